@@ -1,0 +1,240 @@
+#pragma once
+
+// dynamic_array: the engine's growable array. Its storage lives under the
+// memory label it carries; it can also wrap a buffer it does not own (top bit
+// of the capacity word), which it never frees or reallocates.
+//
+// Elements are moved by reallocation (bytewise), so T must be trivially
+// relocatable: plain data, pointers, ids, maths types.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/Memory/MemoryManager.h"
+
+template <class T>
+class dynamic_array
+{
+public:
+    typedef T value_type;
+    typedef T* iterator;
+    typedef const T* const_iterator;
+
+    static constexpr uint64_t kNotOwnedBit = uint64_t(1) << 63;
+    static constexpr uint64_t kCapacityMask = ~kNotOwnedBit;
+
+    dynamic_array() = default;
+    explicit dynamic_array(MemLabelIdentifier label) : m_Label(label) {}
+    dynamic_array(size_t count, MemLabelIdentifier label) : m_Label(label) { resize_initialized(count); }
+    dynamic_array(size_t count, const T& value, MemLabelIdentifier label) : m_Label(label)
+    {
+        resize_initialized(count, value);
+    }
+    // Wraps a foreign buffer of `count` elements without taking ownership.
+    dynamic_array(T* external, size_t count, MemLabelIdentifier label)
+        : m_Data(external), m_Label(label), m_Size(count), m_Capacity(count | kNotOwnedBit)
+    {
+    }
+
+    dynamic_array(const dynamic_array& other) : m_Label(other.m_Label) { assign(other.begin(), other.end()); }
+    dynamic_array(dynamic_array&& other) noexcept { swap(other); }
+    ~dynamic_array() { FreeData(); }
+
+    dynamic_array& operator=(const dynamic_array& other)
+    {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    dynamic_array& operator=(dynamic_array&& other) noexcept
+    {
+        if (this != &other)
+        {
+            FreeData();
+            m_Size = 0;
+            m_Capacity = 0;
+            swap(other);
+        }
+        return *this;
+    }
+
+    void swap(dynamic_array& other) noexcept
+    {
+        std::swap(m_Data, other.m_Data);
+        std::swap(m_Label, other.m_Label);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Capacity, other.m_Capacity);
+    }
+
+    // Frees owned storage; a wrapped buffer is left alone.
+    void FreeData()
+    {
+        if (m_Data != nullptr && !owns_data_not())
+        {
+            destroy_range(m_Data, m_Data + m_Size);
+            FreeWithLabel(m_Data, m_Label);
+        }
+        m_Data = nullptr;
+        m_Size = 0;
+        m_Capacity = 0;
+    }
+
+    void reserve(size_t count)
+    {
+        if ((m_Capacity & kCapacityMask) >= count)
+            return;
+        if (owns_data_not())
+        {
+            T* fresh = static_cast<T*>(
+                AllocateAligned(count * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, "", __LINE__));
+            if (fresh == nullptr)
+                return;
+            if (m_Size != 0)
+                std::memcpy(static_cast<void*>(fresh), m_Data, m_Size * sizeof(T));
+            m_Data = fresh;
+            m_Capacity = count;
+            return;
+        }
+        // Capacity changes only once the storage is there, so a failed
+        // reallocation keeps data, size and capacity in step.
+        T* fresh = static_cast<T*>(
+            ReallocateAligned(m_Data, count * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, "", __LINE__));
+        if (fresh == nullptr)
+            return;
+        m_Data = fresh;
+        m_Capacity = count;
+    }
+
+    void push_back(const T& value)
+    {
+        if (m_Size + 1 > (m_Capacity & kCapacityMask))
+        {
+            T copy(value); // value may live inside the array
+            grow();
+            if (m_Size + 1 > (m_Capacity & kCapacityMask))
+                return;
+            new (m_Data + m_Size) T(std::move(copy));
+        }
+        else
+            new (m_Data + m_Size) T(value);
+        ++m_Size;
+    }
+
+    T& emplace_back()
+    {
+        if (m_Size + 1 > (m_Capacity & kCapacityMask))
+            grow();
+        new (m_Data + m_Size) T();
+        return m_Data[m_Size++];
+    }
+
+    void pop_back() { m_Data[--m_Size].~T(); }
+
+    void resize_uninitialized(size_t count)
+    {
+        reserve(count);
+        m_Size = count;
+    }
+    void resize_initialized(size_t count, const T& value = T())
+    {
+        reserve(count);
+        for (size_t i = m_Size; i < count; ++i)
+            new (m_Data + i) T(value);
+        if (count < m_Size)
+            destroy_range(m_Data + count, m_Data + m_Size);
+        m_Size = count;
+    }
+
+    void clear()
+    {
+        destroy_range(m_Data, m_Data + m_Size);
+        m_Size = 0;
+    }
+
+    void assign(const T* first, const T* last)
+    {
+        clear();
+        size_t n = size_t(last - first);
+        reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            new (m_Data + i) T(first[i]);
+        m_Size = n;
+    }
+
+    iterator insert(iterator where, const T& value)
+    {
+        size_t index = size_t(where - m_Data);
+        T copy(value);
+        if (m_Size + 1 > (m_Capacity & kCapacityMask))
+            grow();
+        std::memmove(static_cast<void*>(m_Data + index + 1), m_Data + index, (m_Size - index) * sizeof(T));
+        new (m_Data + index) T(std::move(copy));
+        ++m_Size;
+        return m_Data + index;
+    }
+
+    iterator erase(iterator where) { return erase(where, where + 1); }
+    iterator erase(iterator first, iterator last)
+    {
+        size_t index = size_t(first - m_Data);
+        size_t count = size_t(last - first);
+        destroy_range(first, last);
+        std::memmove(static_cast<void*>(first), last, (m_Size - index - count) * sizeof(T));
+        m_Size -= count;
+        return m_Data + index;
+    }
+    // Moves the last element into the hole: O(1), order not kept.
+    void erase_swap_back(iterator where)
+    {
+        size_t index = size_t(where - m_Data);
+        if (index + 1 != m_Size)
+            std::swap(m_Data[index], m_Data[m_Size - 1]);
+        pop_back();
+    }
+
+    T* data() { return m_Data; }
+    const T* data() const { return m_Data; }
+    size_t size() const { return size_t(m_Size); }
+    size_t capacity() const { return size_t(m_Capacity & kCapacityMask); }
+    bool empty() const { return m_Size == 0; }
+    bool owns_data() const { return !owns_data_not(); }
+    MemLabelIdentifier get_memory_label() const { return m_Label; }
+    void set_memory_label(MemLabelIdentifier label) { m_Label = label; }
+
+    T& operator[](size_t i) { return m_Data[i]; }
+    const T& operator[](size_t i) const { return m_Data[i]; }
+    T& front() { return m_Data[0]; }
+    T& back() { return m_Data[m_Size - 1]; }
+    const T& back() const { return m_Data[m_Size - 1]; }
+
+    iterator begin() { return m_Data; }
+    iterator end() { return m_Data + m_Size; }
+    const_iterator begin() const { return m_Data; }
+    const_iterator end() const { return m_Data + m_Size; }
+
+private:
+    bool owns_data_not() const { return (m_Capacity & kNotOwnedBit) != 0; }
+
+    void grow()
+    {
+        // Doubling the capacity word also drops the not-owned bit.
+        uint64_t next = m_Capacity << 1;
+        reserve(size_t(next == 0 ? 1 : next));
+    }
+
+    static void destroy_range(T* first, T* last)
+    {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (; first != last; ++first)
+                first->~T();
+    }
+
+    T* m_Data = nullptr;
+    MemLabelIdentifier m_Label = kMemDynamicArray;
+    uint64_t m_Size = 0;
+    uint64_t m_Capacity = 0;
+};
