@@ -2,20 +2,19 @@
 
 // Recursive mutex: a thread may lock a mutex it already holds.
 
-#include <pthread.h>
+#include "platform/threads/PlatformMutex.h"
 
 class Mutex
 {
 public:
-    Mutex();
-    ~Mutex();
+    Mutex() = default;
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
-    void Lock();
-    void Unlock();
+    void Lock() { m_Mutex.Lock(); }
+    void Unlock() { m_Mutex.Unlock(); }
     // True when acquired.
-    bool TryLock();
+    bool TryLock() { return m_Mutex.TryLock(); }
 
     // Scoped lock; releases on scope exit.
     class AutoLock
@@ -31,5 +30,5 @@ public:
     };
 
 private:
-    pthread_mutex_t m_Mutex;
+    PlatformMutex m_Mutex;
 };
