@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <unistd.h>
@@ -396,4 +398,28 @@ TEST_F(ArchiveReaderTest, AFailedFirstOpenOfTheFileLeavesNoUserBehind)
     EXPECT_EQ(ReadRange(r, 0, data.size()), data);
     r->ReleaseFile();
     r->Release();
+}
+
+// Regenerates the fuzz corpus seeds: ZZ_WRITE_FUZZ_SEEDS=<folder>.
+TEST(ArchiveFuzzSeeds, WriteWhenAsked)
+{
+    const char* folder = std::getenv("ZZ_WRITE_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP();
+    Bytes data = PatternBytes(3000, 21);
+    std::vector<TestNode> nodes = {{0, 1000, 4, "CAB-a"}, {1000, 2000, 0, "CAB-a.resS"}};
+    auto write = [&](const char* name, const Bytes& b) {
+        FILE* f = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+        std::fwrite(b.data(), 1, b.size(), f);
+        std::fclose(f);
+    };
+    write("fs_lz4", BuildFSArchive(Lz4Blocks(data, 1024), nodes));
+    write("fs_lz4_info_end", BuildFSArchive(Lz4Blocks(data, 1024), nodes, FSLayout{true, 2}));
+    write("fs_lzma_streamed", BuildFSArchive({XzLzmaBlock(data, true)}, nodes));
+    write("fs_stored", BuildFSArchive(StoredBlocks(data, 700), nodes));
+    Bytes region = OldDirectory({{20, 100, 0, "a"}});
+    region.insert(region.end(), data.begin(), data.begin() + 200);
+    write("old_web", BuildOldWebOrRaw(false, XzLzmaFile(region), uint32_t(region.size())));
+    write("old_raw", BuildOldWebOrRaw(true, region, uint32_t(region.size())));
+    write("old_archive", BuildOldArchive(Lz4Blocks(data, 1500), nodes));
 }
