@@ -54,6 +54,8 @@ public:
     {
         if (n > Remaining())
             return false;
+        if (n == 0)
+            return true;
         if (m_Data != nullptr)
         {
             std::memcpy(out, m_Data + m_Pos, size_t(n));

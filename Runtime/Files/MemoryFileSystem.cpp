@@ -30,7 +30,8 @@ uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void*
     if (position >= m_Size)
         return 0;
     uint64_t n = std::min(size, m_Size - position);
-    std::memcpy(buffer, m_Bytes + position, size_t(n));
+    if (n != 0)
+        std::memcpy(buffer, m_Bytes + position, size_t(n));
     return n;
 }
 
@@ -39,7 +40,8 @@ uint64_t SingleBlockMemoryFileData::Write(uint64_t position, uint64_t size, cons
     if (position >= m_Size)
         return 0;
     uint64_t n = std::min(size, m_Size - position);
-    std::memcpy(m_Bytes + position, data, size_t(n));
+    if (n != 0)
+        std::memcpy(m_Bytes + position, data, size_t(n));
     return n;
 }
 
