@@ -46,7 +46,7 @@ struct Fixture
         std::vector<uint8_t> stored;
         for (size_t at = 0; at < data.size(); at += kBlockSize)
         {
-            std::vector<uint8_t> block(size_t(LZ4_compressBound(int(kBlockSize))));
+            std::vector<uint8_t> block(static_cast<size_t>(LZ4_compressBound(int(kBlockSize))));
             int n = LZ4_compress_default(reinterpret_cast<const char*>(&data[at]), reinterpret_cast<char*>(block.data()),
                                          int(kBlockSize), int(block.size()));
             block.resize(size_t(n));
