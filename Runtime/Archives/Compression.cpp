@@ -73,9 +73,11 @@ void LzmaFree(void*, void* ptr)
 const lzma_allocator kLzmaAllocator = {LzmaAlloc, LzmaFree, nullptr};
 
 // The history a stream can use is never larger than what it produces, so
-// the dictionary is bounded by the output size when that is known; untrusted
-// property bytes cannot make the decoder reserve gigabytes.
-const uint32_t kLzmaMaxDictionaryUnknownSize = 64u << 20;
+// the dictionary is bounded by the output size; a stream's dictionary is
+// also bounded by the largest the standard encoder presets use (64 MiB), so
+// untrusted property bytes and sizes cannot make the decoder reserve
+// gigabytes for a window read in 64 KiB steps.
+const uint32_t kLzmaMaxStreamDictionary = 64u << 20;
 
 bool InitLzmaDecoder(lzma_stream& strm, const uint8_t* props, uint64_t outputSizeHint)
 {
@@ -91,7 +93,7 @@ bool InitLzmaDecoder(lzma_stream& strm, const uint8_t* props, uint64_t outputSiz
     if (options.lc + options.lp > LZMA_LCLP_MAX)
         return false;
     uint32_t dict = uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 | uint32_t(props[4]) << 24;
-    uint64_t cap = outputSizeHint != 0 ? outputSizeHint : kLzmaMaxDictionaryUnknownSize;
+    uint64_t cap = outputSizeHint;
     dict = uint32_t(std::min<uint64_t>(dict, std::max<uint64_t>(cap, LZMA_DICT_SIZE_MIN)));
     options.dict_size = std::max<uint32_t>(dict, LZMA_DICT_SIZE_MIN);
     lzma_filter filters[2];
@@ -166,7 +168,8 @@ public:
             lzma_end(&s->strm);
         s->initialised = false;
         s->ended = false;
-        s->outputSizeHint = outputSizeHint;
+        s->outputSizeHint = outputSizeHint != 0 ? std::min<uint64_t>(outputSizeHint, kLzmaMaxStreamDictionary)
+                                                : kLzmaMaxStreamDictionary;
         *state = s;
         return true;
     }
