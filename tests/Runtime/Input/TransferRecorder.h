@@ -24,7 +24,9 @@ struct TransferRecorder
 
     bool IsReading() const { return reading; }
     bool IsWriting() const { return !reading; }
+    int storedVersion = 0; // the version of the data being read
     void SetVersion(int version) { versions.push_back(version); }
+    bool IsVersionSmallerOrEqual(int version) const { return reading && storedVersion <= version; }
     void Align() { aligns++; }
 
     template <class T>
