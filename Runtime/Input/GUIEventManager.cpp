@@ -186,6 +186,9 @@ void QueueMouseEvents(int displayIndex, const bool pressed[3])
 
 void UpdateMouseFromTouches(int displayIndex)
 {
+    // Touches that arrive before the managers are loaded have nowhere to go.
+    if (GetInputManagerIfExists() == nullptr)
+        return;
     InputManager& input = GetInputManager();
     const InputPlatform& platform = GetInputPlatform();
 
