@@ -23,7 +23,7 @@ uint32_t HandlePool::Allocate()
     {
         if (count > kMaxIndex)
         {
-            LogErrorF("HandlePool: all %u handles are in use", unsigned(kMaxIndex));
+            LogErrorF("HandlePool: all handles are in use (%u)", unsigned(kMaxIndex));
             return 0;
         }
         m_Entries.push_back(count + 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Utilities/HandlePool.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -123,4 +124,20 @@ TEST(HandlePool, AllocateAfterClearStartsAfresh)
     EXPECT_EQ(pool.Allocate(), 1u | (1u << 24));
     EXPECT_EQ(pool.Allocate(), 2u | (1u << 24));
     EXPECT_EQ(pool.GetEntryCount(), 3u);
+}
+
+TEST(HandlePool, RefusesIndicesBeyondTwentyFourBits)
+{
+    // Without the limit the next index would run into the version bits.
+    HandlePool pool(kMemTest);
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < HandlePool::kMaxIndex; ++i)
+        last = pool.Allocate();
+    EXPECT_EQ(IndexOf(last), uint32_t(HandlePool::kMaxIndex));
+    LogCapture log;
+    EXPECT_EQ(pool.Allocate(), 0u);
+    EXPECT_TRUE(log.Contains("all handles are in use"));
+    EXPECT_TRUE(pool.IsValid(last));
+    pool.Free(last);
+    EXPECT_EQ(IndexOf(pool.Allocate()), uint32_t(HandlePool::kMaxIndex));
 }
