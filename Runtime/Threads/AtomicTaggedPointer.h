@@ -13,8 +13,8 @@
 
 struct alignas(16) AtomicTaggedPointer
 {
-    void* pointer;
-    uintptr_t tag;
+    void* pointer = nullptr;
+    uintptr_t tag = 0;
 };
 
 namespace atomic_tagged_detail

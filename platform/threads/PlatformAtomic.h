@@ -61,7 +61,9 @@ inline uint64_t PlatformAtomicLoadHigh(const void* src, int memoryOrder = __ATOM
 
 inline void PlatformAtomicStore128(void* dest, PlatformAtomicPair value)
 {
-    PlatformAtomicPair seen = {PlatformAtomicLoadLow(dest, __ATOMIC_RELAXED), PlatformAtomicLoadHigh(dest, __ATOMIC_RELAXED)};
+    // The first guess may be wrong (or the memory not yet initialised): the
+    // failed swap hands back what is there.
+    PlatformAtomicPair seen = {0, 0};
     while (!PlatformAtomicCompareExchange128(dest, &seen, value))
     {
     }
