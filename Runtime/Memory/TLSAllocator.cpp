@@ -19,7 +19,9 @@ PlatformMutex& TableLock()
     return *mutex;
 }
 
-thread_local BaseAllocator* t_ThreadAllocator = nullptr;
+// Initial-exec: the engine links this statically, and the temp path reads it on
+// every allocation.
+__attribute__((tls_model("initial-exec"))) thread_local BaseAllocator* t_ThreadAllocator = nullptr;
 } // namespace
 
 template <class U>
