@@ -1,13 +1,12 @@
 #include "Runtime/Files/FileSystem.h"
 
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
 
 #include "Runtime/Files/FileSystemHandlerChain.h"
 #include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 
 static FileSystem* gFileSystem = nullptr;
 static char gCurrentDirectory[kFileEntryPathSize];
@@ -15,7 +14,7 @@ static char gCurrentDirectory[kFileEntryPathSize];
 // Readers never block each other; Mount and Unmount write.
 struct FileSystem::LockState
 {
-    std::shared_mutex mutex;
+    ReadWriteLock lock;
 };
 
 FileSystem* GetFileSystem()
@@ -64,7 +63,7 @@ FileSystem::~FileSystem()
 
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
-    std::shared_lock<std::shared_mutex> lock(m_Lock->mutex);
+    ReadWriteLock::AutoReadLock lock(m_Lock->lock);
     for (size_t i = m_Mounted.size(); i-- > 0;)
         if (m_Mounted[i]->OwnsPath(path))
             return m_Mounted[i];
@@ -75,7 +74,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 {
     if (handler == nullptr)
         return false;
-    std::unique_lock<std::shared_mutex> lock(m_Lock->mutex);
+    ReadWriteLock::AutoWriteLock lock(m_Lock->lock);
     for (FileSystemHandler* h : m_Mounted)
         if (h == handler)
             return false;
@@ -85,7 +84,7 @@ bool FileSystem::Mount(FileSystemHandler* handler)
 
 bool FileSystem::Unmount(FileSystemHandler* handler)
 {
-    std::unique_lock<std::shared_mutex> lock(m_Lock->mutex);
+    ReadWriteLock::AutoWriteLock lock(m_Lock->lock);
     for (FileSystemHandler** it = m_Mounted.begin(); it != m_Mounted.end(); ++it)
         if (*it == handler)
         {
@@ -113,7 +112,7 @@ void FileSystem::ReleaseMemoryFileSystem()
 bool FileSystem::IsAbsolutePath(const char* path)
 {
     {
-        std::shared_lock<std::shared_mutex> lock(m_Lock->mutex);
+        ReadWriteLock::AutoReadLock lock(m_Lock->lock);
         for (size_t i = m_Mounted.size(); i-- > 0;)
             if (m_Mounted[i]->IsAbsolutePath(path))
                 return true;
@@ -124,7 +123,7 @@ bool FileSystem::IsAbsolutePath(const char* path)
 std::string FileSystem::ToAbsolutePath(const char* path)
 {
     {
-        std::shared_lock<std::shared_mutex> lock(m_Lock->mutex);
+        ReadWriteLock::AutoReadLock lock(m_Lock->lock);
         for (size_t i = m_Mounted.size(); i-- > 0;)
             if (m_Mounted[i]->IsAbsolutePath(path))
                 return path;
