@@ -34,6 +34,11 @@ public:
     virtual void EndDynamicVertexBufferFrame(uint32_t renderFrame) = 0;
     // 16 = Metal.
     virtual int GetRenderer() const = 0;
+
+    // Bracket each native plug-in render event: the plug-in may change any
+    // render state, so the device saves what it caches and re-reads it after.
+    virtual void BeforePluginRender() {}
+    virtual void AfterPluginRender() {}
 };
 
 // Draws nothing; every operation is counted so tests can check the frame.
@@ -53,6 +58,8 @@ public:
         int waitForAsyncJobs = 0;
         int endDynamicVBFrame = 0;
         int setActiveDisplay = 0;
+        int beforePluginRender = 0;
+        int afterPluginRender = 0;
     };
 
     bool IsValidState() override { return m_Valid; }
@@ -72,6 +79,8 @@ public:
     void WaitForAsyncJobs() override { counts.waitForAsyncJobs++; }
     void EndDynamicVertexBufferFrame(uint32_t renderFrame) override;
     int GetRenderer() const override { return 4; } // none of the real ones
+    void BeforePluginRender() override { counts.beforePluginRender++; }
+    void AfterPluginRender() override { counts.afterPluginRender++; }
 
     // Scripting for tests: validity, what handling the invalid state does
     // (answer, and whether it makes the device valid), the end-of-frame query.
@@ -102,6 +111,9 @@ private:
 GfxDevice& GetGfxDevice();
 bool IsGfxDevicePresent();
 void SetGfxDevice(GfxDevice* device);
+// The device that executes commands: the render-thread device once a threaded
+// client exists; this program has none, so it is the current device.
+GfxDevice& GetRealGfxDevice();
 
 // Process-wide render-frame counter: each call hands out the next number.
 uint32_t GetNextRenderFrameNumber();
