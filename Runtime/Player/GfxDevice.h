@@ -39,6 +39,11 @@ public:
     // render state, so the device saves what it caches and re-reads it after.
     virtual void BeforePluginRender() {}
     virtual void AfterPluginRender() {}
+
+    // VR events (0 after late update, 1 end of an eye, 2 before render, 3 end
+    // of frame, 4 device start, 5 stop rendering, 6 window recreation, 8
+    // first eye of a frame, 9 shutdown); the answer goes back to the VR device.
+    virtual intptr_t SendVREvent(int code, intptr_t argument) { return 0; }
 };
 
 // Draws nothing; every operation is counted so tests can check the frame.
@@ -60,6 +65,7 @@ public:
         int setActiveDisplay = 0;
         int beforePluginRender = 0;
         int afterPluginRender = 0;
+        int vrEvents = 0;
     };
 
     bool IsValidState() override { return m_Valid; }
@@ -81,6 +87,12 @@ public:
     int GetRenderer() const override { return 4; } // none of the real ones
     void BeforePluginRender() override { counts.beforePluginRender++; }
     void AfterPluginRender() override { counts.afterPluginRender++; }
+    intptr_t SendVREvent(int code, intptr_t argument) override
+    {
+        counts.vrEvents++;
+        lastVREvent = code;
+        return 0;
+    }
 
     // Scripting for tests: validity, what handling the invalid state does
     // (answer, and whether it makes the device valid), the end-of-frame query.
@@ -97,6 +109,7 @@ public:
     int lastAsyncBufferSize = 0;
     int lastActiveDisplay = -1;
     uint32_t lastRenderFrame = 0;
+    int lastVREvent = -1;
 
 private:
     bool m_Valid = true;
