@@ -4,78 +4,33 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Utilities/FixedBlockPool.h"
 
 namespace
 {
-// Stand-in for the engine's FixedBlockPool until it lands in
-// Runtime/Utilities: 32-byte blocks carved from 4096-byte pages, a free list,
-// pages kept until the pool is destroyed.
-class EntryPool
+// The "EventManager" pool: 32-byte blocks in 4096-byte pages. Created on
+// first use under label Manager; entries are counted for leak checks.
+FixedBlockPool* g_Pool = nullptr;
+size_t g_LiveEntries = 0;
+
+FixedBlockPool& Pool()
 {
-public:
-    static constexpr size_t kBlockSize = 32;
-    static constexpr size_t kPageSize = 4096;
+    if (g_Pool == nullptr)
+        g_Pool = NewWithLabel<FixedBlockPool>(kMemManager, "EventManager", 32u, 4096u, kMemPoolAlloc);
+    return *g_Pool;
+}
 
-    void* Allocate()
-    {
-        if (m_Free == nullptr)
-            AddPage();
-        FreeBlock* b = m_Free;
-        m_Free = b->next;
-        ++m_Live;
-        return b;
-    }
-    void Deallocate(void* p)
-    {
-        FreeBlock* b = static_cast<FreeBlock*>(p);
-        b->next = m_Free;
-        m_Free = b;
-        --m_Live;
-    }
-    size_t Live() const { return m_Live; }
-    void FreeAll()
-    {
-        while (m_Pages != nullptr)
-        {
-            Page* next = m_Pages->next;
-            FreeWithLabel(m_Pages, kMemPoolAlloc);
-            m_Pages = next;
-        }
-        m_Free = nullptr;
-        m_Live = 0;
-    }
+void* AllocateEntry()
+{
+    ++g_LiveEntries;
+    return Pool().AllocateBlock();
+}
 
-private:
-    struct FreeBlock
-    {
-        FreeBlock* next;
-    };
-    struct Page
-    {
-        Page* next;
-    };
-
-    void AddPage()
-    {
-        char* raw = static_cast<char*>(AllocateAligned(kPageSize, 16, kMemPoolAlloc, kAllocateOptionNone, "", 0));
-        Page* page = reinterpret_cast<Page*>(raw);
-        page->next = m_Pages;
-        m_Pages = page;
-        // The first block holds the page link.
-        for (size_t off = kBlockSize; off + kBlockSize <= kPageSize; off += kBlockSize)
-        {
-            FreeBlock* b = reinterpret_cast<FreeBlock*>(raw + off);
-            b->next = m_Free;
-            m_Free = b;
-        }
-    }
-
-    FreeBlock* m_Free = nullptr;
-    Page* m_Pages = nullptr;
-    size_t m_Live = 0;
-};
-
-EntryPool g_Pool;
+void FreeEntry(EventEntry* e)
+{
+    --g_LiveEntries;
+    g_Pool->Deallocate(e);
+}
 
 void Retain(EventEntry* e)
 {
@@ -85,25 +40,32 @@ void Retain(EventEntry* e)
 void Release(EventEntry* e)
 {
     if (std::atomic_ref<int32_t>(e->refCount).fetch_sub(1, std::memory_order_acq_rel) == 1)
-        g_Pool.Deallocate(e);
+        FreeEntry(e);
 }
 } // namespace
 
-void EventManager::StaticInitialize() {}
+void EventManager::StaticInitialize()
+{
+    Pool();
+}
 
 void EventManager::StaticDestroy()
 {
-    g_Pool.FreeAll();
+    // Entries still listed belong to objects that outlive the object model;
+    // their memory goes with the pool.
+    DeleteObjectWithLabel(g_Pool, kMemManager);
+    g_Pool = nullptr;
+    g_LiveEntries = 0;
 }
 
 size_t EventManager::GetLiveEntryCount()
 {
-    return g_Pool.Live();
+    return g_LiveEntries;
 }
 
 void EventManager::AddListener(Object* object, EventCallback callback, void* userData)
 {
-    EventEntry* e = static_cast<EventEntry*>(g_Pool.Allocate());
+    EventEntry* e = static_cast<EventEntry*>(AllocateEntry());
     e->userData = userData;
     e->callback = callback;
     e->refCount = 1;

@@ -3,6 +3,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 
 // Parameter classes; their records are filled when their modules register them.
 class Collider;
@@ -165,6 +166,16 @@ MessageRecord* const kBuiltinMessages[] = {
 static_assert(sizeof(kBuiltinMessages) / sizeof(kBuiltinMessages[0]) == 71, "71 built-in messages");
 
 MessageList* g_MessageList = nullptr;
+
+void InitializeMessageList(void*)
+{
+    MessageList::StaticInitialize();
+}
+void CleanupMessageList(void*)
+{
+    MessageList::StaticDestroy();
+}
+RegisterInitializeCleanup s_MessageListRecord(&InitializeMessageList, &CleanupMessageList, 0);
 } // namespace
 
 MessageRecord* const* GetBuiltinMessages(int& count)

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 
 namespace
 {
@@ -445,8 +446,28 @@ int SetDisableImmediateDestroy(int value)
 // ---------------------------------------------------------------------------
 // Start-up and shutdown
 
+namespace
+{
+bool g_ObjectSystemUp = false;
+
+void InitializeObjectSystemRecord(void*)
+{
+    InitializeObjectSystem();
+}
+void CleanupObjectSystemRecord(void*)
+{
+    CleanupObjectSystem();
+}
+RegisterInitializeCleanup s_ObjectSystemRecord(&InitializeObjectSystemRecord, &CleanupObjectSystemRecord, 0);
+} // namespace
+
 void InitializeObjectSystem()
 {
+    // Start-up runs this from its record; explicit callers (tests, tools)
+    // may run it too.
+    if (g_ObjectSystemUp)
+        return;
+    g_ObjectSystemUp = true;
     TypeRegistry::Create();
     if (g_InstanceIDMap == nullptr)
     {
@@ -463,6 +484,9 @@ void InitializeObjectSystem()
 
 void CleanupObjectSystem()
 {
+    if (!g_ObjectSystemUp)
+        return;
+    g_ObjectSystemUp = false;
     if (g_InstanceIDMap != nullptr)
     {
         DeleteObjectWithLabel(g_InstanceIDMap, kMemBaseObject);

@@ -3,14 +3,13 @@
 #include <sparsehash/dense_hash_map>
 
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Strings/StringUtilities.h"
+#include "Runtime/Threads/ReadWriteLock.h"
 
 namespace type_registry_detail
 {
@@ -80,26 +79,12 @@ struct ClassCallbacks
     ClassCallback cleanupClass;
 };
 
-// Stand-in for the engine's ReadWriteLock until it lands in Runtime/Threads:
-// shared lookups, exclusive insertion.
-class PlaceholderLock
-{
-public:
-    void ReadLock() { m_Lock.lock_shared(); }
-    void ReadUnlock() { m_Lock.unlock_shared(); }
-    void WriteLock() { m_Lock.lock(); }
-    void WriteUnlock() { m_Lock.unlock(); }
-
-private:
-    std::shared_mutex m_Lock;
-};
-
 struct Registry
 {
     IdMap byId;
     NameMap byName;
     PlaceholderMap placeholders;
-    PlaceholderLock placeholderLock;
+    ReadWriteLock placeholderLock; // lookups shared, insertion exclusive
     dynamic_array<ClassCallbacks> classCallbacks{kMemBaseObject};
     bool initialized = false;
 

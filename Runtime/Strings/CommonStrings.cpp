@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 
 namespace
 {
@@ -119,6 +120,16 @@ struct PoolEntry
 
 constexpr uint32_t kBucketCount = 20;
 dynamic_array<PoolEntry>* g_Buckets = nullptr;
+
+void BuildPool(void*)
+{
+    CommonStringPool::Build();
+}
+void DestroyPool(void*)
+{
+    CommonStringPool::Destroy();
+}
+RegisterInitializeCleanup s_PoolRecord(&BuildPool, &DestroyPool, 0);
 } // namespace
 
 const char* GetCommonStringBuffer()

@@ -457,3 +457,22 @@ TEST_F(ObjectTest, ManyListenersAndDestroyDuringInvoke)
     EXPECT_EQ(order.size(), 40u); // every listener heard code 2 during destruction
     EXPECT_EQ(EventManager::GetLiveEntryCount(), before - 40);
 }
+
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
+
+TEST(ObjectStartup, StartupRecordsBringTheObjectModelUpAndDown)
+{
+    RunInitializeCallbacks();
+    EXPECT_NE(MessageList::Get(), nullptr);
+    EXPECT_EQ(MessageList::Get()->Count(), 71);
+    EXPECT_EQ(TypeRegistry::FindTypeByPersistentID(0), TypeOf<Object>());
+    EXPECT_TRUE(TypeOf<Object>()->abstractClass);
+    EXPECT_EQ(TypeOf<Object>()->instanceSize, 40);
+    EXPECT_EQ(Object::GetInstanceIDMapBucketCount(), 0x20000u);
+    InitializeObjectSystem(); // a second start is harmless
+    RunCleanupCallbacks();
+    EXPECT_EQ(MessageList::Get(), nullptr);
+    EXPECT_EQ(TypeRegistry::FindTypeByPersistentID(0), nullptr);
+    EXPECT_EQ(Object::GetInstanceIDMapBucketCount(), 0u);
+}
