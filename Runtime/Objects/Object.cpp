@@ -10,26 +10,60 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 
+namespace instance_id_map_detail
+{
+TableView g_Table = {nullptr, 0};
+}
+
 namespace
 {
-// Robert Jenkins' 32-bit integer hash.
 struct InstanceIDHash
 {
-    size_t operator()(int32_t id) const
+    size_t operator()(int32_t id) const { return instance_id_map_detail::HashInstanceID(id); }
+};
+
+typedef std::pair<const int32_t, Object*> InstanceIDEntry;
+
+// The map's allocator (label STL). It publishes the bucket array it hands out
+// as the table view that inline dereferencing probes: sparsehash allocates
+// the new array before it frees the old one when it rebuilds, and nothing but
+// bucket arrays goes through this allocator.
+template <class T>
+class InstanceIDTableAllocator : public LabelAllocator<T, kMemSTL>
+{
+public:
+    template <class U>
+    struct rebind
     {
-        uint32_t v = uint32_t(id);
-        v = (v + 0x7ed55d16u) + (v << 12);
-        v = (v ^ 0xc761c23cu) ^ (v >> 19);
-        v = (v + 0x165667b1u) + (v << 5);
-        v = (v + 0xd3a2646cu) ^ (v << 9);
-        v = (v + 0xfd7046c5u) + (v << 3);
-        v = (v ^ 0xb55a4f09u) ^ (v >> 16);
-        return v;
+        typedef InstanceIDTableAllocator<U> other;
+    };
+    InstanceIDTableAllocator() = default;
+    template <class U>
+    InstanceIDTableAllocator(const InstanceIDTableAllocator<U>&)
+    {
+    }
+
+    T* allocate(size_t n)
+    {
+        T* p = LabelAllocator<T, kMemSTL>::allocate(n);
+        if constexpr (std::is_same_v<T, InstanceIDEntry>)
+            instance_id_map_detail::g_Table = {reinterpret_cast<const instance_id_map_detail::Bucket*>(p), n - 1};
+        return p;
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if constexpr (std::is_same_v<T, InstanceIDEntry>)
+            if (reinterpret_cast<const instance_id_map_detail::Bucket*>(p) == instance_id_map_detail::g_Table.buckets)
+                instance_id_map_detail::g_Table = {nullptr, 0};
+        LabelAllocator<T, kMemSTL>::deallocate(p, n);
     }
 };
 
+static_assert(sizeof(InstanceIDEntry) == sizeof(instance_id_map_detail::Bucket), "16-byte buckets");
+static_assert(offsetof(InstanceIDEntry, second) == offsetof(instance_id_map_detail::Bucket, object), "bucket layout");
+
 typedef google::dense_hash_map<int32_t, Object*, InstanceIDHash, std::equal_to<int32_t>,
-                               LabelAllocator<std::pair<const int32_t, Object*>, kMemSTL>>
+                               InstanceIDTableAllocator<InstanceIDEntry>>
     InstanceIDMap;
 
 constexpr size_t kInitialBuckets = 0x20000;
@@ -290,16 +324,6 @@ size_t Object::GetInstanceIDMapBucketCount()
 
 // ---------------------------------------------------------------------------
 // Lookup
-
-Object* DereferenceInstanceID(int32_t id)
-{
-    if (id == 0)
-        return nullptr;
-    InstanceIDMap::const_iterator it = g_InstanceIDMap->find(id);
-    if (it != g_InstanceIDMap->end())
-        return it->second;
-    return LoadObjectByInstanceID(id);
-}
 
 Object* LoadObjectByInstanceID(int32_t id)
 {

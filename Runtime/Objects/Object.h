@@ -197,7 +197,68 @@ private:
     int32_t m_InstanceID = 0;
 };
 
-Object* DereferenceInstanceID(int32_t id);
+Object* LoadObjectByInstanceID(int32_t id);
+
+// The instance-id map's bucket array as its allocator last handed it out, so
+// that dereferencing probes it inline: a hash, a masked probe, no call and no
+// lock. Buckets hold (id, object); -1 marks an empty bucket, -2 an erased one.
+namespace instance_id_map_detail
+{
+struct Bucket
+{
+    int32_t id;
+    Object* object;
+};
+struct TableView
+{
+    const Bucket* buckets;
+    size_t mask;
+};
+extern TableView g_Table;
+
+// Robert Jenkins' 32-bit integer hash.
+inline uint32_t HashInstanceID(int32_t id)
+{
+    uint32_t v = uint32_t(id);
+    v = (v + 0x7ed55d16u) + (v << 12);
+    v = (v ^ 0xc761c23cu) ^ (v >> 19);
+    v = (v + 0x165667b1u) + (v << 5);
+    v = (v + 0xd3a2646cu) ^ (v << 9);
+    v = (v + 0xfd7046c5u) + (v << 3);
+    v = (v ^ 0xb55a4f09u) ^ (v >> 16);
+    return v;
+}
+
+// The object of a live id, or null; probes as the map does (+1, +2, +3...).
+inline Object* FindLive(int32_t id)
+{
+    const Bucket* buckets = g_Table.buckets;
+    // The two marker keys are never ids; an erased bucket keeps its stale object.
+    if (buckets == nullptr || uint32_t(id) >= 0xfffffffeu)
+        return nullptr;
+    size_t mask = g_Table.mask;
+    size_t b = HashInstanceID(id) & mask;
+    for (size_t probes = 1;; ++probes)
+    {
+        int32_t key = buckets[b].id;
+        if (key == id)
+            return buckets[b].object;
+        if (key == -1)
+            return nullptr;
+        b = (b + probes) & mask;
+    }
+}
+} // namespace instance_id_map_detail
+
+// The object of an id, loading it on demand when it is positive.
+inline Object* DereferenceInstanceID(int32_t id)
+{
+    if (id == 0)
+        return nullptr;
+    if (Object* live = instance_id_map_detail::FindLive(id))
+        return live;
+    return LoadObjectByInstanceID(id);
+}
 
 template <class T>
 inline PPtr<T>::PPtr(const T* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0)
@@ -211,7 +272,6 @@ inline Object* PPtr<T>::Dereference(int32_t id)
 }
 
 // Lookup.
-Object* LoadObjectByInstanceID(int32_t id);
 Object* FindObjectThreadSafe(int32_t id, int flags);
 Object* ResolveLoadedReference(int32_t id, bool whileLoading);
 bool IsObjectLoadedOrAvailable(int32_t id);

@@ -476,3 +476,16 @@ TEST(ObjectStartup, StartupRecordsBringTheObjectModelUpAndDown)
     EXPECT_EQ(TypeRegistry::FindTypeByPersistentID(0), nullptr);
     EXPECT_EQ(Object::GetInstanceIDMapBucketCount(), 0u);
 }
+
+TEST_F(ObjectTest, MarkerKeysAreNeverFound)
+{
+    TestObject* o = Make();
+    int32_t id = o->GetInstanceID();
+    DestroySingleObject(o); // its bucket now holds the erased marker
+    pm.loads = 0;
+    EXPECT_EQ(PPtr<Object>::Dereference(-2), nullptr);
+    EXPECT_EQ(PPtr<Object>::Dereference(-1), nullptr);
+    EXPECT_EQ(PPtr<Object>::Dereference(id), nullptr);
+    EXPECT_EQ(FindObjectThreadSafe(-2, 1), nullptr);
+    EXPECT_EQ(pm.loads, 0);
+}
