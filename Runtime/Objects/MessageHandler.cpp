@@ -9,14 +9,13 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
-namespace
-{
-MessageHandler g_MessageHandler;
-} // namespace
-
 MessageHandler& GetMessageHandler()
 {
-    return g_MessageHandler;
+    // Never destroyed: its tables go back at Cleanup, and no destructor runs
+    // at exit after the memory manager is gone.
+    alignas(MessageHandler) static char storage[sizeof(MessageHandler)];
+    static MessageHandler* handler = new (storage) MessageHandler();
+    return *handler;
 }
 
 void MessageHandler::Initialize(const TypeRecord* rootType)
