@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 
+#include "Runtime/Objects/LabelAllocator.h"
+
 struct TypeRecord;
 
 enum MessageOptions : uint32_t
@@ -33,7 +35,9 @@ struct MessageNameLess
 };
 
 // Name -> a copy of the first record registered under that name.
-typedef std::map<const char*, MessageRecord, MessageNameLess> MessageMap;
+typedef std::map<const char*, MessageRecord, MessageNameLess,
+                 LabelAllocator<std::pair<const char* const, MessageRecord>, kMemDefault>>
+    MessageMap;
 
 class MessageList
 {
