@@ -103,6 +103,8 @@ TEST(Half, HalfToFloatExactForEveryValue)
             EXPECT_EQ(a, b) << h;
         }
         if (!std::isnan(ours))
+        {
             EXPECT_EQ(FloatToHalf(ours), h);
+        }
     }
 }
