@@ -76,9 +76,10 @@ bool ParseHtmlColor(const char* text, ColorRGBA32& out)
         }
         else
             return false;
-        uint8_t* bytes = &out.r;
+        uint8_t bytes[4] = {255, 255, 255, 255};
         for (size_t i = 0; i < count / 2; ++i)
             bytes[i] = uint8_t(HexValue(digits[2 * i]) * 16 + HexValue(digits[2 * i + 1]));
+        out = ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
         return true;
     }
     for (const NamedColor& named : kNamedColors)

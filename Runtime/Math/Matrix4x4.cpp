@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
@@ -249,24 +250,54 @@ float Matrix4x4f::GetAxisXLength() const
 #undef M
 
 // Column j of a*b: fma(a.col3, b3j, fma(a.col2, b2j, fma(a.col1, b1j, a.col0*b0j))).
-__attribute__((target_clones("fma", "default"))) void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b,
-                                                                           Matrix4x4f& out)
+// Both variants round identically; the FMA one keeps whole columns in
+// registers, and both read all of a and b before writing out.
+namespace
 {
-    const float* A = a.m_Data;
-    const float* B = b.m_Data;
-    float* O = out.m_Data;
+void MultiplyPortable(const float* A, const float* B, float* out)
+{
+    float O[16];
     for (int j = 0; j < 4; ++j)
     {
         const float b0 = B[4 * j], b1 = B[4 * j + 1], b2 = B[4 * j + 2], b3 = B[4 * j + 3];
         for (int r = 0; r < 4; ++r)
             O[4 * j + r] = std::fma(A[12 + r], b3, std::fma(A[8 + r], b2, std::fma(A[4 + r], b1, A[r] * b0)));
     }
+    std::memcpy(out, O, sizeof(O));
+}
+
+__attribute__((target("fma"))) void MultiplyFma(const float* A, const float* B, float* out)
+{
+    const __m128 c0 = _mm_loadu_ps(A), c1 = _mm_loadu_ps(A + 4), c2 = _mm_loadu_ps(A + 8), c3 = _mm_loadu_ps(A + 12);
+    __m128 r[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        __m128 t = _mm_mul_ps(c0, _mm_set1_ps(B[4 * j]));
+        t = _mm_fmadd_ps(c1, _mm_set1_ps(B[4 * j + 1]), t);
+        t = _mm_fmadd_ps(c2, _mm_set1_ps(B[4 * j + 2]), t);
+        r[j] = _mm_fmadd_ps(c3, _mm_set1_ps(B[4 * j + 3]), t);
+    }
+    for (int j = 0; j < 4; ++j)
+        _mm_storeu_ps(out + 4 * j, r[j]);
+}
+
+typedef void (*MultiplyFn)(const float*, const float*, float*);
+MultiplyFn ChooseMultiply()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") ? &MultiplyFma : &MultiplyPortable;
+}
+} // namespace
+
+void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+{
+    static const MultiplyFn multiply = ChooseMultiply();
+    multiply(a.m_Data, b.m_Data, out.m_Data);
 }
 
 void MultiplyMatrix4x4InPlace(Matrix4x4f& a, const Matrix4x4f& b)
 {
-    Matrix4x4f left = a;
-    MultiplyMatrices4x4(left, b, a);
+    MultiplyMatrices4x4(a, b, a); // reads both operands before writing
 }
 
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
@@ -440,30 +471,66 @@ void QuaternionToMatrix4x4(const Quaternionf& q, Matrix4x4f& out)
     out.FromMatrix3x3(m);
 }
 
-void TransformDirectionsStrided(const Matrix4x4f& m, const void* src, size_t srcStride, void* dst, size_t dstStride,
-                                int count)
+namespace
 {
+// The coefficients are copied out first: the destination may alias nothing
+// the compiler can prove, and reloading the matrix per point is costly.
+template <bool kTranslate>
+void TransformStrided(const Matrix4x4f& m, const void* src, size_t srcStride, void* dst, size_t dstStride, int count)
+{
+    const float m00 = m.m_Data[0], m10 = m.m_Data[1], m20 = m.m_Data[2];
+    const float m01 = m.m_Data[4], m11 = m.m_Data[5], m21 = m.m_Data[6];
+    const float m02 = m.m_Data[8], m12 = m.m_Data[9], m22 = m.m_Data[10];
+    const float t0 = kTranslate ? m.m_Data[12] : 0.0f, t1 = kTranslate ? m.m_Data[13] : 0.0f,
+                t2 = kTranslate ? m.m_Data[14] : 0.0f;
+    if (srcStride == sizeof(Vector3f) && dstStride == sizeof(Vector3f))
+    {
+        // Packed arrays: the same arithmetic in a loop the compiler can vectorise.
+        const float* s = static_cast<const float*>(src);
+        float* d = static_cast<float*>(dst);
+        for (int i = 0; i < count; ++i, s += 3, d += 3)
+        {
+            const float x = s[0], y = s[1], z = s[2];
+            float r0 = m00 * x + m01 * y + m02 * z, r1 = m10 * x + m11 * y + m12 * z, r2 = m20 * x + m21 * y + m22 * z;
+            if (kTranslate)
+            {
+                r0 = r0 + t0;
+                r1 = r1 + t1;
+                r2 = r2 + t2;
+            }
+            d[0] = r0;
+            d[1] = r1;
+            d[2] = r2;
+        }
+        return;
+    }
     const unsigned char* s = static_cast<const unsigned char*>(src);
     unsigned char* d = static_cast<unsigned char*>(dst);
     for (int i = 0; i < count; ++i, s += srcStride, d += dstStride)
     {
-        Vector3f v;
-        std::memcpy(&v, s, sizeof(v));
-        Vector3f r = m.MultiplyVector3(v);
-        std::memcpy(d, &r, sizeof(r));
+        float v[3];
+        std::memcpy(v, s, sizeof(v));
+        float r[3] = {m00 * v[0] + m01 * v[1] + m02 * v[2], m10 * v[0] + m11 * v[1] + m12 * v[2],
+                      m20 * v[0] + m21 * v[1] + m22 * v[2]};
+        if (kTranslate)
+        {
+            r[0] = r[0] + t0;
+            r[1] = r[1] + t1;
+            r[2] = r[2] + t2;
+        }
+        std::memcpy(d, r, sizeof(r));
     }
+}
+} // namespace
+
+void TransformDirectionsStrided(const Matrix4x4f& m, const void* src, size_t srcStride, void* dst, size_t dstStride,
+                                int count)
+{
+    TransformStrided<false>(m, src, srcStride, dst, dstStride, count);
 }
 
 void TransformPointsStrided(const Matrix4x4f& m, const void* src, size_t srcStride, void* dst, size_t dstStride,
                             int count)
 {
-    const unsigned char* s = static_cast<const unsigned char*>(src);
-    unsigned char* d = static_cast<unsigned char*>(dst);
-    for (int i = 0; i < count; ++i, s += srcStride, d += dstStride)
-    {
-        Vector3f v;
-        std::memcpy(&v, s, sizeof(v));
-        Vector3f r = m.MultiplyPoint3(v);
-        std::memcpy(d, &r, sizeof(r));
-    }
+    TransformStrided<true>(m, src, srcStride, dst, dstStride, count);
 }

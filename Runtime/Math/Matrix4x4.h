@@ -106,7 +106,7 @@ public:
 
 // a = a*b; each column a fused multiply-add chain.
 void MultiplyMatrix4x4InPlace(Matrix4x4f& a, const Matrix4x4f& b);
-// out = a*b with the same operation order; out may alias neither operand.
+// out = a*b with the same operation order; out may be either operand.
 void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 // Product of the affine parts; row 3 of out is (0, 0, 0, 1).
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
