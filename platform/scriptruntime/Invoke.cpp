@@ -175,8 +175,8 @@ void Flatten(Delegate* d, std::vector<Delegate*>& out) {
         out.push_back(d);
         return;
     }
-    auto* list = static_cast<ArrayOf<Delegate*>*>(d->m_InvocationList);
-    for (int32_t i = 0; i < list->Length(); ++i) out.push_back((*list)[i]);
+    ArrayOf<Delegate*> list(d->m_InvocationList);
+    for (int32_t i = 0; i < list.Length(); ++i) out.push_back(list[i]);
 }
 
 Delegate* FromList(Class* k, const std::vector<Delegate*>& members) {

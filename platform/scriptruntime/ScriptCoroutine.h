@@ -125,9 +125,13 @@ private:
             params[paramCount++] = {const_cast<U*>(&x), &detail::LoadParam<U>};
         } else if constexpr (std::is_same_v<U, IEnumerator>) {
             params[paramCount++] = {const_cast<U*>(&x), &LoadEnumerator};
+        } else if constexpr (requires { static_cast<Array*>(x.Get()); } && sizeof(U) == sizeof(void*)) {
+            params[paramCount++] = {const_cast<U*>(&x), &LoadReference<U>};  // ArrayOf<E>
         }
     }
     static Object* LoadEnumerator(void* address) { return static_cast<IEnumerator*>(address)->Get(); }
+    template <class R>
+    static Object* LoadReference(void* address) { return static_cast<R*>(address)->Get(); }
 };
 
 // A managed reference in a C++ local (or a coroutine frame) that the collector

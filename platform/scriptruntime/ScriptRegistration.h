@@ -90,11 +90,9 @@ Class* ClassOfValue() {
     else if constexpr (std::is_same_v<U, float>) return CorlibPrimitive(kTypeR4);
     else if constexpr (std::is_same_v<U, double>) return CorlibPrimitive(kTypeR8);
     else if constexpr (std::is_same_v<U, IEnumerator>) return ClassOfImpl<IEnumerator>();
-    else if constexpr (kIsObjectPtr<U>) {
-        using P = std::remove_cv_t<std::remove_pointer_t<U>>;
-        if constexpr (IsArrayOf<P>::value) return ClassGetArrayClass(ClassOfValue<typename IsArrayOf<P>::Element>());
-        else return ClassOfImpl<P>();
-    } else if constexpr (std::is_pointer_v<U>) return CorlibPrimitive(kTypeI);
+    else if constexpr (IsArrayOf<U>::value) return ClassGetArrayClass(ClassOfValue<typename IsArrayOf<U>::Element>());
+    else if constexpr (kIsObjectPtr<U>) return ClassOfImpl<std::remove_cv_t<std::remove_pointer_t<U>>>();
+    else if constexpr (std::is_pointer_v<U>) return CorlibPrimitive(kTypeI);
     else return ClassOfImpl<U>();
 }
 
@@ -127,6 +125,7 @@ A ArgFrom(void* p) {
     if constexpr (std::is_lvalue_reference_v<A>) return *static_cast<std::remove_reference_t<A>*>(p);
     else if constexpr (kIsObjectPtr<A>) return static_cast<A>(static_cast<Object*>(p));
     else if constexpr (std::is_same_v<A, IEnumerator>) return IEnumerator(static_cast<Object*>(p));
+    else if constexpr (IsArrayOf<A>::value) return A(static_cast<Array*>(static_cast<Object*>(p)));
     else if constexpr (std::is_same_v<A, bool>) return *static_cast<const unsigned char*>(p) != 0;
     else return *static_cast<A*>(p);
 }
@@ -139,7 +138,7 @@ Object* CallBoxed(const MethodCore* m, Call&& call) {
         return nullptr;
     } else if constexpr (kIsObjectPtr<R>) {
         return static_cast<Object*>(call());
-    } else if constexpr (std::is_same_v<R, IEnumerator>) {
+    } else if constexpr (std::is_same_v<R, IEnumerator> || IsArrayOf<R>::value) {
         return call().Get();
     } else {
         R r = call();
@@ -226,8 +225,8 @@ struct DelegateFn<R(A...)> {
         Delegate* d = static_cast<Delegate*>(static_cast<Object*>(target));
         if (d->m_InvocationList) {
             Object* result = nullptr;
-            auto* list = static_cast<ArrayOf<Delegate*>*>(d->m_InvocationList);
-            for (int32_t i = 0; i < list->Length(); ++i) result = Invoke(m, (*list)[i], args);
+            ArrayOf<Delegate*> list(d->m_InvocationList);
+            for (int32_t i = 0; i < list.Length(); ++i) result = Invoke(m, list[i], args);
             return result;
         }
         if (d->m_NativeFunction) return Native(m, d->m_NativeFunction, args, std::index_sequence_for<A...>{});
@@ -277,6 +276,11 @@ void SetTrace(Class* klass, TraceFn trace);
 Class* CorlibClass(const char* nameSpace, const char* name);
 
 }  // namespace detail
+
+template <class E>
+ArrayOf<E> ArrayOf<E>::New(int32_t length) {
+    return ArrayOf<E>(ArrayNew(detail::ClassOfValue<E>(), length));
+}
 
 // The registered class of a C++ type (fatal when it is not registered).
 template <class T>

@@ -108,12 +108,23 @@ private:
     int64_t m_Reserved;
 };
 
-// Typed view of an array of E (a value type, or T* for references).
+// A typed reference to an array of E (a value type, or T* for references).
+// Its layout is one reference, so it may be a registered field or parameter.
 template <class E>
-class ArrayOf final : public Array {
+class ArrayOf {
 public:
-    E* Data() { return static_cast<E*>(Array::Data()); }
-    E& operator[](int32_t i) { return Data()[i]; }
+    ArrayOf() = default;
+    explicit ArrayOf(Array* array) : m_Array(array) {}
+    static ArrayOf New(int32_t length);  // in ScriptRegistration.h
+
+    Array* Get() const { return m_Array; }
+    explicit operator bool() const { return m_Array != nullptr; }
+    int32_t Length() const { return m_Array ? m_Array->Length() : 0; }
+    E* Data() const { return static_cast<E*>(m_Array->Data()); }
+    E& operator[](int32_t i) const { return Data()[i]; }
+
+private:
+    Array* m_Array = nullptr;
 };
 
 // System.Exception and the fields every exception has.

@@ -65,7 +65,7 @@ public:
     Vector3 position{};
     script::String* displayName = nullptr;
     Player* target = nullptr;
-    script::ArrayOf<int32_t>* scores = nullptr;
+    script::ArrayOf<int32_t> scores;
     int32_t updates = 0;
 
     void Construct() { lives = 3; }
