@@ -471,10 +471,10 @@ void ComputeLayout(Class* k) {
     for (Field* f : k->fields) {
         if (f->flags & (kFieldStatic | kFieldLiteral)) continue;
         Class* fk = f->type->klass;
-        if (f->type->byRef || !fk || fk == k) continue;
+        if (f->type->byRef || !fk) continue;
         if (IsReferenceClass(fk)) {
             k->refOffsets.push_back(f->offset);
-        } else {
+        } else if (fk != k) {  // a primitive's own value field names its own class
             ComputeLayout(fk);
             for (uint32_t o : fk->refOffsets) k->refOffsets.push_back(f->offset + o - kObjectHeaderSize);
         }
