@@ -81,15 +81,6 @@ void DestroyChain(GcCell* dead) {
     }
 }
 
-void PushChain(GcCell* head, GcCell* tail) {
-    if (!head) return;
-    Heap& h = GetHeap();
-    GcCell* old = h.cells.load(std::memory_order_relaxed);
-    do {
-        tail->next = old;
-    } while (!h.cells.compare_exchange_weak(old, head, std::memory_order_release, std::memory_order_relaxed));
-}
-
 }  // namespace
 
 CollectStats Collect() {
@@ -97,6 +88,8 @@ CollectStats Collect() {
     RuntimeState& st = State();
     if (!st.initialized) return stats;
     Heap& h = GetHeap();
+    std::unique_lock<std::mutex> lock(h.mutex);
+    GcCell* all = TakeAllCells();
     Marker m;
     m.stack.reserve(1024);
 
@@ -105,7 +98,7 @@ CollectStats Collect() {
     RootsForEach(&MarkVisit, &m);
     for (auto& k : st.classes)
         if (k->systemType) MarkVisit(k->systemType, &m);
-    for (GcCell* c = h.cells.load(std::memory_order_acquire); c; c = c->next)
+    for (GcCell* c = all; c; c = c->next)
         if (c->constructed && IsWrapperRoot(reinterpret_cast<Object*>(c + 1))) MarkVisit(reinterpret_cast<Object*>(c + 1), &m);
 
     while (!m.stack.empty()) {
@@ -115,17 +108,14 @@ CollectStats Collect() {
     }
     WeakHandlesSweep(&IsMarked);
 
-    GcCell* all = h.cells.exchange(nullptr, std::memory_order_acq_rel);
-    GcCell *liveHead = nullptr, *liveTail = nullptr, *dead = nullptr;
+    GcCell *live = nullptr, *dead = nullptr;
     for (GcCell* c = all; c;) {
         GcCell* next = c->next;
         size_t bytes = sizeof(GcCell) + c->size;
         if (c->mark) {
             c->mark = 0;
-            c->next = nullptr;
-            if (liveTail) liveTail->next = c;
-            else liveHead = c;
-            liveTail = c;
+            c->next = live;
+            live = c;
             ++stats.liveObjects;
             stats.liveBytes += bytes;
         } else {
@@ -136,9 +126,10 @@ CollectStats Collect() {
         }
         c = next;
     }
-    h.bytes.fetch_sub(stats.freedBytes, std::memory_order_relaxed);
-    h.count.fetch_sub(stats.freedObjects, std::memory_order_relaxed);
-    PushChain(liveHead, liveTail);
+    h.old = live;
+    h.oldBytes = stats.liveBytes;
+    h.oldCount = stats.liveObjects;
+    lock.unlock();  // destructors may allocate
     DestroyChain(dead);
     return stats;
 }
@@ -146,14 +137,34 @@ CollectStats Collect() {
 void HeapDestroyAll() {
     Heap& h = GetHeap();
     // Destructors may allocate; keep going until nothing is left.
-    while (GcCell* all = h.cells.exchange(nullptr, std::memory_order_acq_rel)) DestroyChain(all);
-    h.bytes.store(0);
-    h.count.store(0);
+    while (true) {
+        GcCell* all;
+        {
+            std::lock_guard<std::mutex> lock(h.mutex);
+            all = TakeAllCells();
+        }
+        if (!all) break;
+        DestroyChain(all);
+    }
 }
 
-size_t GCUsedHeapSize() { return GetHeap().bytes.load(std::memory_order_relaxed); }
+size_t GCUsedHeapSize() {
+    Heap& h = GetHeap();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    size_t n = h.oldBytes;
+    for (ThreadHeap* t : h.threads) n += t->bytes.load(std::memory_order_relaxed);
+    return n;
+}
+
 size_t GCReservedHeapSize() { return 0; }
-size_t GCObjectCount() { return GetHeap().count.load(std::memory_order_relaxed); }
+
+size_t GCObjectCount() {
+    Heap& h = GetHeap();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    size_t n = h.oldCount;
+    for (ThreadHeap* t : h.threads) n += t->count.load(std::memory_order_relaxed);
+    return n;
+}
 
 // ---------------------------------------------------------------------------
 // Liveness walk

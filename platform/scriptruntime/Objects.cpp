@@ -3,6 +3,7 @@
 
 #include "platform/scriptruntime/HeapInternal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,21 +26,66 @@ Heap& GetHeap() {
     return h;
 }
 
+ThreadHeap::ThreadHeap() {
+    Heap& h = GetHeap();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.threads.push_back(this);
+}
+
+ThreadHeap::~ThreadHeap() {
+    Heap& h = GetHeap();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.threads.erase(std::find(h.threads.begin(), h.threads.end(), this));
+    GcCell* c = cells.load(std::memory_order_relaxed);
+    while (c) {
+        GcCell* next = c->next;
+        c->next = h.old;
+        h.old = c;
+        c = next;
+    }
+    h.oldBytes += bytes.load(std::memory_order_relaxed);
+    h.oldCount += count.load(std::memory_order_relaxed);
+}
+
+GcCell* TakeAllCells() {
+    Heap& h = GetHeap();
+    GcCell* all = h.old;
+    h.old = nullptr;
+    h.oldBytes = h.oldCount = 0;
+    for (ThreadHeap* t : h.threads) {
+        GcCell* c = t->cells.load(std::memory_order_acquire);
+        t->cells.store(nullptr, std::memory_order_relaxed);
+        t->bytes.store(0, std::memory_order_relaxed);
+        t->count.store(0, std::memory_order_relaxed);
+        while (c) {
+            GcCell* next = c->next;
+            c->next = all;
+            all = c;
+            c = next;
+        }
+    }
+    return all;
+}
+
+namespace {
+thread_local ThreadHeap t_Heap;
+}
+
 Object* AllocateObject(Class* klass, size_t size) {
     if (size > kMaxObjectSize) throw std::bad_alloc();
-    auto* cell = static_cast<GcCell*>(std::calloc(1, sizeof(GcCell) + size));
+    // malloc and memset: glibc's calloc skips the thread cache.
+    auto* cell = static_cast<GcCell*>(std::malloc(sizeof(GcCell) + size));
     if (!cell) throw std::bad_alloc();
+    std::memset(static_cast<void*>(cell), 0, sizeof(GcCell) + size);
     cell->size = static_cast<uint32_t>(size);
-    Heap& h = GetHeap();
-    GcCell* head = h.cells.load(std::memory_order_relaxed);
-    do {
-        cell->next = head;
-    } while (!h.cells.compare_exchange_weak(head, cell, std::memory_order_release, std::memory_order_relaxed));
-    h.bytes.fetch_add(sizeof(GcCell) + size, std::memory_order_relaxed);
-    h.count.fetch_add(1, std::memory_order_relaxed);
-    Object* o = reinterpret_cast<Object*>(cell + 1);
+    ThreadHeap& t = t_Heap;
+    // Plain loads and stores: only this thread writes its list.
+    cell->next = t.cells.load(std::memory_order_relaxed);
+    t.cells.store(cell, std::memory_order_release);
+    t.bytes.store(t.bytes.load(std::memory_order_relaxed) + sizeof(GcCell) + size, std::memory_order_relaxed);
+    t.count.store(t.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     (void)klass;
-    return o;
+    return reinterpret_cast<Object*>(cell + 1);
 }
 
 static Object* FinishConstruction(Object* o, Class* klass) {
