@@ -9,6 +9,8 @@
 //   }
 //   script::AddImageRegistrar("Game.dll", &RegisterGame);
 //
+// ZZ_MEMBER(Player, speed) spells "speed", &Player::speed for Field and Method.
+//
 // Classes, and the members of each class, keep the order of these calls. A
 // class's parent, interfaces and the classes of its field types must be
 // registered first. Attribute() applies to the member added last (the class
@@ -24,6 +26,8 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#define ZZ_MEMBER(Class, member) #member, &Class::member
 
 namespace script {
 

@@ -2,6 +2,8 @@
 #include "tests/platform/scriptruntime/TestClasses.h"
 
 #include <algorithm>
+#include <future>
+#include <thread>
 
 using namespace script;
 using fixture::Node;
@@ -192,4 +194,32 @@ TEST_F(CollectorTest, WalksLivenessFromRootsAndStatics) {
     LivenessEnd(s);
     EXPECT_EQ(seen.objects.size(), 4u) << "three nodes and the string";
     Node::s_Static = nullptr;
+}
+
+TEST_F(CollectorTest, CollectsObjectsOfOtherThreads) {
+    GCHandle kept = kNoGCHandle, garbage = kNoGCHandle, keptLater = kNoGCHandle;
+    std::promise<void> allocated, collected;
+    std::thread worker([&] {
+        Thread* t = ThreadAttach(DomainGet());
+        kept = GCHandleNew(NewNode(1), true);
+        garbage = GCHandleNewWeak(NewNode(2));
+        allocated.set_value();
+        collected.get_future().wait();  // the main thread collects at a safe point
+        keptLater = GCHandleNew(NewNode(3), true);
+        ThreadDetach(t);
+    });
+    allocated.get_future().wait();
+    Collect();
+    EXPECT_NE(GCHandleGetTarget(kept), nullptr);
+    EXPECT_EQ(GCHandleGetTarget(garbage), nullptr);
+    EXPECT_EQ(Node::s_Destroyed, 1);
+    collected.set_value();
+    worker.join();  // the ended thread's objects pass to the collector
+    Collect();
+    EXPECT_NE(GCHandleGetTarget(keptLater), nullptr);
+    EXPECT_EQ(Node::s_Destroyed, 1);
+    GCHandleFree(kept);
+    GCHandleFree(keptLater);
+    Collect();
+    EXPECT_EQ(Node::s_Destroyed, 3);
 }

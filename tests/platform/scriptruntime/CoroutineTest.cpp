@@ -74,7 +74,9 @@ TEST_F(RuntimeTest, CoroutinesStartLazilyYieldAndNest) {
 }
 
 TEST_F(RuntimeTest, AnExceptionInACoroutineReachesTheCallerOfMoveNext) {
-    AddImageRegistrar("Coroutines.dll", &RegisterThrower);
+    static bool registered = false;  // registrars last for the process
+    if (!registered) AddImageRegistrar("Coroutines.dll", &RegisterThrower);
+    registered = true;
     Class* thrower = ClassFromName(AssemblyOpen(DomainGet(), "Coroutines.dll"), "", "Thrower");
     ASSERT_NE(thrower, nullptr);
     Object* it = MethodInvoke(ClassGetMethodFromName(thrower, "Boom", 0), ObjectNew(thrower), nullptr, nullptr);

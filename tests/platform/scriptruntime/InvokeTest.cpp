@@ -243,7 +243,7 @@ TEST(ScriptRuntimeAtomics, CompareExchangeSwapsOnlyOnMatch) {
             for (int i = t * 1000; i < (t + 1) * 1000; ++i) {
                 void* old;
                 do {
-                    old = head;
+                    old = __atomic_load_n(&head, __ATOMIC_ACQUIRE);
                     links[i].next = old;
                 } while (AtomicCompareExchangePointer(&head, &links[i], old) != old);
             }

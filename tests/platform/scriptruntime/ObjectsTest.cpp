@@ -185,3 +185,29 @@ TEST_F(RuntimeTest, TestsAndCastsTypes) {
         EXPECT_EQ(fixture::MessageOf(e.object), "Unable to cast object of type 'Player' to type 'Node'.");
     }
 }
+
+namespace {
+int g_ClassConstructorRuns = 0;
+struct WithStatics : public Object {
+    static void ClassConstructor() { ++g_ClassConstructorRuns; }
+    static int32_t Read() { return g_ClassConstructorRuns; }
+};
+void RegisterStatics(ImageBuilder& b) {
+    b.Class<WithStatics>("", "WithStatics").StaticConstructor(&WithStatics::ClassConstructor).Method("Read", &WithStatics::Read);
+}
+}  // namespace
+
+TEST_F(RuntimeTest, RunsAClassConstructorOnceBeforeFirstUse) {
+    static bool registered = false;  // registrars last for the process
+    if (!registered) AddImageRegistrar("Statics.dll", &RegisterStatics);
+    registered = true;
+    g_ClassConstructorRuns = 0;
+    Class* k = ClassFromName(AssemblyOpen(DomainGet(), "Statics.dll"), "", "WithStatics");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(g_ClassConstructorRuns, 0) << "not at registration";
+    Object* r = MethodInvoke(ClassGetMethodFromName(k, "Read", 0), nullptr, nullptr, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(Unbox(r)), 1) << "before a static method runs";
+    ObjectNew(k);
+    ClassInit(k);
+    EXPECT_EQ(g_ClassConstructorRuns, 1);
+}
