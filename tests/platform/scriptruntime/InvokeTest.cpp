@@ -177,8 +177,9 @@ TEST_F(RuntimeTest, ResolvesInternalCallsByFullNameThenByCutName) {
         EXPECT_FALSE(s_Missing.IsResolved());
     }
     // A binding's exception passes through the wrapper unchanged.
+    int32_t callsBefore = g_RaisingCalls;
     EXPECT_THROW(s_Raising(), ManagedException);
-    EXPECT_EQ(g_RaisingCalls, 1);
+    EXPECT_EQ(g_RaisingCalls, callsBefore + 1);
 }
 
 TEST_F(RuntimeTest, DelegatesCrossToAndFromNativeFunctionPointers) {
