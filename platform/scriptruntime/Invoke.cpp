@@ -35,6 +35,7 @@ Exception* FromNativeException(const char* nameSpace, const char* name, const ch
 Object* detail::InvokeRaising(Method* method, void* target, void** args) {
     if (!method) RaiseNullReference("");
     Method* m = ResolveTarget(method, target);
+    if (!args && !m->params.empty()) RaiseCorlib("System", "ArgumentException", "The method takes arguments.");
     return m->invoker(m, target, args);
 }
 

@@ -181,8 +181,12 @@ void Shutdown() {
     // Registered statics would otherwise point at freed objects after a restart.
     for (Field* f : st.staticRefFields) {
         Class* k = f->type->klass;
-        if (IsReferenceClass(k)) *static_cast<Object**>(f->staticAddress) = nullptr;
-        else std::memset(f->staticAddress, 0, k->valueSize);
+        if (IsReferenceClass(k)) {
+            *static_cast<Object**>(f->staticAddress) = nullptr;
+        } else {
+            for (uint32_t off : k->refOffsets)
+                *reinterpret_cast<Object**>(static_cast<char*>(f->staticAddress) + off - kObjectHeaderSize) = nullptr;
+        }
     }
     HandlesReset();
     ThreadsReset();
@@ -549,6 +553,7 @@ uint32_t ClassGetValueSize(Class* k) {
 
 Class* ClassGetArrayClass(Class* element) {
     if (!element) return nullptr;
+    if (Class* made = __atomic_load_n(&element->arrayClass, __ATOMIC_ACQUIRE)) return made;
     RuntimeState& st = State();
     std::lock_guard<std::recursive_mutex> lock(st.metadataMutex);
     if (element->arrayClass) return element->arrayClass;
@@ -562,7 +567,7 @@ Class* ClassGetArrayClass(Class* element) {
     a->flags = kClassPublic | kClassSealed | kClassSerializable;
     a->type.kind = a->byRefType.kind = kTypeSZArray;
     a->instanceSize = kArrayDataOffset;
-    element->arrayClass = a;
+    __atomic_store_n(&element->arrayClass, a, __ATOMIC_RELEASE);
     return a;
 }
 Class* ClassGetElementClass(Class* k) { return k ? k->elementClass : nullptr; }

@@ -117,7 +117,7 @@ Object* ObjectNewOrRaise(Class* klass) {
 Object* ObjectNew(Class* klass) {
     try {
         return ObjectNewOrRaise(klass);
-    } catch (const ManagedException&) {
+    } catch (...) {  // a managed exception, or one of a C++ constructor: nothing escapes
         return nullptr;
     }
 }
