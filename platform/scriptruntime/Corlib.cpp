@@ -9,6 +9,7 @@ struct IDisposableTag {};
 struct IListTag {};
 struct IDictionaryTag {};
 struct IEnumerableTag {};
+struct IAsyncResultTag {};
 struct DateTimeValue {
     int64_t ticks;
 };
@@ -121,6 +122,22 @@ void RegisterCorlib(ImageBuilder& b) {
                      .Field("delegates", &Delegate::m_InvocationList, kFieldPrivate)
                      .Get();
     c.multicastDelegate = b.Class("System", "MulticastDelegate").Parent(c.delegate).Abstract().Serializable().Get();
+    Class* iAsyncResult = b.Interface<IAsyncResultTag>("System", "IAsyncResult")
+                              .AbstractMethod<bool()>("get_IsCompleted")
+                              .AbstractMethod<bool()>("get_CompletedSynchronously")
+                              .AbstractMethod<Object*()>("get_AsyncState")
+                              .Get();
+    c.asyncResult = b.Class<AsyncResult>("System.Runtime.Remoting.Messaging", "AsyncResult")
+                        .Implements(iAsyncResult)
+                        .Field("result", &AsyncResult::m_Result, kFieldPrivate)
+                        .Field("exception", &AsyncResult::m_Exception, kFieldPrivate)
+                        .Field("state", &AsyncResult::m_State, kFieldPrivate)
+                        .Field("async_delegate", &AsyncResult::m_Delegate, kFieldPrivate)
+                        .Property("IsCompleted", &AsyncResult::get_IsCompleted)
+                        .Property("CompletedSynchronously", &AsyncResult::get_CompletedSynchronously)
+                        .Property("AsyncState", &AsyncResult::get_AsyncState)
+                        .Get();
+    b.Delegate<void(Object*)>("System", "AsyncCallback");
 }
 
 }  // namespace script

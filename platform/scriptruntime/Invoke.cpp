@@ -253,6 +253,30 @@ Delegate* DelegateRemove(Delegate* from, Delegate* value) {
     return from;
 }
 
+Object* DelegateBeginInvoke(Delegate* d, void** args, Delegate* callback, Object* state) {
+    if (!d) RaiseNullReference("");
+    auto* r = static_cast<AsyncResult*>(ConstructObject(Corlib().asyncResult));
+    r->m_Delegate = d;
+    r->m_State = state;
+    r->m_Result = DelegateInvoke(d, args, &r->m_Exception);
+    if (callback) {
+        void* callbackArgs[] = {r};
+        Object* ignored = nullptr;  // as on a pool thread, a failing callback does not reach the caller
+        DelegateInvoke(callback, callbackArgs, &ignored);
+    }
+    return r;
+}
+
+Object* DelegateEndInvoke(Object* asyncResult) {
+    if (!asyncResult) Raise(ArgumentNullExceptionNew("result"));
+    if (asyncResult->GetClass() != Corlib().asyncResult) RaiseCorlib("System", "InvalidOperationException", "Not an asynchronous call result.");
+    auto* r = static_cast<AsyncResult*>(asyncResult);
+    if (r->m_Ended) RaiseCorlib("System", "InvalidOperationException", "Cannot call EndInvoke() repeatedly or concurrently on the same AsyncResult!");
+    r->m_Ended = true;
+    if (r->m_Exception) Raise(r->m_Exception);
+    return r->m_Result;
+}
+
 void* AtomicCompareExchangePointer(void* volatile* location, void* value, void* comparand) {
     return __sync_val_compare_and_swap(location, comparand, value);
 }

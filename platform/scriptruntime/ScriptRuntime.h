@@ -406,6 +406,11 @@ Delegate* DelegateFromFunctionPointer(Class* delegateClass, const void* function
 // NotSupportedException for instance methods.
 const void* DelegateToFunctionPointer(Delegate* delegate);
 Object* DelegateInvoke(Delegate* delegate, void** args, Object** exception);
+// Asynchronous calls complete at once on the calling thread (CompletedSynchronously);
+// EndInvoke gives the result, raises the call's exception, and raises
+// InvalidOperationException when called a second time. callback: an AsyncCallback.
+Object* DelegateBeginInvoke(Delegate* delegate, void** args, Delegate* callback, Object* state);
+Object* DelegateEndInvoke(Object* asyncResult);
 Delegate* DelegateCombine(Delegate* a, Delegate* b);
 Delegate* DelegateRemove(Delegate* from, Delegate* value);
 

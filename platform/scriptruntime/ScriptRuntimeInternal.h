@@ -115,6 +115,21 @@ public:
     Class* m_Class = nullptr;
 };
 
+// The result of an asynchronous delegate call. Calls complete while they
+// begin, on the calling thread, so a call never runs beside a collection.
+class AsyncResult final : public Object {
+public:
+    bool get_IsCompleted() { return true; }
+    bool get_CompletedSynchronously() { return true; }
+    Object* get_AsyncState() { return m_State; }
+
+    Object* m_Result = nullptr;
+    Object* m_Exception = nullptr;
+    Object* m_State = nullptr;
+    Delegate* m_Delegate = nullptr;
+    bool m_Ended = false;
+};
+
 class Domain {
 public:
     std::string name;
@@ -172,6 +187,7 @@ struct CorlibClasses {
     Class* ienumerator = nullptr;
     Class* idisposable = nullptr;
     Class* iterator = nullptr;
+    Class* asyncResult = nullptr;
 };
 
 struct RuntimeState {

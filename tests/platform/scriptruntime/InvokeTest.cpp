@@ -254,3 +254,39 @@ TEST(ScriptRuntimeAtomics, CompareExchangeSwapsOnlyOnMatch) {
     for (void* n = head; n; n = static_cast<Link*>(n)->next) ++count;
     EXPECT_EQ(count, 4000);
 }
+
+TEST_F(RuntimeTest, AsynchronousDelegateCallsEndOnce) {
+    Class* binaryOp = EngineClass("BinaryOp");
+    Delegate* add = DelegateFromFunctionPointer(binaryOp, reinterpret_cast<const void*>(&fixture::NativeAdd));
+    static int callbacks;
+    callbacks = 0;
+    Class* asyncCallback = ClassFromName(GetCorlib(), "System", "AsyncCallback");
+    Delegate* callback = DelegateFromFunctionPointer(asyncCallback, reinterpret_cast<const void*>(+[](Object*) { ++callbacks; }));
+    int32_t a = 1, b = 2;
+    void* args[] = {&a, &b};
+    Object* state = StringNew("state");
+    Object* r = DelegateBeginInvoke(add, args, callback, state);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_TRUE(ObjectIsInstance(r, ClassFromName(GetCorlib(), "System", "IAsyncResult")));
+    Class* rc = ObjectGetClass(r);
+    EXPECT_EQ(MethodInvoke(ClassGetMethodFromName(rc, "get_AsyncState", 0), r, nullptr, nullptr), state);
+    Object* result = DelegateEndInvoke(r);
+    EXPECT_EQ(*static_cast<int32_t*>(Unbox(result)), 3);
+    try {
+        DelegateEndInvoke(r);
+        ADD_FAILURE();
+    } catch (const ManagedException& e) {
+        EXPECT_EQ(fixture::ClassNameOf(e.object), "System.InvalidOperationException");
+        EXPECT_EQ(fixture::MessageOf(e.object), "Cannot call EndInvoke() repeatedly or concurrently on the same AsyncResult!");
+    }
+    // The call's exception comes out of EndInvoke.
+    Class* player = GameClass("", "Player");
+    Delegate* fail = DelegateNew(binaryOp, ObjectNew(player), ClassGetMethodFromName(player, "Fail", 0));
+    Object* failed = DelegateBeginInvoke(fail, args, nullptr, nullptr);
+    try {
+        DelegateEndInvoke(failed);
+        ADD_FAILURE();
+    } catch (const ManagedException& e) {
+        EXPECT_EQ(fixture::MessageOf(e.object), "player failed");
+    }
+}
