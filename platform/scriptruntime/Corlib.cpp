@@ -74,6 +74,7 @@ void RegisterCorlib(ImageBuilder& b) {
     c.idisposable = b.Interface<IDisposableTag>("System", "IDisposable").AbstractMethod<void()>("Dispose").Get();
     b.Interface<IListTag>("System.Collections", "IList");
     b.Interface<IDictionaryTag>("System.Collections", "IDictionary");
+    b.Class("System.Collections.Generic", "List`1").Generic();
     b.ValueType<DateTimeValue>("System", "DateTime").Serializable().Field("ticks", &DateTimeValue::ticks, kFieldPrivate);
 
     c.exception = b.Class<Exception>("System", "Exception")

@@ -105,6 +105,14 @@ void AppendTypeName(std::string& out, Class* k) {
         out += '.';
     }
     out += k->name;
+    if (!k->genericArguments.empty()) {
+        out += '<';
+        for (size_t i = 0; i < k->genericArguments.size(); ++i) {
+            if (i) out += ',';
+            AppendTypeName(out, k->genericArguments[i]);
+        }
+        out += '>';
+    }
 }
 
 }  // namespace
@@ -363,6 +371,7 @@ Field* AddConstant(Class* klass, const char* name, int64_t value) {
     f->type = &klass->type;
     f->parent = klass;
     f->flags = kFieldPublic | kFieldStatic | kFieldLiteral | kFieldHasDefault;
+    if (!(klass->rtFlags & kRtEnum)) f->type = &Corlib().int32->type;
     f->constant = value;
     Field* raw = f.get();
     klass->fields.push_back(raw);
@@ -401,6 +410,27 @@ Property* AddProperty(Class* klass, const char* name, Method* getter, Method* se
     klass->properties.push_back(raw);
     State().properties.push_back(std::move(p));
     return raw;
+}
+
+Class* InflateCorlibClass(const char* nameSpace, const char* name, uint32_t instanceSize, FactoryFn factory,
+                          Class** cache, Class* const* arguments, int argumentCount, void (*members)(ClassBuilder&)) {
+    RuntimeState& st = State();
+    std::lock_guard<std::recursive_mutex> lock(st.metadataMutex);
+    if (*cache) return *cache;
+    Class* k = NewClass(st.corlib, nameSpace, name);
+    k->parent = Corlib().object;
+    k->flags = kClassPublic | kClassSerializable;
+    k->rtFlags |= kRtInflated;
+    k->instanceSize = instanceSize;
+    k->factory = factory;
+    k->genericArguments.assign(arguments, arguments + argumentCount);
+    k->type.kind = k->byRefType.kind = kTypeGenericInst;
+    ClassBuilder b(k);
+    members(b);
+    ComputeLayout(k);
+    *cache = k;
+    st.classCaches.push_back(cache);
+    return k;
 }
 
 void SetParent(Class* klass, Class* parent) { klass->parent = parent; }

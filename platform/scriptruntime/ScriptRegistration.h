@@ -95,7 +95,11 @@ Class* ClassOfValue() {
     else if constexpr (std::is_same_v<U, double>) return CorlibPrimitive(kTypeR8);
     else if constexpr (std::is_same_v<U, IEnumerator>) return ClassOfImpl<IEnumerator>();
     else if constexpr (IsArrayOf<U>::value) return ClassGetArrayClass(ClassOfValue<typename IsArrayOf<U>::Element>());
-    else if constexpr (kIsObjectPtr<U>) return ClassOfImpl<std::remove_cv_t<std::remove_pointer_t<U>>>();
+    else if constexpr (kIsObjectPtr<U>) {
+        using P = std::remove_cv_t<std::remove_pointer_t<U>>;
+        if constexpr (requires { P::ScriptInflatedClass(); }) return P::ScriptInflatedClass();  // generic instances
+        else return ClassOfImpl<P>();
+    }
     else if constexpr (std::is_pointer_v<U>) return CorlibPrimitive(kTypeI);
     else return ClassOfImpl<U>();
 }
@@ -289,7 +293,8 @@ ArrayOf<E> ArrayOf<E>::New(int32_t length) {
 // The registered class of a C++ type (fatal when it is not registered).
 template <class T>
 Class* ClassOf() {
-    return detail::ClassOfValue<T>();
+    if constexpr (std::is_base_of_v<Object, T>) return detail::ClassOfValue<T*>();
+    else return detail::ClassOfValue<T>();
 }
 template <class M>
 Type* TypeOf() {
@@ -299,7 +304,7 @@ Type* TypeOf() {
 // A typed allocation (ObjectNewOrRaise) for code written against the runtime.
 template <class T>
 T* New() {
-    return static_cast<T*>(ObjectNewOrRaise(detail::ClassOfImpl<T>()));
+    return static_cast<T*>(ObjectNewOrRaise(detail::ClassOfValue<T*>()));
 }
 
 class ClassBuilder {

@@ -90,6 +90,7 @@ public:
     Class* arrayClass = nullptr;    // the one-dimensional array of this class
     Class* enumBase = nullptr;
     std::vector<Class*> interfaces;
+    std::vector<Class*> genericArguments;  // of an inflated class
     std::vector<Class*> nested;
     std::vector<Field*> fields;
     std::vector<Method*> methods;
