@@ -417,6 +417,7 @@ Class* InflateCorlibClass(const char* nameSpace, const char* name, uint32_t inst
     RuntimeState& st = State();
     std::lock_guard<std::recursive_mutex> lock(st.metadataMutex);
     if (*cache) return *cache;
+    if (!st.corlib) RegistrationError("generic instance made before start-up", name);
     Class* k = NewClass(st.corlib, nameSpace, name);
     k->parent = Corlib().object;
     k->flags = kClassPublic | kClassSerializable;

@@ -70,9 +70,10 @@ public:
     static void* operator new(size_t) = delete;
     static void* operator new[](size_t) = delete;
     static void* operator new(size_t, void* where) noexcept { return where; }
-    static void operator delete(void*) {}
 
 protected:
+    // The collector ends objects; `delete` of one does not compile.
+    static void operator delete(void*) {}
     Object() {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
