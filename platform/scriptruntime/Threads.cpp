@@ -82,6 +82,9 @@ void ThreadDetach(Thread* thread) {
 void ThreadsReset() {
     ThreadRegistry& r = Registry();
     std::lock_guard<std::mutex> lock(r.mutex);
+    // Locals that outlive the runtime must not point into a later one's heap.
+    for (detail::RootNode* head : r.rootLists)
+        for (detail::RootNode* n = head->next; n != head; n = n->next) n->object = nullptr;
     r.generation.fetch_add(1);
     r.threads.clear();
     t_Thread = nullptr;

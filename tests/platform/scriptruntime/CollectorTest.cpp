@@ -223,3 +223,13 @@ TEST_F(CollectorTest, CollectsObjectsOfOtherThreads) {
     Collect();
     EXPECT_EQ(Node::s_Destroyed, 3);
 }
+
+TEST(ScriptRuntimeRestart, LocalsThatOutliveTheRuntimeAreCleared) {
+    fixture::StartRuntime();
+    Rooted<Node> survivor(New<Node>());
+    Shutdown();
+    EXPECT_EQ(survivor.Get(), nullptr);
+    fixture::StartRuntime();
+    EXPECT_EQ(Collect().liveObjects, 0u);
+    Shutdown();
+}

@@ -73,6 +73,20 @@ TEST_F(RuntimeTest, InvokesWithArgumentsByAddressAndBoxesResults) {
     EXPECT_EQ(MethodInvoke(ClassGetMethodFromName(player, "GetName", 0), p, nullptr, &exception), p->displayName);
 }
 
+TEST_F(RuntimeTest, InvokesValueTypeMethodsOnAValueAddress) {
+    Class* vector3 = EngineClass("Vector3");
+    fixture::Vector3 v{1, 2, 3};
+    float f = 2;
+    void* args[] = {&f};
+    Object* exception = nullptr;
+    MethodInvoke(ClassGetMethodFromName(vector3, "Scale", 1), &v, args, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(v.z, 6.0f) << "the value itself changes";
+    Object* boxed = Box(vector3, &v);
+    Object* sum = MethodInvoke(ClassGetMethodFromName(vector3, "Sum", 0), Unbox(boxed), nullptr, &exception);
+    EXPECT_EQ(*static_cast<float*>(Unbox(sum)), 12.0f);
+}
+
 TEST_F(RuntimeTest, CatchesManagedExceptionsAtTheBoundary) {
     Class* player = GameClass("", "Player");
     Object* p = ObjectNew(player);

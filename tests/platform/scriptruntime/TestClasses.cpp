@@ -58,7 +58,9 @@ void RegisterEngine(script::ImageBuilder& b) {
         .Serializable()
         .Field("x", &Vector3::x)
         .Field("y", &Vector3::y)
-        .Field("z", &Vector3::z);
+        .Field("z", &Vector3::z)
+        .Method("Sum", &Vector3::Sum)
+        .Method("Scale", &Vector3::Scale);
     b.ValueType<Slot>("ZazavEngine", "Slot").Field("id", &Slot::id).Field("item", &Slot::item);
     b.Enum<PlayMode>("ZazavEngine", "PlayMode").Constant("Stop", 0).Constant("Loop", 2);
     b.Interface<ReceiverTag>("ZazavEngine", "ISerializationCallbackReceiver")

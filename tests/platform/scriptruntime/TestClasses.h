@@ -15,6 +15,12 @@ namespace fixture {
 
 struct Vector3 {
     float x, y, z;
+    float Sum() const { return x + y + z; }
+    void Scale(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+    }
 };
 
 // A value type holding a reference: traced inside objects and arrays.
