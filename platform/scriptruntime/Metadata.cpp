@@ -252,6 +252,8 @@ Class* ImageGetClass(Image* image, int index) {
 
 namespace detail {
 
+[[noreturn]] void BadBaseLayout(const char* what) { RegistrationError("script::Object is not the primary base of", what); }
+
 [[noreturn]] void MissingClass(const char* what) { RegistrationError("a C++ type used before its class was registered", what); }
 
 Class* CorlibPrimitive(int kind) {

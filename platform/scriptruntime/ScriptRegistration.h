@@ -112,9 +112,14 @@ Type* TypeOfImpl() {
     return ClassType(ClassOfValue<U>(), byRef);
 }
 
+[[noreturn]] void BadBaseLayout(const char* what);
+
 template <class T>
 Object* Construct(void* memory) {
-    return ::new (memory) T;
+    Object* o = ::new (memory) T;
+    // Field offsets are taken from the object start: Object must be the primary base.
+    if (static_cast<void*>(o) != memory) BadBaseLayout(__PRETTY_FUNCTION__);
+    return o;
 }
 template <class T>
 constexpr FactoryFn FactoryFor() {
