@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -83,14 +84,18 @@ public:
         m_Capacity = 0;
     }
 
+    // Leaves everything as it was when the storage cannot be had (a byte
+    // count that overflows, or a null the caller's options allowed).
     void reserve(size_t count)
     {
         if ((m_Capacity & kCapacityMask) >= count)
             return;
+        size_t bytes;
+        if (count > kCapacityMask || __builtin_mul_overflow(count, sizeof(T), &bytes))
+            return;
         if (owns_data_not())
         {
-            T* fresh = static_cast<T*>(
-                AllocateAligned(count * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, "", __LINE__));
+            T* fresh = static_cast<T*>(AllocateAligned(bytes, alignof(T), m_Label, kAllocateOptionNone, "", __LINE__));
             if (fresh == nullptr)
                 return;
             if (m_Size != 0)
@@ -100,9 +105,9 @@ public:
             return;
         }
         // Capacity changes only once the storage is there, so a failed
-        // reallocation keeps data, size and capacity in step.
-        T* fresh = static_cast<T*>(
-            ReallocateAligned(m_Data, count * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, "", __LINE__));
+        // reallocation keeps data, size and capacity in step (and the old
+        // buffer, which a failed reallocation leaves allocated).
+        T* fresh = static_cast<T*>(ReallocateAligned(m_Data, bytes, alignof(T), m_Label, kAllocateOptionNone, "", __LINE__));
         if (fresh == nullptr)
             return;
         m_Data = fresh;
@@ -124,10 +129,13 @@ public:
         ++m_Size;
     }
 
+    // Only after a successful grow: a full array cannot take the element.
     T& emplace_back()
     {
         if (m_Size + 1 > (m_Capacity & kCapacityMask))
             grow();
+        if (m_Size + 1 > (m_Capacity & kCapacityMask))
+            std::abort();
         new (m_Data + m_Size) T();
         return m_Data[m_Size++];
     }
@@ -137,11 +145,14 @@ public:
     void resize_uninitialized(size_t count)
     {
         reserve(count);
-        m_Size = count;
+        if (count <= capacity())
+            m_Size = count;
     }
     void resize_initialized(size_t count, const T& value = T())
     {
         reserve(count);
+        if (count > capacity())
+            return;
         for (size_t i = m_Size; i < count; ++i)
             new (m_Data + i) T(value);
         if (count < m_Size)
@@ -160,6 +171,8 @@ public:
         clear();
         size_t n = size_t(last - first);
         reserve(n);
+        if (n > capacity())
+            return;
         for (size_t i = 0; i < n; ++i)
             new (m_Data + i) T(first[i]);
         m_Size = n;
@@ -171,6 +184,8 @@ public:
         T copy(value);
         if (m_Size + 1 > (m_Capacity & kCapacityMask))
             grow();
+        if (m_Size + 1 > (m_Capacity & kCapacityMask))
+            return m_Data + index;
         std::memmove(static_cast<void*>(m_Data + index + 1), m_Data + index, (m_Size - index) * sizeof(T));
         new (m_Data + index) T(std::move(copy));
         ++m_Size;

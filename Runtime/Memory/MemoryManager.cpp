@@ -1,45 +1,179 @@
-// Interim memory manager over the system heap, so that the modules above can
-// build and test while the real allocators land. Same entry points.
+// The memory manager, its static arena, and the global allocation operators
+// (kept in this object file so that every program that allocates through the
+// engine also takes its operator new and delete).
+//
+// Sections: arena - construction and routing - allocate / reallocate /
+// deallocate - set-up and shutdown - reports - free entry points - operators.
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/DebugAllocator.h"
+#include "Runtime/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/StackAllocator.h"
+#include "Runtime/Memory/TLSAllocator.h"
+#include "Runtime/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Memory/ZazavDefaultAllocator.h"
+#include "platform/process/ProcessArguments.h"
+#include "platform/threads/PlatformThread.h"
 
 namespace
 {
-size_t RoundAlignment(size_t alignment)
+// ---- arena: the manager and its allocators, never returned.
+const size_t kArenaSize = 14144;
+alignas(64) unsigned char g_Arena[kArenaSize];
+size_t g_ArenaUsed = 0;
+
+// Running past the end stops the process at once: nothing could serve it.
+void* ArenaReserve(size_t size, size_t alignment)
+{
+    size_t start = (g_ArenaUsed + alignment - 1) & ~(alignment - 1);
+    if (start + size > kArenaSize)
+    {
+        std::fputs("Memory manager: static allocator arena exhausted\n", stderr);
+        std::abort();
+    }
+    g_ArenaUsed = start + size;
+    return g_Arena + start;
+}
+
+template <class T, class... Args>
+T* ArenaNew(Args&&... args)
+{
+    return new (ArenaReserve(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+}
+
+inline size_t RoundAlignment(size_t alignment)
 {
     return ((alignment - 1) | 15) + 1;
 }
 
-struct Header
+// Also refuses alignments that are not powers of two: nothing can honour them.
+inline bool CheckOverflow(size_t size, size_t alignment, int options)
 {
-    size_t size;
-    size_t offset;
-};
+    size_t sum;
+    if (!__builtin_add_overflow(size, alignment, &sum) && !__builtin_add_overflow(sum, size_t(65536), &sum) &&
+        (alignment & (alignment - 1)) == 0)
+        return true;
+    WriteLogMessage("Overflow in memory allocator.", 0, "", 0,
+                    (options & kAllocateOptionReturnNullIfOutOfMemory) ? kLogWarning : kLogErrorMemory);
+    return false;
+}
+
+inline MemLabelIdentifier ValidLabel(MemLabelIdentifier label)
+{
+    return (label < 0 || label >= kMemLabelCount) ? kMemDefault : label;
+}
+
+typedef TLSAllocator<StackAllocator> ThreadTempAllocator;
+#if ZZ_SANITIZER_BUILD
+// The sanitizers watch the system heap: the fallback serves every block
+// straight from it.
+typedef ZazavDefaultAllocator<LowLevelAllocator> FallbackAllocator;
+#else
+typedef DynamicHeapAllocator<LowLevelAllocator> FallbackAllocator;
+#endif
 } // namespace
+
+// ---- construction and routing
+
+MemoryManager::MemoryManager()
+{
+#if ZZ_SANITIZER_BUILD
+    m_FallbackAllocator = ArenaNew<FallbackAllocator>("ALLOC_FALLBACK");
+#else
+    m_FallbackAllocator = ArenaNew<FallbackAllocator>(size_t(0x100000), size_t(0), true, "ALLOC_FALLBACK");
+#endif
+    for (BaseAllocator*& a : m_LabelAllocator)
+        a = m_FallbackAllocator;
+}
 
 MemoryManager& GetMemoryManager()
 {
-    static MemoryManager manager;
-    return manager;
+    static MemoryManager* manager = new (ArenaReserve(sizeof(MemoryManager), alignof(MemoryManager))) MemoryManager();
+    return *manager;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier, int, const char*, int)
+BaseAllocator* MemoryManager::GetAllocatorForLabel(MemLabelIdentifier label) const
+{
+    return m_LabelAllocator[ValidLabel(label)];
+}
+
+BaseAllocator* MemoryManager::GetAllocator(int index) const
+{
+    return index >= 0 && index < m_AllocatorCount ? m_Allocators[index] : nullptr;
+}
+
+bool MemoryManager::IsActive() const
+{
+    return m_Active;
+}
+
+BaseAllocator* MemoryManager::FindOwner(const void* ptr) const
+{
+    if (ptr == nullptr)
+        return nullptr;
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        BaseAllocator* a = m_Allocators[i];
+        if (a->IsAssigned() && a->Contains(ptr))
+            return a;
+    }
+    if (m_FallbackAllocator->Contains(ptr))
+        return m_FallbackAllocator;
+    if (m_TempAllocator != nullptr && m_TempAllocator->Contains(ptr))
+        return m_TempAllocator;
+    return nullptr;
+}
+
+// ---- allocate / reallocate / deallocate
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
+                              int line)
 {
     if (size == 0)
         size = 1;
+    if (alignment == 0)
+        alignment = 1;
     alignment = RoundAlignment(alignment);
-    if (size > SIZE_MAX - alignment - 65536)
+    if (!CheckOverflow(size, alignment, options))
         return nullptr;
-    char* raw = static_cast<char*>(std::malloc(size + alignment + sizeof(Header)));
-    if (raw == nullptr)
+    label = ValidLabel(label);
+    if (!m_Active)
+    {
+        void* p = m_FallbackAllocator->Allocate(size, alignment);
+        return p != nullptr ? p : HandleFailure(size, alignment, label, options, file, line);
+    }
+    if (label == kMemTempAlloc)
+    {
+        if (m_TempAllocator != nullptr)
+            if (void* p = m_TempAllocator->Allocate(size, alignment))
+                return p;
+        label = kMemTempOverflow;
+    }
+    void* p = m_LabelAllocator[label]->Allocate(size, alignment);
+    if (p != nullptr)
+        return p;
+    return HandleFailure(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::HandleFailure(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                   const char* file, int line)
+{
+    if (options & kAllocateOptionReturnNullIfOutOfMemory)
         return nullptr;
-    uintptr_t p = (reinterpret_cast<uintptr_t>(raw) + sizeof(Header) + alignment - 1) & ~(uintptr_t)(alignment - 1);
-    Header* h = reinterpret_cast<Header*>(p) - 1;
-    h->size = size;
-    h->offset = p - reinterpret_cast<uintptr_t>(raw);
-    return reinterpret_cast<void*>(p);
+    OutOfMemoryReport(size, alignment, label, line, file);
+    // The caller cannot take a null block: stop here rather than later on a
+    // null dereference.
+    std::fputs("Could not allocate memory: System out of memory!\n", stderr);
+    std::abort();
 }
 
 void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
@@ -52,30 +186,309 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
         Deallocate(ptr, label);
         return nullptr;
     }
-    void* n = Allocate(size, alignment, label, options, file, line);
-    if (n == nullptr)
+    if (alignment == 0)
+        alignment = 1;
+    alignment = RoundAlignment(alignment);
+    if (!CheckOverflow(size, alignment, options))
         return nullptr;
-    Header* h = static_cast<Header*>(ptr) - 1;
-    std::memcpy(n, ptr, h->size < size ? h->size : size);
-    Deallocate(ptr, label);
-    return n;
+    label = ValidLabel(label);
+    if (!m_Active)
+    {
+        if (m_FallbackAllocator->Contains(ptr))
+        {
+            void* p = m_FallbackAllocator->Reallocate(ptr, size, alignment);
+            return p != nullptr ? p : HandleFailure(size, alignment, label, options, file, line);
+        }
+        return MoveBlock(ptr, size, alignment, label, options, file, line);
+    }
+    // Each allocator reallocates only what it owns; anything else moves.
+    BaseAllocator* target = nullptr;
+    if (label == kMemTempAlloc)
+        target = m_TempAllocator != nullptr && m_TempAllocator->IsAssigned() ? m_TempAllocator
+                                                                              : m_LabelAllocator[kMemTempOverflow];
+    else
+        target = m_LabelAllocator[label];
+    if (target->Contains(ptr))
+    {
+        void* p = target->Reallocate(ptr, size, alignment);
+        if (p != nullptr)
+            return p;
+        if (label == kMemTempAlloc || label == kMemTempJobAlloc)
+            return MoveBlock(ptr, size, alignment, kMemTempOverflow, options, file, line);
+        return HandleFailure(size, alignment, label, options, file, line);
+    }
+    return MoveBlock(ptr, size, alignment, label, options, file, line);
 }
 
-void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier)
+void* MemoryManager::MoveBlock(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                               const char* file, int line)
+{
+    BaseAllocator* owner = FindOwner(ptr);
+    if (owner == nullptr)
+    {
+        LogFormatted(kLogError, 0,
+                     "Memory manager: cannot reallocate %p (label %s): no allocator owns it; it is left alone", ptr,
+                     GetMemLabelName(label));
+        return nullptr;
+    }
+    void* fresh = Allocate(size, alignment, label, options, file, line);
+    if (fresh == nullptr)
+        return nullptr;
+    size_t oldSize = owner->GetPtrSize(ptr);
+    std::memcpy(fresh, ptr, oldSize < size ? oldSize : size);
+    owner->Deallocate(ptr);
+    return fresh;
+}
+
+void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
 {
     if (ptr == nullptr)
         return;
-    Header* h = static_cast<Header*>(ptr) - 1;
-    std::free(static_cast<char*>(ptr) - h->offset);
+    label = ValidLabel(label);
+    if (!m_Active)
+    {
+        FreeByOwner(ptr, label);
+        return;
+    }
+    if (label == kMemTempAlloc)
+    {
+        if (m_TempAllocator != nullptr && m_TempAllocator->TryDeallocate(ptr))
+            return;
+        label = kMemTempOverflow;
+    }
+    // Every label asks first whether its allocator owns the block, so a
+    // wrong label never hands a foreign pointer to an allocator.
+    if (m_LabelAllocator[label]->TryDeallocate(ptr))
+        return;
+    FreeByOwner(ptr, label);
 }
 
-void MemoryManager::ThreadInitialize(size_t) {}
-void MemoryManager::ThreadCleanup() {}
-void MemoryManager::FrameMaintenance(bool) {}
-void MemoryManager::ThreadFrameMaintenance() {}
-size_t MemoryManager::GetTotalAllocatedMemory() { return 0; }
-size_t MemoryManager::GetTotalReservedMemory() { return 0; }
-size_t MemoryManager::GetTotalUnusedReservedMemory() { return 0; }
+void MemoryManager::FreeByOwner(void* ptr, MemLabelIdentifier label)
+{
+    if (BaseAllocator* owner = FindOwner(ptr))
+    {
+        owner->Deallocate(ptr);
+        return;
+    }
+    // Nobody owns it: never hand it to free(). Before set-up and after
+    // shutdown (memory of destroyed allocators) it is dropped quietly.
+    if (m_Active)
+        LogFormatted(kLogError, 0, "Memory manager: freeing %p (label %s) that no allocator owns; it is left alone",
+                     ptr, GetMemLabelName(label));
+}
+
+// ---- set-up and shutdown
+
+void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
+{
+    if (m_AllocatorCount >= kMaxAllocators)
+    {
+        std::fputs("Memory manager: too many allocators\n", stderr);
+        std::abort();
+    }
+    m_Allocators[m_AllocatorCount++] = allocator;
+}
+
+void MemoryManager::SetUpStandard()
+{
+    typedef ZazavDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+    BaseAllocator* defaultAllocator = ArenaNew<DefaultAllocator>("ALLOC_DEFAULT");
+    RegisterAllocator(defaultAllocator);
+    for (BaseAllocator*& a : m_LabelAllocator)
+        a = defaultAllocator;
+
+    BaseAllocator* jobAllocator = ArenaNew<ThreadsafeLinearAllocator>(0x40000, 64, "ALLOC_TEMP_JOB");
+    RegisterAllocator(jobAllocator);
+    m_LabelAllocator[kMemTempJobAlloc] = jobAllocator;
+
+    BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>("IOS new_delete");
+    RegisterAllocator(newDelete);
+    m_LabelAllocator[kMemNewDelete] = newDelete;
+
+    BaseAllocator* gameObject = ArenaNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    RegisterAllocator(gameObject);
+    m_LabelAllocator[kMemBaseObject] = gameObject;
+
+    BaseAllocator* gfx = ArenaNew<DefaultAllocator>("ALLOC_GFX");
+    RegisterAllocator(gfx);
+    for (MemLabelIdentifier l : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                                 kMemBatchedGeometry, kMemTexture})
+        m_LabelAllocator[l] = gfx;
+
+    BaseAllocator* profiler = ArenaNew<DefaultAllocator>("ALLOC_PROFILER");
+    RegisterAllocator(profiler);
+    for (MemLabelIdentifier l : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        m_LabelAllocator[l] = profiler;
+}
+
+void MemoryManager::SetUpDebug(int guardMode)
+{
+    DebugAllocator* debug = ArenaNew<DebugAllocator>("ALLOC_DEBUG");
+    debug->SetGuardMode(guardMode);
+    RegisterAllocator(debug);
+    for (BaseAllocator*& a : m_LabelAllocator)
+        a = debug;
+}
+
+void MemoryManager::SetUp()
+{
+    if (HasProcessSwitch("debugallocator"))
+    {
+        const char* value = GetProcessSwitchValue("debugallocator");
+        int mode = 2;
+        if (value != nullptr && value[0] == '0')
+            mode = 0;
+        else if (value != nullptr && value[0] == '1')
+            mode = 1;
+        SetUpDebug(mode);
+        m_DebugAllocatorInUse = true;
+    }
+    else
+        SetUpStandard();
+
+    ThreadTempAllocator* temp = ArenaNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
+    m_TempAllocator = temp;
+    m_LabelAllocator[kMemTempAlloc] = temp;
+    RegisterAllocator(temp);
+    m_AllocatorsSetUp = true;
+    m_Active = true;
+}
+
+void MemoryManager::ThreadInitialize(size_t tempBlockSize)
+{
+    bool isMain = PlatformCurrentThreadIsMain();
+    if (isMain && !m_AllocatorsSetUp)
+        SetUp();
+    if (m_DebugAllocatorInUse || m_TempAllocator == nullptr || m_TempAllocator->IsAssigned())
+        return;
+    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, "", __LINE__);
+    StackAllocator* stack =
+        new (memory) StackAllocator(tempBlockSize, isMain ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
+    m_TempAllocator->ThreadInitialize(stack);
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        m_Allocators[i]->ThreadCleanup();
+    if (!PlatformCurrentThreadIsMain())
+        return;
+    m_TempAllocator = nullptr;
+    m_Active = false;
+    for (int i = m_AllocatorCount - 1; i >= 0; --i)
+    {
+        m_Allocators[i]->~BaseAllocator();
+        m_Allocators[i] = nullptr;
+    }
+    m_AllocatorCount = 0;
+    for (BaseAllocator*& a : m_LabelAllocator)
+        a = m_FallbackAllocator;
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+void MemoryManager::ThreadFrameMaintenance()
+{
+    if (m_TempAllocator != nullptr)
+        m_TempAllocator->FrameMaintenance(false);
+}
+
+size_t MemoryManager::GetTotalAllocatedMemory()
+{
+    size_t sum = 0;
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        sum += m_Allocators[i]->GetAllocatedMemorySize();
+    return sum;
+}
+
+size_t MemoryManager::GetTotalReservedMemory()
+{
+    size_t sum = 0;
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        sum += m_Allocators[i]->GetReservedMemorySize();
+    return sum;
+}
+
+size_t MemoryManager::GetTotalUnusedReservedMemory()
+{
+    return GetTotalReservedMemory() - GetTotalAllocatedMemory();
+}
+
+// ---- reports
+
+size_t MemoryManager::FormatAllocatorOverview(char* buffer, size_t capacity) const
+{
+    if (capacity == 0)
+        return 0;
+    buffer[0] = '\0';
+    const char* title = "Memory overview\n\n";
+    size_t length = std::strlen(title);
+    if (length + 1 > capacity)
+        return 0;
+    std::memcpy(buffer, title, length + 1);
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        const BaseAllocator* a = m_Allocators[i];
+        char scratch[256];
+        int n = std::snprintf(scratch, sizeof(scratch), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                              a->GetName(), a->GetAllocatedMemorySize(), a->GetPeakAllocatedMemorySize(),
+                              a->GetReservedMemorySize());
+        if (n < 0 || n > 255)
+            continue;
+        if (length + size_t(n) + 1 > capacity)
+            break;
+        std::memcpy(buffer + length, scratch, size_t(n) + 1);
+        length += size_t(n);
+    }
+    return length;
+}
+
+void MemoryManager::PrintAllocatorOverview() const
+{
+    char text[4096];
+    FormatAllocatorOverview(text, sizeof(text));
+    PrintConsole("%s", text);
+}
+
+void PrintMemoryOverview()
+{
+    GetMemoryManager().PrintAllocatorOverview();
+}
+
+void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIdentifier label, int line,
+                                      const char* file)
+{
+    const char* failure = "Could not allocate memory: System out of memory!\n";
+    const size_t kBufferSize = 32768;
+    char stackBuffer[512];
+    char* buffer = static_cast<char*>(Allocate(kBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, "", 0));
+    size_t capacity = buffer != nullptr ? kBufferSize : sizeof(stackBuffer);
+    char* text = buffer != nullptr ? buffer : stackBuffer;
+    int n = std::snprintf(text, capacity,
+                          "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %d "
+                          "alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+                          size, int(alignment), GetMemLabelName(label), line, file != nullptr ? file : "");
+    if (n < 0 || size_t(n) >= capacity)
+    {
+        PrintConsole("%s", failure);
+        WriteLogMessage(failure, 0, "", 0, kLogErrorOutOfMemory);
+        if (buffer != nullptr)
+            Deallocate(buffer, kMemTempAlloc);
+        return;
+    }
+    if (buffer != nullptr && capacity - size_t(n) > 17)
+        FormatAllocatorOverview(text + n, capacity - size_t(n));
+    PrintConsole("%s", text);
+    WriteLogMessage(text, 0, "", 0, kLogErrorOutOfMemory);
+    if (buffer != nullptr)
+        Deallocate(buffer, kMemTempAlloc);
+}
+
+// ---- free entry points
 
 void* AllocateAligned(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file, int line)
 {
@@ -101,4 +514,99 @@ void FreeWithLabel(void* ptr, MemLabelIdentifier label)
 void DeleteWithLabel(void* ptr, MemLabelIdentifier label) noexcept
 {
     GetMemoryManager().Deallocate(ptr, label);
+}
+
+// ---- global allocation operators: label NewDelete
+
+void* operator new(size_t size)
+{
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+}
+
+void* operator new[](size_t size)
+{
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New[]", 0);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return GetMemoryManager().Allocate(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New", 0);
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return GetMemoryManager().Allocate(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New[]", 0);
+}
+
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, size_t(alignment), kMemNewDelete, kAllocateOptionNone,
+                                       "Overloaded New", 0);
+}
+
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, size_t(alignment), kMemNewDelete, kAllocateOptionNone,
+                                       "Overloaded New[]", 0);
+}
+
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return GetMemoryManager().Allocate(size, size_t(alignment), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
+                                       "Overloaded New", 0);
+}
+
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return GetMemoryManager().Allocate(size, size_t(alignment), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
+                                       "Overloaded New[]", 0);
+}
+
+void operator delete(void* p) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
 }

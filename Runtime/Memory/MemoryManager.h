@@ -51,17 +51,23 @@ class BaseAllocator;
 
 // The process-wide memory manager. Built on first use in static storage;
 // serves everything from the fallback heap until the main thread's first
-// ThreadInitialize sets up the real allocators.
+// ThreadInitialize sets up the real allocators, and again after the main
+// thread's ThreadCleanup has shut them down. Allocation paths take no lock
+// of the manager's own; the tables change only at set-up and shutdown.
 class MemoryManager
 {
 public:
+    static const int kMaxAllocators = 16;
+
+    // options bit 0: the caller copes with a null result. Without it a
+    // failed allocation is fatal after the out-of-memory report.
     void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file, int line);
     void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
                      const char* file, int line);
     void Deallocate(void* ptr, MemLabelIdentifier label);
 
     // Every engine thread brackets its work with these; the main thread's
-    // first call sets up the allocators.
+    // first call sets up the allocators, its cleanup shuts them down.
     void ThreadInitialize(size_t tempBlockSize);
     void ThreadCleanup();
 
@@ -72,10 +78,54 @@ public:
     size_t GetTotalReservedMemory();
     size_t GetTotalUnusedReservedMemory();
 
+    // Called around the unloading of unused assets; nothing to do.
+    void BeginUnloadUnusedAssets() {}
+    void EndUnloadUnusedAssets() {}
+
+    // The allocator a label is served by (the fallback before set-up).
+    BaseAllocator* GetAllocatorForLabel(MemLabelIdentifier label) const;
+    // Registered allocators in registration order (none before set-up and
+    // after shutdown).
+    int GetAllocatorCount() const { return m_AllocatorCount; }
+    BaseAllocator* GetAllocator(int index) const;
+    BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+    // The allocator that owns ptr, or null.
+    BaseAllocator* FindOwner(const void* ptr) const;
+    bool IsActive() const;
+    bool IsDebugAllocatorInUse() const { return m_DebugAllocatorInUse; }
+
+    // "Memory overview\n\n" and one "[ name ] used: ..." line per
+    // registered allocator; returns the length written (always terminated).
+    size_t FormatAllocatorOverview(char* buffer, size_t capacity) const;
+    // The overview on the console.
+    void PrintAllocatorOverview() const;
+
 private:
-    struct State;
-    State* m_State = nullptr;
+    MemoryManager();
     friend MemoryManager& GetMemoryManager();
+
+    void SetUp();
+    void SetUpStandard();
+    void SetUpDebug(int guardMode);
+    void RegisterAllocator(BaseAllocator* allocator);
+    void FreeByOwner(void* ptr, MemLabelIdentifier label);
+    void* MoveBlock(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                    const char* file, int line);
+    void* HandleFailure(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
+                        int line);
+    void OutOfMemoryReport(size_t size, size_t alignment, MemLabelIdentifier label, int line, const char* file);
+
+    BaseAllocator* m_Allocators[kMaxAllocators] = {};
+    int m_AllocatorCount = 0;
+    BaseAllocator* m_LabelAllocator[kMemLabelCount] = {};
+    BaseAllocator* m_FallbackAllocator = nullptr;
+    BaseAllocator* m_TempAllocator = nullptr; // TLSAllocator<StackAllocator>
+    bool m_AllocatorsSetUp = false;
+    bool m_Active = false;
+    bool m_DebugAllocatorInUse = false;
 };
 
 MemoryManager& GetMemoryManager();
+
+// The allocator overview on the console (for the engine self-check).
+void PrintMemoryOverview();

@@ -1,7 +1,113 @@
-#include <cstdio>
+// Engine self-check: brings the core up the way the player does, exercises it
+// once and prints what the allocators hold.
+//   zazav_selfcheck [-debugallocator [mode]] [-threads N]
 
-int main()
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadUtility.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
+#include "platform/process/ProcessArguments.h"
+
+namespace
 {
-    std::printf("zazav self-check\n");
-    return 0;
+std::atomic<int> g_InitializeCount{0};
+
+void InitializeSelfCheck(void*)
+{
+    ++g_InitializeCount;
+}
+
+void CleanupSelfCheck(void*)
+{
+    PrintConsole("self-check: cleanup records ran\n");
+}
+
+RegisterInitializeCleanup s_SelfCheckRecord(&InitializeSelfCheck, &CleanupSelfCheck, 0);
+
+struct WorkerData
+{
+    int index;
+    size_t bytes;
+};
+
+void* WorkerMain(void* userData)
+{
+    WorkerData* data = static_cast<WorkerData*>(userData);
+    // Temporary memory comes from this thread's own stack allocator.
+    for (int i = 0; i < 1000; ++i)
+    {
+        void* scratch = AllocateAligned(256, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__);
+        std::memset(scratch, data->index, 256);
+        FreeWithLabel(scratch, kMemTempAlloc);
+        data->bytes += 256;
+    }
+    LogFormatted(kLogMessage, 0, "self-check: worker %d moved %zu bytes of temporary memory", data->index,
+                 data->bytes);
+    return nullptr;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SetProcessArguments(argc, argv);
+    SetCurrentThreadAsMainThread();
+
+    MemoryManager& memory = GetMemoryManager();
+    memory.ThreadInitialize(1024 * 1024);
+    RunInitializeCallbacks();
+    LogFormatted(kLogMessage, 0, "self-check: memory manager up, %d initialize record(s) ran",
+                 g_InitializeCount.load());
+
+    int threadCount = 4;
+    if (const char* value = GetProcessSwitchValue("threads"))
+        threadCount = std::atoi(value) > 0 ? std::atoi(value) : threadCount;
+    if (threadCount > 16)
+        threadCount = 16;
+
+    Thread threads[16];
+    WorkerData data[16];
+    char names[16][16];
+    for (int i = 0; i < threadCount; ++i)
+    {
+        data[i] = WorkerData{i, 0};
+        std::snprintf(names[i], sizeof(names[i]), "SelfCheck %d", i);
+        threads[i].SetName(names[i]);
+        threads[i].Run(&WorkerMain, &data[i]);
+    }
+    for (int i = 0; i < threadCount; ++i)
+        threads[i].WaitForExit(false);
+
+    // A few long-lived blocks under labels served by different allocators.
+    void* blocks[4] = {
+        AllocateWithLabel(4096, kMemDefault, 16, "", __LINE__),
+        AllocateWithLabel(64 * 1024, kMemTexture, 16, "", __LINE__),
+        AllocateWithLabel(1024, kMemBaseObject, 16, "", __LINE__),
+        AllocateWithLabel(512, kMemProfiler, 16, "", __LINE__),
+    };
+    int* counters = new int[128]();
+
+    PrintMemoryOverview();
+    LogFormatted(kLogMessage, 0, "self-check: %zu bytes allocated, %zu reserved", memory.GetTotalAllocatedMemory(),
+                 memory.GetTotalReservedMemory());
+
+    delete[] counters;
+    FreeWithLabel(blocks[0], kMemDefault);
+    FreeWithLabel(blocks[1], kMemTexture);
+    FreeWithLabel(blocks[2], kMemBaseObject);
+    FreeWithLabel(blocks[3], kMemProfiler);
+
+    RunCleanupCallbacks();
+    memory.FrameMaintenance(true);
+    memory.ThreadCleanup();
+    PrintConsole("self-check: done\n");
+    // Shutdown leaves blocks taken before it to the dropped allocators; leave
+    // without running static destructors over them.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -1,0 +1,166 @@
+#pragma once
+
+// Reader of one asset-bundle archive: header, block table and node
+// directory, then reads at any offset of the uncompressed data stream.
+// Blocks are decompressed on demand into a small shared cache; any number of
+// threads may read at once, each holding a file use (AcquireFile).
+//
+// Everything read from the file is untrusted: counts, offsets and sizes are
+// checked against the bytes that hold them before use.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Threads/Mutex.h"
+
+class IDecompressor;
+class MemoryFileData;
+struct BlockCacheEntry;
+
+enum ArchiveHeaderFlags : uint32_t
+{
+    kHeaderInfoCompressionMask = 0x3f,
+    kHeaderDirectoryInInfo = 0x40,
+    kHeaderInfoAtEnd = 0x80,
+    kHeaderWebSignature = 0x100,
+};
+
+enum ArchiveBlockFlags : uint16_t
+{
+    kBlockCompressionMask = 0x3f,
+    kBlockStreamed = 0x40,
+};
+
+enum ArchiveNodeFlags : uint32_t
+{
+    kNodeIsDirectory = 1,
+    kNodeHoldsSerializedFile = 4,
+};
+
+struct ArchiveHeader
+{
+    std::string signature = "ZazavFS";
+    uint32_t formatVersion = 6;
+    std::string engineVersion = "5.x.x";
+    std::string engineRevision = "5.5.1p4";
+    uint64_t totalSize = 0;
+    uint32_t compressedInfoSize = 0;
+    uint32_t uncompressedInfoSize = 0;
+    uint32_t flags = 0;
+    // Length of the signature as it stands in the file when it differs from
+    // `signature` ("ZazavWeb" read as "ZazavFS"); 0 otherwise.
+    uint32_t storedSignatureLength = 0;
+};
+
+// Bytes from the archive's base to the end of the "ZazavFS" header.
+uint64_t GetArchiveHeaderSize(const ArchiveHeader& header);
+// Leading bytes needed before OpenArchive can succeed; 0 when unknown.
+uint64_t GetInfoEndOffset(const ArchiveHeader& header);
+
+struct ArchiveBlock
+{
+    uint32_t uncompressedSize;
+    uint32_t compressedSize;
+    uint16_t flags;
+};
+
+struct ArchiveNode
+{
+    uint64_t offset;
+    uint64_t size;
+    uint32_t flags;
+    std::string path;
+};
+
+// Header readers on a FileAccessor at its current position; 0, 1 or -1 as
+// OpenArchive answers.
+int ReadArchiveSignature(FileAccessor& file, ArchiveHeader& header);
+int ReadArchiveHeaderFields(FileAccessor& file, ArchiveHeader& header);
+bool IsArchiveFile(FileAccessor& file);
+
+class ArchiveStorageReader
+{
+public:
+    // Created with one reference, under label File.
+    static ArchiveStorageReader* Create();
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Deletes the reader with its last reference.
+    void Release();
+
+    // 0 success, 1 data missing or unreadable, -1 not a supported archive
+    // or not openable. On success the file stays acquired once.
+    int OpenArchive(const FileEntry& entry, uint64_t baseOffset = 0);
+    int OpenArchive(const char* path, uint64_t baseOffset = 0);
+
+    // Reads up to size bytes of the uncompressed stream; true with fewer
+    // bytes when the data ends early. The caller holds a file use.
+    bool ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
+
+    bool AcquireFile();
+    void ReleaseFile();
+
+    const ArchiveHeader& GetHeader() const { return m_Header; }
+    const dynamic_array<ArchiveBlock>& GetBlocks() const { return m_Blocks; }
+    const dynamic_array<uint64_t>& GetUncompressedOffsets() const { return m_UncompressedOffsets; }
+    const dynamic_array<uint64_t>& GetStoredOffsets() const { return m_StoredOffsets; }
+    const std::vector<ArchiveNode>& GetNodes() const { return m_Nodes; }
+    bool IsDirectoryKnown() const { return m_DirectoryKnown; }
+    uint32_t GetMaxBlockSizeHint() const { return m_MaxBlockSizeHint; }
+    uint64_t GetDataStart() const { return m_DataStart; }
+    bool HasStreamedCompressedBlocks() const;
+    const std::string& GetMountPrefix() const { return m_MountPrefix; }
+    void SetMountPrefix(const std::string& prefix) { m_MountPrefix = prefix; }
+    const FileEntry& GetFileEntry() const { return m_Entry; }
+
+    // How many times blocks were decompressed whole (for tests and tools).
+    uint64_t GetWholeBlockDecompressions() const { return m_WholeBlockDecompressions.load(); }
+
+private:
+    ArchiveStorageReader();
+    ~ArchiveStorageReader();
+
+    int ReadArchiveInfo(uint64_t baseOffset);
+    int ReadFSInfo(uint64_t baseOffset);
+    int ReadOldWebOrRaw(uint64_t baseOffset, bool raw);
+    int ReadOldArchive(uint64_t baseOffset);
+    void BuildTables();
+
+    IDecompressor* GetDecompressor(uint32_t type);
+    bool ReadFromBlock(uint32_t block, uint32_t offsetInBlock, uint32_t length, uint8_t* destination,
+                       uint32_t* bytesRead);
+    BlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offsetInBlock);
+    BlockCacheEntry* AcquireBlock(uint32_t block, int* fillCode);
+    void ReleaseCachedBlock(BlockCacheEntry* entry);
+    void AssignCachedBlock(BlockCacheEntry* entry, int32_t block);
+    int DecompressWholeBlock(BlockCacheEntry* entry);
+    int DecompressStreamedChunk(BlockCacheEntry* entry);
+    bool ReadRawAt(uint64_t position, uint64_t length, void* destination, uint64_t* bytesRead);
+    void DiscoverDirectory(uint64_t offset, const uint8_t* bytes, uint64_t count);
+    void DestroyCache();
+
+    ArchiveHeader m_Header;
+    uint8_t m_ContentHash[16];
+    dynamic_array<ArchiveBlock> m_Blocks;
+    std::vector<ArchiveNode> m_Nodes;
+    dynamic_array<uint64_t> m_UncompressedOffsets;
+    dynamic_array<uint64_t> m_StoredOffsets;
+    uint32_t m_MaxBlockSizeHint;
+    MemoryFileData* m_DiscoveryFile;
+    bool m_DirectoryKnown;
+    FileEntry m_Entry;
+    FileAccessor m_File;
+    uint64_t m_DataStart;
+    int32_t m_FileUsers;
+    Mutex m_FileMutex;
+    std::string m_MountPrefix;
+    bool m_SkipLzmaSize;
+    dynamic_array<BlockCacheEntry*> m_Cache;
+    Mutex m_CacheMutex;
+    int32_t m_UseCounter;
+    std::atomic<IDecompressor*> m_Decompressors[5];
+    std::atomic<int32_t> m_RefCount;
+    std::atomic<uint64_t> m_WholeBlockDecompressions;
+};

@@ -1,0 +1,213 @@
+#include "Runtime/Memory/StackAllocator.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/SanitizerSupport.h"
+#include "platform/memory/PlatformMemory.h"
+
+// Header of 16 bytes in front of each pointer: the previous top, then
+// size * 2 with bit 0 set once the block is freed, then 4 unused bytes.
+namespace
+{
+const size_t kHeaderSize = 16;
+
+struct StackHeader
+{
+    char* previousTop;
+    uint32_t sizeWord;
+    uint32_t unused;
+};
+
+ZZ_NO_SANITIZE_ADDRESS StackHeader ReadHeader(const void* ptr)
+{
+    const StackHeader* h = reinterpret_cast<const StackHeader*>(static_cast<const char*>(ptr) - kHeaderSize);
+    StackHeader copy;
+    copy.previousTop = h->previousTop;
+    copy.sizeWord = h->sizeWord;
+    copy.unused = 0;
+    return copy;
+}
+
+ZZ_NO_SANITIZE_ADDRESS void WriteHeader(void* ptr, char* previousTop, uint32_t sizeWord)
+{
+    StackHeader* h = reinterpret_cast<StackHeader*>(static_cast<char*>(ptr) - kHeaderSize);
+    h->previousTop = previousTop;
+    h->sizeWord = sizeWord;
+    h->unused = 0;
+}
+
+ZZ_NO_SANITIZE_ADDRESS void SetSizeWord(void* ptr, uint32_t sizeWord)
+{
+    reinterpret_cast<StackHeader*>(static_cast<char*>(ptr) - kHeaderSize)->sizeWord = sizeWord;
+}
+
+inline size_t RoundAlignment(size_t alignment)
+{
+    return ((alignment - 1) | 15) + 1;
+}
+
+inline uintptr_t AlignUp(uintptr_t x, size_t alignment)
+{
+    return (x + alignment - 1) & ~uintptr_t(alignment - 1);
+}
+} // namespace
+
+StackAllocator::StackAllocator(size_t blockSize, MemLabelIdentifier overflowLabel, const char* name)
+    : BaseAllocator(name), m_BlockSize(blockSize), m_InitialBlockSize(blockSize), m_OverflowLabel(overflowLabel)
+{
+    m_Block = static_cast<char*>(PlatformMalloc(blockSize));
+    if (m_Block == nullptr)
+        m_BlockSize = 0;
+    m_ReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
+    ZZ_POISON_MEMORY(m_Block, m_BlockSize);
+}
+
+StackAllocator::~StackAllocator()
+{
+    ZZ_UNPOISON_MEMORY(m_Block, m_BlockSize);
+    PlatformFree(m_Block);
+}
+
+BaseAllocator* StackAllocator::OverflowAllocator() const
+{
+    return GetMemoryManager().GetAllocatorForLabel(m_OverflowLabel);
+}
+
+void* StackAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (alignment == 0)
+        alignment = 1;
+    char* start = m_Top != nullptr ? m_Top + (ReadHeader(m_Top).sizeWord >> 1) : m_Block;
+    uintptr_t candidate = AlignUp(reinterpret_cast<uintptr_t>(start), alignment);
+    size_t header = AlignUp(kHeaderSize, alignment);
+    uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+    if (m_Block != nullptr && size < 0x80000000u && candidate < blockEnd &&
+        blockEnd - candidate >= AlignUp(size + header, alignment))
+    {
+        char* ptr = reinterpret_cast<char*>(candidate + header);
+        ZZ_UNPOISON_MEMORY(ptr - kHeaderSize, kHeaderSize);
+        WriteHeader(ptr, m_Top, uint32_t(size) * 2);
+        ZZ_POISON_MEMORY(ptr - kHeaderSize, kHeaderSize);
+        ZZ_UNPOISON_MEMORY(ptr, size);
+        m_Top = ptr;
+        RegisterAllocation(size, kHeaderSize);
+        return ptr;
+    }
+    BaseAllocator* overflow = OverflowAllocator();
+    return overflow != nullptr ? overflow->Allocate(size, RoundAlignment(alignment)) : nullptr;
+}
+
+void StackAllocator::Deallocate(void* ptr)
+{
+    if (ptr == nullptr)
+        return;
+    if (!InBlock(ptr))
+    {
+        if (BaseAllocator* overflow = OverflowAllocator())
+            overflow->Deallocate(ptr);
+        return;
+    }
+    StackHeader header = ReadHeader(ptr);
+    if (header.sizeWord & 1)
+        return; // already freed
+    size_t size = header.sizeWord >> 1;
+    RegisterDeallocation(size, kHeaderSize);
+    SetSizeWord(ptr, header.sizeWord | 1);
+    ZZ_POISON_MEMORY(ptr, size);
+    if (ptr == m_Top)
+    {
+        // Walk back past every block already freed.
+        char* top = header.previousTop;
+        while (top != nullptr && (ReadHeader(top).sizeWord & 1))
+            top = ReadHeader(top).previousTop;
+        m_Top = top;
+    }
+}
+
+bool StackAllocator::TryDeallocate(void* ptr)
+{
+    if (ptr == nullptr)
+        return true;
+    if (InBlock(ptr))
+    {
+        Deallocate(ptr);
+        return true;
+    }
+    BaseAllocator* overflow = OverflowAllocator();
+    return overflow != nullptr && overflow->TryDeallocate(ptr);
+}
+
+void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
+{
+    if (ptr == nullptr)
+        return Allocate(size, alignment);
+    if (alignment == 0)
+        alignment = 1;
+    if (!InBlock(ptr))
+    {
+        BaseAllocator* overflow = OverflowAllocator();
+        return overflow != nullptr ? overflow->Reallocate(ptr, size, RoundAlignment(alignment)) : nullptr;
+    }
+    size_t oldSize = ReadHeader(ptr).sizeWord >> 1;
+    bool aligned = (reinterpret_cast<uintptr_t>(ptr) & (alignment - 1)) == 0;
+    if (aligned && size < 0x80000000u)
+    {
+        bool fits = ptr == m_Top ? size <= size_t(m_Block + m_BlockSize - static_cast<char*>(ptr)) : size <= oldSize;
+        if (fits)
+        {
+            SetSizeWord(ptr, uint32_t(size) * 2);
+            ZZ_POISON_MEMORY(static_cast<char*>(ptr) + size, oldSize > size ? oldSize - size : 0);
+            ZZ_UNPOISON_MEMORY(ptr, size);
+            AddTo(m_AllocatedBytes, int64_t(size) - int64_t(oldSize));
+            uint64_t allocated = m_AllocatedBytes.load(std::memory_order_relaxed);
+            if (allocated > m_PeakAllocatedBytes.load(std::memory_order_relaxed))
+                m_PeakAllocatedBytes.store(allocated, std::memory_order_relaxed);
+            return ptr;
+        }
+    }
+    void* fresh = Allocate(size, alignment);
+    if (fresh == nullptr)
+        return nullptr;
+    std::memcpy(fresh, ptr, oldSize < size ? oldSize : size);
+    Deallocate(ptr);
+    return fresh;
+}
+
+bool StackAllocator::Contains(const void* ptr) const
+{
+    if (ptr == nullptr)
+        return false;
+    if (ptr == m_Top || (m_Top != nullptr && InBlock(ptr)))
+        return true;
+    if (InBlock(ptr))
+        return false;
+    BaseAllocator* overflow = OverflowAllocator();
+    return overflow != nullptr && overflow->Contains(ptr);
+}
+
+size_t StackAllocator::GetPtrSize(const void* ptr) const
+{
+    if (!InBlock(ptr))
+    {
+        BaseAllocator* overflow = OverflowAllocator();
+        return overflow != nullptr ? overflow->GetPtrSize(ptr) : 0;
+    }
+    return ReadHeader(ptr).sizeWord >> 1;
+}
+
+void StackAllocator::FrameMaintenance(bool cleanup)
+{
+    if (m_Top != nullptr || m_BlockSize == m_InitialBlockSize)
+        return;
+    ZZ_UNPOISON_MEMORY(m_Block, m_BlockSize);
+    char* block = static_cast<char*>(PlatformRealloc(m_Block, m_InitialBlockSize));
+    if (block != nullptr)
+    {
+        m_Block = block;
+        m_BlockSize = m_InitialBlockSize;
+        m_ReservedBytes.store(m_BlockSize, std::memory_order_relaxed);
+    }
+    ZZ_POISON_MEMORY(m_Block, m_BlockSize);
+}

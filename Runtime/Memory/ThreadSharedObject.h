@@ -1,0 +1,36 @@
+#pragma once
+
+// Base of data the main thread shares with the render thread and jobs. The
+// count starts at 1; owners take references with AddRef, and whichever
+// thread drops the last one destroys the object and frees it under the label
+// its owner passes (the label the object was allocated with).
+
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Memory/MemoryManager.h"
+
+class ThreadSharedObject
+{
+public:
+    ThreadSharedObject() : m_RefCount(1) {}
+    virtual ~ThreadSharedObject() {}
+    ThreadSharedObject(const ThreadSharedObject&) = delete;
+    ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release(MemLabelIdentifier label)
+    {
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            // The block starts at the most derived object, not necessarily here.
+            void* block = dynamic_cast<void*>(this);
+            this->~ThreadSharedObject();
+            FreeWithLabel(block, label);
+        }
+    }
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int32_t> m_RefCount;
+};

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/ThreadSharedObject.h"
+
+TEST(DynamicArray, GrowsByDoublingFromOne)
+{
+    dynamic_array<int> a(kMemTest);
+    EXPECT_EQ(a.data(), nullptr);
+    std::vector<size_t> capacities;
+    for (int i = 0; i < 9; ++i)
+    {
+        a.push_back(i);
+        capacities.push_back(a.capacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<size_t>{1, 2, 4, 4, 8, 8, 8, 8, 16}));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(a[i], i);
+    EXPECT_EQ(a.get_memory_label(), kMemTest);
+    EXPECT_TRUE(GetMemoryManager().FindOwner(a.data()) != nullptr);
+    a.push_back(a[3]); // an element of the array itself survives the growth
+    EXPECT_EQ(a.back(), 3);
+}
+
+TEST(DynamicArray, WrapsAForeignBufferUntilItGrows)
+{
+    int foreign[3] = {7, 8, 9};
+    {
+        dynamic_array<int> a(foreign, 3, kMemTest);
+        EXPECT_FALSE(a.owns_data());
+        EXPECT_EQ(a.capacity(), 3u);
+        a[0] = 70;
+        a.push_back(10); // copies into an owned buffer of 6
+        EXPECT_TRUE(a.owns_data());
+        EXPECT_NE(a.data(), foreign);
+        EXPECT_EQ(a.capacity(), 6u);
+        EXPECT_EQ(a.size(), 4u);
+        EXPECT_EQ(a[0], 70);
+        EXPECT_EQ(a[3], 10);
+        a[1] = 80;
+    }
+    EXPECT_EQ(foreign[0], 70);
+    EXPECT_EQ(foreign[1], 8); // the foreign buffer is left alone
+    {
+        dynamic_array<int> wrapped(foreign, 3, kMemTest);
+        wrapped.FreeData(); // not ours: nothing freed
+        EXPECT_EQ(wrapped.data(), nullptr);
+    }
+}
+
+TEST(DynamicArray, AFailedGrowthKeepsDataSizeAndCapacityInStep)
+{
+    dynamic_array<double> a(kMemTest);
+    a.push_back(1.5);
+    a.push_back(2.5);
+    double* data = a.data();
+    size_t capacity = a.capacity();
+    a.reserve(SIZE_MAX / 4); // its byte count overflows: refused
+    EXPECT_EQ(a.data(), data);
+    EXPECT_EQ(a.capacity(), capacity);
+    a.resize_uninitialized(SIZE_MAX / 4);
+    a.resize_initialized(SIZE_MAX / 2, 0.0);
+    EXPECT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[1], 2.5);
+    dynamic_array<double> b(std::move(a));
+    EXPECT_EQ(b.size(), 2u);
+    EXPECT_EQ(a.data(), nullptr);
+}
+
+namespace
+{
+std::atomic<int> g_Destroyed{0};
+
+struct Mixin
+{
+    virtual ~Mixin() {}
+    int pad = 0;
+};
+
+struct SharedMesh : Mixin, ThreadSharedObject
+{
+    ~SharedMesh() override { g_Destroyed.fetch_add(1); }
+    int vertices[16] = {};
+};
+} // namespace
+
+TEST(ThreadSharedObject, TheLastReleaseDestroysAndFreesUnderTheGivenLabel)
+{
+    g_Destroyed = 0;
+    SharedMesh* mesh = NewWithLabel<SharedMesh>(kMemGeometry);
+    ThreadSharedObject* shared = mesh;
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    shared->AddRef();
+    shared->Release(kMemGeometry);
+    EXPECT_EQ(g_Destroyed.load(), 0);
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    BaseAllocator* owner = GetMemoryManager().FindOwner(mesh);
+    ASSERT_NE(owner, nullptr);
+    shared->Release(kMemGeometry);
+    EXPECT_EQ(g_Destroyed.load(), 1);
+    EXPECT_FALSE(owner->Contains(mesh));
+}
+
+TEST(ThreadSharedObject, AnyThreadMayDropTheLastReference)
+{
+    g_Destroyed = 0;
+    SharedMesh* mesh = NewWithLabel<SharedMesh>(kMemGeometry);
+    const int threads = 4;
+    for (int i = 0; i < threads; ++i)
+        mesh->AddRef();
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back([mesh] {
+            int sum = 0;
+            for (int v : mesh->vertices)
+                sum += v;
+            EXPECT_EQ(sum, 0);
+            mesh->Release(kMemGeometry);
+        });
+    mesh->Release(kMemGeometry);
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(g_Destroyed.load(), 1);
+}
