@@ -111,6 +111,17 @@ bool IsDoneTag(uintptr_t tag, uintptr_t fenceTag)
     return tag != fenceTag - 2 && tag != fenceTag - 1;
 }
 
+// Done, read through the whole pair: the finisher publishes with a 16-byte
+// exchange, and only a 16-byte access of the same word orders the group's
+// results before what the waiter does next (for ThreadSanitizer, too). The
+// tag alone answers the common not-done case cheaply.
+bool IsGroupDone(JobGroup* g, uintptr_t fenceTag)
+{
+    if (!IsDoneTag(LoadTag(g), fenceTag))
+        return false;
+    return IsDoneTag(AtomicLoad(&g->jobsAndTag).tag, fenceTag);
+}
+
 void Yield()
 {
     ThreadSleep(0);
@@ -208,7 +219,7 @@ void ClearQueuedBit(JobGroup* g)
     if (r != 0)
         return;
     // The finisher may still be between its last count and its tag exchange.
-    while ((LoadTag(g) & 1) != 0)
+    while ((AtomicLoad(&g->jobsAndTag).tag & 1) != 0)
         Yield();
     RecycleGroup(g);
 }
@@ -340,9 +351,9 @@ void WaitForDependency(JobQueue* q, JobGroup* d, uintptr_t dTag)
 {
     for (;;)
     {
-        uintptr_t tag = LoadTag(d);
-        if (IsDoneTag(tag, dTag))
+        if (IsGroupDone(d, dTag))
             return;
+        uintptr_t tag = LoadTag(d);
         if (tag == dTag - 2)
         {
             if (LoadType(d) == kGroupMainThread)
@@ -540,9 +551,9 @@ void SyncImpl(const JobFence& fence)
     const bool mainThread = CurrentThreadIsMainThread();
     for (;;)
     {
-        uintptr_t tag = LoadTag(g);
-        if (IsDoneTag(tag, ft))
+        if (IsGroupDone(g, ft))
             return;
+        uintptr_t tag = LoadTag(g);
         if (LoadType(g) == kGroupMainThread)
         {
             if (!(mainThread && ExecuteMainThreadJobOn(q)) && !RunOneReadyJob(q))
@@ -557,6 +568,10 @@ void SyncImpl(const JobFence& fence)
             continue;
         }
         if (RunOneReadyJob(q))
+            continue;
+        // A job of this group may wait for a main-thread job: run those
+        // before sleeping, or the two would wait for each other.
+        if (mainThread && ExecuteMainThreadJobOn(q))
             continue;
         if (mainThread)
             SleepUntilGroupDone(q, g, ft);
@@ -841,7 +856,7 @@ bool IsFenceDone(const JobFence& fence)
                 return false;
         return true;
     }
-    return IsDoneTag(LoadTag(fence.group), fence.fenceTag);
+    return IsGroupDone(fence.group, fence.fenceTag);
 }
 
 bool ExecuteOneJob()
