@@ -13,7 +13,7 @@ bool Unsupported(int error)
 }
 } // namespace
 
-bool SetExcludedFromBackup(const char* path, bool exclude)
+bool PlatformSetExcludedFromBackup(const char* path, bool exclude)
 {
     if (path == nullptr || path[0] == '\0')
         return false;
@@ -29,7 +29,7 @@ bool SetExcludedFromBackup(const char* path, bool exclude)
     return errno == ENODATA || Unsupported(errno);
 }
 
-bool IsExcludedFromBackup(const char* path)
+bool PlatformIsExcludedFromBackup(const char* path)
 {
     unsigned char value = 0;
     ssize_t n = getxattr(path, kBackupExclusionAttribute, &value, 1);

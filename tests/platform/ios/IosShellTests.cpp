@@ -115,21 +115,21 @@ TEST_F(IosShellTest, BackupExclusionAttribute)
     if (setxattr(path.c_str(), "user.zz-probe", "1", 1, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
     {
         // The file system refuses attributes: both directions still succeed.
-        EXPECT_TRUE(SetExcludedFromBackup(path.c_str(), true));
-        EXPECT_TRUE(SetExcludedFromBackup(path.c_str(), false));
+        EXPECT_TRUE(PlatformSetExcludedFromBackup(path.c_str(), true));
+        EXPECT_TRUE(PlatformSetExcludedFromBackup(path.c_str(), false));
         GTEST_SKIP() << "no extended attributes on this file system";
     }
-    EXPECT_FALSE(IsExcludedFromBackup(path.c_str()));
-    EXPECT_TRUE(SetExcludedFromBackup(path.c_str(), true));
+    EXPECT_FALSE(PlatformIsExcludedFromBackup(path.c_str()));
+    EXPECT_TRUE(PlatformSetExcludedFromBackup(path.c_str(), true));
     unsigned char value = 0;
     EXPECT_EQ(getxattr(path.c_str(), "user.com.apple.MobileBackup", &value, 1), 1);
     EXPECT_EQ(value, 1);
-    EXPECT_TRUE(IsExcludedFromBackup(path.c_str()));
-    EXPECT_TRUE(SetExcludedFromBackup(path.c_str(), false));
-    EXPECT_FALSE(IsExcludedFromBackup(path.c_str()));
+    EXPECT_TRUE(PlatformIsExcludedFromBackup(path.c_str()));
+    EXPECT_TRUE(PlatformSetExcludedFromBackup(path.c_str(), false));
+    EXPECT_FALSE(PlatformIsExcludedFromBackup(path.c_str()));
     // Removing an attribute that is not there is fine too.
-    EXPECT_TRUE(SetExcludedFromBackup(path.c_str(), false));
-    EXPECT_FALSE(SetExcludedFromBackup((m_Root + "/missing").c_str(), true));
+    EXPECT_TRUE(PlatformSetExcludedFromBackup(path.c_str(), false));
+    EXPECT_FALSE(PlatformSetExcludedFromBackup((m_Root + "/missing").c_str(), true));
 }
 
 TEST(DeviceInfo, ProcessorCountOverride)
