@@ -1,5 +1,6 @@
 #include "Runtime/Utilities/MetalPluginInterface.h"
 
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "platform/ios/PluginInterfaceRegistry.h"
 
 namespace
@@ -19,6 +20,14 @@ void* NoSurfaceObject(void*)
 }
 
 MetalPluginInterface g_MetalInterface = {};
+
+void RegisterAtInitialization(void*)
+{
+    RegisterMetalPluginInterface();
+}
+
+// Runs with the engine's initialisation.
+RegisterInitializeCleanup s_RegisterMetalPluginInterface(&RegisterAtInitialization, nullptr);
 } // namespace
 
 void RegisterMetalPluginInterface()
