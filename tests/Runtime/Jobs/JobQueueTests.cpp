@@ -493,3 +493,34 @@ TEST_F(JobQueueTest, StressFromSeveralThreads)
     t1.join();
     t2.join();
 }
+
+#include "Runtime/Threads/JobQueueCappedSemaphore.h"
+
+TEST(CappedSemaphore, CountNeverPassesTheCapAndWakesSleepers)
+{
+    CappedSemaphore s(2);
+    s.Signal(5);
+    EXPECT_EQ(s.GetCount(), 2); // capped
+    s.Wait();
+    s.Wait(); // both permits taken without blocking
+    EXPECT_EQ(s.GetCount(), 0);
+
+    std::atomic<int> woke{0};
+    std::vector<std::thread> sleepers;
+    for (int i = 0; i < 2; ++i)
+        sleepers.emplace_back([&] {
+            s.Wait();
+            woke.fetch_add(1);
+        });
+    while (s.GetCount() > -2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(woke.load(), 0);
+    s.Signal(1);
+    while (woke.load() < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s.Signal(10); // one more sleeper to wake, then the count stops at the cap
+    for (auto& t : sleepers)
+        t.join();
+    EXPECT_EQ(woke.load(), 2);
+    EXPECT_EQ(s.GetCount(), 2);
+}
