@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/ios/SandboxFolders.h"
 #include "tests/support/LogCapture.h"
@@ -113,6 +115,19 @@ bool WaitUntilLocked(const std::string& path)
     return false;
 }
 
+// Local files whose name ends in ".shrinking" report 10 bytes more than they
+// hold, as if they shrank between the size query and the read.
+class ShrinkingFileSystem : public LocalFileSystemPosix
+{
+public:
+    bool OwnsPath(const char* path) override
+    {
+        size_t n = std::strlen(path);
+        return n > 10 && std::strcmp(path + n - 10, ".shrinking") == 0;
+    }
+    uint64_t Size(FileEntry& entry) override { return LocalFileSystemPosix::Size(entry) + 10; }
+};
+
 int PeerTryLock(const std::string& path)
 {
     std::string command = "flock -n -x '" + path + "' true";
@@ -142,6 +157,19 @@ TEST_F(FilesTest, WholeFileReadsAndWrites)
     EXPECT_TRUE(ReadTextFile(back, P("empty")));
     EXPECT_TRUE(back.empty());
     EXPECT_FALSE(WriteBytesToFile("x", 1, P("no/such/folder/file")));
+}
+
+TEST_F(FilesTest, ReadTextFileOfAShrinkingFileFails)
+{
+    ShrinkingFileSystem shrinking;
+    ASSERT_TRUE(GetFileSystem()->Mount(&shrinking));
+    WriteFile(P("log.shrinking"), "0123456789abcdef");
+    std::string text = "junk";
+    EXPECT_FALSE(ReadTextFile(text, P("log.shrinking")));
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(GetFileSystem()->Unmount(&shrinking));
+    EXPECT_TRUE(ReadTextFile(text, P("log.shrinking")));
+    EXPECT_EQ(text, "0123456789abcdef");
 }
 
 TEST_F(FilesTest, PathQueries)
