@@ -5,7 +5,7 @@
 
 namespace
 {
-CallbackArray1<int> g_DeviceEventCallbacks;
+CallbackArrayT<int> g_DeviceEventCallbacks;
 int g_DeviceType = 0;
 dynamic_array<LinkedPlugin>* g_LinkedPlugins = nullptr;
 
@@ -15,7 +15,7 @@ int LinkedCount()
 }
 } // namespace
 
-CallbackArray1<int>& GetGraphicsDeviceEventCallbacks()
+CallbackArrayT<int>& GetGraphicsDeviceEventCallbacks()
 {
     return g_DeviceEventCallbacks;
 }

@@ -5,7 +5,7 @@
 // interface, and a table of plug-ins linked into the application (empty in
 // this program; the loops over it then do nothing). Main thread only.
 
-#include "Runtime/Player/CallbackArray.h"
+#include "Runtime/Objects/CallbackArray.h"
 
 enum GfxDeviceEventType
 {
@@ -15,7 +15,7 @@ enum GfxDeviceEventType
 
 // Run with the event type, in registration order (with their user data when
 // registered with it).
-CallbackArray1<int>& GetGraphicsDeviceEventCallbacks();
+CallbackArrayT<int>& GetGraphicsDeviceEventCallbacks();
 
 // Called by the Metal and OpenGL ES devices when created (initialise; Metal
 // passes its native device object) and destroyed (shutdown, no object).

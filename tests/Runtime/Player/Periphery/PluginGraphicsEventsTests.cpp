@@ -44,8 +44,8 @@ struct PluginEvents : ::testing::Test
     ~PluginEvents() override
     {
         CleanupLinkedPlugins();
-        GetGraphicsDeviceEventCallbacks().Unregister(reinterpret_cast<const void*>(&PlainCallback), nullptr);
-        GetGraphicsDeviceEventCallbacks().Unregister(reinterpret_cast<const void*>(&UserDataCallback), "second");
+        GetGraphicsDeviceEventCallbacks().Unregister(&PlainCallback);
+        GetGraphicsDeviceEventCallbacks().Unregister(&UserDataCallback, "second");
         SetGfxDevice(nullptr);
         g_Device = nullptr;
     }
