@@ -105,9 +105,16 @@ TEST(JobSystem, WorkerCountFromProcessors)
     CreateJobQueue();
     EXPECT_NE(GetJobQueue(), nullptr);
     EXPECT_EQ(GetJobWorkerCount(), 5u);
+    // Each worker names itself when it starts.
     int named = 0;
-    for (const std::string& n : ThreadNames())
-        named += n == "Worker Thread";
+    for (int attempt = 0; attempt < 400 && named != 5; ++attempt)
+    {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        named = 0;
+        for (const std::string& n : ThreadNames())
+            named += n == "Worker Thread";
+    }
     EXPECT_EQ(named, 5);
     DestroyJobQueue();
     EXPECT_EQ(GetJobQueue(), nullptr);
