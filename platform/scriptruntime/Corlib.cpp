@@ -56,6 +56,10 @@ void RegisterCorlib(ImageBuilder& b) {
     c.string->type.kind = c.string->byRefType.kind = kTypeString;
     c.string->rtFlags |= kRtString;
     c.string->factory = nullptr;
+    ClassBuilder(c.object)
+        .VirtualMethod("Equals", &Object::Equals)
+        .VirtualMethod("GetHashCode", &Object::GetHashCode)
+        .VirtualMethod("ToString", &Object::ToString);
     c.array = b.Class<Array>("System", "Array").Abstract().Serializable().Get();
     c.array->factory = nullptr;
     c.type = b.Class<TypeObject>("System", "Type").Serializable().Get();
@@ -85,6 +89,7 @@ void RegisterCorlib(ImageBuilder& b) {
                       .Property("Message", &Exception::get_Message)
                       .Property("InnerException", &Exception::get_InnerException)
                       .Property("StackTrace", &Exception::get_StackTrace)
+                      .Constructor(&Exception::Construct)
                       .Get();
     Class* system = Derived(b, "System", "SystemException", c.exception);
     Class* argument = b.Class<ArgumentException>("System", "ArgumentException")

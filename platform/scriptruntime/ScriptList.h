@@ -10,14 +10,6 @@
 
 namespace script {
 
-namespace detail {
-// The inflated class for a generic definition of the core library; the
-// builder adds its members. Returns the existing class when another thread won.
-Class* InflateCorlibClass(const char* nameSpace, const char* name, uint32_t instanceSize, FactoryFn factory,
-                          Class** cache, Class* const* arguments, int argumentCount,
-                          void (*members)(ClassBuilder&));
-}  // namespace detail
-
 template <class T>
 class List final : public Object {
 public:
@@ -53,10 +45,10 @@ public:
     }
 
     static Class* ScriptInflatedClass() {
-        if (Class* k = detail::ClassCache<List>::value) return k;
+        if (Class* k = detail::LoadInflated(&detail::ClassCache<List>::value)) return k;
         Class* arguments[] = {detail::ClassOfValue<T>()};
-        return detail::InflateCorlibClass("System.Collections.Generic", "List`1", sizeof(List), detail::FactoryFor<List>(),
-                                          &detail::ClassCache<List>::value, arguments, 1, &Members);
+        return detail::InflateCorlibClass({"System.Collections.Generic", "List`1", sizeof(List), 0, detail::FactoryFor<List>(),
+                                           &detail::ClassCache<List>::value, arguments, 1, nullptr, &Members});
     }
 
     ArrayOf<T> _items;  // the backing array: the list's second field
