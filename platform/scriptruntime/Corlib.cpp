@@ -9,6 +9,12 @@ struct IDisposableTag {};
 struct IListTag {};
 struct IDictionaryTag {};
 struct IEnumerableTag {};
+struct ICollectionTag {};
+struct IDictionaryEnumeratorTag {};
+template <int N>
+struct GenericValueTag {  // generic value-type definitions have no C++ type of their own
+    int32_t unused;
+};
 struct IAsyncResultTag {};
 struct DateTimeValue {
     int64_t ticks;
@@ -68,17 +74,44 @@ void RegisterCorlib(ImageBuilder& b) {
     Derived(b, "System", "SerializableAttribute", attribute);
     Derived(b, "System", "NonSerializedAttribute", attribute);
     Derived(b, "System", "ObsoleteAttribute", attribute);
+    Derived(b, "System", "FlagsAttribute", attribute);
 
     c.ienumerator = b.Interface<IEnumerator>("System.Collections", "IEnumerator")
                         .AbstractMethod<bool()>("MoveNext")
                         .AbstractMethod<Object*()>("get_Current")
                         .AbstractMethod<void()>("Reset")
                         .Get();
-    b.Interface<IEnumerableTag>("System.Collections", "IEnumerable").AbstractMethod<IEnumerator()>("GetEnumerator");
+    Class* enumerable = b.Interface<IEnumerableTag>("System.Collections", "IEnumerable")
+                            .AbstractMethod<IEnumerator()>("GetEnumerator")
+                            .Get();
     c.idisposable = b.Interface<IDisposableTag>("System", "IDisposable").AbstractMethod<void()>("Dispose").Get();
-    b.Interface<IListTag>("System.Collections", "IList");
-    b.Interface<IDictionaryTag>("System.Collections", "IDictionary");
+    Class* collection = b.Interface<ICollectionTag>("System.Collections", "ICollection")
+                            .Implements(enumerable)
+                            .AbstractMethod<int32_t()>("get_Count")
+                            .Get();
+    b.Interface<IListTag>("System.Collections", "IList")
+        .Implements(collection)
+        .AbstractMethod<Object*(int32_t)>("get_Item")
+        .AbstractMethod<void()>("Clear")
+        .AbstractMethod<void(int32_t)>("RemoveAt");
+    b.Interface<IDictionaryTag>("System.Collections", "IDictionary").Implements(collection).AbstractMethod<void()>("Clear");
+    b.Interface<IDictionaryEnumeratorTag>("System.Collections", "IDictionaryEnumerator")
+        .Implements(c.ienumerator)
+        .AbstractMethod<Object*()>("get_Key")
+        .AbstractMethod<Object*()>("get_Value");
+
+    // Generic definitions; their instances are made from C++ (List<T>, ...).
     b.Class("System.Collections.Generic", "List`1").Generic();
+    b.ValueType<GenericValueTag<0>>("System.Collections.Generic", "KeyValuePair`2").Serializable().Generic();
+    b.Class("System.Collections.Generic", "Dictionary`2").Serializable().Generic();
+    b.Class("System.Collections.Generic", "Dictionary`2/Enumerator").Generic();
+    b.Class("System.Collections.Generic", "Dictionary`2/KeyCollection").Generic();
+    b.Class("System.Collections.Generic", "Dictionary`2/ValueCollection").Generic();
+    b.ValueType<GenericValueTag<1>>("System.Collections.Generic", "Dictionary`2/Entry").Generic();
+    b.Class("System.Collections.Generic", "HashSet`1").Serializable().Generic();
+    b.ValueType<GenericValueTag<2>>("System.Collections.Generic", "HashSet`1/Slot").Generic();
+    b.Class("System.Collections.Generic", "Queue`1").Serializable().Generic();
+    b.Class("System.Collections.Generic", "Stack`1").Serializable().Generic();
     b.ValueType<DateTimeValue>("System", "DateTime").Serializable().Field("ticks", &DateTimeValue::ticks, kFieldPrivate);
 
     c.exception = b.Class<Exception>("System", "Exception")
