@@ -16,9 +16,7 @@ struct GenericValueTag {  // generic value-type definitions have no C++ type of 
     int32_t unused;
 };
 struct IAsyncResultTag {};
-struct DateTimeValue {
-    int64_t ticks;
-};
+
 
 Class* Primitive(ImageBuilder& b, const char* name, uint32_t size, int kind) {
     detail::ClassDesc d{"System", name, kObjectHeaderSize + size, size,
@@ -112,7 +110,6 @@ void RegisterCorlib(ImageBuilder& b) {
     b.ValueType<GenericValueTag<2>>("System.Collections.Generic", "HashSet`1/Slot").Generic();
     b.Class("System.Collections.Generic", "Queue`1").Serializable().Generic();
     b.Class("System.Collections.Generic", "Stack`1").Serializable().Generic();
-    b.ValueType<DateTimeValue>("System", "DateTime").Serializable().Field("ticks", &DateTimeValue::ticks, kFieldPrivate);
 
     c.exception = b.Class<Exception>("System", "Exception")
                       .Serializable()
@@ -177,6 +174,9 @@ void RegisterCorlib(ImageBuilder& b) {
                         .Property("AsyncState", &AsyncResult::get_AsyncState)
                         .Get();
     b.Delegate<void(Object*)>("System", "AsyncCallback");
+    Derived(b, "System", "ObjectDisposedException", ClassFromName(b.GetImage(), "System", "InvalidOperationException"));
+    Derived(b, "System", "TimeoutException", system);
+    RegisterCorlibTypes(b);
 }
 
 }  // namespace script

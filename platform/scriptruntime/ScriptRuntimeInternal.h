@@ -217,6 +217,7 @@ inline CorlibClasses& Corlib() { return State().corlibClasses; }
 
 // Internal services shared between the runtime's files.
 void RegisterCorlib(ImageBuilder& b);
+void RegisterCorlibTypes(ImageBuilder& b);  // Hashtable, ArrayList, DateTime, Enum, StringBuilder ...
 void RegisterCoroutineClasses(ImageBuilder& b);
 Object* ConstructObject(Class* klass);  // allocation + C++ construction, raises
 void ComputeLayout(Class* klass);
