@@ -601,16 +601,10 @@ ArrayOf<String*> ManagedGetNames(Object* type) {
     return names;
 }
 
-// Value-type constructors and statics, as the managed API calls them.
-void DateTimeFromTicks(DateTime& self, int64_t ticks) { self = DateTime::FromTicks(ticks); }
-void DateTimeFromTicksKind(DateTime& self, int64_t ticks, DateTimeKind kind) { self = DateTime::FromTicks(ticks, kind); }
-void DateTimeFromDate(DateTime& self, int32_t y, int32_t m, int32_t d) { self = DateTime::FromParts(y, m, d); }
-void DateTimeFromTime(DateTime& self, int32_t y, int32_t m, int32_t d, int32_t h, int32_t mi, int32_t s) {
-    self = DateTime::FromParts(y, m, d, h, mi, s);
-}
 }  // namespace
 
 void RegisterCorlibTypes(ImageBuilder& b) {
+    constexpr uint32_t kCtorFlags = kMethodPublic | kMethodHideBySig | kMethodSpecialName | kMethodRTSpecialName;
     CorlibClasses& c = Corlib();
     Class* ienumerable = ClassFromName(State().corlib, "System.Collections", "IEnumerable");
     Class* icollection = ClassFromName(State().corlib, "System.Collections", "ICollection");
@@ -707,10 +701,10 @@ void RegisterCorlibTypes(ImageBuilder& b) {
     Class* dateTime = b.ValueType<DateTime>("System", "DateTime")
                           .Serializable()
                           .Field("dateData", &DateTime::dateData, kFieldPrivate)
-                          .Method(".ctor", &DateTimeFromTicks)
-                          .Method(".ctor", &DateTimeFromTicksKind)
-                          .Method(".ctor", &DateTimeFromDate)
-                          .Method(".ctor", &DateTimeFromTime)
+                          .Method(".ctor", &DateTime::CtorTicks, kCtorFlags)
+                          .Method(".ctor", &DateTime::CtorTicksKind, kCtorFlags)
+                          .Method(".ctor", &DateTime::CtorDate, kCtorFlags)
+                          .Method(".ctor", &DateTime::CtorDateTime, kCtorFlags)
                           .Property("Ticks", &DateTime::get_Ticks)
                           .Property("Kind", &DateTime::get_Kind)
                           .Property("Year", &DateTime::get_Year)

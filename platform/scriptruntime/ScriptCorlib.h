@@ -124,6 +124,14 @@ struct DateTime {
     // ArgumentOutOfRangeException "Year, Month, and Day parameters describe an un-representable DateTime."
     static DateTime FromParts(int32_t year, int32_t month, int32_t day, int32_t hour = 0, int32_t minute = 0,
                               int32_t second = 0, int32_t millisecond = 0, DateTimeKind kind = DateTimeKind::Unspecified);
+    // The managed constructors (instance methods on the value).
+    void CtorTicks(int64_t ticks) { *this = FromTicks(ticks); }
+    void CtorTicksKind(int64_t ticks, DateTimeKind kind) { *this = FromTicks(ticks, kind); }
+    void CtorDate(int32_t year, int32_t month, int32_t day) { *this = FromParts(year, month, day); }
+    void CtorDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second) {
+        *this = FromParts(year, month, day, hour, minute, second);
+    }
+
     static DateTime get_UtcNow();
     static DateTime get_Now();  // the process's local time zone (TZ)
     static DateTime get_Today();
