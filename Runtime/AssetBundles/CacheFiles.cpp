@@ -15,6 +15,7 @@
 #include "Runtime/AssetBundles/PendingPlatform.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemMoves.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -124,22 +125,6 @@ bool GetCacheDiskSpace(const std::string& path, uint64_t& bytes)
 bool IsDirectoryAtPath(const std::string& path)
 {
     FileEntry entry(path.c_str());
-    return entry.IsDirectory();
-}
-
-bool CreateDirectoryRecursive(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    FileEntry entry(path.c_str());
-    if (entry.IsDirectory())
-        return true;
-    if (entry.Exists())
-        return false; // a file stands in the way
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        CreateDirectoryRecursive(path.substr(0, slash));
-    entry.CreateDirectory();
     return entry.IsDirectory();
 }
 
