@@ -252,7 +252,9 @@ TEST_F(GameManagerTest, WithGraphicsLoadsTheMaskedSlotsThenThePreloadData)
     for (auto& asked : g_Asked)
     {
         if (asked.first == kGGM)
+        {
             EXPECT_NE(asked.second, kManagerAudioManager + 1);
+        }
     }
 
     // A mask without the tag manager's bit leaves that slot alone.
