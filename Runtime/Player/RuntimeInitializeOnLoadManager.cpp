@@ -81,9 +81,13 @@ void RuntimeInitializeOnLoadManager::OnSceneLoadedAfterAwake(int, AwakeQueue&, i
 
 void RuntimeInitializeOnLoadManager::RegisterSceneLoadCallbacks()
 {
+    // Once: a second class initialisation (an engine restart in one process)
+    // must not make the methods run twice.
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    callbacks.beforeAwakeOfLoadedScene.Register(&OnSceneLoadedBeforeAwake);
-    callbacks.afterAwakeOfLoadedScene.Register(&OnSceneLoadedAfterAwake);
+    if (!callbacks.beforeAwakeOfLoadedScene.IsRegistered(&OnSceneLoadedBeforeAwake))
+        callbacks.beforeAwakeOfLoadedScene.Register(&OnSceneLoadedBeforeAwake);
+    if (!callbacks.afterAwakeOfLoadedScene.IsRegistered(&OnSceneLoadedAfterAwake))
+        callbacks.afterAwakeOfLoadedScene.Register(&OnSceneLoadedAfterAwake);
 }
 
 void RuntimeInitializeOnLoadManager::UnregisterSceneLoadCallbacks()

@@ -30,6 +30,7 @@ void SettingsTest::SetUp()
 void SettingsTest::TearDown()
 {
     SetPersistentObjectProvider(nullptr);
+    TypeRegistry::CallCleanupClass();
     dynamic_array<Object*> live(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
     for (Object* o : live)
