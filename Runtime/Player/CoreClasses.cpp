@@ -1,6 +1,8 @@
 #include "Runtime/Player/CoreClasses.h"
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -25,14 +28,18 @@ void RegisterCoreClasses()
     RegisterBuiltinValueTypes();
     // The core classes that exist so far, in the registration order of the
     // full list; the order does not decide the runtime type indices.
+    Behaviour::RegisterClass();
     BuildSettings::RegisterClass();
     EditorExtension::RegisterClass();
+    GameObject::RegisterClass();
     GameManager::RegisterClass(); // with GlobalGameManager and LevelGameManager
     NamedObject::RegisterClass();
     PlayerSettings::RegisterClass();
     ResourceManager::RegisterClass();
     RuntimeInitializeOnLoadManager::RegisterClass();
     TagManager::RegisterClass();
+    Transform::RegisterClass();
+    Zazav::Component::RegisterClass();
     if (g_ModuleRegistration != nullptr)
         g_ModuleRegistration();
 }

@@ -55,7 +55,7 @@ void SetFieldRenameRegistrar(FieldRenameRegistrar registrar)
 
 void SplashScreenSettings::Reset()
 {
-    m_SplashScreenBackgroundColor = SettingsColor{34.0f / 255.0f, 44.0f / 255.0f, 54.0f / 255.0f, 1.0f};
+    m_SplashScreenBackgroundColor = ColorRGBAf(34.0f / 255.0f, 44.0f / 255.0f, 54.0f / 255.0f, 1.0f);
     m_ShowZazavSplashScreen = true;
     m_ShowZazavSplashLogo = true;
     m_SplashScreenOverlayOpacity = 1.0f;
@@ -90,7 +90,7 @@ void PlayerSettings::Reset()
     useOnDemandResources = false;
     accelerometerFrequency = 60;
     defaultCursor = PPtr<Texture2D>();
-    cursorHotspot = SettingsVector2();
+    cursorHotspot = Vector2f(0.0f, 0.0f);
     m_SplashScreen.Reset();
     m_HolographicTrackingLossScreen = PPtr<Texture2D>();
     defaultScreenWidth = 1024;

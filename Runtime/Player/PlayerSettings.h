@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Strings/CoreString.h"
 
 class Texture2D;
 class Sprite;
 
-// Value records serialized inline with their own type names. They stand in
-// for the maths types until those exist; the layouts are the maths types'.
+// Value records serialized inline with their own type names.
 struct SettingsGUID
 {
     uint32_t data[4] = {0, 0, 0, 0};
@@ -33,32 +34,6 @@ struct SettingsGUID
         transfer.Transfer(data[1], "data[1]");
         transfer.Transfer(data[2], "data[2]");
         transfer.Transfer(data[3], "data[3]");
-    }
-};
-
-struct SettingsVector2
-{
-    float x = 0.0f, y = 0.0f;
-    static const char* GetTypeString() { return "Vector2f"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(x, "x");
-        transfer.Transfer(y, "y");
-    }
-};
-
-struct SettingsColor
-{
-    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(r, "r");
-        transfer.Transfer(g, "g");
-        transfer.Transfer(b, "b");
-        transfer.Transfer(a, "a");
     }
 };
 
@@ -135,7 +110,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
     // Public: other modules read them directly.
-    SettingsColor m_SplashScreenBackgroundColor;
+    ColorRGBAf m_SplashScreenBackgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_ShowZazavSplashScreen;
     bool m_ShowZazavSplashLogo;
     float m_SplashScreenOverlayOpacity;
@@ -206,7 +181,7 @@ public:
     CoreString companyName;
     CoreString productName;
     PPtr<Texture2D> defaultCursor;
-    SettingsVector2 cursorHotspot;
+    Vector2f cursorHotspot{0.0f, 0.0f};
     // (splash-screen fields: m_SplashScreen)
     PPtr<Texture2D> m_HolographicTrackingLossScreen;
     int32_t defaultScreenWidth;

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "tests/Runtime/Player/Settings/SettingsTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -215,4 +216,26 @@ TEST_F(BuildSettingsTest, LivesInSlotTen)
     SetManagerInSlot(kManagerBuildSettings, settings);
     EXPECT_EQ(&GetBuildSettings(), settings);
     EXPECT_EQ(GetManagerContext().types[kManagerBuildSettings], TypeOf<BuildSettings>());
+}
+
+TEST_F(BuildSettingsTest, CoreClassesRegisterWithTheirIds)
+{
+    struct Expected
+    {
+        const char* name;
+        int32_t id;
+    } const classes[] = {{"GameObject", 1},      {"Component", 2},   {"LevelGameManager", 3}, {"Transform", 4},
+                         {"GlobalGameManager", 6}, {"Behaviour", 8},   {"GameManager", 9},      {"EditorExtension", 18},
+                         {"TagManager", 78},     {"PlayerSettings", 129}, {"NamedObject", 130}, {"BuildSettings", 141},
+                         {"ResourceManager", 147}, {"RuntimeInitializeOnLoadManager", 300}, {"float", 100002}};
+    for (const Expected& e : classes)
+    {
+        const TypeRecord* type = TypeRegistry::FindTypeByName(e.name);
+        ASSERT_NE(type, nullptr) << e.name;
+        EXPECT_EQ(type->persistentId, e.id) << e.name;
+    }
+    // The global managers' slots are typed by name.
+    EXPECT_EQ(GetManagerContext().types[kManagerTagManager], TypeOf<TagManager>());
+    EXPECT_EQ(GetManagerContext().types[kManagerResourceManager], TypeOf<ResourceManager>());
+    EXPECT_EQ(GetManagerContext().types[kManagerPlayerSettings], TypeOf<PlayerSettings>());
 }
