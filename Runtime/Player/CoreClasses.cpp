@@ -1,6 +1,8 @@
 #include "Runtime/Player/CoreClasses.h"
 
 #include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameManager.h"
@@ -33,11 +35,13 @@ void RegisterCoreClasses()
     EditorExtension::RegisterClass();
     GameObject::RegisterClass();
     GameManager::RegisterClass(); // with GlobalGameManager and LevelGameManager
+    InputManager::RegisterClass();
     NamedObject::RegisterClass();
     PlayerSettings::RegisterClass();
     ResourceManager::RegisterClass();
     RuntimeInitializeOnLoadManager::RegisterClass();
     TagManager::RegisterClass();
+    TimeManager::RegisterClass();
     Transform::RegisterClass();
     Zazav::Component::RegisterClass();
     if (g_ModuleRegistration != nullptr)

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -226,7 +228,7 @@ TEST_F(BuildSettingsTest, CoreClassesRegisterWithTheirIds)
         int32_t id;
     } const classes[] = {{"GameObject", 1},      {"Component", 2},   {"LevelGameManager", 3}, {"Transform", 4},
                          {"GlobalGameManager", 6}, {"Behaviour", 8},   {"GameManager", 9},      {"EditorExtension", 18},
-                         {"TagManager", 78},     {"PlayerSettings", 129}, {"NamedObject", 130}, {"BuildSettings", 141},
+                         {"TagManager", 78},     {"TimeManager", 5},    {"InputManager", 13},  {"PlayerSettings", 129}, {"NamedObject", 130}, {"BuildSettings", 141},
                          {"ResourceManager", 147}, {"RuntimeInitializeOnLoadManager", 300}, {"float", 100002}};
     for (const Expected& e : classes)
     {
@@ -238,4 +240,15 @@ TEST_F(BuildSettingsTest, CoreClassesRegisterWithTheirIds)
     EXPECT_EQ(GetManagerContext().types[kManagerTagManager], TypeOf<TagManager>());
     EXPECT_EQ(GetManagerContext().types[kManagerResourceManager], TypeOf<ResourceManager>());
     EXPECT_EQ(GetManagerContext().types[kManagerPlayerSettings], TypeOf<PlayerSettings>());
+    EXPECT_EQ(GetManagerContext().types[kManagerTimeManager], TypeOf<TimeManager>());
+    EXPECT_EQ(GetManagerContext().types[kManagerInputManager], TypeOf<InputManager>());
+
+    // The time manager made by the registry's factory is the engine's clock
+    // owner once it sits in slot 7, and leaves it when destroyed.
+    TimeManager* time = Make<TimeManager>();
+    SetManagerInSlot(kManagerTimeManager, time);
+    EXPECT_EQ(GetTimeManagerPtr(), time);
+    EXPECT_EQ(time->GetFixedDeltaTime(), 0.02f);
+    DestroySingleObject(time);
+    EXPECT_EQ(GetTimeManagerPtr(), nullptr);
 }

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -152,6 +154,7 @@ TEST_F(RuntimeInitializeTest, FieldsRoundTrip)
 // slots (slots whose classes do not exist yet are skipped).
 TEST_F(RuntimeInitializeTest, GlobalGameManagersFixtureFillsTheSlots)
 {
+    CreateKeyNameMap();
     static std::map<int64_t, int32_t> ids;
     ids.clear();
     struct Stored
@@ -159,6 +162,7 @@ TEST_F(RuntimeInitializeTest, GlobalGameManagersFixtureFillsTheSlots)
         int64_t localID;
         const TypeRecord* type;
     } const file[] = {{1, TypeOf<PlayerSettings>()},
+                      {2, TypeOf<InputManager>()},
                       {11, TypeOf<BuildSettings>()},
                       {20, TypeOf<RuntimeInitializeOnLoadManager>()}};
     int32_t next = 2;
@@ -189,8 +193,11 @@ TEST_F(RuntimeInitializeTest, GlobalGameManagersFixtureFillsTheSlots)
     EXPECT_EQ(GetBuildSettings().GetSceneIndex("main"), 0);
     EXPECT_EQ(std::string(GetBuildSettings().GetLevelFileName(0).c_str()), "level0");
     EXPECT_TRUE(GetManagerFromSlot(kManagerRuntimeInitializeOnLoadManager)->Is<RuntimeInitializeOnLoadManager>());
-    EXPECT_EQ(GetManagerFromSlot(kManagerInputManager), nullptr); // class not registered here
-    EXPECT_EQ(GetManagerContext().types[kManagerInputManager], nullptr);
+    EXPECT_TRUE(GetManagerFromSlot(kManagerInputManager)->Is<InputManager>());
+    EXPECT_EQ(&GetInputManager(), GetManagerFromSlot(kManagerInputManager));
+    // Classes that do not exist yet leave their slots untyped and unloaded.
+    EXPECT_EQ(GetManagerFromSlot(kManagerGraphicsSettings), nullptr);
+    EXPECT_EQ(GetManagerContext().types[kManagerGraphicsSettings], nullptr);
 
     // The player settings stored where the build settings belong: refused.
     ClearManagerContext();
@@ -200,4 +207,9 @@ TEST_F(RuntimeInitializeTest, GlobalGameManagersFixtureFillsTheSlots)
               std::string::npos);
     EXPECT_EQ(GetManagerFromSlot(kManagerBuildSettings), nullptr);
     SetGlobalManagerLoadHooks(nullptr);
+    dynamic_array<Object*> live(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<InputManager>(), live, false);
+    for (Object* o : live)
+        DestroySingleObject(o);
+    DestroyKeyNameMap();
 }
