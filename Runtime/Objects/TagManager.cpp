@@ -140,11 +140,11 @@ void TagManager::TagsAfterRead(const StringList& tags)
         RegisterTag(kFirstUserTag + int32_t(i), tags[i].c_str());
 }
 
-void TagManager::LayersAfterRead(const StringList& layers, const bool* read)
+void TagManager::LayersAfterRead(const StringList& layers, bool skipEmpty)
 {
     // The built-in layers 0-7 always keep their defaults.
     for (size_t i = kFirstUserLayer; i < layers.size() && i < size_t(kLayerCount); ++i)
-        if (read[i])
+        if (!(skipEmpty && layers[i].empty()))
             RegisterLayer(int32_t(i), layers[i].c_str());
 }
 

@@ -86,7 +86,8 @@ public:
 
 private:
     void TagsAfterRead(const StringList& tags);
-    void LayersAfterRead(const StringList& layers, const bool* read);
+    // Indices 8 and above of the list, at most 32 looked at.
+    void LayersAfterRead(const StringList& layers, bool skipEmpty);
     void SortingLayersAfterRead();
     void CollectUserTags(StringList& out, bool skipEmpty) const;
 
@@ -120,31 +121,30 @@ void TagManager::Transfer(TransferFunction& transfer)
     if (transfer.IsReading())
     {
         ResetToDefaults();
+        // A field missing from the stored data (converting read) leaves its
+        // list empty, which registers nothing.
         StringList tags;
         transfer.Transfer(tags, "tags");
-        if (transfer.DidReadLastProperty())
-            TagsAfterRead(tags);
+        TagsAfterRead(tags);
 
-        StringList layers(m_LayerNames, m_LayerNames + kLayerCount);
-        bool read[kLayerCount] = {};
-        if (transfer.IsOldVersion(1))
+        StringList layers;
+        if (transfer.IsVersionSmallerOrEqual(1))
         {
+            layers.resize(kLayerCount);
             char name[32];
             for (int i = 0; i < kLayerCount; ++i)
             {
                 std::snprintf(name, sizeof(name), i < kFirstUserLayer ? "Builtin Layer %d" : "User Layer %d", i);
                 transfer.Transfer(layers[size_t(i)], name);
-                read[i] = transfer.DidReadLastProperty();
             }
+            // Separate fields cannot tell an empty name from a missing one.
+            LayersAfterRead(layers, true);
         }
         else
         {
             transfer.Transfer(layers, "layers");
-            if (transfer.DidReadLastProperty())
-                for (size_t i = 0; i < layers.size() && i < size_t(kLayerCount); ++i)
-                    read[i] = true;
+            LayersAfterRead(layers, false);
         }
-        LayersAfterRead(layers, read);
 
         transfer.Transfer(m_SortingLayers, "m_SortingLayers");
         SortingLayersAfterRead();

@@ -160,7 +160,7 @@ void BuildSettings::Transfer(TransferFunction& transfer)
             scripts.insert(std::make_pair(s.key, s.value));
     }
     transfer.Transfer(classes, "runtimeClassHashes");
-    if (transfer.IsReading() && transfer.DidReadLastProperty())
+    if (transfer.IsReading())
     {
         m_RuntimeClassHashes.clear();
         for (const auto& c : classes)
@@ -168,7 +168,7 @@ void BuildSettings::Transfer(TransferFunction& transfer)
         ClassHashesAfterRead();
     }
     transfer.Transfer(scripts, "scriptHashes");
-    if (transfer.IsReading() && transfer.DidReadLastProperty())
+    if (transfer.IsReading())
     {
         m_ScriptHashes.clear();
         for (const auto& s : scripts)

@@ -2,16 +2,16 @@
 
 // A small recording transfer for manager tests, standing in for the engine's
 // transfer backends: it speaks the calls the classes' Transfer routines make
-// (Transfer(field, name[, metaFlags]), Align, SetVersion, IsReading,
-// IsWriting, IsRemapPPtrTransfer, IsOldVersion, GetFlags,
-// DidReadLastProperty) and works on a tree of named fields instead of bytes.
+// (TransferRoot, Transfer(field, name[, metaFlags]), Align, SetVersion,
+// IsReading, IsWriting, IsRemapPPtrTransfer, IsVersionSmallerOrEqual,
+// GetFlags) and works on a tree of named fields instead of bytes.
 //
 //   Write:  the object's fields become a FieldNode tree (names, type names,
 //           versions, meta flags, alignment marks, values).
 //   Read:   fields are looked up by name in a given tree, as the converting
 //           read does: missing fields keep their values, renamed fields are
 //           found under their old names through the rename table, and the
-//           stored node's version answers IsOldVersion.
+//           stored node's version answers IsVersionSmallerOrEqual.
 //   Remap:  only PPtr fields are visited; each id goes through a callback
 //           that may replace it.
 
@@ -182,9 +182,11 @@ public:
     bool IsWriting() const { return m_Mode == kWrite; }
     bool IsRemapPPtrTransfer() const { return m_Mode == kRemap; }
     uint32_t GetFlags() const { return m_Flags; }
-    bool DidReadLastProperty() const { return m_DidRead; }
-    // Reading: the stored version of the node being read equals v.
-    bool IsOldVersion(int v) const { return m_Mode == kRead && Top().node != nullptr && Top().node->version == v; }
+    // Reading: the stored version of the node being read is at most v.
+    bool IsVersionSmallerOrEqual(int v) const
+    {
+        return m_Mode == kRead && Top().node != nullptr && Top().node->version <= v;
+    }
     void SetVersion(int v)
     {
         if (m_Mode == kWrite && Top().node != nullptr)
@@ -217,13 +219,11 @@ public:
             return;
         }
         const FieldNode* stored = Find(name);
-        m_DidRead = stored != nullptr;
         if (stored == nullptr)
             return;
         m_Stack.push_back(Frame{const_cast<FieldNode*>(stored), stored->type});
         Read(value, *stored);
         m_Stack.pop_back();
-        m_DidRead = true;
     }
 
 private:
@@ -497,5 +497,4 @@ private:
     FieldNode m_Root;
     std::vector<Frame> m_Stack;
     const RenameTable* m_Renames = nullptr;
-    bool m_DidRead = false;
 };
