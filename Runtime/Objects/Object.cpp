@@ -71,7 +71,7 @@ constexpr size_t kInitialBuckets = 0x20000;
 InstanceIDMap* g_InstanceIDMap = nullptr;
 int32_t g_NextInstanceID = -10; // nothing but TakeNextInstanceID writes it
 int g_DisableImmediateDestroy = 0;
-bool g_PlayModeFlag = true; // the player runs in play mode; tests may clear it
+bool g_PlayModeFlag = true;
 IPersistentObjectProvider* g_Persistent = nullptr;
 ManagedWrapperHooks g_WrapperHooks = {nullptr, nullptr, nullptr};
 

@@ -295,7 +295,7 @@ size_t GetInstanceIDOffset();
 Mutex& GetObjectMutex();
 void LockObjectMutex();
 void UnlockObjectMutex();
-// The play-mode flag (true in the player); one flag for the whole engine.
+// The play-mode flag: true in the player.
 bool GetPlayModeFlag();
 void SetPlayModeFlag(bool playing);
 

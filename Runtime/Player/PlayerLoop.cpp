@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Objects/Object.h"
+
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/process/ProcessArguments.h"
@@ -107,7 +109,6 @@ void InitBatchModeFromCommandLine()
 {
     g_BatchMode = HasProcessSwitch("batchmode");
 }
-
 
 bool GetLoopPlayModeFlag()
 {
