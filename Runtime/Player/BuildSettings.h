@@ -16,7 +16,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/LabelAllocator.h"
-#include "Runtime/Player/Hash128.h"
+#include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Strings/CoreString.h"
 
 class BuildSettings : public GlobalGameManager

@@ -1,6 +1,7 @@
 #pragma once
 
-// Hash128: a 128-bit hash of 16 bytes; all zeros means no hash. Serialized as
+// Hash128: a 128-bit hash of 16 bytes; all zeros means no hash (build
+// settings' layout hashes, bundle versions in the cache). Serialized as
 // sixteen "UInt8" fields "bytes[0]" to "bytes[15]", so every backend keeps
 // the byte order (the byte-swapping reader too).
 
@@ -30,6 +31,7 @@ struct Hash128
                 return false;
         return true;
     }
+    bool IsValid() const { return !IsZero(); }
     // The first eight bytes and the last eight as native 64-bit words.
     uint64_t First() const
     {
