@@ -108,6 +108,10 @@ void CachedReader::ReportCorrupted()
         return;
     LogCorrupted(m_Cacher);
     m_OutOfBounds = true;
+    // From here on every read yields zeros: the block ends at the cursor.
+    uint8_t* limit = m_Cur < m_BlockStart ? m_BlockStart : m_Cur;
+    if (limit < m_BlockEnd)
+        m_BlockEnd = limit;
 }
 
 bool CachedReader::CheckPosition(uint64_t position, uint64_t size)
@@ -115,23 +119,11 @@ bool CachedReader::CheckPosition(uint64_t position, uint64_t size)
     if (m_OutOfBounds)
         return false;
     uint64_t end = position + size;
-    bool overflow = end < position;
-    if (overflow || m_Cacher->FileLength() < end)
-    {
-        LogCorrupted(m_Cacher);
-        m_OutOfBounds = true;
-    }
-    if (overflow || m_MaxPosition < end)
-    {
-        LogCorrupted(m_Cacher);
-        m_OutOfBounds = true;
-    }
-    if (position < m_MinPosition)
-    {
-        LogCorrupted(m_Cacher);
-        m_OutOfBounds = true;
-    }
-    return !m_OutOfBounds;
+    // One message per failing access, however many of the tests fail.
+    bool bad = end < position || m_Cacher->FileLength() < end || m_MaxPosition < end || position < m_MinPosition;
+    if (bad)
+        ReportCorrupted();
+    return !bad;
 }
 
 void CachedReader::SetPosition(uint64_t position)
@@ -285,6 +277,8 @@ bool CachedWriter::CompleteWriting()
 
 void CachedWriter::Write(const void* source, size_t size)
 {
+    if (size == 0)
+        return;
     if (m_Cur + size < m_BlockEnd)
     {
         std::memcpy(m_Cur, source, size);
@@ -311,7 +305,8 @@ void CachedWriter::WriteSlow(const void* source, size_t size)
     uint64_t position = GetPosition();
     size_t room = size_t(m_BlockEnd - m_Cur);
     size_t first = std::min(room, size);
-    std::memcpy(m_Cur, in, first);
+    if (first != 0)
+        std::memcpy(m_Cur, in, first);
     uint64_t endPosition = position + size;
     int32_t index = int32_t(endPosition / blockSize);
     if (index != m_BlockIndex)

@@ -38,6 +38,8 @@ public:
     void Skip(int64_t size);
     void Align4()
     {
+        if (m_OutOfBounds)
+            return; // the cursor stops where the stream went bad
         uint32_t offset = uint32_t(m_Cur - m_BlockStart);
         m_Cur = m_BlockStart + ((offset + 3u) & ~3u);
     }
