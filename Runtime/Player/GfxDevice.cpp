@@ -80,6 +80,11 @@ void SetGfxDevice(GfxDevice* device)
     g_GfxDevice = device;
 }
 
+GfxDevice& GetRealGfxDevice()
+{
+    return GetGfxDevice();
+}
+
 uint32_t GetNextRenderFrameNumber()
 {
     return ++g_RenderFrameCounter;

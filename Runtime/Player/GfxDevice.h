@@ -34,6 +34,16 @@ public:
     virtual void EndDynamicVertexBufferFrame(uint32_t renderFrame) = 0;
     // 16 = Metal.
     virtual int GetRenderer() const = 0;
+
+    // Bracket each native plug-in render event: the plug-in may change any
+    // render state, so the device saves what it caches and re-reads it after.
+    virtual void BeforePluginRender() {}
+    virtual void AfterPluginRender() {}
+
+    // VR events (0 after late update, 1 end of an eye, 2 before render, 3 end
+    // of frame, 4 device start, 5 stop rendering, 6 window recreation, 8
+    // first eye of a frame, 9 shutdown); the answer goes back to the VR device.
+    virtual intptr_t SendVREvent(int code, intptr_t argument) { return 0; }
 };
 
 // Draws nothing; every operation is counted so tests can check the frame.
@@ -53,6 +63,9 @@ public:
         int waitForAsyncJobs = 0;
         int endDynamicVBFrame = 0;
         int setActiveDisplay = 0;
+        int beforePluginRender = 0;
+        int afterPluginRender = 0;
+        int vrEvents = 0;
     };
 
     bool IsValidState() override { return m_Valid; }
@@ -72,6 +85,14 @@ public:
     void WaitForAsyncJobs() override { counts.waitForAsyncJobs++; }
     void EndDynamicVertexBufferFrame(uint32_t renderFrame) override;
     int GetRenderer() const override { return 4; } // none of the real ones
+    void BeforePluginRender() override { counts.beforePluginRender++; }
+    void AfterPluginRender() override { counts.afterPluginRender++; }
+    intptr_t SendVREvent(int code, intptr_t argument) override
+    {
+        counts.vrEvents++;
+        lastVREvent = code;
+        return 0;
+    }
 
     // Scripting for tests: validity, what handling the invalid state does
     // (answer, and whether it makes the device valid), the end-of-frame query.
@@ -88,6 +109,7 @@ public:
     int lastAsyncBufferSize = 0;
     int lastActiveDisplay = -1;
     uint32_t lastRenderFrame = 0;
+    int lastVREvent = -1;
 
 private:
     bool m_Valid = true;
@@ -102,6 +124,9 @@ private:
 GfxDevice& GetGfxDevice();
 bool IsGfxDevicePresent();
 void SetGfxDevice(GfxDevice* device);
+// The device that executes commands: the render-thread device once a threaded
+// client exists; this program has none, so it is the current device.
+GfxDevice& GetRealGfxDevice();
 
 // Process-wide render-frame counter: each call hands out the next number.
 uint32_t GetNextRenderFrameNumber();

@@ -8,7 +8,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputPlatform.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Player/CallbackArray.h"
+#include "Runtime/Objects/CallbackArray.h"
 #include "Runtime/Player/GfxDevice.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -293,25 +293,25 @@ TEST(CallbackArrays, RegisterUnregisterInvoke)
     array.Invoke();
     EXPECT_EQ(g_Invoked, (std::vector<int>{1, 2, 1}));
     // One unregister removes the earlier A; the later one moves down.
-    array.Unregister(reinterpret_cast<const void*>(&A), nullptr);
+    array.Unregister(&A);
     g_Invoked.clear();
     array.Invoke();
     EXPECT_EQ(g_Invoked, (std::vector<int>{2, 1}));
     // Without user data the record matches whatever the call passes.
     int dummy = 0;
-    array.Unregister(reinterpret_cast<const void*>(&B), &dummy);
-    EXPECT_EQ(array.GetNumRegistered(), 1u);
+    array.Unregister(&B, &dummy);
+    EXPECT_EQ(array.GetCount(), 1u);
 
     // With user data only the same pointer removes it.
     int seven = 7, eight = 8;
     array.Register(nullptr, WithData, &seven);
     array.Register(nullptr, WithData, &eight);
-    array.Unregister(reinterpret_cast<const void*>(&WithData), &eight);
+    array.Unregister(&WithData, &eight);
     g_Invoked.clear();
     array.Invoke();
     EXPECT_EQ(g_Invoked, (std::vector<int>{1, 7}));
-    array.Unregister(reinterpret_cast<const void*>(&C), nullptr); // no match: nothing
-    EXPECT_EQ(array.GetNumRegistered(), 2u);
+    array.Unregister(&C); // no match: nothing
+    EXPECT_EQ(array.GetCount(), 2u);
 
     // Registered during the invocation: called in the same one.
     CallbackArray growing;
@@ -329,7 +329,7 @@ TEST(CallbackArrays, SixtyFifthRegistrationIsRefused)
     for (int i = 0; i < 64; i++)
         array.Register(i == 0 ? A : B, nullptr, nullptr);
     array.Register(C, nullptr, nullptr);
-    EXPECT_EQ(array.GetNumRegistered(), 64u);
+    EXPECT_EQ(array.GetCount(), 64u);
     EXPECT_EQ(log.Count("Callback registration failed. Increase kMaxCallback."), 1u);
     EXPECT_EQ(log.Entries()[0].logType, 0);
     g_Invoked.clear();
@@ -337,10 +337,10 @@ TEST(CallbackArrays, SixtyFifthRegistrationIsRefused)
     EXPECT_EQ(g_Invoked.size(), 64u);
     EXPECT_EQ(g_Invoked[0], 1);
 
-    CallbackArray1<int> withArgument;
+    CallbackArrayT<int> withArgument;
     static int sum = 0;
-    withArgument.Register([](int v) { sum += v; }, nullptr, nullptr);
-    withArgument.Register(nullptr, [](const void* d, int v) { sum += v * *static_cast<const int*>(d); }, &sum);
+    withArgument.Register(+[](int v) { sum += v; }, nullptr, nullptr);
+    withArgument.Register(nullptr, +[](const void* d, int v) { sum += v * *static_cast<const int*>(d); }, &sum);
     sum = 1;
     withArgument.Invoke(2); // 1 + 2 = 3, then 3 + 2 * 3
     EXPECT_EQ(sum, 9);

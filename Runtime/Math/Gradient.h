@@ -1,0 +1,97 @@
+#pragma once
+
+// Colour ramp of 2-8 colour keys and 2-8 alpha keys. Key times are 16-bit,
+// 0..65535 standing for 0..1. Serialized as "Gradient": "key0".."key7",
+// "ctime0".."ctime7", "atime0".."atime7", "m_Mode", "m_NumColorKeys",
+// "m_NumAlphaKeys".
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+
+struct GradientColorKey
+{
+    ColorRGBAf color; // alpha ignored
+    float time;
+};
+
+struct GradientAlphaKey
+{
+    float alpha;
+    float time;
+};
+
+// The particle system's lookup table.
+struct OptimizedGradient
+{
+    ColorRGBA32 colors[16];
+    float times[16];
+    float reciprocals[16]; // 1/(times[i] - times[i - 1]); entry 0 unused (0)
+    int32_t count;         // a multiple of four
+};
+
+enum GradientMode
+{
+    kGradientBlend = 0,
+    kGradientFixed = 1, // a time takes the first key at or after it
+};
+
+class Gradient
+{
+public:
+    enum
+    {
+        kMaxKeys = 8
+    };
+
+    // rgb of entry i belong to colour key i, the alpha byte to alpha key i.
+    ColorRGBA32 keys[kMaxKeys];
+    uint16_t colorTimes[kMaxKeys];
+    uint16_t alphaTimes[kMaxKeys];
+    uint8_t numColorKeys;
+    uint8_t numAlphaKeys;
+    int32_t mode;
+
+    // Opaque white at 0 and 1 for colour and alpha, mode 0.
+    Gradient();
+
+    // At most eight keys are used; fewer than two repeat the first at 0 and 1.
+    void SetColorKeys(const GradientColorKey* colorKeys, int count);
+    void SetAlphaKeys(const GradientAlphaKey* alphaKeys, int count);
+    void ValidateColorKeys();
+    void ValidateAlphaKeys();
+
+    ColorRGBA32 Evaluate(float time) const;
+    void BuildOptimized(OptimizedGradient& out) const;
+
+    static const char* GetTypeString() { return "Gradient"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3",
+                                                        "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                              "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                              "atime4", "atime5", "atime6", "atime7"};
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(keys[i], kKeyNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(colorTimes[i], kColorTimeNames[i]);
+        for (int i = 0; i < kMaxKeys; ++i)
+            transfer.Transfer(alphaTimes[i], kAlphaTimeNames[i]);
+        transfer.Transfer(mode, "m_Mode");
+        transfer.Transfer(numColorKeys, "m_NumColorKeys");
+        transfer.Transfer(numAlphaKeys, "m_NumAlphaKeys");
+        if constexpr (requires { transfer.IsReading(); })
+            if (transfer.IsReading())
+            {
+                ValidateColorKeys();
+                ValidateAlphaKeys();
+            }
+    }
+};
+
+// Four times (0..1) at once: blended between keys in mode 0, otherwise the
+// first key at or after each time.
+void EvaluateGradientFour(const Gradient& gradient, const float times[4], ColorRGBA32 out[4]);

@@ -1,0 +1,620 @@
+#include "Runtime/VR/VRDevice.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/VR/VRModule.h"
+#include "Runtime/VR/VRSplashScreen.h"
+
+// Index: construction and shutdown; per-frame slots; eyes and viewports;
+// start, scales and eye textures; audio, pause and presence; splash.
+
+namespace
+{
+const float kScaleEpsilon = 1e-6f;
+const float kDefaultIPD = 0.064f;
+// ScreenOrientation: landscape left.
+const int kVROrientation = 3;
+
+intptr_t GfxVREvent(int code, intptr_t argument = 0)
+{
+    if (!IsGfxDevicePresent())
+        return 0;
+    return GetGfxDevice().SendVREvent(code, argument);
+}
+
+VRDevice* Current() { return GetVRDevice(); }
+
+void AfterLateUpdateHook() { if (Current()) Current()->AfterLateUpdate(); }
+void AfterRenderHook() { if (Current()) Current()->AfterRender(); }
+void EarlyFrameHook() { if (Current()) Current()->EarlyFrame(); }
+void FixedStepHook()
+{
+    if (Current() && GetPlayModeFlag())
+        Current()->FixedStep();
+}
+void EndOfFrameHook() { if (Current()) Current()->EndOfFrame(); }
+
+const int kEarlyFrameSlot = 25;
+const int kFixedStepSlot = 38;
+
+void SplashPoseTrampoline(const VRQuaternion& rotation, const VRVector3& offset, const VRVector3& velocity,
+                          void* userData)
+{
+    VRDeviceState* state = static_cast<VRDeviceState*>(userData);
+    state->splashPose(state, rotation, offset, velocity);
+}
+} // namespace
+
+VRDevice::VRDevice(const VRDeviceDescriptor& descriptor)
+{
+    std::memcpy(&m_Descriptor, &descriptor, sizeof(m_Descriptor));
+    std::memset(&m_State, 0, sizeof(m_State));
+    const VRServices& s = GetVRServices();
+    const int requested = s.getRequestedOrientation != nullptr ? s.getRequestedOrientation() : 0;
+    const int startup = s.getStartupOrientation != nullptr ? s.getStartupOrientation() : 0;
+    m_SavedOrientation = startup != 0 ? startup : requested;
+}
+
+VRDevice::~VRDevice()
+{
+    DeleteSplash();
+}
+
+intptr_t VRDevice::SendEvent(int code, intptr_t argument)
+{
+    return m_State.event != nullptr ? m_State.event(&m_State, code, argument) : 0;
+}
+
+void VRDevice::Shutdown()
+{
+    if (m_HooksInstalled)
+    {
+        VRAfterLateUpdateHook = nullptr;
+        VRAfterRenderHook = nullptr;
+        PlayerLoopHooks[kEarlyFrameSlot] = nullptr;
+        PlayerLoopHooks[kFixedStepSlot] = nullptr;
+        PlayerLoopHooks[kPlayerLoopVREndOfFrameSlot] = nullptr;
+        m_HooksInstalled = false;
+    }
+    DeleteSplash();
+    StopRendering();
+    if (m_State.present != nullptr)
+        GfxVREvent(kGfxVREventShutdown);
+    m_RigNodes.clear();
+    m_HasRig = false;
+    ReleaseEyeTextures();
+    SendEvent(kVREventShutdown, 0);
+    const VRServices& s = GetVRServices();
+    if (m_Initialized)
+    {
+        if (s.setRequestedOrientation != nullptr)
+            s.setRequestedOrientation(m_SavedOrientation);
+        if (s.resetAudioOutput != nullptr)
+            s.resetAudioOutput();
+    }
+    m_Initialized = false;
+}
+
+int VRDevice::Refresh(int argument)
+{
+    if (m_Descriptor.refresh == nullptr)
+        return 0;
+    const int result = m_Descriptor.refresh(&m_State, argument);
+    m_LastRefreshWasZero = result == 0;
+    return result;
+}
+
+void VRDevice::StopRendering()
+{
+    if (!m_Active)
+        return;
+    SendEvent(kVREventStop, 0);
+    GfxVREvent(kGfxVREventStopRendering);
+    m_Active = false;
+}
+
+// --- per-frame slots
+
+void VRDevice::AfterLateUpdate()
+{
+    if (!m_Active)
+        return;
+    GfxVREvent(kGfxVREventAfterLateUpdate);
+    SendEvent(kVREventAfterLateUpdateBegin, 0);
+    if (m_RebuildEyeTextures)
+    {
+        m_RebuildEyeTextures = false;
+        CreateEyeTextures(m_RenderScale);
+    }
+    UpdateCameraRig();
+    SendEvent(kVREventAfterLateUpdateEnd, 0);
+}
+
+void VRDevice::EarlyFrame()
+{
+    if (!m_Active)
+        return;
+    SendEvent(kVREventEarlyFrame, 0);
+    CheckAudioOutput();
+}
+
+void VRDevice::FixedStep()
+{
+    if (m_Active)
+        SendEvent(kVREventFixedStep, 0);
+}
+
+void VRDevice::AfterRender()
+{
+    if (!m_Active)
+        return;
+    GfxVREvent(kGfxVREventBeforeRender);
+    SendEvent(kVREventAfterRender, 0);
+    m_CamerasNotRendering = true;
+}
+
+void VRDevice::EndOfFrame()
+{
+    if (!m_Active)
+        return;
+    GfxVREvent(kGfxVREventEndOfFrame);
+    SendEvent(kVREventEndOfFrame, 0);
+    m_EyeCounter++;
+}
+
+void VRDevice::RecreateWindow()
+{
+    if (IsGfxDevicePresent() && !GetGfxDevice().IsValidState())
+        PrintConsole("Could not recreate Oculus VR window because GfxDevice is in an invalid state (device lost)\n");
+    GfxVREvent(kGfxVREventRecreateWindow);
+}
+
+// --- eyes and viewports
+
+void VRDevice::SetupCameraForEye(int eye, int mode, VRRect& viewport)
+{
+    if (m_CamerasNotRendering)
+    {
+        const intptr_t r = SendEvent(kVREventFirstEyeScale, intptr_t(m_ViewportScale * 1000.0f));
+        SendEvent(kVREventFirstEye, r);
+        GfxVREvent(kGfxVREventFirstEye);
+        m_CamerasNotRendering = false;
+    }
+    m_EyeIndex = eye;
+
+    const bool shared = m_Descriptor.usesEyeViewport == 0 && m_State.eyeTextureCount == 0;
+    const bool haveSet = !m_EyeTextures.empty();
+    const float v = m_ViewportScale;
+    if ((!haveSet && shared) || (haveSet && (shared || m_EyeTextureLayout == kVREyeTexturesDoubleWide)))
+    {
+        const float s = mode == 1 ? v : v / 2;
+        const float o = mode == 1 ? 0.0f : float(eye) / 2;
+        viewport = {viewport.x * s + o, viewport.y * v, viewport.width * s, viewport.height * v};
+    }
+    else
+        viewport = {viewport.x * v, viewport.y * v, viewport.width * v, viewport.height * v};
+}
+
+void VRDevice::EndEye()
+{
+    m_EyeIndex = -1;
+    GfxVREvent(kGfxVREventEndEye);
+}
+
+float VRDevice::GetInterpupillaryDistance() const
+{
+    return m_HasRig ? m_State.interpupillaryDistance : kDefaultIPD;
+}
+
+int VRDevice::GetEyeTextureWidth() const
+{
+    int w = m_State.eyeWidth;
+    if (w == 0 && GetVRServices().getScreenSize != nullptr)
+    {
+        int h;
+        GetVRServices().getScreenSize(&w, &h);
+    }
+    return int(float(w) * m_RenderScale + 0.5f);
+}
+
+int VRDevice::GetEyeTextureHeight() const
+{
+    int h = m_State.eyeHeight;
+    if (h == 0 && GetVRServices().getScreenSize != nullptr)
+    {
+        int w;
+        GetVRServices().getScreenSize(&w, &h);
+    }
+    return int(float(h) * m_RenderScale + 0.5f);
+}
+
+void VRDevice::Present()
+{
+    if (IsGfxDevicePresent())
+        GetGfxDevice().PresentFrame();
+    if (m_State.present != nullptr)
+        m_State.present(&m_State);
+}
+
+bool VRDevice::CanPlayerRun(int argument) const
+{
+    if (m_Active && HasPauseTest() && argument == 0 && m_PausedByDevice && m_Splash == nullptr &&
+        const_cast<VRDeviceState&>(m_State).isDisplayUnused(const_cast<VRDeviceState*>(&m_State)))
+        return false;
+    return true;
+}
+
+bool VRDevice::ShowSplashOverlay(void* texture, const VRVector3& position, const VRVector3& size)
+{
+    return m_State.showOverlay != nullptr && m_State.showOverlay(&m_State, texture, position, size);
+}
+
+void VRDevice::HideSplashOverlay()
+{
+    if (m_State.hideOverlay != nullptr)
+        m_State.hideOverlay(&m_State);
+}
+
+std::string VRDevice::GetDeviceName() const
+{
+    return std::string(m_Descriptor.deviceName, strnlen(m_Descriptor.deviceName, sizeof(m_Descriptor.deviceName)));
+}
+
+std::string VRDevice::GetDeviceModel() const
+{
+    return std::string(m_State.model, strnlen(m_State.model, sizeof(m_State.model)));
+}
+
+// --- start, scales and eye textures
+
+bool VRDevice::Initialize(bool allowPause)
+{
+    if (m_Descriptor.initialize != nullptr && !m_Descriptor.initialize(&m_State, allowPause))
+        return false;
+    m_AllowPause = allowPause;
+    m_Initialized = true;
+    if (m_State.wantsCameraRig)
+    {
+        m_HasRig = true;
+        UpdateCameraRig();
+    }
+    VRAfterLateUpdateHook = &AfterLateUpdateHook;
+    VRAfterRenderHook = &AfterRenderHook;
+    PlayerLoopHooks[kEarlyFrameSlot] = &EarlyFrameHook;
+    PlayerLoopHooks[kFixedStepSlot] = &FixedStepHook;
+    PlayerLoopHooks[kPlayerLoopVREndOfFrameSlot] = &EndOfFrameHook;
+    m_HooksInstalled = true;
+    ApplyAudioOutput();
+    if (GetVRServices().setRequestedOrientation != nullptr)
+        GetVRServices().setRequestedOrientation(kVROrientation);
+    return true;
+}
+
+bool VRDevice::StartRendering()
+{
+    UpdateCameraRig();
+    if (m_Descriptor.isDisplayPresent != nullptr)
+        m_DisplayPresent = m_Descriptor.isDisplayPresent(&m_State);
+    SetRenderScale(1.0f);
+    SetViewportScale(1.0f);
+    m_EyeCounter = 0;
+    if (!(m_Initialized && m_AllowPause && m_DisplayPresent))
+        return m_Active;
+    if (m_Active)
+        return true;
+
+    if (m_Descriptor.refresh != nullptr && m_LastRefreshWasZero)
+        LogWarningF("If your machine has multiple graphics adapters, Zazav may have created a WindowContext on the "
+                    "wrong adapter. If you experience a black screen when playing, please restart the Editor.");
+    GfxVREvent(kGfxVREventStart);
+    const VRServices& s = GetVRServices();
+    if (GetVRSettings().stereoRenderingPath == 2 && s.graphicsSupportsTextureArrays != nullptr &&
+        s.graphicsSupportsTextureArrays())
+        m_State.usesTextureArrays = true;
+    if (m_State.startRendering != nullptr)
+        m_State.startRendering(&m_State);
+    SendEvent(kVREventAfterStart, 0);
+    m_Active = true;
+    if (!CreateEyeTextures(m_RenderScale))
+        StopRendering();
+    return m_Active;
+}
+
+namespace
+{
+// Bytes of one eye-texture set at a scale; not positive when it cannot be had.
+int64_t EyeTextureEstimate(int eyeWidth, int eyeHeight, float scale, int sets)
+{
+    const double w = std::floor(double(eyeWidth) * scale + 0.5), h = std::floor(double(eyeHeight) * scale + 0.5);
+    if (!(w > 0) || !(h > 0))
+        return 0;
+    const double bytes = w * h * 4.0 * 2.0 * double(sets);
+    if (bytes > double(INT32_MAX))
+        return 0;
+    return int64_t(bytes);
+}
+} // namespace
+
+void VRDevice::SetRenderScale(float scale)
+{
+    if (std::fabs(scale - m_RenderScale) <= kScaleEpsilon)
+        return;
+    if (!m_EyeTextures.empty())
+    {
+        const int sets = m_State.eyeTextureSets > 0 ? m_State.eyeTextureSets : 1;
+        int baseW = m_State.eyeWidth, baseH = m_State.eyeHeight;
+        if (baseW == 0 && GetVRServices().getScreenSize != nullptr)
+        {
+            GetVRServices().getScreenSize(&baseW, &baseH);
+            baseW /= 2;
+        }
+        // The requested scale, not the clamped one the textures would use:
+        // an absurd request is refused rather than silently capped.
+        if (EyeTextureEstimate(baseW, baseH, scale, sets) <= 0)
+        {
+            LogWarningF("The Requested Render Scale: %f, is too large. Not enough memory to allocate Eye Textures. "
+                        "VRSettings.renderScale reverted to %f.",
+                        double(scale), double(m_RenderScale));
+            return;
+        }
+    }
+    m_RenderScale = scale;
+    if (m_Active)
+    {
+        SendEvent(kVREventRenderScale, intptr_t(scale * 1000.0f));
+        m_RebuildEyeTextures = true;
+    }
+}
+
+void VRDevice::SetViewportScale(float scale)
+{
+    if (!m_CamerasNotRendering)
+    {
+        LogErrorF("Cannot change renderViewportScale while cameras are rendering!");
+        return;
+    }
+    scale = scale < 0 ? 0 : (scale > 1 ? 1 : scale);
+    if (std::fabs(scale - m_ViewportScale) > kScaleEpsilon)
+        m_ViewportScale = scale;
+}
+
+bool VRDevice::CreateEyeTextures(float scale)
+{
+    ReleaseEyeTextures();
+    if (m_State.eyeTextureCount <= 0)
+        return true;
+    int eyeW = m_State.eyeWidth, eyeH = m_State.eyeHeight;
+    if (eyeW == 0)
+    {
+        int sw = 0, sh = 0;
+        if (GetVRServices().getScreenSize != nullptr)
+            GetVRServices().getScreenSize(&sw, &sh);
+        eyeW = sw / 2;
+        eyeH = sh;
+    }
+    scale = scale < 0.01f ? 0.01f : (scale > 10.0f ? 10.0f : scale);
+    const int w = int(float(eyeW) * scale + 0.5f), h = int(float(eyeH) * scale + 0.5f);
+    if (w <= 0 || h <= 0)
+        return false;
+
+    const VRServices& s = GetVRServices();
+    const int path = GetVRSettings().stereoRenderingPath;
+    int requested = kVREyeTexturesSeparate;
+    if (path == 1 && s.graphicsSupportsDoubleWide != nullptr && s.graphicsSupportsDoubleWide())
+        requested = kVREyeTexturesDoubleWide;
+    else if (path == 2 && s.graphicsSupportsTextureArrays != nullptr && s.graphicsSupportsTextureArrays())
+        requested = kVREyeTexturesArray;
+    const int allowed = m_State.eyeTextureLayouts != 0 ? m_State.eyeTextureLayouts : kVREyeTexturesSeparate;
+    m_EyeTextureLayout = (allowed & requested) != 0 ? requested : kVREyeTexturesSeparate;
+
+    const int sets = m_State.eyeTextureSets > 0 ? m_State.eyeTextureSets : 1;
+    char name[64];
+    for (int set = 0; set < sets; set++)
+    {
+        if (m_EyeTextureLayout == kVREyeTexturesDoubleWide)
+        {
+            const int perEye = m_State.doubleWideUnaligned ? w : (w + 127) / 128 * 128;
+            snprintf(name, sizeof(name), "RTEyeTextureDoubleWide%d", set);
+            m_EyeTextures.push_back({name, perEye * 2, h});
+        }
+        else if (m_EyeTextureLayout == kVREyeTexturesArray)
+        {
+            snprintf(name, sizeof(name), "RTEyeTextureArray%d", set);
+            m_EyeTextures.push_back({name, w, h});
+        }
+        else
+        {
+            for (const char* eye : {"Left", "Right"})
+            {
+                snprintf(name, sizeof(name), "RTEyeTexture%s%d", eye, set);
+                m_EyeTextures.push_back({name, w, h});
+            }
+        }
+    }
+    return true;
+}
+
+void VRDevice::ReleaseEyeTextures()
+{
+    m_EyeTextures.clear();
+}
+
+const VRTrackedNode* VRDevice::FindRigNode(const char* name) const
+{
+    for (const VRTrackedNode& n : m_RigNodes)
+        if (std::strncmp(n.name, name, sizeof(n.name)) == 0)
+            return &n;
+    return nullptr;
+}
+
+void VRDevice::UpdateCameraRig()
+{
+    if (!m_HasRig || m_State.getTrackedNode == nullptr)
+        return;
+    m_RigNodes.clear();
+    VRTrackedNode node;
+    for (int i = 0;; i++)
+    {
+        std::memset(&node, 0, sizeof(node));
+        if (!m_State.getTrackedNode(&m_State, i, &node))
+            break;
+        node.name[sizeof(node.name) - 1] = 0;
+        if (std::strcmp(node.name, "HMD1_CenterEye") != 0)
+            m_RigNodes.push_back(node);
+    }
+    const VRTrackedNode* left = FindRigNode("HMD1_LeftEye");
+    const VRTrackedNode* right = FindRigNode("HMD1_RightEye");
+    if (left == nullptr || right == nullptr)
+        return;
+    VRTrackedNode center = {};
+    std::strcpy(center.name, "HMD1_CenterEye");
+    center.position = (left->position + right->position) * 0.5f;
+    VRQuaternion b = right->rotation;
+    if (Dot(left->rotation, b) < 0)
+        b = {-b.x, -b.y, -b.z, -b.w};
+    center.rotation = Normalize({(left->rotation.x + b.x) * 0.5f, (left->rotation.y + b.y) * 0.5f,
+                                 (left->rotation.z + b.z) * 0.5f, (left->rotation.w + b.w) * 0.5f});
+    m_RigNodes.push_back(center);
+}
+
+// --- audio, pause and presence
+
+void VRDevice::ApplyAudioOutput()
+{
+    const VRServices& s = GetVRServices();
+    if (s.audioOutputSelectable == nullptr || !s.audioOutputSelectable())
+        return;
+    const uint8_t* out = m_Descriptor.getAudioOutputID != nullptr ? m_Descriptor.getAudioOutputID(&m_State) : nullptr;
+    if (out != nullptr)
+    {
+        if (s.selectAudioOutput != nullptr && s.selectAudioOutput(out))
+            std::memcpy(m_AudioOutputID, out, 16);
+        else
+            LogWarningF("VR: Error setting active audio output driver.  Falling back to default.");
+    }
+    const uint8_t* in = m_Descriptor.getAudioInputID != nullptr ? m_Descriptor.getAudioInputID(&m_State) : nullptr;
+    if (in != nullptr)
+    {
+        if (s.setAudioInput != nullptr)
+            s.setAudioInput(in);
+        std::memcpy(m_AudioInputID, in, 16);
+    }
+}
+
+void VRDevice::CheckAudioOutput()
+{
+    const uint8_t* out = m_Descriptor.getAudioOutputID != nullptr ? m_Descriptor.getAudioOutputID(&m_State) : nullptr;
+    const uint8_t* in = m_Descriptor.getAudioInputID != nullptr ? m_Descriptor.getAudioInputID(&m_State) : nullptr;
+    if ((out != nullptr && std::memcmp(out, m_AudioOutputID, 16) != 0) ||
+        (in != nullptr && std::memcmp(in, m_AudioInputID, 16) != 0))
+        ApplyAudioOutput();
+}
+
+void VRDevice::UpdatePause()
+{
+    bool unused = false;
+    if (HasPauseTest() && m_Splash == nullptr)
+        unused = m_State.isDisplayUnused(&m_State);
+
+    if (!GetVRSettings().runInBackground || m_State.pauseEvenInBackground)
+    {
+        if (unused)
+        {
+            if (!m_PausedByDevice)
+            {
+                m_PausedByDevice = true;
+                SetPlayerPauseState(1);
+            }
+            if (m_State.idle != nullptr)
+                m_State.idle(&m_State);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        else if (m_PausedByDevice)
+        {
+            SetPlayerPauseState(0);
+            m_PausedByDevice = false;
+        }
+        return;
+    }
+    if (unused && !m_EyeTextures.empty())
+        ReleaseEyeTextures();
+    else if (!unused && m_EyeTextures.empty() && m_Active)
+        CreateEyeTextures(m_RenderScale);
+}
+
+void VRDevice::UpdatePresence()
+{
+    if (m_State.wantsRenderingRestart != nullptr && m_State.wantsRenderingRestart(&m_State))
+    {
+        StopRendering();
+        StartRendering();
+    }
+    const bool wasPresent = m_DisplayPresent;
+    if (m_Descriptor.isDisplayPresent != nullptr)
+        m_DisplayPresent = m_Descriptor.isDisplayPresent(&m_State);
+    if (wasPresent && !m_DisplayPresent)
+        m_RigNodes.clear();
+    else if (!wasPresent && m_DisplayPresent && m_State.wake != nullptr)
+        m_State.wake(&m_State);
+
+    // Only a device that is not rendering yet asks: the re-created device
+    // starts with its own start flag set, and would ask again every frame.
+    if (m_DisplayPresent && m_StartFlag && !m_Active)
+    {
+        m_StartFlag = false;
+        RequestVRDevices({GetDeviceName()}, true);
+    }
+    else if (!m_DisplayPresent && m_Active)
+        StopRendering();
+}
+
+// --- splash
+
+bool VRDevice::ShouldShowSplash() const
+{
+    const VRSettings& settings = GetVRSettings();
+    return settings.showZazavSplashScreen || settings.vrSplashTexture != nullptr;
+}
+
+void VRDevice::StartSplash()
+{
+    if (m_Splash != nullptr)
+        return;
+    if (m_State.createSplash != nullptr)
+    {
+        m_Splash = m_State.createSplash(&m_State);
+        return;
+    }
+    VRSplashScene* scene = GetVRServices().splashScene;
+    if (scene == nullptr)
+        return;
+    const float grey = 77.0f / 255.0f;
+    m_Splash = NewWithLabel<VRSplashScreen>(kMemVR, *scene, *this, true, true, VRVector3{0, 0, 0}, 4.5, grey, grey,
+                                            grey, 1.0f, 1.0f);
+}
+
+void VRDevice::UpdateSplash()
+{
+    if (m_Splash == nullptr)
+        return;
+    const bool alive = m_State.splashPose != nullptr ? m_Splash->Update(&SplashPoseTrampoline, &m_State)
+                                                      : m_Splash->Update(nullptr, nullptr);
+    if (!alive)
+        DeleteSplash();
+}
+
+void VRDevice::DeleteSplash()
+{
+    // A plug-in's splash factory allocates under the same label.
+    if (m_Splash != nullptr)
+        DeleteObjectWithLabel(m_Splash, kMemVR);
+    m_Splash = nullptr;
+}
