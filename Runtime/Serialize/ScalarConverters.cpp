@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 
 // ---- registry ------------------------------------------------------------
@@ -45,7 +46,16 @@ size_t LowerBound(const char* stored, const char* requested)
     return lo;
 }
 
-PersistentTypeLookup gTypeLookup = nullptr;
+// Registered classes by id; the registry's placeholder for unknown ids.
+const void* LookUpRegisteredType(int32_t id)
+{
+    if (!TypeRegistry::IsInitialized())
+        return nullptr;
+    const TypeRecord* type = TypeRegistry::FindTypeByPersistentID(id);
+    return type != nullptr ? type : TypeRegistry::FindOrCreateUnregisteredType(id);
+}
+
+PersistentTypeLookup gTypeLookup = &LookUpRegisteredType;
 } // namespace
 
 void RegisterConversion(const char* storedTypeName, const char* requestedTypeName, ConversionFunction* function)
@@ -79,7 +89,7 @@ size_t GetConversionCount()
 
 void SetPersistentTypeLookup(PersistentTypeLookup lookup)
 {
-    gTypeLookup = lookup;
+    gTypeLookup = lookup != nullptr ? lookup : &LookUpRegisteredType;
 }
 
 // ---- converters ------------------------------------------------------------
@@ -132,7 +142,7 @@ bool ConvertTypePointer(void* data, ConvertingReadTransfer& transfer)
     const void* record = nullptr;
     bool none = std::is_same_v<S, int16_t> || std::is_same_v<S, uint16_t> ? uint16_t(stored) == 0xFFFF
                                                                           : uint32_t(stored) == 0xFFFFFFFFu;
-    if (!none && gTypeLookup != nullptr)
+    if (!none)
         record = gTypeLookup(int32_t(stored));
     std::memcpy(data, &record, sizeof(record));
     return true;

@@ -10,8 +10,8 @@
 void RegisterScalarConverters();
 void ClearScalarConverters();
 
-// How a persistent type id becomes a type record for "Type*" fields: the
-// type registry installs it (answering its placeholder for unknown ids).
-// Without one, every id converts to null.
+// How a persistent type id becomes a type record for "Type*" fields; by
+// default the type registry (its placeholder record for unknown ids). Null
+// restores the default.
 typedef const void* (*PersistentTypeLookup)(int32_t persistentTypeID);
 void SetPersistentTypeLookup(PersistentTypeLookup lookup);

@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Strings/CommonStrings.h"
 
 namespace
 {
-const char* gCommonStrings = nullptr;
-size_t gCommonStringsSize = 0;
+// The engine's buffer unless a caller installs another.
+const char* gCommonStrings = GetCommonStringBuffer();
+size_t gCommonStringsSize = kCommonStringBufferSize;
 
 // Offset of a common string equal to text, or -1.
 int64_t FindCommonString(const char* text)
@@ -85,8 +87,13 @@ bool ArraysHaveChildren(TypeTree& tree)
 
 void SetTypeTreeCommonStrings(const char* buffer, size_t size)
 {
+    if (buffer == nullptr)
+    {
+        buffer = GetCommonStringBuffer();
+        size = kCommonStringBufferSize;
+    }
     gCommonStrings = buffer;
-    gCommonStringsSize = buffer != nullptr ? size : 0;
+    gCommonStringsSize = size;
 }
 
 const char* GetTypeTreeCommonStrings(size_t* size)

@@ -31,9 +31,8 @@ enum : uint32_t
     kCommonStringBit = 0x80000000u,
 };
 
-// The engine's common-string buffer, as type trees use it. Until one is
-// installed no name is stored as a common string, and stored trees that use
-// common strings are refused.
+// The common-string buffer type trees use: the engine's own unless another
+// is installed (null restores the engine's).
 void SetTypeTreeCommonStrings(const char* buffer, size_t size);
 const char* GetTypeTreeCommonStrings(size_t* size);
 

@@ -213,7 +213,12 @@ TEST(TypeTreeStoredForms, CommonStringsAndOldTypeNames)
     std::memcpy(bad.data() + 8 + 24 + 4, &offset, 4);
     cursor = bad.data();
     EXPECT_FALSE(ReadTypeTree(back, cursor, bad.data() + bad.size(), 15, false));
+
+    // By default the engine's own buffer.
     SetTypeTreeCommonStrings(nullptr, 0);
+    TypeTree engine;
+    EXPECT_EQ(engine.InternString("m_Name"), kCommonStringBit | 427u);
+    EXPECT_EQ(engine.InternString("no common string"), 0u);
 }
 
 namespace
@@ -266,7 +271,7 @@ TEST(TypeTreeStoredForms, MalformedNewerFormIsRefused)
     EXPECT_FALSE(Reads(Blob({{0, 0, 0, 2}}, std::string("T\0ab", 4)))); // no terminator
     EXPECT_FALSE(Reads(Blob({{0, 0, 0, 2}}, s, 0x0AAAAAAB)));           // 24 x count wraps 32 bits
     EXPECT_FALSE(Reads(Blob({{0, 1, 0, 2}, {1, 0, 0, 2}}, s)));         // array without an element
-    EXPECT_FALSE(Reads(Blob({{0, 0, kCommonStringBit, 2}}, s)));        // common string with no buffer
+    EXPECT_FALSE(Reads(Blob({{0, 0, kCommonStringBit | 5000u, 2}}, s))); // past the common strings
     dynamic_array<uint8_t> shortData = Blob({{0, 0, 0, 2}}, s);
     shortData.resize_uninitialized(shortData.size() - 1);
     EXPECT_FALSE(Reads(shortData));
