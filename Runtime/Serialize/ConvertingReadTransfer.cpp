@@ -16,7 +16,6 @@ ConvertingReadTransfer::ConvertingReadTransfer(CacheReaderBase& source, uint64_t
                                                TypeTreeIterator oldBaseType, uint32_t flags, MemLabelIdentifier label)
     : TransferBase(flags, label),
       m_Start(position),
-      m_ByteSize(byteSize),
       m_OldBaseType(oldBaseType),
       m_Stack(kMemTempAlloc),
       m_ArrayStack(kMemTempAlloc)

@@ -195,7 +195,6 @@ private:
 
     CachedReader m_Cache;
     uint64_t m_Start;
-    uint64_t m_ByteSize;
     TypeTreeIterator m_OldBaseType;
     dynamic_array<Entry> m_Stack;
     dynamic_array<ArrayEntry> m_ArrayStack;
