@@ -55,8 +55,12 @@ private:
 
 FieldRenameTable& GetFieldRenameTable();
 void RegisterFieldRename(const char* className, const char* oldName, const char* newName);
+// Under every non-abstract class derived from the named one (itself
+// included); a name the type registry does not know registers nothing.
+void RegisterFieldRenameForDerived(const char* className, const char* oldName, const char* newName);
 // The renames of the engine's classes that this build does not register
-// from the classes themselves yet.
+// from the classes themselves yet (the derived ones need the type registry
+// numbered).
 void RegisterEngineFieldRenames();
 
 class ConvertingReadTransfer : public TransferBase
@@ -120,7 +124,10 @@ public:
     {
         typedef SerializeTraits<T> Traits;
         ConversionFunction* conversion = nullptr;
-        int result = BeginField(name, Traits::GetTypeString(), &conversion, 0);
+        int flags = 0;
+        if constexpr (requires { T::kAcceptAnyStoredTypeName; })
+            flags = T::kAcceptAnyStoredTypeName ? kAnyStoredTypeName : 0;
+        int result = BeginField(name, Traits::GetTypeString(), &conversion, flags);
         if (result == 0)
             return;
         if (result < 0)

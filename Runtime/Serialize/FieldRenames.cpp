@@ -1,4 +1,5 @@
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 
@@ -81,8 +82,20 @@ void RegisterFieldRename(const char* className, const char* oldName, const char*
     GetFieldRenameTable().Add(className, oldName, newName);
 }
 
+void RegisterFieldRenameForDerived(const char* className, const char* oldName, const char* newName)
+{
+    const TypeRecord* base = TypeRegistry::FindTypeByName(className);
+    if (base == nullptr)
+        return;
+    dynamic_array<const TypeRecord*> derived(kMemTempAlloc);
+    TypeRegistry::FindAllDerivedClasses(base, derived, true);
+    for (const TypeRecord* type : derived)
+        RegisterFieldRename(type->className, oldName, newName);
+}
+
 void RegisterEngineFieldRenames()
 {
     for (const auto& r : kEngineRenames)
         RegisterFieldRename(r[0], r[1], r[2]);
+    RegisterFieldRenameForDerived("Joint2D", "m_CollideConnected", "m_EnableCollision");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Serialize/ScalarConverters.h"
+#include "Runtime/Serialize/StreamingInfo.h"
 #include "tests/Runtime/Serialize/SerializeTestTypes.h"
 #include "tests/support/LogCapture.h"
 
@@ -264,4 +265,68 @@ TEST_F(ConvertingRead, CorruptCountIsReportedNotFollowed)
     EXPECT_TRUE(log.Contains("is corrupted!"));
     EXPECT_TRUE(r.names.empty());
     EXPECT_EQ(r.name, e.name);
+}
+
+namespace
+{
+struct WithStreaming
+{
+    int32_t before = 0;
+    StreamingInfo info;
+    static const char* GetTypeString() { return "WithStreaming"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(before, "before");
+        t.Transfer(info, "m_StreamData");
+    }
+};
+
+// An older layout: another type name for the structure, a 16-bit offset.
+struct OldStreaming
+{
+    uint16_t offset = 0;
+    uint32_t size = 0;
+    std::string path;
+    static const char* GetTypeString() { return "StreamedData"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(offset, "offset");
+        t.Transfer(size, "size");
+        t.Transfer(path, "path");
+    }
+};
+struct WithOldStreaming
+{
+    int32_t before = 0;
+    OldStreaming info;
+    static const char* GetTypeString() { return "WithStreaming"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(before, "before");
+        t.Transfer(info, "m_StreamData");
+    }
+};
+} // namespace
+
+TEST_F(ConvertingRead, StreamingInfoUnderAnyStoredTypeName)
+{
+    WithStreaming w;
+    w.before = 3;
+    w.info = {100, 2000, "archive:/CAB-x.resS"};
+    dynamic_array<uint8_t> bytes = WriteToBytes(w);
+    EXPECT_EQ(bytes.size(), 4u + 4 + 4 + 4 + 20);
+
+    WithOldStreaming old;
+    old.before = 1;
+    old.info = {513, 77, "res"};
+    Stored stored = Store(old);
+    WithStreaming read;
+    ReadConverted(read, stored);
+    EXPECT_EQ(read.before, 1);
+    EXPECT_EQ(read.info.offset, 513u); // "UInt16" to "unsigned int"
+    EXPECT_EQ(read.info.size, 77u);
+    EXPECT_EQ(read.info.path, "res");
 }

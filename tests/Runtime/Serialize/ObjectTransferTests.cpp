@@ -81,6 +81,8 @@ ZZ_TEST_CLASS(Texture2D, Texture)
 ZZ_TEST_CLASS(Material, SerialObject)
 ZZ_TEST_CLASS(Mesh, SerialObject)
 ZZ_TEST_CLASS(GameManager, SerialObject)
+ZZ_TEST_CLASS(Joint2D, Component)
+ZZ_TEST_CLASS(HingeJoint2D, Joint2D)
 #undef ZZ_TEST_CLASS
 
 int gOrders[64];
@@ -115,6 +117,8 @@ protected:
         RegisterObjectClass<Material, SerialObject>("Material", "", 21, false);
         RegisterObjectClass<Mesh, SerialObject>("Mesh", "", 43, false);
         RegisterObjectClass<GameManager, SerialObject>("GameManager", "", 9, true);
+        RegisterObjectClass<Joint2D, Component>("Joint2D", "", 229, true);
+        RegisterObjectClass<HingeJoint2D, Joint2D>("HingeJoint2D", "", 233, false);
         TypeRegistry::Initialize();
         gWoken.clear();
         gOnAfterLoad = nullptr;
@@ -312,4 +316,15 @@ TEST_F(ObjectTransfer, AwakeInScriptOrderAndDestroyedObjects)
     std::vector<int32_t> expected = {texture->GetInstanceID(), high, low, s1->GetInstanceID()};
     EXPECT_EQ(gWoken, expected);
     EXPECT_EQ(s1->checks, 1);
+}
+
+TEST_F(ObjectTransfer, RenamesForDerivedClasses)
+{
+    FieldRenameTable& table = GetFieldRenameTable();
+    RegisterFieldRenameForDerived("Joint2D", "m_CollideConnected", "m_EnableCollision");
+    EXPECT_TRUE(table.IsOldName("HingeJoint2D", "m_EnableCollision", "m_CollideConnected"));
+    EXPECT_FALSE(table.IsOldName("Joint2D", "m_EnableCollision", "m_CollideConnected")); // abstract
+    size_t before = table.Count();
+    RegisterFieldRenameForDerived("NoSuchClass", "a", "b");
+    EXPECT_EQ(table.Count(), before);
 }
