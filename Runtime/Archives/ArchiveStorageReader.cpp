@@ -744,10 +744,20 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offsetInBlock,
         *bytesRead = uint32_t(got);
         return true;
     }
-    BlockCacheEntry* e = FindCachedBlock(block, offsetInBlock);
+    // Another thread may cache the block between the search and the
+    // acquisition: search again then, so a block is decoded only once.
+    BlockCacheEntry* e = nullptr;
     int code = 0;
-    if (e == nullptr)
-        e = AcquireBlock(block, &code);
+    for (;;)
+    {
+        e = FindCachedBlock(block, offsetInBlock);
+        if (e != nullptr)
+            break;
+        bool raced = false;
+        e = AcquireBlock(block, &code, &raced);
+        if (!raced)
+            break;
+    }
     if (e == nullptr)
         return code == 1;
     bool ok = true;
@@ -820,11 +830,22 @@ BlockCacheEntry* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t 
     return nullptr;
 }
 
-BlockCacheEntry* ArchiveStorageReader::AcquireBlock(uint32_t block, int* fillCode)
+BlockCacheEntry* ArchiveStorageReader::AcquireBlock(uint32_t block, int* fillCode, bool* raced)
 {
     BlockCacheEntry* chosen = nullptr;
+    bool streamed = (m_Blocks[block].flags & kBlockStreamed) != 0;
+    *raced = false;
     {
         Mutex::AutoLock lock(m_CacheMutex);
+        if (!streamed)
+        {
+            for (BlockCacheEntry* e : m_Cache)
+                if (e->block == int32_t(block))
+                {
+                    *raced = true;
+                    return nullptr;
+                }
+        }
         for (BlockCacheEntry* e : m_Cache)
         {
             if (e->users.load() != 0)
@@ -851,7 +872,6 @@ BlockCacheEntry* ArchiveStorageReader::AcquireBlock(uint32_t block, int* fillCod
         AssignCachedBlock(chosen, int32_t(block));
         chosen->users.store(1);
     }
-    bool streamed = (m_Blocks[block].flags & kBlockStreamed) != 0;
     int code = streamed ? DecompressStreamedChunk(chosen) : DecompressWholeBlock(chosen);
     *fillCode = code;
     if (code < 0 || (code == 1 && !streamed))

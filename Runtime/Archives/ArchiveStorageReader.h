@@ -132,7 +132,7 @@ private:
     bool ReadFromBlock(uint32_t block, uint32_t offsetInBlock, uint32_t length, uint8_t* destination,
                        uint32_t* bytesRead);
     BlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offsetInBlock);
-    BlockCacheEntry* AcquireBlock(uint32_t block, int* fillCode);
+    BlockCacheEntry* AcquireBlock(uint32_t block, int* fillCode, bool* raced);
     void ReleaseCachedBlock(BlockCacheEntry* entry);
     void AssignCachedBlock(BlockCacheEntry* entry, int32_t block);
     int DecompressWholeBlock(BlockCacheEntry* entry);

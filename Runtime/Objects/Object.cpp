@@ -71,7 +71,7 @@ constexpr size_t kInitialBuckets = 0x20000;
 InstanceIDMap* g_InstanceIDMap = nullptr;
 int32_t g_NextInstanceID = -10; // nothing but TakeNextInstanceID writes it
 int g_DisableImmediateDestroy = 0;
-const bool g_PlayModeFlag = true;
+bool g_PlayModeFlag = true;
 IPersistentObjectProvider* g_Persistent = nullptr;
 ManagedWrapperHooks g_WrapperHooks = {nullptr, nullptr, nullptr};
 
@@ -111,6 +111,11 @@ void UnlockObjectMutex()
 bool GetPlayModeFlag()
 {
     return g_PlayModeFlag;
+}
+
+void SetPlayModeFlag(bool playing)
+{
+    g_PlayModeFlag = playing;
 }
 
 void SetPersistentObjectProvider(IPersistentObjectProvider* provider)

@@ -295,7 +295,9 @@ size_t GetInstanceIDOffset();
 Mutex& GetObjectMutex();
 void LockObjectMutex();
 void UnlockObjectMutex();
+// The play-mode flag: true in the player.
 bool GetPlayModeFlag();
+void SetPlayModeFlag(bool playing);
 
 // The managed layer attaches wrappers through these; until it installs them
 // a wrapper is stored with handle 0.

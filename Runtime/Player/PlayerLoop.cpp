@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Objects/Object.h"
+
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/process/ProcessArguments.h"
@@ -33,7 +35,6 @@ bool g_InPlayerLoop = false;
 int g_TargetFrameRate = -1;
 int g_PlayerPauseState = 0;
 bool g_BatchMode = false;
-bool g_PlayModeFlag = true;
 bool g_LoopPlayModeFlag = true;
 
 const char* const kRecursionMessage =
@@ -64,7 +65,7 @@ void PlayerLoop()
         return;
     }
     LoopGuard guard;
-    g_LoopPlayModeFlag = g_PlayModeFlag;
+    g_LoopPlayModeFlag = GetPlayModeFlag();
 
     CallSlots(kPlayerLoopFirstPhase);
     // Before the managers exist there is nobody to grant a fixed step.
@@ -107,16 +108,6 @@ void SetBatchMode(bool batchMode)
 void InitBatchModeFromCommandLine()
 {
     g_BatchMode = HasProcessSwitch("batchmode");
-}
-
-bool GetPlayModeFlag()
-{
-    return g_PlayModeFlag;
-}
-
-void SetPlayModeFlag(bool playing)
-{
-    g_PlayModeFlag = playing;
 }
 
 bool GetLoopPlayModeFlag()

@@ -53,8 +53,6 @@ bool IsBatchMode();
 void SetBatchMode(bool batchMode);
 void InitBatchModeFromCommandLine();
 
-// The play-mode flag (1 in the player) and its sample taken at the start of
-// the current pass.
-bool GetPlayModeFlag();
-void SetPlayModeFlag(bool playing);
+// The object model's play-mode flag as sampled at the start of the current
+// pass.
 bool GetLoopPlayModeFlag();

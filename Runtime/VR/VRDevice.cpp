@@ -7,6 +7,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Player/GfxDevice.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/VR/VRModule.h"

@@ -9,10 +9,14 @@ struct IDisposableTag {};
 struct IListTag {};
 struct IDictionaryTag {};
 struct IEnumerableTag {};
-struct IAsyncResultTag {};
-struct DateTimeValue {
-    int64_t ticks;
+struct ICollectionTag {};
+struct IDictionaryEnumeratorTag {};
+template <int N>
+struct GenericValueTag {  // generic value-type definitions have no C++ type of their own
+    int32_t unused;
 };
+struct IAsyncResultTag {};
+
 
 Class* Primitive(ImageBuilder& b, const char* name, uint32_t size, int kind) {
     detail::ClassDesc d{"System", name, kObjectHeaderSize + size, size,
@@ -56,6 +60,10 @@ void RegisterCorlib(ImageBuilder& b) {
     c.string->type.kind = c.string->byRefType.kind = kTypeString;
     c.string->rtFlags |= kRtString;
     c.string->factory = nullptr;
+    ClassBuilder(c.object)
+        .VirtualMethod("Equals", &Object::Equals)
+        .VirtualMethod("GetHashCode", &Object::GetHashCode)
+        .VirtualMethod("ToString", &Object::ToString);
     c.array = b.Class<Array>("System", "Array").Abstract().Serializable().Get();
     c.array->factory = nullptr;
     c.type = b.Class<TypeObject>("System", "Type").Serializable().Get();
@@ -64,18 +72,44 @@ void RegisterCorlib(ImageBuilder& b) {
     Derived(b, "System", "SerializableAttribute", attribute);
     Derived(b, "System", "NonSerializedAttribute", attribute);
     Derived(b, "System", "ObsoleteAttribute", attribute);
+    Derived(b, "System", "FlagsAttribute", attribute);
 
     c.ienumerator = b.Interface<IEnumerator>("System.Collections", "IEnumerator")
                         .AbstractMethod<bool()>("MoveNext")
                         .AbstractMethod<Object*()>("get_Current")
                         .AbstractMethod<void()>("Reset")
                         .Get();
-    b.Interface<IEnumerableTag>("System.Collections", "IEnumerable").AbstractMethod<IEnumerator()>("GetEnumerator");
+    Class* enumerable = b.Interface<IEnumerableTag>("System.Collections", "IEnumerable")
+                            .AbstractMethod<IEnumerator()>("GetEnumerator")
+                            .Get();
     c.idisposable = b.Interface<IDisposableTag>("System", "IDisposable").AbstractMethod<void()>("Dispose").Get();
-    b.Interface<IListTag>("System.Collections", "IList");
-    b.Interface<IDictionaryTag>("System.Collections", "IDictionary");
+    Class* collection = b.Interface<ICollectionTag>("System.Collections", "ICollection")
+                            .Implements(enumerable)
+                            .AbstractMethod<int32_t()>("get_Count")
+                            .Get();
+    b.Interface<IListTag>("System.Collections", "IList")
+        .Implements(collection)
+        .AbstractMethod<Object*(int32_t)>("get_Item")
+        .AbstractMethod<void()>("Clear")
+        .AbstractMethod<void(int32_t)>("RemoveAt");
+    b.Interface<IDictionaryTag>("System.Collections", "IDictionary").Implements(collection).AbstractMethod<void()>("Clear");
+    b.Interface<IDictionaryEnumeratorTag>("System.Collections", "IDictionaryEnumerator")
+        .Implements(c.ienumerator)
+        .AbstractMethod<Object*()>("get_Key")
+        .AbstractMethod<Object*()>("get_Value");
+
+    // Generic definitions; their instances are made from C++ (List<T>, ...).
     b.Class("System.Collections.Generic", "List`1").Generic();
-    b.ValueType<DateTimeValue>("System", "DateTime").Serializable().Field("ticks", &DateTimeValue::ticks, kFieldPrivate);
+    b.ValueType<GenericValueTag<0>>("System.Collections.Generic", "KeyValuePair`2").Serializable().Generic();
+    b.Class("System.Collections.Generic", "Dictionary`2").Serializable().Generic();
+    b.Class("System.Collections.Generic", "Dictionary`2/Enumerator").Generic();
+    b.Class("System.Collections.Generic", "Dictionary`2/KeyCollection").Generic();
+    b.Class("System.Collections.Generic", "Dictionary`2/ValueCollection").Generic();
+    b.ValueType<GenericValueTag<1>>("System.Collections.Generic", "Dictionary`2/Entry").Generic();
+    b.Class("System.Collections.Generic", "HashSet`1").Serializable().Generic();
+    b.ValueType<GenericValueTag<2>>("System.Collections.Generic", "HashSet`1/Slot").Generic();
+    b.Class("System.Collections.Generic", "Queue`1").Serializable().Generic();
+    b.Class("System.Collections.Generic", "Stack`1").Serializable().Generic();
 
     c.exception = b.Class<Exception>("System", "Exception")
                       .Serializable()
@@ -85,6 +119,7 @@ void RegisterCorlib(ImageBuilder& b) {
                       .Property("Message", &Exception::get_Message)
                       .Property("InnerException", &Exception::get_InnerException)
                       .Property("StackTrace", &Exception::get_StackTrace)
+                      .Constructor(&Exception::Construct)
                       .Get();
     Class* system = Derived(b, "System", "SystemException", c.exception);
     Class* argument = b.Class<ArgumentException>("System", "ArgumentException")
@@ -139,6 +174,9 @@ void RegisterCorlib(ImageBuilder& b) {
                         .Property("AsyncState", &AsyncResult::get_AsyncState)
                         .Get();
     b.Delegate<void(Object*)>("System", "AsyncCallback");
+    Derived(b, "System", "ObjectDisposedException", ClassFromName(b.GetImage(), "System", "InvalidOperationException"));
+    Derived(b, "System", "TimeoutException", system);
+    RegisterCorlibTypes(b);
 }
 
 }  // namespace script

@@ -62,11 +62,67 @@ Object* MethodInvoke(Method* method, void* target, void** args, Object** excepti
 // ---------------------------------------------------------------------------
 // Exceptions
 
+namespace {
+
+struct StandardMessage {
+    const char* name;  // full name
+    const char* message;
+};
+// The texts the core library's exceptions carry when made without a message.
+constexpr StandardMessage kStandardMessages[] = {
+    {"System.Exception", "Exception of type 'System.Exception' was thrown."},
+    {"System.SystemException", "System error."},
+    {"System.ArgumentException", "Value does not fall within the expected range."},
+    {"System.ArgumentNullException", "Value cannot be null."},
+    {"System.ArgumentOutOfRangeException", "Specified argument was out of the range of valid values."},
+    {"System.NullReferenceException", "Object reference not set to an instance of an object."},
+    {"System.InvalidOperationException", "Operation is not valid due to the current state of the object."},
+    {"System.IndexOutOfRangeException", "Index was outside the bounds of the array."},
+    {"System.InvalidCastException", "Specified cast is not valid."},
+    {"System.ArrayTypeMismatchException", "Attempted to access an element as a type incompatible with the array."},
+    {"System.NotSupportedException", "Specified method is not supported."},
+    {"System.NotImplementedException", "The method or operation is not implemented."},
+    {"System.FormatException", "One of the identified items was in an invalid format."},
+    {"System.OutOfMemoryException", "Insufficient memory to continue the execution of the program."},
+    {"System.ArithmeticException", "Overflow or underflow in the arithmetic operation."},
+    {"System.OverflowException", "Arithmetic operation resulted in an overflow."},
+    {"System.DivideByZeroException", "Attempted to divide by zero."},
+    {"System.MemberAccessException", "Cannot access member."},
+    {"System.MissingMemberException", "Attempted to access a missing member."},
+    {"System.MissingMethodException", "Attempted to access a missing method."},
+    {"System.MissingFieldException", "Attempted to access a non-existing field."},
+    {"System.Collections.Generic.KeyNotFoundException", "The given key was not present in the dictionary."},
+    {"System.ObjectDisposedException", "Cannot access a disposed object."},
+    {"System.TimeoutException", "The operation has timed out."},
+};
+
+}  // namespace
+
+const char* ExceptionStandardMessage(Class* k) {
+    if (!k || k->image != State().corlib) return nullptr;
+    std::string full = k->nameSpace.empty() ? k->name : k->nameSpace + "." + k->name;
+    for (const StandardMessage& m : kStandardMessages)
+        if (full == m.name) return m.message;
+    return nullptr;
+}
+
+// The nearest standard message up the class chain (a game's exception
+// without one of its own reads as its core-library parent's).
+static const char* InheritedMessage(Class* k) {
+    for (Class* c = k; c; c = c->parent)
+        if (const char* m = ExceptionStandardMessage(c)) return m;
+    return "";
+}
+
+void Exception::Construct() {
+    if (!m_Message) m_Message = StringNew(InheritedMessage(GetClass()));
+}
+
 Exception* NewCorlibException(const char* nameSpace, const char* name, const char* message) {
     Class* k = ClassFromName(State().corlib, nameSpace, name);
     if (!k || !ClassDerivesFrom(k, Corlib().exception)) k = Corlib().exception;
     auto* e = static_cast<Exception*>(ConstructObject(k));
-    e->m_Message = StringNew(message ? message : "");
+    e->m_Message = StringNew(message ? message : InheritedMessage(k));
     return e;
 }
 
@@ -74,7 +130,7 @@ Exception* ExceptionFromName(Image* image, const char* nameSpace, const char* na
     Class* k = ClassFromName(image, nameSpace, name);
     if (!k || !ClassDerivesFrom(k, Corlib().exception)) return nullptr;
     auto* e = static_cast<Exception*>(ObjectNew(k));
-    if (e) e->m_Message = StringNew(message ? message : "");
+    if (e) e->m_Message = StringNew(message ? message : InheritedMessage(k));
     return e;
 }
 
@@ -97,7 +153,28 @@ void Raise(Object* exception) {
 void RaiseCorlib(const char* nameSpace, const char* name, const char* message) {
     Raise(NewCorlibException(nameSpace, name, message));
 }
-void RaiseNullReference(const char* message) { RaiseCorlib("System", "NullReferenceException", message); }
+void RaiseNullReference(const char* message) {
+    RaiseCorlib("System", "NullReferenceException", message && *message ? message : nullptr);
+}
+void RaiseArgument(const char* message, const char* paramName) {
+    auto* e = static_cast<ArgumentException*>(NewCorlibException("System", "ArgumentException", message));
+    if (paramName) e->m_ParamName = StringNew(paramName);
+    Raise(e);
+}
+void RaiseArgumentNull(const char* paramName) { Raise(ArgumentNullExceptionNew(paramName)); }
+void RaiseArgumentOutOfRange(const char* paramName, const char* message) {
+    auto* e = static_cast<ArgumentException*>(NewCorlibException("System", "ArgumentOutOfRangeException", message));
+    if (paramName) e->m_ParamName = StringNew(paramName);
+    Raise(e);
+}
+void RaiseInvalidOperation(const char* message) { RaiseCorlib("System", "InvalidOperationException", message); }
+void RaiseKeyNotFound() { RaiseCorlib("System.Collections.Generic", "KeyNotFoundException", nullptr); }
+void RaiseNotSupported(const char* message) { RaiseCorlib("System", "NotSupportedException", message); }
+void RaiseFormat(const char* message) { RaiseCorlib("System", "FormatException", message); }
+void RaiseOverflow() { RaiseCorlib("System", "OverflowException", nullptr); }
+void RaiseCollectionModified() {
+    RaiseInvalidOperation("Collection was modified; enumeration operation may not execute.");
+}
 void RaiseIndexOutOfRange() { RaiseCorlib("System", "IndexOutOfRangeException", "Index was outside the bounds of the array."); }
 void RaiseMissingMethod(const char* fullName) { RaiseCorlib("System", "MissingMethodException", fullName); }
 void RaiseMarshalDirective(const char* message) {

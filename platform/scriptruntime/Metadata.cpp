@@ -1,6 +1,7 @@
 // Images, classes, types, methods, fields and properties: registration and queries.
 #include "platform/scriptruntime/ScriptRuntimeInternal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -414,26 +415,48 @@ Property* AddProperty(Class* klass, const char* name, Method* getter, Method* se
     return raw;
 }
 
-Class* InflateCorlibClass(const char* nameSpace, const char* name, uint32_t instanceSize, FactoryFn factory,
-                          Class** cache, Class* const* arguments, int argumentCount, void (*members)(ClassBuilder&)) {
+Class* InflateCorlibClass(const InflateDesc& d) {
     RuntimeState& st = State();
     std::lock_guard<std::recursive_mutex> lock(st.metadataMutex);
-    if (*cache) return *cache;
-    if (!st.corlib) RegistrationError("generic instance made before start-up", name);
-    Class* k = NewClass(st.corlib, nameSpace, name);
-    k->parent = Corlib().object;
-    k->flags = kClassPublic | kClassSerializable;
-    k->rtFlags |= kRtInflated;
-    k->instanceSize = instanceSize;
-    k->factory = factory;
-    k->genericArguments.assign(arguments, arguments + argumentCount);
+    if (*d.cache) return *d.cache;
+    if (!st.corlib) RegistrationError("generic instance made before start-up", d.name);
+    Class* definition = ClassFromName(st.corlib, d.nameSpace, d.name);
+    if (!definition || !(definition->rtFlags & kRtGeneric)) RegistrationError("no generic definition in the core library", d.name);
+    // A member's type may name this instance while its members are added: the
+    // same thread finds it in the definition's list.
+    for (Class* made : definition->instances)
+        if (made->declaringType == d.declaringType &&
+            std::equal(made->genericArguments.begin(), made->genericArguments.end(), d.arguments,
+                       d.arguments + d.argumentCount))
+            return made;
+    const char* slash = std::strrchr(d.name, '/');
+    Class* k = NewClass(st.corlib, d.nameSpace, slash ? slash + 1 : d.name);
+    k->declaringType = d.declaringType;
+    k->genericDefinition = definition;
+    k->flags = definition->flags;
+    k->rtFlags |= kRtInflated | (d.valueSize ? kRtValueType : 0u);
+    k->parent = d.valueSize ? Corlib().valueType : Corlib().object;
+    k->instanceSize = d.instanceSize;
+    k->valueSize = d.valueSize;
+    k->factory = d.factory;
+    k->genericArguments.assign(d.arguments, d.arguments + d.argumentCount);
     k->type.kind = k->byRefType.kind = kTypeGenericInst;
+    definition->instances.push_back(k);
     ClassBuilder b(k);
-    members(b);
+    d.members(b);
     ComputeLayout(k);
-    *cache = k;
-    st.classCaches.push_back(cache);
+    for (Method* m : k->methods) m->inflated = true;
+    __atomic_store_n(d.cache, k, __ATOMIC_RELEASE);
+    st.classCaches.push_back(d.cache);
     return k;
+}
+
+void SetInstantiator(Class* klass, InstantiatorFn instantiator) { klass->instantiator = instantiator; }
+
+void SetMethodGeneric(Method* method, bool generic, Class* const* arguments, int argumentCount) {
+    method->generic = generic;
+    method->inflated = !generic;
+    method->genericArguments.assign(arguments, arguments + argumentCount);
 }
 
 void SetParent(Class* klass, Class* parent) { klass->parent = parent; }
@@ -530,6 +553,16 @@ void ComputeLayout(Class* k) {
 // ---------------------------------------------------------------------------
 // Class queries
 
+template <class V>
+static int CountOf(Class* k, V Class::*member) {
+    return k ? static_cast<int>((k->*member).size()) : 0;
+}
+template <class V>
+static auto At(Class* k, V Class::*member, int i) -> typename V::value_type {
+    if (!k || i < 0 || i >= static_cast<int>((k->*member).size())) return nullptr;
+    return (k->*member)[i];
+}
+
 Class* ClassFromName(Image* image, const char* nameSpace, const char* name) {
     if (!image || !name) return nullptr;
     auto it = image->byName.find(Key(nameSpace, name));
@@ -549,6 +582,20 @@ bool ClassIsAbstract(Class* k) { return k && (k->flags & kClassAbstract); }
 bool ClassIsGeneric(Class* k) { return k && (k->rtFlags & kRtGeneric); }
 bool ClassIsInflated(Class* k) { return k && (k->rtFlags & kRtInflated); }
 bool ClassIsArray(Class* k) { return k && (k->rtFlags & kRtArray); }
+Class* ClassGetGenericDefinition(Class* k) { return k ? k->genericDefinition : nullptr; }
+int ClassGetGenericArgumentCount(Class* k) { return CountOf(k, &Class::genericArguments); }
+Class* ClassGetGenericArgument(Class* k, int i) { return At(k, &Class::genericArguments, i); }
+
+Class* ClassInflate(Class* definition, Class* const* arguments, int argumentCount) {
+    if (!definition || !(definition->rtFlags & kRtGeneric) || argumentCount < 0 || (argumentCount && !arguments))
+        return nullptr;
+    RuntimeState& st = State();
+    std::lock_guard<std::recursive_mutex> lock(st.metadataMutex);
+    for (Class* made : definition->instances)
+        if (std::equal(made->genericArguments.begin(), made->genericArguments.end(), arguments, arguments + argumentCount))
+            return made;
+    return definition->instantiator ? definition->instantiator(arguments, argumentCount) : nullptr;
+}
 
 bool ClassImplements(Class* k, Class* iface) {
     if (!k || !iface) return false;
@@ -606,15 +653,6 @@ Class* ClassGetArrayClass(Class* element) {
 Class* ClassGetElementClass(Class* k) { return k ? k->elementClass : nullptr; }
 Class* ClassGetEnumBaseType(Class* k) { return k ? k->enumBase : nullptr; }
 
-template <class V>
-static int CountOf(Class* k, V Class::*member) {
-    return k ? static_cast<int>((k->*member).size()) : 0;
-}
-template <class V>
-static auto At(Class* k, V Class::*member, int i) -> typename V::value_type {
-    if (!k || i < 0 || i >= static_cast<int>((k->*member).size())) return nullptr;
-    return (k->*member)[i];
-}
 int ClassGetMethodCount(Class* k) { return CountOf(k, &Class::methods); }
 Method* ClassGetMethod(Class* k, int i) { return At(k, &Class::methods, i); }
 int ClassGetFieldCount(Class* k) { return CountOf(k, &Class::fields); }
@@ -724,6 +762,11 @@ uint32_t MethodGetFlags(Method* m) { return m ? m->flags : 0; }
 bool MethodIsInstance(Method* m) { return m && !(m->flags & kMethodStatic); }
 bool MethodIsGeneric(Method* m) { return m && m->generic; }
 bool MethodIsInflated(Method* m) { return m && m->inflated; }
+int MethodGetGenericArgumentCount(Method* m) { return m ? static_cast<int>(m->genericArguments.size()) : 0; }
+Class* MethodGetGenericArgument(Method* m, int i) {
+    if (!m || i < 0 || i >= static_cast<int>(m->genericArguments.size())) return nullptr;
+    return m->genericArguments[i];
+}
 bool MethodHasAttribute(Method* m, Class* attribute) { return m && HasAttribute(m->attributes, attribute); }
 
 Method* ObjectGetVirtualMethod(Object* object, Method* method) {

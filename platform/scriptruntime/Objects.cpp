@@ -415,3 +415,132 @@ void HandlesReset() {
 }
 
 }  // namespace script
+
+// ---------------------------------------------------------------------------
+// System.Object's virtual methods
+
+namespace script {
+
+namespace {
+
+uint32_t FnvBytes(const unsigned char* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+template <class T>
+T Load(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+bool ValueEquals(Class* k, const void* a, const void* b) {
+    switch (k->type.kind) {
+        case kTypeR4: {
+            float x = Load<float>(a), y = Load<float>(b);
+            return x == y || (x != x && y != y);  // NaN equals NaN, as Single.Equals
+        }
+        case kTypeR8: {
+            double x = Load<double>(a), y = Load<double>(b);
+            return x == y || (x != x && y != y);
+        }
+        default:
+            // Other values compare bit for bit; references inside by identity.
+            return std::memcmp(a, b, k->valueSize) == 0;
+    }
+}
+
+int32_t ValueHashCode(Class* k, const void* p) {
+    if (k->rtFlags & kRtEnum) k = k->enumBase;
+    switch (k->type.kind) {
+        case kTypeBoolean: return Load<uint8_t>(p) ? 1 : 0;
+        case kTypeChar: {
+            uint32_t c = Load<uint16_t>(p);
+            return static_cast<int32_t>(c | (c << 16));
+        }
+        case kTypeI1: {
+            int32_t v = Load<int8_t>(p);
+            return v ^ static_cast<int32_t>(static_cast<uint32_t>(v) << 8);
+        }
+        case kTypeU1: return Load<uint8_t>(p);
+        case kTypeI2: {
+            int32_t v = Load<int16_t>(p);
+            return static_cast<int32_t>(static_cast<uint16_t>(v) | (static_cast<uint32_t>(v) << 16));
+        }
+        case kTypeU2: return Load<uint16_t>(p);
+        case kTypeI4:
+        case kTypeU4: return Load<int32_t>(p);
+        case kTypeR4: {
+            float f = Load<float>(p);
+            return f == 0.0f ? 0 : Load<int32_t>(p);
+        }
+        case kTypeR8: {
+            double d = Load<double>(p);
+            if (d == 0.0) return 0;
+            uint64_t bits = Load<uint64_t>(p);
+            return static_cast<int32_t>(static_cast<uint32_t>(bits) ^ static_cast<uint32_t>(bits >> 32));
+        }
+        case kTypeI8:
+        case kTypeU8:
+        case kTypeI:
+        case kTypeU: {
+            uint64_t bits = k->valueSize == 8 ? Load<uint64_t>(p) : Load<uint32_t>(p);
+            return static_cast<int32_t>(static_cast<uint32_t>(bits) ^ static_cast<uint32_t>(bits >> 32));
+        }
+        default: return static_cast<int32_t>(FnvBytes(static_cast<const unsigned char*>(p), k->valueSize));
+    }
+}
+
+bool Object::Equals(Object* other) {
+    if (other == this) return true;
+    if (!other) return false;
+    Class* k = GetClass();
+    if (!(k->rtFlags & kRtValueType) || other->GetClass() != k) return false;
+    return ValueEquals(k, Unbox(this), Unbox(other));
+}
+
+int32_t Object::GetHashCode() {
+    Class* k = GetClass();
+    if (k->rtFlags & kRtValueType) return ValueHashCode(k, Unbox(this));
+    return ObjectGetHashCode(this);
+}
+
+String* Object::ToString() {
+    Class* k = GetClass();
+    if (k->rtFlags & kRtValueType) return StringFromUTF8(ValueText(k, Unbox(this)));
+    char* name = TypeGetName(ClassGetType(k));
+    String* s = StringNew(name ? name : "");
+    std::free(name);
+    return s;
+}
+
+bool String::Equals(Object* other) {
+    if (other == this) return true;
+    if (!other || other->GetClass() != GetClass()) return false;
+    auto* o = static_cast<String*>(other);
+    return o->Length() == Length() && std::memcmp(o->Chars(), Chars(), 2 * static_cast<size_t>(Length())) == 0;
+}
+
+int32_t String::GetHashCode() {
+    // FNV-1a over the UTF-16 units: content based and the same in every run.
+    uint32_t h = 2166136261u;
+    const char16_t* c = Chars();
+    for (int32_t i = 0, n = Length(); i < n; ++i) h = (h ^ c[i]) * 16777619u;
+    return static_cast<int32_t>(h & 0x7FFFFFFF);
+}
+
+bool ObjectEquals(Object* a, Object* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->Equals(b);
+}
+
+String* ObjectToString(Object* object) { return object ? object->ToString() : nullptr; }
+
+String* StringFromUTF8(const std::string& text) { return StringNewLength(text.data(), text.size()); }
+
+}  // namespace script

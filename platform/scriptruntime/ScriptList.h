@@ -4,19 +4,12 @@
 //
 //   script::List<Enemy*>* enemies = script::List<Enemy*>::New();
 //   enemies->Add(enemy);
+//   for (Enemy* e : *enemies) ...  // raises if the list changes meanwhile
 #pragma once
 
-#include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptComparer.h"
 
 namespace script {
-
-namespace detail {
-// The inflated class for a generic definition of the core library; the
-// builder adds its members. Returns the existing class when another thread won.
-Class* InflateCorlibClass(const char* nameSpace, const char* name, uint32_t instanceSize, FactoryFn factory,
-                          Class** cache, Class* const* arguments, int argumentCount,
-                          void (*members)(ClassBuilder&));
-}  // namespace detail
 
 template <class T>
 class List final : public Object {
@@ -51,12 +44,38 @@ public:
         _size = 0;
         ++_version;
     }
+    void Insert(int32_t index, T value) {
+        if (index < 0 || index > _size) RaiseArgumentOutOfRange("index", "Index must be within the bounds of the List.");
+        if (_size == _items.Length()) Grow();
+        for (int32_t i = _size; i > index; --i) _items[i] = _items[i - 1];
+        _items[index] = value;
+        ++_size;
+        ++_version;
+    }
+    int32_t IndexOf(T value) {
+        for (int32_t i = 0; i < _size; ++i)
+            if (EqualityComparer<T>::Equal(_items[i], value)) return i;
+        return -1;
+    }
+    bool Contains(T value) { return IndexOf(value) >= 0; }
+    bool Remove(T value) {
+        int32_t i = IndexOf(value);
+        if (i < 0) return false;
+        RemoveAt(i);
+        return true;
+    }
+
+    static T At(const List& l, int32_t i) { return l._items[i]; }
+    static int32_t Step(const List&, int32_t i) { return i; }
+    using iterator = detail::CheckedIterator<List, T, &At, &Step>;
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, _size); }
 
     static Class* ScriptInflatedClass() {
-        if (Class* k = detail::ClassCache<List>::value) return k;
+        if (Class* k = detail::LoadInflated(&detail::ClassCache<List>::value)) return k;
         Class* arguments[] = {detail::ClassOfValue<T>()};
-        return detail::InflateCorlibClass("System.Collections.Generic", "List`1", sizeof(List), detail::FactoryFor<List>(),
-                                          &detail::ClassCache<List>::value, arguments, 1, &Members);
+        return detail::InflateCorlibClass({"System.Collections.Generic", "List`1", sizeof(List), 0, detail::FactoryFor<List>(),
+                                           &detail::ClassCache<List>::value, arguments, 1, nullptr, &Members});
     }
 
     ArrayOf<T> _items;  // the backing array: the list's second field
@@ -71,15 +90,21 @@ private:
         _items = bigger;
     }
     static void Members(ClassBuilder& b) {
-        b.Constant("DefaultCapacity", kDefaultCapacity)
+        b.Implements(detail::CorlibClass("System.Collections", "IList"))
+            .Implements(detail::CorlibClass("System.Collections", "ICollection"))
+            .Implements(detail::CorlibClass("System.Collections", "IEnumerable"))
+            .Constant("DefaultCapacity", kDefaultCapacity)
             .Field("_items", &List::_items, kFieldPrivate)
             .Field("_size", &List::_size, kFieldPrivate)
             .Field("_version", &List::_version, kFieldPrivate)
             .Method("Add", &List::Add)
             .Method("RemoveAt", &List::RemoveAt)
             .Method("Clear", &List::Clear)
+            .Method("Insert", &List::Insert)
             .Property("Count", &List::get_Count)
             .Property("Item", &List::get_Item, &List::set_Item);
+        if constexpr (EqualityComparer<T>::kSupported)
+            b.Method("IndexOf", &List::IndexOf).Method("Contains", &List::Contains).Method("Remove", &List::Remove);
     }
 };
 

@@ -37,6 +37,8 @@ struct MethodCore;
 using InvokerFn = Object* (*)(const MethodCore* method, void* target, void** args);
 using FactoryFn = Object* (*)(void* memory);
 using TraceFn = void (*)(Object* self, void (*visit)(Object*, void*), void* ctx);
+// Makes the instance of a generic definition for these arguments, or null.
+using InstantiatorFn = Class* (*)(Class* const* arguments, int argumentCount);
 
 // The part of a method record the generated invokers read.
 struct MethodCore {
@@ -101,6 +103,7 @@ Class* ClassOfValue() {
         else return ClassOfImpl<P>();
     }
     else if constexpr (std::is_pointer_v<U>) return CorlibPrimitive(kTypeI);
+    else if constexpr (requires { U::ScriptInflatedClass(); }) return U::ScriptInflatedClass();  // generic value types
     else return ClassOfImpl<U>();
 }
 
@@ -286,7 +289,30 @@ void SetFlags(Class* klass, uint32_t flags);
 uint32_t GetFlags(Class* klass);
 void SetStaticConstructor(Class* klass, void (*cctor)());
 void SetTrace(Class* klass, TraceFn trace);
+void SetInstantiator(Class* klass, InstantiatorFn instantiator);
+void SetMethodGeneric(Method* method, bool generic, Class* const* arguments, int argumentCount);
 Class* CorlibClass(const char* nameSpace, const char* name);
+
+// A generic instance of a definition registered in the core library.
+struct InflateDesc {
+    const char* nameSpace;
+    const char* name;       // of the definition: "Dictionary`2", "Dictionary`2/Enumerator"
+    uint32_t instanceSize;  // header included
+    uint32_t valueSize;     // a value type's value size; 0 for reference classes
+    FactoryFn factory;
+    Class** cache;          // published when the class is complete
+    Class* const* arguments;
+    int argumentCount;
+    Class* declaringType;   // the outer instance of a nested one
+    void (*members)(ClassBuilder&);
+};
+// The instance for desc's arguments; the builder adds its members. Returns the
+// existing one when another thread (or a recursive use while the members are
+// being added) made it first.
+Class* InflateCorlibClass(const InflateDesc& desc);
+
+// The inflated class cached for a C++ instance, or null while not made.
+inline Class* LoadInflated(Class* const* cache) { return __atomic_load_n(cache, __ATOMIC_ACQUIRE); }
 
 }  // namespace detail
 
@@ -391,6 +417,22 @@ public:
     }
     ClassBuilder& Trace(detail::TraceFn trace) {
         detail::SetTrace(m_Class, trace);
+        return *this;
+    }
+    // For a generic definition: makes its instances for ClassInflate.
+    ClassBuilder& Instantiator(detail::InstantiatorFn instantiator) {
+        detail::SetInstantiator(m_Class, instantiator);
+        return *this;
+    }
+    // The method added last is a generic method definition (skipped by
+    // look-ups until instantiated) ...
+    ClassBuilder& GenericMethod() {
+        if (m_LastKind == 2) detail::SetMethodGeneric(static_cast<script::Method*>(m_Last), true, nullptr, 0);
+        return *this;
+    }
+    // ... or an instance of one, for these type arguments (its generic context).
+    ClassBuilder& InflatedMethod(Class* const* arguments, int argumentCount) {
+        if (m_LastKind == 2) detail::SetMethodGeneric(static_cast<script::Method*>(m_Last), false, arguments, argumentCount);
         return *this;
     }
 

@@ -13,6 +13,7 @@
 namespace script {
 
 class Class;
+class String;
 class Method;
 class Field;
 class Property;
@@ -21,6 +22,7 @@ class Domain;
 class Thread;
 struct Type;
 class ImageBuilder;
+class ClassBuilder;
 
 using GCHandle = uint32_t;
 constexpr GCHandle kNoGCHandle = 0xFFFFFFFFu;
@@ -66,6 +68,13 @@ public:
     virtual ~Object();
     Class* GetClass() const { return m_Class; }
 
+    // System.Object's virtual methods. The defaults: identity for reference
+    // objects; boxed values compare and hash by value; strings by content.
+    // ToString gives the type's full name, a boxed value's text form.
+    virtual bool Equals(Object* other);
+    virtual int32_t GetHashCode();
+    virtual String* ToString();
+
     // Managed objects come only from the collector's heap.
     static void* operator new(size_t) = delete;
     static void* operator new[](size_t) = delete;
@@ -87,6 +96,10 @@ static_assert(sizeof(Object) == kObjectHeaderSize, "object header is 16 bytes");
 // System.String: UTF-16 units, zero-terminated.
 class String final : public Object {
 public:
+    bool Equals(Object* other) override;  // ordinal comparison
+    int32_t GetHashCode() override;       // of the characters; the same in every run
+    String* ToString() override { return this; }
+
     int32_t Length() const { return m_Length; }
     const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + 20); }
     char16_t* Chars() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + 20); }
@@ -134,6 +147,8 @@ public:
     String* get_Message() const { return m_Message; }
     Exception* get_InnerException() const { return m_InnerException; }
     String* get_StackTrace() const { return m_StackTrace; }
+    void Construct();  // the managed .ctor: the class's standard message
+
 
     String* m_Message = nullptr;
     Exception* m_InnerException = nullptr;
@@ -207,6 +222,14 @@ bool ClassIsAbstract(Class* klass);
 bool ClassIsGeneric(Class* klass);
 bool ClassIsInflated(Class* klass);
 bool ClassIsArray(Class* klass);
+// Generic instances: the definition they were made from and their type arguments.
+Class* ClassGetGenericDefinition(Class* inflated);  // null for a class that is not an instance
+int ClassGetGenericArgumentCount(Class* klass);
+Class* ClassGetGenericArgument(Class* klass, int index);
+// The instance of a generic definition for these type arguments: one made
+// before, else the one the definition's instantiator makes (C++ instances exist
+// only for the argument lists compiled in); null when there is none.
+Class* ClassInflate(Class* definition, Class* const* arguments, int argumentCount);
 // klass is parent or derives from it; with checkInterfaces also when it implements it.
 bool ClassIsSubclassOf(Class* klass, Class* parent, bool checkInterfaces);
 bool ClassDerivesFrom(Class* klass, Class* parent);
@@ -261,6 +284,9 @@ uint32_t MethodGetFlags(Method* method);
 bool MethodIsInstance(Method* method);
 bool MethodIsGeneric(Method* method);
 bool MethodIsInflated(Method* method);
+// The type arguments of an instance of a generic method.
+int MethodGetGenericArgumentCount(Method* method);
+Class* MethodGetGenericArgument(Method* method, int index);
 bool MethodHasAttribute(Method* method, Class* attribute);
 // The method an object runs for a virtual or interface method.
 Method* ObjectGetVirtualMethod(Object* object, Method* method);
@@ -296,7 +322,10 @@ Class* ObjectGetClass(Object* object);
 bool ObjectIsInstance(Object* object, Class* klass);
 // The object, or InvalidCastException "Unable to cast object of type 'A' to type 'B'."
 Object* ObjectCastChecked(Object* object, Class* klass);
-int32_t ObjectGetHashCode(Object* object);
+int32_t ObjectGetHashCode(Object* object);  // identity: stable, address based
+// Object.Equals(a, b): both null, the same object, or a->Equals(b).
+bool ObjectEquals(Object* a, Object* b);
+String* ObjectToString(Object* object);  // null for null
 Object* Box(Class* klass, const void* value);  // a reference class gives *(Object**)value
 void* Unbox(Object* object);
 
@@ -341,18 +370,33 @@ void ThreadDetach(Thread* thread);
 // ---------------------------------------------------------------------------
 // Exceptions
 
-// A new exception of the named class with the message, or null without the class.
+// A new exception of the named class with the message (its standard message
+// when null), or null without the class.
 Exception* ExceptionFromName(Image* image, const char* nameSpace, const char* name, const char* message);
 Exception* ArgumentNullExceptionNew(const char* paramName);
 String* ExceptionGetMessage(Object* exception);
 [[noreturn]] void Raise(Object* exception);
 // Raises a core-library exception, e.g. RaiseCorlib("System", "InvalidOperationException", "...").
 [[noreturn]] void RaiseCorlib(const char* nameSpace, const char* name, const char* message);
-[[noreturn]] void RaiseNullReference(const char* message);
+[[noreturn]] void RaiseNullReference(const char* message);  // empty or null: the standard message
 [[noreturn]] void RaiseIndexOutOfRange();
 [[noreturn]] void RaiseInvalidCast(Class* from, Class* to);
 [[noreturn]] void RaiseMissingMethod(const char* fullName);
 [[noreturn]] void RaiseMarshalDirective(const char* message);
+// The core library's exceptions with their standard messages where message is null.
+[[noreturn]] void RaiseArgument(const char* message, const char* paramName);
+[[noreturn]] void RaiseArgumentNull(const char* paramName);
+[[noreturn]] void RaiseArgumentOutOfRange(const char* paramName, const char* message = nullptr);
+[[noreturn]] void RaiseInvalidOperation(const char* message = nullptr);
+[[noreturn]] void RaiseKeyNotFound();
+[[noreturn]] void RaiseNotSupported(const char* message = nullptr);
+[[noreturn]] void RaiseFormat(const char* message = nullptr);
+[[noreturn]] void RaiseOverflow();
+// "Collection was modified; enumeration operation may not execute."
+[[noreturn]] void RaiseCollectionModified();
+// The standard message of a core-library exception class ("System.KeyNotFoundException"
+// gives "The given key was not present in the dictionary."), or null.
+const char* ExceptionStandardMessage(Class* exceptionClass);
 
 // ---------------------------------------------------------------------------
 // Internal calls. Registration replaces an earlier function of the same name.

@@ -64,6 +64,7 @@ public:
     const void* nativeFunction = nullptr;     // static methods registered from a function pointer
     bool generic = false;
     bool inflated = false;
+    std::vector<Class*> genericArguments;  // of an instance of a generic method
     std::vector<Class*> attributes;
 };
 
@@ -91,6 +92,10 @@ public:
     Class* enumBase = nullptr;
     std::vector<Class*> interfaces;
     std::vector<Class*> genericArguments;  // of an inflated class
+    Class* genericDefinition = nullptr;    // of an inflated class
+    std::vector<Class*> instances;         // of a generic definition, in the order made
+    detail::InstantiatorFn instantiator = nullptr;
+    std::string (*valueText)(const void* value) = nullptr;  // a value type's ToString
     std::vector<Class*> nested;
     std::vector<Field*> fields;
     std::vector<Method*> methods;
@@ -212,6 +217,7 @@ inline CorlibClasses& Corlib() { return State().corlibClasses; }
 
 // Internal services shared between the runtime's files.
 void RegisterCorlib(ImageBuilder& b);
+void RegisterCorlibTypes(ImageBuilder& b);  // Hashtable, ArrayList, DateTime, Enum, StringBuilder ...
 void RegisterCoroutineClasses(ImageBuilder& b);
 Object* ConstructObject(Class* klass);  // allocation + C++ construction, raises
 void ComputeLayout(Class* klass);
@@ -227,5 +233,18 @@ Object* InvokeUnchecked(Method* method, void* target, void** args);
 bool IsReferenceClass(Class* klass);
 void TraceHandles(void (*visit)(Object*, void*), void* ctx);
 void WeakHandlesSweep(bool (*isLive)(Object*));
+
+// Values as System.ValueType sees them (boxed primitives, enums, structures).
+bool ValueEquals(Class* valueClass, const void* a, const void* b);
+int32_t ValueHashCode(Class* valueClass, const void* value);
+// Invariant-culture text forms, as the core library's ToString gives them.
+std::string FormatInt64(int64_t value);
+std::string FormatUInt64(uint64_t value);
+std::string FormatSingle(float value);   // "G": 7 significant digits
+std::string FormatDouble(double value);  // "G": 15 significant digits
+std::string ValueText(Class* valueClass, const void* value);  // boxed values' ToString
+std::string EnumText(Class* enumClass, int64_t value);         // names, "A, B" for flags, else the number
+int64_t EnumValueOf(Class* enumClass, const void* value);      // the underlying value, sign-extended
+String* StringFromUTF8(const std::string& text);
 
 }  // namespace script

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/CallbackArray.h"
 #include "Runtime/Player/GfxDevice.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "platform/clock/Clock.h"
 #include "tests/support/LogCapture.h"

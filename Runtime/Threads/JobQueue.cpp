@@ -1,0 +1,1100 @@
+#include "Runtime/Threads/JobQueue.h"
+
+#include <cstring>
+#include <new>
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/AtomicContainers.h"
+#include "Runtime/Threads/AtomicTaggedPointer.h"
+#include "Runtime/Threads/JobQueueCappedSemaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadUtility.h"
+#include "platform/ios/DeviceInfo.h"
+
+// Group life cycle, by the tag of its {jobs, tag} pair (T even):
+//   {first job, T}      allocated or queued: nobody runs it yet
+//   {waiters, T + 1}    claimed: its jobs are ready or attached; waiters are
+//                       dependent job chains and sleeping main-thread waiters
+//   {null, T + 2}       finished; its fence {group, T + 2} reads done from now
+//                       on, also after the group is reused at T + 2
+// `remaining` counts unfinished jobs (+1 for a completion function); bit 31
+// is set while the group's handle sits in a queue, and the group returns to
+// the free list only when the whole word reaches 0.
+
+namespace
+{
+constexpr uint32_t kQueuedBit = 0x80000000u;
+constexpr uint32_t kCountMask = 0x7FFFFFFFu;
+constexpr uint32_t kFromQueueDecrement = 0x80000001u;
+constexpr uintptr_t kFenceListTag = ~uintptr_t(0);
+
+enum JobGroupType : int32_t
+{
+    kGroupWorkerQueue = 0,
+    kGroupReadyAtOnce = 1,
+    kGroupMainThread = 4,
+};
+
+union JobFunction
+{
+    JobFunc plain;
+    JobForEachFunc indexed;
+};
+
+struct JobInfo : AtomicNode
+{
+    JobFunction fn;
+    void* userData;
+    uint32_t index; // bit 31: indexed job
+    JobGroup* group;
+};
+
+void SignalSemaphoreJob(void* semaphore);
+} // namespace
+
+struct alignas(16) JobGroup
+{
+    AtomicTaggedPointer jobsAndTag;
+    uint32_t remaining;
+    int32_t type; // read by stale fences too: atomic
+    JobInfo* lastJob;
+    JobFunc completionFn;
+    void* completionData;
+    AtomicNode* handle;
+    JobGroup* dependency;
+    uintptr_t dependencyTag;
+};
+
+class JobQueue
+{
+public:
+    explicit JobQueue(uint32_t count) : workerCount(count), idleSemaphore(count) {}
+
+    AtomicStack* readyJobs = nullptr;
+    AtomicQueue* workerGroups = nullptr;
+    AtomicQueue* mainThreadGroups = nullptr;
+    JobGroup* rootGroup = nullptr;
+    uintptr_t rootFenceTag = 0;
+    uint32_t workerCount;
+    Thread* workers = nullptr;
+    CappedSemaphore idleSemaphore;
+    int32_t pendingJobs = 0;
+    int32_t activeWorkers = 0;
+    int32_t quitMode = 0; // 0 running, 1 stop now, 2 stop when no work is left
+    const char* name = "Zazav Job System";
+    const char* workerName = "Worker Thread";
+};
+
+namespace
+{
+JobQueue* g_JobQueue = nullptr;
+AtomicStack* g_FreeGroups = nullptr;
+AtomicStack* g_FreeJobs = nullptr;
+
+JobQueue* Queue()
+{
+    return __atomic_load_n(&g_JobQueue, __ATOMIC_ACQUIRE);
+}
+
+int32_t LoadType(const JobGroup* g)
+{
+    return __atomic_load_n(&g->type, __ATOMIC_RELAXED);
+}
+
+uintptr_t LoadTag(const JobGroup* g)
+{
+    return AtomicLoadTag(&g->jobsAndTag);
+}
+
+bool IsDoneTag(uintptr_t tag, uintptr_t fenceTag)
+{
+    return tag != fenceTag - 2 && tag != fenceTag - 1;
+}
+
+// Done, read through the whole pair: the finisher publishes with a 16-byte
+// exchange, and only a 16-byte access of the same word orders the group's
+// results before what the waiter does next (for ThreadSanitizer, too). The
+// tag alone answers the common not-done case cheaply.
+bool IsGroupDone(JobGroup* g, uintptr_t fenceTag)
+{
+    if (!IsDoneTag(LoadTag(g), fenceTag))
+        return false;
+    return IsDoneTag(AtomicLoad(&g->jobsAndTag).tag, fenceTag);
+}
+
+void Yield()
+{
+    ThreadSleep(0);
+}
+
+void Wake(JobQueue* q, int32_t n)
+{
+    if (n > 0)
+        q->idleSemaphore.Signal(n < int32_t(q->workerCount) ? n : int32_t(q->workerCount));
+}
+
+JobInfo* AllocJob()
+{
+    AtomicNode* n = g_FreeJobs->Pop();
+    if (n == nullptr)
+    {
+        void* p = AllocateAligned(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+        n = new (p) JobInfo();
+    }
+    JobInfo* j = static_cast<JobInfo*>(n);
+    j->Link(nullptr);
+    return j;
+}
+
+void FreeJob(JobInfo* j)
+{
+    g_FreeJobs->Push(j);
+}
+
+// A group with `jobCount` chained job nodes (fn and userData still to fill).
+JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag)
+{
+    AtomicNode* h = g_FreeGroups->Pop();
+    JobGroup* g;
+    if (h != nullptr)
+        g = static_cast<JobGroup*>(h->GetData(0));
+    else
+    {
+        void* hp = AllocateAligned(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+        h = new (hp) AtomicNode();
+        void* gp = AllocateAligned(sizeof(JobGroup), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+        std::memset(gp, 0, sizeof(JobGroup));
+        g = static_cast<JobGroup*>(gp);
+        h->SetData(0, g);
+    }
+    h->Link(nullptr);
+    g->handle = h;
+    uintptr_t tag = LoadTag(g);
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    for (int i = 0; i < jobCount; ++i)
+    {
+        JobInfo* j = AllocJob();
+        j->group = g;
+        j->index = 0;
+        if (last != nullptr)
+            last->Link(j);
+        else
+            first = j;
+        last = j;
+    }
+    __atomic_store_n(&g->remaining, uint32_t(jobCount), __ATOMIC_RELAXED);
+    __atomic_store_n(&g->type, int32_t(kGroupWorkerQueue), __ATOMIC_RELAXED);
+    g->lastJob = last;
+    g->completionFn = nullptr;
+    g->completionData = nullptr;
+    g->dependency = dependency;
+    g->dependencyTag = dependencyTag;
+    AtomicStore(&g->jobsAndTag, first, tag);
+    return g;
+}
+
+JobInfo* FirstJob(JobGroup* g)
+{
+    return static_cast<JobInfo*>(AtomicLoadPointer(&g->jobsAndTag));
+}
+
+bool HasRealDependency(JobQueue* q, const JobGroup* g)
+{
+    return g->dependency != nullptr && g->dependency != q->rootGroup;
+}
+
+void ExecuteJob(JobQueue* q, JobInfo* job, uintptr_t completedTag, uint32_t decrement);
+bool ExecuteMainThreadJobOn(JobQueue* q);
+
+void RecycleGroup(JobGroup* g)
+{
+    g_FreeGroups->Push(g->handle);
+}
+
+// Clears the in-queue bit; the one who brings the word to 0 recycles.
+void ClearQueuedBit(JobGroup* g)
+{
+    uint32_t r = __atomic_and_fetch(&g->remaining, kCountMask, __ATOMIC_SEQ_CST);
+    if (r != 0)
+        return;
+    // The finisher may still be between its last count and its tag exchange.
+    while ((AtomicLoad(&g->jobsAndTag).tag & 1) != 0)
+        Yield();
+    RecycleGroup(g);
+}
+
+// Hands first ... last to run after group d (at fence tag dTag) is done,
+// walking down d's own dependencies when d is still queued.
+void AttachJobs(JobQueue* q, JobInfo* first, JobInfo* last, JobGroup* d, uintptr_t dTag)
+{
+    for (;;)
+    {
+        if (d == nullptr || d == q->rootGroup)
+            break;
+        AtomicTaggedPointer seen = AtomicLoad(&d->jobsAndTag);
+        if (seen.tag == dTag - 2)
+        {
+            // A main-thread group is never claimed off the main thread: the
+            // jobs wait for it when they run.
+            if (LoadType(d) == kGroupMainThread || seen.pointer == nullptr)
+                break;
+            // Claim d and make our chain its waiter list in one step; then
+            // d's own jobs go on down d's dependency.
+            last->Link(nullptr);
+            AtomicTaggedPointer expected = seen;
+            if (AtomicCompareExchange(&d->jobsAndTag, &expected, AtomicTaggedPointer{first, dTag - 1}))
+            {
+                first = static_cast<JobInfo*>(seen.pointer);
+                last = d->lastJob;
+                JobGroup* next = d->dependency;
+                dTag = d->dependencyTag;
+                d = next;
+            }
+            continue;
+        }
+        if (seen.tag == dTag - 1)
+        {
+            last->Link(static_cast<AtomicNode*>(seen.pointer));
+            AtomicTaggedPointer expected = seen;
+            if (AtomicCompareExchange(&d->jobsAndTag, &expected, AtomicTaggedPointer{first, dTag - 1}))
+                return;
+            continue;
+        }
+        break; // d is done
+    }
+    q->readyJobs->PushAll(first, last);
+}
+
+// Claims a group that sits at {first, tag}. False when someone else did.
+bool ClaimGroup(JobQueue* q, JobGroup* g, JobInfo* first, uintptr_t tag, uint32_t decrement, bool runFirst)
+{
+    AtomicTaggedPointer expected = {first, tag};
+    if (!AtomicCompareExchange(&g->jobsAndTag, &expected, AtomicTaggedPointer{nullptr, tag + 1}))
+        return false;
+    JobInfo* last = g->lastJob;
+    if (HasRealDependency(q, g))
+        AttachJobs(q, first, last, g->dependency, g->dependencyTag);
+    else if (runFirst)
+    {
+        if (first != last)
+            q->readyJobs->PushAll(static_cast<JobInfo*>(first->Next()), last);
+        ExecuteJob(q, first, tag + 2, decrement);
+        return true;
+    }
+    else
+        q->readyJobs->PushAll(first, last);
+    if ((decrement & kQueuedBit) != 0)
+        ClearQueuedBit(g);
+    return true;
+}
+
+bool RunOneReadyJob(JobQueue* q)
+{
+    JobInfo* j = static_cast<JobInfo*>(q->readyJobs->Pop());
+    if (j == nullptr)
+        return false;
+    // The group of a ready job is claimed (odd tag).
+    ExecuteJob(q, j, (LoadTag(j->group) | 1) + 1, 1);
+    return true;
+}
+
+bool ClaimQueuedGroup(JobQueue* q)
+{
+    AtomicNode* h = q->workerGroups->Dequeue();
+    if (h == nullptr)
+        return false;
+    JobGroup* g = static_cast<JobGroup*>(h->GetData(0));
+    g->handle = h;
+    AtomicTaggedPointer seen = AtomicLoad(&g->jobsAndTag);
+    if ((seen.tag & 1) == 0 && seen.pointer != nullptr &&
+        ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, kFromQueueDecrement, true))
+        return true;
+    ClearQueuedBit(g); // someone claimed it first
+    return true;
+}
+
+void ReleaseWaiters(JobQueue* q, JobInfo* list)
+{
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    int32_t count = 0;
+    while (list != nullptr)
+    {
+        JobInfo* next = static_cast<JobInfo*>(list->Next());
+        if (list->fn.plain == SignalSemaphoreJob)
+        {
+            Semaphore* s = static_cast<Semaphore*>(list->userData);
+            FreeJob(list);
+            s->Signal();
+        }
+        else
+        {
+            list->Link(nullptr);
+            if (last != nullptr)
+                last->Link(list);
+            else
+                first = list;
+            last = list;
+            ++count;
+        }
+        list = next;
+    }
+    if (first != nullptr)
+    {
+        q->readyJobs->PushAll(first, last);
+        Wake(q, count);
+    }
+}
+
+void WaitForDependency(JobQueue* q, JobGroup* d, uintptr_t dTag)
+{
+    for (;;)
+    {
+        if (IsGroupDone(d, dTag))
+            return;
+        uintptr_t tag = LoadTag(d);
+        if (tag == dTag - 2)
+        {
+            if (LoadType(d) == kGroupMainThread)
+            {
+                if (!(CurrentThreadIsMainThread() && ExecuteMainThreadJobOn(q)) && !RunOneReadyJob(q))
+                    Yield();
+                continue;
+            }
+            AtomicTaggedPointer seen = AtomicLoad(&d->jobsAndTag);
+            if (seen.tag == dTag - 2 && seen.pointer != nullptr)
+                ClaimGroup(q, d, static_cast<JobInfo*>(seen.pointer), seen.tag, 1, true);
+            continue;
+        }
+        if (!RunOneReadyJob(q))
+            Yield();
+    }
+}
+
+void ExecuteJob(JobQueue* q, JobInfo* job, uintptr_t completedTag, uint32_t decrement)
+{
+    JobGroup* g = job->group;
+    if (LoadType(g) != kGroupMainThread)
+        __atomic_sub_fetch(&q->pendingJobs, 1, __ATOMIC_SEQ_CST);
+    if (HasRealDependency(q, g))
+        WaitForDependency(q, g->dependency, g->dependencyTag);
+
+    if ((job->index & kQueuedBit) != 0)
+        job->fn.indexed(job->userData, job->index & kCountMask);
+    else
+        job->fn.plain(job->userData);
+
+    uint32_t r = __atomic_sub_fetch(&g->remaining, decrement, __ATOMIC_SEQ_CST);
+    if ((r & kCountMask) == 1 && g->completionFn != nullptr)
+    {
+        g->completionFn(g->completionData);
+        r = __atomic_sub_fetch(&g->remaining, 1, __ATOMIC_SEQ_CST);
+    }
+    if ((r & kCountMask) == 0)
+    {
+        JobInfo* waiters = static_cast<JobInfo*>(AtomicExchangeTag(&g->jobsAndTag, completedTag));
+        ReleaseWaiters(q, waiters);
+        if (r == 0)
+            RecycleGroup(g);
+    }
+    FreeJob(job);
+}
+
+bool ExecuteMainThreadJobOn(JobQueue* q)
+{
+    AtomicNode* h = q->mainThreadGroups->Dequeue();
+    if (h == nullptr)
+        return false;
+    JobGroup* g = static_cast<JobGroup*>(h->GetData(0));
+    g->handle = h;
+    AtomicTaggedPointer seen = AtomicLoad(&g->jobsAndTag);
+    AtomicStore(&g->jobsAndTag, nullptr, seen.tag);
+    ExecuteJob(q, static_cast<JobInfo*>(seen.pointer), seen.tag + 2, kFromQueueDecrement);
+    return true;
+}
+
+// Hands a prepared group over; answers its fence.
+JobFence ScheduleGroup(JobQueue* q, JobGroup* g, int32_t type)
+{
+    uintptr_t tag = LoadTag(g);
+    JobFence fence;
+    fence.group = g;
+    fence.fenceTag = tag + 2;
+    __atomic_store_n(&g->type, type, __ATOMIC_RELAXED);
+    if (type == kGroupMainThread)
+    {
+        __atomic_or_fetch(&g->remaining, kQueuedBit, __ATOMIC_SEQ_CST);
+        q->mainThreadGroups->Enqueue(g->handle);
+        return fence;
+    }
+    int32_t n = int32_t(__atomic_load_n(&g->remaining, __ATOMIC_RELAXED) & kCountMask) -
+                (g->completionFn != nullptr ? 1 : 0);
+    __atomic_add_fetch(&q->pendingJobs, n, __ATOMIC_SEQ_CST);
+    if (type == kGroupReadyAtOnce)
+    {
+        JobInfo* first = FirstJob(g);
+        JobInfo* last = g->lastJob;
+        bool depends = HasRealDependency(q, g);
+        JobGroup* d = g->dependency;
+        uintptr_t dTag = g->dependencyTag;
+        AtomicStore(&g->jobsAndTag, nullptr, tag + 1);
+        if (depends)
+            AttachJobs(q, first, last, d, dTag);
+        else
+            q->readyJobs->PushAll(first, last);
+    }
+    else
+    {
+        __atomic_or_fetch(&g->remaining, kQueuedBit, __ATOMIC_SEQ_CST);
+        q->workerGroups->Enqueue(g->handle);
+    }
+    Wake(q, n);
+    return fence;
+}
+
+void ResolveDependency(JobQueue* q, const JobFence& dependsOn, int flags, JobGroup*& d, uintptr_t& dTag)
+{
+    if (!dependsOn.IsEmpty())
+    {
+        d = dependsOn.group;
+        dTag = dependsOn.fenceTag;
+    }
+    else if ((flags & kJobNoDependency) != 0)
+    {
+        d = nullptr;
+        dTag = 0;
+    }
+    else
+    {
+        d = q->rootGroup;
+        dTag = q->rootFenceTag;
+    }
+}
+
+int32_t TypeFromFlags(int flags)
+{
+    return (flags & kJobReadyAtOnce) != 0 ? kGroupReadyAtOnce : kGroupWorkerQueue;
+}
+
+void SignalSemaphoreJob(void* semaphore)
+{
+    static_cast<Semaphore*>(semaphore)->Signal();
+}
+
+// The main thread sleeps on its own semaphore as a waiter of the group.
+void SleepUntilGroupDone(JobQueue* q, JobGroup* g, uintptr_t fenceTag)
+{
+    static thread_local Semaphore s_WaitSemaphore;
+    JobInfo* waiter = AllocJob();
+    waiter->fn.plain = SignalSemaphoreJob;
+    waiter->userData = &s_WaitSemaphore;
+    waiter->index = 0;
+    waiter->group = nullptr;
+    for (;;)
+    {
+        AtomicTaggedPointer seen = AtomicLoad(&g->jobsAndTag);
+        if (seen.tag == fenceTag - 1)
+        {
+            waiter->Link(static_cast<AtomicNode*>(seen.pointer));
+            AtomicTaggedPointer expected = seen;
+            if (AtomicCompareExchange(&g->jobsAndTag, &expected, AtomicTaggedPointer{waiter, fenceTag - 1}))
+            {
+                s_WaitSemaphore.WaitForSignal();
+                return;
+            }
+            continue;
+        }
+        if (seen.tag == fenceTag - 2)
+        {
+            if (seen.pointer != nullptr)
+                ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, 1, false);
+            continue;
+        }
+        FreeJob(waiter);
+        return;
+    }
+}
+
+// 32 bytes of header, then `capacity` fences of 16 bytes.
+struct FenceList
+{
+    uint32_t capacity;
+    uint32_t count;
+    uint64_t reserved[3];
+
+    JobFence* Entries() { return reinterpret_cast<JobFence*>(reinterpret_cast<char*>(this) + 32); }
+};
+static_assert(sizeof(FenceList) == 32 && sizeof(JobFence) == 16, "fence list layout");
+
+size_t FenceListBytes(uint32_t capacity)
+{
+    return 16 * size_t(capacity) + 32;
+}
+
+void SyncFenceList(FenceList* list);
+
+void SyncImpl(const JobFence& fence)
+{
+    JobGroup* g = fence.group;
+    if (g == nullptr)
+        return;
+    if (fence.fenceTag == kFenceListTag)
+    {
+        SyncFenceList(reinterpret_cast<FenceList*>(g));
+        return;
+    }
+    JobQueue* q = Queue();
+    if (q == nullptr)
+        return;
+    const uintptr_t ft = fence.fenceTag;
+    const bool mainThread = CurrentThreadIsMainThread();
+    for (;;)
+    {
+        if (IsGroupDone(g, ft))
+            return;
+        uintptr_t tag = LoadTag(g);
+        if (LoadType(g) == kGroupMainThread)
+        {
+            if (!(mainThread && ExecuteMainThreadJobOn(q)) && !RunOneReadyJob(q))
+                Yield();
+            continue;
+        }
+        if (tag == ft - 2)
+        {
+            AtomicTaggedPointer seen = AtomicLoad(&g->jobsAndTag);
+            if (seen.tag == ft - 2 && seen.pointer != nullptr)
+                ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, 1, true);
+            continue;
+        }
+        if (RunOneReadyJob(q))
+            continue;
+        // A job of this group may wait for a main-thread job: run those
+        // before sleeping, or the two would wait for each other.
+        if (mainThread && ExecuteMainThreadJobOn(q))
+            continue;
+        if (mainThread)
+            SleepUntilGroupDone(q, g, ft);
+        else
+            Yield();
+    }
+}
+
+void SyncFenceList(FenceList* list)
+{
+    for (uint32_t i = 0; i < list->count; ++i)
+        SyncImpl(list->Entries()[i]);
+    FreeWithLabel(list, kMemTempJobAlloc);
+}
+
+void CombineFenceListJob(void* userData)
+{
+    SyncFenceList(static_cast<FenceList*>(userData));
+}
+
+void* WorkerLoop(void* userData)
+{
+    JobQueue* q = static_cast<JobQueue*>(userData);
+    __atomic_add_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
+    while (__atomic_load_n(&q->quitMode, __ATOMIC_SEQ_CST) != 1)
+    {
+        if (RunOneReadyJob(q) || ClaimQueuedGroup(q))
+            continue;
+        if (__atomic_load_n(&q->quitMode, __ATOMIC_SEQ_CST) == 2)
+            break;
+        if (__atomic_load_n(&q->pendingJobs, __ATOMIC_SEQ_CST) < __atomic_load_n(&q->activeWorkers, __ATOMIC_SEQ_CST))
+        {
+            __atomic_sub_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
+            q->idleSemaphore.Wait();
+            __atomic_add_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
+        }
+        else
+            Yield();
+    }
+    __atomic_sub_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
+    return nullptr;
+}
+} // namespace
+
+// ---- start-up and shutdown ----
+
+uint32_t ComputeJobWorkerCount(int32_t processorCount)
+{
+    int32_t n = processorCount - 1;
+    if (n > 128)
+        n = 128;
+    if (n < 1)
+        n = 1;
+    return uint32_t(n);
+}
+
+void CreateJobQueue()
+{
+    if (Queue() != nullptr)
+        return;
+    g_FreeGroups = CreateAtomicStack();
+    g_FreeJobs = CreateAtomicStack();
+    JobQueue* q = new JobQueue(ComputeJobWorkerCount(GetProcessorCount()));
+    q->readyJobs = CreateAtomicStack();
+    q->workerGroups = CreateAtomicQueue();
+    q->mainThreadGroups = CreateAtomicQueue();
+    q->rootGroup = AllocGroup(0, nullptr, 0);
+    q->rootFenceTag = LoadTag(q->rootGroup) + 2;
+    q->workers = new Thread[q->workerCount];
+    __atomic_store_n(&g_JobQueue, q, __ATOMIC_RELEASE);
+    for (uint32_t i = 0; i < q->workerCount; ++i)
+    {
+        q->workers[i].SetName(q->workerName);
+        q->workers[i].SetTempAllocatorSize(0x40000);
+        q->workers[i].Run(WorkerLoop, q, 0, -1);
+    }
+}
+
+void DestroyJobQueue()
+{
+    JobQueue* q = Queue();
+    if (q == nullptr)
+        return;
+    __atomic_store_n(&q->quitMode, 1, __ATOMIC_SEQ_CST);
+    for (uint32_t i = 0; i < q->workerCount; ++i)
+        q->idleSemaphore.Signal(1);
+    for (uint32_t i = 0; i < q->workerCount; ++i)
+        q->workers[i].WaitForExit(true);
+    delete[] q->workers;
+    q->workers = nullptr;
+
+    // Work nobody ran yet runs here, so that no waiter hangs and every node
+    // comes back to the free lists.
+    while (ExecuteMainThreadJobOn(q) || RunOneReadyJob(q) || ClaimQueuedGroup(q))
+    {
+    }
+
+    RecycleGroup(q->rootGroup);
+    while (AtomicNode* h = g_FreeGroups->Pop())
+    {
+        FreeWithLabel(h->GetData(0), kMemThread);
+        FreeWithLabel(h, kMemThread);
+    }
+    while (AtomicNode* j = g_FreeJobs->Pop())
+        FreeWithLabel(j, kMemThread);
+    DestroyAtomicQueue(q->workerGroups);
+    DestroyAtomicQueue(q->mainThreadGroups);
+    DestroyAtomicStack(q->readyJobs);
+    __atomic_store_n(&g_JobQueue, static_cast<JobQueue*>(nullptr), __ATOMIC_RELEASE);
+    delete q;
+    DestroyAtomicStack(g_FreeGroups);
+    DestroyAtomicStack(g_FreeJobs);
+    g_FreeGroups = nullptr;
+    g_FreeJobs = nullptr;
+}
+
+JobQueue* GetJobQueue()
+{
+    return Queue();
+}
+
+uint32_t GetJobWorkerCount()
+{
+    JobQueue* q = Queue();
+    return q != nullptr ? q->workerCount : 0;
+}
+
+// ---- scheduling ----
+
+void ScheduleJobDepends(JobFence& fence, JobFunc fn, void* userData, const JobFence& dependsOn, int flags)
+{
+    const JobFence dependency = dependsOn;
+    SyncJobFence(fence);
+    JobQueue* q = Queue();
+    if (q == nullptr)
+    {
+        fn(userData);
+        return;
+    }
+    JobGroup* d;
+    uintptr_t dTag;
+    ResolveDependency(q, dependency, flags, d, dTag);
+    JobGroup* g = AllocGroup(1, d, dTag);
+    JobInfo* j = FirstJob(g);
+    j->fn.plain = fn;
+    j->userData = userData;
+    fence = ScheduleGroup(q, g, TypeFromFlags(flags));
+}
+
+void ScheduleJob(JobFence& fence, JobFunc fn, void* userData, int flags)
+{
+    ScheduleJobDepends(fence, fn, userData, JobFence(), flags);
+}
+
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc fn, void* userData, int count,
+                               const JobFence& dependsOn, JobFunc completionFn, int flags)
+{
+    const JobFence dependency = dependsOn;
+    SyncJobFence(fence);
+    if (count <= 0)
+    {
+        // No jobs: the completion still runs once, after the dependency.
+        if (completionFn != nullptr)
+            ScheduleJobDepends(fence, completionFn, userData, dependency, flags);
+        return;
+    }
+    JobQueue* q = Queue();
+    if (q == nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+            fn(userData, unsigned(i));
+        if (completionFn != nullptr)
+            completionFn(userData);
+        return;
+    }
+    JobGroup* d;
+    uintptr_t dTag;
+    ResolveDependency(q, dependency, flags, d, dTag);
+    JobGroup* g = AllocGroup(count, d, dTag);
+    JobInfo* j = FirstJob(g);
+    for (int i = 0; i < count; ++i, j = static_cast<JobInfo*>(j->Next()))
+    {
+        j->fn.indexed = fn;
+        j->userData = userData;
+        j->index = uint32_t(i) | kQueuedBit;
+    }
+    if (completionFn != nullptr)
+    {
+        g->completionFn = completionFn;
+        g->completionData = userData;
+        __atomic_add_fetch(&g->remaining, 1, __ATOMIC_RELAXED);
+    }
+    fence = ScheduleGroup(q, g, TypeFromFlags(flags));
+}
+
+void ScheduleJobForEach(JobFence& fence, JobForEachFunc fn, void* userData, int count, JobFunc completionFn,
+                        int flags)
+{
+    ScheduleJobForEachDepends(fence, fn, userData, count, JobFence(), completionFn, flags);
+}
+
+void ScheduleDifferentJobsDepends(JobFence& fence, const JobInfoPair* jobs, int count, const JobFence& dependsOn,
+                                  int flags)
+{
+    const JobFence dependency = dependsOn;
+    SyncJobFence(fence);
+    if (count <= 0)
+        return;
+    JobQueue* q = Queue();
+    if (q == nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+            jobs[i].fn(jobs[i].userData);
+        return;
+    }
+    JobGroup* d;
+    uintptr_t dTag;
+    ResolveDependency(q, dependency, flags, d, dTag);
+    JobGroup* g = AllocGroup(count, d, dTag);
+    JobInfo* j = FirstJob(g);
+    for (int i = 0; i < count; ++i, j = static_cast<JobInfo*>(j->Next()))
+    {
+        j->fn.plain = jobs[i].fn;
+        j->userData = jobs[i].userData;
+    }
+    fence = ScheduleGroup(q, g, TypeFromFlags(flags));
+}
+
+void ScheduleDifferentJobs(JobFence& fence, const JobInfoPair* jobs, int count, int flags)
+{
+    ScheduleDifferentJobsDepends(fence, jobs, count, JobFence(), flags);
+}
+
+JobFence ScheduleMainThreadJob(JobFunc fn, void* userData, const JobFence& dependsOn)
+{
+    JobQueue* q = Queue();
+    if (q == nullptr)
+    {
+        fn(userData);
+        return JobFence();
+    }
+    JobGroup* d;
+    uintptr_t dTag;
+    ResolveDependency(q, dependsOn, 0, d, dTag);
+    JobGroup* g = AllocGroup(1, d, dTag);
+    JobInfo* j = FirstJob(g);
+    j->fn.plain = fn;
+    j->userData = userData;
+    return ScheduleGroup(q, g, kGroupMainThread);
+}
+
+// ---- waiting ----
+
+void SyncJobFence(JobFence& fence)
+{
+    SyncImpl(fence);
+    fence = JobFence();
+}
+
+void SyncJobFenceKeep(const JobFence& fence)
+{
+    if (fence.fenceTag == kFenceListTag)
+    {
+        // A fence list is consumed by waiting on it; keep only plain fences.
+        FenceList* list = reinterpret_cast<FenceList*>(fence.group);
+        for (uint32_t i = 0; i < list->count; ++i)
+            SyncImpl(list->Entries()[i]);
+        return;
+    }
+    SyncImpl(fence);
+}
+
+bool IsFenceDone(const JobFence& fence)
+{
+    if (fence.group == nullptr)
+        return true;
+    if (fence.fenceTag == kFenceListTag)
+    {
+        FenceList* list = reinterpret_cast<FenceList*>(fence.group);
+        for (uint32_t i = 0; i < list->count; ++i)
+            if (!IsFenceDone(list->Entries()[i]))
+                return false;
+        return true;
+    }
+    return IsGroupDone(fence.group, fence.fenceTag);
+}
+
+bool ExecuteOneJob()
+{
+    JobQueue* q = Queue();
+    if (q == nullptr)
+        return false;
+    return RunOneReadyJob(q) || ClaimQueuedGroup(q);
+}
+
+bool ExecuteMainThreadJob()
+{
+    JobQueue* q = Queue();
+    return q != nullptr && ExecuteMainThreadJobOn(q);
+}
+
+void SetJobWorkerPriority(int priority)
+{
+    JobQueue* q = Queue();
+    if (q == nullptr)
+        return;
+    for (uint32_t i = 0; i < q->workerCount; ++i)
+        q->workers[i].SetPriority(priority);
+}
+
+// ---- work splitting ----
+
+int CalculateJobCount(int count, int minPerJob)
+{
+    uint32_t workers = GetJobWorkerCount();
+    if (workers == 0)
+        return 1;
+    if (minPerJob < 1)
+        minPerJob = 1;
+    int64_t jobs = (int64_t(count) + minPerJob - 1) / minPerJob;
+    int64_t cap = 2 * int64_t(workers) + 2;
+    if (jobs > cap)
+        jobs = cap;
+    if (jobs > 16)
+        jobs = 16;
+    return int(jobs);
+}
+
+int ConfigureBlockRanges(BlockRange* ranges, int count, int jobCount)
+{
+    if (count <= 0)
+        return 0;
+    if (jobCount < 1)
+        jobCount = 1;
+    int perJob = (count + jobCount - 1) / jobCount;
+    int n = (count + perJob - 1) / perJob;
+    for (int i = 0; i < n; ++i)
+    {
+        ranges[i].startIndex = i * perJob;
+        ranges[i].rangeSize = i == n - 1 ? count - i * perJob : perJob;
+        ranges[i].rangesTotal = n;
+    }
+    return n;
+}
+
+// ---- range blocks ----
+
+int AppendBlockRanges(RangeBlockState& state, int count, dynamic_array<RangeBlockRange>& ranges,
+                      dynamic_array<int>& blockOfRange, int* added)
+{
+    const int first = int(ranges.size());
+    int n = 0;
+    int start = 0;
+    if (state.blocks.empty())
+    {
+        state.blocks.push_back(RangeBlockRecord{first, 0});
+        state.currentFill = 0;
+    }
+    while (count > 0)
+    {
+        if (state.blockCapacity > 0 && state.currentFill >= state.blockCapacity)
+        {
+            state.blocks.push_back(RangeBlockRecord{int(ranges.size()), 0});
+            state.currentFill = 0;
+        }
+        int room = state.blockCapacity > 0 ? state.blockCapacity - state.currentFill : count;
+        int take = count < room ? count : room;
+        ranges.push_back(RangeBlockRange{start, take});
+        blockOfRange.push_back(state.batch);
+        state.blocks.back().rangeCount++;
+        state.currentFill += take;
+        start += take;
+        count -= take;
+        ++n;
+    }
+    state.batch++;
+    if (added != nullptr)
+        *added = n;
+    return first;
+}
+
+int GetBlockRangesEnd(const RangeBlockRange* ranges, int n)
+{
+    for (int i = n - 1; i >= 0; --i)
+        if (ranges[i].count != 0)
+            return ranges[i].start + ranges[i].count;
+    return 0;
+}
+
+int TakeLastFromBlockRanges(RangeBlockRange* ranges, int n, int above)
+{
+    for (int i = n - 1; i >= 0; --i)
+    {
+        if (ranges[i].count == 0)
+            continue;
+        int lastIndex = ranges[i].start + ranges[i].count - 1;
+        if (lastIndex <= above)
+            return -1;
+        ranges[i].count--;
+        return lastIndex;
+    }
+    return -1;
+}
+
+// ---- batch dispatcher ----
+
+JobBatchDispatcher::JobBatchDispatcher(int flags, int maxJobs)
+{
+    JobQueue* q = Queue();
+    if (q != nullptr && (flags & kJobNoDependency) == 0)
+    {
+        m_Dependency = q->rootGroup;
+        m_DependencyTag = q->rootFenceTag;
+    }
+    if (maxJobs == -2)
+    {
+        uint32_t workers = GetJobWorkerCount();
+        maxJobs = workers > 0 ? int(workers) : 1;
+    }
+    m_MaxJobs = maxJobs;
+}
+
+JobBatchDispatcher::~JobBatchDispatcher()
+{
+    KickJobs();
+}
+
+void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunc fn, void* userData, const JobFence& dependsOn)
+{
+    const JobFence dependency = dependsOn;
+    SyncJobFence(fence);
+    JobQueue* q = Queue();
+    if (q == nullptr)
+    {
+        fn(userData);
+        return;
+    }
+    JobGroup* d = m_Dependency;
+    uintptr_t dTag = m_DependencyTag;
+    if (!dependency.IsEmpty())
+    {
+        d = dependency.group;
+        dTag = dependency.fenceTag;
+    }
+    JobGroup* g = AllocGroup(1, d, dTag);
+    JobInfo* j = FirstJob(g);
+    j->fn.plain = fn;
+    j->userData = userData;
+    __atomic_or_fetch(&g->remaining, kQueuedBit, __ATOMIC_SEQ_CST);
+    if (m_Last != nullptr)
+        m_Last->handle->Link(g->handle);
+    else
+        m_First = g;
+    m_Last = g;
+    fence.group = g;
+    fence.fenceTag = LoadTag(g) + 2;
+    if (++m_JobCount == m_MaxJobs)
+        KickJobs();
+}
+
+void JobBatchDispatcher::KickJobs()
+{
+    JobQueue* q = Queue();
+    if (q == nullptr || m_First == nullptr)
+        return;
+    AtomicNode* first = m_First->handle;
+    AtomicNode* last = m_Last->handle;
+    int32_t sum = m_JobCount; // one job per group
+    __atomic_add_fetch(&q->pendingJobs, sum, __ATOMIC_SEQ_CST);
+    q->workerGroups->EnqueueAll(first, last);
+    Wake(q, sum);
+    m_First = m_Last = nullptr;
+    m_JobCount = 0;
+}
+
+// ---- fence lists ----
+
+void BeginFenceList(JobFence& fence, int capacity)
+{
+    SyncJobFence(fence);
+    if (capacity < 1)
+        capacity = 1;
+    FenceList* list = static_cast<FenceList*>(
+        AllocateAligned(FenceListBytes(uint32_t(capacity)), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    std::memset(static_cast<void*>(list), 0, FenceListBytes(uint32_t(capacity)));
+    list->capacity = uint32_t(capacity);
+    fence.group = reinterpret_cast<JobGroup*>(list);
+    fence.fenceTag = kFenceListTag;
+}
+
+void ScheduleForEachIntoFenceList(JobFence& fence, JobForEachFunc fn, void* userData, int count,
+                                  const JobFence& dependsOn, JobFunc completionFn, int flags)
+{
+    if (fence.fenceTag != kFenceListTag)
+        BeginFenceList(fence, 4);
+    FenceList* list = reinterpret_cast<FenceList*>(fence.group);
+    JobFence added;
+    ScheduleJobForEachDepends(added, fn, userData, count, dependsOn, completionFn, flags);
+    if (added.IsEmpty())
+        return;
+    if (list->count == list->capacity)
+    {
+        // Full: grow rather than lose a fence.
+        uint32_t capacity = list->capacity * 2;
+        list = static_cast<FenceList*>(ReallocateAligned(list, FenceListBytes(capacity), 16, kMemTempJobAlloc,
+                                                         kAllocateOptionNone, __FILE__, __LINE__));
+        list->capacity = capacity;
+        fence.group = reinterpret_cast<JobGroup*>(list);
+    }
+    list->Entries()[list->count++] = added;
+}
+
+void CombineFenceList(JobFence& fence, int flags)
+{
+    if (fence.fenceTag != kFenceListTag)
+        return;
+    FenceList* list = reinterpret_cast<FenceList*>(fence.group);
+    fence = JobFence();
+    if (list->count == 0)
+    {
+        FreeWithLabel(list, kMemTempJobAlloc);
+        return;
+    }
+    JobFence first = list->Entries()[0];
+    ScheduleJobDepends(fence, CombineFenceListJob, list, first, flags);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// HierarchyStorage: the nodes of one transform tree as parallel arrays in a
+// single allocation (label Default). Nodes in use are threaded through
+// next/prev in depth-first pre-order, node 0 being the root; a subtree is
+// always one contiguous run of that list. Free nodes form a second list
+// through the same arrays. The storage is owned by the transform at node 0.
+
+#include <cstdint>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+class Transform;
+
+struct alignas(16) NodeTRS
+{
+    Vector3f position;
+    float pad0;
+    Quaternionf rotation;
+    Vector3f scale;
+    float pad1;
+};
+static_assert(sizeof(NodeTRS) == 48, "48 bytes per node");
+
+struct HierarchyStorage
+{
+    uint32_t capacity;
+    int32_t firstFree;
+    NodeTRS* localTRS;
+    int32_t* parentIndex;
+    uint32_t* subtreeSize;
+    uint32_t* messageBits;
+    Transform** transforms;
+    uint8_t* pendingMessageFlags;
+    int32_t dispatchIndex;
+    uint32_t combinedChanged;
+    uint32_t cachedInterest[4]; // kinds 0, 1, 2 and 5 when the storage was made
+    uint32_t* changed;
+    uint32_t* interested;
+    uint32_t* scaleType;
+    int32_t* next;
+    int32_t* prev;
+
+    static HierarchyStorage* Create(uint32_t capacity);
+    static void Destroy(HierarchyStorage* storage);
+
+    // Takes the first n nodes of a just-created storage's free list.
+    static void TakeFreshNodes(HierarchyStorage* storage, uint32_t n);
+    static void CopyRunFresh(const HierarchyStorage* source, int32_t sourceNode, HierarchyStorage* destination,
+                             uint32_t mask, bool fresh);
+    // Returns the first and last destination nodes; the copy stays unlinked.
+    static void CopyRunInto(const HierarchyStorage* source, int32_t sourceNode, HierarchyStorage* destination,
+                            uint32_t mask, bool fresh, int32_t* first, int32_t* last);
+    static void BindTransforms(HierarchyStorage* storage, int32_t node);
+
+    // Run operations on [first, last].
+    void UnlinkRun(int32_t first, int32_t last);
+    void FreeRun(int32_t first, int32_t last);
+    void LinkRunAfter(int32_t after, int32_t first, int32_t last);
+    // Adds delta to the subtree sizes of the node and its ancestors.
+    void AdjustSubtreeSizes(int32_t node, int32_t delta);
+    // The last node of the run that starts at node (by list steps).
+    int32_t RunLast(int32_t node) const;
+
+    bool GetMessageBit(int32_t node) const { return (messageBits[node >> 5] >> (node & 31)) & 1u; }
+    void SetMessageBit(int32_t node, bool on)
+    {
+        uint32_t bit = 1u << (node & 31);
+        if (on)
+            messageBits[node >> 5] |= bit;
+        else
+            messageBits[node >> 5] &= ~bit;
+    }
+    void MarkNode(int32_t node, uint32_t mask)
+    {
+        changed[node] |= mask & interested[node];
+        combinedChanged |= changed[node];
+    }
+    void MarkSubtree(int32_t node, uint32_t mask);
+    static void MarkAncestors(HierarchyStorage* storage, int32_t node, uint32_t mask);
+    static void SendChangeMessages(HierarchyStorage* storage, int32_t node, int flags);
+};

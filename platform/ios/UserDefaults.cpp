@@ -1,0 +1,226 @@
+#include "platform/ios/UserDefaults.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/ios/SandboxFolders.h"
+
+// File format: one entry a line, "<type>\t<key>\t<value>\n" with type 's'
+// (string) or 'i' (integer); '\\', '\t' and '\n' inside keys and values are
+// escaped as "\\\\", "\\t" and "\\n". Unknown or broken lines are skipped.
+
+namespace
+{
+struct Value
+{
+    char type;
+    std::string text;
+};
+
+struct DefaultsState
+{
+    std::mutex lock;
+    bool loaded = false;
+    std::string path;
+    std::map<std::string, Value> values;
+};
+
+DefaultsState& State()
+{
+    static DefaultsState* state = new DefaultsState();
+    return *state;
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool Unescape(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        char c = text[i];
+        if (c != '\\')
+        {
+            out += c;
+            continue;
+        }
+        if (++i >= text.size())
+            return false;
+        switch (text[i])
+        {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+void MakeParents(const std::string& path)
+{
+    for (size_t i = 1; i < path.size(); ++i)
+    {
+        if (path[i] != '/')
+            continue;
+        std::string part = path.substr(0, i);
+        mkdir(part.c_str(), 0755);
+    }
+}
+
+void LoadLocked(DefaultsState& s)
+{
+    std::string path = UserDefaultsFilePath();
+    if (s.loaded && path == s.path)
+        return;
+    s.values.clear();
+    s.path = path;
+    s.loaded = true;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return;
+    std::string line;
+    int c;
+    auto parseLine = [&](const std::string& l) {
+        size_t t1 = l.find('\t');
+        if (t1 != 1)
+            return;
+        size_t t2 = l.find('\t', t1 + 1);
+        if (t2 == std::string::npos)
+            return;
+        std::string key, value;
+        if (!Unescape(l.substr(t1 + 1, t2 - t1 - 1), key) || !Unescape(l.substr(t2 + 1), value))
+            return;
+        if (l[0] != 's' && l[0] != 'i')
+            return;
+        s.values[key] = Value{l[0], value};
+    };
+    while ((c = std::fgetc(f)) != EOF)
+    {
+        if (c == '\n')
+        {
+            parseLine(line);
+            line.clear();
+        }
+        else
+            line += char(c);
+    }
+    if (!line.empty())
+        parseLine(line);
+    std::fclose(f);
+}
+
+void SaveLocked(DefaultsState& s)
+{
+    MakeParents(s.path);
+    std::string temp = s.path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (f == nullptr)
+        return;
+    bool ok = true;
+    for (const auto& [key, value] : s.values)
+    {
+        std::string line = std::string(1, value.type) + "\t" + Escape(key) + "\t" + Escape(value.text) + "\n";
+        ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    }
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (fsync(fileno(f)) == 0 || errno == EINVAL) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (ok)
+        std::rename(temp.c_str(), s.path.c_str());
+    else
+        std::remove(temp.c_str());
+}
+} // namespace
+
+std::string UserDefaultsFilePath()
+{
+    return GetLibraryFolder() + "/Preferences/defaults.txt";
+}
+
+std::string UserDefaultsGetString(const char* key, const char* defaultValue)
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    auto it = s.values.find(key != nullptr ? key : "");
+    if (it == s.values.end() || it->second.type != 's')
+        return defaultValue != nullptr ? defaultValue : "";
+    return it->second.text;
+}
+
+void UserDefaultsSetString(const char* key, const char* value)
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    s.values[key != nullptr ? key : ""] = Value{'s', value != nullptr ? value : ""};
+    SaveLocked(s);
+}
+
+void UserDefaultsSetInteger(const char* key, int64_t value)
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    s.values[key != nullptr ? key : ""] = Value{'i', std::to_string(value)};
+    SaveLocked(s);
+}
+
+bool UserDefaultsGetInteger(const char* key, int64_t& out)
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    auto it = s.values.find(key != nullptr ? key : "");
+    if (it == s.values.end() || it->second.type != 'i')
+        return false;
+    out = std::strtoll(it->second.text.c_str(), nullptr, 10);
+    return true;
+}
+
+bool UserDefaultsHasKey(const char* key)
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    return s.values.count(key != nullptr ? key : "") != 0;
+}
+
+void UserDefaultsRemove(const char* key)
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    if (s.values.erase(key != nullptr ? key : "") != 0)
+        SaveLocked(s);
+}
+
+void UserDefaultsReload()
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.loaded = false;
+    s.values.clear();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// A fixture with game objects, transforms and the message tables, a
+// recording component for "OnTransformChanged" and the tree messages, and a
+// checker of every storage invariant against the transforms' own links.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+
+extern std::vector<std::string> g_TransformLog;
+
+// Receives the transform messages; records "<name>:<message>[:flags]".
+class TransformListener : public Zazav::Component
+{
+    DECLARE_OBJECT_CLASS(TransformListener)
+public:
+    using Zazav::Component::Component;
+};
+
+class TransformTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    GameObject* MakeGO(const char* name, bool withListener = false);
+    Transform* Make(const char* name, Transform* parent = nullptr, bool withListener = false);
+    static Transform* T(GameObject* go) { return go->GetTransform(); }
+};
+
+// Empty when the storage of the tree of `root` agrees with its links.
+std::string CheckStorage(Transform* root);
