@@ -21,10 +21,18 @@ public:
         bool ok = file.OpenPath(request.path.c_str(), kFileOpenRead) &&
                   file.ReadAt(request.offset, request.length, request.buffer, &got) && got == request.length;
         file.Close();
-        request.status = ok ? AsyncBlockRequest::kDone : AsyncBlockRequest::kFailed;
+        request.status = ok ? kAsyncReadDone : kAsyncReadFailed;
     }
     void WaitForCompletion(AsyncBlockRequest&) override {}
     void CloseCachedFile(const char*) override {}
+};
+
+class ManagerBlockReader : public AsyncBlockReader
+{
+public:
+    void Request(AsyncBlockRequest& request) override { GetAsyncReadManager()->Request(&request); }
+    void WaitForCompletion(AsyncBlockRequest& request) override { GetAsyncReadManager()->WaitForCompletion(&request); }
+    void CloseCachedFile(const char* path) override { GetAsyncReadManager()->CloseCachedFile(path); }
 };
 
 void LogFailedRead(const AsyncBlockRequest& request)
@@ -40,8 +48,16 @@ AsyncBlockReader& GetSynchronousBlockReader()
     return reader;
 }
 
+AsyncBlockReader& GetDefaultBlockReader()
+{
+    static ManagerBlockReader manager;
+    if (GetAsyncReadManager() != nullptr)
+        return manager;
+    return GetSynchronousBlockReader();
+}
+
 FileCacherRead::FileCacherRead(const char* path, uint64_t blockSize, int, AsyncBlockReader* reader)
-    : m_BlockSize(blockSize), m_Reader(reader != nullptr ? reader : &GetSynchronousBlockReader())
+    : m_BlockSize(blockSize), m_Reader(reader != nullptr ? reader : &GetDefaultBlockReader())
 {
     FileSystem* fs = GetFileSystem();
     m_Path = fs != nullptr ? fs->ToAbsolutePath(path) : std::string(path);
@@ -87,7 +103,7 @@ void FileCacherRead::LockBlock(int32_t blockIndex, uint8_t** start, uint8_t** en
     if (chosen < 0)
     {
         for (int i = 0; i < 2; ++i)
-            if (m_Slots[i].request.status != AsyncBlockRequest::kPending)
+            if (m_Slots[i].request.GetStatus() != kAsyncReadPending)
                 chosen = i;
         if (chosen < 0)
         {
@@ -98,21 +114,21 @@ void FileCacherRead::LockBlock(int32_t blockIndex, uint8_t** start, uint8_t** en
         RequestBlock(m_Slots[chosen], blockIndex);
     }
     Slot& other = m_Slots[1 - chosen];
-    if (other.request.status != AsyncBlockRequest::kPending && other.block != blockIndex + 1)
+    if (other.request.GetStatus() != kAsyncReadPending && other.block != blockIndex + 1)
         RequestBlock(other, blockIndex + 1);
 
     Slot& slot = m_Slots[chosen];
     if (slot.block != blockIndex)
         return; // past the end of the file
     m_Reader->WaitForCompletion(slot.request);
-    if (slot.request.status != AsyncBlockRequest::kDone)
+    if (slot.request.GetStatus() != kAsyncReadDone)
     {
         // A failed read leaves the buffer partly written: hand back no bytes
         // (the cursor reports the stream as corrupt) and forget the block so
         // a later lock asks again.
         LogFailedRead(slot.request);
         slot.block = -1;
-        slot.request.status = AsyncBlockRequest::kNotIssued;
+        slot.request.status = kAsyncReadNotIssued;
         return;
     }
     slot.locked = true;
@@ -140,7 +156,7 @@ bool FileCacherRead::ReadDirect(void* destination, uint64_t position, uint64_t s
     m_Direct.offset = position;
     m_Reader->Request(m_Direct);
     m_Reader->WaitForCompletion(m_Direct);
-    if (m_Direct.status != AsyncBlockRequest::kDone)
+    if (m_Direct.GetStatus() != kAsyncReadDone)
     {
         LogFailedRead(m_Direct);
         std::memset(destination, 0, size_t(size));

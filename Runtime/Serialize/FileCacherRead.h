@@ -4,30 +4,19 @@
 // an asynchronous read request; locking block i also starts reading block
 // i + 1 into the other slot.
 //
-// The requests go through an AsyncBlockReader. The default one reads
-// synchronously through the file-system layer; the asynchronous read manager
-// plugs in through the same interface.
+// The requests go through an AsyncBlockReader: by default the process's
+// asynchronous read manager, or, before one exists, synchronous reads
+// through the file-system layer.
 
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 
-struct AsyncBlockRequest
-{
-    enum Status : int32_t
-    {
-        kDone = 0,
-        kPending = 1,
-        kFailed = 2,
-        kNotIssued = 3,
-    };
-    std::string path;
-    void* buffer = nullptr;
-    uint64_t length = 0;
-    uint64_t offset = 0;
-    int32_t status = kNotIssued;
-};
+// A block request is the asynchronous read manager's command: path,
+// buffer, length, offset and status (3 not issued, 1 pending, 0 done, 2 failed).
+typedef AsyncReadCommand AsyncBlockRequest;
 
 class AsyncBlockReader
 {
@@ -40,11 +29,14 @@ public:
 
 // Reads at Request time through FileAccessor; requests complete at once.
 AsyncBlockReader& GetSynchronousBlockReader();
+// The asynchronous read manager's reader when one exists, else the synchronous one.
+AsyncBlockReader& GetDefaultBlockReader();
 
 class FileCacherRead : public CacheReaderBase
 {
 public:
     // blockCount is accepted for the callers' sake; there are always two slots.
+    // A null reader means GetDefaultBlockReader().
     FileCacherRead(const char* path, uint64_t blockSize, int blockCount, AsyncBlockReader* reader = nullptr);
     ~FileCacherRead() override;
     FileCacherRead(const FileCacherRead&) = delete;

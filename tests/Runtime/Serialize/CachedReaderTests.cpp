@@ -268,13 +268,13 @@ class ScriptedBlockReader : public AsyncBlockReader
 public:
     void Request(AsyncBlockRequest& request) override
     {
-        request.status = AsyncBlockRequest::kPending;
+        request.status = kAsyncReadPending;
         issued.push_back(request.offset);
         pending.push_back(&request);
     }
     void WaitForCompletion(AsyncBlockRequest& request) override
     {
-        if (request.status != AsyncBlockRequest::kPending)
+        if (request.status != kAsyncReadPending)
             return;
         ++waits;
         Complete(request);
@@ -288,10 +288,14 @@ public:
                 pending.erase(it);
                 break;
             }
-        AsyncBlockRequest copy = request;
+        AsyncBlockRequest copy;
+        copy.path = request.path;
+        copy.buffer = request.buffer;
+        copy.length = request.length;
+        copy.offset = request.offset;
         GetSynchronousBlockReader().Request(copy);
-        request.status = failOffsets.count(request.offset) ? AsyncBlockRequest::kFailed : copy.status;
-        if (request.status == AsyncBlockRequest::kFailed)
+        request.status = failOffsets.count(request.offset) ? kAsyncReadFailed : copy.status;
+        if (request.status == kAsyncReadFailed)
             std::memset(request.buffer, 0xCD, size_t(request.length / 2)); // partly written
     }
     std::deque<AsyncBlockRequest*> pending;
@@ -403,4 +407,27 @@ TEST_F(FileCacherReadTest, FailedBlockReadIsReportedAndZeroFilled)
     EXPECT_FALSE(file.ReadDirect(out.data(), 0, 512));
     for (uint8_t b : out)
         ASSERT_EQ(b, 0);
+}
+
+TEST_F(FileCacherReadTest, ThroughTheAsynchronousReadManager)
+{
+    CreateAsyncReadManager();
+    {
+        FileCacherRead file(path.c_str(), 128, 2);
+        CachedReader reader;
+        reader.InitRead(file, 0, 1000);
+        std::vector<uint8_t> out(1000);
+        for (size_t i = 0; i < 40; ++i)
+            reader.ReadByte(out[i]);
+        reader.Read(out.data() + 40, 600); // whole blocks go straight to the file
+        for (size_t i = 640; i < out.size(); i += 4)
+        {
+            uint32_t v;
+            reader.Read(v);
+            std::memcpy(&out[i], &v, 4);
+        }
+        EXPECT_EQ(out, content);
+        EXPECT_EQ(reader.End(), 1000u);
+    }
+    DestroyAsyncReadManager();
 }
