@@ -17,11 +17,11 @@ ConvertingReadTransfer::ConvertingReadTransfer(CacheReaderBase& source, uint64_t
     : TransferBase(flags, label),
       m_Start(position),
       m_OldBaseType(oldBaseType),
-      m_Stack(kMemTempAlloc),
-      m_ArrayStack(kMemTempAlloc)
+      m_Stack(m_InlineStack, kInlineDepth, kMemTempAlloc),
+      m_ArrayStack(m_InlineArrays, kInlineDepth, kMemTempAlloc)
 {
-    m_Stack.reserve(64);
-    m_ArrayStack.reserve(64);
+    m_Stack.resize_uninitialized(0);
+    m_ArrayStack.resize_uninitialized(0);
     m_Cache.InitRead(source, position, byteSize);
 }
 

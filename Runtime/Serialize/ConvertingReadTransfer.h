@@ -200,9 +200,14 @@ private:
         SerializeTraits<T>::SetInstanceID(data, instanceID, *this);
     }
 
+    // The stacks start in storage of their own (a transfer per object read
+    // should not allocate) and move to TempAlloc memory when they outgrow it.
+    enum { kInlineDepth = 32 };
     CachedReader m_Cache;
     uint64_t m_Start;
     TypeTreeIterator m_OldBaseType;
+    Entry m_InlineStack[kInlineDepth];
+    ArrayEntry m_InlineArrays[kInlineDepth];
     dynamic_array<Entry> m_Stack;
     dynamic_array<ArrayEntry> m_ArrayStack;
     const FieldRenameTable* m_Renames = nullptr;

@@ -5,23 +5,29 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Strings/CommonStrings.h"
 
-namespace
+namespace type_tree_detail
 {
 // The engine's buffer unless a caller installs another.
-const char* gCommonStrings = GetCommonStringBuffer();
-size_t gCommonStringsSize = kCommonStringBufferSize;
+const char* g_CommonStrings = GetCommonStringBuffer();
+size_t g_CommonStringsSize = kCommonStringBufferSize;
+} // namespace type_tree_detail
+
+namespace
+{
+using type_tree_detail::g_CommonStrings;
+using type_tree_detail::g_CommonStringsSize;
 
 // Offset of a common string equal to text, or -1.
 int64_t FindCommonString(const char* text)
 {
-    if (gCommonStrings == nullptr)
+    if (g_CommonStrings == nullptr)
         return -1;
     size_t i = 0;
-    while (i < gCommonStringsSize)
+    while (i < g_CommonStringsSize)
     {
-        const char* s = gCommonStrings + i;
-        size_t len = strnlen(s, gCommonStringsSize - i);
-        if (std::strcmp(s, text) == 0 && i + len < gCommonStringsSize)
+        const char* s = g_CommonStrings + i;
+        size_t len = strnlen(s, g_CommonStringsSize - i);
+        if (std::strcmp(s, text) == 0 && i + len < g_CommonStringsSize)
             return int64_t(i);
         i += len + 1;
     }
@@ -92,32 +98,20 @@ void SetTypeTreeCommonStrings(const char* buffer, size_t size)
         buffer = GetCommonStringBuffer();
         size = kCommonStringBufferSize;
     }
-    gCommonStrings = buffer;
-    gCommonStringsSize = size;
+    g_CommonStrings = buffer;
+    g_CommonStringsSize = size;
 }
 
 const char* GetTypeTreeCommonStrings(size_t* size)
 {
     if (size != nullptr)
-        *size = gCommonStringsSize;
-    return gCommonStrings;
+        *size = g_CommonStringsSize;
+    return g_CommonStrings;
 }
 
 // ---- TypeTreeIterator ----------------------------------------------------
 
-TypeTreeNode& TypeTreeIterator::Node() const
-{
-    return m_Tree->NodeAt(m_Index);
-}
 
-TypeTreeIterator TypeTreeIterator::FirstChild() const
-{
-    if (m_Tree == nullptr || m_Index + 1 >= m_Tree->NodeCount())
-        return TypeTreeIterator();
-    if (m_Tree->NodeAt(m_Index + 1).depth != Node().depth + 1)
-        return TypeTreeIterator();
-    return TypeTreeIterator(m_Tree, m_Index + 1);
-}
 
 TypeTreeIterator TypeTreeIterator::NextSibling() const
 {
@@ -162,15 +156,7 @@ TypeTreeIterator TypeTreeIterator::ArrayElement() const
     return size.IsNull() ? size : size.NextSibling();
 }
 
-const char* TypeTreeIterator::Name() const
-{
-    return m_Tree->DecodeString(Node().nameOffset);
-}
 
-const char* TypeTreeIterator::TypeName() const
-{
-    return m_Tree->DecodeString(Node().typeNameOffset);
-}
 
 int32_t TypeTreeIterator::ByteOffset() const
 {
@@ -190,16 +176,6 @@ void TypeTree::Reset()
     m_Strings.clear();
     m_ByteOffsets.clear();
     InitNode(m_Nodes.emplace_back(), 0);
-}
-
-const char* TypeTree::DecodeString(uint32_t offset) const
-{
-    if (offset & kCommonStringBit)
-    {
-        uint32_t o = offset & ~kCommonStringBit;
-        return o < gCommonStringsSize ? gCommonStrings + o : "";
-    }
-    return offset < m_Strings.size() ? m_Strings.data() + offset : "";
 }
 
 TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
@@ -291,7 +267,7 @@ bool ValidOffset(const TypeTree& tree, uint32_t offset)
     if (offset & kCommonStringBit)
     {
         uint32_t o = offset & ~kCommonStringBit;
-        return o < gCommonStringsSize && std::memchr(gCommonStrings + o, 0, gCommonStringsSize - o) != nullptr;
+        return o < g_CommonStringsSize && std::memchr(g_CommonStrings + o, 0, g_CommonStringsSize - o) != nullptr;
     }
     const dynamic_array<char>& s = tree.Strings();
     return offset < s.size() && std::memchr(s.data() + offset, 0, s.size() - offset) != nullptr;

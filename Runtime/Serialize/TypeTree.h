@@ -36,6 +36,12 @@ enum : uint32_t
 void SetTypeTreeCommonStrings(const char* buffer, size_t size);
 const char* GetTypeTreeCommonStrings(size_t* size);
 
+namespace type_tree_detail
+{
+extern const char* g_CommonStrings;
+extern size_t g_CommonStringsSize;
+} // namespace type_tree_detail
+
 class TypeTree;
 
 class TypeTreeIterator
@@ -48,16 +54,16 @@ public:
     explicit operator bool() const { return m_Tree != nullptr; }
     bool operator==(const TypeTreeIterator& other) const { return m_Tree == other.m_Tree && m_Index == other.m_Index; }
 
-    TypeTreeIterator FirstChild() const;
+    inline TypeTreeIterator FirstChild() const;
     TypeTreeIterator NextSibling() const;
     TypeTreeIterator Parent() const;
     TypeTreeIterator LastChild() const;
     // The second child of an array node (its element), or null.
     TypeTreeIterator ArrayElement() const;
 
-    const char* Name() const;
-    const char* TypeName() const;
-    TypeTreeNode& Node() const;
+    inline const char* Name() const;
+    inline const char* TypeName() const;
+    inline TypeTreeNode& Node() const;
     int32_t ByteOffset() const;
     size_t Index() const { return m_Index; }
     TypeTree* Tree() const { return m_Tree; }
@@ -78,7 +84,15 @@ public:
     size_t NodeCount() const { return m_Nodes.size(); }
     TypeTreeNode& NodeAt(size_t i) { return m_Nodes[i]; }
     const TypeTreeNode& NodeAt(size_t i) const { return m_Nodes[i]; }
-    const char* DecodeString(uint32_t offset) const;
+    const char* DecodeString(uint32_t offset) const
+    {
+        if (offset & kCommonStringBit)
+        {
+            uint32_t o = offset & ~kCommonStringBit;
+            return o < type_tree_detail::g_CommonStringsSize ? type_tree_detail::g_CommonStrings + o : "";
+        }
+        return offset < m_Strings.size() ? m_Strings.data() + offset : "";
+    }
 
     TypeTreeIterator AddChild(const TypeTreeIterator& parent);
     void SetName(const TypeTreeIterator& it, const char* name);
@@ -97,6 +111,28 @@ private:
     dynamic_array<char> m_Strings;
     dynamic_array<int32_t> m_ByteOffsets;
 };
+
+inline TypeTreeNode& TypeTreeIterator::Node() const
+{
+    return m_Tree->NodeAt(m_Index);
+}
+
+inline const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->DecodeString(Node().nameOffset);
+}
+
+inline const char* TypeTreeIterator::TypeName() const
+{
+    return m_Tree->DecodeString(Node().typeNameOffset);
+}
+
+inline TypeTreeIterator TypeTreeIterator::FirstChild() const
+{
+    if (m_Tree == nullptr || m_Index + 1 >= m_Tree->NodeCount() || m_Tree->NodeAt(m_Index + 1).depth != Node().depth + 1)
+        return TypeTreeIterator();
+    return TypeTreeIterator(m_Tree, m_Index + 1);
+}
 
 // "a.b.c": each component among the children of the node before it.
 TypeTreeIterator FindByPath(const TypeTreeIterator& from, const char* path);

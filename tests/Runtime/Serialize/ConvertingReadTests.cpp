@@ -330,3 +330,62 @@ TEST_F(ConvertingRead, StreamingInfoUnderAnyStoredTypeName)
     EXPECT_EQ(read.info.size, 77u);
     EXPECT_EQ(read.info.path, "res");
 }
+
+namespace
+{
+// Arrays nested forty deep: both stacks outgrow their first storage.
+template <int N>
+struct Nest
+{
+    int32_t a = 0;
+    std::vector<Nest<N - 1>> inner;
+    static const char* GetTypeString() { return "Nest"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(inner, "inner");
+    }
+};
+template <>
+struct Nest<0>
+{
+    int32_t a = 0;
+    static const char* GetTypeString() { return "Nest"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+    }
+};
+
+template <int N>
+void Fill(Nest<N>& n)
+{
+    n.a = N;
+    if constexpr (N > 0)
+    {
+        n.inner.resize(1);
+        Fill(n.inner[0]);
+    }
+}
+template <int N>
+int Deepest(const Nest<N>& n)
+{
+    if constexpr (N > 0)
+        return n.inner.empty() ? -1 : Deepest(n.inner[0]);
+    else
+        return n.a + 1000;
+}
+} // namespace
+
+TEST_F(ConvertingRead, DeeplyNestedArrays)
+{
+    Nest<40> n;
+    Fill(n);
+    Stored stored = Store(n);
+    Nest<40> r;
+    ReadConverted(r, stored);
+    EXPECT_EQ(r.a, 40);
+    EXPECT_EQ(Deepest(r), 1000);
+}
