@@ -180,6 +180,17 @@ void BM_Baseline_ComposeTRS(benchmark::State& state)
     }
     chain[kDepth - 1] = TRS{Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1)};
     Vector3f leafLocal = LocalPosition(kDepth - 1);
+    {
+        // Same values, same operations: the result must match the hierarchy's
+        // (up to the setters' normalisation of the rotations).
+        DeepChain w;
+        Vector3f v = leafLocal;
+        for (const TRS& t : chain)
+            v = t.position + RotateVectorByQuat(t.rotation, Scale(t.scale, v));
+        Vector3f p = w.leaf->GetPosition();
+        if (!CompareApproximately(p, v, 1e-3f) || SqrMagnitude(v) < 1.0f)
+            state.SkipWithError("baseline and hierarchy disagree");
+    }
     float x = 0.0f;
     for (auto _ : state)
     {
