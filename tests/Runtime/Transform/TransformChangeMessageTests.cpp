@@ -10,6 +10,15 @@
 
 namespace
 {
+// "<prefix><i>[<suffix>]", built by appending.
+std::string NameOf(const char* prefix, int i, const char* suffix = "")
+{
+    std::string s(prefix);
+    s += std::to_string(i);
+    s += suffix;
+    return s;
+}
+
 // Runs after each recorded "OnTransformChanged", with the receiving transform.
 std::function<void(Transform*)> g_OnChanged;
 
@@ -60,7 +69,7 @@ protected:
         expected->push_back("w0:OnTransformChanged:1");
         for (int i = 1; i < count; ++i)
         {
-            std::string name = "w" + std::to_string(i);
+            std::string name = NameOf("w", i);
             bool receives = i % every == 0;
             Make(name.c_str(), p, receives);
             if (receives)
@@ -75,7 +84,7 @@ protected:
         std::vector<Transform*> chain;
         for (int i = 0; i < count; ++i)
         {
-            parent = Make((prefix + std::to_string(i)).c_str(), parent, true);
+            parent = Make(NameOf(prefix, i).c_str(), parent, true);
             chain.push_back(parent);
         }
         return chain;
@@ -121,7 +130,7 @@ TEST_F(TransformMessageTest, ParentChangesOfLargeSubtreesCarryTheirFlagsToEveryN
     ASSERT_EQ(g_TransformLog.size(), 200u);
     EXPECT_EQ(g_TransformLog[0], "c0:OnTransformChanged:4b");
     for (size_t i = 1; i < chain.size(); ++i)
-        EXPECT_EQ(g_TransformLog[i], "c" + std::to_string(i) + ":OnTransformChanged:5b") << i;
+        EXPECT_EQ(g_TransformLog[i], NameOf("c", int(i), ":OnTransformChanged:5b")) << i;
     EXPECT_EQ(CheckStorage(other), "");
 }
 
@@ -140,7 +149,7 @@ TEST_F(TransformMessageTest, FlushingALargeSubtreeSendsOnePassPerPendingRun)
         // c150, which has its own scale change, and what lies under c150,
         // which moved through both.
         const char* flags = i == 10 ? "1" : i < 150 ? "11" : i == 150 ? "9" : "19";
-        expected.push_back("c" + std::to_string(i) + ":OnTransformChanged:" + flags);
+        expected.push_back(NameOf("c", i, ":OnTransformChanged:") + flags);
     }
     EXPECT_EQ(g_TransformLog, expected);
     g_TransformLog.clear();
@@ -176,19 +185,19 @@ TEST_F(TransformMessageTest, ReceiversMayChangeTransformsWhileALargeListIsSent)
 
     std::vector<std::string> expected{"a0:OnTransformChanged:1", "b0:OnTransformChanged:1"};
     for (int i = 1; i < 150; ++i)
-        expected.push_back("b" + std::to_string(i) + ":OnTransformChanged:11");
+        expected.push_back(NameOf("b", i, ":OnTransformChanged:11"));
     expected.push_back("a199:OnTransformChanged:1");
     // The outer list was collected before any receiver ran, so it goes on
     // with a1 ... a199, including the nodes cut out on the way (whose own
     // re-parenting messages come first, where the cut happens).
     for (int i = 1; i < 200; ++i)
     {
-        expected.push_back("a" + std::to_string(i) + ":OnTransformChanged:11");
+        expected.push_back(NameOf("a", i, ":OnTransformChanged:11"));
         if (i == 100)
         {
             expected.push_back("a180:OnTransformChanged:4b");
             for (int k = 181; k < 200; ++k)
-                expected.push_back("a" + std::to_string(k) + ":OnTransformChanged:5b");
+                expected.push_back(NameOf("a", k, ":OnTransformChanged:5b"));
         }
     }
     EXPECT_EQ(g_TransformLog, expected);

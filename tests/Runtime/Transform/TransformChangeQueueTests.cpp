@@ -9,6 +9,15 @@
 
 namespace
 {
+// "<prefix><i>[<suffix>]", built by appending.
+std::string NameOf(const char* prefix, int i, const char* suffix = "")
+{
+    std::string s(prefix);
+    s += std::to_string(i);
+    s += suffix;
+    return s;
+}
+
 class TransformQueueTest : public TransformTest
 {
 protected:
@@ -69,9 +78,9 @@ protected:
         for (size_t i = 0; i < q.size(); ++i)
         {
             if (q[i]->dispatchIndex != int32_t(i))
-                err += "storage " + std::to_string(i) + " at index " + std::to_string(q[i]->dispatchIndex) + "; ";
+                err += NameOf("storage ", int(i), " at index ") + std::to_string(q[i]->dispatchIndex) + "; ";
             if (std::count(q.begin(), q.end(), q[i]) != 1)
-                err += "storage " + std::to_string(i) + " queued twice; ";
+                err += NameOf("storage ", int(i), " queued twice; ");
         }
         return err;
     }
@@ -182,8 +191,8 @@ TEST_F(TransformQueueTest, DestroyedStoragesLeaveTheQueueFromAnyPosition)
     std::vector<Transform*> roots;
     for (int i = 0; i < 5; ++i)
     {
-        roots.push_back(Make(("t" + std::to_string(i)).c_str()));
-        Make(("c" + std::to_string(i)).c_str(), roots.back());
+        roots.push_back(Make(NameOf("t", i).c_str()));
+        Make(NameOf("c", i).c_str(), roots.back());
         Follow(roots.back());
         roots.back()->SetLocalPosition(Vector3f(1, 0, 0));
     }
