@@ -23,14 +23,6 @@ bool EarlierUse(const CacheEntry& a, const CacheEntry& b)
 }
 } // namespace
 
-bool Hash128::IsValid() const
-{
-    for (uint8_t b : bytes)
-        if (b != 0)
-            return true;
-    return false;
-}
-
 // ---- folder names -----------------------------------------------------------------
 
 std::string Cache::GetBundleFolderName(const std::string& address, const Hash128& hash)

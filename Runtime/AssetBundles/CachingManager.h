@@ -20,12 +20,7 @@
 
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
-
-struct Hash128
-{
-    uint8_t bytes[16] = {};
-    bool IsValid() const;
-};
+#include "Runtime/Utilities/Hash128.h"
 
 struct CacheEntry
 {

@@ -7,7 +7,6 @@
 
 namespace
 {
-InputManager* g_InputManager = nullptr;
 CursorState* g_CursorState = nullptr;
 
 struct DefaultAxis
@@ -192,13 +191,20 @@ void InputAxis::Update(const InputManager& input, float dt)
     }
 }
 
-InputManager::InputManager()
+InputManager::InputManager() : InputManager(kMemManager, kCreateObjectDefault) {}
+
+InputManager::InputManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     std::memset(m_CurrentKeyState, 0, sizeof(m_CurrentKeyState));
     std::memset(m_ThisFrameKeyDown, 0, sizeof(m_ThisFrameKeyDown));
     std::memset(m_ThisFrameKeyUp, 0, sizeof(m_ThisFrameKeyUp));
     std::memset(m_JoystickAxes, 0, sizeof(m_JoystickAxes));
     BuildDefaultAxes();
+}
+
+void InputManager::RegisterClass()
+{
+    RegisterObjectClass<InputManager, GlobalGameManager>("InputManager", "", 13, false, true);
 }
 
 void InputManager::RecomputeAxisHashes()
@@ -348,17 +354,17 @@ bool InputManager::AnyKeyDown() const
 
 InputManager& GetInputManager()
 {
-    return *g_InputManager;
+    return *GetInputManagerIfExists();
 }
 
 InputManager* GetInputManagerIfExists()
 {
-    return g_InputManager;
+    return static_cast<InputManager*>(GetManagerIfExists(kManagerInputManager));
 }
 
 void SetInputManager(InputManager* manager)
 {
-    g_InputManager = manager;
+    SetManagerInSlot(kManagerInputManager, manager);
 }
 
 bool IsTouchSupported()

@@ -5,17 +5,18 @@
 // per frame the player runs ProcessInput (joystick merge, axis update); the
 // end-of-frame hook clears the per-frame state.
 //
-// Main thread only. Becomes the global game manager of manager-context slot 1
-// once the object model lands; until then the instance is registered with
-// SetInputManager. Loading from "globalgamemanagers" is not done here: the
-// serialized fields are visited by Transfer for whichever backend reads them.
-// The key-name map (CreateKeyNameMap) must exist before the first manager.
+// Main thread only. The global game manager of manager-context slot 1
+// (persistent type id 13), loaded from "globalgamemanagers" or set with
+// SetInputManager; the serialized fields are visited by Transfer for whichever
+// backend reads them. The key-name map (CreateKeyNameMap) must exist before
+// the first manager.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Runtime/Input/KeyCodes.h"
+#include "Runtime/Objects/GameManager.h"
 
 class InputManager;
 
@@ -107,8 +108,9 @@ private:
     float m_RawValue = 0.0f;
 };
 
-class InputManager
+class InputManager : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(InputManager)
 public:
     enum
     {
@@ -131,6 +133,9 @@ public:
     };
 
     InputManager();
+    // The type registry's factory form.
+    InputManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    static void RegisterClass();
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -145,8 +150,8 @@ public:
     void RecomputeAxisHashes();
 
     // Object operations.
-    void CheckConsistency() { ResetInputState(); }
-    void Reset();
+    void CheckConsistency() override { ResetInputState(); }
+    void Reset() override;
 
     void BuildDefaultAxes();
     void AppendSubmitCancelAxes();
@@ -218,7 +223,7 @@ private:
     bool m_ShouldQuitRequested = false;
 };
 
-// Stand-in for manager-context slot 1.
+// Manager-context slot 1.
 InputManager& GetInputManager();
 InputManager* GetInputManagerIfExists();
 void SetInputManager(InputManager* manager);

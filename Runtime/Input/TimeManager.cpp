@@ -8,8 +8,6 @@
 
 namespace
 {
-TimeManager* g_TimeManager = nullptr;
-
 constexpr float kMinimumFixedTimestep = 0.0001f;
 constexpr float kMaximumFixedTimestep = 10.0f;
 // The nominal advance of the first frame after a pause or a scene load.
@@ -22,10 +20,22 @@ float SafeInverseTimeStep(float dt)
     return dt > 1e-5f ? 1.0f / dt : 1.0f;
 }
 
-TimeManager::TimeManager(Clock* clock, bool playing) : m_Clock(clock)
+TimeManager::TimeManager(Clock* clock, bool playing) : GlobalGameManager(kMemManager), m_Clock(clock)
 {
     m_FixedTime.deltaTime = 0.02f;
     ResetTime(playing);
+}
+
+TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Clock(nullptr)
+{
+    m_FixedTime.deltaTime = 0.02f;
+    ResetTime(true);
+}
+
+void TimeManager::RegisterClass()
+{
+    RegisterObjectClass<TimeManager, GlobalGameManager>("TimeManager", "", 5, false, true);
 }
 
 double TimeManager::PlatformTime() const
@@ -209,16 +219,17 @@ void TimeManager::MarkPauseChange()
 
 TimeManager* GetTimeManagerPtr()
 {
-    return g_TimeManager;
+    return static_cast<TimeManager*>(GetManagerIfExists(kManagerTimeManager));
 }
 
 TimeManager& GetTimeManager()
 {
-    assert(g_TimeManager != nullptr && "no time manager registered");
-    return *g_TimeManager;
+    TimeManager* manager = GetTimeManagerPtr();
+    assert(manager != nullptr && "no time manager registered");
+    return *manager;
 }
 
 void SetTimeManager(TimeManager* manager)
 {
-    g_TimeManager = manager;
+    SetManagerInSlot(kManagerTimeManager, manager);
 }

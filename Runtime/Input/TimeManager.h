@@ -5,10 +5,12 @@
 // real time and the frame counters. Every reader uses the active clock, which
 // is a copy of the frame clock, or of the fixed clock while a fixed step runs.
 //
-// Main thread only. Becomes the global game manager of manager-context slot 7
-// once the object model lands; until then the instance is registered with
-// SetTimeManager. Loading from "globalgamemanagers" is not done here: the
-// serialized fields are visited by Transfer for whichever backend reads them.
+// Main thread only. The global game manager of manager-context slot 7
+// (persistent type id 5), loaded from "globalgamemanagers" or set with
+// SetTimeManager; the serialized fields are visited by Transfer for whichever
+// backend reads them.
+
+#include "Runtime/Objects/GameManager.h"
 
 class Clock;
 
@@ -25,11 +27,16 @@ struct TimeClock
 // 1 / dt when dt > 1e-5, else 1.
 float SafeInverseTimeStep(float dt);
 
-class TimeManager
+class TimeManager : public GlobalGameManager
 {
+    DECLARE_OBJECT_CLASS(TimeManager)
 public:
     // A null clock reads the platform time (GetTimeSinceStartup).
     explicit TimeManager(Clock* clock = nullptr, bool playing = true);
+    // The type registry's factory form: platform time, playing.
+    TimeManager(MemLabelIdentifier label, ObjectCreationMode mode);
+
+    static void RegisterClass();
 
     // Serialized fields, in stream order; all of type name "float".
     template <class TransferFunction>
@@ -42,10 +49,11 @@ public:
     }
 
     // Object operations run after loading.
+    void AfterLoad(int) override { AfterLoad(); }
     void AfterLoad();
-    void CheckConsistency();
+    void CheckConsistency() override;
     // Default values of the four serialized fields; nothing else.
-    void Reset();
+    void Reset() override;
 
     void Update();
     bool StepFixedTime();
@@ -103,7 +111,7 @@ private:
     Clock* m_Clock;
 };
 
-// Stand-in for manager-context slot 7: the registered instance or null.
+// Manager-context slot 7: the registered instance or null.
 TimeManager* GetTimeManagerPtr();
 TimeManager& GetTimeManager();
 void SetTimeManager(TimeManager* manager);

@@ -208,6 +208,7 @@ void FillNode(RebuildState& st, Transform* t, int32_t parentNode)
         s->changed[node] = GetHasChangedMask();
         s->interested[node] = GetHasChangedMask();
     }
+    s->combinedChanged |= s->changed[node];
     for (int i = 0; i < t->GetChildCount(); ++i)
         FillNode(st, t->GetChild(i), node);
     s->subtreeSize[node] = uint32_t(st.p - node);
@@ -228,6 +229,10 @@ void Transform::RebuildStorage()
     // stays with its owner.
     if (old != nullptr && oldRootNode == 0)
         HierarchyStorage::Destroy(old);
+    // Changes copied from the old storage are still unread by the systems
+    // that queue; the old storage has just left the queue with them.
+    if (TransformChangeDispatch* d = GetTransformChangeDispatch())
+        d->QueueStorage(s);
 }
 
 void Transform::WriteSerializedFromStorage()

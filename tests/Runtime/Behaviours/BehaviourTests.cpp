@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -202,7 +204,7 @@ protected:
     void SetUp() override
     {
         BehaviourTest::SetUp();
-        time = new TimeManager(&clock, true);
+        time = &timeStorage.emplace(&clock, true);
         SetTimeManager(time);
         CreateDelayedCallManager();
         g_Delayed.clear();
@@ -212,7 +214,8 @@ protected:
     {
         DestroyDelayedCallManager();
         SetTimeManager(nullptr);
-        delete time;
+        timeStorage.reset();
+        time = nullptr;
         BehaviourTest::TearDown();
     }
     void Frame(double dt)
@@ -221,6 +224,7 @@ protected:
         time->Update();
     }
     VirtualClock clock;
+    std::optional<TimeManager> timeStorage;
     TimeManager* time = nullptr;
     GameObject* object = nullptr;
 };

@@ -1,0 +1,188 @@
+#include "Runtime/Serialize/AwakeQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Threads/Mutex.h"
+
+namespace
+{
+ScriptExecutionOrderFunction gExecutionOrder = nullptr;
+
+struct QueueClasses
+{
+    const TypeRecord* transform;
+    const TypeRecord* monoBehaviour;
+    const TypeRecord* gameObject;
+    const TypeRecord* terrainData;
+    const TypeRecord* animator;
+    const TypeRecord* rigidbody;
+    const TypeRecord* rigidbody2D;
+    const TypeRecord* collider2D;
+    const TypeRecord* canvas;
+    const TypeRecord* component;
+    const TypeRecord* gameManager;
+    const TypeRecord* material;
+    const TypeRecord* shader;
+    const TypeRecord* texture;
+};
+
+// Looked up by name: a class that is not registered matches nothing.
+QueueClasses FindQueueClasses()
+{
+    auto find = [](const char* name) { return TypeRegistry::FindTypeByName(name); };
+    return {find("Transform"), find("MonoBehaviour"), find("GameObject"), find("TerrainData"),
+            find("Animator"),  find("Rigidbody"),     find("Rigidbody2D"), find("Collider2D"),
+            find("Canvas"),    find("Component"),     find("GameManager"), find("Material"),
+            find("Shader"),    find("Texture")};
+}
+
+bool Derived(const TypeRecord* type, const TypeRecord* base)
+{
+    return base != nullptr && IsDerivedFrom(type, base);
+}
+
+// The object of an id still alive, or null; never loads.
+Object* StillAlive(const AwakeQueueItem& item)
+{
+    return instance_id_map_detail::FindLive(item.instanceID);
+}
+
+int ExecutionOrder(const AwakeQueueItem& item, const TypeRecord* monoBehaviour)
+{
+    Object* object = StillAlive(item);
+    if (object == nullptr || gExecutionOrder == nullptr || !Derived(object->GetTypeRecord(), monoBehaviour))
+        return 0;
+    return gExecutionOrder(object);
+}
+} // namespace
+
+void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction function)
+{
+    gExecutionOrder = function;
+}
+
+int AwakeQueue::QueueIndexForType(const TypeRecord* type)
+{
+    QueueClasses c = FindQueueClasses();
+    if (Derived(type, c.transform))
+        return 2;
+    if (type == c.monoBehaviour && type != nullptr)
+        return 13;
+    if (type == c.gameObject && type != nullptr)
+        return 1;
+    if (type == c.terrainData && type != nullptr)
+        return 6;
+    if (type == c.animator && type != nullptr)
+        return 12;
+    if (type != nullptr && (type == c.rigidbody || type == c.rigidbody2D))
+        return 9;
+    if (Derived(type, c.collider2D))
+        return 10;
+    if (type == c.canvas && type != nullptr)
+        return 8;
+    if (Derived(type, c.component))
+        return 11;
+    if (Derived(type, c.gameManager))
+        return 0;
+    if (type == c.material && type != nullptr)
+        return 5;
+    if (type == c.shader && type != nullptr)
+        return 4;
+    if (Derived(type, c.texture))
+        return 3;
+    return 7;
+}
+
+AwakeQueue::AwakeQueue(MemLabelIdentifier label)
+{
+    for (auto& q : m_Queues)
+        q.set_memory_label(label);
+}
+
+AwakeQueue::~AwakeQueue() = default;
+
+void AwakeQueue::Reserve(size_t count)
+{
+    for (int i = 1; i < kQueueCount; ++i)
+        m_Queues[i].reserve(count);
+}
+
+void AwakeQueue::Add(Object& object)
+{
+    const TypeRecord* type = object.GetTypeRecord();
+    m_Queues[QueueIndexForType(type)].push_back(AwakeQueueItem{&object, object.GetInstanceID(), type});
+}
+
+void AwakeQueue::RegisterInstanceIDs()
+{
+    Mutex::AutoLock lock(GetObjectMutex());
+    for (auto& q : m_Queues)
+        for (AwakeQueueItem& item : q)
+            Object::RegisterWithTypeIndex(item.object);
+}
+
+void AwakeQueue::AwakeAll(int mode)
+{
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        dynamic_array<AwakeQueueItem>& q = m_Queues[i];
+        std::sort(q.begin(), q.end(),
+                  [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; });
+        int previous = 0;
+        if (i == 1)
+            previous = SetDisableImmediateDestroy(4);
+        for (size_t k = 0; k < q.size(); ++k)
+            if (Object* object = StillAlive(q[k]))
+                object->AfterLoad(mode);
+        if (i == 1)
+            SetDisableImmediateDestroy(previous);
+    }
+}
+
+void AwakeQueue::AwakeInScriptOrder(int mode, bool checkConsistency)
+{
+    if (checkConsistency)
+        for (int i = 1; i <= 2; ++i)
+            for (size_t k = 0; k < m_Queues[i].size(); ++k)
+                if (Object* object = StillAlive(m_Queues[i][k]))
+                    object->CheckConsistency();
+    const TypeRecord* monoBehaviour = TypeRegistry::FindTypeByName("MonoBehaviour");
+    for (int i = 0; i < kQueueCount; ++i)
+    {
+        dynamic_array<AwakeQueueItem>& q = m_Queues[i];
+        if (i == 13)
+        {
+            // Orders are looked up once: an earlier wake may destroy an object.
+            struct Keyed
+            {
+                int order;
+                AwakeQueueItem item;
+            };
+            dynamic_array<Keyed> keyed(kMemTempAlloc);
+            keyed.reserve(q.size());
+            for (const AwakeQueueItem& item : q)
+                keyed.push_back(Keyed{ExecutionOrder(item, monoBehaviour), item});
+            std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+                if (a.order != b.order)
+                    return a.order < b.order;
+                return a.item.instanceID > b.item.instanceID;
+            });
+            for (size_t k = 0; k < q.size(); ++k)
+                q[k] = keyed[k].item;
+        }
+        if (checkConsistency && i != 1 && i != 2)
+            for (size_t k = 0; k < q.size(); ++k)
+                if (Object* object = StillAlive(q[k]))
+                    object->CheckConsistency();
+        for (size_t k = 0; k < q.size(); ++k)
+            if (Object* object = StillAlive(q[k]))
+                object->AfterLoad(mode);
+    }
+}
+
+void AwakeQueue::Clear()
+{
+    for (auto& q : m_Queues)
+        q.FreeData();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// Transfers of engine objects: PPtr fields, the six per-class entry points,
+// and the whole-object operations (write to and read from a byte array, copy
+// one object's data into another, collect the objects a graph of strong
+// references reaches).
+//
+// A class with serialized fields declares DECLARE_OBJECT_SERIALIZE() in its
+// body and IMPLEMENT_OBJECT_SERIALIZE(Class) in its .cpp, beside a member
+// `template <class TF> void Transfer(TF& transfer)`.
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialize/RemapReferencesTransfer.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+class TypeTree;
+
+const char* MakePPtrTypeName(const TypeRecord* type, std::string& storage);
+
+template <class T>
+struct SerializeTraits<PPtr<T>>
+{
+    static constexpr SerializeKind kKind = kSerializeReference;
+    static const char* GetTypeString()
+    {
+        static std::string name;
+        return MakePPtrTypeName(TypeOf<T>(), name);
+    }
+    static int32_t GetInstanceID(const PPtr<T>& p) { return p.GetInstanceID(); }
+    template <class TF>
+    static void SetInstanceID(PPtr<T>& p, int32_t id, TF&)
+    {
+        p = PPtr<T>(id);
+    }
+};
+
+#define DECLARE_OBJECT_SERIALIZE()                                                                                     \
+    void VirtualRedirectTransfer(StreamWriteTransfer& transfer) override;                                              \
+    void VirtualRedirectTransfer(StreamReadTransfer& transfer) override;                                               \
+    void VirtualRedirectTransfer(RemapReferencesTransfer& transfer) override;                                          \
+    void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override;                                            \
+    void VirtualRedirectTransfer(SwappedStreamReadTransfer& transfer) override;                                        \
+    void VirtualRedirectTransfer(ConvertingReadTransfer& transfer) override;
+
+// Needs the backends' headers (StreamTransfers.h, TypeTreeBuildTransfer.h,
+// ConvertingReadTransfer.h) where it is used.
+#define ZZ_OBJECT_REDIRECT(T, Backend)                                                                                 \
+    void T::VirtualRedirectTransfer(Backend& transfer) { transfer.TransferRoot(*this, GetTypeRecord()->className); }
+#define IMPLEMENT_OBJECT_SERIALIZE(T)                                                                                  \
+    ZZ_OBJECT_REDIRECT(T, StreamWriteTransfer)                                                                         \
+    ZZ_OBJECT_REDIRECT(T, StreamReadTransfer)                                                                          \
+    ZZ_OBJECT_REDIRECT(T, RemapReferencesTransfer)                                                                     \
+    ZZ_OBJECT_REDIRECT(T, TypeTreeBuildTransfer)                                                                       \
+    ZZ_OBJECT_REDIRECT(T, SwappedStreamReadTransfer)                                                                   \
+    ZZ_OBJECT_REDIRECT(T, ConvertingReadTransfer)
+
+// Logs "Error while writing serialized data." when the writing fails or
+// ends elsewhere than at the array's size.
+void WriteObjectToBuffer(Object& object, dynamic_array<uint8_t>& bytes, uint32_t flags);
+// Logs "Error while reading serialized data." when the read ends past the array.
+void ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& bytes, uint32_t flags);
+// Copies the data of one live object into another of the same class.
+void CopyObjectData(Object& source, Object& destination);
+// Rebuilds the tree from the object's class.
+void BuildTypeTree(Object& object, TypeTree& tree, uint32_t flags);
+
+// A set of instance ids, kept sorted.
+class InstanceIDSet
+{
+public:
+    explicit InstanceIDSet(MemLabelIdentifier label = kMemTempAlloc) : m_IDs(label) {}
+    // False when the id was there already.
+    bool Insert(int32_t id);
+    bool Contains(int32_t id) const;
+    size_t Size() const { return m_IDs.size(); }
+    const dynamic_array<int32_t>& IDs() const { return m_IDs; }
+
+private:
+    dynamic_array<int32_t> m_IDs;
+};
+
+// Follows references marked kStrongPPtrMask, collecting each object once.
+class IDCollectorFunctor : public GenerateIDFunctor
+{
+public:
+    explicit IDCollectorFunctor(InstanceIDSet* ids) : m_IDs(ids) {}
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t metaFlags) override;
+
+private:
+    InstanceIDSet* m_IDs;
+};
+
+void CollectReferencedObjects(Object& object, InstanceIDSet& ids);

@@ -1,0 +1,117 @@
+#pragma once
+
+// What the backends need to know about a field's C++ type: its type name in
+// type trees and which of the standard shapes it has.
+//
+//   kScalar     1, 2, 4 or 8 bytes in the stream
+//   kString     32-bit length, bytes, alignment to 4
+//   kArray      32-bit count, then the elements (std::vector, dynamic_array)
+//   kReference  an object reference: file id (32) and path id (64), 12 bytes
+//   kStruct     anything with a member `template <class TF> void Transfer(TF&)`
+//
+// A structure names itself with `static const char* GetTypeString()`; the
+// type-tree and converting backends need it, the stream backends do not.
+// A reference type specialises SerializeTraits with kind kReference and
+// GetInstanceID / SetInstanceID.
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/Memory/DynamicArray.h"
+
+enum SerializeKind
+{
+    kSerializeScalar,
+    kSerializeString,
+    kSerializeArray,
+    kSerializeReference,
+    kSerializeStruct,
+};
+
+template <class T, class Enable = void>
+struct SerializeTraits
+{
+    static constexpr SerializeKind kKind = kSerializeStruct;
+    static const char* GetTypeString()
+    {
+        if constexpr (requires { T::GetTypeString(); })
+            return T::GetTypeString();
+        else
+            return "Generic";
+    }
+};
+
+#define ZZ_SCALAR_TRAITS(Type, Name)                                                                                   \
+    template <>                                                                                                        \
+    struct SerializeTraits<Type>                                                                                       \
+    {                                                                                                                  \
+        static constexpr SerializeKind kKind = kSerializeScalar;                                                       \
+        static const char* GetTypeString() { return Name; }                                                            \
+    };
+
+ZZ_SCALAR_TRAITS(float, "float")
+ZZ_SCALAR_TRAITS(double, "double")
+ZZ_SCALAR_TRAITS(int32_t, "int")
+ZZ_SCALAR_TRAITS(uint32_t, "unsigned int")
+ZZ_SCALAR_TRAITS(int64_t, "SInt64")
+ZZ_SCALAR_TRAITS(uint64_t, "UInt64")
+ZZ_SCALAR_TRAITS(int16_t, "SInt16")
+ZZ_SCALAR_TRAITS(uint16_t, "UInt16")
+ZZ_SCALAR_TRAITS(int8_t, "SInt8")
+ZZ_SCALAR_TRAITS(uint8_t, "UInt8")
+ZZ_SCALAR_TRAITS(char, "char")
+ZZ_SCALAR_TRAITS(bool, "bool")
+#undef ZZ_SCALAR_TRAITS
+
+template <>
+struct SerializeTraits<std::string>
+{
+    static constexpr SerializeKind kKind = kSerializeString;
+    static const char* GetTypeString() { return "string"; }
+};
+
+template <class T>
+struct SerializeTraits<std::vector<T>>
+{
+    static constexpr SerializeKind kKind = kSerializeArray;
+    typedef T value_type;
+    static const char* GetTypeString() { return "vector"; }
+    static void Resize(std::vector<T>& c, size_t n) { c.resize(n); }
+};
+
+template <class T>
+struct SerializeTraits<dynamic_array<T>>
+{
+    static constexpr SerializeKind kKind = kSerializeArray;
+    typedef T value_type;
+    static const char* GetTypeString() { return "vector"; }
+    static void Resize(dynamic_array<T>& c, size_t n) { c.resize_initialized(n); }
+};
+
+// Enumerations travel as their underlying integer.
+template <class T>
+struct SerializeTraits<T, std::enable_if_t<std::is_enum_v<T>>>
+{
+    static constexpr SerializeKind kKind = kSerializeScalar;
+    static const char* GetTypeString() { return SerializeTraits<std::underlying_type_t<T>>::GetTypeString(); }
+};
+
+// Byte reversal of a scalar of 1, 2, 4 or 8 bytes.
+template <class T>
+inline void SwapEndianBytes(T& value)
+{
+    if constexpr (sizeof(T) > 1)
+    {
+        unsigned char bytes[sizeof(T)];
+        __builtin_memcpy(bytes, &value, sizeof(T));
+        for (size_t i = 0; i < sizeof(T) / 2; ++i)
+        {
+            unsigned char t = bytes[i];
+            bytes[i] = bytes[sizeof(T) - 1 - i];
+            bytes[sizeof(T) - 1 - i] = t;
+        }
+        __builtin_memcpy(&value, bytes, sizeof(T));
+    }
+}

@@ -1,0 +1,304 @@
+#pragma once
+
+// The three stream backends: StreamReadTransfer (device byte order),
+// SwappedStreamReadTransfer (every multi-byte value reversed) and
+// StreamWriteTransfer. Stream layout: fields in routine order, no padding
+// unless the routine aligns (to 4); arrays and strings carry a signed 32-bit
+// count; a string is followed by alignment; a reference is a 32-bit file id
+// and a 64-bit path id, unaligned.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "Runtime/Serialize/CachedReader.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferBase.h"
+
+struct ResourceImageTable;
+
+// The reading backends share everything but the scalar read.
+template <class Derived>
+class StreamReadTransferCommon : public TransferBase
+{
+public:
+    using TransferBase::TransferBase;
+
+    CachedReader& GetCachedReader() { return m_Cache; }
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsRemapPPtrTransfer() { return false; }
+    bool IsVersionSmallerOrEqual(int) const { return false; }
+    bool IsCurrentVersion() const { return true; }
+    void SetVersion(int) {}
+    void Align() { m_Cache.Align4(); }
+
+    template <class T>
+    void TransferRoot(T& data, const char*)
+    {
+        Transfer(data, "Base");
+    }
+
+    template <class T>
+    void Transfer(T& data, const char* = nullptr, uint32_t = 0)
+    {
+        typedef SerializeTraits<T> Traits;
+        if constexpr (Traits::kKind == kSerializeScalar)
+            Self().ReadValue(data);
+        else if constexpr (Traits::kKind == kSerializeString)
+            ReadString(data);
+        else if constexpr (Traits::kKind == kSerializeArray)
+            TransferSTLStyleArray(data);
+        else if constexpr (Traits::kKind == kSerializeReference)
+            ReadReference(data);
+        else
+            data.Transfer(Self());
+    }
+
+    template <class T>
+    void TransferSTLStyleArray(T& data, uint32_t = 0)
+    {
+        typedef typename SerializeTraits<T>::value_type Element;
+        int32_t count = ReadCount();
+        SerializeTraits<T>::Resize(data, size_t(count));
+        if constexpr (SerializeTraits<Element>::kKind == kSerializeScalar && !std::is_same_v<Element, bool>)
+        {
+            if (count > 0)
+            {
+                m_Cache.Read(&data[0], size_t(count) * sizeof(Element));
+                if constexpr (sizeof(Element) > 1)
+                    if (Self().kSwaps)
+                        for (int32_t i = 0; i < count; ++i)
+                            SwapEndianBytes(data[size_t(i)]);
+            }
+        }
+        else
+            for (int32_t i = 0; i < count; ++i)
+                Transfer(data[size_t(i)], "data");
+    }
+
+    // Byte block: count, bytes, alignment. The writer aligns after an empty
+    // block too, so the reader does as well (skipping it would misread every
+    // field after an empty block that starts unaligned).
+    void TransferTypeless(dynamic_array<uint8_t>& data, const char* = nullptr, uint32_t = 0)
+    {
+        int32_t count = ReadCount();
+        data.resize_uninitialized(size_t(count));
+        if (count != 0)
+            m_Cache.Read(data.data(), size_t(count));
+        m_Cache.Align4();
+    }
+    // Skips a byte block without a destination.
+    void SkipTypeless()
+    {
+        int32_t count = ReadCount();
+        if (count != 0)
+            m_Cache.Skip(count);
+        m_Cache.Align4();
+    }
+
+    void ReadDirect(void* destination, size_t size) { m_Cache.Read(destination, size); }
+    void ReadRaw(void* destination, size_t size) { m_Cache.Read(destination, size); }
+
+protected:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+
+    // A count beyond the bytes left cannot be real data: the stream is
+    // reported corrupt and the container comes back empty.
+    int32_t ReadCount()
+    {
+        int32_t count = 0;
+        Self().ReadValue(count);
+        if (count < 0 || uint64_t(count) > m_Cache.RemainingBytes())
+        {
+            m_Cache.ReportCorrupted();
+            return 0;
+        }
+        return count;
+    }
+
+    void ReadString(std::string& data)
+    {
+        int32_t count = ReadCount();
+        data.resize(size_t(count));
+        if (count != 0)
+            m_Cache.Read(&data[0], size_t(count));
+        m_Cache.Align4();
+    }
+
+    template <class T>
+    void ReadReference(T& data)
+    {
+        int32_t fileID = 0;
+        int64_t pathID = 0;
+        Self().ReadValue(fileID);
+        Self().ReadValue(pathID);
+        int32_t instanceID = fileID;
+        if (NeedsInstanceIDRemapping())
+        {
+            SerializedReferenceResolver* resolver = GetSerializedReferenceResolver();
+            instanceID = resolver != nullptr ? resolver->LocalToInstanceID(fileID, pathID) : 0;
+        }
+        SerializeTraits<T>::SetInstanceID(data, instanceID, *this);
+    }
+
+    CachedReader m_Cache;
+};
+
+class StreamReadTransfer : public StreamReadTransferCommon<StreamReadTransfer>
+{
+public:
+    static constexpr bool kSwaps = false;
+    explicit StreamReadTransfer(uint32_t flags = 0, MemLabelIdentifier label = kMemDefault)
+        : StreamReadTransferCommon(flags, label)
+    {
+    }
+    template <class T>
+    void ReadValue(T& value)
+    {
+        m_Cache.Read(value);
+    }
+    void ReadValue(bool& value)
+    {
+        uint8_t b;
+        m_Cache.ReadByte(b);
+        std::memcpy(&value, &b, 1); // a stored 2 stays 2, as in the stream
+    }
+    // The resource images of the file being read (null outside serialized files).
+    void SetResourceImages(const ResourceImageTable* images) { m_ResourceImages = images; }
+    const ResourceImageTable* GetResourceImages() const { return m_ResourceImages; }
+
+private:
+    const ResourceImageTable* m_ResourceImages = nullptr;
+};
+
+class SwappedStreamReadTransfer : public StreamReadTransferCommon<SwappedStreamReadTransfer>
+{
+public:
+    static constexpr bool kSwaps = true;
+    explicit SwappedStreamReadTransfer(uint32_t flags = 0, MemLabelIdentifier label = kMemDefault)
+        : StreamReadTransferCommon(flags, label)
+    {
+    }
+    template <class T>
+    void ReadValue(T& value)
+    {
+        ReadSwapped(value);
+    }
+    // Reads at the cursor and reverses all the bytes.
+    template <class T>
+    void ReadSwapped(T& value)
+    {
+        m_Cache.Read(value);
+        SwapEndianBytes(value);
+    }
+    void ReadValue(bool& value)
+    {
+        uint8_t b;
+        m_Cache.ReadByte(b);
+        std::memcpy(&value, &b, 1);
+    }
+};
+
+class StreamWriteTransfer : public TransferBase
+{
+public:
+    explicit StreamWriteTransfer(uint32_t flags = 0, int32_t targetPlatform = kTargetPlatformPlayer)
+        : TransferBase(flags), m_TargetPlatform(targetPlatform)
+    {
+    }
+
+    CachedWriter& GetCachedWriter() { return m_Cache; }
+    int32_t GetTargetPlatform() const { return m_TargetPlatform; }
+
+    static constexpr bool IsReading() { return false; }
+    static constexpr bool IsWriting() { return true; }
+    static constexpr bool IsRemapPPtrTransfer() { return false; }
+    bool IsVersionSmallerOrEqual(int) const { return false; }
+    bool IsCurrentVersion() const { return true; }
+    void SetVersion(int) {}
+    void Align() { m_Cache.Align4(); }
+
+    template <class T>
+    void TransferRoot(T& data, const char*)
+    {
+        Transfer(data, "Base");
+    }
+
+    template <class T>
+    void Transfer(T& data, const char* = nullptr, uint32_t = 0)
+    {
+        typedef SerializeTraits<T> Traits;
+        if constexpr (Traits::kKind == kSerializeScalar)
+            WriteValue(data);
+        else if constexpr (Traits::kKind == kSerializeString)
+        {
+            int32_t count = int32_t(data.size());
+            WriteValue(count);
+            m_Cache.Write(data.data(), data.size());
+            m_Cache.Align4();
+        }
+        else if constexpr (Traits::kKind == kSerializeArray)
+            TransferSTLStyleArray(data);
+        else if constexpr (Traits::kKind == kSerializeReference)
+        {
+            int32_t instanceID = SerializeTraits<T>::GetInstanceID(data);
+            int32_t fileID = instanceID;
+            int64_t pathID = 0;
+            if (NeedsInstanceIDRemapping())
+            {
+                SerializedReferenceResolver* resolver = GetSerializedReferenceResolver();
+                fileID = 0;
+                if (resolver != nullptr)
+                    resolver->InstanceIDToLocal(instanceID, fileID, pathID);
+            }
+            WriteValue(fileID);
+            WriteValue(pathID);
+        }
+        else
+            data.Transfer(*this);
+    }
+
+    template <class T>
+    void TransferSTLStyleArray(T& data, uint32_t = 0)
+    {
+        typedef typename SerializeTraits<T>::value_type Element;
+        int32_t count = int32_t(data.size());
+        WriteValue(count);
+        if constexpr (SerializeTraits<Element>::kKind == kSerializeScalar && !std::is_same_v<Element, bool>)
+        {
+            if (count > 0)
+                m_Cache.Write(&data[0], size_t(count) * sizeof(Element));
+        }
+        else
+            for (auto& element : data)
+                Transfer(element, "data");
+    }
+
+    void TransferTypeless(dynamic_array<uint8_t>& data, const char* = nullptr, uint32_t = 0)
+    {
+        int32_t count = int32_t(data.size());
+        WriteValue(count);
+        m_Cache.Write(data.data(), data.size());
+        m_Cache.Align4();
+    }
+
+    template <class T>
+    void WriteValue(const T& value)
+    {
+        if constexpr (sizeof(T) == 1)
+        {
+            uint8_t b;
+            std::memcpy(&b, &value, 1);
+            m_Cache.WriteByte(b);
+        }
+        else
+            m_Cache.Write(value);
+    }
+    void WriteDirect(const void* data, size_t size) { m_Cache.Write(data, size); }
+
+private:
+    CachedWriter m_Cache;
+    int32_t m_TargetPlatform;
+};

@@ -1,0 +1,209 @@
+// "OnTransformChanged" over subtrees around and past the 124 receivers that
+// fit the sender's stack list: every receiver gets its message once, in
+// depth-first order and with the right flags, also when receivers change
+// transforms (and so send nested lists of their own) while the list is sent.
+
+#include <cstdio>
+#include <functional>
+
+#include "tests/Runtime/Transform/TransformTestSupport.h"
+
+namespace
+{
+// "<prefix><i>[<suffix>]", built by appending.
+std::string NameOf(const char* prefix, int i, const char* suffix = "")
+{
+    std::string s(prefix);
+    s += std::to_string(i);
+    s += suffix;
+    return s;
+}
+
+// Runs after each recorded "OnTransformChanged", with the receiving transform.
+std::function<void(Transform*)> g_OnChanged;
+
+void RecordChange(Object* receiver, int index, MessageData& data)
+{
+    Zazav::Component* c = static_cast<Zazav::Component*>(receiver);
+    char flags[16];
+    std::snprintf(flags, sizeof(flags), ":%lx", long(data.data));
+    g_TransformLog.push_back(std::string(c->GetName()) + ":" + GetMessageHandler().GetMessageName(index) + flags);
+    if (g_OnChanged)
+        g_OnChanged(c->GetGameObject().GetTransform());
+}
+
+// The support fixture with a recorder that tests can hook.
+class TransformMessageTest : public TransformTest
+{
+protected:
+    void SetUp() override
+    {
+        InitializeObjectSystem();
+        EditorExtension::RegisterClass();
+        GameObject::RegisterClass();
+        Zazav::Component::RegisterClass();
+        Transform::RegisterClass();
+        RegisterObjectClass<TransformListener, Zazav::Component>("TransformListener", "", 320, false);
+        RegisterBuiltinValueTypes();
+        TypeRegistry::Initialize();
+        MessageList::StaticInitialize();
+        MessageHandler& h = GetMessageHandler();
+        h.Initialize(TypeOf<Object>());
+        h.RegisterMessageCallback(TypeOf<TransformListener>(), kOnTransformChanged, &RecordChange, TypeOf<int>());
+        h.ResolveCallbacks();
+        TypeRegistry::CallInitializeClass();
+        g_TransformLog.clear();
+        g_OnChanged = nullptr;
+    }
+    void TearDown() override
+    {
+        g_OnChanged = nullptr;
+        TransformTest::TearDown();
+    }
+
+    // A parent with `count - 1` children; every `every`-th node (the parent
+    // is node 0) has a receiver. Names are "w<i>".
+    Transform* Wide(int count, int every, std::vector<std::string>* expected, const char* childFlags)
+    {
+        Transform* p = Make("w0", nullptr, true);
+        expected->push_back("w0:OnTransformChanged:1");
+        for (int i = 1; i < count; ++i)
+        {
+            std::string name = NameOf("w", i);
+            bool receives = i % every == 0;
+            Make(name.c_str(), p, receives);
+            if (receives)
+                expected->push_back(name + ":OnTransformChanged:" + childFlags);
+        }
+        return p;
+    }
+
+    // A chain of `count` nodes "<prefix><i>", each with a receiver.
+    std::vector<Transform*> Chain(const char* prefix, int count, Transform* parent = nullptr)
+    {
+        std::vector<Transform*> chain;
+        for (int i = 0; i < count; ++i)
+        {
+            parent = Make(NameOf(prefix, i).c_str(), parent, true);
+            chain.push_back(parent);
+        }
+        return chain;
+    }
+};
+} // namespace
+
+TEST_F(TransformMessageTest, EveryReceiverOfASubtreeGetsOneMessageOnBothSidesOfTheStackLimit)
+{
+    struct Case
+    {
+        int count; // nodes in the changed subtree
+        int every; // receivers on every n-th node
+    };
+    // 124 entries fit the stack list; 125 and more take the heap list, also
+    // when few of the nodes receive.
+    const Case cases[] = {{123, 1}, {124, 1}, {125, 1}, {126, 1}, {300, 1}, {300, 3}, {1000, 7}};
+    for (const Case& k : cases)
+    {
+        std::vector<std::string> expected;
+        Transform* p = Wide(k.count, k.every, &expected, "11");
+        ASSERT_EQ(p->GetStorage()->subtreeSize[0], uint32_t(k.count));
+        g_TransformLog.clear();
+        p->SetLocalPosition(Vector3f(1, 0, 0));
+        EXPECT_EQ(g_TransformLog, expected) << k.count << " every " << k.every;
+        // Nothing stays pending: a flush sends nothing more.
+        g_TransformLog.clear();
+        p->FlushPendingChanges();
+        EXPECT_TRUE(g_TransformLog.empty()) << k.count;
+        EXPECT_EQ(CheckStorage(p), "") << k.count;
+        DestroyGameObjectHierarchy(&p->GetGameObject());
+    }
+}
+
+TEST_F(TransformMessageTest, ParentChangesOfLargeSubtreesCarryTheirFlagsToEveryNode)
+{
+    // Re-parenting a 200-node subtree into another tree: 0x4B on its root,
+    // 0x5B below; its parent's own receiver gets nothing.
+    std::vector<Transform*> chain = Chain("c", 200);
+    Transform* other = Make("other", nullptr, true);
+    g_TransformLog.clear();
+    ASSERT_TRUE(chain[0]->SetParent(other, 0));
+    ASSERT_EQ(g_TransformLog.size(), 200u);
+    EXPECT_EQ(g_TransformLog[0], "c0:OnTransformChanged:4b");
+    for (size_t i = 1; i < chain.size(); ++i)
+        EXPECT_EQ(g_TransformLog[i], NameOf("c", int(i), ":OnTransformChanged:5b")) << i;
+    EXPECT_EQ(CheckStorage(other), "");
+}
+
+TEST_F(TransformMessageTest, FlushingALargeSubtreeSendsOnePassPerPendingRun)
+{
+    std::vector<Transform*> chain = Chain("c", 300);
+    g_TransformLog.clear();
+    chain[10]->SetLocalPositionDeferred(Vector3f(0, 1, 0));
+    chain[150]->SetLocalScaleDeferred(Vector3f(2, 2, 2)); // inside c10's subtree
+    EXPECT_TRUE(g_TransformLog.empty());
+    chain[0]->FlushPendingChanges();
+    std::vector<std::string> expected;
+    for (int i = 10; i < 300; ++i)
+    {
+        // c10 moved itself; below it everything moved through it, except
+        // c150, which has its own scale change, and what lies under c150,
+        // which moved through both.
+        const char* flags = i == 10 ? "1" : i < 150 ? "11" : i == 150 ? "9" : "19";
+        expected.push_back(NameOf("c", i, ":OnTransformChanged:") + flags);
+    }
+    EXPECT_EQ(g_TransformLog, expected);
+    g_TransformLog.clear();
+    chain[0]->FlushPendingChanges();
+    EXPECT_TRUE(g_TransformLog.empty());
+}
+
+TEST_F(TransformMessageTest, ReceiversMayChangeTransformsWhileALargeListIsSent)
+{
+    std::vector<Transform*> a = Chain("a", 200);
+    std::vector<Transform*> b = Chain("b", 150);
+    // The first receiver of a's list moves b's root (a nested list of 150
+    // entries) and a's own deepest node; the receiver in the middle takes
+    // a's last 20 nodes out into a tree of their own.
+    Transform* moved = a[0];
+    Transform* cut = a[100];
+    g_OnChanged = [&](Transform* t) {
+        if (t == moved)
+        {
+            moved = nullptr;
+            b[0]->SetLocalPosition(Vector3f(0, 0, 7));
+            a[199]->SetLocalPosition(Vector3f(0, 3, 0));
+        }
+        else if (t == cut)
+        {
+            cut = nullptr;
+            ASSERT_TRUE(a[180]->SetParent(nullptr, 0));
+        }
+    };
+    g_TransformLog.clear();
+    a[0]->SetLocalPosition(Vector3f(1, 0, 0));
+    g_OnChanged = nullptr;
+
+    std::vector<std::string> expected{"a0:OnTransformChanged:1", "b0:OnTransformChanged:1"};
+    for (int i = 1; i < 150; ++i)
+        expected.push_back(NameOf("b", i, ":OnTransformChanged:11"));
+    expected.push_back("a199:OnTransformChanged:1");
+    // The outer list was collected before any receiver ran, so it goes on
+    // with a1 ... a199, including the nodes cut out on the way (whose own
+    // re-parenting messages come first, where the cut happens).
+    for (int i = 1; i < 200; ++i)
+    {
+        expected.push_back(NameOf("a", i, ":OnTransformChanged:11"));
+        if (i == 100)
+        {
+            expected.push_back("a180:OnTransformChanged:4b");
+            for (int k = 181; k < 200; ++k)
+                expected.push_back(NameOf("a", k, ":OnTransformChanged:5b"));
+        }
+    }
+    EXPECT_EQ(g_TransformLog, expected);
+    EXPECT_EQ(CheckStorage(a[0]), "");
+    EXPECT_EQ(CheckStorage(a[180]), "");
+    EXPECT_EQ(CheckStorage(b[0]), "");
+    EXPECT_EQ(a[180]->GetStorage()->capacity, 20u);
+    EXPECT_EQ(a[0]->GetStorage()->subtreeSize[0], 180u);
+}
