@@ -123,8 +123,8 @@ void DestroyObjectsBatched(const int32_t* instanceIDs, size_t count)
         for (int i = 0; i < batch.capacity; ++i)
             batch.objects[i] = instance_id_map_detail::FindLive(instanceIDs[i]);
         batch.count = batch.capacity;
-        BatchDeleter::Commit(batch);
         size_t done = size_t(batch.capacity);
+        BatchDeleter::Commit(batch);
         instanceIDs += done;
         count -= done;
     }

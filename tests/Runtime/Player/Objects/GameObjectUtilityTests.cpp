@@ -156,16 +156,18 @@ TEST_F(QueryTest, ComponentSearches)
 }
 
 std::vector<std::string>* g_Received = nullptr;
-GameObject* g_Victim = nullptr;
+GameObject* g_Pair[2] = {nullptr, nullptr};
 
 void OnLayers(Object* receiver, int, MessageData&)
 {
     Probe* p = static_cast<Probe*>(receiver);
     g_Received->push_back(p->GetName());
-    if (g_Victim != nullptr && p->mark == 1)
+    // The first of the pair to receive destroys the other.
+    if (p->mark == 1 && g_Pair[0] != nullptr)
     {
-        DestroyObjectChecked(g_Victim, false);
-        g_Victim = nullptr;
+        GameObject* other = g_Pair[0] == p->GetGameObjectPtr() ? g_Pair[1] : g_Pair[0];
+        g_Pair[0] = g_Pair[1] = nullptr;
+        DestroyObjectChecked(other, false);
     }
 }
 
@@ -187,12 +189,14 @@ TEST_F(QueryTest, BroadcastSkipsInactiveAndDestroyedObjects)
     // Whichever of A and D receives first destroys the other.
     static_cast<Probe*>(objects[0]->GetComponentAtIndex(1))->mark = 1;
     static_cast<Probe*>(objects[3]->GetComponentAtIndex(1))->mark = 1;
-    g_Victim = objects[3];
+    g_Pair[0] = objects[0];
+    g_Pair[1] = objects[3];
     MessageData none;
     BroadcastMessageToActiveGameObjects(kOnLayersChanged, none);
     g_Received = nullptr;
     std::sort(received.begin(), received.end());
+    // B is inactive; of A and D only the first to receive is left.
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1], "C");
+    EXPECT_TRUE(received == (std::vector<std::string>{"A", "C"}) || received == (std::vector<std::string>{"C", "D"}));
 }
 } // namespace
