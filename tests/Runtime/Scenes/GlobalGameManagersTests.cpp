@@ -188,3 +188,38 @@ TEST_F(GlobalGameManagersTest, MissingOrWrongManagerNamesTheInternalIndex)
     EXPECT_EQ(std::string(LoadGlobalManagersWithGraphics(missing.c_str(), assetPath.c_str(), 0).c_str()),
               "PreloadData is missing. It should always be there.");
 }
+
+// Writes the fuzz target's seed files when ZZ_WRITE_FUZZ_SEEDS names a folder.
+TEST_F(GlobalGameManagersTest, FuzzSeeds)
+{
+    const char* out = std::getenv("ZZ_WRITE_FUZZ_SEEDS");
+    if (out == nullptr)
+        GTEST_SKIP();
+    int n = 0;
+    for (uint32_t version : {9u, 14u, 15u, 17u})
+        for (bool big : {false, true})
+            for (bool trees : {false, true})
+            {
+                SerializedFileWriterOptions o;
+                o.version = version;
+                o.bigEndian = big;
+                o.typeTrees = trees;
+                SerializedFileWriter w(o);
+                TagManager* tags = Make<TagManager>();
+                tags->RegisterTag(20000, "Enemy");
+                PreloadData* preload = Make<PreloadData>();
+                preload->m_Assets.push_back(PPtr<Object>(tags));
+                preload->SetName("seed");
+                w.AddObject(1, *preload);
+                w.AddObject(3, *tags);
+                w.AddExternal("library/zazav default resources");
+                char name[256];
+                std::snprintf(name, sizeof(name), "%s/seed_v%u_%s_%s", out, version, big ? "be" : "le",
+                              trees ? "trees" : "plain");
+                ASSERT_TRUE(w.WriteToFile(name));
+                DestroySingleObject(tags);
+                DestroySingleObject(preload);
+                ++n;
+            }
+    EXPECT_EQ(n, 16);
+}
