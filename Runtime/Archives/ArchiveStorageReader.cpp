@@ -916,6 +916,15 @@ void ArchiveStorageReader::AssignCachedBlock(BlockCacheEntry* e, int32_t block)
     e->stamp = m_UseCounter++;
 }
 
+bool ArchiveStorageReader::BlockBytesPresent(size_t block)
+{
+    uint64_t stored = m_Blocks[block].compressedSize;
+    uint64_t start = m_DataStart + m_StoredOffsets[block] + (m_SkipLzmaSize && m_StoredOffsets[block] >= 5 ? 8 : 0);
+    Mutex::AutoLock lock(m_FileMutex);
+    uint64_t size = m_File.Size();
+    return start <= size && stored <= size - start;
+}
+
 int ArchiveStorageReader::DecompressWholeBlock(BlockCacheEntry* e)
 {
     const ArchiveBlock& b = m_Blocks[size_t(e->block)];
@@ -928,6 +937,10 @@ int ArchiveStorageReader::DecompressWholeBlock(BlockCacheEntry* e)
         return -1;
     if (type == kCompressionNone && b.compressedSize != b.uncompressedSize)
         return -1;
+    // Sizes come from the file: nothing is allocated for bytes the file does
+    // not hold (yet), so a forged block table cannot ask for gigabytes.
+    if (!BlockBytesPresent(size_t(e->block)))
+        return 1;
     e->output.resize_uninitialized(b.uncompressedSize);
     if (e->output.size() != b.uncompressedSize)
         return -1;

@@ -133,6 +133,8 @@ private:
                        uint32_t* bytesRead);
     BlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offsetInBlock);
     BlockCacheEntry* AcquireBlock(uint32_t block, int* fillCode, bool* raced);
+    // The block's stored bytes lie wholly inside the file as it is now.
+    bool BlockBytesPresent(size_t block);
     void ReleaseCachedBlock(BlockCacheEntry* entry);
     void AssignCachedBlock(BlockCacheEntry* entry, int32_t block);
     int DecompressWholeBlock(BlockCacheEntry* entry);
