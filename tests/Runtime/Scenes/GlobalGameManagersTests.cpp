@@ -18,6 +18,7 @@
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -28,26 +29,47 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
+// Names of the asset objects in the order their data was read.
+static std::vector<std::string> g_Reads;
+
+// The engine's script class, which the resource manager loads first; outside
+// the unnamed namespace, as the engine names it.
+class MonoScript : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(MonoScript)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF> void Transfer(TF& t)
+    {
+        NamedObject::Transfer(t);
+        if (t.IsReading())
+            g_Reads.push_back(GetName());
+    }
+};
+IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
+
 namespace
 {
+
 class Texture : public NamedObject
 {
     DECLARE_OBJECT_CLASS(Texture)
     DECLARE_OBJECT_SERIALIZE()
 public:
     using NamedObject::NamedObject;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         NamedObject::Transfer(t);
+        if (t.IsReading())
+            g_Reads.push_back(GetName());
     }
     void AfterLoad(int) override { ++awakes; }
     int awakes = 0;
 };
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
 
-template <class T>
-T* Make()
+template <class T> T* Make()
 {
     return static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
@@ -62,6 +84,7 @@ protected:
         RegisterCoreClasses();
         PreloadData::RegisterClass();
         RegisterObjectClass<Texture, NamedObject>("Texture", "", 27, false);
+        RegisterObjectClass<MonoScript, NamedObject>("MonoScript", "", 115, false);
         TypeRegistry::Initialize();
         TypeRegistry::CallInitializeClass();
         ClearManagerContext();
@@ -79,6 +102,7 @@ protected:
         for (Object* o : live)
             DestroySingleObject(o);
         ClearManagerContext();
+        SetResourceManagerHooks(nullptr);
         DestroyPersistentManager();
         TypeRegistry::CallCleanupClass();
         CleanupObjectSystem();
@@ -90,10 +114,10 @@ protected:
     static BuildSettings* MakeBuildSettings()
     {
         BuildSettings* build = Make<BuildSettings>();
-        FieldNode root = FieldNode::Struct(
-            "Base", "BuildSettings",
-            {FieldNode::StringVector("scenes", {"Assets/Main.zazav", "Assets/Arena.zazav"}),
-             FieldNode::String("m_Version", "5.5.1p4")});
+        FieldNode root =
+            FieldNode::Struct("Base", "BuildSettings",
+                              {FieldNode::StringVector("scenes", {"Assets/Main.zazav", "Assets/Arena.zazav"}),
+                               FieldNode::String("m_Version", "5.5.1p4")});
         root.version = 2;
         RecordingTransfer read(RecordingTransfer::kRead);
         read.SetStored(root);
@@ -260,6 +284,60 @@ TEST_F(GlobalGameManagersTest, OldFieldNameReadsThroughTheConvertingReader)
     EXPECT_STREQ(loaded->bundleIdentifier.c_str(), "com.zazav.old");
     EXPECT_STREQ(loaded->productName.c_str(), "Arena");
     EXPECT_NE(GetManagerFromSlot(kManagerBuildSettings), nullptr);
+}
+
+// A resource path finds its object in the loaded resource manager; its
+// dependencies load before it, scripts first: the stored class of an object
+// not yet in memory comes from the persistent manager.
+TEST_F(GlobalGameManagersTest, ResourcePathLoadsThroughThePersistentManager)
+{
+    InstallResourceManagerPersistenceHooks();
+    SerializedFileWriter w;
+    ResourceManager* resources = Make<ResourceManager>();
+    Texture* logo = Make<Texture>();
+    logo->SetName("logo");
+    Texture* detail = Make<Texture>();
+    detail->SetName("detail");
+    MonoScript* script = Make<MonoScript>();
+    script->SetName("script");
+    resources->AddResource("textures/logo", logo->GetInstanceID());
+    const int32_t deps[] = {detail->GetInstanceID(), script->GetInstanceID()};
+    resources->AddDependencies(logo->GetInstanceID(), deps, 2);
+    w.AddObject(kManagerResourceManager + 1, *resources);
+    w.AddObject(100, *logo);
+    w.AddObject(101, *detail);
+    w.AddObject(102, *script);
+    std::string path = dir + "/globalgamemanagers";
+    ASSERT_TRUE(w.WriteToFile(path));
+    for (Object* o : std::initializer_list<Object*>{resources, logo, detail, script})
+        DestroySingleObject(o);
+    SerializedFileWriter assets;
+    PreloadData* preload = Make<PreloadData>();
+    assets.AddObject(1, *preload);
+    std::string assetPath = dir + "/globalgamemanagers.assets";
+    ASSERT_TRUE(assets.WriteToFile(assetPath));
+    DestroySingleObject(preload);
+
+    EXPECT_EQ(
+        std::string(
+            LoadGlobalManagersWithGraphics(path.c_str(), assetPath.c_str(), 1u << kManagerResourceManager).c_str()),
+        "");
+    ResourceManager* loaded = GetResourceManagerIfExists();
+    ASSERT_NE(loaded, nullptr);
+    ResourceManager::Range range = loaded->GetPathRange("Textures/Logo");
+    ASSERT_NE(range.first, range.second);
+    int32_t id = range.first->second.GetInstanceID();
+    EXPECT_EQ(id, GetPersistentManager()->InstanceIDForPathAndLocalID(path, 100));
+    EXPECT_EQ(GetPersistentManager()->SerializedTypeOfObject(id), TypeOf<Texture>());
+
+    g_Reads.clear();
+    loaded->PreloadDependencies(id);
+    EXPECT_EQ(g_Reads, (std::vector<std::string>{"script", "detail"}));
+    Texture* object = static_cast<Texture*>(range.first->second.operator Object*());
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->GetName(), "logo");
+    EXPECT_EQ(GetResourceManager().GetPathRange("textures/none").first,
+              GetResourceManager().GetPathRange("textures/none").second);
 }
 
 // Writes the fuzz target's seed files when ZZ_WRITE_FUZZ_SEEDS names a folder.

@@ -17,8 +17,7 @@ struct Maps
     std::multimap<int32_t, Inner> inners;
     int16_t after = 0;
     static const char* GetTypeString() { return "Maps"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(byName, "m_ByName");
         t.Transfer(inners, "m_Inners");

@@ -70,7 +70,8 @@ void ExpectObjectRoundTrips(T& original, const std::function<void(T&, RoundTripR
         }
         else
         {
-            ConvertingReadTransfer transfer(cache, 0, source.size(), tree.Root(), swaps ? uint32_t(kSwapEndianess) : 0u);
+            ConvertingReadTransfer transfer(cache, 0, source.size(), tree.Root(),
+                                            swaps ? uint32_t(kSwapEndianess) : 0u);
             copy->VirtualRedirectTransfer(transfer);
             end = transfer.End();
         }

@@ -48,22 +48,28 @@ TEST_F(ManagerSerializationTest, BuildSettingsKeepsScenesAndClassHashesIncluding
                2);
     ASSERT_EQ(build->GetRuntimeClassHashes().size(), 3u);
 
-    ExpectObjectRoundTrips<BuildSettings>(*build, [](BuildSettings& copy, RoundTripReader) {
-        EXPECT_EQ(copy.GetSceneCount(), 2);
-        EXPECT_EQ(Str(copy.GetScenePathAt(1)), "Assets/Arena.zazav");
-        EXPECT_EQ(Str(copy.GetVersion()), "5.5.1p4");
-        EXPECT_EQ(copy.GetRuntimeClassHash(TypeOf<BuildSettings>()).bytes[0], 7);
-        EXPECT_EQ(copy.GetRuntimeClassHash(TypeOf<PlayerSettings>()).bytes[0], 5);
-        // A class this build does not have stays listed under its placeholder.
-        const TypeRecord* unknown = TypeRegistry::FindOrCreateUnregisteredType(4242);
-        EXPECT_EQ(copy.GetRuntimeClassHash(unknown).bytes[0], 9);
-        EXPECT_EQ(copy.GetScriptHash([] {
-            Hash128 h;
-            h.bytes[0] = 1;
-            return h;
-        }()).bytes[0],
-                  11);
-    });
+    ExpectObjectRoundTrips<BuildSettings>(*build,
+                                          [](BuildSettings& copy, RoundTripReader)
+                                          {
+                                              EXPECT_EQ(copy.GetSceneCount(), 2);
+                                              EXPECT_EQ(Str(copy.GetScenePathAt(1)), "Assets/Arena.zazav");
+                                              EXPECT_EQ(Str(copy.GetVersion()), "5.5.1p4");
+                                              EXPECT_EQ(copy.GetRuntimeClassHash(TypeOf<BuildSettings>()).bytes[0], 7);
+                                              EXPECT_EQ(copy.GetRuntimeClassHash(TypeOf<PlayerSettings>()).bytes[0], 5);
+                                              // A class this build does not have stays listed under its placeholder.
+                                              const TypeRecord* unknown =
+                                                  TypeRegistry::FindOrCreateUnregisteredType(4242);
+                                              EXPECT_EQ(copy.GetRuntimeClassHash(unknown).bytes[0], 9);
+                                              EXPECT_EQ(copy.GetScriptHash(
+                                                                []
+                                                                {
+                                                                    Hash128 h;
+                                                                    h.bytes[0] = 1;
+                                                                    return h;
+                                                                }())
+                                                            .bytes[0],
+                                                        11);
+                                          });
 }
 
 TEST_F(ManagerSerializationTest, PlayerSettings)
@@ -77,15 +83,18 @@ TEST_F(ManagerSerializationTest, PlayerSettings)
     settings->m_StackTraceTypes.assign({0, 1, 2, 1, 0, 2});
     settings->cursorHotspot = Vector2f(3.0f, 4.5f);
     settings->GetSplashScreenSettings().m_SplashScreenOverlayOpacity = 0.25f;
-    ExpectObjectRoundTrips<PlayerSettings>(*settings, [](PlayerSettings& copy, RoundTripReader) {
-        EXPECT_EQ(Str(copy.companyName), "Zazav Games");
-        EXPECT_EQ(Str(copy.bundleIdentifier), "com.zazav.arena");
-        EXPECT_EQ(copy.defaultScreenWidthWeb, 777);
-        EXPECT_TRUE(copy.muteOtherAudioSources);
-        EXPECT_EQ(copy.m_StackTraceTypes[2], 2);
-        EXPECT_EQ(copy.cursorHotspot.y, 4.5f);
-        EXPECT_EQ(copy.GetSplashScreenSettings().m_SplashScreenOverlayOpacity, 0.25f);
-    });
+    ExpectObjectRoundTrips<PlayerSettings>(*settings,
+                                           [](PlayerSettings& copy, RoundTripReader)
+                                           {
+                                               EXPECT_EQ(Str(copy.companyName), "Zazav Games");
+                                               EXPECT_EQ(Str(copy.bundleIdentifier), "com.zazav.arena");
+                                               EXPECT_EQ(copy.defaultScreenWidthWeb, 777);
+                                               EXPECT_TRUE(copy.muteOtherAudioSources);
+                                               EXPECT_EQ(copy.m_StackTraceTypes[2], 2);
+                                               EXPECT_EQ(copy.cursorHotspot.y, 4.5f);
+                                               EXPECT_EQ(copy.GetSplashScreenSettings().m_SplashScreenOverlayOpacity,
+                                                         0.25f);
+                                           });
 }
 
 TEST_F(ManagerSerializationTest, ResourceManagerKeepsDuplicatePathsAndDependencies)
@@ -96,15 +105,17 @@ TEST_F(ManagerSerializationTest, ResourceManagerKeepsDuplicatePathsAndDependenci
     resources->AddResource("sounds/hit", 44);
     const int32_t deps[] = {46, 48};
     resources->AddDependencies(40, deps, 2);
-    ExpectObjectRoundTrips<ResourceManager>(*resources, [](ResourceManager& copy, RoundTripReader) {
-        ResourceManager::Range logo = copy.GetPathRange("Textures/Logo");
-        std::vector<int32_t> ids;
-        for (auto it = logo.first; it != logo.second; ++it)
-            ids.push_back(it->second.GetInstanceID());
-        EXPECT_EQ(ids, (std::vector<int32_t>{40, 42}));
-        ASSERT_EQ(copy.GetDependentAssets().size(), 1u);
-        EXPECT_EQ(copy.GetDependentAssets()[0].m_Dependencies.size(), 2u);
-    });
+    ExpectObjectRoundTrips<ResourceManager>(*resources,
+                                            [](ResourceManager& copy, RoundTripReader)
+                                            {
+                                                ResourceManager::Range logo = copy.GetPathRange("Textures/Logo");
+                                                std::vector<int32_t> ids;
+                                                for (auto it = logo.first; it != logo.second; ++it)
+                                                    ids.push_back(it->second.GetInstanceID());
+                                                EXPECT_EQ(ids, (std::vector<int32_t>{40, 42}));
+                                                ASSERT_EQ(copy.GetDependentAssets().size(), 1u);
+                                                EXPECT_EQ(copy.GetDependentAssets()[0].m_Dependencies.size(), 2u);
+                                            });
 }
 
 TEST_F(ManagerSerializationTest, RuntimeInitializeOnLoadManager)
@@ -120,14 +131,16 @@ TEST_F(ManagerSerializationTest, RuntimeInitializeOnLoadManager)
     manager->m_ClassMethodInfos[0].m_MethodName = "Start";
     manager->m_ClassMethodInfos[0].m_OrderNumber = -3;
     manager->m_AfterMethodExecutionOrders = {0};
-    ExpectObjectRoundTrips<RuntimeInitializeOnLoadManager>(
-        *manager, [](RuntimeInitializeOnLoadManager& copy, RoundTripReader) {
-            ASSERT_EQ(copy.m_ClassMethodInfos.size(), 1u);
-            EXPECT_EQ(Str(copy.m_ClassMethodInfos[0].m_MethodName), "Start");
-            EXPECT_EQ(copy.m_ClassMethodInfos[0].m_OrderNumber, -3);
-            EXPECT_EQ(Str(copy.m_AssemblyNames[1]), "Game.dll");
-            EXPECT_EQ(copy.m_AfterMethodExecutionOrders.size(), 1u);
-        });
+    ExpectObjectRoundTrips<RuntimeInitializeOnLoadManager>(*manager,
+                                                           [](RuntimeInitializeOnLoadManager& copy, RoundTripReader)
+                                                           {
+                                                               ASSERT_EQ(copy.m_ClassMethodInfos.size(), 1u);
+                                                               EXPECT_EQ(Str(copy.m_ClassMethodInfos[0].m_MethodName),
+                                                                         "Start");
+                                                               EXPECT_EQ(copy.m_ClassMethodInfos[0].m_OrderNumber, -3);
+                                                               EXPECT_EQ(Str(copy.m_AssemblyNames[1]), "Game.dll");
+                                                               EXPECT_EQ(copy.m_AfterMethodExecutionOrders.size(), 1u);
+                                                           });
 }
 
 TEST_F(ManagerSerializationTest, TimeAndInputManagers)
@@ -136,11 +149,13 @@ TEST_F(ManagerSerializationTest, TimeAndInputManagers)
     time->SetFixedDeltaTime(0.0125f);
     time->SetMaximumTimestep(0.5f);
     time->SetTimeScale(2.0f);
-    ExpectObjectRoundTrips<TimeManager>(*time, [](TimeManager& copy, RoundTripReader) {
-        EXPECT_EQ(copy.GetFixedDeltaTime(), 0.0125f);
-        EXPECT_EQ(copy.GetMaximumTimestep(), 0.5f);
-        EXPECT_EQ(copy.GetTimeScale(), 2.0f);
-    });
+    ExpectObjectRoundTrips<TimeManager>(*time,
+                                        [](TimeManager& copy, RoundTripReader)
+                                        {
+                                            EXPECT_EQ(copy.GetFixedDeltaTime(), 0.0125f);
+                                            EXPECT_EQ(copy.GetMaximumTimestep(), 0.5f);
+                                            EXPECT_EQ(copy.GetTimeScale(), 2.0f);
+                                        });
 
     InputManager* input = Make<InputManager>();
     ASSERT_FALSE(input->GetAxes().empty());
@@ -148,9 +163,11 @@ TEST_F(ManagerSerializationTest, TimeAndInputManagers)
     input->GetAxes()[0].m_Sensitivity = 7.5f;
     input->GetAxes()[0].m_DescriptiveName = "engines";
     input->GetAxes().resize(3);
-    ExpectObjectRoundTrips<InputManager>(*input, [](InputManager& copy, RoundTripReader) {
-        ASSERT_EQ(copy.GetAxes().size(), 3u);
-        EXPECT_EQ(copy.GetAxes()[0].m_Sensitivity, 7.5f);
-        EXPECT_EQ(copy.GetAxes()[0].m_DescriptiveName, "engines");
-    });
+    ExpectObjectRoundTrips<InputManager>(*input,
+                                         [](InputManager& copy, RoundTripReader)
+                                         {
+                                             ASSERT_EQ(copy.GetAxes().size(), 3u);
+                                             EXPECT_EQ(copy.GetAxes()[0].m_Sensitivity, 7.5f);
+                                             EXPECT_EQ(copy.GetAxes()[0].m_DescriptiveName, "engines");
+                                         });
 }

@@ -27,14 +27,12 @@ protected:
         for (size_t i = 0; PlayerSettings::kFieldRenames[i][0] != nullptr; ++i)
             if (GetFieldRenameTable().IsOldName("PlayerSettings", PlayerSettings::kFieldRenames[i][1],
                                                 PlayerSettings::kFieldRenames[i][0]))
-                g_Renames[std::make_pair(std::string("PlayerSettings"), std::string(PlayerSettings::kFieldRenames[i][1]))]
+                g_Renames[std::make_pair(std::string("PlayerSettings"),
+                                         std::string(PlayerSettings::kFieldRenames[i][1]))]
                     .insert(PlayerSettings::kFieldRenames[i][0]);
         settings = Make<PlayerSettings>();
     }
-    void TearDown() override
-    {
-        SettingsTest::TearDown();
-    }
+    void TearDown() override { SettingsTest::TearDown(); }
     void Read(std::vector<FieldNode> fields)
     {
         ReadFields(*settings, "PlayerSettings", std::move(fields), 10, &g_Renames);
