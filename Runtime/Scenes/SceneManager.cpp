@@ -533,8 +533,16 @@ void UnloadPreviousScenes()
             if (!doomed(go))
                 continue;
             Transform* t = go->GetTransform();
-            if (pass == 0 && t != nullptr && t->GetParent() != nullptr)
-                continue;
+            if (t != nullptr && t->GetParent() != nullptr)
+            {
+                // A child whose root survives stays with it, whether or not
+                // the survivors' reference walk reached it.
+                Transform* root = t;
+                while (root->GetParent() != nullptr)
+                    root = root->GetParent();
+                if (pass == 0 || !doomed(root->GetGameObjectPtr()))
+                    continue;
+            }
             DestroyGameObjectHierarchy(go);
         }
     if (g_SceneManager != nullptr)

@@ -14,10 +14,9 @@
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Serialize/AwakeQueue.h"
-#include "Runtime/Serialize/MemoryCacher.h"
-#include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Objects/Managers/RecordingTransfer.h"
 
 std::vector<int> g_LevelWasLoaded;
 
@@ -53,23 +52,6 @@ void RecordLevelLoaded(Object*, int, MessageData& data)
     g_LevelWasLoaded.push_back(int(data.data));
 }
 
-void PutInt(dynamic_array<uint8_t>& b, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-}
-void Align(dynamic_array<uint8_t>& b)
-{
-    while (b.size() % 4 != 0)
-        b.push_back(0);
-}
-void PutString(dynamic_array<uint8_t>& b, const std::string& s)
-{
-    PutInt(b, int32_t(s.size()));
-    for (char c : s)
-        b.push_back(uint8_t(c));
-    Align(b);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -417,31 +399,14 @@ GameObject* SceneTest::MakeRoot(const char* name)
 
 void SceneTest::InstallBuildSettings(const std::vector<std::string>& scenes)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    PutInt(bytes, int32_t(scenes.size()));
-    for (const std::string& s : scenes)
-        PutString(bytes, s);
-    PutInt(bytes, 0); // preloaded plug-ins
-    PutInt(bytes, 0); // VR devices
-    for (int i = 0; i < 10; ++i)
-        bytes.push_back(0);
-    bytes.push_back(1);
-    bytes.push_back(1);
-    bytes.push_back(1);
-    bytes.push_back(0);
-    Align(bytes);
-    PutString(bytes, "5.5.1p4");
-    PutString(bytes, "");
-    PutInt(bytes, 0); // class hashes
-    PutInt(bytes, 0); // script hashes
-    PutInt(bytes, 0); // graphics APIs
     BuildSettings* settings = static_cast<BuildSettings*>(
         Object::CreateByType(TypeOf<BuildSettings>(), 0, kMemBaseObject, kCreateObjectDefault));
-    MemoryCacheReader source(bytes);
-    StreamReadTransfer reader;
-    reader.GetCachedReader().InitRead(source, 0, bytes.size());
-    settings->VirtualRedirectTransfer(reader);
+    FieldNode root = FieldNode::Struct(
+        "Base", "BuildSettings", {FieldNode::StringVector("scenes", scenes), FieldNode::String("m_Version", "5.5.1p4")});
+    root.version = 2;
+    RecordingTransfer read(RecordingTransfer::kRead);
+    read.SetStored(root);
+    read.TransferRoot(*settings, "BuildSettings");
     settings->AfterLoad(0);
     SetManagerInSlot(kManagerBuildSettings, settings);
 }
-
