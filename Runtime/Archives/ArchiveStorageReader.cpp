@@ -280,19 +280,10 @@ ArchiveStorageReader* ArchiveStorageReader::Create()
     return new (p) ArchiveStorageReader();
 }
 
-void ArchiveStorageReader::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        this->~ArchiveStorageReader();
-        FreeWithLabel(this, kMemFile);
-    }
-}
-
 ArchiveStorageReader::ArchiveStorageReader()
     : m_Blocks(kMemFile), m_UncompressedOffsets(kMemDynamicArray), m_StoredOffsets(kMemDynamicArray),
       m_MaxBlockSizeHint(0), m_DiscoveryFile(nullptr), m_DirectoryKnown(false), m_DataStart(0), m_FileUsers(0),
-      m_SkipLzmaSize(false), m_Cache(kMemFile), m_UseCounter(0), m_RefCount(1), m_WholeBlockDecompressions(0)
+      m_SkipLzmaSize(false), m_Cache(kMemFile), m_UseCounter(0), m_WholeBlockDecompressions(0)
 {
     std::memset(m_ContentHash, 0, sizeof(m_ContentHash));
     for (auto& d : m_Decompressors)

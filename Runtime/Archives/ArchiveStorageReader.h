@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Files/FileSystemHandler.h"
+#include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Threads/Mutex.h"
 
 class IDecompressor;
@@ -81,14 +82,13 @@ int ReadArchiveSignature(FileAccessor& file, ArchiveHeader& header);
 int ReadArchiveHeaderFields(FileAccessor& file, ArchiveHeader& header);
 bool IsArchiveFile(FileAccessor& file);
 
-class ArchiveStorageReader
+class ArchiveStorageReader : public ThreadSharedObject
 {
 public:
     // Created with one reference, under label File.
     static ArchiveStorageReader* Create();
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Deletes the reader with its last reference.
-    void Release();
+    // Deletes the reader with its last reference (always under label File).
+    void Release() { ThreadSharedObject::Release(kMemFile); }
 
     // 0 success, 1 data missing or unreadable, -1 not a supported archive
     // or not openable. On success the file stays acquired once.
@@ -120,7 +120,7 @@ public:
 
 private:
     ArchiveStorageReader();
-    ~ArchiveStorageReader();
+    ~ArchiveStorageReader() override;
 
     int ReadArchiveInfo(uint64_t baseOffset);
     int ReadFSInfo(uint64_t baseOffset);
@@ -161,6 +161,5 @@ private:
     Mutex m_CacheMutex;
     int32_t m_UseCounter;
     std::atomic<IDecompressor*> m_Decompressors[5];
-    std::atomic<int32_t> m_RefCount;
     std::atomic<uint64_t> m_WholeBlockDecompressions;
 };

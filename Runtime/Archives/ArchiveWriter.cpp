@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <zlib.h>
 
 #include "Runtime/Archives/Compression.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Crc32.h"
 
 namespace
 {
@@ -80,18 +80,9 @@ void ArchiveWriter::UpdateCrc(const void* bytes, uint64_t size)
 {
     if (m_Header.flags & kHeaderInfoAtEnd)
         return;
-    // m_Crc holds the register before the final complement; zlib's crc32
+    // m_Crc holds the register before the final complement; ComputeCRC32
     // takes and gives the complemented form.
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    uint32_t z = ~m_Crc;
-    while (size > 0)
-    {
-        uInt n = uInt(std::min<uint64_t>(size, 1u << 30));
-        z = uint32_t(crc32(z, p, n));
-        p += n;
-        size -= n;
-    }
-    m_Crc = ~z;
+    m_Crc = ~ComputeCRC32(bytes, size_t(size), ~m_Crc);
 }
 
 bool ArchiveWriter::BeginArchive(const char* path, bool useTemporaryFile)

@@ -12,15 +12,19 @@
 
 #include "Runtime/AssetBundles/CacheInternal.h"
 #include "Runtime/AssetBundles/CachingManager.h"
-#include "Runtime/AssetBundles/PendingPlatform.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemMoves.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Utilities/GUID.h"
+#include "platform/ios/SandboxFolders.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
 std::atomic<int64_t> g_TestTime{0};
 std::atomic<uint64_t> g_TestDiskSpace{0};
+std::atomic<bool> g_LibraryFolderReported{true};
 
 Mutex& FolderCreationMutex()
 {
@@ -108,6 +112,11 @@ void SetCacheDiskSpaceForTests(uint64_t bytes)
     g_TestDiskSpace.store(bytes);
 }
 
+void SetLibraryFolderReportedForTests(bool reported)
+{
+    g_LibraryFolderReported.store(reported);
+}
+
 bool GetCacheDiskSpace(const std::string& path, uint64_t& bytes)
 {
     uint64_t fake = g_TestDiskSpace.load();
@@ -124,22 +133,6 @@ bool GetCacheDiskSpace(const std::string& path, uint64_t& bytes)
 bool IsDirectoryAtPath(const std::string& path)
 {
     FileEntry entry(path.c_str());
-    return entry.IsDirectory();
-}
-
-bool CreateDirectoryRecursive(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    FileEntry entry(path.c_str());
-    if (entry.IsDirectory())
-        return true;
-    if (entry.Exists())
-        return false; // a file stands in the way
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        CreateDirectoryRecursive(path.substr(0, slash));
-    entry.CreateDirectory();
     return entry.IsDirectory();
 }
 
@@ -187,16 +180,16 @@ std::string ReadTextFileAtPath(const std::string& path, bool* ok)
 
 std::string GetCacheRoot()
 {
-    std::string library = pending::GetLibraryFolder();
+    std::string library = g_LibraryFolderReported.load() ? GetLibraryFolder() : std::string();
     if (library.empty())
         return std::string();
-    return pending::AppendPathName(library, "ZazavCache");
+    return AppendPathName(library, "ZazavCache");
 }
 
 std::string GetCachePath(const std::string& name, bool create)
 {
     std::string root = GetCacheRoot();
-    std::string path = root.empty() ? name : name.empty() ? root : pending::AppendPathName(root, name);
+    std::string path = root.empty() ? name : name.empty() ? root : AppendPathName(root, name);
     if (create)
     {
         Mutex::AutoLock lock(FolderCreationMutex());
@@ -217,7 +210,7 @@ std::string CreateCacheFolder(const std::string& path)
 bool ReadCacheInfo(const std::string& folder, int64_t* expiration, int64_t* thirdValue)
 {
     bool read = false;
-    std::vector<std::string> lines = SplitLines(ReadTextFileAtPath(pending::AppendPathName(folder, "__info"), &read));
+    std::vector<std::string> lines = SplitLines(ReadTextFileAtPath(AppendPathName(folder, "__info"), &read));
     if (!read || lines.empty())
         return false;
     if (expiration != nullptr)
@@ -232,7 +225,7 @@ bool ReadCacheInfo(const std::string& folder, int64_t* expiration, int64_t* thir
 bool ReadBundleInfo(const std::string& folder, int64_t* lastUsed, std::vector<std::string>* files)
 {
     bool read = false;
-    std::vector<std::string> lines = SplitLines(ReadTextFileAtPath(pending::AppendPathName(folder, "__info"), &read));
+    std::vector<std::string> lines = SplitLines(ReadTextFileAtPath(AppendPathName(folder, "__info"), &read));
     if (!read || lines.empty() || StringToLong(lines[0]) >= 0 || lines.size() < 2)
         return false;
     if (lastUsed != nullptr)
@@ -258,7 +251,7 @@ uint32_t WriteBundleInfo(const std::string& folder, const std::vector<std::strin
     std::string text = "-1\n" + FormatText("%i\n", int32_t(time)) + FormatText("%d\n", int32_t(files.size()));
     for (const std::string& f : files)
         text += f + "\n";
-    return WriteInfoFile(pending::AppendPathName(folder, "__info"), text);
+    return WriteInfoFile(AppendPathName(folder, "__info"), text);
 }
 
 uint32_t WriteBundleInfo(const std::string& folder, const std::vector<std::string>& files)
@@ -270,7 +263,7 @@ bool WriteCacheInfoFile(const std::string& folder, int64_t expiration, int64_t l
 {
     std::string text = FormatText("%llu\n%d\n%llu\n", (unsigned long long)expiration, 1,
                                   (unsigned long long)leastRecentlyUsed);
-    return WriteInfoFile(pending::AppendPathName(folder, "__info"), text) != 0;
+    return WriteInfoFile(AppendPathName(folder, "__info"), text) != 0;
 }
 
 // ---- folders --------------------------------------------------------------------------
@@ -303,7 +296,9 @@ std::string GetCachingTempDirectory()
     std::string prefix = temp + "/";
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        std::string path = prefix + pending::GenerateGUIDString();
+        GUID guid;
+        GenerateGUID(guid);
+        std::string path = prefix + GUIDToString(guid);
         FileEntry entry(path.c_str());
         if (entry.Exists())
         {
@@ -327,7 +322,7 @@ void CleanCachingTempFolder()
         return;
     for (const std::string& child : ListFolder(temp))
     {
-        FileEntry lockFile(pending::AppendPathName(child, "__lock").c_str());
+        FileEntry lockFile(AppendPathName(child, "__lock").c_str());
         FileEntry folder(child.c_str());
         // A download in progress keeps its "__lock" locked, in this process
         // or another.

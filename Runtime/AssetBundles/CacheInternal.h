@@ -7,9 +7,8 @@
 #include <string>
 
 bool IsDirectoryAtPath(const std::string& path);
-bool CreateDirectoryRecursive(const std::string& path);
-// Creates the folder and its parents under the folder-creation mutex; the
-// path, or "" on failure.
+// Creates the folder and its parents (CreateDirectoryRecursive) under the
+// folder-creation mutex; the path, or "" on failure.
 std::string CreateCacheFolder(const std::string& path);
 bool DeleteRecursive(const std::string& path);
 // The folder's direct children in ascending byte order; paths under the

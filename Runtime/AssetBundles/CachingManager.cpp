@@ -7,8 +7,10 @@
 #include <atomic>
 
 #include "Runtime/AssetBundles/CacheInternal.h"
-#include "Runtime/AssetBundles/PendingPlatform.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Utilities/GUID.h"
+#include "Runtime/Utilities/Sha1HexString.h"
 
 namespace
 {
@@ -33,15 +35,8 @@ std::string Cache::GetBundleFolderName(const std::string& address, const Hash128
     if (query != std::string::npos)
         name.resize(query);
     if (hash.IsValid())
-    {
-        static const char kHex[] = "0123456789abcdef";
-        for (uint8_t b : hash.bytes)
-        {
-            name.push_back(kHex[b >> 4]);
-            name.push_back(kHex[b & 15]);
-        }
-    }
-    return pending::ComputeSHA1HashString(name);
+        name += BytesToHexString(hash.bytes, sizeof(hash.bytes));
+    return Sha1HexString(name.data(), name.size());
 }
 
 // ---- the cache ------------------------------------------------------------------------
@@ -61,7 +56,7 @@ Cache::~Cache()
 std::string Cache::GetFolderPath(const std::string& relativePath, bool create) const
 {
     std::string folder = GetCachePath(m_CacheName, false);
-    std::string path = relativePath.empty() ? folder : pending::AppendPathName(folder, relativePath);
+    std::string path = relativePath.empty() ? folder : AppendPathName(folder, relativePath);
     return create ? CreateCacheFolder(path) : path;
 }
 

@@ -138,3 +138,5 @@ int64_t GetCacheTime();
 void SetCacheTimeForTests(int64_t seconds);
 // Tests: the device's free space as the cache sees it (0 asks the device).
 void SetCacheDiskSpaceForTests(uint64_t bytes);
+// Tests: make the platform appear to report no Library folder.
+void SetLibraryFolderReportedForTests(bool reported);

@@ -1,5 +1,9 @@
 #include "Runtime/Behaviours/Behaviour.h"
 
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -106,6 +110,8 @@ void RunLateBehaviourUpdatePass()
 
 // ---------------------------------------------------------------------------
 // Behaviour
+
+IMPLEMENT_OBJECT_SERIALIZE(Behaviour)
 
 void Behaviour::RegisterClass()
 {

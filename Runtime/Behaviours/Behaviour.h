@@ -48,6 +48,7 @@ struct BehaviourListNode
 class Behaviour : public Zazav::Component
 {
     DECLARE_OBJECT_CLASS(Behaviour)
+    ZZ_DECLARE_OBJECT_TRANSFERS()
 public:
     explicit Behaviour(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
         : Zazav::Component(label, mode)

@@ -56,9 +56,5 @@ std::string GetSharedFolder()
 
 void ConfigureApplicationFoldersFromSandbox()
 {
-    ApplicationFolders folders;
-    folders.bundle = GetBundlePath();
-    folders.library = GetLibraryFolder();
-    GetCachesFolder(folders.caches);
-    SetApplicationFolders(folders);
+    SetApplicationFolders(ApplicationFolders());
 }

@@ -16,6 +16,7 @@ std::string GetTemporaryCacheFolder();
 // The asset cache's shared folder, relative: "Shared".
 std::string GetSharedFolder();
 
-// Tells the local file system where the sandbox's bundle, library and caches
-// folders are (the shell calls it at start-up, after the file system exists).
+// Drops any folders pinned with SetApplicationFolders, so the local file
+// system follows the sandbox's bundle, library and caches folders again (it
+// does so by default; nothing needs to call this at start-up).
 void ConfigureApplicationFoldersFromSandbox();

@@ -10,13 +10,17 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <utime.h>
+#include <set>
 #include <vector>
 
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "platform/ios/BackupExclusion.h"
+#include "platform/ios/SandboxFolders.h"
 
 static int MapErrno(int e)
 {
@@ -45,23 +49,6 @@ static int MapStreamError(FILE* f)
 static FILE* Stream(FileEntry& entry)
 {
     return static_cast<FILE*>(entry.handle);
-}
-
-std::string AppendLocalPathName(const std::string& a, const std::string& b)
-{
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    std::string out = a;
-    while (!out.empty() && out.back() == '/')
-        out.pop_back();
-    size_t skip = 0;
-    while (skip < b.size() && b[skip] == '/')
-        ++skip;
-    out += '/';
-    out.append(b, skip, std::string::npos);
-    return out;
 }
 
 // Binds a child path: through the registry when there is one, else to the
@@ -232,7 +219,7 @@ std::string LocalFileSystemPosix::ToAbsolutePath(const char* path)
         return path;
     if (path != nullptr && path[0] == '~')
         return GetHomeFolder() + (path + 1);
-    return AppendLocalPathName(GetCurrentDirectoryBuffer(), path != nullptr ? path : "");
+    return AppendPathName(GetCurrentDirectoryBuffer(), path != nullptr ? path : "");
 }
 
 bool LocalFileSystemPosix::GetParentDirectory(const char* path, std::string& out)
@@ -327,25 +314,6 @@ bool LocalFileSystemPosix::CreateDirectory(FileEntry& entry)
     return true;
 }
 
-// Full paths of a folder's entries, "." and ".." left out.
-static bool ListLocalFolder(const char* folder, std::vector<std::string>& out)
-{
-    DIR* dir = opendir(folder);
-    if (dir == nullptr)
-        return false;
-    std::string base = folder;
-    if (base.empty() || base.back() != '/')
-        base += '/';
-    while (struct dirent* d = readdir(dir))
-    {
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
-            continue;
-        out.push_back(base + d->d_name);
-    }
-    closedir(dir);
-    return true;
-}
-
 bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
 {
     bool link = IsSymbolicLink(entry);
@@ -355,8 +323,8 @@ bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
             return unlink(entry.path) == 0; // the link goes, its target stays
         if (recursive)
         {
-            std::vector<std::string> children;
-            ListLocalFolder(entry.path, children);
+            std::set<std::string> children;
+            GetFolderContents(entry.path, children, kFolderContentsFullPath);
             for (const std::string& c : children)
             {
                 FileEntry child;
@@ -486,8 +454,8 @@ bool EnumerateLocal(const char* folder, DirectoryEntries& list, bool recursive, 
 
 bool FolderHasLockedFile(LocalFileSystemPosix& fs, const char* folder, FolderStack& stack)
 {
-    std::vector<std::string> children;
-    ListLocalFolder(folder, children);
+    std::set<std::string> children;
+    GetFolderContents(folder, children, kFolderContentsFullPath);
     for (const std::string& c : children)
     {
         struct stat st;
@@ -572,26 +540,6 @@ bool LocalFileSystemPosix::Lock(FileEntry& entry, uint32_t mode)
 
 static char gApplicationPath[kFileEntryPathSize];
 
-// Creates a folder and its missing parents.
-static bool CreateDirectoryPathLocal(const std::string& path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0)
-        CreateDirectoryPathLocal(path.substr(0, slash));
-    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
-    {
-        char cwd[kFileEntryPathSize];
-        if (getcwd(cwd, sizeof(cwd)) == nullptr)
-            cwd[0] = 0;
-        PrintConsole("CreateDirectory '%s' failed: %s (current dir: %s)\n", path.c_str(), "", cwd);
-        return false;
-    }
-    return true;
-}
-
 std::string LocalFileSystemPosix::GetApplicationPath()
 {
     return gApplicationPath;
@@ -612,19 +560,19 @@ std::string LocalFileSystemPosix::GetApplicationContentsPath()
 
 std::string LocalFileSystemPosix::GetManagedFolder()
 {
-    return AppendLocalPathName(GetDataFolder(), "Managed");
+    return AppendPathName(GetDataFolder(), "Managed");
 }
 
 std::string LocalFileSystemPosix::GetDataFolder()
 {
-    return AppendLocalPathName(GetApplicationContentsPath(), "Data");
+    return AppendPathName(GetApplicationContentsPath(), "Data");
 }
 
 std::string LocalFileSystemPosix::GetCachesFolder()
 {
-    std::string caches = AppendLocalPathName(GetLibraryFolder(), "Caches");
+    std::string caches = AppendPathName(GetLibraryFolder(), "Caches");
     if (!caches.empty())
-        CreateDirectoryPathLocal(caches);
+        CreateDirectoryRecursive(caches);
     return caches;
 }
 
@@ -638,9 +586,8 @@ std::string LocalFileSystemPosix::GetUserConfigFolder()
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] == 0)
         return std::string();
-    std::string folder = AppendLocalPathName(home, ".config/rizad3o");
-    struct stat st;
-    if (!(stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    std::string folder = AppendPathName(home, ".config/rizad3o");
+    if (!IsDirectoryCreated(folder))
     {
         PrintConsole("Creating user config folder: %s\n", folder.c_str());
         mkdir(folder.c_str(), 0700);
@@ -662,6 +609,7 @@ bool LocalFileSystemPosix::GetAvailableDiskSpace(const char* path, uint64_t& byt
 
 // ---- iOS ---------------------------------------------------------------------------
 
+// Empty fields follow the sandbox; a test may pin any of them.
 static ApplicationFolders gApplicationFolders;
 
 void SetApplicationFolders(const ApplicationFolders& folders)
@@ -671,39 +619,35 @@ void SetApplicationFolders(const ApplicationFolders& folders)
 
 std::string LocalFileSystemiPhone::GetApplicationPath()
 {
-    return gApplicationFolders.bundle;
+    if (!gApplicationFolders.bundle.empty())
+        return gApplicationFolders.bundle;
+    return GetBundlePath();
 }
 
 std::string LocalFileSystemiPhone::GetCachesFolder()
 {
-    return gApplicationFolders.caches;
+    if (!gApplicationFolders.caches.empty())
+        return gApplicationFolders.caches;
+    std::string caches;
+    ::GetCachesFolder(caches); // cleared when the platform reports none
+    return caches;
 }
 
 std::string LocalFileSystemiPhone::GetLibraryFolder()
 {
-    return gApplicationFolders.library;
+    if (!gApplicationFolders.library.empty())
+        return gApplicationFolders.library;
+    return ::GetLibraryFolder();
 }
-
-static const char kBackupAttribute[] = "user.com.apple.MobileBackup";
 
 bool SetExcludedFromBackup(const char* path, bool excluded)
 {
-    if (excluded)
-    {
-        const uint8_t one = 1;
-        if (setxattr(path, kBackupAttribute, &one, 1, 0) == 0)
-            return true;
-        return errno == ENOTSUP;
-    }
-    if (removexattr(path, kBackupAttribute) == 0)
-        return true;
-    return errno == ENOTSUP || errno == ENODATA;
+    return PlatformSetExcludedFromBackup(path, excluded);
 }
 
 bool IsExcludedFromBackup(const char* path)
 {
-    uint8_t value = 0;
-    return getxattr(path, kBackupAttribute, &value, 1) == 1 && value == 1;
+    return PlatformIsExcludedFromBackup(path);
 }
 
 bool LocalFileSystemiPhone::SetFileFlags(FileEntry& entry, uint32_t mask, uint32_t value)

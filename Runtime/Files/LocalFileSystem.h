@@ -82,8 +82,9 @@ private:
     std::string m_HomeFolder;
 };
 
-// Until the application shell's folder queries exist, the shell (or a test)
-// tells the iOS handler where the bundle, library and caches folders are.
+// The iOS handler answers with the sandbox's bundle, library and caches
+// folders (platform/ios). A test may pin any of them here; an empty field
+// follows the sandbox again.
 struct ApplicationFolders
 {
     std::string bundle;
@@ -103,11 +104,8 @@ public:
     bool SetFileFlags(FileEntry& entry, uint32_t mask, uint32_t value) override;
 };
 
-// The backup-exclusion attribute; a file system without extended attributes
+// The backup-exclusion attribute (the platform's, see
+// platform/ios/BackupExclusion.h); a file system without extended attributes
 // is not an error.
 bool SetExcludedFromBackup(const char* path, bool excluded);
 bool IsExcludedFromBackup(const char* path);
-
-// The local path operations the rest of this module shares: exactly one '/'
-// between the parts; an empty part gives the other.
-std::string AppendLocalPathName(const std::string& a, const std::string& b);

@@ -44,8 +44,22 @@ public:
 protected:
     // For allocators whose statistics have one writer at a time (a lock or a
     // single owning thread): plain load and store, no read-modify-write.
-    void RegisterAllocation(size_t size, size_t bookKeeping);
-    void RegisterDeallocation(size_t size, size_t bookKeeping);
+    // Inline: they sit on the temporary-memory fast path.
+    void RegisterAllocation(size_t size, size_t bookKeeping)
+    {
+        m_NumAllocations.store(m_NumAllocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        AddTo(m_AllocatedBytes, int64_t(size));
+        AddTo(m_BookKeepingBytes, int64_t(bookKeeping));
+        uint64_t allocated = m_AllocatedBytes.load(std::memory_order_relaxed);
+        if (allocated > m_PeakAllocatedBytes.load(std::memory_order_relaxed))
+            m_PeakAllocatedBytes.store(allocated, std::memory_order_relaxed);
+    }
+    void RegisterDeallocation(size_t size, size_t bookKeeping)
+    {
+        m_NumAllocations.store(m_NumAllocations.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        AddTo(m_AllocatedBytes, -int64_t(size));
+        AddTo(m_BookKeepingBytes, -int64_t(bookKeeping));
+    }
     static void AddTo(std::atomic<uint64_t>& field, int64_t delta)
     {
         field.store(field.load(std::memory_order_relaxed) + uint64_t(delta), std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 // deallocate - set-up and shutdown - reports - free entry points - operators.
 #include "Runtime/Memory/MemoryManager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,9 +96,26 @@ MemoryManager::MemoryManager()
         a = m_FallbackAllocator;
 }
 
+namespace
+{
+// Set once, by the first GetMemoryManager (before any other thread exists);
+// the free entry points read it without the function-local guard.
+std::atomic<MemoryManager*> g_Manager{nullptr};
+
+inline MemoryManager& Manager()
+{
+    MemoryManager* m = g_Manager.load(std::memory_order_acquire);
+    return m != nullptr ? *m : GetMemoryManager();
+}
+} // namespace
+
 MemoryManager& GetMemoryManager()
 {
-    static MemoryManager* manager = new (ArenaReserve(sizeof(MemoryManager), alignof(MemoryManager))) MemoryManager();
+    static MemoryManager* manager = [] {
+        MemoryManager* m = new (ArenaReserve(sizeof(MemoryManager), alignof(MemoryManager))) MemoryManager();
+        g_Manager.store(m, std::memory_order_release);
+        return m;
+    }();
     return *manager;
 }
 
@@ -109,11 +127,6 @@ BaseAllocator* MemoryManager::GetAllocatorForLabel(MemLabelIdentifier label) con
 BaseAllocator* MemoryManager::GetAllocator(int index) const
 {
     return index >= 0 && index < m_AllocatorCount ? m_Allocators[index] : nullptr;
-}
-
-bool MemoryManager::IsActive() const
-{
-    return m_Active;
 }
 
 BaseAllocator* MemoryManager::FindOwner(const void* ptr) const
@@ -135,8 +148,49 @@ BaseAllocator* MemoryManager::FindOwner(const void* ptr) const
 
 // ---- allocate / reallocate / deallocate
 
+// Temporary memory goes straight to the calling thread's stack: one
+// thread-local load, the inline bump, no virtual call. The general path does
+// the same through the temp allocator, so a block that is full, or a request
+// the general path would refuse, simply takes it. Null: not served here.
+namespace
+{
+__attribute__((always_inline)) inline void* AllocateTempFast(bool active, size_t size, size_t alignment)
+{
+    if (!active)
+        return nullptr;
+    StackAllocator* stack = ThreadTempAllocator::GetCurrentAllocator();
+    size_t rounded = RoundAlignment(alignment == 0 ? 1 : alignment);
+    // Within these bounds CheckOverflow cannot fail (rounded is 0 only when
+    // the rounding wrapped).
+    if (stack == nullptr || size >= 0x80000000u || rounded - 1 >= 0x80000000u || (rounded & (rounded - 1)) != 0)
+        return nullptr;
+    return stack->AllocateInBlock(size == 0 ? 1 : size, rounded);
+}
+
+// True when the block was the calling thread's and is now freed.
+__attribute__((always_inline)) inline bool DeallocateTempFast(bool active, void* ptr)
+{
+    if (!active)
+        return false;
+    StackAllocator* stack = ThreadTempAllocator::GetCurrentAllocator();
+    if (stack == nullptr || ptr == nullptr || !stack->InBlock(ptr))
+        return false;
+    stack->DeallocateInBlock(ptr);
+    return true;
+}
+} // namespace
+
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
                               int line)
+{
+    if (label == kMemTempAlloc)
+        if (void* p = AllocateTempFast(m_Active, size, alignment))
+            return p;
+    return AllocateGeneral(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateGeneral(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                     const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -241,6 +295,13 @@ void* MemoryManager::MoveBlock(void* ptr, size_t size, size_t alignment, MemLabe
 }
 
 void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
+{
+    if (label == kMemTempAlloc && DeallocateTempFast(m_Active, ptr))
+        return;
+    DeallocateGeneral(ptr, label);
+}
+
+void MemoryManager::DeallocateGeneral(void* ptr, MemLabelIdentifier label)
 {
     if (ptr == nullptr)
         return;
@@ -490,123 +551,135 @@ void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIde
 
 // ---- free entry points
 
+// The temporary fast path again, so that it costs no call into the manager.
 void* AllocateAligned(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    MemoryManager& mm = Manager();
+    if (label == kMemTempAlloc)
+        if (void* p = AllocateTempFast(mm.IsActive(), size, alignment))
+            return p;
+    return mm.Allocate(size, alignment, label, options, file, line);
 }
 
 void* AllocateWithLabel(size_t size, MemLabelIdentifier label, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    MemoryManager& mm = Manager();
+    if (label == kMemTempAlloc)
+        if (void* p = AllocateTempFast(mm.IsActive(), size, alignment))
+            return p;
+    return mm.Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void* ReallocateAligned(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
                         const char* file, int line)
 {
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+    return Manager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
 void FreeWithLabel(void* ptr, MemLabelIdentifier label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    MemoryManager& mm = Manager();
+    if (label == kMemTempAlloc && DeallocateTempFast(mm.IsActive(), ptr))
+        return;
+    mm.Deallocate(ptr, label);
 }
 
 void DeleteWithLabel(void* ptr, MemLabelIdentifier label) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    Manager().Deallocate(ptr, label);
 }
 
 // ---- global allocation operators: label NewDelete
 
 void* operator new(size_t size)
 {
-    return GetMemoryManager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+    return Manager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
 }
 
 void* operator new[](size_t size)
 {
-    return GetMemoryManager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New[]", 0);
+    return Manager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New[]", 0);
 }
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    return GetMemoryManager().Allocate(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New", 0);
+    return Manager().Allocate(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New", 0);
 }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
-    return GetMemoryManager().Allocate(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New[]", 0);
+    return Manager().Allocate(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New[]", 0);
 }
 
 void* operator new(size_t size, std::align_val_t alignment)
 {
-    return GetMemoryManager().Allocate(size == 0 ? 4 : size, size_t(alignment), kMemNewDelete, kAllocateOptionNone,
+    return Manager().Allocate(size == 0 ? 4 : size, size_t(alignment), kMemNewDelete, kAllocateOptionNone,
                                        "Overloaded New", 0);
 }
 
 void* operator new[](size_t size, std::align_val_t alignment)
 {
-    return GetMemoryManager().Allocate(size == 0 ? 4 : size, size_t(alignment), kMemNewDelete, kAllocateOptionNone,
+    return Manager().Allocate(size == 0 ? 4 : size, size_t(alignment), kMemNewDelete, kAllocateOptionNone,
                                        "Overloaded New[]", 0);
 }
 
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    return GetMemoryManager().Allocate(size, size_t(alignment), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
+    return Manager().Allocate(size, size_t(alignment), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
                                        "Overloaded New", 0);
 }
 
 void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    return GetMemoryManager().Allocate(size, size_t(alignment), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
+    return Manager().Allocate(size, size_t(alignment), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
                                        "Overloaded New[]", 0);
 }
 
 void operator delete(void* p) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete[](void* p) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete(void* p, size_t) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete[](void* p, size_t) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete(void* p, std::align_val_t) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete[](void* p, std::align_val_t) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete(void* p, size_t, std::align_val_t) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    GetMemoryManager().Deallocate(p, kMemNewDelete);
+    Manager().Deallocate(p, kMemNewDelete);
 }

@@ -91,7 +91,7 @@ public:
     BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
     // The allocator that owns ptr, or null.
     BaseAllocator* FindOwner(const void* ptr) const;
-    bool IsActive() const;
+    bool IsActive() const { return m_Active; }
     bool IsDebugAllocatorInUse() const { return m_DebugAllocatorInUse; }
 
     // "Memory overview\n\n" and one "[ name ] used: ..." line per
@@ -108,6 +108,10 @@ private:
     void SetUpStandard();
     void SetUpDebug(int guardMode);
     void RegisterAllocator(BaseAllocator* allocator);
+    // Everything but the temporary fast path of Allocate and Deallocate.
+    void* AllocateGeneral(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
+                          int line);
+    void DeallocateGeneral(void* ptr, MemLabelIdentifier label);
     void FreeByOwner(void* ptr, MemLabelIdentifier label);
     void* MoveBlock(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
                     const char* file, int line);

@@ -4,53 +4,13 @@
 #include <cstring>
 
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/SanitizerSupport.h"
 #include "platform/memory/PlatformMemory.h"
 
-// Header of 16 bytes in front of each pointer: the previous top, then
-// size * 2 with bit 0 set once the block is freed, then 4 unused bytes.
 namespace
 {
-const size_t kHeaderSize = 16;
-
-struct StackHeader
-{
-    char* previousTop;
-    uint32_t sizeWord;
-    uint32_t unused;
-};
-
-ZZ_NO_SANITIZE_ADDRESS StackHeader ReadHeader(const void* ptr)
-{
-    const StackHeader* h = reinterpret_cast<const StackHeader*>(static_cast<const char*>(ptr) - kHeaderSize);
-    StackHeader copy;
-    copy.previousTop = h->previousTop;
-    copy.sizeWord = h->sizeWord;
-    copy.unused = 0;
-    return copy;
-}
-
-ZZ_NO_SANITIZE_ADDRESS void WriteHeader(void* ptr, char* previousTop, uint32_t sizeWord)
-{
-    StackHeader* h = reinterpret_cast<StackHeader*>(static_cast<char*>(ptr) - kHeaderSize);
-    h->previousTop = previousTop;
-    h->sizeWord = sizeWord;
-    h->unused = 0;
-}
-
-ZZ_NO_SANITIZE_ADDRESS void SetSizeWord(void* ptr, uint32_t sizeWord)
-{
-    reinterpret_cast<StackHeader*>(static_cast<char*>(ptr) - kHeaderSize)->sizeWord = sizeWord;
-}
-
 inline size_t RoundAlignment(size_t alignment)
 {
     return ((alignment - 1) | 15) + 1;
-}
-
-inline uintptr_t AlignUp(uintptr_t x, size_t alignment)
-{
-    return (x + alignment - 1) & ~uintptr_t(alignment - 1);
 }
 } // namespace
 
@@ -79,22 +39,8 @@ void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
     if (alignment == 0)
         alignment = 1;
-    char* start = m_Top != nullptr ? m_Top + (ReadHeader(m_Top).sizeWord >> 1) : m_Block;
-    uintptr_t candidate = AlignUp(reinterpret_cast<uintptr_t>(start), alignment);
-    size_t header = AlignUp(kHeaderSize, alignment);
-    uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
-    if (m_Block != nullptr && size < 0x80000000u && candidate < blockEnd &&
-        blockEnd - candidate >= AlignUp(size + header, alignment))
-    {
-        char* ptr = reinterpret_cast<char*>(candidate + header);
-        ZZ_UNPOISON_MEMORY(ptr - kHeaderSize, kHeaderSize);
-        WriteHeader(ptr, m_Top, uint32_t(size) * 2);
-        ZZ_POISON_MEMORY(ptr - kHeaderSize, kHeaderSize);
-        ZZ_UNPOISON_MEMORY(ptr, size);
-        m_Top = ptr;
-        RegisterAllocation(size, kHeaderSize);
+    if (void* ptr = AllocateInBlock(size, alignment))
         return ptr;
-    }
     BaseAllocator* overflow = OverflowAllocator();
     return overflow != nullptr ? overflow->Allocate(size, RoundAlignment(alignment)) : nullptr;
 }
@@ -109,21 +55,7 @@ void StackAllocator::Deallocate(void* ptr)
             overflow->Deallocate(ptr);
         return;
     }
-    StackHeader header = ReadHeader(ptr);
-    if (header.sizeWord & 1)
-        return; // already freed
-    size_t size = header.sizeWord >> 1;
-    RegisterDeallocation(size, kHeaderSize);
-    SetSizeWord(ptr, header.sizeWord | 1);
-    ZZ_POISON_MEMORY(ptr, size);
-    if (ptr == m_Top)
-    {
-        // Walk back past every block already freed.
-        char* top = header.previousTop;
-        while (top != nullptr && (ReadHeader(top).sizeWord & 1))
-            top = ReadHeader(top).previousTop;
-        m_Top = top;
-    }
+    DeallocateInBlock(ptr);
 }
 
 bool StackAllocator::TryDeallocate(void* ptr)
@@ -132,7 +64,7 @@ bool StackAllocator::TryDeallocate(void* ptr)
         return true;
     if (InBlock(ptr))
     {
-        Deallocate(ptr);
+        DeallocateInBlock(ptr);
         return true;
     }
     BaseAllocator* overflow = OverflowAllocator();

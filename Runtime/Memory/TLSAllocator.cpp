@@ -18,11 +18,14 @@ PlatformMutex& TableLock()
     static PlatformMutex* mutex = new (storage) PlatformMutex();
     return *mutex;
 }
-
-// Initial-exec: the engine links this statically, and the temp path reads it on
-// every allocation.
-__attribute__((tls_model("initial-exec"))) thread_local BaseAllocator* t_ThreadAllocator = nullptr;
 } // namespace
+
+namespace tls_allocator_detail
+{
+constinit thread_local BaseAllocator* t_ThreadAllocator __attribute__((tls_model("initial-exec"))) = nullptr;
+} // namespace tls_allocator_detail
+
+using tls_allocator_detail::t_ThreadAllocator;
 
 template <class U>
 TLSAllocator<U>::TLSAllocator(const char* name) : BaseAllocator(name)
@@ -37,12 +40,6 @@ template <class U>
 TLSAllocator<U>::~TLSAllocator()
 {
     g_InstanceCount.fetch_sub(1);
-}
-
-template <class U>
-U* TLSAllocator<U>::GetCurrentAllocator() const
-{
-    return static_cast<U*>(t_ThreadAllocator);
 }
 
 template <class U>

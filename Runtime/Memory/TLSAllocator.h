@@ -6,6 +6,15 @@
 
 #include "Runtime/Memory/BaseAllocator.h"
 
+namespace tls_allocator_detail
+{
+// The calling thread's allocator. Initial-exec (the engine links statically)
+// and constant-initialised, so reading it is one load off the thread pointer
+// with no TLS wrapper call: the temporary-memory path reads it on every
+// allocation.
+extern constinit thread_local BaseAllocator* t_ThreadAllocator __attribute__((tls_model("initial-exec")));
+} // namespace tls_allocator_detail
+
 template <class UnderlyingAllocator>
 class TLSAllocator : public BaseAllocator
 {
@@ -33,7 +42,11 @@ public:
     void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
 
-    UnderlyingAllocator* GetCurrentAllocator() const;
+    // The calling thread's allocator, or null.
+    static UnderlyingAllocator* GetCurrentAllocator()
+    {
+        return static_cast<UnderlyingAllocator*>(tls_allocator_detail::t_ThreadAllocator);
+    }
 
 private:
     UnderlyingAllocator* m_Table[kMaxThreads] = {};

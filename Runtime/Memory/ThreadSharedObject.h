@@ -18,7 +18,15 @@ public:
     ThreadSharedObject(const ThreadSharedObject&) = delete;
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
 
+    // Only a holder of a reference may take another, so the object cannot die
+    // meanwhile and nothing is published by the increment: it needs no
+    // ordering. Hand-over to another thread is ordered by whatever carries
+    // the pointer there.
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The decrement is acq_rel: its release half orders every access this
+    // thread made before letting go, its acquire half (on the last drop) makes
+    // every other holder's accesses visible before the destructor runs. A
+    // seq_cst fence would add nothing for this protocol.
     void Release(MemLabelIdentifier label)
     {
         if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)

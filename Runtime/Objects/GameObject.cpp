@@ -1,12 +1,24 @@
 #include "Runtime/Objects/GameObject.h"
 
+#include <string>
+#include <type_traits>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+namespace UI
+{
+class RectTransform;
+}
 
 // Sections: list nodes and global lists - hooks - construction and slots -
 // components - active state and activation - layer, tag, messages -
-// Zazav::Component - registration.
+// serialized form - consistency repairs - Zazav::Component - registration.
 
 namespace
 {
@@ -471,6 +483,264 @@ void GameObject::MarkDependencies(MarkInstanceIDFunction mark, void* collector) 
 }
 
 // ---------------------------------------------------------------------------
+// Serialized form
+
+namespace
+{
+// The active flag is a one-byte "bool" in the stream but stays a byte in
+// memory, so that a stored value other than 0 and 1 reads back unchanged.
+struct StoredBool
+{
+    uint8_t value;
+};
+
+// The component list of stored version 4 and older: (class id, component);
+// the class id is ignored.
+struct LegacyComponentPair
+{
+    int32_t first = 0;
+    Zazav::Component* second = nullptr;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+int32_t InstanceIDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+const char* ClassNameOfTypeIndex(uint32_t typeIndex)
+{
+    const TypeRecord* type = GetTypeRecordByTypeIndex(typeIndex);
+    return type != nullptr && type->className != nullptr ? type->className : "";
+}
+} // namespace
+
+template <>
+struct SerializeTraits<StoredBool>
+{
+    static constexpr SerializeKind kKind = kSerializeScalar;
+    static const char* GetTypeString() { return "bool"; }
+};
+
+template <class TransferFunction>
+void ComponentPair::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(component, "component");
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+        typeIndex = component != nullptr ? component->GetRuntimeTypeIndex() : 0;
+}
+
+template <class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(5);
+    if ((transfer.GetFlags() & kPerformUnloadDependencyTracking) == 0)
+    {
+        bool legacy = false;
+        if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+            legacy = transfer.IsVersionSmallerOrEqual(4);
+        if (legacy)
+        {
+            dynamic_array<LegacyComponentPair> old(kMemTempAlloc);
+            transfer.Transfer(old, "m_Component", kHideInEditorMask | kStrongPPtrMask);
+            for (size_t i = 0; i < old.size(); ++i)
+                if (Zazav::Component* c = old[i].second)
+                    m_Component.push_back(ComponentPair{c->GetRuntimeTypeIndex(), c});
+        }
+        else
+            transfer.Transfer(m_Component, "m_Component", kHideInEditorMask | kStrongPPtrMask);
+    }
+    transfer.Transfer(m_Layer, "m_Layer");
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        std::string name(m_Name.c_str());
+        transfer.Transfer(name, "m_Name");
+        if constexpr (TransferFunction::IsReading())
+            m_Name.Assign(name.c_str(), kMemString);
+    }
+    transfer.Transfer(m_Tag, "m_Tag");
+    StoredBool active{m_IsActive};
+    transfer.Transfer(active, "m_IsActive");
+    if constexpr (TransferFunction::IsReading())
+    {
+        m_IsActive = active.value;
+        // Data of that age stored prefab game objects as inactive.
+        if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
+            m_IsActive = 1;
+        m_ActiveCache = kActiveCacheUnknown;
+    }
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(GameObject)
+
+namespace Zazav
+{
+IMPLEMENT_OBJECT_SERIALIZE(Component)
+}
+
+// ---------------------------------------------------------------------------
+// Consistency repairs
+
+void GameObject::CheckConsistency()
+{
+    EditorExtension::CheckConsistency();
+    const int32_t id = GetInstanceID();
+    const char* className = GetTypeRecord()->className;
+
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        int32_t componentID = InstanceIDOf(m_Component[i].component);
+        for (size_t j = i + 1; j < m_Component.size();)
+        {
+            if (InstanceIDOf(m_Component[j].component) != componentID)
+            {
+                ++j;
+                continue;
+            }
+            LogErrorObjectF(id, "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                            className, GetName(), ClassNameOfTypeIndex(m_Component[j].typeIndex));
+            m_Component.erase(m_Component.begin() + j);
+        }
+    }
+
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        if (IsObjectLoadedOrAvailable(InstanceIDOf(m_Component[i].component)))
+        {
+            ++i;
+            continue;
+        }
+        LogErrorObjectF(id, "Component could not be loaded when loading game object. Cleaning up!");
+        m_Component.erase(m_Component.begin() + i);
+    }
+
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Zazav::Component* c = m_Component[i].component)
+            m_Component[i].typeIndex = c->GetRuntimeTypeIndex();
+
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        Zazav::Component* c = m_Component[i].component;
+        if (c != nullptr && c->GetGameObjectPtr() == this)
+        {
+            ++i;
+            continue;
+        }
+        if (c != nullptr && c->GetGameObjectPtr() == nullptr)
+        {
+            LogErrorObjectF(id, "Component (%s) has a broken GameObject reference. Fixing!",
+                            c->GetTypeRecord()->className);
+            c->SetGameObjectInternal(this);
+            ++i;
+            continue;
+        }
+        LogErrorObjectF(id, "Failed to load component (%s)! Removing it!",
+                        c != nullptr ? c->GetTypeRecord()->className : ClassNameOfTypeIndex(m_Component[i].typeIndex));
+        if (c != nullptr)
+            c->SetHideFlags(61);
+        m_Component.erase(m_Component.begin() + i);
+    }
+
+    if (EnsureUniqueTransform(false, false) > 1)
+    {
+        if (IsPersistent())
+            LogErrorObjectF(id, "Prefab has multiple Transform components! Removing them automatically would not be safe.");
+        else
+            LogErrorObjectF(id, "GameObject has multiple Transform components! Merged into single one.");
+    }
+}
+
+int GameObject::EnsureUniqueTransform(bool preferLater, bool allowOnPersistent)
+{
+    const TypeRecord* transformType = TypeOf<Transform>();
+    const TypeRecord* rectType = TypeOf<UI::RectTransform>();
+    int found = 0;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (m_Component[i].component != nullptr && IsDerivedFrom(m_Component[i].typeIndex, transformType))
+            ++found;
+
+    if (found > 1 && !allowOnPersistent && IsPersistent())
+        return found;
+
+    void (*merge)(Zazav::Component*, Zazav::Component*, bool) =
+        g_Hierarchy != nullptr ? g_Hierarchy->mergeTransform : nullptr;
+    Zazav::Component* kept = nullptr;
+    bool crossClassMerged = false;
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        Zazav::Component* c = m_Component[i].component;
+        if (c == nullptr || !IsDerivedFrom(m_Component[i].typeIndex, transformType))
+        {
+            ++i;
+            continue;
+        }
+        if (kept == nullptr || c == kept)
+        {
+            kept = c;
+            ++i;
+            continue;
+        }
+        Zazav::Component* removed = c;
+        if (c->GetRuntimeTypeIndex() == kept->GetRuntimeTypeIndex() || crossClassMerged)
+        {
+            if (merge != nullptr)
+                merge(c, kept, false);
+        }
+        else
+        {
+            bool keptIsRect = kept->GetRuntimeTypeIndex() == rectType->typeIndex;
+            crossClassMerged = true;
+            if (keptIsRect && !preferLater)
+            {
+                if (merge != nullptr)
+                    merge(c, kept, true);
+            }
+            else
+            {
+                // The newcomer stays; the one kept so far goes.
+                if (merge != nullptr)
+                    merge(kept, c, true);
+                removed = kept;
+                kept = c;
+            }
+        }
+        int at = GetComponentIndex(removed);
+        m_Component.erase(m_Component.begin() + at);
+        removed->SetGameObjectInternal(nullptr);
+        DestroySingleObject(removed);
+        i = 0; // positions moved; the scan restarts past the kept one
+    }
+
+    if (kept == nullptr)
+    {
+        LogErrorObjectF(GetInstanceID(), "Transform component could not be found on game object. Adding one!");
+        Object* created = transformType->factory != nullptr
+                              ? Object::CreateByType(transformType, 0, kMemBaseObject, kCreateObjectDefault)
+                              : nullptr;
+        if (created == nullptr)
+            return found;
+        created->Reset();
+        AddComponentInternal(static_cast<Zazav::Component*>(created));
+        kept = static_cast<Zazav::Component*>(created);
+    }
+
+    int at = GetComponentIndex(kept);
+    if (at > 0)
+    {
+        ComponentPair pair = m_Component[size_t(at)];
+        m_Component.erase(m_Component.begin() + at);
+        m_Component.insert(m_Component.begin(), pair);
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
 // Zazav::Component
 
 namespace Zazav
@@ -486,6 +756,16 @@ void Component::SetName(const char* name)
 {
     if (m_GameObject != nullptr)
         m_GameObject->SetName(name);
+}
+
+void Component::CheckConsistency()
+{
+    EditorExtension::CheckConsistency();
+    if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) >= 0)
+        return;
+    LogErrorObjectF(m_GameObject->GetInstanceID(), "CheckConsistency: GameObject does not reference component %s. Fixing.",
+                    GetTypeRecord()->className);
+    m_GameObject->AddComponentInternal(this);
 }
 
 void Component::SetEnabled(bool)

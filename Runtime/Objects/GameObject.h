@@ -34,7 +34,23 @@ struct ComponentPair
 {
     uint32_t typeIndex;
     Zazav::Component* component; // null only while loading
+
+    // Only the reference is stored; reading and remapping refresh the type
+    // index from the component.
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
+
+// The six transfer entry points of a class with serialized fields (the
+// definitions come from IMPLEMENT_OBJECT_SERIALIZE of the object transfers).
+#define ZZ_DECLARE_OBJECT_TRANSFERS()                                                                                  \
+    void VirtualRedirectTransfer(StreamWriteTransfer& transfer) override;                                              \
+    void VirtualRedirectTransfer(StreamReadTransfer& transfer) override;                                               \
+    void VirtualRedirectTransfer(RemapReferencesTransfer& transfer) override;                                          \
+    void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override;                                            \
+    void VirtualRedirectTransfer(SwappedStreamReadTransfer& transfer) override;                                        \
+    void VirtualRedirectTransfer(ConvertingReadTransfer& transfer) override;
 
 enum GameObjectActivationState : uint32_t
 {
@@ -90,6 +106,11 @@ struct GameObjectHierarchyHooks
     int (*childCount)(Zazav::Component* transform);
     // The game object of the child at the index (may be null).
     GameObject* (*childGameObject)(Zazav::Component* transform, int index);
+    // Merges one transform into another for EnsureUniqueTransform: the
+    // destination takes over the source's place in the tree and its children
+    // (and, with copyLocalValues, its local position, rotation and scale).
+    // The caller removes and destroys the source.
+    void (*mergeTransform)(Zazav::Component* source, Zazav::Component* destination, bool copyLocalValues);
 };
 void SetGameObjectHierarchyHooks(const GameObjectHierarchyHooks* hooks);
 
@@ -104,6 +125,7 @@ typedef void (*MarkInstanceIDFunction)(int32_t instanceID, void* collector);
 class GameObject : public EditorExtension
 {
     DECLARE_OBJECT_CLASS(GameObject)
+    ZZ_DECLARE_OBJECT_TRANSFERS()
 public:
     typedef dynamic_array<ComponentPair> Container;
 
@@ -111,6 +133,7 @@ public:
     ~GameObject() override;
 
     void AfterLoad(int mode) override;
+    void CheckConsistency() override;
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
@@ -134,6 +157,12 @@ public:
     int CountDerivedComponents(int32_t persistentTypeId) const;
     Zazav::Component* FindConflictingComponent(int32_t persistentTypeId) const;
     int GetComponentCount() const { return int(m_Component.size()); }
+    // Keeps exactly one Transform, at the front of the component list: a
+    // surplus one is merged into the kept one and destroyed; a missing one is
+    // added. Answers how many were found before any change. With
+    // allowOnPersistent false a persistent game object with several is left
+    // unchanged.
+    int EnsureUniqueTransform(bool preferLater, bool allowOnPersistent);
     Zazav::Component* GetComponentAtIndex(int index) const { return m_Component[index].component; }
     const Container& GetComponentContainer() const { return m_Component; }
     Container& GetComponentContainerInternal() { return m_Component; }
@@ -172,15 +201,11 @@ public:
     bool GetIsStatic() const { return false; }
     void SetIsStatic(bool) {}
 
-    // Serialized form (components, layer, name, tag, active flag) belongs to
-    // the game-object serialization; only the plain fields are visited here.
+    // Serialized fields in stream order (version 5): components (skipped
+    // under transfer flag 0x4000), layer, name, tag, active flag. Instantiated
+    // for the six backends in GameObject.cpp.
     template <class TransferFunction>
-    void TransferPlainFields(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Layer, "m_Layer");
-        transfer.Transfer(m_Tag, "m_Tag");
-        transfer.Transfer(m_IsActive, "m_IsActive");
-    }
+    void Transfer(TransferFunction& transfer);
 
 private:
     void ActivateAwakeRecursivelyInternal(int mode, struct ActivationAwakeQueue& queue);
@@ -202,6 +227,7 @@ namespace Zazav
 class Component : public EditorExtension
 {
     DECLARE_OBJECT_CLASS(Component)
+    ZZ_DECLARE_OBJECT_TRANSFERS()
 public:
     explicit Component(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
         : EditorExtension(label, mode)
@@ -209,6 +235,8 @@ public:
     }
 
     void AfterLoad(int) override {}
+    // A game object that does not list this component gets it back.
+    void CheckConsistency() override;
     const char* GetName() const override;
     void SetName(const char* name) override;
 
@@ -232,10 +260,13 @@ public:
     void SendMessageToSelf(const MessageRecord& message, MessageData& data);
     void MarkDependencies(MarkInstanceIDFunction mark, void* collector) const;
 
+    // The game object ties the component to its place: a copy between live
+    // objects (transfer flag 0x4000) leaves it out.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_GameObject, "m_GameObject");
+        if ((transfer.GetFlags() & 0x4000u) == 0)
+            transfer.Transfer(m_GameObject, "m_GameObject", 0x41);
     }
 
 private:

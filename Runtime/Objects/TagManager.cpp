@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -13,6 +17,8 @@ const CoreString& EmptyEngineString()
     return empty;
 }
 } // namespace
+
+IMPLEMENT_OBJECT_SERIALIZE(TagManager)
 
 bool CoreStringLess::operator()(const CoreString& a, const CoreString& b) const
 {

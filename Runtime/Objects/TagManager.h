@@ -13,6 +13,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/LabelAllocator.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Strings/CoreString.h"
 
 // Byte-wise name order, the shorter first on a common prefix.
@@ -46,6 +47,7 @@ enum : int32_t
 class TagManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(TagManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     typedef std::vector<CoreString, LabelAllocator<CoreString, kMemString>> StringList;
     typedef std::vector<SortingLayerEntry, LabelAllocator<SortingLayerEntry, kMemString>> SortingLayerList;

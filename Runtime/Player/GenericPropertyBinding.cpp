@@ -2,16 +2,13 @@
 
 #include <cstring>
 
-#include <zlib.h>
-
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/Crc32.h"
 
 uint32_t ComputeAttributeNameHash(const char* name)
 {
-    // zlib's table-driven CRC-32 (all-ones start, final complement) until the
-    // engine's own CRC helper lands.
-    return uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(name), uInt(std::strlen(name))));
+    return ComputeCRC32(name, std::strlen(name));
 }
 
 bool GenericPropertyBinding::RegisterProperty(const char* name, int32_t typeCode, Getter getter, Setter setter)

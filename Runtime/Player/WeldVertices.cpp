@@ -14,7 +14,7 @@ int32_t FloatBits(float f)
     return bits;
 }
 
-uint32_t HashPosition(const WeldVector3& p)
+uint32_t HashPosition(const Vector3f& p)
 {
     // 32-bit wrap-around arithmetic on the bit patterns.
     uint32_t h = uint32_t(FloatBits(p.x)) + 11u * uint32_t(FloatBits(p.y)) - 17u * uint32_t(FloatBits(p.z));
@@ -22,7 +22,7 @@ uint32_t HashPosition(const WeldVector3& p)
     return (h >> 12) ^ h ^ (h >> 22);
 }
 
-bool SameSkin(const WeldBoneInfluence& a, const WeldBoneInfluence& b)
+bool SameSkin(const BoneInfluence& a, const BoneInfluence& b)
 {
     for (int k = 0; k < 4; k++)
     {
@@ -36,7 +36,7 @@ bool SameSkin(const WeldBoneInfluence& a, const WeldBoneInfluence& b)
 }
 } // namespace
 
-bool WeldVertices(dynamic_array<WeldVector3>& positions, dynamic_array<WeldBoneInfluence>& skin,
+bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<BoneInfluence>& skin,
                   dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap)
 {
     const size_t n = positions.size();
@@ -79,18 +79,18 @@ bool WeldVertices(dynamic_array<WeldVector3>& positions, dynamic_array<WeldBoneI
 
     remap.resize_uninitialized(n);
 
-    WeldVector3* pos = positions.data();
-    WeldBoneInfluence* sk = hasSkin ? skin.data() : nullptr;
+    Vector3f* pos = positions.data();
+    BoneInfluence* sk = hasSkin ? skin.data() : nullptr;
     size_t kept = 0;
     for (size_t i = 0; i < n; i++)
     {
-        const WeldVector3 p = pos[i];
+        const Vector3f p = pos[i];
         const uint32_t bucket = mask & HashPosition(p);
 
         int32_t match = -1;
         for (int32_t f = buckets[bucket]; f != -1; f = next[f])
         {
-            const WeldVector3& q = pos[f];
+            const Vector3f& q = pos[f];
             if (q.x == p.x && q.y == p.y && q.z == p.z && (!hasSkin || SameSkin(sk[f], sk[i])))
             {
                 match = f;
@@ -125,9 +125,9 @@ bool WeldVertices(dynamic_array<WeldVector3>& positions, dynamic_array<WeldBoneI
     return true;
 }
 
-bool WeldVertexPositions(dynamic_array<WeldVector3>& positions, dynamic_array<uint16_t>& indices,
+bool WeldVertexPositions(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices,
                          dynamic_array<uint16_t>& remap)
 {
-    dynamic_array<WeldBoneInfluence> noSkin(kMemTempAlloc);
+    dynamic_array<BoneInfluence> noSkin(kMemTempAlloc);
     return WeldVertices(positions, noSkin, indices, remap);
 }

@@ -6,22 +6,17 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
 
-// Layout-compatible stand-in for the maths module's 3-float vector; swap for
-// Runtime/Math's Vector3f when it lands.
-struct WeldVector3
-{
-    float x, y, z;
-};
-
-// One record per vertex: four weights, then four bone indices.
-struct WeldBoneInfluence
+// A mesh's per-vertex skin record: four weights, then four bone indices.
+// Defined here until the mesh module, which owns it, exists.
+struct BoneInfluence
 {
     float weight[4];
     int32_t boneIndex[4];
 };
-static_assert(sizeof(WeldBoneInfluence) == 32, "skin records are 32 bytes");
+static_assert(sizeof(BoneInfluence) == 32, "skin records are 32 bytes");
 
 // The remap holds 16-bit vertex numbers, like the indices: at most this many
 // vertices can be welded.
@@ -37,9 +32,9 @@ enum
 // skin data and indices untouched, with the identity in the remap; bad input
 // (too many vertices, skin data of another length, an index past the last
 // vertex) logs an error, answers false and leaves the remap empty.
-bool WeldVertices(dynamic_array<WeldVector3>& positions, dynamic_array<WeldBoneInfluence>& skin,
+bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<BoneInfluence>& skin,
                   dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap);
 
 // The physics module's form: no skin data.
-bool WeldVertexPositions(dynamic_array<WeldVector3>& positions, dynamic_array<uint16_t>& indices,
+bool WeldVertexPositions(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices,
                          dynamic_array<uint16_t>& remap);

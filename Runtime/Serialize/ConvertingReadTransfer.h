@@ -138,7 +138,17 @@ public:
         else if constexpr (Traits::kKind == kSerializeScalar)
             ReadAtCurrent(data);
         else if constexpr (Traits::kKind == kSerializeString)
-            ReadString(data);
+        {
+            if constexpr (std::is_same_v<T, std::string>)
+                ReadString(data);
+            else
+            {
+                // Absent characters leave the old value.
+                std::string text(Traits::Data(data), Traits::Size(data));
+                ReadString(text);
+                Traits::Assign(data, text.data(), text.size());
+            }
+        }
         else if constexpr (Traits::kKind == kSerializeArray)
             TransferSTLStyleArray(data);
         else if constexpr (Traits::kKind == kSerializeReference)

@@ -38,6 +38,36 @@ struct SerializeTraits<PPtr<T>>
     }
 };
 
+// The object a reference read from a stream stands for: in file mode (flag
+// 0x1) through the loaded-reference resolution, producing without reading
+// under flag 0x800000; in memory mode the instance id itself, loaded on demand.
+inline Object* ResolveTransferredReference(int32_t instanceID, uint32_t transferFlags)
+{
+    if (transferFlags & kReadWriteFromSerializedFile)
+        return ResolveLoadedReference(instanceID, (transferFlags & kDontCreateReferencedObjects) != 0);
+    return DereferenceInstanceID(instanceID);
+}
+
+// A field holding an object pointer travels as a reference; reading resolves
+// it at once, and an object of another class reads as null.
+template <class T>
+struct SerializeTraits<T*>
+{
+    static constexpr SerializeKind kKind = kSerializeReference;
+    static const char* GetTypeString()
+    {
+        static std::string name;
+        return MakePPtrTypeName(TypeOf<T>(), name);
+    }
+    static int32_t GetInstanceID(T* const& p) { return p != nullptr ? p->GetInstanceID() : 0; }
+    template <class TF>
+    static void SetInstanceID(T*& p, int32_t id, TF& transfer)
+    {
+        Object* object = id != 0 ? ResolveTransferredReference(id, transfer.GetFlags()) : nullptr;
+        p = object != nullptr && object->Is(TypeOf<T>()) ? static_cast<T*>(object) : nullptr;
+    }
+};
+
 #define DECLARE_OBJECT_SERIALIZE()                                                                                     \
     void VirtualRedirectTransfer(StreamWriteTransfer& transfer) override;                                              \
     void VirtualRedirectTransfer(StreamReadTransfer& transfer) override;                                               \

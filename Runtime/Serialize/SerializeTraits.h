@@ -15,11 +15,14 @@
 // GetInstanceID / SetInstanceID.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Strings/ConstantString.h"
+#include "Runtime/Strings/CoreString.h"
 
 enum SerializeKind
 {
@@ -65,21 +68,52 @@ ZZ_SCALAR_TRAITS(char, "char")
 ZZ_SCALAR_TRAITS(bool, "bool")
 #undef ZZ_SCALAR_TRAITS
 
+// Strings: Data/Size to write, Assign to store what was read.
 template <>
 struct SerializeTraits<std::string>
 {
     static constexpr SerializeKind kKind = kSerializeString;
     static const char* GetTypeString() { return "string"; }
+    static const char* Data(const std::string& s) { return s.data(); }
+    static size_t Size(const std::string& s) { return s.size(); }
+    static void Assign(std::string& s, const char* text, size_t length) { s.assign(text, length); }
 };
 
-template <class T>
-struct SerializeTraits<std::vector<T>>
+template <>
+struct SerializeTraits<CoreString>
+{
+    static constexpr SerializeKind kKind = kSerializeString;
+    static const char* GetTypeString() { return "string"; }
+    static const char* Data(const CoreString& s) { return s.c_str(); }
+    static size_t Size(const CoreString& s) { return s.size(); }
+    static void Assign(CoreString& s, const char* text, size_t length) { s.assign(text, length); }
+};
+
+// Object names and other interned texts; a text with a NUL ends there.
+template <>
+struct SerializeTraits<ConstantString>
+{
+    static constexpr SerializeKind kKind = kSerializeString;
+    static const char* GetTypeString() { return "string"; }
+    static const char* Data(const ConstantString& s) { return s.c_str(); }
+    static size_t Size(const ConstantString& s) { return std::strlen(s.c_str()); }
+    static void Assign(ConstantString& s, const char* text, size_t length)
+    {
+        std::string copy(text, length);
+        s.Assign(copy.c_str(), kMemString);
+    }
+};
+
+// std::vector with a labelled allocator.
+template <class T, class A>
+struct SerializeTraits<std::vector<T, A>>
 {
     static constexpr SerializeKind kKind = kSerializeArray;
     typedef T value_type;
     static const char* GetTypeString() { return "vector"; }
-    static void Resize(std::vector<T>& c, size_t n) { c.resize(n); }
+    static void Resize(std::vector<T, A>& c, size_t n) { c.resize(n); }
 };
+
 
 template <class T>
 struct SerializeTraits<dynamic_array<T>>

@@ -126,6 +126,13 @@ protected:
             m_Cache.Read(&data[0], size_t(count));
         m_Cache.Align4();
     }
+    template <class S>
+    void ReadString(S& data)
+    {
+        std::string text;
+        ReadString(text);
+        SerializeTraits<S>::Assign(data, text.data(), text.size());
+    }
 
     template <class T>
     void ReadReference(T& data)
@@ -234,9 +241,9 @@ public:
             WriteValue(data);
         else if constexpr (Traits::kKind == kSerializeString)
         {
-            int32_t count = int32_t(data.size());
+            int32_t count = int32_t(Traits::Size(data));
             WriteValue(count);
-            m_Cache.Write(data.data(), data.size());
+            m_Cache.Write(Traits::Data(data), size_t(count));
             m_Cache.Align4();
         }
         else if constexpr (Traits::kKind == kSerializeArray)

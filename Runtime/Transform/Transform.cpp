@@ -7,6 +7,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
 // Sections: hooks and registration - construction and slots - storage
@@ -31,7 +35,9 @@ GameObject* ChildGameObject(Zazav::Component* c, int index)
 {
     return static_cast<Transform*>(c)->GetChild(index)->GetGameObjectPtr();
 }
-const GameObjectHierarchyHooks kHierarchyHooks = {&ParentGameObject, &ChildCount, &ChildGameObject};
+void MergeTransform(Zazav::Component* source, Zazav::Component* destination, bool copyLocalValues);
+const GameObjectHierarchyHooks kHierarchyHooks = {&ParentGameObject, &ChildCount, &ChildGameObject,
+                                                  &MergeTransform};
 
 void InitializeTransformClass()
 {
@@ -84,6 +90,13 @@ void SetRectTransformPoseHooks(const RectTransformPoseHooks* hooks)
 {
     g_RectHooks = hooks;
 }
+
+const RectTransformPoseHooks* GetRectTransformPoseHooks()
+{
+    return g_RectHooks;
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Transform)
 
 void Transform::RegisterClass()
 {
@@ -730,6 +743,94 @@ void Transform::CheckConsistency()
         ++i;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Merging a surplus transform (game-object repairs)
+
+namespace
+{
+void ReleaseTreeStorage(Transform* t)
+{
+    if (HierarchyStorage* s = t->GetStorage())
+        s->transforms[0]->ReleaseStorage();
+}
+
+// Both trees give their local values back to the serialized copies, the
+// links are rewired, and the trees that remain are rebuilt from the copies.
+void MergeTransform(Zazav::Component* sourceComponent, Zazav::Component* destinationComponent, bool copyLocalValues)
+{
+    Transform* source = static_cast<Transform*>(sourceComponent);
+    Transform* destination = static_cast<Transform*>(destinationComponent);
+    source->EnsureStorage();
+    destination->EnsureStorage();
+    Vector3f position = source->GetLocalPosition();
+    Quaternionf rotation = source->GetLocalRotation();
+    Vector3f scale = source->GetLocalScale();
+    ReleaseTreeStorage(source);
+    ReleaseTreeStorage(destination);
+
+    Transform::TransformList& sourceChildren = source->GetChildrenInternal();
+    // A destination below the source first leaves it, so that it can take
+    // the source's place.
+    if (destination->GetParent() == source)
+    {
+        size_t slot = source->FindChildSlot(destination);
+        if (slot < sourceChildren.size())
+            sourceChildren.erase(sourceChildren.begin() + slot);
+        destination->SetParentInternal(nullptr);
+    }
+
+    Transform* father = source->GetParent();
+    if (father != nullptr)
+    {
+        Transform::TransformList& siblings = father->GetChildrenInternal();
+        size_t slot = father->FindChildSlot(source);
+        if (destination->GetParent() == nullptr && father->FindChildSlot(destination) == siblings.size() &&
+            !father->IsChildOf(destination))
+        {
+            if (slot < siblings.size())
+                siblings[slot] = destination;
+            else
+                siblings.push_back(destination);
+            destination->SetParentInternal(father);
+            RemoveRootFromScene(destination);
+        }
+        else if (slot < siblings.size())
+            siblings.erase(siblings.begin() + slot);
+        source->SetParentInternal(nullptr);
+    }
+
+    if (source->GetSceneRootLink().IsLinked() && source->GetScene() != destination->GetScene())
+    {
+        ZazavScene* scene = source->GetScene();
+        RemoveRootFromScene(source);
+        if (destination->GetParent() == nullptr && !destination->GetSceneRootLink().IsLinked())
+            AddRootToScene(destination, scene);
+    }
+
+    Transform::TransformList& destinationChildren = destination->GetChildrenInternal();
+    for (size_t i = 0; i < sourceChildren.size(); ++i)
+    {
+        Transform* child = sourceChildren[i];
+        if (child == nullptr || child == destination || destination->FindChildSlot(child) < destinationChildren.size())
+            continue;
+        child->SetParentInternal(destination);
+        destinationChildren.push_back(child);
+    }
+    sourceChildren.clear();
+
+    if (copyLocalValues)
+    {
+        destination->m_LocalPosition = position;
+        destination->m_LocalRotation = rotation;
+        destination->m_LocalScale = scale;
+    }
+    destination->RebuildStorage();
+    // A father that lost the source to nobody still needs its storage back.
+    if (father != nullptr && father->GetStorage() == nullptr)
+        father->RebuildStorage();
+}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Destruction

@@ -70,10 +70,13 @@ struct RectTransformPoseHooks
     void (*restore)(Transform* transform, const Vector3f& worldPosition, const float size[2], bool sendUpdate);
 };
 void SetRectTransformPoseHooks(const RectTransformPoseHooks* hooks);
+// Null until the rect transform's module installs them.
+const RectTransformPoseHooks* GetRectTransformPoseHooks();
 
 class Transform : public Zazav::Component
 {
     DECLARE_OBJECT_CLASS(Transform)
+    ZZ_DECLARE_OBJECT_TRANSFERS()
 public:
     typedef dynamic_array<Transform*> TransformList;
 

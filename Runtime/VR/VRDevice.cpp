@@ -45,7 +45,7 @@ void EndOfFrameHook() { if (Current()) Current()->EndOfFrame(); }
 const int kEarlyFrameSlot = 25;
 const int kFixedStepSlot = 38;
 
-void SplashPoseTrampoline(const VRQuaternion& rotation, const VRVector3& offset, const VRVector3& velocity,
+void SplashPoseTrampoline(const Quaternionf& rotation, const Vector3f& offset, const Vector3f& velocity,
                           void* userData)
 {
     VRDeviceState* state = static_cast<VRDeviceState*>(userData);
@@ -252,7 +252,7 @@ bool VRDevice::CanPlayerRun(int argument) const
     return true;
 }
 
-bool VRDevice::ShowSplashOverlay(void* texture, const VRVector3& position, const VRVector3& size)
+bool VRDevice::ShowSplashOverlay(void* texture, const Vector3f& position, const Vector3f& size)
 {
     return m_State.showOverlay != nullptr && m_State.showOverlay(&m_State, texture, position, size);
 }
@@ -477,11 +477,12 @@ void VRDevice::UpdateCameraRig()
     VRTrackedNode center = {};
     std::strcpy(center.name, "HMD1_CenterEye");
     center.position = (left->position + right->position) * 0.5f;
-    VRQuaternion b = right->rotation;
+    Quaternionf b = right->rotation;
     if (Dot(left->rotation, b) < 0)
-        b = {-b.x, -b.y, -b.z, -b.w};
-    center.rotation = Normalize({(left->rotation.x + b.x) * 0.5f, (left->rotation.y + b.y) * 0.5f,
-                                 (left->rotation.z + b.z) * 0.5f, (left->rotation.w + b.w) * 0.5f});
+        b = -b;
+    const Quaternionf mid = (left->rotation + b) * 0.5f;
+    // A device that reports no rotation (all zeros) gets the identity, not NaNs.
+    center.rotation = Magnitude(mid) < 1e-12f ? Quaternionf::identity() : Normalize(mid);
     m_RigNodes.push_back(center);
 }
 
@@ -598,7 +599,7 @@ void VRDevice::StartSplash()
     if (scene == nullptr)
         return;
     const float grey = 77.0f / 255.0f;
-    m_Splash = NewWithLabel<VRSplashScreen>(kMemVR, *scene, *this, true, true, VRVector3{0, 0, 0}, 4.5, grey, grey,
+    m_Splash = NewWithLabel<VRSplashScreen>(kMemVR, *scene, *this, true, true, Vector3f{0, 0, 0}, 4.5, grey, grey,
                                             grey, 1.0f, 1.0f);
 }
 

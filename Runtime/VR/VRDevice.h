@@ -76,8 +76,8 @@ enum GfxVREventCode
 struct VRTrackedNode
 {
     char name[64];
-    VRVector3 position;
-    VRQuaternion rotation;
+    Vector3f position = Vector3f::zero();
+    Quaternionf rotation = Quaternionf::identity();
 };
 
 // Eye-texture layouts.
@@ -101,9 +101,9 @@ struct VRDeviceState
     void (*startRendering)(VRDeviceState* state);
     bool (*getTrackedNode)(VRDeviceState* state, int index, VRTrackedNode* out);
     VRSplashScreen* (*createSplash)(VRDeviceState* state);
-    void (*splashPose)(VRDeviceState* state, const VRQuaternion& cameraRotation, const VRVector3& offset,
-                       const VRVector3& velocity);
-    bool (*showOverlay)(VRDeviceState* state, void* texture, const VRVector3& position, const VRVector3& size);
+    void (*splashPose)(VRDeviceState* state, const Quaternionf& cameraRotation, const Vector3f& offset,
+                       const Vector3f& velocity);
+    bool (*showOverlay)(VRDeviceState* state, void* texture, const Vector3f& position, const Vector3f& size);
     void (*hideOverlay)(VRDeviceState* state);
     void (*present)(VRDeviceState* state);
     void* userData;
@@ -156,7 +156,7 @@ public:
     virtual void StartSplash() = 0;
     virtual bool HasPauseTest() const = 0;
     virtual bool CanPlayerRun(int argument) const = 0;
-    virtual bool ShowSplashOverlay(void* texture, const VRVector3& position, const VRVector3& size) = 0;
+    virtual bool ShowSplashOverlay(void* texture, const Vector3f& position, const Vector3f& size) = 0;
     virtual void HideSplashOverlay() = 0;
     virtual std::string GetDeviceName() const = 0;
     virtual std::string GetDeviceModel() const = 0;
@@ -193,7 +193,7 @@ public:
     void StartSplash() override;
     bool HasPauseTest() const override { return m_Active && m_State.isDisplayUnused != nullptr; }
     bool CanPlayerRun(int argument) const override;
-    bool ShowSplashOverlay(void* texture, const VRVector3& position, const VRVector3& size) override;
+    bool ShowSplashOverlay(void* texture, const Vector3f& position, const Vector3f& size) override;
     void HideSplashOverlay() override;
     std::string GetDeviceName() const override;
     std::string GetDeviceModel() const override;

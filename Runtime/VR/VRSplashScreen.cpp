@@ -39,7 +39,7 @@ void ComputeSplashQuadSize(int width, int height, float& x, float& y)
 }
 
 VRSplashScreen::VRSplashScreen(VRSplashScene& scene, IVRDevice& device, bool loadScene, bool followHead,
-                               const VRVector3& cameraPosition, double duration, float r, float g, float b, float a,
+                               const Vector3f& cameraPosition, double duration, float r, float g, float b, float a,
                                float distance)
     : m_Scene(scene), m_Device(device), m_LoadScene(loadScene), m_Duration(duration), m_Distance(distance),
       m_FollowHead(followHead)
@@ -130,7 +130,7 @@ void VRSplashScreen::PutImageUp(void* texture, float scale)
     ComputeSplashQuadSize(m_Scene.GetTextureWidth(texture), m_Scene.GetTextureHeight(texture), x, y);
     x *= scale;
     y *= scale;
-    const VRVector3 localPosition = {0, 0, m_Distance};
+    const Vector3f localPosition = {0, 0, m_Distance};
     if (m_Device.ShowSplashOverlay(texture, {0, 0, 3}, {x, y, 1}))
     {
         m_Scene.CreateQuad(m_Root, texture, localPosition, {x / 2, y, 1});
@@ -146,20 +146,17 @@ void VRSplashScreen::FollowStep(PoseCallback pose, void* poseUserData)
     const float dt = float(now - m_LastTime);
     m_LastTime = now;
 
-    const VRVector3 cameraPosition = m_Scene.GetPosition(m_Camera);
-    const VRQuaternion cameraRotation = m_Scene.GetRotation(m_Camera);
-    const VRVector3 rootBefore = m_Scene.GetPosition(m_Root);
+    const Vector3f cameraPosition = m_Scene.GetPosition(m_Camera);
+    const Quaternionf cameraRotation = m_Scene.GetRotation(m_Camera);
+    const Vector3f rootBefore = m_Scene.GetPosition(m_Root);
     const bool first = !m_FollowStarted;
 
-    VRQuaternion target;
+    Quaternionf target = cameraRotation;
     if (first)
-    {
-        target = cameraRotation;
         m_FollowStarted = true;
-    }
     else
     {
-        const VRQuaternion rootRotation = m_Scene.GetRotation(m_Root);
+        const Quaternionf rootRotation = m_Scene.GetRotation(m_Root);
         const float angle = AngleBetweenDegrees(Forward(cameraRotation), Forward(rootRotation));
         m_FollowRate += dt * (angle < kFollowAngleDegrees ? -kFollowLimit * angle : kFollowLimit);
         m_FollowRate = m_FollowRate < -kFollowLimit ? -kFollowLimit : (m_FollowRate > kFollowLimit ? kFollowLimit : m_FollowRate);
@@ -171,16 +168,16 @@ void VRSplashScreen::FollowStep(PoseCallback pose, void* poseUserData)
         }
         else if (m_FollowAmount > kFollowLimit)
             m_FollowAmount = kFollowLimit;
-        target = Slerp(rootRotation, cameraRotation, m_FollowAmount);
+        target = QuaternionSlerp(rootRotation, cameraRotation, m_FollowAmount);
     }
     target = RemoveRoll(target);
 
-    const VRVector3 offset = Forward(target) * m_Distance;
+    const Vector3f offset = Forward(target) * m_Distance;
     m_Scene.SetPose(m_Root, cameraPosition + offset, target);
 
     if (pose != nullptr)
     {
-        VRVector3 velocity;
+        Vector3f velocity = Vector3f::zero();
         if (!first && dt > 0)
             velocity = (offset - (rootBefore - cameraPosition)) * (1.0f / dt);
         pose(cameraRotation, offset, velocity, poseUserData);

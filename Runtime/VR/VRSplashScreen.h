@@ -19,20 +19,20 @@ public:
     virtual ~VRSplashScene() = default;
 
     // "camera" with Transform and Camera, clear flags 2 and the colour.
-    virtual Object* CreateCamera(const VRVector3& position, const float backgroundColor[4]) = 0;
+    virtual Object* CreateCamera(const Vector3f& position, const float backgroundColor[4]) = 0;
     // "SplashRootObject" with a Transform.
-    virtual Object* CreateRoot(const VRVector3& position) = 0;
+    virtual Object* CreateRoot(const Vector3f& position) = 0;
     virtual bool IsAlive(Object* object) = 0;
-    virtual VRVector3 GetPosition(Object* object) = 0;
-    virtual VRQuaternion GetRotation(Object* object) = 0;
-    virtual void SetPose(Object* object, const VRVector3& position, const VRQuaternion& rotation) = 0;
+    virtual Vector3f GetPosition(Object* object) = 0;
+    virtual Quaternionf GetRotation(Object* object) = 0;
+    virtual void SetPose(Object* object, const Vector3f& position, const Quaternionf& rotation) = 0;
     virtual void Deactivate(Object* object) = 0;
     virtual void ClearCameraVRTracking(Object* camera) = 0;
     // "Quad" with the built-in quad mesh (vertex colours 0.5), a material of
     // "Hidden/Internal-GUITexture" with the texture as "_MainTex"; a child of
     // the root keeping its world position, then given the local pose.
-    virtual Object* CreateQuad(Object* root, void* texture, const VRVector3& localPosition,
-                               const VRVector3& localScale) = 0;
+    virtual Object* CreateQuad(Object* root, void* texture, const Vector3f& localPosition,
+                               const Vector3f& localScale) = 0;
 
     // The player settings' splash texture, else the built-in
     // "ZazavSplash-cube.png"; null when neither exists.
@@ -54,13 +54,13 @@ class IVRDevice;
 class VRSplashScreen
 {
 public:
-    typedef void (*PoseCallback)(const VRQuaternion& cameraRotation, const VRVector3& offset,
-                                 const VRVector3& velocity, void* userData);
+    typedef void (*PoseCallback)(const Quaternionf& cameraRotation, const Vector3f& offset,
+                                 const Vector3f& velocity, void* userData);
 
     // The background is cleared to (0, 0, 0, 0) instead when the player
     // settings name a VR splash texture.
     VRSplashScreen(VRSplashScene& scene, IVRDevice& device, bool loadScene, bool followHead,
-                   const VRVector3& cameraPosition, double duration, float r, float g, float b, float a,
+                   const Vector3f& cameraPosition, double duration, float r, float g, float b, float a,
                    float distance);
     virtual ~VRSplashScreen();
 

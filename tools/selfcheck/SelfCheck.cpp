@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < threadCount; ++i)
     {
         data[i] = WorkerData{i, 0};
-        std::snprintf(names[i], sizeof(names[i]), "SelfCheck %d", i);
+        std::snprintf(names[i], sizeof(names[i]), "SelfCheck %d", i % 16);
         threads[i].SetName(names[i]);
         threads[i].Run(&WorkerMain, &data[i]);
     }

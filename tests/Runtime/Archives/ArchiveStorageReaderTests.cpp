@@ -6,10 +6,13 @@
 #include <cstring>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "ArchiveTestSupport.h"
 #include "Runtime/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "tests/support/LogCapture.h"
 
 namespace
@@ -398,6 +401,42 @@ TEST_F(ArchiveReaderTest, AFailedFirstOpenOfTheFileLeavesNoUserBehind)
     EXPECT_EQ(ReadRange(r, 0, data.size()), data);
     r->ReleaseFile();
     r->Release();
+}
+
+// Readers are shared objects: whichever thread drops the last reference
+// destroys the reader and frees it under label File.
+TEST_F(ArchiveReaderTest, TheLastReferenceOnAnyThreadFreesTheReader)
+{
+    Bytes data = PatternBytes(3000, 5);
+    std::string path = m_Scratch.Write("shared", BuildFSArchive(Lz4Blocks(data, 1000), {}));
+    ArchiveStorageReader* r = ArchiveStorageReader::Create();
+    ASSERT_EQ(r->OpenArchive(path.c_str()), 0);
+    BaseAllocator* owner = GetMemoryManager().FindOwner(r);
+    ASSERT_NE(owner, nullptr);
+    const int kThreads = 4;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        r->AddRef(); // taken for each thread before it starts
+    EXPECT_EQ(r->GetRefCount(), kThreads + 1);
+    r->ReleaseFile();
+    r->Release(); // the creator lets go first
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([r, &data, &failures] {
+            if (!r->AcquireFile())
+                failures++;
+            else
+            {
+                if (ReadRange(r, 500, 1000) != Bytes(data.begin() + 500, data.begin() + 1500))
+                    failures++;
+                r->ReleaseFile();
+            }
+            r->Release();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_FALSE(owner->Contains(r));
 }
 
 // Regenerates the fuzz corpus seeds: ZZ_WRITE_FUZZ_SEEDS=<folder>.

@@ -10,8 +10,8 @@
 
 #include "../Archives/ArchiveTestSupport.h"
 #include "Runtime/AssetBundles/CachingManager.h"
-#include "Runtime/AssetBundles/PendingPlatform.h"
 #include "Runtime/Files/FileSystem.h"
+#include "platform/ios/SandboxFolders.h"
 #include "tests/support/LogCapture.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         CreateFileSystem();
-        pending::SetSandboxRoot(m_Scratch.Path().c_str());
+        SetSandboxRoot(m_Scratch.Path().c_str());
         SetCacheTimeForTests(kNow);
     }
     void TearDown() override
@@ -57,7 +57,7 @@ protected:
         ResetCachingManagerForTests();
         SetCacheTimeForTests(0);
         SetCacheDiskSpaceForTests(0);
-        pending::SetSandboxRoot(nullptr);
+        SetSandboxRoot(nullptr);
         DestroyFileSystem();
     }
 
@@ -348,10 +348,10 @@ TEST_F(CacheTest, StartUpKeepsOnlyLockedTemporaryFolders)
 TEST_F(CacheTest, NoLibraryFolder)
 {
     LogCapture log;
-    pending::SetLibraryFolderReported(false);
+    SetLibraryFolderReportedForTests(false);
     EXPECT_EQ(GetCacheRoot(), "");
     EXPECT_EQ(GetCachePath("Shared", false), "Shared");
-    pending::SetLibraryFolderReported(true);
+    SetLibraryFolderReportedForTests(true);
     // A file where the cache root should be: no temporary folder.
     WriteText(Root(), "in the way");
     EXPECT_EQ(GetCachingTempDirectory(), "");

@@ -218,6 +218,37 @@ TEST(MemoryManagerChild, Standard)
     EXPECT_STREQ(mm.FindOwner(t2)->GetName(), "ALLOC_TEMP_JOB");
     FreeWithLabel(t2, kMemTempAlloc);
 
+    // The direct temporary path answers as the general one: size 0 and a
+    // missing alignment, a wide alignment, a full stack spilling to its
+    // overflow, an alignment nothing can honour, frees out of order.
+    {
+        size_t before = temp->GetAllocatedMemorySize();
+        void* a0 = AllocateAligned(0, 0, kMemTempAlloc, 0, "", 0);
+        void* a64 = AllocateWithLabel(10, kMemTempAlloc, 64, "", 0);
+        void* big = AllocateAligned(900 * 1024, 16, kMemTempAlloc, 0, "", 0);
+        void* spill = AllocateAligned(200 * 1024, 16, kMemTempAlloc, 0, "", 0);
+        ASSERT_NE(a0, nullptr);
+        EXPECT_TRUE(IsAligned(a0, 16));
+        EXPECT_TRUE(temp->Contains(a0));
+        EXPECT_EQ(temp->GetPtrSize(a0), 1u);
+        EXPECT_TRUE(IsAligned(a64, 64));
+        EXPECT_TRUE(temp->Contains(big));
+        ASSERT_NE(spill, nullptr);
+        EXPECT_STREQ(mm.FindOwner(spill)->GetName(), "ALLOC_TEMP_JOB");
+        EXPECT_EQ(temp->GetAllocatedMemorySize(), before + 1 + 10 + 900 * 1024);
+        EXPECT_EQ(AllocateAligned(16, 48, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, "", 0), nullptr);
+        EXPECT_EQ(log.Count("Overflow in memory allocator."), 1u);
+        log.Clear();
+        FreeWithLabel(a64, kMemTempAlloc);
+        FreeWithLabel(spill, kMemTempAlloc);
+        FreeWithLabel(a0, kMemTempAlloc);
+        FreeWithLabel(big, kMemTempAlloc);
+        EXPECT_EQ(temp->GetAllocatedMemorySize(), before);
+        void* again = AllocateAligned(32, 16, kMemTempAlloc, 0, "", 0);
+        EXPECT_EQ(again, a0); // the stack is empty again
+        FreeWithLabel(again, kMemTempAlloc);
+    }
+
     // A thread that never initialised gets TempAlloc through TempOverflow;
     // one that did gets its own stack.
     std::thread([&mm] {

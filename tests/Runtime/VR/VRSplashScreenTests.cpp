@@ -12,9 +12,9 @@
 struct VRSplashScene::Object
 {
     std::string name;
-    VRVector3 position;
-    VRQuaternion rotation;
-    VRVector3 scale;
+    Vector3f position = Vector3f::zero();
+    Quaternionf rotation = Quaternionf::identity();
+    Vector3f scale = Vector3f::zero();
     float color[4] = {};
     bool active = true;
     bool alive = true;
@@ -33,35 +33,40 @@ namespace
 double g_Now = 0;
 double Now() { return g_Now; }
 
+Quaternionf YawDegrees(float degrees)
+{
+    return EulerToQuaternion(Vector3f(0.0f, degrees * 3.14159265358979f / 180.0f, 0.0f));
+}
+
 class FakeSplashScene final : public VRSplashScene
 {
 public:
-    Object* CreateCamera(const VRVector3& p, const float c[4]) override
+    Object* CreateCamera(const Vector3f& p, const float c[4]) override
     {
         camera.name = "camera";
         camera.position = p;
         std::memcpy(camera.color, c, sizeof(camera.color));
         return &camera;
     }
-    Object* CreateRoot(const VRVector3& p) override
+    Object* CreateRoot(const Vector3f& p) override
     {
         root.name = "SplashRootObject";
         root.position = p;
         return &root;
     }
     bool IsAlive(Object* o) override { return o->alive; }
-    VRVector3 GetPosition(Object* o) override { return o->position; }
-    VRQuaternion GetRotation(Object* o) override { return o->rotation; }
-    void SetPose(Object* o, const VRVector3& p, const VRQuaternion& r) override
+    Vector3f GetPosition(Object* o) override { return o->position; }
+    Quaternionf GetRotation(Object* o) override { return o->rotation; }
+    void SetPose(Object* o, const Vector3f& p, const Quaternionf& r) override
     {
         o->position = p;
         o->rotation = r;
     }
     void Deactivate(Object* o) override { o->active = false; }
     void ClearCameraVRTracking(Object* c) override { c->vrTracking = false; }
-    Object* CreateQuad(Object*, void*, const VRVector3& local, const VRVector3& scale) override
+    Object* CreateQuad(Object*, void*, const Vector3f& local, const Vector3f& scale) override
     {
-        quads.push_back({"Quad", local, {}, scale});
+        quads.push_back({"Quad", local, Quaternionf::identity(), scale});
         return &quads.back();
     }
     void* GetSplashTexture() override { return texture; }
@@ -102,7 +107,7 @@ struct Splash : ::testing::Test
         GetVRServices().splashScene = &scene;
         GetVRSettings() = VRSettings();
         scene.quads.reserve(8);
-        device.GetState().showOverlay = [](VRDeviceState*, void*, const VRVector3&, const VRVector3&) {
+        device.GetState().showOverlay = [](VRDeviceState*, void*, const Vector3f&, const Vector3f&) {
             g_OverlayShows++;
             return g_OverlayAccepts;
         };
@@ -234,9 +239,9 @@ TEST_F(Splash, SmallTurnsDecayLargeTurnsFollowSlowly)
     struct Pose
     {
         int calls = 0;
-        VRVector3 velocity;
+        Vector3f velocity = Vector3f::zero();
     } pose;
-    auto callback = [](const VRQuaternion&, const VRVector3&, const VRVector3& v, void* user) {
+    auto callback = [](const Quaternionf&, const Vector3f&, const Vector3f& v, void* user) {
         Pose* p = static_cast<Pose*>(user);
         p->calls++;
         p->velocity = v;
@@ -248,7 +253,7 @@ TEST_F(Splash, SmallTurnsDecayLargeTurnsFollowSlowly)
     EXPECT_EQ(pose.velocity.z, 0.0f);
 
     // A 5 degree turn: the rate goes negative, the amount stays at 0.
-    scene.camera.rotation = AxisAngleDegrees({0, 1, 0}, 5);
+    scene.camera.rotation = YawDegrees(5);
     for (int i = 0; i < 10; i++)
     {
         g_Now += 0.1;
@@ -258,7 +263,7 @@ TEST_F(Splash, SmallTurnsDecayLargeTurnsFollowSlowly)
     EXPECT_NEAR(scene.root.position.x, 0.0f, 1e-6f);
 
     // A 90 degree turn: the quad swings after the head, at most 5% per step.
-    scene.camera.rotation = AxisAngleDegrees({0, 1, 0}, 90);
+    scene.camera.rotation = YawDegrees(90);
     float lastAngle = 90;
     for (int i = 0; i < 20; i++)
     {

@@ -207,7 +207,7 @@ TEST_P(ArchiveConverterTest, ShortInputCreatesNothing)
     EXPECT_EQ(converter.GetNodes(), nullptr);
     EXPECT_FALSE(converter.Finish(nullptr));
     EXPECT_EQ(l.headerCalls, 0);
-    EXPECT_FALSE(FileExists(l.path));
+    EXPECT_FALSE(ExistsOnDisk(l.path));
 }
 
 TEST_P(ArchiveConverterTest, RefusedInputsFail)

@@ -60,7 +60,7 @@ TEST_F(ArchiveWriterTest, LayoutsRoundTripThroughTheReader)
         uint32_t crc = 1;
         ASSERT_TRUE(w.EndArchive(&crc));
         EXPECT_EQ(crc, c.temporary ? Crc32Of(data) : 0u);
-        EXPECT_FALSE(FileExists(path + ".tmp"));
+        EXPECT_FALSE(ExistsOnDisk(path + ".tmp"));
 
         ReadBack back = ReadArchiveBack(path);
         ASSERT_EQ(back.result, 0);

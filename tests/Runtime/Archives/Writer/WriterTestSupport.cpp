@@ -25,7 +25,7 @@ ReadBack ReadArchiveBack(const std::string& path)
     return out;
 }
 
-bool FileExists(const std::string& path)
+bool ExistsOnDisk(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;

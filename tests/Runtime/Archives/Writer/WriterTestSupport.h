@@ -20,5 +20,6 @@ struct ReadBack
 
 // Opens the archive at path (any handler) and reads its whole stream.
 ReadBack ReadArchiveBack(const std::string& path);
-bool FileExists(const std::string& path);
+// stat of the path succeeds (the local disk, not the mounted handlers).
+bool ExistsOnDisk(const std::string& path);
 uint32_t Crc32Of(const Bytes& data);

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "Runtime/Files/FileSystemMoves.h"
 #include "Runtime/Files/LocalFileSystem.h"
 #include "Runtime/Files/MemoryFileSystem.h"
+#include "platform/ios/BackupExclusion.h"
+#include "platform/ios/SandboxFolders.h"
 #include "tests/support/LogCapture.h"
 
 namespace fs = std::filesystem;
@@ -214,6 +217,44 @@ TEST_F(FileSystemTest, LocalPaths)
     uint64_t bytes = 0;
     EXPECT_TRUE(local->GetAvailableDiskSpace(m_Dir.c_str(), bytes));
     EXPECT_FALSE(local->GetAvailableDiskSpace(P("missing/deeper").c_str(), bytes));
+}
+
+// The iOS handler answers with the sandbox's folders without being told them,
+// follows a new sandbox root at once, and lets a test pin a folder.
+TEST_F(FileSystemTest, IphoneFoldersFollowTheSandbox)
+{
+    LocalFileSystemHandler* local = static_cast<LocalFileSystemHandler*>(GetFileSystem()->GetLocalFileSystem());
+    SetSandboxRoot(m_Dir.c_str());
+    EXPECT_EQ(local->GetApplicationPath(), m_Dir + "/Zazav.app");
+    EXPECT_EQ(local->GetApplicationContentsPath(), m_Dir + "/Zazav.app");
+    EXPECT_EQ(local->GetDataFolder(), m_Dir + "/Zazav.app/Data");
+    EXPECT_EQ(local->GetManagedFolder(), m_Dir + "/Zazav.app/Data/Managed");
+    EXPECT_EQ(local->GetLibraryFolder(), m_Dir + "/Library");
+    EXPECT_EQ(local->GetCachesFolder(), m_Dir + "/Library/Caches");
+    SetSandboxFoldersReported(true, false);
+    EXPECT_EQ(local->GetCachesFolder(), "");
+    SetSandboxFoldersReported(true, true);
+
+    ApplicationFolders pinned;
+    pinned.library = P("pinned");
+    SetApplicationFolders(pinned);
+    EXPECT_EQ(local->GetLibraryFolder(), P("pinned"));
+    EXPECT_EQ(local->GetApplicationPath(), m_Dir + "/Zazav.app"); // empty fields still follow
+    SetApplicationFolders(ApplicationFolders());
+    EXPECT_EQ(local->GetLibraryFolder(), m_Dir + "/Library");
+    SetSandboxRoot(nullptr);
+
+    // The backup flag is the platform's attribute.
+    Write("f", "x");
+    bool xattrs = setxattr(P("f").c_str(), "user.zz-probe", "1", 1, 0) == 0;
+    FileEntry f(P("f").c_str());
+    EXPECT_TRUE(local->SetFileFlags(f, 10, 10));
+    EXPECT_EQ(PlatformIsExcludedFromBackup(P("f").c_str()), xattrs);
+    EXPECT_EQ(IsExcludedFromBackup(P("f").c_str()), xattrs);
+    EXPECT_TRUE(local->SetFileFlags(f, 1, 0)); // changes nothing
+    EXPECT_EQ(PlatformIsExcludedFromBackup(P("f").c_str()), xattrs);
+    EXPECT_TRUE(local->SetFileFlags(f, 8, 0));
+    EXPECT_FALSE(PlatformIsExcludedFromBackup(P("f").c_str()));
 }
 
 TEST_F(FileSystemTest, EnumerateFiltersOrderAndLinkLoops)

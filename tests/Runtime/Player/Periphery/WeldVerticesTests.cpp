@@ -11,10 +11,10 @@
 
 namespace
 {
-dynamic_array<WeldVector3> Positions(std::initializer_list<WeldVector3> list)
+dynamic_array<Vector3f> Positions(std::initializer_list<Vector3f> list)
 {
-    dynamic_array<WeldVector3> a(kMemDefault);
-    for (const WeldVector3& v : list)
+    dynamic_array<Vector3f> a(kMemDefault);
+    for (const Vector3f& v : list)
         a.push_back(v);
     return a;
 }
@@ -32,9 +32,9 @@ std::vector<uint16_t> ToVector(const dynamic_array<uint16_t>& a)
     return std::vector<uint16_t>(a.begin(), a.end());
 }
 
-WeldBoneInfluence Skin(float w0, int bone0)
+BoneInfluence Skin(float w0, int bone0)
 {
-    WeldBoneInfluence s = {};
+    BoneInfluence s = {};
     s.weight[0] = w0;
     s.weight[1] = 1.0f - w0;
     s.boneIndex[0] = bone0;
@@ -73,7 +73,7 @@ TEST(WeldVertices, AllUniqueLeavesDataAndGivesIdentity)
 
 TEST(WeldVertices, EmptyArrayIsNotWelded)
 {
-    dynamic_array<WeldVector3> positions(kMemDefault);
+    dynamic_array<Vector3f> positions(kMemDefault);
     dynamic_array<uint16_t> indices(kMemDefault);
     dynamic_array<uint16_t> remap(kMemDefault);
     EXPECT_FALSE(WeldVertexPositions(positions, indices, remap));
@@ -123,7 +123,7 @@ TEST(WeldVertices, SkinWeightsWithinToleranceMerge)
     for (const Case& c : cases)
     {
         auto positions = Positions({{1, 2, 3}, {1, 2, 3}});
-        dynamic_array<WeldBoneInfluence> skin(kMemDefault);
+        dynamic_array<BoneInfluence> skin(kMemDefault);
         skin.push_back(Skin(c.w0, c.bone0));
         skin.push_back(Skin(c.w1, c.bone1));
         auto indices = Indices({1, 0});
@@ -141,7 +141,7 @@ TEST(WeldVertices, SkinWeightsWithinToleranceMerge)
 
 TEST(WeldVertices, ExactlyTheLargestVertexCountWelds)
 {
-    dynamic_array<WeldVector3> positions(kMemDefault);
+    dynamic_array<Vector3f> positions(kMemDefault);
     for (int i = 0; i < kMaxWeldVertexCount; i++)
         positions.push_back({float(i % 1000), 0, 0});
     auto indices = Indices({65535, 0, 1001});
@@ -157,7 +157,7 @@ TEST(WeldVertices, RefusesInputItCannotAddress)
 {
     LogCapture log;
 
-    dynamic_array<WeldVector3> big(kMemDefault);
+    dynamic_array<Vector3f> big(kMemDefault);
     for (int i = 0; i < kMaxWeldVertexCount + 1; i++)
         big.push_back({0, 0, 0});
     auto indices = Indices({0, 1});
@@ -174,7 +174,7 @@ TEST(WeldVertices, RefusesInputItCannotAddress)
     EXPECT_EQ(ToVector(badIndices), (std::vector<uint16_t>{0, 2}));
     EXPECT_TRUE(log.Contains("index 2 at 1"));
 
-    dynamic_array<WeldBoneInfluence> shortSkin(kMemDefault);
+    dynamic_array<BoneInfluence> shortSkin(kMemDefault);
     shortSkin.push_back(Skin(1, 0));
     auto okIndices = Indices({0, 1});
     EXPECT_FALSE(WeldVertices(small, shortSkin, okIndices, remap));

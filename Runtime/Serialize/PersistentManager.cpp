@@ -1,0 +1,962 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+// Sections: creation, path names, id table, files, reading one object,
+// whole files, integration, queries.
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialize/AwakeQueue.h"
+#include "Runtime/Serialize/ScalarConverters.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Strings/StringUtilities.h"
+#include "Runtime/Threads/Mutex.h"
+
+namespace
+{
+PersistentManager* g_Manager = nullptr;
+
+std::string ToLower(const std::string& s)
+{
+    std::string r(s);
+    for (char& c : r)
+        c = ToLowerAscii(c);
+    return r;
+}
+
+bool IsBuiltinResourcesName(const std::string& path)
+{
+    return StrICmp(path.c_str(), "library/zazav default resources") == 0 ||
+           StrICmp(path.c_str(), "library/zazav editor resources") == 0;
+}
+
+// Loads a companion image completely; null when the file is absent.
+dynamic_array<uint8_t>* LoadResourceImage(const std::string& path)
+{
+    if (!FileExists(path))
+        return nullptr;
+    uint64_t length = GetFileLength(path);
+    dynamic_array<uint8_t>* image = NewWithLabel<dynamic_array<uint8_t>>(kMemResource, kMemResource);
+    image->resize_uninitialized(size_t(length));
+    if (image->size() != length || (length != 0 && !ReadFromFile(path, image->data(), 0, length)))
+        LogErrorF("Resource image couldn't be loaded completely");
+    return image;
+}
+
+// ---- global manager hooks --------------------------------------------------
+
+int32_t HookInstanceIDForPath(const char* path, int64_t localID)
+{
+    return g_Manager != nullptr ? g_Manager->InstanceIDForPathAndLocalID(path, localID) : 0;
+}
+void HookLoadInstanceIDs(const int32_t* ids, size_t count)
+{
+    if (g_Manager == nullptr)
+        return;
+    g_Manager->LoadObjects(ids, count);
+    g_Manager->IntegrateAll();
+}
+int HookLoadFileCompletely(const char* path)
+{
+    return g_Manager != nullptr && !g_Manager->LoadFileCompletely(path) ? 0 : 1;
+}
+const GlobalManagerLoadHooks kLoadHooks = {&HookInstanceIDForPath, &HookLoadInstanceIDs, &HookLoadFileCompletely,
+                                           nullptr};
+} // namespace
+
+// ---- creation --------------------------------------------------------------
+
+PersistentManager* CreatePersistentManager()
+{
+    DestroyPersistentManager();
+    g_Manager = NewWithLabel<PathNamePersistentManager>(kMemManager, 2);
+    SetPersistentObjectProvider(g_Manager);
+    SetSerializedReferenceResolver(g_Manager);
+    SetGlobalManagerLoadHooks(&kLoadHooks);
+    return g_Manager;
+}
+
+void DestroyPersistentManager()
+{
+    if (g_Manager == nullptr)
+        return;
+    SetGlobalManagerLoadHooks(nullptr);
+    if (GetSerializedReferenceResolver() == g_Manager)
+        SetSerializedReferenceResolver(nullptr);
+    if (GetPersistentObjectProvider() == g_Manager)
+        SetPersistentObjectProvider(nullptr);
+    DeleteObjectWithLabel(g_Manager, kMemManager);
+    g_Manager = nullptr;
+}
+
+PersistentManager* GetPersistentManager()
+{
+    return g_Manager;
+}
+
+const GlobalManagerLoadHooks& GetPersistentManagerLoadHooks()
+{
+    return kLoadHooks;
+}
+
+PersistentManager::PersistentManager(int cacheBlockCount) : m_CacheBlockCount(cacheBlockCount)
+{
+    RegisterScalarConverters();
+}
+
+PersistentManager::~PersistentManager()
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    for (StreamEntry& s : m_Streams)
+        ReleaseStream(s, true);
+}
+
+void LoadProgress::Step()
+{
+    done = std::min(done + 1.0f, total);
+    if (progress != nullptr)
+        *progress = total == 0.0f ? 1.0f : done * scale / total;
+}
+
+// ---- path names ------------------------------------------------------------
+
+int PersistentManager::StreamIndexForPath(const char* path, bool create)
+{
+    return StreamIndexForPath(std::string(path != nullptr ? path : ""), create);
+}
+
+void PersistentManager::AddStreamSlot()
+{
+    m_Streams.emplace_back();
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+}
+
+int PathNamePersistentManager::StreamIndexForPath(const std::string& path, bool create)
+{
+    std::string key = ToLower(path);
+    auto it = m_IndexByLowerName.find(key);
+    if (it != m_IndexByLowerName.end())
+        return it->second;
+    if (!create)
+        return -1;
+    int index = int(m_Names.size());
+    m_Names.push_back(path);
+    m_IndexByLowerName.emplace(key, index);
+    AddStreamSlot();
+    return index;
+}
+
+std::string PathNamePersistentManager::PathForStreamIndex(int index)
+{
+    return index >= 0 && size_t(index) < m_Names.size() ? m_Names[size_t(index)] : std::string();
+}
+
+CoreString PathNamePersistentManager::PathForStreamIndexCore(int index)
+{
+    return CoreString(PathForStreamIndex(index).c_str());
+}
+
+// ---- id table --------------------------------------------------------------
+
+int32_t PersistentManager::IdentifierToInstanceID(int32_t fileIndex, int64_t localID)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    if (fileIndex == -1)
+        return 0;
+    if (m_RangeFileIndex != -1 && fileIndex == m_RangeFileIndex)
+        return int32_t(int64_t(m_RangeFirstID) + 2 * localID);
+    auto it = m_IDByIdentifier.find(Identifier(fileIndex, localID));
+    if (it != m_IDByIdentifier.end())
+        return it->second;
+    m_HighestInstanceID += 2;
+    int32_t id = m_HighestInstanceID;
+    m_IDByIdentifier.emplace(Identifier(fileIndex, localID), id);
+    m_IdentifierByID.emplace(id, Identifier(fileIndex, localID));
+    return id;
+}
+
+bool PersistentManager::InstanceIDToIdentifier(int32_t id, int32_t& fileIndex, int64_t& localID)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    if (m_RangeFileIndex != -1 && id >= m_RangeFirstID && id <= m_RangeLastID)
+    {
+        fileIndex = m_RangeFileIndex;
+        localID = (int64_t(id) - m_RangeFirstID) / 2;
+        return true;
+    }
+    auto it = m_IdentifierByID.find(id);
+    if (it == m_IdentifierByID.end())
+    {
+        fileIndex = -1;
+        localID = 0;
+        return false;
+    }
+    fileIndex = it->second.first;
+    localID = it->second.second;
+    return true;
+}
+
+bool PersistentManager::InstanceIDToFileAndLocalID(int32_t id, FileAndLocalID& out)
+{
+    return InstanceIDToIdentifier(id, out.fileIndex, out.localID);
+}
+
+int32_t PersistentManager::LocalToInstanceIDInFile(int32_t fileIndex, int32_t localFileID, int64_t pathID)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    if (pathID == 0)
+        return 0;
+    int32_t global = fileIndex;
+    if (localFileID != 0)
+    {
+        if (fileIndex < 0 || size_t(fileIndex) >= m_LocalToGlobal.size())
+            return 0;
+        auto it = m_LocalToGlobal[size_t(fileIndex)].find(localFileID);
+        if (it == m_LocalToGlobal[size_t(fileIndex)].end())
+            return 0;
+        global = it->second;
+    }
+    return IdentifierToInstanceID(global, pathID);
+}
+
+int32_t PersistentManager::LocalToInstanceID(int32_t localFileID, int64_t pathID)
+{
+    return LocalToInstanceIDInFile(m_ActiveReadFileIndex, localFileID, pathID);
+}
+
+void PersistentManager::InstanceIDToLocal(int32_t instanceID, int32_t& localFileID, int64_t& pathID)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    localFileID = 0;
+    pathID = 0;
+    int32_t global;
+    int64_t local;
+    if (instanceID == 0 || !InstanceIDToIdentifier(instanceID, global, local))
+        return;
+    // Nothing in the player writes serialized files: without a file being
+    // written there is no table to add an external reference to.
+    int32_t w = m_ActiveWriteFileIndex;
+    if (w < 0 || size_t(w) >= m_GlobalToLocal.size())
+        return;
+    auto it = m_GlobalToLocal[size_t(w)].find(global);
+    if (it == m_GlobalToLocal[size_t(w)].end())
+        return;
+    localFileID = it->second;
+    pathID = local;
+}
+
+int32_t PersistentManager::InstanceIDForPathAndLocalID(const std::string& path, int64_t localID)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    return IdentifierToInstanceID(StreamIndexForPath(path, true), localID);
+}
+
+bool PersistentManager::ForgetInstanceIDsOfFile(const std::string& path)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int index = StreamIndexForPath(path, false);
+    if (index < 0)
+        return false;
+    auto first = m_IDByIdentifier.lower_bound(Identifier(index, INT64_MIN));
+    auto last = first;
+    for (; last != m_IDByIdentifier.end() && last->first.first == index; ++last)
+        m_IdentifierByID.erase(last->second);
+    m_IDByIdentifier.erase(first, last);
+    return true;
+}
+
+// ---- files -----------------------------------------------------------------
+
+bool PersistentManager::IsDestroyed(const StreamEntry& stream, int64_t localID) const
+{
+    if (stream.destroyedLocalIDs == nullptr)
+        return false;
+    const dynamic_array<int64_t>& d = *stream.destroyedLocalIDs;
+    return std::find(d.begin(), d.end(), localID) != d.end();
+}
+
+void PersistentManager::RecordFileIndexes(int index, StreamEntry& stream)
+{
+    stream.highestLocalID = std::max(stream.highestLocalID, stream.file->GetLastPathID());
+    const std::vector<FileIdentifier>& externals = stream.file->GetExternals();
+    // StreamIndexForPath may grow the tables: index them afresh each time.
+    for (size_t n = 1; n <= externals.size(); ++n)
+    {
+        int g = StreamIndexForPath(externals[n - 1].pathName, true);
+        m_GlobalToLocal[size_t(index)][g] = int32_t(n);
+        m_LocalToGlobal[size_t(index)][int32_t(n)] = g;
+    }
+    m_GlobalToLocal[size_t(index)][index] = 0;
+    m_LocalToGlobal[size_t(index)][0] = index;
+}
+
+void PersistentManager::ReleaseStream(StreamEntry& stream, bool releaseDestroyedList)
+{
+    if (stream.file != nullptr)
+        stream.file->Release();
+    stream.file = nullptr;
+    if (releaseDestroyedList && stream.destroyedLocalIDs != nullptr)
+    {
+        DeleteObjectWithLabel(stream.destroyedLocalIDs, kMemSerialization);
+        stream.destroyedLocalIDs = nullptr;
+    }
+}
+
+StreamEntry* PersistentManager::GetStream(int index)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    if (index < 0 || size_t(index) >= m_Streams.size())
+        return nullptr;
+    if (m_Streams[size_t(index)].file != nullptr)
+        return &m_Streams[size_t(index)];
+    std::string name = PathForStreamIndex(index);
+    if (name.empty())
+        return &m_Streams[size_t(index)];
+    std::string physical;
+    for (const auto& remap : m_PathRemaps)
+        if (StrICmp(remap.first.c_str(), name.c_str()) == 0)
+            physical = remap.second;
+    if (physical.empty())
+        physical = ResolveFileSystemPath(name);
+    if (!FileExists(physical))
+        return &m_Streams[size_t(index)];
+    uint32_t options = IsBuiltinResourcesName(name) ? uint32_t(kSerializedFileBuiltinResources) : 0u;
+    ResourceImageTable* images = nullptr;
+    dynamic_array<uint8_t>* resG = LoadResourceImage(physical + ".resG");
+    dynamic_array<uint8_t>* res = LoadResourceImage(physical + ".res");
+    if (resG != nullptr || res != nullptr)
+    {
+        images = NewWithLabel<ResourceImageTable>(kMemResource);
+        images->images[0] = resG;
+        images->images[1] = res;
+    }
+    SerializedFile* file = CreateSerializedFile();
+    int status = file->Open(physical.c_str(), images, SerializedFile::kDefaultCacheBlockSize, options, 0, -1);
+    StreamEntry& stream = m_Streams[size_t(index)];
+    stream.status = status;
+    if (status != 0)
+    {
+        file->Release();
+        return &stream;
+    }
+    stream.file = file;
+    RecordFileIndexes(index, stream);
+    return &m_Streams[size_t(index)];
+}
+
+SerializedFile* PersistentManager::SerializedFileForPath(const std::string& path)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    StreamEntry* s = GetStream(StreamIndexForPath(path, true));
+    return s != nullptr ? s->file : nullptr;
+}
+
+bool PersistentManager::IsStreamOpen(const std::string& path)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int index = StreamIndexForPath(path, false);
+    return index >= 0 && m_Streams[size_t(index)].file != nullptr;
+}
+
+bool PersistentManager::LoadExternalStream(const std::string& name, const std::string& physicalPath, uint32_t flags,
+                                           uint64_t start, int64_t end)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int index = StreamIndexForPath(name, true);
+    if (m_Streams[size_t(index)].file != nullptr)
+    {
+        LogErrorF("Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (!FileExists(physicalPath))
+        return false;
+    SerializedFile* file = CreateSerializedFile();
+    int64_t length = end < 0 ? -1 : end - int64_t(start);
+    int status = file->Open(physicalPath.c_str(), nullptr, SerializedFile::kDefaultCacheBlockSize, flags, start,
+                            length < 0 ? -1 : int64_t(start) + length);
+    StreamEntry& stream = m_Streams[size_t(index)];
+    stream.status = status;
+    if (status != 0)
+    {
+        file->Release();
+        return false;
+    }
+    file->SetExternallyLoaded(true);
+    stream.file = file;
+    RecordFileIndexes(index, stream);
+    Mutex::AutoLock external(m_ExternalStreamsMutex);
+    m_ExternalStreams.insert(name);
+    return true;
+}
+
+void PersistentManager::UnloadStream(const std::string& path, bool releaseDestroyedList)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int index = StreamIndexForPath(path, false);
+    if (index < 0 || m_Streams[size_t(index)].file == nullptr)
+        return;
+    ReleaseStream(m_Streams[size_t(index)], releaseDestroyedList);
+    m_GlobalToLocal[size_t(index)].clear();
+    m_LocalToGlobal[size_t(index)].clear();
+    Mutex::AutoLock external(m_ExternalStreamsMutex);
+    m_ExternalStreams.erase(path);
+}
+
+void PersistentManager::UnloadUnusedStreams()
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int unloaded = 0, kept = 0;
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+    {
+        StreamEntry& s = m_Streams[i];
+        if (s.file == nullptr)
+            continue;
+        bool keep = !s.file->IsUnloadable() || IsExternalStream(PathForStreamIndex(int(i))) ||
+                    (s.destroyedLocalIDs != nullptr && !s.destroyedLocalIDs->empty());
+        if (keep)
+        {
+            ++kept;
+            continue;
+        }
+        ReleaseStream(s, true);
+        m_GlobalToLocal[i].clear();
+        m_LocalToGlobal[i].clear();
+        ++unloaded;
+    }
+    PrintConsole("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", unloaded, kept);
+}
+
+bool PersistentManager::IsExternalStream(const std::string& path)
+{
+    Mutex::AutoLock external(m_ExternalStreamsMutex);
+    return m_ExternalStreams.count(path) != 0;
+}
+
+void PersistentManager::SetPathRemap(const std::string& name, const std::string& physicalPath)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    auto less = [](const std::pair<std::string, std::string>& a, const std::string& b) {
+        return StrICmp(a.first.c_str(), b.c_str()) < 0;
+    };
+    auto it = std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), name, less);
+    bool present = it != m_PathRemaps.end() && StrICmp(it->first.c_str(), name.c_str()) == 0;
+    if (physicalPath.empty())
+    {
+        if (present)
+            m_PathRemaps.erase(it);
+    }
+    else if (!present)
+        m_PathRemaps.insert(it, std::make_pair(name, physicalPath));
+}
+
+std::string PersistentManager::LoadErrorMessage(const std::string& path)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int index = StreamIndexForPath(path, false);
+    char text[1024];
+    int status = index < 0 ? -1 : m_Streams[size_t(index)].status;
+    if (status == 1)
+        std::snprintf(text, sizeof(text),
+                      "Failed to load '%s' because its serialized file version is higher than what this version of "
+                      "Zazav supports.",
+                      path.c_str());
+    else if (status == -1)
+        std::snprintf(text, sizeof(text), "Unknown error occurred while loading '%s'.", path.c_str());
+    else
+        text[0] = 0;
+    return text;
+}
+
+// ---- reading one object ------------------------------------------------------
+
+Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, int64_t localID, int32_t id)
+{
+    int32_t classID;
+    SerializedScriptReference script;
+    int label;
+    if (!file.DescribeObject(localID, classID, script, label))
+        return nullptr;
+    const TypeRecord* type = classID >= 0 ? TypeRegistry::FindTypeByPersistentID(classID) : nullptr;
+    Object* object =
+        type != nullptr ? Object::CreateByType(type, id, MemLabelIdentifier(label), kCreateObjectFromLoadingThread)
+                        : nullptr;
+    if (object == nullptr)
+    {
+        LogErrorF("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
+                  "even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                  classID);
+        return nullptr;
+    }
+    return object;
+}
+
+LoadingEntry* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID,
+                                                           int32_t id, bool requested)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    auto it = m_LoadingObjects.find(id);
+    if (it != m_LoadingObjects.end())
+    {
+        if (requested)
+            it->second.requested = true;
+        return &it->second;
+    }
+    Object* object = ProduceObject(file, fileIndex, localID, id);
+    if (object == nullptr)
+        return nullptr;
+    LoadingEntry& entry = m_LoadingObjects[id];
+    entry.instanceID = id;
+    entry.object = object;
+    entry.requested = requested;
+    return &entry;
+}
+
+void PersistentManager::ReadInto(SerializedFile& file, int fileIndex, int64_t localID, LoadingEntry& entry,
+                                 bool persistent)
+{
+    int32_t previous = m_ActiveReadFileIndex;
+    m_ActiveReadFileIndex = fileIndex;
+    TypeTree* tree = nullptr;
+    bool converted = false;
+    file.LoadObject(localID, 0, persistent, &tree, &converted, *entry.object);
+    m_ActiveReadFileIndex = previous;
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    entry.object->AfterReadThreaded();
+    entry.storedTypeTree = tree;
+    entry.typeTreeChanged = converted;
+    entry.read = true;
+}
+
+Object* PersistentManager::ReadObject(int32_t id)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        auto it = m_LoadingObjects.find(id);
+        if (it != m_LoadingObjects.end() && it->second.requested)
+            return it->second.object;
+    }
+    int32_t fileIndex;
+    int64_t localID;
+    if (!InstanceIDToIdentifier(id, fileIndex, localID))
+        return nullptr;
+    StreamEntry* stream = GetStream(fileIndex);
+    if (stream == nullptr || stream->file == nullptr || !stream->file->HasObject(localID) ||
+        IsDestroyed(*stream, localID))
+        return nullptr;
+    SerializedFile& file = *stream->file;
+    LoadingEntry* entry = FindOrProduceLoadingEntry(file, fileIndex, localID, id, true);
+    if (entry == nullptr)
+        return nullptr;
+    Object* object = entry->object;
+    ReadInto(file, fileIndex, localID, *entry, true);
+    return object;
+}
+
+Object* PersistentManager::LoadObject(int32_t id)
+{
+    {
+        m_IntegrationMutex.Lock();
+        auto it = m_LoadingObjects.find(id);
+        if (it != m_LoadingObjects.end() && it->second.read)
+        {
+            Object* object = it->second.object;
+            m_LoadingObjects.erase(it);
+            {
+                Mutex::AutoLock objects(GetObjectMutex());
+                Object::RegisterInstanceIDLocked(object);
+            }
+            m_IntegrationMutex.Unlock();
+            object->AfterLoad(3);
+            return object;
+        }
+        m_IntegrationMutex.Unlock();
+    }
+    Mutex::AutoLock lock(m_LoadMutex);
+    if (m_ActiveReadFileIndex != -1)
+    {
+        LogErrorF("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                  "(Constructors of C# classes may not load objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = ReadObject(id);
+    if (object != nullptr)
+        IntegrateAll();
+    return object;
+}
+
+Object* PersistentManager::ObjectForIDWithoutReading(int32_t id)
+{
+    // The load mutex first, so that the order load -> integration -> object
+    // holds here too (producing needs the load mutex).
+    Mutex::AutoLock lock(m_LoadMutex);
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        {
+            Mutex::AutoLock objects(GetObjectMutex());
+            if (Object* live = instance_id_map_detail::FindLive(id))
+                return live;
+        }
+        auto it = m_LoadingObjects.find(id);
+        if (it != m_LoadingObjects.end())
+            return it->second.object;
+    }
+    int32_t fileIndex;
+    int64_t localID;
+    if (!InstanceIDToIdentifier(id, fileIndex, localID))
+        return nullptr;
+    StreamEntry* stream = GetStream(fileIndex);
+    if (stream == nullptr || stream->file == nullptr || !stream->file->HasObject(localID) ||
+        IsDestroyed(*stream, localID))
+        return nullptr;
+    LoadingEntry* entry = FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, false);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+void PersistentManager::ReadPendingObjects()
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    while (!m_AbortLoading)
+    {
+        dynamic_array<int32_t> pending(kMemTempAlloc);
+        pending.reserve(100);
+        {
+            Mutex::AutoLock integration(m_IntegrationMutex);
+            for (const auto& e : m_LoadingObjects)
+                if (!e.second.requested)
+                    pending.push_back(e.first);
+        }
+        if (pending.empty())
+            break;
+        for (int32_t id : pending)
+        {
+            if (m_AbortLoading)
+                break;
+            if (ReadObject(id) == nullptr)
+            {
+                // Could not be read (its file went away): forget the entry so
+                // the loop ends.
+                Mutex::AutoLock integration(m_IntegrationMutex);
+                auto it = m_LoadingObjects.find(id);
+                if (it != m_LoadingObjects.end() && !it->second.requested)
+                    it->second.requested = true;
+            }
+        }
+    }
+}
+
+// ---- whole files -------------------------------------------------------------
+
+void PersistentManager::FilterLoadedIDs(int32_t* ids, size_t count)
+{
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        dynamic_array<int32_t> keys(kMemTempAlloc);
+        keys.reserve(m_LoadingObjects.size());
+        for (const auto& e : m_LoadingObjects)
+            keys.push_back(e.first);
+        std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < count; ++i)
+            if (std::binary_search(keys.begin(), keys.end(), ids[i]))
+                ids[i] = 0;
+    }
+    Mutex::AutoLock objects(GetObjectMutex());
+    for (size_t i = 0; i < count; ++i)
+        if (ids[i] != 0 && instance_id_map_detail::FindLive(ids[i]) != nullptr)
+            ids[i] = 0;
+}
+
+void PersistentManager::LoadObjects(const int32_t* ids, size_t count, LoadProgress* progress)
+{
+    if (count == 0)
+        return;
+    Mutex::AutoLock lock(m_LoadMutex);
+    dynamic_array<int32_t> todo(kMemTempAlloc);
+    todo.assign(ids, ids + count);
+    FilterLoadedIDs(todo.data(), todo.size());
+    for (int32_t id : todo)
+    {
+        if (m_AbortLoading)
+            break;
+        if (progress != nullptr)
+            progress->Step();
+        int32_t fileIndex;
+        int64_t localID;
+        if (id == 0 || !InstanceIDToIdentifier(id, fileIndex, localID))
+            continue;
+        StreamEntry* stream = GetStream(fileIndex);
+        if (stream == nullptr || stream->file == nullptr || !stream->file->HasObject(localID) ||
+            IsDestroyed(*stream, localID))
+            continue;
+        LoadingEntry* entry = FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, true);
+        if (entry == nullptr)
+            continue;
+        Object* object = entry->object;
+        ReadInto(*stream->file, fileIndex, localID, *entry, true);
+        if (progress != nullptr)
+            for (const auto& cb : progress->callbacks)
+                cb.first(object, cb.second);
+    }
+    ReadPendingObjects();
+}
+
+bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_array<int32_t>* outIDs,
+                                           const int64_t* localIDs, int64_t count, bool preallocate,
+                                           LoadProgress* progress)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int index = StreamIndexForPath(path, true);
+    StreamEntry* stream = GetStream(index);
+    if (stream == nullptr || stream->file == nullptr)
+        return true;
+    dynamic_array<int64_t> own(kMemTempAlloc);
+    if (count == -1)
+    {
+        LocalIDsInFile(path, own);
+        localIDs = own.data();
+        count = int64_t(own.size());
+        if (progress != nullptr)
+            progress->total += float(count);
+    }
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.resize_initialized(size_t(count));
+    int64_t largest = 0;
+    for (int64_t i = 0; i < count; ++i)
+        largest = std::max(largest, localIDs[i]);
+    // Ids computed from local ids must stay inside the positive 32-bit range;
+    // a file with large (hashed) local ids maps them one by one instead, so
+    // that every object keeps its table entry.
+    bool useRange = preallocate && largest >= 0 &&
+                    int64_t(m_HighestInstanceID) + 2 + 2 * largest <= int64_t(INT32_MAX) - 2;
+    if (useRange)
+    {
+        int32_t first = m_HighestInstanceID + 2;
+        m_HighestInstanceID = int32_t(int64_t(first) + 2 * largest);
+        m_RangeFirstID = first;
+        m_RangeLastID = m_HighestInstanceID;
+        m_RangeFileIndex = index;
+        for (int64_t i = 0; i < count; ++i)
+            ids[size_t(i)] = int32_t(2 * localIDs[i] + first);
+    }
+    else
+    {
+        for (int64_t i = 0; i < count; ++i)
+            ids[size_t(i)] = IdentifierToInstanceID(index, localIDs[i]);
+        FilterLoadedIDs(ids.data(), ids.size());
+    }
+    int32_t previous = m_ActiveReadFileIndex;
+    for (int64_t i = 0; i < count && !m_AbortLoading; ++i)
+    {
+        if (progress != nullptr)
+            progress->Step();
+        int32_t id = ids[size_t(i)];
+        if (id == 0)
+            continue;
+        stream = &m_Streams[size_t(index)];
+        if (stream->file == nullptr || !stream->file->HasObject(localIDs[i]) || IsDestroyed(*stream, localIDs[i]))
+            continue;
+        m_ActiveReadFileIndex = index;
+        LoadingEntry* entry = FindOrProduceLoadingEntry(*stream->file, index, localIDs[i], id, true);
+        if (entry == nullptr)
+            continue;
+        Object* object = entry->object;
+        ReadInto(*stream->file, index, localIDs[i], *entry, !useRange);
+        if (progress != nullptr)
+            for (const auto& cb : progress->callbacks)
+                cb.first(object, cb.second);
+    }
+    m_ActiveReadFileIndex = previous;
+    ReadPendingObjects();
+    if (useRange)
+    {
+        m_RangeFirstID = m_RangeLastID = 0;
+        m_RangeFileIndex = -1;
+    }
+    if (outIDs != nullptr)
+        *outIDs = ids;
+    return false;
+}
+
+bool PersistentManager::LoadFileCompletely(const std::string& path)
+{
+    if (LoadFileCompletely(path, nullptr, nullptr, -1, false, nullptr))
+        return true;
+    IntegrateAll();
+    return false;
+}
+
+bool PersistentManager::ReloadFromDisk(Object& object)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int32_t fileIndex;
+    int64_t localID;
+    if (!InstanceIDToIdentifier(object.GetInstanceID(), fileIndex, localID))
+    {
+        LogErrorObjectF(object.GetInstanceID(), "Trying to reload asset from disk that is not stored on disk");
+        return false;
+    }
+    StreamEntry* stream = GetStream(fileIndex);
+    if (stream == nullptr || stream->file == nullptr || !stream->file->HasObject(localID))
+    {
+        LogErrorObjectF(object.GetInstanceID(), "Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    int32_t previous = m_ActiveReadFileIndex;
+    m_ActiveReadFileIndex = fileIndex;
+    stream->file->LoadObject(localID, 0, true, nullptr, nullptr, object);
+    object.AfterReadThreaded();
+    m_ActiveReadFileIndex = previous;
+    object.AfterLoad(3);
+    IntegrateAll();
+    return true;
+}
+
+void PersistentManager::MakeObjectUnpersistent(int32_t id, int mode)
+{
+    Object* live = instance_id_map_detail::FindLive(id);
+    if (live != nullptr && !live->IsPersistent())
+        return;
+    Mutex::AutoLock lock(m_LoadMutex);
+    int32_t fileIndex;
+    int64_t localID;
+    bool known = InstanceIDToIdentifier(id, fileIndex, localID);
+    if (mode == 1 && known)
+    {
+        StreamEntry* stream = GetStream(fileIndex);
+        if (stream != nullptr && stream->file != nullptr)
+        {
+            if (stream->destroyedLocalIDs == nullptr)
+                stream->destroyedLocalIDs = NewWithLabel<dynamic_array<int64_t>>(kMemSerialization, kMemSerialization);
+            stream->destroyedLocalIDs->push_back(localID);
+        }
+    }
+    if (known)
+    {
+        m_IDByIdentifier.erase(Identifier(fileIndex, localID));
+        m_IdentifierByID.erase(id);
+    }
+    if (live != nullptr)
+        Object::SetIsPersistent(live, false);
+}
+
+// ---- integration -------------------------------------------------------------
+
+void PersistentManager::IntegrateAll()
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    for (;;)
+    {
+        {
+            Mutex::AutoLock integration(m_IntegrationMutex);
+            if (m_LoadingObjects.empty())
+                return;
+        }
+        ReadPendingObjects();
+        AwakeLoadedObjects();
+        if (m_AbortLoading)
+            return;
+    }
+}
+
+void PersistentManager::AwakeLoadedObjects()
+{
+    AwakeQueue queue(kMemTempAlloc);
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        queue.Reserve(m_LoadingObjects.size());
+        for (const auto& e : m_LoadingObjects)
+            if (e.second.object != nullptr)
+                queue.Add(*e.second.object);
+        m_LoadingObjects.clear();
+    }
+    queue.RegisterInstanceIDs();
+    queue.AwakeAll(3);
+}
+
+// ---- queries -----------------------------------------------------------------
+
+Object* PersistentManager::LoadedObjectForID(int32_t id)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    auto it = m_LoadingObjects.find(id);
+    return it != m_LoadingObjects.end() && it->second.read ? it->second.object : nullptr;
+}
+
+Object* PersistentManager::LoadingObjectForID(int32_t id)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    auto it = m_LoadingObjects.find(id);
+    return it != m_LoadingObjects.end() ? it->second.object : nullptr;
+}
+
+bool PersistentManager::IsObjectAvailable(int32_t id)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int32_t fileIndex;
+    int64_t localID;
+    if (!InstanceIDToIdentifier(id, fileIndex, localID))
+        return false;
+    StreamEntry* stream = GetStream(fileIndex);
+    if (stream == nullptr || stream->file == nullptr || IsDestroyed(*stream, localID))
+        return false;
+    const TypeRecord* type = stream->file->GetObjectType(localID);
+    return type != nullptr && !type->abstractClass;
+}
+
+const TypeRecord* PersistentManager::SerializedTypeOfObject(int32_t id)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int32_t fileIndex;
+    int64_t localID;
+    if (!InstanceIDToIdentifier(id, fileIndex, localID))
+        return nullptr;
+    StreamEntry* stream = GetStream(fileIndex);
+    return stream != nullptr && stream->file != nullptr ? stream->file->GetObjectType(localID) : nullptr;
+}
+
+const TypeRecord* PersistentManager::SerializedTypeForPathAndLocalID(const std::string& path, int64_t localID)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    SerializedFile* file = SerializedFileForPath(path);
+    return file != nullptr ? file->GetObjectType(localID) : nullptr;
+}
+
+void PersistentManager::LocalIDsInFile(const std::string& path, dynamic_array<int64_t>& out)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int index = StreamIndexForPath(path, true);
+    StreamEntry* stream = GetStream(index);
+    if (stream == nullptr || stream->file == nullptr)
+        return;
+    for (const SerializedObjectEntry& e : stream->file->GetObjects())
+        if (!IsDestroyed(*stream, e.pathID))
+            out.push_back(e.pathID);
+}
+
+void PersistentManager::CollectLoadedObjectsOfFile(const std::string& path, std::set<int32_t>& out)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    int index = StreamIndexForPath(path, false);
+    if (index < 0)
+        return;
+    Mutex::AutoLock objects(GetObjectMutex());
+    for (auto it = m_IDByIdentifier.lower_bound(Identifier(index, INT64_MIN));
+         it != m_IDByIdentifier.end() && it->first.first == index; ++it)
+        if (instance_id_map_detail::FindLive(it->second) != nullptr)
+            out.insert(it->second);
+}
+
+void PersistentManager::CollectLoadingIDs(std::set<int32_t>& out)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    for (const auto& e : m_LoadingObjects)
+        if (e.second.object != nullptr)
+            out.insert(e.first);
+}

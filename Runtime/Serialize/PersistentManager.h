@@ -1,0 +1,193 @@
+#pragma once
+
+// PersistentManager: owns every opened serialized file and maps objects in
+// them, (serialized file index, local id), to positive instance ids (2, 4,
+// ...). It opens files on demand, reads single objects when a reference is
+// first followed, reads whole files, integrates what it read into the live
+// registry (waking it in awake-queue order), forgets destroyed objects and
+// unloads files that hold nothing any more.
+//
+// Locks, always in this order: loadMutex (files, id table, reading), then
+// integrationMutex (the loading entries), then the object mutex.
+// externalStreamsMutex is taken alone inside loadMutex. All three recursive.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Objects/PersistentObjectProvider.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Strings/CoreString.h"
+#include "Runtime/Threads/Mutex.h"
+
+class Object;
+class SerializedFile;
+class TypeTree;
+struct TypeRecord;
+
+struct StreamEntry
+{
+    SerializedFile* file = nullptr;
+    int64_t highestLocalID = 0;
+    dynamic_array<int64_t>* destroyedLocalIDs = nullptr; // Serialization label, made on first use
+    int32_t status = 0; // last open: 0 ok, 1 newer version, -1 other error
+};
+
+struct LoadingEntry
+{
+    int32_t instanceID = 0;
+    TypeTree* storedTypeTree = nullptr;
+    Object* object = nullptr;
+    bool typeTreeChanged = false;
+    bool read = false;
+    bool requested = false;
+};
+
+typedef void (*LoadProgressCallback)(Object* object, void* userData);
+struct LoadProgress
+{
+    float* progress = nullptr;
+    float scale = 1.0f;
+    float total = 0.0f;
+    float done = 0.0f;
+    std::vector<std::pair<LoadProgressCallback, void*>> callbacks;
+    void Step();
+};
+
+class PersistentManager : public IPersistentObjectProvider, public SerializedReferenceResolver
+{
+public:
+    PersistentManager(int cacheBlockCount);
+    ~PersistentManager() override;
+
+    virtual int StreamIndexForPath(const char* path, bool create);
+    virtual int StreamIndexForPath(const std::string& path, bool create) = 0;
+    virtual std::string PathForStreamIndex(int index) = 0;
+    virtual CoreString PathForStreamIndexCore(int index) = 0;
+
+    void Lock() { m_LoadMutex.Lock(); }
+    void Unlock() { m_LoadMutex.Unlock(); }
+
+    // Id mapping.
+    bool InstanceIDToIdentifier(int32_t id, int32_t& fileIndex, int64_t& localID);
+    int32_t IdentifierToInstanceID(int32_t fileIndex, int64_t localID);
+    int32_t LocalToInstanceIDInFile(int32_t fileIndex, int32_t localFileID, int64_t pathID);
+    int32_t InstanceIDForPathAndLocalID(const std::string& path, int64_t localID);
+    bool ForgetInstanceIDsOfFile(const std::string& path);
+
+    // Files.
+    StreamEntry* GetStream(int index);
+    SerializedFile* SerializedFileForPath(const std::string& path);
+    bool IsStreamOpen(const std::string& path);
+    bool LoadExternalStream(const std::string& name, const std::string& physicalPath, uint32_t flags,
+                            uint64_t start = 0, int64_t end = -1);
+    void UnloadStream(const std::string& path, bool releaseDestroyedList);
+    void UnloadUnusedStreams();
+    bool IsExternalStream(const std::string& path);
+    void SetPathRemap(const std::string& name, const std::string& physicalPath);
+    std::string LoadErrorMessage(const std::string& path);
+
+    // Reading.
+    Object* LoadObject(int32_t id) override;
+    Object* ObjectForIDWithoutReading(int32_t id);
+    void LoadObjects(const int32_t* ids, size_t count, LoadProgress* progress = nullptr);
+    // True when the file cannot be opened.
+    bool LoadFileCompletely(const std::string& path, dynamic_array<int32_t>* outIDs, const int64_t* localIDs,
+                            int64_t count, bool preallocate, LoadProgress* progress = nullptr);
+    // Every object of the file, then integrated and woken; true on error.
+    bool LoadFileCompletely(const std::string& path);
+    bool ReloadFromDisk(Object& object);
+    void MakeObjectUnpersistent(int32_t id, int mode) override;
+    void IntegrateAll();
+    void AwakeLoadedObjects();
+    void SetAbortLoading(bool abort) { m_AbortLoading = abort; }
+
+    // Queries.
+    Object* LoadedObjectForID(int32_t id);
+    Object* LoadingObjectForID(int32_t id);
+    bool IsObjectAvailable(int32_t id);
+    const TypeRecord* SerializedTypeOfObject(int32_t id);
+    const TypeRecord* SerializedTypeForPathAndLocalID(const std::string& path, int64_t localID);
+    void LocalIDsInFile(const std::string& path, dynamic_array<int64_t>& out);
+    void CollectLoadedObjectsOfFile(const std::string& path, std::set<int32_t>& out);
+    void CollectLoadingIDs(std::set<int32_t>& out);
+    int32_t GetActiveReadFileIndex() const { return m_ActiveReadFileIndex; }
+
+    // IPersistentObjectProvider.
+    Object* FindLoadedUnregisteredObject(int32_t id) override { return LoadedObjectForID(id); }
+    Object* ProduceObjectWhileLoading(int32_t id) override { return ObjectForIDWithoutReading(id); }
+    bool IsInstanceIDAvailable(int32_t id) override { return IsObjectAvailable(id); }
+    bool InstanceIDToFileAndLocalID(int32_t id, FileAndLocalID& out) override;
+    int32_t FileAndLocalIDToInstanceID(const FileAndLocalID& f) override
+    {
+        return IdentifierToInstanceID(f.fileIndex, f.localID);
+    }
+
+    // SerializedReferenceResolver: references of the file being read.
+    int32_t LocalToInstanceID(int32_t localFileID, int64_t pathID) override;
+    void InstanceIDToLocal(int32_t instanceID, int32_t& localFileID, int64_t& pathID) override;
+
+protected:
+    // A new serialized file index: its entry and index maps.
+    void AddStreamSlot();
+
+private:
+    typedef std::pair<int32_t, int64_t> Identifier;
+    bool IsDestroyed(const StreamEntry& stream, int64_t localID) const;
+    void RecordFileIndexes(int index, StreamEntry& stream);
+    Object* ReadObject(int32_t id);
+    LoadingEntry* FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
+                                            bool requested);
+    Object* ProduceObject(SerializedFile& file, int fileIndex, int64_t localID, int32_t id);
+    void ReadInto(SerializedFile& file, int fileIndex, int64_t localID, LoadingEntry& entry, bool persistent);
+    void ReadPendingObjects();
+    void FilterLoadedIDs(int32_t* ids, size_t count);
+    void ReleaseStream(StreamEntry& stream, bool releaseDestroyedList);
+
+    std::vector<StreamEntry> m_Streams;
+    std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
+    std::vector<std::map<int32_t, int32_t>> m_LocalToGlobal;
+    std::map<Identifier, int32_t> m_IDByIdentifier;
+    std::map<int32_t, Identifier> m_IdentifierByID;
+    int32_t m_HighestInstanceID = 0;
+    int32_t m_RangeFirstID = 0, m_RangeLastID = 0, m_RangeFileIndex = -1;
+    std::vector<std::pair<std::string, std::string>> m_PathRemaps;
+    int m_CacheBlockCount;
+    int32_t m_ActiveReadFileIndex = -1;
+    int32_t m_ActiveWriteFileIndex = -1;
+    std::set<std::string> m_ExternalStreams;
+    std::unordered_map<int32_t, LoadingEntry> m_LoadingObjects;
+    Mutex m_LoadMutex, m_IntegrationMutex, m_ExternalStreamsMutex;
+    bool m_AbortLoading = false;
+};
+
+// Files named by their path, compared without regard to ASCII case.
+class PathNamePersistentManager : public PersistentManager
+{
+public:
+    using PersistentManager::PersistentManager;
+    using PersistentManager::StreamIndexForPath;
+    int StreamIndexForPath(const std::string& path, bool create) override;
+    std::string PathForStreamIndex(int index) override;
+    CoreString PathForStreamIndexCore(int index) override;
+
+private:
+    std::map<std::string, int> m_IndexByLowerName;
+    std::vector<std::string> m_Names;
+};
+
+// Builds the player's manager (two cache blocks) and installs it as the
+// object model's persistent provider, the reference resolver of the read
+// transfers and the global managers' load hooks.
+PersistentManager* CreatePersistentManager();
+void DestroyPersistentManager();
+PersistentManager* GetPersistentManager();
+struct GlobalManagerLoadHooks;
+// The hooks CreatePersistentManager installs (no preload-data reader: the
+// scene layer adds it).
+const GlobalManagerLoadHooks& GetPersistentManagerLoadHooks();

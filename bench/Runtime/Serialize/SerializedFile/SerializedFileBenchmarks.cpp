@@ -1,0 +1,110 @@
+// Open a serialized file of 100,000 small objects and load every one through
+// the persistent manager, against fread of the same bytes into memory.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "tests/support/serialized/SerializedFileWriter.h"
+
+namespace
+{
+class Small : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(Small)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using EditorExtension::EditorExtension;
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(b, "b");
+        t.Transfer(ref, "ref");
+    }
+    int32_t a = 0;
+    float b = 0;
+    PPtr<Object> ref;
+};
+IMPLEMENT_OBJECT_SERIALIZE(Small)
+
+constexpr int kObjects = 100000;
+
+const std::string& FixturePath()
+{
+    static std::string path = [] {
+        CreateFileSystem();
+        InitializeObjectSystem();
+        EditorExtension::RegisterClass();
+        RegisterObjectClass<Small, EditorExtension>("Small", "", 400, false);
+        TypeRegistry::Initialize();
+        std::string p = "/tmp/zz_bench_serializedfile_" + std::to_string(getpid());
+        SerializedFileWriter w;
+        std::vector<Small*> made;
+        for (int i = 0; i < kObjects; ++i)
+        {
+            Small* s = static_cast<Small*>(Object::CreateByType(TypeOf<Small>(), 0, kMemBaseObject, kCreateObjectDefault));
+            s->a = i;
+            s->b = float(i) * 0.5f;
+            if (!made.empty())
+                s->ref = PPtr<Object>(made.back());
+            made.push_back(s);
+            w.AddObject(i + 1, *s);
+        }
+        w.WriteToFile(p);
+        for (Small* s : made)
+            DestroySingleObject(s);
+        std::atexit([] { unlink(FixturePath().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+void BM_OpenAndLoadEveryObject(benchmark::State& state)
+{
+    const std::string& path = FixturePath();
+    for (auto _ : state)
+    {
+        PersistentManager* pm = CreatePersistentManager();
+        pm->LoadFileCompletely(path);
+        state.PauseTiming();
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<Small>(), live, false);
+        if (live.size() != size_t(kObjects))
+            state.SkipWithError("not every object loaded");
+        for (Object* o : live)
+            DestroySingleObject(o);
+        DestroyPersistentManager();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_OpenAndLoadEveryObject)->Unit(benchmark::kMillisecond);
+
+void BM_FreadSameBytes(benchmark::State& state)
+{
+    const std::string& path = FixturePath();
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state)
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        size_t total = 0, n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+            total += n;
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_FreadSameBytes)->Unit(benchmark::kMillisecond);
+} // namespace

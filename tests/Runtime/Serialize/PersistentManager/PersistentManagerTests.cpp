@@ -1,0 +1,269 @@
+// The persistent manager over files the fixture writer puts on disk: id
+// mapping, on-demand loads through references, whole files with and
+// without preallocated ids, the recursion refusal, destroyed objects,
+// external streams and the error texts.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/serialized/SerializedFileWriter.h"
+
+namespace
+{
+void (*gOnRead)(Object*) = nullptr;
+
+class Item : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(Item)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using EditorExtension::EditorExtension;
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(value, "m_Value");
+        t.Transfer(next, "m_Next");
+    }
+    void AfterReadThreaded() override
+    {
+        if (gOnRead)
+            gOnRead(this);
+    }
+    void AfterLoad(int mode) override { ++awakes; }
+    int32_t value = 0;
+    PPtr<Item> next;
+    int awakes = 0;
+};
+IMPLEMENT_OBJECT_SERIALIZE(Item)
+
+class PersistentManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateFileSystem();
+        InitializeObjectSystem();
+        EditorExtension::RegisterClass();
+        RegisterObjectClass<Item, EditorExtension>("Item", "", 400, false);
+        TypeRegistry::Initialize();
+        char name[] = "/tmp/zz_persistent_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        pm = CreatePersistentManager();
+        gOnRead = nullptr;
+    }
+    void TearDown() override
+    {
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
+        for (Object* o : live)
+            DestroySingleObject(o);
+        DestroyPersistentManager();
+        CleanupObjectSystem();
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+    Item* MakeItem(int32_t value)
+    {
+        Item* i = static_cast<Item*>(Object::CreateByType(TypeOf<Item>(), 0, kMemBaseObject, kCreateObjectDefault));
+        i->value = value;
+        made.push_back(i);
+        return i;
+    }
+    // A chain of items with local ids `ids`, each referring to the next.
+    std::string WriteChain(const char* file, std::vector<int64_t> ids)
+    {
+        SerializedFileWriter w;
+        std::vector<Item*> items;
+        for (int64_t id : ids)
+            items.push_back(MakeItem(int32_t(id * 10)));
+        for (size_t i = 0; i + 1 < items.size(); ++i)
+            items[i]->next = PPtr<Item>(items[i + 1]);
+        for (size_t i = 0; i < items.size(); ++i)
+            w.AddObject(ids[i], *items[i]);
+        std::string path = dir + "/" + file;
+        EXPECT_TRUE(w.WriteToFile(path));
+        for (Item* i : items)
+            DestroySingleObject(i);
+        made.clear();
+        return path;
+    }
+    std::string dir;
+    PersistentManager* pm = nullptr;
+    std::vector<Item*> made;
+};
+} // namespace
+
+TEST_F(PersistentManagerTest, IdsArePositiveEvenAndStablePerPathIgnoringCase)
+{
+    EXPECT_EQ(pm->InstanceIDForPathAndLocalID("a.assets", 1), 2);
+    EXPECT_EQ(pm->InstanceIDForPathAndLocalID("b.assets", 1), 4);
+    EXPECT_EQ(pm->InstanceIDForPathAndLocalID("A.ASSETS", 1), 2);
+    EXPECT_EQ(pm->StreamIndexForPath("a.assets", false), pm->StreamIndexForPath("A.Assets", false));
+    EXPECT_EQ(pm->StreamIndexForPath("never", false), -1);
+    int32_t f;
+    int64_t l;
+    ASSERT_TRUE(pm->InstanceIDToIdentifier(4, f, l));
+    EXPECT_EQ(l, 1);
+    EXPECT_FALSE(pm->InstanceIDToIdentifier(6, f, l));
+    EXPECT_TRUE(pm->ForgetInstanceIDsOfFile("a.assets"));
+    EXPECT_FALSE(pm->InstanceIDToIdentifier(2, f, l));
+    EXPECT_FALSE(pm->ForgetInstanceIDsOfFile("unknown"));
+}
+
+TEST_F(PersistentManagerTest, ReferencesLoadOnDemandAndWake)
+{
+    std::string path = WriteChain("chain.assets", {1, 2, 5});
+    int32_t id = pm->InstanceIDForPathAndLocalID(path, 1);
+    Item* first = PPtr<Item>(id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->value, 10);
+    EXPECT_TRUE(first->IsPersistent());
+    EXPECT_EQ(first->awakes, 1);
+    Item* second = first->next;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->value, 20);
+    EXPECT_EQ(second->next.GetInstanceID(), pm->InstanceIDForPathAndLocalID(path, 5));
+    EXPECT_EQ(PPtr<Item>(pm->InstanceIDForPathAndLocalID(path, 3)), nullptr); // not in the file
+    EXPECT_TRUE(pm->IsObjectAvailable(second->next.GetInstanceID()));
+    EXPECT_EQ(pm->SerializedTypeOfObject(id), TypeOf<Item>());
+    EXPECT_TRUE(pm->ReloadFromDisk(*first));
+}
+
+TEST_F(PersistentManagerTest, WholeFileWithPreallocatedRange)
+{
+    std::string path = WriteChain("range.assets", {1, 3, 10});
+    for (int i = 0; i < 4; ++i)
+        pm->InstanceIDForPathAndLocalID("other", i + 1); // ids 2 .. 8
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ASSERT_FALSE(pm->LoadFileCompletely(path, &ids, nullptr, -1, true));
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0], 12);
+    EXPECT_EQ(ids[1], 16);
+    EXPECT_EQ(ids[2], 30);
+    pm->IntegrateAll();
+    Item* three = static_cast<Item*>(instance_id_map_detail::FindLive(16));
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->value, 30);
+    EXPECT_EQ(three->next.GetInstanceID(), 30); // references inside the range
+    int32_t f;
+    int64_t l;
+    EXPECT_FALSE(pm->InstanceIDToIdentifier(16, f, l));
+}
+
+TEST_F(PersistentManagerTest, LargeLocalIdsDoNotOverflowTheRange)
+{
+    const int64_t big = int64_t(1) << 40;
+    std::string path = WriteChain("hashed.assets", {7, big});
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ASSERT_FALSE(pm->LoadFileCompletely(path, &ids, nullptr, -1, true));
+    pm->IntegrateAll();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_GT(ids[1], 0);
+    // The object keeps its table entry: asking again finds the same object.
+    EXPECT_EQ(pm->InstanceIDForPathAndLocalID(path, big), ids[1]);
+    Item* a = PPtr<Item>(ids[0]);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->next.GetInstanceID(), ids[1]);
+    EXPECT_EQ(Object::GetLiveObjectCount(), 2u);
+}
+
+TEST_F(PersistentManagerTest, DereferenceWhileReadingIsRefused)
+{
+    std::string path = WriteChain("recursive.assets", {1, 2});
+    Object* followed = reinterpret_cast<Object*>(1);
+    static Object** out;
+    out = &followed;
+    gOnRead = [](Object* o) {
+        gOnRead = nullptr;
+        // Reading happens with the active file set: a load is refused.
+        *out = GetPersistentManager()->LoadObject(static_cast<Item*>(o)->next.GetInstanceID());
+    };
+    LogCapture log;
+    // Read from inside a file load, where the active file index is set.
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    const int64_t locals[] = {1};
+    pm->LoadFileCompletely(path, &ids, locals, 1, false);
+    EXPECT_EQ(followed, nullptr);
+    EXPECT_EQ(log.Count("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                        "(Constructors of C# classes may not load objects either. See stacktrace.)"),
+              1u);
+    pm->IntegrateAll();
+}
+
+TEST_F(PersistentManagerTest, DestroyedObjectsAreForgottenAndKeepTheirFile)
+{
+    std::string path = WriteChain("destroy.assets", {1, 2});
+    int32_t id = pm->InstanceIDForPathAndLocalID(path, 2);
+    Item* two = PPtr<Item>(id);
+    ASSERT_NE(two, nullptr);
+    DestroySingleObject(two); // persistent: mode 1
+    int32_t f;
+    int64_t l;
+    EXPECT_FALSE(pm->InstanceIDToIdentifier(id, f, l));
+    int32_t again = pm->InstanceIDForPathAndLocalID(path, 2);
+    EXPECT_NE(again, id);
+    EXPECT_EQ(PPtr<Item>(again), nullptr); // destroyed in its file
+    dynamic_array<int64_t> locals(kMemTempAlloc);
+    pm->LocalIDsInFile(path, locals);
+    ASSERT_EQ(locals.size(), 1u);
+    EXPECT_EQ(locals[0], 1);
+    pm->UnloadUnusedStreams();
+    EXPECT_TRUE(pm->IsStreamOpen(path));
+}
+
+TEST_F(PersistentManagerTest, StreamsRemapsAndErrorTexts)
+{
+    std::string path = WriteChain("ext.assets", {1});
+    LogCapture log;
+    EXPECT_TRUE(pm->LoadExternalStream("archive:/cab/ext", path, 0));
+    EXPECT_TRUE(pm->IsExternalStream("archive:/cab/ext"));
+    EXPECT_FALSE(pm->LoadExternalStream("archive:/cab/ext", path, 0));
+    EXPECT_EQ(log.Count("Tryng to load a stream which is already loaded."), 1u);
+    Item* one = PPtr<Item>(pm->InstanceIDForPathAndLocalID("archive:/cab/ext", 1));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->value, 10);
+
+    pm->SetPathRemap("virtual.assets", path);
+    pm->SetPathRemap("VIRTUAL.assets", dir + "/missing");
+    EXPECT_NE(pm->SerializedFileForPath("virtual.assets"), nullptr);
+
+    // A file that is not a serialized file, and one of a newer version.
+    std::string junk = dir + "/junk";
+    const uint8_t zeros[25] = {};
+    ASSERT_TRUE(WriteBytesToFile(zeros, 25, junk));
+    EXPECT_EQ(pm->SerializedFileForPath(junk), nullptr);
+    EXPECT_EQ(pm->LoadErrorMessage(junk), "Unknown error occurred while loading '" + junk + "'.");
+    const uint8_t newer[20] = {0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0, 18};
+    std::string future = dir + "/future";
+    ASSERT_TRUE(WriteBytesToFile(newer, 20, future));
+    EXPECT_EQ(pm->SerializedFileForPath(future), nullptr);
+    EXPECT_EQ(pm->LoadErrorMessage(future), "Failed to load '" + future +
+                                                "' because its serialized file version is higher than what this "
+                                                "version of Zazav supports.");
+    EXPECT_EQ(pm->LoadErrorMessage("never seen"), "Unknown error occurred while loading 'never seen'.");
+}
+
+TEST_F(PersistentManagerTest, UnknownClassIsReported)
+{
+    SerializedFileWriter w;
+    dynamic_array<uint8_t> none(kMemTempAlloc);
+    w.AddRawObject(1, 333, none);
+    std::string path = dir + "/unknown.assets";
+    ASSERT_TRUE(w.WriteToFile(path));
+    LogCapture log;
+    EXPECT_EQ(PPtr<Object>(pm->InstanceIDForPathAndLocalID(path, 1)), nullptr);
+    EXPECT_TRUE(log.Contains("Could not produce class with ID 333.\nThis could be caused by a class being stripped"));
+}
