@@ -43,7 +43,7 @@ public:
     bool IsOldName(const char* className, const char* newName, const char* storedName) const;
     bool HasEntry(const char* className, const char* newName) const;
     size_t Count() const { return m_Entries.size(); }
-    void Clear() { m_Entries.clear(); }
+    void Clear();
 
 private:
     struct Entry
