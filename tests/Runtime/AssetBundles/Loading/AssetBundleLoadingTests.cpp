@@ -1,0 +1,409 @@
+// Bundles built as the build pipeline lays them out: serialized files from
+// the fixture writer, packed by the archive fixture writer, loaded in place
+// from a file or converted from memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "../../Archives/ArchiveTestSupport.h"
+#include "Runtime/Archives/ArchiveStorageReader.h"
+#include "Runtime/Archives/AssetBundleFileSystem.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/CachingManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Utilities/Crc32.h"
+#include "platform/ios/SandboxFolders.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/serialized/SerializedFileWriter.h"
+
+namespace
+{
+class Texture : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Texture)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        NamedObject::Transfer(t);
+        t.Transfer(other, "m_Other");
+    }
+    PPtr<Object> other;
+};
+IMPLEMENT_OBJECT_SERIALIZE(Texture)
+
+class Material : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Material)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        NamedObject::Transfer(t);
+        t.Transfer(texture, "m_Texture");
+    }
+    PPtr<Object> texture;
+};
+IMPLEMENT_OBJECT_SERIALIZE(Material)
+
+template <class T>
+T* Make(const char* name = "")
+{
+    T* object = static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->SetName(name);
+    return object;
+}
+
+void Assign(ConstantString& s, const char* text)
+{
+    s.Assign(text, kMemString);
+}
+
+struct BundleSpec
+{
+    std::string cab = "CAB-0123456789abcdef";
+    std::string name = "heroes";
+    std::vector<std::string> dependencies;
+    bool streamedScene = false;
+    bool withBundleObject = true;
+    uint32_t compatibility = 1;
+    bool lz4 = false;
+};
+
+class BundleLoadingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateFileSystem();
+        SetSandboxRoot(scratch.Path().c_str());
+        InitializeObjectSystem();
+        EditorExtension::RegisterClass();
+        NamedObject::RegisterClass();
+        AssetBundle::RegisterClass();
+        RegisterObjectClass<Texture, NamedObject>("Texture", "", 28, false);
+        RegisterObjectClass<Material, NamedObject>("Material", "", 21, false);
+        TypeRegistry::Initialize();
+        CreatePersistentManager();
+    }
+    void TearDown() override
+    {
+        BackgroundWorkers::Get().Shutdown();
+        IntegrateQueuedAssetBundleLoads();
+        dynamic_array<Object*> bundles(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AssetBundle>(), bundles, false);
+        for (Object* b : bundles)
+            UnloadAssetBundle(static_cast<AssetBundle*>(b), true);
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
+        for (Object* o : live)
+            DestroySingleObject(o);
+        GetAssetBundleManager().Clear();
+        DestroyPersistentManager();
+        CleanupObjectSystem();
+        DestroyAssetBundleFileSystem();
+        ResetCachingManagerForTests();
+        SetSandboxRoot(nullptr);
+        DestroyFileSystem();
+    }
+
+    // Local ids: 1 the bundle, 2 "hero" texture, 3 "hero" material using it,
+    // 4 a second "Hero" texture under the same key, 5 "icon" texture.
+    Bytes BuildBundle(const BundleSpec& spec)
+    {
+        SerializedFileWriter w;
+        Texture* hero = Make<Texture>("heroTex");
+        Material* material = Make<Material>("heroMat");
+        material->texture = PPtr<Object>(hero);
+        Texture* second = Make<Texture>("secondTex");
+        Texture* icon = Make<Texture>("icon");
+        AssetBundle* bundle = Make<AssetBundle>(spec.name.c_str());
+        bundle->m_PreloadTable.push_back(PPtr<Object>(hero));
+        bundle->m_PreloadTable.push_back(PPtr<Object>(material));
+        auto add = [&](const char* key, Object* asset, int32_t index, int32_t size) {
+            AssetBundleContainerEntry e;
+            e.first = key;
+            e.second.preloadIndex = index;
+            e.second.preloadSize = size;
+            e.second.asset = PPtr<Object>(asset);
+            bundle->m_Container.push_back(e);
+        };
+        if (spec.streamedScene)
+            add("Assets/Scenes/level1.zazav", nullptr, 0, 0);
+        else
+        {
+            add("assets/prefabs/hero.prefab", material, 0, 2);
+            add("assets/prefabs/hero.prefab", second, 0, 0);
+            add("assets/ui/icon.png", icon, 0, 0);
+        }
+        bundle->m_MainAsset.asset = PPtr<Object>(material);
+        bundle->m_MainAsset.preloadSize = 2;
+        bundle->m_RuntimeCompatibility = spec.compatibility;
+        Assign(bundle->m_AssetBundleName, spec.name.c_str());
+        for (const std::string& d : spec.dependencies)
+        {
+            bundle->m_Dependencies.emplace_back();
+            Assign(bundle->m_Dependencies.back(), d.c_str());
+        }
+        bundle->m_IsStreamedSceneAssetBundle = spec.streamedScene;
+        if (spec.withBundleObject)
+            w.AddObject(1, *bundle);
+        w.AddObject(2, *hero);
+        w.AddObject(3, *material);
+        w.AddObject(4, *second);
+        w.AddObject(5, *icon);
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        w.Write(file);
+        for (Object* o : std::initializer_list<Object*>{hero, material, second, icon, bundle})
+            DestroySingleObject(o);
+        Bytes data(file.begin(), file.end());
+        std::vector<TestBlock> blocks = spec.lz4 ? Lz4Blocks(data, 4096) : StoredBlocks(data, 1u << 20);
+        return BuildFSArchive(blocks, {TestNode{0, data.size(), kNodeHoldsSerializedFile, spec.cab}});
+    }
+    std::string WriteBundle(const std::string& file, const BundleSpec& spec = BundleSpec())
+    {
+        return scratch.Write(file, BuildBundle(spec));
+    }
+
+    ScratchFolder scratch;
+};
+
+uint32_t ContentCRC(const std::string& path)
+{
+    ArchiveStorageReader* reader = ArchiveStorageReader::Create();
+    EXPECT_EQ(reader->OpenArchive(path.c_str()), 0);
+    uint64_t total = 0;
+    for (const ArchiveBlock& b : reader->GetBlocks())
+        total += b.uncompressedSize;
+    std::vector<uint8_t> bytes(total);
+    uint64_t read = 0;
+    EXPECT_TRUE(reader->ReadAt(0, total, bytes.data(), &read));
+    reader->Release();
+    return ComputeCRC32(bytes.data(), bytes.size());
+}
+} // namespace
+
+TEST_F(BundleLoadingTest, PathFormsFindTheSameAssetAndLoadItsPreloads)
+{
+    std::string path = WriteBundle("heroes.bundle");
+    AssetBundle* bundle = LoadAssetBundleFromFile(path);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_STREQ(bundle->GetName(), "heroes");
+    EXPECT_EQ(bundle->m_RuntimeCompatibility, 1u);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), bundle);
+
+    for (const char* name : {"Assets\\Prefabs\\Hero.prefab", "assets/prefabs/hero.prefab", "hero", "hero.prefab"})
+    {
+        SCOPED_TRACE(name);
+        Object* found = bundle->LoadAsset(name, TypeOf<Material>());
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->GetName(), "heroMat");
+    }
+    EXPECT_EQ(bundle->FindContainerRange("prefabs/hero").first, bundle->FindContainerRange("prefabs/hero").second);
+    EXPECT_EQ(bundle->LoadAsset("nothing", nullptr), nullptr);
+
+    // The material's texture came with it through the preload range.
+    Material* material = static_cast<Material*>(bundle->LoadAsset("hero", TypeOf<Material>()));
+    EXPECT_STREQ(material->texture->GetName(), "heroTex");
+
+    // Both entries of one key, in stored order; the empty name is everything.
+    dynamic_array<Object*> all(kMemTempAlloc);
+    bundle->LoadAssetWithSubAssets("hero", TypeOf<Texture>(), all);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_STREQ(all[0]->GetName(), "secondTex");
+    all.clear();
+    bundle->LoadAssetWithSubAssets("hero", nullptr, all);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_STREQ(all[0]->GetName(), "heroMat");
+    all.clear();
+    bundle->LoadAssetWithSubAssets("", TypeOf<Texture>(), all);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_STREQ(all[0]->GetName(), "secondTex");
+    EXPECT_STREQ(all[1]->GetName(), "icon");
+    EXPECT_STREQ(bundle->GetMainAsset()->GetName(), "heroMat");
+}
+
+TEST_F(BundleLoadingTest, SameFileTwiceAndCrcMismatchAreRefused)
+{
+    std::string path = WriteBundle("heroes.bundle");
+    uint32_t crc = ContentCRC(path);
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadAssetBundleFromFile(path, 1), nullptr);
+        char expected[256];
+        std::snprintf(expected, sizeof expected,
+                      "CRC Mismatch. Provided 1, calculated %x from data. Will not load AssetBundle '%s'", crc,
+                      path.c_str());
+        EXPECT_EQ(log.Count(expected), 1u) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    }
+    ASSERT_NE(LoadAssetBundleFromFile(path, crc), nullptr);
+
+    std::string copy = scratch.Write("copy.bundle", ReadWholeFile(path));
+    LogCapture log;
+    EXPECT_EQ(LoadAssetBundleFromFile(copy), nullptr);
+    EXPECT_EQ(log.Count("The AssetBundle '" + copy +
+                        "' can't be loaded because another AssetBundle with the same files is already loaded."),
+              1u);
+}
+
+TEST_F(BundleLoadingTest, BadArchivesFailWithTheirCodes)
+{
+    // No bundle object: refused by the runtime check, empty bundle without.
+    BundleSpec noObject;
+    noObject.withBundleObject = false;
+    std::string path = WriteBundle("old.bundle", noObject);
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
+        EXPECT_TRUE(log.Contains("not compatible with this newer version of the Zazav runtime"));
+    }
+    AssetBundleLoadFromFileAsyncOperation* op = new AssetBundleLoadFromFileAsyncOperation(path);
+    op->DisableCompatibilityChecks();
+    op->Retain();
+    op->LoadNow();
+    EXPECT_EQ(op->GetErrorCode(), 0);
+    AssetBundle* empty = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->m_Container.empty());
+    op->Release();
+    op->Release();
+
+    // No serialized file in place: code 5.
+    Bytes data = PatternBytes(100, 3);
+    std::string raw = scratch.Write("raw.bundle", BuildFSArchive(StoredBlocks(data, 1024), {TestNode{0, 100, 0, "x"}}));
+    LogCapture log;
+    EXPECT_EQ(LoadAssetBundleFromFile(raw), nullptr);
+    EXPECT_EQ(log.Count("The AssetBundle '" + raw + "' can't be loaded because it doesn't have serialized data."), 1u);
+    EXPECT_EQ(LoadAssetBundleFromFile(scratch.File("missing")), nullptr);
+}
+
+TEST_F(BundleLoadingTest, DependenciesLoadThroughTheirBundles)
+{
+    // The dependent bundle names "heroes"; its preload ids live there.
+    std::string heroesPath = WriteBundle("heroes.bundle");
+    AssetBundle* heroes = LoadAssetBundleFromFile(heroesPath);
+    ASSERT_NE(heroes, nullptr);
+    int32_t materialID = heroes->m_Container[0].second.asset.GetInstanceID();
+    int32_t textureID = heroes->m_PreloadTable[0].GetInstanceID();
+    BundleSpec spec;
+    spec.cab = "CAB-ffff";
+    spec.name = "levels";
+    spec.dependencies = {"heroes"};
+    AssetBundle* levels = LoadAssetBundleFromFile(WriteBundle("levels.bundle", spec));
+    ASSERT_NE(levels, nullptr);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.push_back(materialID);
+    GetAssetBundleManager().CollectPreloadObjects(levels, levels->m_Dependencies, ids);
+    // The material's own range (texture, material) joined it, in file order.
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], textureID);
+    EXPECT_EQ(ids[1], materialID);
+}
+
+TEST_F(BundleLoadingTest, StreamedSceneBundlesAreFoundByName)
+{
+    BundleSpec spec;
+    spec.cab = "BuildPlayer-level1.sharedAssets";
+    spec.streamedScene = true;
+    AssetBundle* scenes = LoadAssetBundleFromFile(WriteBundle("scenes.bundle", spec));
+    ASSERT_NE(scenes, nullptr);
+    std::string archive, scene;
+    ASSERT_TRUE(GetAssetBundleManager().FindSceneInBundles("level1", archive, scene));
+    EXPECT_EQ(scene, "Assets/Scenes/level1.zazav");
+    EXPECT_EQ(archive, "archive:/BuildPlayer-level1/BuildPlayer-level1");
+    EXPECT_TRUE(GetAssetBundleManager().FindSceneInBundles("Scenes/level1", archive, scene));
+    EXPECT_FALSE(GetAssetBundleManager().FindSceneInBundles("Level1", archive, scene));
+    UnloadAssetBundle(scenes, false);
+    EXPECT_FALSE(GetAssetBundleManager().FindSceneInBundles("level1", archive, scene));
+}
+
+TEST_F(BundleLoadingTest, UnloadKeepsOrDestroysObjectsAndNeverDeletesTheSourceFile)
+{
+    std::string path = WriteBundle("heroes.bundle");
+    for (bool all : {false, true})
+    {
+        SCOPED_TRACE(all);
+        AssetBundle* bundle = LoadAssetBundleFromFile(path);
+        ASSERT_NE(bundle, nullptr);
+        Object* material = bundle->LoadAsset("hero", TypeOf<Material>());
+        ASSERT_NE(material, nullptr);
+        int32_t materialID = material->GetInstanceID();
+        int32_t iconID = bundle->m_Container[2].second.asset.GetInstanceID();
+        UnloadAssetBundle(bundle, all);
+        EXPECT_EQ(FindObjectThreadSafe(materialID, 1) != nullptr, !all);
+        // References into the closed file load nothing any more.
+        EXPECT_EQ(static_cast<Object*>(PPtr<Object>(iconID)), nullptr);
+        EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), nullptr);
+        EXPECT_TRUE(FileExists(path));
+        if (!all)
+            DestroySingleObject(material);
+    }
+    // A bundle without its archive only logs.
+    AssetBundle* bare = Make<AssetBundle>("bare");
+    LogCapture log;
+    UnloadAssetBundle(bare, false);
+    EXPECT_EQ(log.Count("Resource file has already been unloaded."), 1u);
+}
+
+TEST_F(BundleLoadingTest, UnloadingAnOlderBundleKeepsTheLiveNameEntry)
+{
+    AssetBundle* first = LoadAssetBundleFromFile(WriteBundle("a.bundle"));
+    BundleSpec spec;
+    spec.cab = "CAB-second";
+    AssetBundle* second = LoadAssetBundleFromFile(WriteBundle("b.bundle", spec));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), second);
+    UnloadAssetBundle(first, true);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), second);
+    UnloadAssetBundle(second, true);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), nullptr);
+}
+
+TEST_F(BundleLoadingTest, MemoryLoadsConvertWithAndWithoutWorkers)
+{
+    for (bool workers : {false, true})
+    {
+        SCOPED_TRACE(workers);
+        if (workers)
+            BackgroundWorkers::Get().Initialize();
+        BundleSpec spec;
+        spec.lz4 = true;
+        Bytes bytes = BuildBundle(spec);
+        AssetBundleLoadFromMemoryAsyncOperation* op = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size());
+        ASSERT_NE(op, nullptr);
+        WaitForAssetBundleLoad(*op);
+        EXPECT_EQ(op->GetErrorCode(), 0) << op->GetErrorText();
+        EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
+        AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
+        op->Release();
+        ASSERT_NE(bundle, nullptr);
+        ASSERT_NE(bundle->LoadAsset("icon", nullptr), nullptr);
+        std::string folder = bundle->m_DataFolder;
+        EXPECT_EQ(folder.rfind("mem:/CAB-0123456789abcdef/", 0), 0u) << folder;
+        UnloadAssetBundle(bundle, true);
+        // The converter's own output goes with the bundle.
+        EXPECT_FALSE(IsDirectoryCreated(folder));
+        BackgroundWorkers::Get().Shutdown();
+    }
+
+    // Bytes that are no archive end with the decompression code.
+    Bytes junk(64, 7);
+    AssetBundleLoadFromMemoryAsyncOperation* op = LoadAssetBundleFromMemoryAsync(junk.data(), junk.size());
+    LogCapture log;
+    WaitForAssetBundleLoad(*op);
+    EXPECT_NE(op->GetErrorCode(), 0);
+    EXPECT_EQ(op->GetBundleID(), 0);
+    op->Release();
+}
