@@ -331,13 +331,14 @@ void AssetBundleLoadFromAsyncOperation::CompleteNow()
 // ---------------------------------------------------------------------------
 
 AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation()
-    : m_Converter(nullptr), m_ConversionProgress(0.0f), m_ThreadedConversion(true), m_ConvertedSize(0)
+    : m_Converter(nullptr), m_LockFile(nullptr), m_ConversionProgress(0.0f), m_ThreadedConversion(true), m_ConvertedSize(0)
 {
 }
 
 AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperation()
 {
     delete m_Converter;
+    CloseLockFile();
 }
 
 float AssetBundleLoadFromStreamAsyncOperation::GetProgress() const
@@ -380,6 +381,15 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishData()
     return false;
 }
 
+void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile()
+{
+    if (m_LockFile == nullptr)
+        return;
+    m_LockFile->Close();
+    delete m_LockFile;
+    m_LockFile = nullptr;
+}
+
 bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion()
 {
     if (m_Converter == nullptr)
@@ -406,7 +416,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion()
         }
         m_ExpectedCRC = 0;
     }
-    return OpenArchive(data, 0) == 0;
+    if (!StoreInCache())
+        return false;
+    return OpenArchive(AppendPathName(m_DataFolder, "__data"), 0) == 0;
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryFolder(ArchiveStorageReader& reader)
@@ -435,10 +447,24 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryFolder(ArchiveStorage
 bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveConverter& converter, ArchiveStorageReader& reader)
 {
     m_ConvertedSize = converter.GetEstimatedOutputSize();
-    if (!PrepareMemoryFolder(reader))
+    bool cacheFolder = PrepareCacheFolder();
+    if (!cacheFolder && !PrepareMemoryFolder(reader))
     {
         SetError(kBundleErrorCache);
         return false;
+    }
+    if (cacheFolder)
+    {
+        // Held locked while written, so the start-up clean-up leaves it.
+        SetFileFlags(m_DataFolder, 3, 3);
+        m_LockFile = new File();
+        if (!m_LockFile->Open(AppendPathName(m_DataFolder, "__lock"), kFileOpenWrite) ||
+            !m_LockFile->Lock(kFileLockExclusive))
+        {
+            CloseLockFile();
+            SetError(kBundleErrorCache);
+            return false;
+        }
     }
     bool lz4 = GetCachingManager().GetCompressCachedBundles();
     if (!converter.OpenOutput(AppendPathName(m_DataFolder, "__data").c_str(), lz4 ? 2 : 0, lz4 ? 131072 : 0))

@@ -14,9 +14,11 @@
 
 #include "Runtime/Archives/ArchiveConverter.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Hash128.h"
 
 class ArchiveStorageReader;
 class AssetBundle;
+class File;
 
 enum AssetBundleLoadError
 {
@@ -107,6 +109,16 @@ public:
     bool FinishData();
     uint64_t GetConvertedArchiveSize() const;
     void SetThreadedConversion(bool threaded) { m_ThreadedConversion = threaded; }
+    // The folder name under the current cache; empty: do not cache.
+    void SetCacheName(const std::string& name) { m_CacheName = name; }
+    const std::string& GetCacheName() const { return m_CacheName; }
+    const std::string& GetDataFolder() const { return m_DataFolder; }
+
+    // The cache side: look a bundle up, prepare a folder for the converter,
+    // store the converted folder.
+    bool TryLoadFromCache();
+    bool PrepareCacheFolder();
+    bool StoreInCache();
 
     bool OnHeaderRead(ArchiveConverter& converter, ArchiveStorageReader& reader) override;
     bool OnDirectoryKnown(ArchiveConverter& converter, ArchiveStorageReader& reader) override;
@@ -115,7 +127,11 @@ protected:
     bool FinishConversion();
     bool PrepareMemoryFolder(ArchiveStorageReader& reader);
 
+    void CloseLockFile();
+
     ArchiveConverter* m_Converter;
+    File* m_LockFile;
+    std::string m_CacheName;
     float m_ConversionProgress;
     bool m_ThreadedConversion;
     uint64_t m_ConvertedSize;
@@ -144,6 +160,20 @@ public:
 
 private:
     static void FinishOnWorker(void* operation);
+};
+
+class AssetBundleLoadFromCacheAsyncOperation : public AssetBundleLoadFromStreamAsyncOperation
+{
+public:
+    AssetBundleLoadFromCacheAsyncOperation(const std::string& url, const Hash128& hash);
+    // Looks the bundle up on a background worker (here when none runs) and
+    // queues the operation. A miss ends done, with no error and no bundle.
+    void StartCacheLoad();
+
+private:
+    static void LoadFromCacheOnWorker(void* operation);
+    std::string m_URL;
+    Hash128 m_Hash;
 };
 
 // Synchronous load of a bundle file; null on failure (logged).

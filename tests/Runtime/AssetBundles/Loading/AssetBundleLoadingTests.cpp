@@ -407,3 +407,78 @@ TEST_F(BundleLoadingTest, MemoryLoadsConvertWithAndWithoutWorkers)
     EXPECT_EQ(op->GetBundleID(), 0);
     op->Release();
 }
+
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    Bytes b = ReadWholeFile(path);
+    return std::string(b.begin(), b.end());
+}
+} // namespace
+
+TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
+{
+    SetCacheTimeForTests(1700000000);
+    const std::string url = "https://cdn.example/heroes.bundle?v=3";
+    Hash128 hash;
+    hash.bytes[0] = 5;
+    BundleSpec spec;
+    spec.lz4 = true;
+    Bytes bytes = BuildBundle(spec);
+
+    // A download fed in two pieces is converted into the cache.
+    AssetBundleLoadFromStreamAsyncOperation* download = new AssetBundleLoadFromStreamAsyncOperation();
+    download->SetName(url);
+    download->SetCacheName(Cache::GetBundleFolderName(url, hash));
+    ASSERT_TRUE(download->FeedData(bytes.data(), 100));
+    ASSERT_TRUE(download->FeedData(bytes.data() + 100, bytes.size() - 100));
+    ASSERT_TRUE(download->FinishData()) << download->GetErrorText();
+    download->CompleteNow();
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(download->GetBundleID())));
+    download->Release();
+    ASSERT_NE(bundle, nullptr);
+    std::string folder = bundle->m_DataFolder;
+    EXPECT_TRUE(bundle->m_Cached);
+    EXPECT_EQ(folder, GetCachingManager().GetCurrentCache().GetFolderPath(Cache::GetBundleFolderName(url, hash), false));
+    EXPECT_EQ(ReadText(folder + "/__info"), "-1\n1700000000\n1\n__data\n");
+    EXPECT_FALSE(FileExists(folder + "/__lock"));
+    EXPECT_TRUE(GetCachingManager().GetCurrentCache().IsInUse(folder));
+    ASSERT_NE(bundle->LoadAsset("icon", nullptr), nullptr);
+    UnloadAssetBundle(bundle, true);
+    // Handed back to the cache, not deleted.
+    EXPECT_TRUE(FileExists(folder + "/__data"));
+    EXPECT_FALSE(GetCachingManager().GetCurrentCache().IsInUse(folder));
+
+    // A hit touches the entry; another version misses without an error.
+    SetCacheTimeForTests(1700000100);
+    for (bool sameVersion : {true, false})
+    {
+        SCOPED_TRACE(sameVersion);
+        Hash128 other = hash;
+        if (!sameVersion)
+            other.bytes[1] = 9;
+        AssetBundleLoadFromCacheAsyncOperation* load = new AssetBundleLoadFromCacheAsyncOperation(url, other);
+        load->StartCacheLoad();
+        WaitForAssetBundleLoad(*load);
+        EXPECT_EQ(load->GetErrorCode(), 0);
+        Object* loaded = PPtr<Object>(load->GetBundleID());
+        load->Release();
+        EXPECT_EQ(loaded != nullptr, sameVersion);
+        if (loaded != nullptr)
+        {
+            EXPECT_EQ(ReadText(folder + "/__info"), "-1\n1700000100\n1\n__data\n");
+            UnloadAssetBundle(static_cast<AssetBundle*>(loaded), true);
+        }
+    }
+
+    // A damaged "__info" is a miss that deletes the copy.
+    WriteBytesToFile("5\n1\n1\n__data\n", 13, folder + "/__info");
+    AssetBundleLoadFromCacheAsyncOperation* load = new AssetBundleLoadFromCacheAsyncOperation(url, hash);
+    load->StartCacheLoad();
+    WaitForAssetBundleLoad(*load);
+    EXPECT_EQ(load->GetBundleID(), 0);
+    load->Release();
+    EXPECT_FALSE(IsDirectoryCreated(folder));
+    SetCacheTimeForTests(0);
+}
