@@ -76,15 +76,12 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 
 AssetBundle::AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_PreloadTable(kMemDynamicArray), m_RuntimeCompatibility(1),
-      m_IsStreamedSceneAssetBundle(false), m_ArchiveReader(nullptr), m_Cached(false),
-      m_UsesMemoryFileSystem(false)
+      m_IsStreamedSceneAssetBundle(false), m_ArchiveReader(nullptr), m_Cached(false), m_UsesMemoryFileSystem(false)
 {
     SetHideFlags(61);
 }
 
-AssetBundle::~AssetBundle()
-{
-}
+AssetBundle::~AssetBundle() {}
 
 void AssetBundle::RegisterClass()
 {

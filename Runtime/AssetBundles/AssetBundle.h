@@ -26,8 +26,7 @@ struct AssetInfo
     PPtr<Object> asset;
 
     static const char* GetTypeString() { return "AssetInfo"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(preloadIndex, "preloadIndex");
         transfer.Transfer(preloadSize, "preloadSize");
@@ -41,8 +40,7 @@ struct AssetBundleContainerEntry
     AssetInfo second;
 
     static const char* GetTypeString() { return "pair"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(first, "first");
         transfer.Align();
@@ -56,8 +54,7 @@ struct AssetBundleContainer : std::vector<AssetBundleContainerEntry>
 {
 };
 
-template <>
-struct SerializeTraits<AssetBundleContainer>
+template <> struct SerializeTraits<AssetBundleContainer>
 {
     static constexpr SerializeKind kKind = kSerializeArray;
     typedef AssetBundleContainerEntry value_type;
@@ -77,8 +74,7 @@ public:
     ~AssetBundle() override;
     bool ReservedQuery() const override { return true; }
 
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.SetVersion(3);
         NamedObject::Transfer(transfer);

@@ -107,9 +107,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::StoreInCache()
     Cache& cache = GetCachingManager().GetCurrentCache();
     if (cache.GetFolderPath("", true).empty())
     {
-        SetError(kBundleErrorCache,
-                 Format2("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_DataFolder, m_Name)
-                     .c_str());
+        SetError(
+            kBundleErrorCache,
+            Format2("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_DataFolder, m_Name).c_str());
         return false;
     }
     std::string destination = cache.GetFolderPath(m_CacheName, false);
@@ -132,7 +132,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::StoreInCache()
 // ---------------------------------------------------------------------------
 
 AssetBundleLoadFromCacheAsyncOperation::AssetBundleLoadFromCacheAsyncOperation(const std::string& url,
-                                                                             const Hash128& hash)
+                                                                               const Hash128& hash)
     : m_URL(url), m_Hash(hash)
 {
     m_Name = url;

@@ -28,10 +28,14 @@ const char* DefaultMessage(int code)
 {
     switch (code)
     {
-    case kBundleErrorCancelled: return "Cancelled loading AssetBundle '%s'.";
-    case kBundleErrorCRC: return "AssetBundle '%s' has invalid crc!";
-    case kBundleErrorCache: return "Failed to initialize cache for the AssetBundle '%s'.";
-    case kBundleErrorNotABundle: return "The '%s' file is not a valid AssetBundle.";
+    case kBundleErrorCancelled:
+        return "Cancelled loading AssetBundle '%s'.";
+    case kBundleErrorCRC:
+        return "AssetBundle '%s' has invalid crc!";
+    case kBundleErrorCache:
+        return "Failed to initialize cache for the AssetBundle '%s'.";
+    case kBundleErrorNotABundle:
+        return "The '%s' file is not a valid AssetBundle.";
     case kBundleErrorNoSerializedData:
         return "The AssetBundle '%s' can't be loaded because it doesn't have serialized data.";
     case kBundleErrorIncompatible:
@@ -39,9 +43,12 @@ const char* DefaultMessage(int code)
     case kBundleErrorFilesLoaded:
         return "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
                "loaded.";
-    case kBundleErrorRead: return "Failed to read data for the AssetBundle '%s'.";
-    case kBundleErrorDecompress: return "Failed to decompress data for the AssetBundle '%s'.";
-    default: return "The AssetBundle '%s' can't be loaded because of internal error.";
+    case kBundleErrorRead:
+        return "Failed to read data for the AssetBundle '%s'.";
+    case kBundleErrorDecompress:
+        return "Failed to decompress data for the AssetBundle '%s'.";
+    default:
+        return "The AssetBundle '%s' can't be loaded because of internal error.";
     }
 }
 
@@ -251,7 +258,8 @@ bool AssetBundleLoadFromAsyncOperation::IntegrateArchive()
             return false;
         }
     GetAssetBundleFileSystem()->AddArchive(m_Reader);
-    auto fail = [&](const char* text, size_t loaded) {
+    auto fail = [&](const char* text, size_t loaded)
+    {
         SetError(kBundleErrorIncompatible, text);
         for (size_t i = 0; i < loaded; ++i)
             pm->UnloadStream(paths[i], true);
@@ -331,7 +339,8 @@ void AssetBundleLoadFromAsyncOperation::CompleteNow()
 // ---------------------------------------------------------------------------
 
 AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation()
-    : m_Converter(nullptr), m_LockFile(nullptr), m_ConversionProgress(0.0f), m_ThreadedConversion(true), m_ConvertedSize(0)
+    : m_Converter(nullptr), m_LockFile(nullptr), m_ConversionProgress(0.0f), m_ThreadedConversion(true),
+      m_ConvertedSize(0)
 {
 }
 
@@ -345,7 +354,7 @@ float AssetBundleLoadFromStreamAsyncOperation::GetProgress() const
 {
     if (m_BundleID.load() != 0)
         return 1.0f;
-    return 0.9f * m_ConversionProgress + 0.1f * m_Progress;
+    return 0.9f * m_ConversionProgress.load() + 0.1f * m_Progress;
 }
 
 uint64_t AssetBundleLoadFromStreamAsyncOperation::GetConvertedArchiveSize() const
@@ -543,7 +552,8 @@ AssetBundleLoadFromMemoryAsyncOperation::AssetBundleLoadFromMemoryAsyncOperation
 
 void AssetBundleLoadFromMemoryAsyncOperation::FinishOnWorker(void* userData)
 {
-    AssetBundleLoadFromMemoryAsyncOperation* operation = static_cast<AssetBundleLoadFromMemoryAsyncOperation*>(userData);
+    AssetBundleLoadFromMemoryAsyncOperation* operation =
+        static_cast<AssetBundleLoadFromMemoryAsyncOperation*>(userData);
     if (operation->GetErrorCode() != kBundleErrorCancelled)
         operation->FinishData();
     AddAssetBundleLoadToQueue(operation);
@@ -561,8 +571,7 @@ void AssetBundleLoadFromMemoryAsyncOperation::FeedAll(const void* bytes, uint64_
     Release();
 }
 
-AssetBundleLoadFromMemoryAsyncOperation* LoadAssetBundleFromMemoryAsync(const void* bytes, uint64_t size,
-                                                                        uint32_t crc)
+AssetBundleLoadFromMemoryAsyncOperation* LoadAssetBundleFromMemoryAsync(const void* bytes, uint64_t size, uint32_t crc)
 {
     if (bytes == nullptr)
         return nullptr;

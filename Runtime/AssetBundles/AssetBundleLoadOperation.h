@@ -132,7 +132,8 @@ protected:
     ArchiveConverter* m_Converter;
     File* m_LockFile;
     std::string m_CacheName;
-    float m_ConversionProgress;
+    // Written by the worker, read by the main thread.
+    std::atomic<float> m_ConversionProgress;
     bool m_ThreadedConversion;
     uint64_t m_ConvertedSize;
 };

@@ -10,8 +10,7 @@ const char* const kManifestSetName = "set";
 IMPLEMENT_OBJECT_SERIALIZE(AssetBundleManifest)
 
 // Hide flags written straight into the packed word, past any override.
-AssetBundleManifest::AssetBundleManifest(MemLabelIdentifier label, ObjectCreationMode mode)
-    : NamedObject(label, mode)
+AssetBundleManifest::AssetBundleManifest(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
     Object::SetHideFlags(61);
 }

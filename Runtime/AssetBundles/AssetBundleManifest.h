@@ -13,13 +13,11 @@
 #include "Runtime/Utilities/Hash128.h"
 
 // A flat sorted array stored under a type name of its own ("map", "set").
-template <class T, const char* const* Name>
-struct ManifestTable : std::vector<T>
+template <class T, const char* const* Name> struct ManifestTable : std::vector<T>
 {
 };
 
-template <class T, const char* const* Name>
-struct SerializeTraits<ManifestTable<T, Name>>
+template <class T, const char* const* Name> struct SerializeTraits<ManifestTable<T, Name>>
 {
     static constexpr SerializeKind kKind = kSerializeArray;
     typedef T value_type;
@@ -38,23 +36,20 @@ struct AssetBundleInfo
     ManifestIndexSet AssetBundleDependencies;
 
     static const char* GetTypeString() { return "AssetBundleInfo"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(AssetBundleHash, "AssetBundleHash");
         transfer.Transfer(AssetBundleDependencies, "AssetBundleDependencies");
     }
 };
 
-template <class Second>
-struct ManifestPair
+template <class Second> struct ManifestPair
 {
     int32_t first = 0;
     Second second;
 
     static const char* GetTypeString() { return "pair"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(first, "first");
         transfer.Transfer(second, "second");
@@ -68,8 +63,7 @@ class AssetBundleManifest : public NamedObject
 public:
     explicit AssetBundleManifest(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
 
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         NamedObject::Transfer(transfer);
         transfer.Transfer(AssetBundleNames, "AssetBundleNames");

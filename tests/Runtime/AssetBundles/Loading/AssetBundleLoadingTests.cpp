@@ -31,8 +31,7 @@ class Texture : public NamedObject
     DECLARE_OBJECT_SERIALIZE()
 public:
     using NamedObject::NamedObject;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         NamedObject::Transfer(t);
         t.Transfer(other, "m_Other");
@@ -47,8 +46,7 @@ class Material : public NamedObject
     DECLARE_OBJECT_SERIALIZE()
 public:
     using NamedObject::NamedObject;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         NamedObject::Transfer(t);
         t.Transfer(texture, "m_Texture");
@@ -57,8 +55,7 @@ public:
 };
 IMPLEMENT_OBJECT_SERIALIZE(Material)
 
-template <class T>
-T* Make(const char* name = "")
+template <class T> T* Make(const char* name = "")
 {
     T* object = static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
     object->SetName(name);
@@ -131,7 +128,8 @@ protected:
         AssetBundle* bundle = Make<AssetBundle>(spec.name.c_str());
         bundle->m_PreloadTable.push_back(PPtr<Object>(hero));
         bundle->m_PreloadTable.push_back(PPtr<Object>(material));
-        auto add = [&](const char* key, Object* asset, int32_t index, int32_t size) {
+        auto add = [&](const char* key, Object* asset, int32_t index, int32_t size)
+        {
             AssetBundleContainerEntry e;
             e.first = key;
             e.second.preloadIndex = index;
@@ -440,7 +438,8 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
     ASSERT_NE(bundle, nullptr);
     std::string folder = bundle->m_DataFolder;
     EXPECT_TRUE(bundle->m_Cached);
-    EXPECT_EQ(folder, GetCachingManager().GetCurrentCache().GetFolderPath(Cache::GetBundleFolderName(url, hash), false));
+    EXPECT_EQ(folder,
+              GetCachingManager().GetCurrentCache().GetFolderPath(Cache::GetBundleFolderName(url, hash), false));
     EXPECT_EQ(ReadText(folder + "/__info"), "-1\n1700000000\n1\n__data\n");
     EXPECT_FALSE(FileExists(folder + "/__lock"));
     EXPECT_TRUE(GetCachingManager().GetCurrentCache().IsInUse(folder));
