@@ -396,6 +396,33 @@ TEST_F(BundleLoadingTest, MemoryLoadsConvertWithAndWithoutWorkers)
         BackgroundWorkers::Get().Shutdown();
     }
 
+    // The converted content is checked against the expected CRC, whether
+    // the converter recompressed it or copied it unchanged.
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        bool right = (variant & 1) != 0;
+        BundleSpec spec;
+        spec.lz4 = (variant & 2) != 0;
+        spec.cab = "CAB-crc" + std::to_string(variant);
+        std::string path = WriteBundle("crc" + std::to_string(variant), spec);
+        Bytes bytes = ReadWholeFile(path);
+        SCOPED_TRACE(variant);
+        uint32_t crc = ContentCRC(path);
+        LogCapture log;
+        AssetBundleLoadFromMemoryAsyncOperation* load =
+            LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size(), right ? crc : 1);
+        WaitForAssetBundleLoad(*load);
+        char expected[160];
+        std::snprintf(expected, sizeof expected,
+                      "CRC Mismatch. Provided 1, calculated %x from data. Will not load AssetBundle 'Memory'", crc);
+        EXPECT_EQ(load->GetErrorCode(), right ? 0 : int(kBundleErrorCRC));
+        EXPECT_EQ(log.Count(expected), right ? 0u : 1u);
+        EXPECT_EQ(load->GetBundleID() != 0, right);
+        if (Object* loaded = PPtr<Object>(load->GetBundleID()))
+            UnloadAssetBundle(static_cast<AssetBundle*>(loaded), true);
+        load->Release();
+    }
+
     // Bytes that are no archive end with the decompression code.
     Bytes junk(64, 7);
     AssetBundleLoadFromMemoryAsyncOperation* op = LoadAssetBundleFromMemoryAsync(junk.data(), junk.size());
