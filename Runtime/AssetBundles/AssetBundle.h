@@ -78,6 +78,12 @@ public:
     {
         transfer.SetVersion(3);
         NamedObject::Transfer(transfer);
+        if constexpr (TF::IsReading())
+            if (transfer.IsVersionSmallerOrEqual(1))
+            {
+                TransferVersion1(transfer);
+                return;
+            }
         transfer.Transfer(m_PreloadTable, "m_PreloadTable");
         transfer.Transfer(m_Container, "m_Container");
         transfer.Transfer(m_MainAsset, "m_MainAsset");
@@ -122,6 +128,26 @@ public:
     static void RegisterClass();
 
 private:
+    struct Version1Entry
+    {
+        std::string first;
+        PPtr<Object> second;
+        static const char* GetTypeString() { return "pair"; }
+        template <class TF> void Transfer(TF& transfer)
+        {
+            transfer.Transfer(first, "first");
+            transfer.Align();
+            transfer.Transfer(second, "second");
+        }
+    };
+    struct Version1Container : std::vector<Version1Entry>
+    {
+    };
+    friend struct SerializeTraits<Version1Container>;
+
+    // The oldest layout: the container maps paths straight to assets.
+    template <class TF> void TransferVersion1(TF& transfer);
+
     void LoadAssetsOfType(Range range, const TypeRecord* type, bool single, dynamic_array<Object*>& out);
 
     std::multimap<std::string, AssetInfo> m_StemTable;
@@ -159,3 +185,29 @@ private:
 };
 
 AssetBundleManager& GetAssetBundleManager();
+
+template <> struct SerializeTraits<AssetBundle::Version1Container>
+{
+    static constexpr SerializeKind kKind = kSerializeArray;
+    typedef AssetBundle::Version1Entry value_type;
+    static const char* GetTypeString() { return "map"; }
+    static void Resize(AssetBundle::Version1Container& c, size_t n) { c.resize(n); }
+};
+
+template <class TF> void AssetBundle::TransferVersion1(TF& transfer)
+{
+    Version1Container container;
+    PPtr<Object> mainAsset;
+    transfer.Transfer(container, "m_Container");
+    transfer.Transfer(mainAsset, "m_MainAsset");
+    m_Container.clear();
+    for (const Version1Entry& entry : container)
+    {
+        AssetBundleContainerEntry converted;
+        converted.first = entry.first;
+        converted.second.asset = entry.second;
+        m_Container.push_back(converted);
+    }
+    m_MainAsset = AssetInfo();
+    m_MainAsset.asset = mainAsset;
+}

@@ -508,3 +508,114 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
     EXPECT_FALSE(IsDirectoryCreated(folder));
     SetCacheTimeForTests(0);
 }
+
+namespace
+{
+// The oldest bundle layout: paths map straight to assets.
+struct LegacyEntry
+{
+    std::string first;
+    PPtr<Object> second;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        t.Transfer(first, "first");
+        t.Align();
+        t.Transfer(second, "second");
+    }
+};
+struct LegacyMap : std::vector<LegacyEntry>
+{
+};
+} // namespace
+template <> struct SerializeTraits<LegacyMap>
+{
+    static constexpr SerializeKind kKind = kSerializeArray;
+    typedef LegacyEntry value_type;
+    static const char* GetTypeString() { return "map"; }
+    static void Resize(LegacyMap& c, size_t n) { c.resize(n); }
+};
+namespace
+{
+class LegacyBundle : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(LegacyBundle)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        NamedObject::Transfer(t);
+        t.Transfer(container, "m_Container");
+        t.Transfer(mainAsset, "m_MainAsset");
+    }
+    LegacyMap container;
+    PPtr<Object> mainAsset;
+};
+IMPLEMENT_OBJECT_SERIALIZE(LegacyBundle)
+} // namespace
+
+TEST_F(BundleLoadingTest, OldestLayoutLoadsWithEmptyPreloadRanges)
+{
+    RegisterObjectClass<LegacyBundle, NamedObject>("LegacyBundle", "", 9999, false);
+    TypeRegistry::Initialize();
+    LegacyBundle* legacy = Make<LegacyBundle>("old");
+    TypeTree tree;
+    BuildTypeTree(*legacy, tree, 0);
+    DestroySingleObject(legacy);
+    // Name "old", one entry "assets/icon.png" -> (0, 5), main asset (0, 5).
+    dynamic_array<uint8_t> raw(kMemTempAlloc);
+    auto u32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            raw.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto text = [&](const std::string& s)
+    {
+        u32(uint32_t(s.size()));
+        for (char c : s)
+            raw.push_back(uint8_t(c));
+        while (raw.size() % 4 != 0)
+            raw.push_back(0);
+    };
+    auto pptr = [&](uint32_t file, uint64_t path)
+    {
+        u32(file);
+        u32(uint32_t(path));
+        u32(uint32_t(path >> 32));
+    };
+    text("old");
+    u32(1);
+    text("assets/icon.png");
+    pptr(0, 5);
+    pptr(0, 5);
+
+    SerializedFileWriter w;
+    w.AddRawObject(1, 142, raw, &tree);
+    Texture* icon = Make<Texture>("icon");
+    w.AddObject(5, *icon);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    w.Write(file);
+    DestroySingleObject(icon);
+    Bytes data(file.begin(), file.end());
+    std::string path =
+        scratch.Write("old.bundle", BuildFSArchive(StoredBlocks(data, 1u << 20),
+                                                   {TestNode{0, data.size(), kNodeHoldsSerializedFile, "CAB-old"}}));
+
+    AssetBundleLoadFromFileAsyncOperation* op = new AssetBundleLoadFromFileAsyncOperation(path);
+    op->DisableCompatibilityChecks();
+    op->Retain();
+    op->LoadNow();
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
+    op->Release();
+    op->Release();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->m_RuntimeCompatibility, 0u);
+    ASSERT_EQ(bundle->m_Container.size(), 1u);
+    EXPECT_EQ(bundle->m_Container[0].second.preloadSize, 0);
+    Object* found = bundle->LoadAsset("icon", nullptr);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->GetName(), "icon");
+    EXPECT_EQ(bundle->GetMainAsset(), found);
+}
