@@ -83,6 +83,12 @@ AssetBundle::AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode)
 
 AssetBundle::~AssetBundle() {}
 
+void AssetBundle::CleanupOnDestroy()
+{
+    GetAssetBundleManager().UnregisterBundle(this);
+    NamedObject::CleanupOnDestroy();
+}
+
 void AssetBundle::RegisterClass()
 {
     RegisterObjectClass<AssetBundle, NamedObject>("AssetBundle", "", 142, false);

@@ -73,6 +73,9 @@ public:
     explicit AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~AssetBundle() override;
     bool ReservedQuery() const override { return true; }
+    // A bundle destroyed by other means than an unload leaves no entry
+    // behind in the registry.
+    void CleanupOnDestroy() override;
 
     template <class TF> void Transfer(TF& transfer)
     {

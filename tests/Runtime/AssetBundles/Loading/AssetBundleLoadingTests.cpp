@@ -619,3 +619,13 @@ TEST_F(BundleLoadingTest, OldestLayoutLoadsWithEmptyPreloadRanges)
     EXPECT_STREQ(found->GetName(), "icon");
     EXPECT_EQ(bundle->GetMainAsset(), found);
 }
+
+TEST_F(BundleLoadingTest, DestroyedBundleLeavesTheRegistry)
+{
+    AssetBundle* bundle = Make<AssetBundle>("loose");
+    bundle->m_AssetBundleName.Assign("loose", kMemString);
+    GetAssetBundleManager().RegisterBundle(bundle);
+    ASSERT_EQ(GetAssetBundleManager().FindBundleByName("loose"), bundle);
+    DestroySingleObject(bundle);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("loose"), nullptr);
+}
