@@ -274,12 +274,7 @@ void BytesToHex(const void* data, size_t count, char* out)
     }
 }
 
-std::string BytesToHexString(const void* data, size_t count)
-{
-    std::string s(count * 2, '\0');
-    BytesToHex(data, count, &s[0]);
-    return s;
-}
+// BytesToHexString is defined once, with the GUID text (runtime_utilities).
 
 namespace
 {

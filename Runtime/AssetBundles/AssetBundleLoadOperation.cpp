@@ -1,0 +1,715 @@
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <deque>
+#include <set>
+#include <vector>
+
+#include "Runtime/Archives/ArchiveStorageReader.h"
+#include "Runtime/Archives/AssetBundleFileSystem.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/CacheInternal.h"
+#include "Runtime/AssetBundles/CachingManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadUtility.h"
+#include "Runtime/Utilities/Crc32.h"
+
+namespace
+{
+const char* DefaultMessage(int code)
+{
+    switch (code)
+    {
+    case kBundleErrorCancelled:
+        return "Cancelled loading AssetBundle '%s'.";
+    case kBundleErrorCRC:
+        return "AssetBundle '%s' has invalid crc!";
+    case kBundleErrorCache:
+        return "Failed to initialize cache for the AssetBundle '%s'.";
+    case kBundleErrorNotABundle:
+        return "The '%s' file is not a valid AssetBundle.";
+    case kBundleErrorNoSerializedData:
+        return "The AssetBundle '%s' can't be loaded because it doesn't have serialized data.";
+    case kBundleErrorIncompatible:
+        return "The AssetBundle '%s' can't be loaded because it was not built with the right version or build target.";
+    case kBundleErrorFilesLoaded:
+        return "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
+               "loaded.";
+    case kBundleErrorRead:
+        return "Failed to read data for the AssetBundle '%s'.";
+    case kBundleErrorDecompress:
+        return "Failed to decompress data for the AssetBundle '%s'.";
+    default:
+        return "The AssetBundle '%s' can't be loaded because of internal error.";
+    }
+}
+
+std::string Format(const char* format, const std::string& a)
+{
+    int n = std::snprintf(nullptr, 0, format, a.c_str());
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    std::snprintf(out.data(), out.size() + 1, format, a.c_str());
+    return out;
+}
+
+std::string CRCMismatchText(uint32_t expected, uint32_t computed, const std::string& name)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%x, calculated %x", expected, computed);
+    return std::string("CRC Mismatch. Provided ") + buffer + " from data. Will not load AssetBundle '" + name + "'";
+}
+
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+const uint64_t kFileFeedSize = 131072;
+} // namespace
+
+std::string GetArchiveMountPrefix(const std::string& name)
+{
+    if (StartsWith(name, "CustomAssetBundle") || StartsWith(name, "CAB"))
+        return name + "/";
+    if (StartsWith(name, "BuildPlayer"))
+        return DeletePathNameExtension(GetLastPathNameComponent(name)) + "/";
+    return std::string();
+}
+
+std::string GetArchiveRootPath(const std::string& name)
+{
+    return "archive:/" + GetArchiveMountPrefix(name);
+}
+
+bool CheckRuntimeCompatibility(AssetBundle& bundle, const std::string& name, std::string& message)
+{
+    message.clear();
+    if (bundle.m_RuntimeCompatibility != 0)
+        return true;
+    message = Format("The AssetBundle '%s' could not be loaded because it is not compatible with this newer version "
+                     "of the Zazav runtime. Rebuild the AssetBundle to fix this error.",
+                     name);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation()
+    : m_Cached(false), m_UsesMemoryFileSystem(false), m_Reader(nullptr), m_BundleID(0), m_ExpectedCRC(0),
+      m_ErrorCode(0), m_CompatibilityChecks(true), m_Status(0), m_Progress(0.0f), m_RefCount(2)
+{
+}
+
+AssetBundleLoadFromAsyncOperation::~AssetBundleLoadFromAsyncOperation()
+{
+    DropReader();
+    ReleaseDataFolder();
+}
+
+void AssetBundleLoadFromAsyncOperation::Release()
+{
+    if (m_RefCount.fetch_sub(1) == 1)
+        delete this;
+}
+
+void AssetBundleLoadFromAsyncOperation::DropReader()
+{
+    if (m_Reader != nullptr)
+    {
+        m_Reader->Release();
+        m_Reader = nullptr;
+    }
+}
+
+void AssetBundleLoadFromAsyncOperation::ReleaseDataFolder()
+{
+    if (m_DataFolder.empty())
+        return;
+    if (m_Cached)
+        GetCachingManager().MarkUnused(m_DataFolder);
+    else
+        DeleteRecursive(m_DataFolder);
+    if (m_UsesMemoryFileSystem)
+        GetFileSystem()->ReleaseMemoryFileSystem();
+    m_UsesMemoryFileSystem = false;
+    m_DataFolder.clear();
+}
+
+void AssetBundleLoadFromAsyncOperation::SetError(int code, const char* text)
+{
+    int expected = 0;
+    if (code == 0 || !m_ErrorCode.compare_exchange_strong(expected, code))
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    m_ErrorText = text != nullptr ? std::string(text) : Format(DefaultMessage(code), m_Name);
+}
+
+std::string AssetBundleLoadFromAsyncOperation::GetErrorText()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return m_ErrorText;
+}
+
+void AssetBundleLoadFromAsyncOperation::LogError()
+{
+    int code = m_ErrorCode.load();
+    if (code == 0 || code == kBundleErrorCancelled)
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    LogErrorF("%s", m_ErrorText.c_str());
+}
+
+int AssetBundleLoadFromAsyncOperation::OpenArchive(const std::string& path, uint64_t offset)
+{
+    DropReader();
+    m_Reader = ArchiveStorageReader::Create();
+    if (m_Reader->OpenArchive(path.c_str(), offset) != 0)
+    {
+        DropReader();
+        return -1;
+    }
+    bool directReadable = m_Reader->IsDirectoryKnown() && !m_Reader->HasStreamedCompressedBlocks();
+    if (!directReadable)
+    {
+        DropReader();
+        return 1;
+    }
+    if (!CheckCRC())
+    {
+        DropReader();
+        return -1;
+    }
+    m_Reader->ReleaseFile();
+    return 0;
+}
+
+bool AssetBundleLoadFromAsyncOperation::CheckCRC()
+{
+    if (m_ExpectedCRC == 0)
+        return true;
+    uint64_t total = 0;
+    for (const ArchiveBlock& block : m_Reader->GetBlocks())
+        total += block.uncompressedSize;
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    buffer.resize_uninitialized(size_t(std::min<uint64_t>(total, 32768)));
+    uint32_t crc = 0;
+    uint64_t position = 0;
+    while (position < total)
+    {
+        uint64_t read = 0;
+        uint64_t want = std::min<uint64_t>(total - position, buffer.size());
+        if (!m_Reader->ReadAt(position, want, buffer.data(), &read) || read == 0)
+            break;
+        crc = ComputeCRC32(buffer.data(), size_t(read), crc);
+        position += read;
+    }
+    if (crc == m_ExpectedCRC)
+        return true;
+    SetError(kBundleErrorCRC, CRCMismatchText(m_ExpectedCRC, crc, m_Name).c_str());
+    return false;
+}
+
+bool AssetBundleLoadFromAsyncOperation::CheckTypeCompatibility(const std::string&, std::string&)
+{
+    // No build settings carry class or script hashes in this player yet:
+    // every stored type is taken as compatible.
+    return true;
+}
+
+bool AssetBundleLoadFromAsyncOperation::IntegrateArchive()
+{
+    if (m_ErrorCode.load() != 0)
+    {
+        DropReader();
+        return false;
+    }
+    if (m_Reader == nullptr)
+        return false;
+    const std::vector<ArchiveNode>& nodes = m_Reader->GetNodes();
+    std::vector<std::string> paths;
+    if (!nodes.empty())
+    {
+        m_Reader->SetMountPrefix(GetArchiveMountPrefix(nodes[0].path));
+        std::string root = GetArchiveRootPath(nodes[0].path);
+        for (const ArchiveNode& node : nodes)
+            if ((node.flags & kNodeHoldsSerializedFile) != 0)
+                paths.push_back(AppendPathName(root, node.path));
+    }
+    if (paths.empty())
+    {
+        SetError(kBundleErrorNoSerializedData);
+        return false;
+    }
+    PersistentManager* pm = GetPersistentManager();
+    pm->Lock();
+    for (const std::string& path : paths)
+        if (pm->IsStreamOpen(path))
+        {
+            pm->Unlock();
+            SetError(kBundleErrorFilesLoaded);
+            return false;
+        }
+    GetAssetBundleFileSystem()->AddArchive(m_Reader);
+    auto fail = [&](const char* text, size_t loaded)
+    {
+        SetError(kBundleErrorIncompatible, text);
+        for (size_t i = 0; i < loaded; ++i)
+            pm->UnloadStream(paths[i], true);
+        GetAssetBundleFileSystem()->RemoveArchive(m_Reader);
+        pm->Unlock();
+        return false;
+    };
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!pm->LoadExternalStream(paths[i], paths[i], 256))
+            return fail(nullptr, i);
+    if (m_CompatibilityChecks)
+        for (const std::string& path : paths)
+        {
+            std::string message;
+            if (!CheckTypeCompatibility(path, message))
+                return fail(message.c_str(), paths.size());
+        }
+    pm->Unlock();
+    return CreateAssetBundle(paths[0]);
+}
+
+bool AssetBundleLoadFromAsyncOperation::CreateAssetBundle(const std::string& firstPath)
+{
+    PersistentManager* pm = GetPersistentManager();
+    AssetBundle* bundle = nullptr;
+    for (int64_t localID : {int64_t(1), int64_t(2)})
+    {
+        const TypeRecord* type = pm->SerializedTypeForPathAndLocalID(firstPath, localID);
+        if (type == nullptr || !IsDerivedFrom(type, TypeOf<AssetBundle>()))
+            continue;
+        Object* object = PPtr<Object>(pm->InstanceIDForPathAndLocalID(firstPath, localID));
+        if (object != nullptr && object->Is<AssetBundle>())
+            bundle = static_cast<AssetBundle*>(object);
+        break;
+    }
+    if (bundle == nullptr)
+    {
+        bundle = static_cast<AssetBundle*>(
+            Object::CreateByType(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateObjectDefault));
+        bundle->Reset();
+        bundle->AfterLoad(4);
+        bundle->m_RuntimeCompatibility = 0;
+    }
+    bundle->m_ArchiveReader = m_Reader;
+    m_Reader = nullptr;
+    bundle->m_DataFolder = m_DataFolder;
+    bundle->m_Cached = m_Cached;
+    bundle->m_UsesMemoryFileSystem = m_UsesMemoryFileSystem;
+    m_DataFolder.clear();
+    m_UsesMemoryFileSystem = false;
+    std::string message;
+    if (m_CompatibilityChecks && !CheckRuntimeCompatibility(*bundle, m_Name, message))
+    {
+        SetError(kBundleErrorIncompatible, message.c_str());
+        UnloadAssetBundle(bundle, true);
+        return false;
+    }
+    GetAssetBundleManager().RegisterBundle(bundle);
+    m_BundleID.store(bundle->GetInstanceID());
+    return true;
+}
+
+void AssetBundleLoadFromAsyncOperation::IntegrateMainThread()
+{
+    if (!IntegrateArchive())
+        LogError();
+    m_Progress = 1.0f;
+    m_Status.store(2);
+}
+
+void AssetBundleLoadFromAsyncOperation::CompleteNow()
+{
+    IntegrateMainThread();
+    Release();
+}
+
+// ---------------------------------------------------------------------------
+
+AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation()
+    : m_Converter(nullptr), m_LockFile(nullptr), m_ConversionProgress(0.0f), m_ThreadedConversion(true),
+      m_ConvertedSize(0)
+{
+}
+
+AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperation()
+{
+    delete m_Converter;
+    CloseLockFile();
+}
+
+float AssetBundleLoadFromStreamAsyncOperation::GetProgress() const
+{
+    if (m_BundleID.load() != 0)
+        return 1.0f;
+    return 0.9f * m_ConversionProgress.load() + 0.1f * m_Progress;
+}
+
+uint64_t AssetBundleLoadFromStreamAsyncOperation::GetConvertedArchiveSize() const
+{
+    return m_ConvertedSize;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const void* bytes, uint64_t size)
+{
+    if (m_ErrorCode.load() != 0 || m_Reader != nullptr)
+        return false;
+    if (m_Converter == nullptr)
+        m_Converter = new ArchiveConverter(this, m_ThreadedConversion);
+    if (size != 0 && m_Converter->Feed(bytes, size) < 0)
+    {
+        SetError(kBundleErrorDecompress);
+        return false;
+    }
+    m_ConversionProgress = m_Converter->GetProgress();
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::FinishData()
+{
+    if (m_ErrorCode.load() != 0 || m_Reader != nullptr)
+        return false;
+    if (FinishConversion())
+    {
+        m_ConversionProgress = 1.0f;
+        return true;
+    }
+    SetError(kBundleErrorDecompress);
+    return false;
+}
+
+void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile()
+{
+    if (m_LockFile == nullptr)
+        return;
+    m_LockFile->Close();
+    delete m_LockFile;
+    m_LockFile = nullptr;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion()
+{
+    if (m_Converter == nullptr)
+        return false;
+    uint32_t crc = 0;
+    bool finished = m_Converter->Finish(&crc);
+    delete m_Converter;
+    m_Converter = nullptr;
+    if (!finished || m_DataFolder.empty())
+        return false;
+    std::string data = AppendPathName(m_DataFolder, "__data");
+    if (m_ExpectedCRC != 0)
+    {
+        if (crc == 0)
+        {
+            if (OpenArchive(data, 0) != 0)
+                return false;
+            DropReader();
+        }
+        else if (crc != m_ExpectedCRC)
+        {
+            SetError(kBundleErrorCRC, CRCMismatchText(m_ExpectedCRC, crc, m_Name).c_str());
+            return false;
+        }
+        m_ExpectedCRC = 0;
+    }
+    if (!StoreInCache())
+        return false;
+    return OpenArchive(AppendPathName(m_DataFolder, "__data"), 0) == 0;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryFolder(ArchiveStorageReader& reader)
+{
+    GetFileSystem()->AcquireMemoryFileSystem();
+    const std::vector<ArchiveNode>& nodes = reader.GetNodes();
+    std::string base = AppendPathName("mem:/", nodes.empty() ? std::string("ZazavAssetBundle") : nodes[0].path);
+    static std::atomic<uint32_t> s_Counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        char unique[40];
+        std::snprintf(unique, sizeof unique, "%08x%08x", s_Counter.fetch_add(1),
+                      uint32_t(reinterpret_cast<uintptr_t>(this)));
+        std::string folder = AppendPathName(base, unique);
+        if (IsDirectoryCreated(folder) || !CreateDirectoryRecursive(folder))
+            continue;
+        m_DataFolder = folder;
+        m_Cached = false;
+        m_UsesMemoryFileSystem = true;
+        return true;
+    }
+    GetFileSystem()->ReleaseMemoryFileSystem();
+    return false;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveConverter& converter, ArchiveStorageReader& reader)
+{
+    m_ConvertedSize = converter.GetEstimatedOutputSize();
+    bool cacheFolder = PrepareCacheFolder();
+    if (!cacheFolder && !PrepareMemoryFolder(reader))
+    {
+        SetError(kBundleErrorCache);
+        return false;
+    }
+    if (cacheFolder)
+    {
+        // Held locked while written, so the start-up clean-up leaves it.
+        SetFileFlags(m_DataFolder, 3, 3);
+        m_LockFile = new File();
+        if (!m_LockFile->Open(AppendPathName(m_DataFolder, "__lock"), kFileOpenWrite) ||
+            !m_LockFile->Lock(kFileLockExclusive))
+        {
+            CloseLockFile();
+            SetError(kBundleErrorCache);
+            return false;
+        }
+    }
+    bool lz4 = GetCachingManager().GetCompressCachedBundles();
+    if (!converter.OpenOutput(AppendPathName(m_DataFolder, "__data").c_str(), lz4 ? 2 : 0, lz4 ? 131072 : 0))
+    {
+        SetError(kBundleErrorDecompress);
+        return false;
+    }
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryKnown(ArchiveConverter&, ArchiveStorageReader& reader)
+{
+    for (const ArchiveNode& node : reader.GetNodes())
+        if ((node.flags & kNodeHoldsSerializedFile) != 0)
+            return true;
+    SetError(kBundleErrorNotABundle);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+AssetBundleLoadFromFileAsyncOperation::AssetBundleLoadFromFileAsyncOperation(const std::string& path, uint64_t offset)
+    : m_Path(path), m_Offset(offset)
+{
+    m_Name = path;
+}
+
+void AssetBundleLoadFromFileAsyncOperation::ConvertFile()
+{
+    if (!FileExists(m_Path))
+        return;
+    uint64_t length = GetFileLength(m_Path);
+    if (length <= m_Offset)
+        return;
+    m_ThreadedConversion = false;
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    buffer.resize_uninitialized(size_t(std::min<uint64_t>(length, kFileFeedSize)));
+    uint64_t position = m_Offset;
+    while (true)
+    {
+        uint64_t piece = std::min<uint64_t>(length - position, buffer.size());
+        if (piece == 0 || !ReadFromFile(m_Path, buffer.data(), position, piece))
+        {
+            FinishData();
+            return;
+        }
+        position += piece;
+        if (!FeedData(buffer.data(), piece))
+            return;
+    }
+}
+
+void AssetBundleLoadFromFileAsyncOperation::LoadNow()
+{
+    if (OpenArchive(m_Path, m_Offset) == 1)
+        ConvertFile();
+    CompleteNow();
+}
+
+AssetBundle* LoadAssetBundleFromFile(const std::string& path, uint32_t crc, uint64_t offset)
+{
+    AssetBundleLoadFromFileAsyncOperation* operation = new AssetBundleLoadFromFileAsyncOperation(path, offset);
+    operation->SetCRC(crc);
+    operation->LoadNow();
+    Object* object = PPtr<Object>(operation->GetBundleID());
+    operation->Release();
+    return object != nullptr && object->Is<AssetBundle>() ? static_cast<AssetBundle*>(object) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+AssetBundleLoadFromMemoryAsyncOperation::AssetBundleLoadFromMemoryAsyncOperation()
+{
+    m_Name = "Memory";
+}
+
+void AssetBundleLoadFromMemoryAsyncOperation::FinishOnWorker(void* userData)
+{
+    AssetBundleLoadFromMemoryAsyncOperation* operation =
+        static_cast<AssetBundleLoadFromMemoryAsyncOperation*>(userData);
+    if (operation->GetErrorCode() != kBundleErrorCancelled)
+        operation->FinishData();
+    AddAssetBundleLoadToQueue(operation);
+    operation->Release();
+}
+
+void AssetBundleLoadFromMemoryAsyncOperation::FeedAll(const void* bytes, uint64_t size)
+{
+    if (FeedData(bytes, size))
+    {
+        BackgroundWorkers::Get().Schedule(&FinishOnWorker, this);
+        return;
+    }
+    AddAssetBundleLoadToQueue(this);
+    Release();
+}
+
+AssetBundleLoadFromMemoryAsyncOperation* LoadAssetBundleFromMemoryAsync(const void* bytes, uint64_t size, uint32_t crc)
+{
+    if (bytes == nullptr)
+        return nullptr;
+    AssetBundleLoadFromMemoryAsyncOperation* operation = new AssetBundleLoadFromMemoryAsyncOperation();
+    operation->SetCRC(crc);
+    operation->FeedAll(bytes, size);
+    return operation;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace
+{
+Mutex& QueueMutex()
+{
+    static Mutex* mutex = new Mutex();
+    return *mutex;
+}
+std::deque<AssetBundleLoadFromAsyncOperation*>& Queue()
+{
+    static std::deque<AssetBundleLoadFromAsyncOperation*>* queue = new std::deque<AssetBundleLoadFromAsyncOperation*>();
+    return *queue;
+}
+} // namespace
+
+void AddAssetBundleLoadToQueue(AssetBundleLoadFromAsyncOperation* operation)
+{
+    operation->Retain();
+    Mutex::AutoLock lock(QueueMutex());
+    Queue().push_back(operation);
+}
+
+void IntegrateQueuedAssetBundleLoads()
+{
+    while (true)
+    {
+        AssetBundleLoadFromAsyncOperation* operation;
+        {
+            Mutex::AutoLock lock(QueueMutex());
+            if (Queue().empty())
+                return;
+            operation = Queue().front();
+            Queue().pop_front();
+        }
+        operation->IntegrateMainThread();
+        operation->Release();
+    }
+}
+
+void WaitForAssetBundleLoad(AssetBundleLoadFromAsyncOperation& operation)
+{
+    while (!operation.IsDone())
+    {
+        IntegrateQueuedAssetBundleLoads();
+        if (!operation.IsDone())
+            ThreadSleep(0.001);
+    }
+    // An operation that failed before integration still waits in the queue
+    // to log its error.
+    IntegrateQueuedAssetBundleLoads();
+}
+
+// ---------------------------------------------------------------------------
+
+struct BackgroundWorkers::State
+{
+    Thread thread;
+    Mutex mutex;
+    Semaphore wake;
+    std::deque<std::pair<Function, void*>> jobs;
+    std::atomic<bool> quit{false};
+};
+
+namespace
+{
+void* WorkerMain(void* userData)
+{
+    BackgroundWorkers::State* state = static_cast<BackgroundWorkers::State*>(userData);
+    while (true)
+    {
+        state->wake.WaitForSignal();
+        while (true)
+        {
+            std::pair<BackgroundWorkers::Function, void*> job;
+            {
+                Mutex::AutoLock lock(state->mutex);
+                if (state->jobs.empty())
+                    break;
+                job = state->jobs.front();
+                state->jobs.pop_front();
+            }
+            job.first(job.second);
+        }
+        if (state->quit.load())
+            return nullptr;
+    }
+}
+} // namespace
+
+BackgroundWorkers& BackgroundWorkers::Get()
+{
+    static BackgroundWorkers* workers = new BackgroundWorkers();
+    return *workers;
+}
+
+void BackgroundWorkers::Initialize()
+{
+    if (m_Running)
+        return;
+    m_State = new State();
+    m_State->thread.SetName("BackgroundWorker");
+    m_State->thread.Run(&WorkerMain, m_State);
+    m_Running = true;
+}
+
+// Jobs already queued still run before the worker ends.
+void BackgroundWorkers::Shutdown()
+{
+    if (!m_Running)
+        return;
+    m_State->quit.store(true);
+    m_State->wake.Signal();
+    m_State->thread.WaitForExit(false);
+    delete m_State;
+    m_State = nullptr;
+    m_Running = false;
+}
+
+void BackgroundWorkers::Schedule(Function function, void* userData)
+{
+    if (!m_Running)
+    {
+        function(userData);
+        return;
+    }
+    {
+        Mutex::AutoLock lock(m_State->mutex);
+        m_State->jobs.emplace_back(function, userData);
+    }
+    m_State->wake.Signal();
+}

@@ -1,0 +1,631 @@
+// Bundles built as the build pipeline lays them out: serialized files from
+// the fixture writer, packed by the archive fixture writer, loaded in place
+// from a file or converted from memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "../../Archives/ArchiveTestSupport.h"
+#include "Runtime/Archives/ArchiveStorageReader.h"
+#include "Runtime/Archives/AssetBundleFileSystem.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/CachingManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Utilities/Crc32.h"
+#include "platform/ios/SandboxFolders.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/serialized/SerializedFileWriter.h"
+
+namespace
+{
+class Texture : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Texture)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF> void Transfer(TF& t)
+    {
+        NamedObject::Transfer(t);
+        t.Transfer(other, "m_Other");
+    }
+    PPtr<Object> other;
+};
+IMPLEMENT_OBJECT_SERIALIZE(Texture)
+
+class Material : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Material)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF> void Transfer(TF& t)
+    {
+        NamedObject::Transfer(t);
+        t.Transfer(texture, "m_Texture");
+    }
+    PPtr<Object> texture;
+};
+IMPLEMENT_OBJECT_SERIALIZE(Material)
+
+template <class T> T* Make(const char* name = "")
+{
+    T* object = static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->SetName(name);
+    return object;
+}
+
+void Assign(ConstantString& s, const char* text)
+{
+    s.Assign(text, kMemString);
+}
+
+struct BundleSpec
+{
+    std::string cab = "CAB-0123456789abcdef";
+    std::string name = "heroes";
+    std::vector<std::string> dependencies;
+    bool streamedScene = false;
+    bool withBundleObject = true;
+    uint32_t compatibility = 1;
+    bool lz4 = false;
+};
+
+class BundleLoadingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateFileSystem();
+        SetSandboxRoot(scratch.Path().c_str());
+        InitializeObjectSystem();
+        EditorExtension::RegisterClass();
+        NamedObject::RegisterClass();
+        AssetBundle::RegisterClass();
+        RegisterObjectClass<Texture, NamedObject>("Texture", "", 28, false);
+        RegisterObjectClass<Material, NamedObject>("Material", "", 21, false);
+        TypeRegistry::Initialize();
+        CreatePersistentManager();
+    }
+    void TearDown() override
+    {
+        BackgroundWorkers::Get().Shutdown();
+        IntegrateQueuedAssetBundleLoads();
+        dynamic_array<Object*> bundles(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AssetBundle>(), bundles, false);
+        for (Object* b : bundles)
+            UnloadAssetBundle(static_cast<AssetBundle*>(b), true);
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
+        for (Object* o : live)
+            DestroySingleObject(o);
+        GetAssetBundleManager().Clear();
+        DestroyPersistentManager();
+        CleanupObjectSystem();
+        DestroyAssetBundleFileSystem();
+        ResetCachingManagerForTests();
+        SetSandboxRoot(nullptr);
+        DestroyFileSystem();
+    }
+
+    // Local ids: 1 the bundle, 2 "hero" texture, 3 "hero" material using it,
+    // 4 a second "Hero" texture under the same key, 5 "icon" texture.
+    Bytes BuildBundle(const BundleSpec& spec)
+    {
+        SerializedFileWriter w;
+        Texture* hero = Make<Texture>("heroTex");
+        Material* material = Make<Material>("heroMat");
+        material->texture = PPtr<Object>(hero);
+        Texture* second = Make<Texture>("secondTex");
+        Texture* icon = Make<Texture>("icon");
+        AssetBundle* bundle = Make<AssetBundle>(spec.name.c_str());
+        bundle->m_PreloadTable.push_back(PPtr<Object>(hero));
+        bundle->m_PreloadTable.push_back(PPtr<Object>(material));
+        auto add = [&](const char* key, Object* asset, int32_t index, int32_t size)
+        {
+            AssetBundleContainerEntry e;
+            e.first = key;
+            e.second.preloadIndex = index;
+            e.second.preloadSize = size;
+            e.second.asset = PPtr<Object>(asset);
+            bundle->m_Container.push_back(e);
+        };
+        if (spec.streamedScene)
+            add("Assets/Scenes/level1.zazav", nullptr, 0, 0);
+        else
+        {
+            add("assets/prefabs/hero.prefab", material, 0, 2);
+            add("assets/prefabs/hero.prefab", second, 0, 0);
+            add("assets/ui/icon.png", icon, 0, 0);
+        }
+        bundle->m_MainAsset.asset = PPtr<Object>(material);
+        bundle->m_MainAsset.preloadSize = 2;
+        bundle->m_RuntimeCompatibility = spec.compatibility;
+        Assign(bundle->m_AssetBundleName, spec.name.c_str());
+        for (const std::string& d : spec.dependencies)
+        {
+            bundle->m_Dependencies.emplace_back();
+            Assign(bundle->m_Dependencies.back(), d.c_str());
+        }
+        bundle->m_IsStreamedSceneAssetBundle = spec.streamedScene;
+        if (spec.withBundleObject)
+            w.AddObject(1, *bundle);
+        w.AddObject(2, *hero);
+        w.AddObject(3, *material);
+        w.AddObject(4, *second);
+        w.AddObject(5, *icon);
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        w.Write(file);
+        for (Object* o : std::initializer_list<Object*>{hero, material, second, icon, bundle})
+            DestroySingleObject(o);
+        Bytes data(file.begin(), file.end());
+        std::vector<TestBlock> blocks = spec.lz4 ? Lz4Blocks(data, 4096) : StoredBlocks(data, 1u << 20);
+        return BuildFSArchive(blocks, {TestNode{0, data.size(), kNodeHoldsSerializedFile, spec.cab}});
+    }
+    std::string WriteBundle(const std::string& file, const BundleSpec& spec = BundleSpec())
+    {
+        return scratch.Write(file, BuildBundle(spec));
+    }
+
+    ScratchFolder scratch;
+};
+
+uint32_t ContentCRC(const std::string& path)
+{
+    ArchiveStorageReader* reader = ArchiveStorageReader::Create();
+    EXPECT_EQ(reader->OpenArchive(path.c_str()), 0);
+    uint64_t total = 0;
+    for (const ArchiveBlock& b : reader->GetBlocks())
+        total += b.uncompressedSize;
+    std::vector<uint8_t> bytes(total);
+    uint64_t read = 0;
+    EXPECT_TRUE(reader->ReadAt(0, total, bytes.data(), &read));
+    reader->Release();
+    return ComputeCRC32(bytes.data(), bytes.size());
+}
+} // namespace
+
+TEST_F(BundleLoadingTest, PathFormsFindTheSameAssetAndLoadItsPreloads)
+{
+    std::string path = WriteBundle("heroes.bundle");
+    AssetBundle* bundle = LoadAssetBundleFromFile(path);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_STREQ(bundle->GetName(), "heroes");
+    EXPECT_EQ(bundle->m_RuntimeCompatibility, 1u);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), bundle);
+
+    for (const char* name : {"Assets\\Prefabs\\Hero.prefab", "assets/prefabs/hero.prefab", "hero", "hero.prefab"})
+    {
+        SCOPED_TRACE(name);
+        Object* found = bundle->LoadAsset(name, TypeOf<Material>());
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->GetName(), "heroMat");
+    }
+    EXPECT_EQ(bundle->FindContainerRange("prefabs/hero").first, bundle->FindContainerRange("prefabs/hero").second);
+    EXPECT_EQ(bundle->LoadAsset("nothing", nullptr), nullptr);
+
+    // The material's texture came with it through the preload range.
+    Material* material = static_cast<Material*>(bundle->LoadAsset("hero", TypeOf<Material>()));
+    EXPECT_STREQ(material->texture->GetName(), "heroTex");
+
+    // Both entries of one key, in stored order; the empty name is everything.
+    dynamic_array<Object*> all(kMemTempAlloc);
+    bundle->LoadAssetWithSubAssets("hero", TypeOf<Texture>(), all);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_STREQ(all[0]->GetName(), "secondTex");
+    all.clear();
+    bundle->LoadAssetWithSubAssets("hero", nullptr, all);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_STREQ(all[0]->GetName(), "heroMat");
+    all.clear();
+    bundle->LoadAssetWithSubAssets("", TypeOf<Texture>(), all);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_STREQ(all[0]->GetName(), "secondTex");
+    EXPECT_STREQ(all[1]->GetName(), "icon");
+    EXPECT_STREQ(bundle->GetMainAsset()->GetName(), "heroMat");
+}
+
+TEST_F(BundleLoadingTest, SameFileTwiceAndCrcMismatchAreRefused)
+{
+    std::string path = WriteBundle("heroes.bundle");
+    uint32_t crc = ContentCRC(path);
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadAssetBundleFromFile(path, 1), nullptr);
+        char expected[256];
+        std::snprintf(expected, sizeof expected,
+                      "CRC Mismatch. Provided 1, calculated %x from data. Will not load AssetBundle '%s'", crc,
+                      path.c_str());
+        EXPECT_EQ(log.Count(expected), 1u) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    }
+    ASSERT_NE(LoadAssetBundleFromFile(path, crc), nullptr);
+
+    std::string copy = scratch.Write("copy.bundle", ReadWholeFile(path));
+    LogCapture log;
+    EXPECT_EQ(LoadAssetBundleFromFile(copy), nullptr);
+    EXPECT_EQ(log.Count("The AssetBundle '" + copy +
+                        "' can't be loaded because another AssetBundle with the same files is already loaded."),
+              1u);
+}
+
+TEST_F(BundleLoadingTest, BadArchivesFailWithTheirCodes)
+{
+    // No bundle object: refused by the runtime check, empty bundle without.
+    BundleSpec noObject;
+    noObject.withBundleObject = false;
+    std::string path = WriteBundle("old.bundle", noObject);
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
+        EXPECT_TRUE(log.Contains("not compatible with this newer version of the Zazav runtime"));
+    }
+    AssetBundleLoadFromFileAsyncOperation* op = new AssetBundleLoadFromFileAsyncOperation(path);
+    op->DisableCompatibilityChecks();
+    op->Retain();
+    op->LoadNow();
+    EXPECT_EQ(op->GetErrorCode(), 0);
+    AssetBundle* empty = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->m_Container.empty());
+    op->Release();
+    op->Release();
+
+    // No serialized file in place: code 5.
+    Bytes data = PatternBytes(100, 3);
+    std::string raw = scratch.Write("raw.bundle", BuildFSArchive(StoredBlocks(data, 1024), {TestNode{0, 100, 0, "x"}}));
+    LogCapture log;
+    EXPECT_EQ(LoadAssetBundleFromFile(raw), nullptr);
+    EXPECT_EQ(log.Count("The AssetBundle '" + raw + "' can't be loaded because it doesn't have serialized data."), 1u);
+    EXPECT_EQ(LoadAssetBundleFromFile(scratch.File("missing")), nullptr);
+}
+
+TEST_F(BundleLoadingTest, DependenciesLoadThroughTheirBundles)
+{
+    // The dependent bundle names "heroes"; its preload ids live there.
+    std::string heroesPath = WriteBundle("heroes.bundle");
+    AssetBundle* heroes = LoadAssetBundleFromFile(heroesPath);
+    ASSERT_NE(heroes, nullptr);
+    int32_t materialID = heroes->m_Container[0].second.asset.GetInstanceID();
+    int32_t textureID = heroes->m_PreloadTable[0].GetInstanceID();
+    BundleSpec spec;
+    spec.cab = "CAB-ffff";
+    spec.name = "levels";
+    spec.dependencies = {"heroes"};
+    AssetBundle* levels = LoadAssetBundleFromFile(WriteBundle("levels.bundle", spec));
+    ASSERT_NE(levels, nullptr);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.push_back(materialID);
+    GetAssetBundleManager().CollectPreloadObjects(levels, levels->m_Dependencies, ids);
+    // The material's own range (texture, material) joined it, in file order.
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], textureID);
+    EXPECT_EQ(ids[1], materialID);
+}
+
+TEST_F(BundleLoadingTest, StreamedSceneBundlesAreFoundByName)
+{
+    BundleSpec spec;
+    spec.cab = "BuildPlayer-level1.sharedAssets";
+    spec.streamedScene = true;
+    AssetBundle* scenes = LoadAssetBundleFromFile(WriteBundle("scenes.bundle", spec));
+    ASSERT_NE(scenes, nullptr);
+    std::string archive, scene;
+    ASSERT_TRUE(GetAssetBundleManager().FindSceneInBundles("level1", archive, scene));
+    EXPECT_EQ(scene, "Assets/Scenes/level1.zazav");
+    EXPECT_EQ(archive, "archive:/BuildPlayer-level1/BuildPlayer-level1");
+    EXPECT_TRUE(GetAssetBundleManager().FindSceneInBundles("Scenes/level1", archive, scene));
+    EXPECT_FALSE(GetAssetBundleManager().FindSceneInBundles("Level1", archive, scene));
+    UnloadAssetBundle(scenes, false);
+    EXPECT_FALSE(GetAssetBundleManager().FindSceneInBundles("level1", archive, scene));
+}
+
+TEST_F(BundleLoadingTest, UnloadKeepsOrDestroysObjectsAndNeverDeletesTheSourceFile)
+{
+    std::string path = WriteBundle("heroes.bundle");
+    for (bool all : {false, true})
+    {
+        SCOPED_TRACE(all);
+        AssetBundle* bundle = LoadAssetBundleFromFile(path);
+        ASSERT_NE(bundle, nullptr);
+        Object* material = bundle->LoadAsset("hero", TypeOf<Material>());
+        ASSERT_NE(material, nullptr);
+        int32_t materialID = material->GetInstanceID();
+        int32_t iconID = bundle->m_Container[2].second.asset.GetInstanceID();
+        UnloadAssetBundle(bundle, all);
+        EXPECT_EQ(FindObjectThreadSafe(materialID, 1) != nullptr, !all);
+        // References into the closed file load nothing any more.
+        EXPECT_EQ(static_cast<Object*>(PPtr<Object>(iconID)), nullptr);
+        EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), nullptr);
+        EXPECT_TRUE(FileExists(path));
+        if (!all)
+            DestroySingleObject(material);
+    }
+    // A bundle without its archive only logs.
+    AssetBundle* bare = Make<AssetBundle>("bare");
+    LogCapture log;
+    UnloadAssetBundle(bare, false);
+    EXPECT_EQ(log.Count("Resource file has already been unloaded."), 1u);
+}
+
+TEST_F(BundleLoadingTest, UnloadingAnOlderBundleKeepsTheLiveNameEntry)
+{
+    AssetBundle* first = LoadAssetBundleFromFile(WriteBundle("a.bundle"));
+    BundleSpec spec;
+    spec.cab = "CAB-second";
+    AssetBundle* second = LoadAssetBundleFromFile(WriteBundle("b.bundle", spec));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), second);
+    UnloadAssetBundle(first, true);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), second);
+    UnloadAssetBundle(second, true);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), nullptr);
+}
+
+TEST_F(BundleLoadingTest, MemoryLoadsConvertWithAndWithoutWorkers)
+{
+    for (bool workers : {false, true})
+    {
+        SCOPED_TRACE(workers);
+        if (workers)
+            BackgroundWorkers::Get().Initialize();
+        BundleSpec spec;
+        spec.lz4 = true;
+        Bytes bytes = BuildBundle(spec);
+        AssetBundleLoadFromMemoryAsyncOperation* op = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size());
+        ASSERT_NE(op, nullptr);
+        WaitForAssetBundleLoad(*op);
+        EXPECT_EQ(op->GetErrorCode(), 0) << op->GetErrorText();
+        EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
+        AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
+        op->Release();
+        ASSERT_NE(bundle, nullptr);
+        ASSERT_NE(bundle->LoadAsset("icon", nullptr), nullptr);
+        std::string folder = bundle->m_DataFolder;
+        EXPECT_EQ(folder.rfind("mem:/CAB-0123456789abcdef/", 0), 0u) << folder;
+        UnloadAssetBundle(bundle, true);
+        // The converter's own output goes with the bundle.
+        EXPECT_FALSE(IsDirectoryCreated(folder));
+        BackgroundWorkers::Get().Shutdown();
+    }
+
+    // The converted content is checked against the expected CRC, whether
+    // the converter recompressed it or copied it unchanged.
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        bool right = (variant & 1) != 0;
+        BundleSpec spec;
+        spec.lz4 = (variant & 2) != 0;
+        spec.cab = "CAB-crc" + std::to_string(variant);
+        std::string path = WriteBundle("crc" + std::to_string(variant), spec);
+        Bytes bytes = ReadWholeFile(path);
+        SCOPED_TRACE(variant);
+        uint32_t crc = ContentCRC(path);
+        LogCapture log;
+        AssetBundleLoadFromMemoryAsyncOperation* load =
+            LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size(), right ? crc : 1);
+        WaitForAssetBundleLoad(*load);
+        char expected[160];
+        std::snprintf(expected, sizeof expected,
+                      "CRC Mismatch. Provided 1, calculated %x from data. Will not load AssetBundle 'Memory'", crc);
+        EXPECT_EQ(load->GetErrorCode(), right ? 0 : int(kBundleErrorCRC));
+        EXPECT_EQ(log.Count(expected), right ? 0u : 1u);
+        EXPECT_EQ(load->GetBundleID() != 0, right);
+        if (Object* loaded = PPtr<Object>(load->GetBundleID()))
+            UnloadAssetBundle(static_cast<AssetBundle*>(loaded), true);
+        load->Release();
+    }
+
+    // Bytes that are no archive end with the decompression code.
+    Bytes junk(64, 7);
+    AssetBundleLoadFromMemoryAsyncOperation* op = LoadAssetBundleFromMemoryAsync(junk.data(), junk.size());
+    LogCapture log;
+    WaitForAssetBundleLoad(*op);
+    EXPECT_NE(op->GetErrorCode(), 0);
+    EXPECT_EQ(op->GetBundleID(), 0);
+    op->Release();
+}
+
+namespace
+{
+std::string ReadText(const std::string& path)
+{
+    Bytes b = ReadWholeFile(path);
+    return std::string(b.begin(), b.end());
+}
+} // namespace
+
+TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
+{
+    SetCacheTimeForTests(1700000000);
+    const std::string url = "https://cdn.example/heroes.bundle?v=3";
+    Hash128 hash;
+    hash.bytes[0] = 5;
+    BundleSpec spec;
+    spec.lz4 = true;
+    Bytes bytes = BuildBundle(spec);
+
+    // A download fed in two pieces is converted into the cache.
+    AssetBundleLoadFromStreamAsyncOperation* download = new AssetBundleLoadFromStreamAsyncOperation();
+    download->SetName(url);
+    download->SetCacheName(Cache::GetBundleFolderName(url, hash));
+    ASSERT_TRUE(download->FeedData(bytes.data(), 100));
+    ASSERT_TRUE(download->FeedData(bytes.data() + 100, bytes.size() - 100));
+    ASSERT_TRUE(download->FinishData()) << download->GetErrorText();
+    download->CompleteNow();
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(download->GetBundleID())));
+    download->Release();
+    ASSERT_NE(bundle, nullptr);
+    std::string folder = bundle->m_DataFolder;
+    EXPECT_TRUE(bundle->m_Cached);
+    EXPECT_EQ(folder,
+              GetCachingManager().GetCurrentCache().GetFolderPath(Cache::GetBundleFolderName(url, hash), false));
+    EXPECT_EQ(ReadText(folder + "/__info"), "-1\n1700000000\n1\n__data\n");
+    EXPECT_FALSE(FileExists(folder + "/__lock"));
+    EXPECT_TRUE(GetCachingManager().GetCurrentCache().IsInUse(folder));
+    ASSERT_NE(bundle->LoadAsset("icon", nullptr), nullptr);
+    UnloadAssetBundle(bundle, true);
+    // Handed back to the cache, not deleted.
+    EXPECT_TRUE(FileExists(folder + "/__data"));
+    EXPECT_FALSE(GetCachingManager().GetCurrentCache().IsInUse(folder));
+
+    // A hit touches the entry; another version misses without an error.
+    SetCacheTimeForTests(1700000100);
+    for (bool sameVersion : {true, false})
+    {
+        SCOPED_TRACE(sameVersion);
+        Hash128 other = hash;
+        if (!sameVersion)
+            other.bytes[1] = 9;
+        AssetBundleLoadFromCacheAsyncOperation* load = new AssetBundleLoadFromCacheAsyncOperation(url, other);
+        load->StartCacheLoad();
+        WaitForAssetBundleLoad(*load);
+        EXPECT_EQ(load->GetErrorCode(), 0);
+        Object* loaded = PPtr<Object>(load->GetBundleID());
+        load->Release();
+        EXPECT_EQ(loaded != nullptr, sameVersion);
+        if (loaded != nullptr)
+        {
+            EXPECT_EQ(ReadText(folder + "/__info"), "-1\n1700000100\n1\n__data\n");
+            UnloadAssetBundle(static_cast<AssetBundle*>(loaded), true);
+        }
+    }
+
+    // A damaged "__info" is a miss that deletes the copy.
+    WriteBytesToFile("5\n1\n1\n__data\n", 13, folder + "/__info");
+    AssetBundleLoadFromCacheAsyncOperation* load = new AssetBundleLoadFromCacheAsyncOperation(url, hash);
+    load->StartCacheLoad();
+    WaitForAssetBundleLoad(*load);
+    EXPECT_EQ(load->GetBundleID(), 0);
+    load->Release();
+    EXPECT_FALSE(IsDirectoryCreated(folder));
+    SetCacheTimeForTests(0);
+}
+
+namespace
+{
+// The oldest bundle layout: paths map straight to assets.
+struct LegacyEntry
+{
+    std::string first;
+    PPtr<Object> second;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        t.Transfer(first, "first");
+        t.Align();
+        t.Transfer(second, "second");
+    }
+};
+struct LegacyMap : std::vector<LegacyEntry>
+{
+};
+} // namespace
+template <> struct SerializeTraits<LegacyMap>
+{
+    static constexpr SerializeKind kKind = kSerializeArray;
+    typedef LegacyEntry value_type;
+    static const char* GetTypeString() { return "map"; }
+    static void Resize(LegacyMap& c, size_t n) { c.resize(n); }
+};
+namespace
+{
+class LegacyBundle : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(LegacyBundle)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        NamedObject::Transfer(t);
+        t.Transfer(container, "m_Container");
+        t.Transfer(mainAsset, "m_MainAsset");
+    }
+    LegacyMap container;
+    PPtr<Object> mainAsset;
+};
+IMPLEMENT_OBJECT_SERIALIZE(LegacyBundle)
+} // namespace
+
+TEST_F(BundleLoadingTest, OldestLayoutLoadsWithEmptyPreloadRanges)
+{
+    RegisterObjectClass<LegacyBundle, NamedObject>("LegacyBundle", "", 9999, false);
+    TypeRegistry::Initialize();
+    LegacyBundle* legacy = Make<LegacyBundle>("old");
+    TypeTree tree;
+    BuildTypeTree(*legacy, tree, 0);
+    DestroySingleObject(legacy);
+    // Name "old", one entry "assets/icon.png" -> (0, 5), main asset (0, 5).
+    dynamic_array<uint8_t> raw(kMemTempAlloc);
+    auto u32 = [&](uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            raw.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto text = [&](const std::string& s)
+    {
+        u32(uint32_t(s.size()));
+        for (char c : s)
+            raw.push_back(uint8_t(c));
+        while (raw.size() % 4 != 0)
+            raw.push_back(0);
+    };
+    auto pptr = [&](uint32_t file, uint64_t path)
+    {
+        u32(file);
+        u32(uint32_t(path));
+        u32(uint32_t(path >> 32));
+    };
+    text("old");
+    u32(1);
+    text("assets/icon.png");
+    pptr(0, 5);
+    pptr(0, 5);
+
+    SerializedFileWriter w;
+    w.AddRawObject(1, 142, raw, &tree);
+    Texture* icon = Make<Texture>("icon");
+    w.AddObject(5, *icon);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    w.Write(file);
+    DestroySingleObject(icon);
+    Bytes data(file.begin(), file.end());
+    std::string path =
+        scratch.Write("old.bundle", BuildFSArchive(StoredBlocks(data, 1u << 20),
+                                                   {TestNode{0, data.size(), kNodeHoldsSerializedFile, "CAB-old"}}));
+
+    AssetBundleLoadFromFileAsyncOperation* op = new AssetBundleLoadFromFileAsyncOperation(path);
+    op->DisableCompatibilityChecks();
+    op->Retain();
+    op->LoadNow();
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
+    op->Release();
+    op->Release();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->m_RuntimeCompatibility, 0u);
+    ASSERT_EQ(bundle->m_Container.size(), 1u);
+    EXPECT_EQ(bundle->m_Container[0].second.preloadSize, 0);
+    Object* found = bundle->LoadAsset("icon", nullptr);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->GetName(), "icon");
+    EXPECT_EQ(bundle->GetMainAsset(), found);
+}
+
+TEST_F(BundleLoadingTest, DestroyedBundleLeavesTheRegistry)
+{
+    AssetBundle* bundle = Make<AssetBundle>("loose");
+    bundle->m_AssetBundleName.Assign("loose", kMemString);
+    GetAssetBundleManager().RegisterBundle(bundle);
+    ASSERT_EQ(GetAssetBundleManager().FindBundleByName("loose"), bundle);
+    DestroySingleObject(bundle);
+    EXPECT_EQ(GetAssetBundleManager().FindBundleByName("loose"), nullptr);
+}
