@@ -1,0 +1,151 @@
+#include "tools/sample-data/SampleData.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/CoreClasses.h"
+#include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/support/serialized/SerializedFileWriter.h"
+
+const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
+const int kSampleSceneObjectCount = 5;
+
+namespace
+{
+// Parent index of each scene object (-1 for the root).
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2};
+
+Object* Make(const TypeRecord* type)
+{
+    return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
+}
+
+void DestroyAll()
+{
+    dynamic_array<Object*> live(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
+    for (Object* o : live)
+        DestroySingleObject(o);
+    ClearManagerContext();
+}
+
+// Player data carries no type trees: the classes read their own layout.
+SerializedFileWriterOptions PlayerFileOptions()
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    return options;
+}
+
+bool WriteManagers(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    const ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const TypeRecord* type = context.types[slot];
+        if (type == nullptr || type->abstractClass)
+            continue;
+        Object* manager = Make(type);
+        if (manager == nullptr)
+            continue;
+        if (slot == kManagerTagManager)
+            static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
+        w.AddObject(slot + 1, *manager);
+    }
+    return w.WriteToFile(path);
+}
+
+bool WritePreloadOnly(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    PreloadData* preload = static_cast<PreloadData*>(Make(TypeOf<PreloadData>()));
+    w.AddObject(1, *preload);
+    return w.WriteToFile(path);
+}
+
+bool WriteScene(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    Transform* transforms[kSampleSceneObjectCount];
+    for (int i = 0; i < kSampleSceneObjectCount; ++i)
+    {
+        GameObject* go = static_cast<GameObject*>(Make(TypeOf<GameObject>()));
+        go->SetName(kSampleSceneObjectNames[i]);
+        Transform* t = static_cast<Transform*>(Make(TypeOf<Transform>()));
+        t->Reset();
+        go->AddComponentInternal(t);
+        transforms[i] = t;
+        if (kSampleSceneParents[i] >= 0)
+            t->SetParent(transforms[kSampleSceneParents[i]], 0);
+    }
+    // Game objects at odd local ids, each one's transform right after it.
+    for (int i = 0; i < kSampleSceneObjectCount; ++i)
+    {
+        w.AddObject(2 * i + 1, *transforms[i]->GetGameObjectPtr());
+        w.AddObject(2 * i + 2, *transforms[i]);
+    }
+    return w.WriteToFile(path);
+}
+} // namespace
+
+bool WriteSampleDataFolder(const std::string& folder, std::string& error)
+{
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    {
+        error = "cannot create " + folder;
+        return false;
+    }
+    bool ownFileSystem = GetFileSystem() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    InitializeObjectSystem();
+    RegisterCoreClasses();
+    PreloadData::RegisterClass();
+    TypeRegistry::Initialize();
+    MessageList::StaticInitialize();
+    GetMessageHandler().Initialize(TypeOf<Object>());
+    GetMessageHandler().ResolveCallbacks();
+    ClearManagerContext();
+    FillManagerContext();
+    TypeRegistry::CallInitializeClass();
+
+    struct
+    {
+        const char* name;
+        bool (*write)(const std::string&);
+    } files[] = {
+        {"globalgamemanagers", &WriteManagers},
+        {"globalgamemanagers.assets", &WritePreloadOnly},
+        {"sharedassets0.assets", &WritePreloadOnly},
+        {"level0", &WriteScene},
+    };
+    bool ok = true;
+    for (const auto& f : files)
+    {
+        ok = f.write(AppendPathName(folder, f.name));
+        DestroyAll();
+        if (!ok)
+        {
+            error = "cannot write " + AppendPathName(folder, f.name);
+            break;
+        }
+    }
+
+    TypeRegistry::CallCleanupClass();
+    GetMessageHandler().Cleanup();
+    MessageList::StaticDestroy();
+    CleanupObjectSystem();
+    if (ownFileSystem)
+        DestroyFileSystem();
+    return ok;
+}
