@@ -9,6 +9,7 @@
 #include "Runtime/Archives/PlayerDataArchive.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Behaviours/DelayedCallManager.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/PathNameUtility.h"
@@ -167,6 +168,8 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     GetFileSystem()->SetCurrentDirectory(dataFolder);
     CreatePersistentManager();
     InstallGlobalManagerLoadHooks();
+    // The loading thread the persistent manager and the preloading read through.
+    CreateAsyncReadManager();
     RegisterBuiltinResourceFiles(applicationFolder);
     InitializeEngine();
 
@@ -369,7 +372,11 @@ void PlayerCleanup()
     if (PersistentManager* pm = GetPersistentManager())
         pm->SetAbortLoading(true);
     CleanupEngine();
+    // The persistent manager's open files read through the read thread, so
+    // it goes first. Requests still queued then complete as failed: shutdown
+    // never waits on a read nobody will finish.
     DestroyPersistentManager();
+    DestroyAsyncReadManager();
 }
 
 void PlayerPostCleanup()

@@ -23,6 +23,7 @@ namespace
 {
 // Parent index of each scene object (-1 for the root).
 const int kSampleSceneParents[] = {-1, 0, 0, 2, 2};
+SampleDataOptions g_Options;
 
 Object* Make(const TypeRecord* type)
 {
@@ -53,7 +54,7 @@ bool WriteManagers(const std::string& path)
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
         const TypeRecord* type = context.types[slot];
-        if (type == nullptr || type->abstractClass)
+        if (type == nullptr || type->abstractClass || (slot == kManagerBuildSettings && !g_Options.buildSettings))
             continue;
         Object* manager = Make(type);
         if (manager == nullptr)
@@ -98,8 +99,9 @@ bool WriteScene(const std::string& path)
 }
 } // namespace
 
-bool WriteSampleDataFolder(const std::string& folder, std::string& error)
+bool WriteSampleDataFolder(const std::string& folder, std::string& error, const SampleDataOptions& options)
 {
+    g_Options = options;
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
     {
         error = "cannot create " + folder;
@@ -132,6 +134,8 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error)
     bool ok = true;
     for (const auto& f : files)
     {
+        if (!options.globalManagerAssets && f.write == &WritePreloadOnly && std::string(f.name) != "sharedassets0.assets")
+            continue;
         ok = f.write(AppendPathName(folder, f.name));
         DestroyAll();
         if (!ok)

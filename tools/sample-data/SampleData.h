@@ -9,8 +9,16 @@
 
 #include <string>
 
+// What to leave out, for folders that must fail to boot.
+struct SampleDataOptions
+{
+    bool buildSettings = true;             // the manager in slot 10
+    bool globalManagerAssets = true;       // "globalgamemanagers.assets"
+};
+
 // False (with the reason in error) when a file could not be written.
-bool WriteSampleDataFolder(const std::string& folder, std::string& error);
+bool WriteSampleDataFolder(const std::string& folder, std::string& error,
+                           const SampleDataOptions& options = SampleDataOptions());
 
 // The names of level0's game objects, parents before children.
 extern const char* const kSampleSceneObjectNames[];
