@@ -202,6 +202,11 @@ struct SerializedFile::MetadataReader
     {
         if (failed)
             return std::string();
+        if (cur == nullptr || cur >= end)
+        {
+            failed = true;
+            return std::string();
+        }
         const void* nul = std::memchr(cur, 0, size_t(end - cur));
         if (nul == nullptr)
         {
