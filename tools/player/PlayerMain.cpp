@@ -9,7 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/process/ProcessArguments.h"
 

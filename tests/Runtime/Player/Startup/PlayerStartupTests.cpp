@@ -19,7 +19,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/sample-data/SampleData.h"
 

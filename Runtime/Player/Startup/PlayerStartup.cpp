@@ -1,4 +1,4 @@
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 
 // Sections: start-up stages; first scene; frames; shutdown (CleanupEngine,
 // CleanupAllObjects, PlayerPostCleanup).
