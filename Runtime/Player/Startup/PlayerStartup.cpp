@@ -31,6 +31,8 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Scenes/PreloadManager.h"
+#include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -255,14 +257,23 @@ bool LoadSceneFilesDirectly(const char* scenePath, const char* sharedAssetsPath)
     // file identity, and the file is closed.
     std::set<int32_t> ids;
     pm->CollectLoadedObjectsOfFile(scenePath, ids);
+    ZazavScene* scene = GetRuntimeSceneManager() != nullptr ? GetRuntimeSceneManager()->GetActiveScene() : nullptr;
     for (int32_t id : ids)
+    {
         pm->MakeObjectUnpersistent(id, 0);
+        Object* o = LiveObject(id);
+        if (scene != nullptr && o != nullptr && o->Is<Transform>() &&
+            static_cast<Transform*>(o)->GetParent() == nullptr)
+            RuntimeSceneManager::AddRootToScene(scene, static_cast<Transform*>(o));
+    }
     pm->UnloadStream(scenePath, true);
     return true;
 }
 
 bool LoadFirstScene()
 {
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+        scenes->CreateAndActivateEmptyScene();
     GetGlobalCallbacks().beforeLoadSceneByBuildIndex.Invoke();
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime(true);
@@ -367,7 +378,12 @@ void PlayerCleanup()
         MessageData none;
         BroadcastMessageToActiveGameObjects(kOnApplicationQuit, none);
     }
+    // Queued loads are dropped (marked done), the running one finishes.
+    StopPreloadManager();
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+        scenes->UnloadAllScenes();
     GetGlobalCallbacks().playerQuit.Invoke();
+    DestroyPreloadManager();
     // Nothing may still be read into objects that are about to go.
     if (PersistentManager* pm = GetPersistentManager())
         pm->SetAbortLoading(true);

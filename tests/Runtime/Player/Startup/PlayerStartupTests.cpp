@@ -19,6 +19,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scenes/SceneManager.h"
+#include "Runtime/Scenes/ZazavScene.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/sample-data/SampleData.h"
@@ -231,6 +233,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
             }
         }
         CHILD_CHECK(roots == 1);
+        ZazavScene* scene = GetRuntimeSceneManager()->GetActiveScene();
+        CHILD_CHECK(scene != nullptr && scene->GetRootCount() == 1);
 
         int before = GetTimeManager().GetFrameCount();
         for (int i = 0; i < 50; ++i)
