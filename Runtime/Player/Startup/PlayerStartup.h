@@ -43,9 +43,10 @@ void CleanupAllObjects();
 void CollectSceneGameObjects(dynamic_array<int32_t>& out);
 
 // How the first scene is read. The default reads the shared-assets file and
-// then the scene file whole through the persistent manager and wakes what
-// they hold; the scene manager's load operation replaces it once it exists.
-// Paths are relative to the data folder. Answers true on success.
+// then the scene file whole through the persistent manager, wakes what they
+// hold and gives the scene's roots to the active scene; the scene load
+// operation replaces it once the persistent manager serves the load
+// operations. Paths are relative to the data folder. Answers true on success.
 typedef bool (*FirstSceneLoader)(const char* scenePath, const char* sharedAssetsPath);
 void SetFirstSceneLoader(FirstSceneLoader loader);
 bool LoadSceneFilesDirectly(const char* scenePath, const char* sharedAssetsPath);
