@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(InputManager)
 
 namespace
 {

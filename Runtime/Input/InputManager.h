@@ -17,6 +17,7 @@
 
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 class InputManager;
 
@@ -111,6 +112,7 @@ private:
 class InputManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(InputManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     enum
     {

@@ -5,6 +5,11 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "platform/clock/Clock.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
 
 namespace
 {

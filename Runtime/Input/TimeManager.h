@@ -11,6 +11,7 @@
 // backend reads them.
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 class Clock;
 
@@ -30,6 +31,7 @@ float SafeInverseTimeStep(float dt);
 class TimeManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(TimeManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     // A null clock reads the platform time (GetTimeSinceStartup).
     explicit TimeManager(Clock* clock = nullptr, bool playing = true);

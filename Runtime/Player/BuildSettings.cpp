@@ -7,6 +7,11 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Strings/StringUtilities.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
 namespace
 {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Strings/CoreString.h"
@@ -22,6 +23,7 @@
 class BuildSettings : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(BuildSettings)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     typedef std::vector<CoreString, LabelAllocator<CoreString, kMemString>> StringList;
     struct ClassHash

@@ -3,11 +3,14 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/GfxDevice.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 namespace
 {
-FieldRenameRegistrar g_RenameRegistrar = nullptr;
-
 constexpr size_t kStackTraceTypeCount = 6;
 
 void ResizeStackTraceTypes(std::vector<int32_t, LabelAllocator<int32_t, kMemManager>>& types)
@@ -22,10 +25,8 @@ void SetCursorFromSettings(const PlayerSettings& settings)
 
 void InitializePlayerSettingsClass()
 {
-    if (g_RenameRegistrar == nullptr)
-        return;
     for (size_t i = 0; PlayerSettings::kFieldRenames[i][0] != nullptr; ++i)
-        g_RenameRegistrar("PlayerSettings", PlayerSettings::kFieldRenames[i][0], PlayerSettings::kFieldRenames[i][1]);
+        RegisterFieldRename("PlayerSettings", PlayerSettings::kFieldRenames[i][0], PlayerSettings::kFieldRenames[i][1]);
 }
 
 void PostInitializePlayerSettingsClass()
@@ -47,11 +48,6 @@ const char* const PlayerSettings::kFieldRenames[][2] = {
     {"Override IPod Music", "muteOtherAudioSources"},
     {nullptr, nullptr},
 };
-
-void SetFieldRenameRegistrar(FieldRenameRegistrar registrar)
-{
-    g_RenameRegistrar = registrar;
-}
 
 void SplashScreenSettings::Reset()
 {

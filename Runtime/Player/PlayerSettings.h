@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/LabelAllocator.h"
@@ -132,15 +133,10 @@ private:
     PlayerSettings* m_Owner;
 };
 
-// Installs who receives the class's field renames (old name -> current name)
-// when the class initialises; the converting read's rename table. Null
-// drops them.
-typedef void (*FieldRenameRegistrar)(const char* className, const char* oldName, const char* newName);
-void SetFieldRenameRegistrar(FieldRenameRegistrar registrar);
-
 class PlayerSettings : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(PlayerSettings)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     explicit PlayerSettings(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
 
@@ -166,8 +162,8 @@ public:
     void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
-    // The renames the class registers, old name -> current name, ending
-    // with a null pair.
+    // The renames the class registers with the converting reader when it
+    // initialises, old name -> current name, ending with a null pair.
     static const char* const kFieldRenames[][2];
 
     // Serialized fields, in stream order; public, as every reader reads them

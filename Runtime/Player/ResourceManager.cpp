@@ -6,6 +6,11 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(ResourceManager)
 
 class Shader;
 class Texture2D;

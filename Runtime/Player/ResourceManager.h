@@ -19,6 +19,7 @@
 
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Strings/CoreString.h"
 
@@ -56,6 +57,7 @@ struct ResourceManagerDependency
 class ResourceManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(ResourceManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     typedef std::multimap<CoreString, PPtr<Object>, ResourcePathLess,
                           LabelAllocator<std::pair<const CoreString, PPtr<Object>>, kMemResource>>

@@ -1,6 +1,11 @@
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(RuntimeInitializeOnLoadManager)
 
 namespace
 {

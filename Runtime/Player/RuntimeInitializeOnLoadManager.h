@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Strings/CoreString.h"
 
@@ -71,6 +72,7 @@ struct RuntimeInitializeMethodInfo
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(RuntimeInitializeOnLoadManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     typedef std::vector<CoreString, LabelAllocator<CoreString, kMemManager>> StringList;
     typedef std::vector<int32_t, LabelAllocator<int32_t, kMemManager>> IndexList;

@@ -308,8 +308,14 @@ FieldRenameTable::FieldRenameTable(MemLabelIdentifier label) : m_Entries(label) 
 
 FieldRenameTable::~FieldRenameTable()
 {
+    Clear();
+}
+
+void FieldRenameTable::Clear()
+{
     for (Entry* e : m_Entries)
         delete e;
+    m_Entries.clear();
 }
 
 void FieldRenameTable::Add(const char* className, const char* oldName, const char* newName)

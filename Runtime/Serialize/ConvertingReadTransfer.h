@@ -43,7 +43,7 @@ public:
     bool IsOldName(const char* className, const char* newName, const char* storedName) const;
     bool HasEntry(const char* className, const char* newName) const;
     size_t Count() const { return m_Entries.size(); }
-    void Clear() { m_Entries.clear(); }
+    void Clear();
 
 private:
     struct Entry
@@ -153,6 +153,14 @@ public:
             TransferSTLStyleArray(data);
         else if constexpr (Traits::kKind == kSerializeReference)
             ReadReference(data);
+        else if constexpr (Traits::kKind == kSerializeMap)
+            ReadMap(data);
+        else if constexpr (Traits::kKind == kSerializeScalarProxy)
+        {
+            typename Traits::proxy_type stored{};
+            ReadAtCurrent(stored);
+            Traits::FromProxy(data, stored);
+        }
         else
             data.Transfer(*this);
         EndField();
@@ -167,6 +175,24 @@ public:
         SerializeTraits<T>::Resize(data, size_t(count));
         for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
             Transfer(data[size_t(i)], "data");
+        EndArray();
+    }
+
+    // Entries read one by one into the emptied container.
+    template <class T>
+    void ReadMap(T& data)
+    {
+        typedef SerializeTraits<T> Traits;
+        int32_t count = 0;
+        if (!BeginArray("Array", "Array", count))
+            return;
+        Traits::Clear(data);
+        for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+        {
+            typename Traits::value_type entry;
+            Transfer(entry, "data");
+            Traits::Insert(data, entry);
+        }
         EndArray();
     }
 

@@ -68,6 +68,28 @@ struct SerializeTraits<T*>
     }
 };
 
+// A class travels as its persistent id ("Type*"), -1 for none; an id this
+// build does not know reads as the registry's placeholder for it.
+template <>
+struct SerializeTraits<const TypeRecord*>
+{
+    static constexpr SerializeKind kKind = kSerializeScalarProxy;
+    typedef int32_t proxy_type;
+    static const char* GetTypeString() { return "Type*"; }
+    static int32_t ToProxy(const TypeRecord* type) { return type != nullptr ? type->persistentId : -1; }
+    static void FromProxy(const TypeRecord*& type, int32_t id)
+    {
+        if (id == -1)
+        {
+            type = nullptr;
+            return;
+        }
+        type = TypeRegistry::FindTypeByPersistentID(id);
+        if (type == nullptr)
+            type = TypeRegistry::FindOrCreateUnregisteredType(id);
+    }
+};
+
 #define DECLARE_OBJECT_SERIALIZE()                                                                                     \
     void VirtualRedirectTransfer(StreamWriteTransfer& transfer) override;                                              \
     void VirtualRedirectTransfer(StreamReadTransfer& transfer) override;                                               \

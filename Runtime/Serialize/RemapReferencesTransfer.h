@@ -73,6 +73,14 @@ public:
         }
         else if constexpr (Traits::kKind == kSerializeArray)
             TransferSTLStyleArray(data, metaFlags);
+        else if constexpr (Traits::kKind == kSerializeMap)
+        {
+            // Keys are constant in the container; references live in values.
+            PushFieldFlags(metaFlags);
+            for (auto& element : data)
+                Transfer(element.second, "second");
+            PopFieldFlags();
+        }
         else if constexpr (Traits::kKind == kSerializeStruct)
         {
             PushFieldFlags(metaFlags);
@@ -86,7 +94,8 @@ public:
     {
         typedef typename SerializeTraits<T>::value_type Element;
         constexpr SerializeKind kind = SerializeTraits<Element>::kKind;
-        if constexpr (kind == kSerializeReference || kind == kSerializeStruct || kind == kSerializeArray)
+        if constexpr (kind == kSerializeReference || kind == kSerializeStruct || kind == kSerializeArray ||
+                      kind == kSerializeMap)
         {
             PushFieldFlags(metaFlags);
             for (auto& element : data)

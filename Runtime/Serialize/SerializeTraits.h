@@ -8,6 +8,10 @@
 //   kArray      32-bit count, then the elements (std::vector, dynamic_array)
 //   kReference  an object reference: file id (32) and path id (64), 12 bytes
 //   kStruct     anything with a member `template <class TF> void Transfer(TF&)`
+//   kMap        32-bit count, then (first, second) pairs ("map" of "pair");
+//               reading inserts into the emptied container
+//   kScalarProxy a value stored as a scalar of type proxy_type: ToProxy on
+//               writing, FromProxy on reading
 //
 // A structure names itself with `static const char* GetTypeString()`; the
 // type-tree and converting backends need it, the stream backends do not.
@@ -16,6 +20,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -31,6 +36,8 @@ enum SerializeKind
     kSerializeArray,
     kSerializeReference,
     kSerializeStruct,
+    kSerializeMap,
+    kSerializeScalarProxy,
 };
 
 template <class T, class Enable = void>
@@ -122,6 +129,35 @@ struct SerializeTraits<dynamic_array<T>>
     typedef T value_type;
     static const char* GetTypeString() { return "vector"; }
     static void Resize(dynamic_array<T>& c, size_t n) { c.resize_initialized(n); }
+};
+
+// One entry of a map as the backends see it: a structure "pair" of
+// "first" and "second".
+template <class K, class V>
+struct SerializePair
+{
+    K first{};
+    V second{};
+    static const char* GetTypeString() { return "pair"; }
+    template <class TF>
+    void Transfer(TF& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+template <class K, class V, class C, class A>
+struct SerializeTraits<std::multimap<K, V, C, A>>
+{
+    static constexpr SerializeKind kKind = kSerializeMap;
+    typedef SerializePair<K, V> value_type;
+    static const char* GetTypeString() { return "map"; }
+    static void Clear(std::multimap<K, V, C, A>& c) { c.clear(); }
+    static void Insert(std::multimap<K, V, C, A>& c, value_type& entry)
+    {
+        c.emplace(std::move(entry.first), std::move(entry.second));
+    }
 };
 
 // Enumerations travel as their underlying integer.

@@ -52,6 +52,14 @@ public:
             TransferSTLStyleArray(data);
         else if constexpr (Traits::kKind == kSerializeReference)
             ReadReference(data);
+        else if constexpr (Traits::kKind == kSerializeMap)
+            ReadMap(data);
+        else if constexpr (Traits::kKind == kSerializeScalarProxy)
+        {
+            typename Traits::proxy_type stored{};
+            Self().ReadValue(stored);
+            Traits::FromProxy(data, stored);
+        }
         else
             data.Transfer(Self());
     }
@@ -148,6 +156,20 @@ protected:
             instanceID = resolver != nullptr ? resolver->LocalToInstanceID(fileID, pathID) : 0;
         }
         SerializeTraits<T>::SetInstanceID(data, instanceID, *this);
+    }
+
+    template <class T>
+    void ReadMap(T& data)
+    {
+        typedef SerializeTraits<T> Traits;
+        int32_t count = ReadCount();
+        Traits::Clear(data);
+        for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+        {
+            typename Traits::value_type entry;
+            Transfer(entry, "data");
+            Traits::Insert(data, entry);
+        }
     }
 
     CachedReader m_Cache;
@@ -263,6 +285,17 @@ public:
             WriteValue(fileID);
             WriteValue(pathID);
         }
+        else if constexpr (Traits::kKind == kSerializeMap)
+        {
+            WriteValue(int32_t(data.size()));
+            for (const auto& element : data)
+            {
+                typename Traits::value_type entry{element.first, element.second};
+                Transfer(entry, "data");
+            }
+        }
+        else if constexpr (Traits::kKind == kSerializeScalarProxy)
+            WriteValue(Traits::ToProxy(data));
         else
             data.Transfer(*this);
     }

@@ -75,6 +75,15 @@ private:
             TransferSTLStyleArray(data);
         else if constexpr (Traits::kKind == kSerializeReference)
             DescribeReference();
+        else if constexpr (Traits::kKind == kSerializeMap)
+        {
+            BeginArray("Array", "Array", nullptr, 0);
+            typename Traits::value_type element;
+            Transfer(element, "data");
+            EndArray();
+        }
+        else if constexpr (Traits::kKind == kSerializeScalarProxy)
+            SetCurrentByteSize(int32_t(sizeof(typename Traits::proxy_type)));
         else
             data.Transfer(*this);
     }

@@ -1,7 +1,8 @@
-// A "globalgamemanagers" file from the fixture writer loads its managers
-// into their slots through the persistent manager; a missing object or one
-// of the wrong class fails with the slot's internal index; the asset file's
-// PreloadData names what loads first.
+// A "globalgamemanagers" file from the fixture writer loads the engine's
+// managers into their slots through the persistent manager; a missing object
+// or one of the wrong class fails with the slot's internal index; the asset
+// file's PreloadData names what loads first; data stored under an older
+// field name reads through the converting reader.
 
 #include <gtest/gtest.h>
 
@@ -9,38 +10,47 @@
 #include <unistd.h>
 
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/CoreClasses.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/ResourceManagerPersistence.h"
+#include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "tests/Runtime/Objects/Managers/RecordingTransfer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
+// Names of the asset objects in the order their data was read.
+static std::vector<std::string> g_Reads;
+
+// The engine's script class, which the resource manager loads first; outside
+// the unnamed namespace, as the engine names it.
+class MonoScript : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(MonoScript)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF> void Transfer(TF& t)
+    {
+        NamedObject::Transfer(t);
+        if (t.IsReading())
+            g_Reads.push_back(GetName());
+    }
+};
+IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
+
 namespace
 {
-// Stand-ins for two settings managers of the player layer: a field each.
-#define ZZ_TEST_MANAGER(Name, Id)                                                                                      \
-    class Name : public GlobalGameManager                                                                              \
-    {                                                                                                                  \
-        DECLARE_OBJECT_CLASS(Name)                                                                                     \
-        DECLARE_OBJECT_SERIALIZE()                                                                                     \
-    public:                                                                                                            \
-        using GlobalGameManager::GlobalGameManager;                                                                    \
-        template <class TF>                                                                                            \
-        void Transfer(TF& t)                                                                                           \
-        {                                                                                                              \
-            GlobalGameManager::Transfer(t);                                                                            \
-            t.Transfer(value, "m_Value");                                                                              \
-        }                                                                                                              \
-        int32_t value = 0;                                                                                             \
-    };                                                                                                                 \
-    IMPLEMENT_OBJECT_SERIALIZE(Name)
-ZZ_TEST_MANAGER(PlayerSettings, 129)
-ZZ_TEST_MANAGER(BuildSettings, 141)
-#undef ZZ_TEST_MANAGER
 
 class Texture : public NamedObject
 {
@@ -48,18 +58,18 @@ class Texture : public NamedObject
     DECLARE_OBJECT_SERIALIZE()
 public:
     using NamedObject::NamedObject;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         NamedObject::Transfer(t);
+        if (t.IsReading())
+            g_Reads.push_back(GetName());
     }
     void AfterLoad(int) override { ++awakes; }
     int awakes = 0;
 };
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
 
-template <class T>
-T* Make()
+template <class T> T* Make()
 {
     return static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }
@@ -71,15 +81,12 @@ protected:
     {
         CreateFileSystem();
         InitializeObjectSystem();
-        EditorExtension::RegisterClass();
-        NamedObject::RegisterClass();
-        GameManager::RegisterClass();
-        TagManager::RegisterClass();
+        RegisterCoreClasses();
         PreloadData::RegisterClass();
-        RegisterObjectClass<PlayerSettings, GlobalGameManager>("PlayerSettings", "", 129, false);
-        RegisterObjectClass<BuildSettings, GlobalGameManager>("BuildSettings", "", 141, false);
         RegisterObjectClass<Texture, NamedObject>("Texture", "", 27, false);
+        RegisterObjectClass<MonoScript, NamedObject>("MonoScript", "", 115, false);
         TypeRegistry::Initialize();
+        TypeRegistry::CallInitializeClass();
         ClearManagerContext();
         FillManagerContext();
         CreatePersistentManager();
@@ -95,30 +102,61 @@ protected:
         for (Object* o : live)
             DestroySingleObject(o);
         ClearManagerContext();
+        SetResourceManagerHooks(nullptr);
         DestroyPersistentManager();
+        TypeRegistry::CallCleanupClass();
         CleanupObjectSystem();
         std::string cmd = "rm -rf '" + dir + "'";
         (void)std::system(cmd.c_str());
     }
-    // Managers stored under local id slot + 1; written, then destroyed.
-    std::string WriteManagers(const char* file, bool withBuild, bool swapClasses)
+    // Build settings as a build stores them (the constructor's version
+    // would not load).
+    static BuildSettings* MakeBuildSettings()
     {
-        SerializedFileWriter w;
-        PlayerSettings* player = Make<PlayerSettings>();
-        player->value = 7;
         BuildSettings* build = Make<BuildSettings>();
-        build->value = 9;
+        FieldNode root =
+            FieldNode::Struct("Base", "BuildSettings",
+                              {FieldNode::StringVector("scenes", {"Assets/Main.zazav", "Assets/Arena.zazav"}),
+                               FieldNode::String("m_Version", "5.5.1p4")});
+        root.version = 2;
+        RecordingTransfer read(RecordingTransfer::kRead);
+        read.SetStored(root);
+        read.TransferRoot(*build, "BuildSettings");
+        return build;
+    }
+    // The seven managers stored under local id slot + 1 (build settings left
+    // out or put in the player settings' place on request); written, then
+    // destroyed.
+    std::string WriteManagers(const char* file, bool withBuild, bool swapClasses,
+                              const SerializedFileWriterOptions& options = SerializedFileWriterOptions())
+    {
+        SerializedFileWriter w(options);
+        PlayerSettings* player = Make<PlayerSettings>();
+        player->companyName = "Zazav Games";
+        player->defaultScreenWidthWeb = 777;
+        InputManager* input = Make<InputManager>();
+        input->GetAxes().resize(2);
+        input->GetAxes()[1].SetName("Thrust");
         TagManager* tags = Make<TagManager>();
         tags->RegisterTag(20000, "Enemy");
+        TimeManager* time = Make<TimeManager>();
+        time->SetFixedDeltaTime(0.0125f);
+        BuildSettings* build = MakeBuildSettings();
+        ResourceManager* resources = Make<ResourceManager>();
+        RuntimeInitializeOnLoadManager* init = Make<RuntimeInitializeOnLoadManager>();
+        init->m_AssemblyNames = {"Game.dll"};
         w.AddObject(kManagerPlayerSettings + 1, swapClasses ? static_cast<Object&>(*build) : *player);
+        w.AddObject(kManagerInputManager + 1, *input);
         w.AddObject(kManagerTagManager + 1, *tags);
+        w.AddObject(kManagerTimeManager + 1, *time);
         if (withBuild)
             w.AddObject(kManagerBuildSettings + 1, *build);
+        w.AddObject(kManagerResourceManager + 1, *resources);
+        w.AddObject(kManagerRuntimeInitializeOnLoadManager + 1, *init);
         std::string path = dir + "/" + file;
         EXPECT_TRUE(w.WriteToFile(path));
-        DestroySingleObject(player);
-        DestroySingleObject(build);
-        DestroySingleObject(tags);
+        for (Object* o : std::initializer_list<Object*>{player, input, tags, time, build, resources, init})
+            DestroySingleObject(o);
         return path;
     }
     std::string dir;
@@ -131,11 +169,24 @@ TEST_F(GlobalGameManagersTest, ManagersLoadIntoTheirSlots)
     EXPECT_EQ(std::string(LoadGlobalManagersNoGraphics(path.c_str()).c_str()), "");
     PlayerSettings* player = static_cast<PlayerSettings*>(GetManagerFromSlot(kManagerPlayerSettings));
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(player->value, 7);
+    EXPECT_STREQ(player->companyName.c_str(), "Zazav Games");
+    EXPECT_EQ(player->defaultScreenWidthWeb, 777);
     EXPECT_TRUE(player->IsPersistent());
+    InputManager* input = static_cast<InputManager*>(GetManagerFromSlot(kManagerInputManager));
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->GetAxes().size(), 2u);
+    EXPECT_EQ(input->GetAxes()[1].GetName(), "Thrust");
     BuildSettings* build = static_cast<BuildSettings*>(GetManagerFromSlot(kManagerBuildSettings));
     ASSERT_NE(build, nullptr);
-    EXPECT_EQ(build->value, 9);
+    EXPECT_EQ(build->GetSceneIndex("arena"), 1);
+    EXPECT_STREQ(build->GetLevelFileName(1).c_str(), "level1");
+    RuntimeInitializeOnLoadManager* init =
+        static_cast<RuntimeInitializeOnLoadManager*>(GetManagerFromSlot(kManagerRuntimeInitializeOnLoadManager));
+    ASSERT_NE(init, nullptr);
+    ASSERT_EQ(init->m_AssemblyNames.size(), 1u);
+    // Graphics-side managers wait for the second load.
+    EXPECT_EQ(GetManagerIfExists(kManagerTagManager), nullptr);
+    EXPECT_EQ(GetManagerIfExists(kManagerTimeManager), nullptr);
 
     // With graphics: the tag manager, then the asset file's preload list.
     SerializedFileWriter assets;
@@ -152,12 +203,16 @@ TEST_F(GlobalGameManagersTest, ManagersLoadIntoTheirSlots)
     DestroySingleObject(preload);
     DestroySingleObject(texture);
 
-    EXPECT_EQ(std::string(LoadGlobalManagersWithGraphics(path.c_str(), assetPath.c_str(), 1u << kManagerTagManager)
-                              .c_str()),
-              "");
+    const uint32_t graphicsSlots =
+        (1u << kManagerTagManager) | (1u << kManagerTimeManager) | (1u << kManagerResourceManager);
+    EXPECT_EQ(std::string(LoadGlobalManagersWithGraphics(path.c_str(), assetPath.c_str(), graphicsSlots).c_str()), "");
     TagManager* tags = static_cast<TagManager*>(GetManagerFromSlot(kManagerTagManager));
     ASSERT_NE(tags, nullptr);
     EXPECT_EQ(tags->TagNameToID("Enemy"), 20000);
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromSlot(kManagerTimeManager));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetFixedDeltaTime(), 0.0125f);
+    EXPECT_NE(GetManagerFromSlot(kManagerResourceManager), nullptr);
     PreloadData* loaded = static_cast<PreloadData*>(
         PPtr<Object>(GetPersistentManager()->InstanceIDForPathAndLocalID(assetPath, 1)).operator Object*());
     ASSERT_NE(loaded, nullptr);
@@ -187,6 +242,102 @@ TEST_F(GlobalGameManagersTest, MissingOrWrongManagerNamesTheInternalIndex)
     std::string assetPath = dir + "/none.assets";
     EXPECT_EQ(std::string(LoadGlobalManagersWithGraphics(missing.c_str(), assetPath.c_str(), 0).c_str()),
               "PreloadData is missing. It should always be there.");
+}
+
+// A file of an older build: big-endian, with the player settings' bundle
+// identifier under its old name; the stored tree differs from the class's,
+// so the converting reader maps the old name to the field.
+TEST_F(GlobalGameManagersTest, OldFieldNameReadsThroughTheConvertingReader)
+{
+    SerializedFileWriterOptions options;
+    options.bigEndian = true;
+    PlayerSettings* player = Make<PlayerSettings>();
+    player->bundleIdentifier = "com.zazav.old";
+    player->productName = "Arena";
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    WriteObjectToBuffer(*player, data, kReadWriteFromSerializedFile);
+    TypeTree tree;
+    BuildTypeTree(*player, tree, 0);
+    TypeTreeIterator field = FindByPath(tree.Root(), "bundleIdentifier");
+    ASSERT_FALSE(field.IsNull());
+    tree.SetName(field, "iPhoneBundleIdentifier");
+    ASSERT_TRUE(SwapObjectDataByTree(tree, data.data(), data.size()));
+    DestroySingleObject(player);
+
+    std::string path = dir + "/old";
+    SerializedFileWriter w(options);
+    w.AddRawObject(kManagerPlayerSettings + 1, 129, data, &tree);
+    InputManager* input = Make<InputManager>();
+    BuildSettings* build = MakeBuildSettings();
+    RuntimeInitializeOnLoadManager* init = Make<RuntimeInitializeOnLoadManager>();
+    w.AddObject(kManagerInputManager + 1, *input);
+    w.AddObject(kManagerBuildSettings + 1, *build);
+    w.AddObject(kManagerRuntimeInitializeOnLoadManager + 1, *init);
+    ASSERT_TRUE(w.WriteToFile(path));
+    DestroySingleObject(input);
+    DestroySingleObject(build);
+    DestroySingleObject(init);
+
+    EXPECT_EQ(std::string(LoadGlobalManagersNoGraphics(path.c_str()).c_str()), "");
+    PlayerSettings* loaded = static_cast<PlayerSettings*>(GetManagerFromSlot(kManagerPlayerSettings));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->bundleIdentifier.c_str(), "com.zazav.old");
+    EXPECT_STREQ(loaded->productName.c_str(), "Arena");
+    EXPECT_NE(GetManagerFromSlot(kManagerBuildSettings), nullptr);
+}
+
+// A resource path finds its object in the loaded resource manager; its
+// dependencies load before it, scripts first: the stored class of an object
+// not yet in memory comes from the persistent manager.
+TEST_F(GlobalGameManagersTest, ResourcePathLoadsThroughThePersistentManager)
+{
+    InstallResourceManagerPersistenceHooks();
+    SerializedFileWriter w;
+    ResourceManager* resources = Make<ResourceManager>();
+    Texture* logo = Make<Texture>();
+    logo->SetName("logo");
+    Texture* detail = Make<Texture>();
+    detail->SetName("detail");
+    MonoScript* script = Make<MonoScript>();
+    script->SetName("script");
+    resources->AddResource("textures/logo", logo->GetInstanceID());
+    const int32_t deps[] = {detail->GetInstanceID(), script->GetInstanceID()};
+    resources->AddDependencies(logo->GetInstanceID(), deps, 2);
+    w.AddObject(kManagerResourceManager + 1, *resources);
+    w.AddObject(100, *logo);
+    w.AddObject(101, *detail);
+    w.AddObject(102, *script);
+    std::string path = dir + "/globalgamemanagers";
+    ASSERT_TRUE(w.WriteToFile(path));
+    for (Object* o : std::initializer_list<Object*>{resources, logo, detail, script})
+        DestroySingleObject(o);
+    SerializedFileWriter assets;
+    PreloadData* preload = Make<PreloadData>();
+    assets.AddObject(1, *preload);
+    std::string assetPath = dir + "/globalgamemanagers.assets";
+    ASSERT_TRUE(assets.WriteToFile(assetPath));
+    DestroySingleObject(preload);
+
+    EXPECT_EQ(
+        std::string(
+            LoadGlobalManagersWithGraphics(path.c_str(), assetPath.c_str(), 1u << kManagerResourceManager).c_str()),
+        "");
+    ResourceManager* loaded = GetResourceManagerIfExists();
+    ASSERT_NE(loaded, nullptr);
+    ResourceManager::Range range = loaded->GetPathRange("Textures/Logo");
+    ASSERT_NE(range.first, range.second);
+    int32_t id = range.first->second.GetInstanceID();
+    EXPECT_EQ(id, GetPersistentManager()->InstanceIDForPathAndLocalID(path, 100));
+    EXPECT_EQ(GetPersistentManager()->SerializedTypeOfObject(id), TypeOf<Texture>());
+
+    g_Reads.clear();
+    loaded->PreloadDependencies(id);
+    EXPECT_EQ(g_Reads, (std::vector<std::string>{"script", "detail"}));
+    Texture* object = static_cast<Texture*>(range.first->second.operator Object*());
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->GetName(), "logo");
+    EXPECT_EQ(GetResourceManager().GetPathRange("textures/none").first,
+              GetResourceManager().GetPathRange("textures/none").second);
 }
 
 // Writes the fuzz target's seed files when ZZ_WRITE_FUZZ_SEEDS names a folder.

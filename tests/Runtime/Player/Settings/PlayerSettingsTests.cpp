@@ -6,6 +6,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/GfxDevice.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "tests/Runtime/Player/Settings/SettingsTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -13,27 +14,25 @@ namespace
 {
 RenameTable g_Renames;
 
-void CollectRename(const char* className, const char* oldName, const char* newName)
-{
-    g_Renames[std::make_pair(std::string(className), std::string(newName))].insert(oldName);
-}
-
 class PlayerSettingsTest : public SettingsTest
 {
 protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
+        // The recording reader gets the renames the class registered with the
+        // converting reader's table.
         g_Renames.clear();
-        SetFieldRenameRegistrar(&CollectRename);
         TypeRegistry::CallInitializeClass();
+        for (size_t i = 0; PlayerSettings::kFieldRenames[i][0] != nullptr; ++i)
+            if (GetFieldRenameTable().IsOldName("PlayerSettings", PlayerSettings::kFieldRenames[i][1],
+                                                PlayerSettings::kFieldRenames[i][0]))
+                g_Renames[std::make_pair(std::string("PlayerSettings"),
+                                         std::string(PlayerSettings::kFieldRenames[i][1]))]
+                    .insert(PlayerSettings::kFieldRenames[i][0]);
         settings = Make<PlayerSettings>();
     }
-    void TearDown() override
-    {
-        SetFieldRenameRegistrar(nullptr);
-        SettingsTest::TearDown();
-    }
+    void TearDown() override { SettingsTest::TearDown(); }
     void Read(std::vector<FieldNode> fields)
     {
         ReadFields(*settings, "PlayerSettings", std::move(fields), 10, &g_Renames);
