@@ -1,6 +1,7 @@
 #include "tools/sample-data/SampleData.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "Runtime/Files/FileSystem.h"
@@ -11,6 +12,8 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Transform/Transform.h"
@@ -47,6 +50,44 @@ SerializedFileWriterOptions PlayerFileOptions()
     return options;
 }
 
+void PutInt(dynamic_array<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void PutString(dynamic_array<uint8_t>& out, const char* text)
+{
+    uint32_t n = uint32_t(std::strlen(text));
+    PutInt(out, n);
+    for (uint32_t i = 0; i < n; ++i)
+        out.push_back(uint8_t(text[i]));
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+}
+
+// The build settings keep their fields private to the reader, so the
+// sample's list of scenes and version are put into the bytes the class
+// itself writes: its three empty string lists, the 14 flag bytes, the empty
+// version, then everything after the version as written.
+void BuildSettingsData(BuildSettings& settings, dynamic_array<uint8_t>& out)
+{
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    WriteObjectToBuffer(settings, written, 0);
+    const size_t kFlags = 12, kFlagCount = 14, kVersion = 28;
+    PutInt(out, 1);
+    PutString(out, "Assets/Scenes/Level0.zazav");
+    PutInt(out, 0);
+    PutInt(out, 0);
+    for (size_t i = 0; i < kFlagCount; ++i)
+        out.push_back(written[kFlags + i]);
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+    PutString(out, "5.5.1p4");
+    for (size_t i = kVersion + 4; i < written.size(); ++i)
+        out.push_back(written[i]);
+}
+
 bool WriteManagers(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
@@ -61,6 +102,13 @@ bool WriteManagers(const std::string& path)
             continue;
         if (slot == kManagerTagManager)
             static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
+        if (slot == kManagerBuildSettings)
+        {
+            dynamic_array<uint8_t> data(kMemTempAlloc);
+            BuildSettingsData(*static_cast<BuildSettings*>(manager), data);
+            w.AddRawObject(slot + 1, type->persistentId, data);
+            continue;
+        }
         w.AddObject(slot + 1, *manager);
     }
     return w.WriteToFile(path);

@@ -18,6 +18,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scenes/ZazavScene.h"
@@ -201,6 +202,9 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         // The six first managers that exist in this build.
         CHILD_CHECK(GetManagerIfExists(kManagerPlayerSettings) != nullptr);
         CHILD_CHECK(GetManagerIfExists(kManagerBuildSettings) != nullptr);
+        CHILD_CHECK(GetBuildSettings().GetSceneCount() == 1);
+        CHILD_CHECK(GetBuildSettings().GetLevelFileName(0) == CoreString("level0"));
+        CHILD_CHECK(GetBuildSettings().GetVersion() == CoreString("5.5.1p4"));
         CHILD_CHECK(GetManagerIfExists(kManagerTagManager) == nullptr);
         CHILD_CHECK(PlayerInitEngineGraphics());
         CHILD_CHECK(IsEngineGraphicsInitialized());
