@@ -2,9 +2,11 @@
 // player. Runs the start-up stages the application shell runs, N frames of
 // the player loop, and the shutdown; prints what it loaded on the way.
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <stdlib.h>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameManager.h"
@@ -80,10 +82,14 @@ int main(int argc, char** argv)
     int frames = framesText != nullptr ? std::atoi(framesText) : 300;
     if (frames < 0)
         frames = 0;
-    std::string appFolder = app != nullptr ? app : data;
+    // The stages make the data folder the current folder: hand them
+    // absolute paths, whatever the caller typed.
+    char resolved[PATH_MAX];
+    std::string dataFolder = realpath(data, resolved) != nullptr ? resolved : data;
+    std::string appFolder = app != nullptr ? (realpath(app, resolved) != nullptr ? resolved : app) : dataFolder;
 
     PlayerPreInitialize();
-    bool ok = PlayerInitEngineNoGraphics(data, appFolder.c_str());
+    bool ok = PlayerInitEngineNoGraphics(dataFolder.c_str(), appFolder.c_str());
     if (ok)
         ok = PlayerInitEngineGraphics();
     if (ok)

@@ -68,7 +68,7 @@ void PutString(dynamic_array<uint8_t>& out, const char* text)
 
 // The build settings keep their fields private to the reader, so the
 // sample's list of scenes and version are put into the bytes the class
-// itself writes: its three empty string lists, the 14 flag bytes, the empty
+// itself writes: its three empty string lists, the 14 flag bytes, the
 // version, then everything after the version as written.
 void BuildSettingsData(BuildSettings& settings, dynamic_array<uint8_t>& out)
 {
@@ -84,7 +84,11 @@ void BuildSettingsData(BuildSettings& settings, dynamic_array<uint8_t>& out)
     while (out.size() % 4 != 0)
         out.push_back(0);
     PutString(out, "5.5.1p4");
-    for (size_t i = kVersion + 4; i < written.size(); ++i)
+    // Skip the version the object wrote (its length, text and padding).
+    uint32_t length = uint32_t(written[kVersion]) | uint32_t(written[kVersion + 1]) << 8 |
+                      uint32_t(written[kVersion + 2]) << 16 | uint32_t(written[kVersion + 3]) << 24;
+    size_t tail = (kVersion + 4 + length + 3) & ~size_t(3);
+    for (size_t i = tail; i < written.size(); ++i)
         out.push_back(written[i]);
 }
 
