@@ -1,0 +1,410 @@
+#include "Runtime/Player/Startup/PlayerStartup.h"
+
+// Sections: start-up stages; first scene; frames; shutdown (CleanupEngine,
+// CleanupAllObjects, PlayerPostCleanup).
+
+#include <set>
+#include <string>
+
+#include "Runtime/Archives/PlayerDataArchive.h"
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Behaviours/DelayedCallManager.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/BatchDelete.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/CoreClasses.h"
+#include "Runtime/Player/GameObjectDestruction.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Scenes/PreloadManager.h"
+#include "Runtime/Scenes/SceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/ThreadUtility.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
+
+const char* const kPlayerEngineVersionText = "5.5.1p4 (f10174ef3e2d)";
+
+namespace
+{
+bool g_EngineInitialized = false;
+bool g_GraphicsInitialized = false;
+bool g_ObjectModelUp = false;
+FirstSceneLoader g_FirstSceneLoader = &LoadSceneFilesDirectly;
+
+const char kGlobalManagersFile[] = "globalgamemanagers";
+const char kGlobalManagerAssetsFile[] = "globalgamemanagers.assets";
+const char kFirstSceneFile[] = "level0";
+const char kFirstSharedAssetsFile[] = "sharedassets0.assets";
+
+void RegisterBuiltinResourceFiles(const char* applicationFolder)
+{
+    PersistentManager* pm = GetPersistentManager();
+    pm->SetPathRemap("library/zazav default resources",
+                     AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources"));
+    std::string extra = "Resources/zazav_builtin_extra";
+    std::string lower = extra;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    pm->SetPathRemap(lower, extra);
+}
+
+// The update passes and delayed calls reach the player loop through the
+// frame services; the modules that own the other entries fill them later.
+void InstallCoreFrameServices()
+{
+    PlayerFrameServices& services = GetPlayerFrameServices();
+    services.behaviourUpdate = &RunBehaviourUpdatePass;
+    services.fixedBehaviourUpdate = &RunFixedBehaviourUpdatePass;
+    services.lateBehaviourUpdate = &RunLateBehaviourUpdatePass;
+    services.delayedCallUpdate = &RunDelayedCallPass;
+}
+
+void RemoveCoreFrameServices()
+{
+    PlayerFrameServices& services = GetPlayerFrameServices();
+    services.behaviourUpdate = nullptr;
+    services.fixedBehaviourUpdate = nullptr;
+    services.lateBehaviourUpdate = nullptr;
+    services.delayedCallUpdate = nullptr;
+}
+
+void RemovePlayerLoopHooks()
+{
+    for (int i = 0; i < kPlayerLoopSlotCount; ++i)
+        PlayerLoopHooks[i] = nullptr;
+}
+
+void InitializeEngine()
+{
+    SetCurrentThreadAsMainThread();
+    StartBatchDeleteThread();
+    InitializeObjectSystem();
+    RegisterCoreClasses();
+    // Scene loading's own class: the first scene's shared assets start with it.
+    PreloadData::RegisterClass();
+    TypeRegistry::Initialize();
+    MessageList::StaticInitialize();
+    GetMessageHandler().Initialize(TypeOf<Object>());
+    GetMessageHandler().ResolveCallbacks();
+    g_ObjectModelUp = true;
+    ClearManagerContext();
+    FillManagerContext();
+    CreateDelayedCallManager();
+    TypeRegistry::CallInitializeClass();
+    InstallCoreFrameServices();
+    TypeRegistry::CallPostInitializeClass();
+    InstallPlayerLoopHooks();
+}
+
+// Never loads: teardown only looks at what is in memory.
+Object* LiveObject(int32_t id)
+{
+    return instance_id_map_detail::FindLive(id);
+}
+
+bool IsRootGameObject(GameObject& go)
+{
+    Transform* t = go.GetTransform();
+    return t == nullptr || t->GetParent() == nullptr;
+}
+
+void DeleteObjectsWhere(bool (*keep)(Object&))
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedInstanceIDs(TypeOf<Object>(), ids, false);
+    for (int32_t id : ids)
+    {
+        // An earlier deletion (a game object's components) may have taken it.
+        Object* o = LiveObject(id);
+        if (o == nullptr)
+            continue;
+        if (keep != nullptr && keep(*o))
+            continue;
+        DestroySingleObject(o);
+    }
+}
+} // namespace
+
+bool IsEngineInitialized()
+{
+    return g_EngineInitialized;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return g_GraphicsInitialized;
+}
+
+// ---- start-up ----
+
+void PlayerPreInitialize()
+{
+    if (g_EngineInitialized)
+        return;
+    SetCurrentThreadAsMainThread();
+    g_EngineInitialized = true;
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    CreateFileSystem();
+    RunInitializeCallbacks();
+}
+
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder)
+{
+    GetFileSystem()->SetCurrentDirectory(dataFolder);
+    CreatePersistentManager();
+    InstallGlobalManagerLoadHooks();
+    // The loading thread the persistent manager and the preloading read through.
+    CreateAsyncReadManager();
+    RegisterBuiltinResourceFiles(applicationFolder);
+    InitializeEngine();
+
+    std::string data = dataFolder;
+    MountPlayerDataArchive(data.c_str(), AppendPathName(data, "data.rizad3o").c_str());
+
+    FileEntry managers(AppendPathName(data, kGlobalManagersFile).c_str());
+    if (!managers.Exists() || managers.IsDirectory())
+    {
+        PrintConsole("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    CoreString error = LoadGlobalManagersNoGraphics(kGlobalManagersFile);
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbacks().initializedEngineNoGraphics.Invoke();
+    return true;
+}
+
+namespace
+{
+void InitializeEngineGraphics()
+{
+    if (g_GraphicsInitialized)
+        return;
+    PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersionText);
+    g_GraphicsInitialized = true;
+    GetGlobalCallbacks().initializedGraphics.Invoke();
+}
+} // namespace
+
+bool PlayerInitEngineGraphics()
+{
+    InitializeEngineGraphics();
+    CoreString error = LoadGlobalManagersWithGraphics(kGlobalManagersFile, kGlobalManagerAssetsFile,
+                                                      (1u << kGlobalManagerCount) - 1);
+    if (!error.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    GetGlobalCallbacks().playerGraphicsStarted.Invoke();
+    return true;
+}
+
+// ---- first scene ----
+
+void SetFirstSceneLoader(FirstSceneLoader loader)
+{
+    g_FirstSceneLoader = loader != nullptr ? loader : &LoadSceneFilesDirectly;
+}
+
+namespace
+{
+// Opens the file with references to its own objects produced, not read, so
+// that objects pointing at each other (a game object and its components)
+// read in one pass, then reads, integrates and wakes all of it.
+bool LoadWholeFile(PersistentManager& pm, const char* path)
+{
+    if (!pm.IsStreamOpen(path) &&
+        !pm.LoadExternalStream(path, ResolveFileSystemPath(path), kDontCreateReferencedObjects))
+        return false;
+    return !pm.LoadFileCompletely(path);
+}
+} // namespace
+
+bool LoadSceneFilesDirectly(const char* scenePath, const char* sharedAssetsPath)
+{
+    PersistentManager* pm = GetPersistentManager();
+    if (pm == nullptr)
+        return false;
+    // The shared assets first: their preload list names what the scene's
+    // objects refer to.
+    FileEntry shared(sharedAssetsPath);
+    if (shared.Exists() && !LoadWholeFile(*pm, sharedAssetsPath))
+        return false;
+    if (!LoadWholeFile(*pm, scenePath))
+        return false;
+    // A scene's objects belong to the scene, not to its file: they lose their
+    // file identity, and the file is closed.
+    std::set<int32_t> ids;
+    pm->CollectLoadedObjectsOfFile(scenePath, ids);
+    ZazavScene* scene = GetRuntimeSceneManager() != nullptr ? GetRuntimeSceneManager()->GetActiveScene() : nullptr;
+    for (int32_t id : ids)
+    {
+        pm->MakeObjectUnpersistent(id, 0);
+        Object* o = LiveObject(id);
+        if (scene != nullptr && o != nullptr && o->Is<Transform>() &&
+            static_cast<Transform*>(o)->GetParent() == nullptr)
+            RuntimeSceneManager::AddRootToScene(scene, static_cast<Transform*>(o));
+    }
+    pm->UnloadStream(scenePath, true);
+    return true;
+}
+
+bool LoadFirstScene()
+{
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+        scenes->CreateAndActivateEmptyScene();
+    GetGlobalCallbacks().beforeLoadSceneByBuildIndex.Invoke();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+    if (!g_FirstSceneLoader(kFirstSceneFile, kFirstSharedAssetsFile))
+    {
+        PrintConsole("Failed to load the first scene \"%s\"\n", kFirstSceneFile);
+        return false;
+    }
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->MarkSceneLoaded();
+    return true;
+}
+
+// ---- frames ----
+
+void PlayerFrameStep()
+{
+    PlayerLoop();
+}
+
+// ---- shutdown ----
+
+void CollectSceneGameObjects(dynamic_array<int32_t>& out)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
+    for (int32_t id : ids)
+    {
+        Object* o = LiveObject(id);
+        if (o != nullptr && !o->IsPersistent() && (o->GetHideFlags() & 4) == 0)
+            out.push_back(id);
+    }
+}
+
+void CleanupAllObjects()
+{
+    GetGlobalCallbacks().engineCleanupBegin.Invoke();
+
+    // Root game objects take their hierarchies with them.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
+        for (int32_t id : ids)
+        {
+            GameObject* go = static_cast<GameObject*>(LiveObject(id));
+            if (go == nullptr || go->IsPersistent() || !IsRootGameObject(*go))
+                continue;
+            if (pass == 0 && (go->GetHideFlags() & 4) != 0)
+                continue;
+            if (pass == 1 && go->GetTransform() == nullptr)
+                continue;
+            DestroyGameObjectHierarchy(*go);
+        }
+    }
+
+    DeleteObjectsWhere(
+        [](Object& o) { return (o.GetHideFlags() & 4) != 0 || o.Is<GameManager>(); });
+    GetGlobalCallbacks().engineCleanupBeginLate.Invoke();
+    DeleteObjectsWhere([](Object& o) { return o.Is<GameManager>(); });
+
+    for (int slot = kManagerCount - 1; slot >= 1; --slot)
+    {
+        GameManager* manager = GetManagerIfExists(slot);
+        if (manager == nullptr)
+            continue;
+        DestroySingleObject(manager);
+        SetManagerInSlot(slot, nullptr);
+    }
+    // The player settings last: teardown code above may still read them.
+    DeleteObjectsWhere(nullptr);
+    ClearManagerContext();
+}
+
+namespace
+{
+void CleanupEngine()
+{
+    if (g_ObjectModelUp)
+    {
+        CleanupAllObjects();
+        RemovePlayerLoopHooks();
+        RemoveCoreFrameServices();
+        DestroyDelayedCallManager();
+        TypeRegistry::CallCleanupClass();
+        GetMessageHandler().Cleanup();
+        MessageList::StaticDestroy();
+        g_ObjectModelUp = false;
+    }
+    g_GraphicsInitialized = false;
+    StopBatchDeleteThread();
+}
+} // namespace
+
+void PlayerCleanup()
+{
+    if (!g_EngineInitialized)
+        return;
+    SetPlayerPauseState(2);
+    if (g_ObjectModelUp && GetManagerIfExists(kManagerPlayerSettings) != nullptr)
+    {
+        MessageData none;
+        BroadcastMessageToActiveGameObjects(kOnApplicationQuit, none);
+    }
+    // Queued loads are dropped (marked done), the running one finishes.
+    StopPreloadManager();
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+        scenes->UnloadAllScenes();
+    GetGlobalCallbacks().playerQuit.Invoke();
+    DestroyPreloadManager();
+    // Nothing may still be read into objects that are about to go.
+    if (PersistentManager* pm = GetPersistentManager())
+        pm->SetAbortLoading(true);
+    CleanupEngine();
+    // The persistent manager's open files read through the read thread, so
+    // it goes first. Requests still queued then complete as failed: shutdown
+    // never waits on a read nobody will finish.
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+}
+
+void PlayerPostCleanup()
+{
+    if (!g_EngineInitialized)
+        return;
+    g_EngineInitialized = false;
+    RunCleanupCallbacks();
+    if (GetFileSystem() != nullptr)
+        GetFileSystem()->SetCurrentDirectory("");
+    DestroyFileSystem();
+    SetPlayerPauseState(0);
+    GetMemoryManager().FrameMaintenance(true);
+    GetMemoryManager().ThreadCleanup();
+}

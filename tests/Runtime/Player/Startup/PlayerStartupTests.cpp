@@ -1,0 +1,293 @@
+// The player's stages on data folders from the sample writer: the failure
+// lines and results of each stage, a full boot of the sample folder through
+// frames and shutdown, and a shutdown that leaves nothing behind (checked by
+// LeakSanitizer in sanitizer builds). The stages run once per process, so
+// every case runs in a child; the parent reads its output and exit status.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scenes/SceneManager.h"
+#include "Runtime/Scenes/ZazavScene.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Transform/Transform.h"
+#include "tools/sample-data/SampleData.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace
+{
+struct ChildResult
+{
+    int status = -1; // exit status, or -1 when killed
+    std::string output;
+};
+
+// Runs body in a forked child with stdout and stderr captured; the child
+// exits with body's result.
+ChildResult RunInChild(const std::function<int()>& body)
+{
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[1]);
+        int code = body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(code);
+    }
+    close(fds[1]);
+    ChildResult r;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
+        r.output.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+#define CHILD_CHECK(cond)                                                                                              \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(cond))                                                                                                   \
+        {                                                                                                              \
+            std::fprintf(stderr, "child check failed at line %d: %s\n", __LINE__, #cond);                              \
+            return 100;                                                                                                \
+        }                                                                                                              \
+    } while (0)
+
+// A leak check that reports instead of ending the child.
+int LeakCheck()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check() != 0 ? 23 : 0;
+#else
+    return 0;
+#endif
+}
+
+int CountLiveObjects()
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedInstanceIDs(TypeOf<Object>(), ids, false);
+    return int(ids.size());
+}
+
+class PlayerStartupTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/zz_startup_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override
+    {
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+    // The writer sets up and takes down an object model of its own, so it
+    // runs in a child too.
+    void WriteSample(const SampleDataOptions& options = SampleDataOptions())
+    {
+        std::string folder = dir;
+        ChildResult r = RunInChild([&] {
+            std::string error;
+            return WriteSampleDataFolder(folder, error, options) ? 0 : 1;
+        });
+        ASSERT_EQ(r.status, 0) << r.output;
+    }
+    // The shell's failure path: the stages up to the failing one, then the
+    // shutdown, and status 1.
+    ChildResult BootUntilFailure()
+    {
+        std::string folder = dir;
+        return RunInChild([folder] {
+            PlayerPreInitialize();
+            bool ok = PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()) && PlayerInitEngineGraphics() &&
+                      LoadFirstScene();
+            PlayerCleanup();
+            PlayerPostCleanup();
+            return ok ? 0 : 1;
+        });
+    }
+    std::string dir;
+};
+} // namespace
+
+TEST_F(PlayerStartupTest, FailingStagesPrintTheirLineAndExitWithOne)
+{
+    struct Case
+    {
+        const char* what;
+        bool writeSample;
+        SampleDataOptions options;
+        const char* line;
+    };
+    SampleDataOptions noBuild;
+    noBuild.buildSettings = false;
+    SampleDataOptions noAssets;
+    noAssets.globalManagerAssets = false;
+    const Case cases[] = {
+        {"no globalgamemanagers", false, {}, "No GlobalGameManagers file was found, quitting player!\n"},
+        {"no build settings", true, noBuild,
+         "PlayerInitEngineNoGraphics settings: Failed to load BuildSettings (internal index #10).\r\nMost likely "
+         "data file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"},
+        {"no globalgamemanagers.assets", true, noAssets,
+         "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.writeSample)
+            WriteSample(c.options);
+        ChildResult r = BootUntilFailure();
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(PlayerStartupTest, MissingManagersFileFailsBeforeAnyManagerLoads)
+{
+    std::string folder = dir;
+    ChildResult r = RunInChild([folder] {
+        PlayerPreInitialize();
+        CHILD_CHECK(!PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            CHILD_CHECK(GetManagerIfExists(slot) == nullptr);
+        PlayerCleanup();
+        PlayerPostCleanup();
+        return LeakCheck();
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "No GlobalGameManagers file was found, quitting player!\n");
+}
+
+TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
+{
+    WriteSample();
+    std::string folder = dir;
+    ChildResult r = RunInChild([folder] {
+        PlayerPreInitialize();
+        CHILD_CHECK(IsEngineInitialized());
+        CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+        // The six first managers that exist in this build.
+        CHILD_CHECK(GetManagerIfExists(kManagerPlayerSettings) != nullptr);
+        CHILD_CHECK(GetManagerIfExists(kManagerBuildSettings) != nullptr);
+        CHILD_CHECK(GetBuildSettings().GetSceneCount() == 1);
+        CHILD_CHECK(GetBuildSettings().GetLevelFileName(0) == CoreString("level0"));
+        CHILD_CHECK(GetBuildSettings().GetVersion() == CoreString("5.5.1p4"));
+        CHILD_CHECK(GetManagerIfExists(kManagerTagManager) == nullptr);
+        CHILD_CHECK(PlayerInitEngineGraphics());
+        CHILD_CHECK(IsEngineGraphicsInitialized());
+        CHILD_CHECK(GetManagerIfExists(kManagerTagManager) != nullptr);
+        CHILD_CHECK(GetTimeManagerPtr() != nullptr);
+
+        CHILD_CHECK(LoadFirstScene());
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        CollectSceneGameObjects(ids);
+        CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount);
+        int roots = 0;
+        for (int32_t id : ids)
+        {
+            GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
+            CHILD_CHECK(go != nullptr && go->GetTransform() != nullptr);
+            Transform* t = go->GetTransform();
+            CHILD_CHECK(&t->GetGameObject() == go);
+            if (t->GetParent() == nullptr)
+            {
+                ++roots;
+                CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
+                CHILD_CHECK(t->GetChildCount() == 2);
+            }
+            else
+            {
+                bool listed = false;
+                for (int i = 0; i < t->GetParent()->GetChildCount(); ++i)
+                    listed |= t->GetParent()->GetChild(i) == t;
+                CHILD_CHECK(listed);
+            }
+        }
+        CHILD_CHECK(roots == 1);
+        ZazavScene* scene = GetRuntimeSceneManager()->GetActiveScene();
+        CHILD_CHECK(scene != nullptr && scene->GetRootCount() == 1);
+
+        int before = GetTimeManager().GetFrameCount();
+        for (int i = 0; i < 50; ++i)
+            PlayerFrameStep();
+        CHILD_CHECK(GetTimeManager().GetFrameCount() == before + 50);
+
+        PlayerCleanup();
+        CHILD_CHECK(GetPlayerPauseState() == 2);
+        CHILD_CHECK(CountLiveObjects() == 0);
+        for (int slot = 0; slot < kManagerCount; ++slot)
+            CHILD_CHECK(GetManagerIfExists(slot) == nullptr);
+        PlayerPostCleanup();
+        CHILD_CHECK(!IsEngineInitialized());
+        PlayerPostCleanup(); // a second call does nothing
+        return LeakCheck();
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Initialize engine version: 5.5.1p4 (f10174ef3e2d)\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+}
+
+TEST_F(PlayerStartupTest, ShutdownDoesNotWaitForQueuedReads)
+{
+    WriteSample();
+    std::string folder = dir;
+    ChildResult r = RunInChild([folder] {
+        PlayerPreInitialize();
+        CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+        CHILD_CHECK(PlayerInitEngineGraphics());
+        CHILD_CHECK(GetAsyncReadManager() != nullptr);
+        // Reads queued behind each other, never waited for.
+        const int kCount = 64;
+        static char buffers[kCount][512];
+        static AsyncReadCommand commands[kCount];
+        for (int i = 0; i < kCount; ++i)
+        {
+            commands[i].path = folder + "/level0";
+            commands[i].buffer = buffers[i];
+            commands[i].length = sizeof(buffers[i]);
+            GetAsyncReadManager()->Request(&commands[i]);
+        }
+        PlayerCleanup();
+        CHILD_CHECK(GetAsyncReadManager() == nullptr);
+        for (int i = 0; i < kCount; ++i)
+            CHILD_CHECK(commands[i].GetStatus() == kAsyncReadDone || commands[i].GetStatus() == kAsyncReadFailed);
+        PlayerPostCleanup();
+        for (int i = 0; i < kCount; ++i)
+            commands[i].path = std::string();
+        return LeakCheck();
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+}

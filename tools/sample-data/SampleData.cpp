@@ -1,0 +1,207 @@
+#include "tools/sample-data/SampleData.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Player/CoreClasses.h"
+#include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/support/serialized/SerializedFileWriter.h"
+
+const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
+const int kSampleSceneObjectCount = 5;
+
+namespace
+{
+// Parent index of each scene object (-1 for the root).
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2};
+SampleDataOptions g_Options;
+
+Object* Make(const TypeRecord* type)
+{
+    return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
+}
+
+void DestroyAll()
+{
+    dynamic_array<Object*> live(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
+    for (Object* o : live)
+        DestroySingleObject(o);
+    ClearManagerContext();
+}
+
+// Player data carries no type trees: the classes read their own layout.
+SerializedFileWriterOptions PlayerFileOptions()
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    return options;
+}
+
+void PutInt(dynamic_array<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void PutString(dynamic_array<uint8_t>& out, const char* text)
+{
+    uint32_t n = uint32_t(std::strlen(text));
+    PutInt(out, n);
+    for (uint32_t i = 0; i < n; ++i)
+        out.push_back(uint8_t(text[i]));
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+}
+
+// The build settings keep their fields private to the reader, so the
+// sample's list of scenes and version are put into the bytes the class
+// itself writes: its three empty string lists, the 14 flag bytes, the
+// version, then everything after the version as written.
+void BuildSettingsData(BuildSettings& settings, dynamic_array<uint8_t>& out)
+{
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    WriteObjectToBuffer(settings, written, 0);
+    const size_t kFlags = 12, kFlagCount = 14, kVersion = 28;
+    PutInt(out, 1);
+    PutString(out, "Assets/Scenes/Level0.zazav");
+    PutInt(out, 0);
+    PutInt(out, 0);
+    for (size_t i = 0; i < kFlagCount; ++i)
+        out.push_back(written[kFlags + i]);
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+    PutString(out, "5.5.1p4");
+    // Skip the version the object wrote (its length, text and padding).
+    uint32_t length = uint32_t(written[kVersion]) | uint32_t(written[kVersion + 1]) << 8 |
+                      uint32_t(written[kVersion + 2]) << 16 | uint32_t(written[kVersion + 3]) << 24;
+    size_t tail = (kVersion + 4 + length + 3) & ~size_t(3);
+    for (size_t i = tail; i < written.size(); ++i)
+        out.push_back(written[i]);
+}
+
+bool WriteManagers(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    const ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const TypeRecord* type = context.types[slot];
+        if (type == nullptr || type->abstractClass || (slot == kManagerBuildSettings && !g_Options.buildSettings))
+            continue;
+        Object* manager = Make(type);
+        if (manager == nullptr)
+            continue;
+        if (slot == kManagerTagManager)
+            static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
+        if (slot == kManagerBuildSettings)
+        {
+            dynamic_array<uint8_t> data(kMemTempAlloc);
+            BuildSettingsData(*static_cast<BuildSettings*>(manager), data);
+            w.AddRawObject(slot + 1, type->persistentId, data);
+            continue;
+        }
+        w.AddObject(slot + 1, *manager);
+    }
+    return w.WriteToFile(path);
+}
+
+bool WritePreloadOnly(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    PreloadData* preload = static_cast<PreloadData*>(Make(TypeOf<PreloadData>()));
+    w.AddObject(1, *preload);
+    return w.WriteToFile(path);
+}
+
+bool WriteScene(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    Transform* transforms[kSampleSceneObjectCount];
+    for (int i = 0; i < kSampleSceneObjectCount; ++i)
+    {
+        GameObject* go = static_cast<GameObject*>(Make(TypeOf<GameObject>()));
+        go->SetName(kSampleSceneObjectNames[i]);
+        Transform* t = static_cast<Transform*>(Make(TypeOf<Transform>()));
+        t->Reset();
+        go->AddComponentInternal(t);
+        transforms[i] = t;
+        if (kSampleSceneParents[i] >= 0)
+            t->SetParent(transforms[kSampleSceneParents[i]], 0);
+    }
+    // Game objects at odd local ids, each one's transform right after it.
+    for (int i = 0; i < kSampleSceneObjectCount; ++i)
+    {
+        w.AddObject(2 * i + 1, *transforms[i]->GetGameObjectPtr());
+        w.AddObject(2 * i + 2, *transforms[i]);
+    }
+    return w.WriteToFile(path);
+}
+} // namespace
+
+bool WriteSampleDataFolder(const std::string& folder, std::string& error, const SampleDataOptions& options)
+{
+    g_Options = options;
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    {
+        error = "cannot create " + folder;
+        return false;
+    }
+    bool ownFileSystem = GetFileSystem() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    InitializeObjectSystem();
+    RegisterCoreClasses();
+    PreloadData::RegisterClass();
+    TypeRegistry::Initialize();
+    MessageList::StaticInitialize();
+    GetMessageHandler().Initialize(TypeOf<Object>());
+    GetMessageHandler().ResolveCallbacks();
+    ClearManagerContext();
+    FillManagerContext();
+    TypeRegistry::CallInitializeClass();
+
+    struct
+    {
+        const char* name;
+        bool (*write)(const std::string&);
+    } files[] = {
+        {"globalgamemanagers", &WriteManagers},
+        {"globalgamemanagers.assets", &WritePreloadOnly},
+        {"sharedassets0.assets", &WritePreloadOnly},
+        {"level0", &WriteScene},
+    };
+    bool ok = true;
+    for (const auto& f : files)
+    {
+        if (!options.globalManagerAssets && f.write == &WritePreloadOnly && std::string(f.name) != "sharedassets0.assets")
+            continue;
+        ok = f.write(AppendPathName(folder, f.name));
+        DestroyAll();
+        if (!ok)
+        {
+            error = "cannot write " + AppendPathName(folder, f.name);
+            break;
+        }
+    }
+
+    TypeRegistry::CallCleanupClass();
+    GetMessageHandler().Cleanup();
+    MessageList::StaticDestroy();
+    CleanupObjectSystem();
+    if (ownFileSystem)
+        DestroyFileSystem();
+    return ok;
+}
