@@ -180,16 +180,19 @@ TEST_F(LoadOperationTest, UnusedAssetUnloadHoldsTheThreadUntilItsSweepRan)
     GetPreloadServices().unloadUnusedAssetsSweep = [](int mode) { Event("sweep " + std::to_string(mode)); };
     Keep(UnloadUnusedAssetsAsync(1));
     GetPreloadManager().AddToQueue(Keep(NewRecording("next", 0)));
-    // The first update starts the thread; without further updates the sweep
-    // never runs and the thread must not take "next".
+    // The first update starts the thread. The thread may finish its part
+    // while that update still integrates, and then the sweep runs in it;
+    // either way the thread takes "next" only after the sweep.
     GetPreloadManager().UpdatePreloading();
     for (int i = 0; i < 500 && m_Persistence.UnloadUnusedCount() == 0; ++i)
         ThreadSleep(0.002);
     ASSERT_EQ(m_Persistence.UnloadUnusedCount(), 1);
     ThreadSleep(0.02);
     std::vector<std::string> before = Events();
-    for (const std::string& e : before)
-        EXPECT_NE(e, "perform next");
+    auto sweepBefore = std::find(before.begin(), before.end(), "sweep 1");
+    auto nextBefore = std::find(before.begin(), before.end(), "perform next");
+    if (nextBefore != before.end())
+        EXPECT_LT(sweepBefore, nextBefore);
     GetPreloadManager().CompleteAll();
     std::vector<std::string> events = Events();
     auto sweep = std::find(events.begin(), events.end(), "sweep 1");
