@@ -38,13 +38,15 @@ struct SerializeTraits<PPtr<T>>
     }
 };
 
-// The object a reference read from a stream stands for: in file mode (flag
-// 0x1) through the loaded-reference resolution, producing without reading
-// under flag 0x800000; in memory mode the instance id itself, loaded on demand.
+// The object a reference read from a stream stands for. In file mode (flag
+// 0x1) the persistent manager is in the middle of a read, which must never
+// start another: the referenced object is produced without reading and is
+// read in its own turn (flag 0x800000 asks for the same explicitly). In
+// memory mode it is the instance id itself, loaded on demand.
 inline Object* ResolveTransferredReference(int32_t instanceID, uint32_t transferFlags)
 {
     if (transferFlags & kReadWriteFromSerializedFile)
-        return ResolveLoadedReference(instanceID, (transferFlags & kDontCreateReferencedObjects) != 0);
+        return ResolveLoadedReference(instanceID, true);
     return DereferenceInstanceID(instanceID);
 }
 

@@ -229,13 +229,12 @@ void SetFirstSceneLoader(FirstSceneLoader loader)
 
 namespace
 {
-// Opens the file with references to its own objects produced, not read, so
-// that objects pointing at each other (a game object and its components)
-// read in one pass, then reads, integrates and wakes all of it.
+// Opens the file, then reads, integrates and wakes all of it. Objects that
+// point at each other (a game object and its components) read in one pass:
+// a reference met while reading produces its object, read in its own turn.
 bool LoadWholeFile(PersistentManager& pm, const char* path)
 {
-    if (!pm.IsStreamOpen(path) &&
-        !pm.LoadExternalStream(path, ResolveFileSystemPath(path), kDontCreateReferencedObjects))
+    if (!pm.IsStreamOpen(path) && !pm.LoadExternalStream(path, ResolveFileSystemPath(path), 0))
         return false;
     return !pm.LoadFileCompletely(path);
 }
