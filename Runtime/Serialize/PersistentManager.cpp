@@ -525,7 +525,7 @@ void PersistentManager::ReadInto(SerializedFile& file, int fileIndex, int64_t lo
     m_ActiveReadFileIndex = fileIndex;
     TypeTree* tree = nullptr;
     bool converted = false;
-    file.LoadObject(localID, 0, persistent, &tree, &converted, *entry.object);
+    file.LoadObject(localID, 1, persistent, &tree, &converted, *entry.object);
     m_ActiveReadFileIndex = previous;
     Mutex::AutoLock lock(m_IntegrationMutex);
     entry.object->AfterReadThreaded();
@@ -862,6 +862,40 @@ void PersistentManager::IntegrateAll()
         AwakeLoadedObjects();
         if (m_AbortLoading)
             return;
+    }
+}
+
+void PersistentManager::TakeReadObject(int32_t id)
+{
+    // The caller holds the integration mutex (TryLockIntegration).
+    auto it = m_LoadingObjects.find(id);
+    if (it == m_LoadingObjects.end() || !it->second.read || it->second.object == nullptr)
+    {
+        m_IntegrationMutex.Unlock();
+        return;
+    }
+    Object* object = it->second.object;
+    m_LoadingObjects.erase(it);
+    {
+        Mutex::AutoLock objects(GetObjectMutex());
+        Object::RegisterInstanceIDLocked(object);
+    }
+    m_IntegrationMutex.Unlock();
+    object->AfterLoad(3);
+}
+
+void PersistentManager::QueueLoadingObjects(const int32_t* ids, size_t count, AwakeQueue& queue)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    queue.Reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto it = m_LoadingObjects.find(ids[i]);
+        if (it == m_LoadingObjects.end())
+            continue;
+        if (it->second.object != nullptr)
+            queue.Add(*it->second.object);
+        m_LoadingObjects.erase(it);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "Runtime/Strings/CoreString.h"
 #include "Runtime/Threads/Mutex.h"
 
+class AwakeQueue;
 class Object;
 class SerializedFile;
 class TypeTree;
@@ -106,6 +107,15 @@ public:
     void IntegrateAll();
     void AwakeLoadedObjects();
     void SetAbortLoading(bool abort) { m_AbortLoading = abort; }
+    // Step-wise integration for the preload manager (main thread): take the
+    // integration mutex only when free, then TakeReadObject enters one read
+    // object into the live registry, releases the mutex and wakes it.
+    bool TryLockIntegration() { return m_IntegrationMutex.TryLock(); }
+    void TakeReadObject(int32_t id);
+    // Reads one object now without integrating it (loading thread).
+    Object* ReadObjectUnintegrated(int32_t id) { return ReadObject(id); }
+    // Moves the listed ids' loading entries into the queue.
+    void QueueLoadingObjects(const int32_t* ids, size_t count, AwakeQueue& queue);
 
     // Queries.
     Object* LoadedObjectForID(int32_t id);
