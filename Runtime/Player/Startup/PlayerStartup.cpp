@@ -30,6 +30,7 @@
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/SceneManager.h"
@@ -45,7 +46,20 @@ namespace
 bool g_EngineInitialized = false;
 bool g_GraphicsInitialized = false;
 bool g_ObjectModelUp = false;
-FirstSceneLoader g_FirstSceneLoader = &LoadSceneFilesDirectly;
+// The first scene goes through a scene load operation, completed at once, as
+// every later scene load does.
+bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes == nullptr)
+        return false;
+    CoreString path;
+    if (BuildSettings* settings = GetBuildSettingsIfExists())
+        path = settings->GetScenePathAt(0);
+    return scenes->LoadSceneSync(path.c_str(), scenePath, sharedAssetsPath, 0, 0) != nullptr;
+}
+
+FirstSceneLoader g_FirstSceneLoader = &LoadSceneThroughOperation;
 
 const char kGlobalManagersFile[] = "globalgamemanagers";
 const char kGlobalManagerAssetsFile[] = "globalgamemanagers.assets";
@@ -169,6 +183,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
 {
     GetFileSystem()->SetCurrentDirectory(dataFolder);
     CreatePersistentManager();
+    InstallPersistentManagerPreload();
     InstallGlobalManagerLoadHooks();
     // The loading thread the persistent manager and the preloading read through.
     CreateAsyncReadManager();
@@ -224,7 +239,7 @@ bool PlayerInitEngineGraphics()
 
 void SetFirstSceneLoader(FirstSceneLoader loader)
 {
-    g_FirstSceneLoader = loader != nullptr ? loader : &LoadSceneFilesDirectly;
+    g_FirstSceneLoader = loader != nullptr ? loader : &LoadSceneThroughOperation;
 }
 
 namespace
@@ -390,6 +405,7 @@ void PlayerCleanup()
     // The persistent manager's open files read through the read thread, so
     // it goes first. Requests still queued then complete as failed: shutdown
     // never waits on a read nobody will finish.
+    UninstallPersistentManagerPreload();
     DestroyPersistentManager();
     DestroyAsyncReadManager();
 }
