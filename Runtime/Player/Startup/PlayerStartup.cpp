@@ -88,6 +88,11 @@ void InstallCoreFrameServices()
     services.fixedBehaviourUpdate = &RunFixedBehaviourUpdatePass;
     services.lateBehaviourUpdate = &RunLateBehaviourUpdatePass;
     services.delayedCallUpdate = &RunDelayedCallPass;
+    // Queued loads integrate a few milliseconds per frame.
+    services.loadOperationStep = [] {
+        if (PreloadManager* preload = GetPreloadManagerIfExists())
+            preload->UpdatePreloading();
+    };
 }
 
 void RemoveCoreFrameServices()
