@@ -67,7 +67,7 @@ void Assign(ConstantString& s, const char* text)
     s.Assign(text, kMemString);
 }
 
-struct BundleSpec
+struct BundleRecipe
 {
     std::string cab = "CAB-0123456789abcdef";
     std::string name = "heroes";
@@ -117,7 +117,7 @@ protected:
 
     // Local ids: 1 the bundle, 2 "hero" texture, 3 "hero" material using it,
     // 4 a second "Hero" texture under the same key, 5 "icon" texture.
-    Bytes BuildBundle(const BundleSpec& spec)
+    Bytes BuildBundle(const BundleRecipe& recipe)
     {
         SerializedFileWriter w;
         Texture* hero = Make<Texture>("heroTex");
@@ -125,7 +125,7 @@ protected:
         material->texture = PPtr<Object>(hero);
         Texture* second = Make<Texture>("secondTex");
         Texture* icon = Make<Texture>("icon");
-        AssetBundle* bundle = Make<AssetBundle>(spec.name.c_str());
+        AssetBundle* bundle = Make<AssetBundle>(recipe.name.c_str());
         bundle->m_PreloadTable.push_back(PPtr<Object>(hero));
         bundle->m_PreloadTable.push_back(PPtr<Object>(material));
         auto add = [&](const char* key, Object* asset, int32_t index, int32_t size)
@@ -137,7 +137,7 @@ protected:
             e.second.asset = PPtr<Object>(asset);
             bundle->m_Container.push_back(e);
         };
-        if (spec.streamedScene)
+        if (recipe.streamedScene)
             add("Assets/Scenes/level1.zazav", nullptr, 0, 0);
         else
         {
@@ -147,15 +147,15 @@ protected:
         }
         bundle->m_MainAsset.asset = PPtr<Object>(material);
         bundle->m_MainAsset.preloadSize = 2;
-        bundle->m_RuntimeCompatibility = spec.compatibility;
-        Assign(bundle->m_AssetBundleName, spec.name.c_str());
-        for (const std::string& d : spec.dependencies)
+        bundle->m_RuntimeCompatibility = recipe.compatibility;
+        Assign(bundle->m_AssetBundleName, recipe.name.c_str());
+        for (const std::string& d : recipe.dependencies)
         {
             bundle->m_Dependencies.emplace_back();
             Assign(bundle->m_Dependencies.back(), d.c_str());
         }
-        bundle->m_IsStreamedSceneAssetBundle = spec.streamedScene;
-        if (spec.withBundleObject)
+        bundle->m_IsStreamedSceneAssetBundle = recipe.streamedScene;
+        if (recipe.withBundleObject)
             w.AddObject(1, *bundle);
         w.AddObject(2, *hero);
         w.AddObject(3, *material);
@@ -166,12 +166,12 @@ protected:
         for (Object* o : std::initializer_list<Object*>{hero, material, second, icon, bundle})
             DestroySingleObject(o);
         Bytes data(file.begin(), file.end());
-        std::vector<TestBlock> blocks = spec.lz4 ? Lz4Blocks(data, 4096) : StoredBlocks(data, 1u << 20);
-        return BuildFSArchive(blocks, {TestNode{0, data.size(), kNodeHoldsSerializedFile, spec.cab}});
+        std::vector<TestBlock> blocks = recipe.lz4 ? Lz4Blocks(data, 4096) : StoredBlocks(data, 1u << 20);
+        return BuildFSArchive(blocks, {TestNode{0, data.size(), kNodeHoldsSerializedFile, recipe.cab}});
     }
-    std::string WriteBundle(const std::string& file, const BundleSpec& spec = BundleSpec())
+    std::string WriteBundle(const std::string& file, const BundleRecipe& recipe = BundleRecipe())
     {
-        return scratch.Write(file, BuildBundle(spec));
+        return scratch.Write(file, BuildBundle(recipe));
     }
 
     ScratchFolder scratch;
@@ -258,7 +258,7 @@ TEST_F(BundleLoadingTest, SameFileTwiceAndCrcMismatchAreRefused)
 TEST_F(BundleLoadingTest, BadArchivesFailWithTheirCodes)
 {
     // No bundle object: refused by the runtime check, empty bundle without.
-    BundleSpec noObject;
+    BundleRecipe noObject;
     noObject.withBundleObject = false;
     std::string path = WriteBundle("old.bundle", noObject);
     {
@@ -294,11 +294,11 @@ TEST_F(BundleLoadingTest, DependenciesLoadThroughTheirBundles)
     ASSERT_NE(heroes, nullptr);
     int32_t materialID = heroes->m_Container[0].second.asset.GetInstanceID();
     int32_t textureID = heroes->m_PreloadTable[0].GetInstanceID();
-    BundleSpec spec;
-    spec.cab = "CAB-ffff";
-    spec.name = "levels";
-    spec.dependencies = {"heroes"};
-    AssetBundle* levels = LoadAssetBundleFromFile(WriteBundle("levels.bundle", spec));
+    BundleRecipe recipe;
+    recipe.cab = "CAB-ffff";
+    recipe.name = "levels";
+    recipe.dependencies = {"heroes"};
+    AssetBundle* levels = LoadAssetBundleFromFile(WriteBundle("levels.bundle", recipe));
     ASSERT_NE(levels, nullptr);
     dynamic_array<int32_t> ids(kMemTempAlloc);
     ids.push_back(materialID);
@@ -311,10 +311,10 @@ TEST_F(BundleLoadingTest, DependenciesLoadThroughTheirBundles)
 
 TEST_F(BundleLoadingTest, StreamedSceneBundlesAreFoundByName)
 {
-    BundleSpec spec;
-    spec.cab = "BuildPlayer-level1.sharedAssets";
-    spec.streamedScene = true;
-    AssetBundle* scenes = LoadAssetBundleFromFile(WriteBundle("scenes.bundle", spec));
+    BundleRecipe recipe;
+    recipe.cab = "BuildPlayer-level1.sharedAssets";
+    recipe.streamedScene = true;
+    AssetBundle* scenes = LoadAssetBundleFromFile(WriteBundle("scenes.bundle", recipe));
     ASSERT_NE(scenes, nullptr);
     std::string archive, scene;
     ASSERT_TRUE(GetAssetBundleManager().FindSceneInBundles("level1", archive, scene));
@@ -357,9 +357,9 @@ TEST_F(BundleLoadingTest, UnloadKeepsOrDestroysObjectsAndNeverDeletesTheSourceFi
 TEST_F(BundleLoadingTest, UnloadingAnOlderBundleKeepsTheLiveNameEntry)
 {
     AssetBundle* first = LoadAssetBundleFromFile(WriteBundle("a.bundle"));
-    BundleSpec spec;
-    spec.cab = "CAB-second";
-    AssetBundle* second = LoadAssetBundleFromFile(WriteBundle("b.bundle", spec));
+    BundleRecipe recipe;
+    recipe.cab = "CAB-second";
+    AssetBundle* second = LoadAssetBundleFromFile(WriteBundle("b.bundle", recipe));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(GetAssetBundleManager().FindBundleByName("heroes"), second);
@@ -376,9 +376,9 @@ TEST_F(BundleLoadingTest, MemoryLoadsConvertWithAndWithoutWorkers)
         SCOPED_TRACE(workers);
         if (workers)
             BackgroundWorkers::Get().Initialize();
-        BundleSpec spec;
-        spec.lz4 = true;
-        Bytes bytes = BuildBundle(spec);
+        BundleRecipe recipe;
+        recipe.lz4 = true;
+        Bytes bytes = BuildBundle(recipe);
         AssetBundleLoadFromMemoryAsyncOperation* op = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size());
         ASSERT_NE(op, nullptr);
         WaitForAssetBundleLoad(*op);
@@ -401,10 +401,10 @@ TEST_F(BundleLoadingTest, MemoryLoadsConvertWithAndWithoutWorkers)
     for (int variant = 0; variant < 4; ++variant)
     {
         bool right = (variant & 1) != 0;
-        BundleSpec spec;
-        spec.lz4 = (variant & 2) != 0;
-        spec.cab = "CAB-crc" + std::to_string(variant);
-        std::string path = WriteBundle("crc" + std::to_string(variant), spec);
+        BundleRecipe recipe;
+        recipe.lz4 = (variant & 2) != 0;
+        recipe.cab = "CAB-crc" + std::to_string(variant);
+        std::string path = WriteBundle("crc" + std::to_string(variant), recipe);
         Bytes bytes = ReadWholeFile(path);
         SCOPED_TRACE(variant);
         uint32_t crc = ContentCRC(path);
@@ -448,9 +448,9 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
     const std::string url = "https://cdn.example/heroes.bundle?v=3";
     Hash128 hash;
     hash.bytes[0] = 5;
-    BundleSpec spec;
-    spec.lz4 = true;
-    Bytes bytes = BuildBundle(spec);
+    BundleRecipe recipe;
+    recipe.lz4 = true;
+    Bytes bytes = BuildBundle(recipe);
 
     // A download fed in two pieces is converted into the cache.
     AssetBundleLoadFromStreamAsyncOperation* download = new AssetBundleLoadFromStreamAsyncOperation();

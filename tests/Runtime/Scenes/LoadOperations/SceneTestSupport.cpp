@@ -103,13 +103,13 @@ size_t FakePersistence::LoadingCount()
 
 Object* FakePersistence::Produce(const std::string& path, int64_t localID, int32_t id)
 {
-    const FakeFileObject* spec = Find(path, localID);
-    if (spec == nullptr)
+    const FakeFileObject* stored = Find(path, localID);
+    if (stored == nullptr)
         return nullptr;
     Mutex::AutoLock lock(m_IntegrationMutex);
     if (m_Loading.count(id) != 0)
         return m_Loading[id];
-    const TypeRecord* type = TypeRegistry::FindTypeByName(spec->className.c_str());
+    const TypeRecord* type = TypeRegistry::FindTypeByName(stored->className.c_str());
     Object* o = Object::CreateByType(type, id, kMemBaseObject, kCreateObjectFromLoadingThread);
     if (o == nullptr)
         return nullptr;
