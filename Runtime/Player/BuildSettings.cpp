@@ -1,5 +1,7 @@
 #include "Runtime/Player/BuildSettings.h"
 
+#include "Runtime/Utilities/ZazavVersion.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -194,62 +196,11 @@ CoreString SceneNameToAssetPath(const char* name)
 
 BuildVersion ParseBuildVersion(const char* text)
 {
+    ZazavVersion parsed = ParseZazavVersion(text);
     BuildVersion v;
-    const char* p = text;
-    auto invalid = [](const char* expected, char got) {
-        LogErrorF("Invalid version provided - %s or end of string expected, got %c", expected, got);
-    };
-    auto digits = [&](int& out) -> bool {
-        if (*p < '0' || *p > '9')
-        {
-            if (*p != 0)
-            {
-                invalid("number digit(0 - 9)", *p);
-                return false;
-            }
-            return true;
-        }
-        long value = 0;
-        while (*p >= '0' && *p <= '9')
-        {
-            if (value < 100000000)
-                value = value * 10 + (*p - '0');
-            ++p;
-        }
-        out = int(value);
-        return true;
-    };
-    if (!digits(v.values[0]))
-        return v;
-    for (int part = 1; part <= 2; ++part)
-    {
-        if (*p == 0)
-            break;
-        if (*p != '.')
-        {
-            invalid("separator (.)", *p);
-            return v;
-        }
-        ++p;
-        if (!digits(v.values[part]))
-            return v;
-    }
-    if (*p == 0)
-    {
-        v.values[3] = 2;
-        return v;
-    }
-    switch (ToLowerAscii(*p))
-    {
-        case 'a': v.values[3] = 0; break;
-        case 'b': v.values[3] = 1; break;
-        case 'f': v.values[3] = 2; break;
-        case 'p': v.values[3] = 3; break;
-        case 'x': v.values[3] = 4; return v;
-        default: invalid("release type(a|b|f|p|x)", *p); return v;
-    }
-    ++p;
-    digits(v.values[4]);
+    const int32_t parts[5] = {parsed.major, parsed.minor, parsed.build, parsed.releaseType, parsed.revision};
+    for (int i = 0; i < 5; ++i)
+        v.values[i] = parts[i];
     return v;
 }
 
