@@ -99,10 +99,9 @@ void NoThreadHook(void*) {}
 // ---------------------------------------------------------------------------
 // The state and its id map
 
-CollectorState::CollectorState(bool followScriptReferences, size_t liveObjectCount)
+CollectorState::CollectorState(bool followScriptReferences)
     : m_Entries(kMemGarbageCollector), m_SharedStack(kMemGarbageCollector),
-      m_FollowScriptReferences(followScriptReferences), m_LiveObjectCount(liveObjectCount),
-      m_NeverFollowed(kMemGarbageCollector)
+      m_FollowScriptReferences(followScriptReferences), m_NeverFollowed(kMemGarbageCollector)
 {
     LoadNeverFollowedClasses();
 }
@@ -354,6 +353,7 @@ void FindLiveObjects(CollectorState& state)
     {
         // Loading threads register objects under the object lock.
         Mutex::AutoLock lock(GetObjectMutex());
+        state.RecordLiveObjectCount(Object::GetLiveObjectCount());
         Object::FindAllDerivedObjects(TypeOf<Object>(), objects, false);
     }
     dynamic_array<CollectorObjectEntry>& entries = state.Entries();
@@ -481,7 +481,7 @@ void CollectUnusedAssets(bool followScriptReferences)
                          hooks->reachabilityEnd != nullptr;
 
     uint64_t t0 = ReadTicks();
-    CollectorState state(followScriptReferences, Object::GetLiveObjectCount());
+    CollectorState state(followScriptReferences);
     FindLiveObjects(state);
     uint64_t t1 = ReadTicks();
     const uint64_t findTicks = t1 - t0;

@@ -56,7 +56,7 @@ class CollectorState
 public:
     typedef dynamic_array<uint32_t> IndexStack;
 
-    CollectorState(bool followScriptReferences, size_t liveObjectCount);
+    explicit CollectorState(bool followScriptReferences);
     CollectorState(const CollectorState&) = delete;
     CollectorState& operator=(const CollectorState&) = delete;
     ~CollectorState();
@@ -65,6 +65,8 @@ public:
     IndexStack& SharedStack() { return m_SharedStack; }
     std::atomic<int32_t>& SharedCursor() { return m_SharedCursor; }
     bool FollowsScriptReferences() const { return m_FollowScriptReferences; }
+    // The live-object count when the list was built.
+    void RecordLiveObjectCount(size_t count) { m_LiveObjectCount = count; }
     size_t GetRecordedLiveObjectCount() const { return m_LiveObjectCount; }
 
     // Sets the marked bit and pushes the index on the stack, unless the
@@ -95,7 +97,7 @@ private:
     IndexStack m_SharedStack;
     std::atomic<int32_t> m_SharedCursor{0};
     bool m_FollowScriptReferences;
-    size_t m_LiveObjectCount;
+    size_t m_LiveObjectCount = 0;
     // Runtime type indices of the never-followed classes this build has.
     dynamic_array<uint32_t> m_NeverFollowed;
 };

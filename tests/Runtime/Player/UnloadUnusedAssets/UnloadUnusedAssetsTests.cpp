@@ -19,6 +19,8 @@
 #include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Runtime/Scenes/SceneManager.h"
+#include "Runtime/Scenes/ZazavScene.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/clock/Clock.h"
 #include "tests/support/LogCapture.h"
@@ -406,6 +408,30 @@ TEST_F(UnloadUnusedAssetsTest, ManagersBundlesAndRootCallbacksKeepObjects)
     GetGlobalCallbacks().garbageCollectionRoots.Unregister(mark);
 
     EXPECT_EQ(Survivors(ids), (std::vector<bool>{true, true, true, true, false, true, true}));
+}
+
+TEST_F(UnloadUnusedAssetsTest, SceneManagerKeepsEachScenesLevelManagers)
+{
+    CreateRuntimeSceneManager();
+    RuntimeSceneManager& scenes = *GetRuntimeSceneManager();
+    ZazavScene* first = scenes.CreateAndActivateEmptyScene();
+    ZazavScene* second = scenes.CreateAndActivateEmptyScene();
+    FakeAsset* settings = Asset();
+    FakeAsset* lightmaps = Asset();
+    FakeAsset* lightmapData = Asset();
+    lightmaps->reference = PPtr<Object>(lightmapData);
+    FakeAsset* stale = Asset();
+    first->SetLevelManagerID(1, settings->GetInstanceID());
+    second->SetLevelManagerID(3, lightmaps->GetInstanceID());
+
+    const std::vector<int32_t> ids = IDs({settings, lightmaps, lightmapData, stale});
+    CollectUnusedAssets(true);
+    EXPECT_EQ(Survivors(ids), (std::vector<bool>{true, true, true, false}));
+
+    // Without the scene manager its callback is gone with it.
+    DestroyRuntimeSceneManager();
+    CollectUnusedAssets(true);
+    EXPECT_EQ(Survivors(ids), (std::vector<bool>{false, false, false, false}));
 }
 
 TEST_F(UnloadUnusedAssetsTest, DoneBundleRequestsKeepTheirPreloadObjects)
