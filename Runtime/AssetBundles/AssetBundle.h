@@ -5,6 +5,7 @@
 // asset's preload range, names the bundles it depends on and says whether it
 // holds scenes. Persistent type id 142.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -161,6 +162,19 @@ private:
     mutable AssetBundleContainer m_ScratchRange;
 };
 
+// The native side of a managed AssetBundleRequest: the bundle, the candidate
+// assets and two preload lists (the first is resolved before the
+// candidates). Owned by its creator, which registers it with the manager
+// while the managed request lives and sets `done` once the load finished.
+struct AssetBundleRequestRecord
+{
+    int32_t bundleID = 0;
+    dynamic_array<int32_t> candidates{kMemDynamicArray};
+    dynamic_array<int32_t> preloads[2] = {dynamic_array<int32_t>(kMemDynamicArray),
+                                          dynamic_array<int32_t>(kMemDynamicArray)};
+    std::atomic<bool> done{false};
+};
+
 // The registry of loaded bundles by name and of the scenes of streamed-scene
 // bundles. Guarded by one reader-writer lock.
 class AssetBundleManager
@@ -180,11 +194,21 @@ public:
 
     void Clear();
 
+    // Requests by key (never 0). The first registration makes the unused-
+    // asset collection ask CollectRequestObjects for its roots.
+    uint32_t RegisterRequest(AssetBundleRequestRecord* request);
+    void UnregisterRequest(uint32_t key);
+    AssetBundleRequestRecord* FindRequest(uint32_t key);
+    // Appends the preload ids of every done request, ascending, no repeats.
+    void CollectRequestObjects(dynamic_array<int32_t>& out);
+
 private:
     std::map<std::string, AssetBundle*> m_Names;
     std::unordered_map<std::string, AssetBundle*> m_ScenePaths;
     std::unordered_map<std::string, AssetBundle*> m_SceneNames;
     ReadWriteLock m_Lock;
+    std::unordered_map<uint32_t, AssetBundleRequestRecord*> m_Requests;
+    uint32_t m_NextRequestKey = 1;
 };
 
 AssetBundleManager& GetAssetBundleManager();

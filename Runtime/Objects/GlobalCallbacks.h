@@ -7,6 +7,7 @@
 #include "Runtime/Objects/CallbackArray.h"
 
 class AwakeQueue;
+class CollectorWalker;
 
 struct GlobalCallbacks
 {
@@ -17,7 +18,7 @@ struct GlobalCallbacks
     CallbackArray loadingThreadWake;                     // 4: on the loading thread
     CallbackArrayT<int, AwakeQueue&, int> beforeAwakeOfLoadedScene; // 5: scene, object queue, load mode
     CallbackArrayT<int, AwakeQueue&, int> afterAwakeOfLoadedScene;  // 6
-    CallbackArray unloadUnusedAssetsSweep;               // 7
+    CallbackArrayT<CollectorWalker&> garbageCollectionRoots; // 7: the unused-asset walker marks what callers keep
     CallbackArray reserved8;                             // 8
     CallbackArray unused9;                               // 9
     CallbackArray initializedEngineNoGraphics;           // 10

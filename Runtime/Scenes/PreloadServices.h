@@ -69,8 +69,6 @@ struct PreloadServices
     // the object is not a PreloadData.
     bool (*preloadDataContents)(Object* object, dynamic_array<int32_t>& assets,
                                 std::vector<CoreString>& dependencies) = nullptr;
-    // The scene manager's unused-asset roots.
-    void (*markObjectUsed)(int32_t instanceID) = nullptr;
 };
 
 PreloadServices& GetPreloadServices();

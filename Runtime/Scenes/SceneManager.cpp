@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Scenes/LoadSceneOperation.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/PreloadPersistence.h"
@@ -59,14 +60,13 @@ void OnActiveSceneChanged(int previous, int current)
     if (GetPreloadServices().activeSceneChanged != nullptr)
         GetPreloadServices().activeSceneChanged(previous, current);
 }
-void OnUnusedAssetSweep()
+void OnUnusedAssetSweep(CollectorWalker& walker)
 {
-    PreloadServices& services = GetPreloadServices();
-    if (g_SceneManager == nullptr || services.markObjectUsed == nullptr)
+    if (g_SceneManager == nullptr)
         return;
     for (size_t i = 0; i < g_SceneManager->GetSceneCount(); ++i)
         for (int k = 0; k < ZazavScene::kLevelManagerCount; ++k)
-            services.markObjectUsed(g_SceneManager->GetSceneAt(i)->GetLevelManagerID(k));
+            walker.MarkInstanceID(g_SceneManager->GetSceneAt(i)->GetLevelManagerID(k));
 }
 
 Object* LiveObject(int32_t id)
@@ -119,7 +119,7 @@ RuntimeSceneManager::RuntimeSceneManager()
       m_DontDestroyOnLoad(kMemDynamicArray)
 {
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    callbacks.unloadUnusedAssetsSweep.Register(&OnUnusedAssetSweep);
+    callbacks.garbageCollectionRoots.Register(&OnUnusedAssetSweep);
     callbacks.afterAwakeOfLoadedScene.Register(&OnSceneLoaded);
     callbacks.sceneUnloaded.Register(&OnSceneUnloaded);
     callbacks.activeSceneChanged.Register(&OnActiveSceneChanged);
@@ -130,7 +130,7 @@ RuntimeSceneManager::~RuntimeSceneManager()
 {
     SetTransformSceneHooks(nullptr);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
-    callbacks.unloadUnusedAssetsSweep.Unregister(&OnUnusedAssetSweep);
+    callbacks.garbageCollectionRoots.Unregister(&OnUnusedAssetSweep);
     callbacks.afterAwakeOfLoadedScene.Unregister(&OnSceneLoaded);
     callbacks.sceneUnloaded.Unregister(&OnSceneUnloaded);
     callbacks.activeSceneChanged.Unregister(&OnActiveSceneChanged);

@@ -30,9 +30,11 @@
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
+#include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/ThreadUtility.h"
@@ -93,6 +95,9 @@ void InstallCoreFrameServices()
         if (PreloadManager* preload = GetPreloadManagerIfExists())
             preload->UpdatePreloading();
     };
+    // The unused-asset operation's main-thread step; mode 1 (every caller in
+    // the player) follows script references.
+    GetPreloadServices().unloadUnusedAssetsSweep = [](int mode) { CollectUnusedAssets(mode != 0); };
 }
 
 void RemoveCoreFrameServices()
@@ -102,6 +107,7 @@ void RemoveCoreFrameServices()
     services.fixedBehaviourUpdate = nullptr;
     services.lateBehaviourUpdate = nullptr;
     services.delayedCallUpdate = nullptr;
+    GetPreloadServices().unloadUnusedAssetsSweep = nullptr;
 }
 
 void RemovePlayerLoopHooks()
