@@ -138,9 +138,14 @@ void BM_LoadAssetFromCachedLz4Bundle(benchmark::State& state)
             break;
         }
         Object* asset = bundle->LoadAsset("terrain", nullptr);
-        if (asset == nullptr || !asset->Is<BenchBlob>() || static_cast<BenchBlob*>(asset)->m_Data.size() != kAssetBytes)
-            state.SkipWithError("the asset did not load");
+        bool loaded =
+            asset != nullptr && asset->Is<BenchBlob>() && static_cast<BenchBlob*>(asset)->m_Data.size() == kAssetBytes;
         UnloadAssetBundle(bundle, true);
+        if (!loaded)
+        {
+            state.SkipWithError("the asset did not load");
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.serializedBytes));
 }
@@ -157,7 +162,10 @@ void BM_FreadPlainSerializedFile(benchmark::State& state)
         if (in != nullptr)
             std::fclose(in);
         if (got != buffer.size())
+        {
             state.SkipWithError("short read");
+            break;
+        }
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.serializedBytes));

@@ -202,16 +202,10 @@ void SceneFixture::Shutdown()
     rmdir(f.folder.c_str());
 }
 
-bool CheckLoaded(benchmark::State& state)
+bool CheckLoaded()
 {
-    size_t gameObjects = CountLive(TypeOf<GameObject>());
-    size_t textures = CountLive(TypeOf<BenchTexture>());
-    if (gameObjects != size_t(kGameObjects) || textures != size_t(kTextures))
-    {
-        state.SkipWithError("the scene did not load every object");
-        return false;
-    }
-    return true;
+    return CountLive(TypeOf<GameObject>()) == size_t(kGameObjects) &&
+           CountLive(TypeOf<BenchTexture>()) == size_t(kTextures);
 }
 
 void BM_LoadSceneThroughLoadOperation(benchmark::State& state)
@@ -238,22 +232,25 @@ void BM_LoadSceneThroughLoadOperation(benchmark::State& state)
             previous = op->m_TimeSlicedTime;
         }
         state.PauseTiming();
-        bool ok = !op->HasFailed() && scene != nullptr && scene->GetRootCount() == size_t(kHierarchies) &&
-                  CheckLoaded(state);
-        if (!ok)
-            state.SkipWithError("the scene load failed");
-        uint64_t longest = op->m_LongestObjectTicks;
-        uint64_t overrun = TicksToNanoseconds(worstCall) > budgetNs ? TicksToNanoseconds(worstCall) - budgetNs : 0;
+        // The timer runs again before any error is reported: the benchmark
+        // library allows neither pausing nor resuming after one.
+        const char* error = nullptr;
+        bool ok = !op->HasFailed() && scene != nullptr && scene->GetRootCount() == size_t(kHierarchies);
+        if (!ok || !CheckLoaded())
+            error = "the scene did not load every object";
+        uint64_t longest = TicksToNanoseconds(op->m_LongestObjectTicks);
+        uint64_t call = TicksToNanoseconds(worstCall);
+        uint64_t overrun = call > budgetNs ? call - budgetNs : 0;
         if (op->m_IntegratedCount == 0 || longest == 0)
-            state.SkipWithError("no object was integrated time-sliced");
+            error = error != nullptr ? error : "no object was integrated time-sliced";
         else
         {
-            double objects = double(overrun) / double(TicksToNanoseconds(longest));
+            double objects = double(overrun) / double(longest);
             worstOverrunObjects = std::max(worstOverrunObjects, objects);
             worstOverrunUs = std::max(worstOverrunUs, double(overrun) / 1e3);
-            longestObjectUs = std::max(longestObjectUs, double(TicksToNanoseconds(longest)) / 1e3);
-            if (objects > 1.0)
-                state.SkipWithError("an integration call overran its budget by more than one object");
+            longestObjectUs = std::max(longestObjectUs, double(longest) / 1e3);
+            if (objects > 1.0 && error == nullptr)
+                error = "an integration call overran its budget by more than one object";
         }
         frames += frameCount;
         integrated += double(op->m_IntegratedCount);
@@ -264,6 +261,11 @@ void BM_LoadSceneThroughLoadOperation(benchmark::State& state)
         DestroyLoadedObjects();
         GetPersistentManager()->UnloadStream(f.scenePath, true);
         state.ResumeTiming();
+        if (error != nullptr)
+        {
+            state.SkipWithError(error);
+            break;
+        }
     }
     state.counters["worst_overrun_objects"] = worstOverrunObjects;
     state.counters["worst_overrun_us"] = worstOverrunUs;
@@ -279,14 +281,18 @@ void BM_LoadSameFileThroughPersistentManager(benchmark::State& state)
     PersistentManager* pm = GetPersistentManager();
     for (auto _ : state)
     {
-        if (pm->LoadFileCompletely(f.scenePath))
-            state.SkipWithError("the file did not load");
+        bool failed = pm->LoadFileCompletely(f.scenePath);
         state.PauseTiming();
-        CheckLoaded(state);
+        failed = failed || !CheckLoaded();
         DestroyLoadedObjects();
         // Forgets the destroyed objects, so the next load reads them again.
         pm->UnloadStream(f.scenePath, true);
         state.ResumeTiming();
+        if (failed)
+        {
+            state.SkipWithError("the file did not load every object");
+            break;
+        }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
 }
