@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -250,7 +251,14 @@ void BM_LoadSceneThroughLoadOperation(benchmark::State& state)
             worstOverrunUs = std::max(worstOverrunUs, double(overrun) / 1e3);
             longestObjectUs = std::max(longestObjectUs, double(longest) / 1e3);
             if (objects > 1.0 && error == nullptr)
-                error = "an integration call overran its budget by more than one object";
+            {
+                static char text[200];
+                std::snprintf(text, sizeof text,
+                              "an integration call overran its budget by %.2f objects (%.0f us over, longest "
+                              "object %.0f us)",
+                              objects, double(overrun) / 1e3, double(longest) / 1e3);
+                error = text;
+            }
         }
         frames += frameCount;
         integrated += double(op->m_IntegratedCount);
