@@ -187,10 +187,11 @@ struct SceneFixture
     static void Shutdown();
 };
 
+// Never destroyed: the exit handler still reads it.
 SceneFixture& GetSceneFixture()
 {
-    static SceneFixture fixture;
-    return fixture;
+    static SceneFixture* fixture = new SceneFixture;
+    return *fixture;
 }
 
 void SceneFixture::Shutdown()
