@@ -1,16 +1,23 @@
 // Converting a 100 MB bundle made of one streamed LZMA block into the
 // cache's LZ4 block form (the download path: 64 KiB pieces fed to a
 // converter with a worker) against decoding the same LZMA stream to a file
-// with liblzma, as `xz -d` does. Counters: the peak resident memory each
-// run added (the kernel's high-water mark is reset before each run).
+// with liblzma, as `xz -d` does. Each run happens in a child process forked
+// for it, so memory the allocator kept from an earlier run cannot hide what
+// this one needs. Counters: the largest peak resident memory a run added
+// (the kernel's high-water mark is reset when the child starts).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <lzma.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +60,7 @@ struct Fixture
     std::vector<uint8_t> lzmaFile; // "xz --format=lzma" layout
     std::vector<uint8_t> archive;
     std::string outPath;
+    std::string lzmaPath; // lzmaFile on disk, for the xz tool
 
     Fixture()
     {
@@ -117,9 +125,18 @@ struct Fixture
         int fd = mkstemp(tmpl);
         close(fd);
         outPath = tmpl;
+        lzmaPath = outPath + ".lzma";
+        FILE* lzma = std::fopen(lzmaPath.c_str(), "wb");
+        if (lzma == nullptr || std::fwrite(lzmaFile.data(), 1, lzmaFile.size(), lzma) != lzmaFile.size())
+            std::abort();
+        std::fclose(lzma);
         CreateFileSystem();
     }
-    ~Fixture() { std::remove(outPath.c_str()); }
+    ~Fixture()
+    {
+        std::remove(outPath.c_str());
+        std::remove(lzmaPath.c_str());
+    }
 };
 
 Fixture& GetFixture()
@@ -139,47 +156,93 @@ public:
     bool OnDirectoryKnown(ArchiveConverter&, ArchiveStorageReader&) override { return true; }
 };
 
-void ReportMemory(benchmark::State& state, uint64_t rssBeforeKb, uint64_t peakKb)
+// What one run in a child process took: seconds of work and the resident
+// memory it added at its peak; false when the child failed.
+struct ChildRun
 {
-    state.counters["peak_added_MB"] = double(peakKb > rssBeforeKb ? peakKb - rssBeforeKb : 0) / 1024.0;
+    double seconds = 0.0;
+    uint64_t peakAddedKb = 0;
+};
+
+template <class Work> bool RunInChild(Work work, ChildRun& out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+    {
+        close(fds[0]);
+        ResetPeakMemory();
+        uint64_t before = ReadStatusKb("VmRSS:");
+        timespec t0, t1;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        bool ok = work();
+        clock_gettime(CLOCK_MONOTONIC, &t1);
+        uint64_t peak = ReadStatusKb("VmHWM:");
+        ChildRun run;
+        run.seconds = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+        run.peakAddedKb = peak > before ? peak - before : 0;
+        ssize_t written = ok ? write(fds[1], &run, sizeof run) : 0;
+        _exit(written == ssize_t(sizeof run) ? 0 : 1);
+    }
+    close(fds[1]);
+    ssize_t got = read(fds[0], &out, sizeof out);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == ssize_t(sizeof out) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+template <class Work> void RunMeasured(benchmark::State& state, Work work)
+{
+    uint64_t worstKb = 0;
+    for (auto _ : state)
+    {
+        ChildRun run;
+        if (!RunInChild(work, run))
+        {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        worstKb = std::max(worstKb, run.peakAddedKb);
+    }
+    state.counters["peak_added_MB"] = double(worstKb) / 1024.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBundleSize));
 }
 
 void BM_ConvertStreamedLzmaToLz4(benchmark::State& state)
 {
     Fixture& f = GetFixture();
-    uint64_t peak = 0, before = 0;
-    for (auto _ : state)
-    {
-        ResetPeakMemory();
-        before = ReadStatusKb("VmRSS:");
+    RunMeasured(state, [&f] {
         Listener listener;
         listener.path = f.outPath;
         ArchiveConverter converter(&listener, true);
         for (size_t at = 0; at < f.archive.size(); at += kFeedPiece)
             if (converter.Feed(f.archive.data() + at, std::min(kFeedPiece, f.archive.size() - at)) < 0)
-                state.SkipWithError("feed failed");
-        if (!converter.Finish(nullptr))
-            state.SkipWithError("conversion failed");
-        peak = ReadStatusKb("VmHWM:");
-    }
-    ReportMemory(state, before, peak);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBundleSize));
+                return false;
+        return converter.Finish(nullptr);
+    });
 }
 
 // Baseline: what `xz -d` does with the same stream, written to a file.
 void BM_XzDecodeSameStream(benchmark::State& state)
 {
     Fixture& f = GetFixture();
-    uint64_t peak = 0, before = 0;
-    std::vector<uint8_t> out(1 << 16);
-    for (auto _ : state)
-    {
-        ResetPeakMemory();
-        before = ReadStatusKb("VmRSS:");
+    RunMeasured(state, [&f] {
+        std::vector<uint8_t> out(1 << 16);
         FILE* file = std::fopen(f.outPath.c_str(), "wb");
+        if (file == nullptr)
+            return false;
         lzma_stream strm = LZMA_STREAM_INIT;
         if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK)
-            state.SkipWithError("no decoder");
+        {
+            std::fclose(file);
+            return false;
+        }
         strm.next_in = f.lzmaFile.data();
         strm.avail_in = f.lzmaFile.size();
         lzma_ret r = LZMA_OK;
@@ -192,14 +255,49 @@ void BM_XzDecodeSameStream(benchmark::State& state)
         }
         lzma_end(&strm);
         std::fclose(file);
-        if (r != LZMA_STREAM_END)
-            state.SkipWithError("decode failed");
-        peak = ReadStatusKb("VmHWM:");
+        return r == LZMA_STREAM_END;
+    });
+}
+// Baseline: the xz tool itself, `xz -d` from the file to a file. Its peak is
+// the whole process's (program and libraries included) as GNU time reports
+// it: a child of this process would count this process's memory too.
+void BM_XzToolDecodeSameStream(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    long worstKb = 0;
+    for (auto _ : state)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, f.lzmaPath.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, f.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string peakPath = f.outPath + ".peak";
+        const char* args[] = {"/usr/bin/time", "-f", "%M", "-o", peakPath.c_str(), "xz", "-d", "--format=lzma", "-c",
+                              nullptr};
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, args[0], &actions, nullptr, const_cast<char* const*>(args), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        long peakKb = 0;
+        bool ok = spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (FILE* peak = ok ? std::fopen(peakPath.c_str(), "r") : nullptr)
+        {
+            ok = std::fscanf(peak, "%ld", &peakKb) == 1;
+            std::fclose(peak);
+        }
+        std::remove(peakPath.c_str());
+        if (!ok)
+        {
+            state.SkipWithError("xz -d failed (it needs xz and GNU time)");
+            break;
+        }
+        worstKb = std::max(worstKb, peakKb);
     }
-    ReportMemory(state, before, peak);
+    state.counters["peak_MB"] = double(worstKb) / 1024.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBundleSize));
 }
 } // namespace
 
-BENCHMARK(BM_XzDecodeSameStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ConvertStreamedLzmaToLz4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_XzToolDecodeSameStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_XzDecodeSameStream)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ConvertStreamedLzmaToLz4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
