@@ -11,6 +11,7 @@
 #include "Runtime/Archives/AssetBundleFileSystem.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/AssetBundles/CachingManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -97,7 +98,11 @@ protected:
     void TearDown() override
     {
         BackgroundWorkers::Get().Shutdown();
-        IntegrateQueuedAssetBundleLoads();
+        // Loads still queued integrate (and log) before the bundles go.
+        if (PreloadManager* preload = GetPreloadManagerIfExists())
+            preload->CompleteAll();
+        StopPreloadManager();
+        DestroyPreloadManager();
         dynamic_array<Object*> bundles(kMemTempAlloc);
         Object::FindAllDerivedObjects(TypeOf<AssetBundle>(), bundles, false);
         for (Object* b : bundles)
@@ -266,9 +271,9 @@ TEST_F(BundleLoadingTest, BadArchivesFailWithTheirCodes)
         EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
         EXPECT_TRUE(log.Contains("not compatible with this newer version of the Zazav runtime"));
     }
-    AssetBundleLoadFromFileAsyncOperation* op = new AssetBundleLoadFromFileAsyncOperation(path);
+    AssetBundleLoadFromFileAsyncOperation* op = NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path);
     op->DisableCompatibilityChecks();
-    op->Retain();
+    op->AddRef();
     op->LoadNow();
     EXPECT_EQ(op->GetErrorCode(), 0);
     AssetBundle* empty = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
@@ -453,7 +458,7 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
     Bytes bytes = BuildBundle(recipe);
 
     // A download fed in two pieces is converted into the cache.
-    AssetBundleLoadFromStreamAsyncOperation* download = new AssetBundleLoadFromStreamAsyncOperation();
+    AssetBundleLoadFromStreamAsyncOperation* download = NewWithLabel<AssetBundleLoadFromStreamAsyncOperation>(kMemAsyncOperation);
     download->SetName(url);
     download->SetCacheName(Cache::GetBundleFolderName(url, hash));
     ASSERT_TRUE(download->FeedData(bytes.data(), 100));
@@ -484,7 +489,7 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
         Hash128 other = hash;
         if (!sameVersion)
             other.bytes[1] = 9;
-        AssetBundleLoadFromCacheAsyncOperation* load = new AssetBundleLoadFromCacheAsyncOperation(url, other);
+        AssetBundleLoadFromCacheAsyncOperation* load = NewWithLabel<AssetBundleLoadFromCacheAsyncOperation>(kMemAsyncOperation, url, other);
         load->StartCacheLoad();
         WaitForAssetBundleLoad(*load);
         EXPECT_EQ(load->GetErrorCode(), 0);
@@ -500,7 +505,7 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
 
     // A damaged "__info" is a miss that deletes the copy.
     WriteBytesToFile("5\n1\n1\n__data\n", 13, folder + "/__info");
-    AssetBundleLoadFromCacheAsyncOperation* load = new AssetBundleLoadFromCacheAsyncOperation(url, hash);
+    AssetBundleLoadFromCacheAsyncOperation* load = NewWithLabel<AssetBundleLoadFromCacheAsyncOperation>(kMemAsyncOperation, url, hash);
     load->StartCacheLoad();
     WaitForAssetBundleLoad(*load);
     EXPECT_EQ(load->GetBundleID(), 0);
@@ -603,9 +608,9 @@ TEST_F(BundleLoadingTest, OldestLayoutLoadsWithEmptyPreloadRanges)
         scratch.Write("old.bundle", BuildFSArchive(StoredBlocks(data, 1u << 20),
                                                    {TestNode{0, data.size(), kNodeHoldsSerializedFile, "CAB-old"}}));
 
-    AssetBundleLoadFromFileAsyncOperation* op = new AssetBundleLoadFromFileAsyncOperation(path);
+    AssetBundleLoadFromFileAsyncOperation* op = NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path);
     op->DisableCompatibilityChecks();
-    op->Retain();
+    op->AddRef();
     op->LoadNow();
     AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
     op->Release();
