@@ -228,9 +228,16 @@ TEST(JobSystem, FurtherQueuesRunBesideTheGlobalOneAndOutliveIt)
     for (int i = 0; i < 2000 && onExtra.load() != 100; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(onExtra.load(), 100);
+    // Each worker names itself when it starts.
     int named = 0;
-    for (const std::string& n : ThreadNames())
-        named += n == "ExtraWorker";
+    for (int attempt = 0; attempt < 400 && named != 2; ++attempt)
+    {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        named = 0;
+        for (const std::string& n : ThreadNames())
+            named += n == "ExtraWorker";
+    }
     EXPECT_EQ(named, 2);
 
     // What is still queued at the end runs before the destroy returns.
