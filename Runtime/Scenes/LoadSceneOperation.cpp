@@ -74,7 +74,15 @@ void LoadSceneOperation::Perform()
     if (!m_Scene->GetSharedAssetsPath().empty())
     {
         int32_t id = pm->InstanceIDForPathAndLocalID(sharedAssets, 1);
-        Object* object = FindObjectThreadSafe(id, 1);
+        // Only the live object, under the object mutex alone: asking the
+        // persistent manager while holding it would invert the lock order
+        // (its mutexes come first). ReadObject answers an object it is
+        // still loading.
+        Object* object;
+        {
+            Mutex::AutoLock lock(GetObjectMutex());
+            object = instance_id_map_detail::FindLive(id);
+        }
         if (object == nullptr)
             object = pm->ReadObject(id);
         if (object != nullptr && object->Is<PreloadData>())
