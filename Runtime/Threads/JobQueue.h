@@ -60,10 +60,10 @@ uint32_t ComputeJobWorkerCount(int32_t processorCount);
 // the thread that owns the global queue.
 struct JobQueueSettings
 {
-    uint32_t workerCount = 1;          // 0 counts as 1
+    uint32_t workerCount = 1;             // 0 counts as 1
     uint64_t tempAllocatorSize = 0x40000; // per worker
-    int flags = 0;                     // added to every job's schedule flags
-    const char* name = "";             // not copied: literals
+    int flags = 0;                        // added to every job's schedule flags
+    const char* name = "";                // not copied: literals
     const char* workerName = "";
 };
 JobQueue* CreateJobQueue(const JobQueueSettings& settings);
@@ -81,8 +81,8 @@ void ScheduleJobDepends(JobFence& fence, JobFunc fn, void* userData, const JobFe
 // count indexed jobs 0 ... count - 1, then completionFn (same userData) once.
 void ScheduleJobForEach(JobFence& fence, JobForEachFunc fn, void* userData, int count, JobFunc completionFn = nullptr,
                         int flags = 0);
-void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc fn, void* userData, int count,
-                               const JobFence& dependsOn, JobFunc completionFn = nullptr, int flags = 0);
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc fn, void* userData, int count, const JobFence& dependsOn,
+                               JobFunc completionFn = nullptr, int flags = 0);
 void ScheduleDifferentJobs(JobFence& fence, const JobInfoPair* jobs, int count, int flags = 0);
 void ScheduleDifferentJobsDepends(JobFence& fence, const JobInfoPair* jobs, int count, const JobFence& dependsOn,
                                   int flags = 0);

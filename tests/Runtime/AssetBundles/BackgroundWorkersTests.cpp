@@ -133,7 +133,8 @@ TEST_F(BackgroundWorkersTest, JobsQueuedAtShutdownStillRun)
     gate = 0;
     arrived = 0;
     workers.Schedule(
-        [](void*) {
+        [](void*)
+        {
             arrived++;
             while (gate.load() == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -143,10 +144,12 @@ TEST_F(BackgroundWorkersTest, JobsQueuedAtShutdownStillRun)
     JobLog log;
     for (int i = 0; i < 5; ++i)
         workers.Schedule(&RecordThread, &log);
-    std::thread opener([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        gate = 1;
-    });
+    std::thread opener(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            gate = 1;
+        });
     workers.Shutdown();
     opener.join();
     EXPECT_EQ(log.done.load(), 5);
@@ -188,7 +191,8 @@ TEST_F(BackgroundWorkersTest, MainThreadCallbacksRunInQueueOrderOncePerCall)
     // Queues another from inside the run: that one waits for the next run
     // (and would deadlock if the run held the mutex).
     workers.QueueMainThreadCallback(
-        [](void*) {
+        [](void*)
+        {
             Call(2);
             BackgroundWorkers::Get().QueueMainThreadCallback([](void*) { Call(4); }, nullptr);
         },
@@ -206,7 +210,8 @@ TEST_F(BackgroundWorkersTest, MainThreadCallbacksRunInQueueOrderOncePerCall)
     queued = 0;
     for (int i = 0; i < 20; ++i)
         workers.Schedule(
-            [](void*) {
+            [](void*)
+            {
                 BackgroundWorkers::Get().QueueMainThreadCallback(
                     [](void*) { Call(PlatformCurrentThreadIsMain() ? 1 : -1); }, nullptr);
                 queued++;
