@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/AssetBundles/CacheInternal.h"
 #include "Runtime/AssetBundles/CachingManager.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -143,12 +144,17 @@ void AssetBundleLoadFromCacheAsyncOperation::LoadFromCacheOnWorker(void* userDat
     AssetBundleLoadFromCacheAsyncOperation* operation = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(userData);
     if (operation->GetErrorCode() != kBundleErrorCancelled)
         operation->TryLoadFromCache();
-    AddAssetBundleLoadToQueue(operation);
+    GetPreloadManager().AddToQueue(operation);
     operation->Release();
 }
 
 void AssetBundleLoadFromCacheAsyncOperation::StartCacheLoad()
 {
     m_CacheName = Cache::GetBundleFolderName(m_URL, m_Hash);
+    // Created here, on the main thread, before a worker queues into it.
+    GetPreloadManager();
+    m_QueuedForIntegration.store(true, std::memory_order_release);
+    // Without running workers the look-up runs here: a load is never left
+    // unscheduled.
     BackgroundWorkers::Get().Schedule(&LoadFromCacheOnWorker, this);
 }

@@ -2,13 +2,13 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <deque>
 #include <set>
 #include <vector>
 
 #include "Runtime/Archives/ArchiveStorageReader.h"
 #include "Runtime/Archives/AssetBundleFileSystem.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/AssetBundles/CacheInternal.h"
 #include "Runtime/AssetBundles/CachingManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -17,8 +17,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Threads/Semaphore.h"
-#include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -104,20 +102,16 @@ bool CheckRuntimeCompatibility(AssetBundle& bundle, const std::string& name, std
 
 AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation()
     : m_Cached(false), m_UsesMemoryFileSystem(false), m_Reader(nullptr), m_BundleID(0), m_ExpectedCRC(0),
-      m_ErrorCode(0), m_CompatibilityChecks(true), m_Status(0), m_Progress(0.0f), m_RefCount(2)
+      m_ErrorCode(0), m_CompatibilityChecks(true), m_QueuedForIntegration(false)
 {
+    // The pipeline's reference, dropped after the worker step.
+    AddRef();
 }
 
 AssetBundleLoadFromAsyncOperation::~AssetBundleLoadFromAsyncOperation()
 {
     DropReader();
     ReleaseDataFolder();
-}
-
-void AssetBundleLoadFromAsyncOperation::Release()
-{
-    if (m_RefCount.fetch_sub(1) == 1)
-        delete this;
 }
 
 void AssetBundleLoadFromAsyncOperation::DropReader()
@@ -326,13 +320,15 @@ void AssetBundleLoadFromAsyncOperation::IntegrateMainThread()
 {
     if (!IntegrateArchive())
         LogError();
-    m_Progress = 1.0f;
-    m_Status.store(2);
 }
 
 void AssetBundleLoadFromAsyncOperation::CompleteNow()
 {
-    IntegrateMainThread();
+    if (!IntegrateArchive())
+        LogError();
+    // Integrated here rather than by the preload manager: done all the same.
+    SetStatus(kPreloadPerformed);
+    SetStatus(kPreloadDone);
     Release();
 }
 
@@ -354,7 +350,17 @@ float AssetBundleLoadFromStreamAsyncOperation::GetProgress() const
 {
     if (m_BundleID.load() != 0)
         return 1.0f;
-    return 0.9f * m_ConversionProgress.load() + 0.1f * m_Progress;
+    return 0.9f * m_ConversionProgress.load() + 0.1f * PreloadManagerOperation::GetProgress();
+}
+
+void AssetBundleLoadFromStreamAsyncOperation::SetPriority(int priority)
+{
+    PreloadManagerOperation::SetPriority(priority);
+    // The worker that finishes the conversion takes the converter out under
+    // the mutex before it waits for it.
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_Converter != nullptr)
+        m_Converter->SetThreadPriority(priority);
 }
 
 uint64_t AssetBundleLoadFromStreamAsyncOperation::GetConvertedArchiveSize() const
@@ -367,7 +373,11 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const void* bytes, uint64
     if (m_ErrorCode.load() != 0 || m_Reader != nullptr)
         return false;
     if (m_Converter == nullptr)
+    {
+        Mutex::AutoLock lock(m_Mutex);
         m_Converter = new ArchiveConverter(this, m_ThreadedConversion);
+        m_Converter->SetThreadPriority(GetPriority());
+    }
     if (size != 0 && m_Converter->Feed(bytes, size) < 0)
     {
         SetError(kBundleErrorDecompress);
@@ -401,12 +411,17 @@ void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile()
 
 bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion()
 {
-    if (m_Converter == nullptr)
+    ArchiveConverter* converter;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        converter = m_Converter;
+        m_Converter = nullptr;
+    }
+    if (converter == nullptr)
         return false;
     uint32_t crc = 0;
-    bool finished = m_Converter->Finish(&crc);
-    delete m_Converter;
-    m_Converter = nullptr;
+    bool finished = converter->Finish(&crc);
+    delete converter;
     if (!finished || m_DataFolder.empty())
         return false;
     std::string data = AppendPathName(m_DataFolder, "__data");
@@ -535,7 +550,8 @@ void AssetBundleLoadFromFileAsyncOperation::LoadNow()
 
 AssetBundle* LoadAssetBundleFromFile(const std::string& path, uint32_t crc, uint64_t offset)
 {
-    AssetBundleLoadFromFileAsyncOperation* operation = new AssetBundleLoadFromFileAsyncOperation(path, offset);
+    AssetBundleLoadFromFileAsyncOperation* operation =
+        NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path, offset);
     operation->SetCRC(crc);
     operation->LoadNow();
     Object* object = PPtr<Object>(operation->GetBundleID());
@@ -556,18 +572,24 @@ void AssetBundleLoadFromMemoryAsyncOperation::FinishOnWorker(void* userData)
         static_cast<AssetBundleLoadFromMemoryAsyncOperation*>(userData);
     if (operation->GetErrorCode() != kBundleErrorCancelled)
         operation->FinishData();
-    AddAssetBundleLoadToQueue(operation);
+    GetPreloadManager().AddToQueue(operation);
     operation->Release();
 }
 
 void AssetBundleLoadFromMemoryAsyncOperation::FeedAll(const void* bytes, uint64_t size)
 {
+    // Created here, on the main thread, before a worker queues into it.
+    PreloadManager& preload = GetPreloadManager();
+    m_QueuedForIntegration.store(true, std::memory_order_release);
     if (FeedData(bytes, size))
     {
+        // Without running workers the step runs here: a load is never left
+        // unscheduled.
         BackgroundWorkers::Get().Schedule(&FinishOnWorker, this);
         return;
     }
-    AddAssetBundleLoadToQueue(this);
+    // Integration logs the error and completes the operation.
+    preload.AddToQueue(this);
     Release();
 }
 
@@ -575,7 +597,8 @@ AssetBundleLoadFromMemoryAsyncOperation* LoadAssetBundleFromMemoryAsync(const vo
 {
     if (bytes == nullptr)
         return nullptr;
-    AssetBundleLoadFromMemoryAsyncOperation* operation = new AssetBundleLoadFromMemoryAsyncOperation();
+    AssetBundleLoadFromMemoryAsyncOperation* operation =
+        NewWithLabel<AssetBundleLoadFromMemoryAsyncOperation>(kMemAsyncOperation);
     operation->SetCRC(crc);
     operation->FeedAll(bytes, size);
     return operation;
@@ -583,133 +606,22 @@ AssetBundleLoadFromMemoryAsyncOperation* LoadAssetBundleFromMemoryAsync(const vo
 
 // ---------------------------------------------------------------------------
 
-namespace
-{
-Mutex& QueueMutex()
-{
-    static Mutex* mutex = new Mutex();
-    return *mutex;
-}
-std::deque<AssetBundleLoadFromAsyncOperation*>& Queue()
-{
-    static std::deque<AssetBundleLoadFromAsyncOperation*>* queue = new std::deque<AssetBundleLoadFromAsyncOperation*>();
-    return *queue;
-}
-} // namespace
-
-void AddAssetBundleLoadToQueue(AssetBundleLoadFromAsyncOperation* operation)
-{
-    operation->Retain();
-    Mutex::AutoLock lock(QueueMutex());
-    Queue().push_back(operation);
-}
-
-void IntegrateQueuedAssetBundleLoads()
-{
-    while (true)
-    {
-        AssetBundleLoadFromAsyncOperation* operation;
-        {
-            Mutex::AutoLock lock(QueueMutex());
-            if (Queue().empty())
-                return;
-            operation = Queue().front();
-            Queue().pop_front();
-        }
-        operation->IntegrateMainThread();
-        operation->Release();
-    }
-}
-
 void WaitForAssetBundleLoad(AssetBundleLoadFromAsyncOperation& operation)
 {
-    while (!operation.IsDone())
+    // Only memory and cache loads go through the preload manager; the
+    // others complete on the caller's thread, and there is nothing to drive.
+    if (!operation.IsQueuedForIntegration())
+        return;
+    auto finished = [&] { return operation.IsDone() && operation.GetStatus() == kPreloadDone; };
+    while (!finished())
     {
-        IntegrateQueuedAssetBundleLoads();
-        if (!operation.IsDone())
+        PreloadManager& preload = GetPreloadManager();
+        // A stopped manager takes nothing new: what it did not finish never
+        // will be.
+        if (preload.IsStopping())
+            return;
+        preload.UpdatePreloading();
+        if (!finished())
             ThreadSleep(0.001);
     }
-    // An operation that failed before integration still waits in the queue
-    // to log its error.
-    IntegrateQueuedAssetBundleLoads();
-}
-
-// ---------------------------------------------------------------------------
-
-struct BackgroundWorkers::State
-{
-    Thread thread;
-    Mutex mutex;
-    Semaphore wake;
-    std::deque<std::pair<Function, void*>> jobs;
-    std::atomic<bool> quit{false};
-};
-
-namespace
-{
-void* WorkerMain(void* userData)
-{
-    BackgroundWorkers::State* state = static_cast<BackgroundWorkers::State*>(userData);
-    while (true)
-    {
-        state->wake.WaitForSignal();
-        while (true)
-        {
-            std::pair<BackgroundWorkers::Function, void*> job;
-            {
-                Mutex::AutoLock lock(state->mutex);
-                if (state->jobs.empty())
-                    break;
-                job = state->jobs.front();
-                state->jobs.pop_front();
-            }
-            job.first(job.second);
-        }
-        if (state->quit.load())
-            return nullptr;
-    }
-}
-} // namespace
-
-BackgroundWorkers& BackgroundWorkers::Get()
-{
-    static BackgroundWorkers* workers = new BackgroundWorkers();
-    return *workers;
-}
-
-void BackgroundWorkers::Initialize()
-{
-    if (m_Running)
-        return;
-    m_State = new State();
-    m_State->thread.SetName("BackgroundWorker");
-    m_State->thread.Run(&WorkerMain, m_State);
-    m_Running = true;
-}
-
-// Jobs already queued still run before the worker ends.
-void BackgroundWorkers::Shutdown()
-{
-    if (!m_Running)
-        return;
-    m_State->quit.store(true);
-    m_State->wake.Signal();
-    m_State->thread.WaitForExit(false);
-    delete m_State;
-    m_State = nullptr;
-    m_Running = false;
-}
-
-void BackgroundWorkers::Schedule(Function function, void* userData)
-{
-    if (!m_Running)
-    {
-        function(userData);
-        return;
-    }
-    {
-        Mutex::AutoLock lock(m_State->mutex);
-        m_State->jobs.emplace_back(function, userData);
-    }
-    m_State->wake.Signal();
 }

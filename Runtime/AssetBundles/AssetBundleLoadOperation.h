@@ -2,17 +2,24 @@
 
 // Load operations that turn a bundle archive into a registered AssetBundle:
 // from a file (read in place, or converted when its blocks are streamed and
-// compressed), from bytes in memory, and from a download fed in pieces.
-// The last step (mounting the archive, loading its serialized files,
-// creating the bundle) runs on the main thread: synchronously for files,
-// from the integration queue (IntegrateQueuedAssetBundleLoads) for memory
-// loads.
+// compressed), from bytes in memory, from the bundle cache, and from a
+// download fed in pieces. All are preload-manager operations: the slow step
+// (conversion, cache look-up) runs on a background worker, or on the calling
+// thread when none runs, and ends by queueing the operation with the preload
+// manager; its main-thread step (mounting the archive, loading its
+// serialized files, creating and registering the bundle) is the operation's
+// IntegrateMainThread. File loads and downloads integrate on the thread that
+// asks (CompleteNow) instead.
+//
+// A new operation holds two references: the creator's, and the one the
+// pipeline drops after its worker step (CompleteNow for synchronous loads).
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "Runtime/Archives/ArchiveConverter.h"
+#include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/Hash128.h"
 
@@ -40,22 +47,20 @@ std::string GetArchiveMountPrefix(const std::string& firstNodeName);
 std::string GetArchiveRootPath(const std::string& firstNodeName);
 bool CheckRuntimeCompatibility(AssetBundle& bundle, const std::string& name, std::string& message);
 
-class AssetBundleLoadFromAsyncOperation
+class AssetBundleLoadFromAsyncOperation : public PreloadManagerOperation
 {
 public:
     AssetBundleLoadFromAsyncOperation();
-    virtual ~AssetBundleLoadFromAsyncOperation();
-    AssetBundleLoadFromAsyncOperation(const AssetBundleLoadFromAsyncOperation&) = delete;
-    AssetBundleLoadFromAsyncOperation& operator=(const AssetBundleLoadFromAsyncOperation&) = delete;
+    ~AssetBundleLoadFromAsyncOperation() override;
 
-    void Retain() { m_RefCount.fetch_add(1); }
-    void Release();
-    int GetRefCount() const { return m_RefCount.load(); }
-
-    virtual bool IsDone() const { return m_ErrorCode.load() != 0 || m_Status.load() == 2; }
-    virtual float GetProgress() const { return m_Progress; }
-    // Main thread: integrates the archive, logs a failure, marks done.
-    void IntegrateMainThread();
+    // Done once an error is set, or once the preload manager finished it.
+    bool IsDone() const override { return m_ErrorCode.load() != 0 || PreloadManagerOperation::IsDone(); }
+    // The loading thread has nothing to do: the slow work ran on a worker.
+    void Perform() override {}
+    // Main thread: integrates the archive, logs a failure.
+    void IntegrateMainThread() override;
+    // Integrates on the calling thread, marks the operation done and drops
+    // the pipeline's reference.
     void CompleteNow();
 
     void SetError(int code, const char* text = nullptr);
@@ -72,6 +77,9 @@ public:
     const std::string& GetName() const { return m_Name; }
     void DisableCompatibilityChecks() { m_CompatibilityChecks = false; }
     int32_t GetBundleID() const { return m_BundleID.load(); }
+    // Handed to the background workers and bound for the preload manager's
+    // queue (memory and cache loads).
+    bool IsQueuedForIntegration() const { return m_QueuedForIntegration.load(std::memory_order_acquire); }
 
 protected:
     void DropReader();
@@ -90,11 +98,7 @@ protected:
     Mutex m_Mutex;
     std::string m_Name;
     bool m_CompatibilityChecks;
-    std::atomic<int32_t> m_Status;
-    float m_Progress;
-
-private:
-    std::atomic<int32_t> m_RefCount;
+    std::atomic<bool> m_QueuedForIntegration;
 };
 
 class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncOperation,
@@ -104,7 +108,11 @@ public:
     AssetBundleLoadFromStreamAsyncOperation();
     ~AssetBundleLoadFromStreamAsyncOperation() override;
 
+    // 1 once the bundle exists; until then 0.9 x the conversion progress
+    // plus 0.1 x the operation's own progress.
     float GetProgress() const override;
+    // Also given to the converter's thread while it converts.
+    void SetPriority(int priority) override;
     bool FeedData(const void* bytes, uint64_t size);
     bool FinishData();
     uint64_t GetConvertedArchiveSize() const;
@@ -183,31 +191,11 @@ AssetBundle* LoadAssetBundleFromFile(const std::string& path, uint32_t crc = 0, 
 AssetBundleLoadFromMemoryAsyncOperation* LoadAssetBundleFromMemoryAsync(const void* bytes, uint64_t size,
                                                                         uint32_t crc = 0);
 
-// Integration queue: operations whose worker step is over wait here until
-// the main thread integrates them. The queue takes over one reference.
-void AddAssetBundleLoadToQueue(AssetBundleLoadFromAsyncOperation* operation);
-void IntegrateQueuedAssetBundleLoads();
-// Runs IntegrateQueuedAssetBundleLoads until the operation is done.
+// The wait of the managed AssetBundleCreateRequest: drives the preload
+// manager's per-frame update on the calling (main) thread until the
+// operation is done; an operation bound for the preload manager's queue is
+// also integrated (its error logged) before this returns.
 void WaitForAssetBundleLoad(AssetBundleLoadFromAsyncOperation& operation);
-
-// The background workers of the asynchronous loads. Without running workers
-// the step runs on the calling thread, so no load is left unscheduled.
-class BackgroundWorkers
-{
-public:
-    typedef void (*Function)(void* userData);
-    static BackgroundWorkers& Get();
-    void Initialize();
-    void Shutdown();
-    bool IsRunning() const { return m_Running; }
-    void Schedule(Function function, void* userData);
-
-    struct State;
-
-private:
-    State* m_State = nullptr;
-    bool m_Running = false;
-};
 
 // Unloads a bundle: unregisters it, closes its serialized files (destroying
 // what was loaded from them when asked), destroys the bundle, unmounts its

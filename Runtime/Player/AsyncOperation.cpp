@@ -1,21 +1,9 @@
 #include "Runtime/Player/AsyncOperation.h"
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 
 AsyncOperation::~AsyncOperation() {}
-
-void AsyncOperation::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    {
-        // The block starts at the most derived object.
-        void* block = dynamic_cast<void*>(this);
-        this->~AsyncOperation();
-        FreeWithLabel(block, kMemDefault);
-    }
-}
 
 void AsyncOperation::SetCoroutineCallback(CoroutineCallback callback, Object* target, void* userData,
                                           CleanupFunction cleanup)

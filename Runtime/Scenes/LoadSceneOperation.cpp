@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadPersistence.h"
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
@@ -73,13 +74,32 @@ void LoadSceneOperation::Perform()
     if (!m_Scene->GetSharedAssetsPath().empty())
     {
         int32_t id = pm->InstanceIDForPathAndLocalID(sharedAssets, 1);
-        Object* object = FindObjectThreadSafe(id, 1);
+        // Only the live object, under the object mutex alone: asking the
+        // persistent manager while holding it would invert the lock order
+        // (its mutexes come first). ReadObject answers an object it is
+        // still loading.
+        Object* object;
+        {
+            Mutex::AutoLock lock(GetObjectMutex());
+            object = instance_id_map_detail::FindLive(id);
+        }
         if (object == nullptr)
             object = pm->ReadObject(id);
-        std::vector<CoreString> dependencies;
-        if (object != nullptr && services.preloadDataContents != nullptr &&
-            services.preloadDataContents(object, preload, dependencies) && services.collectPreloadObjects != nullptr)
-            services.collectPreloadObjects(dependencies, preload);
+        if (object != nullptr && object->Is<PreloadData>())
+        {
+            PreloadData& data = *static_cast<PreloadData*>(object);
+            CollectPreloadDataAssets(&data, preload);
+            // The bundles' side adds what the dependency bundles hold and
+            // puts the list in file order.
+            if (services.collectPreloadObjects != nullptr)
+            {
+                std::vector<CoreString> dependencies;
+                dependencies.reserve(data.m_Dependencies.size());
+                for (const ConstantString& name : data.m_Dependencies)
+                    dependencies.emplace_back(name.c_str());
+                services.collectPreloadObjects(dependencies, preload);
+            }
+        }
     }
 
     // The scene's objects, without the global managers; all but assets wake

@@ -121,7 +121,7 @@ PreloadManager::~PreloadManager()
     Mutex::AutoLock lock(m_Mutex);
     for (PreloadManagerOperation* op : m_Queue)
     {
-        op->InvokeCleanup();
+        op->ClearCoroutine();
         op->SetStatus(kPreloadDone);
         op->Release();
     }
@@ -273,7 +273,7 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int budgetMs)
     op->ReportTimings(TicksToMilliseconds(op->m_PerformTime), TicksToMilliseconds(mainTime),
                       TicksToMilliseconds(op->m_TimeSlicedTime), TicksToMilliseconds(GetPreloadTicks() - op->m_StartTime));
     op->SetStatus(kPreloadDone);
-    op->InvokeCompletion();
+    op->InvokeCoroutine();
     op->Release();
     return true;
 }
@@ -347,7 +347,7 @@ void PreloadManager::Stop()
     Mutex::AutoLock lock(m_Mutex);
     for (PreloadManagerOperation* op : m_Queue)
     {
-        op->InvokeCleanup();
+        op->ClearCoroutine();
         // Never performed; marked done so that nobody polling it waits forever.
         op->SetStatus(kPreloadDone);
         op->Release();
@@ -398,7 +398,7 @@ void UnloadUnusedAssetsOperation::IntegrateMainThread()
 
 UnloadUnusedAssetsOperation* UnloadUnusedAssetsAsync(int mode)
 {
-    UnloadUnusedAssetsOperation* op = NewWithLabel<UnloadUnusedAssetsOperation>(kMemThread, mode);
+    UnloadUnusedAssetsOperation* op = NewWithLabel<UnloadUnusedAssetsOperation>(kMemAsyncOperation, mode);
     GetPreloadManager().AddToQueue(op);
     return op;
 }
@@ -412,7 +412,7 @@ LoadResourceOperation* LoadResourceAsync(const char* path)
     dynamic_array<int32_t> matches(kMemTempAlloc);
     if (services.findResources != nullptr)
         services.findResources(path != nullptr ? path : "", matches);
-    LoadResourceOperation* op = NewWithLabel<LoadResourceOperation>(kMemThread);
+    LoadResourceOperation* op = NewWithLabel<LoadResourceOperation>(kMemAsyncOperation);
     if (matches.empty())
     {
         op->SetProgress(1.0f);

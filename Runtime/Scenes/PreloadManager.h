@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/DynamicArray.h"
-#include "Runtime/Scenes/AsyncOperation.h"
+#include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Scenes/IntegrationQueue.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -163,6 +163,8 @@ public:
     // Finishes what the thread has taken, drops what it has not, stops it.
     void Stop();
 
+    // Main thread: a stop has begun; queued operations are never taken again.
+    bool IsStopping() const { return m_Stopping; }
     Thread& GetThread() { return m_Thread; }
     size_t GetQueueCount();
     size_t GetIntegrationCount();

@@ -65,10 +65,6 @@ struct PreloadServices
     // list and orders it by file position (loading thread).
     void (*collectPreloadObjects)(const std::vector<CoreString>& dependencies,
                                   dynamic_array<int32_t>& preload) = nullptr;
-    // The preload data of a shared-assets file (loading thread): false when
-    // the object is not a PreloadData.
-    bool (*preloadDataContents)(Object* object, dynamic_array<int32_t>& assets,
-                                std::vector<CoreString>& dependencies) = nullptr;
 };
 
 PreloadServices& GetPreloadServices();

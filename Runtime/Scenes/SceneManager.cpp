@@ -217,7 +217,7 @@ LoadSceneOperation* RuntimeSceneManager::LoadScene(const char* path, const char*
     ZazavScene* scene = ZazavScene::Create(path, sharedAssetsPath, buildIndex);
     m_Scenes.push_back(scene); // its creation reference
     LoadSceneOperation* op =
-        NewWithLabel<LoadSceneOperation>(kMemThread, scene, sceneFile, loadMode, mustCompleteNextFrame);
+        NewWithLabel<LoadSceneOperation>(kMemAsyncOperation, scene, sceneFile, loadMode, mustCompleteNextFrame);
     scene->SetLoadState(ZazavScene::kLoading);
     scene->AddRef();
     m_LoadingScenes.push_back(scene);

@@ -69,6 +69,8 @@ class JobQueue
 {
 public:
     explicit JobQueue(uint32_t count) : workerCount(count), idleSemaphore(count) {}
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
 
     AtomicStack* readyJobs = nullptr;
     AtomicQueue* workerGroups = nullptr;
@@ -83,13 +85,17 @@ public:
     int32_t quitMode = 0; // 0 running, 1 stop now, 2 stop when no work is left
     const char* name = "Zazav Job System";
     const char* workerName = "Worker Thread";
+    int scheduleFlags = 0; // added to every job scheduled on a further queue
 };
 
 namespace
 {
 JobQueue* g_JobQueue = nullptr;
+// Shared by every queue: created with the first, drained with the last
+// (queues are created and destroyed on one thread).
 AtomicStack* g_FreeGroups = nullptr;
 AtomicStack* g_FreeJobs = nullptr;
+int g_QueueCount = 0;
 
 JobQueue* Queue()
 {
@@ -628,33 +634,39 @@ uint32_t ComputeJobWorkerCount(int32_t processorCount)
     return uint32_t(n);
 }
 
-void CreateJobQueue()
+namespace
 {
-    if (Queue() != nullptr)
-        return;
-    g_FreeGroups = CreateAtomicStack();
-    g_FreeJobs = CreateAtomicStack();
-    JobQueue* q = new JobQueue(ComputeJobWorkerCount(GetProcessorCount()));
+JobQueue* NewQueue(uint32_t workerCount)
+{
+    if (g_QueueCount++ == 0)
+    {
+        g_FreeGroups = CreateAtomicStack();
+        g_FreeJobs = CreateAtomicStack();
+    }
+    JobQueue* q = new JobQueue(workerCount);
     q->readyJobs = CreateAtomicStack();
     q->workerGroups = CreateAtomicQueue();
     q->mainThreadGroups = CreateAtomicQueue();
     q->rootGroup = AllocGroup(0, nullptr, 0);
     q->rootFenceTag = LoadTag(q->rootGroup) + 2;
     q->workers = new Thread[q->workerCount];
-    __atomic_store_n(&g_JobQueue, q, __ATOMIC_RELEASE);
+    return q;
+}
+
+void StartWorkers(JobQueue* q, uint64_t tempAllocatorSize)
+{
     for (uint32_t i = 0; i < q->workerCount; ++i)
     {
         q->workers[i].SetName(q->workerName);
-        q->workers[i].SetTempAllocatorSize(0x40000);
+        q->workers[i].SetTempAllocatorSize(tempAllocatorSize);
         q->workers[i].Run(WorkerLoop, q, 0, -1);
     }
 }
 
-void DestroyJobQueue()
+// Stops the workers, runs what nobody ran yet, frees the queue; the last
+// queue takes the free lists with it.
+void StopAndFreeQueue(JobQueue* q)
 {
-    JobQueue* q = Queue();
-    if (q == nullptr)
-        return;
     __atomic_store_n(&q->quitMode, 1, __ATOMIC_SEQ_CST);
     for (uint32_t i = 0; i < q->workerCount; ++i)
         q->idleSemaphore.Signal(1);
@@ -670,6 +682,14 @@ void DestroyJobQueue()
     }
 
     RecycleGroup(q->rootGroup);
+    DestroyAtomicQueue(q->workerGroups);
+    DestroyAtomicQueue(q->mainThreadGroups);
+    DestroyAtomicStack(q->readyJobs);
+    if (g_JobQueue == q)
+        __atomic_store_n(&g_JobQueue, static_cast<JobQueue*>(nullptr), __ATOMIC_RELEASE);
+    delete q;
+    if (--g_QueueCount != 0)
+        return;
     while (AtomicNode* h = g_FreeGroups->Pop())
     {
         FreeWithLabel(h->GetData(0), kMemThread);
@@ -677,15 +697,73 @@ void DestroyJobQueue()
     }
     while (AtomicNode* j = g_FreeJobs->Pop())
         FreeWithLabel(j, kMemThread);
-    DestroyAtomicQueue(q->workerGroups);
-    DestroyAtomicQueue(q->mainThreadGroups);
-    DestroyAtomicStack(q->readyJobs);
-    __atomic_store_n(&g_JobQueue, static_cast<JobQueue*>(nullptr), __ATOMIC_RELEASE);
-    delete q;
     DestroyAtomicStack(g_FreeGroups);
     DestroyAtomicStack(g_FreeJobs);
     g_FreeGroups = nullptr;
     g_FreeJobs = nullptr;
+}
+} // namespace
+
+void CreateJobQueue()
+{
+    if (Queue() != nullptr)
+        return;
+    JobQueue* q = NewQueue(ComputeJobWorkerCount(GetProcessorCount()));
+    __atomic_store_n(&g_JobQueue, q, __ATOMIC_RELEASE);
+    StartWorkers(q, 0x40000);
+}
+
+void DestroyJobQueue()
+{
+    JobQueue* q = Queue();
+    if (q == nullptr)
+        return;
+    StopAndFreeQueue(q);
+}
+
+JobQueue* CreateJobQueue(const JobQueueSettings& settings)
+{
+    JobQueue* q = NewQueue(settings.workerCount > 0 ? settings.workerCount : 1);
+    q->name = settings.name;
+    q->workerName = settings.workerName;
+    q->scheduleFlags = settings.flags;
+    StartWorkers(q, settings.tempAllocatorSize);
+    return q;
+}
+
+void DestroyJobQueue(JobQueue* queue)
+{
+    if (queue != nullptr)
+        StopAndFreeQueue(queue);
+}
+
+void ScheduleJobOnQueue(JobQueue& queue, JobFunc fn, void* userData, int flags)
+{
+    flags |= queue.scheduleFlags;
+    JobGroup* d;
+    uintptr_t dTag;
+    ResolveDependency(&queue, JobFence(), flags, d, dTag);
+    JobGroup* g = AllocGroup(1, d, dTag);
+    JobInfo* j = FirstJob(g);
+    j->fn.plain = fn;
+    j->userData = userData;
+    ScheduleGroup(&queue, g, TypeFromFlags(flags));
+}
+
+void SetJobQueueWorkerPriority(JobQueue& queue, int priority)
+{
+    for (uint32_t i = 0; i < queue.workerCount; ++i)
+        queue.workers[i].SetPriority(priority);
+}
+
+uint32_t GetJobQueueWorkerCount(const JobQueue& queue)
+{
+    return queue.workerCount;
+}
+
+const char* GetJobQueueName(const JobQueue& queue)
+{
+    return queue.name;
 }
 
 JobQueue* GetJobQueue()

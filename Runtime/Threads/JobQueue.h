@@ -53,6 +53,26 @@ uint32_t GetJobWorkerCount();
 // The number of workers a device with this many processors gets.
 uint32_t ComputeJobWorkerCount(int32_t processorCount);
 
+// Further queues beside the global one, with workers of their own (the
+// asset-bundle loads' background workers). Their jobs are fire and forget:
+// no fence comes back, and a job still queued when its queue is destroyed
+// runs on the destroying thread, so none is lost. Created and destroyed on
+// the thread that owns the global queue.
+struct JobQueueSettings
+{
+    uint32_t workerCount = 1;             // 0 counts as 1
+    uint64_t tempAllocatorSize = 0x40000; // per worker
+    int flags = 0;                        // added to every job's schedule flags
+    const char* name = "";                // not copied: literals
+    const char* workerName = "";
+};
+JobQueue* CreateJobQueue(const JobQueueSettings& settings);
+void DestroyJobQueue(JobQueue* queue);
+void ScheduleJobOnQueue(JobQueue& queue, JobFunc fn, void* userData, int flags = 0);
+void SetJobQueueWorkerPriority(JobQueue& queue, int priority);
+uint32_t GetJobQueueWorkerCount(const JobQueue& queue);
+const char* GetJobQueueName(const JobQueue& queue);
+
 // Scheduling: each call first waits for the job the output fence still
 // holds, then stores the new fence in it. Without a job queue the jobs run at
 // once on the calling thread and the fence stays empty.
@@ -61,8 +81,8 @@ void ScheduleJobDepends(JobFence& fence, JobFunc fn, void* userData, const JobFe
 // count indexed jobs 0 ... count - 1, then completionFn (same userData) once.
 void ScheduleJobForEach(JobFence& fence, JobForEachFunc fn, void* userData, int count, JobFunc completionFn = nullptr,
                         int flags = 0);
-void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc fn, void* userData, int count,
-                               const JobFence& dependsOn, JobFunc completionFn = nullptr, int flags = 0);
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc fn, void* userData, int count, const JobFence& dependsOn,
+                               JobFunc completionFn = nullptr, int flags = 0);
 void ScheduleDifferentJobs(JobFence& fence, const JobInfoPair* jobs, int count, int flags = 0);
 void ScheduleDifferentJobsDepends(JobFence& fence, const JobInfoPair* jobs, int count, const JobFence& dependsOn,
                                   int flags = 0);

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "Runtime/Archives/PlayerDataArchive.h"
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -95,6 +98,8 @@ void InstallCoreFrameServices()
         if (PreloadManager* preload = GetPreloadManagerIfExists())
             preload->UpdatePreloading();
     };
+    // What bundle loads and online services left for the main thread.
+    services.runAssetBundleMainThreadCallbacks = [] { BackgroundWorkers::Get().RunMainThreadCallbacks(); };
     // The unused-asset operation's main-thread step; mode 1 (every caller in
     // the player) follows script references.
     GetPreloadServices().unloadUnusedAssetsSweep = [](int mode) { CollectUnusedAssets(mode != 0); };
@@ -107,6 +112,8 @@ void RemoveCoreFrameServices()
     services.fixedBehaviourUpdate = nullptr;
     services.lateBehaviourUpdate = nullptr;
     services.delayedCallUpdate = nullptr;
+    services.loadOperationStep = nullptr;
+    services.runAssetBundleMainThreadCallbacks = nullptr;
     GetPreloadServices().unloadUnusedAssetsSweep = nullptr;
 }
 
@@ -116,14 +123,23 @@ void RemovePlayerLoopHooks()
         PlayerLoopHooks[i] = nullptr;
 }
 
+// The classes of the modules above the player module, registered once by
+// the core class registration: scene loading's own (the first scene's
+// shared assets start with it) and the asset bundles'.
+void RegisterModuleClasses()
+{
+    PreloadData::RegisterClass();
+    AssetBundle::RegisterClass();
+    AssetBundleManifest::RegisterClass();
+}
+
 void InitializeEngine()
 {
     SetCurrentThreadAsMainThread();
     StartBatchDeleteThread();
     InitializeObjectSystem();
+    SetModuleClassRegistration(&RegisterModuleClasses);
     RegisterCoreClasses();
-    // Scene loading's own class: the first scene's shared assets start with it.
-    PreloadData::RegisterClass();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());
@@ -227,6 +243,7 @@ void InitializeEngineGraphics()
     if (g_GraphicsInitialized)
         return;
     PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersionText);
+    BackgroundWorkers::Get().Initialize();
     g_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedGraphics.Invoke();
 }
@@ -386,6 +403,7 @@ void CleanupEngine()
         TypeRegistry::CallCleanupClass();
         GetMessageHandler().Cleanup();
         MessageList::StaticDestroy();
+        SetModuleClassRegistration(nullptr);
         g_ObjectModelUp = false;
     }
     g_GraphicsInitialized = false;
@@ -403,6 +421,10 @@ void PlayerCleanup()
         MessageData none;
         BroadcastMessageToActiveGameObjects(kOnApplicationQuit, none);
     }
+    // The workers first: a bundle step still running or queued ends by
+    // queueing its load with the preload manager, which must still be there
+    // to take it (and then drop it as never performed).
+    BackgroundWorkers::Get().Shutdown();
     // Queued loads are dropped (marked done), the running one finishes.
     StopPreloadManager();
     if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())

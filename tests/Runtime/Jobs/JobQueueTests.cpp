@@ -195,6 +195,70 @@ TEST(JobSystem, WithoutQueueJobsRunInline)
     EXPECT_TRUE(IsFenceDone(fence));
 }
 
+TEST(JobSystem, FurtherQueuesRunBesideTheGlobalOneAndOutliveIt)
+{
+    SetProcessorCountOverride(3);
+    CreateJobQueue();
+    JobQueueSettings settings;
+    settings.workerCount = 2;
+    settings.tempAllocatorSize = 0x8000;
+    settings.flags = kJobNoDependency;
+    settings.name = "Extra Jobs";
+    settings.workerName = "ExtraWorker";
+    JobQueue* extra = CreateJobQueue(settings);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_NE(extra, GetJobQueue());
+    EXPECT_EQ(GetJobQueueWorkerCount(*extra), 2u);
+    EXPECT_STREQ(GetJobQueueName(*extra), "Extra Jobs");
+
+    std::atomic<int> onExtra{0};
+    std::atomic<int> onGlobal{0};
+    JobFence fence;
+    for (int i = 0; i < 50; ++i)
+    {
+        ScheduleJobOnQueue(*extra, Increment, &onExtra);
+        ScheduleJob(fence, Increment, &onGlobal);
+    }
+    SyncJobFence(fence);
+    EXPECT_EQ(onGlobal.load(), 50);
+    // The global queue goes first; the further one keeps its job records.
+    DestroyJobQueue();
+    for (int i = 0; i < 50; ++i)
+        ScheduleJobOnQueue(*extra, Increment, &onExtra);
+    for (int i = 0; i < 2000 && onExtra.load() != 100; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(onExtra.load(), 100);
+    // Each worker names itself when it starts.
+    int named = 0;
+    for (int attempt = 0; attempt < 400 && named != 2; ++attempt)
+    {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        named = 0;
+        for (const std::string& n : ThreadNames())
+            named += n == "ExtraWorker";
+    }
+    EXPECT_EQ(named, 2);
+
+    // What is still queued at the end runs before the destroy returns.
+    g_GateOpen = 0;
+    g_GateArrived = 0;
+    ScheduleJobOnQueue(*extra, WaitAtGate, nullptr);
+    ScheduleJobOnQueue(*extra, WaitAtGate, nullptr);
+    while (g_GateArrived.load() != 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 10; ++i)
+        ScheduleJobOnQueue(*extra, Increment, &onExtra);
+    std::thread opener([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        g_GateOpen = 1;
+    });
+    DestroyJobQueue(extra);
+    opener.join();
+    EXPECT_EQ(onExtra.load(), 110);
+    SetProcessorCountOverride(0);
+}
+
 TEST_F(JobQueueTest, ForEachRunsEveryIndexThenCompletionOnce)
 {
     for (int round = 0; round < 20; ++round)

@@ -11,6 +11,7 @@
 #include "Runtime/Archives/AssetBundleFileSystem.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/AssetBundles/CachingManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -97,7 +98,11 @@ protected:
     void TearDown() override
     {
         BackgroundWorkers::Get().Shutdown();
-        IntegrateQueuedAssetBundleLoads();
+        // Loads still queued integrate (and log) before the bundles go.
+        if (PreloadManager* preload = GetPreloadManagerIfExists())
+            preload->CompleteAll();
+        StopPreloadManager();
+        DestroyPreloadManager();
         dynamic_array<Object*> bundles(kMemTempAlloc);
         Object::FindAllDerivedObjects(TypeOf<AssetBundle>(), bundles, false);
         for (Object* b : bundles)
@@ -266,9 +271,9 @@ TEST_F(BundleLoadingTest, BadArchivesFailWithTheirCodes)
         EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
         EXPECT_TRUE(log.Contains("not compatible with this newer version of the Zazav runtime"));
     }
-    AssetBundleLoadFromFileAsyncOperation* op = new AssetBundleLoadFromFileAsyncOperation(path);
+    AssetBundleLoadFromFileAsyncOperation* op = NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path);
     op->DisableCompatibilityChecks();
-    op->Retain();
+    op->AddRef();
     op->LoadNow();
     EXPECT_EQ(op->GetErrorCode(), 0);
     AssetBundle* empty = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
@@ -433,6 +438,92 @@ TEST_F(BundleLoadingTest, MemoryLoadsConvertWithAndWithoutWorkers)
     op->Release();
 }
 
+TEST_F(BundleLoadingTest, MemoryLoadsCompleteThroughThePreloadQueueAndResumeTheirWaiterOnce)
+{
+    struct Waiter
+    {
+        AsyncOperation* op = nullptr;
+        Object* target = nullptr;
+        int calls = 0;
+        int cleanups = 0;
+        bool hadBundle = false;
+    };
+    for (bool workers : {false, true})
+    {
+        SCOPED_TRACE(workers);
+        if (workers)
+            BackgroundWorkers::Get().Initialize();
+        BundleRecipe recipe;
+        recipe.lz4 = true;
+        recipe.cab = workers ? "CAB-workers" : "CAB-here";
+        Bytes bytes = BuildBundle(recipe);
+        AssetBundleLoadFromMemoryAsyncOperation* op = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size());
+        ASSERT_NE(op, nullptr);
+        static Waiter waiter;
+        waiter = Waiter();
+        waiter.op = op;
+        waiter.target = Make<Texture>("script");
+        op->SetCoroutineCallback(
+            [](Object* target, void* user) {
+                Waiter& w = *static_cast<Waiter*>(user);
+                w.calls++;
+                w.hadBundle = static_cast<AssetBundleLoadFromAsyncOperation*>(w.op)->GetBundleID() != 0;
+                EXPECT_EQ(target, w.target);
+            },
+            waiter.target, &waiter, [](void* user) { static_cast<Waiter*>(user)->cleanups++; });
+        if (!workers)
+        {
+            // Converted here and queued; the pipeline's reference became the
+            // preload manager's.
+            EXPECT_EQ(GetPreloadManager().GetQueueCount(), 1u);
+            EXPECT_EQ(op->GetRefCount(), 2);
+            EXPECT_FALSE(op->IsDone());
+            EXPECT_EQ(op->GetBundleID(), 0);
+            EXPECT_FLOAT_EQ(op->GetProgress(), 0.9f);
+        }
+        WaitForAssetBundleLoad(*op);
+        EXPECT_TRUE(op->IsDone());
+        EXPECT_EQ(op->GetErrorCode(), 0) << op->GetErrorText();
+        EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
+        EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+        EXPECT_EQ(op->GetRefCount(), 1);
+        for (int i = 0; i < 3; ++i)
+            GetPreloadManager().UpdatePreloading();
+        EXPECT_EQ(waiter.calls, 1);
+        EXPECT_EQ(waiter.cleanups, 1);
+        EXPECT_TRUE(waiter.hadBundle);
+        Object* bundle = PPtr<Object>(op->GetBundleID());
+        ASSERT_NE(bundle, nullptr);
+        UnloadAssetBundle(static_cast<AssetBundle*>(bundle), true);
+        op->Release();
+        BackgroundWorkers::Get().Shutdown();
+    }
+}
+
+TEST_F(BundleLoadingTest, WaitingNeverHangs)
+{
+    // A load that never entered the queue has nothing to drive.
+    AssetBundleLoadFromCacheAsyncOperation* idle =
+        NewWithLabel<AssetBundleLoadFromCacheAsyncOperation>(kMemAsyncOperation, "https://cdn.example/x", Hash128());
+    WaitForAssetBundleLoad(*idle);
+    EXPECT_FALSE(idle->IsDone());
+    idle->Release();
+    idle->Release();
+
+    // Queued after the manager stopped: dropped when the manager goes.
+    GetPreloadManager();
+    StopPreloadManager();
+    BundleRecipe recipe;
+    Bytes bytes = BuildBundle(recipe);
+    AssetBundleLoadFromMemoryAsyncOperation* late = LoadAssetBundleFromMemoryAsync(bytes.data(), bytes.size());
+    WaitForAssetBundleLoad(*late);
+    EXPECT_EQ(late->GetBundleID(), 0);
+    DestroyPreloadManager();
+    EXPECT_TRUE(late->IsDone());
+    EXPECT_EQ(late->GetRefCount(), 1);
+    late->Release();
+}
+
 namespace
 {
 std::string ReadText(const std::string& path)
@@ -453,13 +544,19 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
     Bytes bytes = BuildBundle(recipe);
 
     // A download fed in two pieces is converted into the cache.
-    AssetBundleLoadFromStreamAsyncOperation* download = new AssetBundleLoadFromStreamAsyncOperation();
+    AssetBundleLoadFromStreamAsyncOperation* download = NewWithLabel<AssetBundleLoadFromStreamAsyncOperation>(kMemAsyncOperation);
     download->SetName(url);
     download->SetCacheName(Cache::GetBundleFolderName(url, hash));
     ASSERT_TRUE(download->FeedData(bytes.data(), 100));
     ASSERT_TRUE(download->FeedData(bytes.data() + 100, bytes.size() - 100));
     ASSERT_TRUE(download->FinishData()) << download->GetErrorText();
+    // Converted, not yet a bundle.
+    EXPECT_FLOAT_EQ(download->GetProgress(), 0.9f);
+    EXPECT_FALSE(download->IsDone());
     download->CompleteNow();
+    EXPECT_FLOAT_EQ(download->GetProgress(), 1.0f);
+    EXPECT_TRUE(download->IsDone());
+    EXPECT_EQ(download->GetRefCount(), 1);
     AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(download->GetBundleID())));
     download->Release();
     ASSERT_NE(bundle, nullptr);
@@ -476,17 +573,37 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
     EXPECT_TRUE(FileExists(folder + "/__data"));
     EXPECT_FALSE(GetCachingManager().GetCurrentCache().IsInUse(folder));
 
-    // A hit touches the entry; another version misses without an error.
+    // A hit touches the entry; another version misses without an error. The
+    // look-up runs on a worker, or here without workers; either way the load
+    // ends in the preload manager's queue.
     SetCacheTimeForTests(1700000100);
-    for (bool sameVersion : {true, false})
+    const struct
     {
-        SCOPED_TRACE(sameVersion);
+        bool sameVersion;
+        bool workers;
+    } cases[] = {{true, false}, {true, true}, {false, true}, {false, false}};
+    for (const auto& c : cases)
+    {
+        bool sameVersion = c.sameVersion;
+        SCOPED_TRACE(testing::Message() << "same version " << sameVersion << ", workers " << c.workers);
+        if (c.workers)
+            BackgroundWorkers::Get().Initialize();
         Hash128 other = hash;
         if (!sameVersion)
             other.bytes[1] = 9;
-        AssetBundleLoadFromCacheAsyncOperation* load = new AssetBundleLoadFromCacheAsyncOperation(url, other);
+        AssetBundleLoadFromCacheAsyncOperation* load =
+            NewWithLabel<AssetBundleLoadFromCacheAsyncOperation>(kMemAsyncOperation, url, other);
         load->StartCacheLoad();
+        if (!c.workers)
+        {
+            EXPECT_EQ(GetPreloadManager().GetQueueCount(), 1u);
+            EXPECT_FALSE(load->IsDone());
+        }
         WaitForAssetBundleLoad(*load);
+        BackgroundWorkers::Get().Shutdown();
+        EXPECT_TRUE(load->IsDone());
+        EXPECT_EQ(load->GetStatus(), int32_t(kPreloadDone));
+        EXPECT_EQ(load->GetRefCount(), 1);
         EXPECT_EQ(load->GetErrorCode(), 0);
         Object* loaded = PPtr<Object>(load->GetBundleID());
         load->Release();
@@ -500,7 +617,7 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
 
     // A damaged "__info" is a miss that deletes the copy.
     WriteBytesToFile("5\n1\n1\n__data\n", 13, folder + "/__info");
-    AssetBundleLoadFromCacheAsyncOperation* load = new AssetBundleLoadFromCacheAsyncOperation(url, hash);
+    AssetBundleLoadFromCacheAsyncOperation* load = NewWithLabel<AssetBundleLoadFromCacheAsyncOperation>(kMemAsyncOperation, url, hash);
     load->StartCacheLoad();
     WaitForAssetBundleLoad(*load);
     EXPECT_EQ(load->GetBundleID(), 0);
@@ -603,9 +720,9 @@ TEST_F(BundleLoadingTest, OldestLayoutLoadsWithEmptyPreloadRanges)
         scratch.Write("old.bundle", BuildFSArchive(StoredBlocks(data, 1u << 20),
                                                    {TestNode{0, data.size(), kNodeHoldsSerializedFile, "CAB-old"}}));
 
-    AssetBundleLoadFromFileAsyncOperation* op = new AssetBundleLoadFromFileAsyncOperation(path);
+    AssetBundleLoadFromFileAsyncOperation* op = NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path);
     op->DisableCompatibilityChecks();
-    op->Retain();
+    op->AddRef();
     op->LoadNow();
     AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
     op->Release();

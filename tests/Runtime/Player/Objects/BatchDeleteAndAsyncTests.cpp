@@ -73,9 +73,9 @@ struct TestOperation : AsyncOperation
     int* destroyed = nullptr;
     int priority = 0;
     ~TestOperation() override { ++*destroyed; }
-    bool IsDone() override { return false; }
-    float GetProgress() override { return 0.5f; }
-    int GetPriority() override { return priority; }
+    bool IsDone() const override { return false; }
+    float GetProgress() const override { return 0.5f; }
+    int GetPriority() const override { return priority; }
     void SetPriority(int p) override { priority = p; }
 };
 
@@ -89,7 +89,7 @@ struct CallRecord
 TEST_F(BatchDeleteTest, AsyncOperationCallbacks)
 {
     int destroyed = 0;
-    void* block = AllocateAligned(sizeof(TestOperation), alignof(TestOperation), kMemDefault, 0, __FILE__, __LINE__);
+    void* block = AllocateAligned(sizeof(TestOperation), alignof(TestOperation), kMemAsyncOperation, 0, __FILE__, __LINE__);
     TestOperation* op = new (block) TestOperation();
     op->destroyed = &destroyed;
     EXPECT_EQ(op->GetRefCount(), 1);
@@ -133,7 +133,7 @@ TEST_F(BatchDeleteTest, AsyncOperationCallbacks)
     SetAsyncOperationPriorityFromScript(*op, 4);
     EXPECT_EQ(op->GetPriority(), 4);
 
-    op->Retain();
+    op->AddRef();
     op->Release();
     EXPECT_EQ(destroyed, 0);
     op->Release();

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Input/TimeManager.h"
@@ -20,9 +22,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scenes/ZazavScene.h"
-#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tools/sample-data/SampleData.h"
 
@@ -290,4 +294,54 @@ TEST_F(PlayerStartupTest, ShutdownDoesNotWaitForQueuedReads)
         return LeakCheck();
     });
     EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(PlayerStartupTest, BundleWorkersRunFromGraphicsStartUpToShutdown)
+{
+    WriteSample();
+    std::string folder = dir;
+    ChildResult r = RunInChild([folder] {
+        PlayerPreInitialize();
+        CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+        // Registered once, with the core classes.
+        CHILD_CHECK(TypeRegistry::FindTypeByName("AssetBundle") != nullptr);
+        CHILD_CHECK(TypeRegistry::FindTypeByName("AssetBundleManifest") != nullptr);
+        CHILD_CHECK(TypeRegistry::FindTypeByName("PreloadData") != nullptr);
+        CHILD_CHECK(!BackgroundWorkers::Get().IsRunning());
+        CHILD_CHECK(PlayerInitEngineGraphics());
+        CHILD_CHECK(BackgroundWorkers::Get().IsRunning());
+        CHILD_CHECK(LoadFirstScene());
+
+        // One frame runs what the workers left for the main thread.
+        static int calls = 0;
+        BackgroundWorkers::Get().QueueMainThreadCallback([](void*) { ++calls; }, nullptr);
+        PlayerFrameStep();
+        CHILD_CHECK(calls == 1);
+        PlayerFrameStep();
+        CHILD_CHECK(calls == 1);
+
+        // A failed load integrates (and logs) through the frames.
+        static const char junk[64] = {7};
+        AssetBundleLoadFromMemoryAsyncOperation* failed = LoadAssetBundleFromMemoryAsync(junk, sizeof junk);
+        for (int i = 0; i < 200 && failed->GetStatus() != kPreloadDone; ++i)
+        {
+            PlayerFrameStep();
+            ThreadSleep(0.001);
+        }
+        CHILD_CHECK(failed->GetStatus() == kPreloadDone);
+        CHILD_CHECK(failed->GetErrorCode() != 0);
+        failed->Release();
+
+        // Loads still on their way at shutdown end done, and nothing leaks.
+        AssetBundleLoadFromMemoryAsyncOperation* late = LoadAssetBundleFromMemoryAsync(junk, sizeof junk);
+        PlayerCleanup();
+        CHILD_CHECK(!BackgroundWorkers::Get().IsRunning());
+        CHILD_CHECK(late->IsDone());
+        CHILD_CHECK(late->GetRefCount() == 1);
+        late->Release();
+        PlayerPostCleanup();
+        return LeakCheck();
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Failed to decompress data for the AssetBundle 'Memory'."), std::string::npos) << r.output;
 }

@@ -52,7 +52,7 @@ public:
 
 RecordingOperation* NewRecording(const char* name, int priority, bool mustComplete = false)
 {
-    return NewWithLabel<RecordingOperation>(kMemThread, name, priority, mustComplete);
+    return NewWithLabel<RecordingOperation>(kMemAsyncOperation, name, priority, mustComplete);
 }
 
 class LoadOperationTest : public SceneTest
@@ -175,6 +175,41 @@ TEST_F(LoadOperationTest, MustCompleteNextFrameFinishesEverythingInOneUpdate)
     EXPECT_FALSE(pm.IsLoadingOrQueued());
 }
 
+TEST_F(LoadOperationTest, CompletionResumesTheWaiterOnceWithTheOperationDone)
+{
+    struct Waiter
+    {
+        AsyncOperation* op = nullptr;
+        int calls = 0;
+        int cleanups = 0;
+        bool doneWhenCalled = false;
+        Object* target = nullptr;
+    };
+    static Waiter waiter;
+    waiter = Waiter();
+    RecordingOperation* op = Keep(NewRecording("a", 0));
+    waiter.op = op;
+    waiter.target = MakeRoot("script");
+    op->SetCoroutineCallback(
+        [](Object* target, void* user) {
+            Waiter& w = *static_cast<Waiter*>(user);
+            w.calls++;
+            w.doneWhenCalled = w.op->IsDone();
+            EXPECT_EQ(target, w.target);
+        },
+        waiter.target, &waiter, [](void* user) { static_cast<Waiter*>(user)->cleanups++; });
+    GetPreloadManager().AddToQueue(op);
+    ASSERT_TRUE(RunFrames(op));
+    for (int i = 0; i < 3; ++i)
+        GetPreloadManager().UpdatePreloading();
+    EXPECT_EQ(waiter.calls, 1);
+    EXPECT_EQ(waiter.cleanups, 1);
+    EXPECT_TRUE(waiter.doneWhenCalled);
+    EXPECT_FALSE(op->HasCoroutineCallback());
+    // The manager dropped its reference: only ours is left.
+    EXPECT_EQ(op->GetRefCount(), 1);
+}
+
 TEST_F(LoadOperationTest, UnusedAssetUnloadHoldsTheThreadUntilItsSweepRan)
 {
     GetPreloadServices().unloadUnusedAssetsSweep = [](int mode) { Event("sweep " + std::to_string(mode)); };
@@ -192,7 +227,9 @@ TEST_F(LoadOperationTest, UnusedAssetUnloadHoldsTheThreadUntilItsSweepRan)
     auto sweepBefore = std::find(before.begin(), before.end(), "sweep 1");
     auto nextBefore = std::find(before.begin(), before.end(), "perform next");
     if (nextBefore != before.end())
+    {
         EXPECT_LT(sweepBefore, nextBefore);
+    }
     GetPreloadManager().CompleteAll();
     std::vector<std::string> events = Events();
     auto sweep = std::find(events.begin(), events.end(), "sweep 1");
@@ -400,7 +437,11 @@ TEST_F(LoadOperationTest, StopFinishesWhatTheThreadTookAndDropsTheRest)
     static int cleanups = 0;
     cleanups = 0;
     RecordingOperation* queued = Keep(NewRecording("queued", 0));
-    queued->SetCleanupListener([](AsyncOperation*, void*) { ++cleanups; }, nullptr);
+    static int calls = 0;
+    calls = 0;
+    // Dropped unfinished: the cleanup runs, the callback does not.
+    queued->SetCoroutineCallback([](Object*, void*) { ++calls; }, MakeRoot("waiter"), nullptr,
+                                 [](void*) { ++cleanups; });
     GetPreloadManager().AddToQueue(queued);
     GetPreloadManager().UpdatePreloading(); // starts the thread
     m_Persistence.BlockReached().WaitForSignal();
@@ -413,6 +454,8 @@ TEST_F(LoadOperationTest, StopFinishesWhatTheThreadTookAndDropsTheRest)
     EXPECT_TRUE(running->IsDone());
     EXPECT_FALSE(running->HasFailed());
     EXPECT_EQ(cleanups, 1);
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(queued->HasCoroutineCallback());
     // Never performed, but nobody polling it waits forever.
     EXPECT_TRUE(queued->IsDone());
     for (const std::string& e : Events())
@@ -428,11 +471,11 @@ TEST_F(LoadOperationTest, LoadsQueuedWhileStoppingDoNotHangTheShutdown)
     LoadSceneOperation* first = Keep(Scenes().LoadScene("Assets/A.zazav", "level0", "", 0, kSceneLoadAdditive, false));
     static ZazavScene* nested = reinterpret_cast<ZazavScene*>(1);
     nested = reinterpret_cast<ZazavScene*>(1);
-    first->SetCompletionListener(
-        [](AsyncOperation*, void*) {
+    first->SetCoroutineCallback(
+        [](Object*, void*) {
             nested = GetRuntimeSceneManager()->LoadSceneSync("Assets/B.zazav", "level1", "", 1, kSceneLoadAdditive);
         },
-        nullptr);
+        MakeRoot("waiter"), nullptr, nullptr);
     GetPreloadManager().UpdatePreloading();
     while (first->GetStatus() == kPreloadQueued)
         ThreadSleep(0.001);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Scenes/LoadSceneOperation.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
+#include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scenes/ZazavScene.h"
@@ -155,4 +158,65 @@ TEST_F(PersistentSceneLoadTest, MissingSceneFileFailsTheLoad)
     EXPECT_EQ(op->GetErrorMessage(), CoreString(message.c_str()));
     EXPECT_EQ(log.Count(message.c_str()), 1u);
     EXPECT_EQ(GetRuntimeSceneManager()->GetLoadingSceneCount(), 0u);
+}
+
+namespace
+{
+std::mutex g_PreloadLock;
+std::vector<std::string> g_PreloadDependencies;
+std::vector<int32_t> g_PreloadList;
+} // namespace
+
+TEST_F(PersistentSceneLoadTest, SharedAssetsPreloadDataLoadsFirstThroughTheBundleHook)
+{
+    // "sharedassets1.assets": 1 the preload data listing 2, a prefab's game
+    // object (3 its transform).
+    SerializedFileWriter shared;
+    GameObject* prefab = AddGameObject(2, "Prefab", nullptr);
+    PreloadData* preload = Make<PreloadData>();
+    preload->m_Assets.push_back(PPtr<Object>(prefab));
+    preload->m_Dependencies.emplace_back("heroes", kMemString);
+    shared.AddObject(1, *preload);
+    shared.AddObject(2, *prefab);
+    shared.AddObject(3, *prefab->GetTransform());
+    std::string sharedPath = m_Dir + "/sharedassets1.assets";
+    ASSERT_TRUE(shared.WriteToFile(sharedPath));
+    DestroySingleObject(preload);
+    DestroyGameObjectHierarchy(prefab);
+    m_Written.clear();
+
+    SerializedFileWriter scene;
+    AddGameObject(1, "Arena", nullptr);
+    scene.AddObject(1, *m_Written[0]);
+    scene.AddObject(2, *m_Written[0]->GetTransform());
+    std::string scenePath = m_Dir + "/level1";
+    ASSERT_TRUE(scene.WriteToFile(scenePath));
+    DestroyGameObjectHierarchy(m_Written[0]);
+
+    g_PreloadDependencies.clear();
+    g_PreloadList.clear();
+    GetPreloadServices().collectPreloadObjects = [](const std::vector<CoreString>& dependencies,
+                                                    dynamic_array<int32_t>& list) {
+        std::lock_guard<std::mutex> guard(g_PreloadLock);
+        for (const CoreString& d : dependencies)
+            g_PreloadDependencies.push_back(d.c_str());
+        g_PreloadList.assign(list.begin(), list.end());
+    };
+    ZazavScene* loaded = nullptr;
+    LoadSceneOperation* op = GetRuntimeSceneManager()->LoadScene("Assets/Arena.zazav", scenePath.c_str(),
+                                                                 sharedPath.c_str(), 1, kSceneLoadAdditive, false,
+                                                                 &loaded);
+    m_Ops.push_back(op);
+    ASSERT_TRUE(RunFrames(op, 1000));
+    GetPreloadServices().collectPreloadObjects = nullptr;
+    EXPECT_FALSE(op->HasFailed()) << op->GetErrorMessage().c_str();
+    std::lock_guard<std::mutex> guard(g_PreloadLock);
+    EXPECT_EQ(g_PreloadDependencies, std::vector<std::string>{"heroes"});
+    ASSERT_EQ(g_PreloadList.size(), 1u);
+    // The listed asset was read and integrated.
+    Object* loadedAsset = instance_id_map_detail::FindLive(g_PreloadList[0]);
+    ASSERT_NE(loadedAsset, nullptr);
+    ASSERT_TRUE(loadedAsset->Is<GameObject>());
+    EXPECT_STREQ(static_cast<GameObject*>(loadedAsset)->GetName(), "Prefab");
+    EXPECT_NE(FindLiveGameObject("Arena"), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
@@ -315,6 +316,7 @@ void SceneTest::SetUp()
     Transform::RegisterClass();
     GameManager::RegisterClass();
     BuildSettings::RegisterClass();
+    PreloadData::RegisterClass();
     RegisterObjectClass<LevelListener, Zazav::Component>("LevelListener", "", 330, false);
     RegisterObjectClass<TestRenderSettings, LevelGameManager>("RenderSettings", "", 104, false);
     RegisterObjectClass<TestTexture, NamedObject>("Texture", "", 27, false);
