@@ -21,7 +21,7 @@ uint32_t AssetBundleManager::RegisterRequest(AssetBundleRequestRecord* request)
         return 0;
     // An empty table keeps nothing alive, so the collection needs to ask only
     // once a request exists.
-    g_UnloadUnusedAssetsRootProviders.assetBundleObjectsInUse = &CollectAssetBundleObjectsInUse;
+    GetUnloadUnusedAssetsRootProviders().assetBundleObjectsInUse = &CollectAssetBundleObjectsInUse;
     ReadWriteLock::AutoWriteLock lock(m_Lock);
     // Keys wrap around; 0 means none and a key in use is skipped.
     uint32_t key = m_NextRequestKey;

@@ -409,10 +409,10 @@ void MarkObjects(CollectorState& state, const UnloadUnusedAssetsScriptingHooks* 
         if (context.managers[slot] != nullptr)
             state.MarkRootByInstanceID(context.managers[slot]->GetInstanceID());
 
-    if (g_UnloadUnusedAssetsRootProviders.assetBundleObjectsInUse != nullptr)
+    if (GetUnloadUnusedAssetsRootProviders().assetBundleObjectsInUse != nullptr)
     {
         dynamic_array<int32_t> inUse(kMemTempAlloc);
-        g_UnloadUnusedAssetsRootProviders.assetBundleObjectsInUse(inUse);
+        GetUnloadUnusedAssetsRootProviders().assetBundleObjectsInUse(inUse);
         for (int32_t id : inUse)
             state.MarkRootByInstanceID(id);
     }
@@ -469,6 +469,12 @@ void DeleteObjects(CollectorState& state, const UnloadUnusedAssetsScriptingHooks
     DestroyObjectsBatched(unused.data(), unused.size());
 }
 } // namespace
+
+UnloadUnusedAssetsRootProviders& GetUnloadUnusedAssetsRootProviders()
+{
+    static UnloadUnusedAssetsRootProviders providers;
+    return providers;
+}
 
 void CollectUnusedAssets(bool followScriptReferences)
 {

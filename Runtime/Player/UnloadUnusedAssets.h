@@ -214,7 +214,7 @@ struct UnloadUnusedAssetsRootProviders
     // The asset-bundle manager's request objects: appended sorted, no repeats.
     void (*assetBundleObjectsInUse)(dynamic_array<int32_t>& out) = nullptr;
 };
-inline UnloadUnusedAssetsRootProviders g_UnloadUnusedAssetsRootProviders;
+UnloadUnusedAssetsRootProviders& GetUnloadUnusedAssetsRootProviders();
 
 // ---------------------------------------------------------------------------
 // The collection
