@@ -40,6 +40,7 @@
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
@@ -243,6 +244,8 @@ void InitializeEngineGraphics()
     if (g_GraphicsInitialized)
         return;
     PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersionText);
+    if (GetJobQueue() == nullptr)
+        CreateJobQueue();
     BackgroundWorkers::Get().Initialize();
     g_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedGraphics.Invoke();
@@ -435,6 +438,7 @@ void PlayerCleanup()
     if (PersistentManager* pm = GetPersistentManager())
         pm->SetAbortLoading(true);
     CleanupEngine();
+    DestroyJobQueue();
     // The persistent manager's open files read through the read thread, so
     // it goes first. Requests still queued then complete as failed: shutdown
     // never waits on a read nobody will finish.

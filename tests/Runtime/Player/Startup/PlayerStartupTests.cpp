@@ -15,6 +15,7 @@
 
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/BackgroundWorkers.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Input/TimeManager.h"
@@ -308,8 +309,10 @@ TEST_F(PlayerStartupTest, BundleWorkersRunFromGraphicsStartUpToShutdown)
         CHILD_CHECK(TypeRegistry::FindTypeByName("AssetBundleManifest") != nullptr);
         CHILD_CHECK(TypeRegistry::FindTypeByName("PreloadData") != nullptr);
         CHILD_CHECK(!BackgroundWorkers::Get().IsRunning());
+        CHILD_CHECK(GetJobQueue() == nullptr);
         CHILD_CHECK(PlayerInitEngineGraphics());
         CHILD_CHECK(BackgroundWorkers::Get().IsRunning());
+        CHILD_CHECK(GetJobQueue() != nullptr);
         CHILD_CHECK(LoadFirstScene());
 
         // One frame runs what the workers left for the main thread.
@@ -336,6 +339,7 @@ TEST_F(PlayerStartupTest, BundleWorkersRunFromGraphicsStartUpToShutdown)
         AssetBundleLoadFromMemoryAsyncOperation* late = LoadAssetBundleFromMemoryAsync(junk, sizeof junk);
         PlayerCleanup();
         CHILD_CHECK(!BackgroundWorkers::Get().IsRunning());
+        CHILD_CHECK(GetJobQueue() == nullptr);
         CHILD_CHECK(late->IsDone());
         CHILD_CHECK(late->GetRefCount() == 1);
         late->Release();
