@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Strings/CoreString.h"
@@ -175,6 +176,8 @@ void PlayerObjectsTest::SetUp()
     Zazav::Component::RegisterClass();
     Transform::RegisterClass();
     Behaviour::RegisterClass();
+    GameManager::RegisterClass();
+    TagManager::RegisterClass();
     RegisterStandIns();
     RegisterBuiltinValueTypes();
     TypeRegistry::Initialize();
@@ -262,6 +265,15 @@ FakeScript* PlayerObjectsTest::MakeScript(ScriptingClass* klass, int status, boo
     s->info.scriptClass = klass;
     g_Scripts.push_back(s);
     return s;
+}
+
+TagManager* PlayerObjectsTest::UseTagManager()
+{
+    // Destroyed with the other live objects, which also empties its slot.
+    TagManager* tags =
+        static_cast<TagManager*>(Object::CreateByType(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInSlot(kManagerTagManager, tags);
+    return tags;
 }
 
 void PlayerObjectsTest::UseScripting()
