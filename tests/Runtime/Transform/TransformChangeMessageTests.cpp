@@ -115,7 +115,7 @@ TEST_F(TransformMessageTest, EveryReceiverOfASubtreeGetsOneMessageOnBothSidesOfT
         p->FlushPendingChanges();
         EXPECT_TRUE(g_TransformLog.empty()) << k.count;
         EXPECT_EQ(CheckStorage(p), "") << k.count;
-        DestroyGameObjectHierarchy(&p->GetGameObject());
+        DestroyTestHierarchy(p->GetGameObject());
     }
 }
 

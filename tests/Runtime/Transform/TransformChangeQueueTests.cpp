@@ -199,7 +199,7 @@ TEST_F(TransformQueueTest, DestroyedStoragesLeaveTheQueueFromAnyPosition)
     ASSERT_EQ(dispatch->GetQueuedStorages().size(), 5u);
     for (int i : {1, 4, 0})
     {
-        DestroyGameObjectHierarchy(&roots[size_t(i)]->GetGameObject());
+        DestroyTestHierarchy(roots[size_t(i)]->GetGameObject());
         EXPECT_EQ(CheckQueue(), "") << i;
     }
     EXPECT_EQ(Drain(), (Names{"t2", "c2", "t3", "c3"}));
@@ -208,7 +208,7 @@ TEST_F(TransformQueueTest, DestroyedStoragesLeaveTheQueueFromAnyPosition)
     Transform* keep = roots[2];
     Transform* gone = Make("gone", keep);
     Follow(keep);
-    DestroyGameObjectHierarchy(&gone->GetGameObject());
+    DestroyTestHierarchy(gone->GetGameObject());
     EXPECT_EQ(Drain(), (Names{"t2"}));
     EXPECT_EQ(CheckStorage(keep), "");
 

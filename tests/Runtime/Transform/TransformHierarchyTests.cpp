@@ -291,7 +291,7 @@ TEST_F(TransformTest, DestroyingAHierarchyCutsItOutOfItsParent)
     Make("g", c);
     g_TransformLog.clear();
     size_t before = Object::GetLiveObjectCount();
-    DestroyGameObjectHierarchy(&c->GetGameObject());
+    DestroyTestHierarchy(c->GetGameObject());
     EXPECT_EQ(Object::GetLiveObjectCount(), before - 4);
     EXPECT_EQ(r->GetChildCount(), 0);
     EXPECT_EQ(CheckStorage(r), "");
@@ -385,7 +385,7 @@ TEST_F(TransformTest, RandomOperationsAgreeWithAPlainTree)
         }
         else
         {
-            DestroyGameObjectHierarchy(&model[n].t->GetGameObject());
+            DestroyTestHierarchy(model[n].t->GetGameObject());
             detachFromModel(n);
             kill(n);
             spawn();

@@ -60,7 +60,7 @@ void TransformTest::TearDown()
             continue;
         if (Transform* t = go->GetTransform(); t != nullptr && t->GetParent() != nullptr)
             continue;
-        DestroyGameObjectHierarchy(go);
+        DestroyTestHierarchy(*go);
     }
     dynamic_array<Object*> live(kMemTempAlloc);
     live.clear();

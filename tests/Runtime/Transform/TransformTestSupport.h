@@ -13,6 +13,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/support/objects/TestHierarchy.h"
 
 extern std::vector<std::string> g_TransformLog;
 

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/ComponentRequirement.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Strings/CoreString.h"
 
 namespace
@@ -199,7 +200,7 @@ void PlayerObjectsTest::TearDown()
     {
         GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
         if (go != nullptr && (go->GetTransform() == nullptr || go->GetTransform()->GetParent() == nullptr))
-            DestroyGameObjectHierarchy(go);
+            DestroyGameObjectHierarchy(*go);
     }
     dynamic_array<Object*> live(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
