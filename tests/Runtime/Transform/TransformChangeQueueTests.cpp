@@ -158,7 +158,7 @@ TEST_F(TransformQueueTest, ShapeChangesMarkParentsAndCopiedNodesAndKeepTheQueueC
     EXPECT_EQ(std::count(dispatch->GetQueuedStorages().begin(), dispatch->GetQueuedStorages().end(), absorbed), 0);
     EXPECT_TRUE(Queued(r));
     EXPECT_TRUE(Queued(y));
-    EXPECT_EQ(CheckStorage(r), "");
+    EXPECT_EQ(CheckTransformStorage(r), "");
     Names drained = Drain();
     EXPECT_EQ(std::count(drained.begin(), drained.end(), "x"), 1);
 
@@ -210,7 +210,7 @@ TEST_F(TransformQueueTest, DestroyedStoragesLeaveTheQueueFromAnyPosition)
     Follow(keep);
     DestroyTestHierarchy(gone->GetGameObject());
     EXPECT_EQ(Drain(), (Names{"t2"}));
-    EXPECT_EQ(CheckStorage(keep), "");
+    EXPECT_EQ(CheckTransformStorage(keep), "");
 
     // The dispatch going first leaves queued storages unqueued, not dangling.
     keep->SetLocalPosition(Vector3f(3, 0, 0));
@@ -232,7 +232,7 @@ TEST_F(TransformQueueTest, RebuildingAStorageKeepsTheChangesItHoldsForTheSystem)
     HierarchyStorage* old = r->GetStorage();
     a->RebuildStorage();
     ASSERT_NE(r->GetStorage(), old);
-    EXPECT_EQ(CheckStorage(r), "");
+    EXPECT_EQ(CheckTransformStorage(r), "");
     EXPECT_EQ(CheckQueue(), "");
     EXPECT_TRUE(Queued(r));
     EXPECT_EQ(Drain(), (Names{"a"}));

@@ -1,8 +1,7 @@
 #pragma once
 
-// A fixture with game objects, transforms and the message tables, a
-// recording component for "OnTransformChanged" and the tree messages, and a
-// checker of every storage invariant against the transforms' own links.
+// A fixture with game objects, transforms and the message tables, and a
+// recording component for "OnTransformChanged" and the tree messages.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 extern std::vector<std::string> g_TransformLog;
 
@@ -35,6 +35,3 @@ protected:
     Transform* Make(const char* name, Transform* parent = nullptr, bool withListener = false);
     static Transform* T(GameObject* go) { return go->GetTransform(); }
 };
-
-// Empty when the storage of the tree of `root` agrees with its links.
-std::string CheckStorage(Transform* root);

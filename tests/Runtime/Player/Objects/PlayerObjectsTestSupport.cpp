@@ -9,6 +9,8 @@
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Strings/CoreString.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -171,21 +173,13 @@ void ClearDestroyLog()
 
 void PlayerObjectsTest::SetUp()
 {
-    InitializeObjectSystem();
-    EditorExtension::RegisterClass();
-    GameObject::RegisterClass();
-    Zazav::Component::RegisterClass();
+    BeginTestObjectWorld();
     Transform::RegisterClass();
     Behaviour::RegisterClass();
     GameManager::RegisterClass();
     TagManager::RegisterClass();
     RegisterStandIns();
-    RegisterBuiltinValueTypes();
-    TypeRegistry::Initialize();
-    MessageList::StaticInitialize();
-    GetMessageHandler().Initialize(TypeOf<Object>());
-    GetMessageHandler().ResolveCallbacks();
-    TypeRegistry::CallInitializeClass();
+    FinishTestObjectWorld();
     ComponentRequirementTables::Initialize();
     ClearDestroyLog();
 }
@@ -194,23 +188,10 @@ void PlayerObjectsTest::TearDown()
 {
     SetComponentScriptingHooks(nullptr);
     StopBatchDeleteThread();
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
-    for (int32_t id : ids)
-    {
-        GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
-        if (go != nullptr && (go->GetTransform() == nullptr || go->GetTransform()->GetParent() == nullptr))
-            DestroyGameObjectHierarchy(*go);
-    }
-    dynamic_array<Object*> live(kMemTempAlloc);
-    Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-    for (Object* o : live)
-        DestroySingleObject(o);
+    DestroyRootHierarchies(&DestroyGameObjectHierarchy);
+    DestroyAllTestObjects();
     ComponentRequirementTables::Cleanup();
-    TypeRegistry::CallCleanupClass();
-    GetMessageHandler().Cleanup();
-    MessageList::StaticDestroy();
-    CleanupObjectSystem();
+    EndTestObjectWorld();
     g_Scripts.clear();
     g_ScriptList = nullptr;
 }
