@@ -10,15 +10,6 @@
 
 namespace
 {
-// "<prefix><i>[<suffix>]", built by appending.
-std::string NameOf(const char* prefix, int i, const char* suffix = "")
-{
-    std::string s(prefix);
-    s += std::to_string(i);
-    s += suffix;
-    return s;
-}
-
 // Runs after each recorded "OnTransformChanged", with the receiving transform.
 std::function<void(Transform*)> g_OnChanged;
 

@@ -9,15 +9,6 @@
 
 namespace
 {
-// "<prefix><i>[<suffix>]", built by appending.
-std::string NameOf(const char* prefix, int i, const char* suffix = "")
-{
-    std::string s(prefix);
-    s += std::to_string(i);
-    s += suffix;
-    return s;
-}
-
 class TransformQueueTest : public TransformTest
 {
 protected:

@@ -49,6 +49,14 @@ GameObject* TransformTest::MakeGO(const char* name, bool withListener)
     return MakeTestGameObject(name, nullptr, withListener ? NewTestObject<TransformListener>() : nullptr);
 }
 
+std::string NameOf(const char* prefix, int i, const char* suffix)
+{
+    std::string s(prefix);
+    s += std::to_string(i);
+    s += suffix;
+    return s;
+}
+
 Transform* TransformTest::Make(const char* name, Transform* parent, bool withListener)
 {
     Transform* t = T(MakeGO(name, withListener));

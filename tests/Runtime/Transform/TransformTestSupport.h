@@ -17,6 +17,9 @@
 
 extern std::vector<std::string> g_TransformLog;
 
+// "<prefix><i>[<suffix>]", built by appending.
+std::string NameOf(const char* prefix, int i, const char* suffix = "");
+
 // Receives the transform messages; records "<name>:<message>[:flags]".
 class TransformListener : public Zazav::Component
 {
