@@ -128,13 +128,13 @@ void DelayedCallManager::Update(uint32_t phaseMask)
     m_NextInPass = m_Calls.end();
 }
 
-void DelayedCallManager::Cancel(int32_t objectID, DelayedCallback callback, DelayedCallMatch matches, void* matchData)
+template <class Match>
+void DelayedCallManager::CancelWhere(Match match)
 {
     for (Container::iterator it = m_Calls.begin(); it != m_Calls.end();)
     {
         Container::iterator next = std::next(it);
-        if (it->objectID == objectID && it->callback == callback &&
-            (matches == nullptr || matches(it->userData, matchData) != 0))
+        if (match(*it))
         {
             DelayedCallCleanup cleanup = it->cleanup;
             void* userData = it->userData;
@@ -146,21 +146,19 @@ void DelayedCallManager::Cancel(int32_t objectID, DelayedCallback callback, Dela
     }
 }
 
+void DelayedCallManager::Cancel(int32_t objectID, DelayedCallback callback, DelayedCallMatch matches, void* matchData)
+{
+    CancelWhere([&](const DelayedCall& call) {
+        return call.objectID == objectID && call.callback == callback &&
+               (matches == nullptr || matches(call.userData, matchData) != 0);
+    });
+}
+
 void DelayedCallManager::CancelEither(int32_t objectID, DelayedCallback a, DelayedCallback b)
 {
-    for (Container::iterator it = m_Calls.begin(); it != m_Calls.end();)
-    {
-        Container::iterator next = std::next(it);
-        if (it->objectID == objectID && (it->callback == a || it->callback == b))
-        {
-            DelayedCallCleanup cleanup = it->cleanup;
-            void* userData = it->userData;
-            Erase(it);
-            if (cleanup != nullptr)
-                cleanup(userData);
-        }
-        it = next;
-    }
+    CancelWhere([&](const DelayedCall& call) {
+        return call.objectID == objectID && (call.callback == a || call.callback == b);
+    });
 }
 
 bool DelayedCallManager::Has(int32_t objectID, DelayedCallback callback, DelayedCallMatch matches,

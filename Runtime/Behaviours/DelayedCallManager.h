@@ -73,6 +73,10 @@ public:
 
 private:
     void Erase(Container::iterator it);
+    // Erases every call `match` accepts, running each one's clean-up after
+    // it left the container.
+    template <class Match>
+    void CancelWhere(Match match);
 
     Container m_Calls;
     Container::iterator m_NextInPass;

@@ -61,6 +61,10 @@ struct ComponentScriptingHooks
     void (*bindScript)(Zazav::Component* component, Object* script, ScriptingClass* klass);
     // The script component's own "being destroyed" flag.
     bool (*isBeingDestroyed)(const Zazav::Component* component);
+    // The runtime's System.NullReferenceException and ZazavEngine.ZazavException;
+    // they do not return. Without them the queries log the message as an error.
+    void (*raiseNullReference)(const char* message);
+    void (*raiseZazavException)(const char* message);
 };
 
 void SetComponentScriptingHooks(const ComponentScriptingHooks* hooks);

@@ -19,6 +19,6 @@ enum : int
 bool DestroyObjectChecked(Object* object, bool force);
 // False (and logged) for objects that carry hide flag 64.
 bool CheckDestroyAllowed(Object* object);
-// Takes the game object reference: the pointer form is the transform
-// module's simpler stand-in.
+// The game object with its components and descendants, through batched
+// deletion.
 void DestroyGameObjectHierarchy(GameObject& gameObject);

@@ -5,6 +5,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Player/ComponentScripting.h"
 #include "Runtime/Strings/StringUtilities.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-const TagQueryHooks* g_TagHooks = nullptr;
-
 int32_t RaiseAndFail(void (*raise)(const char*), const char* message)
 {
     if (raise != nullptr)
@@ -49,11 +48,6 @@ const char* ScriptingName(ScriptingClass* klass, bool withNamespace, std::string
     return h->className(klass);
 }
 } // namespace
-
-void SetTagQueryHooks(const TagQueryHooks* hooks)
-{
-    g_TagHooks = hooks;
-}
 
 void BroadcastMessageToActiveGameObjects(const MessageRecord& message, MessageData& data)
 {
@@ -100,15 +94,15 @@ Zazav::Component* FindMainCamera()
 
 int32_t TagNumberFromName(const char* name)
 {
+    const ComponentScriptingHooks* h = GetComponentScriptingHooks();
     if (name == nullptr)
-        return RaiseAndFail(g_TagHooks != nullptr ? g_TagHooks->raiseNullReference : nullptr,
-                            "Tag: tag name is null.");
-    int32_t tag = g_TagHooks != nullptr && g_TagHooks->tagNumberForName != nullptr ? g_TagHooks->tagNumberForName(name)
-                                                                                   : -1;
+        return RaiseAndFail(h != nullptr ? h->raiseNullReference : nullptr, "Tag: tag name is null.");
+    const TagManager* tags = GetTagManagerIfExists();
+    int32_t tag = tags != nullptr ? tags->TagNameToID(name) : -1;
     if (tag == -1)
     {
         std::string message = FormatString("Tag: %s is not defined.", name);
-        return RaiseAndFail(g_TagHooks != nullptr ? g_TagHooks->raiseZazavException : nullptr, message.c_str());
+        return RaiseAndFail(h != nullptr ? h->raiseZazavException : nullptr, message.c_str());
     }
     return tag;
 }

@@ -26,22 +26,14 @@ enum : int
     kMainCameraTag = 5,
 };
 
-// The tag table (the tag manager, manager slot 2) and the script runtime's
-// exceptions, installed by the modules that own them. The raisers do not
-// return; without them the message is logged as an error and -1 answered.
-struct TagQueryHooks
-{
-    int32_t (*tagNumberForName)(const char* name); // -1 when not defined
-    void (*raiseNullReference)(const char* message);
-    void (*raiseZazavException)(const char* message);
-};
-void SetTagQueryHooks(const TagQueryHooks* hooks);
-
 void BroadcastMessageToActiveGameObjects(const MessageRecord& message, MessageData& data);
 GameObject* FindGameObjectWithTagNumber(int tag);
 // The "Camera" component of the first main-camera-tagged game object whose
 // camera is enabled.
 Zazav::Component* FindMainCamera();
+// The name's number in the tag manager (manager slot 2). A null or unknown
+// name raises the scripting layer's exception; without one installed the
+// message is logged as an error and -1 answered.
 int32_t TagNumberFromName(const char* name);
 
 // `script` is a script asset (for MonoBehaviour) or null.

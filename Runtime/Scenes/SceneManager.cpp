@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Scenes/LoadSceneOperation.h"
 #include "Runtime/Scenes/PreloadManager.h"
@@ -79,7 +80,7 @@ void DestroyObjectChecked(Object* object)
     if (object == nullptr)
         return;
     if (object->Is<GameObject>())
-        DestroyGameObjectHierarchy(static_cast<GameObject*>(object));
+        DestroyGameObjectHierarchy(*static_cast<GameObject*>(object));
     else
         DestroySingleObject(object);
 }
@@ -543,7 +544,7 @@ void UnloadPreviousScenes()
                 if (pass == 0 || !doomed(root->GetGameObjectPtr()))
                     continue;
             }
-            DestroyGameObjectHierarchy(go);
+            DestroyGameObjectHierarchy(*go);
         }
     if (g_SceneManager != nullptr)
         g_SceneManager->UnloadAllScenes();

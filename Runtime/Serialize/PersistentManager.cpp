@@ -309,6 +309,17 @@ void PersistentManager::ReleaseStream(StreamEntry& stream, bool releaseDestroyed
     }
 }
 
+StreamEntry* PersistentManager::FindReadableStream(int32_t id, int32_t& fileIndex, int64_t& localID)
+{
+    if (!InstanceIDToIdentifier(id, fileIndex, localID))
+        return nullptr;
+    StreamEntry* stream = GetStream(fileIndex);
+    if (stream == nullptr || stream->file == nullptr || !stream->file->HasObject(localID) ||
+        IsDestroyed(*stream, localID))
+        return nullptr;
+    return stream;
+}
+
 StreamEntry* PersistentManager::GetStream(int index)
 {
     Mutex::AutoLock lock(m_LoadMutex);
@@ -545,11 +556,8 @@ Object* PersistentManager::ReadObject(int32_t id)
     }
     int32_t fileIndex;
     int64_t localID;
-    if (!InstanceIDToIdentifier(id, fileIndex, localID))
-        return nullptr;
-    StreamEntry* stream = GetStream(fileIndex);
-    if (stream == nullptr || stream->file == nullptr || !stream->file->HasObject(localID) ||
-        IsDestroyed(*stream, localID))
+    StreamEntry* stream = FindReadableStream(id, fileIndex, localID);
+    if (stream == nullptr)
         return nullptr;
     SerializedFile& file = *stream->file;
     LoadingEntry* entry = FindOrProduceLoadingEntry(file, fileIndex, localID, id, true);
@@ -610,11 +618,8 @@ Object* PersistentManager::ObjectForIDWithoutReading(int32_t id)
     }
     int32_t fileIndex;
     int64_t localID;
-    if (!InstanceIDToIdentifier(id, fileIndex, localID))
-        return nullptr;
-    StreamEntry* stream = GetStream(fileIndex);
-    if (stream == nullptr || stream->file == nullptr || !stream->file->HasObject(localID) ||
-        IsDestroyed(*stream, localID))
+    StreamEntry* stream = FindReadableStream(id, fileIndex, localID);
+    if (stream == nullptr)
         return nullptr;
     LoadingEntry* entry = FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, false);
     return entry != nullptr ? entry->object : nullptr;
@@ -689,11 +694,8 @@ void PersistentManager::LoadObjects(const int32_t* ids, size_t count, LoadProgre
             progress->Step();
         int32_t fileIndex;
         int64_t localID;
-        if (id == 0 || !InstanceIDToIdentifier(id, fileIndex, localID))
-            continue;
-        StreamEntry* stream = GetStream(fileIndex);
-        if (stream == nullptr || stream->file == nullptr || !stream->file->HasObject(localID) ||
-            IsDestroyed(*stream, localID))
+        StreamEntry* stream = id != 0 ? FindReadableStream(id, fileIndex, localID) : nullptr;
+        if (stream == nullptr)
             continue;
         LoadingEntry* entry = FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, true);
         if (entry == nullptr)

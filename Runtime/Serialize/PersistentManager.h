@@ -149,6 +149,9 @@ protected:
 private:
     typedef std::pair<int32_t, int64_t> Identifier;
     bool IsDestroyed(const StreamEntry& stream, int64_t localID) const;
+    // The open stream that holds the object `id` names, when the object is
+    // there and not destroyed; else null.
+    StreamEntry* FindReadableStream(int32_t id, int32_t& fileIndex, int64_t& localID);
     void RecordFileIndexes(int index, StreamEntry& stream);
     Object* ReadObject(int32_t id);
     LoadingEntry* FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,

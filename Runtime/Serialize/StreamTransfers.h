@@ -17,7 +17,8 @@
 
 struct ResourceImageTable;
 
-// The reading backends share everything but the scalar read.
+// The reading backends share everything; Derived::kSwaps (a compile-time
+// constant) says whether multi-byte values are reversed.
 template <class Derived>
 class StreamReadTransferCommon : public TransferBase
 {
@@ -45,7 +46,7 @@ public:
     {
         typedef SerializeTraits<T> Traits;
         if constexpr (Traits::kKind == kSerializeScalar)
-            Self().ReadValue(data);
+            ReadValue(data);
         else if constexpr (Traits::kKind == kSerializeString)
             ReadString(data);
         else if constexpr (Traits::kKind == kSerializeArray)
@@ -57,7 +58,7 @@ public:
         else if constexpr (Traits::kKind == kSerializeScalarProxy)
         {
             typename Traits::proxy_type stored{};
-            Self().ReadValue(stored);
+            ReadValue(stored);
             Traits::FromProxy(data, stored);
         }
         else
@@ -75,10 +76,9 @@ public:
             if (count > 0)
             {
                 m_Cache.Read(&data[0], size_t(count) * sizeof(Element));
-                if constexpr (sizeof(Element) > 1)
-                    if (Self().kSwaps)
-                        for (int32_t i = 0; i < count; ++i)
-                            SwapEndianBytes(data[size_t(i)]);
+                if constexpr (sizeof(Element) > 1 && Derived::kSwaps)
+                    for (int32_t i = 0; i < count; ++i)
+                        SwapEndianBytes(data[size_t(i)]);
             }
         }
         else
@@ -106,6 +106,21 @@ public:
         m_Cache.Align4();
     }
 
+    // A scalar at the cursor.
+    template <class T>
+    void ReadValue(T& value)
+    {
+        m_Cache.Read(value);
+        if constexpr (Derived::kSwaps)
+            SwapEndianBytes(value);
+    }
+    void ReadValue(bool& value)
+    {
+        uint8_t b;
+        m_Cache.ReadByte(b);
+        std::memcpy(&value, &b, 1); // a stored 2 stays 2, as in the stream
+    }
+
     void ReadDirect(void* destination, size_t size) { m_Cache.Read(destination, size); }
     void ReadRaw(void* destination, size_t size) { m_Cache.Read(destination, size); }
 
@@ -117,7 +132,7 @@ protected:
     int32_t ReadCount()
     {
         int32_t count = 0;
-        Self().ReadValue(count);
+        ReadValue(count);
         if (count < 0 || uint64_t(count) > m_Cache.RemainingBytes())
         {
             m_Cache.ReportCorrupted();
@@ -147,8 +162,8 @@ protected:
     {
         int32_t fileID = 0;
         int64_t pathID = 0;
-        Self().ReadValue(fileID);
-        Self().ReadValue(pathID);
+        ReadValue(fileID);
+        ReadValue(pathID);
         int32_t instanceID = fileID;
         if (NeedsInstanceIDRemapping())
         {
@@ -179,21 +194,8 @@ class StreamReadTransfer : public StreamReadTransferCommon<StreamReadTransfer>
 {
 public:
     static constexpr bool kSwaps = false;
-    explicit StreamReadTransfer(uint32_t flags = 0, MemLabelIdentifier label = kMemDefault)
-        : StreamReadTransferCommon(flags, label)
-    {
-    }
-    template <class T>
-    void ReadValue(T& value)
-    {
-        m_Cache.Read(value);
-    }
-    void ReadValue(bool& value)
-    {
-        uint8_t b;
-        m_Cache.ReadByte(b);
-        std::memcpy(&value, &b, 1); // a stored 2 stays 2, as in the stream
-    }
+    using StreamReadTransferCommon::StreamReadTransferCommon;
+
     // The resource images of the file being read (null outside serialized files).
     void SetResourceImages(const ResourceImageTable* images) { m_ResourceImages = images; }
     const ResourceImageTable* GetResourceImages() const { return m_ResourceImages; }
@@ -206,27 +208,13 @@ class SwappedStreamReadTransfer : public StreamReadTransferCommon<SwappedStreamR
 {
 public:
     static constexpr bool kSwaps = true;
-    explicit SwappedStreamReadTransfer(uint32_t flags = 0, MemLabelIdentifier label = kMemDefault)
-        : StreamReadTransferCommon(flags, label)
-    {
-    }
-    template <class T>
-    void ReadValue(T& value)
-    {
-        ReadSwapped(value);
-    }
+    using StreamReadTransferCommon::StreamReadTransferCommon;
+
     // Reads at the cursor and reverses all the bytes.
     template <class T>
     void ReadSwapped(T& value)
     {
-        m_Cache.Read(value);
-        SwapEndianBytes(value);
-    }
-    void ReadValue(bool& value)
-    {
-        uint8_t b;
-        m_Cache.ReadByte(b);
-        std::memcpy(&value, &b, 1);
+        ReadValue(value);
     }
 };
 

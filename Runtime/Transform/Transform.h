@@ -235,8 +235,3 @@ void WorldPoseToParentSpace(const HierarchyStorage* storage, int32_t parentNode,
 // Sets a world pose without messages or queueing; true when anything changed.
 bool SetWorldPose(HierarchyStorage* storage, int32_t node, const Vector3f& position, const Quaternionf& rotation,
                   const Matrix3x3f& worldScale);
-
-// Destroys a game object with its whole hierarchy: deactivation, the
-// destruction notice, removal from the parent, then every component and game
-// object of the subtree. Stands in for the player's destruction rules.
-void DestroyGameObjectHierarchy(GameObject* gameObject);

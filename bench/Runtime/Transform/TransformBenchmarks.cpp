@@ -15,6 +15,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/support/objects/TestHierarchy.h"
 
 namespace
 {
@@ -79,7 +80,7 @@ struct World
                 continue;
             Transform* t = go->GetTransform();
             if (t == nullptr || t->GetParent() == nullptr)
-                DestroyGameObjectHierarchy(go);
+                DestroyTestHierarchy(*go);
         }
         dynamic_array<Object*> live(kMemTempAlloc);
         Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);

@@ -10,6 +10,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "platform/clock/Clock.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -49,43 +50,27 @@ class BehaviourTest : public testing::Test
 protected:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        EditorExtension::RegisterClass();
-        GameObject::RegisterClass();
-        Zazav::Component::RegisterClass();
+        BeginTestObjectWorld();
         Behaviour::RegisterClass();
         RegisterObjectClass<TestBehaviour, Behaviour>("TestBehaviour", "", 330, false);
-        RegisterBuiltinValueTypes();
-        TypeRegistry::Initialize();
-        MessageList::StaticInitialize();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        GetMessageHandler().ResolveCallbacks();
-        TypeRegistry::CallInitializeClass();
+        FinishTestObjectWorld();
         g_Calls.clear();
     }
     void TearDown() override
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
-        TypeRegistry::CallCleanupClass();
-        GetMessageHandler().Cleanup();
-        MessageList::StaticDestroy();
-        CleanupObjectSystem();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
     }
     GameObject* MakeGO(bool active = true)
     {
-        GameObject* go = static_cast<GameObject*>(
-            Object::CreateByType(TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject* go = NewTestObject<GameObject>();
         if (active)
             go->Activate();
         return go;
     }
     TestBehaviour* Add(GameObject* go, const char* name, int order = 0)
     {
-        TestBehaviour* b = static_cast<TestBehaviour*>(
-            Object::CreateByType(TypeOf<TestBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+        TestBehaviour* b = NewTestObject<TestBehaviour>();
         b->name = name;
         b->order = order;
         go->AddComponentInternal(b);

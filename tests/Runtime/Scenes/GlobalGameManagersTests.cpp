@@ -27,6 +27,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "tests/Runtime/Objects/Managers/RecordingTransfer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 // Names of the asset objects in the order their data was read.
@@ -69,11 +70,6 @@ public:
 };
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
 
-template <class T> T* Make()
-{
-    return static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-}
-
 class GlobalGameManagersTest : public testing::Test
 {
 protected:
@@ -97,10 +93,7 @@ protected:
     }
     void TearDown() override
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
+        DestroyAllTestObjects();
         ClearManagerContext();
         SetResourceManagerHooks(nullptr);
         DestroyPersistentManager();
@@ -113,7 +106,7 @@ protected:
     // would not load).
     static BuildSettings* MakeBuildSettings()
     {
-        BuildSettings* build = Make<BuildSettings>();
+        BuildSettings* build = NewTestObject<BuildSettings>();
         FieldNode root =
             FieldNode::Struct("Base", "BuildSettings",
                               {FieldNode::StringVector("scenes", {"Assets/Main.zazav", "Assets/Arena.zazav"}),
@@ -131,19 +124,19 @@ protected:
                               const SerializedFileWriterOptions& options = SerializedFileWriterOptions())
     {
         SerializedFileWriter w(options);
-        PlayerSettings* player = Make<PlayerSettings>();
+        PlayerSettings* player = NewTestObject<PlayerSettings>();
         player->companyName = "Zazav Games";
         player->defaultScreenWidthWeb = 777;
-        InputManager* input = Make<InputManager>();
+        InputManager* input = NewTestObject<InputManager>();
         input->GetAxes().resize(2);
         input->GetAxes()[1].SetName("Thrust");
-        TagManager* tags = Make<TagManager>();
+        TagManager* tags = NewTestObject<TagManager>();
         tags->RegisterTag(20000, "Enemy");
-        TimeManager* time = Make<TimeManager>();
+        TimeManager* time = NewTestObject<TimeManager>();
         time->SetFixedDeltaTime(0.0125f);
         BuildSettings* build = MakeBuildSettings();
-        ResourceManager* resources = Make<ResourceManager>();
-        RuntimeInitializeOnLoadManager* init = Make<RuntimeInitializeOnLoadManager>();
+        ResourceManager* resources = NewTestObject<ResourceManager>();
+        RuntimeInitializeOnLoadManager* init = NewTestObject<RuntimeInitializeOnLoadManager>();
         init->m_AssemblyNames = {"Game.dll"};
         w.AddObject(kManagerPlayerSettings + 1, swapClasses ? static_cast<Object&>(*build) : *player);
         w.AddObject(kManagerInputManager + 1, *input);
@@ -190,8 +183,8 @@ TEST_F(GlobalGameManagersTest, ManagersLoadIntoTheirSlots)
 
     // With graphics: the tag manager, then the asset file's preload list.
     SerializedFileWriter assets;
-    PreloadData* preload = Make<PreloadData>();
-    Texture* texture = Make<Texture>();
+    PreloadData* preload = NewTestObject<PreloadData>();
+    Texture* texture = NewTestObject<Texture>();
     texture->SetName("first");
     preload->m_Assets.push_back(PPtr<Object>(texture));
     preload->m_Dependencies.resize(1);
@@ -251,7 +244,7 @@ TEST_F(GlobalGameManagersTest, OldFieldNameReadsThroughTheConvertingReader)
 {
     SerializedFileWriterOptions options;
     options.bigEndian = true;
-    PlayerSettings* player = Make<PlayerSettings>();
+    PlayerSettings* player = NewTestObject<PlayerSettings>();
     player->bundleIdentifier = "com.zazav.old";
     player->productName = "Arena";
     dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -267,9 +260,9 @@ TEST_F(GlobalGameManagersTest, OldFieldNameReadsThroughTheConvertingReader)
     std::string path = dir + "/old";
     SerializedFileWriter w(options);
     w.AddRawObject(kManagerPlayerSettings + 1, 129, data, &tree);
-    InputManager* input = Make<InputManager>();
+    InputManager* input = NewTestObject<InputManager>();
     BuildSettings* build = MakeBuildSettings();
-    RuntimeInitializeOnLoadManager* init = Make<RuntimeInitializeOnLoadManager>();
+    RuntimeInitializeOnLoadManager* init = NewTestObject<RuntimeInitializeOnLoadManager>();
     w.AddObject(kManagerInputManager + 1, *input);
     w.AddObject(kManagerBuildSettings + 1, *build);
     w.AddObject(kManagerRuntimeInitializeOnLoadManager + 1, *init);
@@ -293,12 +286,12 @@ TEST_F(GlobalGameManagersTest, ResourcePathLoadsThroughThePersistentManager)
 {
     InstallResourceManagerPersistenceHooks();
     SerializedFileWriter w;
-    ResourceManager* resources = Make<ResourceManager>();
-    Texture* logo = Make<Texture>();
+    ResourceManager* resources = NewTestObject<ResourceManager>();
+    Texture* logo = NewTestObject<Texture>();
     logo->SetName("logo");
-    Texture* detail = Make<Texture>();
+    Texture* detail = NewTestObject<Texture>();
     detail->SetName("detail");
-    MonoScript* script = Make<MonoScript>();
+    MonoScript* script = NewTestObject<MonoScript>();
     script->SetName("script");
     resources->AddResource("textures/logo", logo->GetInstanceID());
     const int32_t deps[] = {detail->GetInstanceID(), script->GetInstanceID()};
@@ -312,7 +305,7 @@ TEST_F(GlobalGameManagersTest, ResourcePathLoadsThroughThePersistentManager)
     for (Object* o : std::initializer_list<Object*>{resources, logo, detail, script})
         DestroySingleObject(o);
     SerializedFileWriter assets;
-    PreloadData* preload = Make<PreloadData>();
+    PreloadData* preload = NewTestObject<PreloadData>();
     assets.AddObject(1, *preload);
     std::string assetPath = dir + "/globalgamemanagers.assets";
     ASSERT_TRUE(assets.WriteToFile(assetPath));
@@ -356,9 +349,9 @@ TEST_F(GlobalGameManagersTest, FuzzSeeds)
                 o.bigEndian = big;
                 o.typeTrees = trees;
                 SerializedFileWriter w(o);
-                TagManager* tags = Make<TagManager>();
+                TagManager* tags = NewTestObject<TagManager>();
                 tags->RegisterTag(20000, "Enemy");
-                PreloadData* preload = Make<PreloadData>();
+                PreloadData* preload = NewTestObject<PreloadData>();
                 preload->m_Assets.push_back(PPtr<Object>(tags));
                 preload->SetName("seed");
                 w.AddObject(1, *preload);

@@ -10,15 +10,6 @@
 
 namespace
 {
-// "<prefix><i>[<suffix>]", built by appending.
-std::string NameOf(const char* prefix, int i, const char* suffix = "")
-{
-    std::string s(prefix);
-    s += std::to_string(i);
-    s += suffix;
-    return s;
-}
-
 // Runs after each recorded "OnTransformChanged", with the receiving transform.
 std::function<void(Transform*)> g_OnChanged;
 
@@ -114,8 +105,8 @@ TEST_F(TransformMessageTest, EveryReceiverOfASubtreeGetsOneMessageOnBothSidesOfT
         g_TransformLog.clear();
         p->FlushPendingChanges();
         EXPECT_TRUE(g_TransformLog.empty()) << k.count;
-        EXPECT_EQ(CheckStorage(p), "") << k.count;
-        DestroyGameObjectHierarchy(&p->GetGameObject());
+        EXPECT_EQ(CheckTransformStorage(p), "") << k.count;
+        DestroyTestHierarchy(p->GetGameObject());
     }
 }
 
@@ -131,7 +122,7 @@ TEST_F(TransformMessageTest, ParentChangesOfLargeSubtreesCarryTheirFlagsToEveryN
     EXPECT_EQ(g_TransformLog[0], "c0:OnTransformChanged:4b");
     for (size_t i = 1; i < chain.size(); ++i)
         EXPECT_EQ(g_TransformLog[i], NameOf("c", int(i), ":OnTransformChanged:5b")) << i;
-    EXPECT_EQ(CheckStorage(other), "");
+    EXPECT_EQ(CheckTransformStorage(other), "");
 }
 
 TEST_F(TransformMessageTest, FlushingALargeSubtreeSendsOnePassPerPendingRun)
@@ -201,9 +192,9 @@ TEST_F(TransformMessageTest, ReceiversMayChangeTransformsWhileALargeListIsSent)
         }
     }
     EXPECT_EQ(g_TransformLog, expected);
-    EXPECT_EQ(CheckStorage(a[0]), "");
-    EXPECT_EQ(CheckStorage(a[180]), "");
-    EXPECT_EQ(CheckStorage(b[0]), "");
+    EXPECT_EQ(CheckTransformStorage(a[0]), "");
+    EXPECT_EQ(CheckTransformStorage(a[180]), "");
+    EXPECT_EQ(CheckTransformStorage(b[0]), "");
     EXPECT_EQ(a[180]->GetStorage()->capacity, 20u);
     EXPECT_EQ(a[0]->GetStorage()->subtreeSize[0], 180u);
 }

@@ -9,15 +9,6 @@
 
 namespace
 {
-// "<prefix><i>[<suffix>]", built by appending.
-std::string NameOf(const char* prefix, int i, const char* suffix = "")
-{
-    std::string s(prefix);
-    s += std::to_string(i);
-    s += suffix;
-    return s;
-}
-
 class TransformQueueTest : public TransformTest
 {
 protected:
@@ -158,7 +149,7 @@ TEST_F(TransformQueueTest, ShapeChangesMarkParentsAndCopiedNodesAndKeepTheQueueC
     EXPECT_EQ(std::count(dispatch->GetQueuedStorages().begin(), dispatch->GetQueuedStorages().end(), absorbed), 0);
     EXPECT_TRUE(Queued(r));
     EXPECT_TRUE(Queued(y));
-    EXPECT_EQ(CheckStorage(r), "");
+    EXPECT_EQ(CheckTransformStorage(r), "");
     Names drained = Drain();
     EXPECT_EQ(std::count(drained.begin(), drained.end(), "x"), 1);
 
@@ -199,7 +190,7 @@ TEST_F(TransformQueueTest, DestroyedStoragesLeaveTheQueueFromAnyPosition)
     ASSERT_EQ(dispatch->GetQueuedStorages().size(), 5u);
     for (int i : {1, 4, 0})
     {
-        DestroyGameObjectHierarchy(&roots[size_t(i)]->GetGameObject());
+        DestroyTestHierarchy(roots[size_t(i)]->GetGameObject());
         EXPECT_EQ(CheckQueue(), "") << i;
     }
     EXPECT_EQ(Drain(), (Names{"t2", "c2", "t3", "c3"}));
@@ -208,9 +199,9 @@ TEST_F(TransformQueueTest, DestroyedStoragesLeaveTheQueueFromAnyPosition)
     Transform* keep = roots[2];
     Transform* gone = Make("gone", keep);
     Follow(keep);
-    DestroyGameObjectHierarchy(&gone->GetGameObject());
+    DestroyTestHierarchy(gone->GetGameObject());
     EXPECT_EQ(Drain(), (Names{"t2"}));
-    EXPECT_EQ(CheckStorage(keep), "");
+    EXPECT_EQ(CheckTransformStorage(keep), "");
 
     // The dispatch going first leaves queued storages unqueued, not dangling.
     keep->SetLocalPosition(Vector3f(3, 0, 0));
@@ -232,7 +223,7 @@ TEST_F(TransformQueueTest, RebuildingAStorageKeepsTheChangesItHoldsForTheSystem)
     HierarchyStorage* old = r->GetStorage();
     a->RebuildStorage();
     ASSERT_NE(r->GetStorage(), old);
-    EXPECT_EQ(CheckStorage(r), "");
+    EXPECT_EQ(CheckTransformStorage(r), "");
     EXPECT_EQ(CheckQueue(), "");
     EXPECT_TRUE(Queued(r));
     EXPECT_EQ(Drain(), (Names{"a"}));

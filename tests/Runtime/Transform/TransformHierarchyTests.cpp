@@ -60,7 +60,7 @@ TEST_F(TransformTest, SetParentRefusesCyclesAndIgnoresTheCurrentParent)
     EXPECT_FALSE(a->SetParent(a));
     EXPECT_EQ(a->GetParent(), nullptr);
     EXPECT_TRUE(g_TransformLog.empty());
-    EXPECT_EQ(CheckStorage(a), "");
+    EXPECT_EQ(CheckTransformStorage(a), "");
     EXPECT_EQ(c->GetDepth(), 2);
     EXPECT_TRUE(c->IsChildOf(a));
     EXPECT_FALSE(a->IsChildOf(c));
@@ -81,14 +81,14 @@ TEST_F(TransformTest, ReparentingMovesNodesBetweenStoragesAndSendsTheTreeMessage
     ASSERT_TRUE(x->SetParent(a2, 0));
     EXPECT_EQ(a->GetStorage(), sa);
     EXPECT_EQ(StorageOrder(a), (std::vector<std::string>{"a", "a1", "a2", "x"}));
-    EXPECT_EQ(CheckStorage(a), "");
+    EXPECT_EQ(CheckTransformStorage(a), "");
 
     // Into another tree: nodes move, the old ones go back to the free list.
     g_TransformLog.clear();
     ASSERT_TRUE(a2->SetParent(b, 0));
     EXPECT_EQ(x->GetStorage(), b->GetStorage());
-    EXPECT_EQ(CheckStorage(a), "");
-    EXPECT_EQ(CheckStorage(b), "");
+    EXPECT_EQ(CheckTransformStorage(a), "");
+    EXPECT_EQ(CheckTransformStorage(b), "");
     EXPECT_EQ(ChildNames(b), (std::vector<std::string>{"a2"}));
     EXPECT_EQ(g_TransformLog,
               (std::vector<std::string>{"a2:OnBeforeTransformParentChanged", "x:OnBeforeTransformParentChanged",
@@ -99,17 +99,17 @@ TEST_F(TransformTest, ReparentingMovesNodesBetweenStoragesAndSendsTheTreeMessage
     // Detached: a storage of exactly the subtree's size.
     ASSERT_TRUE(a2->SetParent(nullptr, 0));
     EXPECT_EQ(a2->GetStorage()->capacity, 2u);
-    EXPECT_EQ(CheckStorage(a2), "");
-    EXPECT_EQ(CheckStorage(b), "");
+    EXPECT_EQ(CheckTransformStorage(a2), "");
+    EXPECT_EQ(CheckTransformStorage(b), "");
 
     // A root attached under another tree: its storage is absorbed, and it
     // becomes the last child after the parent's previous last descendant.
     ASSERT_TRUE(a2->SetParent(a, 0));
     EXPECT_EQ(StorageOrder(a), (std::vector<std::string>{"a", "a1", "a2", "x"}));
-    EXPECT_EQ(CheckStorage(a), "");
+    EXPECT_EQ(CheckTransformStorage(a), "");
     ASSERT_TRUE(b->SetParent(a1, 0));
     EXPECT_EQ(StorageOrder(a), (std::vector<std::string>{"a", "a1", "b", "a2", "x"}));
-    EXPECT_EQ(CheckStorage(a), "");
+    EXPECT_EQ(CheckTransformStorage(a), "");
     EXPECT_GE(a->GetStorage()->capacity, 5u);
 }
 
@@ -160,7 +160,7 @@ TEST_F(TransformTest, SiblingIndicesClampAndTheStorageFollows)
     {
         k.who->SetSiblingIndex(k.index);
         EXPECT_EQ(ChildNames(r), k.order) << k.index;
-        EXPECT_EQ(CheckStorage(r), "") << k.index;
+        EXPECT_EQ(CheckTransformStorage(r), "") << k.index;
     }
     EXPECT_EQ(StorageOrder(r), (std::vector<std::string>{"r", "c", "b", "b1", "a"}));
     EXPECT_EQ(b->GetSiblingIndex(), 1);
@@ -268,7 +268,7 @@ TEST_F(TransformTest, ConsistencyRepairsChildListsAndStoredValues)
     EXPECT_EQ(a->m_LocalRotation, Quaternionf(0, 0, 0, 1));
     EXPECT_EQ(a->m_LocalScale.x, 0.0f);
     a->RebuildStorage();
-    EXPECT_EQ(CheckStorage(a), "");
+    EXPECT_EQ(CheckTransformStorage(a), "");
 }
 
 TEST_F(TransformTest, RemovalForDestroyWithoutStorageUpdateLeavesNoNodesInASurvivingParent)
@@ -279,7 +279,7 @@ TEST_F(TransformTest, RemovalForDestroyWithoutStorageUpdateLeavesNoNodesInASurvi
     Transform* d = Make("d", r);
     c->GetGameObject().WillDestroy();
     c->RemoveFromParentForDestroy(false);
-    EXPECT_EQ(CheckStorage(r), "");
+    EXPECT_EQ(CheckTransformStorage(r), "");
     EXPECT_EQ(StorageOrder(r), (std::vector<std::string>{"r", "d"}));
     (void)d;
 }
@@ -291,10 +291,10 @@ TEST_F(TransformTest, DestroyingAHierarchyCutsItOutOfItsParent)
     Make("g", c);
     g_TransformLog.clear();
     size_t before = Object::GetLiveObjectCount();
-    DestroyGameObjectHierarchy(&c->GetGameObject());
+    DestroyTestHierarchy(c->GetGameObject());
     EXPECT_EQ(Object::GetLiveObjectCount(), before - 4);
     EXPECT_EQ(r->GetChildCount(), 0);
-    EXPECT_EQ(CheckStorage(r), "");
+    EXPECT_EQ(CheckTransformStorage(r), "");
     EXPECT_EQ(g_TransformLog, (std::vector<std::string>{"r:OnTransformChildrenChanged"}));
 }
 
@@ -385,7 +385,7 @@ TEST_F(TransformTest, RandomOperationsAgreeWithAPlainTree)
         }
         else
         {
-            DestroyGameObjectHierarchy(&model[n].t->GetGameObject());
+            DestroyTestHierarchy(model[n].t->GetGameObject());
             detachFromModel(n);
             kill(n);
             spawn();
@@ -404,7 +404,7 @@ TEST_F(TransformTest, RandomOperationsAgreeWithAPlainTree)
             ASSERT_EQ(t->GetGameObject().IsInActiveList(), activeInHierarchy(int(i))) << step;
             if (model[i].parent == -1)
             {
-                ASSERT_EQ(CheckStorage(t), "") << step;
+                ASSERT_EQ(CheckTransformStorage(t), "") << step;
             }
         }
     }

@@ -165,5 +165,5 @@ TEST_F(TransformTest, WorldPositionOfADeepLeafFollowsTheRoot)
     EXPECT_TRUE(Near(t->GetPosition(), Vector3f(64, 0, 0)));
     root->SetLocalPosition(Vector3f(0, 5, 0));
     EXPECT_TRUE(Near(t->GetPosition(), Vector3f(64, 5, 0)));
-    EXPECT_EQ(CheckStorage(root), "");
+    EXPECT_EQ(CheckTransformStorage(root), "");
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// A fixture with game objects, transforms and the message tables, a
-// recording component for "OnTransformChanged" and the tree messages, and a
-// checker of every storage invariant against the transforms' own links.
+// A fixture with game objects, transforms and the message tables, and a
+// recording component for "OnTransformChanged" and the tree messages.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,13 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 extern std::vector<std::string> g_TransformLog;
+
+// "<prefix><i>[<suffix>]", built by appending.
+std::string NameOf(const char* prefix, int i, const char* suffix = "");
 
 // Receives the transform messages; records "<name>:<message>[:flags]".
 class TransformListener : public Zazav::Component
@@ -34,6 +38,3 @@ protected:
     Transform* Make(const char* name, Transform* parent = nullptr, bool withListener = false);
     static Transform* T(GameObject* go) { return go->GetTransform(); }
 };
-
-// Empty when the storage of the tree of `root` agrees with its links.
-std::string CheckStorage(Transform* root);

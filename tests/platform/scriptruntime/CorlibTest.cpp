@@ -13,26 +13,11 @@ using namespace script;
 using fixture::ClassNameOf;
 using fixture::MessageOf;
 using fixture::Node;
+using fixture::Raised;
 using fixture::RuntimeTest;
+using fixture::Utf8;
 
 namespace {
-
-std::string Utf8(String* s) {
-    char* text = StringToCString(s);
-    std::string out = text ? text : "<null>";
-    std::free(text);
-    return out;
-}
-
-template <class F>
-Object* Raised(F&& f) {
-    try {
-        f();
-    } catch (const ManagedException& e) {
-        return e.object;
-    }
-    return nullptr;
-}
 
 struct ErrorCase {
     const char* what;

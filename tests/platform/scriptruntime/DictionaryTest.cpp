@@ -9,29 +9,13 @@
 using namespace script;
 using fixture::MessageOf;
 using fixture::Node;
+using fixture::Raised;
 using fixture::RuntimeTest;
+using fixture::Utf8;
 
 namespace {
 
 String* S(const char* text) { return StringNew(text); }
-
-std::string Utf8(Object* string) {
-    char* text = StringToCString(static_cast<String*>(string));
-    std::string s = text ? text : "<null>";
-    std::free(text);
-    return s;
-}
-
-// Runs f and returns the managed exception it raised (null when none).
-template <class F>
-Object* Raised(F&& f) {
-    try {
-        f();
-    } catch (const ManagedException& e) {
-        return e.object;
-    }
-    return nullptr;
-}
 
 Object* Call(Object* target, const char* name, void** args, Object** exception) {
     Method* m = nullptr;

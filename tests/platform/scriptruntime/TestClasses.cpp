@@ -33,8 +33,10 @@ script::IEnumerator Player::Keep(Node* parameter) {
 
 int32_t NativeAdd(int32_t a, int32_t b) { return a + b; }
 
-std::string MessageOf(script::Object* exception) {
-    char* text = script::StringToCString(script::ExceptionGetMessage(exception));
+std::string MessageOf(script::Object* exception) { return Utf8(script::ExceptionGetMessage(exception)); }
+
+std::string Utf8(script::Object* string) {
+    char* text = script::StringToCString(static_cast<script::String*>(string));
     std::string s = text ? text : "<null>";
     std::free(text);
     return s;

@@ -145,5 +145,18 @@ protected:
 // The message of a managed exception as UTF-8.
 std::string MessageOf(script::Object* exception);
 std::string ClassNameOf(script::Object* object);
+// A managed string as UTF-8; "<null>" for none.
+std::string Utf8(script::Object* string);
+
+// Runs f and returns the managed exception it raised (null when none).
+template <class F>
+script::Object* Raised(F&& f) {
+    try {
+        f();
+    } catch (const script::ManagedException& e) {
+        return e.object;
+    }
+    return nullptr;
+}
 
 }  // namespace fixture

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "tests/Runtime/Serialize/GameObjects/GameObjectSerializeSupport.h"
+#include "tests/support/objects/TestHierarchy.h"
 
 namespace
 {
@@ -21,36 +22,6 @@ protected:
     static GameObject* GO(Object* o) { return &static_cast<Zazav::Component*>(T(o))->GetGameObject(); }
     static Transform* Child(Transform* t, int i) { return t->GetChild(i); }
 };
-
-void ExpectStorageMatchesLinks(Transform* root)
-{
-    HierarchyStorage* s = root->GetStorage();
-    ASSERT_NE(s, nullptr);
-    // Depth-first walk of the links against the storage's list.
-    std::vector<Transform*> order;
-    std::vector<Transform*> stack{root};
-    while (!stack.empty())
-    {
-        Transform* t = stack.back();
-        stack.pop_back();
-        order.push_back(t);
-        for (int i = t->GetChildCount(); i-- > 0;)
-            stack.push_back(t->GetChild(i));
-    }
-    int32_t node = int32_t(root->GetNodeIndex());
-    EXPECT_EQ(s->subtreeSize[node], order.size());
-    for (size_t k = 0; k < order.size(); ++k, node = s->next[node])
-    {
-        ASSERT_GE(node, 0);
-        Transform* t = order[k];
-        EXPECT_EQ(s->transforms[node], t);
-        EXPECT_EQ(t->GetStorage(), s);
-        EXPECT_EQ(t->GetNodeIndex(), uint32_t(node));
-        EXPECT_EQ(s->subtreeSize[node], uint32_t(t->CountSubtreeNodes()));
-        int32_t father = t->GetParent() != nullptr ? int32_t(t->GetParent()->GetNodeIndex()) : -1;
-        EXPECT_EQ(s->parentIndex[node], father);
-    }
-}
 
 bool Near(const Vector3f& a, const Vector3f& b)
 {
@@ -103,10 +74,10 @@ TEST_F(Cloning, HierarchyIsCopiedWithReferencesRemapped)
     EXPECT_NE(ca, a->GetTransform());
     EXPECT_EQ(ca->GetLocalPosition().x, 1.0f);
     EXPECT_EQ(cc->GetLocalScale().y, 2.0f);
-    ExpectStorageMatchesLinks(ct);
+    EXPECT_EQ(CheckTransformStorage(ct), "");
     EXPECT_NE(ct->GetStorage(), root->GetTransform()->GetStorage());
     EXPECT_EQ(ct->GetStorage()->capacity, 4u);
-    ExpectStorageMatchesLinks(root->GetTransform()); // the source is untouched
+    EXPECT_EQ(CheckTransformStorage(root->GetTransform()), ""); // the source is untouched
 
     // References inside the copied set point at the clones, others at the sources.
     Holder* cInside = cc->GetGameObject().QueryComponent<Holder>();
@@ -186,7 +157,7 @@ TEST_F(Cloning, WithParentKeepsLocalValuesOrTheWorldPose)
         EXPECT_EQ(t->GetParent(), p);
         EXPECT_EQ(p->GetChild(p->GetChildCount() - 1), t);
         EXPECT_EQ(t->GetStorage(), p->GetStorage());
-        ExpectStorageMatchesLinks(p);
+        EXPECT_EQ(CheckTransformStorage(p), "");
         if (keepWorld)
             EXPECT_TRUE(Near(t->GetPosition(), Vector3f(1, 2, 3)));
         else
@@ -203,7 +174,7 @@ TEST_F(Cloning, WithParentKeepsLocalValuesOrTheWorldPose)
     Object* nested = CloneObjectWithParent(*leaf, *source->GetTransform(), false);
     ASSERT_NE(nested, nullptr);
     EXPECT_EQ(source->GetTransform()->GetChildCount(), 2);
-    ExpectStorageMatchesLinks(source->GetTransform());
+    EXPECT_EQ(CheckTransformStorage(source->GetTransform()), "");
 }
 
 TEST_F(Cloning, InstantiateSetsTheWorldPose)
@@ -223,7 +194,7 @@ TEST_F(Cloning, InstantiateSetsTheWorldPose)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(T(b)->GetParent(), parent->GetTransform());
     EXPECT_TRUE(Near(T(b)->GetLocalPosition(), Vector3f(0, -5, 0)));
-    ExpectStorageMatchesLinks(parent->GetTransform());
+    EXPECT_EQ(CheckTransformStorage(parent->GetTransform()), "");
 }
 
 TEST_F(Cloning, BehavioursRegisterWhenActiveAndEnabled)
@@ -255,7 +226,7 @@ TEST_F(Cloning, LargeTreesUseHeapMaps)
     GameObject* clone = static_cast<GameObject*>(CloneObject(*root));
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetTransform()->GetChildCount(), 300);
-    ExpectStorageMatchesLinks(clone->GetTransform());
+    EXPECT_EQ(CheckTransformStorage(clone->GetTransform()), "");
 }
 
 TEST(BlockMemoryCacheWriter, WritesAnySizeThroughFixedBlocks)

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -80,40 +81,26 @@ class GameObjectTest : public testing::Test
 protected:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        EditorExtension::RegisterClass();
-        GameObject::RegisterClass();
-        Zazav::Component::RegisterClass();
+        BeginTestObjectWorld();
         RegisterObjectClass<Recorder, Zazav::Component>("Recorder", "", 310, false);
         RegisterObjectClass<DerivedRecorder, Recorder>("DerivedRecorder", "", 311, false);
         RegisterObjectClass<OtherComponent, Zazav::Component>("OtherComponent", "", 312, false);
-        RegisterBuiltinValueTypes();
-        TypeRegistry::Initialize();
-        MessageList::StaticInitialize();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        GetMessageHandler().RegisterMessageCallback(TypeOf<Recorder>(), kOnLayersChanged, &OnLayers, nullptr);
-        GetMessageHandler().RegisterMessageCallback(TypeOf<Recorder>(), kOnDidRemoveComponent, &OnRemoved,
-                                                    TypeOf<Zazav::Component>());
-        GetMessageHandler().ResolveCallbacks();
-        TypeRegistry::CallInitializeClass();
+        FinishTestObjectWorld([](MessageHandler& h) {
+            h.RegisterMessageCallback(TypeOf<Recorder>(), kOnLayersChanged, &OnLayers, nullptr);
+            h.RegisterMessageCallback(TypeOf<Recorder>(), kOnDidRemoveComponent, &OnRemoved,
+                                      TypeOf<Zazav::Component>());
+        });
         g_Log.clear();
     }
     void TearDown() override
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
-        TypeRegistry::CallCleanupClass();
-        GetMessageHandler().Cleanup();
-        MessageList::StaticDestroy();
-        CleanupObjectSystem();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
         SetConflictingClassesFunction(nullptr);
     }
     GameObject* MakeGO(const char* name, bool active = true)
     {
-        GameObject* go = static_cast<GameObject*>(Object::CreateByType(TypeOf<GameObject>(), 0, kMemBaseObject,
-                                                                       kCreateObjectDefault));
+        GameObject* go = NewTestObject<GameObject>();
         go->SetName(name);
         if (active)
             go->Activate();
@@ -122,7 +109,7 @@ protected:
     template <class T>
     T* Make(const char* tag = "")
     {
-        T* c = static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+        T* c = NewTestObject<T>();
         if constexpr (std::is_base_of_v<Recorder, T>)
             c->tag = tag;
         return c;

@@ -5,6 +5,7 @@
 
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Player/GameObjectUtility.h"
@@ -89,12 +90,18 @@ TEST_F(QueryTest, TagsAndMainCamera)
     EXPECT_EQ(FindGameObjectWithTagNumber(6), player);
     EXPECT_EQ(FindGameObjectWithTagNumber(7), nullptr);
 
-    static const TagQueryHooks hooks = {
-        [](const char* name) -> int32_t { return std::string(name) == "MainCamera" ? 5 : -1; },
-        [](const char* message) { throw std::runtime_error(std::string("NullReferenceException: ") + message); },
-        [](const char* message) { throw std::runtime_error(std::string("ZazavException: ") + message); }};
-    SetTagQueryHooks(&hooks);
+    TagManager* tags = UseTagManager();
+    tags->RegisterTag(kFirstUserTag, "Enemy");
+    static ComponentScriptingHooks hooks{};
+    hooks.raiseNullReference = [](const char* message) {
+        throw std::runtime_error(std::string("NullReferenceException: ") + message);
+    };
+    hooks.raiseZazavException = [](const char* message) {
+        throw std::runtime_error(std::string("ZazavException: ") + message);
+    };
+    SetComponentScriptingHooks(&hooks);
     EXPECT_EQ(TagNumberFromName("MainCamera"), 5);
+    EXPECT_EQ(TagNumberFromName("Enemy"), kFirstUserTag);
     try
     {
         TagNumberFromName("Nope");
@@ -105,7 +112,7 @@ TEST_F(QueryTest, TagsAndMainCamera)
         EXPECT_STREQ(e.what(), "ZazavException: Tag: Nope is not defined.");
     }
     EXPECT_THROW(TagNumberFromName(nullptr), std::runtime_error);
-    SetTagQueryHooks(nullptr);
+    SetComponentScriptingHooks(nullptr);
     LogCapture log;
     EXPECT_EQ(TagNumberFromName(nullptr), -1);
     EXPECT_TRUE(log.Contains("Tag: tag name is null."));

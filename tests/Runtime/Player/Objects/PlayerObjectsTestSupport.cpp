@@ -4,9 +4,13 @@
 
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/ComponentRequirement.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Strings/CoreString.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -169,19 +173,13 @@ void ClearDestroyLog()
 
 void PlayerObjectsTest::SetUp()
 {
-    InitializeObjectSystem();
-    EditorExtension::RegisterClass();
-    GameObject::RegisterClass();
-    Zazav::Component::RegisterClass();
+    BeginTestObjectWorld();
     Transform::RegisterClass();
     Behaviour::RegisterClass();
+    GameManager::RegisterClass();
+    TagManager::RegisterClass();
     RegisterStandIns();
-    RegisterBuiltinValueTypes();
-    TypeRegistry::Initialize();
-    MessageList::StaticInitialize();
-    GetMessageHandler().Initialize(TypeOf<Object>());
-    GetMessageHandler().ResolveCallbacks();
-    TypeRegistry::CallInitializeClass();
+    FinishTestObjectWorld();
     ComponentRequirementTables::Initialize();
     ClearDestroyLog();
 }
@@ -190,23 +188,10 @@ void PlayerObjectsTest::TearDown()
 {
     SetComponentScriptingHooks(nullptr);
     StopBatchDeleteThread();
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
-    for (int32_t id : ids)
-    {
-        GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
-        if (go != nullptr && (go->GetTransform() == nullptr || go->GetTransform()->GetParent() == nullptr))
-            DestroyGameObjectHierarchy(go);
-    }
-    dynamic_array<Object*> live(kMemTempAlloc);
-    Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-    for (Object* o : live)
-        DestroySingleObject(o);
+    DestroyRootHierarchies(&DestroyGameObjectHierarchy);
+    DestroyAllTestObjects();
     ComponentRequirementTables::Cleanup();
-    TypeRegistry::CallCleanupClass();
-    GetMessageHandler().Cleanup();
-    MessageList::StaticDestroy();
-    CleanupObjectSystem();
+    EndTestObjectWorld();
     g_Scripts.clear();
     g_ScriptList = nullptr;
 }
@@ -262,6 +247,15 @@ FakeScript* PlayerObjectsTest::MakeScript(ScriptingClass* klass, int status, boo
     s->info.scriptClass = klass;
     g_Scripts.push_back(s);
     return s;
+}
+
+TagManager* PlayerObjectsTest::UseTagManager()
+{
+    // Destroyed with the other live objects, which also empties its slot.
+    TagManager* tags =
+        static_cast<TagManager*>(Object::CreateByType(TypeOf<TagManager>(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInSlot(kManagerTagManager, tags);
+    return tags;
 }
 
 void PlayerObjectsTest::UseScripting()

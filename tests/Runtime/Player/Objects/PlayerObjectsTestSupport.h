@@ -58,6 +58,8 @@ public:
     bool beingDestroyed = false;
 };
 
+class TagManager;
+
 // A managed class of the scripting stand-in.
 struct ScriptingClass
 {
@@ -90,6 +92,8 @@ protected:
     ScriptingClass* MakeClass(const char* name, const char* ns = "", ScriptingClass* parent = nullptr);
     FakeScript* MakeScript(ScriptingClass* klass, int status = 0, bool editor = false);
     void UseScripting();
+    // A tag manager with the built-in tags, in its manager slot.
+    TagManager* UseTagManager();
 
     std::vector<std::unique_ptr<ScriptingClass>> m_Classes;
     std::vector<std::unique_ptr<FakeScript>> m_Scripts;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/CoreClasses.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 Object* FakePersistentManager::LoadObject(int32_t id)
 {
@@ -31,10 +32,7 @@ void SettingsTest::TearDown()
 {
     SetPersistentObjectProvider(nullptr);
     TypeRegistry::CallCleanupClass();
-    dynamic_array<Object*> live(kMemTempAlloc);
-    Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-    for (Object* o : live)
-        DestroySingleObject(o);
+    DestroyAllTestObjects();
     ClearManagerContext();
     CleanupObjectSystem();
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
 #include "tests/Runtime/Objects/Managers/RecordingTransfer.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 class MonoScript : public NamedObject
 {
@@ -69,7 +70,7 @@ protected:
     template <class T>
     T* Make()
     {
-        return static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+        return NewTestObject<T>();
     }
     // Reads an object from stored fields through the recording reader.
     template <class T>

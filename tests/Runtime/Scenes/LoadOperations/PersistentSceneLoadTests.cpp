@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Scenes/LoadSceneOperation.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
@@ -110,8 +111,8 @@ TEST_F(PersistentSceneLoadTest, SceneFileLoadsItsHierarchyThroughThePreloadThrea
     }
     std::string path = m_Dir + "/level1";
     ASSERT_TRUE(w.WriteToFile(path));
-    DestroyGameObjectHierarchy(arena);
-    DestroyGameObjectHierarchy(m_Written[3]);
+    DestroyGameObjectHierarchy(*arena);
+    DestroyGameObjectHierarchy(*m_Written[3]);
     ASSERT_EQ(FindLiveGameObject("Arena"), nullptr);
 
     ZazavScene* scene = nullptr;

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/PreloadServices.h"
@@ -360,7 +361,7 @@ void SceneTest::TearDown()
             continue;
         if (Transform* t = go->GetTransform(); t != nullptr && t->GetParent() != nullptr)
             continue;
-        DestroyGameObjectHierarchy(go);
+        DestroyGameObjectHierarchy(*go);
     }
     dynamic_array<Object*> live(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);

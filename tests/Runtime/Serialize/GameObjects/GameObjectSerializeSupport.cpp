@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "tests/Runtime/Serialize/SerializeTestTypes.h"
+#include "tests/support/objects/TestHierarchy.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Holder)
 IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
@@ -43,22 +44,14 @@ size_t GameObjectFixture::CountErrors(const std::string& message, int instanceID
 
 void GameObjectFixture::SetUp()
 {
-    InitializeObjectSystem();
-    EditorExtension::RegisterClass();
+    BeginTestObjectWorld();
     NamedObject::RegisterClass();
-    GameObject::RegisterClass();
-    Zazav::Component::RegisterClass();
     Transform::RegisterClass();
     Behaviour::RegisterClass();
     RegisterObjectClass<Holder, Zazav::Component>("Holder", "", 330, false);
     RegisterObjectClass<PlainBehaviour, Behaviour>("PlainBehaviour", "", 331, false);
     RegisterObjectClass<TestAsset, NamedObject>("TestAsset", "", 332, false);
-    RegisterBuiltinValueTypes();
-    TypeRegistry::Initialize();
-    MessageList::StaticInitialize();
-    GetMessageHandler().Initialize(TypeOf<Object>());
-    GetMessageHandler().ResolveCallbacks();
-    TypeRegistry::CallInitializeClass();
+    FinishTestObjectWorld();
     g_Errors.clear();
     SetStackTraceType(kLogTypeError, kStackTraceScriptOnly);
     SetScriptTraceProvider(&CaptureTrace);
@@ -73,25 +66,13 @@ void GameObjectFixture::TearDown()
     for (Object* o : live)
         if (GameObject* go = dynamic_cast<GameObject*>(o))
             go->GetComponentContainerInternal().clear();
-    for (Object* o : live)
-        DestroySingleObject(o);
-    TypeRegistry::CallCleanupClass();
-    GetMessageHandler().Cleanup();
-    MessageList::StaticDestroy();
-    CleanupObjectSystem();
+    DestroyAllTestObjects();
+    EndTestObjectWorld();
 }
 
 GameObject* GameObjectFixture::MakeGO(const char* name, GameObject* parent)
 {
-    GameObject* go = Create<GameObject>();
-    go->SetName(name);
-    Transform* t = Create<Transform>();
-    t->Reset();
-    go->AddComponentInternal(t);
-    go->Activate();
-    if (parent != nullptr)
-        t->SetParent(parent->GetTransform(), 0);
-    return go;
+    return MakeTestGameObject(name, parent);
 }
 
 namespace

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 // A component with a strong reference and a plain value.
 class Holder : public Zazav::Component
@@ -76,7 +77,7 @@ protected:
     template <class T>
     static T* Create()
     {
-        return static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+        return NewTestObject<T>();
     }
     // An active game object with a Transform, under `parent` when given.
     GameObject* MakeGO(const char* name, GameObject* parent = nullptr);
