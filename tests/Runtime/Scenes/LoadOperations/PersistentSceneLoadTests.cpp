@@ -183,7 +183,7 @@ TEST_F(PersistentSceneLoadTest, SharedAssetsPreloadDataLoadsFirstThroughTheBundl
     std::string sharedPath = m_Dir + "/sharedassets1.assets";
     ASSERT_TRUE(shared.WriteToFile(sharedPath));
     DestroySingleObject(preload);
-    DestroyGameObjectHierarchy(prefab);
+    DestroyGameObjectHierarchy(*prefab);
     m_Written.clear();
 
     SerializedFileWriter scene;
@@ -192,7 +192,7 @@ TEST_F(PersistentSceneLoadTest, SharedAssetsPreloadDataLoadsFirstThroughTheBundl
     scene.AddObject(2, *m_Written[0]->GetTransform());
     std::string scenePath = m_Dir + "/level1";
     ASSERT_TRUE(scene.WriteToFile(scenePath));
-    DestroyGameObjectHierarchy(m_Written[0]);
+    DestroyGameObjectHierarchy(*m_Written[0]);
 
     g_PreloadDependencies.clear();
     g_PreloadList.clear();
