@@ -75,16 +75,6 @@ Object* LiveObject(int32_t id)
     return id != 0 ? instance_id_map_detail::FindLive(id) : nullptr;
 }
 
-void DestroyObjectChecked(Object* object)
-{
-    if (object == nullptr)
-        return;
-    if (object->Is<GameObject>())
-        DestroyGameObjectHierarchy(*static_cast<GameObject*>(object));
-    else
-        DestroySingleObject(object);
-}
-
 template <class T>
 bool RemoveOne(dynamic_array<T>& list, T value)
 {
@@ -331,7 +321,7 @@ void RuntimeSceneManager::AbandonSceneLoad(ZazavScene* scene)
     // Whatever was read joined this scene's roots; it goes with it.
     while (Transform* root = scene->GetFirstRoot())
     {
-        DestroyObjectChecked(root->GetGameObjectPtr());
+        DestroyObjectChecked(root->GetGameObjectPtr(), false);
         if (scene->GetFirstRoot() == root)
             ZazavScene::RemoveRoot(root);
     }
@@ -403,7 +393,7 @@ void RuntimeSceneManager::DestroyLevelManagers(ZazavScene* scene)
 {
     for (int i = 0; i < ZazavScene::kLevelManagerCount; ++i)
     {
-        DestroyObjectChecked(LiveObject(scene->GetLevelManagerID(i)));
+        DestroyObjectChecked(LiveObject(scene->GetLevelManagerID(i)), false);
         scene->SetLevelManagerID(i, 0);
     }
 }
@@ -428,7 +418,7 @@ void RuntimeSceneManager::UnloadSceneInternal(ZazavScene* scene)
     }
     while (Transform* root = scene->GetFirstRoot())
     {
-        DestroyObjectChecked(root->GetGameObjectPtr());
+        DestroyObjectChecked(root->GetGameObjectPtr(), false);
         if (scene->GetFirstRoot() == root)
             ZazavScene::RemoveRoot(root);
     }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Scenes/LoadSceneOperation.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/PreloadServices.h"
@@ -253,4 +254,22 @@ TEST_F(SceneManagerTest, ShutdownUnloadsScenesStillLoading)
     EXPECT_EQ(Scenes().GetLoadingSceneCount(), 0u);
     EXPECT_EQ(Scenes().GetSceneCount(), 1u);
     op->Release();
+}
+
+TEST_F(SceneManagerTest, UnloadRefusesARootThatMayNotBeDestroyedAndDetachesIt)
+{
+    ZazavScene* start = Scenes().CreateAndActivateEmptyScene();
+    GameObject* kept = MakeRoot("kept");
+    kept->SetHideFlags(kept->GetHideFlags() | kHideFlagDontDestroy);
+    GameObject* gone = MakeRoot("gone");
+    int32_t goneID = gone->GetInstanceID();
+    ASSERT_NE(LoadAdditive("level1", 1), nullptr);
+
+    LogCapture log;
+    ASSERT_TRUE(Scenes().UnloadScene(start));
+    EXPECT_EQ(log.Count("Destroying object \"kept\" is not allowed at this time."), 1u);
+    EXPECT_EQ(instance_id_map_detail::FindLive(goneID), nullptr);
+    ASSERT_EQ(instance_id_map_detail::FindLive(kept->GetInstanceID()), kept);
+    kept->SetHideFlags(kept->GetHideFlags() & ~kHideFlagDontDestroy);
+    DestroyObjectChecked(kept, false);
 }
