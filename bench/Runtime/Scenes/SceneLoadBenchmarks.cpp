@@ -29,6 +29,7 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Scenes/LoadSceneOperation.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadManager.h"
@@ -99,7 +100,7 @@ void DestroyLoadedObjects()
             continue;
         Transform* t = go->GetTransform();
         if (t == nullptr || t->GetParent() == nullptr)
-            DestroyGameObjectHierarchy(go);
+            DestroyGameObjectHierarchy(*go);
     }
     dynamic_array<Object*> textures(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<BenchTexture>(), textures, false);
