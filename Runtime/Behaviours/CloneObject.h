@@ -17,7 +17,7 @@
 
 class Object;
 class Transform;
-class Vector3f;
+struct Vector3f;
 struct Quaternionf;
 
 struct CloneRemapPair

@@ -63,6 +63,7 @@ public:
         m_NameHash = InputAxisNameHash(m_Name);
     }
 
+    virtual ~InputAxis() = default;
     // Advances the value by one frame of dt seconds.
     virtual void Update(const InputManager& input, float dt);
     void ApplyGravity(float dt);

@@ -88,7 +88,7 @@ inline TypeRecord* TypeOf()
 // Parameter types of built-in messages that are not engine classes.
 struct MonoObject;
 struct Collision;
-class Vector3f;
+struct Vector3f;
 struct RootMotionData;
 struct Collision2D;
 struct AudioMixerLiveUpdateFloat;
