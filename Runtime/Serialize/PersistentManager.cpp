@@ -6,17 +6,24 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/ScalarConverters.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Strings/StringUtilities.h"
 #include "Runtime/Threads/Mutex.h"
+
+struct DestroyedLocalIDSet
+    : std::unordered_set<int64_t, std::hash<int64_t>, std::equal_to<int64_t>, LabelAllocator<int64_t, kMemSerialization>>
+{
+};
 
 namespace
 {
@@ -276,10 +283,18 @@ bool PersistentManager::ForgetInstanceIDsOfFile(const std::string& path)
 
 bool PersistentManager::IsDestroyed(const StreamEntry& stream, int64_t localID) const
 {
+    return stream.destroyedLookup != nullptr && stream.destroyedLookup->count(localID) != 0;
+}
+
+void PersistentManager::RecordDestroyed(StreamEntry& stream, int64_t localID)
+{
     if (stream.destroyedLocalIDs == nullptr)
-        return false;
-    const dynamic_array<int64_t>& d = *stream.destroyedLocalIDs;
-    return std::find(d.begin(), d.end(), localID) != d.end();
+    {
+        stream.destroyedLocalIDs = NewWithLabel<dynamic_array<int64_t>>(kMemSerialization, kMemSerialization);
+        stream.destroyedLookup = NewWithLabel<DestroyedLocalIDSet>(kMemSerialization);
+    }
+    stream.destroyedLocalIDs->push_back(localID);
+    stream.destroyedLookup->insert(localID);
 }
 
 void PersistentManager::RecordFileIndexes(int index, StreamEntry& stream)
@@ -305,7 +320,9 @@ void PersistentManager::ReleaseStream(StreamEntry& stream, bool releaseDestroyed
     if (releaseDestroyedList && stream.destroyedLocalIDs != nullptr)
     {
         DeleteObjectWithLabel(stream.destroyedLocalIDs, kMemSerialization);
+        DeleteObjectWithLabel(stream.destroyedLookup, kMemSerialization);
         stream.destroyedLocalIDs = nullptr;
+        stream.destroyedLookup = nullptr;
     }
 }
 
@@ -831,11 +848,7 @@ void PersistentManager::MakeObjectUnpersistent(int32_t id, int mode)
     {
         StreamEntry* stream = GetStream(fileIndex);
         if (stream != nullptr && stream->file != nullptr)
-        {
-            if (stream->destroyedLocalIDs == nullptr)
-                stream->destroyedLocalIDs = NewWithLabel<dynamic_array<int64_t>>(kMemSerialization, kMemSerialization);
-            stream->destroyedLocalIDs->push_back(localID);
-        }
+            RecordDestroyed(*stream, localID);
     }
     if (known)
     {

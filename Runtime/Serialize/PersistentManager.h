@@ -30,12 +30,16 @@ class Object;
 class SerializedFile;
 class TypeTree;
 struct TypeRecord;
+struct DestroyedLocalIDSet;
 
 struct StreamEntry
 {
     SerializedFile* file = nullptr;
     int64_t highestLocalID = 0;
     dynamic_array<int64_t>* destroyedLocalIDs = nullptr; // Serialization label, made on first use
+    // The same ids hashed, so a reload after mass destruction does not
+    // search the list once per object; made and freed with the list.
+    DestroyedLocalIDSet* destroyedLookup = nullptr;
     int32_t status = 0; // last open: 0 ok, 1 newer version, -1 other error
 };
 
@@ -149,6 +153,7 @@ protected:
 private:
     typedef std::pair<int32_t, int64_t> Identifier;
     bool IsDestroyed(const StreamEntry& stream, int64_t localID) const;
+    void RecordDestroyed(StreamEntry& stream, int64_t localID);
     void RecordFileIndexes(int index, StreamEntry& stream);
     Object* ReadObject(int32_t id);
     LoadingEntry* FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
