@@ -695,6 +695,7 @@ void PersistentManager::LoadObjects(const int32_t* ids, size_t count, LoadProgre
     if (count == 0)
         return;
     Mutex::AutoLock lock(m_LoadMutex);
+    AnnounceRegistrations(count);
     dynamic_array<int32_t> todo(kMemTempAlloc);
     todo.assign(ids, ids + count);
     FilterLoadedIDs(todo.data(), todo.size());
@@ -768,6 +769,7 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_arra
             ids[size_t(i)] = IdentifierToInstanceID(index, localIDs[i]);
         FilterLoadedIDs(ids.data(), ids.size());
     }
+    AnnounceRegistrations(size_t(count));
     int32_t previous = m_ActiveReadFileIndex;
     for (int64_t i = 0; i < count && !m_AbortLoading; ++i)
     {
@@ -878,6 +880,12 @@ void PersistentManager::IntegrateAll()
     }
 }
 
+void PersistentManager::AnnounceRegistrations(size_t count)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    m_AnnouncedRegistrations += count;
+}
+
 void PersistentManager::TakeReadObject(int32_t id)
 {
     // The caller holds the integration mutex (TryLockIntegration).
@@ -891,6 +899,15 @@ void PersistentManager::TakeReadObject(int32_t id)
     m_LoadingObjects.erase(it);
     {
         Mutex::AutoLock objects(GetObjectMutex());
+        if (m_AnnouncedRegistrations != 0)
+        {
+            // A load is under way: the map must not shrink at this first
+            // step only to grow again, a rebuild at a time, in the steps
+            // that follow. Growing is left to the insertions (most objects
+            // may be registered later, all at once).
+            Object::ReserveInstanceIDMap(m_AnnouncedRegistrations, false);
+            m_AnnouncedRegistrations = 0;
+        }
         Object::RegisterInstanceIDLocked(object);
     }
     m_IntegrationMutex.Unlock();
@@ -922,6 +939,7 @@ void PersistentManager::AwakeLoadedObjects()
             if (e.second.object != nullptr)
                 queue.Add(*e.second.object);
         m_LoadingObjects.clear();
+        m_AnnouncedRegistrations = 0; // the queue makes room for what it registers
     }
     queue.RegisterInstanceIDs();
     queue.AwakeAll(3);

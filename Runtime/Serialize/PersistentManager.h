@@ -163,6 +163,9 @@ private:
     void ReadPendingObjects();
     void FilterLoadedIDs(int32_t* ids, size_t count);
     void ReleaseStream(StreamEntry& stream, bool releaseDestroyedList);
+    // A load about to read `count` objects, so that their registration can
+    // size the instance-id map once.
+    void AnnounceRegistrations(size_t count);
 
     std::vector<StreamEntry> m_Streams;
     std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
@@ -177,6 +180,7 @@ private:
     int32_t m_ActiveWriteFileIndex = -1;
     std::set<std::string> m_ExternalStreams;
     std::unordered_map<int32_t, LoadingEntry> m_LoadingObjects;
+    size_t m_AnnouncedRegistrations = 0; // under the integration mutex
     Mutex m_LoadMutex, m_IntegrationMutex, m_ExternalStreamsMutex;
     bool m_AbortLoading = false;
 };
