@@ -150,13 +150,28 @@ public:
     }
     void resize_initialized(size_t count, const T& value = T())
     {
-        reserve(count);
-        if (count > capacity())
-            return;
-        for (size_t i = m_Size; i < count; ++i)
-            new (m_Data + i) T(value);
-        if (count < m_Size)
-            destroy_range(m_Data + count, m_Data + m_Size);
+        size_t old = size_t(m_Size);
+        if (count > old)
+        {
+            T fill(value); // value may live inside the array, which reserve may move
+            reserve(count);
+            if (count > capacity())
+                return;
+            // Through a local pointer: byte stores via the member may alias the
+            // array's own fields, which turns the fill into a reload per byte.
+            T* data = m_Data;
+            if constexpr (sizeof(T) == 1 && std::is_trivially_copyable_v<T>)
+            {
+                unsigned char byte;
+                std::memcpy(&byte, &fill, 1);
+                std::memset(static_cast<void*>(data + old), byte, count - old);
+            }
+            else
+                for (T *p = data + old, *end = data + count; p != end; ++p)
+                    new (p) T(fill);
+        }
+        else
+            destroy_range(m_Data + count, m_Data + old);
         m_Size = count;
     }
 

@@ -202,6 +202,36 @@ void Object::InsertIntoInstanceIDMap(Object* object)
     g_InstanceIDMap->insert(std::make_pair(object->m_InstanceID, object));
 }
 
+void Object::ReserveInstanceIDMap(size_t additional, bool growNow)
+{
+    if (g_InstanceIDMap == nullptr || additional == 0)
+        return;
+    InstanceIDMap& map = *g_InstanceIDMap;
+    size_t wanted = map.size() + additional;
+    float shrink = map.min_load_factor(), grow = map.max_load_factor();
+    size_t buckets = map.bucket_count();
+    if (growNow && wanted > size_t(float(buckets) * grow))
+    {
+        // The insertions would rebuild the table, perhaps many times (a
+        // pending shrink first, then one doubling after another): build it
+        // once at the size that holds them all.
+        InstanceIDMap* fresh = NewWithLabel<InstanceIDMap>(kMemBaseObject, wanted);
+        fresh->set_empty_key(-1);
+        fresh->set_deleted_key(-2);
+        fresh->max_load_factor(grow);
+        fresh->min_load_factor(shrink);
+        fresh->insert(map.begin(), map.end());
+        map.swap(*fresh);
+        DeleteObjectWithLabel(fresh, kMemBaseObject);
+    }
+    else if (float(wanted) >= float(buckets) * shrink)
+        // The insertions keep the table above the shrink threshold: a shrink
+        // pending from erasures would only be undone. Resetting the
+        // thresholds drops it; deleted buckets still go at the library's
+        // next rebuild.
+        map.min_load_factor(shrink);
+}
+
 void Object::RegisterWithTypeIndex(Object* object)
 {
     SetTypeIndexFromType(object);

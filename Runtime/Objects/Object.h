@@ -103,6 +103,12 @@ public:
     static void InsertIntoInstanceIDMap(Object* object);
     static void RegisterWithTypeIndex(Object* object);
     static void RegisterInstanceIDLocked(Object* object);
+    // Prepares the instance-id map for `additional` insertions: a pending
+    // shrink they would undo is dropped, and with growNow a map too small
+    // for them is rebuilt once, now, at a size that holds them all (deleted
+    // buckets may still cost the library one rebuild at the same size).
+    // Under the object mutex, by the thread that registers the objects.
+    static void ReserveInstanceIDMap(size_t additional, bool growNow = true);
     static void SetIsPersistent(Object* object, bool persistent);
     static MemLabelIdentifier GetMemoryLabel(const Object* object) { return object->GetMemoryLabel(); }
     // Stores a given id (persistent objects and loading threads).

@@ -117,6 +117,10 @@ void AwakeQueue::Add(Object& object)
 void AwakeQueue::RegisterInstanceIDs()
 {
     Mutex::AutoLock lock(GetObjectMutex());
+    size_t count = 0;
+    for (auto& q : m_Queues)
+        count += q.size();
+    Object::ReserveInstanceIDMap(count);
     for (auto& q : m_Queues)
         for (AwakeQueueItem& item : q)
             Object::RegisterWithTypeIndex(item.object);

@@ -6,17 +6,24 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/ScalarConverters.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Strings/StringUtilities.h"
 #include "Runtime/Threads/Mutex.h"
+
+struct DestroyedLocalIDSet
+    : std::unordered_set<int64_t, std::hash<int64_t>, std::equal_to<int64_t>, LabelAllocator<int64_t, kMemSerialization>>
+{
+};
 
 namespace
 {
@@ -276,10 +283,18 @@ bool PersistentManager::ForgetInstanceIDsOfFile(const std::string& path)
 
 bool PersistentManager::IsDestroyed(const StreamEntry& stream, int64_t localID) const
 {
+    return stream.destroyedLookup != nullptr && stream.destroyedLookup->count(localID) != 0;
+}
+
+void PersistentManager::RecordDestroyed(StreamEntry& stream, int64_t localID)
+{
     if (stream.destroyedLocalIDs == nullptr)
-        return false;
-    const dynamic_array<int64_t>& d = *stream.destroyedLocalIDs;
-    return std::find(d.begin(), d.end(), localID) != d.end();
+    {
+        stream.destroyedLocalIDs = NewWithLabel<dynamic_array<int64_t>>(kMemSerialization, kMemSerialization);
+        stream.destroyedLookup = NewWithLabel<DestroyedLocalIDSet>(kMemSerialization);
+    }
+    stream.destroyedLocalIDs->push_back(localID);
+    stream.destroyedLookup->insert(localID);
 }
 
 void PersistentManager::RecordFileIndexes(int index, StreamEntry& stream)
@@ -305,7 +320,9 @@ void PersistentManager::ReleaseStream(StreamEntry& stream, bool releaseDestroyed
     if (releaseDestroyedList && stream.destroyedLocalIDs != nullptr)
     {
         DeleteObjectWithLabel(stream.destroyedLocalIDs, kMemSerialization);
+        DeleteObjectWithLabel(stream.destroyedLookup, kMemSerialization);
         stream.destroyedLocalIDs = nullptr;
+        stream.destroyedLookup = nullptr;
     }
 }
 
@@ -683,6 +700,7 @@ void PersistentManager::LoadObjects(const int32_t* ids, size_t count, LoadProgre
     if (count == 0)
         return;
     Mutex::AutoLock lock(m_LoadMutex);
+    AnnounceRegistrations(count);
     dynamic_array<int32_t> todo(kMemTempAlloc);
     todo.assign(ids, ids + count);
     FilterLoadedIDs(todo.data(), todo.size());
@@ -753,6 +771,7 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_arra
             ids[size_t(i)] = IdentifierToInstanceID(index, localIDs[i]);
         FilterLoadedIDs(ids.data(), ids.size());
     }
+    AnnounceRegistrations(size_t(count));
     int32_t previous = m_ActiveReadFileIndex;
     for (int64_t i = 0; i < count && !m_AbortLoading; ++i)
     {
@@ -833,11 +852,7 @@ void PersistentManager::MakeObjectUnpersistent(int32_t id, int mode)
     {
         StreamEntry* stream = GetStream(fileIndex);
         if (stream != nullptr && stream->file != nullptr)
-        {
-            if (stream->destroyedLocalIDs == nullptr)
-                stream->destroyedLocalIDs = NewWithLabel<dynamic_array<int64_t>>(kMemSerialization, kMemSerialization);
-            stream->destroyedLocalIDs->push_back(localID);
-        }
+            RecordDestroyed(*stream, localID);
     }
     if (known)
     {
@@ -867,6 +882,12 @@ void PersistentManager::IntegrateAll()
     }
 }
 
+void PersistentManager::AnnounceRegistrations(size_t count)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    m_AnnouncedRegistrations += count;
+}
+
 void PersistentManager::TakeReadObject(int32_t id)
 {
     // The caller holds the integration mutex (TryLockIntegration).
@@ -880,6 +901,15 @@ void PersistentManager::TakeReadObject(int32_t id)
     m_LoadingObjects.erase(it);
     {
         Mutex::AutoLock objects(GetObjectMutex());
+        if (m_AnnouncedRegistrations != 0)
+        {
+            // A load is under way: the map must not shrink at this first
+            // step only to grow again, a rebuild at a time, in the steps
+            // that follow. Growing is left to the insertions (most objects
+            // may be registered later, all at once).
+            Object::ReserveInstanceIDMap(m_AnnouncedRegistrations, false);
+            m_AnnouncedRegistrations = 0;
+        }
         Object::RegisterInstanceIDLocked(object);
     }
     m_IntegrationMutex.Unlock();
@@ -911,6 +941,7 @@ void PersistentManager::AwakeLoadedObjects()
             if (e.second.object != nullptr)
                 queue.Add(*e.second.object);
         m_LoadingObjects.clear();
+        m_AnnouncedRegistrations = 0; // the queue makes room for what it registers
     }
     queue.RegisterInstanceIDs();
     queue.AwakeAll(3);

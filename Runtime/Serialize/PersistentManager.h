@@ -30,12 +30,16 @@ class Object;
 class SerializedFile;
 class TypeTree;
 struct TypeRecord;
+struct DestroyedLocalIDSet;
 
 struct StreamEntry
 {
     SerializedFile* file = nullptr;
     int64_t highestLocalID = 0;
     dynamic_array<int64_t>* destroyedLocalIDs = nullptr; // Serialization label, made on first use
+    // The same ids hashed, so a reload after mass destruction does not
+    // search the list once per object; made and freed with the list.
+    DestroyedLocalIDSet* destroyedLookup = nullptr;
     int32_t status = 0; // last open: 0 ok, 1 newer version, -1 other error
 };
 
@@ -152,6 +156,7 @@ private:
     // The open stream that holds the object `id` names, when the object is
     // there and not destroyed; else null.
     StreamEntry* FindReadableStream(int32_t id, int32_t& fileIndex, int64_t& localID);
+    void RecordDestroyed(StreamEntry& stream, int64_t localID);
     void RecordFileIndexes(int index, StreamEntry& stream);
     Object* ReadObject(int32_t id);
     LoadingEntry* FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
@@ -161,6 +166,9 @@ private:
     void ReadPendingObjects();
     void FilterLoadedIDs(int32_t* ids, size_t count);
     void ReleaseStream(StreamEntry& stream, bool releaseDestroyedList);
+    // A load about to read `count` objects, so that their registration can
+    // size the instance-id map once.
+    void AnnounceRegistrations(size_t count);
 
     std::vector<StreamEntry> m_Streams;
     std::vector<std::map<int32_t, int32_t>> m_GlobalToLocal;
@@ -175,6 +183,7 @@ private:
     int32_t m_ActiveWriteFileIndex = -1;
     std::set<std::string> m_ExternalStreams;
     std::unordered_map<int32_t, LoadingEntry> m_LoadingObjects;
+    size_t m_AnnouncedRegistrations = 0; // under the integration mutex
     Mutex m_LoadMutex, m_IntegrationMutex, m_ExternalStreamsMutex;
     bool m_AbortLoading = false;
 };

@@ -129,7 +129,27 @@ struct SerializeTraits<dynamic_array<T>>
     typedef T value_type;
     static const char* GetTypeString() { return "vector"; }
     static void Resize(dynamic_array<T>& c, size_t n) { c.resize_initialized(n); }
+    // For a reader that writes every element next (zeros where the stream
+    // fails): no fill first.
+    static void ResizeForOverwrite(dynamic_array<T>& c, size_t n)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>)
+            c.resize_uninitialized(n);
+        else
+            c.resize_initialized(n);
+    }
 };
+
+// Sizes an array whose every element the caller writes next: without a
+// fill where the container's traits allow it.
+template <class T>
+inline void ResizeArrayForOverwrite(T& c, size_t n)
+{
+    if constexpr (requires { SerializeTraits<T>::ResizeForOverwrite(c, n); })
+        SerializeTraits<T>::ResizeForOverwrite(c, n);
+    else
+        SerializeTraits<T>::Resize(c, n);
+}
 
 // One entry of a map as the backends see it: a structure "pair" of
 // "first" and "second".

@@ -70,9 +70,9 @@ public:
     {
         typedef typename SerializeTraits<T>::value_type Element;
         int32_t count = ReadCount();
-        SerializeTraits<T>::Resize(data, size_t(count));
         if constexpr (SerializeTraits<Element>::kKind == kSerializeScalar && !std::is_same_v<Element, bool>)
         {
+            ResizeArrayForOverwrite(data, size_t(count));
             if (count > 0)
             {
                 m_Cache.Read(&data[0], size_t(count) * sizeof(Element));
@@ -82,8 +82,11 @@ public:
             }
         }
         else
+        {
+            SerializeTraits<T>::Resize(data, size_t(count));
             for (int32_t i = 0; i < count; ++i)
                 Transfer(data[size_t(i)], "data");
+        }
     }
 
     // Byte block: count, bytes, alignment. The writer aligns after an empty

@@ -333,6 +333,37 @@ TEST_F(ObjectTest, ManagedWrapperAttachAndDetach)
     SetManagedWrapperHooks(nullptr);
 }
 
+// A load about to register many objects: a shrink they would undo is
+// dropped, a small one is not, and a map too small grows once, now.
+TEST_F(ObjectTest, ReservingAheadOfALoad)
+{
+    auto makeAndDestroy = [](int n) {
+        std::vector<Object*> made;
+        for (int i = 0; i < n; ++i)
+            made.push_back(Make());
+        for (Object* o : made)
+            DestroySingleObject(o);
+    };
+    makeAndDestroy(1000);
+    Object::ReserveInstanceIDMap(100, false); // refills too little to matter
+    Make();
+    EXPECT_LT(Object::GetInstanceIDMapBucketCount(), 0x20000u);
+
+    Object::ReserveInstanceIDMap(0x20000); // grows at once, keeping what is there
+    EXPECT_EQ(Object::GetInstanceIDMapBucketCount(), 0x80000u);
+    makeAndDestroy(10);
+    Object::ReserveInstanceIDMap(0x20000, false); // the shrink would be undone
+    TestObject* kept = Make();
+    EXPECT_EQ(Object::GetInstanceIDMapBucketCount(), 0x80000u);
+    Object::ReserveInstanceIDMap(0x80000, false); // no growth without growNow
+    EXPECT_EQ(Object::GetInstanceIDMapBucketCount(), 0x80000u);
+    EXPECT_EQ(Object::GetLiveObjectCount(), 2u);
+    EXPECT_EQ(PPtr<Object>::Dereference(kept->GetInstanceID()), kept);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindAllDerivedInstanceIDs(TypeOf<Object>(), ids, false);
+    EXPECT_EQ(ids.size(), 2u);
+}
+
 TEST_F(ObjectTest, DisableImmediateDestroyAndPlayMode)
 {
     EXPECT_EQ(GetDisableImmediateDestroy(), 0);

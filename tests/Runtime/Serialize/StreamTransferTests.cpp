@@ -37,7 +37,49 @@ struct Blob
         t.Transfer(after, "after");
     }
 };
+struct Ints
+{
+    dynamic_array<int32_t> v{kMemTempAlloc};
+    static const char* GetTypeString() { return "Ints"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(v, "v");
+    }
+};
+
+// Reads an array of four ints from a stream that holds only two of them,
+// into storage that already holds other bytes.
+template <class Reader>
+void ReadShortIntArray()
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (int32_t word : {4, 7, 8})
+    {
+        if (Reader::kSwaps)
+            SwapEndianBytes(word);
+        uint8_t b[4];
+        std::memcpy(b, &word, 4);
+        for (uint8_t x : b)
+            bytes.push_back(x);
+    }
+    Ints read;
+    read.v.resize_initialized(16, int32_t(0x5a5a5a5a));
+    read.v.clear(); // the capacity keeps its bytes
+    LogCapture log;
+    ReadFromBytes<Reader>(read, bytes);
+    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    ASSERT_EQ(read.v.size(), 4u);
+    for (int32_t x : read.v)
+        EXPECT_EQ(x, 0);
+}
 } // namespace
+
+TEST(StreamTransfer, ScalarArrayCutShortReadsZerosNotOldBytes)
+{
+    ReadShortIntArray<StreamReadTransfer>();
+    ReadShortIntArray<SwappedStreamReadTransfer>();
+}
 
 TEST(StreamTransfer, LayoutOfIntBoolAlignAndString)
 {

@@ -1,5 +1,6 @@
 // Open a serialized file of 100,000 small objects and load every one through
-// the persistent manager, against fread of the same bytes into memory.
+// the persistent manager, against fread of the same bytes into memory; and
+// reload the open file after destroying many of its objects.
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +91,47 @@ void BM_OpenAndLoadEveryObject(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_OpenAndLoadEveryObject)->Unit(benchmark::kMillisecond);
+
+// The file stays open while the first `range(0)` of its objects are
+// destroyed; reloading it then checks every object against what was
+// destroyed. Baseline: the same reload with nothing destroyed (every object
+// already live, so nothing is read either).
+void ReloadOpenFile(benchmark::State& state, bool destroy)
+{
+    const std::string& path = FixturePath();
+    const size_t destroyed = size_t(state.range(0));
+    PersistentManager* pm = CreatePersistentManager();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        pm->LoadFileCompletely(path);
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<Small>(), live, true);
+        if (destroy)
+            for (size_t i = 0; i < destroyed && i < live.size(); ++i)
+                DestroySingleObject(live[i]);
+        state.ResumeTiming();
+        pm->LoadFileCompletely(path);
+        state.PauseTiming();
+        live.clear();
+        Object::FindAllDerivedObjects(TypeOf<Small>(), live, false);
+        bool ok = live.size() == size_t(kObjects) - (destroy ? destroyed : 0);
+        for (Object* o : live)
+            DestroySingleObject(o);
+        pm->UnloadStream(path, true);
+        state.ResumeTiming();
+        if (!ok)
+        {
+            state.SkipWithError("a destroyed object came back, or a live one went");
+            break;
+        }
+    }
+    DestroyPersistentManager();
+}
+void BM_ReloadOpenFileAfterDestroying(benchmark::State& state) { ReloadOpenFile(state, true); }
+void BM_ReloadOpenFileNothingDestroyed(benchmark::State& state) { ReloadOpenFile(state, false); }
+BENCHMARK(BM_ReloadOpenFileNothingDestroyed)->Arg(kObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReloadOpenFileAfterDestroying)->Arg(10000)->Arg(kObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FreadSameBytes(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -222,6 +223,73 @@ TEST_F(PersistentManagerTest, DestroyedObjectsAreForgottenAndKeepTheirFile)
     EXPECT_EQ(locals[0], 1);
     pm->UnloadUnusedStreams();
     EXPECT_TRUE(pm->IsStreamOpen(path));
+}
+
+// A file reloaded while open leaves out what was destroyed from it (not what
+// was only forgotten), through unloads that keep the list, until an unload
+// releases the list.
+TEST_F(PersistentManagerTest, DestroyedObjectsStayOutOfReloadsUntilTheListIsReleased)
+{
+    const int64_t kCount = 64;
+    std::vector<int64_t> locals;
+    for (int64_t i = 1; i <= kCount; ++i)
+        locals.push_back(i);
+    std::string path = WriteChain("reload.assets", locals);
+    auto liveValues = [] {
+        dynamic_array<Object*> live(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<Item>(), live, false);
+        std::vector<int32_t> values;
+        for (Object* o : live)
+            values.push_back(static_cast<Item*>(o)->value);
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    auto forgetAll = [] {
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        Object::FindAllDerivedInstanceIDs(TypeOf<Item>(), ids, false);
+        for (int32_t id : ids)
+            DestroyObjectByInstanceID(id); // forgets, records nothing
+    };
+    std::vector<int32_t> all, odd;
+    for (int64_t i = 1; i <= kCount; ++i)
+    {
+        all.push_back(int32_t(i * 10));
+        if (i % 2 != 0)
+            odd.push_back(int32_t(i * 10));
+    }
+
+    ASSERT_FALSE(pm->LoadFileCompletely(path));
+    ASSERT_EQ(liveValues(), all);
+    // Destroy the even ones (recorded), forget the odd ones (not recorded).
+    dynamic_array<Object*> loaded(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Item>(), loaded, false);
+    for (Object* o : loaded)
+        if (static_cast<Item*>(o)->value / 10 % 2 == 0)
+            DestroySingleObject(o);
+    forgetAll();
+    EXPECT_EQ(Object::GetLiveObjectCount(), 0u);
+
+    ASSERT_FALSE(pm->LoadFileCompletely(path));
+    EXPECT_EQ(liveValues(), odd);
+    dynamic_array<int64_t> listed(kMemTempAlloc);
+    pm->LocalIDsInFile(path, listed);
+    EXPECT_EQ(listed.size(), size_t(kCount / 2));
+    EXPECT_FALSE(pm->IsObjectAvailable(pm->InstanceIDForPathAndLocalID(path, 2)));
+    EXPECT_TRUE(pm->IsObjectAvailable(pm->InstanceIDForPathAndLocalID(path, 3)));
+
+    // Unloading without releasing the list keeps them out of the reopened file.
+    forgetAll();
+    pm->UnloadStream(path, false);
+    EXPECT_FALSE(pm->IsStreamOpen(path));
+    ASSERT_FALSE(pm->LoadFileCompletely(path));
+    EXPECT_EQ(liveValues(), odd);
+    EXPECT_EQ(PPtr<Item>(pm->InstanceIDForPathAndLocalID(path, 4)), nullptr);
+
+    // Releasing the list brings every object back.
+    forgetAll();
+    pm->UnloadStream(path, true);
+    ASSERT_FALSE(pm->LoadFileCompletely(path));
+    EXPECT_EQ(liveValues(), all);
 }
 
 TEST_F(PersistentManagerTest, StreamsRemapsAndErrorTexts)
