@@ -73,6 +73,13 @@ public:
         if constexpr (SerializeTraits<Element>::kKind == kSerializeScalar && !std::is_same_v<Element, bool>)
         {
             ResizeArrayForOverwrite(data, size_t(count));
+            // A resize that could not allocate leaves a shorter array: never
+            // read past it.
+            if (data.size() != size_t(count))
+            {
+                m_Cache.ReportCorrupted();
+                return;
+            }
             if (count > 0)
             {
                 m_Cache.Read(&data[0], size_t(count) * sizeof(Element));

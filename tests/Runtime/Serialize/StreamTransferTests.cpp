@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "tests/Runtime/Serialize/SerializeTestTypes.h"
 #include "tests/support/LogCapture.h"
@@ -73,12 +74,58 @@ void ReadShortIntArray()
     for (int32_t x : read.v)
         EXPECT_EQ(x, 0);
 }
+
+// An array whose storage cannot grow past two elements, as when a resize
+// fails to allocate.
+struct CappedInts
+{
+    std::vector<int32_t> v;
+    size_t size() const { return v.size(); }
+    int32_t& operator[](size_t i) { return v[i]; }
+};
+struct HoldsCapped
+{
+    CappedInts c;
+    int32_t after = 0;
+    static const char* GetTypeString() { return "HoldsCapped"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(c, "c");
+        t.Transfer(after, "after");
+    }
+};
 } // namespace
+
+template <> struct SerializeTraits<CappedInts>
+{
+    static constexpr SerializeKind kKind = kSerializeArray;
+    typedef int32_t value_type;
+    static const char* GetTypeString() { return "vector"; }
+    static void Resize(CappedInts& c, size_t n) { c.v.resize(n < 2 ? n : 2); }
+};
 
 TEST(StreamTransfer, ScalarArrayCutShortReadsZerosNotOldBytes)
 {
     ReadShortIntArray<StreamReadTransfer>();
     ReadShortIntArray<SwappedStreamReadTransfer>();
+}
+
+TEST(StreamTransfer, ArrayThatCouldNotGrowIsNotReadPast)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    for (int32_t word : {4, 1, 2, 3, 4, 9})
+    {
+        uint8_t b[4];
+        std::memcpy(b, &word, 4);
+        for (uint8_t x : b)
+            bytes.push_back(x);
+    }
+    HoldsCapped read;
+    LogCapture log;
+    ReadFromBytes<StreamReadTransfer>(read, bytes);
+    EXPECT_EQ(log.Count(kCorrupted), 1u);
+    EXPECT_EQ(read.c.size(), 2u);
 }
 
 TEST(StreamTransfer, LayoutOfIntBoolAlignAndString)
