@@ -42,6 +42,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -91,17 +92,7 @@ size_t CountLive(const TypeRecord* type)
 // Destroys every game object hierarchy and texture in memory.
 void DestroyLoadedObjects()
 {
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
-    for (int32_t id : ids)
-    {
-        GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
-        if (go == nullptr)
-            continue;
-        Transform* t = go->GetTransform();
-        if (t == nullptr || t->GetParent() == nullptr)
-            DestroyGameObjectHierarchy(*go);
-    }
+    DestroyRootHierarchies(&DestroyGameObjectHierarchy);
     dynamic_array<Object*> textures(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<BenchTexture>(), textures, false);
     for (Object* o : textures)

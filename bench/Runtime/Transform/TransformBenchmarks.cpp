@@ -71,17 +71,7 @@ struct World
     }
     ~World()
     {
-        dynamic_array<int32_t> ids(kMemTempAlloc);
-        Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
-        for (int32_t id : ids)
-        {
-            GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
-            if (go == nullptr)
-                continue;
-            Transform* t = go->GetTransform();
-            if (t == nullptr || t->GetParent() == nullptr)
-                DestroyTestHierarchy(*go);
-        }
+        DestroyRootHierarchies();
         dynamic_array<Object*> live(kMemTempAlloc);
         Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
         for (Object* o : live)

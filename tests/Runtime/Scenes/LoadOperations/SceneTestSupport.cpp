@@ -19,6 +19,7 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Objects/Managers/RecordingTransfer.h"
+#include "tests/support/objects/TestHierarchy.h"
 
 std::vector<int> g_LevelWasLoaded;
 
@@ -352,17 +353,7 @@ void SceneTest::TearDown()
     SetPlatformClock(nullptr);
 
     ClearManagerContext();
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
-    for (int32_t id : ids)
-    {
-        GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
-        if (go == nullptr)
-            continue;
-        if (Transform* t = go->GetTransform(); t != nullptr && t->GetParent() != nullptr)
-            continue;
-        DestroyGameObjectHierarchy(*go);
-    }
+    DestroyRootHierarchies(&DestroyGameObjectHierarchy);
     dynamic_array<Object*> live(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
     for (Object* o : live)
