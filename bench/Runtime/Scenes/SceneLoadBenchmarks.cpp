@@ -43,6 +43,7 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -143,21 +144,13 @@ struct SceneFixture
     SceneFixture()
     {
         SetCurrentThreadAsMainThread();
-        InitializeObjectSystem();
-        EditorExtension::RegisterClass();
+        BeginTestObjectWorld();
         NamedObject::RegisterClass();
-        GameObject::RegisterClass();
-        Zazav::Component::RegisterClass();
         Transform::RegisterClass();
         GameManager::RegisterClass();
         BuildSettings::RegisterClass();
         RegisterObjectClass<BenchTexture, NamedObject>("Texture", "", 28, false);
-        RegisterBuiltinValueTypes();
-        TypeRegistry::Initialize();
-        MessageList::StaticInitialize();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        GetMessageHandler().ResolveCallbacks();
-        TypeRegistry::CallInitializeClass();
+        FinishTestObjectWorld();
         FillManagerContext();
 
         CreateFileSystem();

@@ -16,6 +16,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -54,32 +55,19 @@ struct World
 {
     World()
     {
-        InitializeObjectSystem();
-        EditorExtension::RegisterClass();
-        GameObject::RegisterClass();
-        Zazav::Component::RegisterClass();
+        BeginTestObjectWorld();
         Transform::RegisterClass();
         RegisterObjectClass<ChangeReceiver, Zazav::Component>("ChangeReceiver", "", 320, false);
-        RegisterBuiltinValueTypes();
-        TypeRegistry::Initialize();
-        MessageList::StaticInitialize();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        GetMessageHandler().RegisterMessageCallback(TypeOf<ChangeReceiver>(), kOnTransformChanged, &ReceiveChange,
-                                                    TypeOf<int>());
-        GetMessageHandler().ResolveCallbacks();
-        TypeRegistry::CallInitializeClass();
+        FinishTestObjectWorld([](MessageHandler& handler) {
+            handler.RegisterMessageCallback(TypeOf<ChangeReceiver>(), kOnTransformChanged, &ReceiveChange,
+                                            TypeOf<int>());
+        });
     }
     ~World()
     {
         DestroyRootHierarchies();
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
-        TypeRegistry::CallCleanupClass();
-        GetMessageHandler().Cleanup();
-        MessageList::StaticDestroy();
-        CleanupObjectSystem();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
     }
 
     Transform* Make(Transform* parent, bool receiver)

@@ -20,6 +20,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Objects/Managers/RecordingTransfer.h"
 #include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 std::vector<int> g_LevelWasLoaded;
 
@@ -310,11 +311,8 @@ void FakePersistence::UnloadStream(const char* path)
 
 void SceneTest::SetUp()
 {
-    InitializeObjectSystem();
-    EditorExtension::RegisterClass();
+    BeginTestObjectWorld();
     NamedObject::RegisterClass();
-    GameObject::RegisterClass();
-    Zazav::Component::RegisterClass();
     Transform::RegisterClass();
     GameManager::RegisterClass();
     BuildSettings::RegisterClass();
@@ -324,14 +322,9 @@ void SceneTest::SetUp()
     RegisterObjectClass<TestTexture, NamedObject>("Texture", "", 27, false);
     RegisterObjectClass<TestMaterial, NamedObject>("Material", "", 21, false);
     RegisterObjectClass<TestGlobalManager, GlobalGameManager>("TestGlobalManager", "", 331, false);
-    RegisterBuiltinValueTypes();
-    TypeRegistry::Initialize();
-    MessageList::StaticInitialize();
-    MessageHandler& h = GetMessageHandler();
-    h.Initialize(TypeOf<Object>());
-    h.RegisterMessageCallback(TypeOf<LevelListener>(), kOnLevelWasLoaded, &RecordLevelLoaded, TypeOf<int>());
-    h.ResolveCallbacks();
-    TypeRegistry::CallInitializeClass();
+    FinishTestObjectWorld([](MessageHandler& h) {
+        h.RegisterMessageCallback(TypeOf<LevelListener>(), kOnLevelWasLoaded, &RecordLevelLoaded, TypeOf<int>());
+    });
     FillManagerContext();
     g_LevelWasLoaded.clear();
 
@@ -354,14 +347,8 @@ void SceneTest::TearDown()
 
     ClearManagerContext();
     DestroyRootHierarchies(&DestroyGameObjectHierarchy);
-    dynamic_array<Object*> live(kMemTempAlloc);
-    Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-    for (Object* o : live)
-        DestroySingleObject(o);
-    TypeRegistry::CallCleanupClass();
-    GetMessageHandler().Cleanup();
-    MessageList::StaticDestroy();
-    CleanupObjectSystem();
+    DestroyAllTestObjects();
+    EndTestObjectWorld();
 }
 
 bool SceneTest::RunFrames(AsyncOperation* op, int frames)
