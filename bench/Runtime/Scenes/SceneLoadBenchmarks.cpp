@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/scratch/ScratchFolder.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -138,7 +140,7 @@ void WriteSceneFile(const std::string& path)
 
 struct SceneFixture
 {
-    std::string folder;
+    std::optional<ScratchFolder> scratch;
     std::string scenePath;
 
     SceneFixture()
@@ -160,11 +162,8 @@ struct SceneFixture
         // The loaded scene is additive beside this one, so it can be unloaded.
         GetRuntimeSceneManager()->CreateAndActivateEmptyScene();
 
-        char name[] = "/tmp/zz_bench_scene_XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            std::abort();
-        folder = name;
-        scenePath = folder + "/level1";
+        scratch.emplace("zz_bench_scene");
+        scenePath = scratch->File("level1");
         WriteSceneFile(scenePath);
         std::atexit(&Shutdown);
     }
@@ -184,9 +183,7 @@ void SceneFixture::Shutdown()
     // The preload thread must be gone before static storage is torn down.
     StopPreloadManager();
     DestroyPreloadManager();
-    SceneFixture& f = GetSceneFixture();
-    unlink(f.scenePath.c_str());
-    rmdir(f.folder.c_str());
+    GetSceneFixture().scratch.reset();
 }
 
 bool CheckLoaded()

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
@@ -27,6 +27,7 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/player/ChildProcess.h"
+#include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
 
 namespace
@@ -43,15 +44,10 @@ class PlayerStartupTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/zz_startup_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        m_Scratch.emplace("zz_startup");
+        dir = m_Scratch->Path();
     }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
-    }
+    void TearDown() override { m_Scratch.reset(); }
     void WriteSample(const SampleDataOptions& options = SampleDataOptions())
     {
         ChildResult r = WriteSampleInChild(dir, options);
@@ -71,6 +67,7 @@ protected:
             return ok ? 0 : 1;
         });
     }
+    std::optional<ScratchFolder> m_Scratch;
     std::string dir;
 };
 } // namespace

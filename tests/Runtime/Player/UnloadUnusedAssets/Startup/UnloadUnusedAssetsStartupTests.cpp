@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "Runtime/Objects/Object.h"
@@ -13,15 +12,15 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "tests/support/player/ChildProcess.h"
+#include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
 
 namespace
 {
 TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
 {
-    char name[] = "/tmp/zz_unload_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string folder = name;
+    ScratchFolder scratch("zz_unload");
+    const std::string folder = scratch.Path();
     ChildResult written = WriteSampleInChild(folder);
     ASSERT_EQ(written.status, 0) << written.output;
 
@@ -44,7 +43,6 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
         PlayerPostCleanup();
         return 0;
     });
-    (void)std::system(("rm -rf '" + folder + "'").c_str());
 
     ASSERT_EQ(r.status, 0) << r.output;
     const size_t loaded = r.output.find("[scene loaded]\n");
