@@ -9,6 +9,7 @@
 
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -38,18 +39,10 @@ struct World
 
     explicit World(int orders)
     {
-        InitializeObjectSystem();
-        EditorExtension::RegisterClass();
-        GameObject::RegisterClass();
-        Zazav::Component::RegisterClass();
+        BeginTestObjectWorld();
         Behaviour::RegisterClass();
         RegisterObjectClass<BenchBehaviour, Behaviour>("BenchBehaviour", "", 330, false);
-        RegisterBuiltinValueTypes();
-        TypeRegistry::Initialize();
-        MessageList::StaticInitialize();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        GetMessageHandler().ResolveCallbacks();
-        TypeRegistry::CallInitializeClass();
+        FinishTestObjectWorld();
 
         std::vector<std::vector<Behaviour*>> byOrder(static_cast<size_t>(orders));
         for (int i = 0; i < kBehaviourCount; ++i)
@@ -70,14 +63,8 @@ struct World
     }
     ~World()
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
-        TypeRegistry::CallCleanupClass();
-        GetMessageHandler().Cleanup();
-        MessageList::StaticDestroy();
-        CleanupObjectSystem();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
     }
 };
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +43,9 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/scratch/ScratchFolder.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -91,17 +95,7 @@ size_t CountLive(const TypeRecord* type)
 // Destroys every game object hierarchy and texture in memory.
 void DestroyLoadedObjects()
 {
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
-    for (int32_t id : ids)
-    {
-        GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
-        if (go == nullptr)
-            continue;
-        Transform* t = go->GetTransform();
-        if (t == nullptr || t->GetParent() == nullptr)
-            DestroyGameObjectHierarchy(*go);
-    }
+    DestroyRootHierarchies(&DestroyGameObjectHierarchy);
     dynamic_array<Object*> textures(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<BenchTexture>(), textures, false);
     for (Object* o : textures)
@@ -146,27 +140,19 @@ void WriteSceneFile(const std::string& path)
 
 struct SceneFixture
 {
-    std::string folder;
+    std::optional<ScratchFolder> scratch;
     std::string scenePath;
 
     SceneFixture()
     {
         SetCurrentThreadAsMainThread();
-        InitializeObjectSystem();
-        EditorExtension::RegisterClass();
+        BeginTestObjectWorld();
         NamedObject::RegisterClass();
-        GameObject::RegisterClass();
-        Zazav::Component::RegisterClass();
         Transform::RegisterClass();
         GameManager::RegisterClass();
         BuildSettings::RegisterClass();
         RegisterObjectClass<BenchTexture, NamedObject>("Texture", "", 28, false);
-        RegisterBuiltinValueTypes();
-        TypeRegistry::Initialize();
-        MessageList::StaticInitialize();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        GetMessageHandler().ResolveCallbacks();
-        TypeRegistry::CallInitializeClass();
+        FinishTestObjectWorld();
         FillManagerContext();
 
         CreateFileSystem();
@@ -176,11 +162,8 @@ struct SceneFixture
         // The loaded scene is additive beside this one, so it can be unloaded.
         GetRuntimeSceneManager()->CreateAndActivateEmptyScene();
 
-        char name[] = "/tmp/zz_bench_scene_XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            std::abort();
-        folder = name;
-        scenePath = folder + "/level1";
+        scratch.emplace("zz_bench_scene");
+        scenePath = scratch->File("level1");
         WriteSceneFile(scenePath);
         std::atexit(&Shutdown);
     }
@@ -200,9 +183,7 @@ void SceneFixture::Shutdown()
     // The preload thread must be gone before static storage is torn down.
     StopPreloadManager();
     DestroyPreloadManager();
-    SceneFixture& f = GetSceneFixture();
-    unlink(f.scenePath.c_str());
-    rmdir(f.folder.c_str());
+    GetSceneFixture().scratch.reset();
 }
 
 bool CheckLoaded()

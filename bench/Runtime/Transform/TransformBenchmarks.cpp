@@ -16,6 +16,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -54,42 +55,19 @@ struct World
 {
     World()
     {
-        InitializeObjectSystem();
-        EditorExtension::RegisterClass();
-        GameObject::RegisterClass();
-        Zazav::Component::RegisterClass();
+        BeginTestObjectWorld();
         Transform::RegisterClass();
         RegisterObjectClass<ChangeReceiver, Zazav::Component>("ChangeReceiver", "", 320, false);
-        RegisterBuiltinValueTypes();
-        TypeRegistry::Initialize();
-        MessageList::StaticInitialize();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        GetMessageHandler().RegisterMessageCallback(TypeOf<ChangeReceiver>(), kOnTransformChanged, &ReceiveChange,
-                                                    TypeOf<int>());
-        GetMessageHandler().ResolveCallbacks();
-        TypeRegistry::CallInitializeClass();
+        FinishTestObjectWorld([](MessageHandler& handler) {
+            handler.RegisterMessageCallback(TypeOf<ChangeReceiver>(), kOnTransformChanged, &ReceiveChange,
+                                            TypeOf<int>());
+        });
     }
     ~World()
     {
-        dynamic_array<int32_t> ids(kMemTempAlloc);
-        Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
-        for (int32_t id : ids)
-        {
-            GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
-            if (go == nullptr)
-                continue;
-            Transform* t = go->GetTransform();
-            if (t == nullptr || t->GetParent() == nullptr)
-                DestroyTestHierarchy(*go);
-        }
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
-        TypeRegistry::CallCleanupClass();
-        GetMessageHandler().Cleanup();
-        MessageList::StaticDestroy();
-        CleanupObjectSystem();
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
     }
 
     Transform* Make(Transform* parent, bool receiver)

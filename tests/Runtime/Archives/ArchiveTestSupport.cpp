@@ -312,25 +312,3 @@ TestBlock XzLzmaBlock(const Bytes& data, bool streamed)
     return b;
 }
 
-ScratchFolder::ScratchFolder()
-{
-    char tmpl[] = "/tmp/zz-archives-XXXXXX";
-    const char* p = mkdtemp(tmpl);
-    if (p == nullptr)
-        throw std::runtime_error("mkdtemp");
-    m_Path = p;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_Path, ec);
-}
-
-std::string ScratchFolder::Write(const std::string& name, const Bytes& bytes) const
-{
-    std::string path = File(name);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch/ScratchFolder.h"
+
 typedef std::vector<uint8_t> Bytes;
 
 struct TestBlock
@@ -54,19 +56,6 @@ std::vector<TestBlock> Lz4ToolBlocks(const Bytes& data, bool highCompression);
 Bytes XzLzmaFile(const Bytes& data);
 // One LZMA block (5 property bytes, raw stream) from the xz tool.
 TestBlock XzLzmaBlock(const Bytes& data, bool streamed);
-
-class ScratchFolder
-{
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::string& Path() const { return m_Path; }
-    std::string File(const std::string& name) const { return m_Path + "/" + name; }
-    std::string Write(const std::string& name, const Bytes& bytes) const;
-
-private:
-    std::string m_Path;
-};
 
 Bytes ReadWholeFile(const std::string& path);
 void PutU32(Bytes& b, uint32_t v);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include "Runtime/Files/FileSystem.h"
@@ -28,6 +29,7 @@
 #include "tests/Runtime/Objects/Managers/RecordingTransfer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/scratch/ScratchFolder.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 // Names of the asset objects in the order their data was read.
@@ -87,9 +89,8 @@ protected:
         FillManagerContext();
         CreatePersistentManager();
         InstallGlobalManagerLoadHooks();
-        char name[] = "/tmp/zz_ggm_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        m_Scratch.emplace("zz_ggm");
+        dir = m_Scratch->Path();
     }
     void TearDown() override
     {
@@ -99,8 +100,7 @@ protected:
         DestroyPersistentManager();
         TypeRegistry::CallCleanupClass();
         CleanupObjectSystem();
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
+        m_Scratch.reset();
     }
     // Build settings as a build stores them (the constructor's version
     // would not load).
@@ -152,6 +152,7 @@ protected:
             DestroySingleObject(o);
         return path;
     }
+    std::optional<ScratchFolder> m_Scratch;
     std::string dir;
 };
 } // namespace

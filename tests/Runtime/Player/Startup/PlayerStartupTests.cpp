@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/BackgroundWorkers.h"
@@ -29,73 +26,12 @@
 #include "Runtime/Scenes/ZazavScene.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/support/player/ChildProcess.h"
+#include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace
 {
-struct ChildResult
-{
-    int status = -1; // exit status, or -1 when killed
-    std::string output;
-};
-
-// Runs body in a forked child with stdout and stderr captured; the child
-// exits with body's result.
-ChildResult RunInChild(const std::function<int()>& body)
-{
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[1]);
-        int code = body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(code);
-    }
-    close(fds[1]);
-    ChildResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
-        r.output.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-#define CHILD_CHECK(cond)                                                                                              \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(cond))                                                                                                   \
-        {                                                                                                              \
-            std::fprintf(stderr, "child check failed at line %d: %s\n", __LINE__, #cond);                              \
-            return 100;                                                                                                \
-        }                                                                                                              \
-    } while (0)
-
-// A leak check that reports instead of ending the child.
-int LeakCheck()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __lsan_do_recoverable_leak_check() != 0 ? 23 : 0;
-#else
-    return 0;
-#endif
-}
-
 int CountLiveObjects()
 {
     dynamic_array<int32_t> ids(kMemTempAlloc);
@@ -108,24 +44,13 @@ class PlayerStartupTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/zz_startup_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        m_Scratch.emplace("zz_startup");
+        dir = m_Scratch->Path();
     }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
-    }
-    // The writer sets up and takes down an object model of its own, so it
-    // runs in a child too.
+    void TearDown() override { m_Scratch.reset(); }
     void WriteSample(const SampleDataOptions& options = SampleDataOptions())
     {
-        std::string folder = dir;
-        ChildResult r = RunInChild([&] {
-            std::string error;
-            return WriteSampleDataFolder(folder, error, options) ? 0 : 1;
-        });
+        ChildResult r = WriteSampleInChild(dir, options);
         ASSERT_EQ(r.status, 0) << r.output;
     }
     // The shell's failure path: the stages up to the failing one, then the
@@ -142,6 +67,7 @@ protected:
             return ok ? 0 : 1;
         });
     }
+    std::optional<ScratchFolder> m_Scratch;
     std::string dir;
 };
 } // namespace
@@ -190,7 +116,7 @@ TEST_F(PlayerStartupTest, MissingManagersFileFailsBeforeAnyManagerLoads)
             CHILD_CHECK(GetManagerIfExists(slot) == nullptr);
         PlayerCleanup();
         PlayerPostCleanup();
-        return LeakCheck();
+        return ChildLeakCheck();
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "No GlobalGameManagers file was found, quitting player!\n");
@@ -258,7 +184,7 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
         PlayerPostCleanup();
         CHILD_CHECK(!IsEngineInitialized());
         PlayerPostCleanup(); // a second call does nothing
-        return LeakCheck();
+        return ChildLeakCheck();
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Initialize engine version: 5.5.1p4 (f10174ef3e2d)\n"), std::string::npos) << r.output;
@@ -292,7 +218,7 @@ TEST_F(PlayerStartupTest, ShutdownDoesNotWaitForQueuedReads)
         PlayerPostCleanup();
         for (int i = 0; i < kCount; ++i)
             commands[i].path = std::string();
-        return LeakCheck();
+        return ChildLeakCheck();
     });
     EXPECT_EQ(r.status, 0) << r.output;
 }
@@ -344,7 +270,7 @@ TEST_F(PlayerStartupTest, BundleWorkersRunFromGraphicsStartUpToShutdown)
         CHILD_CHECK(late->GetRefCount() == 1);
         late->Release();
         PlayerPostCleanup();
-        return LeakCheck();
+        return ChildLeakCheck();
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Failed to decompress data for the AssetBundle 'Memory'."), std::string::npos) << r.output;

@@ -24,6 +24,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "platform/clock/Clock.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 // The managed objects of the script runtime stand-in: a native id (0 for
 // none) and the references of their fields.
@@ -203,11 +204,8 @@ class UnloadUnusedAssetsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        InitializeObjectSystem();
-        EditorExtension::RegisterClass();
+        BeginTestObjectWorld();
         NamedObject::RegisterClass();
-        GameObject::RegisterClass();
-        Zazav::Component::RegisterClass();
         Transform::RegisterClass();
         Behaviour::RegisterClass();
         GameManager::RegisterClass();
@@ -217,12 +215,7 @@ protected:
         RegisterObjectClass<FakeRenderer, Zazav::Component>("FakeRenderer", "", 501, false);
         RegisterObjectClass<FakeMonoBehaviour, Behaviour>("MonoBehaviour", "", 114, false);
         RegisterObjectClass<FakeManager, GlobalGameManager>("FakeManager", "", 502, false);
-        RegisterBuiltinValueTypes();
-        TypeRegistry::Initialize();
-        MessageList::StaticInitialize();
-        GetMessageHandler().Initialize(TypeOf<Object>());
-        GetMessageHandler().ResolveCallbacks();
-        TypeRegistry::CallInitializeClass();
+        FinishTestObjectWorld();
         ClearManagerContext();
         g_Console.clear();
         SetConsoleHook(&CaptureConsole);
@@ -236,14 +229,8 @@ protected:
         SetUnloadUnusedAssetsScriptingHooks(nullptr);
         g_Fake = nullptr;
         ClearManagerContext();
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
-        TypeRegistry::CallCleanupClass();
-        GetMessageHandler().Cleanup();
-        MessageList::StaticDestroy();
-        CleanupObjectSystem();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
     }
 
     template <class T>

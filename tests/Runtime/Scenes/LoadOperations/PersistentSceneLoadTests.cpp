@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Scenes/LoadOperations/SceneTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/scratch/ScratchFolder.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -52,9 +54,8 @@ protected:
         CreateFileSystem();
         CreatePersistentManager();
         InstallPersistentManagerPreload();
-        char name[] = "/tmp/zz_scenebind_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        m_Dir = name;
+        m_Scratch.emplace("zz_scenebind");
+        m_Dir = m_Scratch->Path();
     }
     void TearDown() override
     {
@@ -64,8 +65,7 @@ protected:
         UninstallPersistentManagerPreload();
         SceneTest::TearDown();
         DestroyPersistentManager();
-        std::string cmd = "rm -rf '" + m_Dir + "'";
-        (void)std::system(cmd.c_str());
+        m_Scratch.reset();
     }
     LoadSceneOperation* Load(const std::string& file, ZazavScene** scene)
     {
@@ -89,6 +89,7 @@ protected:
         return go;
     }
 
+    std::optional<ScratchFolder> m_Scratch;
     std::string m_Dir;
     std::vector<AsyncOperation*> m_Ops;
     std::vector<GameObject*> m_Written;

@@ -19,6 +19,8 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Objects/Managers/RecordingTransfer.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 std::vector<int> g_LevelWasLoaded;
 
@@ -309,11 +311,8 @@ void FakePersistence::UnloadStream(const char* path)
 
 void SceneTest::SetUp()
 {
-    InitializeObjectSystem();
-    EditorExtension::RegisterClass();
+    BeginTestObjectWorld();
     NamedObject::RegisterClass();
-    GameObject::RegisterClass();
-    Zazav::Component::RegisterClass();
     Transform::RegisterClass();
     GameManager::RegisterClass();
     BuildSettings::RegisterClass();
@@ -323,14 +322,9 @@ void SceneTest::SetUp()
     RegisterObjectClass<TestTexture, NamedObject>("Texture", "", 27, false);
     RegisterObjectClass<TestMaterial, NamedObject>("Material", "", 21, false);
     RegisterObjectClass<TestGlobalManager, GlobalGameManager>("TestGlobalManager", "", 331, false);
-    RegisterBuiltinValueTypes();
-    TypeRegistry::Initialize();
-    MessageList::StaticInitialize();
-    MessageHandler& h = GetMessageHandler();
-    h.Initialize(TypeOf<Object>());
-    h.RegisterMessageCallback(TypeOf<LevelListener>(), kOnLevelWasLoaded, &RecordLevelLoaded, TypeOf<int>());
-    h.ResolveCallbacks();
-    TypeRegistry::CallInitializeClass();
+    FinishTestObjectWorld([](MessageHandler& h) {
+        h.RegisterMessageCallback(TypeOf<LevelListener>(), kOnLevelWasLoaded, &RecordLevelLoaded, TypeOf<int>());
+    });
     FillManagerContext();
     g_LevelWasLoaded.clear();
 
@@ -352,25 +346,9 @@ void SceneTest::TearDown()
     SetPlatformClock(nullptr);
 
     ClearManagerContext();
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    Object::FindAllDerivedInstanceIDs(TypeOf<GameObject>(), ids, false);
-    for (int32_t id : ids)
-    {
-        GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
-        if (go == nullptr)
-            continue;
-        if (Transform* t = go->GetTransform(); t != nullptr && t->GetParent() != nullptr)
-            continue;
-        DestroyGameObjectHierarchy(*go);
-    }
-    dynamic_array<Object*> live(kMemTempAlloc);
-    Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-    for (Object* o : live)
-        DestroySingleObject(o);
-    TypeRegistry::CallCleanupClass();
-    GetMessageHandler().Cleanup();
-    MessageList::StaticDestroy();
-    CleanupObjectSystem();
+    DestroyRootHierarchies(&DestroyGameObjectHierarchy);
+    DestroyAllTestObjects();
+    EndTestObjectWorld();
 }
 
 bool SceneTest::RunFrames(AsyncOperation* op, int frames)

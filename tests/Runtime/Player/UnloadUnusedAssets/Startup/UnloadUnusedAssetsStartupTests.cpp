@@ -5,74 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scenes/PreloadManager.h"
+#include "tests/support/player/ChildProcess.h"
+#include "tests/support/scratch/ScratchFolder.h"
 #include "tools/sample-data/SampleData.h"
 
 namespace
 {
-struct ChildResult
-{
-    int status = -1;
-    std::string output;
-};
-
-ChildResult RunInChild(const std::function<int()>& body)
-{
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[1]);
-        int code = body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(code);
-    }
-    close(fds[1]);
-    ChildResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof(buf))) > 0)
-        r.output.append(buf, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
 {
-    char name[] = "/tmp/zz_unload_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const std::string folder = name;
-    ChildResult written = RunInChild([folder] {
-        std::string error;
-        return WriteSampleDataFolder(folder, error) ? 0 : 1;
-    });
+    ScratchFolder scratch("zz_unload");
+    const std::string folder = scratch.Path();
+    ChildResult written = WriteSampleInChild(folder);
     ASSERT_EQ(written.status, 0) << written.output;
 
     ChildResult r = RunInChild([folder] {
@@ -94,7 +43,6 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
         PlayerPostCleanup();
         return 0;
     });
-    (void)std::system(("rm -rf '" + folder + "'").c_str());
 
     ASSERT_EQ(r.status, 0) << r.output;
     const size_t loaded = r.output.find("[scene loaded]\n");
@@ -104,9 +52,9 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
     const std::string boot = r.output.substr(0, loaded);
     const std::string frames = r.output.substr(loaded);
     const char kLine[] = " unused Assets to reduce memory usage. Loaded Objects now: ";
-    EXPECT_EQ(CountOf(boot, kLine), 1u) << r.output;
-    EXPECT_EQ(CountOf(frames, kLine), 1u) << r.output;
-    EXPECT_EQ(CountOf(r.output, "Total: "), 2u) << r.output;
+    EXPECT_EQ(CountOccurrences(boot, kLine), 1u) << r.output;
+    EXPECT_EQ(CountOccurrences(frames, kLine), 1u) << r.output;
+    EXPECT_EQ(CountOccurrences(r.output, "Total: "), 2u) << r.output;
     char objects[64];
     std::snprintf(objects, sizeof(objects), "[scene objects %d]\n", kSampleSceneObjectCount);
     EXPECT_NE(frames.find(objects), std::string::npos) << r.output;
