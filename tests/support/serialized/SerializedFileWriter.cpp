@@ -47,6 +47,37 @@ void PutBE32(uint8_t* p, uint32_t v)
     p[3] = uint8_t(v);
 }
 
+bool Resolves(const TypeTree& tree, uint32_t offset)
+{
+    if (offset & kCommonStringBit)
+    {
+        size_t size = 0;
+        const char* common = GetTypeTreeCommonStrings(&size);
+        uint32_t o = offset & ~kCommonStringBit;
+        return o < size && std::memchr(common + o, 0, size - o) != nullptr;
+    }
+    const dynamic_array<char>& s = tree.Strings();
+    return offset < s.size() && std::memchr(s.data() + offset, 0, s.size() - offset) != nullptr;
+}
+
+// The stored form keeps names as offsets into the tree's own strings, and
+// the reader refuses one that points nowhere. A tree may hold such names: a
+// class that transfers nothing leaves the bare root, whose names were never
+// set. Those get their text ("" for none) interned; names that resolve keep
+// their offsets, so other trees are stored byte for byte as before.
+void InternUnresolvedNames(TypeTree& tree)
+{
+    for (size_t i = 0; i < tree.NodeCount(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        // Copied first: interning may move the strings the text points into.
+        if (!Resolves(tree, it.Node().typeNameOffset))
+            tree.SetTypeName(it, std::string(it.TypeName()).c_str());
+        if (!Resolves(tree, it.Node().nameOffset))
+            tree.SetName(it, std::string(it.Name()).c_str());
+    }
+}
+
 bool SwapNode(TypeTreeIterator node, uint8_t* data, size_t size, size_t& pos)
 {
     const TypeTreeNode& n = node.Node();
@@ -65,6 +96,8 @@ bool SwapNode(TypeTreeIterator node, uint8_t* data, size_t size, size_t& pos)
             if (!SwapNode(element, data, size, pos))
                 return false;
     }
+    else if (node.FirstChild().IsNull() && (n.byteSize == 0 || (n.byteSize == -1 && n.depth == 0)))
+        ; // no fields: a field-less struct, or the bare root of a class that transfers nothing
     else if (node.FirstChild().IsNull())
     {
         if (n.byteSize != 1 && n.byteSize != 2 && n.byteSize != 4 && n.byteSize != 8)
@@ -124,6 +157,7 @@ size_t SerializedFileWriter::TypeFor(int32_t classID, int16_t scriptIndex, const
     {
         t->tree.Nodes() = tree->Nodes();
         t->tree.Strings() = tree->Strings();
+        InternUnresolvedNames(t->tree);
     }
     m_Types.push_back(t);
     m_TypeIndex[TypeKey{classID, scriptIndex}] = m_Types.size() - 1;

@@ -68,7 +68,15 @@ public:
 };
 IMPLEMENT_OBJECT_SERIALIZE(OldAsset)
 
-enum { kAssetClass = 400, kOldAssetClass = 401 };
+// A class with no serialized fields at all: its objects carry no data.
+class Texture : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(Texture)
+public:
+    using EditorExtension::EditorExtension;
+};
+
+enum { kAssetClass = 400, kOldAssetClass = 401, kTextureClass = 28 };
 
 class SerializedFileTest : public testing::Test
 {
@@ -79,6 +87,7 @@ protected:
         EditorExtension::RegisterClass();
         RegisterObjectClass<Asset, EditorExtension>("Asset", "", kAssetClass, false);
         RegisterObjectClass<OldAsset, EditorExtension>("OldAsset", "", kOldAssetClass, false);
+        RegisterObjectClass<Texture, EditorExtension>("Texture", "", kTextureClass, false);
         TypeRegistry::Initialize();
     }
     void TearDown() override
@@ -167,6 +176,46 @@ TEST_F(SerializedFileTest, EveryVersionAndByteOrderReadsBack)
             EXPECT_NE(tree, nullptr);
             EXPECT_TRUE(read->IsPersistent());
         }
+}
+
+TEST_F(SerializedFileTest, ObjectOfAClassWithoutFieldsRoundTripsEmpty)
+{
+    // Both tree forms, both byte orders, with and without trees; a normal
+    // object after it must be unaffected.
+    const uint32_t versions[] = {6, 11, 12, 15, 17};
+    for (uint32_t version : versions)
+        for (bool big : {false, true})
+            for (bool trees : {true, false})
+            {
+                SCOPED_TRACE(testing::Message() << "version " << version << (big ? " big" : " little")
+                                                << (trees ? " trees" : " no trees"));
+                LogCapture log;
+                SerializedFileWriterOptions o;
+                o.version = version;
+                o.bigEndian = big;
+                o.typeTrees = trees;
+                SerializedFileWriter w(o);
+                w.AddObject(1, *Make<Texture>());
+                w.AddObject(2, *Sample(20));
+                SerializedFile* f;
+                ASSERT_EQ(Open(Keep(w), f), 0);
+                EXPECT_EQ(f->GetObjectType(1), TypeOf<Texture>());
+                ASSERT_EQ(f->GetObjects().size(), 2u);
+                EXPECT_EQ(f->GetObjects()[0].byteSize, 0u);
+                Texture* t = Make<Texture>();
+                bool converted = true;
+                f->LoadObject(1, 0, true, nullptr, &converted, *t);
+                EXPECT_FALSE(converted); // nothing changed in the class
+                EXPECT_TRUE(t->IsPersistent());
+                Asset* a = Make<Asset>();
+                f->LoadObject(2, 0, true, nullptr, nullptr, *a);
+                ExpectSample(*a, 20);
+                EXPECT_TRUE(log.Entries().empty());
+            }
+    // The big-endian writer walks the bare tree without complaint.
+    TypeTree tree(kMemTypeTree);
+    BuildTypeTree(*Make<Texture>(), tree, 0);
+    EXPECT_TRUE(SwapObjectDataByTree(tree, nullptr, 0));
 }
 
 TEST_F(SerializedFileTest, HeaderChecks)
