@@ -474,8 +474,8 @@ TEST_F(BundleLoadingTest, MemoryLoadsCompleteThroughThePreloadQueueAndResumeThei
         if (!workers)
         {
             // Converted here and queued; the pipeline's reference became the
-            // preload manager's.
-            EXPECT_EQ(GetPreloadManager().GetQueueCount(), 1u);
+            // preload manager's. (The loading thread, once started, may have
+            // taken it from the queue already.)
             EXPECT_EQ(op->GetRefCount(), 2);
             EXPECT_FALSE(op->IsDone());
             EXPECT_EQ(op->GetBundleID(), 0);
@@ -596,7 +596,9 @@ TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
         load->StartCacheLoad();
         if (!c.workers)
         {
-            EXPECT_EQ(GetPreloadManager().GetQueueCount(), 1u);
+            // Queued with the preload manager, which holds a reference until
+            // the main thread has integrated it.
+            EXPECT_EQ(load->GetRefCount(), 2);
             EXPECT_FALSE(load->IsDone());
         }
         WaitForAssetBundleLoad(*load);
