@@ -6,6 +6,7 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/InstanceIDHash.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
@@ -17,11 +18,6 @@ TableView g_Table = {nullptr, 0};
 
 namespace
 {
-struct InstanceIDHash
-{
-    size_t operator()(int32_t id) const { return instance_id_map_detail::HashInstanceID(id); }
-};
-
 typedef std::pair<const int32_t, Object*> InstanceIDEntry;
 
 // The map's allocator (label STL). It publishes the bucket array it hands out

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <unordered_set>
 
+#include <sparsehash/dense_hash_map>
+
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/InstanceIDHash.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/AwakeQueue.h"
@@ -23,6 +26,33 @@
 struct DestroyedLocalIDSet
     : std::unordered_set<int64_t, std::hash<int64_t>, std::equal_to<int64_t>, LabelAllocator<int64_t, kMemSerialization>>
 {
+};
+
+// The library's defaults are the sizing wanted here: 32 buckets at start,
+// rebuilt larger past half load, smaller below a fifth (never under 32).
+struct LoadingObjectMap
+    : google::dense_hash_map<int32_t, LoadingEntry, InstanceIDHash, std::equal_to<int32_t>,
+                             LabelAllocator<std::pair<const int32_t, LoadingEntry>, kMemSTL>>
+{
+    static constexpr int32_t kEmptyKey = -1;
+    static constexpr int32_t kDeletedKey = -2;
+    static constexpr size_t kStartBuckets = 32;
+
+    LoadingObjectMap()
+    {
+        set_empty_key(kEmptyKey);
+        set_deleted_key(kDeletedKey);
+    }
+    static bool IsStorableKey(int32_t id) { return id != kEmptyKey && id != kDeletedKey; }
+    // Empties the map back to its starting size (the library's clear() would
+    // go down to 4 buckets).
+    void Reset()
+    {
+        if (empty() && bucket_count() == kStartBuckets)
+            return;
+        LoadingObjectMap fresh;
+        swap(fresh);
+    }
 };
 
 namespace
@@ -112,7 +142,8 @@ const GlobalManagerLoadHooks& GetPersistentManagerLoadHooks()
     return kLoadHooks;
 }
 
-PersistentManager::PersistentManager(int cacheBlockCount) : m_CacheBlockCount(cacheBlockCount)
+PersistentManager::PersistentManager(int cacheBlockCount)
+    : m_CacheBlockCount(cacheBlockCount), m_LoadingObjects(*NewWithLabel<LoadingObjectMap>(kMemSerialization))
 {
     RegisterScalarConverters();
 }
@@ -122,6 +153,7 @@ PersistentManager::~PersistentManager()
     Mutex::AutoLock lock(m_LoadMutex);
     for (StreamEntry& s : m_Streams)
         ReleaseStream(s, true);
+    DeleteObjectWithLabel(&m_LoadingObjects, kMemSerialization);
 }
 
 void LoadProgress::Step()
@@ -525,8 +557,8 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, in
     return object;
 }
 
-LoadingEntry* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID,
-                                                           int32_t id, bool requested)
+Object* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
+                                                     bool requested)
 {
     Mutex::AutoLock lock(m_IntegrationMutex);
     auto it = m_LoadingObjects.find(id);
@@ -534,32 +566,40 @@ LoadingEntry* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file,
     {
         if (requested)
             it->second.requested = true;
-        return &it->second;
+        return it->second.object;
     }
+    if (!LoadingObjectMap::IsStorableKey(id))
+        return nullptr;
     Object* object = ProduceObject(file, fileIndex, localID, id);
     if (object == nullptr)
         return nullptr;
-    LoadingEntry& entry = m_LoadingObjects[id];
+    LoadingEntry entry;
     entry.instanceID = id;
     entry.object = object;
     entry.requested = requested;
-    return &entry;
+    m_LoadingObjects.insert(std::make_pair(id, entry));
+    return object;
 }
 
-void PersistentManager::ReadInto(SerializedFile& file, int fileIndex, int64_t localID, LoadingEntry& entry,
+void PersistentManager::ReadInto(SerializedFile& file, int fileIndex, int64_t localID, int32_t id, Object& object,
                                  bool persistent)
 {
     int32_t previous = m_ActiveReadFileIndex;
     m_ActiveReadFileIndex = fileIndex;
     TypeTree* tree = nullptr;
     bool converted = false;
-    file.LoadObject(localID, 1, persistent, &tree, &converted, *entry.object);
+    file.LoadObject(localID, 1, persistent, &tree, &converted, object);
     m_ActiveReadFileIndex = previous;
     Mutex::AutoLock lock(m_IntegrationMutex);
-    entry.object->AfterReadThreaded();
-    entry.storedTypeTree = tree;
-    entry.typeTreeChanged = converted;
-    entry.read = true;
+    object.AfterReadThreaded();
+    // Looked up again: reading may have produced referenced objects, and an
+    // insertion moves the entries.
+    auto it = m_LoadingObjects.find(id);
+    if (it == m_LoadingObjects.end())
+        return;
+    it->second.storedTypeTree = tree;
+    it->second.typeTreeChanged = converted;
+    it->second.read = true;
 }
 
 Object* PersistentManager::ReadObject(int32_t id)
@@ -577,11 +617,10 @@ Object* PersistentManager::ReadObject(int32_t id)
     if (stream == nullptr)
         return nullptr;
     SerializedFile& file = *stream->file;
-    LoadingEntry* entry = FindOrProduceLoadingEntry(file, fileIndex, localID, id, true);
-    if (entry == nullptr)
+    Object* object = FindOrProduceLoadingEntry(file, fileIndex, localID, id, true);
+    if (object == nullptr)
         return nullptr;
-    Object* object = entry->object;
-    ReadInto(file, fileIndex, localID, *entry, true);
+    ReadInto(file, fileIndex, localID, id, *object, true);
     return object;
 }
 
@@ -638,8 +677,7 @@ Object* PersistentManager::ObjectForIDWithoutReading(int32_t id)
     StreamEntry* stream = FindReadableStream(id, fileIndex, localID);
     if (stream == nullptr)
         return nullptr;
-    LoadingEntry* entry = FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, false);
-    return entry != nullptr ? entry->object : nullptr;
+    return FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, false);
 }
 
 void PersistentManager::ReadPendingObjects()
@@ -715,11 +753,10 @@ void PersistentManager::LoadObjects(const int32_t* ids, size_t count, LoadProgre
         StreamEntry* stream = id != 0 ? FindReadableStream(id, fileIndex, localID) : nullptr;
         if (stream == nullptr)
             continue;
-        LoadingEntry* entry = FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, true);
-        if (entry == nullptr)
+        Object* object = FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, true);
+        if (object == nullptr)
             continue;
-        Object* object = entry->object;
-        ReadInto(*stream->file, fileIndex, localID, *entry, true);
+        ReadInto(*stream->file, fileIndex, localID, id, *object, true);
         if (progress != nullptr)
             for (const auto& cb : progress->callbacks)
                 cb.first(object, cb.second);
@@ -784,11 +821,10 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_arra
         if (stream->file == nullptr || !stream->file->HasObject(localIDs[i]) || IsDestroyed(*stream, localIDs[i]))
             continue;
         m_ActiveReadFileIndex = index;
-        LoadingEntry* entry = FindOrProduceLoadingEntry(*stream->file, index, localIDs[i], id, true);
-        if (entry == nullptr)
+        Object* object = FindOrProduceLoadingEntry(*stream->file, index, localIDs[i], id, true);
+        if (object == nullptr)
             continue;
-        Object* object = entry->object;
-        ReadInto(*stream->file, index, localIDs[i], *entry, !useRange);
+        ReadInto(*stream->file, index, localIDs[i], id, *object, !useRange);
         if (progress != nullptr)
             for (const auto& cb : progress->callbacks)
                 cb.first(object, cb.second);
@@ -940,7 +976,7 @@ void PersistentManager::AwakeLoadedObjects()
         for (const auto& e : m_LoadingObjects)
             if (e.second.object != nullptr)
                 queue.Add(*e.second.object);
-        m_LoadingObjects.clear();
+        m_LoadingObjects.Reset();
         m_AnnouncedRegistrations = 0; // the queue makes room for what it registers
     }
     queue.RegisterInstanceIDs();

@@ -15,7 +15,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +30,7 @@ class SerializedFile;
 class TypeTree;
 struct TypeRecord;
 struct DestroyedLocalIDSet;
+struct LoadingObjectMap;
 
 struct StreamEntry
 {
@@ -159,10 +159,12 @@ private:
     void RecordDestroyed(StreamEntry& stream, int64_t localID);
     void RecordFileIndexes(int index, StreamEntry& stream);
     Object* ReadObject(int32_t id);
-    LoadingEntry* FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
-                                            bool requested);
+    // The entry's object (produced when the entry is new), or null. The
+    // entry itself is not handed out: an insertion may move every entry.
+    Object* FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
+                                      bool requested);
     Object* ProduceObject(SerializedFile& file, int fileIndex, int64_t localID, int32_t id);
-    void ReadInto(SerializedFile& file, int fileIndex, int64_t localID, LoadingEntry& entry, bool persistent);
+    void ReadInto(SerializedFile& file, int fileIndex, int64_t localID, int32_t id, Object& object, bool persistent);
     void ReadPendingObjects();
     void FilterLoadedIDs(int32_t* ids, size_t count);
     void ReleaseStream(StreamEntry& stream, bool releaseDestroyedList);
@@ -182,7 +184,10 @@ private:
     int32_t m_ActiveReadFileIndex = -1;
     int32_t m_ActiveWriteFileIndex = -1;
     std::set<std::string> m_ExternalStreams;
-    std::unordered_map<int32_t, LoadingEntry> m_LoadingObjects;
+    // Open addressing keyed by instance id (empty -1, deleted -2): erasing
+    // frees nothing, so integration steps do not contend with the loading
+    // thread's allocations.
+    LoadingObjectMap& m_LoadingObjects;
     size_t m_AnnouncedRegistrations = 0; // under the integration mutex
     Mutex m_LoadMutex, m_IntegrationMutex, m_ExternalStreamsMutex;
     bool m_AbortLoading = false;

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <unistd.h>
 
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -334,4 +336,89 @@ TEST_F(PersistentManagerTest, UnknownClassIsReported)
     LogCapture log;
     EXPECT_EQ(PPtr<Object>(pm->InstanceIDForPathAndLocalID(path, 1)), nullptr);
     EXPECT_TRUE(log.Contains("Could not produce class with ID 333.\nThis could be caused by a class being stripped"));
+}
+
+// Entries are produced while another object is being read, growing the
+// loading table many times over; the object being read must still end up
+// marked read, and step-wise takes and queueing must leave exactly the
+// remaining entries (erased slots reused by later insertions).
+TEST_F(PersistentManagerTest, LoadingTableGrowsWhileAnObjectIsRead)
+{
+    std::vector<int64_t> locals;
+    for (int64_t i = 1; i <= 300; ++i)
+        locals.push_back(i);
+    std::string path = WriteChain("many.assets", locals);
+    static std::vector<int32_t> ids;
+    ids.clear();
+    for (int64_t l : locals)
+        ids.push_back(pm->InstanceIDForPathAndLocalID(path, l));
+    gOnRead = [](Object*) {
+        gOnRead = nullptr;
+        for (size_t i = 1; i < ids.size(); ++i)
+            ASSERT_NE(GetPersistentManager()->ObjectForIDWithoutReading(ids[i]), nullptr);
+    };
+    Object* first = pm->ReadObjectUnintegrated(ids[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(pm->LoadedObjectForID(ids[0]), first);
+    EXPECT_EQ(pm->LoadedObjectForID(ids[1]), nullptr); // produced, not read
+    EXPECT_NE(pm->LoadingObjectForID(ids[1]), nullptr);
+    std::set<int32_t> loading;
+    pm->CollectLoadingIDs(loading);
+    EXPECT_EQ(loading, std::set<int32_t>(ids.begin(), ids.end()));
+
+    // Read a third of them and take those one at a time; an entry not read
+    // yet is left where it is.
+    for (size_t i = 1; i < ids.size(); i += 3)
+        ASSERT_NE(pm->ReadObjectUnintegrated(ids[i]), nullptr);
+    for (size_t i = 0; i < ids.size(); i += 3)
+    {
+        ASSERT_TRUE(pm->TryLockIntegration());
+        pm->TakeReadObject(ids[i + 2]); // not read: stays
+        ASSERT_TRUE(pm->TryLockIntegration());
+        pm->TakeReadObject(ids[i + 1]); // read: enters the registry
+        EXPECT_NE(instance_id_map_detail::FindLive(ids[i + 1]), nullptr);
+        EXPECT_EQ(static_cast<Item*>(instance_id_map_detail::FindLive(ids[i + 1]))->awakes, 1);
+    }
+    // New entries after the erasures (erased slots reused, the table
+    // rebuilt smaller or larger as the library decides).
+    std::string second = WriteChain("more.assets", {1, 2, 3, 4, 5, 6, 7, 8});
+    size_t before = ids.size();
+    for (int64_t l = 1; l <= 8; ++l)
+    {
+        ids.push_back(pm->InstanceIDForPathAndLocalID(second, l));
+        locals.push_back(l);
+        ASSERT_NE(pm->ObjectForIDWithoutReading(ids.back()), nullptr);
+    }
+    loading.clear();
+    pm->CollectLoadingIDs(loading);
+    EXPECT_EQ(loading.size(), ids.size() - before / 3);
+    for (size_t i = 0; i < before; ++i)
+        EXPECT_EQ(loading.count(ids[i]), i % 3 == 1 ? 0u : 1u) << i;
+    for (size_t i = before; i < ids.size(); ++i)
+        EXPECT_EQ(loading.count(ids[i]), 1u) << i;
+
+    AwakeQueue queue(kMemTempAlloc);
+    std::vector<int32_t> queued;
+    for (size_t i = 2; i < before; i += 3)
+    {
+        ASSERT_NE(pm->ReadObjectUnintegrated(ids[i]), nullptr);
+        queued.push_back(ids[i]);
+    }
+    pm->QueueLoadingObjects(queued.data(), queued.size(), queue);
+    loading.clear();
+    pm->CollectLoadingIDs(loading);
+    EXPECT_EQ(loading.size(), ids.size() - 2 * (before / 3));
+    queue.RegisterInstanceIDs();
+    queue.AwakeAll(3);
+    pm->IntegrateAll();
+    loading.clear();
+    pm->CollectLoadingIDs(loading);
+    EXPECT_TRUE(loading.empty());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Item* item = static_cast<Item*>(instance_id_map_detail::FindLive(ids[i]));
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(item->value, int32_t(locals[i] * 10)) << i;
+        EXPECT_EQ(item->awakes, 1) << i;
+    }
 }
