@@ -152,14 +152,18 @@ bool AssetBundle::FindPreloadRange(int32_t assetID, dynamic_array<int32_t>& out)
     auto it = m_AssetTable.find(assetID);
     if (it == m_AssetTable.end())
         return false;
-    const AssetInfo& info = *it->second;
+    AppendPreloadRange(*it->second, out);
+    return true;
+}
+
+void AssetBundle::AppendPreloadRange(const AssetInfo& info, dynamic_array<int32_t>& out) const
+{
     for (int32_t i = 0; i < info.preloadSize; ++i)
     {
         int64_t index = int64_t(info.preloadIndex) + i;
         if (index >= 0 && size_t(index) < m_PreloadTable.size())
             out.push_back(m_PreloadTable[size_t(index)].GetInstanceID());
     }
-    return true;
 }
 
 void AssetBundle::LoadAssetsOfType(Range range, const TypeRecord* type, bool single, dynamic_array<Object*>& out)
@@ -177,16 +181,7 @@ void AssetBundle::LoadAssetsOfType(Range range, const TypeRecord* type, bool sin
             continue;
         candidates.push_back(id);
         if (!IsLoaded(id))
-        {
-            // Through the bundle's own preload table, bounded by its size.
-            const AssetInfo& info = it->second;
-            for (int32_t i = 0; i < info.preloadSize; ++i)
-            {
-                int64_t index = int64_t(info.preloadIndex) + i;
-                if (index >= 0 && size_t(index) < m_PreloadTable.size())
-                    preload.push_back(m_PreloadTable[size_t(index)].GetInstanceID());
-            }
-        }
+            AppendPreloadRange(it->second, preload);
         if (single)
             break;
     }
@@ -224,12 +219,7 @@ Object* AssetBundle::GetMainAsset()
     if (m_MainAsset.preloadSize != 0 || id != 0)
     {
         dynamic_array<int32_t> ids(kMemTempAlloc);
-        for (int32_t i = 0; i < m_MainAsset.preloadSize; ++i)
-        {
-            int64_t index = int64_t(m_MainAsset.preloadIndex) + i;
-            if (index >= 0 && size_t(index) < m_PreloadTable.size())
-                ids.push_back(m_PreloadTable[size_t(index)].GetInstanceID());
-        }
+        AppendPreloadRange(m_MainAsset, ids);
         LoadObjectsWithDependencies(ids);
     }
     return id != 0 ? static_cast<Object*>(PPtr<Object>(id)) : nullptr;
