@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Strings/StringUtilities.h"
 
 // Every transfer ends with the lookups rebuilt; reading starts from a
 // compatibility of 0 so a stream without the field leaves 0.
@@ -37,12 +38,7 @@ std::string NormalizeKey(const char* name)
 {
     std::string key(name);
     for (char& c : key)
-    {
-        if (c == '\\')
-            c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
+        c = c == '\\' ? '/' : ToLowerAscii(c);
     return key;
 }
 
@@ -58,19 +54,7 @@ bool KeyLess(const AssetBundleContainerEntry& a, const AssetBundleContainerEntry
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && StrNICmp(a.data(), b.data(), a.size()) == 0;
 }
 } // namespace
 
@@ -385,8 +369,8 @@ bool AssetBundleManager::FindSceneInBundles(const std::string& name, std::string
     else
     {
         std::string key = name;
-        bool hasPrefix = key.size() >= 7 && EqualsIgnoringCase(key.substr(0, 7), "Assets/");
-        bool hasSuffix = key.size() >= 6 && EqualsIgnoringCase(key.substr(key.size() - 6), ".zazav");
+        bool hasPrefix = BeginsWithCaseInsensitive(key.c_str(), "Assets/");
+        bool hasSuffix = EndsWithCaseInsensitive(key.c_str(), key.size(), ".zazav", 6);
         if (!hasPrefix)
             key = "Assets/" + key;
         if (!hasSuffix)
