@@ -119,9 +119,15 @@ PreloadManager::~PreloadManager()
         Stop();
     // Anything queued after the stop was never performed.
     Mutex::AutoLock lock(m_Mutex);
+    DropQueued();
+}
+
+void PreloadManager::DropQueued()
+{
     for (PreloadManagerOperation* op : m_Queue)
     {
         op->ClearCoroutine();
+        // Never performed; marked done so that nobody polling it waits forever.
         op->SetStatus(kPreloadDone);
         op->Release();
     }
@@ -345,14 +351,7 @@ void PreloadManager::Stop()
     m_Thread.WaitForExit(true);
     m_WakeSemaphore.Reset();
     Mutex::AutoLock lock(m_Mutex);
-    for (PreloadManagerOperation* op : m_Queue)
-    {
-        op->ClearCoroutine();
-        // Never performed; marked done so that nobody polling it waits forever.
-        op->SetStatus(kPreloadDone);
-        op->Release();
-    }
-    m_Queue.clear();
+    DropQueued();
     m_Domain = nullptr;
 }
 

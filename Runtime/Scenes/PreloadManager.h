@@ -180,6 +180,8 @@ private:
     void Run();
     PreloadManagerOperation* TakeNext();
     void StartThreadIfNeeded(bool stopping);
+    // Releases every queued operation, marked done (m_Mutex held).
+    void DropQueued();
 
     Thread m_Thread;
     dynamic_array<PreloadManagerOperation*> m_Queue;
