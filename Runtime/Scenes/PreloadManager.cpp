@@ -24,10 +24,8 @@ uint64_t GetPreloadTicks()
 
 uint64_t TicksToNanoseconds(uint64_t ticks)
 {
-    // The platform clock already counts nanoseconds: timebase 1/1.
-    static const uint64_t kNumer = 1;
-    static const uint64_t kDenom = 1;
-    return kDenom == 0 ? 0 : ticks * kNumer / kDenom;
+    // The platform clock already counts nanoseconds.
+    return ticks;
 }
 
 float TicksToMilliseconds(uint64_t ticks)
