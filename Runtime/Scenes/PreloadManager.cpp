@@ -33,6 +33,12 @@ float TicksToMilliseconds(uint64_t ticks)
     return float(double(TicksToNanoseconds(ticks)) / 1e6);
 }
 
+int ElapsedPreloadMs(uint64_t startTicks)
+{
+    uint64_t now = GetPreloadTicks();
+    return now > startTicks ? int(TicksToNanoseconds(now - startTicks) / 1000000u) : 0;
+}
+
 namespace
 {
 // Cleared at load time (static storage).
@@ -43,12 +49,6 @@ int g_LoadTimingCallbackCount = 0;
 PreloadManager* g_PreloadManager = nullptr;
 IPreloadPersistence* g_Persistence = nullptr;
 PreloadServices g_Services;
-
-int ElapsedWholeMs(uint64_t start)
-{
-    uint64_t now = GetPreloadTicks();
-    return now > start ? int(TicksToNanoseconds(now - start) / 1000000u) : 0;
-}
 } // namespace
 
 bool RegisterLoadTimingCallback(LoadTimingCallback callback)
@@ -302,7 +302,7 @@ void PreloadManager::UpdatePreloading()
     int remaining = budget;
     while (UpdatePreloadingSingleStep(0, remaining))
     {
-        remaining = budget - ElapsedWholeMs(start);
+        remaining = budget - ElapsedPreloadMs(start);
         if (remaining <= 0)
             break;
     }
