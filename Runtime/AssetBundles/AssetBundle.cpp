@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Strings/StringUtilities.h"
 
 // Every transfer ends with the lookups rebuilt; reading starts from a
 // compatibility of 0 so a stream without the field leaves 0.
@@ -37,12 +38,7 @@ std::string NormalizeKey(const char* name)
 {
     std::string key(name);
     for (char& c : key)
-    {
-        if (c == '\\')
-            c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
+        c = c == '\\' ? '/' : ToLowerAscii(c);
     return key;
 }
 
@@ -58,19 +54,7 @@ bool KeyLess(const AssetBundleContainerEntry& a, const AssetBundleContainerEntry
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && StrNICmp(a.data(), b.data(), a.size()) == 0;
 }
 } // namespace
 
@@ -152,14 +136,18 @@ bool AssetBundle::FindPreloadRange(int32_t assetID, dynamic_array<int32_t>& out)
     auto it = m_AssetTable.find(assetID);
     if (it == m_AssetTable.end())
         return false;
-    const AssetInfo& info = *it->second;
+    AppendPreloadRange(*it->second, out);
+    return true;
+}
+
+void AssetBundle::AppendPreloadRange(const AssetInfo& info, dynamic_array<int32_t>& out) const
+{
     for (int32_t i = 0; i < info.preloadSize; ++i)
     {
         int64_t index = int64_t(info.preloadIndex) + i;
         if (index >= 0 && size_t(index) < m_PreloadTable.size())
             out.push_back(m_PreloadTable[size_t(index)].GetInstanceID());
     }
-    return true;
 }
 
 void AssetBundle::LoadAssetsOfType(Range range, const TypeRecord* type, bool single, dynamic_array<Object*>& out)
@@ -177,16 +165,7 @@ void AssetBundle::LoadAssetsOfType(Range range, const TypeRecord* type, bool sin
             continue;
         candidates.push_back(id);
         if (!IsLoaded(id))
-        {
-            // Through the bundle's own preload table, bounded by its size.
-            const AssetInfo& info = it->second;
-            for (int32_t i = 0; i < info.preloadSize; ++i)
-            {
-                int64_t index = int64_t(info.preloadIndex) + i;
-                if (index >= 0 && size_t(index) < m_PreloadTable.size())
-                    preload.push_back(m_PreloadTable[size_t(index)].GetInstanceID());
-            }
-        }
+            AppendPreloadRange(it->second, preload);
         if (single)
             break;
     }
@@ -224,12 +203,7 @@ Object* AssetBundle::GetMainAsset()
     if (m_MainAsset.preloadSize != 0 || id != 0)
     {
         dynamic_array<int32_t> ids(kMemTempAlloc);
-        for (int32_t i = 0; i < m_MainAsset.preloadSize; ++i)
-        {
-            int64_t index = int64_t(m_MainAsset.preloadIndex) + i;
-            if (index >= 0 && size_t(index) < m_PreloadTable.size())
-                ids.push_back(m_PreloadTable[size_t(index)].GetInstanceID());
-        }
+        AppendPreloadRange(m_MainAsset, ids);
         LoadObjectsWithDependencies(ids);
     }
     return id != 0 ? static_cast<Object*>(PPtr<Object>(id)) : nullptr;
@@ -395,8 +369,8 @@ bool AssetBundleManager::FindSceneInBundles(const std::string& name, std::string
     else
     {
         std::string key = name;
-        bool hasPrefix = key.size() >= 7 && EqualsIgnoringCase(key.substr(0, 7), "Assets/");
-        bool hasSuffix = key.size() >= 6 && EqualsIgnoringCase(key.substr(key.size() - 6), ".zazav");
+        bool hasPrefix = BeginsWithCaseInsensitive(key.c_str(), "Assets/");
+        bool hasSuffix = EndsWithCaseInsensitive(key.c_str(), key.size(), ".zazav", 6);
         if (!hasPrefix)
             key = "Assets/" + key;
         if (!hasSuffix)

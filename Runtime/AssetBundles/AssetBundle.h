@@ -153,6 +153,8 @@ private:
     template <class TF> void TransferVersion1(TF& transfer);
 
     void LoadAssetsOfType(Range range, const TypeRecord* type, bool single, dynamic_array<Object*>& out);
+    // The asset's slice of the preload table, bounded by the table's size.
+    void AppendPreloadRange(const AssetInfo& info, dynamic_array<int32_t>& out) const;
 
     std::multimap<std::string, AssetInfo> m_StemTable;
     std::multimap<std::string, AssetInfo> m_FileNameTable;

@@ -17,6 +17,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Strings/StringUtilities.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -65,19 +66,14 @@ std::string CRCMismatchText(uint32_t expected, uint32_t computed, const std::str
     return std::string("CRC Mismatch. Provided ") + buffer + " from data. Will not load AssetBundle '" + name + "'";
 }
 
-bool StartsWith(const std::string& s, const char* prefix)
-{
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 const uint64_t kFileFeedSize = 131072;
 } // namespace
 
 std::string GetArchiveMountPrefix(const std::string& name)
 {
-    if (StartsWith(name, "CustomAssetBundle") || StartsWith(name, "CAB"))
+    if (BeginsWith(name.c_str(), "CustomAssetBundle") || BeginsWith(name.c_str(), "CAB"))
         return name + "/";
-    if (StartsWith(name, "BuildPlayer"))
+    if (BeginsWith(name.c_str(), "BuildPlayer"))
         return DeletePathNameExtension(GetLastPathNameComponent(name)) + "/";
     return std::string();
 }

@@ -6,15 +6,6 @@
 #include "Runtime/Scenes/PreloadPersistence.h"
 #include "Runtime/Scenes/PreloadServices.h"
 
-namespace
-{
-int ElapsedMs(uint64_t start)
-{
-    uint64_t now = GetPreloadTicks();
-    return now > start ? int(TicksToNanoseconds(now - start) / 1000000u) : 0;
-}
-} // namespace
-
 LoadOperation::LoadOperation() : m_InstanceIDs(kMemThread), m_IDQueue(1024), m_UploadQueue(1024) {}
 
 LoadOperation::~LoadOperation() = default;
@@ -109,7 +100,7 @@ bool LoadOperation::IntegrateTimeSliced(int budgetMs)
     {
         PreloadServices& services = GetPreloadServices();
         PendingUploadEntry upload;
-        while (ElapsedMs(start) < budgetMs && m_UploadQueue.Peek(upload))
+        while (ElapsedPreloadMs(start) < budgetMs && m_UploadQueue.Peek(upload))
         {
             if (services.isUploadFinished != nullptr && !services.isUploadFinished(upload.record, upload.ticket))
                 return false;
@@ -122,7 +113,7 @@ bool LoadOperation::IntegrateTimeSliced(int budgetMs)
             ++m_IntegratedCount;
         }
         int32_t id;
-        while (ElapsedMs(start) < budgetMs && m_IDQueue.Peek(id))
+        while (ElapsedPreloadMs(start) < budgetMs && m_IDQueue.Peek(id))
         {
             if (!pm->TryLockIntegration())
                 return false;

@@ -24,15 +24,19 @@ uint64_t GetPreloadTicks()
 
 uint64_t TicksToNanoseconds(uint64_t ticks)
 {
-    // The platform clock already counts nanoseconds: timebase 1/1.
-    static const uint64_t kNumer = 1;
-    static const uint64_t kDenom = 1;
-    return kDenom == 0 ? 0 : ticks * kNumer / kDenom;
+    // The platform clock already counts nanoseconds.
+    return ticks;
 }
 
 float TicksToMilliseconds(uint64_t ticks)
 {
     return float(double(TicksToNanoseconds(ticks)) / 1e6);
+}
+
+int ElapsedPreloadMs(uint64_t startTicks)
+{
+    uint64_t now = GetPreloadTicks();
+    return now > startTicks ? int(TicksToNanoseconds(now - startTicks) / 1000000u) : 0;
 }
 
 namespace
@@ -45,12 +49,6 @@ int g_LoadTimingCallbackCount = 0;
 PreloadManager* g_PreloadManager = nullptr;
 IPreloadPersistence* g_Persistence = nullptr;
 PreloadServices g_Services;
-
-int ElapsedWholeMs(uint64_t start)
-{
-    uint64_t now = GetPreloadTicks();
-    return now > start ? int(TicksToNanoseconds(now - start) / 1000000u) : 0;
-}
 } // namespace
 
 bool RegisterLoadTimingCallback(LoadTimingCallback callback)
@@ -119,9 +117,15 @@ PreloadManager::~PreloadManager()
         Stop();
     // Anything queued after the stop was never performed.
     Mutex::AutoLock lock(m_Mutex);
+    DropQueued();
+}
+
+void PreloadManager::DropQueued()
+{
     for (PreloadManagerOperation* op : m_Queue)
     {
         op->ClearCoroutine();
+        // Never performed; marked done so that nobody polling it waits forever.
         op->SetStatus(kPreloadDone);
         op->Release();
     }
@@ -298,7 +302,7 @@ void PreloadManager::UpdatePreloading()
     int remaining = budget;
     while (UpdatePreloadingSingleStep(0, remaining))
     {
-        remaining = budget - ElapsedWholeMs(start);
+        remaining = budget - ElapsedPreloadMs(start);
         if (remaining <= 0)
             break;
     }
@@ -345,14 +349,7 @@ void PreloadManager::Stop()
     m_Thread.WaitForExit(true);
     m_WakeSemaphore.Reset();
     Mutex::AutoLock lock(m_Mutex);
-    for (PreloadManagerOperation* op : m_Queue)
-    {
-        op->ClearCoroutine();
-        // Never performed; marked done so that nobody polling it waits forever.
-        op->SetStatus(kPreloadDone);
-        op->Release();
-    }
-    m_Queue.clear();
+    DropQueued();
     m_Domain = nullptr;
 }
 

@@ -35,6 +35,8 @@ enum PreloadOperationStatus : int32_t
 uint64_t GetPreloadTicks();
 uint64_t TicksToNanoseconds(uint64_t ticks);
 float TicksToMilliseconds(uint64_t ticks);
+// Whole milliseconds since startTicks; 0 when the clock has not moved on.
+int ElapsedPreloadMs(uint64_t startTicks);
 
 // Listeners of the load timings of scene loads: (perform, main-thread
 // integration, time-sliced integration, total) in ms, and the debug name.
@@ -180,6 +182,8 @@ private:
     void Run();
     PreloadManagerOperation* TakeNext();
     void StartThreadIfNeeded(bool stopping);
+    // Releases every queued operation, marked done (m_Mutex held).
+    void DropQueued();
 
     Thread m_Thread;
     dynamic_array<PreloadManagerOperation*> m_Queue;

@@ -75,6 +75,17 @@ Object* LiveObject(int32_t id)
     return id != 0 ? instance_id_map_detail::FindLive(id) : nullptr;
 }
 
+void DestroySceneRoots(ZazavScene* scene)
+{
+    while (Transform* root = scene->GetFirstRoot())
+    {
+        DestroyObjectChecked(root->GetGameObjectPtr(), false);
+        // A root whose destruction left it listed must not stop the loop.
+        if (scene->GetFirstRoot() == root)
+            ZazavScene::RemoveRoot(root);
+    }
+}
+
 template <class T>
 bool RemoveOne(dynamic_array<T>& list, T value)
 {
@@ -319,12 +330,7 @@ void RuntimeSceneManager::AbandonSceneLoad(ZazavScene* scene)
         m_IntegrationStack.pop_back();
     scene->SetLoadState(ZazavScene::kNotLoaded);
     // Whatever was read joined this scene's roots; it goes with it.
-    while (Transform* root = scene->GetFirstRoot())
-    {
-        DestroyObjectChecked(root->GetGameObjectPtr(), false);
-        if (scene->GetFirstRoot() == root)
-            ZazavScene::RemoveRoot(root);
-    }
+    DestroySceneRoots(scene);
     DestroyLevelManagers(scene);
     if (m_ActiveScene == scene)
         m_ActiveScene = nullptr;
@@ -416,12 +422,7 @@ void RuntimeSceneManager::UnloadSceneInternal(ZazavScene* scene)
         if (next == nullptr || !SetActiveScene(next))
             m_ActiveScene = nullptr;
     }
-    while (Transform* root = scene->GetFirstRoot())
-    {
-        DestroyObjectChecked(root->GetGameObjectPtr(), false);
-        if (scene->GetFirstRoot() == root)
-            ZazavScene::RemoveRoot(root);
-    }
+    DestroySceneRoots(scene);
     GetGlobalCallbacks().sceneUnloaded.Invoke(scene->GetHandle());
     DestroyLevelManagers(scene);
     scene->SetLoadState(ZazavScene::kNotLoaded);
