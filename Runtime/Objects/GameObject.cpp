@@ -1,6 +1,5 @@
 #include "Runtime/Objects/GameObject.h"
 
-#include <string>
 #include <type_traits>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -557,13 +556,7 @@ void GameObject::Transfer(TransferFunction& transfer)
             transfer.Transfer(m_Component, "m_Component", kHideInEditorMask | kStrongPPtrMask);
     }
     transfer.Transfer(m_Layer, "m_Layer");
-    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
-    {
-        std::string name(m_Name.c_str());
-        transfer.Transfer(name, "m_Name");
-        if constexpr (TransferFunction::IsReading())
-            m_Name.Assign(name.c_str(), kMemString);
-    }
+    transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
     StoredBool active{m_IsActive};
     transfer.Transfer(active, "m_IsActive");

@@ -42,15 +42,8 @@ struct ComponentPair
     void Transfer(TransferFunction& transfer);
 };
 
-// The six transfer entry points of a class with serialized fields (the
-// definitions come from IMPLEMENT_OBJECT_SERIALIZE of the object transfers).
-#define ZZ_DECLARE_OBJECT_TRANSFERS()                                                                                  \
-    void VirtualRedirectTransfer(StreamWriteTransfer& transfer) override;                                              \
-    void VirtualRedirectTransfer(StreamReadTransfer& transfer) override;                                               \
-    void VirtualRedirectTransfer(RemapReferencesTransfer& transfer) override;                                          \
-    void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override;                                            \
-    void VirtualRedirectTransfer(SwappedStreamReadTransfer& transfer) override;                                        \
-    void VirtualRedirectTransfer(ConvertingReadTransfer& transfer) override;
+// The name classes outside the object model declare their entry points with.
+#define ZZ_DECLARE_OBJECT_TRANSFERS() DECLARE_OBJECT_SERIALIZE()
 
 enum GameObjectActivationState : uint32_t
 {

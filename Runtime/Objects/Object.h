@@ -33,6 +33,16 @@ class ConvertingReadTransfer;
 struct EventEntry;
 class Mutex;
 
+// The six transfer entry points of a class with serialized fields, declared
+// in its body; IMPLEMENT_OBJECT_SERIALIZE (ObjectTransfer.h) defines them.
+#define DECLARE_OBJECT_SERIALIZE()                                                                                     \
+    void VirtualRedirectTransfer(StreamWriteTransfer& transfer) override;                                              \
+    void VirtualRedirectTransfer(StreamReadTransfer& transfer) override;                                               \
+    void VirtualRedirectTransfer(RemapReferencesTransfer& transfer) override;                                          \
+    void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override;                                            \
+    void VirtualRedirectTransfer(SwappedStreamReadTransfer& transfer) override;                                        \
+    void VirtualRedirectTransfer(ConvertingReadTransfer& transfer) override;
+
 enum : uint32_t
 {
     kObjectUnregisteredTypeIndex = 0x7ff,

@@ -146,7 +146,7 @@ public:
                 // Absent characters leave the old value.
                 std::string text(Traits::Data(data), Traits::Size(data));
                 ReadString(text);
-                Traits::Assign(data, text.data(), text.size());
+                AssignReadString(data, text);
             }
         }
         else if constexpr (Traits::kKind == kSerializeArray)

@@ -92,14 +92,6 @@ struct SerializeTraits<const TypeRecord*>
     }
 };
 
-#define DECLARE_OBJECT_SERIALIZE()                                                                                     \
-    void VirtualRedirectTransfer(StreamWriteTransfer& transfer) override;                                              \
-    void VirtualRedirectTransfer(StreamReadTransfer& transfer) override;                                               \
-    void VirtualRedirectTransfer(RemapReferencesTransfer& transfer) override;                                          \
-    void VirtualRedirectTransfer(TypeTreeBuildTransfer& transfer) override;                                            \
-    void VirtualRedirectTransfer(SwappedStreamReadTransfer& transfer) override;                                        \
-    void VirtualRedirectTransfer(ConvertingReadTransfer& transfer) override;
-
 // Needs the backends' headers (StreamTransfers.h, TypeTreeBuildTransfer.h,
 // ConvertingReadTransfer.h) where it is used.
 #define ZZ_OBJECT_REDIRECT(T, Backend)                                                                                 \

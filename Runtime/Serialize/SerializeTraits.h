@@ -109,7 +109,19 @@ struct SerializeTraits<ConstantString>
         std::string copy(text, length);
         s.Assign(copy.c_str(), kMemString);
     }
+    // The readers' own buffer is terminated already: no copy.
+    static void Assign(ConstantString& s, const std::string& text) { s.Assign(text.c_str(), kMemString); }
 };
+
+// Stores a string a reader produced into a field of string kind.
+template <class S>
+inline void AssignReadString(S& data, const std::string& text)
+{
+    if constexpr (requires { SerializeTraits<S>::Assign(data, text); })
+        SerializeTraits<S>::Assign(data, text);
+    else
+        SerializeTraits<S>::Assign(data, text.data(), text.size());
+}
 
 // std::vector with a labelled allocator.
 template <class T, class A>

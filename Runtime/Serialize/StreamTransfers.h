@@ -164,7 +164,7 @@ protected:
     {
         std::string text;
         ReadString(text);
-        SerializeTraits<S>::Assign(data, text.data(), text.size());
+        AssignReadString(data, text);
     }
 
     template <class T>
