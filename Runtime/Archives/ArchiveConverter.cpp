@@ -451,12 +451,9 @@ uint64_t ArchiveConverter::GetEstimatedOutputSize() const
 {
     if (!m_HeaderRead.load(std::memory_order_acquire))
         return 0;
-    uint64_t directory = 4;
-    if (m_Reader->IsDirectoryKnown())
-        for (const ArchiveNode& n : m_Reader->GetNodes())
-            directory += n.path.size() + 21;
-    return m_OutputTotal.load() + GetArchiveHeaderSize(ArchiveHeader()) + directory +
-           10 * uint64_t(m_Reader->GetBlocks().size()) + 20;
+    const std::vector<ArchiveNode>* nodes = m_Reader->IsDirectoryKnown() ? &m_Reader->GetNodes() : nullptr;
+    return m_OutputTotal.load() + GetArchiveHeaderSize(ArchiveHeader()) +
+           GetArchiveInfoSize(m_Reader->GetBlocks().size(), nodes);
 }
 
 float ArchiveConverter::GetProgress() const
