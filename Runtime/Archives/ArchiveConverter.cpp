@@ -78,9 +78,9 @@ IArchiveStorageConverterListener::~IArchiveStorageConverterListener() = default;
 
 ArchiveConverter::ArchiveConverter(IArchiveStorageConverterListener* listener, bool threaded)
     : m_Listener(listener), m_Ring(NewWithLabel<RingBufferMemoryFileData>(kMemFile, kMemFile, true)), m_BytesFed(0),
-      m_InputConsumed(0), m_Adapter(nullptr), m_Reader(nullptr), m_ReaderFileHeld(false), m_BytesNeeded(0),
+      m_Adapter(nullptr), m_Reader(nullptr), m_ReaderFileHeld(false), m_BytesNeeded(0),
       m_OutputPosition(0), m_OutputTotal(0), m_HeaderRead(false), m_DirectoryReported(false), m_RawOutput(nullptr),
-      m_Writer(nullptr), m_Work(kMemFile), m_BlockSize(0), m_Threaded(threaded), m_WorkerStarted(false),
+      m_Writer(nullptr), m_Work(kMemFile), m_Threaded(threaded), m_WorkerStarted(false),
       m_WorkerFailed(false), m_Done(false), m_Failed(false), m_CopyUnchanged(false)
 {
     // Without a worker nobody else could fill the buffer while a read waits.
@@ -234,7 +234,6 @@ int ArchiveConverter::TryOpenReader()
     }
     m_Reader = reader;
     m_ReaderFileHeld = true;
-    m_InputConsumed.store(m_Adapter->GetLastPosition());
     m_OutputPosition.store(0);
     const dynamic_array<uint64_t>& offsets = reader->GetUncompressedOffsets();
     m_OutputTotal.store(offsets.empty() ? 0 : offsets[offsets.size() - 1]);
@@ -291,7 +290,6 @@ int ArchiveConverter::ProcessPass()
             if (!m_RawOutput->Write(got, m_Work.data(), &written) || written != got)
                 return -1;
             m_OutputPosition.store(at + got);
-            m_InputConsumed.store(at + got);
             m_Ring->ReleaseBefore(at + got);
         }
     }
@@ -310,9 +308,7 @@ int ArchiveConverter::ProcessPass()
             if (!m_Writer->AddData(m_Work.data(), got))
                 return -1;
             m_OutputPosition.store(at + got);
-            uint64_t consumed = m_Adapter->GetLastPosition();
-            m_InputConsumed.store(consumed);
-            m_Ring->ReleaseBefore(consumed);
+            m_Ring->ReleaseBefore(m_Adapter->GetLastPosition());
         }
     }
     else
@@ -359,7 +355,6 @@ bool ArchiveConverter::OpenOutput(const char* path, uint32_t type, uint32_t bloc
         return false;
     if (NeedsRecompression(type))
     {
-        m_BlockSize = blockSize;
         ArchiveWriter* writer = NewWithLabel<ArchiveWriter>(kMemFile);
         bool ok = writer->BeginArchive(path, false);
         if (ok)
@@ -456,12 +451,9 @@ uint64_t ArchiveConverter::GetEstimatedOutputSize() const
 {
     if (!m_HeaderRead.load(std::memory_order_acquire))
         return 0;
-    uint64_t directory = 4;
-    if (m_Reader->IsDirectoryKnown())
-        for (const ArchiveNode& n : m_Reader->GetNodes())
-            directory += n.path.size() + 21;
-    return m_OutputTotal.load() + GetArchiveHeaderSize(ArchiveHeader()) + directory +
-           10 * uint64_t(m_Reader->GetBlocks().size()) + 20;
+    const std::vector<ArchiveNode>* nodes = m_Reader->IsDirectoryKnown() ? &m_Reader->GetNodes() : nullptr;
+    return m_OutputTotal.load() + GetArchiveHeaderSize(ArchiveHeader()) +
+           GetArchiveInfoSize(m_Reader->GetBlocks().size(), nodes);
 }
 
 float ArchiveConverter::GetProgress() const

@@ -76,7 +76,6 @@ private:
     IArchiveStorageConverterListener* m_Listener;
     RingBufferMemoryFileData* m_Ring;
     uint64_t m_BytesFed;
-    std::atomic<uint64_t> m_InputConsumed;
     MemoryFileAdapter* m_Adapter;
     FileEntry m_RingEntry;
     ArchiveStorageReader* m_Reader;
@@ -89,7 +88,6 @@ private:
     FileAccessor* m_RawOutput;
     ArchiveWriter* m_Writer;
     dynamic_array<uint8_t> m_Work;
-    uint32_t m_BlockSize;
     Thread m_Worker;
     bool m_Threaded;
     bool m_WorkerStarted;

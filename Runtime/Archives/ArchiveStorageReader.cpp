@@ -672,8 +672,7 @@ bool ArchiveStorageReader::ReadRawAt(uint64_t position, uint64_t length, void* d
         *bytesRead += got2;
         return true;
     }
-    uint64_t filePos = m_DataStart + position + (m_SkipLzmaSize && position >= 5 ? 8 : 0);
-    return m_File.ReadAt(filePos, length, dst, bytesRead);
+    return m_File.ReadAt(FilePositionOf(position), length, dst, bytesRead);
 }
 
 bool ArchiveStorageReader::ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)
@@ -919,7 +918,7 @@ void ArchiveStorageReader::AssignCachedBlock(BlockCacheEntry* e, int32_t block)
 bool ArchiveStorageReader::BlockBytesPresent(size_t block)
 {
     uint64_t stored = m_Blocks[block].compressedSize;
-    uint64_t start = m_DataStart + m_StoredOffsets[block] + (m_SkipLzmaSize && m_StoredOffsets[block] >= 5 ? 8 : 0);
+    uint64_t start = FilePositionOf(m_StoredOffsets[block]);
     Mutex::AutoLock lock(m_FileMutex);
     uint64_t size = m_File.Size();
     return start <= size && stored <= size - start;

@@ -140,6 +140,12 @@ private:
     int DecompressWholeBlock(BlockCacheEntry* entry);
     int DecompressStreamedChunk(BlockCacheEntry* entry);
     bool ReadRawAt(uint64_t position, uint64_t length, void* destination, uint64_t* bytesRead);
+    // The file offset of a data position: an old stream's 8-byte size field,
+    // after its 5 property bytes, is not part of the data.
+    uint64_t FilePositionOf(uint64_t position) const
+    {
+        return m_DataStart + position + (m_SkipLzmaSize && position >= 5 ? 8 : 0);
+    }
     void DiscoverDirectory(uint64_t offset, const uint8_t* bytes, uint64_t count);
     void DestroyCache();
 

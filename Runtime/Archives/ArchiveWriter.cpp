@@ -51,6 +51,15 @@ bool ReserveHeader(FileAccessor& file, uint64_t headerSize)
 }
 } // namespace
 
+uint64_t GetArchiveInfoSize(size_t blockCount, const std::vector<ArchiveNode>* nodes)
+{
+    uint64_t directory = 4;
+    if (nodes != nullptr)
+        for (const ArchiveNode& n : *nodes)
+            directory += 21 + n.path.size();
+    return 20 + 10 * uint64_t(blockCount) + directory;
+}
+
 // ---- lifetime --------------------------------------------------------------------
 
 ArchiveWriter::ArchiveWriter()
@@ -419,10 +428,7 @@ bool ArchiveWriter::EndArchive(uint32_t* crcOut)
     }
 
     dynamic_array<uint8_t> info(kMemTempAlloc);
-    uint64_t directorySize = 4;
-    for (const ArchiveNode& n : m_Nodes)
-        directorySize += 21 + n.path.size();
-    info.reserve(size_t(20 + 10 * m_Blocks.size() + directorySize));
+    info.reserve(size_t(GetArchiveInfoSize(m_Blocks.size(), &m_Nodes)));
     for (uint8_t b : m_Hash)
         info.push_back(b);
     PutU32(info, uint32_t(m_Blocks.size()));

@@ -21,6 +21,10 @@
 
 class ICompressor;
 
+// Bytes of the blocks info the writer emits: hash, block table and the
+// directory of the nodes (null: an empty directory).
+uint64_t GetArchiveInfoSize(size_t blockCount, const std::vector<ArchiveNode>* nodes);
+
 class ArchiveWriter
 {
 public:

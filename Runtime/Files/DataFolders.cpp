@@ -19,7 +19,7 @@ std::string ExistingOrCreated(bool reported, const std::string& folder)
 {
     if (!reported || folder.empty())
         return std::string();
-    if (IsDirectoryCreated(folder) || CreateDirectoryRecursive(folder))
+    if (CreateDirectoryRecursive(folder)) // true at once for an existing folder
         return folder;
     return std::string();
 }

@@ -18,12 +18,9 @@ constexpr uint64_t kMaxTextFileLength = 2147483631ull;
 // Strips `prefix` (when the path starts with it) and the '/' that follow.
 std::string MakeRelative(const std::string& path, const std::string& prefix)
 {
-    if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0)
+    if (prefix.empty())
         return path;
-    size_t i = prefix.size();
-    while (i < path.size() && path[i] == '/')
-        ++i;
-    return path.substr(i);
+    return SkipPathPrefix(path.c_str(), prefix.c_str(), prefix.size(), true);
 }
 } // namespace
 

@@ -12,7 +12,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utime.h>
-#include <set>
 #include <vector>
 
 #include "Runtime/Files/FileSystem.h"
@@ -314,6 +313,11 @@ bool LocalFileSystemPosix::CreateDirectory(FileEntry& entry)
     return true;
 }
 
+namespace
+{
+bool ListLocalFolder(const char* folder, DirectoryEntries& out);
+}
+
 bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
 {
     bool link = IsSymbolicLink(entry);
@@ -323,12 +327,12 @@ bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
             return unlink(entry.path) == 0; // the link goes, its target stays
         if (recursive)
         {
-            std::set<std::string> children;
-            GetFolderContents(entry.path, children, kFolderContentsFullPath);
-            for (const std::string& c : children)
+            DirectoryEntries children(kMemTempAlloc);
+            ListLocalFolder(entry.path, children);
+            for (const DirectoryEntry& c : children)
             {
                 FileEntry child;
-                BindChild(child, c.c_str(), this);
+                BindChild(child, c.path, this);
                 if (child.handler != nullptr)
                     child.handler->Delete(child, true);
             }
@@ -452,21 +456,29 @@ bool EnumerateLocal(const char* folder, DirectoryEntries& list, bool recursive, 
     return ok;
 }
 
+// The entries of one folder (full paths), read here rather than through the
+// registry: this handler owns the folder.
+bool ListLocalFolder(const char* folder, DirectoryEntries& out)
+{
+    FolderStack stack;
+    return EnumerateLocal(folder, out, false, 0, stack);
+}
+
 bool FolderHasLockedFile(LocalFileSystemPosix& fs, const char* folder, FolderStack& stack)
 {
-    std::set<std::string> children;
-    GetFolderContents(folder, children, kFolderContentsFullPath);
-    for (const std::string& c : children)
+    DirectoryEntries children(kMemTempAlloc);
+    ListLocalFolder(folder, children);
+    for (const DirectoryEntry& c : children)
     {
         struct stat st;
-        if (stat(c.c_str(), &st) != 0)
+        if (stat(c.path, &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode))
         {
             if (OnStack(stack, st))
                 continue;
             stack.push_back(FolderId{st.st_dev, st.st_ino});
-            bool locked = FolderHasLockedFile(fs, c.c_str(), stack);
+            bool locked = FolderHasLockedFile(fs, c.path, stack);
             stack.pop_back();
             if (locked)
                 return true;
@@ -474,7 +486,7 @@ bool FolderHasLockedFile(LocalFileSystemPosix& fs, const char* folder, FolderSta
         else
         {
             FileEntry child;
-            std::strncpy(child.path, c.c_str(), kFileEntryPathSize);
+            std::strncpy(child.path, c.path, kFileEntryPathSize);
             child.path[kFileEntryPathSize - 1] = 0;
             fs.BindEntry(child);
             if (fs.IsFileLocked(child))

@@ -205,6 +205,16 @@ JobInfo* FirstJob(JobGroup* g)
     return static_cast<JobInfo*>(AtomicLoadPointer(&g->jobsAndTag));
 }
 
+// A group of one plain job.
+JobGroup* AllocSingleJobGroup(JobFunc fn, void* userData, JobGroup* dependency, uintptr_t dependencyTag)
+{
+    JobGroup* g = AllocGroup(1, dependency, dependencyTag);
+    JobInfo* j = FirstJob(g);
+    j->fn.plain = fn;
+    j->userData = userData;
+    return g;
+}
+
 bool HasRealDependency(JobQueue* q, const JobGroup* g)
 {
     return g->dependency != nullptr && g->dependency != q->rootGroup;
@@ -743,10 +753,7 @@ void ScheduleJobOnQueue(JobQueue& queue, JobFunc fn, void* userData, int flags)
     JobGroup* d;
     uintptr_t dTag;
     ResolveDependency(&queue, JobFence(), flags, d, dTag);
-    JobGroup* g = AllocGroup(1, d, dTag);
-    JobInfo* j = FirstJob(g);
-    j->fn.plain = fn;
-    j->userData = userData;
+    JobGroup* g = AllocSingleJobGroup(fn, userData, d, dTag);
     ScheduleGroup(&queue, g, TypeFromFlags(flags));
 }
 
@@ -792,10 +799,7 @@ void ScheduleJobDepends(JobFence& fence, JobFunc fn, void* userData, const JobFe
     JobGroup* d;
     uintptr_t dTag;
     ResolveDependency(q, dependency, flags, d, dTag);
-    JobGroup* g = AllocGroup(1, d, dTag);
-    JobInfo* j = FirstJob(g);
-    j->fn.plain = fn;
-    j->userData = userData;
+    JobGroup* g = AllocSingleJobGroup(fn, userData, d, dTag);
     fence = ScheduleGroup(q, g, TypeFromFlags(flags));
 }
 
@@ -894,10 +898,7 @@ JobFence ScheduleMainThreadJob(JobFunc fn, void* userData, const JobFence& depen
     JobGroup* d;
     uintptr_t dTag;
     ResolveDependency(q, dependsOn, 0, d, dTag);
-    JobGroup* g = AllocGroup(1, d, dTag);
-    JobInfo* j = FirstJob(g);
-    j->fn.plain = fn;
-    j->userData = userData;
+    JobGroup* g = AllocSingleJobGroup(fn, userData, d, dTag);
     return ScheduleGroup(q, g, kGroupMainThread);
 }
 
@@ -953,11 +954,8 @@ bool ExecuteMainThreadJob()
 
 void SetJobWorkerPriority(int priority)
 {
-    JobQueue* q = Queue();
-    if (q == nullptr)
-        return;
-    for (uint32_t i = 0; i < q->workerCount; ++i)
-        q->workers[i].SetPriority(priority);
+    if (JobQueue* q = Queue())
+        SetJobQueueWorkerPriority(*q, priority);
 }
 
 // ---- work splitting ----
@@ -1094,10 +1092,7 @@ void JobBatchDispatcher::ScheduleJob(JobFence& fence, JobFunc fn, void* userData
         d = dependency.group;
         dTag = dependency.fenceTag;
     }
-    JobGroup* g = AllocGroup(1, d, dTag);
-    JobInfo* j = FirstJob(g);
-    j->fn.plain = fn;
-    j->userData = userData;
+    JobGroup* g = AllocSingleJobGroup(fn, userData, d, dTag);
     __atomic_or_fetch(&g->remaining, kQueuedBit, __ATOMIC_SEQ_CST);
     if (m_Last != nullptr)
         m_Last->handle->Link(g->handle);
