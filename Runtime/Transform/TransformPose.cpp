@@ -79,6 +79,17 @@ void RotationScaleMatrix(const NodeTRS& t, Matrix3x3f& out)
     out.ScaleColumns(t.scale);
 }
 
+// Inverse of one node's rotation × scale (scales below 1e-9 as 1).
+void InverseRotationScaleMatrix(const NodeTRS& t, Matrix3x3f& inv)
+{
+    QuaternionToMatrix3x3(t.rotation, inv);
+    inv.Transpose();
+    Vector3f is(SafeInverse(t.scale.x), SafeInverse(t.scale.y), SafeInverse(t.scale.z));
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            inv.Get(r, c) *= is[r];
+}
+
 // Product from the root down to the node of rotation × scale.
 void ChainRotationScale(const HierarchyStorage* s, int32_t node, Matrix3x3f& out)
 {
@@ -97,14 +108,8 @@ void InverseChainRotationScale(const HierarchyStorage* s, int32_t node, Matrix3x
     out.SetIdentity();
     for (int32_t i = node; i != -1; i = s->parentIndex[i])
     {
-        const NodeTRS& t = s->localTRS[i];
         Matrix3x3f inv;
-        QuaternionToMatrix3x3(t.rotation, inv);
-        inv.Transpose();
-        Vector3f is(SafeInverse(t.scale.x), SafeInverse(t.scale.y), SafeInverse(t.scale.z));
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                inv.Get(r, c) *= is[r];
+        InverseRotationScaleMatrix(s->localTRS[i], inv);
         // out = out × inv: the node's inverse applies first.
         out.MultiplyInPlace(inv);
     }
@@ -246,14 +251,9 @@ void Transform::GetWorldToLocalMatrix(Matrix4x4f& out) const
     {
         const NodeTRS& t = m_Storage->localTRS[i];
         Matrix3x3f r;
-        QuaternionToMatrix3x3(t.rotation, r);
-        r.Transpose();
-        Vector3f is(SafeInverse(t.scale.x), SafeInverse(t.scale.y), SafeInverse(t.scale.z));
+        InverseRotationScaleMatrix(t, r);
         Matrix4x4f inv;
-        inv.SetIdentity();
-        for (int c = 0; c < 3; ++c)
-            for (int row = 0; row < 3; ++row)
-                inv.Get(row, c) = r.Get(row, c) * is[row];
+        inv.FromMatrix3x3(r);
         Vector3f tr = inv.MultiplyVector3(t.position);
         inv.SetPosition(-tr);
         MultiplyMatrix4x4InPlace(out, inv);
