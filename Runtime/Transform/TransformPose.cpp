@@ -115,15 +115,6 @@ void InverseChainRotationScale(const HierarchyStorage* s, int32_t node, Matrix3x
     }
 }
 
-bool VecDiffers(const Vector3f& a, const Vector3f& b)
-{
-    return !(a.x == b.x && a.y == b.y && a.z == b.z);
-}
-bool QuatDiffers(const Quaternionf& a, const Quaternionf& b)
-{
-    return !(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w);
-}
-
 enum Notify
 {
     kNotify,
@@ -382,19 +373,19 @@ int StorePose(SetterContext& c, const Vector3f* position, const Quaternionf* rot
     {
         Vector3f old = t.position;
         t.position = *position;
-        p = VecDiffers(old, t.position);
+        p = old != t.position;
     }
     if (rotation != nullptr)
     {
         Quaternionf old = t.rotation;
         t.rotation = NormalizeSafe(*rotation);
-        r = QuatDiffers(old, t.rotation);
+        r = old != t.rotation;
     }
     if (scale != nullptr)
     {
         Vector3f old = t.scale;
         t.scale = *scale;
-        sc = VecDiffers(old, t.scale);
+        sc = old != t.scale;
         if (sc)
             c.s->scaleType[c.node] = ComputeScaleType(t.scale);
     }
