@@ -79,6 +79,17 @@ void RotationScaleMatrix(const NodeTRS& t, Matrix3x3f& out)
     out.ScaleColumns(t.scale);
 }
 
+// Inverse of one node's rotation × scale (scales below 1e-9 as 1).
+void InverseRotationScaleMatrix(const NodeTRS& t, Matrix3x3f& inv)
+{
+    QuaternionToMatrix3x3(t.rotation, inv);
+    inv.Transpose();
+    Vector3f is(SafeInverse(t.scale.x), SafeInverse(t.scale.y), SafeInverse(t.scale.z));
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            inv.Get(r, c) *= is[r];
+}
+
 // Product from the root down to the node of rotation × scale.
 void ChainRotationScale(const HierarchyStorage* s, int32_t node, Matrix3x3f& out)
 {
@@ -97,26 +108,11 @@ void InverseChainRotationScale(const HierarchyStorage* s, int32_t node, Matrix3x
     out.SetIdentity();
     for (int32_t i = node; i != -1; i = s->parentIndex[i])
     {
-        const NodeTRS& t = s->localTRS[i];
         Matrix3x3f inv;
-        QuaternionToMatrix3x3(t.rotation, inv);
-        inv.Transpose();
-        Vector3f is(SafeInverse(t.scale.x), SafeInverse(t.scale.y), SafeInverse(t.scale.z));
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                inv.Get(r, c) *= is[r];
+        InverseRotationScaleMatrix(s->localTRS[i], inv);
         // out = out × inv: the node's inverse applies first.
         out.MultiplyInPlace(inv);
     }
-}
-
-bool VecDiffers(const Vector3f& a, const Vector3f& b)
-{
-    return !(a.x == b.x && a.y == b.y && a.z == b.z);
-}
-bool QuatDiffers(const Quaternionf& a, const Quaternionf& b)
-{
-    return !(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w);
 }
 
 enum Notify
@@ -246,14 +242,9 @@ void Transform::GetWorldToLocalMatrix(Matrix4x4f& out) const
     {
         const NodeTRS& t = m_Storage->localTRS[i];
         Matrix3x3f r;
-        QuaternionToMatrix3x3(t.rotation, r);
-        r.Transpose();
-        Vector3f is(SafeInverse(t.scale.x), SafeInverse(t.scale.y), SafeInverse(t.scale.z));
+        InverseRotationScaleMatrix(t, r);
         Matrix4x4f inv;
-        inv.SetIdentity();
-        for (int c = 0; c < 3; ++c)
-            for (int row = 0; row < 3; ++row)
-                inv.Get(row, c) = r.Get(row, c) * is[row];
+        inv.FromMatrix3x3(r);
         Vector3f tr = inv.MultiplyVector3(t.position);
         inv.SetPosition(-tr);
         MultiplyMatrix4x4InPlace(out, inv);
@@ -382,19 +373,19 @@ int StorePose(SetterContext& c, const Vector3f* position, const Quaternionf* rot
     {
         Vector3f old = t.position;
         t.position = *position;
-        p = VecDiffers(old, t.position);
+        p = old != t.position;
     }
     if (rotation != nullptr)
     {
         Quaternionf old = t.rotation;
         t.rotation = NormalizeSafe(*rotation);
-        r = QuatDiffers(old, t.rotation);
+        r = old != t.rotation;
     }
     if (scale != nullptr)
     {
         Vector3f old = t.scale;
         t.scale = *scale;
-        sc = VecDiffers(old, t.scale);
+        sc = old != t.scale;
         if (sc)
             c.s->scaleType[c.node] = ComputeScaleType(t.scale);
     }
