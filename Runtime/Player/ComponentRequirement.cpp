@@ -632,11 +632,19 @@ Zazav::Component* AddComponentUnchecked(GameObject& go, int32_t typeId)
 // ---------------------------------------------------------------------------
 // Game objects with components
 
-void NameAndActivateGameObject(GameObject& go, const char* name)
+namespace
+{
+void NameGameObject(GameObject& go, const char* name)
 {
     go.Reset();
     go.SetName(name);
     go.AfterLoad(4);
+}
+} // namespace
+
+void NameAndActivateGameObject(GameObject& go, const char* name)
+{
+    NameGameObject(go, name);
     go.Activate();
 }
 
@@ -669,11 +677,7 @@ GameObject* CreateGameObjectWithComponentsV(const char* name, bool activate, int
     if (activate)
         NameAndActivateGameObject(*go, name);
     else
-    {
-        go->Reset();
-        go->SetName(name);
-        go->AfterLoad(4);
-    }
+        NameGameObject(*go, name);
     AddComponentsByClassNamesV(*go, firstClassName, rest);
     return go;
 }
