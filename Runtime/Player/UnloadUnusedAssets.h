@@ -207,8 +207,7 @@ void SetUnloadUnusedAssetsScriptingHooks(const UnloadUnusedAssetsScriptingHooks*
 const UnloadUnusedAssetsScriptingHooks* GetUnloadUnusedAssetsScriptingHooks();
 
 // Objects that modules above the player keep in use. A module installs its
-// entry when it comes up. Held in an inline variable, so an installing module
-// needs no link dependency on the player.
+// entry when it comes up.
 struct UnloadUnusedAssetsRootProviders
 {
     // The asset-bundle manager's request objects: appended sorted, no repeats.
