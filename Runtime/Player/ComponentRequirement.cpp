@@ -10,6 +10,7 @@
 #include "Runtime/Player/ComponentScripting.h"
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Player/GameObjectDestruction.h"
+#include "Runtime/Player/PrimitiveCreation.h"
 #include "Runtime/Strings/StringUtilities.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
@@ -295,13 +296,6 @@ ScriptingClass* EntryClass(const AddComponentEntry& entry)
     return GetNativeScriptingClass(TypeRegistry::FindTypeByPersistentID(entry.typeId));
 }
 
-ScriptingClass* ComponentManagedClass(const Zazav::Component* c)
-{
-    if (IsScriptComponent(c))
-        return GetComponentScriptingClass(c);
-    return GetNativeScriptingClass(c->GetTypeRecord());
-}
-
 // A requirement: abstract classes are refused with the list of their
 // concrete classes; others are checked recursively.
 bool Require(GameObject& go, int32_t id, ScriptingClass* klass, AddComponentList& add, AddComponentList& pending,
@@ -407,7 +401,7 @@ bool CheckScriptRules(GameObject& go, ScriptingClass* klass, AddComponentList& a
                 met = ScriptingClassIsSubclassOf(EntryClass(pending[p]), req);
             for (int c = 0; c < go.GetComponentCount() && !met; ++c)
                 if (Zazav::Component* comp = go.GetComponentAtIndex(c))
-                    met = ScriptingClassIsSubclassOf(ComponentManagedClass(comp), req);
+                    met = IsComponentOfScriptingClass(comp, req);
             if (met)
                 continue;
 
@@ -632,11 +626,19 @@ Zazav::Component* AddComponentUnchecked(GameObject& go, int32_t typeId)
 // ---------------------------------------------------------------------------
 // Game objects with components
 
-void NameAndActivateGameObject(GameObject& go, const char* name)
+namespace
+{
+void NameGameObject(GameObject& go, const char* name)
 {
     go.Reset();
     go.SetName(name);
     go.AfterLoad(4);
+}
+} // namespace
+
+void NameAndActivateGameObject(GameObject& go, const char* name)
+{
+    NameGameObject(go, name);
     go.Activate();
 }
 
@@ -669,11 +671,7 @@ GameObject* CreateGameObjectWithComponentsV(const char* name, bool activate, int
     if (activate)
         NameAndActivateGameObject(*go, name);
     else
-    {
-        go->Reset();
-        go->SetName(name);
-        go->AfterLoad(4);
-    }
+        NameGameObject(*go, name);
     AddComponentsByClassNamesV(*go, firstClassName, rest);
     return go;
 }

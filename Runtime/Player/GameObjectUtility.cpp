@@ -194,14 +194,8 @@ CoreString DescribeObject(const Object* object)
 
 CoreString GetHierarchyPath(const Object* object)
 {
-    const GameObject* go = nullptr;
-    if (object != nullptr && object->Is<Zazav::Component>())
-        go = static_cast<const Zazav::Component*>(object)->GetGameObjectPtr();
-    else if (object != nullptr && object->Is<GameObject>())
-        go = static_cast<const GameObject*>(object);
-    Transform* t = go != nullptr ? go->GetTransform() : nullptr;
     TempString path;
-    for (; t != nullptr; t = t->GetParent())
+    for (Transform* t = GetTransformOfObject(object); t != nullptr; t = t->GetParent())
     {
         GameObject* owner = t->GetGameObjectPtr();
         const char* name = owner != nullptr ? owner->GetName() : "";

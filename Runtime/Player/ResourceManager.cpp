@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Strings/StringUtilities.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -90,8 +91,7 @@ ResourceManager::Range ResourceManager::GetPathRange(const char* path) const
 {
     CoreString key(path);
     for (size_t i = 0; i < key.size(); ++i)
-        if (key[i] >= 'A' && key[i] <= 'Z')
-            key[i] = char(key[i] - 'A' + 'a');
+        key[i] = ToLowerAscii(key[i]);
     return m_Container.equal_range(key);
 }
 

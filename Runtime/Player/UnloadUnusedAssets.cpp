@@ -64,14 +64,9 @@ uint64_t ReadTicks()
     return seconds > 0.0 ? uint64_t(seconds * 1e9) : 0;
 }
 
-uint64_t TicksToNanoseconds(uint64_t ticks)
-{
-    return ticks;
-}
-
 float TicksToMilliseconds(uint64_t ticks)
 {
-    return float(TicksToNanoseconds(ticks)) * 1e-9f * 1000.0f;
+    return float(ticks) * 1e-9f * 1000.0f;
 }
 
 int32_t PersistentIDOf(const Object& object)
@@ -99,9 +94,8 @@ void NoThreadHook(void*) {}
 // ---------------------------------------------------------------------------
 // The state and its id map
 
-CollectorState::CollectorState(bool followScriptReferences)
-    : m_Entries(kMemGarbageCollector), m_SharedStack(kMemGarbageCollector),
-      m_FollowScriptReferences(followScriptReferences), m_NeverFollowed(kMemGarbageCollector)
+CollectorState::CollectorState()
+    : m_Entries(kMemGarbageCollector), m_SharedStack(kMemGarbageCollector), m_NeverFollowed(kMemGarbageCollector)
 {
     LoadNeverFollowedClasses();
 }
@@ -201,7 +195,8 @@ int32_t GenericSlowGarbageCollector::VisitReference(int32_t instanceID, uint32_t
 }
 
 CollectorWalker::CollectorWalker(CollectorState& state)
-    : m_State(state), m_LocalStack(kMemGarbageCollector), m_Visitor(*this), m_Transfer(m_Visitor, false)
+    : m_State(state), m_LocalStack(kMemGarbageCollector), m_Visitor(*this), m_Transfer(m_Visitor, false),
+      m_ComponentType(TypeRegistry::FindTypeByPersistentID(kComponentID))
 {
     m_LocalStack.reserve(state.Entries().size());
 }
@@ -258,8 +253,7 @@ void CollectorWalker::VisitObject(uint32_t index)
         MarkComponent(t.GetParent());
         return;
     }
-    if (entry.GetTypeID() == kMonoBehaviourID && m_ScriptWalk != nullptr &&
-        IsComponent(object, TypeRegistry::FindTypeByPersistentID(kComponentID)))
+    if (entry.GetTypeID() == kMonoBehaviourID && m_ScriptWalk != nullptr && IsComponent(object, m_ComponentType))
     {
         VisitScriptComponent(entry);
         return;
@@ -487,7 +481,7 @@ void CollectUnusedAssets(bool followScriptReferences)
                          hooks->reachabilityEnd != nullptr;
 
     uint64_t t0 = ReadTicks();
-    CollectorState state(followScriptReferences);
+    CollectorState state;
     FindLiveObjects(state);
     uint64_t t1 = ReadTicks();
     const uint64_t findTicks = t1 - t0;

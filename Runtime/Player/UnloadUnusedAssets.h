@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 
 class Object;
+struct TypeRecord;
 namespace Zazav
 {
 class Component;
@@ -56,7 +57,7 @@ class CollectorState
 public:
     typedef dynamic_array<uint32_t> IndexStack;
 
-    explicit CollectorState(bool followScriptReferences);
+    CollectorState();
     CollectorState(const CollectorState&) = delete;
     CollectorState& operator=(const CollectorState&) = delete;
     ~CollectorState();
@@ -64,7 +65,6 @@ public:
     dynamic_array<CollectorObjectEntry>& Entries() { return m_Entries; }
     IndexStack& SharedStack() { return m_SharedStack; }
     std::atomic<int32_t>& SharedCursor() { return m_SharedCursor; }
-    bool FollowsScriptReferences() const { return m_FollowScriptReferences; }
     // The live-object count when the list was built.
     void RecordLiveObjectCount(size_t count) { m_LiveObjectCount = count; }
     size_t GetRecordedLiveObjectCount() const { return m_LiveObjectCount; }
@@ -96,7 +96,6 @@ private:
     size_t m_BucketCount = 0;
     IndexStack m_SharedStack;
     std::atomic<int32_t> m_SharedCursor{0};
-    bool m_FollowScriptReferences;
     size_t m_LiveObjectCount = 0;
     // Runtime type indices of the never-followed classes this build has.
     dynamic_array<uint32_t> m_NeverFollowed;
@@ -163,6 +162,7 @@ private:
     GenericSlowGarbageCollector m_Visitor;
     RemapReferencesTransfer m_Transfer;
     ScriptingReachabilityWalk* m_ScriptWalk = nullptr;
+    const TypeRecord* m_ComponentType; // looked up once, not per visit
 };
 
 // ---------------------------------------------------------------------------
@@ -207,8 +207,7 @@ void SetUnloadUnusedAssetsScriptingHooks(const UnloadUnusedAssetsScriptingHooks*
 const UnloadUnusedAssetsScriptingHooks* GetUnloadUnusedAssetsScriptingHooks();
 
 // Objects that modules above the player keep in use. A module installs its
-// entry when it comes up. Held in an inline variable, so an installing module
-// needs no link dependency on the player.
+// entry when it comes up.
 struct UnloadUnusedAssetsRootProviders
 {
     // The asset-bundle manager's request objects: appended sorted, no repeats.

@@ -177,16 +177,17 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     {
         const char* name;
         bool (*write)(const std::string&);
+        bool wanted;
     } files[] = {
-        {"globalgamemanagers", &WriteManagers},
-        {"globalgamemanagers.assets", &WritePreloadOnly},
-        {"sharedassets0.assets", &WritePreloadOnly},
-        {"level0", &WriteScene},
+        {"globalgamemanagers", &WriteManagers, true},
+        {"globalgamemanagers.assets", &WritePreloadOnly, options.globalManagerAssets},
+        {"sharedassets0.assets", &WritePreloadOnly, true},
+        {"level0", &WriteScene, true},
     };
     bool ok = true;
     for (const auto& f : files)
     {
-        if (!options.globalManagerAssets && f.write == &WritePreloadOnly && std::string(f.name) != "sharedassets0.assets")
+        if (!f.wanted)
             continue;
         ok = f.write(AppendPathName(folder, f.name));
         DestroyAll();

@@ -77,12 +77,7 @@ void RegisterBuiltinResourceFiles(const char* applicationFolder)
     PersistentManager* pm = GetPersistentManager();
     pm->SetPathRemap("library/zazav default resources",
                      AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources"));
-    std::string extra = "Resources/zazav_builtin_extra";
-    std::string lower = extra;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    pm->SetPathRemap(lower, extra);
+    pm->SetPathRemap("resources/zazav_builtin_extra", "Resources/zazav_builtin_extra");
 }
 
 // The update passes and delayed calls reach the player loop through the
