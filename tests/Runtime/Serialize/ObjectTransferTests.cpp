@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "tests/Runtime/Serialize/SerializeTestTypes.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 namespace
 {
@@ -126,10 +127,7 @@ protected:
     void TearDown() override
     {
         SetScriptExecutionOrderFunction(nullptr);
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
+        DestroyAllTestObjects();
         CleanupObjectSystem();
     }
     template <class T>

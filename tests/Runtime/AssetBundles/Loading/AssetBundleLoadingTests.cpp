@@ -22,6 +22,7 @@
 #include "Runtime/Utilities/Crc32.h"
 #include "platform/ios/SandboxFolders.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -107,10 +108,7 @@ protected:
         Object::FindAllDerivedObjects(TypeOf<AssetBundle>(), bundles, false);
         for (Object* b : bundles)
             UnloadAssetBundle(static_cast<AssetBundle*>(b), true);
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
+        DestroyAllTestObjects();
         GetAssetBundleManager().Clear();
         DestroyPersistentManager();
         CleanupObjectSystem();

@@ -9,6 +9,7 @@
 #include "Runtime/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -28,10 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
+        DestroyAllTestObjects();
         DestroyPersistentManager();
         CleanupObjectSystem();
         DestroyFileSystem();

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 // Stand-ins for the managers of other modules, registered under the slots'
 // class names so the loads can be driven from here.
@@ -101,10 +102,7 @@ protected:
     void TearDown() override
     {
         SetGlobalManagerLoadHooks(nullptr);
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
+        DestroyAllTestObjects();
         ClearManagerContext();
         CleanupObjectSystem();
     }

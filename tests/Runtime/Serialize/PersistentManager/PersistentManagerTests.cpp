@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -69,10 +70,7 @@ protected:
     }
     void TearDown() override
     {
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
+        DestroyAllTestObjects();
         DestroyPersistentManager();
         CleanupObjectSystem();
         std::string cmd = "rm -rf '" + dir + "'";

@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
 namespace
@@ -94,10 +95,7 @@ protected:
     {
         for (SerializedFile* f : files)
             f->Release();
-        dynamic_array<Object*> live(kMemTempAlloc);
-        Object::FindAllDerivedObjects(TypeOf<Object>(), live, false);
-        for (Object* o : live)
-            DestroySingleObject(o);
+        DestroyAllTestObjects();
         CleanupObjectSystem();
     }
     template <class T>
