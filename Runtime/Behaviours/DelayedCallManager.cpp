@@ -1,6 +1,8 @@
 #include "Runtime/Behaviours/DelayedCallManager.h"
 
 #include <cfloat>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/Object.h"
@@ -131,19 +133,22 @@ void DelayedCallManager::Update(uint32_t phaseMask)
 template <class Match>
 void DelayedCallManager::CancelWhere(Match match)
 {
+    // Clean-ups run only once the walk is over: one may cancel or schedule
+    // calls, which would free the walk's next position.
+    std::vector<std::pair<DelayedCallCleanup, void*>> cleanups;
     for (Container::iterator it = m_Calls.begin(); it != m_Calls.end();)
     {
         Container::iterator next = std::next(it);
         if (match(*it))
         {
-            DelayedCallCleanup cleanup = it->cleanup;
-            void* userData = it->userData;
+            if (it->cleanup != nullptr)
+                cleanups.emplace_back(it->cleanup, it->userData);
             Erase(it);
-            if (cleanup != nullptr)
-                cleanup(userData);
         }
         it = next;
     }
+    for (const auto& c : cleanups)
+        c.first(c.second);
 }
 
 void DelayedCallManager::Cancel(int32_t objectID, DelayedCallback callback, DelayedCallMatch matches, void* matchData)

@@ -73,8 +73,8 @@ public:
 
 private:
     void Erase(Container::iterator it);
-    // Erases every call `match` accepts, running each one's clean-up after
-    // it left the container.
+    // Erases every call `match` accepts, then runs their clean-ups in
+    // container order.
     template <class Match>
     void CancelWhere(Match match);
 

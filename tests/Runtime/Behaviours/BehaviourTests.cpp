@@ -175,6 +175,13 @@ void Cleanup(void* user)
 {
     g_Delayed.push_back(std::string("cleanup:") + static_cast<const char*>(user));
 }
+// A clean-up that cancels another call of the same object.
+int32_t g_CancelTarget = 0;
+void CleanupCancelsKept(void* user)
+{
+    g_Delayed.push_back(std::string("cleanup:") + static_cast<const char*>(user));
+    CancelDelayedCalls(*GetDelayedCallManager(), g_CancelTarget, &NamedKeep, nullptr, nullptr);
+}
 int CancelsNext(Object* o, void* user)
 {
     g_Delayed.push_back(static_cast<const char*>(user));
@@ -277,6 +284,20 @@ TEST_F(DelayedCallTest, FrameWaitsDeadObjectsCancellationAndClearing)
     m.ClearAll();
     EXPECT_EQ(instance_id_map_detail::FindLive(victimID), nullptr);
     EXPECT_EQ(g_Delayed, (std::vector<std::string>{"cleanup:pending"}));
+    EXPECT_EQ(m.GetCallCount(), 0u);
+}
+
+TEST_F(DelayedCallTest, CancellingCleanupMayCancelTheNextCall)
+{
+    int32_t id = object->GetInstanceID();
+    g_CancelTarget = id;
+    DelayedCallManager& m = *GetDelayedCallManager();
+    // Same time, so "kept" stands right after "first" when "first" is cancelled.
+    m.Schedule(&Named, id, (void*)"first", &CleanupCancelsKept, 3, 5.0f, 0.0f);
+    m.Schedule(&NamedKeep, id, (void*)"kept", &Cleanup, 3, 5.0f, 0.0f);
+    m.Schedule(&Named, id, (void*)"last", &Cleanup, 3, 5.0f, 0.0f);
+    CancelDelayedCalls(m, id, &Named, nullptr, nullptr);
+    EXPECT_EQ(g_Delayed, (std::vector<std::string>{"cleanup:first", "cleanup:kept", "cleanup:last"}));
     EXPECT_EQ(m.GetCallCount(), 0u);
 }
 
