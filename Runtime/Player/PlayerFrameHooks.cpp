@@ -8,7 +8,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
 
 namespace
@@ -64,7 +65,7 @@ void AsyncUploadHook() // 1
         return;
     int timeSlice = 2, bufferSize = 4;
     CallService(g_Services.getAsyncUploadSettings, &timeSlice, &bufferSize);
-    GetGfxDevice().AsyncResourceUpload(timeSlice, bufferSize);
+    GetGfxDevice().AsyncResourceUpload(timeSlice, bufferSize, 0);
 }
 
 void AssetBundleCallbacksHook() { CallService(g_Services.runAssetBundleMainThreadCallbacks); } // 11
@@ -300,9 +301,13 @@ void PlayerRenderFrame()
         PlayerRenderOverlays(display);
     }
 
-    device.FlushFrameAsyncWork();
-    if (device.IsEndOfFrameOnMainThread())
-        device.EndDynamicVertexBufferFrame(GetNextRenderFrameNumber());
+    device.EndAllGeometryJobs();
+    if (device.EndsDynamicVBOFrameOnMainThread())
+    {
+        if (device.HasPendingAsyncRenderJobs())
+            device.SyncAsyncRenderJobs();
+        device.EndDynamicVBOFrame(DynamicVBOFrameCounter());
+    }
     CallService(g_Services.setBackBufferActive);
 }
 
@@ -321,7 +326,7 @@ void PlayerPresentFrame()
 {
     GfxDevice& device = GetGfxDevice();
     device.SetInvertProjectionMatrix(false);
-    device.PresentFrame();
+    device.PresentFrameToDisplay(nullptr);
 }
 
 void SetTargetFrameRate(int fps)

@@ -1,7 +1,8 @@
 #include "Runtime/Player/PluginGraphicsEvents.h"
 
 #include "Runtime/Memory/DynamicArray.h"
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace
 {

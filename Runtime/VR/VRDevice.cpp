@@ -8,7 +8,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/VR/VRModule.h"
 #include "Runtime/VR/VRSplashScreen.h"
@@ -27,7 +28,8 @@ intptr_t GfxVREvent(int code, intptr_t argument = 0)
 {
     if (!IsGfxDevicePresent())
         return 0;
-    return GetGfxDevice().SendVREvent(code, argument);
+    GetGfxDevice().IssueVRDeviceEvent(code, argument);
+    return 0;
 }
 
 VRDevice* Current() { return GetVRDevice(); }

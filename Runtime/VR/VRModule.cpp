@@ -5,7 +5,8 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/VR/VRDevice.h"
 #include "platform/process/ProcessArguments.h"

@@ -16,6 +16,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Player/PlayerGfxDeviceServices.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
@@ -234,22 +236,36 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
 
 namespace
 {
-void InitializeEngineGraphics()
+bool InitializeEngineGraphics()
 {
     if (g_GraphicsInitialized)
-        return;
+        return true;
     PrintConsole("Initialize engine version: %s\n", kPlayerEngineVersionText);
     if (GetJobQueue() == nullptr)
         CreateJobQueue();
+    // Until a shell chose a rendering API (the headless player), the engine
+    // runs without a device.
+    InstallPlayerGfxDeviceServices();
+    if (HasSelectedRenderingAPI())
+    {
+        ParseGfxThreadingSwitches();
+        if (InitializeGfxDevice(0) == nullptr)
+        {
+            PrintConsole("   %s\n", kGfxDeviceInitializationFailed);
+            return false;
+        }
+    }
     BackgroundWorkers::Get().Initialize();
     g_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedGraphics.Invoke();
+    return true;
 }
 } // namespace
 
 bool PlayerInitEngineGraphics()
 {
-    InitializeEngineGraphics();
+    if (!InitializeEngineGraphics())
+        return false;
     CoreString error = LoadGlobalManagersWithGraphics(kGlobalManagersFile, kGlobalManagerAssetsFile,
                                                       (1u << kGlobalManagerCount) - 1);
     if (!error.empty())
@@ -404,6 +420,7 @@ void CleanupEngine()
         SetModuleClassRegistration(nullptr);
         g_ObjectModelUp = false;
     }
+    DestroyGfxDevice();
     g_GraphicsInitialized = false;
     StopBatchDeleteThread();
 }

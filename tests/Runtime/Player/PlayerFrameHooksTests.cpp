@@ -9,7 +9,8 @@
 #include "Runtime/Input/InputPlatform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/CallbackArray.h"
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -105,8 +106,8 @@ TEST_F(FrameHooks, OnePassRendersAndPresentsOnce)
     EXPECT_EQ(device.counts.resetFrameStats, 1);
     EXPECT_EQ(device.counts.asyncUploads, 1);
     EXPECT_EQ(device.lastAsyncTimeSlice, 2);
-    EXPECT_EQ(device.counts.flushAsyncWork, 1);
-    EXPECT_EQ(device.counts.endDynamicVBFrame, 1);
+    EXPECT_EQ(device.counts.endAllGeometryJobs, 1);
+    EXPECT_EQ(device.counts.endDynamicVBOFrame, 1);
     EXPECT_FALSE(device.IsInsideFrame());
     EXPECT_TRUE(device.GetSRGBWrite()); // restored after the overlays
     std::vector<std::string> expected = {"offscreen", "backbuffer", "cameras 0", "overlay 0", "repaint 0", "splash",
@@ -115,9 +116,9 @@ TEST_F(FrameHooks, OnePassRendersAndPresentsOnce)
     EXPECT_EQ(device.lastActiveDisplay, 2);
 
     // Render frames are numbered by one process-wide counter.
-    uint32_t first = device.lastRenderFrame;
+    uint32_t first = device.lastDynamicVBOFrame;
     PlayerLoop();
-    EXPECT_EQ(device.lastRenderFrame, first + 1);
+    EXPECT_EQ(device.lastDynamicVBOFrame, first + 1);
     EXPECT_EQ(device.counts.present, 2);
 }
 
@@ -251,15 +252,15 @@ TEST_F(FrameHooks, TargetFrameRateAndEndOfFrameHook)
     SetTargetFrameRate(-1);
 
     // With graphics jobs the device ends the frame in slot 60 instead.
-    InstallGfxDeviceEndOfFrameHook();
-    device.SetEndOfFrameOnMainThread(false);
+    PlayerLoopHooks[kEndGfxFramePlayerLoopSlot] = &EndGfxFrameHook;
+    device.SetEndsDynamicVBOFrameOnMainThread(false);
     PlayerLoop();
-    EXPECT_EQ(device.counts.waitForAsyncJobs, 1);
-    EXPECT_EQ(device.counts.endDynamicVBFrame, 1);
-    device.SetEndOfFrameOnMainThread(true);
+    EXPECT_EQ(device.counts.syncAsyncRenderJobs, 1);
+    EXPECT_EQ(device.counts.endDynamicVBOFrame, 1);
+    device.SetEndsDynamicVBOFrameOnMainThread(true);
     PlayerLoop();
-    EXPECT_EQ(device.counts.waitForAsyncJobs, 1);
-    EXPECT_EQ(device.counts.endDynamicVBFrame, 2);
+    EXPECT_EQ(device.counts.syncAsyncRenderJobs, 1);
+    EXPECT_EQ(device.counts.endDynamicVBOFrame, 2);
 }
 
 TEST_F(FrameHooks, VREndOfFrameOnlyThroughSlot98)

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/VR/VRDevice.h"
 #include "platform/process/ProcessArguments.h"

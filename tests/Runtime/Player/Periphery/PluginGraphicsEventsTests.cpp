@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 
 namespace
 {

@@ -4,7 +4,8 @@
 
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "tests/Runtime/Player/Settings/SettingsTestSupport.h"
