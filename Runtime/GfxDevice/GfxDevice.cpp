@@ -102,6 +102,11 @@ GfxDevice::~GfxDevice()
             head = next;
         }
     }
+    if (m_OwnsBackBufferRecords[0])
+        ZZ_FREE(kMemGfxDevice, m_BackBufferColor);
+    if (m_OwnsBackBufferRecords[1])
+        ZZ_FREE(kMemGfxDevice, m_BackBufferDepth);
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
     // A concrete device deletes it earlier through DeleteDefaultBuffers.
     DeleteObjectWithLabel(m_ImmediateMode, kMemGfxDevice);
     m_ImmediateMode = nullptr;
@@ -588,14 +593,20 @@ void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderS
     if (color != nullptr)
     {
         if (m_BackBufferColor == nullptr)
+        {
             m_BackBufferColor = AllocRenderSurface(true);
+            m_OwnsBackBufferRecords[0] = true;
+        }
         AliasRenderSurfacePlatform(m_BackBufferColor, color);
         m_BackBufferColor->backBuffer = 1;
     }
     if (depth != nullptr)
     {
         if (m_BackBufferDepth == nullptr)
+        {
             m_BackBufferDepth = AllocRenderSurface(false);
+            m_OwnsBackBufferRecords[1] = true;
+        }
         AliasRenderSurfacePlatform(m_BackBufferDepth, depth);
         m_BackBufferDepth->backBuffer = 1;
     }

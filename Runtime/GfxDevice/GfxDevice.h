@@ -548,6 +548,8 @@ protected:
     int32_t m_DeviceSpecific = 0;
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    // Back-buffer records the base allocated (SetBackBufferColorDepthSurface).
+    bool m_OwnsBackBufferRecords[2] = {};
     GfxImmediateMode* m_ImmediateMode = nullptr;
 
     struct GeometryJobSlot
