@@ -223,7 +223,7 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 }
 
 void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
-                                               GpuProgramParameters* const params[kShaderTypeCount],
+                                               GpuProgramParamSet* const params[kShaderTypeCount],
                                                const ShaderPropertySheet* properties)
 {
     WriteLogMessage("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead", 0, "", 0,

@@ -185,7 +185,7 @@ public:
     virtual GpuProgram* CreateGpuProgram(int programType, const void* code, size_t codeSize,
                                          CreateGpuProgramOutput& output);
     virtual void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
-                                      GpuProgramParameters* const params[kShaderTypeCount],
+                                      GpuProgramParamSet* const params[kShaderTypeCount],
                                       const ShaderPropertySheet* properties) = 0;
     virtual bool IsShaderActive(int shaderType) const = 0;
     virtual void DestroySubProgram(void* subProgram) = 0;
@@ -609,7 +609,7 @@ public:
     // AcquireThreadOwnership and ReleaseThreadOwnership.
     virtual void OnDeviceCreated(bool calledFromRenderThread) = 0;
     virtual void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
-                                      GpuProgramParameters* const params[kShaderTypeCount],
+                                      GpuProgramParamSet* const params[kShaderTypeCount],
                                       const uint8_t* const propertyBuffers[kShaderTypeCount]) = 0;
     virtual int Init(int contextLevel) = 0;
     virtual uint32_t GetActiveFramebuffer() = 0;
@@ -617,6 +617,6 @@ public:
 
     // Threadable devices bind programs with SetShadersThreadable.
     void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
-                              GpuProgramParameters* const params[kShaderTypeCount],
+                              GpuProgramParamSet* const params[kShaderTypeCount],
                               const ShaderPropertySheet* properties) override;
 };

@@ -229,7 +229,7 @@ public:
 };
 
 class GpuProgram;
-class GpuProgramParameters;
+class GpuProgramParamSet;
 class ShaderPropertySheet;
 class ThreadSharedObject;
 class GPUSkinPoseBuffer;

@@ -74,9 +74,9 @@ GpuProgram* CreateGpuProgram(int type, const void* code, size_t codeSize, Create
             return nullptr;
         return g_Builders.createMetal(type, code, codeSize, output);
     }
-    WriteLogMessage("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled "
-                    "shader asset from an old Zazav version.",
-                    0, "", 0, kLogWarning);
+    // clang-format off
+    WriteLogMessage("GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader asset from an old Zazav version.", 0, "", 0, kLogWarning);
+    // clang-format on
     return nullptr;
 }
 

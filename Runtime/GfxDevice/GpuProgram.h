@@ -38,7 +38,7 @@ protected:
 // What program creation fills besides the program.
 struct CreateGpuProgramOutput
 {
-    GpuProgramParameters* params = nullptr;
+    GpuProgramParamSet* params = nullptr;
     void* extra = nullptr;
     const char* shaderName = "";
 };

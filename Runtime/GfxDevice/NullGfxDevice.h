@@ -83,7 +83,7 @@ public:
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override {}
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
     void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
-                              GpuProgramParameters* const params[kShaderTypeCount],
+                              GpuProgramParamSet* const params[kShaderTypeCount],
                               const ShaderPropertySheet* properties) override
     {
     }

@@ -288,7 +288,7 @@ TEST(GfxDeviceDefaults, ThreadableDevicesRefuseMainThreadShaders)
     GfxDevice* real = CreateRealGfxDevice(16, false);
     ASSERT_NE(real, nullptr);
     GpuProgram* programs[kShaderTypeCount] = {};
-    GpuProgramParameters* params[kShaderTypeCount] = {};
+    GpuProgramParamSet* params[kShaderTypeCount] = {};
     real->SetShadersMainThread(programs, params, nullptr);
     EXPECT_EQ(log.Count("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"), 1u);
     delete real;

@@ -178,7 +178,7 @@ public:
         if (g_Factory != nullptr)
             g_Factory->onDeviceCreatedCalls++;
     }
-    void SetShadersThreadable(GpuProgram* const*, GpuProgramParameters* const*, const uint8_t* const*) override {}
+    void SetShadersThreadable(GpuProgram* const*, GpuProgramParamSet* const*, const uint8_t* const*) override {}
     int Init(int) override { return 0; }
     uint32_t GetActiveFramebuffer() override { return 0; }
     void SetLineAntialiasing(bool) override {}
