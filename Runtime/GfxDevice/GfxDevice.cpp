@@ -376,10 +376,10 @@ void GfxDevice::EndGeometryJobSlot(GeometryJobSlot& slot)
         EndBufferWrite(slot.mappedVertexBuffer, slot.vertexBytes);
     if (slot.mappedIndexBuffer != nullptr)
         EndBufferWrite(slot.mappedIndexBuffer, slot.indexBytes);
-    if (slot.usesDynamicVBO && m_HasGeometryJobChunk && m_DynamicVBO != nullptr &&
-        m_DynamicVBO->IsCurrentChunk(m_GeometryJobChunk))
+    DynamicVBO* vbo = GetDynamicVBOIfExists();
+    if (slot.usesDynamicVBO && m_HasGeometryJobChunk && vbo != nullptr && vbo->IsCurrentChunk(m_GeometryJobChunk))
     {
-        m_DynamicVBO->ReleaseChunk(m_GeometryJobChunk, slot.dynamicVBOVertexCount, slot.dynamicVBOIndexCount);
+        vbo->ReleaseChunk(m_GeometryJobChunk, slot.dynamicVBOVertexCount, slot.dynamicVBOIndexCount);
         m_HasGeometryJobChunk = false;
     }
     slot = GeometryJobSlot();
@@ -667,8 +667,8 @@ ComputeBufferID GfxDevice::CreateComputeBufferID()
 void GfxDevice::EndDynamicVBOFrame(uint32_t frameNumber)
 {
     // A device that never made its buffer has no fill positions to reset.
-    if (m_DynamicVBO != nullptr)
-        m_DynamicVBO->EndFrame(frameNumber);
+    if (DynamicVBO* vbo = GetDynamicVBOIfExists())
+        vbo->EndFrame(frameNumber);
 }
 
 // ---- immediate mode ----
@@ -839,19 +839,23 @@ void GfxDevice::ExecuteAsync(int count, GfxAsyncJobFunc jobFunction, GfxAsyncJob
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
-    if (m_DynamicVBO == nullptr)
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
+    if (vbo == nullptr)
     {
         Mutex::AutoLock lock(GetDynamicVBOCreationMutex());
-        if (m_DynamicVBO == nullptr)
-            m_DynamicVBO = CreateDynamicVBO();
+        vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+        if (vbo == nullptr)
+        {
+            vbo = CreateDynamicVBO();
+            m_DynamicVBO.store(vbo, std::memory_order_release);
+        }
     }
-    return *m_DynamicVBO;
+    return *vbo;
 }
 
 void GfxDevice::DeleteDynamicVBO()
 {
-    delete m_DynamicVBO;
-    m_DynamicVBO = nullptr;
+    delete m_DynamicVBO.exchange(nullptr);
 }
 
 void GfxDevice::RegisterBuffer(GfxBuffer* buffer)

@@ -15,6 +15,7 @@
 // statistics; miscellaneous; compute; stereo and displays; asynchronous work.
 // Then the non-virtual operations and the fields.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -467,7 +468,7 @@ public:
 
     // ---- non-virtual operations on the base state ----
     DynamicVBO& GetDynamicVBO();
-    DynamicVBO* GetDynamicVBOIfExists() const { return m_DynamicVBO; }
+    DynamicVBO* GetDynamicVBOIfExists() const { return m_DynamicVBO.load(std::memory_order_acquire); }
     void DeleteDynamicVBO();
     void RegisterBuffer(GfxBuffer* buffer);
     void UnregisterBuffer(GfxBuffer* buffer);
@@ -576,7 +577,8 @@ protected:
     int32_t m_FenceFreeHead = -1;
     dynamic_array<JobFence> m_PendingAsyncRenderJobs;
 
-    DynamicVBO* m_DynamicVBO = nullptr;
+    // Made lazily under the process-wide mutex, read without it once set.
+    std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     // Heads of the two live-buffer lists (vertex, index).
     GfxBuffer* m_BufferLists[2] = {};
 

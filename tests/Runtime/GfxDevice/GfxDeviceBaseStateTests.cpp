@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Threads/JobQueue.h"
@@ -271,5 +272,23 @@ TEST(GfxDeviceBaseState, BaseOperations)
     EXPECT_TRUE(device.GetInvertCulling());
     EXPECT_EQ(device.GetGlobalDepthBias(), 2.0f);
     EXPECT_EQ(device.GetWorldMatrix().m_Data[12], 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST(GfxDeviceBaseState, ConcurrentFirstUsesMakeOneDynamicVBO)
+{
+    RecordingGfxDevice device;
+    std::vector<DynamicVBO*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] { seen[t] = &device.GetDynamicVBO(); });
+    for (std::thread& th : threads)
+        th.join();
+    for (DynamicVBO* vbo : seen)
+        EXPECT_EQ(vbo, device.GetDynamicVBOIfExists());
+    device.DeleteDynamicVBO();
+    EXPECT_EQ(device.GetDynamicVBOIfExists(), nullptr);
 }
 } // namespace

@@ -14,8 +14,6 @@
 
 namespace
 {
-int g_Api = 0;
-
 int BootGraphics()
 {
     const char* argv[] = {"zazav"};
