@@ -174,7 +174,8 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
 
 void GfxDevice::UpdateViewProjectionMatrix()
 {
-    MultiplyMatrices4x4(m_BuiltinValues.matrices[kBuiltinMatrixProjection], m_BuiltinValues.matrices[kBuiltinMatrixView],
+    MultiplyMatrices4x4(m_BuiltinValues.matrices[kBuiltinMatrixProjection],
+                        m_BuiltinValues.matrices[kBuiltinMatrixView],
                         m_BuiltinValues.matrices[kBuiltinMatrixViewProjection]);
 }
 
@@ -259,8 +260,7 @@ GeometryJobFence GfxDevice::CreateGeometryJobFence()
 
 namespace
 {
-template <class Slots>
-void GrowSlots(Slots& slots, size_t count)
+template <class Slots> void GrowSlots(Slots& slots, size_t count)
 {
     if (slots.size() < count)
         slots.resize_initialized(count);
@@ -444,8 +444,7 @@ void GfxDevice::BeginDynamicBatching(const void* channelInfo, uint32_t channelMa
 }
 
 void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const void* vertices, uint32_t firstVertex,
-                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                 uint32_t meshFlags)
+                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t meshFlags)
 {
     DynamicBatchState& b = m_DynamicBatch;
     if (!b.open)
@@ -531,8 +530,8 @@ void GfxDevice::ReleaseAsyncCommandHeader(ThreadSharedObject* header)
 
 // ---- render surfaces ----
 
-RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                       int depth, int dimension, int colorFormat, uint32_t flags)
+RenderSurfaceBase* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                       int dimension, int colorFormat, uint32_t flags)
 {
     RenderSurfaceBase* rs = AllocRenderSurface(true);
     rs->textureID = texture;
@@ -750,7 +749,8 @@ void GfxDevice::DispatchPluginDeviceEvent(int eventType)
         int eventType;
     } context{this, eventType};
     services.forEachPluginDeviceEventCallback(
-        [](void (*callback)(int), void* userData) {
+        [](void (*callback)(int), void* userData)
+        {
             Context& c = *static_cast<Context*>(userData);
             if (callback == nullptr)
                 return;

@@ -196,8 +196,7 @@ public:
     // ---- buffers and drawing ----
     virtual IndexBuffer* CreateIndexBuffer() { return nullptr; }
     virtual VertexBuffer* CreateVertexBuffer() { return nullptr; }
-    virtual void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
-                              uint32_t flags)
+    virtual void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32_t size, const void* data, uint32_t flags)
     {
     }
     virtual void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) { return nullptr; }
@@ -280,17 +279,15 @@ public:
                                         int y, int width, int height, int format, int colorSpace) = 0;
     virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
                                    int format, int mipCount, uint32_t uploadFlags, int colorSpace) = 0;
-    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
-                                 int depth, int format, int mipCount, uint32_t uploadFlags) = 0;
+    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                                 int format, int mipCount, uint32_t uploadFlags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
-    virtual void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
-                                      int height, int elementCount, int format, int mipCount, uint32_t uploadFlags,
-                                      int colorSpace)
+    virtual void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
+                                      int elementCount, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
     {
     }
     virtual void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width,
-                                        int cubeCount, int format, int mipCount, uint32_t uploadFlags,
-                                        int colorSpace)
+                                        int cubeCount, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
     {
     }
     virtual void GenerateMips(RenderSurfaceBase* surface) {}
@@ -305,8 +302,8 @@ public:
     {
     }
     // Tile size 1 x 1: no sparse textures.
-    virtual void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
-                                     int colorSpace, int& tileWidth, int& tileHeight)
+    virtual void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,
+                                     int& tileWidth, int& tileHeight)
     {
         tileWidth = 1;
         tileHeight = 1;
@@ -347,8 +344,8 @@ public:
 
     // ---- read-back, draw preparation, back buffer ----
     virtual bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) = 0;
-    virtual bool CaptureScreenshot(ImageReference& image, int left, int bottom, int width, int height,
-                                   int destinationX, int destinationY) = 0;
+    virtual bool CaptureScreenshot(ImageReference& image, int left, int bottom, int width, int height, int destinationX,
+                                   int destinationY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
                                        int height) = 0;
     virtual void BeforeDrawCall() = 0;
@@ -406,8 +403,7 @@ public:
                                                 uint32_t flags)
     {
     }
-    virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes,
-                                              ComputeConstantBufferHandle* outBuffers)
+    virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeConstantBufferHandle* outBuffers)
     {
     }
     virtual void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) {}

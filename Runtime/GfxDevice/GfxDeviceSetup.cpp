@@ -148,18 +148,21 @@ int GetSelectedRenderingAPI()
 
 int GetGfxProcessorCount()
 {
-    return g_PlatformQueries.processorCount != nullptr ? g_PlatformQueries.processorCount()
-                                                       : int(GetProcessorCount());
+    return g_PlatformQueries.processorCount != nullptr ? g_PlatformQueries.processorCount() : int(GetProcessorCount());
 }
 
 int RendererForRenderingAPI(int api)
 {
     switch (api)
     {
-        case 2: return kGfxRendererOpenGLES20;
-        case 3: return kGfxRendererOpenGLES3x;
-        case 4: return kGfxRendererMetal;
-        default: return kGfxRendererNone;
+    case 2:
+        return kGfxRendererOpenGLES20;
+    case 3:
+        return kGfxRendererOpenGLES3x;
+    case 4:
+        return kGfxRendererMetal;
+    default:
+        return kGfxRendererNone;
     }
 }
 
@@ -236,14 +239,19 @@ GfxDevice* CreateRealGfxDevice(int renderer, bool flag)
 {
     switch (renderer)
     {
-        case kGfxRendererOpenGLES20:
-        case kGfxRendererOpenGLES3x:
-        case kGfxRendererOpenGLCore:
-        case kGfxRendererMetal:
-            return g_Factory.createRealDevice != nullptr ? g_Factory.createRealDevice(renderer, flag) : nullptr;
-        default:
-            return nullptr;
+    case kGfxRendererOpenGLES20:
+    case kGfxRendererOpenGLES3x:
+    case kGfxRendererOpenGLCore:
+    case kGfxRendererMetal:
+        return g_Factory.createRealDevice != nullptr ? g_Factory.createRealDevice(renderer, flag) : nullptr;
+    default:
+        return nullptr;
     }
+}
+
+GfxDeviceWorkerLink* CreateGfxDeviceWorker(int maxDisplayListNesting, void* commandStream)
+{
+    return g_Factory.createWorker != nullptr ? g_Factory.createWorker(maxDisplayListNesting, commandStream) : nullptr;
 }
 
 GfxDevice* StartRealGfxDevice(GfxDeviceWorkerLink& worker, int renderer, bool startThread, bool flag)

@@ -132,6 +132,9 @@ struct GfxDeviceFactory
     // A client (threaded, flags, command-stream size). Null device when the
     // client is not available.
     GfxClientCreation (*createClientDevice)(bool threaded, uint32_t flags, uint32_t streamSize) = nullptr;
+    // The render-thread worker over a command stream; null when workers are
+    // not available.
+    GfxDeviceWorkerLink* (*createWorker)(int maxDisplayListNesting, void* commandStream) = nullptr;
 };
 void SetGfxDeviceFactory(const GfxDeviceFactory& factory);
 const GfxDeviceFactory& GetGfxDeviceFactory();
@@ -141,6 +144,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags);
 void ParseGfxThreadingSwitches();
 GfxDevice* CreateRealGfxDevice(int renderer, bool flag);
 GfxDevice* CreateClientGfxDevice(int renderer, uint32_t flags);
+// The client passes a nesting depth of 4.
+GfxDeviceWorkerLink* CreateGfxDeviceWorker(int maxDisplayListNesting, void* commandStream);
 GfxDevice* StartRealGfxDevice(GfxDeviceWorkerLink& worker, int renderer, bool startThread, bool flag);
 void DestroyRealGfxDevice();
 void DestroyGfxDevice();

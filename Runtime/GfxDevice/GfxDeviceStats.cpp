@@ -19,21 +19,29 @@ void GfxDeviceStats::SetScreenParams(int width, int height, int backBytesPerPixe
     if (antiAliasing >= 0)
         screen.antiAliasing = antiAliasing;
     const int64_t samples = std::max(screen.antiAliasing, 1);
-    screen.screenMemory = int64_t(screen.height) * screen.width *
-                          (screen.frontBytesPerPixel + samples * (screen.backBytesPerPixel + screen.depthBytesPerPixel));
+    screen.screenMemory =
+        int64_t(screen.height) * screen.width *
+        (screen.frontBytesPerPixel + samples * (screen.backBytesPerPixel + screen.depthBytesPerPixel));
 }
 
 int32_t GfxDeviceStats::PrimitiveCount(int topology, int32_t count)
 {
     switch (topology)
     {
-        case kPrimitiveTriangles: return count / 3;
-        case kPrimitiveTriangleStrip: return count > 2 ? count - 2 : 0;
-        case kPrimitiveQuads: return count / 4 * 2;
-        case kPrimitiveLines: return count / 2;
-        case kPrimitiveLineStrip: return count > 1 ? count - 1 : 0;
-        case kPrimitivePoints: return count;
-        default: return 0;
+    case kPrimitiveTriangles:
+        return count / 3;
+    case kPrimitiveTriangleStrip:
+        return count > 2 ? count - 2 : 0;
+    case kPrimitiveQuads:
+        return count / 4 * 2;
+    case kPrimitiveLines:
+        return count / 2;
+    case kPrimitiveLineStrip:
+        return count > 1 ? count - 1 : 0;
+    case kPrimitivePoints:
+        return count;
+    default:
+        return 0;
     }
 }
 

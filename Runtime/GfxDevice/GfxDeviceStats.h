@@ -23,8 +23,7 @@ struct GfxDrawStats
     uint64_t dynamicBatchingTicks = 0;
     int32_t last[3] = {};
 };
-static_assert(sizeof(GfxDrawStats) == 25 * 4 + 4 || sizeof(GfxDrawStats) == 25 * 4,
-              "the draw block is 25 positions");
+static_assert(sizeof(GfxDrawStats) == 25 * 4 + 4 || sizeof(GfxDrawStats) == 25 * 4, "the draw block is 25 positions");
 
 struct GfxScreenParams
 {

@@ -54,10 +54,7 @@ enum GfxClearFlags : uint32_t
 struct RectInt
 {
     int32_t x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const RectInt& o) const
-    {
-        return x == o.x && y == o.y && width == o.width && height == o.height;
-    }
+    bool operator==(const RectInt& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 
 // Surface flag: the surface has no API objects (its platform creation failed).

@@ -34,13 +34,20 @@ int GfxImmediateMode::PrimitiveCount(int topology, uint32_t n)
 {
     switch (topology)
     {
-        case kPrimitiveTriangles: return int(n / 3);
-        case kPrimitiveTriangleStrip: return n > 2 ? int(n - 2) : 0;
-        case kPrimitiveQuads: return int(n / 4);
-        case kPrimitiveLines: return int(n / 2);
-        case kPrimitiveLineStrip: return n > 1 ? int(n - 1) : 0;
-        case kPrimitivePoints: return int(n);
-        default: return 0;
+    case kPrimitiveTriangles:
+        return int(n / 3);
+    case kPrimitiveTriangleStrip:
+        return n > 2 ? int(n - 2) : 0;
+    case kPrimitiveQuads:
+        return int(n / 4);
+    case kPrimitiveLines:
+        return int(n / 2);
+    case kPrimitiveLineStrip:
+        return n > 1 ? int(n - 1) : 0;
+    case kPrimitivePoints:
+        return int(n);
+    default:
+        return 0;
     }
 }
 
@@ -150,16 +157,16 @@ void CubeFace(GfxDevice& d, float x, float y, float z, float s, const int (&corn
 }
 
 const float kDodecahedronVertices[20][3] = {
-    {0.607f, 0.0f, 0.795f},     {0.188f, 0.577f, 0.795f},   {-0.491f, 0.357f, 0.795f},  {-0.491f, -0.357f, 0.795f},
-    {0.188f, -0.577f, 0.795f},  {0.982f, 0.0f, 0.188f},     {0.795f, 0.577f, -0.188f},  {0.304f, 0.934f, 0.188f},
-    {-0.304f, 0.934f, -0.188f}, {-0.795f, 0.577f, 0.188f},  {-0.982f, 0.0f, -0.188f},   {-0.795f, -0.577f, 0.188f},
-    {-0.304f, -0.934f, -0.188f}, {0.304f, -0.934f, 0.188f}, {0.795f, -0.577f, -0.188f}, {0.491f, 0.357f, -0.795f},
-    {-0.188f, 0.577f, -0.795f}, {-0.607f, 0.0f, -0.795f},   {-0.188f, -0.577f, -0.795f}, {0.491f, -0.357f, -0.795f}};
+    {0.607f, 0.0f, 0.795f},      {0.188f, 0.577f, 0.795f},  {-0.491f, 0.357f, 0.795f},   {-0.491f, -0.357f, 0.795f},
+    {0.188f, -0.577f, 0.795f},   {0.982f, 0.0f, 0.188f},    {0.795f, 0.577f, -0.188f},   {0.304f, 0.934f, 0.188f},
+    {-0.304f, 0.934f, -0.188f},  {-0.795f, 0.577f, 0.188f}, {-0.982f, 0.0f, -0.188f},    {-0.795f, -0.577f, 0.188f},
+    {-0.304f, -0.934f, -0.188f}, {0.304f, -0.934f, 0.188f}, {0.795f, -0.577f, -0.188f},  {0.491f, 0.357f, -0.795f},
+    {-0.188f, 0.577f, -0.795f},  {-0.607f, 0.0f, -0.795f},  {-0.188f, -0.577f, -0.795f}, {0.491f, -0.357f, -0.795f}};
 
 // The twelve pentagons, each wound counter-clockwise seen from outside.
-const int kDodecahedronFaces[12][5] = {{0, 1, 2, 3, 4},     {0, 5, 6, 7, 1},    {1, 7, 8, 9, 2},
-                                       {2, 9, 10, 11, 3},   {3, 11, 12, 13, 4}, {4, 13, 14, 5, 0},
-                                       {15, 6, 5, 14, 19},  {16, 8, 7, 6, 15},  {17, 10, 9, 8, 16},
+const int kDodecahedronFaces[12][5] = {{0, 1, 2, 3, 4},      {0, 5, 6, 7, 1},      {1, 7, 8, 9, 2},
+                                       {2, 9, 10, 11, 3},    {3, 11, 12, 13, 4},   {4, 13, 14, 5, 0},
+                                       {15, 6, 5, 14, 19},   {16, 8, 7, 6, 15},    {17, 10, 9, 8, 16},
                                        {18, 12, 11, 10, 17}, {19, 14, 13, 12, 18}, {19, 18, 17, 16, 15}};
 } // namespace
 

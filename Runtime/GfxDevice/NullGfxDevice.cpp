@@ -50,8 +50,7 @@ private:
     uint32_t m_IndexCapacity = 0;
 };
 
-template <class T, class S>
-T* NewState(dynamic_array<void*>& owned, const S& description)
+template <class T, class S> T* NewState(dynamic_array<void*>& owned, const S& description)
 {
     T* state = new T;
     state->sourceState = description;

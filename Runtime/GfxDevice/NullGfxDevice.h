@@ -111,8 +111,8 @@ public:
                                 int width, int height, int format, int colorSpace) override
     {
     }
-    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
-                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount, uint32_t uploadFlags, int colorSpace) override
     {
     }
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,

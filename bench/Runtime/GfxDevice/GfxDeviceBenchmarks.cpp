@@ -82,9 +82,18 @@ void BM_LockedStdMapHit(benchmark::State& state)
 BENCHMARK(BM_LockedStdMapHit);
 
 // A mix of hits across the tables' names and misses.
-const char* const kLookups[] = {"zazav_LightPosition3", "_Object2World", "glstate_matrix_mvp", "_Time",
-                                "zazav_SHAr", "_ProjectionParams", "zazav_StereoEyeIndex", "_MainTex",
-                                "zazav_FogColor", "zazav_WorldToShadow", "_Color", "glstate_light0_diffuse"};
+const char* const kLookups[] = {"zazav_LightPosition3",
+                                "_Object2World",
+                                "glstate_matrix_mvp",
+                                "_Time",
+                                "zazav_SHAr",
+                                "_ProjectionParams",
+                                "zazav_StereoEyeIndex",
+                                "_MainTex",
+                                "zazav_FogColor",
+                                "zazav_WorldToShadow",
+                                "_Color",
+                                "glstate_light0_diffuse"};
 const size_t kLookupCount = sizeof(kLookups) / sizeof(kLookups[0]);
 
 void BM_BuiltinVectorNameLookup(benchmark::State& state)

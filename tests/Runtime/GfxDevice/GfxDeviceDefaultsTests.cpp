@@ -40,7 +40,8 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
         {"GetDefaultHDRRenderTextureFormat", [](GfxDevice& d) { return d.GetDefaultHDRRenderTextureFormat() == 2; }},
         {"GetNativeGfxDevice", [](GfxDevice& d) { return d.GetNativeGfxDevice() == nullptr; }},
         {"GetNativeTexturePointer", [](GfxDevice& d) { return d.GetNativeTexturePointer(11) == 0; }},
-        {"GetNativeVertexBufferPointer", [](GfxDevice& d) { return d.GetNativeVertexBufferPointer(nullptr) == nullptr; }},
+        {"GetNativeVertexBufferPointer",
+         [](GfxDevice& d) { return d.GetNativeVertexBufferPointer(nullptr) == nullptr; }},
         {"GetNativeComputeBufferPointer", [](GfxDevice& d) { return d.GetNativeComputeBufferPointer(1) == nullptr; }},
         {"GetRealRenderSurface", [&](GfxDevice& d) { return d.GetRealRenderSurface(&surface) == &surface; }},
         {"HasActiveRandomWriteTarget", [](GfxDevice& d) { return !d.HasActiveRandomWriteTarget(); }},
@@ -49,35 +50,42 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
         {"GetStateCacheSeed", [](GfxDevice& d) { return d.GetStateCacheSeed() == 0 && d.QueryReturningZero() == 0; }},
         {"SetActiveDisplay", [](GfxDevice& d) { return !d.GfxDevice::SetActiveDisplay(1); }},
         {"HasPendingAsyncRenderJobs", [](GfxDevice& d) { return !d.HasPendingAsyncRenderJobs(); }},
-        {"EndsDynamicVBOFrameOnMainThread", [](GfxDevice& d) { return d.GfxDevice::EndsDynamicVBOFrameOnMainThread(); }},
+        {"EndsDynamicVBOFrameOnMainThread",
+         [](GfxDevice& d) { return d.GfxDevice::EndsDynamicVBOFrameOnMainThread(); }},
         {"CreateSparseTexture",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              int w = 0, h = 0;
              d.CreateSparseTexture(11, 256, 256, 4, 1, 0, w, h);
              return w == 1 && h == 1;
          }},
         {"IsRenderTextureSizeSupported",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              const int max = GetGraphicsCaps().maxRenderTextureSize;
              return d.IsRenderTextureSizeSupported(max, max) && !d.IsRenderTextureSizeSupported(max + 1, 1);
          }},
         {"SetStencilRefOrMask",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.SetStencilRefOrMask(0x30);
              return d.GetStencilRefOrMask() == 0x30;
          }},
         {"SetMaxBufferedFrames",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.SetMaxBufferedFrames(3);
              return d.GetMaxBufferedFrames() == 3;
          }},
         {"SetGlobalDepthBias",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.SetGlobalDepthBias(1.5f, -2.0f);
              return d.GetGlobalDepthBias() == 1.5f && d.GetGlobalSlopeDepthBias() == -2.0f;
          }},
         {"SetShaderHardwareTier",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              const int before = GetGraphicsCaps().activeTier;
              d.SetShaderHardwareTier(1);
              const bool ok = GetGraphicsCaps().activeTier == 1;
@@ -85,13 +93,15 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
              return ok;
          }},
         {"RecordSetPassCall",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              const int before = d.GetFrameStats().draw.setPassCalls;
              d.RecordSetPassCall();
              return d.GetFrameStats().draw.setPassCalls == before + 1;
          }},
         {"InvalidateState",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.SetInvertCulling(true);
              d.SetForceCullMode(1);
              d.ImmediateColor(0, 0, 0, 0);
@@ -100,7 +110,8 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
                     d.GetImmediateMode().GetCurrentVertex().color[0] == 1.0f;
          }},
         {"BeforePluginRender",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.SetForceCullMode(2);
              d.GfxDevice::BeforePluginRender();
              const bool before = d.GetForceCullMode() == -1;
@@ -109,14 +120,16 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
              return before && d.GetForceCullMode() == -1;
          }},
         {"IssuePluginEvent",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              static int seen = -1;
              d.IssuePluginEvent([](int e) { seen = e; }, 7);
              d.IssuePluginEvent(nullptr, 8);
              return seen == 7;
          }},
         {"SetWorldMatrixAndType",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              NullGfxDevice& n = static_cast<NullGfxDevice&>(d);
              Matrix4x4f m;
              m.SetIdentity();
@@ -126,12 +139,15 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
              d.SetWorldMatrixAndType(m, 3);
              return mirrored && !n.IsMirrored();
          }},
-        {"DestroyGpuProgram", [](GfxDevice& d) {
+        {"DestroyGpuProgram",
+         [](GfxDevice& d)
+         {
              d.DestroyGpuProgram(nullptr);
              return true;
          }},
         {"GetCurrentTargetWidth",
-         [&](GfxDevice& d) {
+         [&](GfxDevice& d)
+         {
              surface.width = 320;
              surface.height = 200;
              RenderSurfaceSetup setup;
@@ -140,7 +156,8 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
              return d.GetCurrentTargetWidth() == 320 && d.GetCurrentTargetHeight() == 200;
          }},
         {"ExecuteAsync",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              struct Record : GfxAsyncJobRecord
              {
                  bool* released;
@@ -155,12 +172,13 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
              r->released = &released;
              GfxAsyncJobRecord* records[] = {r};
              static GfxDevice* ranOn = nullptr;
-             d.ExecuteAsync(1, [](GfxAsyncJobRecord* rec, void*) { ranOn = rec->device; }, records, nullptr,
-                            JobFence());
+             d.ExecuteAsync(
+                 1, [](GfxAsyncJobRecord* rec, void*) { ranOn = rec->device; }, records, nullptr, JobFence());
              return released && ranOn == &d;
          }},
         {"RegisterNativeTexture",
-         [](GfxDevice& d) {
+         [](GfxDevice& d)
+         {
              d.RegisterNativeTexture(4242, 99, 2);
              const bool found = TextureIdMap::Find(4242) == 99;
              d.UnregisterNativeTexture(4242);

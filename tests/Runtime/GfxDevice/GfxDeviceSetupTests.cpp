@@ -42,14 +42,14 @@ protected:
         s.setGraphicsJobs = [](bool on) { g_Engine->graphicsJobs = on; };
         s.setGraphicsJobMode = [](int mode) { g_Engine->graphicsJobMode = mode; };
         s.beforeDeviceCreation = [] { g_Engine->calls.push_back("before"); };
-        s.deriveShaderCapabilities = [] {
-            g_Engine->calls.push_back(IsGfxDevicePresent() ? "caps with device" : "caps without device");
-        };
+        s.deriveShaderCapabilities = []
+        { g_Engine->calls.push_back(IsGfxDevicePresent() ? "caps with device" : "caps without device"); };
         s.releaseShaderDeviceResources = [] { g_Engine->calls.push_back("release shaders"); };
         s.createTextureObjectMap = [] { g_Engine->calls.push_back("create texture objects"); };
         s.destroyTextureObjectMap = [] { g_Engine->calls.push_back("destroy texture objects"); };
         s.setBackBufferActive = [] { g_Engine->calls.push_back("back buffer"); };
-        s.setPlayerLoopHook = [](int slot, void (*hook)()) {
+        s.setPlayerLoopHook = [](int slot, void (*hook)())
+        {
             if (slot == 60)
                 g_Engine->hook60 = hook;
         };

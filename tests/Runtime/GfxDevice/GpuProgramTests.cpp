@@ -31,9 +31,8 @@ protected:
     {
         GpuProgramBuilders b;
         b.createGLSL = [](const void*, size_t, CreateGpuProgramOutput&) -> GpuProgram* { return new TestProgram(1); };
-        b.createMetal = [](int, const void*, size_t, CreateGpuProgramOutput&) -> GpuProgram* {
-            return new TestProgram(2);
-        };
+        b.createMetal = [](int, const void*, size_t, CreateGpuProgramOutput&) -> GpuProgram*
+        { return new TestProgram(2); };
         SetGpuProgramBuilders(b);
         GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
         m_SavedGLES = gles;
@@ -160,18 +159,20 @@ TEST(VertexDeclarationCache, ConcurrentLookupsShareDeclarations)
     std::vector<std::vector<VertexDeclaration*>> seen(kThreads, std::vector<VertexDeclaration*>(kKeys));
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 50; ++round)
-                for (int k = 0; k < kKeys; ++k)
-                {
-                    VertexDeclaration* d = cache.GetVertexDeclaration(Key((k + t) % kKeys));
-                    VertexDeclaration*& first = seen[size_t(t)][size_t((k + t) % kKeys)];
-                    if (first == nullptr)
-                        first = d;
-                    else if (first != d)
-                        first = reinterpret_cast<VertexDeclaration*>(1);
-                }
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < 50; ++round)
+                    for (int k = 0; k < kKeys; ++k)
+                    {
+                        VertexDeclaration* d = cache.GetVertexDeclaration(Key((k + t) % kKeys));
+                        VertexDeclaration*& first = seen[size_t(t)][size_t((k + t) % kKeys)];
+                        if (first == nullptr)
+                            first = d;
+                        else if (first != d)
+                            first = reinterpret_cast<VertexDeclaration*>(1);
+                    }
+            });
     for (std::thread& th : threads)
         th.join();
     EXPECT_EQ(cache.created.load(), kKeys);

@@ -70,8 +70,7 @@ public:
 
     IndexBuffer* CreateIndexBuffer() override;
     VertexBuffer* CreateVertexBuffer() override;
-    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
-                      uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;

@@ -32,12 +32,14 @@ int BootGraphics()
 
 TEST(GfxDeviceStartup, AnApiWithoutRendererEndsStartUpWithStatusOne)
 {
-    ChildResult r = RunInChild([] {
-        GfxDevicePlatformQueries q;
-        q.selectedRenderingAPI = [] { return 7; };
-        SetGfxDevicePlatformQueries(q);
-        return BootGraphics();
-    });
+    ChildResult r = RunInChild(
+        []
+        {
+            GfxDevicePlatformQueries q;
+            q.selectedRenderingAPI = [] { return 7; };
+            SetGfxDevicePlatformQueries(q);
+            return BootGraphics();
+        });
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("   gfx device intialization failed\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("PlayerInitEngineGraphics:"), std::string::npos) << r.output;
@@ -45,24 +47,26 @@ TEST(GfxDeviceStartup, AnApiWithoutRendererEndsStartUpWithStatusOne)
 
 TEST(GfxDeviceStartup, AChosenApiGetsItsDeviceAndHookSixty)
 {
-    ChildResult r = RunInChild([] {
-        RecordingGfxFactory factory;
-        GfxDevicePlatformQueries q;
-        q.selectedRenderingAPI = [] { return 3; };
-        SetGfxDevicePlatformQueries(q);
-        const char* argv[] = {"zazav"};
-        SetProcessArguments(1, argv);
-        PlayerPreInitialize();
-        PlayerInitEngineGraphics();
-        CHILD_CHECK(IsEngineGraphicsInitialized());
-        CHILD_CHECK(IsGfxDevicePresent());
-        CHILD_CHECK(GetGfxDevice().GetRenderer() == 11);
-        CHILD_CHECK(PlayerLoopHooks[60] == &EndGfxFrameHook);
-        PlayerCleanup();
-        PlayerPostCleanup();
-        CHILD_CHECK(!IsGfxDevicePresent());
-        return 0;
-    });
+    ChildResult r = RunInChild(
+        []
+        {
+            RecordingGfxFactory factory;
+            GfxDevicePlatformQueries q;
+            q.selectedRenderingAPI = [] { return 3; };
+            SetGfxDevicePlatformQueries(q);
+            const char* argv[] = {"zazav"};
+            SetProcessArguments(1, argv);
+            PlayerPreInitialize();
+            PlayerInitEngineGraphics();
+            CHILD_CHECK(IsEngineGraphicsInitialized());
+            CHILD_CHECK(IsGfxDevicePresent());
+            CHILD_CHECK(GetGfxDevice().GetRenderer() == 11);
+            CHILD_CHECK(PlayerLoopHooks[60] == &EndGfxFrameHook);
+            PlayerCleanup();
+            PlayerPostCleanup();
+            CHILD_CHECK(!IsGfxDevicePresent());
+            return 0;
+        });
     EXPECT_EQ(r.status, 0) << r.output;
 }
 
@@ -75,13 +79,15 @@ TEST(GfxDeviceStartup, WithoutAShellApiTheEngineRunsWithoutADevice)
 
 TEST(GfxDeviceStartup, FirstIdsOfTheProcess)
 {
-    ChildResult r = RunInChild([] {
-        NullGfxDevice device;
-        CHILD_CHECK(device.CreateTextureID() == 11);
-        CHILD_CHECK(device.CreateTextureID() == 12);
-        CHILD_CHECK(device.CreateComputeBufferID() == 1);
-        return 0;
-    });
+    ChildResult r = RunInChild(
+        []
+        {
+            NullGfxDevice device;
+            CHILD_CHECK(device.CreateTextureID() == 11);
+            CHILD_CHECK(device.CreateTextureID() == 12);
+            CHILD_CHECK(device.CreateComputeBufferID() == 1);
+            return 0;
+        });
     EXPECT_EQ(r.status, 0) << r.output;
 }
 } // namespace
