@@ -81,6 +81,58 @@ void BM_LockedStdMapHit(benchmark::State& state)
 }
 BENCHMARK(BM_LockedStdMapHit);
 
+// The same hits from four threads at once over one shared cache: lookups
+// that hit the main map take no lock, the baseline serialises on its mutex.
+struct SharedCaches
+{
+    BenchCache cache;
+    std::map<VertexChannelLayout, VertexDeclaration*, VertexChannelLayoutLess> map;
+    std::mutex mutex;
+    std::vector<VertexChannelLayout> keys;
+    std::vector<VertexDeclaration> declarations;
+    SharedCaches() : declarations(kKeys)
+    {
+        for (int i = 0; i < kKeys; ++i)
+        {
+            keys.push_back(MakeKey(i));
+            cache.GetVertexDeclaration(keys.back());
+            map[keys.back()] = &declarations[size_t(i)];
+        }
+        cache.MergePending();
+    }
+};
+
+SharedCaches& Shared()
+{
+    static SharedCaches shared;
+    return shared;
+}
+
+void BM_VertexDeclarationCacheHitContended(benchmark::State& state)
+{
+    SharedCaches& s = Shared();
+    size_t i = size_t(state.thread_index());
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(s.cache.GetVertexDeclaration(s.keys[i]));
+        i = (i + 1) % s.keys.size();
+    }
+}
+BENCHMARK(BM_VertexDeclarationCacheHitContended)->Threads(4)->UseRealTime();
+
+void BM_LockedStdMapHitContended(benchmark::State& state)
+{
+    SharedCaches& s = Shared();
+    size_t i = size_t(state.thread_index());
+    for (auto _ : state)
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        benchmark::DoNotOptimize(s.map.find(s.keys[i])->second);
+        i = (i + 1) % s.keys.size();
+    }
+}
+BENCHMARK(BM_LockedStdMapHitContended)->Threads(4)->UseRealTime();
+
 // A mix of hits across the tables' names and misses.
 const char* const kLookups[] = {"zazav_LightPosition3",
                                 "_Object2World",
