@@ -208,6 +208,10 @@ int ArchiveConverter::ReadHeaderFromRing()
             return 0;
         }
     }
+    // The fields follow the signature at a fixed offset; reading the version
+    // word above moved the file position.
+    if (!file.Seek(afterSignature, kFileSeekBegin))
+        return -1;
     int r = ReadArchiveHeaderFields(file, header);
     if (r != 0)
         return r;

@@ -215,11 +215,12 @@ int ReadSignature(Cursor& c, ArchiveHeader& h)
 
 uint64_t GetArchiveHeaderSize(const ArchiveHeader& h)
 {
-    // The signature's length is that of the text in the file: "ZazavWeb"
-    // counts eight bytes plus its terminator, like every other string here.
-    uint64_t signature = h.storedSignatureLength != 0 ? h.storedSignatureLength
-                         : (h.flags & kHeaderWebSignature) ? std::strlen("ZazavWeb")
-                                                           : h.signature.size();
+    // With the web signature flag the signature counts as nine bytes, so the
+    // data begins one byte after the header fields: archives of this kind
+    // are laid out that way.
+    if (h.flags & kHeaderWebSignature)
+        return 36 + h.engineVersion.size() + h.engineRevision.size();
+    uint64_t signature = h.storedSignatureLength != 0 ? h.storedSignatureLength : h.signature.size();
     return 27 + signature + h.engineVersion.size() + h.engineRevision.size();
 }
 
@@ -1028,6 +1029,8 @@ int ArchiveStorageReader::DecompressStreamedChunk(BlockCacheEntry* e)
 
 void ArchiveStorageReader::DiscoverDirectory(uint64_t offset, const uint8_t* bytes, uint64_t count)
 {
+    if (count == 0)
+        return;
     if (offset == 0 && m_DiscoveryFile == nullptr)
     {
         Cursor c(bytes, count);
@@ -1039,13 +1042,47 @@ void ArchiveStorageReader::DiscoverDirectory(uint64_t offset, const uint8_t* byt
     }
     if (m_DiscoveryFile == nullptr)
         m_DiscoveryFile = NewWithLabel<MultiBlocksMemoryFileData>(kMemFile, kMemFile, 8192u);
-    uint64_t collected = m_DiscoveryFile->GetSize();
-    if (offset > collected || offset + count <= collected)
-        return; // a gap, or nothing new
-    uint64_t skip = collected - offset;
-    m_DiscoveryFile->Write(collected, count - skip, bytes + skip);
+    // Bytes at offsets already collected are ignored; everything else is
+    // kept at its offset, also past a gap a later read will fill.
+    uint64_t end = offset + count;
+    if (end < offset)
+        return;
+    std::vector<std::pair<uint64_t, uint64_t>>& ranges = m_DiscoveryRanges;
+    uint64_t at = offset;
+    bool wrote = false;
+    size_t i = 0;
+    while (at < end)
+    {
+        while (i < ranges.size() && ranges[i].second <= at)
+            ++i;
+        if (i < ranges.size() && ranges[i].first <= at)
+        {
+            at = ranges[i].second;
+            continue;
+        }
+        uint64_t stop = i < ranges.size() ? std::min(end, ranges[i].first) : end;
+        if (m_DiscoveryFile->Write(at, stop - at, bytes + (at - offset)) != stop - at)
+            break;
+        ranges.insert(ranges.begin() + i, std::make_pair(at, stop));
+        wrote = true;
+        at = stop;
+    }
+    if (!wrote)
+        return;
+    // Merge touching ranges.
+    size_t out = 0;
+    for (size_t k = 1; k < ranges.size(); ++k)
+    {
+        if (ranges[k].first <= ranges[out].second)
+            ranges[out].second = std::max(ranges[out].second, ranges[k].second);
+        else
+            ranges[++out] = ranges[k];
+    }
+    ranges.resize(out + 1);
+    if (ranges[0].first != 0)
+        return;
     dynamic_array<uint8_t> all(kMemTempAlloc);
-    all.resize_uninitialized(size_t(m_DiscoveryFile->GetSize()));
+    all.resize_uninitialized(size_t(ranges[0].second));
     m_DiscoveryFile->Read(0, all.size(), all.data());
     Cursor c(all.data(), all.size());
     if (ReadOldDirectory(c, m_Nodes))
@@ -1053,5 +1090,7 @@ void ArchiveStorageReader::DiscoverDirectory(uint64_t offset, const uint8_t* byt
         m_DirectoryKnown = true;
         m_DiscoveryFile->Release();
         m_DiscoveryFile = nullptr;
+        m_DiscoveryRanges.clear();
+        m_DiscoveryRanges.shrink_to_fit();
     }
 }

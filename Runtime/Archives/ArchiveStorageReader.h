@@ -157,6 +157,10 @@ private:
     dynamic_array<uint64_t> m_StoredOffsets;
     uint32_t m_MaxBlockSizeHint;
     MemoryFileData* m_DiscoveryFile;
+    // The byte ranges the discovery file holds, disjoint and sorted; the
+    // directory is parsed from the run that starts at 0 only, never across
+    // a gap.
+    std::vector<std::pair<uint64_t, uint64_t>> m_DiscoveryRanges;
     bool m_DirectoryKnown;
     FileEntry m_Entry;
     FileAccessor m_File;

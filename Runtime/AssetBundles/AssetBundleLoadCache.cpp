@@ -62,25 +62,17 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheFolder()
         return false;
     }
     uint64_t needed = m_ConvertedSize;
-    if (cache.GetSpaceFree() < needed && !cache.FreeSpace(needed))
+    // Room on the device as well as under the cache's limit.
+    if (cache.GetSpaceFree() < needed && !cache.FreeSpaceForDownload(needed))
     {
         LogWarningF("Not enough space in cache to write file.");
         return false;
     }
-    std::string temp;
-    for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt)
-    {
-        GUID guid;
-        GenerateGUID(guid);
-        std::string path = AppendPathName(GetCachingTempDirectory(), GUIDToString(guid));
-        if (!PathExists(path))
-            temp = CreateCacheFolder(path);
-    }
+    // The folder it returns is this download's own: "__lock" goes right in
+    // it, where the start-up clean looks for it.
+    std::string temp = GetCachingTempDirectory();
     if (temp.empty())
-    {
-        LogWarningF("Couldn't create temporary cache directory '%s'!", GetCachingTempDirectory().c_str());
         return false;
-    }
     m_DataFolder = temp;
     m_Cached = true;
     return true;

@@ -209,7 +209,7 @@ InputManager::InputManager(MemLabelIdentifier label, ObjectCreationMode mode) : 
 
 void InputManager::RegisterClass()
 {
-    RegisterObjectClass<InputManager, GlobalGameManager>("InputManager", "", 13, false, true);
+    RegisterObjectClass<InputManager, GlobalGameManager>("InputManager", "", 13, false, false);
 }
 
 void InputManager::RecomputeAxisHashes()

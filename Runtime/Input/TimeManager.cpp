@@ -35,12 +35,14 @@ TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Clock(nullptr)
 {
     m_FixedTime.deltaTime = 0.02f;
-    ResetTime(true);
+    // Outside play mode the frame delta starts at 0; the first scene's load
+    // restarts the clocks playing.
+    ResetTime(GetPlayModeFlag());
 }
 
 void TimeManager::RegisterClass()
 {
-    RegisterObjectClass<TimeManager, GlobalGameManager>("TimeManager", "", 5, false, true);
+    RegisterObjectClass<TimeManager, GlobalGameManager>("TimeManager", "", 5, false, false);
 }
 
 double TimeManager::PlatformTime() const

@@ -159,7 +159,7 @@ void BuildSettings::CheckVersionAfterRead() const
 
 void BuildSettings::RegisterClass()
 {
-    RegisterObjectClass<BuildSettings, GlobalGameManager>("BuildSettings", "", 141, false, true);
+    RegisterObjectClass<BuildSettings, GlobalGameManager>("BuildSettings", "", 141, false, false);
 }
 
 BuildSettings& GetBuildSettings()

@@ -205,7 +205,7 @@ bool PlayerSettings::IsOrientationAllowed(int orientation) const
 
 void PlayerSettings::RegisterClass()
 {
-    RegisterObjectClass<PlayerSettings, GlobalGameManager>("PlayerSettings", "", 129, false, true,
+    RegisterObjectClass<PlayerSettings, GlobalGameManager>("PlayerSettings", "", 129, false, false,
                                                            &InitializePlayerSettingsClass,
                                                            &PostInitializePlayerSettingsClass,
                                                            &CleanupPlayerSettingsClass);

@@ -205,7 +205,7 @@ void ResourceManager::AddDependencies(int32_t instanceID, const int32_t* depende
 
 void ResourceManager::RegisterClass()
 {
-    RegisterObjectClass<ResourceManager, GlobalGameManager>("ResourceManager", "", 147, false, true);
+    RegisterObjectClass<ResourceManager, GlobalGameManager>("ResourceManager", "", 147, false, false);
 }
 
 ResourceManager& GetResourceManager()

@@ -105,7 +105,7 @@ void RuntimeInitializeOnLoadManager::UnregisterSceneLoadCallbacks()
 void RuntimeInitializeOnLoadManager::RegisterClass()
 {
     RegisterObjectClass<RuntimeInitializeOnLoadManager, GlobalGameManager>(
-        "RuntimeInitializeOnLoadManager", "", 300, false, true, &RegisterSceneLoadCallbacks, nullptr,
+        "RuntimeInitializeOnLoadManager", "", 300, false, false, &RegisterSceneLoadCallbacks, nullptr,
         &UnregisterSceneLoadCallbacks);
 }
 

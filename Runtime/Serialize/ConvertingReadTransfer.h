@@ -31,6 +31,9 @@ void RegisterConversion(const char* storedTypeName, const char* requestedTypeNam
 ConversionFunction* FindConversion(const char* storedTypeName, const char* requestedTypeName);
 void ClearConversions();
 size_t GetConversionCount();
+// Whether the table exists (the start-up records create it, the cleanup
+// records destroy it).
+bool ConversionTableExists();
 
 // Field renames: (class or structure type name, current name) -> older names.
 class FieldRenameTable

@@ -30,6 +30,13 @@ struct DestroyedLocalIDSet
 
 // The library's defaults are the sizing wanted here: 32 buckets at start,
 // rebuilt larger past half load, smaller below a fifth (never under 32).
+namespace
+{
+BehaviourScriptBinder g_BehaviourScriptBinder = nullptr;
+ScriptClassNameQuery g_ScriptClassNameQuery = nullptr;
+bool ScriptNameOfReference(const SerializedScriptReference& script, std::string& fullName);
+} // namespace
+
 struct LoadingObjectMap
     : google::dense_hash_map<int32_t, LoadingEntry, InstanceIDHash, std::equal_to<int32_t>,
                              LabelAllocator<std::pair<const int32_t, LoadingEntry>, kMemSTL>>
@@ -146,6 +153,7 @@ PersistentManager::PersistentManager(int cacheBlockCount)
     : m_CacheBlockCount(cacheBlockCount), m_LoadingObjects(*NewWithLabel<LoadingObjectMap>(kMemSerialization))
 {
     RegisterScalarConverters();
+    SetScriptNameForReference(&ScriptNameOfReference);
 }
 
 PersistentManager::~PersistentManager()
@@ -153,6 +161,9 @@ PersistentManager::~PersistentManager()
     Mutex::AutoLock lock(m_LoadMutex);
     for (StreamEntry& s : m_Streams)
         ReleaseStream(s, true);
+    // The converters were registered by the constructor.
+    ClearScalarConverters();
+    SetScriptNameForReference(nullptr);
     DeleteObjectWithLabel(&m_LoadingObjects, kMemSerialization);
 }
 
@@ -554,8 +565,59 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, in
                   classID);
         return nullptr;
     }
+    // A behaviour learns its script before it is read, so the scripting
+    // layer can lay out its fields. The caller holds the integration mutex.
+    if (script.pathID != 0 && g_BehaviourScriptBinder != nullptr)
+    {
+        const TypeRecord* behaviour = TypeRegistry::FindTypeByName("MonoBehaviour");
+        if (behaviour != nullptr && IsDerivedFrom(type, behaviour))
+        {
+            int32_t scriptID = LocalToInstanceIDInFile(fileIndex, script.fileIndex, script.pathID);
+            Object* scriptObject = nullptr;
+            auto it = m_LoadingObjects.find(scriptID);
+            if (it != m_LoadingObjects.end())
+                scriptObject = it->second.object;
+            else
+            {
+                Mutex::AutoLock objects(GetObjectMutex());
+                scriptObject = instance_id_map_detail::FindLive(scriptID);
+            }
+            g_BehaviourScriptBinder(object, scriptID, scriptObject);
+        }
+    }
     return object;
 }
+
+void SetBehaviourScriptBinder(BehaviourScriptBinder binder)
+{
+    g_BehaviourScriptBinder = binder;
+}
+
+void SetScriptClassNameQuery(ScriptClassNameQuery query)
+{
+    g_ScriptClassNameQuery = query;
+}
+
+namespace
+{
+// A size-mismatch report names the script when it is already in memory. Runs
+// while the file is being read, so the reference maps within that file.
+bool ScriptNameOfReference(const SerializedScriptReference& script, std::string& fullName)
+{
+    PersistentManager* manager = GetPersistentManager();
+    if (manager == nullptr || g_ScriptClassNameQuery == nullptr || script.pathID == 0)
+        return false;
+    int32_t id = manager->LocalToInstanceID(script.fileIndex, script.pathID);
+    if (id == 0)
+        return false;
+    Object* object;
+    {
+        Mutex::AutoLock objects(GetObjectMutex());
+        object = instance_id_map_detail::FindLive(id);
+    }
+    return object != nullptr && g_ScriptClassNameQuery(object, fullName);
+}
+} // namespace
 
 Object* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
                                                      bool requested)

@@ -211,6 +211,17 @@ private:
 // Builds the player's manager (two cache blocks) and installs it as the
 // object model's persistent provider, the reference resolver of the read
 // transfers and the global managers' load hooks.
+// How a produced behaviour with a script reference learns its script: the
+// script's instance id and, when it is loading or loaded, the script object
+// (null otherwise). Installed by the scripting layer; called while the
+// persistent manager's integration mutex is held, so it must not load.
+typedef void (*BehaviourScriptBinder)(Object* behaviour, int32_t scriptInstanceID, Object* script);
+void SetBehaviourScriptBinder(BehaviourScriptBinder binder);
+// The full class name ("Namespace.Class", or "Class") of a script object;
+// false when it has none. Installed by the scripting layer.
+typedef bool (*ScriptClassNameQuery)(Object* script, std::string& fullName);
+void SetScriptClassNameQuery(ScriptClassNameQuery query);
+
 PersistentManager* CreatePersistentManager();
 void DestroyPersistentManager();
 PersistentManager* GetPersistentManager();

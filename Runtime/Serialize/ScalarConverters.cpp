@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 
@@ -18,11 +20,30 @@ struct ConversionEntry
     ConversionFunction* function;
 };
 
+// Created by the start-up records and destroyed by the cleanup records; a
+// caller before start-up (a tool, a test) creates it on first use.
+dynamic_array<ConversionEntry>* g_Conversions = nullptr;
+
 dynamic_array<ConversionEntry>& Registry()
 {
-    static dynamic_array<ConversionEntry> entries(kMemSerialization);
-    return entries;
+    if (g_Conversions == nullptr)
+        g_Conversions = NewWithLabel<dynamic_array<ConversionEntry>>(kMemSerialization, kMemSerialization);
+    return *g_Conversions;
 }
+
+void CreateConversionTable(void*)
+{
+    Registry();
+}
+
+void DestroyConversionTable(void*)
+{
+    if (g_Conversions != nullptr)
+        DeleteObjectWithLabel(g_Conversions, kMemSerialization);
+    g_Conversions = nullptr;
+}
+
+RegisterInitializeCleanup s_ConversionTable(&CreateConversionTable, &DestroyConversionTable, 0);
 
 int CompareKey(const ConversionEntry& e, const char* stored, const char* requested)
 {
@@ -79,12 +100,18 @@ ConversionFunction* FindConversion(const char* storedTypeName, const char* reque
 
 void ClearConversions()
 {
-    Registry().clear();
+    if (g_Conversions != nullptr)
+        g_Conversions->clear();
 }
 
 size_t GetConversionCount()
 {
-    return Registry().size();
+    return g_Conversions != nullptr ? g_Conversions->size() : 0;
+}
+
+bool ConversionTableExists()
+{
+    return g_Conversions != nullptr;
 }
 
 void SetPersistentTypeLookup(PersistentTypeLookup lookup)

@@ -18,6 +18,8 @@
 
 namespace
 {
+ScriptNameForReference g_ScriptNameForReference = nullptr;
+
 enum : int32_t
 {
     kMonoBehaviourClassID = 114,
@@ -679,7 +681,7 @@ void SerializedFile::LoadObject(int64_t pathID, int mode, bool persistent, TypeT
         if (converted != nullptr)
             *converted = true;
         if (read > size)
-            ReportSizeMismatch(t.classID, size, read, object);
+            ReportSizeMismatch(t, size, read, object);
     }
     else if (m_BigEndian)
     {
@@ -688,7 +690,7 @@ void SerializedFile::LoadObject(int64_t pathID, int mode, bool persistent, TypeT
         object.VirtualRedirectTransfer(transfer);
         uint64_t read = transfer.GetCachedReader().End() - position;
         if (read != size)
-            ReportSizeMismatch(t.classID, size, read, object);
+            ReportSizeMismatch(t, size, read, object);
     }
     else
     {
@@ -698,7 +700,7 @@ void SerializedFile::LoadObject(int64_t pathID, int mode, bool persistent, TypeT
         object.VirtualRedirectTransfer(transfer);
         uint64_t read = transfer.GetCachedReader().End() - position;
         if (read != size)
-            ReportSizeMismatch(t.classID, size, read, object);
+            ReportSizeMismatch(t, size, read, object);
     }
     if (storedTree != nullptr)
         *storedTree = t.tree;
@@ -706,21 +708,31 @@ void SerializedFile::LoadObject(int64_t pathID, int mode, bool persistent, TypeT
         object.SetHideFlags(63);
 }
 
-void SerializedFile::ReportSizeMismatch(int32_t classID, uint64_t expected, uint64_t read, Object& object)
+void SetScriptNameForReference(ScriptNameForReference query)
 {
+    g_ScriptNameForReference = query;
+}
+
+void SerializedFile::ReportSizeMismatch(const SerializedType& type, uint64_t expected, uint64_t read, Object& object)
+{
+    const int32_t classID = type.classID;
     if (classID == kMonoBehaviourClassID)
     {
-        // The script's class is known only to the scripting layer, which is
-        // not asked here: the name stays generic.
+        std::string name = "script unknown or not yet loaded";
+        std::string scriptName;
+        if (type.scriptIndex >= 0 && size_t(type.scriptIndex) < m_Scripts.size() &&
+            g_ScriptNameForReference != nullptr &&
+            g_ScriptNameForReference(m_Scripts[size_t(type.scriptIndex)], scriptName) && !scriptName.empty())
+            name = "probably " + scriptName + "?";
         LogErrorObjectF(object.GetInstanceID(),
                         "A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes "
                         "but expected %d bytes)\nDid you #ifdef ZAZAV_EDITOR a section of your serialized properties "
                         "in any of your scripts?",
-                        "script unknown or not yet loaded", int(read), int(expected));
+                        name.c_str(), int(read), int(expected));
         return;
     }
-    const TypeRecord* type = classID >= 0 ? TypeRegistry::FindTypeByPersistentID(classID) : nullptr;
+    const TypeRecord* record = classID >= 0 ? TypeRegistry::FindTypeByPersistentID(classID) : nullptr;
     LogErrorObjectF(object.GetInstanceID(),
                     "Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
-                    type != nullptr ? type->className : "", int(read), int(expected));
+                    record != nullptr ? record->className : "", int(read), int(expected));
 }

@@ -63,6 +63,13 @@ struct SerializedScriptReference
     bool operator==(const SerializedScriptReference& o) const { return fileIndex == o.fileIndex && pathID == o.pathID; }
 };
 
+// The full class name (namespace, a full stop and the class name) of the
+// script a behaviour's reference names, when that script is already in
+// memory; nothing is loaded for it. False when unknown. The persistent
+// manager installs it; it maps the reference within the file being read.
+typedef bool (*ScriptNameForReference)(const SerializedScriptReference& script, std::string& fullName);
+void SetScriptNameForReference(ScriptNameForReference query);
+
 struct FileIdentifier
 {
     std::string pathName;
@@ -149,7 +156,7 @@ private:
     int16_t AddScriptReference(const SerializedScriptReference& ref);
     uint32_t FindOrAddTypeVariant(int32_t classID, bool stripped, int16_t scriptIndex, int64_t sourceIndex);
     void RemapOldClassIds();
-    void ReportSizeMismatch(int32_t classID, uint64_t expected, uint64_t read, Object& object);
+    void ReportSizeMismatch(const SerializedType& type, uint64_t expected, uint64_t read, Object& object);
     const SerializedObjectEntry* FindEntry(int64_t pathID) const;
 
     std::vector<SerializedType> m_Types;

@@ -533,11 +533,17 @@ void Transform::SetSiblingIndex(int index, bool notify)
         m_Storage->UnlinkRun(node, last);
         m_Storage->LinkRunAfter(after, node, last);
     }
-    if (notify && m_Storage != nullptr)
+    if (notify)
     {
-        HierarchyStorage::MarkAncestors(m_Storage, int32_t(m_Father->m_NodeIndex), GetTransformInterest(kChangeChildren));
-        if (TransformChangeDispatch* d = GetTransformChangeDispatch())
-            d->QueueStorage(m_Storage);
+        if (m_Storage != nullptr)
+        {
+            HierarchyStorage::MarkAncestors(m_Storage, int32_t(m_Father->m_NodeIndex),
+                                            GetTransformInterest(kChangeChildren));
+            if (TransformChangeDispatch* d = GetTransformChangeDispatch())
+                d->QueueStorage(m_Storage);
+        }
+        // A hierarchy still loading has no storage yet; the father hears of
+        // the new order all the same.
         NotifyHierarchyChange(kSiblingOrderChanged);
     }
 }

@@ -176,7 +176,8 @@ void Transform::MarkChanged(int flags)
 
 void Transform::NotifyHierarchyChange(int flags)
 {
-    HierarchyStorage::SendChangeMessages(m_Storage, int32_t(m_NodeIndex), flags);
+    if (m_Storage != nullptr)
+        HierarchyStorage::SendChangeMessages(m_Storage, int32_t(m_NodeIndex), flags);
     if (flags & kParentChanged)
     {
         if (GameObject* go = GetGameObjectPtr())

@@ -254,7 +254,7 @@ TEST_F(ArchiveReaderTest, BlockEdgeCases)
     EXPECT_FALSE(ok);
 }
 
-TEST_F(ArchiveReaderTest, WebSignatureVersionSixStartsDataRightAfterTheHeader)
+TEST_F(ArchiveReaderTest, WebSignatureVersionSixHeaderCountsTheSignatureAsNineBytes)
 {
     Bytes data = PatternBytes(3000, 8);
     FSLayout web;
@@ -266,7 +266,8 @@ TEST_F(ArchiveReaderTest, WebSignatureVersionSixStartsDataRightAfterTheHeader)
         ArchiveStorageReader* r = Open(BuildFSArchive(Lz4Blocks(data, 1000), {{0, 3000, 4, "n"}}, web), &res);
         ASSERT_EQ(res, 0);
         EXPECT_EQ(r->GetHeader().signature, "ZazavFS");
-        EXPECT_EQ(GetArchiveHeaderSize(r->GetHeader()), 27u + 8 + 5 + 7);
+        // One byte follows the header fields.
+        EXPECT_EQ(GetArchiveHeaderSize(r->GetHeader()), 36u + 5 + 7);
         EXPECT_EQ(ReadRange(r, 0, data.size()), data);
     }
 }

@@ -70,7 +70,8 @@ Bytes BuildFSArchive(const std::vector<TestBlock>& blocks, const std::vector<Tes
     uint32_t flags = layout.infoType | (layout.directoryInInfo ? 0x40u : 0u) | (layout.infoAtEnd ? 0x80u : 0u) |
                      (layout.webSignature ? 0x100u : 0u);
     std::string signature = layout.webSignature ? "ZazavWeb" : "ZazavFS";
-    uint64_t headerSize = 27 + signature.size() + 5 + 7;
+    // The web signature counts as nine bytes: one byte follows the fields.
+    uint64_t headerSize = (layout.webSignature ? 36 : 27 + signature.size()) + 5 + 7;
     uint64_t total = headerSize + storedInfo.size() + data.size();
     Bytes out;
     PutString(out, signature);
@@ -81,6 +82,8 @@ Bytes BuildFSArchive(const std::vector<TestBlock>& blocks, const std::vector<Tes
     PutU32(out, uint32_t(storedInfo.size()));
     PutU32(out, uint32_t(info.size()));
     PutU32(out, flags);
+    if (layout.webSignature)
+        out.push_back(0);
     if (out.size() != headerSize)
         throw std::logic_error("header size");
     if (layout.infoAtEnd)

@@ -130,6 +130,31 @@ TEST_P(ArchiveConverterTest, StreamedLzmaBecomesLz4Blocks)
     }
 }
 
+// A download that begins with "ZazavWeb" and format version 6 is a current
+// archive: its header fields are read where they lie, not four bytes late.
+TEST_P(ArchiveConverterTest, WebSignatureVersionSixConverts)
+{
+    Bytes data = PatternBytes(200000, 14);
+    FSLayout web;
+    web.webSignature = true;
+    for (bool atEnd : {false, true})
+    {
+        SCOPED_TRACE(atEnd);
+        web.infoAtEnd = atEnd;
+        Source src = MakeSource(Lz4Blocks(data, 65536), data, web);
+        Listener l;
+        l.path = m_Scratch.File(std::string("web6-") + (atEnd ? "end" : "front"));
+        ASSERT_TRUE(Convert(src.archive, l, 9));
+        EXPECT_EQ(l.headerCalls, 1);
+        EXPECT_EQ(l.directoryCalls, 1);
+        ReadBack back = ReadArchiveBack(l.path);
+        ASSERT_EQ(back.result, 0);
+        ASSERT_EQ(back.nodes.size(), 2u);
+        EXPECT_EQ(back.nodes[0].path, "CAB-main");
+        EXPECT_EQ(back.data, data);
+    }
+}
+
 // Archives already in the target form are copied byte for byte: LZ4HC
 // blocks from the lz4 tool for an LZ4 cache, stored blocks for an
 // uncompressed one.

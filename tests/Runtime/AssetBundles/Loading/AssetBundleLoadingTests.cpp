@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../../Archives/ArchiveTestSupport.h"
 #include "Runtime/Archives/ArchiveStorageReader.h"
@@ -530,6 +533,67 @@ std::string ReadText(const std::string& path)
     return std::string(b.begin(), b.end());
 }
 } // namespace
+
+// A download writes into the temporary folder the cache hands out, with its
+// "__lock" right inside it: another process starting up and cleaning the
+// temporary folders leaves it alone, and nothing is left behind once the
+// download is in the cache.
+TEST_F(BundleLoadingTest, DownloadInProgressSurvivesAnotherProcessesClean)
+{
+    namespace fs = std::filesystem;
+    SetCacheTimeForTests(1700000000);
+    const std::string url = "https://cdn.example/locked.bundle";
+    Hash128 hash;
+    hash.bytes[0] = 9;
+    BundleRecipe recipe;
+    recipe.lz4 = true;
+    Bytes bytes = BuildBundle(recipe);
+    AssetBundleLoadFromStreamAsyncOperation* download =
+        NewWithLabel<AssetBundleLoadFromStreamAsyncOperation>(kMemAsyncOperation);
+    download->SetName(url);
+    download->SetCacheName(Cache::GetBundleFolderName(url, hash));
+    // The cache folder is made once the archive's header has arrived.
+    const std::string temp = GetCachePath("Temp", false);
+    ASSERT_FALSE(temp.empty());
+    size_t fed = 0;
+    while (fed + 1 < bytes.size() && !(fs::is_directory(temp) && !fs::is_empty(temp)))
+    {
+        ASSERT_TRUE(download->FeedData(bytes.data() + fed, 1));
+        ++fed;
+    }
+    ASSERT_LT(fed + 1, bytes.size());
+    std::vector<std::string> children;
+    for (const fs::directory_entry& e : fs::directory_iterator(temp))
+        children.push_back(e.path().string());
+    ASSERT_EQ(children.size(), 1u);
+    const std::string lockPath = children[0] + "/__lock";
+    ASSERT_TRUE(fs::is_regular_file(lockPath));
+
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        alarm(20);
+        CleanCachingTempFolder();
+        _exit(fs::exists(lockPath) ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // And flock(1) from a third process sees the lock held.
+    EXPECT_NE(std::system(("flock -n -x '" + lockPath + "' true").c_str()), 0);
+
+    ASSERT_TRUE(download->FeedData(bytes.data() + fed, bytes.size() - fed));
+    ASSERT_TRUE(download->FinishData()) << download->GetErrorText();
+    download->CompleteNow();
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(download->GetBundleID())));
+    download->Release();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(fs::is_empty(temp));
+    UnloadAssetBundle(bundle, true);
+    SetCacheTimeForTests(0);
+}
 
 TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
 {
