@@ -150,25 +150,35 @@ void AssetBundle::AppendPreloadRange(const AssetInfo& info, dynamic_array<int32_
     }
 }
 
-void AssetBundle::LoadAssetsOfType(Range range, const TypeRecord* type, bool single, dynamic_array<Object*>& out)
+void AssetBundle::CollectCandidates(Range range, const TypeRecord* type, bool single, dynamic_array<int32_t>& candidates,
+                                    dynamic_array<int32_t>& preload) const
 {
-    dynamic_array<int32_t> candidates(kMemTempAlloc);
-    dynamic_array<int32_t> preload(kMemTempAlloc);
+    // A script object's class is known only once it is loaded: it is tried,
+    // but never ends a single search.
+    const TypeRecord* behaviour = TypeRegistry::FindTypeByName("MonoBehaviour");
     for (Iterator it = range.first; it != range.second; ++it)
     {
         int32_t id = it->second.asset.GetInstanceID();
         const TypeRecord* stored = GetStoredClass(id);
         if (stored == nullptr)
             continue;
+        bool script = behaviour != nullptr && stored == behaviour;
         bool matches = type == nullptr || IsDerivedFrom(stored, type);
-        if (!matches)
+        if (!matches && !script)
             continue;
         candidates.push_back(id);
         if (!IsLoaded(id))
             AppendPreloadRange(it->second, preload);
-        if (single)
+        if (single && matches)
             break;
     }
+}
+
+void AssetBundle::LoadAssetsOfType(Range range, const TypeRecord* type, bool single, dynamic_array<Object*>& out)
+{
+    dynamic_array<int32_t> candidates(kMemTempAlloc);
+    dynamic_array<int32_t> preload(kMemTempAlloc);
+    CollectCandidates(range, type, single, candidates, preload);
     std::sort(preload.begin(), preload.end());
     preload.resize_uninitialized(size_t(std::unique(preload.begin(), preload.end()) - preload.begin()));
     LoadObjectsWithDependencies(preload);
@@ -176,7 +186,11 @@ void AssetBundle::LoadAssetsOfType(Range range, const TypeRecord* type, bool sin
     {
         Object* object = PPtr<Object>(id);
         if (object != nullptr && (type == nullptr || object->Is(type)))
+        {
             out.push_back(object);
+            if (single)
+                break;
+        }
     }
 }
 
@@ -278,50 +292,53 @@ void AssetBundleManager::Clear()
 
 AssetBundle* AssetBundleManager::FindBundleWithAsset(int32_t id, AssetBundle* bundle,
                                                      const std::vector<ConstantString>& dependencies,
-                                                     dynamic_array<int32_t>& out)
+                                                     dynamic_array<int32_t>& out, bool lockHeld)
 {
     if (bundle != nullptr && bundle->FindPreloadRange(id, out))
         return bundle;
-    ReadWriteLock::AutoReadLock lock(m_Lock);
+    // The lock is not recursive: a caller that holds it says so.
+    if (!lockHeld)
+        m_Lock.ReadLock();
+    AssetBundle* found = nullptr;
     for (const ConstantString& name : dependencies)
     {
         auto it = m_Names.find(name.c_str());
         if (it != m_Names.end() && it->second->FindPreloadRange(id, out))
-            return it->second;
+        {
+            found = it->second;
+            break;
+        }
     }
-    return nullptr;
+    if (!lockHeld)
+        m_Lock.ReadUnlock();
+    return found;
+}
+
+void AssetBundleManager::CollectDependencyObjects(AssetBundle* bundle, const std::vector<ConstantString>& dependencies,
+                                                  const dynamic_array<int32_t>& ids, std::set<int32_t>& seen,
+                                                  bool lockHeld)
+{
+    for (int32_t id : ids)
+    {
+        if (!seen.insert(id).second || IsLoaded(id))
+            continue;
+        dynamic_array<int32_t> range(kMemTempAlloc);
+        AssetBundle* owner = FindBundleWithAsset(id, bundle, dependencies, range, lockHeld);
+        // Ids already seen are skipped, so a cycle of bundles ends.
+        if (owner != nullptr && !range.empty())
+            CollectDependencyObjects(owner, owner->m_Dependencies, range, seen, lockHeld);
+    }
 }
 
 void AssetBundleManager::CollectPreloadObjects(AssetBundle* bundle, const std::vector<ConstantString>& dependencies,
-                                               dynamic_array<int32_t>& ids)
+                                               dynamic_array<int32_t>& ids, bool lockHeld)
 {
     if (ids.empty())
         return;
     if (!dependencies.empty())
     {
         std::set<int32_t> seen;
-        struct Work
-        {
-            AssetBundle* bundle;
-            const std::vector<ConstantString>* dependencies;
-            dynamic_array<int32_t> ids;
-        };
-        std::vector<Work> stack;
-        stack.push_back(Work{bundle, &dependencies, ids});
-        while (!stack.empty())
-        {
-            Work work = std::move(stack.back());
-            stack.pop_back();
-            for (int32_t id : work.ids)
-            {
-                if (!seen.insert(id).second || IsLoaded(id))
-                    continue;
-                dynamic_array<int32_t> range(kMemTempAlloc);
-                AssetBundle* owner = FindBundleWithAsset(id, work.bundle, *work.dependencies, range);
-                if (owner != nullptr && !range.empty())
-                    stack.push_back(Work{owner, &owner->m_Dependencies, range});
-            }
-        }
+        CollectDependencyObjects(bundle, dependencies, ids, seen, lockHeld);
         ids.clear();
         for (int32_t id : seen)
             ids.push_back(id);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -43,8 +44,9 @@ struct AssetBundleContainerEntry
     static const char* GetTypeString() { return "pair"; }
     template <class TF> void Transfer(TF& transfer)
     {
+        // A string aligns itself; an explicit Align would flag the field and
+        // send files written this way to the converting reader.
         transfer.Transfer(first, "first");
-        transfer.Align();
         transfer.Transfer(second, "second");
     }
 };
@@ -93,7 +95,6 @@ public:
         transfer.Transfer(m_MainAsset, "m_MainAsset");
         transfer.Transfer(m_RuntimeCompatibility, "m_RuntimeCompatibility");
         transfer.Transfer(m_AssetBundleName, "m_AssetBundleName");
-        transfer.Align();
         transfer.Transfer(m_Dependencies, "m_Dependencies");
         transfer.Transfer(m_IsStreamedSceneAssetBundle, "m_IsStreamedSceneAssetBundle");
         transfer.Align();
@@ -112,6 +113,11 @@ public:
     bool FindPreloadRange(int32_t assetID, dynamic_array<int32_t>& out) const;
     const TypeRecord* GetStoredClass(int32_t assetID) const;
     void LoadObjectsWithDependencies(dynamic_array<int32_t>& ids);
+    // The range's assets of the type (null: any) and, for those not loaded
+    // yet, their preload ranges. Script objects are candidates whatever the
+    // type; a single search stops at the first asset of the type.
+    void CollectCandidates(Range range, const TypeRecord* type, bool single, dynamic_array<int32_t>& candidates,
+                           dynamic_array<int32_t>& preload) const;
 
     dynamic_array<PPtr<Object>> m_PreloadTable;
     AssetBundleContainer m_Container;
@@ -171,10 +177,16 @@ private:
 struct AssetBundleRequestRecord
 {
     int32_t bundleID = 0;
+    const TypeRecord* type = nullptr; // null: any class
     dynamic_array<int32_t> candidates{kMemDynamicArray};
     dynamic_array<int32_t> preloads[2] = {dynamic_array<int32_t>(kMemDynamicArray),
                                           dynamic_array<int32_t>(kMemDynamicArray)};
     std::atomic<bool> done{false};
+
+    // The loaded candidates of the type, in order; the first alone in
+    // single mode. A request not done yet completes its preloads first.
+    void GetLoadedAssets(dynamic_array<Object*>& out, bool single);
+    Object* GetLoadedAsset();
 };
 
 // The registry of loaded bundles by name and of the scenes of streamed-scene
@@ -188,10 +200,19 @@ public:
 
     // Adds the preload ranges of ids that live in the bundle or its
     // dependencies (recursively), then orders the ids by file and local id.
+    // The lock is not recursive: `lockHeld` tells that the caller holds it.
     void CollectPreloadObjects(AssetBundle* bundle, const std::vector<ConstantString>& dependencies,
-                               dynamic_array<int32_t>& ids);
+                               dynamic_array<int32_t>& ids, bool lockHeld = false);
+    // Adds each id not seen yet and, for one not loaded, the preload range of
+    // the bundle that holds it, recursively through that bundle's
+    // dependencies.
+    void CollectDependencyObjects(AssetBundle* bundle, const std::vector<ConstantString>& dependencies,
+                                  const dynamic_array<int32_t>& ids, std::set<int32_t>& seen, bool lockHeld);
     AssetBundle* FindBundleWithAsset(int32_t id, AssetBundle* bundle, const std::vector<ConstantString>& dependencies,
-                                     dynamic_array<int32_t>& out);
+                                     dynamic_array<int32_t>& out, bool lockHeld = false);
+    // Completes a request's preload array under the read lock; a bundle no
+    // longer loaded leaves it as it is, with a warning.
+    void CompleteRequestPreloads(int32_t bundleID, dynamic_array<int32_t>& ids);
     bool FindSceneInBundles(const std::string& name, std::string& archivePath, std::string& scenePath);
 
     void Clear();

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 
 namespace
@@ -64,4 +66,45 @@ void AssetBundleManager::CollectRequestObjects(dynamic_array<int32_t>& out)
     int32_t* end = std::unique(ids.begin(), ids.end());
     for (int32_t* it = ids.begin(); it != end; ++it)
         out.push_back(*it);
+}
+
+void AssetBundleManager::CompleteRequestPreloads(int32_t bundleID, dynamic_array<int32_t>& ids)
+{
+    ReadWriteLock::AutoReadLock lock(m_Lock);
+    Object* object = FindObjectThreadSafe(bundleID, 1);
+    AssetBundle* bundle = object != nullptr && object->Is<AssetBundle>() ? static_cast<AssetBundle*>(object) : nullptr;
+    if (bundle == nullptr)
+    {
+        LogWarningF("Asset bundle was already unloaded.");
+        return;
+    }
+    CollectPreloadObjects(bundle, bundle->m_Dependencies, ids, true);
+}
+
+void AssetBundleRequestRecord::GetLoadedAssets(dynamic_array<Object*>& out, bool single)
+{
+    if (!done.load(std::memory_order_acquire))
+    {
+        AssetBundleManager& manager = GetAssetBundleManager();
+        manager.CompleteRequestPreloads(bundleID, preloads[0]);
+        manager.CompleteRequestPreloads(bundleID, preloads[1]);
+        for (int32_t id : preloads[0])
+            (void)static_cast<Object*>(PPtr<Object>(id));
+    }
+    for (int32_t id : candidates)
+    {
+        Object* object = PPtr<Object>(id);
+        if (object == nullptr || (type != nullptr && !object->Is(type)))
+            continue;
+        out.push_back(object);
+        if (single)
+            break;
+    }
+}
+
+Object* AssetBundleRequestRecord::GetLoadedAsset()
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    GetLoadedAssets(found, true);
+    return found.empty() ? nullptr : found[0];
 }

@@ -538,6 +538,30 @@ std::string ReadText(const std::string& path)
 // "__lock" right inside it: another process starting up and cleaning the
 // temporary folders leaves it alone, and nothing is left behind once the
 // download is in the cache.
+// The bundle's tree carries only the flags its strings give themselves: a
+// file written by the transfer rules compares equal and takes the fast
+// reader.
+TEST_F(BundleLoadingTest, TypeTreeFlagsOnlyWhatTheRulesGive)
+{
+    AssetBundle* bundle = Make<AssetBundle>("flags");
+    TypeTree tree;
+    BuildTypeTree(*bundle, tree, 0);
+    int checked = 0;
+    for (size_t i = 0; i < tree.NodeCount(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        std::string name = it.Name();
+        if (name == "first" || name == "m_AssetBundleName" || name == "m_Dependencies")
+        {
+            ++checked;
+            EXPECT_EQ(it.Node().metaFlags & 0x4000u, 0u) << name;
+        }
+        if (name == "m_IsStreamedSceneAssetBundle")
+            EXPECT_NE(it.Node().metaFlags & 0x4000u, 0u);
+    }
+    EXPECT_EQ(checked, 3);
+}
+
 TEST_F(BundleLoadingTest, DownloadInProgressSurvivesAnotherProcessesClean)
 {
     namespace fs = std::filesystem;
@@ -552,22 +576,29 @@ TEST_F(BundleLoadingTest, DownloadInProgressSurvivesAnotherProcessesClean)
         NewWithLabel<AssetBundleLoadFromStreamAsyncOperation>(kMemAsyncOperation);
     download->SetName(url);
     download->SetCacheName(Cache::GetBundleFolderName(url, hash));
-    // The cache folder is made once the archive's header has arrived.
+    // All but the last byte: the conversion (on its own thread) has made its
+    // temporary folder and holds the lock, and the download is not done.
     const std::string temp = GetCachePath("Temp", false);
     ASSERT_FALSE(temp.empty());
-    size_t fed = 0;
-    while (fed + 1 < bytes.size() && !(fs::is_directory(temp) && !fs::is_empty(temp)))
-    {
-        ASSERT_TRUE(download->FeedData(bytes.data() + fed, 1));
-        ++fed;
-    }
-    ASSERT_LT(fed + 1, bytes.size());
+    const size_t fed = bytes.size() - 1;
+    ASSERT_TRUE(download->FeedData(bytes.data(), fed));
     std::vector<std::string> children;
-    for (const fs::directory_entry& e : fs::directory_iterator(temp))
-        children.push_back(e.path().string());
+    std::string lockPath;
+    for (int i = 0; i < 500 && lockPath.empty(); ++i)
+    {
+        children.clear();
+        if (fs::is_directory(temp))
+            for (const fs::directory_entry& e : fs::directory_iterator(temp))
+                children.push_back(e.path().string());
+        if (children.size() == 1 && fs::is_regular_file(children[0] + "/__lock"))
+            lockPath = children[0] + "/__lock";
+        else
+            usleep(10000);
+    }
+    // One folder, with "__lock" right inside it.
+    ASSERT_FALSE(lockPath.empty());
     ASSERT_EQ(children.size(), 1u);
-    const std::string lockPath = children[0] + "/__lock";
-    ASSERT_TRUE(fs::is_regular_file(lockPath));
+    EXPECT_EQ(fs::path(children[0]).filename().string().size(), 32u);
 
     pid_t pid = fork();
     if (pid == 0)
