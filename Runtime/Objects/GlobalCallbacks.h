@@ -12,7 +12,7 @@ class CollectorWalker;
 struct GlobalCallbacks
 {
     CallbackArray sceneLoadOperationFinished;            // 0
-    CallbackArray reserved1;                             // 1
+    CallbackArray afterSceneLoad;                        // 1: the player after a scene was loaded
     CallbackArrayT<int> sceneUnloaded;                   // 2: scene handle
     CallbackArray loadedScenesReplaced;                  // 3
     CallbackArray loadingThreadWake;                     // 4: on the loading thread

@@ -275,6 +275,18 @@ void InstallPlayerLoopHooks()
     h[98] = VREndOfFrameHook;
 }
 
+void UninstallPlayerLoopHooks()
+{
+    // Exactly the slots InstallPlayerLoopHooks fills; the modules' slots are
+    // theirs to clear.
+    static const unsigned char kPlayerSlots[] = {0,  1,  7,  11, 12, 14, 15, 16, 17, 18, 19, 20, 23, 26, 28, 32, 35,
+                                                 42, 45, 47, 50, 52, 57, 58, 62, 63, 65, 68, 72, 73, 75, 76, 79, 80,
+                                                 81, 82, 83, 84, 85, 86, 88, 89, 90, 91, 92, 95, 96, 97, 98};
+    static_assert(sizeof(kPlayerSlots) == 49, "the player's 49 slots");
+    for (unsigned char slot : kPlayerSlots)
+        PlayerLoopHooks[slot] = nullptr;
+}
+
 void PlayerRenderFrame()
 {
     if (!IsGfxDevicePresent())

@@ -62,6 +62,8 @@ PlayerFrameServices& GetPlayerFrameServices();
 
 // Writes the player's 49 slots; run once at the end of engine initialisation.
 void InstallPlayerLoopHooks();
+// Clears the slots InstallPlayerLoopHooks filled, and only those (shutdown).
+void UninstallPlayerLoopHooks();
 
 void PlayerRenderFrame();
 void PlayerRenderOverlays(int displayIndex);

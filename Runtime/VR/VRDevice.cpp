@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -175,7 +176,7 @@ void VRDevice::EndOfFrame()
 void VRDevice::RecreateWindow()
 {
     if (IsGfxDevicePresent() && !GetGfxDevice().IsValidState())
-        PrintConsole("Could not recreate Oculus VR window because GfxDevice is in an invalid state (device lost)\n");
+        LogMessageF("Could not recreate Oculus VR window because GfxDevice is in an invalid state (device lost)");
     GfxVREvent(kGfxVREventRecreateWindow);
 }
 
@@ -202,7 +203,179 @@ void VRDevice::SetupCameraForEye(int eye, int mode, VRRect& viewport)
         viewport = {viewport.x * s + o, viewport.y * v, viewport.width * s, viewport.height * v};
     }
     else
-        viewport = {viewport.x * v, viewport.y * v, viewport.width * v, viewport.height * v};
+    {
+        VRRect own;
+        if (m_State.eyeViewport != nullptr && m_State.eyeViewport(&m_State, eye, &own))
+            viewport = own;
+        else
+            viewport = {viewport.x * v, viewport.y * v, viewport.width * v, viewport.height * v};
+    }
+}
+
+// --- eye textures, cameras and the mirror (the camera side calls these)
+
+namespace
+{
+int EyeTexturesPerSet(int layout)
+{
+    return layout == kVREyeTexturesSeparate || layout == 0 ? 2 : 1;
+}
+
+// The source cut down, centred, to the destination's aspect, so the
+// destination is filled.
+VRRect CropToAspect(VRRect source, float sourcePixelAspect, const VRRect& destination, float screenAspect)
+{
+    const float sourceAspect = source.height > 0 ? source.width * sourcePixelAspect / source.height : 0;
+    const float destinationAspect = destination.height > 0 ? destination.width * screenAspect / destination.height : 0;
+    if (sourceAspect <= 0 || destinationAspect <= 0)
+        return source;
+    if (sourceAspect > destinationAspect)
+    {
+        const float w = source.width * destinationAspect / sourceAspect;
+        source.x += (source.width - w) * 0.5f;
+        source.width = w;
+    }
+    else if (sourceAspect < destinationAspect)
+    {
+        const float h = source.height * sourceAspect / destinationAspect;
+        source.y += (source.height - h) * 0.5f;
+        source.height = h;
+    }
+    return source;
+}
+} // namespace
+
+void VRDevice::SetEyeTextureForRenderTexture(const void* renderTexture)
+{
+    const int perSet = EyeTexturesPerSet(m_EyeTextureLayout);
+    for (size_t i = 0; i < m_EyeTextures.size(); i++)
+        if (renderTexture != nullptr && m_EyeTextures[i].renderTexture == renderTexture)
+        {
+            if (m_State.setEyeTexture != nullptr)
+                m_State.setEyeTexture(&m_State, int(i) / perSet, int(i) % perSet, renderTexture,
+                                      m_EyeTextures[i].width, m_EyeTextures[i].height);
+            return;
+        }
+}
+
+void VRDevice::EyeTextureUpdated(const void* renderTexture)
+{
+    const int perSet = EyeTexturesPerSet(m_EyeTextureLayout);
+    for (size_t i = 0; i < m_EyeTextures.size(); i++)
+        if (renderTexture != nullptr && m_EyeTextures[i].renderTexture == renderTexture)
+        {
+            if (m_State.eyeTextureUpdated != nullptr)
+                m_State.eyeTextureUpdated(&m_State, int(i) / perSet, int(i) % perSet, renderTexture);
+            return;
+        }
+}
+
+void VRDevice::SetEyeRenderTexture(size_t index, const void* renderTexture)
+{
+    if (index < m_EyeTextures.size())
+        m_EyeTextures[index].renderTexture = renderTexture;
+}
+
+void VRDevice::SetupCamera(const VRRect& cameraViewport)
+{
+    if (m_EyeIndex < 0 || m_State.setupCameraForEye == nullptr)
+        return;
+    const float e = 1e-6f;
+    const bool whole = std::fabs(cameraViewport.x) <= e && std::fabs(cameraViewport.y) <= e &&
+                       std::fabs(cameraViewport.width - m_ViewportScale) <= e &&
+                       std::fabs(cameraViewport.height - m_ViewportScale) <= e;
+    if (whole)
+        m_State.setupCameraForEye(&m_State, m_EyeIndex);
+}
+
+std::vector<VRMirrorBlit> VRDevice::ComputeMirrorBlits() const
+{
+    std::vector<VRMirrorBlit> blits;
+    const int mode = m_State.mirrorMode;
+    if (!m_Active || mode == 0 || m_EyeTextures.empty())
+        return blits;
+    VRRect screen{0, 0, 1, 1};
+    if (m_State.mirrorRect != nullptr)
+        m_State.mirrorRect(const_cast<VRDeviceState*>(&m_State), &screen);
+    const VRServices& s = GetVRServices();
+    // A mirror target takes the left eye instead of the screen.
+    const bool target = s.hasMirrorTarget != nullptr && s.hasMirrorTarget();
+    const int eyes = target ? 1 : mode;
+    int sw = 1, sh = 1;
+    if (s.getScreenSize != nullptr)
+        s.getScreenSize(&sw, &sh);
+    const float screenAspect = sh > 0 ? float(sw) / float(sh) : 1.0f;
+    const bool doubleWide = m_EyeTextureLayout == kVREyeTexturesDoubleWide;
+    auto add = [&](int eye, VRRect destination) {
+        const VREyeTexture& texture = doubleWide ? m_EyeTextures[0] : m_EyeTextures[size_t(eye) % m_EyeTextures.size()];
+        VRRect source{0, 0, 1, 1};
+        float pixelAspect = texture.height > 0 ? float(texture.width) / float(texture.height) : 1.0f;
+        if (doubleWide)
+        {
+            source = {eye == 1 ? 0.5f : 0.0f, 0, 0.5f, 1};
+        }
+        source = CropToAspect(source, pixelAspect, destination, screenAspect);
+        source = {source.x * m_RenderScale, source.y * m_RenderScale, source.width * m_RenderScale,
+                  source.height * m_RenderScale};
+        blits.push_back({&texture, source, destination, m_State.eyesUpsideDown});
+    };
+    if (eyes == 3)
+    {
+        add(0, {screen.x, screen.y, screen.width * 0.5f, screen.height});
+        add(1, {screen.x + screen.width * 0.5f, screen.y, screen.width * 0.5f, screen.height});
+    }
+    else
+        add(eyes == 2 ? 1 : 0, screen);
+    return blits;
+}
+
+void VRDevice::MirrorToScreen()
+{
+    const VRServices& s = GetVRServices();
+    if (s.drawMirrorBlit == nullptr)
+        return;
+    for (const VRMirrorBlit& blit : ComputeMirrorBlits())
+        s.drawMirrorBlit(blit);
+}
+
+void VRDevice::GetEyePose(int eye, const Vector3f& cameraPosition, const Quaternionf& cameraRotation,
+                          Vector3f& position, Quaternionf& rotation) const
+{
+    const VRTrackedNode* node = m_HasRig ? FindRigNode(eye == 0 ? "HMD1_LeftEye" : "HMD1_RightEye") : nullptr;
+    if (node != nullptr)
+    {
+        position = node->position;
+        rotation = node->rotation;
+        return;
+    }
+    const float half = GetInterpupillaryDistance() * 0.5f * (eye == 0 ? -1.0f : 1.0f);
+    position = cameraPosition + RotateVectorByQuat(cameraRotation, Vector3f(half, 0.0f, 0.0f));
+    rotation = cameraRotation;
+}
+
+bool VRDevice::GetEyeProjection(int eye, float* matrix16)
+{
+    return m_State.eyeProjection != nullptr && m_State.eyeProjection(&m_State, eye, matrix16);
+}
+
+bool VRDevice::GetEyeCullingParameters(int eye, float* matrix16)
+{
+    return m_State.eyeCulling != nullptr && m_State.eyeCulling(&m_State, eye, matrix16);
+}
+
+void VRDevice::AdjustDoubleWideViewport(int eye, VRRect& viewport) const
+{
+    if (m_EyeTextureLayout != kVREyeTexturesDoubleWide)
+        return;
+    viewport.x = (float(eye) + viewport.x) * 0.5f;
+    viewport.width = viewport.width * 0.5f * m_ViewportScale;
+    viewport.height = viewport.height * m_ViewportScale;
+}
+
+float VRDevice::GetEyeTextureAspect() const
+{
+    const int h = GetEyeTextureHeight();
+    return h > 0 ? float(GetEyeTextureWidth()) / float(h) : 1.0f;
 }
 
 void VRDevice::EndEye()
@@ -527,14 +700,14 @@ void VRDevice::UpdatePause()
     if (HasPauseTest() && m_Splash == nullptr)
         unused = m_State.isDisplayUnused(&m_State);
 
-    if (!GetVRSettings().runInBackground || m_State.pauseEvenInBackground)
+    if (!IsRunInBackground() || m_State.pauseEvenInBackground)
     {
         if (unused)
         {
             if (!m_PausedByDevice)
             {
                 m_PausedByDevice = true;
-                SetPlayerPauseState(1);
+                SetPlayerPause(1, true);
             }
             if (m_State.idle != nullptr)
                 m_State.idle(&m_State);
@@ -543,7 +716,7 @@ void VRDevice::UpdatePause()
         }
         else if (m_PausedByDevice)
         {
-            SetPlayerPauseState(0);
+            SetPlayerPause(0, true);
             m_PausedByDevice = false;
         }
         return;

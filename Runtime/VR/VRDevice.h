@@ -117,6 +117,23 @@ struct VRDeviceState
     bool usesTextureArrays;        // set when the texture-array path is taken
     float interpupillaryDistance;  // the rig's value
     char model[64];
+
+    // Camera-side functions (each may be null): the eye textures handed to
+    // the device, the per-eye camera set-up, the eye's own viewport, its
+    // projection and culling, and the mirror to the screen.
+    void (*setEyeTexture)(VRDeviceState* state, int set, int eye, const void* texture, int width, int height);
+    void (*eyeTextureUpdated)(VRDeviceState* state, int set, int eye, const void* texture);
+    void (*setupCameraForEye)(VRDeviceState* state, int eye);
+    bool (*eyeViewport)(VRDeviceState* state, int eye, VRRect* out);
+    bool (*eyeProjection)(VRDeviceState* state, int eye, float* matrix16);
+    bool (*eyeCulling)(VRDeviceState* state, int eye, float* matrix16);
+    bool (*mirrorRect)(VRDeviceState* state, VRRect* out);
+    int mirrorMode;               // 0 none, 1 left eye, 2 right eye, 3 both
+    bool eyesUpsideDown;          // eye images are flipped vertically
+    // Device-defined flags, value and pointers the engine hands on as they are.
+    bool activeFlags[4];
+    float stateValue;
+    void* statePointers[2];
 };
 
 // One set of eye textures per buffering index. Names and sizes only: the
@@ -125,6 +142,18 @@ struct VREyeTexture
 {
     std::string name;
     int width = 0, height = 0;
+    // The render texture behind it, once the graphics side made one.
+    const void* renderTexture = nullptr;
+};
+
+// One eye image drawn to the screen by the mirror: source and destination
+// rectangles in normalised coordinates.
+struct VRMirrorBlit
+{
+    const VREyeTexture* texture;
+    VRRect source;
+    VRRect destination;
+    bool flipVertically;
 };
 
 class IVRDevice
@@ -137,20 +166,37 @@ public:
     virtual bool GetActiveAndDescriptorFlag() const = 0;
     virtual bool UsesEyeViewport() const = 0;
     virtual void StopRendering() = 0;
+    virtual void SetEyeTextureForRenderTexture(const void* renderTexture) = 0;
+    virtual void EyeTextureUpdated(const void* renderTexture) = 0;
     virtual void SetRebuildEyeTextures() = 0;
     virtual void AfterLateUpdate() = 0;
     virtual void EarlyFrame() = 0;
     virtual void FixedStep() = 0;
+    virtual void SetupCamera(const VRRect& cameraViewport) = 0;
     virtual void AfterRender() = 0;
     virtual void EndOfFrame() = 0;
     virtual void RecreateWindow() = 0;
     virtual void SendRecreateEvent(intptr_t argument) = 0;
     virtual void SetupCameraForEye(int eye, int mode, VRRect& viewport) = 0;
     virtual void EndEye() = 0;
+    virtual void MirrorToScreen() = 0;
     virtual bool GetStartFlag() const = 0;
+    virtual void GetEyePose(int eye, const Vector3f& cameraPosition, const Quaternionf& cameraRotation,
+                            Vector3f& position, Quaternionf& rotation) const = 0;
+    virtual bool GetEyeProjection(int eye, float* matrix16) = 0;
+    virtual bool GetEyeCullingParameters(int eye, float* matrix16) = 0;
+    virtual bool GetActiveStateFlag0() const = 0;
+    virtual void AdjustDoubleWideViewport(int eye, VRRect& viewport) const = 0;
+    virtual bool GetActiveStateFlag1() const = 0;
+    virtual bool GetActiveStateFlag2() const = 0;
+    virtual float GetStateValue() const = 0;
+    virtual float GetEyeTextureAspect() const = 0;
+    virtual bool GetActiveStateFlag3() const = 0;
     virtual float GetInterpupillaryDistance() const = 0;
     virtual int GetEyeTextureWidth() const = 0;
     virtual int GetEyeTextureHeight() const = 0;
+    virtual void* GetStatePointer0() const = 0;
+    virtual void* GetStatePointer1() const = 0;
     virtual void Present() = 0;
     virtual bool ShouldShowSplash() const = 0;
     virtual void StartSplash() = 0;
@@ -174,20 +220,40 @@ public:
     bool GetActiveAndDescriptorFlag() const override { return m_Active && m_Descriptor.activeFlag != 0; }
     bool UsesEyeViewport() const override { return m_Descriptor.usesEyeViewport != 0; }
     void StopRendering() override;
+    void SetEyeTextureForRenderTexture(const void* renderTexture) override;
+    void EyeTextureUpdated(const void* renderTexture) override;
     void SetRebuildEyeTextures() override { m_RebuildEyeTextures = true; }
     void AfterLateUpdate() override;
     void EarlyFrame() override;
     void FixedStep() override;
+    void SetupCamera(const VRRect& cameraViewport) override;
     void AfterRender() override;
     void EndOfFrame() override;
     void RecreateWindow() override;
     void SendRecreateEvent(intptr_t argument) override { SendEvent(kVREventRecreateWindow, argument); }
     void SetupCameraForEye(int eye, int mode, VRRect& viewport) override;
     void EndEye() override;
+    void MirrorToScreen() override;
     bool GetStartFlag() const override { return m_StartFlag; }
+    void GetEyePose(int eye, const Vector3f& cameraPosition, const Quaternionf& cameraRotation, Vector3f& position,
+                    Quaternionf& rotation) const override;
+    bool GetEyeProjection(int eye, float* matrix16) override;
+    bool GetEyeCullingParameters(int eye, float* matrix16) override;
+    bool GetActiveStateFlag0() const override { return m_Active && m_State.activeFlags[0]; }
+    void AdjustDoubleWideViewport(int eye, VRRect& viewport) const override;
+    bool GetActiveStateFlag1() const override { return m_Active && m_State.activeFlags[1]; }
+    bool GetActiveStateFlag2() const override { return m_Active && m_State.activeFlags[2]; }
+    float GetStateValue() const override { return m_State.stateValue; }
+    float GetEyeTextureAspect() const override;
+    bool GetActiveStateFlag3() const override { return m_Active && m_State.activeFlags[3]; }
     float GetInterpupillaryDistance() const override;
     int GetEyeTextureWidth() const override;
     int GetEyeTextureHeight() const override;
+    void* GetStatePointer0() const override { return m_State.statePointers[0]; }
+    void* GetStatePointer1() const override { return m_State.statePointers[1]; }
+    // The blits the mirror would draw now (what MirrorToScreen hands to the
+    // graphics side).
+    std::vector<VRMirrorBlit> ComputeMirrorBlits() const;
     void Present() override;
     bool ShouldShowSplash() const override;
     void StartSplash() override;
@@ -225,6 +291,8 @@ public:
     bool HasCameraRig() const { return m_HasRig; }
     const VRTrackedNode* FindRigNode(const char* name) const;
     const std::vector<VREyeTexture>& GetEyeTextures() const { return m_EyeTextures; }
+    // The graphics side binds the render texture it made for an eye texture.
+    void SetEyeRenderTexture(size_t index, const void* renderTexture);
     int GetEyeTextureLayout() const { return m_EyeTextureLayout; }
     VRSplashScreen* GetSplash() const { return m_Splash; }
 

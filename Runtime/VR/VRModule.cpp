@@ -7,8 +7,11 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPause.h"
 #include "Runtime/VR/VRDevice.h"
+#include "platform/ios/PluginInterfaceRegistry.h"
 #include "platform/process/ProcessArguments.h"
 
 namespace
@@ -25,6 +28,7 @@ struct VRModule
     std::vector<std::string> requestedNames;
     std::string currentName = kNoneName;
     bool createdWithImmediateInit = false;
+    bool initialized = false;
     std::vector<VRDeviceDescriptor> descriptors;
 };
 
@@ -93,6 +97,17 @@ void DeleteCurrentDevice()
 }
 
 void FrameStepHook() { VRModuleFrameStep(); }
+
+// What the player's pause handling asks of the device.
+bool PauseDeviceExists() { return g_Device != nullptr; }
+bool PauseCanPlayerRun(int state) { return g_Device == nullptr || g_Device->CanPlayerRun(state); }
+void PauseRecreateWindow(bool paused)
+{
+    if (g_Device == nullptr)
+        return;
+    g_Device->RecreateWindow();
+    g_Device->SendRecreateEvent(paused ? 1 : 0);
+}
 } // namespace
 
 VRSettings& GetVRSettings() { return g_Settings; }
@@ -118,6 +133,13 @@ void CreateVRModule()
         return;
     g_Module = NewWithLabel<VRModule>(kMemVR);
     PlayerLoopHooks[kVRFrameStepSlot] = &FrameStepHook;
+    // Plug-ins find the host under its identifier and register their devices.
+    GetPluginInterfaceRegistry().RegisterInterface(
+        PluginInterfaceGUID{kVRHostInterfaceGUIDHigh, kVRHostInterfaceGUIDLow}, &g_HostInterface);
+    PlayerPauseServices& pause = GetPlayerPauseServices();
+    pause.vrDeviceExists = &PauseDeviceExists;
+    pause.vrCanPlayerRun = &PauseCanPlayerRun;
+    pause.vrRecreateWindow = &PauseRecreateWindow;
 }
 
 void DestroyVRModule()
@@ -126,8 +148,38 @@ void DestroyVRModule()
         return;
     DeleteCurrentDevice();
     PlayerLoopHooks[kVRFrameStepSlot] = nullptr;
+    PlayerPauseServices& pause = GetPlayerPauseServices();
+    pause.vrDeviceExists = nullptr;
+    pause.vrCanPlayerRun = nullptr;
+    pause.vrRecreateWindow = nullptr;
     DeleteObjectWithLabel(g_Module, kMemVR);
     g_Module = nullptr;
+}
+
+bool IsVRModuleInitialized()
+{
+    return g_Module != nullptr && g_Module->initialized;
+}
+
+namespace
+{
+void CreateVRModuleCallback() { CreateVRModule(); }
+void DestroyVRModuleCallback() { DestroyVRModule(); }
+} // namespace
+
+void RegisterVRModuleCallbacks()
+{
+    ModuleCallbackRegistry& registry = ModuleCallbackRegistry::Get();
+    registry.initializeModule.Register(&CreateVRModuleCallback);
+    registry.cleanupModule.Register(&DestroyVRModuleCallback);
+}
+
+bool StartVRSplashForFirstScene()
+{
+    if (g_Device == nullptr || !g_Device->ShouldShowSplash())
+        return false;
+    g_Device->StartSplash();
+    return g_Device->GetSplash() != nullptr;
 }
 
 std::vector<std::string> BuildVRDeviceList()
@@ -169,6 +221,7 @@ void InitializeVRModule()
     g_HostInterface.registerVRDevice(&none);
     g_Module->requestedNames = BuildVRDeviceList();
     CreateVRDevice(g_Module->requestedNames, false);
+    g_Module->initialized = true;
 }
 
 void CreateVRDevice(const std::vector<std::string>& names, bool initializeNow)

@@ -20,7 +20,6 @@ struct VRSettings
     int stereoRenderingPath = 0;               // player settings "m_StereoRenderingPath"
     bool showZazavSplashScreen = true;         // "m_ShowZazavSplashScreen"
     void* vrSplashTexture = nullptr;           // "m_VirtualRealitySplashScreen", null for none
-    bool runInBackground = false;
 };
 VRSettings& GetVRSettings();
 
@@ -41,6 +40,10 @@ struct VRServices
     void (*resetAudioOutput)() = nullptr;
     bool (*graphicsSupportsDoubleWide)() = nullptr;
     bool (*graphicsSupportsTextureArrays)() = nullptr;
+    // The mirror to the screen: whether a mirror target texture exists, and
+    // the drawing of one eye image with the copy material.
+    bool (*hasMirrorTarget)() = nullptr;
+    void (*drawMirrorBlit)(const struct VRMirrorBlit& blit) = nullptr;
     // The scene side of the splash (objects, textures, scene loading).
     VRSplashScene* splashScene = nullptr;
 };
@@ -50,10 +53,14 @@ VRServices& GetVRServices();
 // player-loop slot 4), destroyed at module clean-up.
 void CreateVRModule();
 void DestroyVRModule();
+// The module's registration routine: module start-up creates it, module
+// clean-up destroys it.
+void RegisterVRModuleCallbacks();
 
 // Start of graphics initialisation: registers "None", builds the list and
 // creates the first device without initialising it.
 void InitializeVRModule();
+bool IsVRModuleInitialized();
 // Before the first scene loads: answers whether rendering started.
 bool EnsureVRDevice();
 void DestroyVRDevice();
@@ -62,6 +69,9 @@ void UpdateVRPause();
 void ApplyVRAudioOutput();
 void VRModuleFrameStep();
 void RequestVRDevices(const std::vector<std::string>& names, bool startRendering);
+// The first scene's load: when a device exists and shows the VR splash, the
+// splash starts and loads the scene itself (true); false otherwise.
+bool StartVRSplashForFirstScene();
 
 std::vector<std::string> BuildVRDeviceList();
 void CreateVRDevice(const std::vector<std::string>& names, bool initializeNow);

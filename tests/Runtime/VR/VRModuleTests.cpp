@@ -8,8 +8,15 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "Runtime/VR/VRDevice.h"
+#include "platform/ios/PluginInterfaceRegistry.h"
 #include "platform/process/ProcessArguments.h"
 #include "tests/support/LogCapture.h"
 
@@ -69,11 +76,26 @@ struct VRModuleTest : ::testing::Test
         SetArgs({});
         SetGfxDevice(&gfx);
         SetPlayerPauseState(0);
+        // The pause handling asks the build and player settings.
+        InitializeObjectSystem();
+        RegisterCoreClasses();
+        TypeRegistry::Initialize();
+        ClearManagerContext();
+        FillManagerContext();
+        SetManagerInSlot(kManagerBuildSettings, NewTestObject<BuildSettings>());
+        playerSettings = NewTestObject<PlayerSettings>();
+        playerSettings->runInBackground = false;
+        SetManagerInSlot(kManagerPlayerSettings, playerSettings);
         CreateVRModule();
     }
     ~VRModuleTest() override
     {
         DestroyVRModule();
+        SetPlayerPauseState(0);
+        TypeRegistry::CallCleanupClass();
+        DestroyAllTestObjects();
+        ClearManagerContext();
+        CleanupObjectSystem();
         SetGfxDevice(nullptr);
         SetArgs({});
         GetVRSettings() = VRSettings();
@@ -84,6 +106,7 @@ struct VRModuleTest : ::testing::Test
         GetVRHostInterface()->registerVRDevice(&d);
     }
     NullGfxDevice gfx;
+    PlayerSettings* playerSettings = nullptr;
 };
 } // namespace
 
@@ -251,7 +274,7 @@ TEST_F(VRModuleTest, UnusedDisplayPausesThePlayer)
     EXPECT_FALSE(GetVRDevice()->IsPausedByDevice());
 
     // Running in the background frees the eye textures instead.
-    GetVRSettings().runInBackground = true;
+    playerSettings->runInBackground = true;
     g_DisplayUnused = true;
     UpdateVRPause();
     EXPECT_EQ(GetPlayerPauseState(), 0);
@@ -259,4 +282,96 @@ TEST_F(VRModuleTest, UnusedDisplayPausesThePlayer)
     g_DisplayUnused = false;
     UpdateVRPause();
     EXPECT_EQ(GetVRDevice()->GetEyeTextures().size(), 2u);
+}
+
+// Plug-ins reach the host through the interface registry; a lost graphics
+// device while re-creating the window is told in the log.
+TEST_F(VRModuleTest, HostInterfaceRegisteredAndLostDeviceLogged)
+{
+    void* host = GetPluginInterfaceRegistry().GetInterface(
+        PluginInterfaceGUID{4332444146124017253ULL, 9280997780995190259ULL});
+    ASSERT_EQ(host, GetVRHostInterface());
+
+    GetVRSettings().enabledVRDevices = {"Fake"};
+    Register("Fake");
+    testing::internal::CaptureStdout();
+    CreateVRDevice({"Fake"}, true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(GetVRDevice()->StartRendering());
+    LogCapture log;
+    gfx.SetValid(false);
+    // The application pauses: the device re-creates its window.
+    SetPlayerPause(2, true);
+    EXPECT_EQ(GetPlayerPauseState(), 2);
+    EXPECT_EQ(log.Count("Could not recreate Oculus VR window because GfxDevice is in an invalid state (device lost)"),
+              1u);
+    EXPECT_EQ(gfx.lastVREvent, 6);
+    gfx.SetValid(true);
+}
+
+// An unused display keeps a device-paused player paused: the resume is
+// refused while the display stays unused.
+TEST_F(VRModuleTest, PauseAsksTheDevice)
+{
+    GetVRSettings().enabledVRDevices = {"Fake"};
+    Register("Fake");
+    testing::internal::CaptureStdout();
+    CreateVRDevice({"Fake"}, true);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(GetVRDevice()->StartRendering());
+    g_DisplayUnused = true;
+    UpdateVRPause();
+    ASSERT_EQ(GetPlayerPauseState(), 1);
+    SetPlayerPause(0, true);
+    EXPECT_EQ(GetPlayerPauseState(), 1);
+    // State 1 never overrides the application's pause.
+    g_DisplayUnused = false;
+    UpdateVRPause();
+    EXPECT_EQ(GetPlayerPauseState(), 0);
+    SetPlayerPause(2, false);
+    SetPlayerPause(1, false);
+    EXPECT_EQ(GetPlayerPauseState(), 2);
+}
+
+TEST_F(VRModuleTest, DoubleWideViewportAndMirrorCropping)
+{
+    GetVRSettings().enabledVRDevices = {"Fake"};
+    Register("Fake");
+    testing::internal::CaptureStdout();
+    CreateVRDevice({"Fake"}, true);
+    testing::internal::GetCapturedStdout();
+    VRDevice& d = *GetVRDevice();
+    ASSERT_TRUE(d.StartRendering());
+    // Separate eye textures: no double-wide adjustment.
+    VRRect r{0, 0, 1, 1};
+    d.AdjustDoubleWideViewport(1, r);
+    EXPECT_FLOAT_EQ(r.x, 0.0f);
+    EXPECT_FLOAT_EQ(r.width, 1.0f);
+
+    // Both eyes side by side on a 2:1 screen: each 1000x800 eye image is cut
+    // to the 1:1 half it fills, centred.
+    GetVRServices().getScreenSize = [](int* w, int* h) {
+        *w = 2000;
+        *h = 1000;
+    };
+    d.GetState().mirrorMode = 3;
+    std::vector<VRMirrorBlit> blits = d.ComputeMirrorBlits();
+    ASSERT_EQ(blits.size(), 2u);
+    EXPECT_EQ(blits[0].texture->name, "RTEyeTextureLeft0");
+    EXPECT_EQ(blits[1].texture->name, "RTEyeTextureRight0");
+    EXPECT_FLOAT_EQ(blits[1].destination.x, 0.5f);
+    EXPECT_FLOAT_EQ(blits[0].source.width, 0.8f);
+    EXPECT_FLOAT_EQ(blits[0].source.x, 0.1f);
+    EXPECT_FLOAT_EQ(blits[0].source.height, 1.0f);
+    d.GetState().mirrorMode = 2;
+    blits = d.ComputeMirrorBlits();
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0].texture->name, "RTEyeTextureRight0");
+    GetVRServices() = VRServices();
+
+    // Without a rig each eye sits half the default distance to its side.
+    Vector3f p;
+    Quaternionf q;
+    d.GetEyePose(1, Vector3f(0, 0, 0), Quaternionf::identity(), p, q);
+    EXPECT_FLOAT_EQ(p.x, 0.032f);
 }
