@@ -7,6 +7,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
@@ -108,6 +109,8 @@ void PauseRecreateWindow(bool paused)
     g_Device->RecreateWindow();
     g_Device->SendRecreateEvent(paused ? 1 : 0);
 }
+// Before the first scene loads the device is made sure of.
+void EnsureVRDeviceBeforeFirstScene() { EnsureVRDevice(); }
 } // namespace
 
 VRSettings& GetVRSettings() { return g_Settings; }
@@ -140,6 +143,7 @@ void CreateVRModule()
     pause.vrDeviceExists = &PauseDeviceExists;
     pause.vrCanPlayerRun = &PauseCanPlayerRun;
     pause.vrRecreateWindow = &PauseRecreateWindow;
+    GetGlobalCallbacks().beforeLoadSceneByBuildIndex.Register(&EnsureVRDeviceBeforeFirstScene);
 }
 
 void DestroyVRModule()
@@ -152,6 +156,7 @@ void DestroyVRModule()
     pause.vrDeviceExists = nullptr;
     pause.vrCanPlayerRun = nullptr;
     pause.vrRecreateWindow = nullptr;
+    GetGlobalCallbacks().beforeLoadSceneByBuildIndex.Unregister(&EnsureVRDeviceBeforeFirstScene);
     DeleteObjectWithLabel(g_Module, kMemVR);
     g_Module = nullptr;
 }

@@ -11,8 +11,12 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/VR/VRModule.h"
 #include "platform/process/ProcessArguments.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,6 +35,24 @@ void PrintManagers()
             ++count;
         }
     PrintConsole("player: %d global manager(s) loaded\n", count);
+}
+
+// What the engine modules' start-up did.
+void PrintModules()
+{
+    ModuleCallbackRegistry& modules = ModuleCallbackRegistry::Get();
+    PrintConsole("player: module start-up %s: %u module(s) initialised\n", modules.done ? "ran" : "did not run",
+                 modules.initializeModule.GetCount());
+    PrintConsole("player: VR device: %s\n", GetCurrentVRDeviceName().c_str());
+}
+
+// The built-in resource table graphics start-up filled.
+void PrintBuiltinResources()
+{
+    BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+    PrintConsole("player: built-in resources %s: %zu entries in \"%s\"\n",
+                 builtin.AreResourcesReady() ? "ready" : "not ready", builtin.GetEntries().size(),
+                 builtin.GetFilePath().c_str());
 }
 
 void PrintHierarchy(Transform& t, int depth)
@@ -91,15 +113,20 @@ int main(int argc, char** argv)
     PlayerPreInitialize();
     bool ok = PlayerInitEngineNoGraphics(dataFolder.c_str(), appFolder.c_str());
     if (ok)
+        PrintModules();
+    if (ok)
         ok = PlayerInitEngineGraphics();
     if (ok)
     {
+        PrintBuiltinResources();
         PrintManagers();
         ok = LoadFirstScene();
     }
     if (ok)
     {
         PrintScene();
+        // The application became active: the first focus change.
+        SendApplicationFocus(true);
         int every = frames >= 10 ? frames / 10 : 1;
         for (int i = 1; i <= frames; ++i)
         {

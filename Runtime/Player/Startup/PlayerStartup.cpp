@@ -25,6 +25,7 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/BatchDelete.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -34,18 +35,24 @@
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerGfxDeviceServices.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
+#include "Runtime/VR/VRModule.h"
 
 const char* const kPlayerEngineVersionText = "5.5.1p4 (f10174ef3e2d)";
 
@@ -54,6 +61,11 @@ namespace
 bool g_EngineInitialized = false;
 bool g_GraphicsInitialized = false;
 bool g_ObjectModelUp = false;
+GPUSupportCheck g_GPUSupportCheck = nullptr;
+
+// The engine modules linked into the player, each registering its start-up
+// and clean-up with the module callback registry.
+const ModuleRegistrationRoutine kStaticModules[] = {&RegisterVRModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
@@ -100,7 +112,23 @@ void InstallCoreFrameServices()
     services.runAssetBundleMainThreadCallbacks = [] { BackgroundWorkers::Get().RunMainThreadCallbacks(); };
     // The unused-asset operation's main-thread step; mode 1 (every caller in
     // the player) follows script references.
-    GetPreloadServices().unloadUnusedAssetsSweep = [](int mode) { CollectUnusedAssets(mode != 0); };
+    PreloadServices& preload = GetPreloadServices();
+    preload.unloadUnusedAssetsSweep = [](int mode) { CollectUnusedAssets(mode != 0); };
+    // After a single scene's objects woke.
+    preload.postSceneLoadStep = &AfterSceneLoadCleanup;
+    // Resources.LoadAsync: an empty path takes every entry.
+    preload.findResources = [](const char* path, dynamic_array<int32_t>& out) {
+        ResourceManager* manager = GetResourceManagerIfExists();
+        if (manager == nullptr)
+            return;
+        ResourceManager::Range range = path[0] == '\0' ? manager->GetAll() : manager->GetPathRange(path);
+        for (auto it = range.first; it != range.second; ++it)
+            out.push_back(it->second.GetInstanceID());
+    };
+    preload.collectResourceDependencies = [](int32_t id, dynamic_array<int32_t>& list) {
+        if (ResourceManager* manager = GetResourceManagerIfExists())
+            manager->CollectDependencies(id, list);
+    };
 }
 
 void RemoveCoreFrameServices()
@@ -112,13 +140,37 @@ void RemoveCoreFrameServices()
     services.delayedCallUpdate = nullptr;
     services.loadOperationStep = nullptr;
     services.runAssetBundleMainThreadCallbacks = nullptr;
-    GetPreloadServices().unloadUnusedAssetsSweep = nullptr;
+    PreloadServices& preload = GetPreloadServices();
+    preload.unloadUnusedAssetsSweep = nullptr;
+    preload.postSceneLoadStep = nullptr;
+    preload.findResources = nullptr;
+    preload.collectResourceDependencies = nullptr;
 }
 
-void RemovePlayerLoopHooks()
+// The settings VR reads, from the managers that loaded.
+void FillVRSettings()
 {
-    for (int i = 0; i < kPlayerLoopSlotCount; ++i)
-        PlayerLoopHooks[i] = nullptr;
+    VRSettings& vr = GetVRSettings();
+    vr.enabledVRDevices.clear();
+    if (BuildSettings* build = GetBuildSettingsIfExists())
+        for (const CoreString& name : build->GetEnabledVRDevices())
+            vr.enabledVRDevices.push_back(name.c_str());
+    if (PlayerSettings* player = GetPlayerSettingsIfExists())
+    {
+        vr.stereoRenderingPath = player->m_StereoRenderingPath;
+        const SplashScreenSettings& splashSettings = player->GetSplashScreenSettings();
+        vr.showZazavSplashScreen = splashSettings.GetShowSplashScreen();
+        int32_t splash = splashSettings.m_VirtualRealitySplashScreen.GetInstanceID();
+        vr.vrSplashTexture = splash != 0 ? static_cast<Object*>(PPtr<Object>(splash)) : nullptr;
+    }
+}
+
+// Graphics start-up's own callback: the scene's one-frame renderer list is
+// emptied with the frame.
+void ClearSceneOneFrameRenderers()
+{
+    if (GetPlayerFrameServices().clearSceneOneFrameRenderers != nullptr)
+        GetPlayerFrameServices().clearSceneOneFrameRenderers();
 }
 
 // The classes of the modules above the player module, registered once by
@@ -139,6 +191,8 @@ void InitializeEngine()
     SetModuleClassRegistration(&RegisterModuleClasses);
     RegisterCoreClasses();
     TypeRegistry::Initialize();
+    // Renames under derived classes need the registry numbered.
+    RegisterEngineFieldRenames();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());
     GetMessageHandler().ResolveCallbacks();
@@ -148,6 +202,12 @@ void InitializeEngine()
     CreateDelayedCallManager();
     TypeRegistry::CallInitializeClass();
     InstallCoreFrameServices();
+    // The modules' start-up: their registration routines once, then every
+    // module's initialisation (which installs its player-loop hooks).
+    ModuleCallbackRegistry::SetStaticModuleList(kStaticModules, int(sizeof(kStaticModules) / sizeof(kStaticModules[0])));
+    ModuleCallbackRegistry& modules = ModuleCallbackRegistry::Get();
+    ModuleCallbackRegistry::RunStartup(modules);
+    modules.initializeModule.Invoke();
     TypeRegistry::CallPostInitializeClass();
     InstallPlayerLoopHooks();
 }
@@ -208,6 +268,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
 {
     GetFileSystem()->SetCurrentDirectory(dataFolder);
     CreatePersistentManager();
+    InstallResourceManagerPersistenceHooks();
     InstallPersistentManagerPreload();
     InstallGlobalManagerLoadHooks();
     // The loading thread the persistent manager and the preloading read through.
@@ -256,16 +317,49 @@ bool InitializeEngineGraphics()
         }
     }
     BackgroundWorkers::Get().Initialize();
+    InitializeBuiltinResources();
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.graphicsStartup.IsRegistered(&ClearSceneOneFrameRenderers))
+        callbacks.graphicsStartup.Register(&ClearSceneOneFrameRenderers);
     g_GraphicsInitialized = true;
-    GetGlobalCallbacks().initializedGraphics.Invoke();
+    callbacks.initializedGraphics.Invoke();
     return true;
+}
+
+void CleanupEngineGraphics()
+{
+    if (!g_GraphicsInitialized)
+        return;
+    GetBuiltinResourceManager().DestroyAllResources();
+    GetGlobalCallbacks().graphicsStartup.Unregister(&ClearSceneOneFrameRenderers);
+    g_GraphicsInitialized = false;
 }
 } // namespace
 
+void SetGPUSupportCheck(GPUSupportCheck check)
+{
+    g_GPUSupportCheck = check;
+}
+
 bool PlayerInitEngineGraphics()
 {
+    // VR chooses its device before the graphics device is created.
+    if (!IsVRModuleInitialized())
+    {
+        FillVRSettings();
+        InitializeVRModule();
+    }
     if (!InitializeEngineGraphics())
         return false;
+    if (g_GPUSupportCheck != nullptr)
+    {
+        CoreString unsupported = g_GPUSupportCheck();
+        if (!unsupported.empty())
+        {
+            PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+            return false;
+        }
+    }
     CoreString error = LoadGlobalManagersWithGraphics(kGlobalManagersFile, kGlobalManagerAssetsFile,
                                                       (1u << kGlobalManagerCount) - 1);
     if (!error.empty())
@@ -326,21 +420,52 @@ bool LoadSceneFilesDirectly(const char* scenePath, const char* sharedAssetsPath)
     return true;
 }
 
-bool LoadFirstScene()
+LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded)
 {
-    if (RuntimeSceneManager* scenes = GetRuntimeSceneManager())
+    if (loaded != nullptr)
+        *loaded = false;
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes != nullptr)
         scenes->CreateAndActivateEmptyScene();
+    // VR makes sure of its device here.
     GetGlobalCallbacks().beforeLoadSceneByBuildIndex.Invoke();
+    // The VR splash loads the scene itself once it has shown.
+    if (StartVRSplashForFirstScene())
+    {
+        if (loaded != nullptr)
+            *loaded = true;
+        return nullptr;
+    }
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime(true);
+    if (asynchronous && scenes != nullptr)
+    {
+        CoreString path;
+        if (BuildSettings* settings = GetBuildSettingsIfExists())
+            path = settings->GetScenePathAt(0);
+        LoadSceneOperation* op =
+            scenes->LoadScene(path.c_str(), kFirstSceneFile, kFirstSharedAssetsFile, 0, 0, false);
+        if (loaded != nullptr)
+            *loaded = op != nullptr;
+        return op;
+    }
     if (!g_FirstSceneLoader(kFirstSceneFile, kFirstSharedAssetsFile))
     {
         PrintConsole("Failed to load the first scene \"%s\"\n", kFirstSceneFile);
-        return false;
+        return nullptr;
     }
     if (TimeManager* time = GetTimeManagerPtr())
         time->MarkSceneLoaded();
-    return true;
+    if (loaded != nullptr)
+        *loaded = true;
+    return nullptr;
+}
+
+bool LoadFirstScene()
+{
+    bool loaded = false;
+    LoadFirstScene(false, &loaded);
+    return loaded;
 }
 
 // ---- frames ----
@@ -411,15 +536,19 @@ void CleanupEngine()
     if (g_ObjectModelUp)
     {
         CleanupAllObjects();
-        RemovePlayerLoopHooks();
+        UninstallPlayerLoopHooks();
         RemoveCoreFrameServices();
         DestroyDelayedCallManager();
         TypeRegistry::CallCleanupClass();
         GetMessageHandler().Cleanup();
         MessageList::StaticDestroy();
+        // Every module's clean-up (which clears its player-loop hooks).
+        ModuleCallbackRegistry::Get().cleanupModule.Invoke();
+        GetFieldRenameTable().Clear();
         SetModuleClassRegistration(nullptr);
         g_ObjectModelUp = false;
     }
+    CleanupEngineGraphics();
     DestroyGfxDevice();
     g_GraphicsInitialized = false;
     StopBatchDeleteThread();
@@ -433,9 +562,12 @@ void PlayerCleanup()
     SetPlayerPauseState(2);
     if (g_ObjectModelUp && GetManagerIfExists(kManagerPlayerSettings) != nullptr)
     {
+        if (InputManager* input = GetInputManagerIfExists())
+            input->QuitApplication();
         MessageData none;
         BroadcastMessageToActiveGameObjects(kOnApplicationQuit, none);
     }
+    StopVRRendering();
     // The workers first: a bundle step still running or queued ends by
     // queueing its load with the preload manager, which must still be there
     // to take it (and then drop it as never performed).

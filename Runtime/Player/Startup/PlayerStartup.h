@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Strings/CoreString.h"
 
 // The version banner's text.
 extern const char* const kPlayerEngineVersionText;
@@ -25,12 +26,23 @@ extern const char* const kPlayerEngineVersionText;
 void PlayerPreInitialize();
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder);
 bool PlayerInitEngineGraphics();
-// Synchronous load of the first scene; false (with a console line) when it
-// could not be read.
+class LoadSceneOperation;
+// The first scene. Asynchronous: answers its load operation (the caller's
+// reference; the caller holds its activation back and lets the frames finish
+// it). Synchronous: loads it now and answers null. Null also when the VR
+// splash took the load over. `loaded` tells whether the scene loaded or its
+// load started; a synchronous failure prints a console line.
+LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded);
+// The synchronous form; false when the scene could not be read.
 bool LoadFirstScene();
 void PlayerFrameStep();
 void PlayerCleanup();
 void PlayerPostCleanup();
+
+// The graphics capability check: an empty answer means supported, any other
+// names what is missing (the shaders install it).
+typedef CoreString (*GPUSupportCheck)();
+void SetGPUSupportCheck(GPUSupportCheck check);
 
 bool IsEngineInitialized();
 bool IsEngineGraphicsInitialized();
