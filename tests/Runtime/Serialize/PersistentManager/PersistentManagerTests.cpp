@@ -52,6 +52,30 @@ public:
 };
 IMPLEMENT_OBJECT_SERIALIZE(Item)
 
+// Stands in for the scripting layer's behaviour class.
+class ScriptBehaviour : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(ScriptBehaviour)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using EditorExtension::EditorExtension;
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(value, "m_Value");
+    }
+    int32_t value = 0;
+};
+IMPLEMENT_OBJECT_SERIALIZE(ScriptBehaviour)
+
+struct BoundScript
+{
+    Object* behaviour;
+    int32_t scriptID;
+    Object* script;
+};
+std::vector<BoundScript> g_Bound;
+
 class PersistentManagerTest : public testing::Test
 {
 protected:
@@ -61,6 +85,7 @@ protected:
         InitializeObjectSystem();
         EditorExtension::RegisterClass();
         RegisterObjectClass<Item, EditorExtension>("Item", "", 400, false);
+        RegisterObjectClass<ScriptBehaviour, EditorExtension>("MonoBehaviour", "", 114, false);
         TypeRegistry::Initialize();
         char name[] = "/tmp/zz_persistent_XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
@@ -322,6 +347,69 @@ TEST_F(PersistentManagerTest, StreamsRemapsAndErrorTexts)
                                                 "' because its serialized file version is higher than what this "
                                                 "version of Zazav supports.");
     EXPECT_EQ(pm->LoadErrorMessage("never seen"), "Unknown error occurred while loading 'never seen'.");
+}
+
+// A behaviour produced from a file learns the script its reference names;
+// a size mismatch then names that script when it is already in memory.
+TEST_F(PersistentManagerTest, BehaviourLearnsItsScriptAndMismatchNamesIt)
+{
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter w(options);
+    w.AddObject(1, *MakeItem(7));
+    int16_t script = w.AddScript(0, 1);
+    // Eight bytes where the class reads four.
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.resize_initialized(8, 0);
+    w.AddRawObject(2, 114, data, nullptr, script);
+    w.AddRawObject(3, 114, data, nullptr, script);
+    std::string path = dir + "/behaviours.assets";
+    ASSERT_TRUE(w.WriteToFile(path));
+    for (Item* i : made)
+        DestroySingleObject(i);
+    made.clear();
+
+    g_Bound.clear();
+    SetBehaviourScriptBinder([](Object* behaviour, int32_t scriptID, Object* script) {
+        g_Bound.push_back({behaviour, scriptID, script});
+    });
+    SetScriptClassNameQuery([](Object* script, std::string& name) {
+        name = "Game.Hero" + std::to_string(static_cast<Item*>(script)->value);
+        return true;
+    });
+    const int32_t scriptID = pm->InstanceIDForPathAndLocalID(path, 1);
+    {
+        // The script is not in memory: nothing is loaded for the name.
+        LogCapture log;
+        ASSERT_NE(PPtr<Object>(pm->InstanceIDForPathAndLocalID(path, 2)), nullptr);
+        ASSERT_EQ(g_Bound.size(), 1u);
+        EXPECT_EQ(g_Bound[0].scriptID, scriptID);
+        EXPECT_EQ(g_Bound[0].script, nullptr);
+        EXPECT_TRUE(log.Contains("A script behaviour (script unknown or not yet loaded) has a different serialization "
+                                 "layout when loading. (Read 4 bytes but expected 8 bytes)"));
+    }
+    ASSERT_NE(PPtr<Object>(scriptID), nullptr);
+    {
+        LogCapture log;
+        ASSERT_NE(PPtr<Object>(pm->InstanceIDForPathAndLocalID(path, 3)), nullptr);
+        ASSERT_EQ(g_Bound.size(), 2u);
+        EXPECT_EQ(g_Bound[1].script, static_cast<Object*>(PPtr<Object>(scriptID)));
+        EXPECT_TRUE(log.Contains("A script behaviour (probably Game.Hero7?) has a different serialization layout"));
+    }
+    SetBehaviourScriptBinder(nullptr);
+    SetScriptClassNameQuery(nullptr);
+}
+
+// The persistent manager fills the conversion table and empties it again.
+TEST_F(PersistentManagerTest, DestructorEmptiesTheConversionTable)
+{
+    EXPECT_GT(GetConversionCount(), 0u);
+    EXPECT_NE(FindConversion("float", "double"), nullptr);
+    DestroyPersistentManager();
+    EXPECT_EQ(GetConversionCount(), 0u);
+    EXPECT_EQ(FindConversion("float", "double"), nullptr);
+    pm = CreatePersistentManager();
+    EXPECT_NE(FindConversion("int", "float"), nullptr);
 }
 
 TEST_F(PersistentManagerTest, UnknownClassIsReported)
