@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,17 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Scenes/LoadSceneOperation.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/VR/VRModule.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -38,6 +49,32 @@ int CountLiveObjects()
     Object::FindAllDerivedInstanceIDs(TypeOf<Object>(), ids, false);
     return int(ids.size());
 }
+
+// The classes registered as final; every other class may be derived from.
+const char* const kFinalClasses[] = {
+    "Animation", "AreaEffector2D", "BillboardAsset", "BillboardRenderer", "BoxCollider", "BoxCollider2D",
+    "BuoyancyEffector2D", "Camera", "Canvas", "CanvasGroup", "CanvasRenderer", "CapsuleCollider", "CapsuleCollider2D",
+    "CharacterController", "CharacterJoint", "CircleCollider2D", "Cloth", "ConfigurableJoint", "ConstantForce2D",
+    "DistanceJoint2D", "EdgeCollider2D", "FixedJoint", "FixedJoint2D", "FrictionJoint2D", "HingeJoint", "HingeJoint2D",
+    "Light", "LightProbeProxyVolume", "MeshCollider", "MeshRenderer", "MonoBehaviour", "ParticleSystem",
+    "ParticleSystemRenderer", "PlatformEffector2D", "PointEffector2D", "PolygonCollider2D", "RectTransform",
+    "ReflectionProbe", "RelativeJoint2D", "Rigidbody", "Rigidbody2D", "SliderJoint2D", "SphereCollider", "SpringJoint",
+    "SpringJoint2D", "SpriteRenderer", "SurfaceEffector2D", "TagManager", "TargetJoint2D", "Tree", "WheelCollider",
+    "WheelJoint2D"};
+
+bool IsListedFinal(const char* name)
+{
+    for (const char* f : kFinalClasses)
+        if (std::string(f) == name)
+            return true;
+    return false;
+}
+
+int g_PauseCalls = 0;
+bool g_LastPaused = false;
+int g_AfterLoadCalls = 0;
+bool g_QuitFlagsAtQuit = false;
+void FakeModuleSlot() {}
 
 class PlayerStartupTest : public testing::Test
 {
@@ -189,6 +226,131 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Initialize engine version: 5.5.1p4 (f10174ef3e2d)\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+}
+
+// What start-up wires and shutdown takes back: the module start-up, the
+// engine's final classes, the conversion table, the built-in resources with
+// their persistence hooks, the field renames, pause and focus, the
+// asynchronous first scene with its after-load clean-up, the quit flags, and
+// a shutdown that clears the player's loop hooks but not a module's.
+TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
+{
+    WriteSample();
+    std::string folder = dir;
+    ChildResult r = RunInChild([folder] {
+        PlayerPreInitialize();
+        CHILD_CHECK(ConversionTableExists());
+        CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+        CHILD_CHECK(ModuleCallbackRegistry::Get().done);
+        CHILD_CHECK(PlayerLoopHooks[4] != nullptr); // the VR module's frame step
+        CHILD_CHECK(PlayerLoopHooks[0] != nullptr);
+        CHILD_CHECK(GetFieldRenameTable().Count() > 0);
+        CHILD_CHECK(GetConversionCount() > 0);
+        int finals = 0;
+        for (uint32_t i = 0; i < TypeRegistry::GetTypeCount(); ++i)
+        {
+            const TypeRecord* type = GetTypeRecordByTypeIndex(i);
+            if (type == nullptr || !type->finalClass)
+                continue;
+            ++finals;
+            if (!IsListedFinal(type->className))
+            {
+                std::printf("final but not listed: %s\n", type->className);
+                return 20;
+            }
+        }
+        CHILD_CHECK(finals >= 1); // TagManager
+        for (const char* name : {"PlayerSettings", "InputManager", "TimeManager", "BuildSettings", "ResourceManager",
+                                 "RuntimeInitializeOnLoadManager"})
+            CHILD_CHECK(TypeRegistry::FindTypeByName(name) != nullptr && !TypeRegistry::FindTypeByName(name)->finalClass);
+
+        CHILD_CHECK(!GetBuiltinResourceManager().AreResourcesReady());
+        CHILD_CHECK(PlayerInitEngineGraphics());
+        CHILD_CHECK(IsVRModuleInitialized());
+        BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+        CHILD_CHECK(builtin.AreResourcesReady());
+        CHILD_CHECK(builtin.GetEntries().size() > 50);
+        // The persistence hooks gave every entry an id in the built-in file.
+        for (const BuiltinResource& e : builtin.GetEntries())
+            CHILD_CHECK(e.instanceID != 0);
+
+        // Pause: the application's pause is not overridden by the VR state.
+        GetGlobalCallbacks().playerPaused.Register([](bool paused) {
+            ++g_PauseCalls;
+            g_LastPaused = paused;
+        });
+        SetPlayerPause(2, true);
+        CHILD_CHECK(GetPlayerPauseState() == 2 && g_PauseCalls == 1 && g_LastPaused);
+        SetPlayerPause(1, true);
+        CHILD_CHECK(GetPlayerPauseState() == 2 && g_PauseCalls == 1);
+        SetPlayerPause(0, false);
+        CHILD_CHECK(GetPlayerPauseState() == 0 && g_PauseCalls == 1);
+        SetPlayerPause(2, true);
+        SetPlayerPause(0, true);
+        CHILD_CHECK(g_PauseCalls == 3 && !g_LastPaused);
+        CHILD_CHECK(IsRunInBackground() == GetPlayerSettingsIfExists()->runInBackground);
+        SendApplicationFocus(true);
+
+        // The first scene, asynchronously: the frames finish it.
+        GetGlobalCallbacks().afterSceneLoad.Register([] { ++g_AfterLoadCalls; });
+        bool started = false;
+        LoadSceneOperation* op = LoadFirstScene(true, &started);
+        CHILD_CHECK(started && op != nullptr);
+        for (int i = 0; i < 1000 && !op->IsDone(); ++i)
+        {
+            PlayerFrameStep();
+            usleep(5000); // the loading thread reads meanwhile
+        }
+        CHILD_CHECK(op->IsDone() && !op->HasFailed());
+        op->Release();
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        CollectSceneGameObjects(ids);
+        CHILD_CHECK(int(ids.size()) == kSampleSceneObjectCount);
+        CHILD_CHECK(g_AfterLoadCalls == 1);
+
+        // A module's slot outlives the player's own hooks.
+        PlayerLoopHooks[60] = &FakeModuleSlot;
+        GetGlobalCallbacks().playerQuit.Register([] {
+            InputManager* input = GetInputManagerIfExists();
+            g_QuitFlagsAtQuit = input != nullptr && input->GetShouldQuit() && input->GetShouldQuitRequested();
+        });
+        PlayerCleanup();
+        CHILD_CHECK(g_QuitFlagsAtQuit);
+        CHILD_CHECK(PlayerLoopHooks[60] == &FakeModuleSlot);
+        CHILD_CHECK(PlayerLoopHooks[0] == nullptr && PlayerLoopHooks[98] == nullptr);
+        CHILD_CHECK(PlayerLoopHooks[4] == nullptr); // the VR module's clean-up
+        CHILD_CHECK(builtin.GetEntries().empty());
+        CHILD_CHECK(GetFieldRenameTable().Count() == 0);
+        PlayerLoopHooks[60] = nullptr;
+        PlayerPostCleanup();
+        CHILD_CHECK(!ConversionTableExists());
+        return ChildLeakCheck();
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+}
+
+// A GPU the shaders cannot use stops graphics start-up with its line.
+TEST_F(PlayerStartupTest, UnsupportedGPUFailsGraphicsStartUp)
+{
+    WriteSample();
+    std::string folder = dir;
+    ChildResult r = RunInChild([folder] {
+        SetGPUSupportCheck([] { return CoreString("OpenGL ES 3.0 is required. Your GPU (llvmpipe) or OpenGL ES drivers "
+                                                  "only supports OpenGL 2.0"); });
+        PlayerPreInitialize();
+        CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+        bool ok = PlayerInitEngineGraphics();
+        PlayerCleanup();
+        PlayerPostCleanup();
+        SetGPUSupportCheck(nullptr);
+        return ok ? 0 : 1;
+    });
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("PlayerInitEngineGraphics: GPU not supported; OpenGL ES 3.0 is required. Your GPU "
+                            "(llvmpipe) or OpenGL ES drivers only supports OpenGL 2.0\n"),
+              std::string::npos)
+        << r.output;
 }
 
 TEST_F(PlayerStartupTest, ShutdownDoesNotWaitForQueuedReads)
