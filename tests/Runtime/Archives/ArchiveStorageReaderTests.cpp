@@ -313,6 +313,21 @@ TEST_F(ArchiveReaderTest, OldFormats)
         web->ReleaseFile();
         web->ReleaseFile();
     }
+    // Out of order: bytes past what was collected are kept at their offset,
+    // and the directory parses once the gap before them is filled.
+    {
+        ArchiveStorageReader* web = Open(BuildOldWebOrRaw(false, XzLzmaFile(region), uint32_t(region.size()), 3), &res);
+        ASSERT_EQ(res, 0);
+        ASSERT_TRUE(web->AcquireFile());
+        EXPECT_EQ(ReadRange(web, 0, 4).size(), 4u);
+        EXPECT_EQ(ReadRange(web, 20, dirSize - 20), Slice(region, 20, dirSize - 20));
+        EXPECT_FALSE(web->IsDirectoryKnown());
+        EXPECT_EQ(ReadRange(web, 4, 16), Slice(region, 4, 16));
+        EXPECT_TRUE(web->IsDirectoryKnown());
+        EXPECT_EQ(web->GetNodes().size(), 3u);
+        web->ReleaseFile();
+        web->ReleaseFile();
+    }
 
     // Levels to download beyond the level count.
     Open(BuildOldWebOrRaw(true, region, uint32_t(region.size()), 3, 2), &res);

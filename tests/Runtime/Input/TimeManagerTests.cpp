@@ -81,6 +81,19 @@ TEST_F(TimeFixture, NotPlayingStartsWithZeroDelta)
     EXPECT_EQ(stopped.GetInvDeltaTime(), 0.0f);
 }
 
+// The factory's constructor starts the clocks with the play-mode flag.
+TEST_F(TimeFixture, FactoryConstructionFollowsThePlayModeFlag)
+{
+    const bool was = GetPlayModeFlag();
+    for (bool playing : {false, true})
+    {
+        SetPlayModeFlag(playing);
+        TimeManager made(kMemManager, kCreateObjectDefault);
+        EXPECT_EQ(made.GetDeltaTime(), playing ? 0.02f : 0.0f) << playing;
+    }
+    SetPlayModeFlag(was);
+}
+
 TEST_F(TimeFixture, AdvanceCases)
 {
     Frame(0.0);

@@ -409,3 +409,45 @@ TEST_F(TransformTest, RandomOperationsAgreeWithAPlainTree)
         }
     }
 }
+
+// A hierarchy still being loaded has no storage yet: a move among siblings
+// with notify reorders the children and still tells the father.
+TEST_F(TransformTest, SiblingMoveWithoutStorageNotifiesTheFather)
+{
+    // Linked as a loader links them, before anything woke.
+    auto bare = [](const char* name, Zazav::Component* extra) {
+        GameObject* go = NewTestObject<GameObject>();
+        go->SetName(name);
+        Transform* t = NewTestObject<Transform>();
+        t->Reset();
+        for (Zazav::Component* c : {static_cast<Zazav::Component*>(t), extra})
+            if (c != nullptr)
+            {
+                go->GetComponentContainerInternal().push_back(ComponentPair{c->GetTypeRecord()->typeIndex, c});
+                c->SetGameObjectInternal(go);
+            }
+        return t;
+    };
+    Transform* r = bare("r", NewTestObject<TransformListener>());
+    Transform* a = bare("a", nullptr);
+    Transform* b = bare("b", nullptr);
+    for (Transform* child : {a, b})
+    {
+        child->SetParentInternal(r);
+        r->GetChildrenInternal().push_back(child);
+    }
+    ASSERT_EQ(r->GetStorage(), nullptr);
+    g_TransformLog.clear();
+    b->SetSiblingIndex(0, true);
+    EXPECT_EQ(r->GetChild(0), b);
+    EXPECT_EQ(r->GetChild(1), a);
+    EXPECT_EQ(g_TransformLog, (std::vector<std::string>{"r:OnTransformChildrenChanged"}));
+    g_TransformLog.clear();
+    a->SetSiblingIndex(0, false);
+    EXPECT_EQ(r->GetChild(0), a);
+    EXPECT_TRUE(g_TransformLog.empty());
+    // Unlinked again, each a root of its own for the teardown.
+    r->GetChildrenInternal().clear();
+    a->SetParentInternal(nullptr);
+    b->SetParentInternal(nullptr);
+}
