@@ -315,6 +315,49 @@ TEST_F(BundleLoadingTest, DependenciesLoadThroughTheirBundles)
     EXPECT_EQ(ids[1], materialID);
 }
 
+// A request's answer completes its preloads under the manager's read lock
+// (through the dependency bundle, without taking the lock again); once the
+// bundle is gone the preloads stay as they are, with a warning.
+TEST_F(BundleLoadingTest, RequestAnswersItsAssetsAfterCompletingPreloads)
+{
+    std::string heroesPath = WriteBundle("heroes.bundle");
+    AssetBundle* heroes = LoadAssetBundleFromFile(heroesPath);
+    ASSERT_NE(heroes, nullptr);
+    int32_t materialID = heroes->m_Container[0].second.asset.GetInstanceID();
+    int32_t textureID = heroes->m_PreloadTable[0].GetInstanceID();
+    BundleRecipe recipe;
+    recipe.cab = "CAB-eeee";
+    recipe.name = "levels";
+    recipe.dependencies = {"heroes"};
+    AssetBundle* levels = LoadAssetBundleFromFile(WriteBundle("levels.bundle", recipe));
+    ASSERT_NE(levels, nullptr);
+
+    AssetBundleRequestRecord request;
+    request.bundleID = levels->GetInstanceID();
+    request.type = TypeOf<Material>();
+    request.candidates.push_back(textureID);
+    request.candidates.push_back(materialID);
+    request.preloads[0].push_back(materialID);
+    Object* asset = request.GetLoadedAsset();
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->GetInstanceID(), materialID);
+    EXPECT_EQ(request.preloads[0].size(), 2u);
+    dynamic_array<Object*> all(kMemTempAlloc);
+    request.type = nullptr;
+    request.GetLoadedAssets(all, false);
+    EXPECT_EQ(all.size(), 2u);
+
+    AssetBundleRequestRecord stale;
+    stale.bundleID = levels->GetInstanceID();
+    stale.preloads[0].push_back(12345);
+    UnloadAssetBundle(levels, false);
+    LogCapture log;
+    GetAssetBundleManager().CompleteRequestPreloads(stale.bundleID, stale.preloads[0]);
+    EXPECT_EQ(log.Count("Asset bundle was already unloaded."), 1u);
+    ASSERT_EQ(stale.preloads[0].size(), 1u);
+    EXPECT_EQ(stale.preloads[0][0], 12345);
+}
+
 TEST_F(BundleLoadingTest, StreamedSceneBundlesAreFoundByName)
 {
     BundleRecipe recipe;

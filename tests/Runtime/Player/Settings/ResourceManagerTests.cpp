@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/ResourceScriptLoads.h"
 #include "tests/Runtime/Player/Settings/SettingsTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -202,4 +204,59 @@ TEST_F(ResourceManagerTest, BuiltinTableByNameAndClass)
     builtin.DestroyAllResources();
     EXPECT_EQ(FindObjectThreadSafe(10102 * 2, 1), nullptr);
     EXPECT_TRUE(builtin.GetEntries().empty());
+}
+
+namespace
+{
+// The scripting layer's side, faked: a wrapper is the object itself, its
+// class the engine class.
+std::vector<std::string> g_Raised;
+ScriptingObject* Wrapper(Object* o) { return reinterpret_cast<ScriptingObject*>(o); }
+ScriptingClass* ClassOf(ScriptingObject* w)
+{
+    return reinterpret_cast<ScriptingClass*>(
+        const_cast<TypeRecord*>(reinterpret_cast<Object*>(w)->GetTypeRecord()));
+}
+bool SubclassOf(ScriptingClass* k, ScriptingClass* parent)
+{
+    return IsDerivedFrom(reinterpret_cast<const TypeRecord*>(k), reinterpret_cast<const TypeRecord*>(parent));
+}
+const TypeRecord* EngineType(ScriptingClass* k) { return reinterpret_cast<const TypeRecord*>(k); }
+ScriptingClass* ClassFor(const TypeRecord* t) { return reinterpret_cast<ScriptingClass*>(const_cast<TypeRecord*>(t)); }
+} // namespace
+
+// Resources.Load and Resources.GetBuiltinResource on the native side.
+TEST_F(ResourceManagerTest, ScriptLoadsByPathAndBuiltinName)
+{
+    ResourceScriptingHooks& hooks = GetResourceScriptingHooks();
+    hooks.wrapperFor = &Wrapper;
+    hooks.classOf = &ClassOf;
+    hooks.isSubclassOf = &SubclassOf;
+    hooks.engineTypeForClass = &EngineType;
+    hooks.raiseNullReference = [](const char* m) { g_Raised.push_back(std::string("NullReferenceException ") + m); };
+    hooks.raiseArgument = [](const char* m) { g_Raised.push_back(std::string("ArgumentException ") + m); };
+    g_Raised.clear();
+    SetManagerInSlot(kManagerResourceManager, resources);
+
+    // Two objects under one path: the first of the requested class wins.
+    Stored(10, TypeOf<Texture2D>());
+    Stored(8, TypeOf<Material>());
+    resources->AddResource("prefabs/hero", 10);
+    resources->AddResource("prefabs/hero", 8);
+    Object* material = reinterpret_cast<Object*>(LoadResourceForScripts("Prefabs\\Hero", ClassFor(TypeOf<Material>())));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetInstanceID(), 8);
+    Object* texture = reinterpret_cast<Object*>(LoadResourceForScripts("prefabs/hero", ClassFor(TypeOf<Texture>())));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetInstanceID(), 10);
+    EXPECT_EQ(LoadResourceForScripts("prefabs/none", ClassFor(TypeOf<Material>())), nullptr);
+    EXPECT_EQ(LoadResourceForScripts("prefabs/hero", nullptr), nullptr);
+
+    InitializeBuiltinResources();
+    Stored(10102 * 2, TypeOf<Font>());
+    EXPECT_NE(GetBuiltinResourceForScripts(ClassFor(TypeOf<Font>()), "Arial.ttf"), nullptr);
+    EXPECT_EQ(GetBuiltinResourceForScripts(ClassFor(TypeOf<Font>()), ""), nullptr);
+    EXPECT_EQ(g_Raised, (std::vector<std::string>{"NullReferenceException (null)", "ArgumentException Invalid path"}));
+    SetManagerInSlot(kManagerResourceManager, nullptr);
+    hooks = ResourceScriptingHooks();
 }
