@@ -5,6 +5,8 @@
 #include <cstring>
 #include <thread>
 
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -146,7 +148,64 @@ void VRDevice::EarlyFrame()
     if (!m_Active)
         return;
     SendEvent(kVREventEarlyFrame, 0);
+    UpdateControllers();
     CheckAudioOutput();
+}
+
+void VRDevice::UpdateControllers()
+{
+    if (m_State.readControllers == nullptr)
+        return;
+    InputManager* input = GetInputManagerIfExists();
+    std::vector<bool> connected(m_KnownControllers.size(), false);
+    VRControllerRecord records[kVRMaxControllers];
+    std::memset(records, 0, sizeof(records));
+    int count = m_State.readControllers(&m_State, records, kVRMaxControllers);
+    count = count < 0 ? 0 : (count > kVRMaxControllers ? kVRMaxControllers : count);
+    bool anyHas[20] = {};
+    bool anyPressed[20] = {};
+    JoystickNameRegistry& joysticks = GetJoystickNameRegistry();
+    for (int r = 0; r < count; r++)
+    {
+        VRControllerRecord& record = records[r];
+        record.name[sizeof(record.name) - 1] = '\0';
+        if (record.name[0] == '\0')
+            continue;
+        // Joystick 0 stands for any joystick.
+        const int joystick = joysticks.FindOrAdd(record.name) + 1;
+        size_t known = 0;
+        while (known < m_KnownControllers.size() && m_KnownControllers[known] != record.name)
+            known++;
+        if (known == m_KnownControllers.size())
+        {
+            m_KnownControllers.push_back(record.name);
+            connected.push_back(false);
+        }
+        connected[known] = true;
+        if (input == nullptr || joystick <= 0 || joystick >= InputManager::kJoystickRows)
+            continue;
+        for (int b = 0; b < 20; b++)
+        {
+            if (record.buttons[b] == -1.0f)
+                continue;
+            const bool pressed = record.buttons[b] != 0.0f;
+            // Joysticks past the named key codes have no buttons to set.
+            const int code = JoystickButtonKeyCode(joystick, b);
+            if (code > 0)
+                input->SetKeyState(code, pressed);
+            anyHas[b] = true;
+            anyPressed[b] = anyPressed[b] || pressed;
+        }
+        for (int a = 0; a < 28; a++)
+            if (record.axes[a] < 255.0f)
+                input->SetJoystickAxis(joystick, a, record.axes[a]);
+    }
+    if (input != nullptr)
+        for (int b = 0; b < 20; b++)
+            if (anyHas[b] && JoystickButtonKeyCode(0, b) > 0)
+                input->SetKeyState(JoystickButtonKeyCode(0, b), anyPressed[b]);
+    for (size_t i = 0; i < m_KnownControllers.size(); i++)
+        joysticks.SetConnected(m_KnownControllers[i].c_str(), connected[i]);
 }
 
 void VRDevice::FixedStep()

@@ -88,6 +88,18 @@ enum VREyeTextureLayout
     kVREyeTexturesArray = 4,
 };
 
+// What a device's controller function fills, up to 12 a call.
+struct VRControllerRecord
+{
+    char name[64];      // NUL-terminated; empty: unused record
+    float buttons[20];  // -1: no value
+    float axes[28];     // 255 or more: no value
+};
+enum
+{
+    kVRMaxControllers = 12,
+};
+
 // Filled by the descriptor's initialise function: the device's own values
 // and functions. Our layout (no VR plug-in ships with this program); every
 // function may be null. Zeroed when the device is constructed.
@@ -128,6 +140,8 @@ struct VRDeviceState
     bool (*eyeProjection)(VRDeviceState* state, int eye, float* matrix16);
     bool (*eyeCulling)(VRDeviceState* state, int eye, float* matrix16);
     bool (*mirrorRect)(VRDeviceState* state, VRRect* out);
+    // The controllers' state this frame: the number of records filled.
+    int (*readControllers)(VRDeviceState* state, VRControllerRecord* out, int capacity);
     int mirrorMode;               // 0 none, 1 left eye, 2 right eye, 3 both
     bool eyesUpsideDown;          // eye images are flipped vertically
     // Device-defined flags, value and pointers the engine hands on as they are.
@@ -275,6 +289,8 @@ public:
     void CheckAudioOutput();
     void UpdatePause();
     void UpdatePresence();
+    // Early frame: the controllers' buttons and axes into the input manager.
+    void UpdateControllers();
     // Advances the splash; deletes it once it has finished.
     void UpdateSplash();
     void ClearStartFlag() { m_StartFlag = false; }
@@ -327,4 +343,6 @@ private:
     uint8_t m_AudioOutputID[16] = {};
     uint8_t m_AudioInputID[16] = {};
     int m_SavedOrientation = 0;
+    // Controllers seen in earlier frames, by name.
+    std::vector<std::string> m_KnownControllers;
 };

@@ -48,7 +48,7 @@ bool SameName(const std::string& a, const std::string& b)
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-void RegisterVRDeviceThroughHost(const VRDeviceDescriptor* descriptor)
+void RegisterVRDevice(const VRDeviceDescriptor* descriptor)
 {
     if (g_Module == nullptr || descriptor == nullptr)
         return;
@@ -77,7 +77,7 @@ void SetRebuildEyeTexturesThroughHost()
         g_Device->SetRebuildEyeTextures();
 }
 
-IVRHostInterface g_HostInterface = {&RegisterVRDeviceThroughHost, &SetRebuildEyeTexturesThroughHost};
+IVRHostInterface g_HostInterface = {&RegisterVRDevice, &SetRebuildEyeTexturesThroughHost};
 
 const VRDeviceDescriptor* FindDescriptor(const std::string& name)
 {
@@ -159,6 +159,34 @@ void DestroyVRModule()
     GetGlobalCallbacks().beforeLoadSceneByBuildIndex.Unregister(&EnsureVRDeviceBeforeFirstScene);
     DeleteObjectWithLabel(g_Module, kMemVR);
     g_Module = nullptr;
+}
+
+bool InitializeVRDevice(bool allowPause)
+{
+    return g_Device != nullptr && g_Device->Initialize(allowPause);
+}
+
+bool StartVRRendering()
+{
+    return g_Device != nullptr && g_Device->StartRendering();
+}
+
+void SetVRRenderScale(float scale)
+{
+    if (g_Device != nullptr)
+        g_Device->SetRenderScale(scale);
+}
+
+void SetVRViewportScale(float scale)
+{
+    if (g_Device != nullptr)
+        g_Device->SetViewportScale(scale);
+}
+
+void UpdateVRControllers()
+{
+    if (g_Device != nullptr && g_Device->GetActive())
+        g_Device->UpdateControllers();
 }
 
 bool IsVRModuleInitialized()

@@ -73,6 +73,13 @@ void RequestVRDevices(const std::vector<std::string>& names, bool startRendering
 // splash starts and loads the scene itself (true); false otherwise.
 bool StartVRSplashForFirstScene();
 
+// The current device's operations (nothing without a device).
+bool InitializeVRDevice(bool allowPause);
+bool StartVRRendering();
+void SetVRRenderScale(float scale);
+void SetVRViewportScale(float scale);
+void UpdateVRControllers();
+
 std::vector<std::string> BuildVRDeviceList();
 void CreateVRDevice(const std::vector<std::string>& names, bool initializeNow);
 const std::string& GetCurrentVRDeviceName();

@@ -8,6 +8,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/CoreClasses.h"
@@ -374,4 +376,43 @@ TEST_F(VRModuleTest, DoubleWideViewportAndMirrorCropping)
     Quaternionf q;
     d.GetEyePose(1, Vector3f(0, 0, 0), Quaternionf::identity(), p, q);
     EXPECT_FLOAT_EQ(p.x, 0.032f);
+}
+
+// The early frame hands the controllers' buttons and axes to the input
+// manager, under the pad's joystick number and as any joystick.
+TEST_F(VRModuleTest, ControllersReachTheInputManager)
+{
+    CreateKeyNameMap();
+    InputManager* input = NewTestObject<InputManager>();
+    SetManagerInSlot(kManagerInputManager, input);
+    GetVRSettings().enabledVRDevices = {"Fake"};
+    Register("Fake");
+    testing::internal::CaptureStdout();
+    CreateVRDevice({"Fake"}, true);
+    testing::internal::GetCapturedStdout();
+    VRDevice& d = *GetVRDevice();
+    ASSERT_TRUE(d.StartRendering());
+    d.GetState().readControllers = [](VRDeviceState*, VRControllerRecord* out, int capacity) {
+        for (int i = 0; i < 2; i++)
+        {
+            for (float& b : out[i].buttons)
+                b = -1.0f;
+            for (float& a : out[i].axes)
+                a = 255.0f;
+        }
+        std::strcpy(out[0].name, "VR Pad");
+        out[0].buttons[3] = 1.0f;
+        out[0].axes[2] = 0.5f;
+        return 2; // the second record has no name
+    };
+    d.EarlyFrame();
+    const int joystick = GetJoystickNameRegistry().Find("VR Pad") + 1;
+    ASSERT_GT(joystick, 0);
+    ASSERT_GT(JoystickButtonKeyCode(joystick, 3), 0) << joystick;
+    EXPECT_TRUE(input->GetKey(JoystickButtonKeyCode(joystick, 3)));
+    EXPECT_TRUE(input->GetKey(JoystickButtonKeyCode(0, 3)));
+    EXPECT_FALSE(input->GetKey(JoystickButtonKeyCode(joystick, 4)));
+    EXPECT_FLOAT_EQ(input->GetJoystickAxis(joystick, 2), 0.5f);
+    SetManagerInSlot(kManagerInputManager, nullptr);
+    DestroyKeyNameMap();
 }
