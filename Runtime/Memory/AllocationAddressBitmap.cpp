@@ -160,3 +160,17 @@ bool AllocationAddressBitmap::Test(const void* ptr) const
         return false;
     return (word->load(std::memory_order_acquire) >> ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31)) & 1;
 }
+
+bool AllocationAddressBitmap::TestAndClear(const void* ptr)
+{
+    if (ptr == nullptr)
+        return false;
+    std::atomic<uint32_t>* word = FindWord(ptr, false);
+    if (word == nullptr)
+        return false;
+    uint32_t bit = 1u << ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31);
+    // Plain load first: a pointer that is not ours costs no write.
+    if ((word->load(std::memory_order_acquire) & bit) == 0)
+        return false;
+    return (word->fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
+}
