@@ -213,8 +213,8 @@ int32_t PersistentManager::IdentifierToInstanceID(int32_t fileIndex, int64_t loc
         return int32_t(int64_t(m_RangeFirstID) + 2 * localID);
     if (!m_IDBlocks.empty())
         if (IDBlock* b = FindIDBlockOfFile(fileIndex))
-            if (localID >= 0 && localID <= b->span && (b->forgotten.empty() || b->forgotten.count(localID) == 0))
-                return int32_t(int64_t(b->firstID) + 2 * localID);
+            if (localID >= 1 && localID <= b->span && (b->forgotten.empty() || b->forgotten.count(localID) == 0))
+                return int32_t(int64_t(b->base) + 2 * localID);
     auto it = m_IDByIdentifier.find(Identifier(fileIndex, localID));
     if (it != m_IDByIdentifier.end())
         return it->second;
@@ -238,7 +238,7 @@ bool PersistentManager::InstanceIDToIdentifier(int32_t id, int32_t& fileIndex, i
         if (IDBlock* b = FindIDBlockOfID(id))
         {
             fileIndex = b->fileIndex;
-            localID = (int64_t(id) - b->firstID) / 2;
+            localID = (int64_t(id) - b->base) / 2;
             return true;
         }
     auto it = m_IdentifierByID.find(id);
@@ -266,8 +266,8 @@ PersistentManager::IDBlock* PersistentManager::FindIDBlockOfID(int32_t id)
 {
     for (IDBlock& b : m_IDBlocks)
     {
-        int64_t offset = int64_t(id) - b.firstID;
-        if (offset < 0 || (offset & 1) != 0 || offset / 2 > b.span)
+        int64_t offset = int64_t(id) - b.base;
+        if (offset <= 0 || (offset & 1) != 0 || offset / 2 > b.span)
             continue;
         if (!b.forgotten.empty() && b.forgotten.count(offset / 2) != 0)
             return nullptr;
@@ -277,20 +277,22 @@ PersistentManager::IDBlock* PersistentManager::FindIDBlockOfID(int32_t id)
 }
 
 // For a file none of whose objects has an id yet, and whose local ids are
-// dense enough that the block is not mostly holes.
+// dense enough that the block is not mostly holes. Local id n gets
+// base + 2n: the ids one-by-one assignment in local id order would give a
+// file of local ids 1 to n.
 void PersistentManager::ReserveIDBlock(int32_t fileIndex, int64_t largest, int64_t count)
 {
-    if (fileIndex < 0 || count <= 0 || largest < 0 || largest > 4 * count + 1024 ||
-        int64_t(m_HighestInstanceID) + 2 + 2 * largest > int64_t(INT32_MAX) - 2 || FindIDBlockOfFile(fileIndex))
+    if (fileIndex < 0 || count <= 0 || largest < 1 || largest > 4 * count + 1024 ||
+        int64_t(m_HighestInstanceID) + 2 * largest > int64_t(INT32_MAX) - 2 || FindIDBlockOfFile(fileIndex))
         return;
     auto first = m_IDByIdentifier.lower_bound(Identifier(fileIndex, INT64_MIN));
     if (first != m_IDByIdentifier.end() && first->first.first == fileIndex)
         return;
     IDBlock b;
     b.fileIndex = fileIndex;
-    b.firstID = m_HighestInstanceID + 2;
+    b.base = m_HighestInstanceID;
     b.span = largest;
-    m_HighestInstanceID = int32_t(int64_t(b.firstID) + 2 * largest);
+    m_HighestInstanceID = int32_t(int64_t(b.base) + 2 * largest);
     m_IDBlocks.push_back(std::move(b));
 }
 
@@ -1121,9 +1123,9 @@ void PersistentManager::CollectLoadedObjectsOfFile(const std::string& path, std:
         if (instance_id_map_detail::FindLive(it->second) != nullptr)
             out.insert(it->second);
     if (IDBlock* b = FindIDBlockOfFile(index))
-        for (int64_t local = 0; local <= b->span; ++local)
+        for (int64_t local = 1; local <= b->span; ++local)
         {
-            int32_t id = int32_t(int64_t(b->firstID) + 2 * local);
+            int32_t id = int32_t(int64_t(b->base) + 2 * local);
             if (b->forgotten.count(local) == 0 && instance_id_map_detail::FindLive(id) != nullptr)
                 out.insert(id);
         }

@@ -179,14 +179,14 @@ private:
     std::map<Identifier, int32_t> m_IDByIdentifier;
     std::map<int32_t, Identifier> m_IdentifierByID;
     // A whole-file load of a file with dense local ids takes one contiguous
-    // block of ids: local id n of the file is firstID + 2n, without a table
-    // entry. Ids made unpersistent are remembered as forgotten and come
-    // from the tables again when asked for.
+    // block of ids: local id n (1 to span) of the file is base + 2n, without
+    // a table entry. Ids made unpersistent are remembered as forgotten and
+    // come from the tables again when asked for.
     struct IDBlock
     {
         int32_t fileIndex;
-        int32_t firstID;
-        int64_t span; // local ids 0 to span
+        int32_t base;
+        int64_t span;
         std::unordered_set<int64_t> forgotten;
     };
     std::vector<IDBlock> m_IDBlocks;
