@@ -48,6 +48,7 @@ void ClearAndFree(BehaviourListNode* head)
 {
     if (head == nullptr)
         return;
+    ++behaviour_list_detail::g_ListEpoch;
     BehaviourListNode* n = head->next;
     while (n != head)
     {
@@ -59,11 +60,34 @@ void ClearAndFree(BehaviourListNode* head)
     delete head;
 }
 
-// Moves every node of `from`, in order, to the end of `to`.
+// The innermost walk in progress over the list with this head, or null.
+BehaviourListWalk* FindWalk(BehaviourListNode* head)
+{
+    for (BehaviourListWalk* w = behaviour_list_detail::g_Walks; w != nullptr; w = w->link)
+        if (w->head == head)
+            return w;
+    return nullptr;
+}
+
+// Registers a walk for the duration of one list's pass.
+struct WalkScope
+{
+    explicit WalkScope(BehaviourListWalk& w) : walk(w)
+    {
+        walk.link = behaviour_list_detail::g_Walks;
+        behaviour_list_detail::g_Walks = &walk;
+    }
+    ~WalkScope() { behaviour_list_detail::g_Walks = walk.link; }
+    BehaviourListWalk& walk;
+};
+
+// Moves every node of `from`, in order, to the end of `to` (just before
+// the node `to`).
 void Splice(BehaviourListNode* from, BehaviourListNode* to)
 {
     if (from->next == from)
         return;
+    ++behaviour_list_detail::g_ListEpoch;
     BehaviourListNode* first = from->next;
     BehaviourListNode* last = from->prev;
     first->prev = to->prev;
@@ -184,27 +208,84 @@ void BaseBehaviourManager::AddToList(BehaviourListNode& node, int32_t executionO
 
 void BaseBehaviourManager::MergePendingLists()
 {
+    // During a pass over a list the merged nodes go just before its cursor:
+    // after the nodes called already, before those still to call, and out
+    // of that pass's reach.
     for (auto& entry : m_Lists)
-        Splice(entry.second.pendingAdd, entry.second.active);
+    {
+        BehaviourListWalk* walk = behaviour_list_detail::g_Walks != nullptr ? FindWalk(entry.second.active) : nullptr;
+        Splice(entry.second.pendingAdd, walk != nullptr ? walk->next : entry.second.active);
+    }
 }
 
-void BaseBehaviourManager::RunUpdatePass(BehaviourSlot slot)
+template <class Call>
+void BaseBehaviourManager::Walk(Call call)
 {
     MergePendingLists();
     for (auto& entry : m_Lists)
     {
-        BehaviourListNode* active = entry.second.active;
-        BehaviourListNode temp;
-        temp.prev = &temp;
-        temp.next = &temp;
-        Splice(active, &temp);
-        while (temp.next != &temp)
+        Heads& heads = entry.second;
+        BehaviourListNode* head = heads.active;
+        if (head->next == head)
+            continue;
+        BehaviourListWalk walk;
+        walk.head = head;
+        walk.outer = FindWalk(head);
+        walk.next = head->next;
+        WalkScope scope(walk);
+        if (walk.outer == nullptr)
         {
-            BehaviourListNode* node = temp.next;
-            node->Unlink();
-            node->InsertBefore(active);
-            (node->owner->*slot)();
+            // The nodes live in their behaviours, all over the heap, and in
+            // the list each one's address comes from the one before. While
+            // no list changes, the array copy gives them all at once; on the
+            // first change the walk goes on in the list from its cursor.
+            const uint64_t epoch = behaviour_list_detail::g_ListEpoch;
+            if (heads.orderEpoch != epoch)
+            {
+                heads.order.clear();
+                for (BehaviourListNode* n = head->next; n != head; n = n->next)
+                    heads.order.emplace_back(n, n->owner);
+                heads.orderEpoch = epoch;
+            }
+            const std::pair<BehaviourListNode*, Behaviour*>* order = heads.order.data();
+            const size_t count = heads.order.size();
+            for (size_t i = 0; i < count && behaviour_list_detail::g_ListEpoch == epoch; ++i)
+            {
+                walk.next = i + 1 < count ? order[i + 1].first : head;
+                call(order[i].second);
+            }
         }
+        for (;;)
+        {
+            BehaviourListNode* node = walk.next;
+            if (node == (walk.outer != nullptr ? walk.outer->next : head))
+                break;
+            walk.next = node->next;
+            call(node->owner);
+        }
+    }
+}
+
+void BaseBehaviourManager::RunUpdatePass(BehaviourSlot slot)
+{
+    // The three passes call their slot directly; any other slot goes
+    // through the member pointer.
+    if (slot == &Behaviour::Update)
+        Walk([](Behaviour* b) { b->Update(); });
+    else if (slot == &Behaviour::FixedUpdate)
+        Walk([](Behaviour* b) { b->FixedUpdate(); });
+    else if (slot == &Behaviour::LateUpdate)
+        Walk([](Behaviour* b) { b->LateUpdate(); });
+    else
+        Walk([slot](Behaviour* b) { (b->*slot)(); });
+}
+
+void behaviour_list_detail::AdvanceWalksPast(BehaviourListNode* node)
+{
+    for (BehaviourListWalk* w = g_Walks; w != nullptr; w = w->link)
+    {
+        if (w->next == node)
+            w->next = node->next;
     }
 }
 

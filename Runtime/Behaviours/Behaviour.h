@@ -7,16 +7,41 @@
 //
 // The update managers keep, per execution order, an `active` and a
 // `pendingAdd` circular list. A pass merges the pending nodes, then walks
-// each order's active list through a stack-held temporary head so that
-// removals take effect at once and additions wait for the next pass.
-// Main thread only.
+// each order's active list in place with a cursor: removing the node the
+// cursor points at moves the cursor on, so removals take effect at once,
+// and additions wait in `pendingAdd` for the next pass. Main thread only.
 
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Objects/GameObject.h"
 
 class Behaviour;
+struct BehaviourListNode;
+
+// An update pass in progress over one active list. `next` is the node it
+// calls next; a pass started from inside another one on the same list stops
+// at the outer pass's cursor (the outer pass calls those nodes itself).
+struct BehaviourListWalk
+{
+    BehaviourListNode* head = nullptr;
+    BehaviourListNode* next = nullptr;
+    BehaviourListWalk* outer = nullptr; // the enclosing walk of the same list
+    BehaviourListWalk* link = nullptr;  // the walk started before this one
+};
+
+namespace behaviour_list_detail
+{
+// Innermost walk first; null outside update passes.
+inline BehaviourListWalk* g_Walks = nullptr;
+// Changes on every link and unlink of any list: a pass may walk a list from
+// its array copy while this has not moved since the copy was taken.
+inline uint64_t g_ListEpoch = 0;
+// Moves every cursor that points at `node` to the node after it.
+void AdvanceWalksPast(BehaviourListNode* node);
+} // namespace behaviour_list_detail
 
 // A behaviour's link in one manager list; unlinked when both pointers are null.
 struct BehaviourListNode
@@ -31,6 +56,9 @@ struct BehaviourListNode
     {
         if (next == nullptr)
             return;
+        if (behaviour_list_detail::g_Walks != nullptr)
+            behaviour_list_detail::AdvanceWalksPast(this);
+        ++behaviour_list_detail::g_ListEpoch;
         prev->next = next;
         next->prev = prev;
         prev = nullptr;
@@ -38,6 +66,7 @@ struct BehaviourListNode
     }
     void InsertBefore(BehaviourListNode* where)
     {
+        ++behaviour_list_detail::g_ListEpoch;
         prev = where->prev;
         next = where;
         where->prev->next = this;
@@ -104,10 +133,17 @@ public:
     size_t CountRegistered() const;
 
 private:
+    template <class Call>
+    void Walk(Call call);
+
     struct Heads
     {
         BehaviourListNode* active = nullptr;
         BehaviourListNode* pendingAdd = nullptr;
+        // The active list's nodes and their behaviours in order, as of
+        // list epoch `orderEpoch`.
+        std::vector<std::pair<BehaviourListNode*, Behaviour*>> order;
+        uint64_t orderEpoch = ~uint64_t(0);
     };
     std::map<int32_t, Heads> m_Lists;
 };

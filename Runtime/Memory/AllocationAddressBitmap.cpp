@@ -88,6 +88,14 @@ std::atomic<uint32_t>* AllocationAddressBitmap::FindWord(const void* ptr, bool c
         return nullptr;
     uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
     uint64_t key = (address >> 32) + 1;
+    // Most addresses of a process share the first region: all levels
+    // present is the common case and takes no calls.
+    if (m_Table->keys[0].load(std::memory_order_acquire) == key)
+        if (Region* region = m_Table->regions[0].load(std::memory_order_acquire))
+            if (Level2* l2 = region->nodes[(address >> 25) & 127].load(std::memory_order_acquire))
+                if (Level3* l3 = l2->nodes[(address >> 18) & 127].load(std::memory_order_acquire))
+                    if (Leaf* leaf = l3->nodes[(address >> 13) & 31].load(std::memory_order_acquire))
+                        return &leaf->words[(address >> 9) & 15];
     int slot = -1;
     for (int r = 0; r < kMaxRegions; ++r)
     {
@@ -159,4 +167,18 @@ bool AllocationAddressBitmap::Test(const void* ptr) const
     if (word == nullptr)
         return false;
     return (word->load(std::memory_order_acquire) >> ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31)) & 1;
+}
+
+bool AllocationAddressBitmap::TestAndClear(const void* ptr)
+{
+    if (ptr == nullptr)
+        return false;
+    std::atomic<uint32_t>* word = FindWord(ptr, false);
+    if (word == nullptr)
+        return false;
+    uint32_t bit = 1u << ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31);
+    // Plain load first: a pointer that is not ours costs no write.
+    if ((word->load(std::memory_order_acquire) & bit) == 0)
+        return false;
+    return (word->fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
 }

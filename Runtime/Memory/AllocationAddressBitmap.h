@@ -28,6 +28,10 @@ public:
     bool Set(const void* ptr);
     void Clear(const void* ptr);
     bool Test(const void* ptr) const;
+    // Clears the bit and answers whether it was set: one walk where a
+    // release would otherwise take two (Test, then Clear), and of two
+    // threads releasing the same block only one sees it set.
+    bool TestAndClear(const void* ptr);
 
     static const int kMaxRegions = 128;
 

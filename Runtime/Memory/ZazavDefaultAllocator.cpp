@@ -4,6 +4,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/SystemHeap.h"
 
 // Layout of a block: [gap filled with 0xAA, its length in the 4 bytes before
 // the header][8-byte header: size * 2 | gap bit][data...].
@@ -56,7 +57,8 @@ inline size_t SystemSize(size_t size, size_t alignment, bool* overflow)
 } // namespace
 
 template <class LLAlloc>
-ZazavDefaultAllocator<LLAlloc>::ZazavDefaultAllocator(const char* name) : BaseAllocator(name)
+ZazavDefaultAllocator<LLAlloc>::ZazavDefaultAllocator(const char* name)
+    : BaseAllocator(name), m_Heap(GetEngineSystemHeap())
 {
 }
 
@@ -69,17 +71,16 @@ void* ZazavDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
     size_t total = SystemSize(size, alignment, &overflow);
     if (overflow)
         return nullptr;
-    char* raw = static_cast<char*>(LLAlloc::Malloc(total));
+    char* raw = static_cast<char*>(m_Heap.malloc(total));
     if (raw == nullptr)
         return nullptr;
     char* ptr = PlaceInBlock(raw, size, alignment);
     if (!m_Bitmap.Set(ptr))
     {
-        LLAlloc::Free(raw);
+        m_Heap.free(raw);
         return nullptr;
     }
-    PlatformAutoLock lock(m_Mutex);
-    RegisterAllocation(size, kBookKeepingPerAllocation);
+    CountAllocation(size);
     return ptr;
 }
 
@@ -100,7 +101,7 @@ void* ZazavDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t 
     size_t oldGap = GapOf(ptr);
     // The bit goes before the system block may be given to someone else.
     m_Bitmap.Clear(ptr);
-    char* raw = static_cast<char*>(LLAlloc::Realloc(RawOf(ptr), total));
+    char* raw = static_cast<char*>(m_Heap.realloc(RawOf(ptr), total));
     if (raw == nullptr)
     {
         m_Bitmap.Set(ptr);
@@ -113,11 +114,8 @@ void* ZazavDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t 
     char* result = PlaceInBlock(raw, size, alignment);
     if (!m_Bitmap.Set(result))
         WriteLogMessage("ZazavDefaultAllocator: a reallocated block could not be tracked", 0, "", 0, kLogError);
-    PlatformAutoLock lock(m_Mutex);
-    AddTo(m_AllocatedBytes, int64_t(size) - int64_t(oldSize));
-    uint64_t allocated = m_AllocatedBytes.load(std::memory_order_relaxed);
-    if (allocated > m_PeakAllocatedBytes.load(std::memory_order_relaxed))
-        m_PeakAllocatedBytes.store(allocated, std::memory_order_relaxed);
+    m_Counters.Add(0, int64_t(size) - int64_t(oldSize));
+    RaisePeak(uint64_t(m_Counters.Bytes()));
     return result;
 }
 
@@ -126,20 +124,86 @@ void ZazavDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
 {
     if (ptr == nullptr)
         return;
-    if (!m_Bitmap.Test(ptr))
+    // The header is read only once the bit is ours: of two threads freeing
+    // one block, only one gets here.
+    if (!m_Bitmap.TestAndClear(ptr))
     {
         // Not ours: never hand it to the system heap.
         LogFormatted(kLogError, 0, "%s: pointer %p was not allocated here and is left alone", m_Name, ptr);
         return;
     }
+    Release(ptr);
+}
+
+template <class LLAlloc>
+bool ZazavDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
+{
+    if (!m_Bitmap.TestAndClear(ptr))
+        return false;
+    Release(ptr);
+    return true;
+}
+
+template <class LLAlloc>
+void ZazavDefaultAllocator<LLAlloc>::Release(void* ptr)
+{
     size_t size = size_t(HeaderOf(ptr) >> 1);
     char* raw = RawOf(ptr);
-    m_Bitmap.Clear(ptr);
+    CountDeallocation(size);
+    m_Heap.free(raw);
+}
+
+// Per-thread shards instead of one locked counter: exact once summed, and
+// no locked instruction on the allocation path.
+template <class LLAlloc>
+void ZazavDefaultAllocator<LLAlloc>::CountAllocation(size_t size)
+{
+    m_Counters.Add(1, int64_t(size));
+}
+
+template <class LLAlloc>
+void ZazavDefaultAllocator<LLAlloc>::CountDeallocation(size_t size)
+{
+    m_Counters.Add(-1, -int64_t(size));
+}
+
+template <class LLAlloc>
+void ZazavDefaultAllocator<LLAlloc>::RaisePeak(uint64_t allocated)
+{
+    uint64_t peak = m_PeakAllocatedBytes.load(std::memory_order_relaxed);
+    while (allocated > peak &&
+           !m_PeakAllocatedBytes.compare_exchange_weak(peak, allocated, std::memory_order_relaxed))
     {
-        PlatformAutoLock lock(m_Mutex);
-        RegisterDeallocation(size, kBookKeepingPerAllocation);
     }
-    LLAlloc::Free(raw);
+}
+
+template <class LLAlloc>
+size_t ZazavDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const
+{
+    return size_t(m_Counters.Bytes());
+}
+
+// The peak is raised by reallocations and by every reading: summing the
+// shards on each allocation would cost more than the allocation.
+template <class LLAlloc>
+size_t ZazavDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const
+{
+    uint64_t now = uint64_t(m_Counters.Bytes());
+    const_cast<ZazavDefaultAllocator*>(this)->RaisePeak(now);
+    return size_t(m_PeakAllocatedBytes.load(std::memory_order_relaxed));
+}
+
+// A fixed amount per live block: derived from the count.
+template <class LLAlloc>
+size_t ZazavDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const
+{
+    return size_t(m_Counters.Count()) * kBookKeepingPerAllocation;
+}
+
+template <class LLAlloc>
+int ZazavDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const
+{
+    return int(m_Counters.Count());
 }
 
 template <class LLAlloc>

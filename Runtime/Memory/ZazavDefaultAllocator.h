@@ -1,12 +1,13 @@
 #pragma once
 
-// The general-purpose allocator over the system heap: one system block per
-// allocation, an 8-byte header in front of the pointer, and the address
+// The general-purpose allocator over the system heap (SystemHeap.h): one
+// system block per allocation, an 8-byte header in front of the pointer, and the address
 // bitmap to answer Contains.
 
 #include "Runtime/Memory/AllocationAddressBitmap.h"
 #include "Runtime/Memory/BaseAllocator.h"
-#include "platform/threads/PlatformMutex.h"
+#include "Runtime/Memory/ShardedCounters.h"
+#include "Runtime/Memory/SystemHeap.h"
 
 template <class LLAlloc>
 class ZazavDefaultAllocator : public BaseAllocator
@@ -17,11 +18,22 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
+    bool TryDeallocate(void* ptr) override;
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override;
+    int GetNumberOfAllocations() const override;
 
 private:
-    mutable PlatformMutex m_Mutex; // statistics only
+    void Release(void* ptr);
+    void CountAllocation(size_t size);
+    void CountDeallocation(size_t size);
+    void RaisePeak(uint64_t allocated);
+
+    const SystemHeap& m_Heap;
+    ShardedCounters m_Counters;
     AllocationAddressBitmap m_Bitmap;
 };
 

@@ -111,7 +111,21 @@ void AwakeQueue::Reserve(size_t count)
 void AwakeQueue::Add(Object& object)
 {
     const TypeRecord* type = object.GetTypeRecord();
-    m_Queues[QueueIndexForType(type)].push_back(AwakeQueueItem{&object, object.GetInstanceID(), type});
+    int queue = -1;
+    for (int i = 0; i < kTypeCacheSize; ++i)
+        if (m_CachedTypes[i] == type && type != nullptr)
+        {
+            queue = m_CachedQueues[i];
+            break;
+        }
+    if (queue < 0)
+    {
+        queue = QueueIndexForType(type);
+        unsigned slot = m_NextCacheSlot++ % kTypeCacheSize;
+        m_CachedTypes[slot] = type;
+        m_CachedQueues[slot] = queue;
+    }
+    m_Queues[queue].push_back(AwakeQueueItem{&object, object.GetInstanceID(), type});
 }
 
 void AwakeQueue::RegisterInstanceIDs()

@@ -46,6 +46,13 @@ public:
 
 private:
     dynamic_array<AwakeQueueItem> m_Queues[kQueueCount];
+    // Queue indices of the types added last: the classes cannot change
+    // while a queue is filled, and finding them by name for every object
+    // was most of Add's cost.
+    enum { kTypeCacheSize = 8 };
+    const TypeRecord* m_CachedTypes[kTypeCacheSize] = {};
+    int m_CachedQueues[kTypeCacheSize] = {};
+    unsigned m_NextCacheSlot = 0;
 };
 
 // The execution order of a script behaviour's script; the scripting layer

@@ -222,6 +222,10 @@ int32_t PersistentManager::IdentifierToInstanceID(int32_t fileIndex, int64_t loc
         return 0;
     if (m_RangeFileIndex != -1 && fileIndex == m_RangeFileIndex)
         return int32_t(int64_t(m_RangeFirstID) + 2 * localID);
+    if (!m_IDBlocks.empty())
+        if (IDBlock* b = FindIDBlockOfFile(fileIndex))
+            if (localID >= 1 && localID <= b->span && (b->forgotten.empty() || b->forgotten.count(localID) == 0))
+                return int32_t(int64_t(b->base) + 2 * localID);
     auto it = m_IDByIdentifier.find(Identifier(fileIndex, localID));
     if (it != m_IDByIdentifier.end())
         return it->second;
@@ -241,6 +245,13 @@ bool PersistentManager::InstanceIDToIdentifier(int32_t id, int32_t& fileIndex, i
         localID = (int64_t(id) - m_RangeFirstID) / 2;
         return true;
     }
+    if (!m_IDBlocks.empty())
+        if (IDBlock* b = FindIDBlockOfID(id))
+        {
+            fileIndex = b->fileIndex;
+            localID = (int64_t(id) - b->base) / 2;
+            return true;
+        }
     auto it = m_IdentifierByID.find(id);
     if (it == m_IdentifierByID.end())
     {
@@ -251,6 +262,49 @@ bool PersistentManager::InstanceIDToIdentifier(int32_t id, int32_t& fileIndex, i
     fileIndex = it->second.first;
     localID = it->second.second;
     return true;
+}
+
+PersistentManager::IDBlock* PersistentManager::FindIDBlockOfFile(int32_t fileIndex)
+{
+    for (IDBlock& b : m_IDBlocks)
+        if (b.fileIndex == fileIndex)
+            return &b;
+    return nullptr;
+}
+
+// Only ids the block still gives out: a forgotten one belongs to no file.
+PersistentManager::IDBlock* PersistentManager::FindIDBlockOfID(int32_t id)
+{
+    for (IDBlock& b : m_IDBlocks)
+    {
+        int64_t offset = int64_t(id) - b.base;
+        if (offset <= 0 || (offset & 1) != 0 || offset / 2 > b.span)
+            continue;
+        if (!b.forgotten.empty() && b.forgotten.count(offset / 2) != 0)
+            return nullptr;
+        return &b;
+    }
+    return nullptr;
+}
+
+// For a file none of whose objects has an id yet, and whose local ids are
+// dense enough that the block is not mostly holes. Local id n gets
+// base + 2n: the ids one-by-one assignment in local id order would give a
+// file of local ids 1 to n.
+void PersistentManager::ReserveIDBlock(int32_t fileIndex, int64_t largest, int64_t count)
+{
+    if (fileIndex < 0 || count <= 0 || largest < 1 || largest > 4 * count + 1024 ||
+        int64_t(m_HighestInstanceID) + 2 * largest > int64_t(INT32_MAX) - 2 || FindIDBlockOfFile(fileIndex))
+        return;
+    auto first = m_IDByIdentifier.lower_bound(Identifier(fileIndex, INT64_MIN));
+    if (first != m_IDByIdentifier.end() && first->first.first == fileIndex)
+        return;
+    IDBlock b;
+    b.fileIndex = fileIndex;
+    b.base = m_HighestInstanceID;
+    b.span = largest;
+    m_HighestInstanceID = int32_t(int64_t(b.base) + 2 * largest);
+    m_IDBlocks.push_back(std::move(b));
 }
 
 bool PersistentManager::InstanceIDToFileAndLocalID(int32_t id, FileAndLocalID& out)
@@ -319,6 +373,12 @@ bool PersistentManager::ForgetInstanceIDsOfFile(const std::string& path)
     for (; last != m_IDByIdentifier.end() && last->first.first == index; ++last)
         m_IdentifierByID.erase(last->second);
     m_IDByIdentifier.erase(first, last);
+    for (size_t i = 0; i < m_IDBlocks.size(); ++i)
+        if (m_IDBlocks[i].fileIndex == index)
+        {
+            m_IDBlocks.erase(m_IDBlocks.begin() + std::ptrdiff_t(i));
+            break;
+        }
     return true;
 }
 
@@ -866,6 +926,8 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_arra
     }
     else
     {
+        if (localIDs == own.data())
+            ReserveIDBlock(index, largest, count);
         for (int64_t i = 0; i < count; ++i)
             ids[size_t(i)] = IdentifierToInstanceID(index, localIDs[i]);
         FilterLoadedIDs(ids.data(), ids.size());
@@ -954,6 +1016,8 @@ void PersistentManager::MakeObjectUnpersistent(int32_t id, int mode)
     }
     if (known)
     {
+        if (IDBlock* b = FindIDBlockOfID(id))
+            b->forgotten.insert(localID);
         m_IDByIdentifier.erase(Identifier(fileIndex, localID));
         m_IdentifierByID.erase(id);
     }
@@ -984,6 +1048,10 @@ void PersistentManager::AnnounceRegistrations(size_t count)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     m_AnnouncedRegistrations += count;
+    // Sized once for the whole load instead of doubling from its first
+    // buckets while the objects come in.
+    if (count > 0)
+        m_LoadingObjects.resize(m_LoadingObjects.size() + count);
 }
 
 void PersistentManager::TakeReadObject(int32_t id)
@@ -1116,6 +1184,13 @@ void PersistentManager::CollectLoadedObjectsOfFile(const std::string& path, std:
          it != m_IDByIdentifier.end() && it->first.first == index; ++it)
         if (instance_id_map_detail::FindLive(it->second) != nullptr)
             out.insert(it->second);
+    if (IDBlock* b = FindIDBlockOfFile(index))
+        for (int64_t local = 1; local <= b->span; ++local)
+        {
+            int32_t id = int32_t(int64_t(b->base) + 2 * local);
+            if (b->forgotten.count(local) == 0 && instance_id_map_detail::FindLive(id) != nullptr)
+                out.insert(id);
+        }
 }
 
 void PersistentManager::CollectLoadingIDs(std::set<int32_t>& out)

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Memory/DynamicArray.h"
@@ -177,6 +178,21 @@ private:
     std::vector<std::map<int32_t, int32_t>> m_LocalToGlobal;
     std::map<Identifier, int32_t> m_IDByIdentifier;
     std::map<int32_t, Identifier> m_IdentifierByID;
+    // A whole-file load of a file with dense local ids takes one contiguous
+    // block of ids: local id n (1 to span) of the file is base + 2n, without
+    // a table entry. Ids made unpersistent are remembered as forgotten and
+    // come from the tables again when asked for.
+    struct IDBlock
+    {
+        int32_t fileIndex;
+        int32_t base;
+        int64_t span;
+        std::unordered_set<int64_t> forgotten;
+    };
+    std::vector<IDBlock> m_IDBlocks;
+    IDBlock* FindIDBlockOfFile(int32_t fileIndex);
+    IDBlock* FindIDBlockOfID(int32_t id);
+    void ReserveIDBlock(int32_t fileIndex, int64_t largest, int64_t count);
     int32_t m_HighestInstanceID = 0;
     int32_t m_RangeFirstID = 0, m_RangeLastID = 0, m_RangeFileIndex = -1;
     std::vector<std::pair<std::string, std::string>> m_PathRemaps;

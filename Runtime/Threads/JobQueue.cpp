@@ -128,6 +128,18 @@ bool IsGroupDone(JobGroup* g, uintptr_t fenceTag)
     return IsDoneTag(AtomicLoad(&g->jobsAndTag).tag, fenceTag);
 }
 
+// Checks for work an idle thread makes before it sleeps (some tens of
+// microseconds in all); between two checks it pauses a little, so that
+// idle threads do not keep taking the queues' cache lines from the thread
+// that fills them.
+const int kIdleSpins = 500;
+
+void IdlePause()
+{
+    for (int i = 0; i < 16; ++i)
+        PlatformCpuPause();
+}
+
 void Yield()
 {
     ThreadSleep(0);
@@ -565,6 +577,7 @@ void SyncImpl(const JobFence& fence)
         return;
     const uintptr_t ft = fence.fenceTag;
     const bool mainThread = CurrentThreadIsMainThread();
+    int spins = 0;
     for (;;)
     {
         if (IsGroupDone(g, ft))
@@ -589,6 +602,14 @@ void SyncImpl(const JobFence& fence)
         // before sleeping, or the two would wait for each other.
         if (mainThread && ExecuteMainThreadJobOn(q))
             continue;
+        // The group's last jobs are usually running on workers: waiting a
+        // little saves the sleep and the wake-up.
+        if (mainThread && spins < kIdleSpins)
+        {
+            ++spins;
+            IdlePause();
+            continue;
+        }
         if (mainThread)
             SleepUntilGroupDone(q, g, ft);
         else
@@ -612,14 +633,27 @@ void* WorkerLoop(void* userData)
 {
     JobQueue* q = static_cast<JobQueue*>(userData);
     __atomic_add_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
+    int idleSpins = 0;
     while (__atomic_load_n(&q->quitMode, __ATOMIC_SEQ_CST) != 1)
     {
         if (RunOneReadyJob(q) || ClaimQueuedGroup(q))
+        {
+            idleSpins = 0;
             continue;
+        }
         if (__atomic_load_n(&q->quitMode, __ATOMIC_SEQ_CST) == 2)
             break;
         if (__atomic_load_n(&q->pendingJobs, __ATOMIC_SEQ_CST) < __atomic_load_n(&q->activeWorkers, __ATOMIC_SEQ_CST))
         {
+            // Jobs come in bursts: a worker that stays awake a little finds
+            // the next one without the schedule paying a wake-up call.
+            if (idleSpins < kIdleSpins)
+            {
+                ++idleSpins;
+                IdlePause();
+                continue;
+            }
+            idleSpins = 0;
             __atomic_sub_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
             q->idleSemaphore.Wait();
             __atomic_add_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);

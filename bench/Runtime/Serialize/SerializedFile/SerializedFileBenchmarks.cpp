@@ -1,11 +1,14 @@
 // Open a serialized file of 100,000 small objects and load every one through
-// the persistent manager, against fread of the same bytes into memory; and
-// reload the open file after destroying many of its objects.
+// the persistent manager, against fread of the same bytes into memory and
+// against a minimal loader (the least any loader must do for that file);
+// and reload the open file after destroying many of its objects.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
@@ -149,4 +153,58 @@ void BM_FreadSameBytes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_FreadSameBytes)->Unit(benchmark::kMillisecond);
+// The minimal loader: read the file into memory, then for each object of
+// the file's object table construct it with the engine's allocator, insert
+// it into the instance-id map and copy its bytes from memory. No type trees,
+// no transfer, no references resolved, no awake pass: what is left of the
+// persistent manager's time over this is the engine's own overhead.
+void BM_MinimalLoader(benchmark::State& state)
+{
+    const std::string& path = FixturePath();
+    // The object table as the file stores it (parsing it is no part of the
+    // per-object work being compared).
+    std::vector<SerializedObjectEntry> entries;
+    {
+        SerializedFile* file = new SerializedFile();
+        if (file->Open(path.c_str(), nullptr, SerializedFile::kDefaultCacheBlockSize, 0) != 0)
+        {
+            file->Release();
+            state.SkipWithError("fixture does not open");
+            return;
+        }
+        entries.assign(file->GetObjects().begin(), file->GetObjects().end());
+        file->Release();
+    }
+    const size_t fieldBytes = sizeof(int32_t) + sizeof(float);
+    std::vector<char> bytes;
+    std::vector<Small*> made;
+    made.reserve(entries.size());
+    for (auto _ : state)
+    {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::fseek(f, 0, SEEK_END);
+        bytes.resize(size_t(std::ftell(f)));
+        std::fseek(f, 0, SEEK_SET);
+        size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        Object::ReserveInstanceIDMap(entries.size(), true);
+        for (const SerializedObjectEntry& e : entries)
+        {
+            Small* s = static_cast<Small*>(Object::CreateByType(TypeOf<Small>(), int32_t(1000001 + 2 * e.pathID),
+                                                                kMemBaseObject, kCreateObjectDefault));
+            if (e.byteStart + fieldBytes <= got && e.byteSize >= fieldBytes)
+                std::memcpy(&s->a, bytes.data() + e.byteStart, fieldBytes);
+            made.push_back(s);
+        }
+        state.PauseTiming();
+        if (made.size() != size_t(kObjects) || made.back()->a != kObjects - 1)
+            state.SkipWithError("the minimal loader read the wrong bytes");
+        for (Small* s : made)
+            DestroySingleObject(s);
+        made.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_MinimalLoader)->Unit(benchmark::kMillisecond);
 } // namespace
