@@ -3,15 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ios/DeviceProfile.h"
 #include "platform/ios/SandboxFolders.h"
 
 // File format: one entry a line, "<type>\t<key>\t<value>\n" with type 's'
-// (string) or 'i' (integer); '\\', '\t' and '\n' inside keys and values are
+// (string), 'i' (integer, read as code 'q') or 'n' (number: its type code, a
+// blank, then the value); '\\', '\t' and '\n' inside keys and values are
 // escaped as "\\\\", "\\t" and "\\n". Unknown or broken lines are skipped.
 
 namespace
@@ -112,7 +115,7 @@ void LoadLocked(DefaultsState& s)
         std::string key, value;
         if (!Unescape(l.substr(t1 + 1, t2 - t1 - 1), key) || !Unescape(l.substr(t2 + 1), value))
             return;
-        if (l[0] != 's' && l[0] != 'i')
+        if (l[0] != 's' && l[0] != 'i' && l[0] != 'n')
             return;
         s.values[key] = Value{l[0], value};
     };
@@ -194,10 +197,77 @@ bool UserDefaultsGetInteger(const char* key, int64_t& out)
     std::lock_guard<std::mutex> guard(s.lock);
     LoadLocked(s);
     auto it = s.values.find(key != nullptr ? key : "");
-    if (it == s.values.end() || it->second.type != 'i')
+    if (it == s.values.end())
+        return false;
+    if (it->second.type == 'n' && it->second.text.size() > 2 && std::strchr("cCiIsSlLqQ", it->second.text[0]))
+    {
+        out = std::strtoll(it->second.text.c_str() + 2, nullptr, 10);
+        return true;
+    }
+    if (it->second.type != 'i')
         return false;
     out = std::strtoll(it->second.text.c_str(), nullptr, 10);
     return true;
+}
+
+bool UserDefaultsSetNumber(const char* key, char code, int64_t integer, double real)
+{
+    char text[64];
+    if (code == 'f' || code == 'd')
+        std::snprintf(text, sizeof text, "%c %.17g", code, code == 'f' ? double(float(real)) : real);
+    else if (code != 0 && std::strchr("cCiIsSlLqQ", code) != nullptr)
+        std::snprintf(text, sizeof text, "%c %lld", code, (long long)integer);
+    else
+        return false;
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    s.values[key != nullptr ? key : ""] = Value{'n', text};
+    SaveLocked(s);
+    return true;
+}
+
+bool UserDefaultsGetNumber(const char* key, char& code, int64_t& integer, double& real)
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    auto it = s.values.find(key != nullptr ? key : "");
+    if (it == s.values.end())
+        return false;
+    const std::string& t = it->second.text;
+    if (it->second.type == 'i')
+    {
+        code = 'q';
+        integer = std::strtoll(t.c_str(), nullptr, 10);
+        real = double(integer);
+        return true;
+    }
+    if (it->second.type != 'n' || t.size() < 3 || t[1] != ' ' || std::strchr("cCiIsSlLqQfd", t[0]) == nullptr)
+        return false;
+    code = t[0];
+    if (code == 'f' || code == 'd')
+    {
+        real = std::strtod(t.c_str() + 2, nullptr);
+        integer = int64_t(real);
+    }
+    else
+    {
+        integer = std::strtoll(t.c_str() + 2, nullptr, 10);
+        real = double(integer);
+    }
+    return true;
+}
+
+std::vector<std::string> UserDefaultsKeys()
+{
+    DefaultsState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    LoadLocked(s);
+    std::vector<std::string> keys;
+    for (const auto& entry : s.values)
+        keys.push_back(entry.first);
+    return keys;
 }
 
 bool UserDefaultsHasKey(const char* key)
@@ -223,4 +293,77 @@ void UserDefaultsReload()
     std::lock_guard<std::mutex> guard(s.lock);
     s.loaded = false;
     s.values.clear();
+}
+
+NSUserDefaults& NSUserDefaults::standardUserDefaults()
+{
+    static auto* defaults = new NSUserDefaults();
+    return *defaults;
+}
+
+void NSUserDefaults::setInteger(int64_t value, const std::string& key)
+{
+    UserDefaultsSetNumber(key.c_str(), 'q', value, double(value));
+}
+
+void NSUserDefaults::setFloat(float value, const std::string& key)
+{
+    UserDefaultsSetNumber(key.c_str(), 'f', 0, value);
+}
+
+void NSUserDefaults::setDouble(double value, const std::string& key)
+{
+    UserDefaultsSetNumber(key.c_str(), 'd', 0, value);
+}
+
+void NSUserDefaults::setBool(bool value, const std::string& key)
+{
+    UserDefaultsSetNumber(key.c_str(), 'c', value ? 1 : 0, 0.0);
+}
+
+void NSUserDefaults::setObject(const id& value, const std::string& key)
+{
+    if (auto text = As<NSString>(value))
+        UserDefaultsSetString(key.c_str(), text->UTF8String());
+    else if (auto number = As<NSNumber>(value))
+        UserDefaultsSetNumber(key.c_str(), number->objCType()[0], number->longLongValue(), number->doubleValue());
+}
+
+id NSUserDefaults::valueForKey(const std::string& key)
+{
+    // The system's registered languages, unless something stored its own.
+    if (key == "AppleLanguages" && !UserDefaultsHasKey(key.c_str()))
+    {
+        std::vector<id> items;
+        for (const std::string& language : GetDeviceProfile().languages)
+            items.push_back(std::make_shared<NSString>(language));
+        return std::make_shared<NSArray>(std::move(items));
+    }
+    char code = 0;
+    int64_t integer = 0;
+    double real = 0.0;
+    if (UserDefaultsGetNumber(key.c_str(), code, integer, real))
+        return NSNumber::numberWithCode(code, integer, real);
+    if (!UserDefaultsHasKey(key.c_str()))
+        return nullptr;
+    return std::make_shared<NSString>(UserDefaultsGetString(key.c_str(), ""));
+}
+
+void NSUserDefaults::removeObjectForKey(const std::string& key)
+{
+    UserDefaultsRemove(key.c_str());
+}
+
+std::shared_ptr<NSDictionary> NSUserDefaults::dictionaryRepresentation()
+{
+    auto dictionary = std::make_shared<NSDictionary>();
+    for (const std::string& key : UserDefaultsKeys())
+        dictionary->setObject(key, valueForKey(key));
+    return dictionary;
+}
+
+bool NSUserDefaults::synchronize()
+{
+    ++m_Synchronized;
+    return true;
 }

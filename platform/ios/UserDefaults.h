@@ -7,7 +7,11 @@
 // crash never leaves a half-written store. Thread-safe.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/ios/HostObjects.h"
 
 std::string UserDefaultsGetString(const char* key, const char* defaultValue);
 void UserDefaultsSetString(const char* key, const char* value);
@@ -16,7 +20,14 @@ void UserDefaultsSetString(const char* key, const char* value);
 void UserDefaultsSetInteger(const char* key, int64_t value);
 bool UserDefaultsGetInteger(const char* key, int64_t& out);
 
+// Numbers that keep their type code: one of "cCiIsSlLqQ" (integers, held
+// in `integer`) or "f" / "d" (held in `real`). False for an unknown code.
+bool UserDefaultsSetNumber(const char* key, char code, int64_t integer, double real);
+bool UserDefaultsGetNumber(const char* key, char& code, int64_t& integer, double& real);
+
 bool UserDefaultsHasKey(const char* key);
+// Every stored key, in key order.
+std::vector<std::string> UserDefaultsKeys();
 void UserDefaultsRemove(const char* key);
 
 // Forgets what was read, so the next access reads the file again (after the
@@ -25,3 +36,28 @@ void UserDefaultsReload();
 
 // The store's file for the current sandbox root.
 std::string UserDefaultsFilePath();
+
+// NSUserDefaults standardUserDefaults over the store above: strings come
+// back as NSString, numbers as NSNumber with the code they were stored with.
+class NSUserDefaults
+{
+public:
+    static NSUserDefaults& standardUserDefaults();
+
+    void setInteger(int64_t value, const std::string& key);
+    void setFloat(float value, const std::string& key);
+    void setDouble(double value, const std::string& key);
+    void setBool(bool value, const std::string& key);
+    // NSString or NSNumber; anything else is not stored.
+    void setObject(const id& value, const std::string& key);
+    id valueForKey(const std::string& key);
+    id objectForKey(const std::string& key) { return valueForKey(key); }
+    void removeObjectForKey(const std::string& key);
+    std::shared_ptr<NSDictionary> dictionaryRepresentation();
+    // The store writes through; this counts the requests.
+    bool synchronize();
+    int SynchronizeCount() const { return m_Synchronized; }
+
+private:
+    int m_Synchronized = 0;
+};

@@ -1,0 +1,157 @@
+// The frame driver: rendering-API choice at launch, the display link that
+// runs one engine frame per firing at the interval the target frame rate
+// gives, the extra input pass, and the graphics-initialised and present
+// callbacks the engine makes.
+
+#include "Classes/ZazavAppController.h"
+
+#include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "platform/ios/DeviceInfo.h"
+#include "platform/ios/DeviceProfile.h"
+
+int selectedRenderingAPI = apiNone;
+std::shared_ptr<NSBundle> metalBundle;
+void* systemMetalDevice = nullptr;
+std::shared_ptr<EAGLContext> selectionContext;
+bool extraInputPass = false;
+
+void ZazavAppController::selectRenderingAPI()
+{
+    if (selectedRenderingAPI != apiNone)
+    {
+        HostAssertionFailure("[ZazavAppController selectRenderingApi] called twice", __FILE__, __LINE__);
+        return;
+    }
+    int candidates[3] = {};
+    int count = GetRequestedRenderingAPIs(3, candidates);
+    for (int i = 0; i < count; ++i)
+    {
+        const int api = candidates[i];
+        bool chosen = false;
+        if (api == apiOpenGLES2 || (api == apiOpenGLES3 && ios70OrLater))
+        {
+            selectionContext = EAGLContext::initWithAPI(api);
+            chosen = selectionContext != nullptr;
+        }
+        else if (api == apiMetal && ios80OrLater)
+        {
+            metalBundle = NSBundle::bundleWithPath("/System/Library/Frameworks/Metal.framework");
+            if (metalBundle)
+            {
+                metalBundle->load();
+                auto create = reinterpret_cast<void* (*)()>(HostLookupSymbol("MTLCreateSystemDefaultDevice"));
+                systemMetalDevice = create != nullptr ? create() : nullptr;
+                chosen = systemMetalDevice != nullptr;
+                if (!chosen)
+                {
+                    metalBundle->unload();
+                    metalBundle.reset();
+                }
+            }
+        }
+        if (chosen)
+        {
+            selectedRenderingAPI = api;
+            return;
+        }
+    }
+    selectedRenderingAPI = apiNone;
+}
+
+int ZazavAppController::renderingAPI() const
+{
+    if (selectedRenderingAPI == apiNone)
+        HostAssertionFailure("[ZazavAppController renderingAPI] called before [ZazavAppController selectRenderingApi]",
+                             __FILE__, __LINE__);
+    return selectedRenderingAPI;
+}
+
+void ZazavAppController::createDisplayLink()
+{
+    _displayLink = CADisplayLink::displayLinkWithTarget([] {
+        if (ZazavAppController* controller = GetCurrentAppController())
+            controller->repaintDisplayLink();
+    });
+    callbackFramerateChange(GetClampedTargetFrameRate());
+    _displayLink->addToRunLoop();
+}
+
+void ZazavAppController::destroyDisplayLink()
+{
+    if (_displayLink)
+        _displayLink->invalidate();
+    _displayLink.reset();
+}
+
+void ZazavAppController::callbackFramerateChange(int rate)
+{
+    int interval = 1;
+    if (rate >= 1)
+        interval = int(60.0f / float(rate));
+    if (interval < 1)
+        interval = 1;
+    extraInputPass = interval == 1 && GetProcessorCount() > 1;
+    if (_displayLink)
+        _displayLink->frameInterval = interval;
+}
+
+void ZazavAppController::repaintDisplayLink()
+{
+    // Paused during its own action, so a long frame never queues another.
+    std::shared_ptr<CADisplayLink> link = _displayLink;
+    if (link)
+        link->paused = true;
+    if (!appInactive)
+    {
+        repaint();
+        processTouchEvents();
+    }
+    if (link)
+        link->paused = false;
+}
+
+void ZazavAppController::repaint()
+{
+    checkOrientationRequest();
+    ApplyPendingKeyboardShow();
+    if (!PlayerIsPaused())
+        RunShellFrame();
+}
+
+void RunShellFrame()
+{
+    // Nothing runs the engine after it shut down (a quit handler kept the
+    // process alive).
+    if (PlayerIsShutDown())
+        return;
+    std::shared_ptr<EAGLContext> previous = EAGLContext::currentContext();
+    if (selectionContext)
+        EAGLContext::setCurrentContext(selectionContext);
+    PlayerPrepareFrameInput();
+    PlayerFrame();
+    if (selectionContext)
+        EAGLContext::setCurrentContext(previous);
+}
+
+void ZazavAppController::processTouchEvents()
+{
+    if (!extraInputPass || UIApplication::sharedApplication().isIgnoringInteractionEvents())
+        return;
+    HostRunLoop::main().RunInputPass();
+}
+
+void ZazavAppController::callbackGfxInited()
+{
+    graphicsReady = true;
+    shouldAttachRenderDelegate();
+    if (renderDelegate)
+        renderDelegate->mainDisplayInited(&mainDisplaySurface);
+    mainDisplaySurface.screenshotAllowed = 1;
+}
+
+void ZazavAppController::callbackPresent(const ZazavFrameStats*)
+{
+    if (suppressPresent || appInactive)
+        return;
+    ++presentedFrames;
+}

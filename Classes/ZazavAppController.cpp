@@ -1,0 +1,327 @@
+#include "Classes/ZazavAppController.h"
+
+#include <cstdio>
+
+#include "Runtime/iOSPlatform/PlatformEvents.h"
+#include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "platform/ios/DeviceProfile.h"
+
+std::string appDelegateClassName = "ZazavAppController";
+bool ios70OrLater = false, ios80OrLater = false, ios81OrLater = false, ios82OrLater = false, ios83OrLater = false,
+     ios90OrLater = false, ios91OrLater = false, ios100OrLater = false;
+bool graphicsReady = false;
+bool playerReady = false;
+bool wasPausedAtResign = false;
+bool suppressPresent = false;
+bool appInactive = false;
+bool startScheduled = false;
+
+namespace
+{
+NSUncaughtExceptionHandler previousExceptionHandler = nullptr;
+bool g_ViewsRemoved = false;
+} // namespace
+
+void ResetShellState()
+{
+    appDelegateClassName = "ZazavAppController";
+    graphicsReady = playerReady = wasPausedAtResign = suppressPresent = appInactive = startScheduled = false;
+    selectedRenderingAPI = apiNone;
+    metalBundle.reset();
+    systemMetalDevice = nullptr;
+    selectionContext.reset();
+    extraInputPass = false;
+    g_ViewsRemoved = false;
+}
+
+ZazavAppController* GetCurrentAppController()
+{
+    return dynamic_cast<ZazavAppController*>(UIApplication::sharedApplication().delegate().get());
+}
+
+void PostAppDelegateNotification(const char* name, const id& payload)
+{
+    NSNotificationCenter::defaultCenter().postNotificationName(name, UIApplication::sharedApplication().delegate(),
+                                                               payload);
+}
+
+// ---- process start-up ----
+
+void LogUncaughtException(const NSException& exception)
+{
+    std::string stack;
+    for (const std::string& symbol : exception.callStackSymbols)
+        stack += symbol + "\n";
+    NSLog("Uncaught exception: %s: %s\n%s", exception.name.c_str(), exception.reason.c_str(), stack.c_str());
+    if (previousExceptionHandler != nullptr)
+        previousExceptionHandler(exception);
+}
+
+void InstallUncaughtExceptionHandler()
+{
+    NSUncaughtExceptionHandler current = NSGetUncaughtExceptionHandler();
+    if (current != &LogUncaughtException)
+        previousExceptionHandler = current;
+    NSSetUncaughtExceptionHandler(&LogUncaughtException);
+}
+
+bool LogToSystemLog(int logType, const char* format, va_list args)
+{
+    NSLogv(format, args);
+    return true;
+}
+
+void InitShellEnvironment()
+{
+    InstallUncaughtExceptionHandler();
+    const std::string& version = UIDevice::currentDevice().systemVersion();
+    auto atLeast = [&](const char* v) { return CompareVersions(version, v) >= 0; };
+    ios70OrLater = atLeast("7.0");
+    ios80OrLater = atLeast("8.0");
+    ios81OrLater = atLeast("8.1");
+    ios82OrLater = atLeast("8.2");
+    ios83OrLater = atLeast("8.3");
+    ios90OrLater = atLeast("9.0");
+    ios91OrLater = atLeast("9.1");
+    ios100OrLater = atLeast("10.0");
+    std::fputs("\n", stdout);
+    // A pipe reads as position -1 on this host, yet it is a console: the
+    // device profile says when there is none.
+    if (std::ftell(stdout) < 0 && !GetDeviceProfile().console)
+        SetLogEntryHandler(&LogToSystemLog);
+}
+
+// ---- delegate classes ----
+
+void RegisterShellClasses()
+{
+    RegisterAppControllerClass<ZazavAppController>("ZazavAppController");
+}
+
+void OverrideAppDelegate(const char* className)
+{
+    if (className != nullptr && className[0] != '\0')
+        appDelegateClassName = className;
+}
+
+// ---- life cycle ----
+
+void ZazavAppController::init()
+{
+    if (createZazavViewImpl)
+        HostAssertionFailure("createZazavViewImpl is deprecated and will not be called. Override createZazavView",
+                             __FILE__, __LINE__);
+    if (createViewHierarchyImpl)
+        HostAssertionFailure(
+            "createViewHierarchyImpl is deprecated and will not be called. Override willStartWithViewController",
+            __FILE__, __LINE__);
+    if (createViewHierarchy)
+        HostAssertionFailure("createViewHierarchy is deprecated and will not be implemented. Use createUI", __FILE__,
+                             __LINE__);
+}
+
+bool ZazavAppController::willFinishLaunchingWithOptions(UIApplication&, const std::shared_ptr<NSDictionary>&)
+{
+    return true;
+}
+
+bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std::shared_ptr<NSDictionary>&)
+{
+    std::puts("-> applicationDidFinishLaunching()");
+    // Notifications in the launch options are queued for scripts once the
+    // notification module lands; no kZazav notification is posted for them.
+    UIDevice& device = UIDevice::currentDevice();
+    if (!device.isGeneratingDeviceOrientationNotifications())
+        device.beginGeneratingDeviceOrientationNotifications();
+    PlayerInitNoGraphics(NSBundle::mainBundle()->bundlePath().c_str());
+    selectRenderingAPI();
+    createZazavView();
+    createUI();
+    preStartZazav();
+    return true;
+}
+
+void ZazavAppController::applicationDidBecomeActive(UIApplication& application)
+{
+    std::puts("-> applicationDidBecomeActive()");
+    removeSnapshotView();
+    if (playerReady)
+    {
+        if (PlayerIsPaused() && !wasPausedAtResign)
+        {
+            PlayerWillResume();
+            ZazavPause(0);
+        }
+        PlayerSetFocus(true);
+    }
+    else if (!startScheduled)
+    {
+        startScheduled = true;
+        UIApplication* app = &application;
+        HostRunLoop::main().PerformAfterDelay(0.0, [app] {
+            if (ZazavAppController* controller = GetCurrentAppController())
+                controller->startZazav(*app);
+        });
+    }
+    appInactive = false;
+}
+
+void ZazavAppController::applicationWillResignActive(UIApplication&)
+{
+    std::puts("-> applicationWillResignActive()");
+    if (playerReady)
+    {
+        PlayerSetFocus(false);
+        wasPausedAtResign = PlayerIsPaused();
+        if (!wasPausedAtResign && unsigned(GetBackgroundBehavior()) <= 1u)
+        {
+            PlayerWillPause();
+            repaint();
+            ZazavPause(1);
+            dispatch_async_main([] {
+                ZazavAppController* controller = GetCurrentAppController();
+                if (appInactive && controller != nullptr)
+                    controller->snapshotShown = controller->createSnapshotView();
+            });
+        }
+    }
+    appInactive = true;
+}
+
+void ZazavAppController::applicationDidEnterBackground(UIApplication&)
+{
+    std::puts("-> applicationDidEnterBackground()");
+}
+
+void ZazavAppController::applicationWillEnterForeground(UIApplication&)
+{
+    std::puts("-> applicationWillEnterForeground()");
+    // The rendering view's surface re-creation joins here with the views.
+}
+
+void ZazavAppController::applicationDidReceiveMemoryWarning(UIApplication&)
+{
+    std::puts("WARNING -> applicationDidReceiveMemoryWarning()");
+}
+
+void ZazavAppController::applicationWillTerminate(UIApplication&)
+{
+    std::puts("-> applicationWillTerminate()");
+    PlayerShutdown();
+}
+
+bool ZazavAppController::openURL(UIApplication&, const id& url, const id& sourceApplication, const id& annotation)
+{
+    auto payload = std::make_shared<NSDictionary>();
+    payload->setObject("url", url ? url : NSNull::null());
+    payload->setObject("sourceApplication", sourceApplication ? sourceApplication : NSNull::null());
+    payload->setObject("annotation", annotation ? annotation : NSNull::null());
+    PostAppDelegateNotification(kZazavOnOpenURL, payload);
+    return true;
+}
+
+void ZazavAppController::didReceiveLocalNotification(UIApplication&, const id& notification)
+{
+    PostAppDelegateNotification(kZazavDidReceiveLocalNotification, notification);
+}
+
+void ZazavAppController::didReceiveRemoteNotification(UIApplication&, const id& payload)
+{
+    PostAppDelegateNotification(kZazavDidReceiveRemoteNotification, payload);
+}
+
+void ZazavAppController::startZazav(UIApplication&)
+{
+    if (playerReady)
+    {
+        HostAssertionFailure("[ZazavAppController startZazav:] called after Zazav has been initialized", __FILE__,
+                             __LINE__);
+        return;
+    }
+    PlayerInitGraphics(false);
+    // updateDisplayListInZazav: the engine hears of the screens next frame.
+    QueueDisplayListChanged();
+    PlayerStartFirstScene();
+    showGameUI();
+    createDisplayLink();
+    PlayerSetFocus(true);
+}
+
+void ZazavAppController::removeSnapshotView()
+{
+    if (!snapshotShown)
+        return;
+    dispatch_async_main([] {
+        if (ZazavAppController* controller = GetCurrentAppController())
+            controller->snapshotShown = false;
+    });
+}
+
+bool ZazavAppController::paused() const
+{
+    return PlayerIsPaused();
+}
+
+void ZazavAppController::setPaused(bool paused)
+{
+    ZazavPause(paused ? 1 : 0);
+}
+
+// ---- requests from the engine ----
+
+namespace
+{
+void ShellQuitApplication()
+{
+    appInactive = true;
+    ZazavAppController* controller = GetCurrentAppController();
+    if (controller == nullptr || !controller->quitHandler)
+        PlayerExitProcess(0);
+    controller->quitHandler();
+}
+
+void ShellRemoveEngineViews()
+{
+    if (g_ViewsRemoved)
+        return;
+    g_ViewsRemoved = true;
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->destroyDisplayLink();
+    playerReady = false;
+}
+
+void ShellNotifyGraphicsInited()
+{
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->callbackGfxInited();
+}
+
+void ShellPresentFrame(const ZazavFrameStats* stats)
+{
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->callbackPresent(stats);
+}
+
+void ShellSetFrameRate(int rate)
+{
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->callbackFramerateChange(rate);
+}
+
+int ShellSelectedRenderingAPI()
+{
+    return selectedRenderingAPI;
+}
+} // namespace
+
+void InstallShellEntryPointTable()
+{
+    ShellEntryPoints table;
+    table.notifyGraphicsInited = &ShellNotifyGraphicsInited;
+    table.presentFrame = &ShellPresentFrame;
+    table.setFrameRate = &ShellSetFrameRate;
+    table.quitApplication = &ShellQuitApplication;
+    table.removeEngineViews = &ShellRemoveEngineViews;
+    table.selectedRenderingAPI = &ShellSelectedRenderingAPI;
+    InstallShellEntryPoints(table);
+}

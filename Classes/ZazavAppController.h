@@ -1,0 +1,155 @@
+#pragma once
+
+// The application delegate and the shell's process-wide state. The engine
+// starts in two stages: without graphics at launch, with graphics at the
+// first activation (startZazav, scheduled with a zero delay); it pauses and
+// resumes as the application loses and regains the foreground, and shuts
+// down on termination. The Rendering part (ZazavAppController+Rendering.cpp)
+// chooses the rendering API and drives frames from the display link; the
+// ViewHandling part holds the view seams. Everything runs on the main
+// thread; the shell reaches its delegate through the application's current
+// delegate, so a subclass installed as delegate receives every call.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Classes/LifeCycleListener.h"
+#include "Runtime/iOSPlatform/ShellEntryPoints.h"
+#include "platform/ios/DeviceProfile.h"
+#include "platform/ios/EAGLContext.h"
+#include "platform/ios/HostApplication.h"
+
+// ---- shell state ----
+
+extern std::string appDelegateClassName; // "ZazavAppController" until overridden
+extern bool ios70OrLater, ios80OrLater, ios81OrLater, ios82OrLater, ios83OrLater, ios90OrLater, ios91OrLater,
+    ios100OrLater;
+extern bool graphicsReady;
+extern bool playerReady;
+extern bool wasPausedAtResign;
+extern bool suppressPresent;
+extern bool appInactive;
+extern bool startScheduled;
+
+enum
+{
+    apiNone = 0,
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+extern int selectedRenderingAPI;
+extern std::shared_ptr<NSBundle> metalBundle;
+extern void* systemMetalDevice;
+extern std::shared_ptr<EAGLContext> selectionContext;
+extern bool extraInputPass;
+
+// Resets every value above to its start (tests that run the shell twice in
+// one process).
+void ResetShellState();
+
+class ZazavAppController : public UIApplicationDelegate
+{
+public:
+    const char* ClassName() const override { return "ZazavAppController"; }
+
+    // Runs after construction, as the platform's init does: asserts when the
+    // instance still offers one of the retired hooks below.
+    virtual void init();
+    std::function<void()> createZazavViewImpl;     // retired: override createZazavView
+    std::function<void()> createViewHierarchyImpl; // retired: override willStartWithViewController
+    std::function<void()> createViewHierarchy;     // retired: use createUI
+
+    // Application delegate.
+    bool willFinishLaunchingWithOptions(UIApplication&, const std::shared_ptr<NSDictionary>&) override;
+    bool didFinishLaunchingWithOptions(UIApplication&, const std::shared_ptr<NSDictionary>&) override;
+    void applicationDidBecomeActive(UIApplication&) override;
+    void applicationWillResignActive(UIApplication&) override;
+    void applicationDidEnterBackground(UIApplication&) override;
+    void applicationWillEnterForeground(UIApplication&) override;
+    void applicationDidReceiveMemoryWarning(UIApplication&) override;
+    void applicationWillTerminate(UIApplication&) override;
+    bool openURL(UIApplication&, const id& url, const id& sourceApplication, const id& annotation) override;
+    void didReceiveLocalNotification(UIApplication&, const id& notification) override;
+    void didReceiveRemoteNotification(UIApplication&, const id& payload) override;
+    unsigned supportedInterfaceOrientationsForWindow(UIApplication&) override { return 30; }
+
+    // Hooks for subclasses.
+    virtual void preStartZazav() {}
+    virtual void shouldAttachRenderDelegate() {}
+    virtual void startZazav(UIApplication& application);
+    void removeSnapshotView();
+
+    // ZazavInterface.
+    bool paused() const;
+    void setPaused(bool paused);
+
+    // ViewHandling (seams until the view Parts land).
+    virtual void createZazavView();
+    virtual void createUI();
+    virtual void showGameUI();
+    virtual bool createSnapshotView();
+    void checkOrientationRequest() {}
+
+    // Rendering.
+    void selectRenderingAPI();
+    int renderingAPI() const;
+    void createDisplayLink();
+    void destroyDisplayLink();
+    virtual void repaintDisplayLink();
+    virtual void repaint();
+    void processTouchEvents();
+    void callbackFramerateChange(int rate);
+    void callbackGfxInited();
+    void callbackPresent(const ZazavFrameStats* stats);
+
+    const std::shared_ptr<CADisplayLink>& zazavDisplayLink() const { return _displayLink; }
+    std::shared_ptr<RenderPluginDelegate> renderDelegate;
+    std::function<void()> quitHandler;
+
+    // What the display manager would have presented, and whether a
+    // snapshot view is shown.
+    int presentedFrames = 0;
+    bool snapshotShown = false;
+    ZazavDisplaySurfaceBase mainDisplaySurface;
+
+protected:
+    std::shared_ptr<CADisplayLink> _displayLink;
+    int _curOrientation = 0;
+};
+
+// The application's current delegate as the shell's controller, or null.
+ZazavAppController* GetCurrentAppController();
+
+// One shell frame: input, then the player's frame, with the selection
+// context current (also run once by showGameUI).
+void RunShellFrame();
+
+// Posts on the default centre with the current delegate as object.
+void PostAppDelegateNotification(const char* name, const id& payload);
+
+// Process start-up before UIKit: the uncaught-exception logger, the
+// system-version flags and the console check.
+void InstallUncaughtExceptionHandler();
+void LogUncaughtException(const NSException& exception);
+void InitShellEnvironment();
+bool LogToSystemLog(int logType, const char* format, va_list args);
+
+// The shell functions the engine calls, into the engine's table.
+void InstallShellEntryPointTable();
+
+// Delegate classes: registers "ZazavAppController" with the class registry.
+// OverrideAppDelegate makes a registered subclass the delegate; the shell
+// calls the overrides in one explicit order, and the last one wins.
+void RegisterShellClasses();
+void OverrideAppDelegate(const char* className);
+template <class T>
+void RegisterAppControllerClass(const char* name)
+{
+    RegisterHostClass(name, [] {
+        auto controller = std::make_shared<T>();
+        controller->init();
+        return id(controller);
+    });
+}

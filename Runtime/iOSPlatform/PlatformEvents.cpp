@@ -1,0 +1,89 @@
+#include "Runtime/iOSPlatform/PlatformEvents.h"
+
+#include <cstring>
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Player/PlayerSettings.h"
+
+namespace
+{
+bool g_DisplayListChanged = false;
+bool g_PauseNotice = false;
+bool g_ResumeNotice = false;
+void (*g_Announcer)() = nullptr;
+void (*g_Observer)(const char*, bool) = nullptr;
+} // namespace
+
+void QueueDisplayListChanged()
+{
+    g_DisplayListChanged = true;
+}
+
+void QueueApplicationPauseNotice()
+{
+    g_PauseNotice = true;
+}
+
+void QueueApplicationResumeNotice()
+{
+    g_ResumeNotice = true;
+}
+
+void SendApplicationNotice(const char* message, bool value)
+{
+    if (g_Observer != nullptr)
+        g_Observer(message, value);
+    // Without managers there is no scene to tell.
+    if (GetPlayerSettingsIfExists() == nullptr)
+        return;
+    const MessageRecord& record = std::strcmp(message, "OnApplicationFocus") == 0 ? kOnApplicationFocus
+                                                                                   : kOnApplicationPause;
+    MessageData data(TypeOf<bool>(), value ? 1 : 0);
+    BroadcastMessageToActiveGameObjects(record, data);
+}
+
+void DispatchPlatformEvents()
+{
+    if (g_DisplayListChanged)
+    {
+        g_DisplayListChanged = false;
+        if (g_Announcer != nullptr)
+            g_Announcer();
+    }
+    if (g_PauseNotice)
+    {
+        g_PauseNotice = false;
+        SendApplicationNotice("OnApplicationPause", true);
+    }
+    if (g_ResumeNotice)
+    {
+        g_ResumeNotice = false;
+        SendApplicationNotice("OnApplicationPause", false);
+    }
+}
+
+void InstallPlatformEventsHook()
+{
+    GetPlayerFrameServices().dispatchPlatformEvents = &DispatchPlatformEvents;
+}
+
+void RemovePlatformEventsHook()
+{
+    if (GetPlayerFrameServices().dispatchPlatformEvents == &DispatchPlatformEvents)
+        GetPlayerFrameServices().dispatchPlatformEvents = nullptr;
+    g_DisplayListChanged = g_PauseNotice = g_ResumeNotice = false;
+}
+
+void SetDisplayListAnnouncer(void (*announce)())
+{
+    g_Announcer = announce;
+}
+
+void SetApplicationNoticeObserver(void (*observe)(const char*, bool))
+{
+    g_Observer = observe;
+}

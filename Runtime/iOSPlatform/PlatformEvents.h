@@ -1,0 +1,26 @@
+#pragma once
+
+// Application events the shell raises between frames and the player loop
+// delivers: flags set here, handled once per frame by the platform-events
+// hook of the player loop. Two raises before a frame deliver one event per
+// kind. Main thread only.
+
+void QueueDisplayListChanged();
+void QueueApplicationPauseNotice();  // "OnApplicationPause" with true
+void QueueApplicationResumeNotice(); // "OnApplicationPause" with false
+
+// The hook: the display list's announcement, then the pause notice, then the
+// resume notice, each only when raised. The pause notices go to every active
+// game object.
+void DispatchPlatformEvents();
+
+// Installs and removes the hook in the player's frame services.
+void InstallPlatformEventsHook();
+void RemovePlatformEventsHook();
+
+// Seams of the neighbours not built yet: the managed display-list
+// announcement, and an observer of every application notice the layer
+// sends (message name and value), for tests and the run report.
+void SetDisplayListAnnouncer(void (*announce)());
+void SetApplicationNoticeObserver(void (*observe)(const char* message, bool value));
+void SendApplicationNotice(const char* message, bool value);

@@ -1,0 +1,458 @@
+#include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+
+// Sections: start-up stages; first scene and frames; pause and focus;
+// shut-down; queries.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Threads/ThreadUtility.h"
+#include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
+#include "Runtime/iOSPlatform/PlatformEvents.h"
+#include "Runtime/iOSPlatform/PlayerPrefs.h"
+#include "Runtime/iOSPlatform/ShellEntryPoints.h"
+#include "Runtime/iOSPlatform/SplashScreen.h"
+#include "platform/ios/DeviceProfile.h"
+#include "platform/process/ProcessArguments.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace
+{
+AsyncOperation* g_PendingFirstSceneLoad = nullptr;
+AssetCatalogFileSystemHandler* g_AssetCatalogHandler = nullptr;
+bool g_PauseNoticeQueued = false;
+bool g_InputResetDone = false;
+bool g_ShutDown = false;
+int g_GfxThreadingMode = -1;
+int g_VibrateCount = 0;
+GfxDevice* g_OwnedDevice = nullptr;
+StartupOrientation g_Orientation;
+FirstSceneAsyncLoader g_FirstSceneAsyncLoader = nullptr;
+bool g_APIsOverridden = false;
+std::vector<int32_t> g_APIsOverride;
+
+[[noreturn]] void FailStartup(const char* reason)
+{
+    PrintConsole("   %s\n", reason);
+    PlayerExitProcess(1);
+}
+
+void WarnIfNotMainThread()
+{
+    if (!CurrentThreadIsMainThread())
+        PrintConsole("Warning: Calling ZazavPause functions should be done on the main thread!");
+}
+
+// The graphics device for the shell's rendering API. The null device stands
+// in for every API until the real devices land; no API means no device.
+GfxDevice* InitializeGfxDevice(int renderingAPI)
+{
+    if (renderingAPI == 0)
+        return nullptr;
+    g_OwnedDevice = new NullGfxDevice();
+    InstallGfxDeviceEndOfFrameHook();
+    SetGfxDevice(g_OwnedDevice);
+    return g_OwnedDevice;
+}
+
+void DestroyGfxDevice()
+{
+    if (g_OwnedDevice == nullptr)
+        return;
+    SetGfxDevice(nullptr);
+    delete g_OwnedDevice;
+    g_OwnedDevice = nullptr;
+}
+
+void ApplyStartupOrientation()
+{
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    if (settings == nullptr)
+        return;
+    g_Orientation.enabledMask = (settings->allowedAutorotateToPortrait ? 1u : 0u) |
+                                (settings->allowedAutorotateToPortraitUpsideDown ? 2u : 0u) |
+                                (settings->allowedAutorotateToLandscapeLeft ? 4u : 0u) |
+                                (settings->allowedAutorotateToLandscapeRight ? 8u : 0u);
+    static const int kFixed[] = {1, 2, 4, 3};
+    int d = settings->defaultScreenOrientation;
+    g_Orientation.requested = d == 4 ? 5 : (d >= 0 && d <= 3 ? kFixed[d] : 0);
+}
+
+void ResetInput()
+{
+    g_InputResetDone = true;
+}
+} // namespace
+
+// ---- start-up stages ----
+
+void PlayerInitRuntime(int argc, char** argv)
+{
+    SetProcessArguments(argc, argv);
+    InitBatchModeFromCommandLine();
+    g_GfxThreadingMode = HasProcessSwitch("force-gfx-direct") ? 0
+                         : HasProcessSwitch("force-gfx-st")   ? 2
+                         : HasProcessSwitch("force-gfx-mt")   ? 1
+                                                              : -1;
+    PlayerPreInitialize();
+}
+
+bool InitScriptingRuntime(const char*, const char*, int, const char**, const char** error)
+{
+    if (error != nullptr)
+        *error = nullptr;
+    return true;
+}
+
+void PlayerInitNoGraphics(const char* bundlePath)
+{
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string data = AppendPathName(bundle, "Data");
+    const std::string managed = AppendPathName(data, "Managed");
+    const char* arguments[] = {""};
+    const char* error = nullptr;
+    if (!InitScriptingRuntime(managed.c_str(), managed.c_str(), 1, arguments, &error))
+        FailStartup(error != nullptr ? error : "scripting runtime initialization failed");
+
+    g_AssetCatalogHandler = new AssetCatalogFileSystemHandler("res:");
+    GetFileSystem()->Mount(g_AssetCatalogHandler);
+
+    if (!PlayerInitEngineNoGraphics(data.c_str(), bundle.c_str()))
+        FailStartup("engine intialization failed");
+    GetPlayerFrameServices().targetFrameRateChanged = &SetFrameRate;
+    InstallPlatformEventsHook();
+    ApplyStartupOrientation();
+}
+
+void PlayerInitGraphics(bool forceDirectRendering)
+{
+    if (forceDirectRendering)
+        g_GfxThreadingMode = 0;
+    if (InitializeGfxDevice(ZazavSelectedRenderingAPI()) == nullptr)
+        FailStartup("gfx device intialization failed");
+    NotifyGraphicsInited();
+    if (!PlayerInitEngineGraphics())
+        FailStartup("gfx intialization failed");
+    ResetInput();
+    if (IsSplashScreenEnabled())
+        BeginSplashScreen();
+}
+
+// ---- first scene and frames ----
+
+void PlayerStartFirstScene()
+{
+    if (IsSplashScreenEnabled() && g_FirstSceneAsyncLoader != nullptr)
+    {
+        g_PendingFirstSceneLoad = g_FirstSceneAsyncLoader();
+        if (g_PendingFirstSceneLoad != nullptr)
+        {
+            g_PendingFirstSceneLoad->SetAllowSceneActivation(false);
+            return;
+        }
+    }
+    LoadFirstScene();
+}
+
+void PlayerFrameStep(bool headless)
+{
+    SetBatchMode(headless);
+    PlayerLoop();
+
+    if (IsSplashScreenEnabled() && g_PendingFirstSceneLoad != nullptr && AreSplashLogosDone())
+    {
+        AsyncOperation* load = g_PendingFirstSceneLoad;
+        if (load->IsDone() || load->GetAllowSceneActivation())
+        {
+            if (load->IsDone())
+            {
+                load->Release();
+                g_PendingFirstSceneLoad = nullptr;
+                PauseSplashScreen(false);
+            }
+        }
+        else
+        {
+            load->SetAllowSceneActivation(true);
+            FadeOutSplashScreen();
+            PauseSplashScreen(true);
+        }
+    }
+
+    InputManager* input = GetInputManagerIfExists();
+    if (input == nullptr)
+        return;
+    if (input->GetShouldQuitRequested())
+    {
+        PlayerShutdown();
+        QuitApplication();
+    }
+    else if (input->GetShouldQuit())
+    {
+        PlayerShutdown();
+        RemoveEngineViews();
+    }
+}
+
+void PlayerFrame()
+{
+    PlayerFrameStep(false);
+}
+
+void PlayerPrepareFrameInput()
+{
+    if (GetPlayerPauseState() != 0)
+        return;
+    if (!IsSplashScreenFinished())
+        return;
+    if (!g_InputResetDone)
+        ResetInput();
+    // Motion sensors and touches join here once their modules land.
+}
+
+// ---- pause and focus ----
+
+void ZazavPause(int paused)
+{
+    WarnIfNotMainThread();
+    if (!g_PauseNoticeQueued)
+        SendApplicationNotice("OnApplicationPause", paused == 1);
+    g_PauseNoticeQueued = false;
+    int state = paused != 0 ? 2 : 0;
+    bool changed = GetPlayerPauseState() != state;
+    SetPlayerPauseState(state);
+    if (changed)
+        GetGlobalCallbacks().playerPaused.Invoke(state == 2);
+    PlayerPrefs::Sync();
+}
+
+bool PlayerIsPaused()
+{
+    return GetPlayerPauseState() == 2;
+}
+
+void PlayerWillPause()
+{
+    WarnIfNotMainThread();
+    g_PauseNoticeQueued = true;
+    QueueApplicationPauseNotice();
+}
+
+void PlayerWillResume()
+{
+    WarnIfNotMainThread();
+    g_PauseNoticeQueued = true;
+    QueueApplicationResumeNotice();
+}
+
+void PlayerSetFocus(bool focused)
+{
+    if (GetPlayerSettingsIfExists() != nullptr)
+        SendApplicationNotice("OnApplicationFocus", focused);
+}
+
+// ---- shut-down ----
+
+void PlayerShutdown()
+{
+    if (g_ShutDown)
+        return;
+    g_ShutDown = true;
+    if (g_AssetCatalogHandler != nullptr)
+    {
+        if (GetFileSystem() != nullptr)
+            GetFileSystem()->Unmount(g_AssetCatalogHandler);
+        delete g_AssetCatalogHandler;
+        g_AssetCatalogHandler = nullptr;
+    }
+    if (g_PendingFirstSceneLoad != nullptr)
+    {
+        g_PendingFirstSceneLoad->Release();
+        g_PendingFirstSceneLoad = nullptr;
+    }
+    PlayerCleanup();
+    RemovePlatformEventsHook();
+    GetPlayerFrameServices().targetFrameRateChanged = nullptr;
+    DestroyGfxDevice();
+    PlayerPostCleanup();
+}
+
+bool PlayerIsShutDown()
+{
+    return g_ShutDown;
+}
+
+void PlayerFinishRendering()
+{
+    // The null device has no queued work; the OpenGL ES device finishes here.
+}
+
+void ApplyPendingKeyboardShow()
+{
+    if (GetShellEntryPoints().applyPendingKeyboardShow != nullptr)
+        GetShellEntryPoints().applyPendingKeyboardShow();
+}
+
+[[noreturn]] void PlayerExitProcess(int status)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+// ---- queries ----
+
+int MapRenderingAPIs(const int32_t* codes, int count, int maxCount, int* out)
+{
+    int written = 0;
+    for (int i = 0; i < count && i < maxCount; ++i)
+    {
+        int api = codes[i] == 16 ? 4 : codes[i] == 11 ? 3 : codes[i] == 8 ? 2 : 0;
+        if (api != 0)
+            out[written++] = api;
+    }
+    if (written == 0 && maxCount > 0)
+    {
+        out[0] = 2;
+        written = 1;
+    }
+    return written;
+}
+
+void SetBuildGraphicsAPIsOverride(const int32_t* codes, int count)
+{
+    g_APIsOverridden = codes != nullptr;
+    g_APIsOverride.assign(codes, codes != nullptr ? codes + count : codes);
+}
+
+int GetRequestedRenderingAPIs(int maxCount, int* out)
+{
+    if (g_APIsOverridden)
+        return MapRenderingAPIs(g_APIsOverride.data(), int(g_APIsOverride.size()), maxCount, out);
+    BuildSettings* build = GetBuildSettingsIfExists();
+    if (build == nullptr)
+        return MapRenderingAPIs(nullptr, 0, maxCount, out);
+    const auto& list = build->GetGraphicsAPIs();
+    return MapRenderingAPIs(list.data(), int(list.size()), maxCount, out);
+}
+
+void SetLogEntryHandler(LogEntryHandler handler)
+{
+    SetConsoleHook(handler);
+}
+
+int ReachabilityFromFlags(bool flagsRead, uint32_t flags)
+{
+    const uint32_t kReachable = 2, kConnectionRequired = 4, kCarrierData = 0x40000;
+    if (!flagsRead || (flags & kReachable) == 0)
+        return 0;
+    if ((flags & kConnectionRequired) != 0 && (flags & kCarrierData) == 0)
+        return 0;
+    return (flags & kCarrierData) != 0 ? 1 : 2;
+}
+
+int GetInternetReachability()
+{
+    uint32_t flags = 0;
+    bool read = HostReachabilityFlags(flags);
+    return ReachabilityFromFlags(read, flags);
+}
+
+void Vibrate()
+{
+    // System sound 4095; the host has no speaker, so it is counted.
+    ++g_VibrateCount;
+}
+
+int GetVibrateCount()
+{
+    return g_VibrateCount;
+}
+
+bool ShellConstantTrue()
+{
+    return true;
+}
+
+int GetRelativeMouse(int, int, int* relativeX, int* relativeY)
+{
+    if (relativeX != nullptr)
+        *relativeX = 0;
+    if (relativeY != nullptr)
+        *relativeY = 0;
+    return 0;
+}
+
+bool IsMainDisplayIndex(int displayIndex)
+{
+    return displayIndex == 0;
+}
+
+int GetBackgroundBehavior()
+{
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
+}
+
+bool GetAnimatedAutorotation()
+{
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings != nullptr && settings->useOSAutorotation;
+}
+
+int GetAccelerometerFrequency()
+{
+    PlayerSettings* settings = GetPlayerSettingsIfExists();
+    return settings != nullptr ? settings->accelerometerFrequency : 0;
+}
+
+int GetClampedTargetFrameRate()
+{
+    int rate = GetTargetFrameRate();
+    return rate < 1 ? 30 : rate > 60 ? 60 : rate;
+}
+
+int GetRequestedGfxThreadingMode()
+{
+    return g_GfxThreadingMode;
+}
+
+const StartupOrientation& GetStartupOrientation()
+{
+    return g_Orientation;
+}
+
+void SetFirstSceneAsyncLoader(FirstSceneAsyncLoader loader)
+{
+    g_FirstSceneAsyncLoader = loader;
+}
+
+bool HasPendingFirstSceneLoad()
+{
+    return g_PendingFirstSceneLoad != nullptr;
+}
+
+FileSystemHandler* GetAssetCatalogHandler()
+{
+    return g_AssetCatalogHandler;
+}
