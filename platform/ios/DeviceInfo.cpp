@@ -349,10 +349,14 @@ bool IsAdvertisingTrackingEnabled()
 
 void ResetDeviceInfoCache()
 {
-    // The old copies may still be held by callers: they are left, not freed.
     Kept& k = K();
-    k.bundle = k.documents = k.library = k.caches = k.model = k.name = nullptr;
-    k.systemName = k.systemVersion = k.vendor = k.language = nullptr;
+    for (char** slot : {&k.bundle, &k.documents, &k.library, &k.caches, &k.model, &k.name, &k.systemName,
+                        &k.systemVersion, &k.vendor, &k.language, &k.advertising})
+    {
+        std::free(*slot);
+        *slot = nullptr;
+    }
+    k.lastAdvertising.clear();
     k.generation = 0;
     k.dpi = -1.0f;
     k.fontsFixed = false;

@@ -44,5 +44,6 @@ const char* GetPreferredLanguage();
 const char* GetAdvertisingIdentifier();
 bool IsAdvertisingTrackingEnabled();
 
-// Forgets every kept answer (tests that change the device profile).
+// Forgets and frees every kept answer (tests that change the device
+// profile; no earlier answer may be in use).
 void ResetDeviceInfoCache();

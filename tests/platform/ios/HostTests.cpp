@@ -1,0 +1,283 @@
+// The headless host: Foundation records and the class registry, the
+// notification centre's weak observers, typed user defaults, device facts
+// from the profile (generation and density tables, the backup attribute
+// checked with getfattr), the vsync's order and display-link pacing,
+// scripted events, and EAGLContext on Mesa.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/ios/DeviceInfo.h"
+#include "platform/ios/DeviceProfile.h"
+#include "platform/ios/EAGLContext.h"
+#include "platform/ios/HostApplication.h"
+#include "platform/ios/NotificationCenter.h"
+#include "platform/ios/SandboxFolders.h"
+#include "platform/ios/SystemClasses.h"
+#include "platform/ios/UserDefaults.h"
+
+namespace
+{
+class HostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zz-host-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        SetSandboxRoot(m_Root.c_str());
+        UserDefaultsReload();
+        SetDeviceProfile(DeviceProfile());
+        ResetDeviceInfoCache();
+        HostRunLoop::main().Reset();
+    }
+    void TearDown() override
+    {
+        HostRunLoop::main().Reset();
+        NSNotificationCenter::defaultCenter().RemoveAll();
+        SetDeviceProfile(DeviceProfile());
+        ResetDeviceInfoCache();
+        SetSandboxRoot(nullptr);
+        UserDefaultsReload();
+        ASSERT_EQ(std::system(("rm -rf '" + m_Root + "'").c_str()), 0);
+    }
+    std::string Run(const std::string& command)
+    {
+        std::string out;
+        if (FILE* p = popen((command + " 2>&1").c_str(), "r"))
+        {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+                out += buffer;
+            pclose(p);
+        }
+        return out;
+    }
+    std::string m_Root;
+};
+
+struct Listener : NSObject
+{
+    int calls = 0;
+};
+} // namespace
+
+TEST_F(HostTest, ObserversAreWeakAndLeaveWhenDestroyed)
+{
+    NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
+    auto kept = std::make_shared<Listener>();
+    auto gone = std::make_shared<Listener>();
+    Listener* keptRaw = kept.get();
+    Listener* goneRaw = gone.get();
+    center.addObserver(kept, [keptRaw](const NSNotification&) { keptRaw->calls++; }, "n");
+    center.addObserver(gone, [goneRaw](const NSNotification&) { goneRaw->calls++; }, "n");
+    EXPECT_EQ(gone.use_count(), 1) << "the centre must not retain";
+    center.postNotificationName("n", nullptr, nullptr);
+    EXPECT_EQ(goneRaw->calls, 1);
+    gone.reset();
+    center.postNotificationName("n", nullptr, nullptr);
+    EXPECT_EQ(keptRaw->calls, 2);
+    EXPECT_EQ(center.ObserverCount(), 1u);
+    center.removeObserver(kept.get(), "n");
+    center.postNotificationName("n", nullptr, nullptr);
+    EXPECT_EQ(keptRaw->calls, 2);
+}
+
+TEST_F(HostTest, UserDefaultsNumbersKeepTheirTypeCode)
+{
+    NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+    for (char code : std::string("cCiIsSlLqQ"))
+        ASSERT_TRUE(UserDefaultsSetNumber((std::string("k") + code).c_str(), code, -3, 0.0));
+    defaults.setFloat(0.1f, "f");
+    defaults.setDouble(0.1, "d");
+    defaults.setObject(std::make_shared<NSString>("text"), "s");
+    EXPECT_FALSE(UserDefaultsSetNumber("bad", 'x', 1, 1.0));
+    UserDefaultsReload(); // everything comes back from the file
+    for (char code : std::string("cCiIsSlLqQ"))
+    {
+        auto n = As<NSNumber>(defaults.valueForKey(std::string("k") + code));
+        ASSERT_TRUE(n) << code;
+        EXPECT_EQ(n->objCType(), std::string(1, code));
+        EXPECT_EQ(n->intValue(), -3);
+    }
+    auto f = As<NSNumber>(defaults.valueForKey("f"));
+    auto d = As<NSNumber>(defaults.valueForKey("d"));
+    ASSERT_TRUE(f && d);
+    EXPECT_STREQ(f->objCType(), "f");
+    EXPECT_EQ(f->floatValue(), 0.1f);
+    EXPECT_STREQ(d->objCType(), "d");
+    EXPECT_EQ(d->doubleValue(), 0.1);
+    EXPECT_EQ(As<NSString>(defaults.valueForKey("s"))->str(), "text");
+    EXPECT_EQ(defaults.dictionaryRepresentation()->count(), 13u);
+    EXPECT_FALSE(defaults.valueForKey("missing"));
+}
+
+TEST_F(HostTest, DeviceGenerationAndDensity)
+{
+    struct Case
+    {
+        const char* model;
+        int generation;
+        float dpi;
+    } cases[] = {{"iPhone7,2", 21, 326}, {"iPhone7,1", 22, 401}, {"iPad2,5", 15, 163}, {"iPad2,4", 10, 132},
+                 {"iPad5,0", 10002, 264}, {"iPad6,1", 10002, 264}, {"iPhone10,1", 10001, 326},
+                 {"iPhone5,3", 17, 326}, {"iPad4,7", 23, 326}, {"iPhone2,1", 3, 163}, {"AppleTV5,3", 0, 0}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(DeviceGenerationFromModel(c.model), c.generation) << c.model;
+        EXPECT_EQ(DeviceDPIForGeneration(c.generation), c.dpi) << c.model;
+    }
+    DeviceProfile p;
+    p.model = "iPad6,7";
+    SetDeviceProfile(p);
+    ResetDeviceInfoCache();
+    EXPECT_STREQ(GetDeviceModel(), "iPad6,7");
+    EXPECT_TRUE(IsLargeTabletGeneration());
+    EXPECT_EQ(GetDeviceDPI(), 264.0f);
+}
+
+TEST_F(HostTest, FallbackFontsFollowThePreferredLanguage)
+{
+    DeviceProfile p;
+    p.languages = {"zh-Hans", "en"};
+    SetDeviceProfile(p);
+    ResetDeviceInfoCache();
+    EXPECT_STREQ(GetPreferredLanguage(), "zh-Hans");
+    const char* const* fonts = GetFallbackFontNames();
+    EXPECT_STREQ(fonts[0], "Heiti TC");
+    EXPECT_STREQ(fonts[3], "Apple SD Gothic Neo");
+    EXPECT_STREQ(fonts[14], ".LastResort");
+    EXPECT_EQ(fonts[15], nullptr);
+    p.languages = {};
+    SetDeviceProfile(p);
+    ResetDeviceInfoCache();
+    EXPECT_EQ(GetPreferredLanguage(), nullptr);
+}
+
+TEST_F(HostTest, BackupAttributeSeenByGetfattr)
+{
+    std::string path = m_Root + "/save.dat";
+    std::ofstream(path) << "x";
+    ASSERT_NE(Run("command -v getfattr"), "") << "getfattr (package attr) is needed";
+    EXPECT_FALSE(SetExcludeFromBackup(path.c_str(), false)) << "nothing to remove";
+    ASSERT_TRUE(SetExcludeFromBackup(path.c_str(), true));
+    EXPECT_NE(Run("getfattr -e hex -n user.com.apple.MobileBackup '" + path + "'")
+                  .find("user.com.apple.MobileBackup=0x01"),
+              std::string::npos);
+    EXPECT_TRUE(SetExcludeFromBackup(path.c_str(), false));
+    EXPECT_NE(Run("getfattr -n user.com.apple.MobileBackup '" + path + "'").find("No such attribute"),
+              std::string::npos);
+    EXPECT_FALSE(SetExcludeFromBackup((m_Root + "/missing").c_str(), true));
+}
+
+TEST_F(HostTest, OptionalKitsAndClassesFollowTheProfile)
+{
+    RegisterSystemClasses();
+    EXPECT_TRUE(HostClassExists("NSDataAsset"));
+    EXPECT_FALSE(NSBundle::bundleWithPath("/System/Library/Frameworks/Metal.framework"));
+    EXPECT_EQ(GetAdvertisingIdentifier(), nullptr);
+    EXPECT_FALSE(IsAdvertisingTrackingEnabled());
+    DeviceProfile p;
+    p.systemVersion = "8.4";
+    p.kits = {"Metal", "AdSupport"};
+    p.advertisingIdentifier = "AD";
+    SetDeviceProfile(p);
+    RegisterSystemClasses();
+    EXPECT_FALSE(HostClassExists("NSDataAsset"));
+    auto metal = NSBundle::bundleWithPath("/System/Library/Frameworks/Metal.framework");
+    ASSERT_TRUE(metal);
+    EXPECT_EQ(HostLookupSymbol("MTLCreateSystemDefaultDevice"), nullptr) << "not before the bundle loads";
+    metal->load();
+    EXPECT_NE(HostLookupSymbol("MTLCreateSystemDefaultDevice"), nullptr);
+    metal->unload();
+    EXPECT_STREQ(GetAdvertisingIdentifier(), "AD");
+    EXPECT_EQ(CompareVersions("10.0", "9.1"), 1);
+    EXPECT_EQ(CompareVersions("8.0", "8"), 0);
+    EXPECT_EQ(CompareVersions("7.1.2", "8.0"), -1);
+}
+
+TEST_F(HostTest, VsyncDrainsThenDeliversThenFiresLinksByInterval)
+{
+    HostRunLoop& loop = HostRunLoop::main();
+    std::string order;
+    auto every2 = CADisplayLink::displayLinkWithTarget([&] { order += "L"; });
+    every2->frameInterval = 2;
+    every2->addToRunLoop();
+    loop.DispatchAsync([&] {
+        order += "Q";
+        loop.DispatchAsync([&] { order += "q"; }); // next tick
+    });
+    loop.PerformAfterDelay(0.0, [&] { order += "P"; });
+    loop.Tick();
+    loop.Tick();
+    EXPECT_EQ(order, "QPqL");
+    for (int i = 2; i < 300; ++i)
+        loop.Tick();
+    EXPECT_EQ(every2->fireCount, 150);
+    EXPECT_NEAR(loop.Now(), 5.0, 1e-9);
+    every2->paused = true;
+    loop.Tick();
+    loop.Tick();
+    EXPECT_EQ(every2->fireCount, 150);
+    every2->paused = false;
+    every2->invalidate();
+    loop.Tick();
+    loop.Tick();
+    EXPECT_EQ(every2->fireCount, 150);
+}
+
+TEST_F(HostTest, ScenarioEventsArriveAtTheirTick)
+{
+    HostRunLoop& loop = HostRunLoop::main();
+    std::string error;
+    EXPECT_FALSE(loop.LoadScenario("{\"events\": [{\"tick\": 1, \"type\": \"jump\"}]}", error));
+    EXPECT_NE(error.find("jump"), std::string::npos);
+    EXPECT_FALSE(loop.LoadScenario("[]", error));
+    EXPECT_FALSE(loop.LoadScenario("{\"events\": [{\"tick\": 1, \"type\": \"url\"}]}", error));
+    ASSERT_TRUE(loop.LoadScenario(R"({"events": [{"tick": 3, "type": "touch", "phase": "began", "x": 5, "y": 6},
+                                                 {"tick": 2, "type": "key", "text": "a"}]})",
+                                  error))
+        << error;
+    std::vector<std::string> seen;
+    loop.inputSink = [&](const HostInputEvent& e) { seen.push_back(e.type + "@" + std::to_string(loop.TickCount())); };
+    for (int i = 0; i < 4; ++i)
+        loop.Tick();
+    EXPECT_EQ(seen, (std::vector<std::string>{"key@2", "touch@3"}));
+}
+
+TEST_F(HostTest, EAGLContextReportsTheApiAskedForAndShares)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    auto es2 = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES2);
+    ASSERT_TRUE(es2) << "no OpenGL ES 2 context on Mesa";
+    EXPECT_EQ(es2->API(), 2);
+    auto es3 = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES3, es2->sharegroup());
+    ASSERT_TRUE(es3);
+    EXPECT_EQ(es3->API(), 3);
+    EXPECT_EQ(es3->sharegroup(), es2->sharegroup());
+    ASSERT_TRUE(EAGLContext::setCurrentContext(es3));
+    EXPECT_EQ(EAGLContext::currentContext(), es3);
+    EXPECT_TRUE(EAGLContext::setCurrentContext(nullptr));
+    EXPECT_FALSE(EAGLContext::initWithAPI(1));
+    DeviceProfile p;
+    p.maxGLESAPI = 2;
+    SetDeviceProfile(p);
+    EXPECT_FALSE(EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES3));
+}
+
+TEST_F(HostTest, InfoPlistIsReadFromTheBundle)
+{
+    std::string bundle = GetBundlePath();
+    ASSERT_EQ(std::system(("mkdir -p '" + bundle + "'").c_str()), 0);
+    std::ofstream(bundle + "/Info.plist") << R"({"UIStatusBarHidden": false, "UILaunchStoryboardName": "Launch"})";
+    ReloadInfoPlist();
+    EXPECT_EQ(As<NSString>(InfoPlistValue("UILaunchStoryboardName"))->str(), "Launch");
+    EXPECT_STREQ(As<NSNumber>(InfoPlistValue("UIStatusBarHidden"))->objCType(), "c");
+    EXPECT_FALSE(InfoPlistValue("missing"));
+    ReloadInfoPlist();
+}
