@@ -313,7 +313,10 @@ void ApplyPendingKeyboardShow()
 [[noreturn]] void PlayerExitProcess(int status)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    __lsan_do_leak_check();
+    // Only an orderly end has shut everything down; a failed start-up leaves
+    // the engine up on purpose.
+    if (status == 0)
+        __lsan_do_leak_check();
 #endif
     std::fflush(stdout);
     std::fflush(stderr);

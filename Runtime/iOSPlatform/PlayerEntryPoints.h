@@ -96,6 +96,7 @@ bool HasPendingFirstSceneLoad();
 
 FileSystemHandler* GetAssetCatalogHandler();
 
-// Ends the process: the leak check of a sanitizer build, flushed output, no
-// static destructors (shutdown already took the allocators down).
+// Ends the process: flushed output, no static destructors (shutdown already
+// took the allocators down), and with status 0 the leak check of a
+// sanitizer build.
 [[noreturn]] void PlayerExitProcess(int status);

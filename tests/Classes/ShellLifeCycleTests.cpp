@@ -1,0 +1,131 @@
+// The delegate's life cycle on the sample data, driven vsync by vsync in a
+// child per boot: pausing on resign by the background behaviour, a pause
+// that predates the resign, scripts' quit with and without a handler, and a
+// build that asks only for Metal on a device without it.
+
+#include <gtest/gtest.h>
+
+#include "Classes/ZazavAppController.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/player/ChildProcess.h"
+
+namespace
+{
+class ShellLifeCycle : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(MakeSampleSandbox(m_Sandbox)); }
+    ScratchFolder m_Sandbox{"zz-shell"};
+};
+
+int g_Quits = 0;
+void CountQuit()
+{
+    ++g_Quits;
+}
+} // namespace
+
+TEST_F(ShellLifeCycle, ResignPausesOnlyForBackgroundBehaviourZeroOrOne)
+{
+    for (int behaviour : {0, 1, 2, -1})
+    {
+        ChildResult r = RunInChild([&] {
+            ZazavAppController& shell = BootShellInChild(m_Sandbox.Path(), 4);
+            CHILD_CHECK(playerReady);
+            GetPlayerSettings().iosAppInBackgroundBehavior = behaviour;
+            UIApplication& app = UIApplication::sharedApplication();
+            ShellNotices().clear();
+            app.SendWillResignActive();
+            const bool pauses = behaviour == 0 || behaviour == 1;
+            CHILD_CHECK(appInactive);
+            CHILD_CHECK(CountNotices("OnApplicationFocus", false) == 1);
+            // The extra frame delivered the queued notice; the pause sent none.
+            CHILD_CHECK(CountNotices("OnApplicationPause", true) == (pauses ? 1 : 0));
+            CHILD_CHECK(PlayerIsPaused() == pauses);
+            Ticks(6); // inactive: nothing renders
+            CHILD_CHECK(CountNotices("OnApplicationPause", true) == (pauses ? 1 : 0));
+            app.SendDidBecomeActive();
+            CHILD_CHECK(!PlayerIsPaused());
+            CHILD_CHECK(CountNotices("OnApplicationPause", false) == 0);
+            Ticks(2); // the next frame tells the scene
+            CHILD_CHECK(CountNotices("OnApplicationPause", false) == (pauses ? 1 : 0));
+            CHILD_CHECK(CountNotices("OnApplicationPause", true) == (pauses ? 1 : 0));
+            CHILD_CHECK(shell.snapshotShown == false);
+            app.SendWillTerminate();
+            return ChildLeakCheck();
+        });
+        EXPECT_EQ(r.status, 0) << "behaviour " << behaviour << "\n" << r.output;
+    }
+}
+
+TEST_F(ShellLifeCycle, PausedBeforeResignStaysPausedWithoutNotices)
+{
+    ChildResult r = RunInChild([&] {
+        ZazavAppController& shell = BootShellInChild(m_Sandbox.Path(), 4);
+        shell.setPaused(true);
+        CHILD_CHECK(CountNotices("OnApplicationPause", true) == 1);
+        ShellNotices().clear();
+        UIApplication& app = UIApplication::sharedApplication();
+        app.SendWillResignActive();
+        app.SendDidBecomeActive();
+        Ticks(4);
+        CHILD_CHECK(shell.paused());
+        CHILD_CHECK(CountNotices("OnApplicationPause", true) + CountNotices("OnApplicationPause", false) == 0);
+        app.SendWillTerminate();
+        return ChildLeakCheck();
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(ShellLifeCycle, QuitWithAHandlerShutsDownOnce)
+{
+    ChildResult r = RunInChild([&] {
+        ZazavAppController& shell = BootShellInChild(m_Sandbox.Path(), 4);
+        int handled = 0;
+        shell.quitHandler = [&] { ++handled; };
+        GetGlobalCallbacks().playerQuit.Register(&CountQuit);
+        GetInputManager().QuitApplication();
+        Ticks(2);
+        CHILD_CHECK(handled == 1);
+        CHILD_CHECK(PlayerIsShutDown() && appInactive);
+        CHILD_CHECK(g_Quits == 1);
+        // Activation after the quit renders nothing; termination does not
+        // shut the player down a second time.
+        UIApplication::sharedApplication().SendDidBecomeActive();
+        Ticks(4);
+        UIApplication::sharedApplication().SendWillTerminate();
+        CHILD_CHECK(g_Quits == 1);
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(CountOccurrences(r.output, "-> applicationWillTerminate()"), 1u);
+}
+
+TEST_F(ShellLifeCycle, QuitWithoutAHandlerEndsTheProcessThatFrame)
+{
+    ChildResult r = RunInChild([&] {
+        BootShellInChild(m_Sandbox.Path(), 4);
+        GetInputManager().QuitApplication();
+        Ticks(2);
+        std::puts("still running");
+        return 7;
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("still running"), std::string::npos);
+}
+
+TEST_F(ShellLifeCycle, MetalOnlyBuildWithoutMetalFailsTheGraphicsStart)
+{
+    ChildResult r = RunInChild([&] {
+        const int32_t metal[] = {16};
+        SetBuildGraphicsAPIsOverride(metal, 1);
+        BootShellInChild(m_Sandbox.Path(), 2);
+        return 7;
+    });
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("   gfx device intialization failed\n"), std::string::npos) << r.output;
+}

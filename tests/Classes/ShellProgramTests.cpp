@@ -1,0 +1,91 @@
+// The run program end to end: the real process entry on a sandbox, its
+// output and exit status.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/player/ChildProcess.h"
+
+namespace
+{
+struct ProgramResult
+{
+    int status = -1;
+    std::string output;
+};
+
+ProgramResult RunProgram(const ScratchFolder& sandbox, const std::string& arguments, const std::string& env = "")
+{
+    std::string command = "ZZ_SANDBOX_ROOT='" + sandbox.Path() + "' LIBGL_ALWAYS_SOFTWARE=1 " + env + " '" +
+                          ZZ_SHELL_PROGRAM + "' " + arguments + " 2>&1";
+    ProgramResult r;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return r;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+        r.output += buffer;
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+size_t Position(const std::string& text, const std::string& part)
+{
+    return text.find(part);
+}
+} // namespace
+
+TEST(ShellProgram, RunsTheLifeCycleAroundTheFrames)
+{
+    ScratchFolder sandbox("zz-shell");
+    ASSERT_TRUE(MakeSampleSandbox(sandbox));
+    ProgramResult r = RunProgram(sandbox, "-frames 40");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const char* order[] = {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
+                           "Initialize engine version", "player: scene \"level0\" has 5 game object(s)",
+                           "player: vsync 40 of 40, 21 frame(s)", "-> applicationWillResignActive()\n",
+                           "-> applicationWillTerminate()\n", "player: shut down cleanly"};
+    size_t at = 0;
+    for (const char* part : order)
+    {
+        size_t found = r.output.find(part, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << part << "\n" << r.output;
+        at = found;
+    }
+    EXPECT_EQ(CountOccurrences(r.output, "-> applicationDidBecomeActive()"), 1u);
+    EXPECT_NE(Position(r.output, "player: manager slot 0: PlayerSettings"), std::string::npos);
+}
+
+TEST(ShellProgram, ScriptedResignAndActivation)
+{
+    ScratchFolder sandbox("zz-shell");
+    ASSERT_TRUE(MakeSampleSandbox(sandbox));
+    std::string scenario = sandbox.File("events.json");
+    std::FILE* f = std::fopen(scenario.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(R"({"events": [{"tick": 10, "type": "resign"}, {"tick": 20, "type": "activate"}]})", f);
+    std::fclose(f);
+    ProgramResult r = RunProgram(sandbox, "-frames 30 -scenario '" + scenario + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(CountOccurrences(r.output, "-> applicationWillResignActive()"), 2u) << r.output;
+    EXPECT_EQ(CountOccurrences(r.output, "-> applicationDidBecomeActive()"), 2u) << r.output;
+}
+
+TEST(ShellProgram, StartupFailuresEndWithStatusOne)
+{
+    ScratchFolder sandbox("zz-shell");
+    ASSERT_TRUE(MakeSampleSandbox(sandbox));
+    ASSERT_EQ(std::remove(sandbox.File("Zazav.app/Data/globalgamemanagers").c_str()), 0);
+    ProgramResult r = RunProgram(sandbox, "-frames 5");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("   engine intialization failed\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("-> applicationDidBecomeActive()"), std::string::npos);
+
+    ProgramResult bad = RunProgram(sandbox, "-frames 5 -scenario /nonexistent.json");
+    EXPECT_EQ(bad.status, 1) << bad.output;
+}
