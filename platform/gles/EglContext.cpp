@@ -72,6 +72,8 @@ EglContext::~EglContext()
 
 bool EglContext::MakeCurrent()
 {
+    if (t_Current == this)
+        return true;
     if (!eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(m_Context)))
         return false;
     t_Current = this;
@@ -80,7 +82,7 @@ bool EglContext::MakeCurrent()
 
 void EglContext::ClearCurrent()
 {
-    if (g_Display != EGL_NO_DISPLAY)
+    if (g_Display != EGL_NO_DISPLAY && t_Current != nullptr)
         eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     t_Current = nullptr;
 }

@@ -39,7 +39,9 @@ bool EAGLContext::setCurrentContext(const std::shared_ptr<EAGLContext>& context)
 {
     if (!context)
     {
-        EglContext::ClearCurrent();
+        // The EGL binding stays until another context takes over: a frame
+        // that restores "no context" would otherwise unbind and rebind every
+        // time. GL calls need a current EAGLContext, as on the device.
         Current().reset();
         return true;
     }

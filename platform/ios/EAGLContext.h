@@ -40,6 +40,7 @@ public:
     const std::shared_ptr<EAGLSharegroup>& sharegroup() const { return m_Sharegroup; }
     EglContext& Egl() const { return *m_Context; }
 
+    // Null clears the current context; the EGL layer unbinds lazily.
     static bool setCurrentContext(const std::shared_ptr<EAGLContext>& context);
     static std::shared_ptr<EAGLContext> currentContext();
 

@@ -123,6 +123,11 @@ double HostRunLoop::Now() const
     return HostClock().Now();
 }
 
+void HostRunLoop::AdvanceClock(double seconds)
+{
+    HostClock().Advance(seconds);
+}
+
 void HostRunLoop::DispatchAsync(std::function<void()> block)
 {
     if (block)
@@ -165,7 +170,7 @@ void HostRunLoop::Tick()
     while (m_NextEvent < m_Events.size() && m_Events[m_NextEvent].tick <= m_Tick)
         Deliver(m_Events[m_NextEvent++]);
 
-    HostClock().Advance(1.0 / 60.0);
+    AdvanceClock(1.0 / 60.0);
 
     // A link's action may add or invalidate links: walk a copy.
     std::vector<std::shared_ptr<CADisplayLink>> links = m_Links;

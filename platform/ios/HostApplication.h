@@ -116,6 +116,9 @@ public:
     uint64_t TickCount() const { return m_Tick; }
     // Virtual seconds since the host started.
     double Now() const;
+    // Moves the virtual clock without a vsync (baselines that run the
+    // engine's frame directly).
+    void AdvanceClock(double seconds);
 
     void DispatchAsync(std::function<void()> block);
     // performSelector:afterDelay:: zero runs at the next drain, later delays
