@@ -15,6 +15,55 @@ void* systemMetalDevice = nullptr;
 std::shared_ptr<EAGLContext> selectionContext;
 bool extraInputPass = false;
 
+namespace
+{
+// Chosen at the first input pass: the default mode from system 9.0 on, the
+// common modes before; the date is taken once, so every pass is already due.
+const char* inputPassMode = nullptr;
+double inputPassDate = 0.0;
+
+// The main display's context made current for a scope, the previous one
+// restored after (nothing to do on Metal).
+class ContextScope
+{
+public:
+    explicit ContextScope(const std::shared_ptr<EAGLContext>& context)
+        : m_Previous(EAGLContext::currentContext()), m_Active(context != nullptr)
+    {
+        if (m_Active)
+            EAGLContext::setCurrentContext(context);
+    }
+    ~ContextScope()
+    {
+        if (m_Active)
+            EAGLContext::setCurrentContext(m_Previous);
+    }
+
+private:
+    std::shared_ptr<EAGLContext> m_Previous;
+    bool m_Active;
+};
+
+// The surfaces of the main display come with the display manager.
+void InitRenderingGLES() {}
+void InitRenderingMetal() {}
+} // namespace
+
+void* GetMetalBundle()
+{
+    return metalBundle.get();
+}
+
+void* GetMetalDevice()
+{
+    return systemMetalDevice;
+}
+
+void* GetSelectionContext()
+{
+    return selectionContext.get();
+}
+
 void ZazavAppController::selectRenderingAPI()
 {
     if (selectedRenderingAPI != apiNone)
@@ -124,24 +173,29 @@ void RunShellFrame()
     // process alive).
     if (PlayerIsShutDown())
         return;
-    std::shared_ptr<EAGLContext> previous = EAGLContext::currentContext();
-    if (selectionContext)
-        EAGLContext::setCurrentContext(selectionContext);
+    ContextScope scope(selectedRenderingAPI == apiMetal ? nullptr : selectionContext);
     PlayerPrepareFrameInput();
     PlayerFrame();
-    if (selectionContext)
-        EAGLContext::setCurrentContext(previous);
 }
 
 void ZazavAppController::processTouchEvents()
 {
     if (!extraInputPass || UIApplication::sharedApplication().isIgnoringInteractionEvents())
         return;
+    if (inputPassMode == nullptr)
+    {
+        inputPassMode = ios90OrLater ? "kCFRunLoopDefaultMode" : "kCFRunLoopCommonModes";
+        inputPassDate = HostRunLoop::main().Now();
+    }
     HostRunLoop::main().RunInputPass();
 }
 
 void ZazavAppController::callbackGfxInited()
 {
+    if (selectedRenderingAPI == apiMetal)
+        InitRenderingMetal();
+    else
+        InitRenderingGLES();
     graphicsReady = true;
     shouldAttachRenderDelegate();
     if (renderDelegate)

@@ -22,6 +22,9 @@ NSUncaughtExceptionHandler previousExceptionHandler = nullptr;
 bool g_ViewsRemoved = false;
 } // namespace
 
+void StartMotionSensors() {}
+void StopMotionSensors() {}
+
 void ResetShellState()
 {
     appDelegateClassName = "ZazavAppController";
@@ -52,7 +55,7 @@ void LogUncaughtException(const NSException& exception)
     std::string stack;
     for (const std::string& symbol : exception.callStackSymbols)
         stack += symbol + "\n";
-    NSLog("Uncaught exception: %s: %s\n%s", exception.name.c_str(), exception.reason.c_str(), stack.c_str());
+    NSLog("Uncaught exception: %@: %@\n%@", exception.name.c_str(), exception.reason.c_str(), stack.c_str());
     if (previousExceptionHandler != nullptr)
         previousExceptionHandler(exception);
 }
@@ -128,8 +131,10 @@ bool ZazavAppController::willFinishLaunchingWithOptions(UIApplication&, const st
 bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std::shared_ptr<NSDictionary>&)
 {
     std::puts("-> applicationDidFinishLaunching()");
-    // Notifications in the launch options are queued for scripts once the
-    // notification module lands; no kZazav notification is posted for them.
+    // A notification in the launch options (under
+    // UIApplicationLaunchOptionsLocalNotificationKey or ...RemoteNotificationKey)
+    // is queued for scripts once the notification module lands; no kZazav
+    // notification is posted for it.
     UIDevice& device = UIDevice::currentDevice();
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
@@ -208,6 +213,7 @@ void ZazavAppController::applicationWillTerminate(UIApplication&)
 {
     std::puts("-> applicationWillTerminate()");
     PlayerShutdown();
+    StopMotionSensors();
 }
 
 bool ZazavAppController::openURL(UIApplication&, const id& url, const id& sourceApplication, const id& annotation)

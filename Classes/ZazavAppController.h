@@ -44,6 +44,14 @@ extern std::shared_ptr<NSBundle> metalBundle;
 extern void* systemMetalDevice;
 extern std::shared_ptr<EAGLContext> selectionContext;
 extern bool extraInputPass;
+// What the engine's graphics start-up takes over from the selection.
+void* GetMetalBundle();
+void* GetMetalDevice();
+void* GetSelectionContext();
+
+// Motion sensors come with their module; the life cycle already calls these.
+void StartMotionSensors();
+void StopMotionSensors();
 
 // Resets every value above to its start (tests that run the shell twice in
 // one process).

@@ -33,7 +33,7 @@ void QueueApplicationResumeNotice()
     g_ResumeNotice = true;
 }
 
-void SendApplicationNotice(const char* message, bool value)
+void SendMessageToAllActive(const char* message, bool value)
 {
     if (g_Observer != nullptr)
         g_Observer(message, value);
@@ -57,12 +57,12 @@ void DispatchPlatformEvents()
     if (g_PauseNotice)
     {
         g_PauseNotice = false;
-        SendApplicationNotice("OnApplicationPause", true);
+        SendMessageToAllActive("OnApplicationPause", true);
     }
     if (g_ResumeNotice)
     {
         g_ResumeNotice = false;
-        SendApplicationNotice("OnApplicationPause", false);
+        SendMessageToAllActive("OnApplicationPause", false);
     }
 }
 

@@ -23,4 +23,4 @@ void RemovePlatformEventsHook();
 // sends (message name and value), for tests and the run report.
 void SetDisplayListAnnouncer(void (*announce)());
 void SetApplicationNoticeObserver(void (*observe)(const char* message, bool value));
-void SendApplicationNotice(const char* message, bool value);
+void SendMessageToAllActive(const char* message, bool value);

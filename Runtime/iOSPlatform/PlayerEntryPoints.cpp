@@ -35,10 +35,10 @@
 
 namespace
 {
-AsyncOperation* g_PendingFirstSceneLoad = nullptr;
-AssetCatalogFileSystemHandler* g_AssetCatalogHandler = nullptr;
-bool g_PauseNoticeQueued = false;
-bool g_InputResetDone = false;
+AsyncOperation* pendingFirstSceneLoad = nullptr;
+AssetCatalogFileSystemHandler* assetCatalogHandler = nullptr;
+bool pauseNoticeQueued = false;
+bool inputResetDone = false;
 bool g_ShutDown = false;
 int g_GfxThreadingMode = -1;
 int g_VibrateCount = 0;
@@ -97,7 +97,46 @@ void ApplyStartupOrientation()
 
 void ResetInput()
 {
-    g_InputResetDone = true;
+    inputResetDone = true;
+}
+
+// Touches and motion sensors join here once their modules land.
+void ProcessTouchesForFrame() {}
+
+// The engine run-time's start and end, once per process.
+void InitEngineRuntime()
+{
+    PlayerPreInitialize();
+}
+
+void ShutdownEngineRuntime()
+{
+    PlayerPostCleanup();
+}
+
+// Keeps the arguments; "batchmode" and the other engine switches.
+void ParseEngineCommandLine(int argc, char** argv)
+{
+    SetProcessArguments(argc, argv);
+    InitBatchModeFromCommandLine();
+}
+
+// First match wins: 0 direct, 2 client without a render thread, 1 with one.
+void ParseGfxThreadingSwitches()
+{
+    g_GfxThreadingMode = HasProcessSwitch("force-gfx-direct") ? 0
+                         : HasProcessSwitch("force-gfx-st")   ? 2
+                         : HasProcessSwitch("force-gfx-mt")   ? 1
+                                                              : -1;
+}
+
+// The player's pause state, with the pause notice to the engine's listeners.
+void SetPlayerPause(int state, bool notify)
+{
+    bool changed = GetPlayerPauseState() != state;
+    SetPlayerPauseState(state);
+    if (notify && changed)
+        GetGlobalCallbacks().playerPaused.Invoke(state == 2);
 }
 } // namespace
 
@@ -105,13 +144,9 @@ void ResetInput()
 
 void PlayerInitRuntime(int argc, char** argv)
 {
-    SetProcessArguments(argc, argv);
-    InitBatchModeFromCommandLine();
-    g_GfxThreadingMode = HasProcessSwitch("force-gfx-direct") ? 0
-                         : HasProcessSwitch("force-gfx-st")   ? 2
-                         : HasProcessSwitch("force-gfx-mt")   ? 1
-                                                              : -1;
-    PlayerPreInitialize();
+    ParseEngineCommandLine(argc, argv);
+    ParseGfxThreadingSwitches();
+    InitEngineRuntime();
 }
 
 bool InitScriptingRuntime(const char*, const char*, int, const char**, const char** error)
@@ -131,8 +166,8 @@ void PlayerInitNoGraphics(const char* bundlePath)
     if (!InitScriptingRuntime(managed.c_str(), managed.c_str(), 1, arguments, &error))
         FailStartup(error != nullptr ? error : "scripting runtime initialization failed");
 
-    g_AssetCatalogHandler = new AssetCatalogFileSystemHandler("res:");
-    GetFileSystem()->Mount(g_AssetCatalogHandler);
+    assetCatalogHandler = new AssetCatalogFileSystemHandler("res:");
+    GetFileSystem()->Mount(assetCatalogHandler);
 
     if (!PlayerInitEngineNoGraphics(data.c_str(), bundle.c_str()))
         FailStartup("engine intialization failed");
@@ -161,10 +196,10 @@ void PlayerStartFirstScene()
 {
     if (IsSplashScreenEnabled() && g_FirstSceneAsyncLoader != nullptr)
     {
-        g_PendingFirstSceneLoad = g_FirstSceneAsyncLoader();
-        if (g_PendingFirstSceneLoad != nullptr)
+        pendingFirstSceneLoad = g_FirstSceneAsyncLoader();
+        if (pendingFirstSceneLoad != nullptr)
         {
-            g_PendingFirstSceneLoad->SetAllowSceneActivation(false);
+            pendingFirstSceneLoad->SetAllowSceneActivation(false);
             return;
         }
     }
@@ -176,15 +211,15 @@ void PlayerFrameStep(bool headless)
     SetBatchMode(headless);
     PlayerLoop();
 
-    if (IsSplashScreenEnabled() && g_PendingFirstSceneLoad != nullptr && AreSplashLogosDone())
+    if (IsSplashScreenEnabled() && pendingFirstSceneLoad != nullptr && AreSplashLogosDone())
     {
-        AsyncOperation* load = g_PendingFirstSceneLoad;
+        AsyncOperation* load = pendingFirstSceneLoad;
         if (load->IsDone() || load->GetAllowSceneActivation())
         {
             if (load->IsDone())
             {
                 load->Release();
-                g_PendingFirstSceneLoad = nullptr;
+                pendingFirstSceneLoad = nullptr;
                 PauseSplashScreen(false);
             }
         }
@@ -199,12 +234,15 @@ void PlayerFrameStep(bool headless)
     InputManager* input = GetInputManagerIfExists();
     if (input == nullptr)
         return;
-    if (input->GetShouldQuitRequested())
+    // Scripts' quit sets both flags; an unload only the teardown.
+    const bool quitRequested = input->GetShouldQuitRequested();
+    const bool teardownRequested = input->GetShouldQuit();
+    if (quitRequested)
     {
         PlayerShutdown();
         QuitApplication();
     }
-    else if (input->GetShouldQuit())
+    else if (teardownRequested)
     {
         PlayerShutdown();
         RemoveEngineViews();
@@ -222,9 +260,9 @@ void PlayerPrepareFrameInput()
         return;
     if (!IsSplashScreenFinished())
         return;
-    if (!g_InputResetDone)
+    if (!inputResetDone)
         ResetInput();
-    // Motion sensors and touches join here once their modules land.
+    ProcessTouchesForFrame();
 }
 
 // ---- pause and focus ----
@@ -232,14 +270,10 @@ void PlayerPrepareFrameInput()
 void ZazavPause(int paused)
 {
     WarnIfNotMainThread();
-    if (!g_PauseNoticeQueued)
-        SendApplicationNotice("OnApplicationPause", paused == 1);
-    g_PauseNoticeQueued = false;
-    int state = paused != 0 ? 2 : 0;
-    bool changed = GetPlayerPauseState() != state;
-    SetPlayerPauseState(state);
-    if (changed)
-        GetGlobalCallbacks().playerPaused.Invoke(state == 2);
+    if (!pauseNoticeQueued)
+        SendMessageToAllActive("OnApplicationPause", paused == 1);
+    pauseNoticeQueued = false;
+    SetPlayerPause(paused != 0 ? 2 : 0, true);
     PlayerPrefs::Sync();
 }
 
@@ -251,21 +285,21 @@ bool PlayerIsPaused()
 void PlayerWillPause()
 {
     WarnIfNotMainThread();
-    g_PauseNoticeQueued = true;
+    pauseNoticeQueued = true;
     QueueApplicationPauseNotice();
 }
 
 void PlayerWillResume()
 {
     WarnIfNotMainThread();
-    g_PauseNoticeQueued = true;
+    pauseNoticeQueued = true;
     QueueApplicationResumeNotice();
 }
 
 void PlayerSetFocus(bool focused)
 {
     if (GetPlayerSettingsIfExists() != nullptr)
-        SendApplicationNotice("OnApplicationFocus", focused);
+        SendMessageToAllActive("OnApplicationFocus", focused);
 }
 
 // ---- shut-down ----
@@ -275,23 +309,23 @@ void PlayerShutdown()
     if (g_ShutDown)
         return;
     g_ShutDown = true;
-    if (g_AssetCatalogHandler != nullptr)
+    if (assetCatalogHandler != nullptr)
     {
         if (GetFileSystem() != nullptr)
-            GetFileSystem()->Unmount(g_AssetCatalogHandler);
-        delete g_AssetCatalogHandler;
-        g_AssetCatalogHandler = nullptr;
+            GetFileSystem()->Unmount(assetCatalogHandler);
+        delete assetCatalogHandler;
+        assetCatalogHandler = nullptr;
     }
-    if (g_PendingFirstSceneLoad != nullptr)
+    if (pendingFirstSceneLoad != nullptr)
     {
-        g_PendingFirstSceneLoad->Release();
-        g_PendingFirstSceneLoad = nullptr;
+        pendingFirstSceneLoad->Release();
+        pendingFirstSceneLoad = nullptr;
     }
     PlayerCleanup();
     RemovePlatformEventsHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
     DestroyGfxDevice();
-    PlayerPostCleanup();
+    ShutdownEngineRuntime();
 }
 
 bool PlayerIsShutDown()
@@ -452,10 +486,10 @@ void SetFirstSceneAsyncLoader(FirstSceneAsyncLoader loader)
 
 bool HasPendingFirstSceneLoad()
 {
-    return g_PendingFirstSceneLoad != nullptr;
+    return pendingFirstSceneLoad != nullptr;
 }
 
 FileSystemHandler* GetAssetCatalogHandler()
 {
-    return g_AssetCatalogHandler;
+    return assetCatalogHandler;
 }

@@ -74,12 +74,14 @@ bool Begins(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-id AdvertisingManager()
+id GetAdvertisingManager()
 {
     auto bundle = NSBundle::bundleWithPath("/System/Library/Frameworks/AdSupport.framework");
     if (!bundle || !bundle->load())
         return nullptr;
-    return MakeHostObject("ASIdentifierManager");
+    if (!HostClassExists("ASIdentifierManager"))
+        return nullptr;
+    return ASIdentifierManager::sharedManager();
 }
 } // namespace
 
@@ -328,7 +330,7 @@ const char* GetPreferredLanguage()
 const char* GetAdvertisingIdentifier()
 {
     Kept& k = K();
-    if (auto manager = As<ASIdentifierManager>(AdvertisingManager()))
+    if (auto manager = As<ASIdentifierManager>(GetAdvertisingManager()))
     {
         const std::string now = manager->advertisingIdentifier();
         if (k.advertising == nullptr || now != k.lastAdvertising)
@@ -343,7 +345,7 @@ const char* GetAdvertisingIdentifier()
 
 bool IsAdvertisingTrackingEnabled()
 {
-    auto manager = As<ASIdentifierManager>(AdvertisingManager());
+    auto manager = As<ASIdentifierManager>(GetAdvertisingManager());
     return manager != nullptr && manager->isAdvertisingTrackingEnabled();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,9 @@
 #include "platform/clock/Clock.h"
 #include "platform/ios/NotificationCenter.h"
 #include "platform/ios/SystemClasses.h"
+
+const char* const UIApplicationLaunchOptionsLocalNotificationKey = "UIApplicationLaunchOptionsLocalNotificationKey";
+const char* const UIApplicationLaunchOptionsRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
 
 namespace
 {
@@ -395,8 +399,20 @@ void NSSetUncaughtExceptionHandler(NSUncaughtExceptionHandler handler)
 
 void NSLogv(const char* format, va_list args)
 {
+    // "%@" takes an object's description; here objects arrive as C strings.
+    std::string pattern;
+    for (const char* f = format; *f != 0; ++f)
+    {
+        if (f[0] == '%' && f[1] == '@')
+        {
+            pattern += "%s";
+            ++f;
+        }
+        else
+            pattern += *f;
+    }
     char line[4096];
-    std::vsnprintf(line, sizeof line, format, args);
+    std::vsnprintf(line, sizeof line, pattern.c_str(), args);
     size_t n = std::strlen(line);
     std::fprintf(stderr, n > 0 && line[n - 1] == '\n' ? "%s" : "%s\n", line);
 }

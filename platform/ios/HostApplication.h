@@ -27,6 +27,10 @@
 
 class UIApplication;
 
+// Keys of the launch options.
+extern const char* const UIApplicationLaunchOptionsLocalNotificationKey;
+extern const char* const UIApplicationLaunchOptionsRemoteNotificationKey;
+
 // The application-delegate protocol. Every method is optional on the
 // platform; here each has a default that does what an absent one would.
 class UIApplicationDelegate : public NSObject
@@ -197,6 +201,6 @@ typedef void (*NSUncaughtExceptionHandler)(const NSException& exception);
 NSUncaughtExceptionHandler NSGetUncaughtExceptionHandler();
 void NSSetUncaughtExceptionHandler(NSUncaughtExceptionHandler handler);
 
-// The system log: one line on standard error.
-void NSLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The system log: one line on standard error. "%@" takes a C string.
+void NSLog(const char* format, ...);
 void NSLogv(const char* format, va_list args);

@@ -44,3 +44,9 @@ bool ASIdentifierManager::isAdvertisingTrackingEnabled() const
 {
     return GetDeviceProfile().advertisingTrackingEnabled;
 }
+
+std::shared_ptr<ASIdentifierManager> ASIdentifierManager::sharedManager()
+{
+    static auto* shared = new std::shared_ptr<ASIdentifierManager>(std::make_shared<ASIdentifierManager>());
+    return *shared;
+}

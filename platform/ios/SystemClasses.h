@@ -36,6 +36,7 @@ class ASIdentifierManager final : public NSObject
 {
 public:
     const char* ClassName() const override { return "ASIdentifierManager"; }
+    static std::shared_ptr<ASIdentifierManager> sharedManager();
     std::string advertisingIdentifier() const;
     bool isAdvertisingTrackingEnabled() const;
 };

@@ -126,9 +126,13 @@ TEST_F(ShellParts, RenderingApiChoice)
         EXPECT_EQ(m_Controller->renderingAPI(), c.chosen);
         EXPECT_EQ(g_Assertions.size(), c.chosen == apiNone ? 1u : 0u);
         if (c.chosen == apiOpenGLES2 || c.chosen == apiOpenGLES3)
+        {
             EXPECT_EQ(selectionContext ? selectionContext->API() : 0, c.chosen);
+        }
         if (c.chosen == apiMetal)
-            EXPECT_NE(systemMetalDevice, nullptr);
+        {
+            EXPECT_NE(GetMetalDevice(), nullptr);
+        }
     }
     m_Controller->selectRenderingAPI();
     ASSERT_FALSE(g_Assertions.empty());
@@ -232,6 +236,15 @@ TEST_F(ShellParts, PresentIsGatedAndDelegateOverridesAreOrdered)
     OverrideAppDelegate("Second");
     EXPECT_EQ(appDelegateClassName, "Second");
     EXPECT_NE(dynamic_cast<Second*>(MakeHostObject(appDelegateClassName).get()), nullptr);
+
+    // The exception logger hands on to the handler that was there before.
+    static int previousCalls = 0;
+    NSSetUncaughtExceptionHandler([](const NSException&) { ++previousCalls; });
+    InstallUncaughtExceptionHandler();
+    InstallUncaughtExceptionHandler(); // twice: still one hand-on
+    NSGetUncaughtExceptionHandler()(NSException{"NSRangeException", "index 3 beyond bounds", {"0 zazav"}});
+    EXPECT_EQ(previousCalls, 1);
+    NSSetUncaughtExceptionHandler(nullptr);
 
     auto retired = std::make_shared<ZazavAppController>();
     retired->createViewHierarchy = [] {};
