@@ -93,7 +93,7 @@ public:
     bool paused() const;
     void setPaused(bool paused);
 
-    // ViewHandling (seams until the view Parts land).
+    // ViewHandling (seams until the views land).
     virtual void createZazavView();
     virtual void createUI();
     virtual void showGameUI();
