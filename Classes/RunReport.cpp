@@ -1,19 +1,42 @@
 #include "Classes/RunReport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Classes/ZazavAppController.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/VR/VRModule.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/process/ProcessArguments.h"
 
 namespace
 {
+// What the engine modules' start-up did.
+void PrintModules()
+{
+    ModuleCallbackRegistry& modules = ModuleCallbackRegistry::Get();
+    PrintConsole("player: module start-up %s: %u module(s) initialised\n", modules.done ? "ran" : "did not run",
+                 modules.initializeModule.GetCount());
+    PrintConsole("player: VR device: %s\n", GetCurrentVRDeviceName().c_str());
+}
+
+// The built-in resource table graphics start-up filled.
+void PrintBuiltinResources()
+{
+    BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+    PrintConsole("player: built-in resources %s: %zu entries in \"%s\"\n",
+                 builtin.AreResourcesReady() ? "ready" : "not ready", builtin.GetEntries().size(),
+                 builtin.GetFilePath().c_str());
+}
+
 void PrintManagers()
 {
     int count = 0;
@@ -26,11 +49,58 @@ void PrintManagers()
     PrintConsole("player: %d global manager(s) loaded\n", count);
 }
 
-void PrintHierarchy(Transform& t, int depth)
+// A name from a file as it may be printed: control bytes (a terminal's
+// escape sequences among them) shown as \xNN, and no longer than a line.
+std::string PrintableName(const char* name)
 {
-    PrintConsole("player:   %*s%s\n", 2 * depth, "", t.GetGameObject().GetName());
-    for (int i = 0; i < t.GetChildCount(); ++i)
-        PrintHierarchy(*t.GetChild(i), depth + 1);
+    const size_t kLongest = 120;
+    std::string out;
+    for (const char* c = name; *c != 0; ++c)
+    {
+        if (out.size() >= kLongest)
+        {
+            out += "...";
+            break;
+        }
+        unsigned char b = static_cast<unsigned char>(*c);
+        if (b < 0x20 || b == 0x7f)
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof(hex), "\\x%02x", b);
+            out += hex;
+        }
+        else
+            out += char(b);
+    }
+    return out;
+}
+
+// Loaded data may leave a transform without its game object.
+std::string NameOf(const Transform& t)
+{
+    GameObject* go = t.GetGameObjectPtr();
+    return go != nullptr ? PrintableName(go->GetName()) : "(no game object)";
+}
+
+// Depth first without recursion: a hierarchy from a file may be very deep.
+void PrintHierarchy(Transform& root)
+{
+    struct Pending
+    {
+        Transform* t;
+        int depth;
+    };
+    dynamic_array<Pending> stack(kMemTempAlloc);
+    stack.push_back(Pending{&root, 0});
+    while (!stack.empty())
+    {
+        Pending p = stack.back();
+        stack.pop_back();
+        PrintConsole("player:   %*s%s\n", 2 * p.depth, "", NameOf(*p.t).c_str());
+        for (int i = p.t->GetChildCount() - 1; i >= 0; --i)
+            if (Transform* child = p.t->GetChild(i))
+                stack.push_back(Pending{child, p.depth + 1});
+    }
 }
 
 // The scene's game objects, each root followed by its children.
@@ -44,7 +114,7 @@ void PrintScene()
         GameObject* go = static_cast<GameObject*>(instance_id_map_detail::FindLive(id));
         Transform* t = go != nullptr ? go->GetTransform() : nullptr;
         if (t != nullptr && t->GetParent() == nullptr)
-            PrintHierarchy(*t, 0);
+            PrintHierarchy(*t);
     }
 }
 
@@ -53,9 +123,17 @@ class ZazavRunReportController final : public ZazavAppController
 public:
     const char* ClassName() const override { return "ZazavRunReportController"; }
 
+    bool didFinishLaunchingWithOptions(UIApplication& application, const std::shared_ptr<NSDictionary>& options) override
+    {
+        bool answer = ZazavAppController::didFinishLaunchingWithOptions(application, options);
+        PrintModules();
+        return answer;
+    }
+
     void startZazav(UIApplication& application) override
     {
         ZazavAppController::startZazav(application);
+        PrintBuiltinResources();
         PrintManagers();
         PrintScene();
         const char* frames = GetProcessSwitchValue("frames");
