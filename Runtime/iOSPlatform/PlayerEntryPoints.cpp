@@ -15,7 +15,8 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -26,6 +27,7 @@
 #include "Runtime/iOSPlatform/PlayerPrefs.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "Runtime/iOSPlatform/SplashScreen.h"
+#include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/process/ProcessArguments.h"
 
@@ -40,9 +42,7 @@ AssetCatalogFileSystemHandler* assetCatalogHandler = nullptr;
 bool pauseNoticeQueued = false;
 bool inputResetDone = false;
 bool g_ShutDown = false;
-int g_GfxThreadingMode = -1;
 int g_VibrateCount = 0;
-GfxDevice* g_OwnedDevice = nullptr;
 StartupOrientation g_Orientation;
 FirstSceneAsyncLoader g_FirstSceneAsyncLoader = nullptr;
 bool g_APIsOverridden = false;
@@ -60,25 +60,21 @@ void WarnIfNotMainThread()
         PrintConsole("Warning: Calling ZazavPause functions should be done on the main thread!");
 }
 
-// The graphics device for the shell's rendering API. The null device stands
-// in for every API until the real devices land; no API means no device.
-GfxDevice* InitializeGfxDevice(int renderingAPI)
+// The device module asks the shell for its rendering API and the device's
+// processors; until the real devices land, every API's device is the null
+// device (a factory the device modules replace when they install theirs).
+void InstallGfxDeviceShellQueries()
 {
-    if (renderingAPI == 0)
-        return nullptr;
-    g_OwnedDevice = new NullGfxDevice();
-    InstallGfxDeviceEndOfFrameHook();
-    SetGfxDevice(g_OwnedDevice);
-    return g_OwnedDevice;
-}
-
-void DestroyGfxDevice()
-{
-    if (g_OwnedDevice == nullptr)
-        return;
-    SetGfxDevice(nullptr);
-    delete g_OwnedDevice;
-    g_OwnedDevice = nullptr;
+    GfxDevicePlatformQueries queries;
+    queries.selectedRenderingAPI = &ZazavSelectedRenderingAPI;
+    queries.processorCount = [] { return int(GetProcessorCount()); };
+    SetGfxDevicePlatformQueries(queries);
+    if (GetGfxDeviceFactory().createRealDevice == nullptr)
+    {
+        GfxDeviceFactory factory = GetGfxDeviceFactory();
+        factory.createRealDevice = [](int, bool) -> GfxDevice* { return new NullGfxDevice(); };
+        SetGfxDeviceFactory(factory);
+    }
 }
 
 void ApplyStartupOrientation()
@@ -121,15 +117,6 @@ void ParseEngineCommandLine(int argc, char** argv)
     InitBatchModeFromCommandLine();
 }
 
-// First match wins: 0 direct, 2 client without a render thread, 1 with one.
-void ParseGfxThreadingSwitches()
-{
-    g_GfxThreadingMode = HasProcessSwitch("force-gfx-direct") ? 0
-                         : HasProcessSwitch("force-gfx-st")   ? 2
-                         : HasProcessSwitch("force-gfx-mt")   ? 1
-                                                              : -1;
-}
-
 // The player's pause state, with the pause notice to the engine's listeners.
 void SetPlayerPause(int state, bool notify)
 {
@@ -146,6 +133,7 @@ void PlayerInitRuntime(int argc, char** argv)
 {
     ParseEngineCommandLine(argc, argv);
     ParseGfxThreadingSwitches();
+    InstallGfxDeviceShellQueries();
     InitEngineRuntime();
 }
 
@@ -179,12 +167,19 @@ void PlayerInitNoGraphics(const char* bundlePath)
 void PlayerInitGraphics(bool forceDirectRendering)
 {
     if (forceDirectRendering)
-        g_GfxThreadingMode = 0;
-    if (InitializeGfxDevice(ZazavSelectedRenderingAPI()) == nullptr)
+        SetRequestedGfxThreadingMode(kGfxThreadingDirect);
+    // No API, no device: the engine would otherwise start without one.
+    if (ZazavSelectedRenderingAPI() == 0)
         FailStartup("gfx device intialization failed");
+    // The device is created inside the engine's graphics stage, which also
+    // prints its own line when that fails.
     NotifyGraphicsInited();
     if (!PlayerInitEngineGraphics())
+    {
+        if (!IsGfxDevicePresent())
+            PlayerExitProcess(1);
         FailStartup("gfx intialization failed");
+    }
     ResetInput();
     if (IsSplashScreenEnabled())
         BeginSplashScreen();
@@ -321,10 +316,10 @@ void PlayerShutdown()
         pendingFirstSceneLoad->Release();
         pendingFirstSceneLoad = nullptr;
     }
+    // The clean-up also destroys the graphics device.
     PlayerCleanup();
     RemovePlatformEventsHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
-    DestroyGfxDevice();
     ShutdownEngineRuntime();
 }
 
@@ -467,11 +462,6 @@ int GetClampedTargetFrameRate()
 {
     int rate = GetTargetFrameRate();
     return rate < 1 ? 30 : rate > 60 ? 60 : rate;
-}
-
-int GetRequestedGfxThreadingMode()
-{
-    return g_GfxThreadingMode;
 }
 
 const StartupOrientation& GetStartupOrientation()

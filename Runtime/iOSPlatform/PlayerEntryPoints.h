@@ -70,9 +70,6 @@ int GetAccelerometerFrequency();
 // gives 60.
 int GetClampedTargetFrameRate();
 
-// "force-gfx-direct" 0, "force-gfx-mt" 1, "force-gfx-st" 2, else -1.
-int GetRequestedGfxThreadingMode();
-
 // The scripting runtime's start-up. The scripting layer is not built yet:
 // until it lands this answers true and sets no error.
 bool InitScriptingRuntime(const char* assembliesFolder, const char* configFolder, int argc, const char** argv,

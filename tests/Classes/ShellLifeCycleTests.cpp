@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/ZazavAppController.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -36,6 +37,7 @@ TEST_F(ShellLifeCycle, ResignPausesOnlyForBackgroundBehaviourZeroOrOne)
         ChildResult r = RunInChild([&] {
             ZazavAppController& shell = BootShellInChild(m_Sandbox.Path(), 4);
             CHILD_CHECK(playerReady);
+            CHILD_CHECK(IsGfxDevicePresent());
             GetPlayerSettings().iosAppInBackgroundBehavior = behaviour;
             UIApplication& app = UIApplication::sharedApplication();
             ShellNotices().clear();
