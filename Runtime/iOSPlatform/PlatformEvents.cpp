@@ -7,6 +7,7 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 namespace
@@ -40,10 +41,13 @@ void SendMessageToAllActive(const char* message, bool value)
     // Without managers there is no scene to tell.
     if (GetPlayerSettingsIfExists() == nullptr)
         return;
-    const MessageRecord& record = std::strcmp(message, "OnApplicationFocus") == 0 ? kOnApplicationFocus
-                                                                                   : kOnApplicationPause;
+    if (std::strcmp(message, "OnApplicationFocus") == 0)
+    {
+        SendApplicationFocus(value);
+        return;
+    }
     MessageData data(TypeOf<bool>(), value ? 1 : 0);
-    BroadcastMessageToActiveGameObjects(record, data);
+    BroadcastMessageToActiveGameObjects(kOnApplicationPause, data);
 }
 
 void DispatchPlatformEvents()

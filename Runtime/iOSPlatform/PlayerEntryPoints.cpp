@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Threads/ThreadUtility.h"
@@ -117,14 +118,6 @@ void ParseEngineCommandLine(int argc, char** argv)
     InitBatchModeFromCommandLine();
 }
 
-// The player's pause state, with the pause notice to the engine's listeners.
-void SetPlayerPause(int state, bool notify)
-{
-    bool changed = GetPlayerPauseState() != state;
-    SetPlayerPauseState(state);
-    if (notify && changed)
-        GetGlobalCallbacks().playerPaused.Invoke(state == 2);
-}
 } // namespace
 
 // ---- start-up stages ----
