@@ -160,7 +160,8 @@ void Object::SetManagedWrapper(void* wrapper)
     if (wrapper != nullptr)
     {
         m_WrapperHandle = g_WrapperHooks.createPinnedHandle ? g_WrapperHooks.createPinnedHandle(wrapper) : 0;
-        m_Wrapper = wrapper;
+        // Released: a thread that reads the wrapper unlocked sees it whole.
+        __atomic_store_n(&m_Wrapper, wrapper, __ATOMIC_RELEASE);
         return;
     }
     if (m_Wrapper == nullptr)
@@ -170,7 +171,7 @@ void Object::SetManagedWrapper(void* wrapper)
     if (g_WrapperHooks.freeHandle)
         g_WrapperHooks.freeHandle(m_WrapperHandle);
     m_WrapperHandle = 0;
-    m_Wrapper = nullptr;
+    __atomic_store_n(&m_Wrapper, static_cast<void*>(nullptr), __ATOMIC_RELEASE);
 }
 
 void Object::VirtualRedirectTransfer(StreamWriteTransfer&) {}

@@ -102,7 +102,9 @@ public:
     EventEntry* GetEventList() const { return m_EventList; }
     void SetEventList(EventEntry* head) { m_EventList = head; }
     uint64_t GetManagedWrapperHandle() const { return m_WrapperHandle; }
-    void* GetManagedWrapper() const { return m_Wrapper; }
+    // Read without the object mutex (the scripting layer's unlocked check
+    // before it makes a wrapper); written under it by SetManagedWrapper.
+    void* GetManagedWrapper() const { return __atomic_load_n(&m_Wrapper, __ATOMIC_ACQUIRE); }
 
     // Creation and registration.
     static Object* CreateByType(const TypeRecord* type, int32_t instanceID, MemLabelIdentifier label,

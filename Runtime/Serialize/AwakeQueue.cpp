@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/PerThreadPointerSlot.h"
 
 namespace
 {
@@ -152,7 +153,11 @@ void AwakeQueue::AwakeAll(int mode)
             previous = SetDisableImmediateDestroy(4);
         for (size_t k = 0; k < q.size(); ++k)
             if (Object* object = StillAlive(q[k]))
+            {
+                // The persistent manager's loads wake objects here.
+                PerThreadPointerSlotClearScope slot;
                 object->AfterLoad(mode);
+            }
         if (i == 1)
             SetDisableImmediateDestroy(previous);
     }

@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Strings/StringUtilities.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/PerThreadPointerSlot.h"
 
 struct DestroyedLocalIDSet
     : std::unordered_set<int64_t, std::hash<int64_t>, std::equal_to<int64_t>, LabelAllocator<int64_t, kMemSerialization>>
@@ -760,7 +761,10 @@ Object* PersistentManager::LoadObject(int32_t id)
                 Object::RegisterInstanceIDLocked(object);
             }
             m_IntegrationMutex.Unlock();
-            object->AfterLoad(3);
+            {
+                PerThreadPointerSlotClearScope slot;
+                object->AfterLoad(3);
+            }
             return object;
         }
         m_IntegrationMutex.Unlock();
@@ -994,7 +998,10 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     stream->file->LoadObject(localID, 0, true, nullptr, nullptr, object);
     object.AfterReadThreaded();
     m_ActiveReadFileIndex = previous;
-    object.AfterLoad(3);
+    {
+        PerThreadPointerSlotClearScope slot;
+        object.AfterLoad(3);
+    }
     IntegrateAll();
     return true;
 }
@@ -1079,7 +1086,10 @@ void PersistentManager::TakeReadObject(int32_t id)
         Object::RegisterInstanceIDLocked(object);
     }
     m_IntegrationMutex.Unlock();
-    object->AfterLoad(3);
+    {
+        PerThreadPointerSlotClearScope slot;
+        object->AfterLoad(3);
+    }
 }
 
 void PersistentManager::QueueLoadingObjects(const int32_t* ids, size_t count, AwakeQueue& queue)

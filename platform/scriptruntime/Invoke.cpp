@@ -197,6 +197,7 @@ namespace {
 struct InternalCalls {
     std::mutex mutex;
     std::unordered_map<std::string, const void*> byName;
+    std::atomic<uint64_t> lookups{0};
 };
 InternalCalls& Calls() {
     static InternalCalls c;
@@ -215,6 +216,7 @@ void AddInternalCall(const char* name, const void* function) {
 const void* ResolveInternalCall(const char* fullName) {
     if (!fullName) return nullptr;
     InternalCalls& c = Calls();
+    c.lookups.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(c.mutex);
     std::string name(fullName);
     auto it = c.byName.find(name);
@@ -224,6 +226,8 @@ const void* ResolveInternalCall(const char* fullName) {
     it = c.byName.find(name.substr(0, paren));
     return it == c.byName.end() ? nullptr : it->second;
 }
+
+uint64_t GetInternalCallLookupCount() { return Calls().lookups.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
 // Delegates

@@ -93,7 +93,9 @@ private:
         b.Implements(detail::CorlibClass("System.Collections", "IList"))
             .Implements(detail::CorlibClass("System.Collections", "ICollection"))
             .Implements(detail::CorlibClass("System.Collections", "IEnumerable"))
-            .Constant("DefaultCapacity", kDefaultCapacity)
+            // The class library's first field: the storage array is the second
+            // (what the script-field serializer asks for).
+            .Constant("_defaultCapacity", kDefaultCapacity)
             .Field("_items", &List::_items, kFieldPrivate)
             .Field("_size", &List::_size, kFieldPrivate)
             .Field("_version", &List::_version, kFieldPrivate)

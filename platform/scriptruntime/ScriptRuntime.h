@@ -408,6 +408,9 @@ inline void AddInternalCall(const char* name, R (*function)(A...)) {
 }
 // The full name with its signature first, then the name cut at the first "(".
 const void* ResolveInternalCall(const char* fullName);
+// How many times ResolveInternalCall has run in this process (a wrapper's
+// binding slot resolves once; tests count the look-ups).
+uint64_t GetInternalCallLookupCount();
 
 // ---------------------------------------------------------------------------
 // Collection. Collect() only at a safe point.

@@ -1,0 +1,11 @@
+#pragma once
+
+// Every bindings file of this folder, one line per file, in no particular
+// order (the registration sequence orders the classes):
+//
+//   TABLE(GetTransformBindings) // TransformBindings.cpp
+//
+// A group whose engine objects belong to a subsystem not yet built waits as a
+// whole file. A test checks that every file of this folder is listed here.
+
+#define ZZ_BINDING_TABLES(TABLE)
