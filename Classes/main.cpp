@@ -9,6 +9,7 @@
 #include "Classes/RunReport.h"
 #include "Classes/ZazavAppController.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "engine-api/EngineApi.h"
 
 namespace
 {
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     ResetInputFeatureSwitches();
     std::signal(SIGPIPE, SIG_IGN);
     RegisterShellClasses();
+    // The engine API image is known before the script runtime starts at launch.
+    engine_api::AddEngineApiImageRegistrar();
     RegisterAppDelegateOverrides();
     int status = UIApplicationMain(argc, argv, nullptr, appDelegateClassName.c_str());
     PlayerExitProcess(status);

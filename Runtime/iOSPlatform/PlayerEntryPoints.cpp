@@ -22,6 +22,7 @@
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
@@ -43,6 +44,8 @@ AssetCatalogFileSystemHandler* assetCatalogHandler = nullptr;
 bool pauseNoticeQueued = false;
 bool inputResetDone = false;
 bool g_ShutDown = false;
+// Started once by the launch; stopped after the engine's clean-up.
+bool scriptingRuntimeStarted = false;
 int g_VibrateCount = 0;
 StartupOrientation g_Orientation;
 FirstSceneAsyncLoader g_FirstSceneAsyncLoader = nullptr;
@@ -130,11 +133,15 @@ void PlayerInitRuntime(int argc, char** argv)
     InitEngineRuntime();
 }
 
-bool InitScriptingRuntime(const char*, const char*, int, const char**, const char** error)
+bool InitScriptingRuntime(const char* assembliesFolder, const char* configFolder, int argc, const char** argv,
+                          const char** error)
 {
     if (error != nullptr)
         *error = nullptr;
-    return true;
+    if (scriptingRuntimeStarted)
+        return true;
+    scriptingRuntimeStarted = InitializeScriptingRuntime(configFolder, assembliesFolder, argc, argv);
+    return scriptingRuntimeStarted;
 }
 
 void PlayerInitNoGraphics(const char* bundlePath)
@@ -311,6 +318,11 @@ void PlayerShutdown()
     }
     // The clean-up also destroys the graphics device.
     PlayerCleanup();
+    if (scriptingRuntimeStarted)
+    {
+        CleanupScriptingRuntime();
+        scriptingRuntimeStarted = false;
+    }
     RemovePlatformEventsHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
     ShutdownEngineRuntime();

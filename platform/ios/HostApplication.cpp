@@ -317,7 +317,9 @@ void dispatch_async_main(std::function<void()> block)
 int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName)
 {
     long frames = 300;
-    std::string scenario;
+    // argv outlives the run, which may end the process from inside it:
+    // nothing here may own a heap block.
+    const char* scenario = nullptr;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "-frames") == 0)
@@ -327,7 +329,7 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     }
     RegisterSystemClasses();
     HostRunLoop& loop = HostRunLoop::main();
-    if (!scenario.empty())
+    if (scenario != nullptr && *scenario != '\0')
     {
         std::string error;
         if (!loop.LoadScenarioFile(scenario, error))

@@ -526,6 +526,10 @@ TEST_F(BundleLoadingTest, MemoryLoadsCompleteThroughThePreloadQueueAndResumeThei
             EXPECT_FLOAT_EQ(op->GetProgress(), 0.9f);
         }
         WaitForAssetBundleLoad(*op);
+        // The worker drops its own reference after queueing, which may trail
+        // the main thread's integration: let it return first.
+        if (workers)
+            BackgroundWorkers::Get().Shutdown();
         EXPECT_TRUE(op->IsDone());
         EXPECT_EQ(op->GetErrorCode(), 0) << op->GetErrorText();
         EXPECT_FLOAT_EQ(op->GetProgress(), 1.0f);
