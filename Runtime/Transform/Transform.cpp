@@ -744,6 +744,10 @@ void Transform::GetPathRelativeTo(const Transform* root, char* out, size_t capac
 void Transform::CheckConsistency()
 {
     Zazav::Component::CheckConsistency();
+    // A repair of the game object (a merge) may have built the storage
+    // already: the repairs then apply to the values it holds.
+    if (m_Storage != nullptr)
+        WriteSerializedFromStorage();
     float* values[10] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
                          &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
                          &m_LocalScale.y,    &m_LocalScale.z};
@@ -756,6 +760,14 @@ void Transform::CheckConsistency()
         q = Quaternionf(0, 0, 0, 1);
     else
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    if (m_Storage != nullptr)
+    {
+        NodeTRS& trs = m_Storage->localTRS[m_NodeIndex];
+        trs.position = m_LocalPosition;
+        trs.rotation = m_LocalRotation;
+        trs.scale = m_LocalScale;
+        m_Storage->scaleType[m_NodeIndex] = ComputeScaleType(m_LocalScale);
+    }
 
     if (m_Father != nullptr && m_Father->FindChildSlot(this) == m_Father->m_Children.size())
         m_Father->m_Children.push_back(this);
