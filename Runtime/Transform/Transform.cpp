@@ -829,8 +829,9 @@ bool Transform::RepairChildList()
                 ++j;
         }
         if (removed)
-            LogErrorObjectF(child->GetInstanceID(), "CheckConsistency: Transform child is linked multiple times to "
-                                                    "parent; removed extraneous links from parent");
+            LogErrorObjectF(
+                child->GetInstanceID(),
+                "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent");
     }
     return true;
 }
