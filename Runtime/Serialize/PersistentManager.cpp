@@ -166,7 +166,6 @@ PersistentManager::~PersistentManager()
     ClearScalarConverters();
     SetScriptNameForReference(nullptr);
     DeleteObjectWithLabel(&m_LoadingObjects, kMemSerialization);
-    ClearScalarConverters();
 }
 
 void LoadProgress::Step()
@@ -768,15 +767,11 @@ Object* PersistentManager::LoadObject(int32_t id)
                 Object::RegisterInstanceIDLocked(object);
             }
             m_IntegrationMutex.Unlock();
-<<<<<<< HEAD
             {
                 PerThreadPointerSlotClearScope slot;
+                object->CheckConsistency();
                 object->AfterLoad(3);
             }
-=======
-            object->CheckConsistency();
-            object->AfterLoad(3);
->>>>>>> 09521c8 (Loaded objects are repaired before they wake in every load path; ids, bools and metadata claims from files are bounded)
             return object;
         }
         m_IntegrationMutex.Unlock();
@@ -1014,15 +1009,11 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     stream->file->LoadObject(localID, 0, true, nullptr, nullptr, object);
     object.AfterReadThreaded();
     m_ActiveReadFileIndex = previous;
-<<<<<<< HEAD
     {
         PerThreadPointerSlotClearScope slot;
+        object.CheckConsistency();
         object.AfterLoad(3);
     }
-=======
-    object.CheckConsistency();
-    object.AfterLoad(3);
->>>>>>> 09521c8 (Loaded objects are repaired before they wake in every load path; ids, bools and metadata claims from files are bounded)
     IntegrateAll();
     return true;
 }
@@ -1107,15 +1098,11 @@ void PersistentManager::TakeReadObject(int32_t id)
         Object::RegisterInstanceIDLocked(object);
     }
     m_IntegrationMutex.Unlock();
-<<<<<<< HEAD
     {
         PerThreadPointerSlotClearScope slot;
+        object->CheckConsistency();
         object->AfterLoad(3);
     }
-=======
-    object->CheckConsistency();
-    object->AfterLoad(3);
->>>>>>> 09521c8 (Loaded objects are repaired before they wake in every load path; ids, bools and metadata claims from files are bounded)
 }
 
 void PersistentManager::QueueLoadingObjects(const int32_t* ids, size_t count, AwakeQueue& queue)
