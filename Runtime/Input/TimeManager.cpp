@@ -73,6 +73,11 @@ void TimeManager::CheckConsistency()
         m_MaximumTimestep = fixed;
     if (!(m_MaximumParticleTimestep >= fixed))
         m_MaximumParticleTimestep = fixed;
+    // A loaded scale the setter would refuse (a NaN, or beyond 100) makes
+    // the frame time run away from the fixed clock, and the fixed-step loop
+    // never catches up: it takes the default instead.
+    if (!(m_TimeScale >= 0.0f && m_TimeScale <= 100.0f))
+        m_TimeScale = 1.0f;
 }
 
 void TimeManager::Reset()

@@ -142,6 +142,9 @@ void LoadSceneOperation::Perform()
         // an empty scene.
         LogErrorF("%s", m_ErrorMessage.c_str());
         m_Failed = true;
+        // What was read for the scene (the shared assets' preload data) is
+        // integrated all the same, so nothing read is left behind unowned.
+        QueueLoadingIDs();
         SetProgress(0.9f);
         return;
     }
@@ -159,8 +162,14 @@ void LoadSceneOperation::Perform()
 
     if (!m_Scene->GetSharedAssetsPath().empty())
     {
-        // A missing shared-assets file is not an error.
-        pm->LoadFileCompletely(sharedAssets, nullptr, nullptr, -1, false, progress);
+        // A missing shared-assets file is not an error; a damaged one is
+        // left out too (the scene may not need it), but the log says so.
+        if (pm->LoadFileCompletely(sharedAssets, nullptr, nullptr, -1, false, progress))
+        {
+            CoreString damaged = pm->LoadErrorMessage(sharedAssets);
+            if (!damaged.empty())
+                LogFormatted(kLogWarning, 0, "%s The scene loads without it.", damaged.c_str());
+        }
         QueueLoadingIDs();
     }
     PublishPerformProgress();
@@ -205,7 +214,7 @@ void LoadSceneOperation::AwakeStep()
     }
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeAwakeOfLoadedScene.Invoke(m_Scene->GetHandle(), *m_AwakeQueue, m_LoadMode);
-    m_AwakeQueue->AwakeAll(3);
+    m_AwakeQueue->AwakeAll(3, true);
     callbacks.afterAwakeOfLoadedScene.Invoke(m_Scene->GetHandle(), *m_AwakeQueue, m_LoadMode);
 }
 

@@ -141,13 +141,24 @@ void AwakeQueue::RegisterInstanceIDs()
             Object::RegisterWithTypeIndex(item.object);
 }
 
-void AwakeQueue::AwakeAll(int mode)
+void AwakeQueue::AwakeAll(int mode, bool checkConsistency)
 {
+    for (dynamic_array<AwakeQueueItem>& q : m_Queues)
+        std::sort(q.begin(), q.end(),
+                  [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; });
+    if (checkConsistency)
+    {
+        // A repair may destroy an object (a surplus transform) or add one
+        // (a missing transform, woken as it is added).
+        static const int kCheckOrder[kQueueCount] = {1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        for (int i : kCheckOrder)
+            for (size_t k = 0; k < m_Queues[i].size(); ++k)
+                if (Object* object = StillAlive(m_Queues[i][k]))
+                    object->CheckConsistency();
+    }
     for (int i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<AwakeQueueItem>& q = m_Queues[i];
-        std::sort(q.begin(), q.end(),
-                  [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; });
         int previous = 0;
         if (i == 1)
             previous = SetDisableImmediateDestroy(4);

@@ -35,8 +35,11 @@ public:
     void Add(Object& object);
     // Enters every queued object into the live id registry, under the object mutex.
     void RegisterInstanceIDs();
-    // Each queue sorted by instance id, then woken with `mode`.
-    void AwakeAll(int mode);
+    // Each queue sorted by instance id, then woken with `mode`. With
+    // checkConsistency every queued object is repaired first (game objects
+    // and transforms before the rest), so that no wake sees what a file
+    // got wrong.
+    void AwakeAll(int mode, bool checkConsistency = false);
     // Behaviours by execution order; the other queues in insertion order.
     void AwakeInScriptOrder(int mode, bool checkConsistency);
     void Clear();

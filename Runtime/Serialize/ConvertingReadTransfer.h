@@ -112,6 +112,13 @@ public:
         if (ConvertEndianess())
             SwapEndianBytes(value);
     }
+    // A stored byte other than 0 reads as true (a bool holds only 0 and 1).
+    void ReadAtCurrent(bool& value)
+    {
+        uint8_t b = 0;
+        m_Cache.ReadAt(b, GetCurrentPosition());
+        value = b != 0;
+    }
 
     template <class T>
     void TransferRoot(T& data, const char* typeName)

@@ -221,7 +221,11 @@ int32_t PersistentManager::IdentifierToInstanceID(int32_t fileIndex, int64_t loc
     Mutex::AutoLock lock(m_LoadMutex);
     if (fileIndex == -1)
         return 0;
-    if (m_RangeFileIndex != -1 && fileIndex == m_RangeFileIndex)
+    // Only local ids inside the range computed for the file map into it: any
+    // other (a reference to an object the file does not hold) takes an id of
+    // its own below, so it can never name another object.
+    if (m_RangeFileIndex != -1 && fileIndex == m_RangeFileIndex && localID >= 0 &&
+        localID <= (int64_t(m_RangeLastID) - m_RangeFirstID) / 2)
         return int32_t(int64_t(m_RangeFirstID) + 2 * localID);
     if (!m_IDBlocks.empty())
         if (IDBlock* b = FindIDBlockOfFile(fileIndex))
@@ -230,6 +234,8 @@ int32_t PersistentManager::IdentifierToInstanceID(int32_t fileIndex, int64_t loc
     auto it = m_IDByIdentifier.find(Identifier(fileIndex, localID));
     if (it != m_IDByIdentifier.end())
         return it->second;
+    if (m_HighestInstanceID > INT32_MAX - 2)
+        return 0; // ids are spent; nothing more can be mapped
     m_HighestInstanceID += 2;
     int32_t id = m_HighestInstanceID;
     m_IDByIdentifier.emplace(Identifier(fileIndex, localID), id);
@@ -763,6 +769,7 @@ Object* PersistentManager::LoadObject(int32_t id)
             m_IntegrationMutex.Unlock();
             {
                 PerThreadPointerSlotClearScope slot;
+                object->CheckConsistency();
                 object->AfterLoad(3);
             }
             return object;
@@ -910,14 +917,18 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_arra
     }
     dynamic_array<int32_t> ids(kMemTempAlloc);
     ids.resize_initialized(size_t(count));
-    int64_t largest = 0;
+    int64_t largest = 0, smallest = 0;
     for (int64_t i = 0; i < count; ++i)
+    {
         largest = std::max(largest, localIDs[i]);
+        smallest = std::min(smallest, localIDs[i]);
+    }
     // Ids computed from local ids must stay inside the positive 32-bit range;
-    // a file with large (hashed) local ids maps them one by one instead, so
-    // that every object keeps its table entry.
-    bool useRange = preallocate && largest >= 0 &&
-                    int64_t(m_HighestInstanceID) + 2 + 2 * largest <= int64_t(INT32_MAX) - 2;
+    // a file with large (hashed) or negative local ids maps them one by one
+    // instead, so that every object keeps its table entry. Halved rather than
+    // doubled: a local id near the top of its range must not overflow here.
+    bool useRange = preallocate && smallest >= 0 &&
+                    largest <= (int64_t(INT32_MAX) - 4 - int64_t(m_HighestInstanceID)) / 2;
     if (useRange)
     {
         int32_t first = m_HighestInstanceID + 2;
@@ -1000,6 +1011,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     m_ActiveReadFileIndex = previous;
     {
         PerThreadPointerSlotClearScope slot;
+        object.CheckConsistency();
         object.AfterLoad(3);
     }
     IntegrateAll();
@@ -1088,6 +1100,7 @@ void PersistentManager::TakeReadObject(int32_t id)
     m_IntegrationMutex.Unlock();
     {
         PerThreadPointerSlotClearScope slot;
+        object->CheckConsistency();
         object->AfterLoad(3);
     }
 }
@@ -1120,7 +1133,7 @@ void PersistentManager::AwakeLoadedObjects()
         m_AnnouncedRegistrations = 0; // the queue makes room for what it registers
     }
     queue.RegisterInstanceIDs();
-    queue.AwakeAll(3);
+    queue.AwakeAll(3, true);
 }
 
 // ---- queries -----------------------------------------------------------------

@@ -134,15 +134,16 @@ S ReadStored(ConvertingReadTransfer& transfer)
 
 // Integer and bool conversions: C++'s integral conversions are exactly the
 // table's rules (low bits, sign or zero extension by the stored type). A
-// stored bool is one raw byte (read as UInt8): zero-extended, and copied
-// unchanged into a bool (a stored 2 stays 2).
+// stored bool is one raw byte (read as UInt8) and zero-extended. Into a bool
+// every value becomes 0 or 1, a stored bool too: a C++ bool cannot hold the
+// stored 2 that a raw copy would keep.
 template <class S, class D, bool kStoredBool = false>
 bool ConvertInteger(void* data, ConvertingReadTransfer& transfer)
 {
     S stored = ReadStored<S>(transfer);
     if constexpr (std::is_same_v<D, bool>)
     {
-        uint8_t out = kStoredBool ? uint8_t(stored) : uint8_t(stored != 0);
+        uint8_t out = uint8_t(stored != 0);
         std::memcpy(data, &out, 1);
     }
     else

@@ -152,6 +152,11 @@ int SerializedFile::ParseHeader()
         return -1;
     m_BigEndian = byteOrder == 1;
 
+    // The claim is checked before anything is allocated for it: the file
+    // must hold it (above), and no real file has this much metadata, so a
+    // forged size on a large (or sparse) file costs nothing.
+    if (metadataSize > kMaxMetadataSize)
+        return -1;
     dynamic_array<uint8_t> metadata(kMemSerialization);
     metadata.resize_uninitialized(size_t(metadataSize));
     if (metadata.size() != metadataSize)
@@ -225,6 +230,46 @@ struct SerializedFile::MetadataReader
     size_t Remaining() const { return failed ? 0 : size_t(end - cur); }
 };
 
+size_t SerializedFile::MinimumTypeRecordSize() const
+{
+    size_t size = 4;
+    if (m_Version >= 16)
+        size += 1;
+    if (m_Version >= 17)
+        size += 2;
+    if (m_Version >= 13)
+        size += 16;
+    // A type tree holds at least its root: two counts, or two texts and
+    // five numbers in the nested form.
+    if (m_TypeTreesPresent)
+        size += 8;
+    return size;
+}
+
+size_t SerializedFile::MinimumObjectEntrySize() const
+{
+    size_t size = (m_Version >= 14 ? 8 : 4) + 12;
+    if (m_Version < 16)
+        size += 2;
+    if (m_Version < 11)
+        size += 2;
+    if (m_Version >= 11 && m_Version <= 16)
+        size += 2;
+    if (m_Version == 15 || m_Version == 16)
+        size += 1;
+    return size;
+}
+
+size_t SerializedFile::MinimumExternalSize() const
+{
+    size_t size = 1;
+    if (m_Version >= 6)
+        size += 1;
+    if (m_Version >= 5)
+        size += 20;
+    return size;
+}
+
 bool SerializedFile::ParseTypeRecord(MetadataReader& r, SerializedType& type)
 {
     if (m_Version >= 16)
@@ -284,9 +329,11 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size)
     }
     m_TypeTreesPresent = m_Version >= 13 ? r.Read<uint8_t>() != 0 : true;
 
-    // Counts are bounded by the bytes left: each record takes at least 4.
+    // Counts are bounded by the bytes left, each entry taking at least its
+    // smallest size on disk; tables then grow as entries are read, so memory
+    // follows the data and not the counts a file claims.
     int32_t typeCount = r.Read<int32_t>();
-    if (r.failed || typeCount < 0 || size_t(typeCount) > r.Remaining() / 4)
+    if (r.failed || typeCount < 0 || size_t(typeCount) > r.Remaining() / MinimumTypeRecordSize())
         return false;
     m_Types.resize(size_t(typeCount));
     // Old type id -> record index, sorted for lookup.
@@ -315,7 +362,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size)
         r.Read<uint32_t>();
 
     int32_t objectCount = r.Read<int32_t>();
-    if (r.failed || objectCount < 0 || size_t(objectCount) > r.Remaining() / 12)
+    if (r.failed || objectCount < 0 || size_t(objectCount) > r.Remaining() / MinimumObjectEntrySize())
         return false;
     m_Objects.reserve(size_t(objectCount));
     for (int32_t i = 0; i < objectCount; ++i)
@@ -445,11 +492,13 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, size_t size)
     }
 
     int32_t externalCount = r.Read<int32_t>();
-    if (r.failed || externalCount < 0 || size_t(externalCount) > r.Remaining())
+    if (r.failed || externalCount < 0 || size_t(externalCount) > r.Remaining() / MinimumExternalSize())
         return false;
-    m_Externals.resize(size_t(externalCount));
-    for (FileIdentifier& f : m_Externals)
+    m_Externals.clear();
+    m_Externals.reserve(size_t(externalCount));
+    for (int32_t i = 0; i < externalCount; ++i)
     {
+        FileIdentifier& f = m_Externals.emplace_back();
         if (m_Version >= 6)
             r.ReadText();
         if (m_Version >= 5)

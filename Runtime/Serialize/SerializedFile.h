@@ -93,6 +93,9 @@ public:
         kExpectedTargetPlatform = 9,
         kDefaultCacheBlockSize = 7168,
     };
+    // The most metadata a file may claim; larger claims are refused before
+    // anything is allocated.
+    static constexpr uint64_t kMaxMetadataSize = 64ull * 1024 * 1024;
     static constexpr const char* kExpectedEngineVersion = "5.5.1p4";
 
     SerializedFile();
@@ -152,6 +155,10 @@ private:
     int ParseHeader();
     bool ParseMetadata(const uint8_t* data, size_t size);
     bool ParseTypeRecord(MetadataReader& r, SerializedType& type);
+    // The fewest bytes one entry of each table takes in a file of this version.
+    size_t MinimumTypeRecordSize() const;
+    size_t MinimumObjectEntrySize() const;
+    size_t MinimumExternalSize() const;
     bool ExtractScriptReference(const SerializedType& type, uint32_t byteStart, SerializedScriptReference& out);
     int16_t AddScriptReference(const SerializedScriptReference& ref);
     uint32_t FindOrAddTypeVariant(int32_t classID, bool stripped, int16_t scriptIndex, int64_t sourceIndex);

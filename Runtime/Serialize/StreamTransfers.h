@@ -124,11 +124,13 @@ public:
         if constexpr (Derived::kSwaps)
             SwapEndianBytes(value);
     }
+    // Any byte other than 0 reads as true: a C++ bool holds only 0 and 1,
+    // whatever byte the file holds.
     void ReadValue(bool& value)
     {
         uint8_t b;
         m_Cache.ReadByte(b);
-        std::memcpy(&value, &b, 1); // a stored 2 stays 2, as in the stream
+        value = b != 0;
     }
 
     void ReadDirect(void* destination, size_t size) { m_Cache.Read(destination, size); }

@@ -1,5 +1,6 @@
 #include "Runtime/Transform/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -183,18 +184,12 @@ Transform& Transform::EnsureStorage()
 
 namespace
 {
-struct RebuildState
+// Fills the nodes of one transform in depth-first order; its subtree size
+// is written once its last descendant is placed.
+void FillNode(HierarchyStorage* s, Transform* t, int32_t node, int32_t parentNode)
 {
-    HierarchyStorage* storage;
-    int32_t p;
-};
-
-void FillNode(RebuildState& st, Transform* t, int32_t parentNode)
-{
-    HierarchyStorage* s = st.storage;
     HierarchyStorage* oldStorage = t->GetStorage();
     uint32_t oldNode = t->GetNodeIndex();
-    int32_t node = st.p++;
     t->BindToStorage(s, uint32_t(node));
     s->parentIndex[node] = parentNode;
     s->transforms[node] = t;
@@ -222,22 +217,70 @@ void FillNode(RebuildState& st, Transform* t, int32_t parentNode)
         s->interested[node] = GetHasChangedMask();
     }
     s->combinedChanged |= s->changed[node];
-    for (int i = 0; i < t->GetChildCount(); ++i)
-        FillNode(st, t->GetChild(i), node);
-    s->subtreeSize[node] = uint32_t(st.p - node);
+}
+
+// Without recursion, so that a deep hierarchy from a file cannot exhaust
+// the stack.
+void FillTree(HierarchyStorage* s, Transform* root)
+{
+    struct Pending
+    {
+        Transform* t;
+        int32_t node;
+        int nextChild;
+    };
+    dynamic_array<Pending> stack(kMemTempAlloc);
+    int32_t p = 0;
+    FillNode(s, root, p, -1);
+    stack.push_back(Pending{root, p++, 0});
+    while (!stack.empty())
+    {
+        Pending& top = stack.back();
+        if (top.nextChild < top.t->GetChildCount())
+        {
+            Transform* child = top.t->GetChild(top.nextChild++);
+            int32_t parentNode = top.node;
+            FillNode(s, child, p, parentNode);
+            stack.push_back(Pending{child, p++, 0}); // `top` is stale from here
+            continue;
+        }
+        s->subtreeSize[top.node] = uint32_t(p - top.node);
+        stack.pop_back();
+    }
 }
 } // namespace
 
 void Transform::RebuildStorage()
 {
+    // Links come from files: the tree is made sound before it is counted,
+    // so that the walks below end and meet each node once.
+    BreakAncestorLoop();
+    // Every link up from here is listed by the father too, so that this
+    // transform is reached from the root (its own repairs may not have run
+    // yet: a repair of its game object can wake it first).
+    for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
+        if (t->m_Father->FindChildSlot(t) == t->m_Father->m_Children.size())
+            t->m_Father->m_Children.push_back(t);
     Transform* root = GetRoot();
+    uint32_t n = 0;
+    {
+        dynamic_array<Transform*> pending(kMemTempAlloc);
+        pending.push_back(root);
+        while (!pending.empty())
+        {
+            Transform* t = pending.back();
+            pending.pop_back();
+            t->RepairChildList();
+            ++n;
+            for (Transform* child : t->m_Children)
+                pending.push_back(child);
+        }
+    }
     HierarchyStorage* old = root->m_Storage;
     uint32_t oldRootNode = root->m_NodeIndex;
-    uint32_t n = uint32_t(root->CountSubtreeNodes());
     HierarchyStorage* s = HierarchyStorage::Create(n);
     HierarchyStorage::TakeFreshNodes(s, n);
-    RebuildState st{s, 0};
-    FillNode(st, root, -1);
+    FillTree(s, root);
     // Only a storage the root owned goes; one shared with a former tree
     // stays with its owner.
     if (old != nullptr && oldRootNode == 0)
@@ -328,7 +371,8 @@ int Transform::CountSubtreeNodes() const
 {
     int n = 1;
     for (size_t i = 0; i < m_Children.size(); ++i)
-        n += m_Children[i]->CountSubtreeNodes();
+        if (m_Children[i] != nullptr)
+            n += m_Children[i]->CountSubtreeNodes();
     return n;
 }
 
@@ -700,6 +744,10 @@ void Transform::GetPathRelativeTo(const Transform* root, char* out, size_t capac
 void Transform::CheckConsistency()
 {
     Zazav::Component::CheckConsistency();
+    // A repair of the game object (a merge) may have built the storage
+    // already: the repairs then apply to the values it holds.
+    if (m_Storage != nullptr)
+        WriteSerializedFromStorage();
     float* values[10] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
                          &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
                          &m_LocalScale.y,    &m_LocalScale.z};
@@ -712,10 +760,24 @@ void Transform::CheckConsistency()
         q = Quaternionf(0, 0, 0, 1);
     else
         q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+    if (m_Storage != nullptr)
+    {
+        NodeTRS& trs = m_Storage->localTRS[m_NodeIndex];
+        trs.position = m_LocalPosition;
+        trs.rotation = m_LocalRotation;
+        trs.scale = m_LocalScale;
+        m_Storage->scaleType[m_NodeIndex] = ComputeScaleType(m_LocalScale);
+    }
 
     if (m_Father != nullptr && m_Father->FindChildSlot(this) == m_Father->m_Children.size())
         m_Father->m_Children.push_back(this);
+    BreakAncestorLoop();
+    RepairChildList();
+}
 
+bool Transform::RepairChildList()
+{
+    bool repaired = false;
     size_t i = 0;
     while (i < m_Children.size())
     {
@@ -724,14 +786,37 @@ void Transform::CheckConsistency()
         {
             LogErrorObjectF(GetInstanceID(), "CheckConsistency: Transform child can't be loaded");
             m_Children.erase(m_Children.begin() + i);
+            repaired = true;
             continue;
         }
         if (child->m_Father != this)
         {
             LogErrorObjectF(child->GetInstanceID(), "CheckConsistency: Transform child has another parent");
             m_Children.erase(m_Children.begin() + i);
+            repaired = true;
             continue;
         }
+        ++i;
+    }
+    // Repeats: sorted when the list is long, so that a wide hierarchy does
+    // not cost the square of its width.
+    bool repeats = false;
+    if (m_Children.size() > 32)
+    {
+        dynamic_array<Transform*> sorted(kMemTempAlloc);
+        sorted.assign(m_Children.begin(), m_Children.end());
+        std::sort(sorted.begin(), sorted.end());
+        repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
+    else
+        for (size_t a = 0; a < m_Children.size() && !repeats; ++a)
+            for (size_t b = a + 1; b < m_Children.size() && !repeats; ++b)
+                repeats = m_Children[a] == m_Children[b];
+    if (!repeats)
+        return repaired;
+    for (i = 0; i < m_Children.size(); ++i)
+    {
+        Transform* child = m_Children[i];
         bool removed = false;
         for (size_t j = i + 1; j < m_Children.size();)
         {
@@ -744,10 +829,45 @@ void Transform::CheckConsistency()
                 ++j;
         }
         if (removed)
-            LogErrorObjectF(child->GetInstanceID(), "CheckConsistency: Transform child is linked multiple times to "
-                                                    "parent; removed extraneous links from parent");
-        ++i;
+            LogErrorObjectF(
+                child->GetInstanceID(),
+                "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent");
     }
+    return true;
+}
+
+void Transform::BreakAncestorLoop()
+{
+    // Two walkers up the father chain, one twice as fast: they meet only on a
+    // loop. Then the first transform of the loop is found, and the link into
+    // it from inside the loop is cut.
+    Transform* slow = this;
+    Transform* fast = this;
+    for (;;)
+    {
+        if (fast->m_Father == nullptr || fast->m_Father->m_Father == nullptr)
+            return;
+        fast = fast->m_Father->m_Father;
+        slow = slow->m_Father;
+        if (slow == fast)
+            break;
+    }
+    slow = this;
+    while (slow != fast)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father;
+    }
+    Transform* entry = slow;
+    Transform* last = entry;
+    while (last->m_Father != entry)
+        last = last->m_Father;
+    LogErrorObjectF(last->GetInstanceID(), "CheckConsistency: Transform is its own ancestor; removed the link to "
+                                           "its parent");
+    size_t slot = entry->FindChildSlot(last);
+    if (slot < entry->m_Children.size())
+        entry->m_Children.erase(entry->m_Children.begin() + slot);
+    last->m_Father = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -214,6 +214,14 @@ public:
 
 private:
     bool SetParentPose(Transform* newParent, int flags);
+    // The child list's repairs after loading: children that could not be
+    // loaded, that have another parent, or that are listed twice leave the
+    // list (each logged); true when anything left.
+    bool RepairChildList();
+    // Cuts a father chain above this transform that comes back on itself
+    // (a corrupt file can make a transform its own ancestor), so that every
+    // walk up the tree ends.
+    void BreakAncestorLoop();
     void SetWorldPoseSilently(const Vector3f& position, const Quaternionf& rotation, const Matrix3x3f& scale);
 
     HierarchyStorage* m_Storage = nullptr;

@@ -216,15 +216,20 @@ TEST_F(TimeFixture, TimeScaleLimits)
 
 TEST_F(TimeFixture, LoadedSettingsAreRepaired)
 {
+    const float nan = std::nanf("");
     struct Case
     {
-        float fixed, maximum, particle;
-        float wantFixed, wantMaximum, wantParticle;
+        float fixed, maximum, particle, scale;
+        float wantFixed, wantMaximum, wantParticle, wantScale;
     } cases[] = {
-        {0.0f, 0.33f, 0.03f, 0.0001f, 0.33f, 0.03f},
-        {0.02f, 0.01f, 0.005f, 0.02f, 0.02f, 0.02f},
-        {50.0f, 0.33f, 0.03f, 10.0f, 10.0f, 10.0f},
-        {0.05f, 0.33f, 0.03f, 0.05f, 0.33f, 0.05f},
+        {0.0f, 0.33f, 0.03f, 1.0f, 0.0001f, 0.33f, 0.03f, 1.0f},
+        {0.02f, 0.01f, 0.005f, 1.0f, 0.02f, 0.02f, 0.02f, 1.0f},
+        {50.0f, 0.33f, 0.03f, 1.0f, 10.0f, 10.0f, 10.0f, 1.0f},
+        {0.05f, 0.33f, 0.03f, 2.0f, 0.05f, 0.33f, 0.05f, 2.0f},
+        // Values no fixed-step loop could finish with.
+        {nan, nan, nan, nan, 0.0001f, 0.0001f, 0.0001f, 1.0f},
+        {-1.0f, 0.33f, 0.03f, 1e30f, 0.0001f, 0.33f, 0.03f, 1.0f},
+        {1e-30f, 0.33f, 0.03f, -1.0f, 0.0001f, 0.33f, 0.03f, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -233,21 +238,25 @@ TEST_F(TimeFixture, LoadedSettingsAreRepaired)
         loaded.SetMaximumTimestep(c.maximum);
         struct Setter
         {
-            float particle;
+            float particle, scale;
             int index = 0;
             bool IsReading() const { return true; }
             void Transfer(float& value, const char*)
             {
-                if (index++ == 3)
+                int at = index++;
+                if (at == 2)
+                    value = scale;
+                if (at == 3)
                     value = particle;
             }
-        } setter{c.particle};
+        } setter{c.particle, c.scale};
         loaded.Transfer(setter);
         loaded.AfterLoad();
         loaded.CheckConsistency();
         EXPECT_EQ(loaded.GetFixedDeltaTime(), c.wantFixed) << c.fixed;
         EXPECT_EQ(loaded.GetMaximumTimestep(), c.wantMaximum) << c.fixed;
         EXPECT_EQ(loaded.GetMaximumParticleTimestep(), c.wantParticle) << c.fixed;
+        EXPECT_EQ(loaded.GetTimeScale(), c.wantScale) << c.scale;
         EXPECT_EQ(loaded.GetFixedClock().invDeltaTime, 1.0f / c.wantFixed) << c.fixed;
         EXPECT_EQ(loaded.GetFixedClock().smoothDeltaTime, c.wantFixed) << c.fixed;
     }

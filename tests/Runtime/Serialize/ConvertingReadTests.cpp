@@ -389,3 +389,49 @@ TEST_F(ConvertingRead, DeeplyNestedArrays)
     EXPECT_EQ(r.a, 40);
     EXPECT_EQ(Deepest(r), 1000);
 }
+
+namespace
+{
+struct TwoFlags
+{
+    bool a = false;
+    uint8_t raw = 0;
+    static const char* GetTypeString() { return "TwoFlags"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(raw, "raw");
+    }
+};
+struct TwoBools
+{
+    bool a = false;
+    bool raw = false;
+    static const char* GetTypeString() { return "TwoFlags"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(raw, "raw");
+    }
+};
+} // namespace
+
+// A stored bool of any byte reads as 0 or 1, read as it stands and through
+// the "UInt8" to "bool" conversion alike.
+TEST_F(ConvertingRead, BoolsReadAsZeroOrOneWhateverTheByte)
+{
+    TwoFlags original;
+    Stored stored = Store(original);
+    ASSERT_EQ(stored.bytes.size(), 2u);
+    stored.bytes[0] = 0x84;
+    stored.bytes[1] = 0x02;
+    TwoBools read;
+    ReadConverted(read, stored);
+    uint8_t a, raw;
+    std::memcpy(&a, &read.a, 1);
+    std::memcpy(&raw, &read.raw, 1);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(raw, 1);
+}

@@ -160,7 +160,7 @@ TEST_F(ScalarConverters, IntegerTableCellByCell)
                 uint64_t got;
                 if (column == 8)
                 {
-                    // Into a bool field, seen as its byte (a stored bool of 2 stays 2).
+                    // Into a bool field, seen as its byte: always 0 or 1.
                     OneField asBool(kStored[row].name, &bits, kStored[row].width);
                     ConversionFunction* f = FindConversion(kStored[row].name, "bool");
                     ASSERT_NE(f, nullptr);

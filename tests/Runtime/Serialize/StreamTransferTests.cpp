@@ -269,3 +269,44 @@ TEST(RemapReferencesTransfer, VisitsReferencesWithFlagsAndWritesBack)
     EXPECT_EQ(e.inners[2].target.id, -30);
     EXPECT_EQ(e.refs[2].id, -90);
 }
+
+namespace
+{
+struct Flags
+{
+    bool a = false;
+    bool b = true;
+    static const char* GetTypeString() { return "Flags"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(a, "a");
+        t.Transfer(b, "b");
+    }
+};
+
+uint8_t ByteOf(const bool& b)
+{
+    uint8_t byte;
+    std::memcpy(&byte, &b, 1);
+    return byte;
+}
+} // namespace
+
+// Whatever byte a file holds, a bool reads as 0 or 1 (a stored 0x84 is
+// true), in both byte orders.
+TEST(StreamTransfer, BoolsReadAsZeroOrOneWhateverTheByte)
+{
+    for (uint8_t stored : {uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(0x84), uint8_t(0xFF)})
+    {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.push_back(stored);
+        bytes.push_back(0);
+        Flags plain, swapped;
+        ReadFromBytes<StreamReadTransfer>(plain, bytes);
+        ReadFromBytes<SwappedStreamReadTransfer>(swapped, bytes);
+        EXPECT_EQ(ByteOf(plain.a), stored != 0 ? 1 : 0) << int(stored);
+        EXPECT_EQ(ByteOf(swapped.a), stored != 0 ? 1 : 0) << int(stored);
+        EXPECT_FALSE(plain.b);
+    }
+}

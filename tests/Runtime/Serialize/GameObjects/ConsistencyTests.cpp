@@ -185,3 +185,44 @@ TEST_F(GameObjectRepairs, LoadedObjectsAreRepairedBeforeTheyWake)
     EXPECT_EQ(kept->GetLocalPosition().z, 3.0f);
     EXPECT_TRUE(loaded->IsActive());
 }
+
+// The loads that wake with AwakeAll repair first too: game objects and
+// transforms before anything wakes, a child that could not be loaded and a
+// father loop cut, a rotation of zeros made the identity.
+TEST_F(GameObjectRepairs, AwakeAllRepairsEveryObjectBeforeWaking)
+{
+    Transform* a = LoadedTransform(Vector3f(1, 2, 3));
+    Transform* b = LoadedTransform(Vector3f(4, 5, 6));
+    Transform* c = LoadedTransform(Vector3f(7, 8, 9));
+    GameObject* two = Loaded("Two", {a, b});
+    GameObject* one = Loaded("One", {c});
+    a->m_LocalRotation = Quaternionf(0, 0, 0, 0);
+    c->GetChildrenInternal().push_back(nullptr);
+    // c below a below c: a loop no walk up the tree would leave.
+    a->SetParentInternal(c);
+    c->SetParentInternal(a);
+    a->GetChildrenInternal().push_back(c);
+    c->GetChildrenInternal().push_back(a);
+
+    AwakeQueue queue;
+    for (Object* o : std::initializer_list<Object*>{c, one, b, a, two})
+        queue.Add(*o);
+    queue.AwakeAll(3, true);
+    EXPECT_EQ(CountErrors(kMerged, two->GetInstanceID()), 1u);
+    EXPECT_EQ(CountErrors("CheckConsistency: Transform child can't be loaded", c->GetInstanceID()), 1u);
+    size_t loops = 0;
+    for (const LoggedError& e : Errors())
+        loops += e.message == "CheckConsistency: Transform is its own ancestor; removed the link to its parent";
+    EXPECT_EQ(loops, 1u);
+    ASSERT_EQ(two->GetComponentCount(), 1);
+    Transform* kept = two->GetTransform();
+    ASSERT_EQ(kept, a);
+    Quaternionf q = kept->GetLocalRotation();
+    EXPECT_EQ(q.w, 1.0f);
+    EXPECT_EQ(q.x, 0.0f);
+    // One tree, one storage, every node in it.
+    Transform* root = kept->GetRoot();
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_EQ(kept->GetStorage(), one->GetTransform()->GetStorage());
+    EXPECT_EQ(root->GetStorage()->subtreeSize[0], 2u);
+}

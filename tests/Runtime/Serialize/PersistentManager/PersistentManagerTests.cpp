@@ -206,6 +206,54 @@ TEST_F(PersistentManagerTest, LargeLocalIdsDoNotOverflowTheRange)
     EXPECT_EQ(Object::GetLiveObjectCount(), 2u);
 }
 
+// References to path ids the file does not hold (beyond the preallocated
+// range, at the top of the 64-bit range, negative) resolve to no object,
+// never to another object of the file; local ids near the top of their
+// range do not overflow the range test.
+TEST_F(PersistentManagerTest, ReferencesOutsideTheFileResolveToNothing)
+{
+    const int64_t targets[] = {4, 1000, INT64_MAX, INT64_MIN, -2};
+    for (int64_t target : targets)
+    {
+        SCOPED_TRACE(target);
+        SerializedFileWriter w;
+        Item* a = MakeItem(1);
+        Item* b = MakeItem(2);
+        Item* missing = MakeItem(3);
+        a->next = PPtr<Item>(missing);
+        w.MapReference(missing->GetInstanceID(), 0, target);
+        w.AddObject(1, *a);
+        w.AddObject(2, *b);
+        std::string path = dir + "/outside" + std::to_string(made.size()) + ".assets";
+        ASSERT_TRUE(w.WriteToFile(path));
+        for (Item* i : made)
+            DestroySingleObject(i);
+        made.clear();
+
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        ASSERT_FALSE(pm->LoadFileCompletely(path, &ids, nullptr, -1, true));
+        pm->IntegrateAll();
+        ASSERT_EQ(ids.size(), 2u);
+        Item* read = PPtr<Item>(ids[0]);
+        ASSERT_NE(read, nullptr);
+        EXPECT_NE(read->next.GetInstanceID(), ids[0]);
+        EXPECT_NE(read->next.GetInstanceID(), ids[1]);
+        EXPECT_EQ(static_cast<Item*>(read->next), nullptr);
+        EXPECT_EQ(Object::GetLiveObjectCount(), 2u);
+        DestroyAllTestObjects();
+    }
+    const int64_t top = INT64_MAX - 1;
+    std::string path = WriteChain("top.assets", {1, top});
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ASSERT_FALSE(pm->LoadFileCompletely(path, &ids, nullptr, -1, true));
+    pm->IntegrateAll();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(pm->InstanceIDForPathAndLocalID(path, top), ids[1]);
+    Item* first = PPtr<Item>(ids[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->next.GetInstanceID(), ids[1]);
+}
+
 TEST_F(PersistentManagerTest, DereferenceWhileReadingIsRefused)
 {
     std::string path = WriteChain("recursive.assets", {1, 2});
