@@ -53,6 +53,21 @@ endif()
 # compiled through cmake/zz-unity-cc, which splits a unit whose files clash.
 option(ZZ_UNITY "Compile the sources of each module and test folder in jumbo units" OFF)
 set(ZZ_UNITY_BATCH 8 CACHE STRING "Sources per jumbo unit")
+# Files known to clash with a neighbour of their folder in one unit (names in
+# anonymous namespaces): compiled alone from the start, which saves the
+# failed whole-unit attempt. A clash not listed here still builds (see
+# cmake/zz-unity-cc); its note names the unit.
+set(ZZ_UNITY_SKIP_FILES
+    platform/ios/UserDefaults.cpp
+    platform/scriptruntime/Objects.cpp
+    Runtime/Archives/MemoryFileAdapter.cpp
+    Runtime/Memory/StackAllocator.cpp
+    Runtime/Objects/TypeRegistry.cpp
+    Runtime/Player/ResourceManager.cpp
+    Runtime/Threads/ReadWriteLock.cpp
+    tests/Runtime/Files/FileUtilitiesTests.cpp
+    tests/Runtime/Input/InputManagerTests.cpp
+    tests/Runtime/Memory/MemoryManagerTests.cpp)
 
 # The compiler launcher: ccache when installed (its cache lives outside the
 # tree: $CCACHE_DIR, set by scripts/common.sh), behind the jumbo launcher.
@@ -173,6 +188,9 @@ function(zz_unity target no_unity skip)
     return()
   endif()
   set(skipped "")
+  foreach(f ${ZZ_UNITY_SKIP_FILES})
+    list(APPEND skipped "${ZZ_ROOT}/${f}")
+  endforeach()
   foreach(f ${skip})
     get_filename_component(f "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND skipped "${f}")
