@@ -53,6 +53,10 @@ endif()
 # compiled through cmake/zz-unity-cc, which splits a unit whose files clash.
 option(ZZ_UNITY "Compile the sources of each module and test folder in jumbo units" OFF)
 set(ZZ_UNITY_BATCH 8 CACHE STRING "Sources per jumbo unit")
+# Modules too, or only test folders (where every file parses GoogleTest and
+# GoogleMock). The default test build keeps modules file by file, so a change
+# to one engine file recompiles that file only.
+option(ZZ_UNITY_MODULES "With ZZ_UNITY, also compile modules in jumbo units" ON)
 # Files known to clash with a neighbour of their folder in one unit (names in
 # anonymous namespaces): compiled alone from the start, which saves the
 # failed whole-unit attempt. A clash not listed here still builds (see
@@ -250,7 +254,9 @@ function(zz_module target)
     if(A_PUBLIC_DEFS)
       target_compile_definitions(${target} PUBLIC ${A_PUBLIC_DEFS})
     endif()
-    zz_unity(${target} "${A_NO_UNITY}" "${A_UNITY_SKIP}")
+    if(ZZ_UNITY_MODULES)
+      zz_unity(${target} "${A_NO_UNITY}" "${A_UNITY_SKIP}")
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${ZZ_ROOT}")
