@@ -239,6 +239,11 @@ function(zz_unity target no_unity skip)
   endforeach()
   set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${units})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a unit the included sources count as headers, so GCC warns about
+    # every test fixture in an anonymous namespace.
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   # The included files stay in the target (as headers) for IDEs and for the
   # split compile of cmake/zz-unity-cc; ninja tracks them through depfiles.
 endfunction()
