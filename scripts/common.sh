@@ -1,6 +1,6 @@
 # Shared by the scripts: configure-and-build of one build folder.
 ZZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-ZZ_JOBS="${ZZ_JOBS:-$(nproc)}"
+export ZZ_JOBS="${ZZ_JOBS:-$(nproc)}"
 
 # The compiler cache lives outside the tree, so that a fresh clone (CI's)
 # starts warm: $CCACHE_DIR when set, else ~/.cache/zazav-ccache. Paths are
