@@ -1,9 +1,10 @@
 # Build helpers shared by every folder.
 #
-#   zz_module(<target> [DEPS ...] [SOURCES ...] [PUBLIC_DEFS ...])
+#   zz_module(<target> [DEPS ...] [SOURCES ...] [PUBLIC_DEFS ...] [NO_UNITY] [UNITY_SKIP <file>...])
 #       A library from the *.cpp/*.c of the calling folder (plus SOURCES).
 #       A folder without sources becomes an INTERFACE library.
-#   zz_test(<target> LABELS <label...> [DEPS ...] [SOURCES ...] [TSAN] [NO_MAIN])
+#   zz_test(<target> LABELS <label...> [DEPS ...] [SOURCES ...] [TSAN] [NO_MAIN]
+#           [NO_UNITY] [UNITY_SKIP <file>...])
 #       A GoogleTest executable from the *.cpp of the calling folder, one
 #       CTest test. TSAN marks suites that also run under ThreadSanitizer.
 #   zz_bench(<target> [DEPS ...] [SOURCES ...])
@@ -15,6 +16,15 @@
 #
 # Target names: the folder path in lower case with '/' and '-' as '_'
 # (Runtime/Memory -> runtime_memory, tests/Runtime/Memory -> test_runtime_memory).
+#
+# Build speed (see the README's "Build speed" section): ccache as compiler
+# launcher when installed, mold (or lld) as linker, and with ZZ_UNITY jumbo
+# translation units of a few sources each inside one target. A jumbo unit
+# only ever joins files of one folder, and a file that cannot share a unit
+# with its neighbours (clashing names in anonymous namespaces, file-scope
+# macros or using-directives) is compiled alone when listed in UNITY_SKIP,
+# or the whole target with NO_UNITY. Non-jumbo builds (the Release build
+# of scripts/test) prove that every file compiles on its own.
 
 include_guard(GLOBAL)
 
@@ -38,6 +48,89 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-class-memaccess)
 endif()
 
+# --- Build speed -----------------------------------------------------------
+# Jumbo translation units: ZZ_UNITY_BATCH sources of one target per unit,
+# compiled through cmake/zz-unity-cc, which splits a unit whose files clash.
+option(ZZ_UNITY "Compile the sources of each module and test folder in jumbo units" OFF)
+set(ZZ_UNITY_BATCH 8 CACHE STRING "Sources per jumbo unit")
+# Modules too, or only test folders (where every file parses GoogleTest and
+# GoogleMock). The default test build keeps modules file by file, so a change
+# to one engine file recompiles that file only.
+option(ZZ_UNITY_MODULES "With ZZ_UNITY, also compile modules in jumbo units" ON)
+# Files known to clash with a neighbour of their folder in one unit (names in
+# anonymous namespaces): compiled alone from the start, which saves the
+# failed whole-unit attempt. A clash not listed here still builds (see
+# cmake/zz-unity-cc); its note names the unit.
+set(ZZ_UNITY_SKIP_FILES
+    platform/ios/UserDefaults.cpp
+    platform/scriptruntime/Objects.cpp
+    Runtime/Archives/MemoryFileAdapter.cpp
+    Runtime/Memory/StackAllocator.cpp
+    Runtime/Objects/TypeRegistry.cpp
+    Runtime/Player/ResourceManager.cpp
+    Runtime/Threads/ReadWriteLock.cpp
+    tests/Runtime/Files/FileUtilitiesTests.cpp
+    tests/Runtime/Input/InputManagerTests.cpp
+    tests/Runtime/Memory/MemoryManagerTests.cpp)
+
+# The compiler launcher: ccache when installed (its cache lives outside the
+# tree: $CCACHE_DIR, set by scripts/common.sh), behind the jumbo launcher.
+option(ZZ_CCACHE "Compile through ccache when it is installed" ON)
+if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(_zz_launcher "")
+  if(ZZ_UNITY)
+    list(APPEND _zz_launcher "${CMAKE_CURRENT_LIST_DIR}/zz-unity-cc")
+  endif()
+  if(ZZ_CCACHE)
+    find_program(ZZ_CCACHE_PROGRAM ccache)
+    if(ZZ_CCACHE_PROGRAM)
+      list(APPEND _zz_launcher "${ZZ_CCACHE_PROGRAM}")
+    endif()
+  endif()
+  set(CMAKE_C_COMPILER_LAUNCHER ${_zz_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_zz_launcher})
+endif()
+
+# The linker: mold, else lld, else the compiler's default. Linking dozens of
+# sanitized test executables is a large share of a build with BFD ld.
+set(ZZ_LINKER "auto" CACHE STRING "Linker: auto (mold, then lld), mold, lld or default")
+set(_zz_linker "")
+if(ZZ_LINKER STREQUAL "auto")
+  find_program(ZZ_MOLD_PROGRAM ld.mold)
+  find_program(ZZ_LLD_PROGRAM ld.lld)
+  if(ZZ_MOLD_PROGRAM)
+    set(_zz_linker mold)
+  elseif(ZZ_LLD_PROGRAM)
+    set(_zz_linker lld)
+  endif()
+elseif(NOT ZZ_LINKER STREQUAL "default")
+  set(_zz_linker "${ZZ_LINKER}")
+endif()
+if(_zz_linker)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${_zz_linker}" ZZ_HAVE_LINKER_${_zz_linker})
+  if(ZZ_HAVE_LINKER_${_zz_linker})
+    add_link_options("-fuse-ld=${_zz_linker}")
+  endif()
+endif()
+
+# Debug information of Debug builds. Line tables (-g1) are what sanitizer
+# reports and backtraces use; a full -g is for stepping in a debugger.
+set(ZZ_DEBUG_INFO "" CACHE STRING "Replaces -g in Debug and RelWithDebInfo builds (e.g. -g1); empty keeps -g")
+if(ZZ_DEBUG_INFO)
+  foreach(v CMAKE_C_FLAGS_DEBUG CMAKE_CXX_FLAGS_DEBUG CMAKE_C_FLAGS_RELWITHDEBINFO CMAKE_CXX_FLAGS_RELWITHDEBINFO)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1${ZZ_DEBUG_INFO}\\2" ${v} "${${v}}")
+  endforeach()
+endif()
+
+# Builds that need only part of the tree (the ThreadSanitizer suites, the
+# fuzz targets) leave the rest out of 'all'; what their targets link is
+# still built.
+set(ZZ_PARTIAL_BUILD OFF)
+if(ZZ_TSAN_ONLY OR ZZ_BUILD_FUZZ)
+  set(ZZ_PARTIAL_BUILD ON)
+endif()
+
 set(ZZ_SANITIZER_BUILD 0)
 if(ZZ_SANITIZE)
   string(REPLACE ";" "," _zz_san "${ZZ_SANITIZE}")
@@ -50,6 +143,12 @@ endif()
 add_compile_definitions(ZZ_SANITIZER_BUILD=${ZZ_SANITIZER_BUILD})
 if(ZZ_SANITIZE MATCHES "thread")
   add_compile_definitions(ZZ_TSAN_BUILD=1)
+endif()
+# The fuzz build instruments every library for libFuzzer's coverage, so the
+# fuzzer is guided by the engine's own branches; only the harness
+# executables link libFuzzer itself (-fsanitize=fuzzer in zz_fuzz).
+if(ZZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 find_package(Threads REQUIRED)
@@ -65,21 +164,92 @@ function(zz_target_name out dir)
 endfunction()
 
 # Adds every direct subfolder of <root> (recursively) that has a CMakeLists.txt.
+# In a partial build (ZZ_PARTIAL_BUILD) the engine folders are added with
+# EXCLUDE_FROM_ALL: a library is built only when a target in 'all' needs it.
 function(zz_add_folders root)
   set(base "${ZZ_ROOT}/${root}")
   if(NOT IS_DIRECTORY "${base}")
     return()
   endif()
+  set(exclude "")
+  if(ZZ_PARTIAL_BUILD AND NOT root MATCHES "^(tests|fuzz|bench)$")
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
   file(GLOB_RECURSE lists RELATIVE "${ZZ_ROOT}" "${base}/*/CMakeLists.txt" "${base}/CMakeLists.txt")
   list(SORT lists)
   foreach(l ${lists})
     get_filename_component(d "${l}" DIRECTORY)
-    add_subdirectory("${ZZ_ROOT}/${d}" "${CMAKE_BINARY_DIR}/${d}")
+    add_subdirectory("${ZZ_ROOT}/${d}" "${CMAKE_BINARY_DIR}/${d}" ${exclude})
   endforeach()
 endfunction()
 
+# Jumbo units for one target (see ZZ_UNITY above): its C++ sources, less
+# those in <skip>, ZZ_UNITY_BATCH to a unit in the order of their names. A
+# unit includes its files by paths relative to the build folder, so that
+# ccache finds a unit compiled in another clone of the tree.
+function(zz_unity target no_unity skip)
+  if(NOT ZZ_UNITY OR no_unity)
+    return()
+  endif()
+  set(skipped "")
+  foreach(f ${ZZ_UNITY_SKIP_FILES})
+    list(APPEND skipped "${ZZ_ROOT}/${f}")
+  endforeach()
+  foreach(f ${skip})
+    get_filename_component(f "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND skipped "${f}")
+  endforeach()
+  get_target_property(srcs ${target} SOURCES)
+  set(members "")
+  foreach(f ${srcs})
+    get_filename_component(f "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(f MATCHES "\\.cpp$" AND NOT f IN_LIST skipped)
+      list(APPEND members "${f}")
+    endif()
+  endforeach()
+  list(LENGTH members count)
+  if(count LESS 2)
+    return()
+  endif()
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}.unity")
+  set(unit 0)
+  set(in_unit 0)
+  set(text "")
+  set(units "")
+  foreach(f ${members})
+    file(RELATIVE_PATH rel "${dir}" "${f}")
+    string(APPEND text "#include \"${rel}\"\n")
+    math(EXPR in_unit "${in_unit} + 1")
+    list(GET members -1 last)
+    if(in_unit EQUAL ZZ_UNITY_BATCH OR f STREQUAL last)
+      set(path "${dir}/zz_unity_${unit}.cpp")
+      set(content "// Jumbo unit ${unit} of ${target} (cmake/Zazav.cmake, zz_unity)\n${text}")
+      set(old "")
+      if(EXISTS "${path}")
+        file(READ "${path}" old)
+      endif()
+      if(NOT old STREQUAL content)
+        file(WRITE "${path}" "${content}")
+      endif()
+      list(APPEND units "${path}")
+      math(EXPR unit "${unit} + 1")
+      set(in_unit 0)
+      set(text "")
+    endif()
+  endforeach()
+  set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${units})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a unit the included sources count as headers, so GCC warns about
+    # every test fixture in an anonymous namespace.
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
+  # The included files stay in the target (as headers) for IDEs and for the
+  # split compile of cmake/zz-unity-cc; ninja tracks them through depfiles.
+endfunction()
+
 function(zz_module target)
-  cmake_parse_arguments(A "" "" "DEPS;SOURCES;PUBLIC_DEFS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "DEPS;SOURCES;PUBLIC_DEFS;PRIVATE_DEPS;UNITY_SKIP" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(APPEND srcs ${A_SOURCES})
   if(srcs)
@@ -88,6 +258,9 @@ function(zz_module target)
     target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
     if(A_PUBLIC_DEFS)
       target_compile_definitions(${target} PUBLIC ${A_PUBLIC_DEFS})
+    endif()
+    if(ZZ_UNITY_MODULES)
+      zz_unity(${target} "${A_NO_UNITY}" "${A_UNITY_SKIP}")
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -100,7 +273,7 @@ function(zz_module target)
 endfunction()
 
 function(zz_test target)
-  cmake_parse_arguments(A "TSAN;NO_MAIN" "TIMEOUT" "LABELS;DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "TSAN;NO_MAIN;NO_UNITY" "TIMEOUT" "LABELS;DEPS;SOURCES;UNITY_SKIP" ${ARGN})
   if(ZZ_TSAN_ONLY AND NOT A_TSAN)
     return()
   endif()
@@ -108,6 +281,7 @@ function(zz_test target)
   list(APPEND srcs ${A_SOURCES})
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE "${ZZ_ROOT}")
+  zz_unity(${target} "${A_NO_UNITY}" "${A_UNITY_SKIP}")
   if(A_NO_MAIN)
     target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   else()

@@ -1,6 +1,20 @@
 # Shared by the scripts: configure-and-build of one build folder.
 ZZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-ZZ_JOBS="${ZZ_JOBS:-$(nproc)}"
+export ZZ_JOBS="${ZZ_JOBS:-$(nproc)}"
+
+# The compiler cache lives outside the tree, so that a fresh clone (CI's)
+# starts warm: $CCACHE_DIR when set, else ~/.cache/zazav-ccache. Paths are
+# hashed relative to the tree and without the build folder, so one clone's
+# objects serve another's.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/zazav-ccache}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ZZ_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+export CCACHE_COMPRESS="${CCACHE_COMPRESS:-1}"
+
+# The Release build that scripts/run, the benchmark compile and the
+# production-configuration test run of scripts/test share.
+ZZ_RELEASE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DZZ_BUILD_TESTS=ON -DZZ_BUILD_BENCH=ON)
 
 # zz_configure <build-dir> <cmake args...>
 zz_configure() {

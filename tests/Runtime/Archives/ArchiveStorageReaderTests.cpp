@@ -437,6 +437,12 @@ TEST_F(ArchiveReaderTest, TheLastReferenceOnAnyThreadFreesTheReader)
     r->ReleaseFile();
     r->Release(); // the creator lets go first
     std::atomic<int> failures{0};
+    threads.reserve(kThreads);
+    // Freed, counted by the owner: the production heap answers Contains by
+    // address range, so a freed block may still be "contained". The threads'
+    // own blocks are freed by the time they are joined; the reader's block
+    // (and what it holds) goes with the last reference.
+    const int held = owner->GetNumberOfAllocations();
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([r, &data, &failures] {
             if (!r->AcquireFile())
@@ -451,8 +457,9 @@ TEST_F(ArchiveReaderTest, TheLastReferenceOnAnyThreadFreesTheReader)
         });
     for (std::thread& t : threads)
         t.join();
+    const int left = owner->GetNumberOfAllocations();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_FALSE(owner->Contains(r));
+    EXPECT_LT(left, held);
 }
 
 // Regenerates the fuzz corpus seeds: ZZ_WRITE_FUZZ_SEEDS=<folder>.

@@ -358,8 +358,11 @@ TEST(StackAllocator, SendsWhatDoesNotFitToTheOverflowLabelAndReallocatesInPlace)
     EXPECT_EQ(stack.GetTop(), nullptr);
 
     EXPECT_TRUE(stack.TryDeallocate(moved));
+    // Freed by its owner, counted there: the production heap answers
+    // Contains by address range, so a freed block may still be "contained".
+    const int held = overflow->GetNumberOfAllocations();
     stack.Deallocate(big);
-    EXPECT_FALSE(overflow->Contains(big));
+    EXPECT_EQ(overflow->GetNumberOfAllocations(), held - 1);
 }
 
 TEST(TLSAllocator, GivesEachThreadItsOwnStackAndSumsThem)

@@ -102,9 +102,12 @@ TEST(ThreadSharedObject, TheLastReleaseDestroysAndFreesUnderTheGivenLabel)
     EXPECT_EQ(shared->GetRefCount(), 1);
     BaseAllocator* owner = GetMemoryManager().FindOwner(mesh);
     ASSERT_NE(owner, nullptr);
+    // Freed, counted by the owner: the production heap answers Contains by
+    // address range, so a freed block may still be "contained".
+    const int held = owner->GetNumberOfAllocations();
     shared->Release(kMemGeometry);
     EXPECT_EQ(g_Destroyed.load(), 1);
-    EXPECT_FALSE(owner->Contains(mesh));
+    EXPECT_EQ(owner->GetNumberOfAllocations(), held - 1);
 }
 
 TEST(ThreadSharedObject, AnyThreadMayDropTheLastReference)

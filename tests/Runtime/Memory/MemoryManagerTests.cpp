@@ -106,8 +106,11 @@ TEST(MemoryManager, BeforeSetUpServesEverythingFromTheFallbackHeap)
         void* p = AllocateAligned(40, c.alignment, kMemString, 0, "", 0);
         EXPECT_TRUE(IsAligned(p, c.expected)) << c.alignment;
         EXPECT_TRUE(mm.GetFallbackAllocator()->Contains(p));
+        // Freed, counted by the owner: the production heap answers Contains
+        // by address range, so a freed block may still be "contained".
+        const int held = mm.GetFallbackAllocator()->GetNumberOfAllocations();
         FreeWithLabel(p, kMemTexture); // any label: the owner is found
-        EXPECT_FALSE(mm.GetFallbackAllocator()->Contains(p));
+        EXPECT_EQ(mm.GetFallbackAllocator()->GetNumberOfAllocations(), held - 1);
     }
 
     {
@@ -205,8 +208,9 @@ TEST(MemoryManagerChild, Standard)
 
     LogCapture log;
     // A block from before set-up is still freed by its owner.
+    const int fallbackHeld = fallback->GetNumberOfAllocations();
     FreeWithLabel(early, kMemDefault);
-    EXPECT_FALSE(fallback->Contains(early));
+    EXPECT_EQ(fallback->GetNumberOfAllocations(), fallbackHeld - 1);
 
     // Temporary memory of the main thread comes from its stack.
     BaseAllocator* temp = mm.GetAllocatorForLabel(kMemTempAlloc);
@@ -270,16 +274,19 @@ TEST(MemoryManagerChild, Standard)
     // reallocation copies and frees the old block.
     BaseAllocator* gfx = mm.GetAllocatorForLabel(kMemTexture);
     BaseAllocator* go = mm.GetAllocatorForLabel(kMemBaseObject);
+    const int gfxHeld = gfx->GetNumberOfAllocations();
     void* tex = AllocateAligned(300, 16, kMemTexture, 0, "", 0);
     EXPECT_TRUE(gfx->Contains(tex));
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxHeld + 1);
     FreeWithLabel(tex, kMemDefault);
-    EXPECT_FALSE(gfx->Contains(tex));
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxHeld);
     char* bytes = static_cast<char*>(AllocateAligned(300, 16, kMemTexture, 0, "", 0));
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxHeld + 1);
     for (int i = 0; i < 300; ++i)
         bytes[i] = char(i);
     char* moved = static_cast<char*>(ReallocateAligned(bytes, 100, 16, kMemBaseObject, 0, "", 0));
     EXPECT_TRUE(go->Contains(moved));
-    EXPECT_FALSE(gfx->Contains(bytes));
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxHeld); // the old block is freed
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(moved[i], char(i));
     EXPECT_EQ(go->GetPtrSize(moved), 100u);
