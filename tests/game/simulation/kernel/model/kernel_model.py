@@ -650,21 +650,21 @@ EDGES = [0, 1, -1, 2, -2, INT_MIN, INT_MAX, INT_MIN + 1, INT_MAX - 1, 100, -100,
 def gen_int(rnd):
     r = rnd.random()
     if r < 0.25:
-        return rnd.choice(EDGES)
+        return EDGES[int(r * 60) % len(EDGES)]
     if r < 0.45:
-        return rnd.randint(-1000, 1000)
+        return rnd.getrandbits(11) - 1024
     if r < 0.65:
-        return rnd.randint(-100000, 100000)
-    return rnd.randint(INT_MIN, INT_MAX)
+        return rnd.getrandbits(18) - 131072
+    return rnd.getrandbits(32) - 0x80000000
 
 
 def gen_small(rnd):
     r = rnd.random()
     if r < 0.2:
-        return rnd.choice(EDGES)
+        return EDGES[int(r * 75) % len(EDGES)]
     if r < 0.6:
-        return rnd.randint(-200, 200)
-    return rnd.randint(-70000, 70000)
+        return rnd.getrandbits(9) - 256
+    return rnd.getrandbits(17) - 65536
 
 
 def gen_long(rnd):
@@ -766,7 +766,7 @@ def enc_bytes(b):
 
 
 def line(*tokens):
-    return ' '.join(str(t) for t in tokens)
+    return ' '.join(map(str, tokens))
 
 
 def guarded(fn):
@@ -1110,6 +1110,7 @@ def main():
     ap.add_argument('--count', type=int, default=1000000)
     ap.add_argument('--seed', type=int, default=66)
     ap.add_argument('--op', action='append', help='only these operations')
+    ap.add_argument('--shard', default='1/1', help='i/n: the i-th of n slices of the group')
     args = ap.parse_args()
     cmd = shlex.split(args.emulator.replace(';', ' ')) + [args.driver]
 
@@ -1121,6 +1122,8 @@ def main():
         print('%d passed, %d failed' % (2 - failures, failures))
         return 1 if failures else 0
     names = args.op or groups[args.group]
+    index, shards = (int(x) for x in args.shard.split('/'))
+    names = names[index - 1::shards]
     passed = 0
     for name in names:
         rnd = random.Random('%d/%s' % (args.seed, name))
