@@ -129,19 +129,18 @@ public:
         return *this;
     }
 
-    // Floor of the square root of an unsigned 32-bit value, digit by digit.
+    // Floor of the square root of an unsigned 32-bit value, digit by digit
+    // from bit 2^30 down. Steps whose bit is above n leave the result 0, so
+    // starting at the top equals starting at the first bit not above n; the
+    // sixteen steps are unrolled and branch-free (masks) for speed.
     static constexpr uint32_t IntegerSqrt(uint32_t n) {
-        uint32_t bit = 1u << 30;
-        while (bit > n) bit /= 4;
         uint32_t result = 0;
-        while (bit != 0) {
-            if (n >= result + bit) {
-                n -= result + bit;
-                result = result / 2 + bit;
-            } else {
-                result /= 2;
-            }
-            bit /= 4;
+#pragma GCC unroll 16
+        for (uint32_t bit = 1u << 30; bit != 0; bit /= 4) {
+            uint32_t trial = result + bit;
+            uint32_t take = 0u - static_cast<uint32_t>(n >= trial);
+            n -= trial & take;
+            result = result / 2 + (bit & take);
         }
         return result;
     }

@@ -500,7 +500,8 @@ def utf16(text):
 def wide_form(text):
     n = len(text)
     if n > 0xFFFF:
-        return 0, 2 + 2 * n, b'\0\0', 0, ''
+        # Refused: nothing is written, so the sized stream reads back empty.
+        return 0, 2 + 2 * n, b'\0\0', 1, ''
     data = struct.pack('<H', n) + utf16(text)
     return 1, 2 + 2 * n, data, 1, text
 
@@ -1141,7 +1142,7 @@ def main():
             failures += 1
             print('%s: %d mismatches of %d' % (name, len(bad), len(want)))
             for i in bad[:8]:
-                print('  input %s: driver %s, model %s' % (inputs[i], got[i], want[i]))
+                print('  input %s: driver %s, model %s' % (inputs[i][:200], got[i][:200], want[i][:200]))
         else:
             passed += 1
             print('%s: %d inputs, 0 mismatches' % (name, len(want)))
