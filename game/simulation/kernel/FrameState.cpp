@@ -34,13 +34,15 @@ void FrameStateBlock::Clear() {
 }
 
 void FrameStateBlock::Record(int16_t value) {
-    if (!placed_ || cursor_ >= capacity_) throw IndexOutOfRangeError("frame state block is full or unplaced");
+    if (!placed_) return;
+    if (cursor_ >= capacity_) throw IndexOutOfRangeError("frame state block is full");
     At(offset_ + cursor_) = value;
     ++cursor_;
 }
 
 int16_t FrameStateBlock::Slot(int32_t index) const {
-    if (!placed_ || index < 0 || index >= capacity_) throw IndexOutOfRangeError("frame state block slot");
+    if (index < 0 || index >= capacity_) throw IndexOutOfRangeError("frame state block slot");
+    if (!placed_) return kEmpty;
     return At(offset_ + index);
 }
 

@@ -71,7 +71,8 @@ public:
 
 protected:
     // Records the next value of the block (at offset + cursor); the index
-    // error past the block's range.
+    // error past the block's range. An unplaced block records nothing and
+    // reads as empty, so it never writes over another block's slots.
     void Record(int16_t value);
     int16_t Slot(int32_t index) const;
 

@@ -53,6 +53,7 @@ TEST_F(FrameStateTest, AllocationStopsAtTheFirstBlockThatDoesNotFit) {
     ASSERT_EQ(g_warnings.size(), 1u);
     // The unplaced block would sit over the first one: it must not touch it.
     a.Push(5);
+    c.Push(9);
     c.Clear();
     EXPECT_EQ(FrameStateBlock::Buffer()[0], 5);
     Text dump;
