@@ -154,13 +154,13 @@ public:
     static constexpr bool GreaterOrEqual(Fixed a, Fixed b) { return a.raw >= b.raw; }
     // Equality with a value of any type: only a Fixed of the same raw.
     template <class T>
-    constexpr bool EqualsValue(const T& other) const {
+    constexpr bool Equals(const T& other) const {
         if constexpr (std::is_same_v<std::remove_cv_t<T>, Fixed>)
             return raw == other.raw;
         else
             return false;
     }
-    constexpr bool EqualsValue(std::nullptr_t) const { return false; }
+    constexpr bool Equals(std::nullptr_t) const { return false; }
     constexpr int32_t GetHashCode() const { return raw; }
 
     // Text: "-" for a negative raw, the whole part, '.', two fraction digits;

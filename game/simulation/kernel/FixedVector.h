@@ -128,7 +128,7 @@ struct FixedVector3 {
     }
     constexpr FixedVector3& Normalize() { return *this = Normalized(*this); }
     static constexpr FixedVector3 Abs(FixedVector3 v) { return {FixedMath::Abs(v.x), FixedMath::Abs(v.y), FixedMath::Abs(v.z)}; }
-    constexpr FixedVector3& AbsInPlace() { return *this = Abs(*this); }
+    constexpr FixedVector3& Abs() { return *this = Abs(*this); }
     // On raws: the sum of products wraps, then one truncating division.
     static constexpr Fixed Dot(FixedVector3 a, FixedVector3 b) {
         using namespace fixed_detail;

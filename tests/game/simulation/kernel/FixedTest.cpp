@@ -92,9 +92,9 @@ TEST(Fixed, ConstantsAndIdentity) {
     EXPECT_EQ(Fixed::Thousand.raw, 100000);
     EXPECT_EQ(Fixed::PointNinetyNine.raw, 99);
     EXPECT_EQ(Fixed::Separators[0], u'.');
-    EXPECT_FALSE(Fixed::One.EqualsValue(100));
-    EXPECT_TRUE(Fixed::One.EqualsValue(R(100)));
-    EXPECT_FALSE(Fixed::One.EqualsValue(nullptr));
+    EXPECT_FALSE(Fixed::One.Equals(100));
+    EXPECT_TRUE(Fixed::One.Equals(R(100)));
+    EXPECT_FALSE(Fixed::One.Equals(nullptr));
     EXPECT_EQ(R(-42).GetHashCode(), -42);
     EXPECT_TRUE(Fixed::LessThan(R(-1), R(0)));
     EXPECT_TRUE(Fixed::GreaterOrEqual(R(3), R(3)));

@@ -45,6 +45,8 @@ TEST(FixedVector3, Moves) {
     EXPECT_EQ(FixedVector3::Lerp(V(0, 0, 0), V(200, 400, -200), R(50)), V(100, 200, -100));
     EXPECT_EQ(FixedVector3::DivideByInt(V(7, -7, 5), 0), V(0, 0, 0));
     EXPECT_EQ(FixedVector3::MultiplyByInt(V(7, -7, 5), 3), V(21, -21, 15));
+    FixedVector3 m = V(-3, -2147483647 - 1, 4);
+    EXPECT_EQ(m.Abs(), V(3, -2147483647 - 1, 4));  // MinValue stays itself
 }
 
 TEST(FixedVector3, RotateTowards) {
