@@ -42,8 +42,11 @@ get_filename_component(ZZ_ROOT "${ZZ_ROOT}" ABSOLUTE)
 
 # The simulation and the maths are specified to the operation: no contraction
 # into fused multiply-adds unless the code asks for one.
-add_compile_options(-ffp-contract=off -mcx16 -Wall -Wextra -Wno-unused-parameter
+add_compile_options(-ffp-contract=off -Wall -Wextra -Wno-unused-parameter
                     -Wno-missing-field-initializers)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  add_compile_options(-mcx16)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-class-memaccess)
 endif()
@@ -152,7 +155,9 @@ if(ZZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 find_package(Threads REQUIRED)
-find_package(GTest QUIET)
+if(NOT TARGET GTest::gtest)
+  find_package(GTest QUIET)
+endif()
 find_package(PkgConfig QUIET)
 
 function(zz_target_name out dir)

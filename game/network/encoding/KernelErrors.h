@@ -1,0 +1,42 @@
+#pragma once
+// Typed errors of the game's kernels. The managed binding maps each kind to
+// the runtime's exception of the same meaning.
+#include <stdexcept>
+#include <string>
+
+namespace zz::game {
+
+enum class KernelErrorKind {
+    NullReference = 1,
+    IndexOutOfRange = 2,
+    Format = 3,
+    Overflow = 4,
+    InvalidOperation = 5,
+    KeyNotFound = 6,
+    Argument = 7,
+};
+
+class KernelError : public std::runtime_error {
+public:
+    KernelError(KernelErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    KernelErrorKind Kind() const noexcept { return kind_; }
+
+private:
+    KernelErrorKind kind_;
+};
+
+#define ZZ_KERNEL_ERROR(Name)                                                                   \
+    class Name##Error : public KernelError {                                                    \
+    public:                                                                                     \
+        explicit Name##Error(const std::string& message) : KernelError(KernelErrorKind::Name, message) {} \
+    };
+ZZ_KERNEL_ERROR(NullReference)
+ZZ_KERNEL_ERROR(IndexOutOfRange)
+ZZ_KERNEL_ERROR(Format)
+ZZ_KERNEL_ERROR(Overflow)
+ZZ_KERNEL_ERROR(InvalidOperation)
+ZZ_KERNEL_ERROR(KeyNotFound)
+ZZ_KERNEL_ERROR(Argument)
+#undef ZZ_KERNEL_ERROR
+
+} // namespace zz::game
