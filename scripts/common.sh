@@ -14,7 +14,13 @@ export CCACHE_COMPRESS="${CCACHE_COMPRESS:-1}"
 
 # The Release build that scripts/run, the benchmark compile and the
 # production-configuration test run of scripts/test share.
-ZZ_RELEASE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DZZ_BUILD_TESTS=ON -DZZ_BUILD_BENCH=ON)
+# The kernel model comparison costs the Python model's time in every build
+# that runs it: the full count runs once, in the kernels' own native Release
+# build (scripts/kernel-arm64); every other build checks a tenth of it.
+ZZ_KERNEL_MODEL_FULL="${ZZ_KERNEL_MODEL_FULL:-1000000}"
+ZZ_KERNEL_MODEL_QUICK="${ZZ_KERNEL_MODEL_QUICK:-100000}"
+ZZ_RELEASE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DZZ_BUILD_TESTS=ON -DZZ_BUILD_BENCH=ON
+                 "-DZZ_KERNEL_MODEL_COUNT=$ZZ_KERNEL_MODEL_QUICK")
 
 # zz_configure <build-dir> <cmake args...>
 zz_configure() {
