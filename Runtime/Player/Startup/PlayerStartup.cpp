@@ -47,6 +47,7 @@
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -321,6 +322,7 @@ bool InitializeEngineGraphics()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.graphicsStartup.IsRegistered(&ClearSceneOneFrameRenderers))
         callbacks.graphicsStartup.Register(&ClearSceneOneFrameRenderers);
+    CreateGlobalShaderPassContext();
     g_GraphicsInitialized = true;
     callbacks.initializedGraphics.Invoke();
     return true;
@@ -549,6 +551,7 @@ void CleanupEngine()
         g_ObjectModelUp = false;
     }
     CleanupEngineGraphics();
+    DestroyGlobalShaderPassContext();
     DestroyGfxDevice();
     g_GraphicsInitialized = false;
     StopBatchDeleteThread();
