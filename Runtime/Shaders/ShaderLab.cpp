@@ -5,6 +5,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Player/ScriptStringToPropertyID.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -17,10 +18,12 @@ void Initialize(void*)
     ShaderKeywordRegistry::Initialize();
     ShaderTagRegistry::Initialize();
     SetPropertyNameToIDFunction(&PropertyNameToID);
+    InstallGraphicsCapsHooks();
 }
 
 void Shutdown(void*)
 {
+    RemoveGraphicsCapsHooks();
     SetPropertyNameToIDFunction(nullptr);
     ShaderKeywordRegistry::Shutdown();
     ShaderTagRegistry::Shutdown();
