@@ -273,7 +273,7 @@ bool ShaderPropertySheet::IsConverting(int index) const
 
 void ShaderPropertySheet::SetFloat(int id, float value, int flags)
 {
-    const uint32_t gamma = (flags & kShaderPropFlagGammaColor) != 0 ? kShaderPropGammaFlag : 0;
+    const uint32_t gamma = (flags & kShaderPropFlagGammaColor) != 0 ? uint32_t(kShaderPropGammaFlag) : 0u;
     const int index = FindOrAddForSetter(id, kShaderPropFloat, 4, flags, gamma);
     if (index < 0)
         return;
@@ -293,7 +293,7 @@ void ShaderPropertySheet::WriteVectorAt(int index, const float value[4])
 
 void ShaderPropertySheet::SetVector(int id, const float value[4], int flags)
 {
-    const uint32_t gamma = (flags & kShaderPropFlagGammaColor) != 0 ? kShaderPropGammaFlag : 0;
+    const uint32_t gamma = (flags & kShaderPropFlagGammaColor) != 0 ? uint32_t(kShaderPropGammaFlag) : 0u;
     const int index = FindOrAddForSetter(id, kShaderPropVector, 16, flags, gamma);
     if (index >= 0)
         WriteVectorAt(index, value);
