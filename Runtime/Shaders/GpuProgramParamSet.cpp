@@ -71,9 +71,9 @@ int KindOf(size_t i, int floats, int vectors)
 const int kKindType[3] = {kShaderPropFloat, kShaderPropVector, kShaderPropMatrix};
 const uint32_t kKindBytes[3] = {4, 16, 64};
 
-void WriteFullSection(const std::vector<GpuValueParam>& list, int floats, int vectors,
-                      const ShaderPropertySheet* first, const ShaderPropertySheet* second, std::vector<uint8_t>& s,
-                      uint64_t baseOffset, GpuPatchInfo* patches, const GfxDevice* device)
+void WriteFullSection(const std::vector<GpuValueParam>& list, int floats, int vectors, const ShaderPropertySheet* first,
+                      const ShaderPropertySheet* second, std::vector<uint8_t>& s, uint64_t baseOffset,
+                      GpuPatchInfo* patches, const GfxDevice* device)
 {
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -95,9 +95,8 @@ void WriteFullSection(const std::vector<GpuValueParam>& list, int floats, int ve
             std::memcpy(s.data() + at, value, 4);
         else
             std::memcpy(s.data() + at, value, size_t(copy) * bytes);
-        if (patches != nullptr &&
-            (r.source == ShaderLab::kSourceGlobal || r.source == ShaderLab::kSourceBuiltin ||
-             r.source == ShaderLab::kSourceNone))
+        if (patches != nullptr && (r.source == ShaderLab::kSourceGlobal || r.source == ShaderLab::kSourceBuiltin ||
+                                   r.source == ShaderLab::kSourceNone))
         {
             GpuPatchRecord rec;
             rec.sourceIndex = r.source == ShaderLab::kSourceNone ? -1 : r.sourceIndex;
@@ -176,8 +175,7 @@ void GpuProgramParamSet::AddTextureParam(const char* name, int unit, int sampler
     Collect(collector, id);
 }
 
-void GpuProgramParamSet::AddUAVParam(const char* name, int index, int originalIndex,
-                                     GpuParamNameCollector* collector)
+void GpuProgramParamSet::AddUAVParam(const char* name, int index, int originalIndex, GpuParamNameCollector* collector)
 {
     const int id = Intern(name);
     m_UAVs.push_back(GpuUAVParam{id, index, originalIndex});
@@ -206,7 +204,8 @@ int GpuProgramParamSet::AddConstantBuffer(const char* name, int size, int bindIn
 
 void GpuProgramParamSet::Finalize()
 {
-    auto order = [](const GpuValueParam& a, const GpuValueParam& b) {
+    auto order = [](const GpuValueParam& a, const GpuValueParam& b)
+    {
         const int ma = a.flags & kGpuParamFlagMatrix, mb = b.flags & kGpuParamFlagMatrix;
         if (a.rows != b.rows)
             return a.rows < b.rows;
@@ -245,15 +244,15 @@ void GpuProgramParamSet::WriteValues(const ShaderPropertySheet* first, const Sha
         if (cb.kind != kConstantBufferOrdinary)
             Put32(s, kGpuStreamSectionEnd);
         else
-            WriteFullSection(cb.values, cb.floatCount, cb.vectorCount, first, second, s, baseOffset, patches,
-                             device);
+            WriteFullSection(cb.values, cb.floatCount, cb.vectorCount, first, second, s, baseOffset, patches, device);
     }
 
     const size_t countAt = s.size();
     Put32(s, 0);
     for (const GpuTextureParam& t : m_Textures)
     {
-        const ShaderLab::ResolvedTexture r = ShaderLab::ResolveTextureProperty(first, second, t.nameId, t.dimension, device);
+        const ShaderLab::ResolvedTexture r =
+            ShaderLab::ResolveTextureProperty(first, second, t.nameId, t.dimension, device);
         const size_t at = s.size();
         Put32(s, uint32_t(t.unit));
         Put32(s, uint32_t(t.sampler));
@@ -286,12 +285,15 @@ void GpuProgramParamSet::WriteValues(const ShaderPropertySheet* first, const Sha
         Put32(s, uint32_t(i));
         const size_t at = s.size();
         Put32(s, handle != nullptr ? *handle : 0u);
-        if (patches != nullptr &&
-            (r.source == ShaderLab::kSourceGlobal || r.source == ShaderLab::kSourceBuiltin ||
-             r.source == ShaderLab::kSourceNone))
+        if (patches != nullptr && (r.source == ShaderLab::kSourceGlobal || r.source == ShaderLab::kSourceBuiltin ||
+                                   r.source == ShaderLab::kSourceNone))
         {
-            GpuPatchRecord rec{r.source == ShaderLab::kSourceNone ? -1 : r.sourceIndex, m_Buffers[i].nameId,
-                               uint64_t(at) + baseOffset, 0, 1, 0};
+            GpuPatchRecord rec{r.source == ShaderLab::kSourceNone ? -1 : r.sourceIndex,
+                               m_Buffers[i].nameId,
+                               uint64_t(at) + baseOffset,
+                               0,
+                               1,
+                               0};
             patches->lists[GpuPatchInfo::kBuffers].push_back(rec);
             patches->totals[GpuPatchInfo::kBuffers] += 1;
         }

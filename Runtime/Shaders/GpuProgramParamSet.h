@@ -100,15 +100,15 @@ public:
     GpuProgramParamSet();
 
     // `constantBuffer` is an index into the constant buffers or -1.
-    void AddValueParam(const char* name, int index, int arraySize, int type, int rows, int columns,
-                       int constantBuffer, uint8_t flags, GpuParamNameCollector* collector);
+    void AddValueParam(const char* name, int index, int arraySize, int type, int rows, int columns, int constantBuffer,
+                       uint8_t flags, GpuParamNameCollector* collector);
     void AddVectorParam(const char* name, int index, int arraySize, int type, int columns, int constantBuffer,
                         GpuParamNameCollector* collector)
     {
         AddValueParam(name, index, arraySize, type, 1, columns, constantBuffer, 0, collector);
     }
-    void AddMatrixParam(const char* name, int index, int arraySize, int type, int rows, int columns,
-                        int constantBuffer, GpuParamNameCollector* collector)
+    void AddMatrixParam(const char* name, int index, int arraySize, int type, int rows, int columns, int constantBuffer,
+                        GpuParamNameCollector* collector)
     {
         AddValueParam(name, index, arraySize, type, rows, columns, constantBuffer, kGpuParamFlagMatrix, collector);
     }
@@ -122,9 +122,9 @@ public:
 
     // The full writer: every parameter, looked up in the first sheet, the
     // second sheet, then the device's built-ins.
-    void WriteValues(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                     std::vector<uint8_t>& stream, uint64_t baseOffset = 0, GpuPatchInfo* patches = nullptr,
-                     bool* missingTexture = nullptr, const GfxDevice* device = nullptr) const;
+    void WriteValues(const ShaderPropertySheet* first, const ShaderPropertySheet* second, std::vector<uint8_t>& stream,
+                     uint64_t baseOffset = 0, GpuPatchInfo* patches = nullptr, bool* missingTexture = nullptr,
+                     const GfxDevice* device = nullptr) const;
     // The partial writer: only what `sheet` holds.
     void WriteSheetValues(const ShaderPropertySheet& sheet, std::vector<uint8_t>& stream) const;
 

@@ -17,8 +17,7 @@ enum : int
     kRendererGLCore = 17,
 };
 
-template <typename... Args>
-std::string Format(const char* format, Args... args)
+template <typename... Args> std::string Format(const char* format, Args... args)
 {
     char buffer[512];
     std::snprintf(buffer, sizeof(buffer), format, args...);
@@ -90,23 +89,20 @@ std::string CheckGpuSupport(const GraphicsCaps& caps, int renderer, int activeCo
     case 3:
     case 4:
         if (version <= 30)
-            return Format(
-                "OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
-                major, minor);
+            return Format("OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                          name, major, minor);
         break;
     case 1:
         if (version <= 19)
-            return Format(
-                "OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
-                major, minor);
+            return Format("OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                          name, major, minor);
         break;
     case 2:
         if (version == 0)
             return Format("Your GPU (%s) or driver doesn't support OpenGL ES 3", name);
         if (version <= 29)
-            return Format(
-                "OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i", name,
-                major, minor);
+            return Format("OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports OpenGL %i.%i",
+                          name, major, minor);
         break;
     default:
         break;

@@ -14,8 +14,8 @@ public:
     void ReadLock()
     {
         uint64_t expected = 0;
-        while (!m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire,
-                                             std::memory_order_relaxed))
+        while (
+            !m_Word.compare_exchange_weak(expected, expected + 1, std::memory_order_acquire, std::memory_order_relaxed))
         {
             if (expected == kWriter)
                 expected = 0;

@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -43,7 +44,8 @@ const char* const kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
     "STEREO_INSTANCING_ON",
 };
 
-typedef std::map<const char*, int, CStringLess, LabelAllocator<std::pair<const char* const, int>, kMemShader>> KeywordMap;
+typedef std::map<const char*, int, CStringLess, LabelAllocator<std::pair<const char* const, int>, kMemShader>>
+    KeywordMap;
 KeywordMap* g_Keywords = nullptr;
 ReadWriteSpinLock g_Lock;
 
@@ -52,10 +54,9 @@ void ReportLimit(const char* name)
 {
     std::string text;
     char head[512];
-    std::snprintf(head, sizeof(head),
-                  "Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\nYou will have to "
-                  "delete some shaders or make them use less keywords.\nKeywords used in project now:",
-                  int(kMaxShaderKeywords), name);
+    // clang-format off
+    std::snprintf(head, sizeof(head), "Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\nYou will have to delete some shaders or make them use less keywords.\nKeywords used in project now:", int(kMaxShaderKeywords), name);
+    // clang-format on
     text = head;
     for (const auto& entry : *g_Keywords)
     {
@@ -168,8 +169,8 @@ void ShaderKeywordMask::SetFromString(const char* text, ShaderKeywordMask& mask)
         return;
     const size_t length = std::strlen(text);
     char stackBuffer[2000];
-    char* buffer = length + 1 < sizeof(stackBuffer) ? stackBuffer
-                                                    : static_cast<char*>(ZZ_MALLOC(kMemTempAlloc, length + 1));
+    char* buffer =
+        length + 1 < sizeof(stackBuffer) ? stackBuffer : static_cast<char*>(ZZ_MALLOC(kMemTempAlloc, length + 1));
     size_t start = 0;
     while (start <= length)
     {

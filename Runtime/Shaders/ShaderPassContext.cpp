@@ -61,8 +61,8 @@ const void* Default(ShaderLab::ResolvedProperty& out, const void* value, ShaderL
     return value;
 }
 
-const float* ResolveVectorLike(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int id,
-                               int type, ShaderLab::ResolvedProperty& out, const GfxDevice* device)
+const float* ResolveVectorLike(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int id, int type,
+                               ShaderLab::ResolvedProperty& out, const GfxDevice* device)
 {
     if (id == -1)
         return static_cast<const float*>(Default(out, kZero, ShaderLab::kSourceInvalidName));
@@ -161,7 +161,8 @@ ResolvedTexture ResolveTextureProperty(const ShaderPropertySheet* material, cons
 {
     ResolvedTexture result;
     const BuiltinShaderValues* builtins = BuiltinsOf(device);
-    auto builtin = [&](int slot) -> bool {
+    auto builtin = [&](int slot) -> bool
+    {
         if (builtins == nullptr || slot < 0 || slot >= kBuiltinTextureCount)
             return false;
         const BuiltinTextureSlot& s = builtins->textures[slot];

@@ -79,7 +79,8 @@ uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
     const uint32_t m = 0x5BD1E995u;
     const uint32_t len32 = static_cast<uint32_t>(length);
     uint32_t h = seed;
-    auto mix = [&](uint32_t k) {
+    auto mix = [&](uint32_t k)
+    {
         k *= m;
         k ^= k >> 24;
         k *= m;
@@ -299,8 +300,7 @@ void ShaderPropertySheet::SetVector(int id, const float value[4], int flags)
         WriteVectorAt(index, value);
 }
 
-void ShaderPropertySheet::SetVectorComponent(int id, int component, const float defaultValue[4], int flags,
-                                             float value)
+void ShaderPropertySheet::SetVectorComponent(int id, int component, const float defaultValue[4], int flags, float value)
 {
     if (component < 0 || component > 3)
         return;
@@ -404,9 +404,9 @@ int ShaderPropertySheet::AddTextureProperty(int id, const ShaderTextureDeclarati
     static const float kTexel[4] = {1, 1, 1, 1};
     float decode[4];
     GetTextureDecodeValues(0, 0, decode);
-    SetDerivedVector(offset, id, 0, kST);
-    SetDerivedVector(offset, id, 1, kTexel);
-    SetDerivedVector(offset, id, 2, decode);
+    SetScaleOffsetVector(offset, id, kST);
+    SetTexelSizeVector(offset, id, kTexel);
+    SetDecodeVector(offset, id, decode);
     return offset;
 }
 
@@ -442,8 +442,8 @@ void ShaderPropertySheet::UpdateTextureProperty(int textureOffset, int id, const
         SetTextureRecord(textureOffset, 0, 0, 0, id);
         static const float kTexel[4] = {1, 1, 1, 1};
         static const float kDecode[4] = {1, 1, 0, 0};
-        SetDerivedVector(textureOffset, id, 1, kTexel);
-        SetDerivedVector(textureOffset, id, 2, kDecode);
+        SetTexelSizeVector(textureOffset, id, kTexel);
+        SetDecodeVector(textureOffset, id, kDecode);
         return;
     }
     SetTextureRecord(textureOffset, ownMode ? texture->ownTextureId : texture->reportedTextureId, texture->dimension,
@@ -451,10 +451,10 @@ void ShaderPropertySheet::UpdateTextureProperty(int textureOffset, int id, const
     const float texel[4] = {texture->texelWidth, texture->texelHeight,
                             float(ownMode ? texture->dataWidth : texture->width),
                             float(ownMode ? texture->dataHeight : texture->height)};
-    SetDerivedVector(textureOffset, id, 1, texel);
+    SetTexelSizeVector(textureOffset, id, texel);
     float decode[4];
     GetTextureDecodeValues(texture->usageMode, IsLinear() ? texture->colorSpace : 0, decode);
-    SetDerivedVector(textureOffset, id, 2, decode);
+    SetDecodeVector(textureOffset, id, decode);
 }
 
 void ShaderPropertySheet::StoreScaleOffset(int textureOffset, int id, float sx, float sy, float ox, float oy)
@@ -465,7 +465,7 @@ void ShaderPropertySheet::StoreScaleOffset(int textureOffset, int id, float sx, 
         v[0] = v[1] = 1.0f;
     if (std::fabs(ox) <= kEpsilon && std::fabs(oy) <= kEpsilon)
         v[2] = v[3] = 0.0f;
-    SetDerivedVector(textureOffset, id, 0, v);
+    SetScaleOffsetVector(textureOffset, id, v);
 }
 
 void ShaderPropertySheet::SetTexture(int id, const ShaderTextureInfo* texture)
@@ -506,8 +506,8 @@ void ShaderPropertySheet::SetTextureFromDesc(int id, const ShaderTextureDesc* de
         return;
     }
     SetTextureRecord(at, desc->textureId, desc->dimension, desc->bindFlags, id);
-    SetDerivedVector(at, id, 1, desc->texelSize);
-    SetDerivedVector(at, id, 2, desc->decode);
+    SetTexelSizeVector(at, id, desc->texelSize);
+    SetDecodeVector(at, id, desc->decode);
 }
 
 void ShaderPropertySheet::SetTextureFromTextureID(int id, int textureId, int width, int height, float texelWidth,
@@ -520,16 +520,16 @@ void ShaderPropertySheet::SetTextureFromTextureID(int id, int textureId, int wid
     {
         SetTextureRecord(at, textureId, kTexDim2D, 0, id);
         const float texel[4] = {texelWidth, texelHeight, float(width), float(height)};
-        SetDerivedVector(at, id, 1, texel);
+        SetTexelSizeVector(at, id, texel);
     }
     else
     {
         SetTextureRecord(at, 0, 0, 0, id);
         static const float kTexel[4] = {1, 1, 1, 1};
-        SetDerivedVector(at, id, 1, kTexel);
+        SetTexelSizeVector(at, id, kTexel);
     }
     static const float kDecode[4] = {1, 1, 0, 0};
-    SetDerivedVector(at, id, 2, kDecode);
+    SetDecodeVector(at, id, kDecode);
 }
 
 void ShaderPropertySheet::SetTextureRaw(int id, int textureId, int dimension, uint32_t bindFlags)

@@ -198,6 +198,18 @@ protected:
     void WriteVectorAt(int index, const float value[4]);
     int GetOrAddDerivedVector(int textureId, const char* suffix);
     void SetDerivedVector(int textureOffset, int textureId, int which, const float value[4]);
+    void SetScaleOffsetVector(int textureOffset, int textureId, const float v[4])
+    {
+        SetDerivedVector(textureOffset, textureId, 0, v);
+    }
+    void SetTexelSizeVector(int textureOffset, int textureId, const float v[4])
+    {
+        SetDerivedVector(textureOffset, textureId, 1, v);
+    }
+    void SetDecodeVector(int textureOffset, int textureId, const float v[4])
+    {
+        SetDerivedVector(textureOffset, textureId, 2, v);
+    }
     void SetTextureRecord(int textureOffset, int textureId, int dimension, uint32_t bindFlags, int propertyId);
     void UpdateTextureProperty(int textureOffset, int id, const ShaderTextureInfo* texture, bool ownMode);
     void StoreScaleOffset(int textureOffset, int id, float sx, float sy, float ox, float oy);

@@ -29,7 +29,7 @@ struct CaseInsensitiveLess
 };
 
 const char* const kBuiltinTags[kBuiltinShaderTagCount] = {
-    "LIGHTMODE", "SHADOWCASTER",   "SHADOWCOLLECTOR", "Vertex",          "VertexLM",      "VertexLMRGBM", "true",
+    "LIGHTMODE", "SHADOWCASTER",   "SHADOWCOLLECTOR",      "Vertex",          "VertexLM",      "VertexLMRGBM", "true",
     "QUEUE",     "REQUIREOPTIONS", "FORCENOSHADOWCASTING", "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS",
 };
 

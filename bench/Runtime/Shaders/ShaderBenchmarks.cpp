@@ -20,10 +20,11 @@
 
 namespace
 {
-const char* const kNames[] = {"_MainTex", "_Color", "_BumpMap", "_Cutoff", "_Glossiness", "_Metallic",
-                              "_EmissionColor", "_Parallax", "_OcclusionStrength", "_DetailAlbedoMap",
-                              "_DetailNormalMap", "_SpecColor", "_Shininess", "_Mode", "_SrcBlend", "_DstBlend",
-                              "_ZWrite", "_Cull", "_Offset", "_Tint"};
+const char* const kNames[] = {
+    "_MainTex",       "_Color",    "_BumpMap",           "_Cutoff",          "_Glossiness",      "_Metallic",
+    "_EmissionColor", "_Parallax", "_OcclusionStrength", "_DetailAlbedoMap", "_DetailNormalMap", "_SpecColor",
+    "_Shininess",     "_Mode",     "_SrcBlend",          "_DstBlend",        "_ZWrite",          "_Cull",
+    "_Offset",        "_Tint"};
 const int kNameCount = 20;
 
 // Live allocations over every allocator of the engine (its operator new
@@ -75,7 +76,8 @@ BENCHMARK(BM_FastPropertyNameInitKnown)->ThreadRange(1, 4);
 
 void BM_BaselineSharedMutexStringMap(benchmark::State& state)
 {
-    static std::unordered_map<std::string, int> s_Map = [] {
+    static std::unordered_map<std::string, int> s_Map = []
+    {
         std::unordered_map<std::string, int> m;
         for (int i = 0; i < kNameCount; ++i)
             m.emplace(kNames[i], i);
@@ -185,4 +187,3 @@ void BM_BaselineMemcpySameBytes(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineMemcpySameBytes);
 } // namespace
-

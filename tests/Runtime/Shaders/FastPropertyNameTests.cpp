@@ -106,12 +106,14 @@ TEST(FastPropertyName, TwoThreadsInterningOneNewTextGetOneId)
         int ids[4] = {};
         std::thread threads[4];
         for (int t = 0; t < 4; ++t)
-            threads[t] = std::thread([&, t] {
-                while (go.load() == 0)
+            threads[t] = std::thread(
+                [&, t]
                 {
-                }
-                ids[t] = Id(text.c_str());
-            });
+                    while (go.load() == 0)
+                    {
+                    }
+                    ids[t] = Id(text.c_str());
+                });
         go = 1;
         for (std::thread& t : threads)
             t.join();

@@ -85,7 +85,8 @@ TEST(GraphicsCaps, GpuSupportCheck)
         {11, 0, 2, 0, 0, true, "Your GPU (Adreno 999) or driver doesn't support OpenGL ES 3"},
         {11, 0, 2, 2, 9, true,
          "OpenGL ES 3.0 is required. Your GPU (Adreno 999) or OpenGL ES drivers only supports OpenGL 2.9"},
-        {17, 0, 6, 3, 1, true, "OpenGL 3.2 is required. Your GPU (Adreno 999) or OpenGL drivers only supports OpenGL 3.1"},
+        {17, 0, 6, 3, 1, true,
+         "OpenGL 3.2 is required. Your GPU (Adreno 999) or OpenGL drivers only supports OpenGL 3.1"},
         {17, 0, 6, 3, 2, true, ""},
     };
     for (const Case& c : cases)

@@ -71,14 +71,16 @@ TEST(ShaderKeywords, ZZ_LimitIsKeptUnderRacingThreads)
     std::vector<std::thread> threads;
     std::vector<std::vector<int>> results(4);
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            while (go.load() == 0)
+        threads.emplace_back(
+            [&, t]
             {
-            }
-            for (int i = 0; i < 100; ++i)
-                results[t].push_back(
-                    ShaderKeywordRegistry::GetOrCreate(("_KW_T" + std::to_string(t) + "_" + std::to_string(i)).c_str()));
-        });
+                while (go.load() == 0)
+                {
+                }
+                for (int i = 0; i < 100; ++i)
+                    results[t].push_back(ShaderKeywordRegistry::GetOrCreate(
+                        ("_KW_T" + std::to_string(t) + "_" + std::to_string(i)).c_str()));
+            });
     go = 1;
     for (std::thread& t : threads)
         t.join();

@@ -110,7 +110,8 @@ TEST(ShaderPropertySheet, GammaColoursConvertInLinearSpace)
     {
         float given, stored;
     };
-    for (const Case& c : {Case{0.5f, 0.21404114f}, Case{1.0f, 1.0f}, Case{2.0f, 4.5947938f}, Case{0.02f, 0.0015479876f}})
+    for (const Case& c :
+         {Case{0.5f, 0.21404114f}, Case{1.0f, 1.0f}, Case{2.0f, 4.5947938f}, Case{0.02f, 0.0015479876f}})
     {
         sheet.SetFloat(id, c.given, kShaderPropFlagGammaColor);
         const int index = sheet.FindProperty(id, kShaderPropFloat);
@@ -286,7 +287,8 @@ TEST(ShaderPropertySheet, DimensionMismatchIsReportedAndAssigned)
     cube.ownTextureId = 5;
     cube.dimension = kTexDimCube;
     sheet.SetTexture(Id("_MainTex"), &cube);
-    EXPECT_TRUE(log.Contains("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match"));
+    EXPECT_TRUE(
+        log.Contains("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match"));
     const ShaderTextureValue* value = sheet.GetTextureValue(sheet.FindTexture(Id("_MainTex")));
     EXPECT_EQ(value->textureId, 5);
     EXPECT_EQ(value->defaultName, Id("white"));
@@ -316,8 +318,8 @@ TEST(ShaderPropertySheet, HashMatchesAnIndependentMurmurHash2A)
     for (int r = 0; r < 3; ++r)
         for (int i = 0; i < 7; ++i)
             data.push_back(uint8_t(i));
-    const std::string mine =
-        std::to_string(MurmurHash2A(data.data(), data.size(), 0x9747B28Cu)) + " " + std::to_string(MurmurHash2A("", 0, 1));
+    const std::string mine = std::to_string(MurmurHash2A(data.data(), data.size(), 0x9747B28Cu)) + " " +
+                             std::to_string(MurmurHash2A("", 0, 1));
     EXPECT_EQ(mine, out);
 
     // And the sheet's own chaining.

@@ -20,10 +20,7 @@ public:
         RunInitializeCallbacks();
         EXPECT_TRUE(FastPropertyName::IsRegistryCreated());
     }
-    void TearDown() override
-    {
-        RunCleanupCallbacks();
-    }
+    void TearDown() override { RunCleanupCallbacks(); }
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ShaderEnvironment);
 } // namespace
