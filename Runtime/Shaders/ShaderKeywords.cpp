@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -63,6 +64,9 @@ void ReportLimit(const char* name)
         text += ' ';
         text += entry.first;
     }
+    // The log-once set has no lock of its own, and readers report at once.
+    static std::mutex s_ReportMutex;
+    std::lock_guard<std::mutex> lock(s_ReportMutex);
     LogMessageOnce(text.c_str(), kLogError, 0);
 }
 } // namespace
