@@ -124,7 +124,7 @@ void GfxDevice::InvalidateState()
 
 void GfxDevice::SetShaderHardwareTier(int tier)
 {
-    GetGraphicsCaps().activeTier = tier;
+    GetGraphicsCaps().graphicsTier = tier;
 }
 
 void GfxDevice::SetInvertProjectionMatrix(bool invert)

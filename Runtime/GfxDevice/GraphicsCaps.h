@@ -18,8 +18,15 @@ struct GraphicsCaps
 {
     GraphicsCaps() = default;
 
-    int32_t shaderLevel = 20;
-    int32_t activeTier = 2;
+    // What the device reports; the first is the GPU name.
+    std::string rendererName;
+    std::string vendorName;
+    std::string driverVersionString;
+    std::string fixedVersionString;
+    std::string deviceVersionString;
+
+    int32_t graphicsShaderLevel = 20;
+    int32_t graphicsTier = 2;
     uint32_t defaultChannelMask = 4;
     float videoMemoryMB = 16.0f;
     int32_t maxAnisoLevel = 1;
@@ -33,6 +40,26 @@ struct GraphicsCaps
     bool usesReverseZ = false;
     bool hasClearLimitedToViewport = true;
     GraphicsCapsGLES gles;
+
+    // One flag per render-texture format code 0-22; 7 (default) and 9
+    // (default HDR) before a device says more.
+    bool renderTextureFormatSupport[23] = {false, false, false, false, false, false, false, true,
+                                           false, true,  false, false, false, false, false, false,
+                                           false, false, false, false, false, false, false};
+    bool supportsSRGB = false;
+    bool supportsComputeShaders = false;
+    bool renderingPath2Supported = false;
+    bool renderingPath3Supported = false;
+    // 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP, 5-12 OpenGL 3.2-4.5.
+    int32_t openGLLevel = 0;
+    int32_t glVersionMajor = 0;
+    int32_t glVersionMinor = 0;
+
+    // Defined by the shader module, which installs them as the device's
+    // capability hooks.
+    void FinishDeviceInit();
+    void FinishDeviceInitWithMemory(int systemMemoryMB);
+    void ReleaseStrings();
 
     bool IsAcceptedGLSLProgramType(int type) const
     {

@@ -1,5 +1,7 @@
 #include "platform/ios/DeviceInfo.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <sys/xattr.h>
@@ -363,4 +365,17 @@ void ResetDeviceInfoCache()
     k.dpi = -1.0f;
     k.fontsFixed = false;
     g_ProcessorCount.store(-1);
+}
+
+int32_t GetSystemMemorySizeMB()
+{
+    static const int32_t s_MB = []
+    {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return int32_t(0);
+        return int32_t((static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize)) >> 20);
+    }();
+    return s_MB;
 }

@@ -47,3 +47,6 @@ bool IsAdvertisingTrackingEnabled();
 // Forgets and frees every kept answer (tests that change the device
 // profile; no earlier answer may be in use).
 void ResetDeviceInfoCache();
+
+// Physical memory in megabytes, found once; 0 when the system cannot tell.
+int32_t GetSystemMemorySizeMB();

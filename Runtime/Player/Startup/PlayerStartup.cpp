@@ -47,6 +47,8 @@
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -61,7 +63,14 @@ namespace
 bool g_EngineInitialized = false;
 bool g_GraphicsInitialized = false;
 bool g_ObjectModelUp = false;
-GPUSupportCheck g_GPUSupportCheck = nullptr;
+
+// The shader system's check of the capability record, unless a caller
+// installs another.
+CoreString CheckShaderGpuSupport()
+{
+    return CoreString(CheckGpuSupport(GetGraphicsCaps()).c_str());
+}
+GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 
 // The engine modules linked into the player, each registering its start-up
 // and clean-up with the module callback registry.
@@ -321,6 +330,7 @@ bool InitializeEngineGraphics()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.graphicsStartup.IsRegistered(&ClearSceneOneFrameRenderers))
         callbacks.graphicsStartup.Register(&ClearSceneOneFrameRenderers);
+    CreateGlobalShaderPassContext();
     g_GraphicsInitialized = true;
     callbacks.initializedGraphics.Invoke();
     return true;
@@ -549,6 +559,7 @@ void CleanupEngine()
         g_ObjectModelUp = false;
     }
     CleanupEngineGraphics();
+    DestroyGlobalShaderPassContext();
     DestroyGfxDevice();
     g_GraphicsInitialized = false;
     StopBatchDeleteThread();

@@ -86,10 +86,10 @@ TEST(GfxDeviceDefaults, OperationsWithoutTheirOwnBodyAnswerTheBaseDefaults)
         {"SetShaderHardwareTier",
          [](GfxDevice& d)
          {
-             const int before = GetGraphicsCaps().activeTier;
+             const int before = GetGraphicsCaps().graphicsTier;
              d.SetShaderHardwareTier(1);
-             const bool ok = GetGraphicsCaps().activeTier == 1;
-             GetGraphicsCaps().activeTier = before;
+             const bool ok = GetGraphicsCaps().graphicsTier == 1;
+             GetGraphicsCaps().graphicsTier = before;
              return ok;
          }},
         {"RecordSetPassCall",
