@@ -298,6 +298,8 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        // The message above names a class; the user needs the file.
+        PrintConsole("Data file \"%s\" could not be loaded.\n", kGlobalManagersFile);
         return false;
     }
     GetGlobalCallbacks().initializedEngineNoGraphics.Invoke();
@@ -375,6 +377,7 @@ bool PlayerInitEngineGraphics()
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
+        PrintConsole("Data file \"%s\" could not be loaded.\n", kGlobalManagerAssetsFile);
         return false;
     }
     GetGlobalCallbacks().playerGraphicsStarted.Invoke();
