@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "engine-api/MathTypes.h"
 #include "engine-api/Object.h"
 #include "engine-api/ZazavException.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -12,6 +13,7 @@
 // A class's parent and the classes of its fields come before it.
 #define ZZ_ENGINE_API_CLASSES(CLASS)                                                                                   \
     CLASS(ZazavEngine::Object, "ZazavEngine", "Object", ZazavEngine::RegisterObject)                                   \
+    ZZ_MATH_API_CLASSES(CLASS)                                                                                         \
     CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)
 
 namespace engine_api
