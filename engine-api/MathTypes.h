@@ -16,8 +16,8 @@
 
 #define ZZ_MATH_API_CLASSES(CLASS)                                                                                     \
     CLASS(ZazavEngine::MathUtil, "ZazavEngine", "MathUtil", ZazavEngine::RegisterMathUtil)                             \
-    CLASS(ZazavEngine::Vector2, "ZazavEngine", "Vector2", ZazavEngine::RegisterVector2)                                \
     CLASS(ZazavEngine::Vector3, "ZazavEngine", "Vector3", ZazavEngine::RegisterVector3)                                \
+    CLASS(ZazavEngine::Vector2, "ZazavEngine", "Vector2", ZazavEngine::RegisterVector2)                                \
     CLASS(ZazavEngine::Vector4, "ZazavEngine", "Vector4", ZazavEngine::RegisterVector4)                                \
     CLASS(ZazavEngine::Quaternion, "ZazavEngine", "Quaternion", ZazavEngine::RegisterQuaternion)                       \
     CLASS(ZazavEngine::Matrix4x4, "ZazavEngine", "Matrix4x4", ZazavEngine::RegisterMatrix4x4)                          \

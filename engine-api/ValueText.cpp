@@ -33,7 +33,7 @@ std::string WithGroups(const std::string& fixed)
     return out;
 }
 
-std::string FormatOne(float value, char kind, int digits)
+std::string FormatOne(float value, char kind, bool lower, int digits)
 {
     if (std::isnan(value))
         return "NaN";
@@ -49,29 +49,29 @@ std::string FormatOne(float value, char kind, int digits)
         return kind == 'N' ? WithGroups(buffer) : std::string(buffer);
     case 'E':
     {
-        std::snprintf(buffer, sizeof buffer, "%.*E", digits < 0 ? 6 : digits, v);
+        std::snprintf(buffer, sizeof buffer, lower ? "%.*e" : "%.*E", digits < 0 ? 6 : digits, v);
         // Three exponent digits, as the runtime's class library writes them.
         std::string s = buffer;
-        size_t e = s.find('E');
+        size_t e = s.find(lower ? 'e' : 'E');
         std::string mantissa = s.substr(0, e + 2);
         int exponent = std::abs(std::atoi(s.c_str() + e + 2));
         std::snprintf(buffer, sizeof buffer, "%03d", exponent);
         return mantissa + buffer;
     }
     default: // 'G'
-        std::snprintf(buffer, sizeof buffer, "%.*G", digits <= 0 ? 7 : digits, v);
+        std::snprintf(buffer, sizeof buffer, lower ? "%.*g" : "%.*G", digits <= 0 ? 7 : digits, v);
         return buffer;
     }
 }
 
-script::String* Join(const float* values, int count, char kind, int digits)
+script::String* Join(const float* values, int count, char kind, bool lower, int digits)
 {
     std::string text = "(";
     for (int i = 0; i < count; ++i)
     {
         if (i > 0)
             text += ", ";
-        text += FormatOne(values[i], kind, digits);
+        text += FormatOne(values[i], kind, lower, digits);
     }
     text += ")";
     return script::StringNewLength(text.data(), text.size());
@@ -80,7 +80,7 @@ script::String* Join(const float* values, int count, char kind, int digits)
 
 script::String* FormatFloatList(const float* values, int count)
 {
-    return Join(values, count, 'F', 1);
+    return Join(values, count, 'F', false, 1);
 }
 
 script::String* FormatFloatList(const float* values, int count, script::String* format)
@@ -89,8 +89,9 @@ script::String* FormatFloatList(const float* values, int count, script::String* 
     std::string s = spec != nullptr ? spec : "";
     std::free(spec);
     if (s.empty())
-        return Join(values, count, 'G', -1);
-    char kind = static_cast<char>(s[0] & ~0x20);
+        return Join(values, count, 'G', false, -1);
+    bool lower = s[0] >= 'a' && s[0] <= 'z';
+    char kind = static_cast<char>(lower ? s[0] - 'a' + 'A' : s[0]);
     if (kind != 'F' && kind != 'E' && kind != 'G' && kind != 'N')
         BadFormat();
     int digits = -1;
@@ -106,6 +107,6 @@ script::String* FormatFloatList(const float* values, int count, script::String* 
             digits = digits * 10 + (s[i] - '0');
         }
     }
-    return Join(values, count, kind, digits);
+    return Join(values, count, kind, lower, digits);
 }
 } // namespace engine_api
