@@ -42,7 +42,10 @@ struct IntRange
     ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
 
     static IntRange New(int32_t start, int32_t length) { return IntRange{start, length}; }
-    int32_t get_end() const { return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(length)); }
+    int32_t get_end() const
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(length));
+    }
 };
 
 // Applied by the engine to serialized fields of game classes; no behaviour.

@@ -32,8 +32,8 @@ public:
 
     // The smallest normal float: processors flush denormals here, so the
     // tolerance of ApproxEqual keeps away from them.
-    static constexpr float kMinNormal = 1.17549435e-38f;  // 0x00800000
-    static constexpr float kMinDenormal = 1.4e-45f;       // 0x00000001
+    static constexpr float kMinNormal = 1.17549435e-38f; // 0x00800000
+    static constexpr float kMinDenormal = 1.4e-45f;      // 0x00000001
     static constexpr bool kFlushToZero = true;
     static inline float Epsilon = kFlushToZero ? kMinNormal : kMinDenormal;
 
@@ -74,7 +74,7 @@ public:
     static int32_t CeilToInt(float f) { return SaturateToInt(std::ceil(f)); }
     static int32_t FloorToInt(float f) { return SaturateToInt(std::floor(f)); }
     static int32_t RoundToInt(float f) { return SaturateToInt(RoundHalfEven(f)); }
-    static float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }  // NaN fails the test: -1
+    static float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; } // NaN fails the test: -1
 
     // min is tested first: with min > max a value below min gives min.
     static float ClampFloat(float value, float min, float max)

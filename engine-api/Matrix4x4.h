@@ -12,14 +12,15 @@ namespace ZazavEngine
 {
 struct Matrix4x4;
 
+// clang-format off
 #define ZZ_MATRIX4X4_INTERNAL_CALLS(ICALL)                                                                             \
     ICALL(s_INTERNAL_CALL_Inverse,                                                                                     \
           "ZazavEngine.Matrix4x4::INTERNAL_CALL_Inverse(ZazavEngine.Matrix4x4&,ZazavEngine.Matrix4x4&)",               \
           void(Matrix4x4*, Matrix4x4*))                                                                                \
     ICALL(s_INTERNAL_CALL_TRS,                                                                                         \
-          "ZazavEngine.Matrix4x4::INTERNAL_CALL_TRS(ZazavEngine.Vector3&,ZazavEngine.Quaternion&,ZazavEngine.Vector3&," \
-          "ZazavEngine.Matrix4x4&)",                                                                                   \
+          "ZazavEngine.Matrix4x4::INTERNAL_CALL_TRS(ZazavEngine.Vector3&,ZazavEngine.Quaternion&,ZazavEngine.Vector3&,ZazavEngine.Matrix4x4&)", \
           void(Vector3*, Quaternion*, Vector3*, Matrix4x4*))
+// clang-format on
 
 struct Matrix4x4
 {
@@ -54,8 +55,8 @@ struct Matrix4x4
         float* out = &c.m00;
         for (int k = 0; k < 4; ++k)
             for (int r = 0; r < 4; ++r)
-                out[r + 4 * k] = ((a.E(r, 0) * b.E(0, k) + a.E(r, 1) * b.E(1, k)) + a.E(r, 2) * b.E(2, k)) +
-                                 a.E(r, 3) * b.E(3, k);
+                out[r + 4 * k] =
+                    ((a.E(r, 0) * b.E(0, k) + a.E(r, 1) * b.E(1, k)) + a.E(r, 2) * b.E(2, k)) + a.E(r, 3) * b.E(3, k);
         return c;
     }
     static Vector4 op_Multiply(const Matrix4x4& m, Vector4 v)
@@ -103,8 +104,14 @@ private:
     }
 };
 
-inline Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) { return Matrix4x4::op_Multiply(a, b); }
-inline Vector4 operator*(const Matrix4x4& m, Vector4 v) { return Matrix4x4::op_Multiply(m, v); }
+inline Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b)
+{
+    return Matrix4x4::op_Multiply(a, b);
+}
+inline Vector4 operator*(const Matrix4x4& m, Vector4 v)
+{
+    return Matrix4x4::op_Multiply(m, v);
+}
 
 void RegisterMatrix4x4(script::ImageBuilder& image);
 } // namespace ZazavEngine

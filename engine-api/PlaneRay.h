@@ -40,7 +40,8 @@ struct Plane
     }
     static Plane New(Vector3 a, Vector3 b, Vector3 c)
     {
-        Vector3 normal = Vector3::Normalize(Vector3::Cross(Vector3::op_Subtraction(b, a), Vector3::op_Subtraction(c, a)));
+        Vector3 normal =
+            Vector3::Normalize(Vector3::Cross(Vector3::op_Subtraction(b, a), Vector3::op_Subtraction(c, a)));
         return Plane{normal, -Vector3::Dot(normal, a)};
     }
     Vector3 get_normal() const { return m_Normal; }

@@ -10,21 +10,19 @@ namespace ZazavEngine
 {
 struct Quaternion;
 
+// clang-format off
 #define ZZ_QUATERNION_INTERNAL_CALLS(ICALL)                                                                            \
     ICALL(s_INTERNAL_CALL_AngleAxis,                                                                                   \
           "ZazavEngine.Quaternion::INTERNAL_CALL_AngleAxis(System.Single,ZazavEngine.Vector3&,ZazavEngine.Quaternion&)", \
           void(float, Vector3*, Quaternion*))                                                                          \
     ICALL(s_INTERNAL_CALL_LookRotation,                                                                                \
-          "ZazavEngine.Quaternion::INTERNAL_CALL_LookRotation(ZazavEngine.Vector3&,ZazavEngine.Vector3&,"              \
-          "ZazavEngine.Quaternion&)",                                                                                  \
+          "ZazavEngine.Quaternion::INTERNAL_CALL_LookRotation(ZazavEngine.Vector3&,ZazavEngine.Vector3&,ZazavEngine.Quaternion&)", \
           void(Vector3*, Vector3*, Quaternion*))                                                                       \
     ICALL(s_INTERNAL_CALL_Slerp,                                                                                       \
-          "ZazavEngine.Quaternion::INTERNAL_CALL_Slerp(ZazavEngine.Quaternion&,ZazavEngine.Quaternion&,System.Single," \
-          "ZazavEngine.Quaternion&)",                                                                                  \
+          "ZazavEngine.Quaternion::INTERNAL_CALL_Slerp(ZazavEngine.Quaternion&,ZazavEngine.Quaternion&,System.Single,ZazavEngine.Quaternion&)", \
           void(Quaternion*, Quaternion*, float, Quaternion*))                                                          \
     ICALL(s_INTERNAL_CALL_Lerp,                                                                                        \
-          "ZazavEngine.Quaternion::INTERNAL_CALL_Lerp(ZazavEngine.Quaternion&,ZazavEngine.Quaternion&,System.Single,"  \
-          "ZazavEngine.Quaternion&)",                                                                                  \
+          "ZazavEngine.Quaternion::INTERNAL_CALL_Lerp(ZazavEngine.Quaternion&,ZazavEngine.Quaternion&,System.Single,ZazavEngine.Quaternion&)", \
           void(Quaternion*, Quaternion*, float, Quaternion*))                                                          \
     ICALL(s_INTERNAL_CALL_Inverse,                                                                                     \
           "ZazavEngine.Quaternion::INTERNAL_CALL_Inverse(ZazavEngine.Quaternion&,ZazavEngine.Quaternion&)",            \
@@ -35,6 +33,7 @@ struct Quaternion;
     ICALL(s_INTERNAL_CALL_Internal_ToEulerRad,                                                                         \
           "ZazavEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(ZazavEngine.Quaternion&,ZazavEngine.Vector3&)",   \
           void(Quaternion*, Vector3*))
+// clang-format on
 
 struct Quaternion
 {
@@ -42,11 +41,11 @@ struct Quaternion
 
     ZZ_INTERNAL_CALLS(ZZ_QUATERNION_INTERNAL_CALLS)
 
-    static constexpr float kDegToRad = 0.017453292f;           // 0x3C8EFA35
-    static constexpr float kRadToDeg = 57.29578f;              // 0x42652EE1
-    static constexpr float kDifferenceThreshold = 0.999999f;   // 0x3F7FFFEF
-    static constexpr float kLowerWrapLimit = -0.005729578f;    // 0xBBBBBF2F
-    static constexpr float kUpperWrapLimit = 359.99426f;       // 0x43B3FF44
+    static constexpr float kDegToRad = 0.017453292f;         // 0x3C8EFA35
+    static constexpr float kRadToDeg = 57.29578f;            // 0x42652EE1
+    static constexpr float kDifferenceThreshold = 0.999999f; // 0x3F7FFFEF
+    static constexpr float kLowerWrapLimit = -0.005729578f;  // 0xBBBBBF2F
+    static constexpr float kUpperWrapLimit = 359.99426f;     // 0x43B3FF44
 
     static Quaternion New(float x, float y, float z, float w) { return Quaternion{x, y, z, w}; }
     static Quaternion get_identity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
@@ -101,9 +100,18 @@ struct Quaternion
     script::String* ToString(script::String* format) const;
 };
 
-inline Quaternion operator*(Quaternion a, Quaternion b) { return Quaternion::op_Multiply(a, b); }
-inline Vector3 operator*(Quaternion q, Vector3 v) { return Quaternion::op_Multiply(q, v); }
-inline bool operator!=(Quaternion a, Quaternion b) { return Quaternion::op_Inequality(a, b); }
+inline Quaternion operator*(Quaternion a, Quaternion b)
+{
+    return Quaternion::op_Multiply(a, b);
+}
+inline Vector3 operator*(Quaternion q, Vector3 v)
+{
+    return Quaternion::op_Multiply(q, v);
+}
+inline bool operator!=(Quaternion a, Quaternion b)
+{
+    return Quaternion::op_Inequality(a, b);
+}
 
 void RegisterQuaternion(script::ImageBuilder& image);
 } // namespace ZazavEngine

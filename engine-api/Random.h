@@ -10,7 +10,8 @@ namespace ZazavEngine
 #define ZZ_RANDOM_INTERNAL_CALLS(ICALL)                                                                                \
     ICALL(s_get_value, "ZazavEngine.Random::get_value()", float())                                                     \
     ICALL(s_Range, "ZazavEngine.Random::Range(System.Single,System.Single)", float(float, float))                      \
-    ICALL(s_RandomRangeInt, "ZazavEngine.Random::RandomRangeInt(System.Int32,System.Int32)", int32_t(int32_t, int32_t)) \
+    ICALL(s_RandomRangeInt, "ZazavEngine.Random::RandomRangeInt(System.Int32,System.Int32)",                           \
+          int32_t(int32_t, int32_t))                                                                                   \
     ICALL(s_INTERNAL_get_insideUnitSphere, "ZazavEngine.Random::INTERNAL_get_insideUnitSphere(ZazavEngine.Vector3&)",  \
           void(Vector3*))                                                                                              \
     ICALL(s_GetRandomUnitCircle, "ZazavEngine.Random::GetRandomUnitCircle(ZazavEngine.Vector2&)", void(Vector2*))

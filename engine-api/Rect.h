@@ -117,8 +117,14 @@ struct Rect
     script::String* ToString() const;
 };
 
-inline bool operator==(const Rect& a, const Rect& b) { return Rect::op_Equality(a, b); }
-inline bool operator!=(const Rect& a, const Rect& b) { return Rect::op_Inequality(a, b); }
+inline bool operator==(const Rect& a, const Rect& b)
+{
+    return Rect::op_Equality(a, b);
+}
+inline bool operator!=(const Rect& a, const Rect& b)
+{
+    return Rect::op_Inequality(a, b);
+}
 
 void RegisterRect(script::ImageBuilder& image);
 } // namespace ZazavEngine

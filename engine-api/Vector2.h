@@ -15,7 +15,7 @@ namespace script
 class ImageBuilder;
 class Object;
 class String;
-}
+} // namespace script
 
 namespace ZazavEngine
 {
@@ -40,7 +40,7 @@ inline bool SameFloat(float a, float b)
 {
     return a == b || (a != a && b != b);
 }
-constexpr float kNormalizeEpsilon = 1e-5f;       // 0x3727C5AC
+constexpr float kNormalizeEpsilon = 1e-5f;         // 0x3727C5AC
 constexpr float kEqualityEpsilon = 9.9999994e-11f; // 0x2EDBE6FE
 } // namespace vector_detail
 
@@ -106,14 +106,38 @@ struct Vector2
     script::String* ToString(script::String* format) const;
 };
 
-inline Vector2 operator+(Vector2 a, Vector2 b) { return Vector2::op_Addition(a, b); }
-inline Vector2 operator-(Vector2 a, Vector2 b) { return Vector2::op_Subtraction(a, b); }
-inline Vector2 operator-(Vector2 a) { return Vector2::op_UnaryNegation(a); }
-inline Vector2 operator*(Vector2 a, float d) { return Vector2::op_Multiply(a, d); }
-inline Vector2 operator*(float d, Vector2 a) { return Vector2::op_Multiply(d, a); }
-inline Vector2 operator/(Vector2 a, float d) { return Vector2::op_Division(a, d); }
-inline bool operator==(Vector2 a, Vector2 b) { return Vector2::op_Equality(a, b); }
-inline bool operator!=(Vector2 a, Vector2 b) { return Vector2::op_Inequality(a, b); }
+inline Vector2 operator+(Vector2 a, Vector2 b)
+{
+    return Vector2::op_Addition(a, b);
+}
+inline Vector2 operator-(Vector2 a, Vector2 b)
+{
+    return Vector2::op_Subtraction(a, b);
+}
+inline Vector2 operator-(Vector2 a)
+{
+    return Vector2::op_UnaryNegation(a);
+}
+inline Vector2 operator*(Vector2 a, float d)
+{
+    return Vector2::op_Multiply(a, d);
+}
+inline Vector2 operator*(float d, Vector2 a)
+{
+    return Vector2::op_Multiply(d, a);
+}
+inline Vector2 operator/(Vector2 a, float d)
+{
+    return Vector2::op_Division(a, d);
+}
+inline bool operator==(Vector2 a, Vector2 b)
+{
+    return Vector2::op_Equality(a, b);
+}
+inline bool operator!=(Vector2 a, Vector2 b)
+{
+    return Vector2::op_Inequality(a, b);
+}
 
 void RegisterVector2(script::ImageBuilder& image);
 } // namespace ZazavEngine

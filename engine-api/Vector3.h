@@ -10,15 +10,15 @@ namespace ZazavEngine
 {
 struct Vector3;
 
+// clang-format off
 #define ZZ_VECTOR3_INTERNAL_CALLS(ICALL)                                                                               \
     ICALL(s_INTERNAL_CALL_Slerp,                                                                                       \
-          "ZazavEngine.Vector3::INTERNAL_CALL_Slerp(ZazavEngine.Vector3&,ZazavEngine.Vector3&,System.Single,"          \
-          "ZazavEngine.Vector3&)",                                                                                     \
+          "ZazavEngine.Vector3::INTERNAL_CALL_Slerp(ZazavEngine.Vector3&,ZazavEngine.Vector3&,System.Single,ZazavEngine.Vector3&)", \
           void(Vector3*, Vector3*, float, Vector3*))                                                                   \
     ICALL(s_INTERNAL_CALL_Internal_OrthoNormalize3,                                                                    \
-          "ZazavEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize3(ZazavEngine.Vector3&,ZazavEngine.Vector3&,"     \
-          "ZazavEngine.Vector3&)",                                                                                     \
+          "ZazavEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize3(ZazavEngine.Vector3&,ZazavEngine.Vector3&,ZazavEngine.Vector3&)", \
           void(Vector3*, Vector3*, Vector3*))
+// clang-format on
 
 struct Vector3
 {
@@ -113,8 +113,7 @@ struct Vector3
     bool Equals(script::Object* other) const;
     bool Equals(const Vector3& o) const
     {
-        return vector_detail::SameFloat(x, o.x) && vector_detail::SameFloat(y, o.y) &&
-               vector_detail::SameFloat(z, o.z);
+        return vector_detail::SameFloat(x, o.x) && vector_detail::SameFloat(y, o.y) && vector_detail::SameFloat(z, o.z);
     }
     int32_t GetHashCode() const
     {
@@ -126,17 +125,47 @@ struct Vector3
     script::String* ToString(script::String* format) const;
 };
 
-inline Vector3 operator+(Vector3 a, Vector3 b) { return Vector3::op_Addition(a, b); }
-inline Vector3 operator-(Vector3 a, Vector3 b) { return Vector3::op_Subtraction(a, b); }
-inline Vector3 operator-(Vector3 a) { return Vector3::op_UnaryNegation(a); }
-inline Vector3 operator*(Vector3 a, float d) { return Vector3::op_Multiply(a, d); }
-inline Vector3 operator*(float d, Vector3 a) { return Vector3::op_Multiply(d, a); }
-inline Vector3 operator/(Vector3 a, float d) { return Vector3::op_Division(a, d); }
-inline bool operator==(Vector3 a, Vector3 b) { return Vector3::op_Equality(a, b); }
-inline bool operator!=(Vector3 a, Vector3 b) { return Vector3::op_Inequality(a, b); }
+inline Vector3 operator+(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Addition(a, b);
+}
+inline Vector3 operator-(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Subtraction(a, b);
+}
+inline Vector3 operator-(Vector3 a)
+{
+    return Vector3::op_UnaryNegation(a);
+}
+inline Vector3 operator*(Vector3 a, float d)
+{
+    return Vector3::op_Multiply(a, d);
+}
+inline Vector3 operator*(float d, Vector3 a)
+{
+    return Vector3::op_Multiply(d, a);
+}
+inline Vector3 operator/(Vector3 a, float d)
+{
+    return Vector3::op_Division(a, d);
+}
+inline bool operator==(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Equality(a, b);
+}
+inline bool operator!=(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Inequality(a, b);
+}
 
-inline Vector2 Vector2::FromVector3(const Vector3& v) { return {v.x, v.y}; }
-inline Vector3 Vector2::ToVector3() const { return {x, y, 0.0f}; }
+inline Vector2 Vector2::FromVector3(const Vector3& v)
+{
+    return {v.x, v.y};
+}
+inline Vector3 Vector2::ToVector3() const
+{
+    return {x, y, 0.0f};
+}
 
 void RegisterVector3(script::ImageBuilder& image);
 } // namespace ZazavEngine

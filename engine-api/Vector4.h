@@ -60,11 +60,26 @@ struct Vector4
     script::String* ToString() const;
 };
 
-inline Vector4 operator-(Vector4 a, Vector4 b) { return Vector4::op_Subtraction(a, b); }
-inline Vector4 operator*(Vector4 a, float d) { return Vector4::op_Multiply(a, d); }
-inline Vector4 operator/(Vector4 a, float d) { return Vector4::op_Division(a, d); }
-inline bool operator==(Vector4 a, Vector4 b) { return Vector4::op_Equality(a, b); }
-inline bool operator!=(Vector4 a, Vector4 b) { return Vector4::op_Inequality(a, b); }
+inline Vector4 operator-(Vector4 a, Vector4 b)
+{
+    return Vector4::op_Subtraction(a, b);
+}
+inline Vector4 operator*(Vector4 a, float d)
+{
+    return Vector4::op_Multiply(a, d);
+}
+inline Vector4 operator/(Vector4 a, float d)
+{
+    return Vector4::op_Division(a, d);
+}
+inline bool operator==(Vector4 a, Vector4 b)
+{
+    return Vector4::op_Equality(a, b);
+}
+inline bool operator!=(Vector4 a, Vector4 b)
+{
+    return Vector4::op_Inequality(a, b);
+}
 
 void RegisterVector4(script::ImageBuilder& image);
 } // namespace ZazavEngine

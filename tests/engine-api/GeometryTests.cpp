@@ -39,8 +39,8 @@ TEST_F(GeometryTest, ContainmentIncludesTheLowerEdgesOnly)
         Vector2 p;
         bool inside;
     } cases[] = {
-        {{0, 0}, true},        {{9.999f, 5}, true}, {{10, 5}, false}, {{5, 10}, false},
-        {{-0.001f, 5}, false}, {{5, std::nanf("")}, false},
+        {{0, 0}, true},   {{9.999f, 5}, true},   {{10, 5}, false},
+        {{5, 10}, false}, {{-0.001f, 5}, false}, {{5, std::nanf("")}, false},
     };
     for (const Case& c : cases)
     {
@@ -181,8 +181,8 @@ TEST_F(GeometryTest, HitRecordsHoldTheirColliderAndRefuseMarshalling)
     EXPECT_EQ(script::TypeGetKind(script::FieldGetType(collider)), script::kTypeClass);
     EXPECT_STREQ(script::FieldGetName(script::ClassGetField(script::ClassOf<RaycastHit2D>(), 4)), "m_Fraction");
 
-    auto* hitObject = static_cast<ZazavEngine::Object*>(
-        script::ObjectNew(script::ClassFromName(engine, "ZazavEngine", "Object")));
+    auto* hitObject =
+        static_cast<ZazavEngine::Object*>(script::ObjectNew(script::ClassFromName(engine, "ZazavEngine", "Object")));
     RaycastHit hit{{1, 2, 3}, {0, 1, 0}, -1, 4.5f, {0.25f, 0.75f}, hitObject};
     EXPECT_TRUE(hit.get_point().Equals(Vector3{1, 2, 3}));
     EXPECT_EQ(hit.get_distance(), 4.5f);
@@ -194,12 +194,14 @@ TEST_F(GeometryTest, HitRecordsHoldTheirColliderAndRefuseMarshalling)
     ZazavEngine::RaycastHitNative native{};
     script::Object* e = RaisedBy([&] { ZazavEngine::RaycastHit_ToNative(hit, native); });
     EXPECT_EQ(ClassName(e), "System.Runtime.InteropServices.MarshalDirectiveException");
-    EXPECT_EQ(MessageOf(e),
-              "Cannot marshal field 'm_Collider' of type 'RaycastHit': Reference type field marshaling is not supported.");
+    EXPECT_EQ(
+        MessageOf(e),
+        "Cannot marshal field 'm_Collider' of type 'RaycastHit': Reference type field marshaling is not supported.");
     EXPECT_EQ(native.distance, 0.0f); // nothing copied
     e = RaisedBy([&] { ZazavEngine::RaycastHit_FromNative(native, hit); });
-    EXPECT_EQ(MessageOf(e),
-              "Cannot marshal field 'm_Collider' of type 'RaycastHit': Reference type field marshaling is not supported.");
+    EXPECT_EQ(
+        MessageOf(e),
+        "Cannot marshal field 'm_Collider' of type 'RaycastHit': Reference type field marshaling is not supported.");
     EXPECT_EQ(hit.get_distance(), 4.5f);
     ZazavEngine::RaycastHit_Cleanup(native);
     ZazavEngine::RaycastHit2DNative native2{};

@@ -20,8 +20,7 @@ class FakeMathBindingsEnvironment : public testing::Environment
 public:
     void SetUp() override { test_support::InstallFakeMathBindings(); }
 };
-testing::Environment* const g_FakeMathEnvironment =
-    testing::AddGlobalTestEnvironment(new FakeMathBindingsEnvironment);
+testing::Environment* const g_FakeMathEnvironment = testing::AddGlobalTestEnvironment(new FakeMathBindingsEnvironment);
 
 class MathUtilTest : public MathApiTest
 {
@@ -38,10 +37,24 @@ TEST_F(MathUtilTest, RoundingGoesHalfToEvenOnTheWidenedValue)
         float in;
         int32_t out;
     } cases[] = {
-        {0.5f, 0},         {1.5f, 2},   {2.5f, 2},         {-0.5f, 0},    {-1.5f, -2},
-        {-2.5f, -2},       {3.5f, 4},   {-3.5f, -4},       {0.49999997f, 0}, {2.4999998f, 2},
-        {-0.49999997f, 0}, {1e10f, 2147483647}, {-1e10f, -2147483647 - 1}, {kNaN, 0}, {kInf, 2147483647},
-        {-kInf, -2147483647 - 1}, {8388609.0f, 8388609}, {2147483520.0f, 2147483520},
+        {0.5f, 0},
+        {1.5f, 2},
+        {2.5f, 2},
+        {-0.5f, 0},
+        {-1.5f, -2},
+        {-2.5f, -2},
+        {3.5f, 4},
+        {-3.5f, -4},
+        {0.49999997f, 0},
+        {2.4999998f, 2},
+        {-0.49999997f, 0},
+        {1e10f, 2147483647},
+        {-1e10f, -2147483647 - 1},
+        {kNaN, 0},
+        {kInf, 2147483647},
+        {-kInf, -2147483647 - 1},
+        {8388609.0f, 8388609},
+        {2147483520.0f, 2147483520},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MathUtil::RoundToInt(c.in), c.out) << c.in;
@@ -106,8 +119,8 @@ TEST_F(MathUtilTest, ApproxEqualHasARelativeToleranceAndAFloor)
         float a, b;
         bool equal;
     } cases[] = {
-        {1.0f, 1.0000005f, true}, {1.0f, 1.000002f, false}, {1e-38f, 2e-38f, true}, {0.0f, 1e-37f, false},
-        {0.0f, 0.0f, true},       {-0.0f, 0.0f, true},      {kNaN, kNaN, false},     {1.0f, kNaN, false},
+        {1.0f, 1.0000005f, true},     {1.0f, 1.000002f, false}, {1e-38f, 2e-38f, true}, {0.0f, 1e-37f, false},
+        {0.0f, 0.0f, true},           {-0.0f, 0.0f, true},      {kNaN, kNaN, false},    {1.0f, kNaN, false},
         {1e30f, 1.0000005e30f, true}, {kInf, kInf, false},
     };
     for (const Case& c : cases)

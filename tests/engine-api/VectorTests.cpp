@@ -57,11 +57,9 @@ TEST_F(VectorTest, NormalisingKeepsAwayFromTinyAndNaNLengths)
         Vector3 in;
         Vector3 out;
     } cases[] = {
-        {{3e-6f, 0, 0}, {0, 0, 0}},
-        {{2e-5f, 0, 0}, {1, 0, 0}},
+        {{3e-6f, 0, 0}, {0, 0, 0}},     {{2e-5f, 0, 0}, {1, 0, 0}},
         {{1e-5f, 0, 0}, {0, 0, 0}}, // a length of exactly the threshold
-        {{nan, 1, 0}, {0, 0, 0}},
-        {{0, 0, 0}, {0, 0, 0}},
+        {{nan, 1, 0}, {0, 0, 0}},       {{0, 0, 0}, {0, 0, 0}},
         {{0, -3, 4}, {0, -0.6f, 0.8f}},
     };
     EXPECT_EQ(BitsOf(Vector3::Magnitude({1e-5f, 0, 0})), 0x3727C5ACu);
@@ -327,6 +325,9 @@ TEST_F(VectorTest, TextFormsListTheComponentsInOrder)
     EXPECT_EQ(Utf8(Vector2({1234.5f, 0.1f}).ToString(script::StringNew("G"))), "(1234.5, 0.1)");
     EXPECT_EQ(Utf8(Vector2({1234.5f, 1}).ToString(script::StringNew("N1"))), "(1,234.5, 1.0)");
     EXPECT_EQ(Utf8(Vector2({1234.5f, 1}).ToString(script::StringNew("e2"))), "(1.23e+003, 1.00e+000)");
-    EXPECT_EQ(ClassName(RaisedBy([] { Vector3({1, 2, 3}).ToString(script::StringNew("Q")); })),
+    EXPECT_EQ(ClassName(RaisedBy(
+                  [] {
+                      Vector3({1, 2, 3}).ToString(script::StringNew("Q"));
+                  })),
               "System.FormatException");
 }

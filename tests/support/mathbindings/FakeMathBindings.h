@@ -20,20 +20,20 @@ struct FakeMathCalls
     // What the last call received.
     std::string lastCall; // the binding's name without parameter list
     int calls = 0;
-    float t = 0.0f;                        // the float argument (t, angle)
-    ZazavEngine::Vector3 vectors[3] = {};  // vector arguments in order
+    float t = 0.0f;                       // the float argument (t, angle)
+    ZazavEngine::Vector3 vectors[3] = {}; // vector arguments in order
     ZazavEngine::Quaternion quaternions[2] = {};
     ZazavEngine::Matrix4x4 matrix = {};
-    const void* addresses[4] = {};         // by-reference arguments in order
-    ZazavEngine::Vector3 resultSeen = {};  // the result local as it arrived
+    const void* addresses[4] = {};        // by-reference arguments in order
+    ZazavEngine::Vector3 resultSeen = {}; // the result local as it arrived
     int32_t ints[2] = {};
     float floats[2] = {};
-    std::vector<std::string> layerNames;   // every NameToLayer argument ("<null>" for null)
+    std::vector<std::string> layerNames; // every NameToLayer argument ("<null>" for null)
 
     // Scripted results.
-    ZazavEngine::Vector3 eulerRadians = {};  // of Internal_ToEulerRad
-    float randomValue = 0.5f;                // of get_value and Range
-    int32_t randomInt = 0;                   // of RandomRangeInt
+    ZazavEngine::Vector3 eulerRadians = {}; // of Internal_ToEulerRad
+    float randomValue = 0.5f;               // of get_value and Range
+    int32_t randomInt = 0;                  // of RandomRangeInt
     ZazavEngine::Vector3 insideSphere = {0.25f, -0.5f, 0.125f};
     ZazavEngine::Vector2 insideCircle = {0.5f, -0.25f};
 };
