@@ -309,6 +309,22 @@ TEST_F(VectorTest, OperationsAllocateNothingButTheTextForms)
         Vector2 d = Vector2::Lerp({1, 2}, {3, 4}, 0.5f);
         d.Normalize();
         sink += d.x + Vector4::Dot({1, 2, 3, 4}, {4, 3, 2, 1});
+        // The other value types and the scalar maths.
+        ZazavEngine::Quaternion q{0, 0.7071068f, 0, 0.7071068f};
+        sink += ((q * q) * a).x + ZazavEngine::Quaternion::Dot(q, q) + ((q != q) ? 1.0f : 0.0f);
+        ZazavEngine::Matrix4x4 m = ZazavEngine::Matrix4x4::get_identity();
+        m.SetRow(1, {1, 2, 3, 4});
+        sink += (m * m).MultiplyPoint(a).y + m.MultiplyPointAffine(b).z + m.MultiplyVector(a).x + m.GetColumn(2).w;
+        sink += static_cast<float>(m.GetHashCode() & 1) + (m.Equals(m) ? 1.0f : 0.0f);
+        ZazavEngine::Rect r = ZazavEngine::Rect::OrderMinMax({0, 0, -4, 4});
+        sink += (r.Contains(Vector2{-1, 1}) ? 1.0f : 0.0f) + (r.Overlaps({1, 1, 2, 2}, true) ? 1.0f : 0.0f);
+        ZazavEngine::Plane plane = ZazavEngine::Plane::New(Vector3{0, 2, 0}, Vector3{0, 1, 0});
+        float enter = 0;
+        sink += plane.Raycast(ZazavEngine::Ray::New({0, 5, 0}, {0, -1, 0}), enter) ? enter : 0.0f;
+        float velocity = 0;
+        sink += ZazavEngine::MathUtil::DampTowards(0, 1, velocity, 0.2f, 10, 0.02f) +
+                static_cast<float>(ZazavEngine::MathUtil::RoundToInt(2.5f)) + ZazavEngine::MathUtil::Sin(0.5f) +
+                ZazavEngine::MathUtil::SmoothStep(0, 1, 0.3f) + ZazavEngine::MathUtil::Wrap(-1, 3);
     }
     EXPECT_EQ(script::GCObjectCount(), before);
     EXPECT_NE(sink, 0.0f);
