@@ -19,7 +19,6 @@ import sys
 import numpy as np
 
 F = np.float32
-F64 = np.float64
 
 
 def f32(v):
@@ -358,10 +357,9 @@ WIDTHS = {
 
 
 def unit_records(rng, n, width):
-    """Records of unit quaternions and moderate vectors, where the values
-    stay finite, beside the raw ones."""
-    x = rng.uniform(-2.0, 2.0, (n, width)).astype(np.float32)
-    return x
+    """Moderate values in [-2, 2], where results stay finite and the
+    interesting branches (normalised, hit, not parallel) are taken."""
+    return rng.uniform(-2.0, 2.0, (n, width)).astype(np.float32)
 
 
 def run_driver(driver, op, x):
