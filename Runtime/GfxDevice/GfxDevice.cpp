@@ -218,6 +218,22 @@ GpuProgram* GfxDevice::CreateGpuProgram(int programType, const void* code, size_
     return ::CreateGpuProgram(programType, code, codeSize, output);
 }
 
+namespace
+{
+GfxSubProgramDeleter g_SubProgramDeleter = nullptr;
+}
+
+void SetGfxSubProgramDeleter(GfxSubProgramDeleter deleter)
+{
+    g_SubProgramDeleter = deleter;
+}
+
+void DeleteGfxSubProgram(void* subProgram)
+{
+    if (subProgram != nullptr && g_SubProgramDeleter != nullptr)
+        g_SubProgramDeleter(subProgram);
+}
+
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)
 {
     delete program;

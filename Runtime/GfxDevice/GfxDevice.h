@@ -116,6 +116,12 @@ typedef void (*GfxAsyncJobFunc)(GfxAsyncJobRecord* record, void* userData);
 
 typedef void (*GfxPluginRenderEvent)(int eventID);
 
+// How a shader sub-program handed to DestroySubProgram is finally freed,
+// once the device has finished with it. The shader module installs it.
+typedef void (*GfxSubProgramDeleter)(void* subProgram);
+void SetGfxSubProgramDeleter(GfxSubProgramDeleter deleter);
+void DeleteGfxSubProgram(void* subProgram);
+
 class GfxDevice
 {
 public:
@@ -490,6 +496,9 @@ public:
     bool GetInvertCulling() const { return m_InvertCulling; }
     int GetForceCullMode() const { return m_ForceCullMode; }
     uint32_t GetStencilRefOrMask() const { return m_StencilRefOrMask; }
+    // Stencil reference of a pass drawn with the stencil state left alone.
+    void SetStencilRef(int reference) { m_StencilRef = reference; }
+    int GetStencilRef() const { return m_StencilRef; }
     float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
     float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
     int GetStereoEyeIndex() const { return m_StereoEyeIndex; }
@@ -537,6 +546,7 @@ protected:
     float m_GlobalDepthBias = 0.0f;
     float m_GlobalSlopeDepthBias = 0.0f;
     uint32_t m_StencilRefOrMask = 0;
+    int32_t m_StencilRef = 0;
     bool m_InvertProjectionMatrix = false;
     bool m_InvertCulling = false;
     int32_t m_ForceCullMode = -1;

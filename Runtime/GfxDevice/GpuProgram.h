@@ -22,6 +22,11 @@ public:
     int32_t GetStage() const { return m_Stage; }
     int32_t GetFamily() const { return m_Family; }
     const int32_t* GetVertexInputMap() const { return m_VertexInputMap; }
+    void SetVertexInputMap(const int32_t map[kVertexChannelCount])
+    {
+        for (int i = 0; i < kVertexChannelCount; ++i)
+            m_VertexInputMap[i] = map[i];
+    }
 
 protected:
     // -1 when constructed; a linked OpenGL ES program serves every stage (6).

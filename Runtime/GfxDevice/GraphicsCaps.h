@@ -55,6 +55,19 @@ struct GraphicsCaps
     int32_t glVersionMajor = 0;
     int32_t glVersionMinor = 0;
 
+    // Blending the pass support check asks for.
+    bool hasSeparateMRTBlend = false;
+    bool hasSeparateAlphaBlend = true;
+    bool hasBlendSub = true;
+    bool hasBlendMinMax = true;
+    bool hasBlendLogicOps = false;
+    bool hasBlendAdvanced = false;
+    // 0 without render textures; grab passes need it positive.
+    int32_t renderTextureSupportLevel = 1;
+    // Per GPU program.
+    int32_t maxTexParams = 32;
+    int32_t maxRandomWriteTargets = 8;
+
     // Defined by the shader module, which installs them as the device's
     // capability hooks.
     void FinishDeviceInit();

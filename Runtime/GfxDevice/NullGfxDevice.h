@@ -88,7 +88,7 @@ public:
     {
     }
     bool IsShaderActive(int shaderType) const override { return false; }
-    void DestroySubProgram(void* subProgram) override {}
+    void DestroySubProgram(void* subProgram) override { DeleteGfxSubProgram(subProgram); }
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override {}
     void DiscardContents(RenderSurfaceBase*& surface) override {}
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;

@@ -117,6 +117,7 @@ public:
     void AddBufferParam(const char* name, int index, int extra0, int extra1, GpuParamNameCollector* collector);
     // Returns its index. The kind follows from the name.
     int AddConstantBuffer(const char* name, int size, int bindIndex);
+    void SetConstantBufferKind(int index, int kind) { m_ConstantBuffers[size_t(index)].kind = kind; }
 
     void Finalize();
 

@@ -3,9 +3,12 @@
 #include <new>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/ScriptStringToPropertyID.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -13,17 +16,27 @@
 
 namespace ShaderLab
 {
+namespace
+{
+void DeleteSubProgramFromDevice(void* subProgram)
+{
+    delete static_cast<SubProgram*>(subProgram);
+}
+} // namespace
+
 void Initialize(void*)
 {
     ShaderKeywordRegistry::Initialize();
     ShaderTagRegistry::Initialize();
     SetPropertyNameToIDFunction(&PropertyNameToID);
     InstallGraphicsCapsHooks();
+    SetGfxSubProgramDeleter(&DeleteSubProgramFromDevice);
 }
 
 void Shutdown(void*)
 {
     RemoveGraphicsCapsHooks();
+    GrabPass::Reset();
     SetPropertyNameToIDFunction(nullptr);
     ShaderKeywordRegistry::Shutdown();
     ShaderTagRegistry::Shutdown();
