@@ -1,0 +1,147 @@
+#include "tests/support/shaders/ShaderFixtureWriter.h"
+
+#include <lz4.h>
+
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+
+namespace
+{
+void Word(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void Padded(std::vector<uint8_t>& out, const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + size);
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+}
+
+void String(std::vector<uint8_t>& out, const std::string& text)
+{
+    Word(out, uint32_t(text.size()));
+    Padded(out, text.data(), text.size());
+}
+
+// The stored layout of a shader with its blocks filled in.
+struct StoredShader
+{
+    std::string name;
+    SerializedShader* parsed;
+    StoredProgramBlocks blocks;
+    std::vector<int32_t> dependencies;
+    bool baked;
+    static const char* GetTypeString() { return "Shader"; }
+    template <class TF>
+    void Transfer(TF& t)
+    {
+        t.Transfer(name, "m_Name");
+        t.Transfer(*parsed, "m_ParsedForm");
+        t.Transfer(blocks.platforms, "platforms");
+        t.Transfer(blocks.offsets, "offsets");
+        t.Transfer(blocks.compressedLengths, "compressedLengths");
+        t.Transfer(blocks.decompressedLengths, "decompressedLengths");
+        dynamic_array<uint8_t> blob(kMemTempAlloc);
+        for (uint8_t b : blocks.compressedBlob)
+            blob.push_back(b);
+        t.TransferTypeless(blob, "compressedBlob");
+        t.Align();
+        t.Transfer(dependencies, "m_Dependencies");
+        t.Transfer(baked, "m_ShaderIsBaked");
+        t.Align();
+    }
+};
+} // namespace
+
+std::vector<uint8_t> BuildBlobEntry(const BlobEntrySpec& spec)
+{
+    std::vector<uint8_t> out;
+    Word(out, spec.magic);
+    Word(out, spec.programType);
+    for (int i = 0; i < 4; ++i)
+        Word(out, 0x11111111u * uint32_t(i + 1));
+    Word(out, uint32_t(spec.keywords.size()));
+    for (const std::string& k : spec.keywords)
+        String(out, k);
+    Word(out, uint32_t(spec.code.size()));
+    Padded(out, spec.code.data(), spec.code.size());
+    Word(out, spec.sourceMap);
+    Word(out, uint32_t(spec.bindings.size()));
+    for (const auto& b : spec.bindings)
+    {
+        Word(out, uint32_t(b.first));
+        Word(out, uint32_t(b.second));
+    }
+    Word(out, uint32_t(spec.groups.size()));
+    for (const auto& g : spec.groups)
+    {
+        String(out, g.name);
+        Word(out, uint32_t(g.size));
+        Word(out, uint32_t(g.params.size()));
+        for (const auto& p : g.params)
+        {
+            String(out, p.name);
+            for (int32_t w : {p.type, p.rows, p.columns, p.isMatrix, p.arraySize, p.index})
+                Word(out, uint32_t(w));
+        }
+    }
+    Word(out, uint32_t(spec.resources.size()));
+    for (const auto& r : spec.resources)
+    {
+        String(out, r.name);
+        Word(out, r.kind);
+        Word(out, r.index);
+        Word(out, r.extra);
+    }
+    return out;
+}
+
+std::vector<uint8_t> BuildProgramData(const std::vector<std::vector<uint8_t>>& entries)
+{
+    std::vector<uint8_t> out;
+    Word(out, uint32_t(entries.size()));
+    uint32_t offset = uint32_t(4 + 8 * entries.size());
+    for (const auto& e : entries)
+    {
+        Word(out, offset);
+        Word(out, uint32_t(e.size()));
+        offset += uint32_t(e.size());
+    }
+    for (const auto& e : entries)
+        out.insert(out.end(), e.begin(), e.end());
+    return out;
+}
+
+StoredProgramBlocks CompressProgramBlocks(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blocks)
+{
+    StoredProgramBlocks stored;
+    for (const auto& block : blocks)
+    {
+        std::vector<char> compressed(size_t(LZ4_compressBound(int(block.second.size()))));
+        const int size = LZ4_compress_default(reinterpret_cast<const char*>(block.second.data()), compressed.data(),
+                                              int(block.second.size()), int(compressed.size()));
+        stored.platforms.push_back(block.first);
+        stored.offsets.push_back(uint32_t(stored.compressedBlob.size()));
+        stored.compressedLengths.push_back(uint32_t(size));
+        stored.decompressedLengths.push_back(uint32_t(block.second.size()));
+        stored.compressedBlob.insert(stored.compressedBlob.end(), compressed.begin(), compressed.begin() + size);
+    }
+    return stored;
+}
+
+dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShader& parsed,
+                                         const StoredProgramBlocks& blocks, bool baked)
+{
+    StoredShader shader{name, &parsed, blocks, {}, baked};
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    writer.TransferRoot(shader, "Shader");
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}

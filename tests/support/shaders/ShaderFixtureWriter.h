@@ -1,0 +1,59 @@
+#pragma once
+
+// Builders of serialized-shader data for tests: one compiled-program entry,
+// the decompressed program data with its table, the per-platform LZ4 blocks
+// and a whole stored shader (name, parsed form, blocks, dependencies).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Shaders/SerializedShader.h"
+
+struct BlobEntrySpec
+{
+    struct Param
+    {
+        std::string name;
+        int32_t type = 0, rows = 1, columns = 4, isMatrix = 0, arraySize = 0, index = 0;
+    };
+    struct Group
+    {
+        std::string name;
+        int32_t size = 0;
+        std::vector<Param> params;
+    };
+    struct Resource
+    {
+        std::string name;
+        uint32_t kind = 0, index = 0, extra = 0;
+    };
+    uint32_t magic = 0x0C044BEAu;
+    uint32_t programType = 0;
+    std::vector<std::string> keywords;
+    std::vector<uint8_t> code;
+    uint32_t sourceMap = 0;
+    std::vector<std::pair<int32_t, int32_t>> bindings;
+    // Group 0 holds the loose parameters.
+    std::vector<Group> groups;
+    std::vector<Resource> resources;
+};
+
+std::vector<uint8_t> BuildBlobEntry(const BlobEntrySpec& spec);
+// The entry count, (offset, length) pairs, then the entries.
+std::vector<uint8_t> BuildProgramData(const std::vector<std::vector<uint8_t>>& entries);
+
+// What a shader stores of its program blocks.
+struct StoredProgramBlocks
+{
+    std::vector<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
+    std::vector<uint8_t> compressedBlob;
+};
+// One LZ4 block (liblz4's own compressor) per (platform, program data).
+StoredProgramBlocks CompressProgramBlocks(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blocks);
+
+// The stream of a stored shader object as files hold it.
+dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShader& parsed,
+                                         const StoredProgramBlocks& blocks, bool baked = false);
