@@ -5,6 +5,7 @@
 // and scripts read it. Only the fields the device layer reads so far.
 
 #include <cstdint>
+#include <string>
 
 struct GraphicsCapsGLES
 {
