@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -403,5 +405,58 @@ TEST_F(PassTest, DefaultGrabsCopyEveryTimeNamedOnesOnce)
     EXPECT_EQ(g_Grabs.copies, 4);
     GrabPass::ReleaseTextures();
     SetGrabPassServices(GrabPassServices());
+}
+} // namespace
+
+namespace
+{
+// Rendering jobs look variants up and fill the cache at once.
+TEST_F(PassTest, ConcurrentLookupsAgreeWithTheScoring)
+{
+    std::vector<std::pair<char, ShaderKeywordMask>> variants;
+    const char* names[] = {"CC_0", "CC_1", "CC_2", "CC_3", "CC_4"};
+    for (int v = 0; v < 32; ++v)
+    {
+        ShaderKeywordMask m;
+        for (int i = 0; i < 5; ++i)
+            if (v & (1 << i))
+                m.Enable(ShaderKeywordRegistry::GetOrCreate(names[i]));
+        variants.push_back({'v', m});
+    }
+    Pass* pass = MakePass(variants);
+    Program* program = pass->state.programs[1];
+    // GPU programs exist before the jobs start, as building makes them.
+    for (int i = 0; i < program->GetSubProgramCount(); ++i)
+        program->GetSubProgram(i)->CreateGpuProgram();
+    std::vector<ShaderKeywordMask> requests;
+    for (int r = 0; r < 64; ++r)
+    {
+        ShaderKeywordMask m;
+        for (int i = 0; i < 5; ++i)
+            if (r & (1 << i))
+                m.Enable(ShaderKeywordRegistry::GetOrCreate(names[i]));
+        if (r & 32)
+            m.Enable(ShaderKeywordRegistry::GetOrCreate("CC_EXTRA"));
+        requests.push_back(m);
+    }
+    std::vector<SubProgram*> expected;
+    for (const ShaderKeywordMask& m : requests)
+        expected.push_back(program->GetSubProgram(program->FindBestSubProgramIndex(m)));
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round)
+                for (size_t i = 0; i < requests.size(); ++i)
+                {
+                    const size_t r = (i * 7 + size_t(t) * 13 + size_t(round)) % requests.size();
+                    int status = 0;
+                    if (program->FindSubProgram(requests[r], nullptr, status) != expected[r])
+                        mismatches++;
+                }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
 } // namespace
