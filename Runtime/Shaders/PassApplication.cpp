@@ -179,6 +179,23 @@ void SubProgram::CreateGpuProgram()
     std::string().swap(m_ShaderName);
 }
 
+bool SubProgram::CheckGpuProgram(Program& program, SubProgram& sub, const ShaderKeywordMask& keywords,
+                                 ShaderKeywordMask* failingMask, int& status)
+{
+    sub.CreateGpuProgram();
+    GpuProgram* gpu = sub.GetGpuProgram();
+    if ((gpu != nullptr && gpu->IsSupported()) || CurrentRenderer() == kGfxRendererNone)
+        return true;
+    program.AddFailedKeywordMask(keywords);
+    if (failingMask != nullptr)
+    {
+        program.AddFailedKeywordMask(sub.GetKeywords());
+        *failingMask = sub.GetKeywords();
+    }
+    status = Program::kStatusUnsupported;
+    return false;
+}
+
 int ComputeKeywordMatchScore(const ShaderKeywordMask& requested, const ShaderKeywordMask& variant)
 {
     int score = 0;
@@ -330,23 +347,8 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordMask& keywords, ShaderKey
         return cached;
     const int index = FindBestSubProgramIndex(keywords);
     SubProgram* sub = index >= 0 ? m_SubPrograms[size_t(index)] : nullptr;
-    if (sub != nullptr)
-    {
-        sub->CreateGpuProgram();
-        GpuProgram* gpu = sub->GetGpuProgram();
-        const bool passes = (gpu != nullptr && gpu->IsSupported()) || CurrentRenderer() == kGfxRendererNone;
-        if (!passes)
-        {
-            AddFailedKeywordMask(keywords);
-            if (failingMask != nullptr)
-            {
-                AddFailedKeywordMask(sub->GetKeywords());
-                *failingMask = sub->GetKeywords();
-            }
-            status = kStatusUnsupported;
-            return sub;
-        }
-    }
+    if (sub != nullptr && !SubProgram::CheckGpuProgram(*this, *sub, keywords, failingMask, status))
+        return sub;
     InsertCache(keywords, hash, sub);
     return sub;
 }
@@ -593,8 +595,7 @@ void PassState::SelectSubPrograms(Shader* shader, SubProgram* out[kShaderTypeCou
         if (context.jobifiedRendering)
         {
             // Jobs may still hold the failed variants.
-            WriteLogMessage("ShaderProgram is unsupported, but because jobified rendering is enabled the "
-                            "ShaderProgram can not be removed.",
+            WriteLogMessage("ShaderProgram is unsupported, but because jobified rendering is enabled the ShaderProgram can not be removed.",
                             0, "", 0, kLogWarning | kLogModeNoStackTrace);
             giveUp = true;
             useError = unsupported || failed;

@@ -110,6 +110,10 @@ public:
     // Creates the GPU program when there is none; the first thread to
     // publish one wins.
     void CreateGpuProgram();
+    // Creates the GPU program if needed; false (status unsupported, the
+    // masks recorded as failed) when the device cannot run it.
+    static bool CheckGpuProgram(class Program& program, SubProgram& sub, const ShaderKeywordMask& keywords,
+                                ShaderKeywordMask* failingMask, int& status);
 
 private:
     GpuProgramParamSet m_Params;

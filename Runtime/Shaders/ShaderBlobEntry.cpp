@@ -218,7 +218,7 @@ const char* ShaderName(const Shader& shader)
     return shader.GetName();
 }
 
-void AddValueParams(GpuProgramParamSet& params, const std::vector<SerializedVectorParameter>& vectors,
+void AddVectorAndMatrixParamsImpl(GpuProgramParamSet& params, const std::vector<SerializedVectorParameter>& vectors,
                     const std::vector<SerializedMatrixParameter>& matrices, int constantBuffer,
                     ShaderLab::PropertyIdList& propertiesUsed)
 {
@@ -238,14 +238,11 @@ struct StereoBuffer
 };
 const StereoBuffer kStereoBuffers[] = {
     {"ZazavStereoGlobals", 1088,
-     "Expected size of ZazavStereoGlobals constant buffer is %i, but found %i in shader '%s'. Stereo rendering may "
-     "not work."},
+     "Expected size of ZazavStereoGlobals constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not work."},
     {"ZazavStereoEyeIndex", 16,
-     "Expected size of ZazavStereoEyeIndex constant buffer is %i, but found %i in shader '%s'. Stereo rendering may "
-     "not work."},
+     "Expected size of ZazavStereoEyeIndex constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not work."},
     {"ZazavDrawCallInfo", 16,
-     "Expected size of ZazavDrawCallInfo constant buffer is %i, but found %i in shader '%s'. Stereo rendering may "
-     "not work."},
+     "Expected size of ZazavDrawCallInfo constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not work."},
 };
 
 int ConstantBufferKind(const SerializedConstantBuffer& cb, int renderer, const Shader& shader)
@@ -318,6 +315,13 @@ bool GetShaderBlobEntry(const std::vector<uint8_t>& blob, uint32_t index, const 
 
 namespace ShaderLab
 {
+void AddVectorAndMatrixParams(GpuProgramParamSet& params, const std::vector<SerializedVectorParameter>& vectors,
+                              const std::vector<SerializedMatrixParameter>& matrices, int constantBuffer,
+                              PropertyIdList& propertiesUsed)
+{
+    AddVectorAndMatrixParamsImpl(params, vectors, matrices, constantBuffer, propertiesUsed);
+}
+
 bool IsProgramTypeUsable(int programType, const Shader*)
 {
     return IsGpuProgramTypeSupported(programType) == 0;
@@ -370,7 +374,7 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& s, PropertyIdList& prop
     channels.sourceMap = s.m_Channels.m_SourceMap != 0 ? s.m_Channels.m_SourceMap : 1u;
 
     GpuProgramParamSet& params = sub->GetParams();
-    AddValueParams(params, s.m_VectorParams, s.m_MatrixParams, -1, propertiesUsed);
+    AddVectorAndMatrixParams(params, s.m_VectorParams, s.m_MatrixParams, -1, propertiesUsed);
 
     GfxDevice* device = GetGfxDeviceUnchecked();
     for (size_t i = 0; i < s.m_ConstantBuffers.size(); ++i)
@@ -385,7 +389,7 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& s, PropertyIdList& prop
         if (device != nullptr)
             device->UpdateConstantBuffer(params.GetConstantBuffers()[size_t(index)].nameId,
                                          params.GetConstantBuffers()[size_t(index)].size, nullptr);
-        AddValueParams(params, cb.m_VectorParams, cb.m_MatrixParams, index, propertiesUsed);
+        AddVectorAndMatrixParams(params, cb.m_VectorParams, cb.m_MatrixParams, index, propertiesUsed);
     }
 
     for (const SerializedTextureParameter& t : s.m_TextureParams)
@@ -393,8 +397,7 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& s, PropertyIdList& prop
     if (int(params.GetTextureParams().size()) > caps.maxTexParams)
     {
         LogOnceFormatted(shader.GetInstanceID(),
-                         "Shader '%s' uses %d texture parameters, more than the %d supported by the current graphics "
-                         "device.",
+                         "Shader '%s' uses %d texture parameters, more than the %d supported by the current graphics device.",
                          ShaderName(shader), int(params.GetTextureParams().size()), caps.maxTexParams);
         DestroySubProgram(sub);
         return nullptr;
@@ -404,8 +407,7 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& s, PropertyIdList& prop
     if (int(params.GetUAVParams().size()) > caps.maxRandomWriteTargets)
     {
         LogOnceFormatted(shader.GetInstanceID(),
-                         "Shader '%s' uses %d random write textures, more than the %d supported by the current "
-                         "graphics device.",
+                         "Shader '%s' uses %d random write textures, more than the %d supported by the current graphics device.",
                          ShaderName(shader), int(params.GetUAVParams().size()), caps.maxRandomWriteTargets);
         DestroySubProgram(sub);
         return nullptr;

@@ -32,8 +32,14 @@ SerializedSubProgram* Parse(const uint8_t* begin, const uint8_t* end);
 uint32_t GetShaderBlobEntryCount(const std::vector<uint8_t>& blob);
 bool GetShaderBlobEntry(const std::vector<uint8_t>& blob, uint32_t index, const uint8_t*& begin, const uint8_t*& end);
 
+struct SerializedVectorParameter;
+struct SerializedMatrixParameter;
+
 namespace ShaderLab
 {
+void AddVectorAndMatrixParams(GpuProgramParamSet& params, const std::vector<SerializedVectorParameter>& vectors,
+                              const std::vector<SerializedMatrixParameter>& matrices, int constantBuffer,
+                              PropertyIdList& propertiesUsed);
 bool IsProgramTypeUsable(int programType, const Shader* shader);
 // Null when the variant cannot run on this device.
 SubProgram* CreateSubProgram(const SerializedSubProgram& serialized, PropertyIdList& propertiesUsed,
