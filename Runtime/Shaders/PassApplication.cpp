@@ -161,7 +161,8 @@ void SubProgram::CreateGpuProgram()
     {
         if (m_PropertiesUsed != nullptr)
         {
-            auto insert = [this](int32_t id) {
+            auto insert = [this](int32_t id)
+            {
                 if (id == -1 || (uint32_t(id) & kFastPropertyNameTagMask) != 0)
                     return;
                 auto at = std::lower_bound(m_PropertiesUsed->begin(), m_PropertiesUsed->end(), id);
@@ -595,7 +596,8 @@ void PassState::SelectSubPrograms(Shader* shader, SubProgram* out[kShaderTypeCou
         if (context.jobifiedRendering)
         {
             // Jobs may still hold the failed variants.
-            WriteLogMessage("ShaderProgram is unsupported, but because jobified rendering is enabled the ShaderProgram can not be removed.",
+            WriteLogMessage("ShaderProgram is unsupported, but because jobified rendering is enabled the ShaderProgram "
+                            "can not be removed.",
                             0, "", 0, kLogWarning | kLogModeNoStackTrace);
             giveUp = true;
             useError = unsupported || failed;
@@ -622,13 +624,13 @@ void PassState::SelectSubPrograms(Shader* shader, SubProgram* out[kShaderTypeCou
 
     for (int i = 0; i < kShaderTypeCount; ++i)
         out[i] = nullptr;
-    RuntimeShader* error = g_ErrorServices.getErrorRuntimeShader != nullptr ? g_ErrorServices.getErrorRuntimeShader()
-                                                                             : nullptr;
+    RuntimeShader* error =
+        g_ErrorServices.getErrorRuntimeShader != nullptr ? g_ErrorServices.getErrorRuntimeShader() : nullptr;
     Pass* errorPass = nullptr;
     if (error != nullptr && !error->subShaders.empty())
     {
-        SubShader* active = error->subShaders[size_t(std::max(0, std::min<int>(error->activeSubShader,
-                                                                               int(error->subShaders.size()) - 1)))];
+        SubShader* active = error->subShaders[size_t(
+            std::max(0, std::min<int>(error->activeSubShader, int(error->subShaders.size()) - 1)))];
         if (!active->passes.empty())
             errorPass = active->passes[0];
     }
@@ -790,7 +792,8 @@ void SetTimeGlobals(float t)
     const float dt = std::min(0.2f, std::max(0.005f, time != nullptr ? time->GetDeltaTime() : 0.0f));
     const float sdt = std::min(0.2f, std::max(0.005f, time != nullptr ? time->GetSmoothDeltaTime() : 0.0f));
     BuiltinShaderValues& values = device->GetBuiltinValues();
-    auto set = [&values](const char* name, float x, float y, float z, float w) {
+    auto set = [&values](const char* name, float x, float y, float z, float w)
+    {
         int index = -1;
         if (FindBuiltinVectorParam(name, index) && index >= 0 && index < kBuiltinVectorCount)
             values.vectors[index] = Vector4f(x, y, z, w);

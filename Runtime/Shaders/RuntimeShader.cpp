@@ -85,7 +85,8 @@ bool ParseQueue(const std::string& value, int& queue)
     {
         const char* name;
         int queue;
-    } kQueues[] = {{"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000}, {"OVERLAY", 4000}};
+    } kQueues[] = {
+        {"BACKGROUND", 1000}, {"GEOMETRY", 2000}, {"ALPHATEST", 2450}, {"TRANSPARENT", 3000}, {"OVERLAY", 4000}};
     const std::string upper = Upper(value);
     for (const auto& q : kQueues)
     {
@@ -176,7 +177,8 @@ bool Pass::IsSupported(const char* shaderName) const
         return true;
     if (state.rtSeparateBlend && !caps.hasSeparateMRTBlend)
         return false;
-    auto fits = [&caps](int src, int dst, int srcA, int dstA, int op, int opA) {
+    auto fits = [&caps](int src, int dst, int srcA, int dstA, int op, int opA)
+    {
         if (!caps.hasSeparateAlphaBlend && (src != srcA || dst != dstA || op != opA))
             return false;
         if (((op >= 1 && op <= 2) || (opA >= 1 && opA <= 2)) && !caps.hasBlendSub)
@@ -228,8 +230,7 @@ int SubShader::FindShadowCasterPass() const
     for (size_t i = 0; i < passes.size(); ++i)
     {
         auto found = passes[i]->tags.find(kShaderTagLightMode);
-        if (found != passes[i]->tags.end() &&
-            EqualsNoCase(ShaderTagRegistry::GetName(found->second), "SHADOWCASTER"))
+        if (found != passes[i]->tags.end() && EqualsNoCase(ShaderTagRegistry::GetName(found->second), "SHADOWCASTER"))
             return int(i);
     }
     return -1;
@@ -460,8 +461,8 @@ void RuntimeShader::ResolveDependencies(Shader* owner)
 {
     for (const auto& dependency : dependencies)
         if (FindReferencedShader(owner, dependency.second.c_str()) == nullptr)
-            PrintConsole("Shader '%s': dependency '%s' shader '%s' not found\n", name.c_str(),
-                         dependency.first.c_str(), dependency.second.c_str());
+            PrintConsole("Shader '%s': dependency '%s' shader '%s' not found\n", name.c_str(), dependency.first.c_str(),
+                         dependency.second.c_str());
     DeleteUnsupportedSubShaders();
     for (SubShader* s : subShaders)
         for (Pass* pass : s->passes)
@@ -520,7 +521,8 @@ void PassState::CollectStateProperties(const ShaderPropertySheet* declared)
 {
     stateProperties.clear();
     dependsOnGlobalProperties = false;
-    auto visit = [&](const StateValue& v) {
+    auto visit = [&](const StateValue& v)
+    {
         if (!IsPlainProperty(v.nameId))
             return;
         if (std::find(stateProperties.begin(), stateProperties.end(), v.nameId) == stateProperties.end())

@@ -25,8 +25,7 @@ void ParserBindChannels::Bind(int source, int target)
 
 namespace
 {
-template <class F>
-void ForEachNamed(SerializedSubProgram& sub, F&& visit)
+template <class F> void ForEachNamed(SerializedSubProgram& sub, F&& visit)
 {
     for (auto& p : sub.m_VectorParams)
         visit(p.m_Name, p.m_NameIndex);
@@ -63,13 +62,15 @@ void SerializedPass::ResolveNames()
             continue;
         for (SerializedSubProgram& sub : m_Programs[type].m_SubPrograms)
         {
-            ForEachNamed(sub, [&](std::string& name, int32_t& index) {
-                if (index == -1)
-                    return;
-                auto found = names.find(index);
-                if (found != names.end())
-                    name = *found->second;
-            });
+            ForEachNamed(sub,
+                         [&](std::string& name, int32_t& index)
+                         {
+                             if (index == -1)
+                                 return;
+                             auto found = names.find(index);
+                             if (found != names.end())
+                                 name = *found->second;
+                         });
             sub.m_KeywordSet.Reset();
             for (uint16_t index : sub.m_KeywordIndices)
             {
@@ -84,7 +85,8 @@ void SerializedPass::ResolveNames()
 void SerializedPass::PackNames()
 {
     m_NameIndices.clear();
-    auto indexOf = [this](const std::string& name) {
+    auto indexOf = [this](const std::string& name)
+    {
         auto found = m_NameIndices.find(name);
         if (found != m_NameIndices.end())
             return found->second;

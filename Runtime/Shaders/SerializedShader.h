@@ -16,8 +16,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 // A 32-bit value in memory stored as one signed byte.
-template <class TF, class T>
-inline void TransferAsSInt8(TF& transfer, T& value, const char* name)
+template <class TF, class T> inline void TransferAsSInt8(TF& transfer, T& value, const char* name)
 {
     int8_t stored = static_cast<int8_t>(value);
     transfer.Transfer(stored, name);
@@ -30,8 +29,7 @@ struct ShaderBindChannel
     int32_t source = -1;
     int32_t target = -1;
     static const char* GetTypeString() { return "ShaderBindChannel"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         TransferAsSInt8(transfer, source, "source");
         TransferAsSInt8(transfer, target, "target");
@@ -43,8 +41,7 @@ struct ParserBindChannels
     dynamic_array<ShaderBindChannel> m_Channels{kMemShader};
     uint32_t m_SourceMap = 0;
     static const char* GetTypeString() { return "ParserBindChannels"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_Channels, "m_Channels");
         transfer.Align();
@@ -64,8 +61,7 @@ struct SerializedVectorParameter
     int32_t m_Type = 0;
     int8_t m_Dim = 0;
     static const char* GetTypeString() { return "VectorParameter"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_NameIndex, "m_NameIndex");
         transfer.Transfer(m_Index, "m_Index");
@@ -85,8 +81,7 @@ struct SerializedMatrixParameter
     int32_t m_Type = 0;
     int8_t m_RowCount = 0;
     static const char* GetTypeString() { return "MatrixParameter"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_NameIndex, "m_NameIndex");
         transfer.Transfer(m_Index, "m_Index");
@@ -105,8 +100,7 @@ struct SerializedTextureParameter
     int32_t m_SamplerIndex = 0;
     int32_t m_Dim = 0;
     static const char* GetTypeString() { return "TextureParameter"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_NameIndex, "m_NameIndex");
         transfer.Transfer(m_Index, "m_Index");
@@ -122,8 +116,7 @@ struct SerializedBufferBinding
     int32_t m_NameIndex = -1;
     int32_t m_Index = 0;
     static const char* GetTypeString() { return "BufferBinding"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_NameIndex, "m_NameIndex");
         transfer.Transfer(m_Index, "m_Index");
@@ -137,8 +130,7 @@ struct SerializedUAVParameter
     int32_t m_Index = 0;
     int32_t m_OriginalIndex = 0;
     static const char* GetTypeString() { return "UAVParameter"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_NameIndex, "m_NameIndex");
         transfer.Transfer(m_Index, "m_Index");
@@ -154,8 +146,7 @@ struct SerializedConstantBuffer
     std::vector<SerializedVectorParameter> m_VectorParams;
     int32_t m_Size = 0;
     static const char* GetTypeString() { return "ConstantBuffer"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_NameIndex, "m_NameIndex");
         transfer.Transfer(m_MatrixParams, "m_MatrixParams");
@@ -197,8 +188,7 @@ struct SerializedSubProgram
     }
 
     static const char* GetTypeString() { return "SerializedSubProgram"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(m_BlobIndex, "m_BlobIndex");
@@ -221,11 +211,7 @@ struct SerializedProgram
 {
     std::vector<SerializedSubProgram> m_SubPrograms;
     static const char* GetTypeString() { return "SerializedProgram"; }
-    template <class TF>
-    void Transfer(TF& transfer)
-    {
-        transfer.Transfer(m_SubPrograms, "m_SubPrograms");
-    }
+    template <class TF> void Transfer(TF& transfer) { transfer.Transfer(m_SubPrograms, "m_SubPrograms"); }
 };
 
 struct SerializedTextureProperty
@@ -233,8 +219,7 @@ struct SerializedTextureProperty
     std::string m_DefaultName;
     int32_t m_TexDim = 0;
     static const char* GetTypeString() { return "SerializedTextureProperty"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_DefaultName, "m_DefaultName");
         transfer.Transfer(m_TexDim, "m_TexDim");
@@ -265,8 +250,7 @@ struct SerializedProperty
     float m_DefValue[4] = {0, 0, 0, 0};
     SerializedTextureProperty m_DefTexture;
     static const char* GetTypeString() { return "SerializedProperty"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_Name, "m_Name");
         transfer.Transfer(m_Description, "m_Description");
@@ -285,11 +269,7 @@ struct SerializedProperties
 {
     std::vector<SerializedProperty> m_Props;
     static const char* GetTypeString() { return "SerializedProperties"; }
-    template <class TF>
-    void Transfer(TF& transfer)
-    {
-        transfer.Transfer(m_Props, "m_Props");
-    }
+    template <class TF> void Transfer(TF& transfer) { transfer.Transfer(m_Props, "m_Props"); }
 };
 
 enum SerializedPassType : int32_t
@@ -314,8 +294,7 @@ struct SerializedPass
     SerializedTagMap m_Tags;
 
     static const char* GetTypeString() { return "SerializedPass"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         if constexpr (TF::IsWriting())
             PackNames();
@@ -350,8 +329,7 @@ struct SerializedSubShader
     SerializedTagMap m_Tags;
     int32_t m_LOD = 0;
     static const char* GetTypeString() { return "SerializedSubShader"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_Passes, "m_Passes");
         transfer.Transfer(m_Tags, "m_Tags");
@@ -364,8 +342,7 @@ struct SerializedShaderDependency
     std::string from;
     std::string to;
     static const char* GetTypeString() { return "SerializedShaderDependency"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(from, "from");
         transfer.Transfer(to, "to");
@@ -383,8 +360,7 @@ struct SerializedShader
     bool m_DisableNoSubshadersMessage = false;
 
     static const char* GetTypeString() { return "SerializedShader"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(m_PropInfo, "m_PropInfo");
         transfer.Transfer(m_SubShaders, "m_SubShaders");

@@ -17,8 +17,7 @@ class ConvertingReadTransfer;
 
 // Ordered maps of the stored forms: pairs in stream order, a repeated key
 // keeps its first value.
-template <class K, class V, class C, class A>
-struct SerializeTraits<std::map<K, V, C, A>>
+template <class K, class V, class C, class A> struct SerializeTraits<std::map<K, V, C, A>>
 {
     static constexpr SerializeKind kKind = kSerializeMap;
     typedef SerializePair<K, V> value_type;
@@ -35,8 +34,7 @@ struct SerializedPropertyNameRef
 {
     FastPropertyName* id;
     static const char* GetTypeString() { return "FastPropertyName"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         std::string text = id->index == -1 ? std::string("<noninit>") : std::string(id->GetName());
         const std::string before = text;
@@ -53,8 +51,7 @@ struct SerializedPropertyNameRef
     }
 };
 
-template <class TF>
-inline void TransferPropertyName(TF& transfer, FastPropertyName& id, const char* name)
+template <class TF> inline void TransferPropertyName(TF& transfer, FastPropertyName& id, const char* name)
 {
     SerializedPropertyNameRef ref{&id};
     transfer.Transfer(ref, name);
@@ -67,8 +64,7 @@ struct SerializedTagMap
 {
     ShaderTagMap tags;
     static const char* GetTypeString() { return "SerializedTagMap"; }
-    template <class TF>
-    void Transfer(TF& transfer);
+    template <class TF> void Transfer(TF& transfer);
 };
 
 struct SerializedShaderFloatValue
@@ -76,8 +72,7 @@ struct SerializedShaderFloatValue
     float val = 0.0f;
     FastPropertyName name;
     static const char* GetTypeString() { return "SerializedShaderFloatValue"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(val, "val");
         TransferPropertyName(transfer, name, "name");
@@ -90,8 +85,7 @@ struct SerializedShaderVectorValue
     SerializedShaderFloatValue x, y, z, w;
     FastPropertyName name;
     static const char* GetTypeString() { return "SerializedShaderVectorValue"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
@@ -105,8 +99,7 @@ struct SerializedStencilOp
 {
     SerializedShaderFloatValue pass, fail, zFail, comp;
     static const char* GetTypeString() { return "SerializedStencilOp"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(pass, "pass");
         transfer.Transfer(fail, "fail");
@@ -125,8 +118,7 @@ struct SerializedShaderRTBlendState
         colMask.val = 15.0f;
     }
     static const char* GetTypeString() { return "SerializedShaderRTBlendState"; }
-    template <class TF>
-    void Transfer(TF& transfer)
+    template <class TF> void Transfer(TF& transfer)
     {
         transfer.Transfer(srcBlend, "srcBlend");
         transfer.Transfer(destBlend, "destBlend");
@@ -155,14 +147,12 @@ struct SerializedShaderState
     bool rtSeparateBlend = false;
 
     static const char* GetTypeString() { return "SerializedShaderState"; }
-    template <class TF>
-    void Transfer(TF& transfer);
+    template <class TF> void Transfer(TF& transfer);
 };
 
 // ---- transfers ----
 
-template <class TF>
-void SerializedTagMap::Transfer(TF& transfer)
+template <class TF> void SerializedTagMap::Transfer(TF& transfer)
 {
     std::map<std::string, std::string> strings;
     if constexpr (TF::IsWriting())
@@ -180,8 +170,7 @@ void SerializedTagMap::Transfer(TF& transfer)
     }
 }
 
-template <class TF>
-void SerializedShaderState::Transfer(TF& transfer)
+template <class TF> void SerializedShaderState::Transfer(TF& transfer)
 {
     transfer.SetVersion(2);
     transfer.Transfer(m_Name, "m_Name");

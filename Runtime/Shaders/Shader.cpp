@@ -57,8 +57,7 @@ void DecompressShaderBlob(const IDecompressor& decompressor, const uint8_t* comp
         destination.clear();
 }
 
-template <class TF>
-void Shader::TransferProgramBlocks(TF& transfer)
+template <class TF> void Shader::TransferProgramBlocks(TF& transfer)
 {
     std::vector<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
     dynamic_array<uint8_t> compressedBlob(kMemTempAlloc);
@@ -78,15 +77,14 @@ void Shader::TransferProgramBlocks(TF& transfer)
         const unsigned index = FindShaderPlatformIndex(platforms);
         if (index < decompressedLengths.size() && index < offsets.size() && index < compressedLengths.size())
         {
-            DecompressShaderBlob(*decompressor, compressedBlob.data(), compressedBlob.size(), m_DecompressedBlob, decompressedLengths[index],
-                                 compressedLengths[index], offsets[index]);
+            DecompressShaderBlob(*decompressor, compressedBlob.data(), compressedBlob.size(), m_DecompressedBlob,
+                                 decompressedLengths[index], compressedLengths[index], offsets[index]);
         }
         DeleteCodec(decompressor, kMemTempAlloc);
     }
 }
 
-template <class TF>
-void Shader::Transfer(TF& transfer)
+template <class TF> void Shader::Transfer(TF& transfer)
 {
     NamedObject::Transfer(transfer);
     transfer.Align();

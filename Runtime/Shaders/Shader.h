@@ -28,8 +28,7 @@ public:
     explicit Shader(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Shader() override;
 
-    template <class TF>
-    void Transfer(TF& transfer);
+    template <class TF> void Transfer(TF& transfer);
 
     static void RegisterClass();
 
@@ -53,8 +52,7 @@ private:
     bool m_ShaderIsBaked = false;
     ShaderLab::RuntimeShader* m_RuntimeShader = nullptr;
 
-    template <class TF>
-    void TransferProgramBlocks(TF& transfer);
+    template <class TF> void TransferProgramBlocks(TF& transfer);
 };
 
 // Index into `platforms` of the block for the running renderer; logs when the

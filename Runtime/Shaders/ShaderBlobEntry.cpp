@@ -134,8 +134,10 @@ bool ParseInto(EntryReader& in, SerializedSubProgram& sub)
                     return false;
             const int32_t paramType = words[0], rows = words[1], columns = words[2], isMatrix = words[3],
                           arraySize = words[4], index = words[5];
-            auto& vectors = sub.m_ConstantBuffers.empty() ? sub.m_VectorParams : sub.m_ConstantBuffers.back().m_VectorParams;
-            auto& matrices = sub.m_ConstantBuffers.empty() ? sub.m_MatrixParams : sub.m_ConstantBuffers.back().m_MatrixParams;
+            auto& vectors =
+                sub.m_ConstantBuffers.empty() ? sub.m_VectorParams : sub.m_ConstantBuffers.back().m_VectorParams;
+            auto& matrices =
+                sub.m_ConstantBuffers.empty() ? sub.m_MatrixParams : sub.m_ConstantBuffers.back().m_MatrixParams;
             if (isMatrix != 0)
             {
                 SerializedMatrixParameter m;
@@ -169,7 +171,8 @@ bool ParseInto(EntryReader& in, SerializedSubProgram& sub)
             return false;
         switch (kind)
         {
-        case 0: {
+        case 0:
+        {
             SerializedTextureParameter t;
             t.m_Name = text;
             t.m_Index = int32_t(index);
@@ -178,21 +181,24 @@ bool ParseInto(EntryReader& in, SerializedSubProgram& sub)
             sub.m_TextureParams.push_back(std::move(t));
             break;
         }
-        case 1: {
+        case 1:
+        {
             SerializedBufferBinding b;
             b.m_Name = text;
             b.m_Index = int32_t(index);
             sub.m_ConstantBufferBindings.push_back(std::move(b));
             break;
         }
-        case 2: {
+        case 2:
+        {
             SerializedBufferBinding b;
             b.m_Name = text;
             b.m_Index = int32_t(index);
             sub.m_BufferParams.push_back(std::move(b));
             break;
         }
-        case 3: {
+        case 3:
+        {
             SerializedUAVParameter u;
             u.m_Name = text;
             u.m_Index = int32_t(index);
@@ -219,8 +225,8 @@ const char* ShaderName(const Shader& shader)
 }
 
 void AddVectorAndMatrixParamsImpl(GpuProgramParamSet& params, const std::vector<SerializedVectorParameter>& vectors,
-                    const std::vector<SerializedMatrixParameter>& matrices, int constantBuffer,
-                    ShaderLab::PropertyIdList& propertiesUsed)
+                                  const std::vector<SerializedMatrixParameter>& matrices, int constantBuffer,
+                                  ShaderLab::PropertyIdList& propertiesUsed)
 {
     for (const auto& v : vectors)
         params.AddVectorParam(v.m_Name.c_str(), v.m_Index, v.m_ArraySize, v.m_Type, v.m_Dim, constantBuffer,
@@ -238,11 +244,14 @@ struct StereoBuffer
 };
 const StereoBuffer kStereoBuffers[] = {
     {"ZazavStereoGlobals", 1088,
-     "Expected size of ZazavStereoGlobals constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not work."},
+     "Expected size of ZazavStereoGlobals constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not "
+     "work."},
     {"ZazavStereoEyeIndex", 16,
-     "Expected size of ZazavStereoEyeIndex constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not work."},
+     "Expected size of ZazavStereoEyeIndex constant buffer is %i, but found %i in shader '%s'. Stereo rendering may "
+     "not work."},
     {"ZazavDrawCallInfo", 16,
-     "Expected size of ZazavDrawCallInfo constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not work."},
+     "Expected size of ZazavDrawCallInfo constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not "
+     "work."},
 };
 
 int ConstantBufferKind(const SerializedConstantBuffer& cb, int renderer, const Shader& shader)
@@ -396,9 +405,10 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& s, PropertyIdList& prop
         params.AddTextureParam(t.m_Name.c_str(), t.m_Index, t.m_SamplerIndex, t.m_Dim, &propertiesUsed);
     if (int(params.GetTextureParams().size()) > caps.maxTexParams)
     {
-        LogOnceFormatted(shader.GetInstanceID(),
-                         "Shader '%s' uses %d texture parameters, more than the %d supported by the current graphics device.",
-                         ShaderName(shader), int(params.GetTextureParams().size()), caps.maxTexParams);
+        LogOnceFormatted(
+            shader.GetInstanceID(),
+            "Shader '%s' uses %d texture parameters, more than the %d supported by the current graphics device.",
+            ShaderName(shader), int(params.GetTextureParams().size()), caps.maxTexParams);
         DestroySubProgram(sub);
         return nullptr;
     }
@@ -406,9 +416,10 @@ SubProgram* CreateSubProgram(const SerializedSubProgram& s, PropertyIdList& prop
         params.AddUAVParam(u.m_Name.c_str(), u.m_Index, u.m_OriginalIndex, &propertiesUsed);
     if (int(params.GetUAVParams().size()) > caps.maxRandomWriteTargets)
     {
-        LogOnceFormatted(shader.GetInstanceID(),
-                         "Shader '%s' uses %d random write textures, more than the %d supported by the current graphics device.",
-                         ShaderName(shader), int(params.GetUAVParams().size()), caps.maxRandomWriteTargets);
+        LogOnceFormatted(
+            shader.GetInstanceID(),
+            "Shader '%s' uses %d random write textures, more than the %d supported by the current graphics device.",
+            ShaderName(shader), int(params.GetUAVParams().size()), caps.maxRandomWriteTargets);
         DestroySubProgram(sub);
         return nullptr;
     }

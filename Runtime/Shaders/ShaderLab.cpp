@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/ScriptStringToPropertyID.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GrabPass.h"
@@ -22,6 +23,12 @@ void DeleteSubProgramFromDevice(void* subProgram)
 {
     delete static_cast<SubProgram*>(subProgram);
 }
+
+// The built-in time values exist from graphics start-up on.
+void SetTimeGlobalsAtGraphicsStart()
+{
+    SetTimeGlobals(-1.0f);
+}
 } // namespace
 
 void Initialize(void*)
@@ -31,12 +38,16 @@ void Initialize(void*)
     SetPropertyNameToIDFunction(&PropertyNameToID);
     InstallGraphicsCapsHooks();
     SetGfxSubProgramDeleter(&DeleteSubProgramFromDevice);
+    CallbackArray& graphicsReady = GetGlobalCallbacks().initializedGraphics;
+    if (!graphicsReady.IsRegistered(&SetTimeGlobalsAtGraphicsStart))
+        graphicsReady.Register(&SetTimeGlobalsAtGraphicsStart);
 }
 
 void Shutdown(void*)
 {
     RemoveGraphicsCapsHooks();
     GrabPass::Reset();
+    GetGlobalCallbacks().initializedGraphics.Unregister(&SetTimeGlobalsAtGraphicsStart);
     SetPropertyNameToIDFunction(nullptr);
     ShaderKeywordRegistry::Shutdown();
     ShaderTagRegistry::Shutdown();

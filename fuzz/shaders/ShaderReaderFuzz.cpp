@@ -50,8 +50,7 @@ void SetUp()
     GetGraphicsCaps().gles.acceptedProgramTypeCount = 1;
 }
 
-template <class Reader>
-void ReadShader(Shader& shader, const dynamic_array<uint8_t>& bytes)
+template <class Reader> void ReadShader(Shader& shader, const dynamic_array<uint8_t>& bytes)
 {
     MemoryCacheReader source(bytes);
     Reader reader(0);

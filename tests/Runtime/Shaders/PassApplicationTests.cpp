@@ -122,8 +122,8 @@ TEST(KeywordScores, PopcountsWithAPenaltyForExtraKeywords)
 
 TEST_F(PassTest, BestVariantWinsAndTiesTakeTheEarlier)
 {
-    Pass* pass = MakePass({{'0', Mask({})}, {'a', Mask({"SEL_A"})}, {'b', Mask({"SEL_A", "SEL_B"})},
-                           {'c', Mask({"SEL_A", "SEL_C"})}});
+    Pass* pass = MakePass(
+        {{'0', Mask({})}, {'a', Mask({"SEL_A"})}, {'b', Mask({"SEL_A", "SEL_B"})}, {'c', Mask({"SEL_A", "SEL_C"})}});
     SubProgram* out[6];
     context.keywords = Mask({"SEL_A", "SEL_B"});
     Apply(pass, out);
@@ -202,8 +202,8 @@ TEST_F(PassTest, TenFailuresEndTheTries)
     InstallErrorShader();
     std::vector<std::pair<char, ShaderKeywordMask>> variants;
     for (int i = 0; i < 12; ++i)
-        variants.push_back({'X', Mask({"SEL_A", std::vector<const char*>{"T0", "T1", "T2", "T3", "T4", "T5", "T6",
-                                                                         "T7", "T8", "T9", "T10", "T11"}[size_t(i)]})});
+        variants.push_back({'X', Mask({"SEL_A", std::vector<const char*>{"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7",
+                                                                         "T8", "T9", "T10", "T11"}[size_t(i)]})});
     Pass* pass = MakePass(variants);
     SubProgram* out[6];
     context.keywords = Mask({"SEL_A"});
@@ -353,7 +353,8 @@ GrabPassServices FakeGrabServices()
     s.isCameraHDR = [](GrabCamera) { return false; };
     s.getCameraPixelRect = [](GrabCamera) { return RectInt{0, 0, 64, 32}; };
     s.getActiveTargetRect = [](RectInt&) { return false; };
-    s.getTempBuffer = [](int w, int h, int, int format, const char* name) -> GrabTexture {
+    s.getTempBuffer = [](int w, int h, int, int format, const char* name) -> GrabTexture
+    {
         EXPECT_EQ(w, 64);
         EXPECT_EQ(h, 32);
         EXPECT_EQ(format, 7);
@@ -364,7 +365,8 @@ GrabPassServices FakeGrabServices()
     s.releaseTempBuffer = [](GrabTexture) { g_Grabs.released++; };
     s.copyTarget = [](GrabTexture, const RectInt&) { g_Grabs.copies++; };
     s.getTextureID = [](GrabTexture t) { return TextureID(uintptr_t(t) + 100); };
-    s.getTextureSize = [](GrabTexture, int& w, int& h) {
+    s.getTextureSize = [](GrabTexture, int& w, int& h)
+    {
         w = 64;
         h = 32;
     };
@@ -445,16 +447,18 @@ TEST_F(PassTest, ConcurrentLookupsAgreeWithTheScoring)
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 50; ++round)
-                for (size_t i = 0; i < requests.size(); ++i)
-                {
-                    const size_t r = (i * 7 + size_t(t) * 13 + size_t(round)) % requests.size();
-                    int status = 0;
-                    if (program->FindSubProgram(requests[r], nullptr, status) != expected[r])
-                        mismatches++;
-                }
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < 50; ++round)
+                    for (size_t i = 0; i < requests.size(); ++i)
+                    {
+                        const size_t r = (i * 7 + size_t(t) * 13 + size_t(round)) % requests.size();
+                        int status = 0;
+                        if (program->FindSubProgram(requests[r], nullptr, status) != expected[r])
+                            mismatches++;
+                    }
+            });
     for (std::thread& th : threads)
         th.join();
     EXPECT_EQ(mismatches.load(), 0);

@@ -85,8 +85,9 @@ TEST(PassLightModes, ParsedWithoutCaseAndUnknownIsAlways)
 
 TEST(RenderQueues, TagValues)
 {
-    const std::pair<const char*, int> good[] = {{"Transparent+100", 3100}, {"AlphaTest-50", 2400}, {"overlay", 4000},
-                                                {"Geometry+1", 2001},      {"geometry", 2000},     {"Background", 1000}};
+    const std::pair<const char*, int> good[] = {{"Transparent+100", 3100}, {"AlphaTest-50", 2400},
+                                                {"overlay", 4000},         {"Geometry+1", 2001},
+                                                {"geometry", 2000},        {"Background", 1000}};
     for (const auto& c : good)
     {
         int queue = 0;
@@ -166,7 +167,8 @@ TEST_F(RuntimeShaderTest, QueueFromTagsAndUndefinedQueueLogs)
 
 TEST_F(RuntimeShaderTest, RenderPathTables)
 {
-    auto paths = [&](std::initializer_list<const char*> first, std::initializer_list<const char*> second) {
+    auto paths = [&](std::initializer_list<const char*> first, std::initializer_list<const char*> second)
+    {
         Shader* shader = MakeShader("Paths");
         RuntimeShader& r = *shader->GetRuntimeShader();
         for (auto modes : {first, second})
@@ -225,8 +227,8 @@ TEST_F(RuntimeShaderTest, UnsupportedPassesAndSubShadersAreRemoved)
     // An unsupported pass without a light mode drops its sub-shader.
     r.AddSubShader(MakeSubShader({MakePass(nullptr, false), MakePass("ForwardBase")}));
     // A removed forward-add pass takes its light mode and render path along.
-    r.AddSubShader(MakeSubShader({MakePass("ForwardAdd", false), MakePass("ForwardAdd"), MakePass("ForwardBase"),
-                                  MakePass("ShadowCaster")}));
+    r.AddSubShader(MakeSubShader(
+        {MakePass("ForwardAdd", false), MakePass("ForwardAdd"), MakePass("ForwardBase"), MakePass("ShadowCaster")}));
     // Nothing left.
     r.AddSubShader(MakeSubShader({MakePass("ForwardAdd", false), MakePass("ForwardBase")}));
     r.subShaders[0]->shadowCasterPass = 0;
@@ -329,7 +331,8 @@ TEST_F(RuntimeShaderTest, StatePropertiesAndTagQueries)
     r.defaultProperties->SetFloat(PropertyNameToID("_ZTest"), 4);
     r.defaultProperties->SetFloat(PropertyNameToID("_Cull"), 2);
     r.ResolveDependencies(shader);
-    EXPECT_EQ(pass->state.stateProperties, (std::vector<int32_t>{PropertyNameToID("_ZTest"), PropertyNameToID("_Cull")}));
+    EXPECT_EQ(pass->state.stateProperties,
+              (std::vector<int32_t>{PropertyNameToID("_ZTest"), PropertyNameToID("_Cull")}));
     EXPECT_FALSE(pass->state.dependsOnGlobalProperties);
     EXPECT_EQ(r.stateProperties.size(), 2u);
     EXPECT_EQ(r.GetTagValue(Tag("RenderType"), true), Tag("Opaque"));

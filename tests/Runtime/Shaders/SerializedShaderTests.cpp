@@ -82,8 +82,7 @@ struct StateVersion1
     SerializedShaderFloatValue srcBlend, destBlend, srcBlendAlpha, destBlendAlpha, blendOp, blendOpAlpha, colMask;
     SerializedShaderFloatValue zTest;
     static const char* GetTypeString() { return "SerializedShaderState"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.SetVersion(1);
         t.Transfer(m_Name, "m_Name");
@@ -223,11 +222,7 @@ struct NameTableOnly
 {
     std::vector<SerializePair<std::string, int32_t>> table;
     static const char* GetTypeString() { return "NameTableOnly"; }
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        t.Transfer(table, "m_NameIndices");
-    }
+    template <class TF> void Transfer(TF& t) { t.Transfer(table, "m_NameIndices"); }
 };
 
 TEST(SerializedPassNames, RepeatedNameKeepsTheFirstIndex)
@@ -341,7 +336,8 @@ TEST_F(StoredShaderTest, BadBlocksLeaveNothingBehind)
         void (*spoil)(StoredProgramBlocks&);
     };
     const Case cases[] = {
-        {"corrupt data", [](StoredProgramBlocks& b) { std::memset(b.compressedBlob.data(), 0xFF, b.compressedBlob.size()); }},
+        {"corrupt data",
+         [](StoredProgramBlocks& b) { std::memset(b.compressedBlob.data(), 0xFF, b.compressedBlob.size()); }},
         {"decoded length too long", [](StoredProgramBlocks& b) { b.decompressedLengths[0] += 50; }},
         {"block past the data", [](StoredProgramBlocks& b) { b.compressedLengths[0] += 1; }},
         {"offset past the data", [](StoredProgramBlocks& b) { b.offsets[0] = uint32_t(b.compressedBlob.size()); }},
@@ -410,7 +406,8 @@ TEST_F(StoredShaderTest, TypeTreeNamesTheStoredFields)
     TypeTree tree;
     BuildTypeTree(*shader, tree, 0);
     std::string dump;
-    std::function<void(TypeTreeIterator)> walk = [&](TypeTreeIterator it) {
+    std::function<void(TypeTreeIterator)> walk = [&](TypeTreeIterator it)
+    {
         for (; it; it = it.NextSibling())
         {
             dump += it.Name();

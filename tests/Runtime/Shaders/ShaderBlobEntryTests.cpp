@@ -78,7 +78,8 @@ TEST(ShaderBlobEntry, EveryTruncationAndAWrongMagicFail)
     BlobEntrySpec spec = FullSpec();
     spec.magic = 0x0C044BEB;
     const std::vector<uint8_t> wrong = BuildBlobEntry(spec);
-    EXPECT_FALSE(std::unique_ptr<SerializedSubProgram>(ShaderBlobEntry::Parse(wrong.data(), wrong.data() + wrong.size())));
+    EXPECT_FALSE(
+        std::unique_ptr<SerializedSubProgram>(ShaderBlobEntry::Parse(wrong.data(), wrong.data() + wrong.size())));
     EXPECT_EQ(ShaderBlobEntry::PeekProgramType(wrong.data(), wrong.data() + wrong.size()), 0);
     EXPECT_EQ(ShaderBlobEntry::PeekProgramType(entry.data(), entry.data() + 7), 0);
     EXPECT_EQ(ShaderBlobEntry::PeekProgramType(entry.data(), entry.data() + 8), 4);

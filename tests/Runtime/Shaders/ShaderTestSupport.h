@@ -18,8 +18,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 
-template <class T>
-dynamic_array<uint8_t> WriteStructToBytes(T& data)
+template <class T> dynamic_array<uint8_t> WriteStructToBytes(T& data)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     MemoryCacheWriter sink(bytes);
@@ -30,8 +29,7 @@ dynamic_array<uint8_t> WriteStructToBytes(T& data)
     return bytes;
 }
 
-template <class T>
-uint64_t ReadStructFromBytes(T& data, const dynamic_array<uint8_t>& bytes)
+template <class T> uint64_t ReadStructFromBytes(T& data, const dynamic_array<uint8_t>& bytes)
 {
     MemoryCacheReader source(bytes);
     StreamReadTransfer reader(0);
@@ -41,8 +39,7 @@ uint64_t ReadStructFromBytes(T& data, const dynamic_array<uint8_t>& bytes)
 }
 
 // Reads `bytes`, stored with the type tree of `Stored`, into `data`.
-template <class Stored, class T>
-void ReadConvertedFrom(Stored& stored, T& data)
+template <class Stored, class T> void ReadConvertedFrom(Stored& stored, T& data)
 {
     dynamic_array<uint8_t> bytes = WriteStructToBytes(stored);
     TypeTree tree;

@@ -36,8 +36,7 @@ struct StoredShader
     std::vector<int32_t> dependencies;
     bool baked;
     static const char* GetTypeString() { return "Shader"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(name, "m_Name");
         t.Transfer(*parsed, "m_ParsedForm");
