@@ -421,3 +421,30 @@ TEST_F(StoredShaderTest, TypeTreeNamesTheStoredFields)
         EXPECT_NE(dump.find(name), std::string::npos) << name;
 }
 } // namespace
+
+namespace
+{
+TEST_F(StoredShaderTest, ConvertingReadThroughTheStoredTreePicksTheBlockToo)
+{
+    ShaderRecordingDevice device(kGfxRendererMetal);
+    SetRealGfxDevice(&device);
+    parsed.m_Name = "Converted";
+    parsed.m_SubShaders.resize(1);
+    parsed.m_SubShaders[0].m_Passes.push_back(MakePassWithNames());
+    parsed.m_SubShaders[0].m_Tags.tags[kShaderTagQueue] = ShaderTagRegistry::GetOrCreate("Overlay");
+    dynamic_array<uint8_t> bytes =
+        WriteStoredShader("Converted", parsed, CompressProgramBlocks({{9, Data(2, 90)}, {14, Data(3, 120)}}));
+    Shader* shader = NewTestObject<Shader>();
+    TypeTree tree;
+    BuildTypeTree(*shader, tree, 0);
+    MemoryCacheReader source(bytes);
+    ConvertingReadTransfer transfer(source, 0, bytes.size(), tree.Root(), 0);
+    shader->VirtualRedirectTransfer(transfer);
+    EXPECT_EQ(shader->GetDecompressedBlob(), Data(3, 120));
+    SerializedShader& back = shader->GetParsedForm();
+    EXPECT_EQ(back.m_Name, "Converted");
+    EXPECT_EQ(back.m_SubShaders[0].m_Tags.tags.at(kShaderTagQueue), ShaderTagRegistry::GetOrCreate("overlay"));
+    EXPECT_EQ(back.m_SubShaders[0].m_Passes[0].m_Programs[1].m_SubPrograms[0].m_VectorParams[1].m_Name,
+              "_MainTex_ST");
+}
+} // namespace
