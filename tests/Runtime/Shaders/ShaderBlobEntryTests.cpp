@@ -15,30 +15,30 @@
 
 namespace
 {
-BlobEntrySpec FullSpec()
+BlobEntryDesc FullDesc()
 {
-    BlobEntrySpec spec;
-    spec.programType = 4;
-    spec.keywords = {"BLOB_KW_A", "BLOB_KW_B"};
-    spec.code = {'v', 'o', 'i', 'd', ' ', 'm'};
-    spec.sourceMap = 0x1;
-    spec.bindings = {{0, 12}, {3, 15}, {5, 15}};
-    spec.groups = {{"$Globals-ignored", 999, {{"_Loose", 0, 1, 4, 0, 0, 3}, {"_LooseMatrix", 0, 4, 4, 1, 2, 4}}},
-                   {"UnityPerMaterial", 20, {{"_Tint", 0, 1, 4, 0, 0, 16}}},
+    BlobEntryDesc desc;
+    desc.programType = 4;
+    desc.keywords = {"BLOB_KW_A", "BLOB_KW_B"};
+    desc.code = {'v', 'o', 'i', 'd', ' ', 'm'};
+    desc.sourceMap = 0x1;
+    desc.bindings = {{0, 12}, {3, 15}, {5, 15}};
+    desc.groups = {{"$Globals-ignored", 999, {{"_Loose", 0, 1, 4, 0, 0, 3}, {"_LooseMatrix", 0, 4, 4, 1, 2, 4}}},
+                   {"PerMaterial", 20, {{"_Tint", 0, 1, 4, 0, 0, 16}}},
                    {"ZazavInstancingProps", 64, {}},
                    {"ZazavStereoGlobals", 1088, {}}};
-    spec.resources = {{"_MainTex", 0, 2, (5u << 8) | 2u},
+    desc.resources = {{"_MainTex", 0, 2, (5u << 8) | 2u},
                       {"_NoSampler", 0, 3, 0xFFFFFF02u},
-                      {"UnityPerMaterial", 1, 6, 0},
+                      {"PerMaterial", 1, 6, 0},
                       {"_Data", 2, 1, 0},
                       {"_Out", 3, 2, 7},
                       {"_Other", 9, 0, 0}};
-    return spec;
+    return desc;
 }
 
 TEST(ShaderBlobEntry, ParsesEveryPart)
 {
-    const std::vector<uint8_t> entry = BuildBlobEntry(FullSpec());
+    const std::vector<uint8_t> entry = BuildBlobEntry(FullDesc());
     std::unique_ptr<SerializedSubProgram> sub(ShaderBlobEntry::Parse(entry.data(), entry.data() + entry.size()));
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->m_GpuProgramType, 4);
@@ -51,7 +51,7 @@ TEST(ShaderBlobEntry, ParsesEveryPart)
     EXPECT_EQ(sub->m_Channels.m_SourceMap, (1u << 0) | (1u << 3) | (1u << 5));
     // Group 0 gives loose parameters and never a constant buffer.
     ASSERT_EQ(sub->m_ConstantBuffers.size(), 3u);
-    EXPECT_EQ(sub->m_ConstantBuffers[0].m_Name, "UnityPerMaterial");
+    EXPECT_EQ(sub->m_ConstantBuffers[0].m_Name, "PerMaterial");
     EXPECT_EQ(sub->m_VectorParams.size(), 1u);
     EXPECT_EQ(sub->m_MatrixParams.size(), 1u);
     EXPECT_EQ(sub->m_MatrixParams[0].m_RowCount, 4);
@@ -69,15 +69,15 @@ TEST(ShaderBlobEntry, ParsesEveryPart)
 
 TEST(ShaderBlobEntry, EveryTruncationAndAWrongMagicFail)
 {
-    const std::vector<uint8_t> entry = BuildBlobEntry(FullSpec());
+    const std::vector<uint8_t> entry = BuildBlobEntry(FullDesc());
     for (size_t n = 0; n < entry.size(); ++n)
     {
         std::unique_ptr<SerializedSubProgram> sub(ShaderBlobEntry::Parse(entry.data(), entry.data() + n));
         EXPECT_FALSE(sub) << n;
     }
-    BlobEntrySpec spec = FullSpec();
-    spec.magic = 0x0C044BEB;
-    const std::vector<uint8_t> wrong = BuildBlobEntry(spec);
+    BlobEntryDesc desc = FullDesc();
+    desc.magic = 0x0C044BEB;
+    const std::vector<uint8_t> wrong = BuildBlobEntry(desc);
     EXPECT_FALSE(
         std::unique_ptr<SerializedSubProgram>(ShaderBlobEntry::Parse(wrong.data(), wrong.data() + wrong.size())));
     EXPECT_EQ(ShaderBlobEntry::PeekProgramType(wrong.data(), wrong.data() + wrong.size()), 0);
@@ -85,7 +85,7 @@ TEST(ShaderBlobEntry, EveryTruncationAndAWrongMagicFail)
     EXPECT_EQ(ShaderBlobEntry::PeekProgramType(entry.data(), entry.data() + 8), 4);
 
     // A code length beyond the entry.
-    std::vector<uint8_t> longCode = BuildBlobEntry(BlobEntrySpec());
+    std::vector<uint8_t> longCode = BuildBlobEntry(BlobEntryDesc());
     longCode[28] = 0xFF;
     EXPECT_FALSE(std::unique_ptr<SerializedSubProgram>(
         ShaderBlobEntry::Parse(longCode.data(), longCode.data() + longCode.size())));
@@ -140,9 +140,9 @@ protected:
     {
         return ShaderLab::CreateSubProgram(s, used, *shader);
     }
-    SerializedSubProgram FromBlob(const BlobEntrySpec& spec)
+    SerializedSubProgram FromBlob(const BlobEntryDesc& desc)
     {
-        shader->GetDecompressedBlob() = BuildProgramData({BuildBlobEntry(spec)});
+        shader->GetDecompressedBlob() = BuildProgramData({BuildBlobEntry(desc)});
         SerializedSubProgram s;
         s.m_BlobIndex = 0;
         return s;
@@ -158,7 +158,7 @@ TEST_F(SubProgramCreation, ConstantBuffersSizesKindsAndBindings)
     ShaderRecordingDevice device(kGfxRendererOpenGLES3x);
     ScopedTestDevice scope(&device);
     LogCapture log;
-    ShaderLab::SubProgram* sub = Create(FromBlob(FullSpec()));
+    ShaderLab::SubProgram* sub = Create(FromBlob(FullDesc()));
     ASSERT_NE(sub, nullptr);
     const auto& cbs = sub->GetParams().GetConstantBuffers();
     ASSERT_EQ(cbs.size(), 3u);
@@ -185,10 +185,10 @@ TEST_F(SubProgramCreation, StereoBufferOfAnotherSizeWarns)
 {
     ShaderRecordingDevice device(kGfxRendererOpenGLES3x);
     ScopedTestDevice scope(&device);
-    BlobEntrySpec spec;
-    spec.groups = {{"", 0, {}}, {"ZazavStereoGlobals", 1000, {}}, {"ZazavDrawCallInfo", 32, {}}};
+    BlobEntryDesc desc;
+    desc.groups = {{"", 0, {}}, {"ZazavStereoGlobals", 1000, {}}, {"ZazavDrawCallInfo", 32, {}}};
     LogCapture log;
-    ShaderLab::SubProgram* sub = Create(FromBlob(spec));
+    ShaderLab::SubProgram* sub = Create(FromBlob(desc));
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(log.Count("Expected size of ZazavStereoGlobals constant buffer is 1088, but found 1000 in shader "
                         "'Test/Blob'. Stereo rendering may not work."),
@@ -218,7 +218,7 @@ TEST_F(SubProgramCreation, MissingAndBrokenEntriesFallBackToTheStoredForm)
         ShaderLab::DestroySubProgram(sub);
     }
     {
-        std::vector<uint8_t> entry = BuildBlobEntry(FullSpec());
+        std::vector<uint8_t> entry = BuildBlobEntry(FullDesc());
         entry.resize(entry.size() - 1);
         shader->GetDecompressedBlob() = BuildProgramData({entry});
         LogCapture log;
@@ -263,9 +263,9 @@ TEST_F(SubProgramCreation, DeviceChecksDropVariants)
     };
     for (const Case& c : cases)
     {
-        BlobEntrySpec spec;
-        spec.programType = uint32_t(c.entryType);
-        SerializedSubProgram s = FromBlob(spec);
+        BlobEntryDesc desc;
+        desc.programType = uint32_t(c.entryType);
+        SerializedSubProgram s = FromBlob(desc);
         s.m_ShaderHardwareTier = c.tier;
         s.m_GpuProgramType = c.storedType;
         ShaderLab::SubProgram* sub = Create(s);
@@ -281,11 +281,11 @@ TEST_F(SubProgramCreation, TooManyTexturesDropTheVariantWithOneWarning)
     GraphicsCaps& caps = GetGraphicsCaps();
     const int saved = caps.maxTexParams;
     caps.maxTexParams = 1;
-    BlobEntrySpec spec;
-    spec.resources = {{"_A", 0, 0, 2}, {"_B", 0, 1, 2}};
+    BlobEntryDesc desc;
+    desc.resources = {{"_A", 0, 0, 2}, {"_B", 0, 1, 2}};
     LogCapture log;
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(Create(FromBlob(spec)), nullptr);
+        EXPECT_EQ(Create(FromBlob(desc)), nullptr);
     EXPECT_EQ(log.Count("Shader 'Test/Blob' uses 2 texture parameters, more than the 1 supported by the current "
                         "graphics device."),
               1u);

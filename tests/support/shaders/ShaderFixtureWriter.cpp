@@ -56,27 +56,27 @@ struct StoredShader
 };
 } // namespace
 
-std::vector<uint8_t> BuildBlobEntry(const BlobEntrySpec& spec)
+std::vector<uint8_t> BuildBlobEntry(const BlobEntryDesc& desc)
 {
     std::vector<uint8_t> out;
-    Word(out, spec.magic);
-    Word(out, spec.programType);
+    Word(out, desc.magic);
+    Word(out, desc.programType);
     for (int i = 0; i < 4; ++i)
         Word(out, 0x11111111u * uint32_t(i + 1));
-    Word(out, uint32_t(spec.keywords.size()));
-    for (const std::string& k : spec.keywords)
+    Word(out, uint32_t(desc.keywords.size()));
+    for (const std::string& k : desc.keywords)
         String(out, k);
-    Word(out, uint32_t(spec.code.size()));
-    Padded(out, spec.code.data(), spec.code.size());
-    Word(out, spec.sourceMap);
-    Word(out, uint32_t(spec.bindings.size()));
-    for (const auto& b : spec.bindings)
+    Word(out, uint32_t(desc.code.size()));
+    Padded(out, desc.code.data(), desc.code.size());
+    Word(out, desc.sourceMap);
+    Word(out, uint32_t(desc.bindings.size()));
+    for (const auto& b : desc.bindings)
     {
         Word(out, uint32_t(b.first));
         Word(out, uint32_t(b.second));
     }
-    Word(out, uint32_t(spec.groups.size()));
-    for (const auto& g : spec.groups)
+    Word(out, uint32_t(desc.groups.size()));
+    for (const auto& g : desc.groups)
     {
         String(out, g.name);
         Word(out, uint32_t(g.size));
@@ -88,8 +88,8 @@ std::vector<uint8_t> BuildBlobEntry(const BlobEntrySpec& spec)
                 Word(out, uint32_t(w));
         }
     }
-    Word(out, uint32_t(spec.resources.size()));
-    for (const auto& r : spec.resources)
+    Word(out, uint32_t(desc.resources.size()));
+    for (const auto& r : desc.resources)
     {
         String(out, r.name);
         Word(out, r.kind);

@@ -12,7 +12,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Shaders/SerializedShader.h"
 
-struct BlobEntrySpec
+struct BlobEntryDesc
 {
     struct Param
     {
@@ -41,7 +41,7 @@ struct BlobEntrySpec
     std::vector<Resource> resources;
 };
 
-std::vector<uint8_t> BuildBlobEntry(const BlobEntrySpec& spec);
+std::vector<uint8_t> BuildBlobEntry(const BlobEntryDesc& desc);
 // The entry count, (offset, length) pairs, then the entries.
 std::vector<uint8_t> BuildProgramData(const std::vector<std::vector<uint8_t>>& entries);
 
