@@ -161,6 +161,9 @@ void SubProgram::CreateGpuProgram()
     {
         if (m_PropertiesUsed != nullptr)
         {
+            // Rendering jobs may make the programs of one pass at once.
+            static ReadWriteSpinLock s_PropertiesLock;
+            ReadWriteSpinLock::AutoWrite lock(s_PropertiesLock);
             auto insert = [this](int32_t id)
             {
                 if (id == -1 || (uint32_t(id) & kFastPropertyNameTagMask) != 0)

@@ -448,3 +448,34 @@ TEST_F(StoredShaderTest, ConvertingReadThroughTheStoredTreePicksTheBlockToo)
               "_MainTex_ST");
 }
 } // namespace
+
+dynamic_array<uint8_t> SwapStreamByTree(TypeTree& tree, const dynamic_array<uint8_t>& bytes);
+
+namespace
+{
+TEST_F(StoredShaderTest, ByteSwappedStreamReadsTheSame)
+{
+    ShaderRecordingDevice device(kGfxRendererOpenGLES20);
+    SetRealGfxDevice(&device);
+    parsed.m_Name = "Swapped";
+    parsed.m_SubShaders.resize(1);
+    parsed.m_SubShaders[0].m_Passes.push_back(MakePassWithNames());
+    parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 3;
+    dynamic_array<uint8_t> bytes =
+        WriteStoredShader("Swapped", parsed, CompressProgramBlocks({{9, Data(2, 90)}, {5, Data(3, 120)}}));
+    Shader* shader = NewTestObject<Shader>();
+    TypeTree tree;
+    BuildTypeTree(*shader, tree, 0);
+    dynamic_array<uint8_t> swapped = SwapStreamByTree(tree, bytes);
+    MemoryCacheReader source(swapped);
+    SwappedStreamReadTransfer reader(0);
+    reader.GetCachedReader().InitRead(source, 0, swapped.size());
+    shader->VirtualRedirectTransfer(reader);
+    EXPECT_EQ(reader.GetCachedReader().End(), swapped.size());
+    EXPECT_EQ(shader->GetDecompressedBlob(), Data(3, 120));
+    SerializedShader& back = shader->GetParsedForm();
+    EXPECT_EQ(back.m_Name, "Swapped");
+    EXPECT_EQ(back.m_SubShaders[0].m_Passes[0].m_State.zTest.val, 3);
+    EXPECT_EQ(back.m_SubShaders[0].m_Passes[0].m_Programs[2].m_SubPrograms[0].m_TextureParams[0].m_Name, "_BumpMap");
+}
+} // namespace
