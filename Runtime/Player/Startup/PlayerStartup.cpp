@@ -48,6 +48,7 @@
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
@@ -190,6 +191,7 @@ void RegisterModuleClasses()
     PreloadData::RegisterClass();
     AssetBundle::RegisterClass();
     AssetBundleManifest::RegisterClass();
+    Shader::RegisterClass();
 }
 
 void InitializeEngine()
