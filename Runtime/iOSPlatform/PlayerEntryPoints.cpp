@@ -24,9 +24,11 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Threads/ThreadUtility.h"
+#include "Runtime/Utilities/MetalPluginInterface.h"
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerPrefs.h"
+#include "Runtime/iOSPlatform/PluginGraphicsInterface.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "Runtime/iOSPlatform/SplashScreen.h"
 #include "platform/ios/DeviceInfo.h"
@@ -106,6 +108,10 @@ void ProcessTouchesForFrame() {}
 // The engine run-time's start and end, once per process.
 void InitEngineRuntime()
 {
+    // The plug-in interfaces register through start-up records; naming their
+    // tables here keeps those records in a statically linked program.
+    volatile const void* tables[] = {&GetPluginGraphicsInterface(), &GetMetalPluginInterface()};
+    (void)tables;
     PlayerPreInitialize();
 }
 
