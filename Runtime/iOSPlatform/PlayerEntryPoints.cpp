@@ -28,6 +28,7 @@
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerPrefs.h"
+#include "Runtime/iOSPlatform/ScriptMessageQueue.h"
 #include "Runtime/iOSPlatform/PluginGraphicsInterface.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "Runtime/iOSPlatform/SplashScreen.h"
@@ -167,6 +168,7 @@ void PlayerInitNoGraphics(const char* bundlePath)
         FailStartup("engine intialization failed");
     GetPlayerFrameServices().targetFrameRateChanged = &SetFrameRate;
     InstallPlatformEventsHook();
+    InstallScriptMessageHook();
     ApplyStartupOrientation();
 }
 
@@ -330,6 +332,7 @@ void PlayerShutdown()
         scriptingRuntimeStarted = false;
     }
     RemovePlatformEventsHook();
+    RemoveScriptMessageHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
     ShutdownEngineRuntime();
 }
