@@ -31,6 +31,7 @@
 #include "Runtime/iOSPlatform/ScriptMessageQueue.h"
 #include "Runtime/iOSPlatform/PluginGraphicsInterface.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
+#include "Runtime/iOSPlatform/iPhoneWWW.h"
 #include "Runtime/iOSPlatform/SplashScreen.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
@@ -169,6 +170,8 @@ void PlayerInitNoGraphics(const char* bundlePath)
     GetPlayerFrameServices().targetFrameRateChanged = &SetFrameRate;
     InstallPlatformEventsHook();
     InstallScriptMessageHook();
+    InitializeWWWBundleStreams();
+    InstallWWWBundleStreamHook();
     ApplyStartupOrientation();
 }
 
@@ -324,6 +327,9 @@ void PlayerShutdown()
         pendingFirstSceneLoad->Release();
         pendingFirstSceneLoad = nullptr;
     }
+    // Streamed bundles still listed hold load operations of the player's.
+    RemoveWWWBundleStreamHook();
+    CleanupWWWBundleStreams();
     // The clean-up also destroys the graphics device.
     PlayerCleanup();
     if (scriptingRuntimeStarted)

@@ -16,6 +16,9 @@
 #include "Classes/Zazav/WWWConnection.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/iOSPlatform/iPhoneWWW.h"
+#include "platform/clock/Clock.h"
+#include <cstring>
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/OperationQueue.h"
 #include "platform/threads/PlatformThread.h"
@@ -292,4 +295,93 @@ TEST_F(WWWConnectionTest, ReleasingARunningTransferStopsItsCallbacks)
     EXPECT_FALSE(t.transport.HasConnection());
     EXPECT_EQ(t.transport.GetAbortResult(), 17);
     EXPECT_EQ(t.transport.Begin("http://127.0.0.1:1/", -1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, false), 17);
+}
+
+// ---- the download object over the same backend ----
+
+namespace
+{
+iPhoneWWW* Download(const std::string& url, const char* post = nullptr, const HeaderMap& headers = HeaderMap())
+{
+    return static_cast<iPhoneWWW*>(CreateWWW(url.c_str(), post, post != nullptr ? std::strlen(post) : 0, headers,
+                                             false, Hash128(), 0));
+}
+
+std::string Body(WWW* www)
+{
+    return std::string(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
+}
+} // namespace
+
+TEST_F(WWWConnectionTest, DownloadStampsTheEngineVersionOnHttpURLsOnly)
+{
+    HeaderMap headers;
+    headers["X-Zazav-Version"] = "mine";
+    WWW* http = Download(m_Server.URL("/echo"), nullptr, headers);
+    http->BlockUntilDone();
+    EXPECT_TRUE(http->IsDone());
+    EXPECT_NE(Body(http).find("X-Zazav-Version: 5.5.1p4"), std::string::npos) << Body(http);
+    EXPECT_EQ(Body(http).substr(0, 4), "GET\n");
+    EXPECT_EQ(http->GetError(), nullptr);
+    WWW::Release(http);
+
+    // The test is on the first four bytes, case-sensitive.
+    WWW* upper = Download("HTTP://127.0.0.1:" + std::to_string(m_Server.Port()) + "/echo", nullptr, headers);
+    upper->BlockUntilDone();
+    EXPECT_NE(Body(upper).find("X-Zazav-Version: mine"), std::string::npos) << Body(upper);
+    WWW::Release(upper);
+}
+
+TEST_F(WWWConnectionTest, DownloadProgressUploadProgressAndErrors)
+{
+    WWW* empty = Download(m_Server.URL("/echo"), "");
+    empty->BlockUntilDone();
+    EXPECT_EQ(Body(empty).substr(0, 4), "GET\n") << "a POST with an empty body is sent as GET";
+    WWW::Release(empty);
+
+    WWW* post = Download(m_Server.URL("/echo"), "payload");
+    post->BlockUntilDone();
+    EXPECT_EQ(Body(post).substr(0, 5), "POST\n");
+    EXPECT_EQ(post->GetUploadProgress(), 1.0f);
+    EXPECT_EQ(post->GetProgress(), 1.0f);
+    EXPECT_EQ(post->GetETA(), 0.0);
+    EXPECT_EQ(post->GetType(), 1);
+    EXPECT_STREQ(post->GetUrl(), m_Server.URL("/echo").c_str());
+    EXPECT_NE(post->GetResponseHeaders().find("Status: HTTP/1.1 200 no error\r\n"), std::string::npos);
+    WWW::Release(post);
+
+    WWW* missing = Download(m_Server.URL("/status/404"));
+    missing->BlockUntilDone();
+    ASSERT_NE(missing->GetError(), nullptr);
+    EXPECT_STREQ(missing->GetError(), "not found");
+    EXPECT_EQ(Body(missing), "status body") << "the body stays readable";
+    WWW::Release(missing);
+}
+
+TEST_F(WWWConnectionTest, DownloadProgressFollowsTheAnnouncedLength)
+{
+    SetHttpTimeouts(5, 1);
+    iPhoneWWW* slow = Download(m_Server.URL("/slow"));
+    for (int i = 0; i < 500 && slow->GetPartialSize() == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FLOAT_EQ(slow->GetProgress(), 0.001f) << "1 of the announced 1000 bytes";
+    EXPECT_EQ(slow->GetExpectedLength(), 1000u);
+    EXPECT_FALSE(slow->IsDone());
+    // Destroying it while it runs cuts the transfer off instead of waiting.
+    WWW::Release(slow);
+
+    iPhoneWWW* unannounced = Download(m_Server.URL("/nolength"));
+    unannounced->BlockUntilDone();
+    EXPECT_EQ(unannounced->GetExpectedLength(), 0u);
+    EXPECT_EQ(unannounced->GetProgress(), 1.0f);
+    EXPECT_EQ(Body(unannounced), "streamed without a length");
+    WWW::Release(unannounced);
+}
+
+TEST(EstimateRemainingTime, CountsAtLeastATenthOfASecond)
+{
+    const double now = GetTimeSinceStartup();
+    EXPECT_EQ(EstimateRemainingTime(200, 100, now), 0.0);
+    // 100 bytes in (at least) 0.1 s: 1000 bytes/s, 900 left.
+    EXPECT_NEAR(EstimateRemainingTime(100, 1000, now), 0.9, 0.05);
 }
