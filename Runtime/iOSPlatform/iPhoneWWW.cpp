@@ -357,6 +357,12 @@ int32_t WWWBundleStreamGetBundle(WWWBundleStream* s)
     return s->bundleID;
 }
 
+int32_t WWWGetAssetBundleInstanceID(WWW* www)
+{
+    WWWStreamLoader* loader = www != nullptr ? www->GetAssetBundleStream() : nullptr;
+    return loader != nullptr ? WWWBundleStreamGetBundle(static_cast<WWWBundleStream*>(loader)) : 0;
+}
+
 void WWWBundleStreamAddRef(WWWBundleStream* s)
 {
     std::lock_guard<std::recursive_mutex> guard(List().lock);
@@ -369,8 +375,13 @@ void WWWBundleStreamRelease(WWWBundleStream* s)
     if (--s->refCount > 0)
         return;
     Unlink(s);
+    // An operation never completed still holds the reference meant for the
+    // pipeline that would have integrated it.
     if (s->operation != nullptr)
+    {
         s->operation->Release();
+        s->operation->Release();
+    }
     delete s;
 }
 

@@ -119,6 +119,9 @@ void WWWBundleStreamAddRef(WWWBundleStream* stream);
 // Its download was cancelled: waits end and the list lets it go.
 void WWWBundleStreamCancel(WWWBundleStream* stream);
 void WWWBundleStreamRelease(WWWBundleStream* stream);
+// The asset bundle a download streamed into (completing its load), 0 when
+// it is no bundle or it failed.
+int32_t WWWGetAssetBundleInstanceID(WWW* www);
 // Streams still listed (waiting for their data or their integration).
 int WWWBundleStreamListedCount();
 
