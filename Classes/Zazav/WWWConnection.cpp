@@ -60,6 +60,33 @@ bool IsFileURL(const std::string& url)
     return strncasecmp(url.c_str(), "file:", 5) == 0;
 }
 
+// The five calls into the engine's transport.
+void TransportReportResponse(TransportiPhone* t, int64_t status, uint64_t expected, const char* headerText)
+{
+    if (t != nullptr)
+        t->OnResponse(int32_t(status), int32_t(expected), headerText);
+}
+void TransportReportError(TransportiPhone* t, int64_t code, const char* message)
+{
+    if (t != nullptr)
+        t->OnError(int32_t(code), message);
+}
+void TransportReceiveData(TransportiPhone* t, const uint8_t* bytes, size_t length, uint64_t expected)
+{
+    if (t != nullptr)
+        t->OnData(bytes, length, int32_t(expected));
+}
+void TransportUploadProgress(TransportiPhone* t, int64_t sent)
+{
+    if (t != nullptr)
+        t->OnBytesSent(uint64_t(sent));
+}
+void TransportFinished(TransportiPhone* t)
+{
+    if (t != nullptr)
+        t->OnFinished();
+}
+
 // The connection's thread keeps the delegate alive; the callbacks go to the
 // engine's transport unless the transfer was cut off.
 struct Registration
@@ -334,40 +361,33 @@ void ZazavWWWConnectionDelegate::handleResponse(const HttpResponse& response)
         m_EstimatedLength =
             response.expectedContentLength > 0 && !redirect ? uint64_t(response.expectedContentLength) : 0;
         m_DataRecievd = 0;
-        if (m_Status >= 400 && m_UData != nullptr)
-            m_UData->OnError(int32_t(m_Status), HttpLocalizedStringForStatusCode(m_Status));
+        if (m_Status >= 400)
+            TransportReportError(m_UData, m_Status, HttpLocalizedStringForStatusCode(m_Status));
     }
-    if (m_UData != nullptr)
-        m_UData->OnResponse(int32_t(m_Status), int32_t(m_EstimatedLength), headerText);
+    TransportReportResponse(m_UData, m_Status, m_EstimatedLength, headerText);
 }
 
 void ZazavWWWConnectionDelegate::DidReceiveData(const uint8_t* bytes, size_t length)
 {
     m_DataRecievd += length;
-    if (m_UData != nullptr)
-        m_UData->OnData(bytes, length, int32_t(m_EstimatedLength));
+    TransportReceiveData(m_UData, bytes, length, m_EstimatedLength);
 }
 
 void ZazavWWWConnectionDelegate::DidSendBodyData(int64_t totalBytesWritten, int64_t)
 {
-    if (m_UData != nullptr)
-        m_UData->OnBytesSent(uint64_t(totalBytesWritten));
+    TransportUploadProgress(m_UData, totalBytesWritten);
 }
 
 void ZazavWWWConnectionDelegate::DidFailWithError(int64_t code, const std::string& description)
 {
-    if (m_UData != nullptr)
-    {
-        m_UData->OnError(int32_t(code), description.c_str());
-        m_UData->OnFinished();
-    }
+    TransportReportError(m_UData, code, description.c_str());
+    TransportFinished(m_UData);
     FinishTransfer();
 }
 
 void ZazavWWWConnectionDelegate::DidFinishLoading()
 {
-    if (m_UData != nullptr)
-        m_UData->OnFinished();
+    TransportFinished(m_UData);
     FinishTransfer();
 }
 
