@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "Classes/Zazav/WWWConnection.h"
 #include "Classes/RunReport.h"
 #include "Classes/ZazavAppController.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
 {
     InitShellEnvironment();
     InstallShellEntryPointTable();
+    InstallWWWConnectionFunctionTable();
     PlayerInitRuntime(argc, argv);
     RegisterStaticModules();
     NSLog("constant data at %p", static_cast<const void*>(kConstantData));

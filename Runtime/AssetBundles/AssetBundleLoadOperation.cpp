@@ -364,6 +364,11 @@ uint64_t AssetBundleLoadFromStreamAsyncOperation::GetConvertedArchiveSize() cons
     return m_ConvertedSize;
 }
 
+uint64_t AssetBundleLoadFromStreamAsyncOperation::GetArchiveSizeHint() const
+{
+    return m_Converter != nullptr ? m_Converter->GetArchiveSize() : 0;
+}
+
 bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const void* bytes, uint64_t size)
 {
     if (m_ErrorCode.load() != 0 || m_Reader != nullptr)

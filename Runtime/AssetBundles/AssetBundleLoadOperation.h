@@ -116,6 +116,9 @@ public:
     bool FeedData(const void* bytes, uint64_t size);
     bool FinishData();
     uint64_t GetConvertedArchiveSize() const;
+    // The archive's total size from its header once the feeding thread has
+    // read it; 0 before. Ask on the thread that feeds.
+    uint64_t GetArchiveSizeHint() const;
     void SetThreadedConversion(bool threaded) { m_ThreadedConversion = threaded; }
     // The folder name under the current cache; empty: do not cache.
     void SetCacheName(const std::string& name) { m_CacheName = name; }

@@ -664,8 +664,5 @@ bool IsExcludedFromBackup(const char* path)
 
 bool LocalFileSystemiPhone::SetFileFlags(FileEntry& entry, uint32_t mask, uint32_t value)
 {
-    const uint32_t kBackupBits = 1u | 8u;
-    if ((mask & kBackupBits) && ((mask & 8u) || (value & kBackupBits)))
-        return SetExcludedFromBackup(entry.path, (value & kBackupBits) != 0);
-    return true;
+    return SetFileBackupFlags(entry.path, mask, value);
 }

@@ -60,6 +60,12 @@ size_t ZazavScene::GetRootCount() const
     return n;
 }
 
+void ZazavScene::GetRoots(dynamic_array<Transform*>& out) const
+{
+    for (const SceneRootLink* l = m_Roots.next; l != &m_Roots; l = l->next)
+        out.push_back(l->owner);
+}
+
 void ZazavScene::MoveRootsTo(ZazavScene& destination)
 {
     if (&destination == this || !HasRoots())

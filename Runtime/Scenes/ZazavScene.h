@@ -54,6 +54,8 @@ public:
     bool HasRoots() const { return m_Roots.next != &m_Roots; }
     Transform* GetFirstRoot() const { return HasRoots() ? m_Roots.next->owner : nullptr; }
     size_t GetRootCount() const;
+    // The roots, front first.
+    void GetRoots(dynamic_array<Transform*>& out) const;
     // Every root joins `destination` (front of its list, in this list's order).
     void MoveRootsTo(ZazavScene& destination);
     // Every root unlinked, scene pointers cleared; the objects stay.

@@ -1,7 +1,8 @@
 #include "Runtime/Utilities/MetalPluginInterface.h"
 
 #include "Runtime/Utilities/InitializeAndCleanup.h"
-#include "platform/ios/PluginInterfaceRegistry.h"
+#include "Runtime/Utilities/PluginInterfaceRegistry.h"
+#include "platform/ios/MetalBundle.h"
 
 namespace
 {
@@ -41,8 +42,8 @@ void RegisterMetalPluginInterface()
     g_MetalInterface.TextureFromRenderSurface = NoSurfaceObject;
     g_MetalInterface.AATextureFromRenderSurface = NoSurfaceObject;
     g_MetalInterface.ResolveTextureFromRenderSurface = NoSurfaceObject;
-    GetPluginInterfaceRegistry().RegisterInterface({kMetalPluginInterfaceGUIDHigh, kMetalPluginInterfaceGUIDLow},
-                                                   &g_MetalInterface);
+    GetPluginInterfaceRegistry()->AddInterface({kMetalPluginInterfaceGUIDHigh, kMetalPluginInterfaceGUIDLow},
+                                               &g_MetalInterface);
 }
 
 const MetalPluginInterface& GetMetalPluginInterface()

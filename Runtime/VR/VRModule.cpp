@@ -12,7 +12,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/VR/VRDevice.h"
-#include "platform/ios/PluginInterfaceRegistry.h"
+#include "Runtime/Utilities/PluginInterfaceRegistry.h"
 #include "platform/process/ProcessArguments.h"
 
 namespace
@@ -137,8 +137,8 @@ void CreateVRModule()
     g_Module = NewWithLabel<VRModule>(kMemVR);
     PlayerLoopHooks[kVRFrameStepSlot] = &FrameStepHook;
     // Plug-ins find the host under its identifier and register their devices.
-    GetPluginInterfaceRegistry().RegisterInterface(
-        PluginInterfaceGUID{kVRHostInterfaceGUIDHigh, kVRHostInterfaceGUIDLow}, &g_HostInterface);
+    GetPluginInterfaceRegistry()->AddInterface(PluginInterfaceGUID{kVRHostInterfaceGUIDHigh, kVRHostInterfaceGUIDLow},
+                                               &g_HostInterface);
     PlayerPauseServices& pause = GetPlayerPauseServices();
     pause.vrDeviceExists = &PauseDeviceExists;
     pause.vrCanPlayerRun = &PauseCanPlayerRun;

@@ -24,10 +24,14 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Threads/ThreadUtility.h"
+#include "Runtime/Utilities/MetalPluginInterface.h"
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerPrefs.h"
+#include "Runtime/iOSPlatform/ScriptMessageQueue.h"
+#include "Runtime/iOSPlatform/PluginGraphicsInterface.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
+#include "Runtime/iOSPlatform/iPhoneWWW.h"
 #include "Runtime/iOSPlatform/SplashScreen.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
@@ -106,6 +110,10 @@ void ProcessTouchesForFrame() {}
 // The engine run-time's start and end, once per process.
 void InitEngineRuntime()
 {
+    // The plug-in interfaces register through start-up records; naming their
+    // tables here keeps those records in a statically linked program.
+    volatile const void* tables[] = {&GetPluginGraphicsInterface(), &GetMetalPluginInterface()};
+    (void)tables;
     PlayerPreInitialize();
 }
 
@@ -161,6 +169,9 @@ void PlayerInitNoGraphics(const char* bundlePath)
         FailStartup("engine intialization failed");
     GetPlayerFrameServices().targetFrameRateChanged = &SetFrameRate;
     InstallPlatformEventsHook();
+    InstallScriptMessageHook();
+    InitializeWWWBundleStreams();
+    InstallWWWBundleStreamHook();
     ApplyStartupOrientation();
 }
 
@@ -316,6 +327,9 @@ void PlayerShutdown()
         pendingFirstSceneLoad->Release();
         pendingFirstSceneLoad = nullptr;
     }
+    // Streamed bundles still listed hold load operations of the player's.
+    RemoveWWWBundleStreamHook();
+    CleanupWWWBundleStreams();
     // The clean-up also destroys the graphics device.
     PlayerCleanup();
     if (scriptingRuntimeStarted)
@@ -324,6 +338,7 @@ void PlayerShutdown()
         scriptingRuntimeStarted = false;
     }
     RemovePlatformEventsHook();
+    RemoveScriptMessageHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
     ShutdownEngineRuntime();
 }

@@ -35,3 +35,11 @@ bool PlatformIsExcludedFromBackup(const char* path)
     ssize_t n = getxattr(path, kBackupExclusionAttribute, &value, 1);
     return n == 1 && value == 1;
 }
+
+bool SetFileBackupFlags(const char* path, unsigned mask, unsigned flags)
+{
+    const unsigned kBackupBits = 1u | 8u;
+    if ((mask & kBackupBits) && ((mask & 8u) || (flags & kBackupBits)))
+        return PlatformSetExcludedFromBackup(path, (flags & kBackupBits) != 0);
+    return true;
+}

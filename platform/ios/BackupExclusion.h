@@ -10,5 +10,12 @@ bool PlatformSetExcludedFromBackup(const char* path, bool exclude);
 // Whether the attribute is set with the byte 1.
 bool PlatformIsExcludedFromBackup(const char* path);
 
+// A file system's set-flags request: flag bits 0 and 3 both mean excluded
+// from backup. Unless the mask names bit 0 or 3, and either the mask names
+// bit 3 or the flags carry bit 0 or 3, nothing changes and the answer is
+// true; otherwise the attribute is set (flags bit 0 or 3) or removed, and the
+// answer is whether that worked.
+bool SetFileBackupFlags(const char* path, unsigned mask, unsigned flags);
+
 // The attribute's name as this platform spells it.
 extern const char* const kBackupExclusionAttribute;

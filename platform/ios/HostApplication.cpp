@@ -39,6 +39,14 @@ UIApplication& UIApplication::sharedApplication()
     return *app;
 }
 
+bool UIApplication::openURL(const std::string& url)
+{
+    if (url.empty())
+        return false;
+    m_OpenedURLs.push_back(url);
+    return true;
+}
+
 void UIApplication::SendDidBecomeActive()
 {
     m_Active = true;

@@ -62,6 +62,11 @@ public:
     bool isIgnoringInteractionEvents() const { return m_Ignoring; }
     void SetIgnoringInteractionEvents(bool ignoring) { m_Ignoring = ignoring; }
     bool IsActive() const { return m_Active; }
+    // The screen stays lit while the idle timer is disabled.
+    bool idleTimerDisabled = false;
+    // Hands the URL to the system; the host keeps what it was asked to open.
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& OpenedURLs() const { return m_OpenedURLs; }
 
     // Scripted life-cycle events, as the system sends them: the delegate
     // method first, then the UIKit notification.
@@ -77,6 +82,7 @@ private:
     std::shared_ptr<UIApplicationDelegate> m_Delegate;
     bool m_Ignoring = false;
     bool m_Active = false;
+    std::vector<std::string> m_OpenedURLs;
 };
 
 class CADisplayLink final : public NSObject

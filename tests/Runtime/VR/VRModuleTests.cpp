@@ -18,7 +18,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "Runtime/VR/VRDevice.h"
-#include "platform/ios/PluginInterfaceRegistry.h"
+#include "Runtime/Utilities/PluginInterfaceRegistry.h"
 #include "platform/process/ProcessArguments.h"
 #include "tests/support/LogCapture.h"
 
@@ -290,7 +290,7 @@ TEST_F(VRModuleTest, UnusedDisplayPausesThePlayer)
 // device while re-creating the window is told in the log.
 TEST_F(VRModuleTest, HostInterfaceRegisteredAndLostDeviceLogged)
 {
-    void* host = GetPluginInterfaceRegistry().GetInterface(
+    void* host = GetPluginInterfaceRegistry()->FindInterface(
         PluginInterfaceGUID{4332444146124017253ULL, 9280997780995190259ULL});
     ASSERT_EQ(host, GetVRHostInterface());
 

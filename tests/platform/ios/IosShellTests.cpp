@@ -11,7 +11,7 @@
 
 #include "platform/ios/BackupExclusion.h"
 #include "platform/ios/DeviceInfo.h"
-#include "platform/ios/PluginInterfaceRegistry.h"
+#include "platform/ios/MetalBundle.h"
 #include "platform/ios/SandboxFolders.h"
 #include "platform/ios/UserDefaults.h"
 
@@ -141,17 +141,7 @@ TEST(DeviceInfo, ProcessorCountOverride)
     EXPECT_GE(GetProcessorCount(), 1);
 }
 
-TEST(PluginInterfaceRegistry, RegisterAndLookUp)
+TEST(MetalBundle, AbsentWithoutMetal)
 {
-    IPluginInterfaceRegistry& r = GetPluginInterfaceRegistry();
-    PluginInterfaceGUID a{1, 2}, b{1, 3};
-    int tableA = 0, tableB = 0;
-    r.RegisterInterface(a, &tableA);
-    EXPECT_EQ(r.GetInterface(a), &tableA);
-    EXPECT_EQ(r.GetInterface(b), nullptr);
-    r.RegisterInterface(a, &tableB);
-    EXPECT_EQ(r.GetInterface(a), &tableB);
-    r.RegisterInterface(a, nullptr);
-    EXPECT_EQ(r.GetInterface(a), nullptr);
     EXPECT_EQ(g_MetalBundle, nullptr);
 }

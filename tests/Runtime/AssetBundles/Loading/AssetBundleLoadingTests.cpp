@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +26,8 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Utilities/Crc32.h"
+#include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/iOSPlatform/iPhoneWWW.h"
 #include "platform/ios/SandboxFolders.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -887,4 +892,118 @@ TEST_F(BundleLoadingTest, DestroyedBundleLeavesTheRegistry)
     ASSERT_EQ(GetAssetBundleManager().FindBundleByName("loose"), bundle);
     DestroySingleObject(bundle);
     EXPECT_EQ(GetAssetBundleManager().FindBundleByName("loose"), nullptr);
+}
+
+// ---- bundles that stream in through a download ----
+
+namespace
+{
+// Stands in for the shell's connection backend: serves one body in small
+// chunks from its own thread, as a slow network would.
+struct ChunkedConnection
+{
+    TransportiPhone* transport;
+    Bytes body;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+Bytes g_ServedBody;
+// The download being served; once half the body went out, the server waits
+// for the archive header to be read, so the rest can be sized by it.
+std::atomic<WWW*> g_Serving{nullptr};
+
+void* ChunkedCreate(TransportiPhone* transport, const char*, const HttpHeaderList*, const char*)
+{
+    ChunkedConnection* c = new ChunkedConnection();
+    c->transport = transport;
+    c->body = g_ServedBody;
+    return c;
+}
+void ChunkedStart(void* connection, const void*, size_t, bool)
+{
+    ChunkedConnection* c = static_cast<ChunkedConnection*>(connection);
+    c->thread = std::thread([c] {
+        // No length announced: the buffer learns it from the archive header.
+        c->transport->OnResponse(200, 0, "Status: HTTP/1.1 200 no error\n");
+        const size_t half = c->body.size() / 2;
+        for (size_t at = 0; at < c->body.size(); at += 97)
+        {
+            const size_t n = std::min<size_t>(97, c->body.size() - at);
+            c->transport->OnData(c->body.data() + at, n, 0);
+            if (at < half && at + n >= half)
+                for (int i = 0; i < 2000; i++)
+                {
+                    WWW* www = g_Serving.load();
+                    if (www != nullptr && WWW::GetStreamSizeHint(www) != 0)
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+        }
+        c->transport->OnFinished();
+        c->done.store(true);
+    });
+}
+bool ChunkedIsDone(void* connection)
+{
+    return static_cast<ChunkedConnection*>(connection)->done.load();
+}
+void ChunkedWait(void* connection)
+{
+    ChunkedConnection* c = static_cast<ChunkedConnection*>(connection);
+    if (c->thread.joinable())
+        c->thread.join();
+}
+void ChunkedAbort(void*) {}
+void ChunkedDestroy(void* connection)
+{
+    ChunkedWait(connection);
+    delete static_cast<ChunkedConnection*>(connection);
+}
+const WWWConnectionFunctions kChunked = {&ChunkedCreate, &ChunkedStart, &ChunkedIsDone,
+                                         &ChunkedWait,   &ChunkedAbort, &ChunkedDestroy};
+} // namespace
+
+TEST_F(BundleLoadingTest, DownloadedBundleDecodesWhileArrivingAndIntegratesNextFrame)
+{
+    InstallWWWConnectionFunctions(kChunked);
+    BundleRecipe recipe;
+    recipe.lz4 = true;
+    g_ServedBody = BuildBundle(recipe);
+    ASSERT_GT(g_ServedBody.size(), 900u) << "several chunks";
+
+    WWW* www = CreateWWW("https://cdn.example/heroes.bundle", nullptr, 0, HeaderMap(), false, Hash128(), 0);
+    g_Serving.store(www);
+    www->BlockUntilDone();
+    g_Serving.store(nullptr);
+    ASSERT_NE(www->GetAssetBundleStream(), nullptr) << "recognised as a bundle from its first bytes";
+    EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetExpectedLength(), g_ServedBody.size())
+        << "the length came from the archive header";
+    EXPECT_EQ(www->GetSize(), g_ServedBody.size());
+    // The last bytes arrived; the frame's hook integrates.
+    WWWBundleStreamIntegrateAll();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_EQ(WWWBundleStreamListedCount(), 0);
+    const int32_t id = WWWGetAssetBundleInstanceID(www);
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(id)));
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_NE(bundle->LoadAsset("icon", nullptr), nullptr);
+    EXPECT_EQ(www->GetError(), nullptr);
+    WWW::Release(www);
+    UnloadAssetBundle(bundle, true);
+
+    // A stream that fails (the download ends half-way) leaves the list at
+    // once and reports its error with the URL.
+    g_ServedBody = BuildBundle(recipe);
+    g_ServedBody.resize(g_ServedBody.size() / 2);
+    LogCapture log;
+    WWW* broken = CreateWWW("https://cdn.example/broken.bundle", nullptr, 0, HeaderMap(), false, Hash128(), 0);
+    broken->BlockUntilDone();
+    ASSERT_NE(broken->GetAssetBundleStream(), nullptr);
+    EXPECT_EQ(WWWBundleStreamListedCount(), 0);
+    EXPECT_TRUE(broken->IsDone());
+    ASSERT_NE(broken->GetError(), nullptr);
+    EXPECT_NE(std::string(broken->GetError()).find(" URL: https://cdn.example/broken.bundle"), std::string::npos)
+        << broken->GetError();
+    WWW::Release(broken);
+    InstallWWWConnectionFunctions(WWWConnectionFunctions());
 }

@@ -10,7 +10,7 @@
 #include "Runtime/Utilities/MetalPluginInterface.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/UserSettings.h"
-#include "platform/ios/PluginInterfaceRegistry.h"
+#include "Runtime/Utilities/PluginInterfaceRegistry.h"
 #include "platform/ios/SandboxFolders.h"
 #include "platform/ios/UserDefaults.h"
 
@@ -82,7 +82,7 @@ TEST(MatrixKernels, ArraysAndInPlaceBaseProduct)
 TEST(MetalPluginInterface, RegisteredTableAnswersNull)
 {
     RegisterMetalPluginInterface();
-    void* table = GetPluginInterfaceRegistry().GetInterface({0x992C8EAEA95811E5ull, 0x9A62C4B5B9876117ull});
+    void* table = GetPluginInterfaceRegistry()->FindInterface({0x992C8EAEA95811E5ull, 0x9A62C4B5B9876117ull});
     ASSERT_EQ(table, &GetMetalPluginInterface());
     const MetalPluginInterface& t = *static_cast<const MetalPluginInterface*>(table);
     EXPECT_EQ(t.MetalBundle(), nullptr);

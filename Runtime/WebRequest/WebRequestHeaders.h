@@ -1,0 +1,58 @@
+#pragma once
+
+// Header maps of web requests and responses (names unique whatever their
+// letter case, a stored name keeps the case it was first inserted with) and
+// the response record the transports fill.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+struct HeaderNameLess
+{
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+typedef std::map<std::string, std::string, HeaderNameLess> HeaderMap;
+
+namespace HeaderHelper
+{
+// A present name gets the new value (replace) or its old value, "," and the
+// new one.
+int AddHeader(HeaderMap& headers, const std::string& name, const std::string& value, bool replace);
+const std::string* GetHeader(const HeaderMap& headers, const std::string& name);
+// "Name: value\r\n" per entry in map order.
+std::string FormatHeaders(const HeaderMap& headers);
+// A header text as the shell builds it; empty or white-space-only text adds
+// nothing.
+void ParseHeaders(HeaderMap& headers, const char* text);
+int ParseHeaderBlock(HeaderMap& headers, const char* data, size_t length);
+} // namespace HeaderHelper
+
+class StatusHelper
+{
+public:
+    virtual ~StatusHelper() = default;
+    virtual int64_t GetStatusCode() const { return m_StatusCode; }
+    virtual int SetStatusCode(int64_t code)
+    {
+        m_StatusCode = code;
+        return 0;
+    }
+    virtual bool IsErrorStatus() const { return m_StatusCode >= 400; }
+    virtual bool IsFinalStatus() const { return !IsRedirectStatus() && m_StatusCode != 100 && m_StatusCode != 101; }
+    virtual bool IsRedirectStatus() const { return IsRedirect(m_StatusCode); }
+
+    static bool IsRedirect(int64_t code) { return code >= 300 && code <= 308 && code != 304 && code != 306; }
+
+    HeaderMap& GetResponseHeaders() { return m_Headers; }
+    const HeaderMap& GetResponseHeaders() const { return m_Headers; }
+    // The WWW transport's single response keeps its URL here.
+    std::string& GetURL() { return m_URL; }
+
+private:
+    int64_t m_StatusCode = 0;
+    HeaderMap m_Headers;
+    std::string m_URL;
+};

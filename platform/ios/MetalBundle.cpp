@@ -1,0 +1,3 @@
+#include "platform/ios/MetalBundle.h"
+
+void* g_MetalBundle = nullptr;
