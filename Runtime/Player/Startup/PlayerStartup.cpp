@@ -45,6 +45,8 @@
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
@@ -190,6 +192,7 @@ void RegisterModuleClasses()
     PreloadData::RegisterClass();
     AssetBundle::RegisterClass();
     AssetBundleManifest::RegisterClass();
+    RegisterScriptingEngineClasses();
 }
 
 void InitializeEngine()
@@ -284,6 +287,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     CreateAsyncReadManager();
     RegisterBuiltinResourceFiles(applicationFolder);
     InitializeEngine();
+    CreateManagedAttributeManager();
 
     std::string data = dataFolder;
     MountPlayerDataArchive(data.c_str(), AppendPathName(data, "data.rizad3o").c_str());
@@ -596,6 +600,7 @@ void PlayerCleanup()
     if (PersistentManager* pm = GetPersistentManager())
         pm->SetAbortLoading(true);
     CleanupEngine();
+    DestroyManagedAttributeManager();
     DestroyJobQueue();
     // The persistent manager's open files read through the read thread, so
     // it goes first. Requests still queued then complete as failed: shutdown
