@@ -101,3 +101,59 @@ TEST_F(TextAssetTest, ConvertingReadWithoutPathNameLeavesItEmpty)
     EXPECT_EQ(asset->GetScript(), "1,2,3");
     EXPECT_EQ(asset->GetPathName(), "");
 }
+
+namespace
+{
+// A string field whose stored characters are 32-bit integers: an older
+// layout the converter narrows, one element at a time.
+struct WideString
+{
+    dynamic_array<int32_t> chars{kMemTempAlloc};
+    static const char* GetTypeString() { return "string"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        transfer.TransferSTLStyleArray(chars);
+        transfer.Align();
+    }
+};
+struct StoredWide
+{
+    WideString text;
+    static const char* GetTypeString() { return "Holder"; }
+    template <class TF> void Transfer(TF& transfer) { transfer.Transfer(text, "text"); }
+};
+struct ReadNarrow
+{
+    CoreString text;
+    static const char* GetTypeString() { return "Holder"; }
+    template <class TF> void Transfer(TF& transfer) { transfer.Transfer(text, "text"); }
+};
+bool NarrowIntToChar(void* data, ConvertingReadTransfer& transfer)
+{
+    int32_t stored = 0;
+    transfer.ReadAtCurrent(stored);
+    char c = char(stored);
+    std::memcpy(data, &c, 1);
+    return true;
+}
+} // namespace
+
+TEST_F(TextAssetTest, ConvertingStringReadTakesStoredElementsOneByOne)
+{
+    if (FindConversion("int", "char") == nullptr)
+        RegisterConversion("int", "char", &NarrowIntToChar);
+    StoredWide stored;
+    for (char c : std::string("hi!"))
+        stored.text.chars.push_back(int32_t(c));
+    TypeTree tree;
+    BuildTypeTreeOf(stored, "Holder", tree, 0);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteStructToBuffer(stored, bytes);
+
+    ReadNarrow read;
+    read.text = CoreString("old text");
+    MemoryCacheReader cache(bytes);
+    ConvertingReadTransfer transfer(cache, 0, bytes.size(), tree.Root(), 0);
+    transfer.TransferRoot(read, "Holder");
+    EXPECT_EQ(read.text, "hi!");
+}
