@@ -70,9 +70,10 @@ void ExtractExceptionStrings(ScriptingObjectPtr exception, ScriptingExceptionStr
         if (second != nullptr)
         {
             const char* className = ScriptingClassGetName(ScriptingObjectGetClass(second));
-            LogErrorF("Couldn't extract exception string from exception (another exception of class '%s' was "
-                      "thrown while processing the stack trace)",
+            // clang-format off
+            LogErrorF("Couldn't extract exception string from exception (another exception of class '%s' was thrown while processing the stack trace)",
                       className != nullptr ? className : "");
+            // clang-format on
             return;
         }
         if (message != nullptr)

@@ -231,3 +231,18 @@ TEST_F(ManagedInvocation, LogEntriesGetTheScriptTraceThroughTheInstalledProvider
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].stackTrace, "processed(at Game.Update()\n[ line 0])");
 }
+
+TEST_F(ManagedInvocation, ProjectFolderIsSetOnceWhenAttachedThreadsRace)
+{
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([] {
+            ScriptingThreadPtr thread = ScriptingThreadAttach(ScriptingDomainGet());
+            CoreString out;
+            PostprocessStackTrace("x", out);
+            ScriptingThreadDetach(thread);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(stack_trace_stand_in::GetKnobs().setProjectFolderCalls.load(), 1);
+}

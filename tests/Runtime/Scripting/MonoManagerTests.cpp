@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Scripting/ManagedWorld.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
@@ -268,4 +269,63 @@ TEST_F(MonoManagerTest, CommonTableResolvesWhatExistsAndRebuildsThroughTheLookup
     EXPECT_EQ(lookups, 1);
     EXPECT_NE(&GetCommonScriptingClasses(), before);
     EXPECT_EQ(GetCommonScriptingClasses().monoBehaviour, EngineClass("MonoBehaviour"));
+}
+
+namespace
+{
+// Maps every id to its negation, recording what it saw.
+class NegateIDs : public GenerateIDFunctor
+{
+public:
+    int32_t GenerateInstanceID(int32_t id, uint32_t) override
+    {
+        seen.push_back(id);
+        return -id;
+    }
+    std::vector<int32_t> seen;
+};
+} // namespace
+
+TEST_F(MonoManagerTest, ReferenceRemapVisitsOnlyTheScriptsAndKeepsTheSetOrdered)
+{
+    MonoManager* m = NewTestObject<MonoManager>();
+    m->m_Scripts.Insert(5);
+    m->m_Scripts.Insert(9);
+    m->m_AssemblyNames = {CoreString("ZazavEngine.dll")};
+    NegateIDs functor;
+    RemapReferencesTransfer remap(functor, true);
+    m->VirtualRedirectTransfer(remap);
+    EXPECT_EQ(functor.seen, (std::vector<int32_t>{5, 9}));
+    ASSERT_EQ(m->m_Scripts.size(), 2u);
+    EXPECT_EQ(m->m_Scripts[0].instanceID, -9);
+    EXPECT_EQ(m->m_Scripts[1].instanceID, -5);
+    EXPECT_TRUE(m->m_Scripts.Contains(-5));
+    EXPECT_EQ(m->m_AssemblyNames[0], "ZazavEngine.dll");
+}
+
+TEST_F(MonoManagerTest, StoredSetsLoseNullsAndRepeats)
+{
+    // A file may list a reference twice or a null one: the set reads clean.
+    MonoManager* m = NewTestObject<MonoManager>();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(bytes);
+        StreamWriteTransfer writer(0);
+        writer.GetCachedWriter().InitWrite(sink);
+        int32_t count = 4;
+        writer.Transfer(count);
+        for (int32_t id : {7, 0, 3, 7})
+        {
+            int64_t path = 0;
+            writer.Transfer(id);
+            writer.Transfer(path);
+        }
+        int32_t names = 0;
+        writer.Transfer(names);
+        writer.GetCachedWriter().CompleteWriting();
+    }
+    ReadObjectFromBuffer(*m, bytes, 0);
+    ASSERT_EQ(m->m_Scripts.size(), 2u);
+    EXPECT_EQ(m->m_Scripts[0].instanceID, 3);
+    EXPECT_EQ(m->m_Scripts[1].instanceID, 7);
 }
