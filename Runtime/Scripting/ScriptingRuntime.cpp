@@ -29,7 +29,8 @@ void CleanupScriptingRuntime()
     // Engine objects that outlive the runtime drop their wrapper links
     // without touching the runtime's freed heap.
     RemoveScriptingWrapperHooks();
-    // Its classes die with the runtime.
+    // The module tables' classes die with the runtime.
+    RunScriptingClassesCleanups();
     ResetCommonScriptingClasses();
     script::Shutdown();
 }
