@@ -77,7 +77,8 @@ script::Array* AttributeHelperEngine::GetRequiredComponents(script::Object* type
                                  int32_t n = script::ArrayLength(attributes);
                                  for (int32_t i = 0; i < n; ++i)
                                  {
-                                     auto* a = static_cast<RequiredComponents*>(script::ArrayGetReference(attributes, i));
+                                     auto* a =
+                                         static_cast<RequiredComponents*>(script::ArrayGetReference(attributes, i));
                                      if (list == nullptr && n == 1 && base == mono)
                                      {
                                          // One attribute right below MonoBehaviour: its three
@@ -140,8 +141,8 @@ void RegisterCommonClasses(script::ImageBuilder& image)
     image.Class<TextAsset>("ZazavEngine", "TextAsset").Parent<Object>();
 
     script::Class* attribute = AttributeBase();
-    const uint32_t ctorFlags = script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName |
-                               script::kMethodRTSpecialName;
+    const uint32_t ctorFlags =
+        script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName | script::kMethodRTSpecialName;
     image.Class<OneComponentPerObject>("ZazavEngine", "OneComponentPerObject").Parent(attribute).Sealed();
     image.Class<RequiredComponents>("ZazavEngine", "RequiredComponents")
         .Parent(attribute)
@@ -161,11 +162,13 @@ void RegisterCommonClasses(script::ImageBuilder& image)
         .Parent(attribute)
         .Field("menuPath", &ComponentMenuAttribute::menuPath, script::kFieldPrivate)
         .Field("order", &ComponentMenuAttribute::order, script::kFieldPrivate)
-        .Method(".ctor", static_cast<void (ComponentMenuAttribute::*)(script::String*)>(&ComponentMenuAttribute::Construct),
-                ctorFlags)
         .Method(".ctor",
-                static_cast<void (ComponentMenuAttribute::*)(script::String*, int32_t)>(&ComponentMenuAttribute::Construct),
-                ctorFlags);
+                static_cast<void (ComponentMenuAttribute::*)(script::String*)>(&ComponentMenuAttribute::Construct),
+                ctorFlags)
+        .Method(
+            ".ctor",
+            static_cast<void (ComponentMenuAttribute::*)(script::String*, int32_t)>(&ComponentMenuAttribute::Construct),
+            ctorFlags);
     image.Class<AttributeHelperEngine>("ZazavEngine", "AttributeHelperEngine")
         .Sealed()
         .Method("GetParentTypeDisallowingMultipleInclusion",

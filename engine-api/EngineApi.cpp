@@ -15,7 +15,7 @@
 #define ZZ_ENGINE_API_CLASSES(CLASS)                                                                                   \
     CLASS(ZazavEngine::Object, "ZazavEngine", "Object", ZazavEngine::RegisterObject)                                   \
     ZZ_MATH_API_CLASSES(CLASS)                                                                                         \
-    CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)      \
+    CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)           \
     CLASS(ZazavEngine::Component, "ZazavEngine", "Component", ZazavEngine::RegisterCommonClasses)
 
 namespace engine_api

@@ -108,7 +108,8 @@ void RunScriptingClassesCleanups()
 
 namespace
 {
-ScriptingObjectPtr InvokeAttributeQuery(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingObjectPtr* exception)
+ScriptingObjectPtr InvokeAttributeQuery(ScriptingMethodPtr method, ScriptingClassPtr klass,
+                                        ScriptingObjectPtr* exception)
 {
     ScriptingInvocation invocation(method);
     invocation.AddObject(ScriptingClassGetSystemType(klass));

@@ -18,16 +18,16 @@
     CLASS(androidJNIHelper, "ZazavEngine", "AndroidJNIHelper", true)                                                   \
     CLASS(animationCurve, "ZazavEngine", "AnimationCurve", false)                                                      \
     CLASS(animator, "ZazavEngine", "Animator", true)                                                                   \
-    METHOD(callLogCallback, "ZazavEngine", "Application", "CallLogCallback", false)                                   \
+    METHOD(callLogCallback, "ZazavEngine", "Application", "CallLogCallback", false)                                    \
     CLASS(assemblyIsEditorAssembly, "ZazavEngine", "AssemblyIsEditorAssembly", false)                                  \
     CLASS(assetBundleCreateRequest, "ZazavEngine", "AssetBundleCreateRequest", false)                                  \
     CLASS(assetBundleRequest, "ZazavEngine", "AssetBundleRequest", false)                                              \
     CLASS(asyncOperation, "ZazavEngine", "AsyncOperation", false)                                                      \
-    METHOD(checkIsEditorScript, "ZazavEngine", "AttributeHelperEngine", "CheckIsEditorScript", false)                 \
-    METHOD(getDefaultExecutionOrderFor, "ZazavEngine", "AttributeHelperEngine", "GetDefaultExecutionOrderFor", false) \
+    METHOD(checkIsEditorScript, "ZazavEngine", "AttributeHelperEngine", "CheckIsEditorScript", false)                  \
+    METHOD(getDefaultExecutionOrderFor, "ZazavEngine", "AttributeHelperEngine", "GetDefaultExecutionOrderFor", false)  \
     METHOD(getParentTypeDisallowingMultipleInclusion, "ZazavEngine", "AttributeHelperEngine",                          \
            "GetParentTypeDisallowingMultipleInclusion", false)                                                         \
-    METHOD(getRequiredComponents, "ZazavEngine", "AttributeHelperEngine", "GetRequiredComponents", false)             \
+    METHOD(getRequiredComponents, "ZazavEngine", "AttributeHelperEngine", "GetRequiredComponents", false)              \
     METHOD(invokeOnAudioConfigurationChanged, "ZazavEngine", "AudioSettings", "InvokeOnAudioConfigurationChanged",     \
            false)                                                                                                      \
     CLASS(bitStream, "ZazavEngine", "BitStream", false)                                                                \
@@ -35,21 +35,21 @@
     CLASS(bounds, "ZazavEngine", "Bounds", true)                                                                       \
     CLASS(cacheIndex, "ZazavEngine", "CacheIndex", true)                                                               \
     CLASS(camera, "ZazavEngine", "Camera", true)                                                                       \
-    METHOD(fireOnPostRender, "ZazavEngine", "Camera", "FireOnPostRender", false)                                      \
-    METHOD(fireOnPreCull, "ZazavEngine", "Camera", "FireOnPreCull", false)                                            \
-    METHOD(fireOnPreRender, "ZazavEngine", "Camera", "FireOnPreRender", false)                                        \
+    METHOD(fireOnPostRender, "ZazavEngine", "Camera", "FireOnPostRender", false)                                       \
+    METHOD(fireOnPreCull, "ZazavEngine", "Camera", "FireOnPreCull", false)                                             \
+    METHOD(fireOnPreRender, "ZazavEngine", "Camera", "FireOnPreRender", false)                                         \
     CLASS(color, "ZazavEngine", "Color", true)                                                                         \
     CLASS(color32, "ZazavEngine", "Color32", true)                                                                     \
     CLASS(component, "ZazavEngine", "Component", false)                                                                \
     CLASS(coroutine, "ZazavEngine", "Coroutine", false)                                                                \
-    METHOD(cullingGroupSendEvents, "ZazavEngine", "CullingGroup", "SendEvents", false)                                \
+    METHOD(cullingGroupSendEvents, "ZazavEngine", "CullingGroup", "SendEvents", false)                                 \
     CLASS(defaultExecutionOrder, "ZazavEngine", "DefaultExecutionOrder", true)                                         \
     CLASS(diagnosticSwitch, "ZazavEngine", "DiagnosticSwitch", true)                                                   \
-    METHOD(appendDiagnosticSwitchToList, "ZazavEngine", "DiagnosticSwitch", "AppendDiagnosticSwitchToList", true)     \
+    METHOD(appendDiagnosticSwitchToList, "ZazavEngine", "DiagnosticSwitch", "AppendDiagnosticSwitchToList", true)      \
     CLASS(display, "ZazavEngine", "Display", true)                                                                     \
-    METHOD(fireDisplaysUpdated, "ZazavEngine", "Display", "FireDisplaysUpdated", false)                               \
-    METHOD(recreateDisplayList, "ZazavEngine", "Display", "RecreateDisplayList", false)                               \
-    METHOD(createEnumInfoFromNativeEnum, "ZazavEngine", "EnumInfo", "CreateEnumInfoFromNativeEnum", true)             \
+    METHOD(fireDisplaysUpdated, "ZazavEngine", "Display", "FireDisplaysUpdated", false)                                \
+    METHOD(recreateDisplayList, "ZazavEngine", "Display", "RecreateDisplayList", false)                                \
+    METHOD(createEnumInfoFromNativeEnum, "ZazavEngine", "EnumInfo", "CreateEnumInfoFromNativeEnum", true)              \
     CLASS(genericMixerPlayable, "ZazavEngine.Experimental.Director", "GenericMixerPlayable", false)                    \
     CLASS(playable, "ZazavEngine.Experimental.Director", "Playable", true)                                             \
     CLASS(scriptPlayable, "ZazavEngine.Experimental.Director", "ScriptPlayable", false)                                \
@@ -64,8 +64,8 @@
     CLASS(onDemandResourcesRequest, "ZazavEngine.iOS", "OnDemandResourcesRequest", true)                               \
     CLASS(remoteNotification, "ZazavEngine.iOS", "RemoteNotification", false)                                          \
     CLASS(iSerializationCallbackReceiver, "ZazavEngine", "ISerializationCallbackReceiver", false)                      \
-    METHOD(onAfterDeserialize, "ZazavEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize", true)           \
-    METHOD(onBeforeSerialize, "ZazavEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize", true)             \
+    METHOD(onAfterDeserialize, "ZazavEngine", "ISerializationCallbackReceiver", "OnAfterDeserialize", true)            \
+    METHOD(onBeforeSerialize, "ZazavEngine", "ISerializationCallbackReceiver", "OnBeforeSerialize", true)              \
     CLASS(keyframe, "ZazavEngine", "Keyframe", false)                                                                  \
     CLASS(layerMask, "ZazavEngine", "LayerMask", true)                                                                 \
     CLASS(lightmapData, "ZazavEngine", "LightmapData", true)                                                           \
@@ -82,7 +82,7 @@
     CLASS(quaternion, "ZazavEngine", "Quaternion", true)                                                               \
     CLASS(rect, "ZazavEngine", "Rect", true)                                                                           \
     CLASS(rectOffset, "ZazavEngine", "RectOffset", true)                                                               \
-    METHOD(sendReapplyDrivenProperties, "ZazavEngine", "RectTransform", "SendReapplyDrivenProperties", false)         \
+    METHOD(sendReapplyDrivenProperties, "ZazavEngine", "RectTransform", "SendReapplyDrivenProperties", false)          \
     CLASS(commandBuffer, "ZazavEngine.Rendering", "CommandBuffer", true)                                               \
     CLASS(graphicsDeviceType, "ZazavEngine.Rendering", "GraphicsDeviceType", true)                                     \
     CLASS(reflectionProbeBlendInfo, "ZazavEngine.Rendering", "ReflectionProbeBlendInfo", true)                         \
@@ -94,17 +94,17 @@
     CLASS(sceneManager, "ZazavEngine.SceneManagement", "SceneManager", false)                                          \
     METHOD(internalActiveSceneChanged, "ZazavEngine.SceneManagement", "SceneManager", "Internal_ActiveSceneChanged",   \
            false)                                                                                                      \
-    METHOD(internalSceneLoaded, "ZazavEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded", false)         \
-    METHOD(internalSceneUnloaded, "ZazavEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded", false)     \
+    METHOD(internalSceneLoaded, "ZazavEngine.SceneManagement", "SceneManager", "Internal_SceneLoaded", false)          \
+    METHOD(internalSceneUnloaded, "ZazavEngine.SceneManagement", "SceneManager", "Internal_SceneUnloaded", false)      \
     CLASS(scriptableObject, "ZazavEngine", "ScriptableObject", false)                                                  \
-    METHOD(doSendMouseEvents, "ZazavEngine", "SendMouseEvents", "DoSendMouseEvents", false)                           \
-    METHOD(setMouseMoved, "ZazavEngine", "SendMouseEvents", "SetMouseMoved", false)                                   \
+    METHOD(doSendMouseEvents, "ZazavEngine", "SendMouseEvents", "DoSendMouseEvents", false)                            \
+    METHOD(setMouseMoved, "ZazavEngine", "SendMouseEvents", "SetMouseMoved", false)                                    \
     CLASS(formerlySerializedAsAttribute, "ZazavEngine.Serialization", "FormerlySerializedAsAttribute", false)          \
     CLASS(serializeField, "ZazavEngine", "SerializeField", false)                                                      \
     CLASS(serializePrivateVariables, "ZazavEngine", "SerializePrivateVariables", false)                                \
     CLASS(setupCoroutine, "ZazavEngine", "SetupCoroutine", false)                                                      \
-    METHOD(setupCoroutineInvokeMember, "ZazavEngine", "SetupCoroutine", "InvokeMember", false)                        \
-    METHOD(setupCoroutineInvokeMoveNext, "ZazavEngine", "SetupCoroutine", "InvokeMoveNext", false)                    \
+    METHOD(setupCoroutineInvokeMember, "ZazavEngine", "SetupCoroutine", "InvokeMember", false)                         \
+    METHOD(setupCoroutineInvokeMoveNext, "ZazavEngine", "SetupCoroutine", "InvokeMoveNext", false)                     \
     CLASS(sharedBetweenAnimatorsAttribute, "ZazavEngine", "SharedBetweenAnimatorsAttribute", false)                    \
     CLASS(gameCenterPlatform, kGameCenterNamespace, "GameCenterPlatform", false)                                       \
     METHOD(gcAchievementCallbackWrapper, kGameCenterNamespace, "GameCenterPlatform", "AchievementCallbackWrapper",     \
@@ -113,24 +113,24 @@
            false)                                                                                                      \
     METHOD(gcClearAchievementDescriptions, kGameCenterNamespace, "GameCenterPlatform", "ClearAchievementDescriptions", \
            false)                                                                                                      \
-    METHOD(gcClearFriends, kGameCenterNamespace, "GameCenterPlatform", "ClearFriends", false)                         \
-    METHOD(gcClearUsers, kGameCenterNamespace, "GameCenterPlatform", "ClearUsers", false)                             \
+    METHOD(gcClearFriends, kGameCenterNamespace, "GameCenterPlatform", "ClearFriends", false)                          \
+    METHOD(gcClearUsers, kGameCenterNamespace, "GameCenterPlatform", "ClearUsers", false)                              \
     METHOD(gcLeaderboardCallbackWrapper, kGameCenterNamespace, "GameCenterPlatform", "LeaderboardCallbackWrapper",     \
            false)                                                                                                      \
-    METHOD(gcPopulateLocalUser, kGameCenterNamespace, "GameCenterPlatform", "PopulateLocalUser", false)               \
-    METHOD(gcProgressCallbackWrapper, kGameCenterNamespace, "GameCenterPlatform", "ProgressCallbackWrapper", false)   \
-    METHOD(gcSafeSetUserImage, kGameCenterNamespace, "GameCenterPlatform", "SafeSetUserImage", false)                 \
-    METHOD(gcScoreCallbackWrapper, kGameCenterNamespace, "GameCenterPlatform", "ScoreCallbackWrapper", false)         \
+    METHOD(gcPopulateLocalUser, kGameCenterNamespace, "GameCenterPlatform", "PopulateLocalUser", false)                \
+    METHOD(gcProgressCallbackWrapper, kGameCenterNamespace, "GameCenterPlatform", "ProgressCallbackWrapper", false)    \
+    METHOD(gcSafeSetUserImage, kGameCenterNamespace, "GameCenterPlatform", "SafeSetUserImage", false)                  \
+    METHOD(gcScoreCallbackWrapper, kGameCenterNamespace, "GameCenterPlatform", "ScoreCallbackWrapper", false)          \
     METHOD(gcScoreLoaderCallbackWrapper, kGameCenterNamespace, "GameCenterPlatform", "ScoreLoaderCallbackWrapper",     \
            false)                                                                                                      \
     METHOD(gcSetAchievementDescription, kGameCenterNamespace, "GameCenterPlatform", "SetAchievementDescription",       \
            false)                                                                                                      \
     METHOD(gcSetAchievementDescriptionImage, kGameCenterNamespace, "GameCenterPlatform",                               \
            "SetAchievementDescriptionImage", false)                                                                    \
-    METHOD(gcSetFriendImage, kGameCenterNamespace, "GameCenterPlatform", "SetFriendImage", false)                     \
-    METHOD(gcSetFriends, kGameCenterNamespace, "GameCenterPlatform", "SetFriends", false)                             \
-    METHOD(gcSetUser, kGameCenterNamespace, "GameCenterPlatform", "SetUser", false)                                   \
-    METHOD(gcSetUserImage, kGameCenterNamespace, "GameCenterPlatform", "SetUserImage", false)                         \
+    METHOD(gcSetFriendImage, kGameCenterNamespace, "GameCenterPlatform", "SetFriendImage", false)                      \
+    METHOD(gcSetFriends, kGameCenterNamespace, "GameCenterPlatform", "SetFriends", false)                              \
+    METHOD(gcSetUser, kGameCenterNamespace, "GameCenterPlatform", "SetUser", false)                                    \
+    METHOD(gcSetUserImage, kGameCenterNamespace, "GameCenterPlatform", "SetUserImage", false)                          \
     METHOD(gcTriggerAchievementDescriptionCallback, kGameCenterNamespace, "GameCenterPlatform",                        \
            "TriggerAchievementDescriptionCallback", false)                                                             \
     METHOD(gcTriggerFriendsCallbackWrapper, kGameCenterNamespace, "GameCenterPlatform",                                \
@@ -143,13 +143,13 @@
     CLASS(gcAchievementDescriptionData, kGameCenterNamespace, "GcAchievementDescriptionData", false)                   \
     CLASS(gcScoreData, kGameCenterNamespace, "GcScoreData", false)                                                     \
     CLASS(gcUserProfileData, kGameCenterNamespace, "GcUserProfileData", false)                                         \
-    METHOD(extractStackTrace, "ZazavEngine", "StackTraceUtility", "ExtractStackTrace", false)                         \
-    METHOD(postprocessStacktrace, "ZazavEngine", "StackTraceUtility", "PostprocessStacktrace", false)                 \
+    METHOD(extractStackTrace, "ZazavEngine", "StackTraceUtility", "ExtractStackTrace", false)                          \
+    METHOD(postprocessStacktrace, "ZazavEngine", "StackTraceUtility", "PostprocessStacktrace", false)                  \
     METHOD(extractStringFromExceptionInternal, "ZazavEngine", "StackTraceUtility",                                     \
            "ExtractStringFromExceptionInternal", false)                                                                \
-    METHOD(stackTraceUtilitySetProjectFolder, "ZazavEngine", "StackTraceUtility", "SetProjectFolder", false)          \
+    METHOD(stackTraceUtilitySetProjectFolder, "ZazavEngine", "StackTraceUtility", "SetProjectFolder", false)           \
     CLASS(stateMachineBehaviour, "ZazavEngine", "StateMachineBehaviour", false)                                        \
-    METHOD(registerUECatcher, "ZazavEngine", "UnhandledExceptionHandler", "RegisterUECatcher", false)                 \
+    METHOD(registerUECatcher, "ZazavEngine", "UnhandledExceptionHandler", "RegisterUECatcher", false)                  \
     CLASS(zazavException, "ZazavEngine", "ZazavException", false)                                                      \
     CLASS(vector2, "ZazavEngine", "Vector2", true)                                                                     \
     CLASS(vector3, "ZazavEngine", "Vector3", true)                                                                     \

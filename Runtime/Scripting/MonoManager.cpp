@@ -149,7 +149,8 @@ void ScriptingManager::RebuildEngineTypeTables()
     m_ClassTypePairs.clear();
 
     ScriptingClassPtr engineObject = GetScriptingClassByName(kEngineAssembly, "ZazavEngine", "Object");
-    auto classOf = [engineObject](const TypeRecord* t) -> ScriptingClassPtr {
+    auto classOf = [engineObject](const TypeRecord* t) -> ScriptingClassPtr
+    {
         ScriptingClassPtr k = GetScriptingClassForEngineTypeName(t->className);
         return k != nullptr && engineObject != nullptr && ScriptingClassIsSubclassOf(k, engineObject) ? k : nullptr;
     };
@@ -365,8 +366,8 @@ ScriptingMethodPtr GetRequiredScriptingMethod(const char* assembly, const char* 
     return method;
 }
 
-ScriptingMethodPtr GetScriptingMethodFromAssembly(const char* assembly, const char* nameSpace,
-                                                  const char* className, const char* methodName)
+ScriptingMethodPtr GetScriptingMethodFromAssembly(const char* assembly, const char* nameSpace, const char* className,
+                                                  const char* methodName)
 {
     ScriptingClassPtr klass = GetScriptingClassFromAssembly(assembly, nameSpace, className);
     return klass != nullptr ? FindMethod(klass, methodName, -1, 0) : nullptr;
@@ -431,8 +432,9 @@ ScriptingClassPtr SkipGenericDefinitions(ScriptingClassPtr klass, ScriptingClass
 
 ScriptingClassPtr GetScriptingClassForEngineTypeName(const char* name)
 {
-    static const char* const kNamespaces[] = {"ZazavEngine",          "ZazavEngine.Audio",     "ZazavEngine.Experimental.Director",
-                                              "ZazavEngine.AI",       "ZazavEngine.Profiling", "ZazavEngine.VR"};
+    static const char* const kNamespaces[] = {
+        "ZazavEngine",    "ZazavEngine.Audio",     "ZazavEngine.Experimental.Director",
+        "ZazavEngine.AI", "ZazavEngine.Profiling", "ZazavEngine.VR"};
     for (const char* ns : kNamespaces)
         if (ScriptingClassPtr klass = GetScriptingClassByName(kEngineAssembly, ns, name))
             return klass;

@@ -34,17 +34,12 @@ struct ScriptReference
     int32_t instanceID = 0;
 };
 
-template <>
-struct SerializeTraits<ScriptReference>
+template <> struct SerializeTraits<ScriptReference>
 {
     static constexpr SerializeKind kKind = kSerializeReference;
     static const char* GetTypeString() { return "PPtr<MonoScript>"; }
     static int32_t GetInstanceID(const ScriptReference& r) { return r.instanceID; }
-    template <class TF>
-    static void SetInstanceID(ScriptReference& r, int32_t id, TF&)
-    {
-        r.instanceID = id;
-    }
+    template <class TF> static void SetInstanceID(ScriptReference& r, int32_t id, TF&) { r.instanceID = id; }
 };
 
 class ScriptReferenceSet
@@ -72,8 +67,7 @@ private:
     Storage m_Items{kMemScriptManager};
 };
 
-template <>
-struct SerializeTraits<ScriptReferenceSet>
+template <> struct SerializeTraits<ScriptReferenceSet>
 {
     static constexpr SerializeKind kKind = kSerializeArray;
     typedef ScriptReference value_type;
@@ -162,8 +156,7 @@ public:
     // engine-type tables and installs the log's trace provider.
     void AfterLoad(int mode) override;
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     int GetAssemblyCount() const { return int(m_AssemblyImages.size()); }
     ScriptingImagePtr GetAssemblyImage(int index) const;
@@ -177,8 +170,7 @@ private:
     dynamic_array<ScriptingImagePtr> m_AssemblyImages{kMemScriptManager};
 };
 
-template <class TransferFunction>
-void MonoManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
 {
     GlobalGameManager::Transfer(transfer);
     transfer.SetVersion(2);
@@ -216,8 +208,8 @@ ScriptingMethodPtr GetRequiredScriptingMethod(const char* assembly, const char* 
                                               const char* methodName);
 // Without nested names; "mscorlib.dll" (or "mscorlib") is the core library.
 ScriptingClassPtr GetScriptingClassFromAssembly(const char* assembly, const char* nameSpace, const char* name);
-ScriptingMethodPtr GetScriptingMethodFromAssembly(const char* assembly, const char* nameSpace,
-                                                  const char* className, const char* methodName);
+ScriptingMethodPtr GetScriptingMethodFromAssembly(const char* assembly, const char* nameSpace, const char* className,
+                                                  const char* methodName);
 // argumentCount -1 for any; flags of ScriptingMethodSearchFlags.
 ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name, int argumentCount, int flags);
 ScriptingMethodPtr FindMethodInClassOrBases(ScriptingClassPtr klass, const char* name, int flags);

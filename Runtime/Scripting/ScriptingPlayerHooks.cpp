@@ -12,8 +12,8 @@
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 namespace
@@ -78,16 +78,21 @@ void RaiseZazav(const char* message)
 }
 
 const ComponentScriptingHooks kComponentHooks = {
-    nullptr,          // componentClass: with the script components
-    &NativeClass,     &IsSubclassOf, &ClassName, &ClassNamespace,
-    nullptr,          // findScriptOfClass
-    nullptr,          // findScriptByClassName
-    nullptr,          // describeScript
-    nullptr,          // scriptOfComponent
-    &ParentTypeDisallowingMultipleInclusion, &RequiredComponents,
-    nullptr,          // bindScript
-    nullptr,          // isBeingDestroyed
-    &RaiseNullReference, &RaiseZazav,
+    nullptr, // componentClass: with the script components
+    &NativeClass,
+    &IsSubclassOf,
+    &ClassName,
+    &ClassNamespace,
+    nullptr, // findScriptOfClass
+    nullptr, // findScriptByClassName
+    nullptr, // describeScript
+    nullptr, // scriptOfComponent
+    &ParentTypeDisallowingMultipleInclusion,
+    &RequiredComponents,
+    nullptr, // bindScript
+    nullptr, // isBeingDestroyed
+    &RaiseNullReference,
+    &RaiseZazav,
 };
 
 void* FindClass(const char* assembly, const char* nameSpace, const char* name)

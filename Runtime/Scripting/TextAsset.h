@@ -21,8 +21,7 @@ public:
 
     void AfterLoad(int) override {}
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         NamedObject::Transfer(transfer);
         // Each string transfer aligns to 4 after its bytes.

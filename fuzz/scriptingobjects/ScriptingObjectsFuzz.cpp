@@ -64,7 +64,8 @@ template <class T> void ReadAll(const dynamic_array<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool once = [] {
+    static bool once = []
+    {
         SetConsoleHook(Quiet);
         RegisterScalarConverters();
         BeginTestObjectWorld();

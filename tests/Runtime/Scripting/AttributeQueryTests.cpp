@@ -86,7 +86,8 @@ TEST_F(AttributeQueries, EditorScriptCheck)
 {
     ScriptingMethodPtr check = GetCommonScriptingClasses().checkIsEditorScript;
     ASSERT_NE(check, nullptr);
-    auto isEditor = [&](ScriptingClassPtr k) {
+    auto isEditor = [&](ScriptingClassPtr k)
+    {
         ScriptingInvocation invocation(check);
         invocation.AddObject(ScriptingClassGetSystemType(k));
         return invocation.InvokeBool();

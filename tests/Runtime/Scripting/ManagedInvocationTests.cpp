@@ -161,12 +161,14 @@ TEST_F(ManagedInvocation, ProjectFolderIsSetOnceAndPostprocessFailureIsPrinted)
 
     static std::string printed;
     printed.clear();
-    SetConsoleHook([](int, const char* format, va_list args) {
-        char buffer[256];
-        vsnprintf(buffer, sizeof buffer, format, args);
-        printed += buffer;
-        return false;
-    });
+    SetConsoleHook(
+        [](int, const char* format, va_list args)
+        {
+            char buffer[256];
+            vsnprintf(buffer, sizeof buffer, format, args);
+            printed += buffer;
+            return false;
+        });
     stack_trace_stand_in::GetKnobs().failPostprocess = true;
     out = "kept";
     PostprocessStackTrace("c", out);
@@ -236,12 +238,14 @@ TEST_F(ManagedInvocation, ProjectFolderIsSetOnceWhenAttachedThreadsRace)
 {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
-        threads.emplace_back([] {
-            ScriptingThreadPtr thread = ScriptingThreadAttach(ScriptingDomainGet());
-            CoreString out;
-            PostprocessStackTrace("x", out);
-            ScriptingThreadDetach(thread);
-        });
+        threads.emplace_back(
+            []
+            {
+                ScriptingThreadPtr thread = ScriptingThreadAttach(ScriptingDomainGet());
+                CoreString out;
+                PostprocessStackTrace("x", out);
+                ScriptingThreadDetach(thread);
+            });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(stack_trace_stand_in::GetKnobs().setProjectFolderCalls.load(), 1);

@@ -38,13 +38,15 @@ TEST_F(MonoManagerTest, RoundTripsThroughEveryBackend)
     EXPECT_FALSE(original->m_Scripts.Insert(20));
     EXPECT_FALSE(original->m_Scripts.Insert(0));
     original->m_AssemblyNames = {CoreString("ZazavEngine.dll"), CoreString("Game.dll"), CoreString("")};
-    ExpectObjectRoundTrips<MonoManager>(*original, [](MonoManager& copy, RoundTripReader) {
-        ASSERT_EQ(copy.m_Scripts.size(), 3u);
-        EXPECT_EQ(copy.m_Scripts[0].instanceID, 10);
-        EXPECT_EQ(copy.m_Scripts[2].instanceID, 30);
-        ASSERT_EQ(copy.m_AssemblyNames.size(), 3u);
-        EXPECT_EQ(copy.m_AssemblyNames[1], "Game.dll");
-    });
+    ExpectObjectRoundTrips<MonoManager>(*original,
+                                        [](MonoManager& copy, RoundTripReader)
+                                        {
+                                            ASSERT_EQ(copy.m_Scripts.size(), 3u);
+                                            EXPECT_EQ(copy.m_Scripts[0].instanceID, 10);
+                                            EXPECT_EQ(copy.m_Scripts[2].instanceID, 30);
+                                            ASSERT_EQ(copy.m_AssemblyNames.size(), 3u);
+                                            EXPECT_EQ(copy.m_AssemblyNames[1], "Game.dll");
+                                        });
 
     // Each name is padded to 4: count, 3 references, count, then 4+15(+1), 4+8, 4+0.
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -118,9 +120,9 @@ TEST_F(MonoManagerTest, AssemblyNamesMatchByFileOrBareName)
         bool matches;
     };
     const Case cases[] = {
-        {"ZazavEngine.dll", "ZazavEngine.dll", true},  {"ZazavEngine", "ZazavEngine.dll", true},
-        {"ZazavEngine.dll", "ZazavEngine", false},     {"ZazavEngine", "Data/Managed/ZazavEngine.dll", true},
-        {"Zazav", "ZazavEngine.dll", false},           {"mscorlib", "mscorlib.dll", true},
+        {"ZazavEngine.dll", "ZazavEngine.dll", true}, {"ZazavEngine", "ZazavEngine.dll", true},
+        {"ZazavEngine.dll", "ZazavEngine", false},    {"ZazavEngine", "Data/Managed/ZazavEngine.dll", true},
+        {"Zazav", "ZazavEngine.dll", false},          {"mscorlib", "mscorlib.dll", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AssemblyNameMatches(c.requested, c.candidate), c.matches) << c.requested << " / " << c.candidate;
@@ -222,8 +224,8 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
             continue;
         char text[256];
         if (e.methodName != nullptr)
-            snprintf(text, sizeof text, "Unable to find method %s in [ZazavEngine.dll]%s.%s", e.methodName,
-                     e.nameSpace, e.className);
+            snprintf(text, sizeof text, "Unable to find method %s in [ZazavEngine.dll]%s.%s", e.methodName, e.nameSpace,
+                     e.className);
         else
             snprintf(text, sizeof text, "Unable to find type [ZazavEngine.dll]%s.%s", e.nameSpace, e.className);
         expected.insert(text);
@@ -234,20 +236,53 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
     for (const std::string& text : afterLoadErrors)
         EXPECT_EQ(expected.count(text), 1u) << "unexpected: " << text;
 
-    const char* const kStillMissing[] = {
-        "AnimationCurve", "Application", "AssetBundleCreateRequest", "AssetBundleRequest", "AsyncOperation",
-        "AudioSettings", "BitStream", "Camera", "Coroutine", "CullingGroup", "Display",
-        "GenericMixerPlayable", "ScriptPlayable", "Gradient", "HostData", "LocalNotification",
-        "RemoteNotification", "ISerializationCallbackReceiver", "Keyframe", "NetworkMessageInfo", "NetworkPlayer",
-        "NetworkViewID", "PreferBinarySerialization", "RectTransform", "ResourceRequest", "RPC", "SceneManager",
-        "ScriptableObject", "SendMouseEvents", "FormerlySerializedAsAttribute", "SerializeField",
-        "SerializePrivateVariables", "SetupCoroutine", "SharedBetweenAnimatorsAttribute", "GameCenterPlatform",
-        "GcAchievementData", "GcAchievementDescriptionData", "GcScoreData", "GcUserProfileData",
-        "StateMachineBehaviour", "WaitForEndOfFrame", "WaitForFixedUpdate", "WaitForSeconds"};
+    const char* const kStillMissing[] = {"AnimationCurve",
+                                         "Application",
+                                         "AssetBundleCreateRequest",
+                                         "AssetBundleRequest",
+                                         "AsyncOperation",
+                                         "AudioSettings",
+                                         "BitStream",
+                                         "Camera",
+                                         "Coroutine",
+                                         "CullingGroup",
+                                         "Display",
+                                         "GenericMixerPlayable",
+                                         "ScriptPlayable",
+                                         "Gradient",
+                                         "HostData",
+                                         "LocalNotification",
+                                         "RemoteNotification",
+                                         "ISerializationCallbackReceiver",
+                                         "Keyframe",
+                                         "NetworkMessageInfo",
+                                         "NetworkPlayer",
+                                         "NetworkViewID",
+                                         "PreferBinarySerialization",
+                                         "RectTransform",
+                                         "ResourceRequest",
+                                         "RPC",
+                                         "SceneManager",
+                                         "ScriptableObject",
+                                         "SendMouseEvents",
+                                         "FormerlySerializedAsAttribute",
+                                         "SerializeField",
+                                         "SerializePrivateVariables",
+                                         "SetupCoroutine",
+                                         "SharedBetweenAnimatorsAttribute",
+                                         "GameCenterPlatform",
+                                         "GcAchievementData",
+                                         "GcAchievementDescriptionData",
+                                         "GcScoreData",
+                                         "GcUserProfileData",
+                                         "StateMachineBehaviour",
+                                         "WaitForEndOfFrame",
+                                         "WaitForFixedUpdate",
+                                         "WaitForSeconds"};
     std::set<std::string> missingClasses;
     for (size_t i = 0; i < count; ++i)
-        if (!entries[i].optional && GetScriptingClassByName("ZazavEngine.dll", entries[i].nameSpace,
-                                                            entries[i].className) == nullptr)
+        if (!entries[i].optional &&
+            GetScriptingClassByName("ZazavEngine.dll", entries[i].nameSpace, entries[i].className) == nullptr)
             missingClasses.insert(entries[i].className);
     EXPECT_EQ(missingClasses, std::set<std::string>(std::begin(kStillMissing), std::end(kStillMissing)));
 }

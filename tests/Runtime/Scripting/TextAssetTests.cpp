@@ -51,12 +51,14 @@ TEST_F(TextAssetTest, ContentWithZeroBytesSurvivesEveryBackend)
     // A path of whole 4-byte words: the converting reader's end is where its
     // last read stopped, before any padding.
     asset->SetPathName(CoreString("Assets/Data/tables.bytes"));
-    ExpectObjectRoundTrips<TextAsset>(*asset, [](TextAsset& copy, RoundTripReader) {
-        ASSERT_EQ(copy.GetScript().size(), 3u);
-        EXPECT_EQ(copy.GetScript()[1], 0);
-        EXPECT_EQ(copy.GetScript()[2], 'b');
-        EXPECT_EQ(copy.GetPathName(), "Assets/Data/tables.bytes");
-    });
+    ExpectObjectRoundTrips<TextAsset>(*asset,
+                                      [](TextAsset& copy, RoundTripReader)
+                                      {
+                                          ASSERT_EQ(copy.GetScript().size(), 3u);
+                                          EXPECT_EQ(copy.GetScript()[1], 0);
+                                          EXPECT_EQ(copy.GetScript()[2], 'b');
+                                          EXPECT_EQ(copy.GetPathName(), "Assets/Data/tables.bytes");
+                                      });
 }
 
 TEST_F(TextAssetTest, RegistrationAndStoredFormFlags)

@@ -106,5 +106,3 @@ void BM_ClassLookup_ByName(benchmark::State& state)
 }
 BENCHMARK(BM_ClassLookup_ByName);
 } // namespace
-
-

@@ -30,36 +30,38 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
     ChildResult written = WriteSampleInChild(folder);
     ASSERT_EQ(written.status, 0) << written.output;
 
-    ChildResult r = RunInChild([folder] {
-        engine_api::AddEngineApiImageRegistrar();
-        stack_trace_stand_in::AddStackTraceUtilityStandIn();
-        std::string managed = AppendPathName(folder, "Managed");
-        const char* argv[] = {""};
-        CHILD_CHECK(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
-        PlayerPreInitialize();
-        CHILD_CHECK(GetManagedAttributeManager() == nullptr);
-        CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
-        CHILD_CHECK(GetManagedAttributeManager() != nullptr);
-        CHILD_CHECK(TypeRegistry::FindTypeByName("TextAsset") != nullptr);
-        CHILD_CHECK(PlayerInitEngineGraphics());
+    ChildResult r = RunInChild(
+        [folder]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            stack_trace_stand_in::AddStackTraceUtilityStandIn();
+            std::string managed = AppendPathName(folder, "Managed");
+            const char* argv[] = {""};
+            CHILD_CHECK(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
+            PlayerPreInitialize();
+            CHILD_CHECK(GetManagedAttributeManager() == nullptr);
+            CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+            CHILD_CHECK(GetManagedAttributeManager() != nullptr);
+            CHILD_CHECK(TypeRegistry::FindTypeByName("TextAsset") != nullptr);
+            CHILD_CHECK(PlayerInitEngineGraphics());
 
-        MonoManager* manager = GetMonoManagerIfExists();
-        CHILD_CHECK(manager != nullptr);
-        CHILD_CHECK(manager->GetAssemblyCount() == 1);
-        CHILD_CHECK(manager->GetAssemblyImage(0) != nullptr);
-        CHILD_CHECK(manager->GetScriptingClassForTypeIndex(TypeOf<GameObject>()->typeIndex) ==
-                    GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "GameObject"));
-        CHILD_CHECK(GetCommonScriptingClasses().monoBehaviour != nullptr);
-        CHILD_CHECK(stack_trace_stand_in::GetKnobs().registerUECatcherCalls.load() == 1);
+            MonoManager* manager = GetMonoManagerIfExists();
+            CHILD_CHECK(manager != nullptr);
+            CHILD_CHECK(manager->GetAssemblyCount() == 1);
+            CHILD_CHECK(manager->GetAssemblyImage(0) != nullptr);
+            CHILD_CHECK(manager->GetScriptingClassForTypeIndex(TypeOf<GameObject>()->typeIndex) ==
+                        GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "GameObject"));
+            CHILD_CHECK(GetCommonScriptingClasses().monoBehaviour != nullptr);
+            CHILD_CHECK(stack_trace_stand_in::GetKnobs().registerUECatcherCalls.load() == 1);
 
-        CHILD_CHECK(LoadFirstScene());
-        PlayerCleanup();
-        CHILD_CHECK(GetManagedAttributeManager() == nullptr);
-        CHILD_CHECK(GetMonoManagerIfExists() == nullptr);
-        CleanupScriptingRuntime();
-        PlayerPostCleanup();
-        return ChildLeakCheck();
-    });
+            CHILD_CHECK(LoadFirstScene());
+            PlayerCleanup();
+            CHILD_CHECK(GetManagedAttributeManager() == nullptr);
+            CHILD_CHECK(GetMonoManagerIfExists() == nullptr);
+            CleanupScriptingRuntime();
+            PlayerPostCleanup();
+            return ChildLeakCheck();
+        });
     EXPECT_EQ(r.status, 0) << r.output;
     // The engine API's missing classes are named; nothing else fails.
     EXPECT_NE(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.AnimationCurve"), std::string::npos)
