@@ -89,7 +89,41 @@ ScriptingManager::ScriptingManager(MemLabelIdentifier label, ObjectCreationMode 
     SetManagerInSlot(kManagerMonoManager, this);
 }
 
-ScriptingManager::~ScriptingManager() = default;
+ScriptingManager::~ScriptingManager()
+{
+    // The registry's references go with it.
+    for (auto& entry : m_ScriptCaches)
+        if (entry.second != nullptr && entry.second->Unretain() == 0)
+            entry.second->Destroy();
+    m_ScriptCaches.clear();
+}
+
+ScriptCacheBase* ScriptingManager::FindScriptCache(ScriptingClassPtr klass) const
+{
+    auto it = m_ScriptCaches.find(klass);
+    return it != m_ScriptCaches.end() ? it->second : nullptr;
+}
+
+ScriptCacheBase* ScriptingManager::RegisterScriptCache(ScriptCacheBase* cache)
+{
+    if (cache == nullptr)
+        return nullptr;
+    ScriptCacheBase*& slot = m_ScriptCaches[cache->GetClass()];
+    if (slot == nullptr)
+        slot = cache;
+    return slot;
+}
+
+void ScriptingManager::ReleaseScriptCache(ScriptingClassPtr klass)
+{
+    auto it = m_ScriptCaches.find(klass);
+    if (it == m_ScriptCaches.end() || it->second == nullptr || it->second->GetReferenceCount() != 1)
+        return;
+    ScriptCacheBase* cache = it->second;
+    m_ScriptCaches.erase(it);
+    if (cache->Unretain() == 0)
+        cache->Destroy();
+}
 
 const TypeRecord* ScriptingManager::GetEngineTypeForScriptingClass(ScriptingClassPtr klass) const
 {

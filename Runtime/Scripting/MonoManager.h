@@ -14,7 +14,9 @@
 //
 // Sections: stored script references / the manager / lookups / start-up.
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,29 @@ struct CommonCorlibClasses
     ScriptingImagePtr engineObjectImage = nullptr;
 };
 
+// What the script cache registry knows of a script cache (the shared
+// per-class record of a script's methods, which the script components
+// build): the class it describes and its reference count, whose first
+// reference belongs to the registry.
+class ScriptCacheBase
+{
+public:
+    explicit ScriptCacheBase(ScriptingClassPtr klass) : m_Class(klass) {}
+    virtual ~ScriptCacheBase() = default;
+    ScriptingClassPtr GetClass() const { return m_Class; }
+    int GetReferenceCount() const { return m_ReferenceCount.load(); }
+    void Retain() { m_ReferenceCount.fetch_add(1); }
+    // Answers the count left.
+    int Unretain() { return m_ReferenceCount.fetch_sub(1) - 1; }
+    // Ends a cache whose last reference went; a cache allocated otherwise
+    // than with plain new frees itself its own way.
+    virtual void Destroy() { delete this; }
+
+private:
+    ScriptingClassPtr m_Class;
+    std::atomic<int> m_ReferenceCount{1};
+};
+
 // The base with the engine-type tables; MonoManager adds the assemblies.
 class ScriptingManager : public GlobalGameManager
 {
@@ -129,6 +154,15 @@ public:
     const CommonCorlibClasses& GetCommonClasses() const { return m_CommonCorlib; }
     const dynamic_array<ClassTypePair>& GetClassTypePairs() const { return m_ClassTypePairs; }
 
+    // The class's registered cache, or null.
+    ScriptCacheBase* FindScriptCache(ScriptingClassPtr klass) const;
+    // Enters the cache under its class unless the class has one (an entry
+    // without a cache counts as none); answers the class's registered cache.
+    ScriptCacheBase* RegisterScriptCache(ScriptCacheBase* cache);
+    // When only the registry's reference is left: drops the entry and that
+    // reference, destroying the cache.
+    void ReleaseScriptCache(ScriptingClassPtr klass);
+
     // Script assets (MonoScript::Init inserts itself).
     ScriptReferenceSet m_Scripts;
 
@@ -139,6 +173,10 @@ protected:
     CommonCorlibClasses m_CommonCorlib;
     dynamic_array<ScriptingClassPtr> m_ClassForTypeIndex{kMemScriptManager};
     dynamic_array<ClassTypePair> m_ClassTypePairs{kMemScriptManager};
+    typedef std::map<ScriptingClassPtr, ScriptCacheBase*, std::less<ScriptingClassPtr>,
+                     LabelAllocator<std::pair<const ScriptingClassPtr, ScriptCacheBase*>, kMemScriptManager>>
+        ScriptCacheRegistry;
+    ScriptCacheRegistry m_ScriptCaches;
 };
 
 class MonoManager : public ScriptingManager

@@ -364,3 +364,42 @@ TEST_F(MonoManagerTest, StoredSetsLoseNullsAndRepeats)
     EXPECT_EQ(m->m_Scripts[0].instanceID, 3);
     EXPECT_EQ(m->m_Scripts[1].instanceID, 7);
 }
+
+namespace
+{
+class CountedCache : public ScriptCacheBase
+{
+public:
+    using ScriptCacheBase::ScriptCacheBase;
+    ~CountedCache() override { ++destroyed; }
+    static int destroyed;
+};
+int CountedCache::destroyed = 0;
+} // namespace
+
+TEST_F(MonoManagerTest, ScriptCacheRegistryKeepsOneCachePerClassUntilOnlyItsReferenceIsLeft)
+{
+    CountedCache::destroyed = 0;
+    ScriptingClassPtr klass = TestClass("Plain");
+    auto* first = new CountedCache(klass);
+    auto* second = new CountedCache(klass);
+    EXPECT_EQ(manager->RegisterScriptCache(first), first);
+    EXPECT_EQ(manager->RegisterScriptCache(second), first); // the class has one already
+    delete second;
+    EXPECT_EQ(manager->FindScriptCache(klass), first);
+    EXPECT_EQ(manager->FindScriptCache(TestClass("Direct")), nullptr);
+
+    first->Retain(); // a script's reference
+    manager->ReleaseScriptCache(klass);
+    EXPECT_EQ(manager->FindScriptCache(klass), first) << "still referenced by a script";
+    first->Unretain();
+    manager->ReleaseScriptCache(klass);
+    EXPECT_EQ(manager->FindScriptCache(klass), nullptr);
+    EXPECT_EQ(CountedCache::destroyed, 2);
+
+    // Whatever is still registered goes with the manager.
+    manager->RegisterScriptCache(new CountedCache(TestClass("Direct")));
+    DestroySingleObject(manager);
+    manager = nullptr;
+    EXPECT_EQ(CountedCache::destroyed, 3);
+}
