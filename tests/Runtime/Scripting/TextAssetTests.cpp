@@ -14,14 +14,6 @@ using TextAssetTest = ManagedWorld;
 
 namespace
 {
-TypeTreeIterator Child(TypeTreeIterator node, const char* name)
-{
-    for (TypeTreeIterator c = node.FirstChild(); !c.IsNull(); c = c.NextSibling())
-        if (std::strcmp(c.Name(), name) == 0)
-            return c;
-    return TypeTreeIterator();
-}
-
 template <class T> void WriteStructToBuffer(T& data, dynamic_array<uint8_t>& bytes)
 {
     MemoryCacheWriter sink(bytes);
