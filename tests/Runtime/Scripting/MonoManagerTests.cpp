@@ -208,7 +208,7 @@ TEST_F(MonoManagerTest, CommonTableHas129EntriesInOrder)
 }
 
 // The required entries that the engine API does not provide yet, each logged
-// once by the after-load. Later issues shorten this list as their classes land.
+// once by the after-load. The list shortens as those classes land.
 TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilently)
 {
     size_t count = 0;
