@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "engine-api/CommonClasses.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/Object.h"
 #include "engine-api/ZazavException.h"
@@ -14,7 +15,8 @@
 #define ZZ_ENGINE_API_CLASSES(CLASS)                                                                                   \
     CLASS(ZazavEngine::Object, "ZazavEngine", "Object", ZazavEngine::RegisterObject)                                   \
     ZZ_MATH_API_CLASSES(CLASS)                                                                                         \
-    CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)
+    CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)           \
+    CLASS(ZazavEngine::Component, "ZazavEngine", "Component", ZazavEngine::RegisterCommonClasses)
 
 namespace engine_api
 {

@@ -14,6 +14,7 @@ const int kMaxLogCallbacks = 64;
 std::atomic<int> g_StackTracePolicy[kLogTypeCount] = {1, 1, 1, 0, 1, 1};
 std::atomic<ConsoleHook> g_ConsoleHook{nullptr};
 std::atomic<ScriptTraceProvider> g_ScriptTraceProvider{nullptr};
+std::atomic<LogRecordObserver> g_LogRecordObserver{nullptr};
 
 // Slots are changed on the main thread during start-up; a removal clears its
 // slot at once so a walk in progress skips it without skipping anyone else.
@@ -93,6 +94,11 @@ bool SetStackTraceTypeFromName(const char* value)
 void SetConsoleHook(ConsoleHook hook)
 {
     g_ConsoleHook.store(hook);
+}
+
+void SetLogRecordObserver(LogRecordObserver observer)
+{
+    g_LogRecordObserver.store(observer);
 }
 
 void SetScriptTraceProvider(ScriptTraceProvider provider)
@@ -183,6 +189,8 @@ void DispatchLogRecord(const LogRecord& record)
     if (t_Dispatching)
         return;
     t_Dispatching = true;
+    if (LogRecordObserver observer = g_LogRecordObserver.load())
+        observer(record);
 
     const char* message = record.message != nullptr ? record.message : "";
     int type = GetLogTypeFromMode(record.mode);

@@ -78,6 +78,11 @@ void WriteLogMessage(const char* message, int errorNumber, const char* file, int
 // Delivers a record that already carries its traces (the scripting layer).
 void DispatchLogRecord(const LogRecord& record);
 
+// Sees every record that is delivered, before the callbacks (tools and
+// tests that need the whole record: mode, file, line, instance id).
+typedef void (*LogRecordObserver)(const LogRecord& record);
+void SetLogRecordObserver(LogRecordObserver observer);
+
 // Formats, then logs with error number 0, an empty file and line 0.
 void LogFormatted(int mode, int instanceID, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void LogFormattedV(int mode, int instanceID, const char* format, va_list args);

@@ -128,6 +128,14 @@ ScriptingClassPtr ScriptingClassFromImage(ScriptingImagePtr image, const char* n
 {
     return image != nullptr ? script::ClassFromName(image, nameSpace, name) : nullptr;
 }
+ScriptingImagePtr ScriptingAssemblyOpen(ScriptingDomainPtr domain, const char* fileName)
+{
+    return domain != nullptr && fileName != nullptr ? script::AssemblyOpen(domain, fileName) : nullptr;
+}
+const char* ScriptingImageGetName(ScriptingImagePtr image)
+{
+    return image != nullptr ? script::ImageGetName(image) : nullptr;
+}
 bool ScriptingClassIsCorlibDictionary(ScriptingClassPtr k)
 {
     const char* name = script::ClassGetName(k);
@@ -186,6 +194,10 @@ ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr m)
 bool ScriptingMethodIsInstance(ScriptingMethodPtr m)
 {
     return script::MethodIsInstance(m);
+}
+bool ScriptingMethodIsGenericDefinition(ScriptingMethodPtr m)
+{
+    return script::MethodIsGeneric(m) && !script::MethodIsInflated(m);
 }
 bool ScriptingMethodHasAttribute(ScriptingMethodPtr m, ScriptingClassPtr a)
 {

@@ -48,6 +48,9 @@ ScriptingFieldPtr ScriptingClassGetField(ScriptingClassPtr klass, const char* na
 bool ScriptingClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attribute);
 ScriptingClassPtr ScriptingClassGetEnumBaseType(ScriptingClassPtr klass);
 ScriptingClassPtr ScriptingClassFromImage(ScriptingImagePtr image, const char* nameSpace, const char* name);
+// Opens an assembly by file name; null when it does not open.
+ScriptingImagePtr ScriptingAssemblyOpen(ScriptingDomainPtr domain, const char* fileName);
+const char* ScriptingImageGetName(ScriptingImagePtr image); // the file name as opened
 // Named "Dictionary`2" and of the core library's image.
 bool ScriptingClassIsCorlibDictionary(ScriptingClassPtr klass);
 
@@ -71,6 +74,8 @@ ScriptingTypePtr ScriptingMethodGetArgumentType(ScriptingMethodPtr method, int i
 ScriptingTypePtr ScriptingMethodGetReturnType(ScriptingMethodPtr method);
 ScriptingClassPtr ScriptingMethodGetClass(ScriptingMethodPtr method);
 bool ScriptingMethodIsInstance(ScriptingMethodPtr method);
+// A generic method that is not yet instantiated.
+bool ScriptingMethodIsGenericDefinition(ScriptingMethodPtr method);
 bool ScriptingMethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attribute);
 // The override an object runs for a virtual or interface method.
 ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method);

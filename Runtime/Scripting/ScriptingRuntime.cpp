@@ -1,8 +1,10 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 bool InitializeScriptingRuntime(const char* configDirectory, const char* dataDirectory, int argc,
@@ -16,14 +18,19 @@ bool InitializeScriptingRuntime(const char* configDirectory, const char* dataDir
     script::SetDataDirectory(dataDirectory);
     script::Initialize("AOT Root Domain");
     InstallScriptingWrapperHooks();
+    InstallScriptingPlayerHooks();
     return true;
 }
 
 void CleanupScriptingRuntime()
 {
-    SetScriptTraceProvider(nullptr);
+    RemoveLogStackTraceHook();
+    RemoveScriptingPlayerHooks();
     // Engine objects that outlive the runtime drop their wrapper links
     // without touching the runtime's freed heap.
     RemoveScriptingWrapperHooks();
+    // The module tables' classes die with the runtime.
+    RunScriptingClassesCleanups();
+    ResetCommonScriptingClasses();
     script::Shutdown();
 }

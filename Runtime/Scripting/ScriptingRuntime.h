@@ -7,10 +7,20 @@
 // In this order: the internal-call registration sequence, the
 // unhandled-exception policy 0, the command line, the configuration and then
 // the data folder, the start with the domain "AOT Root Domain"; then the
-// object model's wrapper hooks are installed. Answers true.
+// object model's wrapper hooks and the player's scripting hooks are
+// installed. Answers true.
 bool InitializeScriptingRuntime(const char* configDirectory, const char* dataDirectory, int argc,
                                 const char* const* argv);
 
-// Removes the log's stack-trace hook and the wrapper hooks, then stops the
-// runtime. Called from the player's shut-down.
+// Removes the log's stack-trace hook, the player's scripting hooks and the
+// wrapper hooks, empties the common class table, then stops the runtime.
+// Called from the player's shut-down.
 void CleanupScriptingRuntime();
+
+// The engine classes of the scripting bridge ("MonoManager", "TextAsset"),
+// for the start-up's class registration.
+void RegisterScriptingEngineClasses();
+
+// The player module's tables of scripting services.
+void InstallScriptingPlayerHooks();
+void RemoveScriptingPlayerHooks();

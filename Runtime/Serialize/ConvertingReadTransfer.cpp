@@ -280,12 +280,24 @@ void ConvertingReadTransfer::ReadString(std::string& data)
     int32_t count = 0;
     if (!BeginArray("Array", "Array", count))
         return;
+    data.resize(size_t(count));
     TypeTreeIterator element = m_Stack.back().node.ArrayElement();
-    if (!element.IsNull() && element.Node().byteSize == 1)
+    if (!element.IsNull() && element.Node().byteSize == 1 && element.FirstChild().IsNull())
     {
-        data.resize(size_t(count));
+        // Plain bytes at a stride of one: one run.
         if (count > 0)
             m_Cache.Read(&data[0], size_t(count));
+    }
+    else
+    {
+        // Stored elements of another kind: each element on its own, through
+        // the converter where its type differs; absent ones keep their byte.
+        for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+        {
+            char c = data[size_t(i)];
+            Transfer(c, "data");
+            data[size_t(i)] = c;
+        }
     }
     EndArray();
 }

@@ -16,6 +16,8 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
@@ -106,6 +108,9 @@ bool WriteManagers(const std::string& path)
             continue;
         if (slot == kManagerTagManager)
             static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
+        // The engine's managed API is the one assembly of the sample game.
+        if (slot == kManagerMonoManager)
+            static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString("ZazavEngine.dll"));
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -165,6 +170,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     InitializeObjectSystem();
     RegisterCoreClasses();
     PreloadData::RegisterClass();
+    RegisterScriptingEngineClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

@@ -45,6 +45,8 @@
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
@@ -192,6 +194,7 @@ void RegisterModuleClasses()
     AssetBundle::RegisterClass();
     AssetBundleManifest::RegisterClass();
     Shader::RegisterClass();
+    RegisterScriptingEngineClasses();
 }
 
 void InitializeEngine()
@@ -286,6 +289,7 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     CreateAsyncReadManager();
     RegisterBuiltinResourceFiles(applicationFolder);
     InitializeEngine();
+    CreateManagedAttributeManager();
 
     std::string data = dataFolder;
     MountPlayerDataArchive(data.c_str(), AppendPathName(data, "data.rizad3o").c_str());
@@ -598,6 +602,7 @@ void PlayerCleanup()
     if (PersistentManager* pm = GetPersistentManager())
         pm->SetAbortLoading(true);
     CleanupEngine();
+    DestroyManagedAttributeManager();
     DestroyJobQueue();
     // The persistent manager's open files read through the read thread, so
     // it goes first. Requests still queued then complete as failed: shutdown

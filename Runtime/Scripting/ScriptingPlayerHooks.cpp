@@ -1,0 +1,131 @@
+// What the player's object rules and run-time initialisation ask of the
+// scripting bridge: managed classes by name, their names and ancestry, the
+// attribute queries and static calls. The script-component members of the
+// component hooks come with the script components.
+
+#include "Runtime/Scripting/ScriptingRuntime.h"
+
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/ComponentScripting.h"
+#include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManagerAccess.h"
+#include "Runtime/Scripting/TextAsset.h"
+
+namespace
+{
+// The player module names managed classes by an opaque type of its own.
+ScriptingClassPtr FromOpaque(ScriptingClass* klass)
+{
+    return reinterpret_cast<ScriptingClassPtr>(klass);
+}
+ScriptingClass* ToOpaque(ScriptingClassPtr klass)
+{
+    return reinterpret_cast<ScriptingClass*>(klass);
+}
+
+ScriptingClass* NativeClass(const TypeRecord* type)
+{
+    return type != nullptr ? ToOpaque(GetScriptingClassForTypeIndex(type->typeIndex)) : nullptr;
+}
+bool IsSubclassOf(ScriptingClass* klass, ScriptingClass* parent)
+{
+    return ScriptingClassIsSubclassOf(FromOpaque(klass), FromOpaque(parent));
+}
+const char* ClassName(ScriptingClass* klass)
+{
+    const char* name = ScriptingClassGetName(FromOpaque(klass));
+    return name != nullptr ? name : "";
+}
+const char* ClassNamespace(ScriptingClass* klass)
+{
+    const char* name = ScriptingClassGetNamespace(FromOpaque(klass));
+    return name != nullptr ? name : "";
+}
+ScriptingClass* ParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
+{
+    ManagedAttributeManager* manager = GetManagedAttributeManager();
+    return manager != nullptr ? ToOpaque(manager->GetParentTypeDisallowingMultipleInclusion(FromOpaque(klass)))
+                              : nullptr;
+}
+int RequiredComponents(ScriptingClass* klass, ScriptingClass** out, int capacity)
+{
+    ManagedAttributeManager* manager = GetManagedAttributeManager();
+    if (manager == nullptr)
+        return 0;
+    ScriptingArrayPtr types = manager->GetRequiredComponents(FromOpaque(klass));
+    int count = ScriptingArrayLength(types);
+    int n = 0;
+    for (int i = 0; i < count && n < capacity; ++i)
+    {
+        ScriptingObjectPtr type =
+            *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementAddress(types, i, sizeof(ScriptingObjectPtr)));
+        out[n++] = type != nullptr ? ToOpaque(ScriptingClassFromSystemType(type)) : nullptr;
+    }
+    return n;
+}
+void RaiseNullReference(const char* message)
+{
+    RaiseNullReferenceException("%s", message);
+}
+void RaiseZazav(const char* message)
+{
+    RaiseZazavException("%s", message);
+}
+
+const ComponentScriptingHooks kComponentHooks = {
+    nullptr, // componentClass: with the script components
+    &NativeClass,
+    &IsSubclassOf,
+    &ClassName,
+    &ClassNamespace,
+    nullptr, // findScriptOfClass
+    nullptr, // findScriptByClassName
+    nullptr, // describeScript
+    nullptr, // scriptOfComponent
+    &ParentTypeDisallowingMultipleInclusion,
+    &RequiredComponents,
+    nullptr, // bindScript
+    nullptr, // isBeingDestroyed
+    &RaiseNullReference,
+    &RaiseZazav,
+};
+
+void* FindClass(const char* assembly, const char* nameSpace, const char* name)
+{
+    return GetScriptingClassByName(assembly, nameSpace, name);
+}
+void* FindStaticMethod(void* klass, const char* name)
+{
+    return FindMethodInClassOrBases(static_cast<ScriptingClassPtr>(klass), name, 0);
+}
+void InvokeStatic(void* method)
+{
+    ScriptingInvocation invocation(static_cast<ScriptingMethodPtr>(method));
+    invocation.Invoke();
+}
+const RuntimeInitializeScriptingHooks kRuntimeInitializeHooks = {&FindClass, &FindStaticMethod, &InvokeStatic};
+} // namespace
+
+void InstallScriptingPlayerHooks()
+{
+    SetComponentScriptingHooks(&kComponentHooks);
+    SetRuntimeInitializeScriptingHooks(&kRuntimeInitializeHooks);
+}
+
+void RemoveScriptingPlayerHooks()
+{
+    if (GetComponentScriptingHooks() == &kComponentHooks)
+        SetComponentScriptingHooks(nullptr);
+    SetRuntimeInitializeScriptingHooks(nullptr);
+}
+
+void RegisterScriptingEngineClasses()
+{
+    MonoManager::RegisterClass();
+    TextAsset::RegisterClass();
+}

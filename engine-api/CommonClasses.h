@@ -1,0 +1,87 @@
+#pragma once
+
+// The managed classes of the engine types built so far, with their parents;
+// their members come with their bindings. Also the attribute classes the
+// engine asks about and ZazavEngine.AttributeHelperEngine, which answers the
+// engine's attribute queries about a script class by reflection.
+
+#include "engine-api/Object.h"
+
+namespace script
+{
+class ImageBuilder;
+class Array;
+} // namespace script
+
+namespace ZazavEngine
+{
+class Component : public Object
+{
+};
+class Behaviour : public Component
+{
+};
+// The script-component base; the attribute walks stop before it.
+class MonoBehaviour : public Behaviour
+{
+};
+class GameObject : public Object
+{
+};
+class Transform : public Component
+{
+};
+class TextAsset : public Object
+{
+};
+
+// Attributes (base System.Attribute).
+class OneComponentPerObject : public script::Object
+{
+};
+class RequiredComponents : public script::Object
+{
+public:
+    script::Object* firstType = nullptr; // System.Type objects, each may be null
+    script::Object* secondType = nullptr;
+    script::Object* thirdType = nullptr;
+};
+class RunInEditMode : public script::Object
+{
+};
+class DefaultExecutionOrder : public script::Object
+{
+public:
+    int32_t get_order() { return order; }
+    int32_t order = 0;
+};
+class AssemblyIsEditorAssembly : public script::Object
+{
+public:
+    void Construct() {}
+};
+class ComponentMenuAttribute : public script::Object
+{
+public:
+    void Construct(script::String* path) { Construct(path, 0); }
+    void Construct(script::String* path, int32_t menuOrder)
+    {
+        menuPath = path;
+        order = menuOrder;
+    }
+    script::String* menuPath = nullptr;
+    int32_t order = 0;
+};
+
+class AttributeHelperEngine : public script::Object
+{
+public:
+    static script::Object* GetParentTypeDisallowingMultipleInclusion(script::Object* type);
+    static script::Array* GetRequiredComponents(script::Object* type);
+    static bool CheckIsEditorScript(script::Object* type);
+    static int32_t GetDefaultExecutionOrderFor(script::Object* type);
+};
+
+// The registrar of this file's classes, in the order parents need.
+void RegisterCommonClasses(script::ImageBuilder& image);
+} // namespace ZazavEngine

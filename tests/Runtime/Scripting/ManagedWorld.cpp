@@ -1,0 +1,198 @@
+#include "tests/Runtime/Scripting/ManagedWorld.h"
+
+#include <mutex>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "engine-api/CommonClasses.h"
+#include "engine-api/EngineApi.h"
+#include "platform/scriptruntime/ScriptAttributes.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/scripting/StackTraceUtilityStandIn.h"
+
+namespace managed_test
+{
+Calls& GetCalls()
+{
+    static Calls calls;
+    return calls;
+}
+
+namespace
+{
+struct Api : script::Object
+{
+    static void Nothing() { ++GetCalls().nothingCalls; }
+    static void Raise() { script::RaiseArgument("boom", nullptr); }
+    static void RaiseFailingExtraction() { script::RaiseInvalidOperation("fail extraction"); }
+    static int32_t Add(int32_t a, int32_t b) { return a + b; }
+    static int32_t RaiseInt() { script::RaiseInvalidOperation("no int"); }
+    static bool IsPositive(int32_t v) { return v > 0; }
+    static void Record(int32_t v)
+    {
+        ++GetCalls().recordCalls;
+        GetCalls().lastRecorded = v;
+    }
+    static int32_t Pick(int32_t v) { return v; }
+    static int32_t PickNone() { return -1; }
+};
+struct Base : script::Object
+{
+    static int32_t OnlyInBase() { return 1; }
+};
+struct Derived : Base
+{
+};
+
+void AddRequired(script::Class* klass, std::initializer_list<script::Class*> types)
+{
+    auto* a = static_cast<ZazavEngine::RequiredComponents*>(
+        script::ObjectNew(script::detail::ClassOfImpl<ZazavEngine::RequiredComponents>()));
+    script::Object** slots[] = {&a->firstType, &a->secondType, &a->thirdType};
+    int i = 0;
+    for (script::Class* t : types)
+        *slots[i++] = t != nullptr ? script::ClassGetSystemType(t) : nullptr;
+    script::ClassAddAttributeInstance(klass, a);
+}
+
+template <class A> void AddMarker(script::Class* klass)
+{
+    script::ClassAddAttributeInstance(klass, script::ObjectNew(script::detail::ClassOfImpl<A>()));
+}
+
+void AddOrder(script::Class* klass, int32_t order)
+{
+    auto* a = static_cast<ZazavEngine::DefaultExecutionOrder*>(
+        script::ObjectNew(script::detail::ClassOfImpl<ZazavEngine::DefaultExecutionOrder>()));
+    a->order = order;
+    script::ClassAddAttributeInstance(klass, a);
+}
+
+void RegisterTestImage(script::ImageBuilder& b)
+{
+    script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
+    b.Class<Api>("ManagedTest", "Api")
+        .Method("Nothing", &Api::Nothing)
+        .Method("Raise", &Api::Raise)
+        .Method("RaiseFailingExtraction", &Api::RaiseFailingExtraction)
+        .Method("Add", &Api::Add)
+        .Method("RaiseInt", &Api::RaiseInt)
+        .Method("IsPositive", &Api::IsPositive)
+        .Method("Record", &Api::Record)
+        .Method("Pick", &Api::Pick)
+        .Method("Pick", &Api::PickNone);
+    b.Class<Base>("ManagedTest", "Base").Method("OnlyInBase", &Base::OnlyInBase);
+    b.Class<Derived>("ManagedTest", "Derived").Parent<Base>();
+    b.Class("ManagedTest", "Outer");
+    b.Class("ManagedTest", "Outer/Inner");
+
+    script::Class* mono = script::detail::ClassOfImpl<ZazavEngine::MonoBehaviour>();
+    script::Class* transform = script::detail::ClassOfImpl<ZazavEngine::Transform>();
+    script::Class* gameObject = script::detail::ClassOfImpl<ZazavEngine::GameObject>();
+    script::Class* direct = b.Class("ManagedTest", "Direct").Parent(mono).Get();
+    AddRequired(direct, {transform});
+    script::Class* middle = b.Class("ManagedTest", "Middle").Parent(mono).Get();
+    script::Class* twoDown = b.Class("ManagedTest", "TwoDown").Parent(middle).Get();
+    AddRequired(twoDown, {transform});
+    script::Class* twice = b.Class("ManagedTest", "Twice").Parent(mono).Get();
+    AddRequired(twice, {transform, nullptr, gameObject});
+    AddRequired(twice, {gameObject});
+    b.Class("ManagedTest", "Plain").Parent(mono);
+    script::Class* singleBase = b.Class("ManagedTest", "SingleBase").Parent(mono).Get();
+    AddMarker<ZazavEngine::OneComponentPerObject>(singleBase);
+    script::Class* singleChild = b.Class("ManagedTest", "SingleChild").Parent(singleBase).Get();
+    AddMarker<ZazavEngine::OneComponentPerObject>(singleChild);
+    script::Class* orderedBase = b.Class("ManagedTest", "OrderedBase").Parent(mono).Get();
+    AddOrder(orderedBase, 7);
+    b.Class("ManagedTest", "OrderedChild").Parent(orderedBase);
+    script::Class* editor = b.Class("ManagedTest", "EditorScript").Parent(mono).Get();
+    AddMarker<ZazavEngine::RunInEditMode>(editor);
+}
+
+thread_local RecordCapture* t_Capture = nullptr;
+void Observe(const LogRecord& r)
+{
+    if (t_Capture == nullptr)
+        return;
+    t_Capture->records.push_back(CapturedRecord{r.message ? r.message : "", r.stackTrace ? r.stackTrace : "",
+                                                r.consoleStackTrace ? r.consoleStackTrace : "", r.file ? r.file : "",
+                                                r.line, r.mode, r.instanceID, r.errorNumber});
+}
+} // namespace
+} // namespace managed_test
+
+RecordCapture::RecordCapture()
+{
+    managed_test::t_Capture = this;
+    SetLogRecordObserver(&managed_test::Observe);
+}
+
+RecordCapture::~RecordCapture()
+{
+    managed_test::t_Capture = nullptr;
+}
+
+void ManagedWorld::SetUp()
+{
+    managed_test::GetCalls() = managed_test::Calls();
+    stack_trace_stand_in::ResetKnobs();
+    BeginTestObjectWorld();
+    NamedObject::RegisterClass();
+    GameManager::RegisterClass();
+    Behaviour::RegisterClass();
+    RegisterScriptingEngineClasses();
+    RegisterObjectClass<ManagedTestBehaviour, Behaviour>("MonoBehaviour", "", 114, false);
+    RegisterObjectClass<ManagedTestScriptChild, ManagedTestBehaviour>("ManagedTestScriptChild", "", 341, false);
+    FinishTestObjectWorld();
+    ClearManagerContext();
+
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       engine_api::AddEngineApiImageRegistrar();
+                       stack_trace_stand_in::AddStackTraceUtilityStandIn();
+                       script::AddImageRegistrar("ManagedTest.dll", &managed_test::RegisterTestImage);
+                   });
+    const char* argv[] = {""};
+    ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
+
+    manager = NewTestObject<MonoManager>();
+    manager->m_AssemblyNames = {CoreString("ZazavEngine.dll"), CoreString("ManagedTest.dll"), CoreString(""),
+                                CoreString("Missing.dll")};
+    LogCapture log;
+    manager->AfterLoad(0);
+    for (const LogCapture::Entry& e : log.Entries())
+        if (e.logType == kLogTypeError)
+            afterLoadErrors.push_back(e.message);
+}
+
+void ManagedWorld::TearDown()
+{
+    DestroyAllTestObjects();
+    manager = nullptr;
+    CleanupScriptingRuntime();
+    SetLogRecordObserver(nullptr);
+    EndTestObjectWorld();
+}
+
+ScriptingClassPtr ManagedWorld::TestClass(const char* name)
+{
+    return GetScriptingClassByName("ManagedTest.dll", "ManagedTest", name);
+}
+
+ScriptingClassPtr ManagedWorld::EngineClass(const char* name)
+{
+    return GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", name);
+}
+
+ScriptingMethodPtr ManagedWorld::TestMethod(const char* className, const char* method)
+{
+    return FindMethodInClassOrBases(TestClass(className), method, 0);
+}

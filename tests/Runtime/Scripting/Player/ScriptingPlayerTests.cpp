@@ -1,0 +1,69 @@
+// The player boots the sample folder with the script runtime running: the
+// scripting manager loads with the global managers and opens the engine's
+// assembly, the attribute manager lives from the engine's start to its
+// clean-up, and nothing is left behind.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "engine-api/EngineApi.h"
+#include "tests/support/player/ChildProcess.h"
+#include "tests/support/scratch/ScratchFolder.h"
+#include "tests/support/scripting/StackTraceUtilityStandIn.h"
+
+TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
+{
+    ScratchFolder scratch;
+    std::string folder = scratch.Path();
+    ChildResult written = WriteSampleInChild(folder);
+    ASSERT_EQ(written.status, 0) << written.output;
+
+    ChildResult r = RunInChild(
+        [folder]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            stack_trace_stand_in::AddStackTraceUtilityStandIn();
+            std::string managed = AppendPathName(folder, "Managed");
+            const char* argv[] = {""};
+            CHILD_CHECK(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
+            PlayerPreInitialize();
+            CHILD_CHECK(GetManagedAttributeManager() == nullptr);
+            CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+            CHILD_CHECK(GetManagedAttributeManager() != nullptr);
+            CHILD_CHECK(TypeRegistry::FindTypeByName("TextAsset") != nullptr);
+            CHILD_CHECK(PlayerInitEngineGraphics());
+
+            MonoManager* manager = GetMonoManagerIfExists();
+            CHILD_CHECK(manager != nullptr);
+            CHILD_CHECK(manager->GetAssemblyCount() == 1);
+            CHILD_CHECK(manager->GetAssemblyImage(0) != nullptr);
+            CHILD_CHECK(manager->GetScriptingClassForTypeIndex(TypeOf<GameObject>()->typeIndex) ==
+                        GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "GameObject"));
+            CHILD_CHECK(GetCommonScriptingClasses().monoBehaviour != nullptr);
+            CHILD_CHECK(stack_trace_stand_in::GetKnobs().registerUECatcherCalls.load() == 1);
+
+            CHILD_CHECK(LoadFirstScene());
+            PlayerCleanup();
+            CHILD_CHECK(GetManagedAttributeManager() == nullptr);
+            CHILD_CHECK(GetMonoManagerIfExists() == nullptr);
+            CleanupScriptingRuntime();
+            PlayerPostCleanup();
+            return ChildLeakCheck();
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The engine API's missing classes are named; nothing else fails.
+    EXPECT_NE(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.AnimationCurve"), std::string::npos)
+        << r.output;
+}
