@@ -70,7 +70,7 @@ Number FromFloating(double value, int significant) {
     n.defaultPrecision = significant;
     n.negative = std::signbit(value);
     double magnitude = std::fabs(value);
-    if (magnitude == 0) {
+    if (magnitude == 0 || !std::isfinite(magnitude)) {  // NaN and infinities are spelled by the caller
         n.negative = false;
         return n;
     }
