@@ -4,6 +4,8 @@
 // scripts on animator states, its sharing marker and the skeleton-bone record.
 
 #include "engine-api/Animator.h"
+#include "engine-api/AnimatorControllerPlayable.h"
+#include "engine-api/AnimatorStateInfo.h"
 #include "engine-api/ScriptableObject.h"
 
 namespace ZazavEngine

@@ -1,7 +1,7 @@
 #pragma once
 
-// The animator types the state-machine callbacks name. Registered here with
-// their bases only; their members and layouts come with the animation API.
+// ZazavEngine.Animator, which the state-machine callbacks name. Registered
+// here with its base only; its members come with the animator API.
 
 #include "engine-api/Behaviour.h"
 
@@ -13,22 +13,5 @@ public:
     ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
 };
 
-// ZazavEngine.AnimatorStateInfo (a value type).
-struct AnimatorStateInfo
-{
-    int32_t m_Name;
-};
-
-namespace Experimental::Director
-{
-// ZazavEngine.Experimental.Director.AnimatorControllerPlayable (a value type).
-struct AnimatorControllerPlayable
-{
-    void* m_Handle;
-};
-} // namespace Experimental::Director
-
 void RegisterAnimator(script::ImageBuilder& image);
-void RegisterAnimatorStateInfo(script::ImageBuilder& image);
-void RegisterAnimatorControllerPlayable(script::ImageBuilder& image);
 } // namespace ZazavEngine

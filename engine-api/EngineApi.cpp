@@ -6,6 +6,8 @@
 
 #include "engine-api/Animation.h"
 #include "engine-api/Animator.h"
+#include "engine-api/AnimatorControllerPlayable.h"
+#include "engine-api/AnimatorStateInfo.h"
 #include "engine-api/Attributes.h"
 #include "engine-api/Behaviour.h"
 #include "engine-api/Component.h"
@@ -92,7 +94,7 @@
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \
-          "AnimatorControllerPlayable", ZazavEngine::RegisterAnimatorControllerPlayable)                               \
+          "AnimatorControllerPlayable", ZazavEngine::Experimental::Director::RegisterAnimatorControllerPlayable)                               \
     CLASS(ZazavEngine::StateMachineBehaviour, "ZazavEngine", "StateMachineBehaviour",                                 \
           ZazavEngine::RegisterStateMachineBehaviour)                                                                  \
     CLASS(ZazavEngine::SkeletonBone, "ZazavEngine", "SkeletonBone", ZazavEngine::RegisterSkeletonBone)                 \

@@ -51,12 +51,10 @@ enum class HideFlags : int32_t;
           "ZazavEngine.Object::Internal_CloneSingleWithParent(ZazavEngine.Object,ZazavEngine.Transform,System.Boolean)", \
           Object*(Object*, Transform*, int32_t))                                                                       \
     ICALL(s_INTERNAL_CALL_Internal_InstantiateSingle,                                                                  \
-          "ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(ZazavEngine.Object,ZazavEngine.Vector3&,"      \
-          "ZazavEngine.Quaternion&)",                                                                                  \
+          "ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(ZazavEngine.Object,ZazavEngine.Vector3&,ZazavEngine.Quaternion&)", \
           Object*(Object*, Vector3*, Quaternion*))                                                                     \
     ICALL(s_INTERNAL_CALL_Internal_InstantiateSingleWithParent,                                                        \
-          "ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(ZazavEngine.Object,"                 \
-          "ZazavEngine.Transform,ZazavEngine.Vector3&,ZazavEngine.Quaternion&)",                                       \
+          "ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(ZazavEngine.Object,ZazavEngine.Transform,ZazavEngine.Vector3&,ZazavEngine.Quaternion&)", \
           Object*(Object*, Transform*, Vector3*, Quaternion*))
 
 class Object : public script::Object
