@@ -41,15 +41,10 @@ int32_t Object::GetHashCode()
     return script::ObjectGetHashCode(this);
 }
 
-int32_t Object::GetInstanceID()
+int32_t Object::FetchOffsetOfInstanceID()
 {
-    if (m_NativePtr == nullptr)
-        return 0;
-    if (OffsetOfInstanceIDInCPlusPlusObject == -1)
-        OffsetOfInstanceIDInCPlusPlusObject = s_GetOffsetOfInstanceIDInCPlusPlusObject();
-    int32_t id;
-    std::memcpy(&id, static_cast<const char*>(m_NativePtr) + OffsetOfInstanceIDInCPlusPlusObject, sizeof id);
-    return id;
+    OffsetOfInstanceIDInCPlusPlusObject = s_GetOffsetOfInstanceIDInCPlusPlusObject();
+    return OffsetOfInstanceIDInCPlusPlusObject;
 }
 
 bool Object::HasNativeObject(Object* o)

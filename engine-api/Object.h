@@ -11,6 +11,7 @@
 // asks `Object::op_Implicit(o)` or `op_Inequality(o, nullptr)`.
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine-api/InternalCallSlots.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -86,7 +87,19 @@ public:
     bool Equals(script::Object* other) override;
     int32_t GetHashCode() override;
     script::String* ToString() override { return s_ToString(this); }
-    int32_t GetInstanceID();
+    // 0 for a destroyed object; otherwise the id inside the native object.
+    // Only the first call asks the engine for its offset.
+    int32_t GetInstanceID()
+    {
+        if (m_NativePtr == nullptr)
+            return 0;
+        int32_t offset = OffsetOfInstanceIDInCPlusPlusObject;
+        if (__builtin_expect(offset == -1, 0))
+            offset = FetchOffsetOfInstanceID();
+        int32_t id;
+        std::memcpy(&id, static_cast<const char*>(m_NativePtr) + offset, sizeof id);
+        return id;
+    }
     void* GetNativePtr() const { return m_NativePtr; }
     // NullReferenceException for a null reference.
     static bool HasNativeObject(Object* o);
@@ -134,6 +147,7 @@ public:
     static void CheckNullArgument(script::Object* arg, const char* message);
 
 private:
+    [[gnu::noinline]] static int32_t FetchOffsetOfInstanceID();
     static Object* Internal_CloneSingle(Object* data) { return s_Internal_CloneSingle(data); }
     static Object* Internal_CloneSingleWithParent(Object* data, Transform* parent, bool worldPositionStays)
     {

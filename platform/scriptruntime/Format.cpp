@@ -109,17 +109,28 @@ void RoundDigits(Number& n, int keep) {
 }
 void RoundDecimals(Number& n, int decimals) { RoundDigits(n, n.exponent + decimals); }
 
+// "1234567" as "1,234,567".
+std::string Grouped(const std::string& digits) {
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 char DigitAt(const Number& n, int index) {
     return index >= 0 && index < static_cast<int>(n.digits.size()) ? n.digits[static_cast<size_t>(index)] : '0';
 }
 
 std::string IntegerPart(const Number& n, bool group) {
-    std::string s;
-    for (int i = 0; i < n.exponent; ++i) s += DigitAt(n, i);
-    if (s.empty()) s = "0";
-    if (group)
-        for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(static_cast<size_t>(at), ",");
-    return s;
+    std::string s(1, '0');
+    if (n.exponent > 0) {
+        s.clear();
+        for (int i = 0; i < n.exponent; ++i) s += DigitAt(n, i);
+    }
+    return group ? Grouped(s) : s;
 }
 
 std::string Fixed(Number n, int decimals, bool group) {
@@ -156,8 +167,8 @@ std::string General(Number n, int precision, char letter) {
     int exponent = n.exponent - 1;
     if (exponent >= precision || exponent < -5) {
         std::string s(1, n.digits[0]);
-        if (n.digits.size() > 1) s += "." + n.digits.substr(1);
-        return s + ExponentText(exponent, 2, letter);
+        if (n.digits.size() > 1) s.append(1, '.').append(n.digits, 1, std::string::npos);
+        return s.append(ExponentText(exponent, 2, letter));
     }
     std::string s = IntegerPart(n, false);
     if (static_cast<int>(n.digits.size()) > n.exponent) {
@@ -231,15 +242,18 @@ std::string Custom(Number n, const std::string& format) {
     RoundDecimals(n, fracPlaces);
     std::string integer;
     for (int i = 0; i < n.exponent; ++i) integer += DigitAt(n, i);
-    while (static_cast<int>(integer.size()) < intZeros) integer.insert(integer.begin(), '0');
-    if (group)
-        for (int at = static_cast<int>(integer.size()) - 3; at > 0; at -= 3) integer.insert(static_cast<size_t>(at), ",");
+    if (static_cast<int>(integer.size()) < intZeros)
+        integer = std::string(static_cast<size_t>(intZeros) - integer.size(), '0') + integer;
+    if (group) integer = Grouped(integer);
     std::string fraction;
     for (int i = 0; i < fracPlaces; ++i) fraction += DigitAt(n, n.exponent + i);
     while (static_cast<int>(fraction.size()) > fracZeros && fraction.back() == '0') fraction.pop_back();
-    std::string body = integer + (fraction.empty() ? "" : "." + fraction);
+    std::string body = integer;
+    if (!fraction.empty()) body.append(1, '.').append(fraction);
     bool zero = body.find_first_of("123456789") == std::string::npos;
-    return (n.negative && !zero ? "-" : "") + prefix + body + suffix;
+    std::string out;
+    if (n.negative && !zero) out.push_back('-');
+    return out.append(prefix).append(body).append(suffix);
 }
 
 std::string FormatNumber(Number n, const std::string& format, bool isFloat, double floatValue, bool isSingle) {

@@ -533,8 +533,12 @@ TEST_F(InternalCallWrapperTest, EverySlotOfTheEngineApiResolvesOrIsListedAsUnbou
         std::ifstream in(ZZ_UNBOUND_INTERNAL_CALLS);
         ASSERT_TRUE(in.good()) << ZZ_UNBOUND_INTERNAL_CALLS;
         for (std::string line; std::getline(in, line);)
+        {
             if (!line.empty() && line[0] != '#')
+            {
                 EXPECT_TRUE(listed.insert(line).second) << "listed twice: " << line;
+            }
+        }
     }
     // The real bindings, as start-up registers them (fakes of other tests
     // stay out: they share the runtime's registry).

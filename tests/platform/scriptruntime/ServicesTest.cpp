@@ -28,12 +28,6 @@ std::string Format(const char* format, std::initializer_list<Object*> items) {
     return fixture::Utf8(StringFormat(StringNew(format), args.Get()));
 }
 
-int32_t g_Calls = 0;
-int32_t CountingTwice(int32_t v) {
-    ++g_Calls;
-    return 2 * v;
-}
-
 struct Seen {
     Object* sender;
     Object* exception;
