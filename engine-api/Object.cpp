@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine-api/ScriptableObject.h"
+#include "engine-api/Quaternion.h"
 #include "engine-api/Transform.h"
+#include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -15,16 +17,6 @@ namespace
 constexpr const char* kInstantiateNull = "The Object you want to instantiate is null.";
 constexpr const char* kScriptableWithPlacement = "Cannot instantiate a ScriptableObject with a position and rotation";
 
-// The maths value types cross by reference as their floats: a position is
-// three, a rotation four.
-struct PositionLocal
-{
-    float v[3];
-};
-struct RotationLocal
-{
-    float v[4];
-};
 } // namespace
 
 bool Object::Equals(script::Object* other)
@@ -106,23 +98,17 @@ Object* Object::Instantiate(Object* original, Transform* parent, bool instantiat
 
 Object* Object::Internal_InstantiateSingle(Object* data, const Vector3& pos, const Quaternion& rot)
 {
-    PositionLocal position;
-    RotationLocal rotation;
-    std::memcpy(&position, &pos, sizeof position);
-    std::memcpy(&rotation, &rot, sizeof rotation);
-    return s_INTERNAL_CALL_Internal_InstantiateSingle(data, reinterpret_cast<Vector3*>(&position),
-                                                      reinterpret_cast<Quaternion*>(&rotation));
+    Vector3 position = pos;
+    Quaternion rotation = rot;
+    return s_INTERNAL_CALL_Internal_InstantiateSingle(data, &position, &rotation);
 }
 
 Object* Object::Internal_InstantiateSingleWithParent(Object* data, Transform* parent, const Vector3& pos,
                                                      const Quaternion& rot)
 {
-    PositionLocal position;
-    RotationLocal rotation;
-    std::memcpy(&position, &pos, sizeof position);
-    std::memcpy(&rotation, &rot, sizeof rotation);
-    return s_INTERNAL_CALL_Internal_InstantiateSingleWithParent(data, parent, reinterpret_cast<Vector3*>(&position),
-                                                                reinterpret_cast<Quaternion*>(&rotation));
+    Vector3 position = pos;
+    Quaternion rotation = rot;
+    return s_INTERNAL_CALL_Internal_InstantiateSingleWithParent(data, parent, &position, &rotation);
 }
 
 void RegisterObject(script::ImageBuilder& image)
@@ -133,7 +119,8 @@ void RegisterObject(script::ImageBuilder& image)
     constexpr uint32_t kStatic = script::kMethodPublic | script::kMethodHideBySig | script::kMethodStatic;
     constexpr uint32_t kOperator = kStatic | script::kMethodSpecialName;
     // The members that take a Transform, the maths value types or HideFlags
-    // are C++ only: those classes register after this one.
+    // are C++ only: those classes register after this one (their fields
+    // name Object).
     // A wrapper whose pointer is set stays alive while its engine object does.
     image.Class<Object>("ZazavEngine", "Object")
         .EngineWrapper()

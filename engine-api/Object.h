@@ -25,6 +25,7 @@ struct Vector3;
 struct Quaternion;
 enum class HideFlags : int32_t;
 
+// clang-format off
 #define ZZ_OBJECT_INTERNAL_CALLS(ICALL)                                                                                \
     ICALL(s_get_name, "ZazavEngine.Object::get_name()", script::String*(Object*))                                      \
     ICALL(s_set_name, "ZazavEngine.Object::set_name(System.String)", void(Object*, script::String*))                   \
@@ -57,6 +58,7 @@ enum class HideFlags : int32_t;
     ICALL(s_INTERNAL_CALL_Internal_InstantiateSingleWithParent,                                                        \
           "ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(ZazavEngine.Object,ZazavEngine.Transform,ZazavEngine.Vector3&,ZazavEngine.Quaternion&)", \
           Object*(Object*, Transform*, Vector3*, Quaternion*))
+// clang-format on
 
 class Object : public script::Object
 {

@@ -7,8 +7,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "engine-api/Object.h"
+#include "engine-api/Quaternion.h"
 #include "engine-api/ScriptableObject.h"
 #include "engine-api/Transform.h"
+#include "engine-api/Vector3.h"
 #include "tests/engine-api/EngineApiFixture.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
@@ -103,16 +105,6 @@ protected:
         return o;
     }
 
-public:
-    const ZazavEngine::Vector3& Position(const float (&v)[3])
-    {
-        return *reinterpret_cast<const ZazavEngine::Vector3*>(v);
-    }
-    const ZazavEngine::Quaternion& Rotation(const float (&v)[4])
-    {
-        return *reinterpret_cast<const ZazavEngine::Quaternion*>(v);
-    }
-
 protected:
     int native[4] = {};
 };
@@ -202,31 +194,28 @@ TEST_F(ObjectTest, GetInstanceIDAsksForTheOffsetOnceThenReadsTheNativeObject)
 
 TEST_F(ObjectTest, InstantiateChecksItsSourceExceptWithoutAParent)
 {
-    const float position[3] = {1, 2, 3};
-    const float rotation[4] = {0, 0, 0, 1};
+    const ZazavEngine::Vector3 position{1, 2, 3};
+    const ZazavEngine::Quaternion rotation{0, 0, 0, 1};
     ApiObject* source = Wrapper(native);
     auto* parent = Wrapper<ZazavEngine::Transform>(native + 1);
     auto* deadParent = Wrapper<ZazavEngine::Transform>(nullptr);
 
     // A null source: ArgumentException before any binding.
-    for (auto call : {+[](ObjectTest* t) { ApiObject::Instantiate(nullptr); },
-                      +[](ObjectTest* t) {
-                          const float p[3] = {}, r[4] = {};
-                          ApiObject::Instantiate(nullptr, t->Position(p), t->Rotation(r));
-                      }})
+    for (auto call : {+[] { ApiObject::Instantiate(nullptr); },
+                      +[] { ApiObject::Instantiate(nullptr, ZazavEngine::Vector3{}, ZazavEngine::Quaternion{}); }})
     {
-        script::Object* e = Raised([&] { call(this); });
+        script::Object* e = Raised(call);
         EXPECT_EQ(ClassNameOf(e), "System.ArgumentException");
         EXPECT_EQ(MessageOf(e), "The Object you want to instantiate is null.");
     }
     EXPECT_EQ(ClassNameOf(Raised([&] { ApiObject::Instantiate(nullptr, parent); })), "System.ArgumentException");
-    EXPECT_EQ(ClassNameOf(Raised([&] { ApiObject::Instantiate(nullptr, Position(position), Rotation(rotation), parent); })),
+    EXPECT_EQ(ClassNameOf(Raised([&] { ApiObject::Instantiate(nullptr, position, rotation, parent); })),
               "System.ArgumentException");
     EXPECT_TRUE(g_Calls.clones.empty());
 
     // A scriptable object cannot be placed.
     auto* asset = Wrapper<ZazavEngine::ScriptableObject>(native + 2);
-    script::Object* e = Raised([&] { ApiObject::Instantiate(asset, Position(position), Rotation(rotation)); });
+    script::Object* e = Raised([&] { ApiObject::Instantiate(asset, position, rotation); });
     EXPECT_EQ(ClassNameOf(e), "System.ArgumentException");
     EXPECT_EQ(MessageOf(e), "Cannot instantiate a ScriptableObject with a position and rotation");
     EXPECT_TRUE(g_Calls.clones.empty());
@@ -236,9 +225,9 @@ TEST_F(ObjectTest, InstantiateChecksItsSourceExceptWithoutAParent)
     ApiObject::Instantiate(nullptr, deadParent);
     EXPECT_EQ(g_Calls.clones.back(), "single");
     EXPECT_EQ(g_Calls.source, nullptr);
-    ApiObject::Instantiate(nullptr, Position(position), Rotation(rotation), deadParent);
+    ApiObject::Instantiate(nullptr, position, rotation, deadParent);
     EXPECT_EQ(g_Calls.clones.back(), "placed");
-    ApiObject::Instantiate(asset, Position(position), Rotation(rotation), nullptr); // no scriptable check either
+    ApiObject::Instantiate(asset, position, rotation, nullptr); // no scriptable check either
     EXPECT_EQ(g_Calls.source, asset);
 
     // The plain forms.
@@ -250,11 +239,11 @@ TEST_F(ObjectTest, InstantiateChecksItsSourceExceptWithoutAParent)
     EXPECT_EQ(g_Calls.keepWorld, 0); // (source, parent) keeps world placement false
     ApiObject::Instantiate(source, parent, true);
     EXPECT_EQ(g_Calls.keepWorld, 1);
-    ApiObject::Instantiate(source, Position(position), Rotation(rotation));
+    ApiObject::Instantiate(source, position, rotation);
     EXPECT_EQ(g_Calls.clones.back(), "placed");
     EXPECT_EQ(g_Calls.position[2], 3.0f);
     EXPECT_EQ(g_Calls.rotation[3], 1.0f);
-    ApiObject::Instantiate(source, Position(position), Rotation(rotation), parent);
+    ApiObject::Instantiate(source, position, rotation, parent);
     EXPECT_EQ(g_Calls.clones.back(), "placedParent");
     EXPECT_EQ(g_Calls.parent, parent);
 }
