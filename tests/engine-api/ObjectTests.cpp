@@ -263,8 +263,26 @@ TEST_F(ObjectTest, FindObjectOfTypeTakesTheFirstOrNull)
     EXPECT_EQ(ClassNameOf(Raised([&] { ApiObject::FindObjectOfType(type); })), "System.NullReferenceException");
 }
 
+namespace
+{
+ScriptingObjectPtr g_Created = nullptr;
+ScriptingObjectPtr CreateInstanceFromType(ScriptingObjectPtr)
+{
+    return g_Created;
+}
+} // namespace
+
 TEST_F(ObjectTest, TheScriptableObjectConstructorLinksANativeObject)
 {
+    script::AddInternalCall("ZazavEngine.ScriptableObject::CreateInstanceFromType", &CreateInstanceFromType);
+    // The typed form casts what the engine made.
+    g_Created = Wrapper<ZazavEngine::ScriptableObject>(native);
+    EXPECT_EQ(ZazavEngine::ScriptableObject::CreateInstance<ZazavEngine::ScriptableObject>(), g_Created);
+    g_Created = Wrapper(native);
+    EXPECT_EQ(ClassNameOf(Raised([] { ZazavEngine::ScriptableObject::CreateInstance<ZazavEngine::ScriptableObject>(); })),
+              "System.InvalidCastException");
+    g_Created = nullptr;
+
     script::Object* exception = nullptr;
     script::Object* o = script::ObjectNew(script::ClassOf<ZazavEngine::ScriptableObject>());
     script::ObjectRunConstructor(o, &exception);

@@ -66,8 +66,15 @@ TEST_F(StackTraceUtilityTest, FramesFormatWithTheirLocationsRelativeToTheProject
     std::string text = Utf8(StackTraceUtility::ExtractFormattedStackTrace(script::StackTraceNew(0, true)));
     EXPECT_EQ(text, "Game.Actors.Player:Jump(Int32, String) (at /elsewhere/Player.cs:40)\n"
                     "Game.Actors.Player:Tick() (at Assets/Loop.cs:12)\n");
-    // The caller's trace: this utility's own frame is skipped.
+    // The caller's trace: this utility's own frame is skipped, whether C++
+    // calls it or the engine invokes it by name.
     EXPECT_EQ(Utf8(StackTraceUtility::ExtractStackTrace()), text);
+    script::Method* extract = script::ClassGetMethodFromName(EngineClass("ZazavEngine", "StackTraceUtility"),
+                                                             "ExtractStackTrace", 0);
+    script::Object* exception = nullptr;
+    script::Object* invoked = script::MethodInvoke(extract, nullptr, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(Utf8(static_cast<script::String*>(invoked)), text);
     // Without file information there is no location.
     EXPECT_EQ(Utf8(StackTraceUtility::ExtractFormattedStackTrace(script::StackTraceNew(1, false))),
               "Game.Actors.Player:Tick()\n");
