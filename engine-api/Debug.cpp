@@ -53,12 +53,14 @@ void RegisterDebug(script::ImageBuilder& image)
         .Method("LogFormat", &D::LogFormat, kStatic)
         .Method("LogError", static_cast<void (*)(script::Object*)>(&D::LogError), kStatic)
         .Method("LogError", static_cast<void (*)(script::Object*, ZazavEngine::Object*)>(&D::LogError), kStatic)
-        .Method("LogErrorFormat", static_cast<void (*)(ZazavEngine::Object*, script::String*, Args)>(&D::LogErrorFormat), kStatic)
+        .Method("LogErrorFormat",
+                static_cast<void (*)(ZazavEngine::Object*, script::String*, Args)>(&D::LogErrorFormat), kStatic)
         .Method("LogWarning", static_cast<void (*)(script::Object*)>(&D::LogWarning), kStatic)
         .Method("LogWarning", static_cast<void (*)(script::Object*, ZazavEngine::Object*)>(&D::LogWarning), kStatic)
-        .Method("LogWarningFormat", static_cast<void (*)(ZazavEngine::Object*, script::String*, Args)>(&D::LogWarningFormat),
-                kStatic)
+        .Method("LogWarningFormat",
+                static_cast<void (*)(ZazavEngine::Object*, script::String*, Args)>(&D::LogWarningFormat), kStatic)
         .Method("LogException", static_cast<void (*)(script::Exception*)>(&D::LogException), kStatic)
-        .Method("LogException", static_cast<void (*)(script::Exception*, ZazavEngine::Object*)>(&D::LogException), kStatic);
+        .Method("LogException", static_cast<void (*)(script::Exception*, ZazavEngine::Object*)>(&D::LogException),
+                kStatic);
 }
 } // namespace ZazavEngine

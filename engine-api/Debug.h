@@ -13,7 +13,7 @@ class Object;
 #define ZZ_DEBUG_LOG_HANDLER_INTERNAL_CALLS(ICALL)                                                                     \
     ICALL(s_Internal_Log,                                                                                              \
           "ZazavEngine.DebugLogHandler::Internal_Log(ZazavEngine.LogType,System.String,ZazavEngine.Object)",           \
-          void(LogType, script::String*, ZazavEngine::Object*))                                                                     \
+          void(LogType, script::String*, ZazavEngine::Object*))                                                        \
     ICALL(s_Internal_LogException,                                                                                     \
           "ZazavEngine.DebugLogHandler::Internal_LogException(System.Exception,ZazavEngine.Object)",                   \
           void(script::Exception*, ZazavEngine::Object*))
@@ -40,7 +40,10 @@ public:
     static Logger* get_logger();
 
     static void Log(script::Object* message) { get_logger()->Log(LogType::Log, message); }
-    static void Log(script::Object* message, ZazavEngine::Object* context) { get_logger()->Log(LogType::Log, message, context); }
+    static void Log(script::Object* message, ZazavEngine::Object* context)
+    {
+        get_logger()->Log(LogType::Log, message, context);
+    }
     static void LogFormat(script::String* format, script::ArrayOf<script::Object*> args)
     {
         get_logger()->LogFormat(LogType::Log, format, args);
@@ -50,7 +53,8 @@ public:
     {
         get_logger()->Log(LogType::Error, message, context);
     }
-    static void LogErrorFormat(ZazavEngine::Object* context, script::String* format, script::ArrayOf<script::Object*> args)
+    static void LogErrorFormat(ZazavEngine::Object* context, script::String* format,
+                               script::ArrayOf<script::Object*> args)
     {
         get_logger()->LogFormat(LogType::Error, context, format, args);
     }
@@ -59,7 +63,8 @@ public:
     {
         get_logger()->Log(LogType::Warning, message, context);
     }
-    static void LogWarningFormat(ZazavEngine::Object* context, script::String* format, script::ArrayOf<script::Object*> args)
+    static void LogWarningFormat(ZazavEngine::Object* context, script::String* format,
+                                 script::ArrayOf<script::Object*> args)
     {
         get_logger()->LogFormat(LogType::Warning, context, format, args);
     }

@@ -40,14 +40,14 @@
     CLASS(ZazavEngine::Behaviour, "ZazavEngine", "Behaviour", ZazavEngine::RegisterBehaviour)                          \
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
     CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)           \
-    CLASS(ZazavEngine::NativeHandleReference, "ZazavEngine", "NativeHandleReference",                                 \
+    CLASS(ZazavEngine::NativeHandleReference, "ZazavEngine", "NativeHandleReference",                                  \
           ZazavEngine::RegisterNativeHandleReference)                                                                  \
     CLASS(ZazavEngine::LogType, "ZazavEngine", "LogType", ZazavEngine::RegisterLogType)                                \
     CLASS(ZazavEngine::ILogHandler, "ZazavEngine", "ILogHandler", ZazavEngine::RegisterILogHandler)                    \
     CLASS(ZazavEngine::Logger, "ZazavEngine", "Logger", ZazavEngine::RegisterLogger)                                   \
     CLASS(ZazavEngine::DebugLogHandler, "ZazavEngine", "DebugLogHandler", ZazavEngine::RegisterDebugLogHandler)        \
     CLASS(ZazavEngine::Debug, "ZazavEngine", "Debug", ZazavEngine::RegisterDebug)                                      \
-    CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                         \
+    CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                          \
           ZazavEngine::RegisterUnhandledExceptionHandler)                                                              \
     CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \
     CLASS(ZazavEngine::ZazavString, "ZazavEngine", "ZazavString", ZazavEngine::RegisterZazavString)                    \
@@ -64,47 +64,50 @@
     CLASS(ZazavEngine::TextAreaAttribute, "ZazavEngine", "TextAreaAttribute", ZazavEngine::RegisterTextAreaAttribute)  \
     CLASS(ZazavEngine::SpaceAttribute, "ZazavEngine", "SpaceAttribute", ZazavEngine::RegisterSpaceAttribute)           \
     CLASS(ZazavEngine::ImageEffectOpaque, "ZazavEngine", "ImageEffectOpaque", ZazavEngine::RegisterImageEffectOpaque)  \
-    CLASS(ZazavEngine::ImageEffectTransformsToLDR, "ZazavEngine", "ImageEffectTransformsToLDR",                       \
+    CLASS(ZazavEngine::ImageEffectTransformsToLDR, "ZazavEngine", "ImageEffectTransformsToLDR",                        \
           ZazavEngine::RegisterImageEffectTransformsToLDR)                                                             \
-    CLASS(ZazavEngine::PreferBinarySerialization, "ZazavEngine", "PreferBinarySerialization",                         \
+    CLASS(ZazavEngine::PreferBinarySerialization, "ZazavEngine", "PreferBinarySerialization",                          \
           ZazavEngine::RegisterPreferBinarySerialization)                                                              \
-    CLASS(ZazavEngine::LayoutAlignmentAttribute, "ZazavEngine", "LayoutAlignmentAttribute",                           \
+    CLASS(ZazavEngine::LayoutAlignmentAttribute, "ZazavEngine", "LayoutAlignmentAttribute",                            \
           ZazavEngine::RegisterLayoutAlignmentAttribute)                                                               \
     CLASS(ZazavEngine::RequireComponent, "ZazavEngine", "RequireComponent", ZazavEngine::RegisterRequireComponent)     \
-    CLASS(ZazavEngine::ThreadSafeAttribute, "ZazavEngine", "ThreadSafeAttribute", ZazavEngine::RegisterThreadSafeAttribute) \
-    CLASS(ZazavEngine::FormerlySerializedAsAttribute, "ZazavEngine.Serialization", "FormerlySerializedAsAttribute",   \
+    CLASS(ZazavEngine::ThreadSafeAttribute, "ZazavEngine", "ThreadSafeAttribute",                                      \
+          ZazavEngine::RegisterThreadSafeAttribute)                                                                    \
+    CLASS(ZazavEngine::FormerlySerializedAsAttribute, "ZazavEngine.Serialization", "FormerlySerializedAsAttribute",    \
           ZazavEngine::RegisterFormerlySerializedAsAttribute)                                                          \
     CLASS(ZazavEngine::SerializeField, "ZazavEngine", "SerializeField", ZazavEngine::RegisterSerializeField)           \
-    CLASS(ZazavEngine::SerializePrivateVariables, "ZazavEngine", "SerializePrivateVariables",                         \
+    CLASS(ZazavEngine::SerializePrivateVariables, "ZazavEngine", "SerializePrivateVariables",                          \
           ZazavEngine::RegisterSerializePrivateVariables)                                                              \
-    CLASS(ZazavEngine::NamespaceMovedAttribute, "ZazavEngine.Scripting", "NamespaceMovedAttribute",                   \
+    CLASS(ZazavEngine::NamespaceMovedAttribute, "ZazavEngine.Scripting", "NamespaceMovedAttribute",                    \
           ZazavEngine::RegisterNamespaceMovedAttribute)                                                                \
-    CLASS(ZazavEngine::CodeMarkerAttribute, "ZazavEngine.Scripting", "CodeMarkerAttribute",                           \
+    CLASS(ZazavEngine::CodeMarkerAttribute, "ZazavEngine.Scripting", "CodeMarkerAttribute",                            \
           ZazavEngine::RegisterCodeMarkerAttribute)                                                                    \
-    CLASS(ZazavEngine::NativeNameAttribute, "ZazavEngine.Scripting", "NativeNameAttribute",                           \
+    CLASS(ZazavEngine::NativeNameAttribute, "ZazavEngine.Scripting", "NativeNameAttribute",                            \
           ZazavEngine::RegisterNativeNameAttribute)                                                                    \
-    CLASS(ZazavEngine::UsedMarkerAttribute, "ZazavEngine.Scripting", "UsedMarkerAttribute",                           \
+    CLASS(ZazavEngine::UsedMarkerAttribute, "ZazavEngine.Scripting", "UsedMarkerAttribute",                            \
           ZazavEngine::RegisterUsedMarkerAttribute)                                                                    \
-    CLASS(ZazavEngine::ComponentMarkerAttribute, "ZazavEngine", "ComponentMarkerAttribute",                           \
+    CLASS(ZazavEngine::ComponentMarkerAttribute, "ZazavEngine", "ComponentMarkerAttribute",                            \
           ZazavEngine::RegisterComponentMarkerAttribute)                                                               \
-    CLASS(ZazavEngine::WritableMarkerAttribute, "ZazavEngine", "WritableMarkerAttribute",                             \
+    CLASS(ZazavEngine::WritableMarkerAttribute, "ZazavEngine", "WritableMarkerAttribute",                              \
           ZazavEngine::RegisterWritableMarkerAttribute)                                                                \
-    CLASS(ZazavEngine::SharedBetweenAnimatorsAttribute, "ZazavEngine", "SharedBetweenAnimatorsAttribute",             \
+    CLASS(ZazavEngine::SharedBetweenAnimatorsAttribute, "ZazavEngine", "SharedBetweenAnimatorsAttribute",              \
           ZazavEngine::RegisterSharedBetweenAnimatorsAttribute)                                                        \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \
-          "AnimatorControllerPlayable", ZazavEngine::Experimental::Director::RegisterAnimatorControllerPlayable)                               \
-    CLASS(ZazavEngine::StateMachineBehaviour, "ZazavEngine", "StateMachineBehaviour",                                 \
+          "AnimatorControllerPlayable", ZazavEngine::Experimental::Director::RegisterAnimatorControllerPlayable)       \
+    CLASS(ZazavEngine::StateMachineBehaviour, "ZazavEngine", "StateMachineBehaviour",                                  \
           ZazavEngine::RegisterStateMachineBehaviour)                                                                  \
     CLASS(ZazavEngine::SkeletonBone, "ZazavEngine", "SkeletonBone", ZazavEngine::RegisterSkeletonBone)                 \
-    CLASS(ZazavEngineInternal::FloatLimits, "ZazavEngineInternal", "FloatLimits", ZazavEngineInternal::RegisterFloatLimits) \
-    CLASS(ZazavEngineInternal::ObjectStack, "ZazavEngineInternal", "ObjectStack", ZazavEngineInternal::RegisterObjectStack) \
-    CLASS(ZazavEngineInternal::ReturnTypeRules, "ZazavEngineInternal", "ReturnTypeRules",                             \
+    CLASS(ZazavEngineInternal::FloatLimits, "ZazavEngineInternal", "FloatLimits",                                      \
+          ZazavEngineInternal::RegisterFloatLimits)                                                                    \
+    CLASS(ZazavEngineInternal::ObjectStack, "ZazavEngineInternal", "ObjectStack",                                      \
+          ZazavEngineInternal::RegisterObjectStack)                                                                    \
+    CLASS(ZazavEngineInternal::ReturnTypeRules, "ZazavEngineInternal", "ReturnTypeRules",                              \
           ZazavEngineInternal::RegisterReturnTypeRules)                                                                \
-    CLASS(ZazavEngineInternal::ReturnTypeRuleAttribute, "ZazavEngineInternal", "ReturnTypeRuleAttribute",             \
+    CLASS(ZazavEngineInternal::ReturnTypeRuleAttribute, "ZazavEngineInternal", "ReturnTypeRuleAttribute",              \
           ZazavEngineInternal::RegisterReturnTypeRuleAttribute)                                                        \
-    CLASS(ZazavEngineInternal::DelegateUtility, "ZazavEngineInternal", "DelegateUtility",                             \
+    CLASS(ZazavEngineInternal::DelegateUtility, "ZazavEngineInternal", "DelegateUtility",                              \
           ZazavEngineInternal::RegisterDelegateUtility)
 
 namespace engine_api

@@ -6,7 +6,7 @@ namespace ZazavEngine
 {
 void RegisterHideFlags(script::ImageBuilder& image)
 {
-    image.Enum<HideFlags>("ZazavEngine", "HideFlags").Attribute(
-        script::ClassFromName(script::GetCorlib(), "System", "FlagsAttribute"));
+    image.Enum<HideFlags>("ZazavEngine", "HideFlags")
+        .Attribute(script::ClassFromName(script::GetCorlib(), "System", "FlagsAttribute"));
 }
 } // namespace ZazavEngine

@@ -90,7 +90,8 @@ void Logger::LogFormat(LogType logType, script::String* format, script::ArrayOf<
         HandlerLogFormat(logType, nullptr, format, args);
 }
 
-void Logger::LogFormat(LogType logType, ZazavEngine::Object* context, script::String* format, script::ArrayOf<script::Object*> args)
+void Logger::LogFormat(LogType logType, ZazavEngine::Object* context, script::String* format,
+                       script::ArrayOf<script::Object*> args)
 {
     if (IsLogTypeAllowed(logType))
         HandlerLogFormat(logType, context, format, args);
@@ -121,15 +122,16 @@ void RegisterLogType(script::ImageBuilder& image)
 void RegisterILogHandler(script::ImageBuilder& image)
 {
     image.Interface<ILogHandler>("ZazavEngine", "ILogHandler")
-        .AbstractMethod<void(LogType, ZazavEngine::Object*, script::String*, script::ArrayOf<script::Object*>)>("LogFormat")
+        .AbstractMethod<void(LogType, ZazavEngine::Object*, script::String*, script::ArrayOf<script::Object*>)>(
+            "LogFormat")
         .AbstractMethod<void(script::Exception*, ZazavEngine::Object*)>("LogException");
 }
 
 void RegisterLogger(script::ImageBuilder& image)
 {
     using L = Logger;
-    constexpr uint32_t kCtor = script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName |
-                               script::kMethodRTSpecialName;
+    constexpr uint32_t kCtor =
+        script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName | script::kMethodRTSpecialName;
     constexpr uint32_t kStatic = script::kMethodPublic | script::kMethodHideBySig | script::kMethodStatic;
     image.Class<Logger>("ZazavEngine", "Logger")
         .Field("<logHandler>k__BackingField", &L::m_LogHandler, script::kFieldPrivate)
@@ -149,8 +151,10 @@ void RegisterLogger(script::ImageBuilder& image)
         .Method("LogError", &L::LogError)
         .Method("LogFormat",
                 static_cast<void (L::*)(LogType, script::String*, script::ArrayOf<script::Object*>)>(&L::LogFormat))
-        .Method("LogFormat", static_cast<void (L::*)(LogType, ZazavEngine::Object*, script::String*,
-                                                     script::ArrayOf<script::Object*>)>(&L::LogFormat))
+        .Method(
+            "LogFormat",
+            static_cast<void (L::*)(LogType, ZazavEngine::Object*, script::String*, script::ArrayOf<script::Object*>)>(
+                &L::LogFormat))
         .Method("LogException", &L::LogException);
 }
 } // namespace ZazavEngine

@@ -77,7 +77,8 @@ public:
     void LogError(script::String* tag, script::Object* message) { LogTagged(LogType::Error, tag, message); }
     // The caller's array goes to the handler unchanged.
     void LogFormat(LogType logType, script::String* format, script::ArrayOf<script::Object*> args);
-    void LogFormat(LogType logType, ZazavEngine::Object* context, script::String* format, script::ArrayOf<script::Object*> args);
+    void LogFormat(LogType logType, ZazavEngine::Object* context, script::String* format,
+                   script::ArrayOf<script::Object*> args);
     // Only the enabled flag applies: exceptions pass every type filter.
     void LogException(script::Exception* exception, ZazavEngine::Object* context);
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine-api/ScriptableObject.h"
 #include "engine-api/Quaternion.h"
+#include "engine-api/ScriptableObject.h"
 #include "engine-api/Transform.h"
 #include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptRegistration.h"

@@ -134,7 +134,10 @@ public:
     }
     // The first of FindObjectsOfType, or null.
     static Object* FindObjectOfType(script::Object* type);
-    static bool DoesObjectWithInstanceIDExist(int32_t instanceID) { return s_DoesObjectWithInstanceIDExist(instanceID) != 0; }
+    static bool DoesObjectWithInstanceIDExist(int32_t instanceID)
+    {
+        return s_DoesObjectWithInstanceIDExist(instanceID) != 0;
+    }
     static void EnsureRunningOnMainThread() { s_EnsureRunningOnMainThread(); }
 
     static Object* Instantiate(Object* original);
@@ -157,7 +160,7 @@ private:
     }
     static Object* Internal_InstantiateSingle(Object* data, const Vector3& pos, const Quaternion& rot);
     static Object* Internal_InstantiateSingleWithParent(Object* data, Transform* parent, const Vector3& pos,
-                                                       const Quaternion& rot);
+                                                        const Quaternion& rot);
 };
 
 // The marshalled form of an engine object (and of a ScriptableObject) in a

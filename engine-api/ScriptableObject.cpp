@@ -8,9 +8,9 @@ void RegisterScriptableObject(script::ImageBuilder& image)
     image.Class<ScriptableObject>("ZazavEngine", "ScriptableObject")
         .Parent<Object>()
         .Constructor(&ScriptableObject::Construct)
-        .Method("CreateInstance", static_cast<ScriptableObject* (*)(script::String*)>(&ScriptableObject::CreateInstance),
-                kStatic)
-        .Method("CreateInstance", static_cast<ScriptableObject* (*)(script::Object*)>(&ScriptableObject::CreateInstance),
-                kStatic);
+        .Method("CreateInstance",
+                static_cast<ScriptableObject* (*)(script::String*)>(&ScriptableObject::CreateInstance), kStatic)
+        .Method("CreateInstance",
+                static_cast<ScriptableObject* (*)(script::Object*)>(&ScriptableObject::CreateInstance), kStatic);
 }
 } // namespace ZazavEngine

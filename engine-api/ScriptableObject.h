@@ -14,7 +14,7 @@ class ScriptableObject;
     ICALL(s_Internal_CreateScriptableObject,                                                                           \
           "ZazavEngine.ScriptableObject::Internal_CreateScriptableObject(ZazavEngine.ScriptableObject)",               \
           void(ScriptableObject*))                                                                                     \
-    ICALL(s_CreateInstance, "ZazavEngine.ScriptableObject::CreateInstance(System.String)",                            \
+    ICALL(s_CreateInstance, "ZazavEngine.ScriptableObject::CreateInstance(System.String)",                             \
           ScriptableObject*(script::String*))                                                                          \
     ICALL(s_CreateInstanceFromType, "ZazavEngine.ScriptableObject::CreateInstanceFromType(System.Type)",               \
           ScriptableObject*(script::Object*))

@@ -25,8 +25,8 @@ constexpr const char* kLineEnd = "\n";
 constexpr const char* kBackslashText = "\\";
 constexpr const char* kSlashText = "/";
 
-constexpr const char* kSystemPrefixes[] = {"System.",         "Mono.",           "Microsoft.",
-                                           "ZazavEngineInternal.", "ZazavEngine.Internal.", "ZazavEditor."};
+constexpr const char* kSystemPrefixes[] = {
+    "System.", "Mono.", "Microsoft.", "ZazavEngineInternal.", "ZazavEngine.Internal.", "ZazavEditor."};
 
 struct Exclusion
 {
@@ -56,7 +56,8 @@ constexpr const char* kMissingFileSuffix = " in <filename unknown>:0";
 constexpr const char* kFileMarker = "  in "; // what is left of "[0x...] in " once the offset is gone
 
 constexpr const char* kNullException = "ExtractStringFromExceptionInternal called with null exception";
-constexpr const char* kNotAnException = "ExtractStringFromExceptionInternal called with an object that is not an exception";
+constexpr const char* kNotAnException =
+    "ExtractStringFromExceptionInternal called with an object that is not an exception";
 constexpr const char* kMessageSeparator = ": ";
 constexpr const char* kRethrowPrefix = "Rethrow as ";
 
@@ -185,7 +186,8 @@ script::String* StackTraceUtility::ExtractFormattedStackTrace(script::StackTrace
 
         bool excluded = false;
         for (const Exclusion& e : kExclusions)
-            excluded |= typeName == e.type && nameSpace == e.nameSpace && (e.method == nullptr || methodName == e.method);
+            excluded |=
+                typeName == e.type && nameSpace == e.nameSpace && (e.method == nullptr || methodName == e.method);
         script::String* file = frame->GetFileName();
         if (file != nullptr && !excluded)
         {

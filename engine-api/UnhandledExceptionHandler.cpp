@@ -12,8 +12,8 @@ void UnhandledExceptionHandler::RegisterUECatcher()
     {
         script::Class* handlerClass =
             script::ClassFromName(script::GetCorlib(), "System", "UnhandledExceptionEventHandler");
-        script::Method* method = script::ClassGetMethodFromName(script::ClassOf<UnhandledExceptionHandler>(),
-                                                                "HandleUnhandledException", 2);
+        script::Method* method =
+            script::ClassGetMethodFromName(script::ClassOf<UnhandledExceptionHandler>(), "HandleUnhandledException", 2);
         s_Handler = script::DelegateCreate(handlerClass, nullptr, method);
     }
     script::AppDomain::get_CurrentDomain()->add_UnhandledException(s_Handler);

@@ -34,8 +34,8 @@ void RegisterZazavException(script::ImageBuilder& image)
 {
     // The serialization constructor is left out: the runtime has no
     // serialization info to restore from.
-    constexpr uint32_t kCtor = script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName |
-                               script::kMethodRTSpecialName;
+    constexpr uint32_t kCtor =
+        script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName | script::kMethodRTSpecialName;
     image.Class<ZazavException>("ZazavEngine", "ZazavException")
         .Parent(script::ClassFromName(script::GetCorlib(), "System", "Exception"))
         .Serializable()

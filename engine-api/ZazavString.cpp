@@ -19,8 +19,9 @@ void RegisterZazavString(script::ImageBuilder& image)
 {
     image.Class<ZazavString>("ZazavEngine", "ZazavString")
         .Sealed()
-        .Method("Format",
-                static_cast<script::String* (*)(script::String*, script::ArrayOf<script::Object*>)>(&ZazavString::Format),
-                script::kMethodPublic | script::kMethodHideBySig | script::kMethodStatic);
+        .Method(
+            "Format",
+            static_cast<script::String* (*)(script::String*, script::ArrayOf<script::Object*>)>(&ZazavString::Format),
+            script::kMethodPublic | script::kMethodHideBySig | script::kMethodStatic);
 }
 } // namespace ZazavEngine

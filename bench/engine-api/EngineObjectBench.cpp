@@ -131,4 +131,3 @@ void BM_GetInstanceID(benchmark::State& state)
 }
 BENCHMARK(BM_GetInstanceID);
 } // namespace
-

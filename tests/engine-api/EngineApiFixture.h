@@ -93,10 +93,7 @@ protected:
     {
         return script::ClassFromName(engine, nameSpace, name);
     }
-    template <class T> T* NewObject()
-    {
-        return static_cast<T*>(script::ObjectNewOrRaise(script::ClassOf<T>()));
-    }
+    template <class T> T* NewObject() { return static_cast<T*>(script::ObjectNewOrRaise(script::ClassOf<T>())); }
 
     script::Image* engine = nullptr;
 };

@@ -118,6 +118,7 @@ TEST_F(ExceptionHandlingTest, AnUnhandledChainIsLoggedOutermostFirstThenTheNativ
     EXPECT_EQ(g_Events, (std::vector<std::string>{"native"}));
 
     // Null event arguments raise the runtime's null-reference error.
-    EXPECT_EQ(ClassNameOf(Raised([] { ZazavEngine::UnhandledExceptionHandler::HandleUnhandledException(nullptr, nullptr); })),
-              "System.NullReferenceException");
+    EXPECT_EQ(
+        ClassNameOf(Raised([] { ZazavEngine::UnhandledExceptionHandler::HandleUnhandledException(nullptr, nullptr); })),
+        "System.NullReferenceException");
 }

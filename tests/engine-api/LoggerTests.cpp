@@ -67,7 +67,8 @@ class LoggerTest : public EngineApiTest
 protected:
     void SetUp() override
     {
-        static bool once = [] {
+        static bool once = []
+        {
             script::AddImageRegistrar("TestLog.dll", &TestLog::Register);
             return true;
         }();

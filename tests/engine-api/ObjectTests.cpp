@@ -279,8 +279,9 @@ TEST_F(ObjectTest, TheScriptableObjectConstructorLinksANativeObject)
     g_Created = Wrapper<ZazavEngine::ScriptableObject>(native);
     EXPECT_EQ(ZazavEngine::ScriptableObject::CreateInstance<ZazavEngine::ScriptableObject>(), g_Created);
     g_Created = Wrapper(native);
-    EXPECT_EQ(ClassNameOf(Raised([] { ZazavEngine::ScriptableObject::CreateInstance<ZazavEngine::ScriptableObject>(); })),
-              "System.InvalidCastException");
+    EXPECT_EQ(
+        ClassNameOf(Raised([] { ZazavEngine::ScriptableObject::CreateInstance<ZazavEngine::ScriptableObject>(); })),
+        "System.InvalidCastException");
     g_Created = nullptr;
 
     script::Object* exception = nullptr;
@@ -288,7 +289,8 @@ TEST_F(ObjectTest, TheScriptableObjectConstructorLinksANativeObject)
     script::ObjectRunConstructor(o, &exception);
     EXPECT_EQ(exception, nullptr);
     EXPECT_EQ(g_Calls.scriptableCreated, 1);
-    EXPECT_TRUE(script::ClassDerivesFrom(script::ClassOf<ZazavEngine::ScriptableObject>(), script::ClassOf<ApiObject>()));
-    EXPECT_TRUE(script::ClassDerivesFrom(script::ClassOf<ZazavEngine::Transform>(),
-                                         EngineClass("ZazavEngine", "Component")));
+    EXPECT_TRUE(
+        script::ClassDerivesFrom(script::ClassOf<ZazavEngine::ScriptableObject>(), script::ClassOf<ApiObject>()));
+    EXPECT_TRUE(
+        script::ClassDerivesFrom(script::ClassOf<ZazavEngine::Transform>(), EngineClass("ZazavEngine", "Component")));
 }

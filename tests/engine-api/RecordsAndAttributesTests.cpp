@@ -37,16 +37,16 @@ void Register(script::ImageBuilder& b)
 {
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     b.Class<Settings>("TestRecords", "Settings")
-        .Attribute<RequireComponent>([]() -> script::Object* {
-            return RequireComponent::New(script::ClassGetSystemType(script::ClassOf<Settings>()));
-        })
+        .Attribute<RequireComponent>(
+            []() -> script::Object*
+            { return RequireComponent::New(script::ClassGetSystemType(script::ClassOf<Settings>())); })
         .Field("spacing", &Settings::spacing)
         .Attribute<SerializeField>()
         .Attribute<SpaceAttribute>()
         .Field("gap", &Settings::gap)
         .Attribute<SpaceAttribute>([]() -> script::Object* { return SpaceAttribute::New(6.0f); })
-        .Attribute<FormerlySerializedAsAttribute>(
-            []() -> script::Object* { return FormerlySerializedAsAttribute::New("intArgument"); })
+        .Attribute<FormerlySerializedAsAttribute>([]() -> script::Object*
+                                                  { return FormerlySerializedAsAttribute::New("intArgument"); })
         .Method("Note", &Settings::Note)
         .Method("Other", &Settings::Other);
     b.Class<Handle>("TestRecords", "Handle").Parent<NativeHandleReference>();
@@ -61,7 +61,8 @@ class RecordsTest : public EngineApiTest
 protected:
     void SetUp() override
     {
-        static bool once = [] {
+        static bool once = []
+        {
             script::AddImageRegistrar("TestRecords.dll", &TestRecords::Register);
             return true;
         }();
@@ -76,10 +77,10 @@ protected:
 
 TEST_F(RecordsTest, TheClassesTheEngineLooksUpByNameAreThere)
 {
-    for (const char* name : {"Keyframe", "HumanBone", "HostData", "HideInInspector", "ImageEffectOpaque",
-                             "ImageEffectTransformsToLDR", "PreferBinarySerialization", "ZazavException",
-                             "SerializeField", "SerializePrivateVariables", "UnhandledExceptionHandler",
-                             "StackTraceUtility", "StateMachineBehaviour", "SkeletonBone", "Resolution"})
+    for (const char* name :
+         {"Keyframe", "HumanBone", "HostData", "HideInInspector", "ImageEffectOpaque", "ImageEffectTransformsToLDR",
+          "PreferBinarySerialization", "ZazavException", "SerializeField", "SerializePrivateVariables",
+          "UnhandledExceptionHandler", "StackTraceUtility", "StateMachineBehaviour", "SkeletonBone", "Resolution"})
         EXPECT_NE(EngineClass("ZazavEngine", name), nullptr) << name;
     EXPECT_NE(EngineClass("ZazavEngine.Serialization", "FormerlySerializedAsAttribute"), nullptr);
     script::Class* attribute = script::ClassFromName(script::GetCorlib(), "System", "Attribute");
@@ -123,8 +124,8 @@ TEST_F(RecordsTest, KeyframesAndHostDataFlags)
     host->set_passwordProtected(false);
     EXPECT_EQ(host->m_PasswordProtected, 0);
     EXPECT_FALSE(host->get_passwordProtected());
-    for (auto marshal : {+[](HostData* h) { HostDataToNative(*h, nullptr); },
-                         +[](HostData* h) { HostDataFromNative(nullptr, *h); }})
+    for (auto marshal :
+         {+[](HostData* h) { HostDataToNative(*h, nullptr); }, +[](HostData* h) { HostDataFromNative(nullptr, *h); }})
     {
         script::Object* e = Raised([&] { marshal(host); });
         EXPECT_EQ(ClassNameOf(e), "System.Runtime.InteropServices.MarshalDirectiveException");
@@ -135,20 +136,23 @@ TEST_F(RecordsTest, KeyframesAndHostDataFlags)
 TEST_F(RecordsTest, BoneTextsMarshalToNewUtf8Strings)
 {
     SkeletonBone bone{};
-    bone.name = script::StringNew("H\xc3\xbc" "fte");
+    bone.name = script::StringNew("H\xc3\xbc"
+                                  "fte");
     bone.parentName = nullptr;
     bone.rotation[3] = 1.0f;
     bone.scale[0] = 2.0f;
     SkeletonBoneNative native{};
     SkeletonBoneToNative(bone, native);
     ASSERT_NE(native.name, nullptr);
-    EXPECT_STREQ(native.name, "H\xc3\xbc" "fte");
+    EXPECT_STREQ(native.name, "H\xc3\xbc"
+                              "fte");
     EXPECT_EQ(native.parentName, nullptr);
     EXPECT_EQ(native.rotation[3], 1.0f);
     EXPECT_EQ(native.scale[0], 2.0f);
     SkeletonBone back{};
     SkeletonBoneFromNative(native, back);
-    EXPECT_EQ(Utf8(back.name), "H\xc3\xbc" "fte");
+    EXPECT_EQ(Utf8(back.name), "H\xc3\xbc"
+                               "fte");
     EXPECT_EQ(back.parentName, nullptr);
     EXPECT_NE(back.name, bone.name); // a new text
     SkeletonBoneCleanup(native);
@@ -195,8 +199,9 @@ TEST_F(RecordsTest, AttributeObjectsCarryTheirConstructorArguments)
     EXPECT_EQ(Utf8(static_cast<FormerlySerializedAsAttribute*>(script::ArrayGetReference(onGap, 1))->get_oldName()),
               "intArgument");
     // Every request makes new objects.
-    EXPECT_NE(script::ArrayGetReference(script::FieldGetAttributeObjects(script::ClassGetFieldFromName(settings, "gap")), 0),
-              script::ArrayGetReference(onGap, 0));
+    EXPECT_NE(
+        script::ArrayGetReference(script::FieldGetAttributeObjects(script::ClassGetFieldFromName(settings, "gap")), 0),
+        script::ArrayGetReference(onGap, 0));
 
     // The other constructors.
     EXPECT_EQ(SpaceAttribute::New()->height, 8.0f);
@@ -205,8 +210,9 @@ TEST_F(RecordsTest, AttributeObjectsCarryTheirConstructorArguments)
     script::Object* exception = nullptr;
     script::ObjectRunConstructor(alignment, &exception);
     EXPECT_EQ(alignment->get_alignment(), 1);
-    EXPECT_EQ(Utf8(ZazavEngineInternal::ReturnTypeRuleAttribute::New(ZazavEngineInternal::ReturnTypeRules(0))->ToString()),
-              "TypeReferencedByFirstArgument");
+    EXPECT_EQ(
+        Utf8(ZazavEngineInternal::ReturnTypeRuleAttribute::New(ZazavEngineInternal::ReturnTypeRules(0))->ToString()),
+        "TypeReferencedByFirstArgument");
 }
 
 TEST_F(RecordsTest, TheResolutionTextPassesItsNumbersInOrder)
@@ -291,7 +297,8 @@ TEST_F(RecordsTest, InternalUtilities)
 
     // Delegates from reflected methods: a misfit raises instead of giving null.
     script::Class* settings = script::ClassFromName(image, "TestRecords", "Settings");
-    script::Object* callbackType = script::ClassGetSystemType(script::ClassFromName(image, "TestRecords", "IntCallback"));
+    script::Object* callbackType =
+        script::ClassGetSystemType(script::ClassFromName(image, "TestRecords", "IntCallback"));
     script::Method* note = script::ClassGetMethodFromName(settings, "Note", 1);
     script::Delegate* d = ZazavEngineInternal::DelegateUtility::CreateDelegate(note, callbackType);
     ASSERT_NE(d, nullptr);

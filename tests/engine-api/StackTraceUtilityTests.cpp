@@ -29,15 +29,16 @@ class StackTraceUtilityTest : public EngineApiTest
 protected:
     void SetUp() override
     {
-        static bool once = [] {
+        static bool once = []
+        {
             script::AddImageRegistrar("TestTrace.dll", &TestTrace::Register);
             return true;
         }();
         (void)once;
         EngineApiTest::SetUp();
         ASSERT_NE(script::AssemblyOpen(script::DomainGet(), "TestTrace.dll"), nullptr);
-        player = script::ClassFromName(script::AssemblyOpen(script::DomainGet(), "TestTrace.dll"), "Game.Actors",
-                                       "Player");
+        player =
+            script::ClassFromName(script::AssemblyOpen(script::DomainGet(), "TestTrace.dll"), "Game.Actors", "Player");
     }
     script::Method* Method(const char* name) { return script::ClassGetMethodFromName(player, name, -1); }
     std::string Clean(const char* text, bool strip)
@@ -69,8 +70,8 @@ TEST_F(StackTraceUtilityTest, FramesFormatWithTheirLocationsRelativeToTheProject
     // The caller's trace: this utility's own frame is skipped, whether C++
     // calls it or the engine invokes it by name.
     EXPECT_EQ(Utf8(StackTraceUtility::ExtractStackTrace()), text);
-    script::Method* extract = script::ClassGetMethodFromName(EngineClass("ZazavEngine", "StackTraceUtility"),
-                                                             "ExtractStackTrace", 0);
+    script::Method* extract =
+        script::ClassGetMethodFromName(EngineClass("ZazavEngine", "StackTraceUtility"), "ExtractStackTrace", 0);
     script::Object* exception = nullptr;
     script::Object* invoked = script::MethodInvoke(extract, nullptr, nullptr, &exception);
     ASSERT_EQ(exception, nullptr);
@@ -154,10 +155,11 @@ TEST_F(StackTraceUtilityTest, AnExceptionChainGivesTheInnermostMessageAndTheFram
     StackTraceUtility::ExtractStringFromExceptionInternal(plain, message, trace);
     EXPECT_EQ(Utf8(trace), "Game.A:B ()\nGame.Actors.Player:Tick() (at Loop.cs:3)\n");
 
-    EXPECT_EQ(MessageOf(Raised([&] { StackTraceUtility::ExtractStringFromExceptionInternal(nullptr, message, trace); })),
-              "ExtractStringFromExceptionInternal called with null exception");
-    EXPECT_EQ(ClassNameOf(Raised([&] {
-                  StackTraceUtility::ExtractStringFromExceptionInternal(script::StringNew("x"), message, trace);
-              })),
-              "System.ArgumentException");
+    EXPECT_EQ(
+        MessageOf(Raised([&] { StackTraceUtility::ExtractStringFromExceptionInternal(nullptr, message, trace); })),
+        "ExtractStringFromExceptionInternal called with null exception");
+    EXPECT_EQ(
+        ClassNameOf(Raised(
+            [&] { StackTraceUtility::ExtractStringFromExceptionInternal(script::StringNew("x"), message, trace); })),
+        "System.ArgumentException");
 }
