@@ -133,11 +133,8 @@ int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(script::Object* type)
 
 void RegisterCommonClasses(script::ImageBuilder& image)
 {
-    image.Class<Component>("ZazavEngine", "Component").Parent<Object>();
-    image.Class<Behaviour>("ZazavEngine", "Behaviour").Parent<Component>();
     image.Class<MonoBehaviour>("ZazavEngine", "MonoBehaviour").Parent<Behaviour>();
     image.Class<GameObject>("ZazavEngine", "GameObject").Parent<Object>().Sealed();
-    image.Class<Transform>("ZazavEngine", "Transform").Parent<Component>();
     image.Class<TextAsset>("ZazavEngine", "TextAsset").Parent<Object>();
 
     script::Class* attribute = AttributeBase();

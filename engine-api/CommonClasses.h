@@ -5,7 +5,10 @@
 // engine asks about and ZazavEngine.AttributeHelperEngine, which answers the
 // engine's attribute queries about a script class by reflection.
 
+#include "engine-api/Behaviour.h"
+#include "engine-api/Component.h"
 #include "engine-api/Object.h"
+#include "engine-api/Transform.h"
 
 namespace script
 {
@@ -15,20 +18,11 @@ class Array;
 
 namespace ZazavEngine
 {
-class Component : public Object
-{
-};
-class Behaviour : public Component
-{
-};
 // The script-component base; the attribute walks stop before it.
 class MonoBehaviour : public Behaviour
 {
 };
 class GameObject : public Object
-{
-};
-class Transform : public Component
 {
 };
 class TextAsset : public Object

@@ -4,24 +4,127 @@
 
 #include <mutex>
 
+#include "engine-api/Animation.h"
+#include "engine-api/Animator.h"
+#include "engine-api/AnimatorControllerPlayable.h"
+#include "engine-api/AnimatorStateInfo.h"
+#include "engine-api/Attributes.h"
+#include "engine-api/Behaviour.h"
 #include "engine-api/CommonClasses.h"
+#include "engine-api/Component.h"
+#include "engine-api/Debug.h"
+#include "engine-api/EngineInternal.h"
+#include "engine-api/HideFlags.h"
+#include "engine-api/Logger.h"
 #include "engine-api/MathTypes.h"
+#include "engine-api/NativeHandleReference.h"
 #include "engine-api/Object.h"
+#include "engine-api/Resolution.h"
+#include "engine-api/ScriptableObject.h"
+#include "engine-api/StackTraceUtility.h"
+#include "engine-api/Transform.h"
+#include "engine-api/UnhandledExceptionHandler.h"
+#include "engine-api/ValueRecords.h"
 #include "engine-api/ZazavException.h"
+#include "engine-api/ZazavString.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
-// The classes in registration order: (C++ class, namespace, name, registrar).
-// A class's parent and the classes of its fields come before it.
+// The classes in registration order, one line each: (C++ type, namespace,
+// name, registrar). A class's parent, interfaces and the classes its members
+// name come before it; a new class is a new line.
 #define ZZ_ENGINE_API_CLASSES(CLASS)                                                                                   \
     CLASS(ZazavEngine::Object, "ZazavEngine", "Object", ZazavEngine::RegisterObject)                                   \
     ZZ_MATH_API_CLASSES(CLASS)                                                                                         \
+    CLASS(ZazavEngine::HideFlags, "ZazavEngine", "HideFlags", ZazavEngine::RegisterHideFlags)                          \
+    CLASS(ZazavEngine::ScriptableObject, "ZazavEngine", "ScriptableObject", ZazavEngine::RegisterScriptableObject)     \
+    CLASS(ZazavEngine::Component, "ZazavEngine", "Component", ZazavEngine::RegisterComponent)                          \
+    CLASS(ZazavEngine::Behaviour, "ZazavEngine", "Behaviour", ZazavEngine::RegisterBehaviour)                          \
+    CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
+    CLASS(ZazavEngine::MonoBehaviour, "ZazavEngine", "MonoBehaviour", ZazavEngine::RegisterCommonClasses)              \
     CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)           \
-    CLASS(ZazavEngine::Component, "ZazavEngine", "Component", ZazavEngine::RegisterCommonClasses)
+    CLASS(ZazavEngine::NativeHandleReference, "ZazavEngine", "NativeHandleReference",                                  \
+          ZazavEngine::RegisterNativeHandleReference)                                                                  \
+    CLASS(ZazavEngine::LogType, "ZazavEngine", "LogType", ZazavEngine::RegisterLogType)                                \
+    CLASS(ZazavEngine::ILogHandler, "ZazavEngine", "ILogHandler", ZazavEngine::RegisterILogHandler)                    \
+    CLASS(ZazavEngine::Logger, "ZazavEngine", "Logger", ZazavEngine::RegisterLogger)                                   \
+    CLASS(ZazavEngine::DebugLogHandler, "ZazavEngine", "DebugLogHandler", ZazavEngine::RegisterDebugLogHandler)        \
+    CLASS(ZazavEngine::Debug, "ZazavEngine", "Debug", ZazavEngine::RegisterDebug)                                      \
+    CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                          \
+          ZazavEngine::RegisterUnhandledExceptionHandler)                                                              \
+    CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \
+    CLASS(ZazavEngine::ZazavString, "ZazavEngine", "ZazavString", ZazavEngine::RegisterZazavString)                    \
+    CLASS(ZazavEngine::Keyframe, "ZazavEngine", "Keyframe", ZazavEngine::RegisterKeyframe)                             \
+    CLASS(ZazavEngine::HumanLimit, "ZazavEngine", "HumanLimit", ZazavEngine::RegisterHumanLimit)                       \
+    CLASS(ZazavEngine::HumanBone, "ZazavEngine", "HumanBone", ZazavEngine::RegisterHumanBone)                          \
+    CLASS(ZazavEngine::HostData, "ZazavEngine", "HostData", ZazavEngine::RegisterHostData)                             \
+    CLASS(ZazavEngine::Resolution, "ZazavEngine", "Resolution", ZazavEngine::RegisterResolution)                       \
+    CLASS(ZazavEngine::PropertyAttribute, "ZazavEngine", "PropertyAttribute", ZazavEngine::RegisterPropertyAttribute)  \
+    CLASS(ZazavEngine::HeaderAttribute, "ZazavEngine", "HeaderAttribute", ZazavEngine::RegisterHeaderAttribute)        \
+    CLASS(ZazavEngine::HelpURLAttribute, "ZazavEngine", "HelpURLAttribute", ZazavEngine::RegisterHelpURLAttribute)     \
+    CLASS(ZazavEngine::HideInInspector, "ZazavEngine", "HideInInspector", ZazavEngine::RegisterHideInInspector)        \
+    CLASS(ZazavEngine::TooltipAttribute, "ZazavEngine", "TooltipAttribute", ZazavEngine::RegisterTooltipAttribute)     \
+    CLASS(ZazavEngine::TextAreaAttribute, "ZazavEngine", "TextAreaAttribute", ZazavEngine::RegisterTextAreaAttribute)  \
+    CLASS(ZazavEngine::SpaceAttribute, "ZazavEngine", "SpaceAttribute", ZazavEngine::RegisterSpaceAttribute)           \
+    CLASS(ZazavEngine::ImageEffectOpaque, "ZazavEngine", "ImageEffectOpaque", ZazavEngine::RegisterImageEffectOpaque)  \
+    CLASS(ZazavEngine::ImageEffectTransformsToLDR, "ZazavEngine", "ImageEffectTransformsToLDR",                        \
+          ZazavEngine::RegisterImageEffectTransformsToLDR)                                                             \
+    CLASS(ZazavEngine::PreferBinarySerialization, "ZazavEngine", "PreferBinarySerialization",                          \
+          ZazavEngine::RegisterPreferBinarySerialization)                                                              \
+    CLASS(ZazavEngine::LayoutAlignmentAttribute, "ZazavEngine", "LayoutAlignmentAttribute",                            \
+          ZazavEngine::RegisterLayoutAlignmentAttribute)                                                               \
+    CLASS(ZazavEngine::RequireComponent, "ZazavEngine", "RequireComponent", ZazavEngine::RegisterRequireComponent)     \
+    CLASS(ZazavEngine::ThreadSafeAttribute, "ZazavEngine", "ThreadSafeAttribute",                                      \
+          ZazavEngine::RegisterThreadSafeAttribute)                                                                    \
+    CLASS(ZazavEngine::FormerlySerializedAsAttribute, "ZazavEngine.Serialization", "FormerlySerializedAsAttribute",    \
+          ZazavEngine::RegisterFormerlySerializedAsAttribute)                                                          \
+    CLASS(ZazavEngine::SerializeField, "ZazavEngine", "SerializeField", ZazavEngine::RegisterSerializeField)           \
+    CLASS(ZazavEngine::SerializePrivateVariables, "ZazavEngine", "SerializePrivateVariables",                          \
+          ZazavEngine::RegisterSerializePrivateVariables)                                                              \
+    CLASS(ZazavEngine::NamespaceMovedAttribute, "ZazavEngine.Scripting", "NamespaceMovedAttribute",                    \
+          ZazavEngine::RegisterNamespaceMovedAttribute)                                                                \
+    CLASS(ZazavEngine::CodeMarkerAttribute, "ZazavEngine.Scripting", "CodeMarkerAttribute",                            \
+          ZazavEngine::RegisterCodeMarkerAttribute)                                                                    \
+    CLASS(ZazavEngine::NativeNameAttribute, "ZazavEngine.Scripting", "NativeNameAttribute",                            \
+          ZazavEngine::RegisterNativeNameAttribute)                                                                    \
+    CLASS(ZazavEngine::UsedMarkerAttribute, "ZazavEngine.Scripting", "UsedMarkerAttribute",                            \
+          ZazavEngine::RegisterUsedMarkerAttribute)                                                                    \
+    CLASS(ZazavEngine::ComponentMarkerAttribute, "ZazavEngine", "ComponentMarkerAttribute",                            \
+          ZazavEngine::RegisterComponentMarkerAttribute)                                                               \
+    CLASS(ZazavEngine::WritableMarkerAttribute, "ZazavEngine", "WritableMarkerAttribute",                              \
+          ZazavEngine::RegisterWritableMarkerAttribute)                                                                \
+    CLASS(ZazavEngine::SharedBetweenAnimatorsAttribute, "ZazavEngine", "SharedBetweenAnimatorsAttribute",              \
+          ZazavEngine::RegisterSharedBetweenAnimatorsAttribute)                                                        \
+    CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
+    CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
+    CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \
+          "AnimatorControllerPlayable", ZazavEngine::Experimental::Director::RegisterAnimatorControllerPlayable)       \
+    CLASS(ZazavEngine::StateMachineBehaviour, "ZazavEngine", "StateMachineBehaviour",                                  \
+          ZazavEngine::RegisterStateMachineBehaviour)                                                                  \
+    CLASS(ZazavEngine::SkeletonBone, "ZazavEngine", "SkeletonBone", ZazavEngine::RegisterSkeletonBone)                 \
+    CLASS(ZazavEngineInternal::FloatLimits, "ZazavEngineInternal", "FloatLimits",                                      \
+          ZazavEngineInternal::RegisterFloatLimits)                                                                    \
+    CLASS(ZazavEngineInternal::ObjectStack, "ZazavEngineInternal", "ObjectStack",                                      \
+          ZazavEngineInternal::RegisterObjectStack)                                                                    \
+    CLASS(ZazavEngineInternal::ReturnTypeRules, "ZazavEngineInternal", "ReturnTypeRules",                              \
+          ZazavEngineInternal::RegisterReturnTypeRules)                                                                \
+    CLASS(ZazavEngineInternal::ReturnTypeRuleAttribute, "ZazavEngineInternal", "ReturnTypeRuleAttribute",              \
+          ZazavEngineInternal::RegisterReturnTypeRuleAttribute)                                                        \
+    CLASS(ZazavEngineInternal::DelegateUtility, "ZazavEngineInternal", "DelegateUtility",                              \
+          ZazavEngineInternal::RegisterDelegateUtility)
 
 namespace engine_api
 {
 namespace
 {
+// The slots a type lists; value types, enums and interfaces list none.
+template <class T> InternalCallSlotList InternalCallsOf()
+{
+    if constexpr (requires { T::InternalCalls(); })
+        return T::InternalCalls();
+    else
+        return InternalCallSlotList{nullptr, 0};
+}
+
 void RegisterImage(script::ImageBuilder& image)
 {
 #define ZZ_REGISTER_CLASS(Type, nameSpace, name, registrar) registrar(image);
@@ -38,7 +141,7 @@ void AddEngineApiImageRegistrar()
 
 const ClassInternalCalls* GetEngineApiInternalCalls(size_t* count)
 {
-#define ZZ_CLASS_CALLS(Type, nameSpace, name, registrar) ClassInternalCalls{nameSpace, name, Type::InternalCalls()},
+#define ZZ_CLASS_CALLS(Type, nameSpace, name, registrar) ClassInternalCalls{nameSpace, name, InternalCallsOf<Type>()},
     static const ClassInternalCalls classes[] = {ZZ_ENGINE_API_CLASSES(ZZ_CLASS_CALLS)};
 #undef ZZ_CLASS_CALLS
     *count = sizeof classes / sizeof classes[0];

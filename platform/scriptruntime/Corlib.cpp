@@ -116,9 +116,11 @@ void RegisterCorlib(ImageBuilder& b) {
                       .Field("_message", &Exception::m_Message, kFieldPrivate)
                       .Field("_innerException", &Exception::m_InnerException, kFieldPrivate)
                       .Field("_stackTraceString", &Exception::m_StackTrace, kFieldPrivate)
+                      .Field("_HResult", &Exception::m_HResult, kFieldPrivate)
                       .Property("Message", &Exception::get_Message)
                       .Property("InnerException", &Exception::get_InnerException)
                       .Property("StackTrace", &Exception::get_StackTrace)
+                      .Property("HResult", &Exception::get_HResult, &Exception::set_HResult)
                       .Constructor(&Exception::Construct)
                       .Get();
     Class* system = Derived(b, "System", "SystemException", c.exception);
@@ -177,6 +179,7 @@ void RegisterCorlib(ImageBuilder& b) {
     Derived(b, "System", "ObjectDisposedException", ClassFromName(b.GetImage(), "System", "InvalidOperationException"));
     Derived(b, "System", "TimeoutException", system);
     RegisterCorlibTypes(b);
+    RegisterCorlibServices(b);
 }
 
 }  // namespace script

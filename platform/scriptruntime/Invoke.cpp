@@ -1,5 +1,6 @@
 // Invocation, exceptions, internal calls, delegates and atomics.
 #include "platform/scriptruntime/ScriptRuntimeInternal.h"
+#include "platform/scriptruntime/ScriptServices.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,7 @@ Object* detail::InvokeRaising(Method* method, void* target, void** args) {
     if (!method) RaiseNullReference("");
     Method* m = ResolveTarget(method, target);
     if (!args && !m->params.empty()) RaiseCorlib("System", "ArgumentException", "The method takes arguments.");
+    FrameScope frame(m);  // what a stack trace of the call sees
     return m->invoker(m, target, args);
 }
 
@@ -194,9 +196,13 @@ void RaiseInvalidCast(Class* from, Class* to) {
 
 namespace {
 
+struct InternalCallEntry {
+    const void* function;
+    const char* signature;  // static text, or null when not recorded
+};
 struct InternalCalls {
     std::mutex mutex;
-    std::unordered_map<std::string, const void*> byName;
+    std::unordered_map<std::string, InternalCallEntry> byName;
     std::atomic<uint64_t> lookups{0};
 };
 InternalCalls& Calls() {
@@ -206,26 +212,36 @@ InternalCalls& Calls() {
 
 }  // namespace
 
-void AddInternalCall(const char* name, const void* function) {
+void AddInternalCall(const char* name, const void* function, const char* signature) {
     if (!name) return;
     InternalCalls& c = Calls();
     std::lock_guard<std::mutex> lock(c.mutex);
-    c.byName[name] = function;
+    c.byName[name] = InternalCallEntry{function, signature};
 }
 
-const void* ResolveInternalCall(const char* fullName) {
+const void* ResolveInternalCall(const char* fullName, const char* signature, bool* mismatch) {
+    if (mismatch) *mismatch = false;
     if (!fullName) return nullptr;
     InternalCalls& c = Calls();
     c.lookups.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(c.mutex);
     std::string name(fullName);
     auto it = c.byName.find(name);
-    if (it != c.byName.end()) return it->second;
-    size_t paren = name.find('(');
-    if (paren == std::string::npos) return nullptr;
-    it = c.byName.find(name.substr(0, paren));
-    return it == c.byName.end() ? nullptr : it->second;
+    if (it == c.byName.end()) {
+        size_t paren = name.find('(');
+        if (paren == std::string::npos) return nullptr;
+        it = c.byName.find(name.substr(0, paren));
+        if (it == c.byName.end()) return nullptr;
+    }
+    const InternalCallEntry& e = it->second;
+    if (signature && e.signature && std::strcmp(signature, e.signature) != 0) {
+        if (mismatch) *mismatch = true;
+        return nullptr;
+    }
+    return e.function;
 }
+
+const void* ResolveInternalCall(const char* fullName) { return ResolveInternalCall(fullName, nullptr, nullptr); }
 
 uint64_t GetInternalCallLookupCount() { return Calls().lookups.load(std::memory_order_relaxed); }
 

@@ -207,6 +207,7 @@ void Shutdown() {
     for (Class** cache : st.classCaches) *cache = nullptr;
     st.classCaches.clear();
     st.staticRefFields.clear();
+    st.attributeMakers.clear();
     st.images.clear();
     st.properties.clear();
     st.methods.clear();

@@ -511,7 +511,14 @@ int32_t Object::GetHashCode() {
 
 String* Object::ToString() {
     Class* k = GetClass();
-    if (k->rtFlags & kRtValueType) return StringFromUTF8(ValueText(k, Unbox(this)));
+    if (k->rtFlags & kRtValueType) {
+        // A structure with a ToString() of its own shows it boxed as it does unboxed.
+        if (!k->valueText && !(k->rtFlags & kRtEnum))
+            for (Method* m : k->methods)
+                if (m->name == "ToString" && m->params.empty() && !(m->flags & kMethodStatic) && m->invoker)
+                    return static_cast<String*>(detail::InvokeRaising(m, Unbox(this), nullptr));
+        return StringFromUTF8(ValueText(k, Unbox(this)));
+    }
     char* name = TypeGetName(ClassGetType(k));
     String* s = StringNew(name ? name : "");
     std::free(name);

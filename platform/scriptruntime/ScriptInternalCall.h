@@ -5,7 +5,8 @@
 //   s_GetPosition(self, &value);
 //
 // Resolved, a call is a load, a test and an indirect call. Unresolved, every
-// call raises System.MissingMethodException with the full name.
+// call raises System.MissingMethodException with the full name; so does a
+// binding registered with another signature than the slot's.
 #pragma once
 
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -36,7 +37,7 @@ public:
 private:
     // Two threads resolving at once store the same function: the race is harmless.
     [[gnu::noinline]] Function Resolve() {
-        const void* found = ResolveInternalCall(m_FullName);
+        const void* found = ResolveInternalCall(m_FullName, InternalCallSignature<R(A...)>(), nullptr);
         if (found == nullptr) RaiseMissingMethod(m_FullName);
         Function f = reinterpret_cast<Function>(const_cast<void*>(found));
         m_Function.store(f, std::memory_order_relaxed);

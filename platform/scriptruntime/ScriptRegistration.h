@@ -37,6 +37,8 @@ struct MethodCore;
 using InvokerFn = Object* (*)(const MethodCore* method, void* target, void** args);
 using FactoryFn = Object* (*)(void* memory);
 using TraceFn = void (*)(Object* self, void (*visit)(Object*, void*), void* ctx);
+// Makes one attribute object with its constructor arguments (raises on failure).
+using AttributeMakerFn = Object* (*)();
 // Makes the instance of a generic definition for these arguments, or null.
 using InstantiatorFn = Class* (*)(Class* const* arguments, int argumentCount);
 
@@ -284,6 +286,7 @@ Property* AddProperty(Class* klass, const char* name, Method* getter, Method* se
 void SetParent(Class* klass, Class* parent);
 void AddInterface(Class* klass, Class* interfaceClass);
 void AddAttribute(Class* klass, int memberKind, void* member, Class* attribute);
+void AddAttributeMaker(Class* klass, int memberKind, void* member, Class* attribute, AttributeMakerFn make);
 void SetRuntimeFlags(Class* klass, uint32_t set);
 void SetFlags(Class* klass, uint32_t flags);
 uint32_t GetFlags(Class* klass);
@@ -413,6 +416,15 @@ public:
     ClassBuilder& Attribute() { return Attribute(detail::ClassOfImpl<A>()); }
     ClassBuilder& Attribute(Class* attribute) {
         detail::AddAttribute(m_Class, m_LastKind, m_Last, attribute);
+        return *this;
+    }
+    // An attribute made with constructor arguments: make builds the object
+    // each time the owner is asked for its attribute objects, e.g.
+    //   .Attribute<SpaceAttribute>([]() -> script::Object* { return SpaceAttribute::New(6.0f); })
+    template <class A>
+    ClassBuilder& Attribute(detail::AttributeMakerFn make) { return Attribute(detail::ClassOfImpl<A>(), make); }
+    ClassBuilder& Attribute(Class* attribute, detail::AttributeMakerFn make) {
+        detail::AddAttributeMaker(m_Class, m_LastKind, m_Last, attribute, make);
         return *this;
     }
     ClassBuilder& Trace(detail::TraceFn trace) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace script {
 
@@ -147,12 +148,16 @@ public:
     String* get_Message() const { return m_Message; }
     Exception* get_InnerException() const { return m_InnerException; }
     String* get_StackTrace() const { return m_StackTrace; }
+    int32_t get_HResult() const { return m_HResult; }
+    void set_HResult(int32_t value) { m_HResult = value; }
     void Construct();  // the managed .ctor: the class's standard message
 
+    static constexpr int32_t kDefaultHResult = -2146233088;  // 0x80131500
 
     String* m_Message = nullptr;
     Exception* m_InnerException = nullptr;
     String* m_StackTrace = nullptr;
+    int32_t m_HResult = kDefaultHResult;  // the 32-bit result code
 };
 
 // System.ArgumentException (and ArgumentNullException, ArgumentOutOfRangeException).
@@ -400,14 +405,58 @@ const char* ExceptionStandardMessage(Class* exceptionClass);
 
 // ---------------------------------------------------------------------------
 // Internal calls. Registration replaces an earlier function of the same name.
+//
+// A binding registered from a typed function pointer records its signature
+// (InternalCallSignature<Sig>: one code per result and parameter, by how the
+// value crosses: 'v' void, 'b' bool, '1' '2' '4' '8' integers and enums by
+// size, 'f' float, 'd' double, 'p' any pointer or reference, 's' a structure
+// by value). A typed look-up then refuses a binding of another signature, so
+// a slot never calls a function through a type it does not have.
 
-void AddInternalCall(const char* name, const void* function);
+namespace detail {
+template <class T>
+struct IsArrayRef : std::false_type {};
+template <class E>
+struct IsArrayRef<ArrayOf<E>> : std::true_type {};
+
+template <class T>
+constexpr char SignatureCode() {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_void_v<U>) return 'v';
+    else if constexpr (std::is_same_v<U, bool>) return 'b';
+    else if constexpr (std::is_integral_v<U> || std::is_enum_v<U>)
+        return sizeof(U) == 1 ? '1' : sizeof(U) == 2 ? '2' : sizeof(U) == 4 ? '4' : '8';
+    else if constexpr (std::is_same_v<U, float>) return 'f';
+    else if constexpr (std::is_same_v<U, double>) return 'd';
+    else if constexpr (std::is_pointer_v<U> || std::is_reference_v<T> || std::is_null_pointer_v<U> ||
+                       IsArrayRef<U>::value)
+        return 'p';
+    else return 's';
+}
+template <class Sig>
+struct SignatureOf;
+template <class R, class... A>
+struct SignatureOf<R(A...)> {
+    static constexpr char text[] = {SignatureCode<R>(), SignatureCode<A>()..., '\0'};
+};
+}  // namespace detail
+
+template <class Sig>
+constexpr const char* InternalCallSignature() {
+    return detail::SignatureOf<Sig>::text;
+}
+
+// signature null: not recorded; a typed look-up accepts it.
+void AddInternalCall(const char* name, const void* function, const char* signature = nullptr);
 template <class R, class... A>
 inline void AddInternalCall(const char* name, R (*function)(A...)) {
-    AddInternalCall(name, reinterpret_cast<const void*>(function));
+    AddInternalCall(name, reinterpret_cast<const void*>(function), InternalCallSignature<R(A...)>());
 }
 // The full name with its signature first, then the name cut at the first "(".
 const void* ResolveInternalCall(const char* fullName);
+// The same, but a binding whose recorded signature differs from signature is
+// not found (*mismatch, when given, is set). A null signature checks nothing.
+const void* ResolveInternalCall(const char* fullName, const char* signature, bool* mismatch);
 // How many times ResolveInternalCall has run in this process (a wrapper's
 // binding slot resolves once; tests count the look-ups).
 uint64_t GetInternalCallLookupCount();

@@ -210,6 +210,9 @@ struct RuntimeState {
     Image* corlib = nullptr;
     CorlibClasses corlibClasses;
     std::recursive_mutex metadataMutex;  // images opening, lazy array classes
+    // Attribute constructors with arguments, by owner (class, field, method or
+    // property): one entry per attribute of the owner, null for a plain one.
+    std::unordered_map<const void*, std::vector<detail::AttributeMakerFn>> attributeMakers;
 };
 
 RuntimeState& State();
@@ -219,6 +222,7 @@ inline CorlibClasses& Corlib() { return State().corlibClasses; }
 void RegisterCorlib(ImageBuilder& b);
 void RegisterCorlibTypes(ImageBuilder& b);  // Hashtable, ArrayList, DateTime, Enum, StringBuilder ...
 void RegisterCoroutineClasses(ImageBuilder& b);
+void RegisterCorlibServices(ImageBuilder& b);  // stack traces, the unhandled-exception event, String.Format
 Object* ConstructObject(Class* klass);  // allocation + C++ construction, raises
 void ComputeLayout(Class* klass);
 Class* NewClass(Image* image, const char* nameSpace, const char* name);

@@ -1,0 +1,100 @@
+#pragma once
+
+// A started script runtime with the engine API image open, for the suites of
+// this folder. Fake bindings are registered by name with their C++
+// signature (the last registration wins) and stay for the process, like the
+// wrapper slots that cache them; they report to per-test state the fixture
+// resets.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "engine-api/EngineApi.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+
+namespace engine_api_test
+{
+inline std::string Utf8(script::String* s)
+{
+    if (s == nullptr)
+        return "<null>";
+    char* text = script::StringToCString(s);
+    std::string out = text != nullptr ? text : "";
+    std::free(text);
+    return out;
+}
+inline std::string MessageOf(script::Object* exception)
+{
+    return exception != nullptr ? Utf8(script::ExceptionGetMessage(exception)) : "<no exception>";
+}
+inline std::string ClassNameOf(script::Object* object)
+{
+    if (object == nullptr)
+        return "<null>";
+    char* text = script::TypeGetName(script::ClassGetType(script::ObjectGetClass(object)));
+    std::string s = text != nullptr ? text : "";
+    std::free(text);
+    return s;
+}
+// The managed exception f raises, or null.
+template <class F> script::Object* Raised(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const script::ManagedException& e)
+    {
+        return e.object;
+    }
+    return nullptr;
+}
+
+// The engine's log as DebugLogHandler's bindings reach it. One fake for the
+// whole process: a slot keeps the first binding it resolves.
+struct EngineLogEntry
+{
+    int32_t type;
+    std::string text;
+    script::Object* context;
+    script::Object* exception;
+};
+inline std::vector<EngineLogEntry> g_EngineLog;
+inline void FakeInternalLog(int32_t type, script::String* text, script::Object* context)
+{
+    g_EngineLog.push_back({type, Utf8(text), context, nullptr});
+}
+inline void FakeInternalLogException(script::Object* exception, script::Object* context)
+{
+    g_EngineLog.push_back({4, MessageOf(exception), context, exception});
+}
+
+class EngineApiTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        script::AddInternalCall("ZazavEngine.DebugLogHandler::Internal_Log", &FakeInternalLog);
+        script::AddInternalCall("ZazavEngine.DebugLogHandler::Internal_LogException", &FakeInternalLogException);
+        g_EngineLog.clear();
+        engine_api::AddEngineApiImageRegistrar();
+        const char* argv[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Managed", "/tmp/Managed", 1, argv));
+        engine = script::AssemblyOpen(script::DomainGet(), engine_api::kImageFileName);
+        ASSERT_NE(engine, nullptr);
+    }
+    void TearDown() override { CleanupScriptingRuntime(); }
+
+    script::Class* EngineClass(const char* nameSpace, const char* name)
+    {
+        return script::ClassFromName(engine, nameSpace, name);
+    }
+    template <class T> T* NewObject() { return static_cast<T*>(script::ObjectNewOrRaise(script::ClassOf<T>())); }
+
+    script::Image* engine = nullptr;
+};
+} // namespace engine_api_test
