@@ -349,7 +349,11 @@ void GfxDeviceGLES::SetRenderTargets(const RenderSurfaceSetup& setup)
     gles.depth = static_cast<RenderSurfaceGLES*>(setup.depth);
     gles.mipLevel = uint32_t(std::max(setup.mipLevel, 0));
     gles.cubeFace = setup.cubemapFace;
-    gles.layer = setup.depthSlice;
+    // Only layered surfaces have a layer; keys of the others stay equal.
+    const RenderSurfaceGLES* first = gles.color[0] != nullptr ? gles.color[0] : gles.depth;
+    const bool layered = first != nullptr && (first->dim == kTexDim3D || first->dim == kTexDim2DArray ||
+                                              first->dim == kTexDimCubeArray);
+    gles.layer = layered ? setup.depthSlice : -1;
     cache->SetRenderTarget(gles);
 }
 
