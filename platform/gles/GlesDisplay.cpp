@@ -10,6 +10,7 @@
 namespace
 {
 std::unique_ptr<GlesDisplay> g_Main;
+EglContext* g_MainContext = nullptr;
 int g_Width = 320, g_Height = 240, g_Samples = 1;
 
 GLuint MakeRenderbuffer(GLenum format, int width, int height, int samples)
@@ -31,37 +32,57 @@ std::unique_ptr<GlesDisplay> GlesDisplay::Create(int api, int width, int height,
     if (width <= 0 || height <= 0)
         return nullptr;
     std::unique_ptr<GlesDisplay> display(new GlesDisplay());
-    display->m_Context = EglContext::Create(api, nullptr);
-    if (display->m_Context == nullptr || !display->m_Context->MakeCurrent())
+    display->m_Owned = EglContext::Create(api, nullptr);
+    if (display->m_Owned == nullptr)
         return nullptr;
+    display->m_Context = display->m_Owned.get();
+    if (!display->CreateFramebuffers(width, height, samples))
+        return nullptr;
+    return display;
+}
+
+std::unique_ptr<GlesDisplay> GlesDisplay::CreateOn(EglContext& context, int width, int height, int samples)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::unique_ptr<GlesDisplay> display(new GlesDisplay());
+    display->m_Context = &context;
+    if (!display->CreateFramebuffers(width, height, samples))
+        return nullptr;
+    return display;
+}
+
+bool GlesDisplay::CreateFramebuffers(int width, int height, int samples)
+{
+    if (!m_Context->MakeCurrent())
+        return false;
+    const int api = m_Context->MajorVersion();
     // Multisampled renderbuffers need ES 3.
     if (api < 3)
         samples = 1;
-    display->m_API = api;
-    display->m_Width = width;
-    display->m_Height = height;
-    display->m_Samples = samples > 1 ? samples : 1;
+    m_API = api;
+    m_Width = width;
+    m_Height = height;
+    m_Samples = samples > 1 ? samples : 1;
     const GLenum colorFormat = api >= 3 ? GL_RGBA8 : GL_RGBA4;
-    display->m_Color = MakeRenderbuffer(colorFormat, width, height, display->m_Samples);
-    display->m_Depth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, width, height, display->m_Samples);
-    glGenFramebuffers(1, &display->m_Framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, display->m_Framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, display->m_Color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, display->m_Depth);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, display->m_Depth);
+    m_Color = MakeRenderbuffer(colorFormat, width, height, m_Samples);
+    m_Depth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, width, height, m_Samples);
+    glGenFramebuffers(1, &m_Framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_Depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Depth);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete && display->m_Samples > 1)
+    if (complete && m_Samples > 1)
     {
-        display->m_ResolveColor = MakeRenderbuffer(GL_RGBA8, width, height, 1);
-        glGenFramebuffers(1, &display->m_ResolveFramebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, display->m_ResolveFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, display->m_ResolveColor);
+        m_ResolveColor = MakeRenderbuffer(GL_RGBA8, width, height, 1);
+        glGenFramebuffers(1, &m_ResolveFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_ResolveFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ResolveColor);
         complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, display->m_Framebuffer);
-    if (!complete)
-        return nullptr;
-    return display;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+    return complete;
 }
 
 GlesDisplay::~GlesDisplay()
@@ -156,12 +177,20 @@ GlesDisplay* GetMainGlesDisplay()
     return g_Main.get();
 }
 
+void SetMainGlesDisplayContext(EglContext* context)
+{
+    if (g_Main != nullptr && &g_Main->Context() != context)
+        g_Main.reset();
+    g_MainContext = context;
+}
+
 bool InitMainGlesDisplay(int api)
 {
-    if (g_Main != nullptr && g_Main->API() != api)
+    if (g_Main != nullptr && g_Main->API() != api && g_MainContext == nullptr)
         g_Main.reset();
     if (g_Main == nullptr)
-        g_Main = GlesDisplay::Create(api, g_Width, g_Height, g_Samples);
+        g_Main = g_MainContext != nullptr ? GlesDisplay::CreateOn(*g_MainContext, g_Width, g_Height, g_Samples)
+                                          : GlesDisplay::Create(api, g_Width, g_Height, g_Samples);
     return g_Main != nullptr && g_Main->MakeCurrent();
 }
 

@@ -24,9 +24,13 @@ public:
     // A display of OpenGL ES `api` (2 or 3) with its own context; null when
     // the context or the framebuffer cannot be made.
     static std::unique_ptr<GlesDisplay> Create(int api, int width, int height, int samples);
+    // A display on a context someone else owns (the shell's); it must
+    // outlive the display.
+    static std::unique_ptr<GlesDisplay> CreateOn(EglContext& context, int width, int height, int samples);
 
     bool MakeCurrent();
     EglContext& Context() { return *m_Context; }
+    const EglContext& Context() const { return *m_Context; }
     int API() const { return m_API; }
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
@@ -45,7 +49,9 @@ public:
 
 private:
     GlesDisplay() = default;
-    std::unique_ptr<EglContext> m_Context;
+    bool CreateFramebuffers(int width, int height, int samples);
+    std::unique_ptr<EglContext> m_Owned;
+    EglContext* m_Context = nullptr;
     int m_API = 0, m_Width = 0, m_Height = 0, m_Samples = 1;
     uint32_t m_Framebuffer = 0, m_Color = 0, m_Depth = 0;
     uint32_t m_ResolveFramebuffer = 0, m_ResolveColor = 0;
@@ -63,6 +69,9 @@ bool ReadPNGAsRGBA8(const std::string& path, int& width, int& height, std::vecto
 // Size and samples come from SetMainGlesDisplayConfig (default 320x240, 1).
 void SetMainGlesDisplayConfig(int width, int height, int samples);
 GlesDisplay* GetMainGlesDisplay();
+// The context the main display draws with (the shell's); null lets the
+// display own a context of its own.
+void SetMainGlesDisplayContext(EglContext* context);
 // Creates the main display for the API once (a later call with another API
 // recreates it); makes it current. False when no context can be made.
 bool InitMainGlesDisplay(int api);

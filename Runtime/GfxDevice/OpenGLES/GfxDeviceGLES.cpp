@@ -797,3 +797,29 @@ bool GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgb
     m_Wrapper.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return true;
 }
+
+// ------------------------------------------------------------------ factory
+
+namespace
+{
+GfxDevice* (*g_OtherRealDevice)(int, bool) = nullptr;
+
+GfxDevice* CreateRealDeviceForRenderer(int renderer, bool flag)
+{
+    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore)
+        return CreateGfxDeviceGLES(renderer);
+    if (g_OtherRealDevice != nullptr)
+        return g_OtherRealDevice(renderer, flag);
+    return new NullGfxDevice();
+}
+} // namespace
+
+void InstallGLESDeviceFactory()
+{
+    GfxDeviceFactory factory = GetGfxDeviceFactory();
+    if (factory.createRealDevice == &CreateRealDeviceForRenderer)
+        return;
+    g_OtherRealDevice = factory.createRealDevice;
+    factory.createRealDevice = &CreateRealDeviceForRenderer;
+    SetGfxDeviceFactory(factory);
+}
