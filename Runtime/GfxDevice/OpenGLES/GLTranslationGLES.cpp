@@ -118,7 +118,7 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
 {
     const bool es2 = level == 1;
     const bool storage = caps.hasTextureStorage;
-    const uint32_t S = storage ? kGLFormatStorage : 0;
+    const uint32_t S = storage ? uint32_t(kGLFormatStorage) : 0u;
     const bool R = !es2 || storage;
     const uint32_t H = es2 ? 0x8D61u : GL_HALF_FLOAT;
     const uint32_t C = caps.isVivante ? kGLFormatCompressed : kGLFormatCompressed | S;
@@ -173,7 +173,7 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
     f[11] = {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, S, 4, 4};
     f[12] = {GL_R8, GL_RED, UB, S, 1, 1};
     const bool alphaAsRed = caps.swizzleKind == 2;
-    f[13] = {alphaAsRed ? GL_R8 : GL_ALPHA, alphaAsRed ? GL_RED : GL_ALPHA, UB,
+    f[13] = {uint32_t(alphaAsRed ? GL_R8 : GL_ALPHA), uint32_t(alphaAsRed ? GL_RED : GL_ALPHA), UB,
              (!es2 && storage && caps.swizzleKind != 0) ? kGLFormatStorage : 0u, 7, 1};
     f[14] = {0x822A /* GL_R16 */, GL_RED, GL_UNSIGNED_SHORT, S, 7, 2};
     f[15] = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, S, 3, 2};
@@ -203,29 +203,29 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
     f[32] = {GL_STENCIL_INDEX8, 0, 0, S | kGLFormatStencil, 4, 1};
     f[33] = {GL_COVERAGE_COMPONENT4_NV, 0, 0, S, 4, 0};
     f[34] = {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, C, 3, 8};
-    f[35] = {srgb ? GL_COMPRESSED_SRGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, C, 3, 8};
+    f[35] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT), 0, 0, C, 3, 8};
     f[36] = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, C, 4, 16};
-    f[37] = {srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, C, 4, 16};
+    f[37] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT), 0, 0, C, 4, 16};
     f[38] = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, C, 4, 16};
-    f[39] = {srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, C, 4, 16};
+    f[39] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT), 0, 0, C, 4, 16};
     f[40] = {GL_COMPRESSED_RED_RGTC1_EXT, 0, 0, P, 1, 8};
     f[41] = {GL_COMPRESSED_RED_GREEN_RGTC2_EXT, 0, 0, P, 2, 16};
     f[42] = {GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT_EXT, 0, 0, P, 3, 16};
     f[43] = {GL_COMPRESSED_RGBA_BPTC_UNORM_EXT, 0, 0, P, 4, 16};
-    f[44] = {srgb ? GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM_EXT : GL_COMPRESSED_RGBA_BPTC_UNORM_EXT, 0, 0, P, 4, 16};
+    f[44] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM_EXT : GL_COMPRESSED_RGBA_BPTC_UNORM_EXT), 0, 0, P, 4, 16};
     f[45] = {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0, P, 3, 32};
-    f[46] = {srgb ? GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0, P, 3, 32};
+    f[46] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG), 0, 0, P, 3, 32};
     f[47] = {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, P, 3, 32};
-    f[48] = {srgb ? GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, P, 3, 32};
+    f[48] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG), 0, 0, P, 3, 32};
     f[49] = {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, P, 4, 32};
-    f[50] = {srgb ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, P, 4, 32};
+    f[50] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG), 0, 0, P, 4, 32};
     f[51] = {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, P, 4, 32};
-    f[52] = {srgb ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, P, 4, 32};
+    f[52] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG), 0, 0, P, 4, 32};
     f[53] = {0x8C92 /* GL_ATC_RGB_AMD */, 0, 0, P, 3, 8};
     f[54] = {0x87EE /* GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD */, 0, 0, P, 4, 16};
     // ETC1 blocks are 8 bytes; texture copies compare block sizes.
-    f[55] = {es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2, 0, 0, E, 3, 8};
-    f[56] = {es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_SRGB8_ETC2, 0, 0, E, 3, 8};
+    f[55] = {uint32_t(es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_RGB8_ETC2), 0, 0, E, 3, 8};
+    f[56] = {uint32_t(es2 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_SRGB8_ETC2), 0, 0, E, 3, 8};
     f[57] = {GL_COMPRESSED_RGB8_ETC2, 0, 0, E, 3, 8};
     f[58] = {GL_COMPRESSED_SRGB8_ETC2, 0, 0, E, 3, 8};
     f[59] = {GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, E, 4, 8};
