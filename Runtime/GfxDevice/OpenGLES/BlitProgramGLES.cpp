@@ -15,11 +15,10 @@ const char* VersionLine(int level)
 
 const char* DefineBlock(int level)
 {
-    return level == 1 ? "#define ATTRIBUTE_IN attribute\n#define VARYING_IN varying\n#define VARYING_OUT varying\n"
-                        "#define FRAG_COLOR gl_FragColor\n#define SAMPLE_TEXTURE_2D texture2D\n"
-                      : "#define ATTRIBUTE_IN in\n#define VARYING_IN in\n#define VARYING_OUT out\n"
-                        "#define DECLARE_FRAG_COLOR out vec4 fragColor\n#define FRAG_COLOR fragColor\n"
-                        "#define SAMPLE_TEXTURE_2D texture\n";
+    // clang-format off
+    return level == 1 ? "#define ATTRIBUTE_IN attribute\n#define VARYING_IN varying\n#define VARYING_OUT varying\n#define FRAG_COLOR gl_FragColor\n#define SAMPLE_TEXTURE_2D texture2D\n"
+                      : "#define ATTRIBUTE_IN in\n#define VARYING_IN in\n#define VARYING_OUT out\n#define DECLARE_FRAG_COLOR out vec4 fragColor\n#define FRAG_COLOR fragColor\n#define SAMPLE_TEXTURE_2D texture\n";
+    // clang-format on
 }
 
 std::string Format(const char* format, const char* a, const char* b, const char* c = nullptr, const char* d = nullptr)
@@ -44,9 +43,10 @@ std::string BlitProgramGLES::VertexSource(int level)
 
 std::string BlitProgramGLES::FragmentSource(int level, int alphaMode, bool srgb)
 {
-    const char* function = srgb ? "vec3 LinearToSRGB(vec3 c)\n{\n    return mix(c * 12.92, pow(c, vec3(0.41666)) * "
-                                  "1.055 - vec3(0.055), step(vec3(0.003130), c));\n}\n"
+    // clang-format off
+    const char* function = srgb ? "vec3 LinearToSRGB(vec3 c)\n{\n    return mix(c * 12.92, pow(c, vec3(0.41666)) * 1.055 - vec3(0.055), step(vec3(0.003130), c));\n}\n"
                                 : "";
+    // clang-format on
     const char* output = srgb ? (alphaMode == 0 ? "vec4(LinearToSRGB(c.rgb), 1.0)" : "vec4(LinearToSRGB(c.rgb), c.a)")
                               : (alphaMode == 0 ? "vec4(c.rgb, 1.0)" : "c");
     return Format("%s\n%s\nprecision mediump float;\nVARYING_IN vec2 texCoord;\n#ifdef DECLARE_FRAG_COLOR\n"

@@ -10,12 +10,12 @@
 
 namespace
 {
-bool IsPlaceholder(const RenderSurfaceGLES* s)
+bool IsPlaceholder(const RenderSurfaceRecordGLES* s)
 {
     return s == nullptr || (s->flags & kSurfaceFlagNoTexture) != 0;
 }
 
-bool SetupReferences(const RenderTargetSetupGLES& setup, const RenderSurfaceGLES* surface)
+bool SetupReferences(const RenderTargetSetupGLES& setup, const RenderSurfaceRecordGLES* surface)
 {
     for (uint32_t i = 0; i < setup.colorCount && i < 8; ++i)
         if (setup.color[i] == surface)
@@ -23,7 +23,7 @@ bool SetupReferences(const RenderTargetSetupGLES& setup, const RenderSurfaceGLES
     return setup.depth == surface;
 }
 
-void RemoveFromSetup(RenderTargetSetupGLES& setup, const RenderSurfaceGLES* surface)
+void RemoveFromSetup(RenderTargetSetupGLES& setup, const RenderSurfaceRecordGLES* surface)
 {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < setup.colorCount && i < 8; ++i)
@@ -53,7 +53,7 @@ AttachmentKeyGLES AttachmentKeyGLES::FromSetup(const RenderTargetSetupGLES& setu
     key.words.push_back(count);
     for (uint32_t i = 0; i < count && i < 8; ++i)
     {
-        const RenderSurfaceGLES* c = setup.color[i];
+        const RenderSurfaceRecordGLES* c = setup.color[i];
         key.words.push_back(c != nullptr ? c->textureID : 0);
         key.words.push_back(c != nullptr ? c->renderbuffer : 0);
     }
@@ -71,7 +71,7 @@ AttachmentKeyGLES AttachmentKeyGLES::FromSetup(const RenderTargetSetupGLES& setu
     return key;
 }
 
-bool AttachmentKeyGLES::References(const RenderSurfaceGLES* s) const
+bool AttachmentKeyGLES::References(const RenderSurfaceRecordGLES* s) const
 {
     const uint32_t count = words[0];
     for (uint32_t i = 0; i < count; ++i)
@@ -111,7 +111,7 @@ std::string DescribeFramebufferStatus(GLWrapperGLES& w, uint32_t status)
     report += text;
     report += "\nDetailed description:\n";
     char line[128];
-    auto attachment = [&](GLenum point, const char* name, int index) {
+    auto attachment = [&](GLenum point, const char* format, int index) {
         GLint object = 0, type = GL_NONE;
         w.gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
                                                    &object);
@@ -119,16 +119,15 @@ std::string DescribeFramebufferStatus(GLWrapperGLES& w, uint32_t status)
             return;
         w.gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
         if (index >= 0)
-            std::snprintf(line, sizeof(line), "GL_COLOR_ATTACHMENT%d Type:%s Value:%d\n", index,
-                          AttachmentTypeText(type), object);
+            std::snprintf(line, sizeof(line), format, index, AttachmentTypeText(type), object);
         else
-            std::snprintf(line, sizeof(line), "%s Type:%s Value:%d\n", name, AttachmentTypeText(type), object);
+            std::snprintf(line, sizeof(line), format, AttachmentTypeText(type), object);
         report += line;
     };
     for (int i = 0; i < GetGLESCaps().maxRenderTargets; ++i)
-        attachment(GL_COLOR_ATTACHMENT0 + i, nullptr, i);
-    attachment(GL_DEPTH_ATTACHMENT, "GL_DEPTH_ATTACHMENT", -1);
-    attachment(GL_STENCIL_ATTACHMENT, "GL_STENCIL_ATTACHMENT", -1);
+        attachment(GL_COLOR_ATTACHMENT0 + i, "GL_COLOR_ATTACHMENT%d Type:%s Value:%d\n", i);
+    attachment(GL_DEPTH_ATTACHMENT, "GL_DEPTH_ATTACHMENT Type:%s Value:%d\n", -1);
+    attachment(GL_STENCIL_ATTACHMENT, "GL_STENCIL_ATTACHMENT Type:%s Value:%d\n", -1);
     return report;
 }
 
@@ -162,7 +161,7 @@ FramebufferHandleGLES FramebufferCacheGLES::GetFramebuffer(const RenderTargetSet
     const uint32_t colorCount = key.words[0];
     for (uint32_t i = 0; i < colorCount && i < 8; ++i)
     {
-        RenderSurfaceGLES* c = setup.color[i];
+        RenderSurfaceRecordGLES* c = setup.color[i];
         drawBuffers[i] = IsPlaceholder(c) ? GL_NONE : GL_COLOR_ATTACHMENT0 + i;
         if (IsPlaceholder(c))
             continue;
@@ -205,7 +204,7 @@ FramebufferHandleGLES FramebufferCacheGLES::GetFramebuffer(const RenderTargetSet
             w.gl.glFramebufferTexture2D(target, attachment, GL_TEXTURE_2D, texture, level);
     }
 
-    RenderSurfaceGLES* d = setup.depth;
+    RenderSurfaceRecordGLES* d = setup.depth;
     if (d != nullptr && !IsPlaceholder(d))
     {
         const FormatDescGLES& desc = w.Translation().FormatDesc(d->formatIndex);
@@ -270,14 +269,14 @@ FramebufferHandleGLES FramebufferCacheGLES::GetFramebuffer(const RenderTargetSet
     return handle;
 }
 
-FramebufferHandleGLES FramebufferCacheGLES::GetFramebufferForColor(RenderSurfaceGLES* color)
+FramebufferHandleGLES FramebufferCacheGLES::GetFramebufferForColor(RenderSurfaceRecordGLES* color)
 {
     RenderTargetSetupGLES setup;
     setup.color[0] = color;
     return GetFramebuffer(setup);
 }
 
-FramebufferHandleGLES FramebufferCacheGLES::GetFramebufferForDepth(RenderSurfaceGLES* depth)
+FramebufferHandleGLES FramebufferCacheGLES::GetFramebufferForDepth(RenderSurfaceRecordGLES* depth)
 {
     RenderTargetSetupGLES setup;
     setup.colorCount = 0;
@@ -290,7 +289,7 @@ void FramebufferCacheGLES::RegisterFramebuffer(const RenderTargetSetupGLES& setu
     m_Cache[AttachmentKeyGLES::FromSetup(setup)] = handle;
 }
 
-void FramebufferCacheGLES::SetBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth,
+void FramebufferCacheGLES::SetBackBuffer(RenderSurfaceRecordGLES* color, RenderSurfaceRecordGLES* depth,
                                          const FramebufferHandleGLES& framebuffer)
 {
     m_BackBufferSetup = RenderTargetSetupGLES();
@@ -319,8 +318,8 @@ void FramebufferCacheGLES::SetRenderTarget(const RenderTargetSetupGLES& setup)
 
     m_CurrentSetup = setup;
     m_Pending = 1;
-    m_CurrentUnaffected = 1;
-    const RenderSurfaceGLES* first = setup.color[0];
+    currentUnaffected = 1;
+    const RenderSurfaceRecordGLES* first = setup.color[0];
     const int width = first != nullptr ? first->width : (setup.depth != nullptr ? setup.depth->width : 0);
     const int height = first != nullptr ? first->height : (setup.depth != nullptr ? setup.depth->height : 0);
     m_RequestedViewport = RectInt{0, 0, width, height};
@@ -374,7 +373,7 @@ void FramebufferCacheGLES::ApplyPendingTarget()
     bool depthNotNeeded = false, anyColor = false;
     for (uint32_t i = 0; i < m_CurrentSetup.colorCount && i < 8; ++i)
     {
-        RenderSurfaceGLES* c = m_CurrentSetup.color[i];
+        RenderSurfaceRecordGLES* c = m_CurrentSetup.color[i];
         if (c == nullptr)
             continue;
         if (c->loadAction == 2)
@@ -409,7 +408,7 @@ void FramebufferCacheGLES::ApplyPendingTarget()
 void FramebufferCacheGLES::ClearTarget(uint32_t flags, const float color[4], float depth, int stencil)
 {
     const GLESCapabilities& caps = GetGLESCaps();
-    RenderSurfaceGLES* first = m_CurrentSetup.color[0];
+    RenderSurfaceRecordGLES* first = m_CurrentSetup.color[0];
     if (caps.clearOnLoad && m_Pending && m_RequestedViewport.x == 0 && m_RequestedViewport.y == 0 && first != nullptr &&
         m_RequestedViewport.width >= first->width && m_RequestedViewport.height >= first->height)
     {
@@ -419,7 +418,7 @@ void FramebufferCacheGLES::ClearTarget(uint32_t flags, const float color[4], flo
             m_CurrentSetup.depth->loadAction = 0;
     }
     ApplyPendingTarget();
-    RenderSurfaceGLES* d = m_CurrentSetup.depth;
+    RenderSurfaceRecordGLES* d = m_CurrentSetup.depth;
     const bool clearColor = (flags & kGfxClearColor) && !IsPlaceholder(first);
     const bool clearDepth = (flags & kGfxClearDepth) && d != nullptr && !IsPlaceholder(d);
     bool clearStencil = false;
@@ -483,7 +482,7 @@ void FramebufferCacheGLES::DiscardBackBufferDepth()
     }
 }
 
-void FramebufferCacheGLES::MarkSurfaceDiscard(RenderSurfaceGLES* surface)
+void FramebufferCacheGLES::MarkSurfaceDiscard(RenderSurfaceRecordGLES* surface)
 {
     const GLESCapabilities& caps = GetGLESCaps();
     surface->loadAction = 2;
@@ -542,9 +541,9 @@ void FramebufferCacheGLES::DeleteReferencing(bool (*uses)(const AttachmentKeyGLE
 
 void FramebufferCacheGLES::RestoreTargetAfterLoss()
 {
-    if (!m_ActiveUnaffected)
+    if (!activeUnaffected)
     {
-        if (m_CurrentUnaffected)
+        if (currentUnaffected)
         {
             m_CurrentHandle = GetFramebuffer(m_CurrentSetup);
             m_Pending = 1;
@@ -559,12 +558,12 @@ void FramebufferCacheGLES::RestoreTargetAfterLoss()
             SetRenderTarget(m_BackBufferSetup);
         }
     }
-    else if (!m_CurrentUnaffected)
+    else if (!currentUnaffected)
         SetRenderTarget(m_BackBufferSetup);
-    m_ActiveUnaffected = m_CurrentUnaffected = 1;
+    activeUnaffected = currentUnaffected = 1;
 }
 
-void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceGLES* surface, ContextMapGLES& contexts)
+void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceRecordGLES* surface, ContextMapGLES& contexts)
 {
     contexts.NotifySurfaceDestroyed(surface);
     if (m_Device != nullptr)
@@ -573,13 +572,13 @@ void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceGLES* surface, Contex
         list.erase(std::remove(list.begin(), list.end(), surface), list.end());
     }
     DeleteReferencing([](const AttachmentKeyGLES& key, const void* s) {
-        return key.References(static_cast<const RenderSurfaceGLES*>(s));
+        return key.References(static_cast<const RenderSurfaceRecordGLES*>(s));
     }, surface);
     m_BoundHandle = m_Wrapper->GetFramebufferBinding(0);
     const bool currentAffected = SetupReferences(m_CurrentSetup, surface);
     const bool activeAffected = SetupReferences(m_ActiveSetup, surface);
-    m_CurrentUnaffected = !currentAffected;
-    m_ActiveUnaffected = !activeAffected;
+    currentUnaffected = !currentAffected;
+    activeUnaffected = !activeAffected;
     if (currentAffected)
         WriteLogMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0,
                         __FILE__, __LINE__, kLogModeError);
@@ -590,12 +589,12 @@ void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceGLES* surface, Contex
     RestoreTargetAfterLoss();
 }
 
-void FramebufferCacheGLES::RecordDestroyedSurface(RenderSurfaceGLES* surface)
+void FramebufferCacheGLES::RecordDestroyedSurface(RenderSurfaceRecordGLES* surface)
 {
     if (SetupReferences(m_CurrentSetup, surface))
-        RemoveFromSetup(m_CurrentSetup, surface), m_CurrentUnaffected = 0;
+        RemoveFromSetup(m_CurrentSetup, surface), currentUnaffected = 0;
     if (SetupReferences(m_ActiveSetup, surface))
-        RemoveFromSetup(m_ActiveSetup, surface), m_ActiveUnaffected = 0;
+        RemoveFromSetup(m_ActiveSetup, surface), activeUnaffected = 0;
     if (m_BackBufferSetup.color[0] == surface || m_BackBufferSetup.depth == surface)
         RemoveFromSetup(m_BackBufferSetup, surface);
     if (surface->textureID != 0)
@@ -737,7 +736,7 @@ VertexArrayHandleGLES ContextMapGLES::GetDefaultVertexArray()
     return m_Current->defaultVertexArray;
 }
 
-void ContextMapGLES::NotifySurfaceDestroyed(RenderSurfaceGLES* surface)
+void ContextMapGLES::NotifySurfaceDestroyed(RenderSurfaceRecordGLES* surface)
 {
     for (auto& entry : m_Records)
         if (entry.second.get() != m_Current)

@@ -20,8 +20,8 @@ struct ContextRecordGLES;
 
 struct RenderTargetSetupGLES
 {
-    RenderSurfaceGLES* color[8] = {};
-    RenderSurfaceGLES* depth = nullptr;
+    RenderSurfaceRecordGLES* color[8] = {};
+    RenderSurfaceRecordGLES* depth = nullptr;
     uint32_t colorCount = 1;
     uint32_t mipLevel = 0;
     int32_t cubeFace = -1;
@@ -35,7 +35,7 @@ struct AttachmentKeyGLES
     std::vector<uint32_t> words;
     bool operator<(const AttachmentKeyGLES& o) const { return words < o.words; }
     static AttachmentKeyGLES FromSetup(const RenderTargetSetupGLES& setup);
-    bool References(const RenderSurfaceGLES* surface) const;
+    bool References(const RenderSurfaceRecordGLES* surface) const;
 };
 
 // The completeness report of an incomplete framebuffer (empty when complete).
@@ -48,11 +48,11 @@ public:
     ~FramebufferCacheGLES();
 
     FramebufferHandleGLES GetFramebuffer(const RenderTargetSetupGLES& setup);
-    FramebufferHandleGLES GetFramebufferForColor(RenderSurfaceGLES* color);
-    FramebufferHandleGLES GetFramebufferForDepth(RenderSurfaceGLES* depth);
+    FramebufferHandleGLES GetFramebufferForColor(RenderSurfaceRecordGLES* color);
+    FramebufferHandleGLES GetFramebufferForDepth(RenderSurfaceRecordGLES* depth);
     void RegisterFramebuffer(const RenderTargetSetupGLES& setup, const FramebufferHandleGLES& handle);
     // The back buffer: the shell's framebuffer with the given surfaces.
-    void SetBackBuffer(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, const FramebufferHandleGLES& framebuffer);
+    void SetBackBuffer(RenderSurfaceRecordGLES* color, RenderSurfaceRecordGLES* depth, const FramebufferHandleGLES& framebuffer);
     void SetRenderTarget(const RenderTargetSetupGLES& setup);
     void SetStoredRenderTarget(int which, bool contentsNotNeeded);
     void ApplyPendingTarget();
@@ -61,9 +61,9 @@ public:
     void RequestScissor(const RectInt& rect);
     void InvalidateAttachments(const bool colorFlags[8], bool depthFlag);
     void DiscardBackBufferDepth();
-    void MarkSurfaceDiscard(RenderSurfaceGLES* surface);
-    void OnSurfaceDestroyed(RenderSurfaceGLES* surface, ContextMapGLES& contexts);
-    void RecordDestroyedSurface(RenderSurfaceGLES* surface);
+    void MarkSurfaceDiscard(RenderSurfaceRecordGLES* surface);
+    void OnSurfaceDestroyed(RenderSurfaceRecordGLES* surface, ContextMapGLES& contexts);
+    void RecordDestroyedSurface(RenderSurfaceRecordGLES* surface);
     void PurgePending();
     void ForgetBinding();
     BlitProgramGLES& GetBlitProgram();
@@ -90,7 +90,7 @@ private:
     RectInt m_AppliedViewport{-1, -1, -1, -1}, m_AppliedScissor{-1, -1, -1, -1};
     RectInt m_RequestedViewport, m_RequestedScissor;
     uint8_t m_Pending = 1;
-    uint8_t m_CurrentUnaffected = 1, m_ActiveUnaffected = 1;
+    uint8_t currentUnaffected = 1, activeUnaffected = 1;
     ContextRecordGLES* m_Record;
     GLWrapperGLES* m_Wrapper;
     GfxDeviceGLES* m_Device;
@@ -119,7 +119,7 @@ public:
     FramebufferCacheGLES* GetCurrentCache() const;
     FramebufferHandleGLES GetDefaultFramebuffer() const;
     VertexArrayHandleGLES GetDefaultVertexArray();
-    void NotifySurfaceDestroyed(RenderSurfaceGLES* surface);
+    void NotifySurfaceDestroyed(RenderSurfaceRecordGLES* surface);
     void ReleaseAll();
     GLContextHandle MainContext() const { return m_MainHandle; }
     size_t Size() const { return m_Records.size(); }

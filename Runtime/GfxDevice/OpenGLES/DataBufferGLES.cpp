@@ -187,7 +187,7 @@ void DataBufferPoolGLES::ForgetAll()
 
 bool DataBufferPoolGLES::IsInFlight(const DataBufferGLES& buffer) const
 {
-    return m_CurrentFrame >= buffer.LastUseFrame() && m_CompletedFrame < buffer.LastUseFrame();
+    return currentFrame >= buffer.LastUseFrame() && completedFrame < buffer.LastUseFrame();
 }
 
 DataBufferGLES* DataBufferPoolGLES::AcquireBuffer(int size, int usage, bool clear)
@@ -236,15 +236,15 @@ void DataBufferPoolGLES::AdvanceFrame()
             GLsync sync = static_cast<GLsync>(m_Fences[done].sync);
             if (w->gl.glClientWaitSync(sync, 0, 0) != GL_ALREADY_SIGNALED)
                 break;
-            m_CompletedFrame = m_Fences[done].frame;
+            completedFrame = m_Fences[done].frame;
             w->gl.glDeleteSync(sync);
         }
         m_Fences.erase(m_Fences.begin(), m_Fences.begin() + long(done));
-        m_Fences.push_back(Fence{w->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_CurrentFrame});
+        m_Fences.push_back(Fence{w->gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), currentFrame});
     }
     else
-        m_CompletedFrame += 1;
-    m_CurrentFrame += 1;
+        completedFrame += 1;
+    currentFrame += 1;
 
     for (size_t i = 0; i < m_Pending.size();)
     {
@@ -259,13 +259,13 @@ void DataBufferPoolGLES::AdvanceFrame()
         m_Pending.pop_back();
     }
 
-    if (m_CurrentFrame % 10 != 0)
+    if (currentFrame % 10 != 0)
         return;
     for (auto& list : m_Free)
         for (auto it = list.begin(); it != list.end();)
         {
             DataBufferGLES* buffer = it->second;
-            const float unused = float(m_CurrentFrame - buffer->LastUseFrame());
+            const float unused = float(currentFrame - buffer->LastUseFrame());
             float sizeTerm = float(buffer->GetSize()) * 0.00016666666f;
             if (sizeTerm > 50.0f)
                 sizeTerm = 50.0f;

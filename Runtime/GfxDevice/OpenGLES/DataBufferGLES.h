@@ -76,8 +76,8 @@ public:
     void ForgetAll();
 
     bool IsInFlight(const DataBufferGLES& buffer) const;
-    uint32_t CurrentFrame() const { return m_CurrentFrame; }
-    uint32_t CompletedFrame() const { return m_CompletedFrame; }
+    uint32_t CurrentFrame() const { return currentFrame; }
+    uint32_t CompletedFrame() const { return completedFrame; }
     size_t FreeCount(int usage) const { return m_Free[usage].size(); }
     size_t PendingCount() const { return m_Pending.size(); }
     // Tests drive frames without fences.
@@ -85,7 +85,7 @@ public:
 
 private:
     DataBufferPoolGLES();
-    uint32_t m_CurrentFrame = 4;
+    uint32_t currentFrame = 4;
     std::vector<DataBufferGLES*> m_Pending;
     std::multimap<int, DataBufferGLES*> m_Free[kDataBufferUsageCount];
     struct Fence
@@ -94,7 +94,7 @@ private:
         uint32_t frame;
     };
     std::vector<Fence> m_Fences;
-    uint32_t m_CompletedFrame = 0;
+    uint32_t completedFrame = 0;
     bool m_UseFences = true;
 };
 

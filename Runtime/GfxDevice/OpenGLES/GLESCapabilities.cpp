@@ -184,6 +184,7 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     caps.supportsSRGB = c.hasSRGB;
     c.hasTextureMaxLevel = es2 ? has("GL_APPLE_texture_max_level") : true;
     c.npotKind = (desktop || es3) ? 2 : (ext("GL_OES_texture_npot") || ext("GL_ARB_texture_non_power_of_two")) ? 2 : 1;
+    c.supportsImageEffects = c.npotKind > 0;
     if (in(9, 12) || es3)
         c.hasTextureStorage = true;
     else if (!clamped)

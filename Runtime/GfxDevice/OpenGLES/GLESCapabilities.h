@@ -47,6 +47,7 @@ struct GLESCapabilities
     bool hasSRGB = false;
     bool hasTextureMaxLevel = false;
     int32_t npotKind = 0;
+    bool supportsImageEffects = false; // npotKind above 0
     bool hasTextureStorage = false;
     bool hasTextureStorageES2 = false;
     bool hasSparseTextures = false;

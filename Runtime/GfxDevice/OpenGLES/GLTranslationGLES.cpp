@@ -102,13 +102,13 @@ uint32_t GLTranslationGLES::SRGBTwin(uint32_t index)
 
 uint32_t GLTranslationGLES::TextureFormatIndex(int textureFormat, bool sRGB) const
 {
-    uint32_t index = m_TextureFormatMap[textureFormat];
+    uint32_t index = textureFormatMap[textureFormat];
     return sRGB ? SRGBTwin(index) : index;
 }
 
 uint32_t GLTranslationGLES::RenderTextureFormatIndex(int renderTextureFormat, bool sRGB) const
 {
-    uint32_t index = m_RenderTextureFormatMap[renderTextureFormat];
+    uint32_t index = renderTextureFormatMap[renderTextureFormat];
     if (index == 0xFFFFFFFFu)
         return index;
     return sRGB ? SRGBTwin(index) : index;
@@ -126,23 +126,23 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
     const uint32_t E = kGLFormatCompressed | kGLFormatETC2 | S;
     const bool srgb = caps.hasSRGB;
 
-    m_Targets[0] = caps.hasMultisampleResolve ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
-    m_Targets[1] = caps.hasMultisampleResolve ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
-    m_Targets[2] = GL_TEXTURE_2D;
-    m_Targets[3] = caps.has3DTextures ? GL_TEXTURE_3D : kGLNotAvailable;
-    m_Targets[4] = GL_TEXTURE_CUBE_MAP;
-    m_Targets[5] = caps.has2DArrayTextures ? GL_TEXTURE_2D_ARRAY : kGLNotAvailable;
-    m_Targets[6] = caps.hasCubeArrays ? GL_TEXTURE_CUBE_MAP_ARRAY : kGLNotAvailable;
+    targets[0] = caps.hasMultisampleResolve ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    targets[1] = caps.hasMultisampleResolve ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
+    targets[2] = GL_TEXTURE_2D;
+    targets[3] = caps.has3DTextures ? GL_TEXTURE_3D : kGLNotAvailable;
+    targets[4] = GL_TEXTURE_CUBE_MAP;
+    targets[5] = caps.has2DArrayTextures ? GL_TEXTURE_2D_ARRAY : kGLNotAvailable;
+    targets[6] = caps.hasCubeArrays ? GL_TEXTURE_CUBE_MAP_ARRAY : kGLNotAvailable;
 
     for (int i = 0; i < kGLTextureFormatMapCount; ++i)
-        m_TextureFormatMap[i] = kTextureFormatMap[i];
+        textureFormatMap[i] = kTextureFormatMap[i];
     for (int i = 0; i < kGLRenderTextureFormatMapCount; ++i)
-        m_RenderTextureFormatMap[i] = kRenderTextureFormatMap[i];
-    m_DepthFormatMap[0] = 0;
-    m_DepthFormatMap[1] = 30;
-    m_DepthFormatMap[2] = 31;
+        renderTextureFormatMap[i] = kRenderTextureFormatMap[i];
+    depthFormatMap[0] = 0;
+    depthFormatMap[1] = 30;
+    depthFormatMap[2] = 31;
 
-    FormatDescGLES* f = m_Formats;
+    FormatDescGLES* f = formats;
     f[0] = {0, 0, 0, 0, 0, 0};
     const uint32_t srgb8 = R ? GL_SRGB8 : GL_SRGB_EXT;
     const uint32_t srgb8Format = (!R && srgb) ? GL_SRGB_EXT : GL_RGB;
@@ -243,30 +243,30 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
         f[68 + 2 * i] = {astc[i] + 0x20, 0, 0, P, 4, 16};
     }
 
-    m_VertexTypes[0] = GL_FLOAT;
-    m_VertexTypes[1] = H;
-    m_VertexTypes[2] = GL_UNSIGNED_BYTE;
-    m_VertexTypes[3] = GL_BYTE;
-    m_VertexTypes[4] = GL_UNSIGNED_INT;
+    vertexTypes[0] = GL_FLOAT;
+    vertexTypes[1] = H;
+    vertexTypes[2] = GL_UNSIGNED_BYTE;
+    vertexTypes[3] = GL_BYTE;
+    vertexTypes[4] = GL_UNSIGNED_INT;
 
-    const uint32_t targets[10] = {GL_ELEMENT_ARRAY_BUFFER,      GL_ARRAY_BUFFER,      GL_COPY_WRITE_BUFFER,
+    const uint32_t bufferTargetValues[10] = {GL_ELEMENT_ARRAY_BUFFER,      GL_ARRAY_BUFFER,      GL_COPY_WRITE_BUFFER,
                                   GL_COPY_READ_BUFFER,          GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
                                   GL_UNIFORM_BUFFER,            GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER,
                                   GL_ATOMIC_COUNTER_BUFFER};
     for (int i = 0; i < 10; ++i)
-        m_BufferTargets[i] = targets[i];
+        bufferTargets[i] = bufferTargetValues[i];
 
     const bool khr = caps.hasDebugKHR;
-    m_LabelKinds[0] = khr ? 0x82E0u : 0x9151u;
-    m_LabelKinds[1] = khr ? 0x82E1u : 0x8B48u;
-    m_LabelKinds[2] = khr ? 0x82E2u : 0x8B40u;
-    m_LabelKinds[3] = khr ? 0x8074u : 0x9154u;
-    m_LabelKinds[4] = khr ? 0x82E3u : 0x9153u;
-    m_LabelKinds[5] = GL_TRANSFORM_FEEDBACK;
-    m_LabelKinds[6] = GL_SAMPLER;
-    m_LabelKinds[7] = GL_TEXTURE;
-    m_LabelKinds[8] = GL_RENDERBUFFER;
-    m_LabelKinds[9] = GL_FRAMEBUFFER;
+    labelKinds[0] = khr ? 0x82E0u : 0x9151u;
+    labelKinds[1] = khr ? 0x82E1u : 0x8B48u;
+    labelKinds[2] = khr ? 0x82E2u : 0x8B40u;
+    labelKinds[3] = khr ? 0x8074u : 0x9154u;
+    labelKinds[4] = khr ? 0x82E3u : 0x9153u;
+    labelKinds[5] = GL_TRANSFORM_FEEDBACK;
+    labelKinds[6] = GL_SAMPLER;
+    labelKinds[7] = GL_TEXTURE;
+    labelKinds[8] = GL_RENDERBUFFER;
+    labelKinds[9] = GL_FRAMEBUFFER;
 }
 
 uint32_t GLTranslationGLES::CompareFunction(int i)

@@ -93,20 +93,20 @@ class GLTranslationGLES
 public:
     void BuildTranslation(const GLESCapabilities& caps, int level);
 
-    uint32_t TextureTarget(int dimension) const { return m_Targets[dimension]; }
-    uint32_t FramebufferTarget(int index) const { return m_Targets[index]; }
-    const FormatDescGLES& FormatDesc(uint32_t index) const { return m_Formats[index]; }
+    uint32_t TextureTarget(int dimension) const { return targets[dimension]; }
+    uint32_t FramebufferTarget(int index) const { return targets[index]; }
+    const FormatDescGLES& FormatDesc(uint32_t index) const { return formats[index]; }
     uint32_t TextureFormatIndex(int textureFormat, bool sRGB) const;
     const FormatDescGLES& TextureFormatDesc(int textureFormat, bool sRGB) const
     {
-        return m_Formats[TextureFormatIndex(textureFormat, sRGB)];
+        return formats[TextureFormatIndex(textureFormat, sRGB)];
     }
     // All bits set for a format without an entry.
     uint32_t RenderTextureFormatIndex(int renderTextureFormat, bool sRGB) const;
-    uint32_t DepthFormatIndex(int depthFormat) const { return m_DepthFormatMap[depthFormat]; }
-    uint32_t VertexType(int type) const { return m_VertexTypes[type]; }
-    uint32_t BufferTarget(int index) const { return m_BufferTargets[index]; }
-    uint32_t LabelKind(int kind) const { return m_LabelKinds[kind]; }
+    uint32_t DepthFormatIndex(int depthFormat) const { return depthFormatMap[depthFormat]; }
+    uint32_t VertexType(int type) const { return vertexTypes[type]; }
+    uint32_t BufferTarget(int index) const { return bufferTargets[index]; }
+    uint32_t LabelKind(int kind) const { return labelKinds[kind]; }
 
     static uint32_t CompareFunction(int index);
     static uint32_t StencilOperation(int index);
@@ -133,14 +133,14 @@ public:
     static uint32_t BufferUsageHint(int usage);
 
 private:
-    uint32_t m_Targets[7] = {};
-    FormatDescGLES m_Formats[kGLFormatCount] = {};
-    uint32_t m_TextureFormatMap[kGLTextureFormatMapCount] = {};
-    uint32_t m_RenderTextureFormatMap[kGLRenderTextureFormatMapCount] = {};
-    uint32_t m_DepthFormatMap[3] = {};
-    uint32_t m_VertexTypes[5] = {};
-    uint32_t m_BufferTargets[10] = {};
-    uint32_t m_LabelKinds[10] = {};
+    uint32_t targets[7] = {};
+    FormatDescGLES formats[kGLFormatCount] = {};
+    uint32_t textureFormatMap[kGLTextureFormatMapCount] = {};
+    uint32_t renderTextureFormatMap[kGLRenderTextureFormatMapCount] = {};
+    uint32_t depthFormatMap[3] = {};
+    uint32_t vertexTypes[5] = {};
+    uint32_t bufferTargets[10] = {};
+    uint32_t labelKinds[10] = {};
 };
 
 // Blend and stencil descriptions as the device keys them, and their GL form.

@@ -68,11 +68,11 @@ void SetCurrentGLWrapper(GLWrapperGLES* wrapper)
 
 GLWrapperGLES::GLWrapperGLES()
     : m_Translation(new GLTranslationGLES()), m_TranslationView(m_Translation), m_Auxiliary(new void*[4]),
-      m_AuxiliaryView(m_Auxiliary), m_OwnerThread(std::this_thread::get_id())
+      m_AuxiliaryView(m_Auxiliary), ownerThread(std::this_thread::get_id())
 {
     m_Auxiliary[0] = this;
     m_Auxiliary[1] = m_Auxiliary[2] = m_Auxiliary[3] = nullptr;
-    for (uint32_t& target : m_UnitTarget)
+    for (uint32_t& target : unitTarget)
         target = kTexDim2D;
 }
 
@@ -406,10 +406,10 @@ bool GLWrapperGLES::IsIntegerFormat(uint32_t index) const
 
 void GLWrapperGLES::UseProgram(uint32_t program, bool isPatch)
 {
-    if (m_CachingEnabled && m_Program == program)
+    if (cachingEnabled && m_Program == program)
         return;
     m_Program = program;
-    m_ProgramIsPatch = isPatch ? 1 : 0;
+    programIsPatch = isPatch ? 1 : 0;
     gl.glUseProgram(program);
 }
 
@@ -420,7 +420,7 @@ void GLWrapperGLES::DeleteProgram(uint32_t& name)
     if (name == m_Program)
     {
         m_Program = 0;
-        m_ProgramIsPatch = 0;
+        programIsPatch = 0;
         gl.glUseProgram(0);
     }
     gl.glDeleteProgram(name);
@@ -429,7 +429,7 @@ void GLWrapperGLES::DeleteProgram(uint32_t& name)
 
 void GLWrapperGLES::BindFramebuffer(int index, uint32_t name, GLContextHandle context)
 {
-    FramebufferHandleGLES& cached = m_FramebufferBinding[index];
+    FramebufferHandleGLES& cached = framebufferBinding[index];
     if (name == 0 && cached.name == 0)
         return;
     if (cached.name == name && cached.context == context)
@@ -437,7 +437,7 @@ void GLWrapperGLES::BindFramebuffer(int index, uint32_t name, GLContextHandle co
     const uint32_t target = m_TranslationView->FramebufferTarget(index);
     const FramebufferHandleGLES request{name, context};
     if (target == GL_FRAMEBUFFER)
-        m_FramebufferBinding[0] = m_FramebufferBinding[1] = request;
+        framebufferBinding[0] = framebufferBinding[1] = request;
     else
         cached = request;
     if (name != 0 && context != m_Context)
@@ -461,9 +461,9 @@ void GLWrapperGLES::DeleteFramebuffer(FramebufferHandleGLES& handle, Framebuffer
         return;
     if (fallback == handle)
         fallback = FramebufferHandleGLES{0, kGLUnknownContext};
-    if (m_FramebufferBinding[0] == handle)
+    if (framebufferBinding[0] == handle)
         BindFramebuffer(0, fallback);
-    if (m_FramebufferBinding[1] == handle)
+    if (framebufferBinding[1] == handle)
         BindFramebuffer(1, fallback);
     // A foreign name is not ours to delete here; its context purges it.
     if (handle.context == m_Context)
@@ -477,50 +477,50 @@ void GLWrapperGLES::DeleteFramebuffer(FramebufferHandleGLES& handle, Framebuffer
 void GLWrapperGLES::Enable(int capability)
 {
     const uint32_t bit = 1u << capability;
-    if (m_CachingEnabled && (m_CapabilityMask & bit) != 0)
+    if (cachingEnabled && (capabilityMask & bit) != 0)
         return;
-    m_CapabilityMask |= bit;
+    capabilityMask |= bit;
     gl.glEnable(GLTranslationGLES::Capability(capability));
 }
 
 void GLWrapperGLES::Disable(int capability)
 {
     const uint32_t bit = 1u << capability;
-    if (m_CachingEnabled && (m_CapabilityMask & bit) == 0)
+    if (cachingEnabled && (capabilityMask & bit) == 0)
         return;
-    m_CapabilityMask &= ~bit;
+    capabilityMask &= ~bit;
     gl.glDisable(GLTranslationGLES::Capability(capability));
 }
 
 void GLWrapperGLES::SetActiveTextureUnit(uint32_t unit)
 {
-    if (m_CachingEnabled && m_ActiveTextureUnit == unit)
+    if (cachingEnabled && activeTextureUnit == unit)
         return;
-    m_ActiveTextureUnit = unit;
+    activeTextureUnit = unit;
     gl.glActiveTexture(GL_TEXTURE0 + unit);
 }
 
 void GLWrapperGLES::BindTexture(uint32_t name, int dimension)
 {
-    const uint32_t unit = m_ActiveTextureUnit < kGLMaxTextureUnits ? m_ActiveTextureUnit : 0;
-    if (m_CachingEnabled && m_UnitTexture[unit] == name)
+    const uint32_t unit = activeTextureUnit < kGLMaxTextureUnits ? activeTextureUnit : 0;
+    if (cachingEnabled && unitTexture[unit] == name)
         return;
     BindTextureRaw(name, dimension);
 }
 
 void GLWrapperGLES::BindTextureRaw(uint32_t name, int dimension)
 {
-    const uint32_t unit = m_ActiveTextureUnit < kGLMaxTextureUnits ? m_ActiveTextureUnit : 0;
+    const uint32_t unit = activeTextureUnit < kGLMaxTextureUnits ? activeTextureUnit : 0;
     gl.glBindTexture(m_TranslationView->TextureTarget(dimension), name);
-    m_UnitTexture[unit] = name;
-    m_UnitTarget[unit] = uint32_t(dimension);
+    unitTexture[unit] = name;
+    unitTarget[unit] = uint32_t(dimension);
 }
 
 void GLWrapperGLES::BindTextureOnUnit(uint32_t unit, uint32_t name, int dimension)
 {
-    if (!m_CachingEnabled || m_ActiveTextureUnit != unit)
+    if (!cachingEnabled || activeTextureUnit != unit)
     {
-        m_ActiveTextureUnit = unit;
+        activeTextureUnit = unit;
         gl.glActiveTexture(GL_TEXTURE0 + unit);
     }
     BindTexture(name, dimension);
@@ -528,9 +528,9 @@ void GLWrapperGLES::BindTextureOnUnit(uint32_t unit, uint32_t name, int dimensio
 
 void GLWrapperGLES::BindSampler(uint32_t unit, uint32_t sampler)
 {
-    if (m_CachingEnabled && m_UnitSampler[unit] == sampler)
+    if (cachingEnabled && unitSampler[unit] == sampler)
         return;
-    m_UnitSampler[unit] = sampler;
+    unitSampler[unit] = sampler;
     gl.glBindSampler(unit, sampler);
 }
 
@@ -547,9 +547,9 @@ uint32_t GLWrapperGLES::BufferTargetFor(int& targetIndex) const
 uint32_t GLWrapperGLES::BindBuffer(uint32_t name, int targetIndex)
 {
     const uint32_t target = BufferTargetFor(targetIndex);
-    if (m_CachingEnabled && m_BufferBinding[targetIndex] == name)
+    if (cachingEnabled && bufferBinding[targetIndex] == name)
         return target;
-    m_BufferBinding[targetIndex] = name;
+    bufferBinding[targetIndex] = name;
     gl.glBindBuffer(target, name);
     return target;
 }
@@ -557,15 +557,15 @@ uint32_t GLWrapperGLES::BindBuffer(uint32_t name, int targetIndex)
 void GLWrapperGLES::UnbindBuffer(int targetIndex)
 {
     const uint32_t target = BufferTargetFor(targetIndex);
-    m_BufferBinding[targetIndex] = 0;
+    bufferBinding[targetIndex] = 0;
     gl.glBindBuffer(target, 0);
 }
 
 void GLWrapperGLES::BindElementArrayBuffer(uint32_t name)
 {
-    if (m_CachingEnabled && m_BufferBinding[kGLBufferElementArray] == name)
+    if (cachingEnabled && bufferBinding[kGLBufferElementArray] == name)
         return;
-    m_BufferBinding[kGLBufferElementArray] = name;
+    bufferBinding[kGLBufferElementArray] = name;
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
     MarkDeviceVertexInputDirty(m_DeviceState);
 }
@@ -584,19 +584,19 @@ void BindIndexed(GLWrapperGLES& w, uint32_t (&cache)[N], uint32_t target, uint32
 
 void GLWrapperGLES::BindUniformBuffer(uint32_t index, uint32_t name)
 {
-    BindIndexed(*this, m_UniformBufferBinding, GL_UNIFORM_BUFFER, index, name, m_CachingEnabled);
+    BindIndexed(*this, uniformBufferBinding, GL_UNIFORM_BUFFER, index, name, cachingEnabled);
 }
 void GLWrapperGLES::BindTransformFeedbackBuffer(uint32_t index, uint32_t name)
 {
-    BindIndexed(*this, m_TransformFeedbackBinding, GL_TRANSFORM_FEEDBACK_BUFFER, index, name, m_CachingEnabled);
+    BindIndexed(*this, transformFeedbackBinding, GL_TRANSFORM_FEEDBACK_BUFFER, index, name, cachingEnabled);
 }
 void GLWrapperGLES::BindStorageBuffer(uint32_t index, uint32_t name)
 {
-    BindIndexed(*this, m_StorageBufferBinding, GL_SHADER_STORAGE_BUFFER, index, name, m_CachingEnabled);
+    BindIndexed(*this, storageBufferBinding, GL_SHADER_STORAGE_BUFFER, index, name, cachingEnabled);
 }
 void GLWrapperGLES::BindAtomicCounterBuffer(uint32_t index, uint32_t name)
 {
-    BindIndexed(*this, m_AtomicCounterBinding, GL_ATOMIC_COUNTER_BUFFER, index, name, m_CachingEnabled);
+    BindIndexed(*this, atomicCounterBinding, GL_ATOMIC_COUNTER_BUFFER, index, name, cachingEnabled);
 }
 
 uint32_t GLWrapperGLES::CreateBuffer(int targetIndex, size_t size, const void* data, uint32_t usage)
@@ -613,37 +613,37 @@ void GLWrapperGLES::DeleteBufferObject(uint32_t& name)
     if (name == 0 || name == kGLDeletedName)
         return;
     const GLESCapabilities& caps = GetGLESCaps();
-    if (m_BufferBinding[kGLBufferArray] == name)
+    if (bufferBinding[kGLBufferArray] == name)
     {
-        m_BufferBinding[kGLBufferArray] = 0;
+        bufferBinding[kGLBufferArray] = 0;
         gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
-    if (m_BufferBinding[kGLBufferElementArray] == name)
+    if (bufferBinding[kGLBufferElementArray] == name)
     {
-        m_BufferBinding[kGLBufferElementArray] = 0;
+        bufferBinding[kGLBufferElementArray] = 0;
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         MarkDeviceVertexInputDirty(m_DeviceState);
     }
     if (caps.hasBufferCopy)
     {
-        if (m_BufferBinding[kGLBufferCopyRead] == name)
-            m_BufferBinding[kGLBufferCopyRead] = 0, gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
-        if (m_BufferBinding[kGLBufferCopyWrite] == name)
-            m_BufferBinding[kGLBufferCopyWrite] = 0, gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        if (bufferBinding[kGLBufferCopyRead] == name)
+            bufferBinding[kGLBufferCopyRead] = 0, gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        if (bufferBinding[kGLBufferCopyWrite] == name)
+            bufferBinding[kGLBufferCopyWrite] = 0, gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     }
-    if (caps.hasCompute && m_BufferBinding[kGLBufferDispatchIndirect] == name)
-        m_BufferBinding[kGLBufferDispatchIndirect] = 0, gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
-    if (caps.hasIndirectDraw && m_BufferBinding[kGLBufferDrawIndirect] == name)
-        m_BufferBinding[kGLBufferDrawIndirect] = 0, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    if (caps.hasCompute && bufferBinding[kGLBufferDispatchIndirect] == name)
+        bufferBinding[kGLBufferDispatchIndirect] = 0, gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
+    if (caps.hasIndirectDraw && bufferBinding[kGLBufferDrawIndirect] == name)
+        bufferBinding[kGLBufferDrawIndirect] = 0, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     auto unbindIndexed = [&](auto& cache, uint32_t target) {
         for (uint32_t i = 0; i < sizeof(cache) / sizeof(cache[0]); ++i)
             if (cache[i] == name)
                 cache[i] = 0, gl.glBindBufferBase(target, i, 0);
     };
-    unbindIndexed(m_UniformBufferBinding, GL_UNIFORM_BUFFER);
-    unbindIndexed(m_TransformFeedbackBinding, GL_TRANSFORM_FEEDBACK_BUFFER);
-    unbindIndexed(m_StorageBufferBinding, GL_SHADER_STORAGE_BUFFER);
-    unbindIndexed(m_AtomicCounterBinding, GL_ATOMIC_COUNTER_BUFFER);
+    unbindIndexed(uniformBufferBinding, GL_UNIFORM_BUFFER);
+    unbindIndexed(transformFeedbackBinding, GL_TRANSFORM_FEEDBACK_BUFFER);
+    unbindIndexed(storageBufferBinding, GL_SHADER_STORAGE_BUFFER);
+    unbindIndexed(atomicCounterBinding, GL_ATOMIC_COUNTER_BUFFER);
     GLuint glName = name;
     gl.glDeleteBuffers(1, &glName);
     name = kGLDeletedName;
@@ -694,9 +694,9 @@ void GLWrapperGLES::CopyBufferSubData(uint32_t source, uint32_t destination, siz
                                       size_t destinationOffset, size_t size)
 {
     BindBuffer(destination, kGLBufferCopyWrite);
-    if (!m_CachingEnabled || m_BufferBinding[kGLBufferCopyRead] != source)
+    if (!cachingEnabled || bufferBinding[kGLBufferCopyRead] != source)
     {
-        m_BufferBinding[kGLBufferCopyRead] = source;
+        bufferBinding[kGLBufferCopyRead] = source;
         gl.glBindBuffer(GL_COPY_READ_BUFFER, source);
     }
     gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(sourceOffset),
@@ -722,10 +722,10 @@ VertexArrayHandleGLES GLWrapperGLES::GenVertexArray()
 
 void GLWrapperGLES::BindVertexArray(uint32_t name, GLContextHandle context)
 {
-    if (m_CachingEnabled && ((name == 0 && m_VertexArray.name == 0) ||
-                             (name == m_VertexArray.name && context == m_VertexArray.context)))
+    if (cachingEnabled && ((name == 0 && vertexArray.name == 0) ||
+                             (name == vertexArray.name && context == vertexArray.context)))
         return;
-    m_VertexArray = VertexArrayHandleGLES{name, context};
+    vertexArray = VertexArrayHandleGLES{name, context};
     if (name != 0 && context != m_Context)
         return; // another context's name: not ours to bind
     gl.glBindVertexArray(name);
@@ -743,24 +743,24 @@ void GLWrapperGLES::SetVertexAttribute(uint32_t a, uint32_t buffer, int attribut
 {
     if (a >= kGLMaxVertexAttributes || attributeClass > 2)
         return;
-    if (!m_CachingEnabled || (m_EnabledAttributes & (1u << a)) == 0)
+    if (!cachingEnabled || (enabledAttributes & (1u << a)) == 0)
     {
         gl.glEnableVertexAttribArray(a);
-        m_EnabledAttributes |= 1u << a;
+        enabledAttributes |= 1u << a;
     }
     const uint8_t key = uint8_t(GLTranslationGLES::AttributeClassKey(attributeClass) |
                                 GLTranslationGLES::AttributeComponentsKey(components) |
                                 GLTranslationGLES::AttributeTypeKey(type));
-    AttributeEntry& e = m_AttributeCache[a];
-    if (m_CachingEnabled && e.offset == offset && e.stride == stride && e.buffer == buffer && e.key == key)
+    AttributeEntry& e = attributeCache[a];
+    if (cachingEnabled && e.offset == offset && e.stride == stride && e.buffer == buffer && e.key == key)
         return;
     e.offset = offset;
     e.stride = stride;
     e.buffer = buffer;
     e.key = key;
-    if (!m_CachingEnabled || m_BufferBinding[kGLBufferArray] != buffer)
+    if (!cachingEnabled || bufferBinding[kGLBufferArray] != buffer)
     {
-        m_BufferBinding[kGLBufferArray] = buffer;
+        bufferBinding[kGLBufferArray] = buffer;
         gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
     }
     const uint32_t glType = m_TranslationView->VertexType(type);
@@ -773,26 +773,26 @@ void GLWrapperGLES::SetVertexAttribute(uint32_t a, uint32_t buffer, int attribut
 
 void GLWrapperGLES::DisableVertexAttribute(uint32_t a)
 {
-    if (a >= kGLMaxVertexAttributes || (m_CachingEnabled && (m_EnabledAttributes & (1u << a)) == 0))
+    if (a >= kGLMaxVertexAttributes || (cachingEnabled && (enabledAttributes & (1u << a)) == 0))
         return;
-    m_EnabledAttributes &= ~(1u << a);
+    enabledAttributes &= ~(1u << a);
     gl.glDisableVertexAttribArray(a);
 }
 
 void GLWrapperGLES::SetPatchVertices(uint32_t count)
 {
-    if (m_CachingEnabled && m_PatchVertices == count)
+    if (cachingEnabled && patchVertices == count)
         return;
-    m_PatchVertices = count;
+    patchVertices = count;
     gl.glPatchParameteri(GL_PATCH_VERTICES, GLint(count));
 }
 
 void GLWrapperGLES::ApplyStencilState(const GLStencilStateGLES* s, uint32_t reference)
 {
-    if (s == m_StencilState && reference == m_StencilRef)
+    if (s == stencilState && reference == stencilRef)
         return;
-    m_StencilState = s;
-    m_StencilRef = reference;
+    stencilState = s;
+    stencilRef = reference;
     if (s == nullptr)
         return;
     if (s->desc.enabled)
@@ -810,9 +810,9 @@ void GLWrapperGLES::SetPolygonWireframe(bool on)
 {
     if (!GetGLESCaps().hasPolygonMode || gl.glPolygonMode == nullptr)
         return;
-    if (m_CachingEnabled && m_Wireframe == uint8_t(on))
+    if (cachingEnabled && wireframe == uint8_t(on))
         return;
-    m_Wireframe = on;
+    wireframe = on;
     if (on)
         Enable(kGLCapPolygonOffsetLine), gl.glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     else
@@ -821,9 +821,9 @@ void GLWrapperGLES::SetPolygonWireframe(bool on)
 
 void GLWrapperGLES::SetCullMode(uint32_t mode)
 {
-    if (m_CachingEnabled && m_CullMode == mode)
+    if (cachingEnabled && cullMode == mode)
         return;
-    m_CullMode = mode;
+    cullMode = mode;
     if (mode == 0)
         Disable(kGLCapCullFace);
     else if (mode == 1)
@@ -844,7 +844,7 @@ void GLWrapperGLES::SetDrawBuffers(int count, const uint32_t* attachments)
 
 void GLWrapperGLES::DrawArrays(int topology, uint32_t first, uint32_t count, uint32_t instances)
 {
-    const uint32_t mode = m_ProgramIsPatch ? GL_PATCHES : GLTranslationGLES::Topology(topology);
+    const uint32_t mode = programIsPatch ? GL_PATCHES : GLTranslationGLES::Topology(topology);
     if (instances > 1 && GetGLESCaps().hasInstancing)
         gl.glDrawArraysInstanced(mode, GLint(first), GLsizei(count), GLsizei(instances));
     else
@@ -854,7 +854,7 @@ void GLWrapperGLES::DrawArrays(int topology, uint32_t first, uint32_t count, uin
 void GLWrapperGLES::DrawElements(int topology, size_t byteOffset, uint32_t count, int baseVertex, uint32_t instances)
 {
     const GLESCapabilities& caps = GetGLESCaps();
-    const uint32_t mode = m_ProgramIsPatch ? GL_PATCHES : GLTranslationGLES::Topology(topology);
+    const uint32_t mode = programIsPatch ? GL_PATCHES : GLTranslationGLES::Topology(topology);
     const void* offset = reinterpret_cast<const void*>(byteOffset);
     if (baseVertex != 0 && caps.hasBaseVertex)
     {
@@ -880,15 +880,15 @@ void GLWrapperGLES::DrawTransformFeedback(int topology, uint32_t count)
 
 void GLWrapperGLES::DrawArraysIndirect(int topology, uint32_t buffer, size_t byteOffset)
 {
-    if (!m_CachingEnabled || m_BufferBinding[kGLBufferDrawIndirect] != buffer)
-        m_BufferBinding[kGLBufferDrawIndirect] = buffer, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+    if (!cachingEnabled || bufferBinding[kGLBufferDrawIndirect] != buffer)
+        bufferBinding[kGLBufferDrawIndirect] = buffer, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
     gl.glDrawArraysIndirect(GLTranslationGLES::Topology(topology), reinterpret_cast<const void*>(byteOffset));
 }
 
 void GLWrapperGLES::DrawElementsIndirect(int topology, uint32_t buffer, size_t byteOffset)
 {
-    if (!m_CachingEnabled || m_BufferBinding[kGLBufferDrawIndirect] != buffer)
-        m_BufferBinding[kGLBufferDrawIndirect] = buffer, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+    if (!cachingEnabled || bufferBinding[kGLBufferDrawIndirect] != buffer)
+        bufferBinding[kGLBufferDrawIndirect] = buffer, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
     gl.glDrawElementsIndirect(GLTranslationGLES::Topology(topology), GL_UNSIGNED_SHORT,
                               reinterpret_cast<const void*>(byteOffset));
 }
@@ -900,8 +900,8 @@ void GLWrapperGLES::Dispatch(uint32_t x, uint32_t y, uint32_t z)
 
 void GLWrapperGLES::DispatchIndirect(uint32_t buffer, size_t byteOffset)
 {
-    if (!m_CachingEnabled || m_BufferBinding[kGLBufferDispatchIndirect] != buffer)
-        m_BufferBinding[kGLBufferDispatchIndirect] = buffer, gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, buffer);
+    if (!cachingEnabled || bufferBinding[kGLBufferDispatchIndirect] != buffer)
+        bufferBinding[kGLBufferDispatchIndirect] = buffer, gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, buffer);
     gl.glDispatchComputeIndirect(GLintptr(byteOffset));
 }
 
@@ -933,9 +933,9 @@ void GLWrapperGLES::ResetState(DeviceStateGLES* device, ContextMapGLES* contexts
 {
     const GLESCapabilities& caps = GetGLESCaps();
     m_Context = GetCurrentGLContextHandle();
-    m_OwnerThread = std::this_thread::get_id();
-    m_CachingEnabled = false;
-    m_CapabilityMask = 0;
+    ownerThread = std::this_thread::get_id();
+    cachingEnabled = false;
+    capabilityMask = 0;
     if (device != nullptr)
         m_DeviceState = device;
 
@@ -960,69 +960,69 @@ void GLWrapperGLES::ResetState(DeviceStateGLES* device, ContextMapGLES* contexts
         gl.glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
     }
     gl.glStencilMask(0xFF);
-    m_StencilState = nullptr;
-    m_StencilRef = 0;
+    stencilState = nullptr;
+    stencilRef = 0;
 
     SetCullMode(2);
     gl.glFrontFace(GL_CW);
     if (caps.hasPolygonMode)
         SetPolygonWireframe(false);
 
-    for (uint32_t& sampler : m_UnitSampler)
+    for (uint32_t& sampler : unitSampler)
         sampler = kGLDeletedName;
     if (caps.hasSamplerObjects)
     {
         const int units = caps.maxTextureUnits < kGLMaxTextureUnits ? caps.maxTextureUnits : kGLMaxTextureUnits;
         for (int unit = 0; unit < units; ++unit)
-            m_UnitSampler[unit] = 0, gl.glBindSampler(GLuint(unit), 0);
+            unitSampler[unit] = 0, gl.glBindSampler(GLuint(unit), 0);
     }
     if (gl.glBindBuffer == &BindBufferRebindingArray)
         g_RememberedArrayBuffer = 0;
 
-    m_BufferBinding[kGLBufferDispatchIndirect] = kGLDeletedName;
-    m_BufferBinding[kGLBufferCopyWrite] = kGLDeletedName;
-    m_BufferBinding[kGLBufferElementArray] = kGLDeletedName;
-    m_BufferBinding[kGLBufferArray] = 0;
+    bufferBinding[kGLBufferDispatchIndirect] = kGLDeletedName;
+    bufferBinding[kGLBufferCopyWrite] = kGLDeletedName;
+    bufferBinding[kGLBufferElementArray] = kGLDeletedName;
+    bufferBinding[kGLBufferArray] = 0;
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (caps.hasIndirectDraw)
-        m_BufferBinding[kGLBufferDrawIndirect] = 0, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        bufferBinding[kGLBufferDrawIndirect] = 0, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
     if (caps.hasBufferCopy)
     {
-        m_BufferBinding[kGLBufferCopyRead] = 0;
+        bufferBinding[kGLBufferCopyRead] = 0;
         gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     }
     if (caps.hasUniformBuffers)
         for (int i = 0; i < caps.maxUniformBufferBindings && i < kGLMaxUniformBufferBindings; ++i)
-            m_UniformBufferBinding[i] = kGLDeletedName, gl.glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(i), 0);
-    m_PatchVertices = kGLDeletedName;
+            uniformBufferBinding[i] = kGLDeletedName, gl.glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(i), 0);
+    patchVertices = kGLDeletedName;
     if (caps.hasGPUSkinning)
         for (int i = 0; i < caps.maxTransformFeedbackBuffers && i < kGLMaxTransformFeedbackBindings; ++i)
-            m_TransformFeedbackBinding[i] = kGLDeletedName,
+            transformFeedbackBinding[i] = kGLDeletedName,
             gl.glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, GLuint(i), 0);
     if (caps.hasCompute)
     {
         for (int i = 0; i < caps.maxStorageBufferBindings && i < kGLMaxStorageBufferBindings; ++i)
-            m_StorageBufferBinding[i] = kGLDeletedName, gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(i), 0);
+            storageBufferBinding[i] = kGLDeletedName, gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(i), 0);
         for (int i = 0; i < caps.maxAtomicCounterBindings && i < kGLMaxAtomicCounterBindings; ++i)
-            m_AtomicCounterBinding[i] = kGLDeletedName, gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(i), 0);
+            atomicCounterBinding[i] = kGLDeletedName, gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(i), 0);
         gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     }
 
     m_Program = 0;
-    m_ProgramIsPatch = 0;
+    programIsPatch = 0;
     gl.glUseProgram(0);
 
-    m_ActiveTextureUnit = kGLDeletedName;
+    activeTextureUnit = kGLDeletedName;
     const int units = caps.maxTextureUnits < kGLMaxTextureUnits ? caps.maxTextureUnits : kGLMaxTextureUnits;
     for (int unit = units - 1; unit >= 0; --unit)
     {
-        m_UnitTexture[unit] = 0;
+        unitTexture[unit] = 0;
         BindTextureOnUnit(uint32_t(unit), 0, kTexDim2D);
     }
     if (units <= 0)
-        m_ActiveTextureUnit = 0;
+        activeTextureUnit = 0;
 
     if (m_Level != 1)
         gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -1031,21 +1031,21 @@ void GLWrapperGLES::ResetState(DeviceStateGLES* device, ContextMapGLES* contexts
 
     const FramebufferHandleGLES defaultFramebuffer =
         contexts != nullptr ? contexts->GetDefaultFramebuffer() : FramebufferHandleGLES{0, kGLUnknownContext};
-    m_FramebufferBinding[0] = FramebufferHandleGLES{kGLDeletedName, kGLNoContext};
+    framebufferBinding[0] = FramebufferHandleGLES{kGLDeletedName, kGLNoContext};
     BindFramebuffer(0, defaultFramebuffer);
-    m_FramebufferBinding[1] = FramebufferHandleGLES{kGLDeletedName, kGLNoContext};
+    framebufferBinding[1] = FramebufferHandleGLES{kGLDeletedName, kGLNoContext};
     BindFramebuffer(1, 0, kGLUnknownContext);
 
-    m_DefaultVertexArray = contexts != nullptr ? contexts->GetDefaultVertexArray() : VertexArrayHandleGLES{0, kGLUnknownContext};
+    defaultVertexArray = contexts != nullptr ? contexts->GetDefaultVertexArray() : VertexArrayHandleGLES{0, kGLUnknownContext};
     if (caps.hasVertexArrayObjects)
     {
-        m_VertexArray = VertexArrayHandleGLES{kGLDeletedName, kGLNoContext};
-        BindVertexArray(m_DefaultVertexArray.name, m_DefaultVertexArray.context);
+        vertexArray = VertexArrayHandleGLES{kGLDeletedName, kGLNoContext};
+        BindVertexArray(defaultVertexArray.name, defaultVertexArray.context);
     }
     for (int a = 0; a < caps.maxVertexAttributes && a < kGLMaxVertexAttributes; ++a)
         gl.glDisableVertexAttribArray(GLuint(a));
-    m_EnabledAttributes = 0;
-    for (AttributeEntry& e : m_AttributeCache)
+    enabledAttributes = 0;
+    for (AttributeEntry& e : attributeCache)
         e = AttributeEntry{};
-    m_CachingEnabled = true;
+    cachingEnabled = true;
 }

@@ -88,18 +88,18 @@ public:
     void DeleteProgram(uint32_t& name);
     void BindFramebuffer(int index, uint32_t name, GLContextHandle context);
     void BindFramebuffer(int index, const FramebufferHandleGLES& handle) { BindFramebuffer(index, handle.name, handle.context); }
-    FramebufferHandleGLES GetFramebufferBinding(int index) const { return m_FramebufferBinding[index]; }
+    FramebufferHandleGLES GetFramebufferBinding(int index) const { return framebufferBinding[index]; }
     void DeleteFramebuffer(FramebufferHandleGLES& handle, FramebufferHandleGLES fallback);
     void Enable(int capability);
     void Disable(int capability);
-    bool IsEnabled(int capability) const { return (m_CapabilityMask >> capability) & 1; }
+    bool IsEnabled(int capability) const { return (capabilityMask >> capability) & 1; }
     void SetActiveTextureUnit(uint32_t unit);
     void BindTexture(uint32_t name, int dimension);
     void BindTextureOnUnit(uint32_t unit, uint32_t name, int dimension);
     void BindSampler(uint32_t unit, uint32_t sampler);
-    uint32_t GetActiveTextureUnit() const { return m_ActiveTextureUnit; }
-    uint32_t GetUnitTexture(uint32_t unit) const { return m_UnitTexture[unit]; }
-    int GetUnitTarget(uint32_t unit) const { return int(m_UnitTarget[unit]); }
+    uint32_t GetActiveTextureUnit() const { return activeTextureUnit; }
+    uint32_t GetUnitTexture(uint32_t unit) const { return unitTexture[unit]; }
+    int GetUnitTarget(uint32_t unit) const { return int(unitTarget[unit]); }
     uint32_t GetProgram() const { return m_Program; }
 
     uint32_t BindBuffer(uint32_t name, int targetIndex);
@@ -130,11 +130,11 @@ public:
     void ApplyStencilState(const GLStencilStateGLES* state, uint32_t reference);
     void SetPolygonWireframe(bool on);
     void SetCullMode(uint32_t mode);
-    uint32_t GetCullMode() const { return m_CullMode; }
+    uint32_t GetCullMode() const { return cullMode; }
     void SetDrawBuffers(int count, const uint32_t* attachments);
     // Makes GL agree with the shadow copy; the device passes its state.
     void ResetState(DeviceStateGLES* device, ContextMapGLES* contexts);
-    bool CachingEnabled() const { return m_CachingEnabled; }
+    bool CachingEnabled() const { return cachingEnabled; }
 
     // ---- draws ----
     void DrawArrays(int topology, uint32_t first, uint32_t count, uint32_t instances);
@@ -208,37 +208,37 @@ private:
     void** m_AuxiliaryView;
 
     uint32_t m_Program = 0;
-    uint32_t m_ProgramIsPatch = 0;
-    FramebufferHandleGLES m_FramebufferBinding[2];
-    uint32_t m_BufferBinding[6] = {};
-    uint32_t m_UniformBufferBinding[kGLMaxUniformBufferBindings] = {};
-    uint32_t m_TransformFeedbackBinding[kGLMaxTransformFeedbackBindings] = {};
-    uint32_t m_StorageBufferBinding[kGLMaxStorageBufferBindings] = {};
-    uint32_t m_AtomicCounterBinding[kGLMaxAtomicCounterBindings] = {};
-    VertexArrayHandleGLES m_VertexArray;
+    uint32_t programIsPatch = 0;
+    FramebufferHandleGLES framebufferBinding[2];
+    uint32_t bufferBinding[6] = {};
+    uint32_t uniformBufferBinding[kGLMaxUniformBufferBindings] = {};
+    uint32_t transformFeedbackBinding[kGLMaxTransformFeedbackBindings] = {};
+    uint32_t storageBufferBinding[kGLMaxStorageBufferBindings] = {};
+    uint32_t atomicCounterBinding[kGLMaxAtomicCounterBindings] = {};
+    VertexArrayHandleGLES vertexArray;
     struct AttributeEntry
     {
         size_t offset;
         uint32_t stride;
         uint32_t buffer;
         uint8_t key;
-    } m_AttributeCache[kGLMaxVertexAttributes] = {};
-    VertexArrayHandleGLES m_DefaultVertexArray;
-    uint32_t m_EnabledAttributes = 0;
-    uint32_t m_CullMode = 0;
-    uint32_t m_PatchVertices = 0;
-    const GLStencilStateGLES* m_StencilState = nullptr;
-    uint32_t m_StencilRef = 0;
-    uint32_t m_CapabilityMask = 0;
-    uint8_t m_Wireframe = 0;
-    uint32_t m_ActiveTextureUnit = 0;
-    uint32_t m_UnitTexture[kGLMaxTextureUnits] = {};
-    uint32_t m_UnitTarget[kGLMaxTextureUnits] = {};
-    uint32_t m_UnitSampler[kGLMaxTextureUnits] = {};
+    } attributeCache[kGLMaxVertexAttributes] = {};
+    VertexArrayHandleGLES defaultVertexArray;
+    uint32_t enabledAttributes = 0;
+    uint32_t cullMode = 0;
+    uint32_t patchVertices = 0;
+    const GLStencilStateGLES* stencilState = nullptr;
+    uint32_t stencilRef = 0;
+    uint32_t capabilityMask = 0;
+    uint8_t wireframe = 0;
+    uint32_t activeTextureUnit = 0;
+    uint32_t unitTexture[kGLMaxTextureUnits] = {};
+    uint32_t unitTarget[kGLMaxTextureUnits] = {};
+    uint32_t unitSampler[kGLMaxTextureUnits] = {};
 
     GLContextHandle m_Context = kGLNoContext;
-    std::thread::id m_OwnerThread;
-    bool m_CachingEnabled = false;
+    std::thread::id ownerThread;
+    bool cachingEnabled = false;
     int m_Level = 0;
     DeviceStateGLES* m_DeviceState = nullptr;
     // The foreign-context bind refusal is reported once per wrapper.

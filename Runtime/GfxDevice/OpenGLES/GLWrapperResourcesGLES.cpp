@@ -142,10 +142,9 @@ bool GLWrapperGLES::AllocateSparseStorage(int dimension, uint32_t format, int mi
     if (!fits(width, tw) || !fits(height, th))
     {
         char message[256];
-        std::snprintf(message, sizeof(message),
-                      "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; "
-                      "trying to create texture of size %ix%i",
-                      tw, th, width, height);
+        // clang-format off
+        std::snprintf(message, sizeof(message), "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying to create texture of size %ix%i", tw, th, width, height);
+        // clang-format on
         WriteLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
@@ -172,14 +171,14 @@ void GLWrapperGLES::DeleteTextureObject(uint32_t& name)
 {
     if (name == 0 || name == kGLDeletedName)
         return;
-    const uint32_t previous = m_ActiveTextureUnit;
+    const uint32_t previous = activeTextureUnit;
     const int units = std::min(GetGLESCaps().maxTextureUnits, int(kGLMaxTextureUnits));
     for (int unit = 0; unit < units; ++unit)
-        if (m_UnitTexture[unit] == name)
-            BindTextureOnUnit(uint32_t(unit), 0, int(m_UnitTarget[unit]));
-    if (previous < kGLMaxTextureUnits && (!m_CachingEnabled || m_ActiveTextureUnit != previous))
+        if (unitTexture[unit] == name)
+            BindTextureOnUnit(uint32_t(unit), 0, int(unitTarget[unit]));
+    if (previous < kGLMaxTextureUnits && (!cachingEnabled || activeTextureUnit != previous))
     {
-        m_ActiveTextureUnit = previous;
+        activeTextureUnit = previous;
         gl.glActiveTexture(GL_TEXTURE0 + previous);
     }
     GLuint glName = name;
@@ -491,8 +490,8 @@ void GLWrapperGLES::BlitFramebuffer(const FramebufferHandleGLES& source, int rea
                                     const FramebufferHandleGLES& destination, const FramebufferHandleGLES& temporary,
                                     const int s[4], const int d[4], int maskIndex)
 {
-    const FramebufferHandleGLES previousDraw = m_FramebufferBinding[0];
-    const FramebufferHandleGLES previousRead = m_FramebufferBinding[1];
+    const FramebufferHandleGLES previousDraw = framebufferBinding[0];
+    const FramebufferHandleGLES previousRead = framebufferBinding[1];
     GLint previousReadBuffer = GL_BACK;
     gl.glGetIntegerv(GL_READ_BUFFER, &previousReadBuffer);
 
@@ -545,7 +544,7 @@ void GLWrapperGLES::BlitFramebufferSimple(const FramebufferHandleGLES& source, i
 
 bool GLWrapperGLES::CheckFramebufferStatus(const FramebufferHandleGLES& handle, uint32_t report)
 {
-    const FramebufferHandleGLES previous = m_FramebufferBinding[0];
+    const FramebufferHandleGLES previous = framebufferBinding[0];
     BindFramebuffer(0, handle);
     const GLenum status = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     std::string text;

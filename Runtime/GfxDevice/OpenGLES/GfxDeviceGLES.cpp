@@ -141,7 +141,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     for (RenderSurfaceBase** surface : {&m_BackBufferColor, &m_BackBufferDepth})
         if (*surface != nullptr)
         {
-            RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(*surface);
+            RenderSurfaceRecordGLES* gles = static_cast<RenderSurfaceRecordGLES*>(*surface);
             delete gles->refCount;
             gles->refCount = nullptr;
         }
@@ -268,7 +268,7 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
     if (s == nullptr)
         return;
     FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
-    const RenderSurfaceGLES* first = cache != nullptr ? cache->CurrentSetup().color[0] : nullptr;
+    const RenderSurfaceRecordGLES* first = cache != nullptr ? cache->CurrentSetup().color[0] : nullptr;
     if (first != nullptr && (first->flags & kSurfaceFlagNoTexture) != 0 && !first->backBuffer)
     {
         if (s->maskedVariant == nullptr)
@@ -350,7 +350,7 @@ void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
     const DeviceDepthStateGLES* s = static_cast<const DeviceDepthStateGLES*>(state);
     FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
-    const RenderSurfaceGLES* depth = cache != nullptr ? cache->CurrentSetup().depth : nullptr;
+    const RenderSurfaceRecordGLES* depth = cache != nullptr ? cache->CurrentSetup().depth : nullptr;
     if (depth == nullptr || ((depth->flags & kSurfaceFlagNoTexture) != 0 && !depth->backBuffer))
         s = m_State.defaultDepthState;
     if (s == nullptr || s == m_State.currentDepthState)
@@ -707,7 +707,7 @@ void GfxDeviceGLES::RecreateResources()
 
 void GfxDeviceGLES::GeneratePendingMipmaps()
 {
-    for (RenderSurfaceGLES* surface : m_PendingMipmapSurfaces)
+    for (RenderSurfaceRecordGLES* surface : m_PendingMipmapSurfaces)
         m_Wrapper.GenerateTextureMipmaps(GetGLTextureName(surface->textureID), surface->dim);
     m_PendingMipmapSurfaces.clear();
 }
@@ -735,8 +735,8 @@ void GfxDeviceGLES::SetupBackBuffer(void* nativeContext)
     }
     const FramebufferHandleGLES framebuffer =
         main ? FramebufferHandleGLES{display->Framebuffer(), m_Wrapper.GetContext()} : cache->DefaultFramebuffer();
-    cache->SetBackBuffer(static_cast<RenderSurfaceGLES*>(m_BackBufferColor),
-                         static_cast<RenderSurfaceGLES*>(m_BackBufferDepth), framebuffer);
+    cache->SetBackBuffer(static_cast<RenderSurfaceRecordGLES*>(m_BackBufferColor),
+                         static_cast<RenderSurfaceRecordGLES*>(m_BackBufferDepth), framebuffer);
 }
 
 void GfxDeviceGLES::InvalidateState()

@@ -90,7 +90,7 @@ public:
     DeviceStateGLES& State() { return m_State; }
     ContextMapGLES* Contexts() { return m_Contexts.get(); }
     FramebufferCacheGLES* GetCurrentFramebufferCache() const;
-    std::vector<RenderSurfaceGLES*>& PendingMipmapSurfaces() { return m_PendingMipmapSurfaces; }
+    std::vector<RenderSurfaceRecordGLES*>& PendingMipmapSurfaces() { return m_PendingMipmapSurfaces; }
     void GeneratePendingMipmaps();
 
     // Device-level operations kept with the wrapper's cache.
@@ -159,7 +159,7 @@ public:
     bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override;
 
     // Render surfaces and textures.
-    size_t GetRenderSurfaceStructSize(bool color) const override { return sizeof(RenderSurfaceGLES); }
+    size_t GetRenderSurfaceStructSize(bool color) const override { return sizeof(RenderSurfaceRecordGLES); }
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int colorFormat) override;
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
@@ -184,10 +184,13 @@ public:
                                  int rowPitch) override;
 
     // Surfaces the shell makes itself (the back buffer).
-    RenderSurfaceGLES* RegisterExternalSurface(RenderSurfaceGLES* surface, bool color, int dimension,
+    RenderSurfaceRecordGLES* CreateExternalSurface(bool color, int width, int height, bool backBuffer);
+    // Drops one reference; the last one deletes the texture and renderbuffers.
+    void ReleaseRenderSurfaceGLES(RenderSurfaceRecordGLES* surface);
+    RenderSurfaceRecordGLES* RegisterExternalSurface(RenderSurfaceRecordGLES* surface, bool color, int dimension,
                                                TextureID texture, uint32_t renderbuffer, uint32_t formatIndex,
                                                uint32_t flags, int width, int height, int samples, bool backBuffer);
-    TextureID RegisterExternalTexture(RenderSurfaceGLES* surface, uint32_t glTexture);
+    TextureID RegisterExternalTexture(RenderSurfaceRecordGLES* surface, uint32_t glTexture);
     // Bytes uploaded by the last full-texture upload.
     size_t LastUploadBytes() const { return m_LastUploadBytes; }
 
@@ -200,12 +203,12 @@ private:
     void SetFrontFace();
     size_t UploadTexture(TextureID texture, int dimension, const uint8_t* data, int width, int height, int depth,
                          int faces, int format, int mipCount, int colorSpace);
-    bool CreateSurfacePlatform(RenderSurfaceGLES* surface, uint32_t formatIndex, bool color);
+    bool CreateSurfacePlatform(RenderSurfaceRecordGLES* surface, uint32_t formatIndex, bool color);
 
     std::unique_ptr<ContextMapGLES> m_Contexts;
     GLWrapperGLES m_Wrapper;
     DeviceStateGLES m_State;
-    std::vector<RenderSurfaceGLES*> m_PendingMipmapSurfaces;
+    std::vector<RenderSurfaceRecordGLES*> m_PendingMipmapSurfaces;
     struct SparseEntry
     {
         int width, height, tileWidth, tileHeight, sparseLevels, format;

@@ -23,28 +23,29 @@ bool IsCompressedTextureFormat(int format)
     return (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
 }
 
-const char* CompressionFamily(int format)
+// The warning of a format decompressed on upload; null for the generic one.
+const char* DecompressionWarning(int format)
 {
     if (format >= 10 && format <= 12)
-        return "DXT";
+        return "WARNING: DXT texture format is not supported, decompressing texture\n";
     if (format >= 30 && format <= 33)
-        return "PVRTC";
+        return "WARNING: PVRTC texture format is not supported, decompressing texture\n";
     if (format == 34)
-        return "ETC";
+        return "WARNING: ETC texture format is not supported, decompressing texture\n";
     if (format == 35 || format == 36)
-        return "ATC";
+        return "WARNING: ATC texture format is not supported, decompressing texture\n";
     if (format >= 41 && format <= 44)
-        return "EAC";
+        return "WARNING: EAC texture format is not supported, decompressing texture\n";
     if (format >= 45 && format <= 47)
-        return "ETC2";
+        return "WARNING: ETC2 texture format is not supported, decompressing texture\n";
     if (format >= 48 && format <= 59)
-        return "ASTC";
+        return "WARNING: ASTC texture format is not supported, decompressing texture\n";
     if (format == 28 || format == 29)
-        return "Crunch";
+        return "WARNING: Crunch texture format is not supported, decompressing texture\n";
     if (format == 26 || format == 27)
-        return "BC4/BC5";
+        return "WARNING: BC4/BC5 texture format is not supported, decompressing texture\n";
     if (format == 24 || format == 25)
-        return "BC6H/BC7";
+        return "WARNING: BC6H/BC7 texture format is not supported, decompressing texture\n";
     return nullptr;
 }
 
@@ -167,7 +168,7 @@ uint32_t GetGLTextureName(TextureID texture)
 
 // ------------------------------------------------------------------ surfaces
 
-bool GfxDeviceGLES::CreateSurfacePlatform(RenderSurfaceGLES* s, uint32_t formatIndex, bool color)
+bool GfxDeviceGLES::CreateSurfacePlatform(RenderSurfaceRecordGLES* s, uint32_t formatIndex, bool color)
 {
     const GLESCapabilities& caps = GetGLESCaps();
     s->formatIndex = formatIndex;
@@ -231,20 +232,20 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int c
     const uint32_t index = m_Wrapper.Translation().RenderTextureFormatIndex(colorFormat, false);
     if (index == 0xFFFFFFFFu)
         return false;
-    return CreateSurfacePlatform(static_cast<RenderSurfaceGLES*>(surface), index, true);
+    return CreateSurfacePlatform(static_cast<RenderSurfaceRecordGLES*>(surface), index, true);
 }
 
 bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat)
 {
     if (depthFormat < 0 || depthFormat > 2)
         return false;
-    return CreateSurfacePlatform(static_cast<RenderSurfaceGLES*>(surface),
+    return CreateSurfacePlatform(static_cast<RenderSurfaceRecordGLES*>(surface),
                                  m_Wrapper.Translation().DepthFormatIndex(depthFormat), false);
 }
 
 void GfxDeviceGLES::AliasTextureToRenderSurface(RenderSurfaceBase* surface, TextureID texture)
 {
-    RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
+    RenderSurfaceRecordGLES* s = static_cast<RenderSurfaceRecordGLES*>(surface);
     if (s->refCount != nullptr)
         s->refCount->fetch_add(1);
     if (texture == 0)
@@ -259,9 +260,14 @@ void GfxDeviceGLES::AliasTextureToRenderSurface(RenderSurfaceBase* surface, Text
 
 void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
-    RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
+    RenderSurfaceRecordGLES* s = static_cast<RenderSurfaceRecordGLES*>(surface);
     if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
         cache->OnSurfaceDestroyed(s, *m_Contexts);
+    ReleaseRenderSurfaceGLES(s);
+}
+
+void GfxDeviceGLES::ReleaseRenderSurfaceGLES(RenderSurfaceRecordGLES* s)
+{
     if (s->refCount == nullptr)
         return;
     if (s->refCount->fetch_sub(1) == 1)
@@ -277,13 +283,27 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
         RemoveTextureRecordGLES(s->textureID);
 }
 
-RenderSurfaceGLES* GfxDeviceGLES::RegisterExternalSurface(RenderSurfaceGLES* s, bool color, int dimension,
+RenderSurfaceRecordGLES* GfxDeviceGLES::CreateExternalSurface(bool color, int width, int height, bool backBuffer)
+{
+    RenderSurfaceRecordGLES* s = static_cast<RenderSurfaceRecordGLES*>(AllocRenderSurface(color));
+    s->dim = kTexDim2D;
+    s->width = width;
+    s->height = height;
+    s->depth = 1;
+    s->samples = 1;
+    s->flags = kSurfaceFlagNoTexture;
+    s->backBuffer = backBuffer;
+    s->refCount = new std::atomic<int32_t>(1);
+    return s;
+}
+
+RenderSurfaceRecordGLES* GfxDeviceGLES::RegisterExternalSurface(RenderSurfaceRecordGLES* s, bool color, int dimension,
                                                           TextureID texture, uint32_t renderbuffer,
                                                           uint32_t formatIndex, uint32_t flags, int width, int height,
                                                           int samples, bool backBuffer)
 {
     if (s == nullptr)
-        s = static_cast<RenderSurfaceGLES*>(AllocRenderSurface(color));
+        s = static_cast<RenderSurfaceRecordGLES*>(AllocRenderSurface(color));
     s->colorSurface = color;
     s->dim = dimension;
     s->width = width;
@@ -320,7 +340,7 @@ RenderSurfaceGLES* GfxDeviceGLES::RegisterExternalSurface(RenderSurfaceGLES* s, 
     return s;
 }
 
-TextureID GfxDeviceGLES::RegisterExternalTexture(RenderSurfaceGLES* surface, uint32_t glTexture)
+TextureID GfxDeviceGLES::RegisterExternalTexture(RenderSurfaceRecordGLES* surface, uint32_t glTexture)
 {
     TextureID id = surface != nullptr ? surface->textureID : 0;
     if (id == 0 && glTexture != 0)
@@ -345,12 +365,12 @@ void GfxDeviceGLES::SetRenderTargets(const RenderSurfaceSetup& setup)
     RenderTargetSetupGLES gles;
     gles.colorCount = uint32_t(std::clamp(setup.colorCount, 0, 8));
     for (uint32_t i = 0; i < gles.colorCount; ++i)
-        gles.color[i] = static_cast<RenderSurfaceGLES*>(setup.color[i]);
-    gles.depth = static_cast<RenderSurfaceGLES*>(setup.depth);
+        gles.color[i] = static_cast<RenderSurfaceRecordGLES*>(setup.color[i]);
+    gles.depth = static_cast<RenderSurfaceRecordGLES*>(setup.depth);
     gles.mipLevel = uint32_t(std::max(setup.mipLevel, 0));
     gles.cubeFace = setup.cubemapFace;
     // Only layered surfaces have a layer; keys of the others stay equal.
-    const RenderSurfaceGLES* first = gles.color[0] != nullptr ? gles.color[0] : gles.depth;
+    const RenderSurfaceRecordGLES* first = gles.color[0] != nullptr ? gles.color[0] : gles.depth;
     const bool layered = first != nullptr && (first->dim == kTexDim3D || first->dim == kTexDim2DArray ||
                                               first->dim == kTexDimCubeArray);
     gles.layer = layered ? setup.depthSlice : -1;
@@ -443,9 +463,8 @@ size_t GfxDeviceGLES::UploadTexture(TextureID texture, int dimension, const uint
     const bool decompress = IsCompressedTextureFormat(format) && uploadFormat != format;
     if (decompress)
     {
-        const char* family = CompressionFamily(format);
-        if (family != nullptr)
-            PrintConsole("WARNING: %s texture format is not supported, decompressing texture\n", family);
+        if (const char* warning = DecompressionWarning(format))
+            PrintConsole("%s", warning);
         else
             PrintConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
     }

@@ -30,7 +30,7 @@ enum : uint32_t
     kSurfaceFlagVR = 1u << 10,
 };
 
-struct RenderSurfaceGLES : RenderSurfaceBase
+struct RenderSurfaceRecordGLES : RenderSurfaceBase
 {
     uint8_t loadAction;     // 2: previous contents not needed
     uint8_t discardPending; // 1: invalidate before leaving the target

@@ -14,10 +14,10 @@ namespace
 class FramebufferGLESTest : public GLESDeviceTest
 {
 protected:
-    RenderSurfaceGLES* Color(int size, int samples, bool texture = true)
+    RenderSurfaceRecordGLES* Color(int size, int samples, bool texture = true)
     {
         const TextureID id = texture ? device->CreateTextureID() : 0;
-        return static_cast<RenderSurfaceGLES*>(
+        return static_cast<RenderSurfaceRecordGLES*>(
             device->CreateRenderColorSurface(id, size, size, samples, 1, kTexDim2D, 0, 0));
     }
 };
@@ -35,9 +35,9 @@ TEST_F(FramebufferGLESTest, OneFramebufferPerAttachmentKey)
 {
     GfxDeviceGLES& d = MakeDevice();
     FramebufferCacheGLES& cache = *d.GetCurrentFramebufferCache();
-    RenderSurfaceGLES* color = Color(8, 1);
-    RenderSurfaceGLES* depth =
-        static_cast<RenderSurfaceGLES*>(d.CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0));
+    RenderSurfaceRecordGLES* color = Color(8, 1);
+    RenderSurfaceRecordGLES* depth =
+        static_cast<RenderSurfaceRecordGLES*>(d.CreateRenderDepthSurface(0, 8, 8, 1, kTexDim2D, 2, 0));
     RenderTargetSetupGLES setup;
     setup.color[0] = color;
     setup.depth = depth;
@@ -60,7 +60,7 @@ TEST_F(FramebufferGLESTest, CubeFacesAndPlaceholders)
     GLWrapperGLES& w = d.Wrapper();
     FramebufferCacheGLES& cache = *d.GetCurrentFramebufferCache();
     const TextureID id = d.CreateTextureID();
-    RenderSurfaceGLES* cube = static_cast<RenderSurfaceGLES*>(
+    RenderSurfaceRecordGLES* cube = static_cast<RenderSurfaceRecordGLES*>(
         d.CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDimCube, 0, 0));
     for (int face : {9, -3})
     {
@@ -74,10 +74,10 @@ TEST_F(FramebufferGLESTest, CubeFacesAndPlaceholders)
         EXPECT_EQ(attached, face == 9 ? GL_TEXTURE_CUBE_MAP_NEGATIVE_Z : GL_TEXTURE_CUBE_MAP_POSITIVE_X) << face;
     }
 
-    RenderSurfaceGLES* placeholder = static_cast<RenderSurfaceGLES*>(
+    RenderSurfaceRecordGLES* placeholder = static_cast<RenderSurfaceRecordGLES*>(
         d.CreateRenderColorSurface(0, 8, 8, 1, 1, kTexDim2D, 0, kSurfaceFlagNoTexture));
-    RenderSurfaceGLES* depth =
-        static_cast<RenderSurfaceGLES*>(d.CreateRenderDepthSurface(d.CreateTextureID(), 8, 8, 1, kTexDim2D, 2, 0));
+    RenderSurfaceRecordGLES* depth =
+        static_cast<RenderSurfaceRecordGLES*>(d.CreateRenderDepthSurface(d.CreateTextureID(), 8, 8, 1, kTexDim2D, 2, 0));
     RenderTargetSetupGLES depthOnly;
     depthOnly.color[0] = placeholder;
     depthOnly.depth = depth;
@@ -97,9 +97,9 @@ TEST_F(FramebufferGLESTest, AMultisampledSourceResolvesBeforeItScales)
     GLWrapperGLES& w = d.Wrapper();
     FramebufferCacheGLES& cache = *d.GetCurrentFramebufferCache();
     ASSERT_FALSE(GetGLESCaps().hasScaledMultisampleBlit);
-    RenderSurfaceGLES* source = Color(100, 4, false);
-    RenderSurfaceGLES* temporary = Color(100, 1);
-    RenderSurfaceGLES* destination = Color(50, 1);
+    RenderSurfaceRecordGLES* source = Color(100, 4, false);
+    RenderSurfaceRecordGLES* temporary = Color(100, 1);
+    RenderSurfaceRecordGLES* destination = Color(50, 1);
     ASSERT_EQ(source->samples, 4);
     const FramebufferHandleGLES s = cache.GetFramebufferForColor(source);
     const FramebufferHandleGLES t = cache.GetFramebufferForColor(temporary);
@@ -117,7 +117,7 @@ TEST_F(FramebufferGLESTest, AMultisampledSourceResolvesBeforeItScales)
     EXPECT_EQ(pixel[1], 255);
     EXPECT_EQ(pixel[0], 0);
     d.InvalidateState();
-    for (RenderSurfaceGLES* surface : {source, temporary, destination})
+    for (RenderSurfaceRecordGLES* surface : {source, temporary, destination})
     {
         RenderSurfaceBase* base = surface;
         d.DestroyRenderSurface(base);
@@ -131,7 +131,7 @@ TEST_F(FramebufferGLESTest, ASurfaceDestroyedUnderAnotherContextIsPurgedThere)
     ASSERT_NE(display, nullptr);
     auto second = EglContext::Create(3, &display->Context());
     ASSERT_NE(second, nullptr);
-    RenderSurfaceGLES* color = Color(8, 1);
+    RenderSurfaceRecordGLES* color = Color(8, 1);
     const GLContextHandle handle = reinterpret_cast<GLContextHandle>(second->NativeHandle());
 
     ASSERT_TRUE(second->MakeCurrent());
@@ -164,7 +164,7 @@ TEST_F(FramebufferGLESTest, TargetBindingWaitsForTheFirstDrawOrClear)
 {
     GfxDeviceGLES& d = MakeDevice();
     GLWrapperGLES& w = d.Wrapper();
-    RenderSurfaceGLES* color = Color(8, 1);
+    RenderSurfaceRecordGLES* color = Color(8, 1);
     RenderSurfaceSetup setup;
     setup.color[0] = color;
     RenderSurfaceSetup back;

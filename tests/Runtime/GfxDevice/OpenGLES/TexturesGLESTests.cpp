@@ -149,7 +149,7 @@ TEST_F(TexturesGLESTest, RenderSurfacesGetStorageOrRenderbuffers)
     EXPECT_NE(record->glName, 0u);
     EXPECT_EQ(record->width, 16);
     RenderSurfaceBase* depth = d.CreateRenderDepthSurface(0, 16, 8, 4, kTexDim2D, 2, 0);
-    RenderSurfaceGLES* gdepth = static_cast<RenderSurfaceGLES*>(depth);
+    RenderSurfaceRecordGLES* gdepth = static_cast<RenderSurfaceRecordGLES*>(depth);
     EXPECT_NE(gdepth->renderbuffer, 0u);
     EXPECT_EQ(gdepth->samples, 4);
     EXPECT_EQ(gdepth->stencilRenderbuffer, 0u); // packed depth-stencil
@@ -168,7 +168,7 @@ TEST_F(TexturesGLESTest, AnAliasedSurfaceReleasesOnlyItsOwnRecord)
     d.AliasTextureToRenderSurface(aliased, source);
     EXPECT_EQ(GetGLTextureName(alias), GetGLTextureName(source));
     const uint32_t glName = GetGLTextureName(source);
-    RenderSurfaceGLES* a = static_cast<RenderSurfaceGLES*>(aliased);
+    RenderSurfaceRecordGLES* a = static_cast<RenderSurfaceRecordGLES*>(aliased);
     ASSERT_EQ(a->refCount->load(), 2);
     d.DestroyRenderSurfacePlatform(aliased);
     EXPECT_EQ(FindTextureRecordGLES(alias), nullptr);
