@@ -344,11 +344,29 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     c.hasHalfTextures = desktop || es3 || ext("GL_OES_texture_half_float") || ext("GL_ARB_texture_float");
     c.hasFloatTextures = desktop || es3 || ext("GL_OES_texture_float") || ext("GL_ARB_texture_float");
 
+    // A capability whose entry points are missing counts as absent.
+    const GLFunctionsGLES& gl = w.gl;
+    c.hasCompute = c.hasCompute && gl.glDispatchCompute != nullptr;
+    caps.supportsComputeShaders = c.hasCompute;
+    c.hasIndirectDraw = c.hasIndirectDraw && gl.glDrawArraysIndirect != nullptr && gl.glDrawElementsIndirect != nullptr;
+    c.hasTextureCopy = c.hasTextureCopy && gl.glCopyImageSubData != nullptr;
+    c.copyKindsMask = c.hasTextureCopy ? 31 : 0;
+    c.hasSamplerObjects = c.hasSamplerObjects && gl.glGenSamplers != nullptr && gl.glBindSampler != nullptr;
+    c.hasInstancing = c.hasInstancing && gl.glDrawArraysInstanced != nullptr && gl.glDrawElementsInstanced != nullptr;
+    c.hasBlitFramebuffer = c.hasBlitFramebuffer && gl.glBlitFramebuffer != nullptr;
+    c.hasTessellation = c.hasTessellation && gl.glPatchParameteri != nullptr;
+    c.hasSparseTextures = c.hasSparseTextures && gl.glTexPageCommitment != nullptr;
+    c.hasDebugLabel = c.hasDebugLabel && gl.glLabelObjectEXT != nullptr && gl.glGetObjectLabelEXT != nullptr;
+    c.hasIndependentBlend = c.hasIndependentBlend && gl.glBlendFuncSeparatei != nullptr;
+    c.hasTextureStorage = c.hasTextureStorage && gl.glTexStorage2D != nullptr;
+    c.hasUniformBuffers = c.hasUniformBuffers && gl.glBindBufferBase != nullptr;
+    c.hasBufferCopy = c.hasBufferCopy && gl.glCopyBufferSubData != nullptr;
+
     c.hasPolygonMode = desktop;
     c.hasTextureLODBias = desktop;
-    c.hasFenceSync = in(2, 12);
+    c.hasFenceSync = in(2, 12) && gl.glFenceSync != nullptr && gl.glClientWaitSync != nullptr;
     c.hasProgramPointSize = in(2, 12);
-    c.hasVertexArrayObjects = in(3, 12);
+    c.hasVertexArrayObjects = in(3, 12) && gl.glGenVertexArrays != nullptr && gl.glBindVertexArray != nullptr;
     c.hasTextureBaseLevel = L != 1;
     c.hasClearDepthf = es;
     c.hasDrawBufferNone = L >= 2;

@@ -94,7 +94,7 @@ bool GfxDeviceGLES::Init(int level)
         return false;
     g_DeviceState = &m_State;
     SetRenderer(level == 1 ? kGfxRendererOpenGLES20 : level <= 4 ? kGfxRendererOpenGLES3x : kGfxRendererOpenGLCore);
-    m_Contexts = std::make_unique<ContextMapGLES>(this);
+    contextMap = std::make_unique<ContextMapGLES>(this);
     m_Wrapper.SetDeviceState(&m_State);
     m_Wrapper.InitGL(level);
     m_Level = level;
@@ -145,9 +145,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
             delete gles->refCount;
             gles->refCount = nullptr;
         }
-    if (m_Contexts != nullptr)
-        m_Contexts->ReleaseAll();
-    m_Contexts.reset();
+    if (contextMap != nullptr)
+        contextMap->ReleaseAll();
+    contextMap.reset();
     if (g_DeviceState == &m_State)
         g_DeviceState = nullptr;
     if (GetCurrentGLWrapper() == &m_Wrapper)
@@ -161,7 +161,7 @@ int GfxDeviceGLES::GetContextLevel() const
 
 FramebufferCacheGLES* GfxDeviceGLES::GetCurrentFramebufferCache() const
 {
-    return m_Contexts != nullptr ? m_Contexts->GetCurrentCache() : nullptr;
+    return contextMap != nullptr ? contextMap->GetCurrentCache() : nullptr;
 }
 
 // ------------------------------------------------------------- state objects
@@ -574,7 +574,7 @@ void GfxDeviceGLES::DeviceResetState()
     m_State.currentStencilState = nullptr;
     m_State.currentRasterState = nullptr;
     m_State.currentStencilRef = 0;
-    m_Wrapper.ResetState(&m_State, m_Contexts.get());
+    m_Wrapper.ResetState(&m_State, contextMap.get());
 
     // GL now holds the reset values; the matching state objects become current.
     GLBlendDesc blend = {};
@@ -700,25 +700,25 @@ void GfxDeviceGLES::RecreateResources()
     if (DataBufferPoolGLES* pool = DataBufferPoolGLES::GetPoolIfExists())
         pool->ForgetAll();
     DeleteDynamicVBO();
-    if (m_Contexts != nullptr && m_Contexts->GetCurrentCache() != nullptr)
-        m_Contexts->GetCurrentCache()->ClearCache();
+    if (contextMap != nullptr && contextMap->GetCurrentCache() != nullptr)
+        contextMap->GetCurrentCache()->ClearCache();
     InvalidateState();
 }
 
 void GfxDeviceGLES::GeneratePendingMipmaps()
 {
-    for (RenderSurfaceRecordGLES* surface : m_PendingMipmapSurfaces)
+    for (RenderSurfaceRecordGLES* surface : pendingMipmapSurfaces)
         m_Wrapper.GenerateTextureMipmaps(GetGLTextureName(surface->textureID), surface->dim);
-    m_PendingMipmapSurfaces.clear();
+    pendingMipmapSurfaces.clear();
 }
 
 void GfxDeviceGLES::SetupBackBuffer(void* nativeContext)
 {
     const GLContextHandle context = reinterpret_cast<GLContextHandle>(nativeContext);
-    m_Contexts->MakeCurrent(m_Wrapper, context);
+    contextMap->MakeCurrent(m_Wrapper, context);
     DeviceResetState();
     GeneratePendingMipmaps();
-    FramebufferCacheGLES* cache = m_Contexts->GetCurrentCache();
+    FramebufferCacheGLES* cache = contextMap->GetCurrentCache();
     GlesDisplay* display = GetMainGlesDisplay();
     if (cache == nullptr || display == nullptr)
         return;

@@ -88,9 +88,9 @@ public:
 
     GLWrapperGLES& Wrapper() { return m_Wrapper; }
     DeviceStateGLES& State() { return m_State; }
-    ContextMapGLES* Contexts() { return m_Contexts.get(); }
+    ContextMapGLES* Contexts() { return contextMap.get(); }
     FramebufferCacheGLES* GetCurrentFramebufferCache() const;
-    std::vector<RenderSurfaceRecordGLES*>& PendingMipmapSurfaces() { return m_PendingMipmapSurfaces; }
+    std::vector<RenderSurfaceRecordGLES*>& PendingMipmapSurfaces() { return pendingMipmapSurfaces; }
     void GeneratePendingMipmaps();
 
     // Device-level operations kept with the wrapper's cache.
@@ -205,10 +205,10 @@ private:
                          int faces, int format, int mipCount, int colorSpace);
     bool CreateSurfacePlatform(RenderSurfaceRecordGLES* surface, uint32_t formatIndex, bool color);
 
-    std::unique_ptr<ContextMapGLES> m_Contexts;
+    std::unique_ptr<ContextMapGLES> contextMap;
     GLWrapperGLES m_Wrapper;
     DeviceStateGLES m_State;
-    std::vector<RenderSurfaceRecordGLES*> m_PendingMipmapSurfaces;
+    std::vector<RenderSurfaceRecordGLES*> pendingMipmapSurfaces;
     struct SparseEntry
     {
         int width, height, tileWidth, tileHeight, sparseLevels, format;

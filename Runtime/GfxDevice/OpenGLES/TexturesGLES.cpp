@@ -262,7 +262,7 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 {
     RenderSurfaceRecordGLES* s = static_cast<RenderSurfaceRecordGLES*>(surface);
     if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
-        cache->OnSurfaceDestroyed(s, *m_Contexts);
+        cache->OnSurfaceDestroyed(s, *contextMap);
     ReleaseRenderSurfaceGLES(s);
 }
 

@@ -131,21 +131,28 @@ TEST_F(GLWrapperGLESTest, StateCacheDropsRedundantCalls)
 TEST_F(GLWrapperGLESTest, StencilStateRepeatIssuesNothingEvenWithCachingOff)
 {
     GfxDeviceGLES& d = MakeDevice();
-    GLWrapperGLES& w = d.Wrapper();
     GLStencilDesc desc = {1, 0xFF, 0x0F, 0, 3, 2, 0, 0, 3, 2, 0, 0};
     GLStencilStateGLES state;
     ConvertStencilDesc(desc, state);
-    // A reset leaves caching off until its last step; stencil ignores it.
-    w.ResetState(&d.State(), d.Contexts());
-    InstallTracer(w.gl);
-    w.ApplyStencilState(&state, 5);
+    // A wrapper caches nothing until its first state reset; stencil state
+    // is compared all the same.
+    GLWrapperGLES fresh;
+    fresh.gl = d.Wrapper().gl;
+    ASSERT_FALSE(fresh.CachingEnabled());
+    InstallTracer(fresh.gl);
+    fresh.ApplyStencilState(&state, 5);
     EXPECT_EQ(CallCount(kSlot_glStencilFuncSeparate), 2);
     TracedCalls().clear();
-    w.ApplyStencilState(&state, 5);
-    EXPECT_TRUE(TracedCalls().empty());
+    fresh.ApplyStencilState(&state, 5);
+    EXPECT_TRUE(TracedCalls().empty()) << TraceText();
+    // Other setters issue their call every time while caching is off.
+    fresh.SetCullMode(2);
+    fresh.SetCullMode(2);
+    EXPECT_EQ(CallCount(kSlot_glCullFace), 2);
     GLint ref = 0;
-    w.gl.glGetIntegerv(GL_STENCIL_REF, &ref);
+    fresh.gl.glGetIntegerv(GL_STENCIL_REF, &ref);
     EXPECT_EQ(ref, 5);
+    d.InvalidateState();
 }
 
 TEST_F(GLWrapperGLESTest, BaseVertexDrawsFallBackWithoutTheCapability)
