@@ -14,6 +14,11 @@ namespace
 class FramebufferGLESTest : public GLESDeviceTest
 {
 protected:
+    void Destroy(RenderSurfaceRecordGLES* surface)
+    {
+        RenderSurfaceBase* base = surface;
+        device->DestroyRenderSurface(base);
+    }
     RenderSurfaceRecordGLES* Color(int size, int samples, bool texture = true)
     {
         const TextureID id = texture ? device->CreateTextureID() : 0;
@@ -49,9 +54,9 @@ TEST_F(FramebufferGLESTest, OneFramebufferPerAttachmentKey)
     setup.layer = 2;
     EXPECT_NE(cache.GetFramebuffer(setup), a);
     EXPECT_TRUE(d.Wrapper().CheckFramebufferStatus(a, 1));
-    d.DestroyRenderSurface(reinterpret_cast<RenderSurfaceBase*&>(color));
+    Destroy(color);
     EXPECT_EQ(cache.CachedFramebufferCount(), before);
-    d.DestroyRenderSurface(reinterpret_cast<RenderSurfaceBase*&>(depth));
+    Destroy(depth);
 }
 
 TEST_F(FramebufferGLESTest, CubeFacesAndPlaceholders)
@@ -86,9 +91,9 @@ TEST_F(FramebufferGLESTest, CubeFacesAndPlaceholders)
     EXPECT_EQ(BoundDrawBuffer(w, handle), GL_NONE);
     EXPECT_TRUE(w.CheckFramebufferStatus(handle, 1));
     d.InvalidateState();
-    d.DestroyRenderSurface(reinterpret_cast<RenderSurfaceBase*&>(cube));
-    d.DestroyRenderSurface(reinterpret_cast<RenderSurfaceBase*&>(placeholder));
-    d.DestroyRenderSurface(reinterpret_cast<RenderSurfaceBase*&>(depth));
+    Destroy(cube);
+    Destroy(placeholder);
+    Destroy(depth);
 }
 
 TEST_F(FramebufferGLESTest, AMultisampledSourceResolvesBeforeItScales)
