@@ -97,21 +97,40 @@ std::string DescribeFramebufferStatus(GLWrapperGLES& w, uint32_t status)
     const char* text;
     switch (status)
     {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: text = "INCOMPLETE_ATTACHMENT"; break;
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: text = "INCOMPLETE_MISSING_ATTACHMENT"; break;
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS: text = "INCOMPLETE_DIMENSIONS"; break;
-    case 0x8CDA: text = "INCOMPLETE_FORMATS"; break;
-    case 0x8CDB: text = "INCOMPLETE_DRAW_BUFFER"; break;
-    case 0x8CDC: text = "INCOMPLETE_READ_BUFFER"; break;
-    case GL_FRAMEBUFFER_UNSUPPORTED: text = "UNSUPPORTED"; break;
-    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: text = "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE"; break;
-    default: text = "unknown error"; break;
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+        text = "INCOMPLETE_ATTACHMENT";
+        break;
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+        text = "INCOMPLETE_MISSING_ATTACHMENT";
+        break;
+    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS:
+        text = "INCOMPLETE_DIMENSIONS";
+        break;
+    case 0x8CDA:
+        text = "INCOMPLETE_FORMATS";
+        break;
+    case 0x8CDB:
+        text = "INCOMPLETE_DRAW_BUFFER";
+        break;
+    case 0x8CDC:
+        text = "INCOMPLETE_READ_BUFFER";
+        break;
+    case GL_FRAMEBUFFER_UNSUPPORTED:
+        text = "UNSUPPORTED";
+        break;
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+        text = "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+        break;
+    default:
+        text = "unknown error";
+        break;
     }
     std::string report = "Framebuffer fail: ";
     report += text;
     report += "\nDetailed description:\n";
     char line[128];
-    auto attachment = [&](GLenum point, const char* format, int index) {
+    auto attachment = [&](GLenum point, const char* format, int index)
+    {
         GLint object = 0, type = GL_NONE;
         w.gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
                                                    &object);
@@ -223,7 +242,8 @@ FramebufferHandleGLES FramebufferCacheGLES::GetFramebuffer(const RenderTargetSet
         else
         {
             w.gl.glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, d->renderbuffer);
-            const uint32_t stencilBuffer = stencil ? (d->stencilRenderbuffer != 0 ? d->stencilRenderbuffer : d->renderbuffer) : 0;
+            const uint32_t stencilBuffer =
+                stencil ? (d->stencilRenderbuffer != 0 ? d->stencilRenderbuffer : d->renderbuffer) : 0;
             w.gl.glFramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilBuffer);
         }
     }
@@ -240,7 +260,8 @@ FramebufferHandleGLES FramebufferCacheGLES::GetFramebuffer(const RenderTargetSet
     {
         std::string common;
         bool first = true, same = true;
-        auto take = [&](int kind, uint32_t name) {
+        auto take = [&](int kind, uint32_t name)
+        {
             char label[128] = {};
             int length = 0;
             w.GetObjectLabel(kind, name, sizeof(label), &length, label);
@@ -571,9 +592,9 @@ void FramebufferCacheGLES::OnSurfaceDestroyed(RenderSurfaceRecordGLES* surface, 
         auto& list = m_Device->PendingMipmapSurfaces();
         list.erase(std::remove(list.begin(), list.end(), surface), list.end());
     }
-    DeleteReferencing([](const AttachmentKeyGLES& key, const void* s) {
-        return key.References(static_cast<const RenderSurfaceRecordGLES*>(s));
-    }, surface);
+    DeleteReferencing([](const AttachmentKeyGLES& key, const void* s)
+                      { return key.References(static_cast<const RenderSurfaceRecordGLES*>(s)); },
+                      surface);
     m_BoundHandle = m_Wrapper->GetFramebufferBinding(0);
     const bool currentAffected = SetupReferences(m_CurrentSetup, surface);
     const bool activeAffected = SetupReferences(m_ActiveSetup, surface);
@@ -609,25 +630,30 @@ void FramebufferCacheGLES::PurgePending()
 {
     if (m_PendingTextureIds.empty() && m_PendingRenderbuffers.empty())
         return;
-    DeleteReferencing([](const AttachmentKeyGLES& key, const void* self) {
-        const FramebufferCacheGLES* cache = static_cast<const FramebufferCacheGLES*>(self);
-        const uint32_t colorCount = key.words[0];
-        auto pendingTexture = [&](uint32_t id) {
-            return id != 0 && std::find(cache->m_PendingTextureIds.begin(), cache->m_PendingTextureIds.end(), id) !=
-                                  cache->m_PendingTextureIds.end();
-        };
-        auto pendingRenderbuffer = [&](uint32_t name) {
-            return name != 0 && std::find(cache->m_PendingRenderbuffers.begin(), cache->m_PendingRenderbuffers.end(),
-                                          name) != cache->m_PendingRenderbuffers.end();
-        };
-        for (uint32_t i = 0; i < colorCount; ++i)
-            if (pendingTexture(key.words[1 + 2 * i]) || pendingRenderbuffer(key.words[2 + 2 * i]))
-                return true;
-        const size_t d = 1 + 2 * size_t(colorCount);
-        return key.words[d] != 0 &&
-               (pendingRenderbuffer(key.words[d + 1]) || pendingTexture(key.words[d + 2]) ||
-                pendingRenderbuffer(key.words[d + 3]));
-    }, this);
+    DeleteReferencing(
+        [](const AttachmentKeyGLES& key, const void* self)
+        {
+            const FramebufferCacheGLES* cache = static_cast<const FramebufferCacheGLES*>(self);
+            const uint32_t colorCount = key.words[0];
+            auto pendingTexture = [&](uint32_t id)
+            {
+                return id != 0 && std::find(cache->m_PendingTextureIds.begin(), cache->m_PendingTextureIds.end(), id) !=
+                                      cache->m_PendingTextureIds.end();
+            };
+            auto pendingRenderbuffer = [&](uint32_t name)
+            {
+                return name != 0 &&
+                       std::find(cache->m_PendingRenderbuffers.begin(), cache->m_PendingRenderbuffers.end(), name) !=
+                           cache->m_PendingRenderbuffers.end();
+            };
+            for (uint32_t i = 0; i < colorCount; ++i)
+                if (pendingTexture(key.words[1 + 2 * i]) || pendingRenderbuffer(key.words[2 + 2 * i]))
+                    return true;
+            const size_t d = 1 + 2 * size_t(colorCount);
+            return key.words[d] != 0 && (pendingRenderbuffer(key.words[d + 1]) || pendingTexture(key.words[d + 2]) ||
+                                         pendingRenderbuffer(key.words[d + 3]));
+        },
+        this);
     m_PendingTextureIds.clear();
     m_PendingRenderbuffers.clear();
 }

@@ -52,7 +52,8 @@ public:
     FramebufferHandleGLES GetFramebufferForDepth(RenderSurfaceRecordGLES* depth);
     void RegisterFramebuffer(const RenderTargetSetupGLES& setup, const FramebufferHandleGLES& handle);
     // The back buffer: the shell's framebuffer with the given surfaces.
-    void SetBackBuffer(RenderSurfaceRecordGLES* color, RenderSurfaceRecordGLES* depth, const FramebufferHandleGLES& framebuffer);
+    void SetBackBuffer(RenderSurfaceRecordGLES* color, RenderSurfaceRecordGLES* depth,
+                       const FramebufferHandleGLES& framebuffer);
     void SetRenderTarget(const RenderTargetSetupGLES& setup);
     void SetStoredRenderTarget(int which, bool contentsNotNeeded);
     void ApplyPendingTarget();

@@ -138,9 +138,10 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     c.hasRenderToMipLevels = true;
 
     const bool mrtTest =
-        es3 || desktop || (es2 && (has("WEBGL_draw_buffers") || (has("GL_NV_draw_buffers") && has("GL_NV_fbo_color_attachments"))));
-    const bool msrtt = !clamped && (has("GL_EXT_multisampled_render_to_texture") ||
-                                    has("GL_IMG_multisampled_render_to_texture"));
+        es3 || desktop ||
+        (es2 && (has("WEBGL_draw_buffers") || (has("GL_NV_draw_buffers") && has("GL_NV_fbo_color_attachments"))));
+    const bool msrtt =
+        !clamped && (has("GL_EXT_multisampled_render_to_texture") || has("GL_IMG_multisampled_render_to_texture"));
     const bool disjoint = !(c.isNVIDIA || c.isTegra || c.isAdreno || clamped) && has("GL_EXT_disjoint_timer_query");
 
     c.hasStereo = desktop && w.GetInteger(GL_STEREO) == 1;
@@ -175,7 +176,8 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     c.maxSamples = 1;
     if (c.hasMultisample || c.hasMultisampledRenderToTexture)
     {
-        c.maxSamples = has("GL_IMG_multisampled_render_to_texture") ? w.GetInteger(0x9135) : w.GetInteger(GL_MAX_SAMPLES);
+        c.maxSamples =
+            has("GL_IMG_multisampled_render_to_texture") ? w.GetInteger(0x9135) : w.GetInteger(GL_MAX_SAMPLES);
         if (c.maxSamples == 0)
             c.hasMultisample = c.hasMultisampledRenderToTexture = false, c.maxSamples = 1;
     }
@@ -203,14 +205,15 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     else if (L == 5)
         c.swizzleKind = 1;
     else if (!clamped)
-        c.swizzleKind = (has("GL_ARB_texture_swizzle") || has("GL_EXT_texture_swizzle")) ? 2
+        c.swizzleKind = (has("GL_ARB_texture_swizzle") || has("GL_EXT_texture_swizzle"))                     ? 2
                         : (has("GL_APPLE_texture_format_BGRA8888") || has("GL_EXT_texture_format_BGRA8888")) ? 1
-                        : has("GL_IMG_texture_format_BGRA8888") ? 1 : 0;
+                        : has("GL_IMG_texture_format_BGRA8888")                                              ? 1
+                                                                                                             : 0;
     c.has3DTextures = es2 ? has("GL_OES_texture_3D") : true;
     c.has2DArrayTextures = in(2, 12) && !c.isVivante;
     c.hasCubeArrays = in(7, 12) || ext("GL_ARB_texture_cube_map_array");
-    c.hasTextureCopy = in(10, 12) || L == 4 || ext("GL_ARB_copy_image") || ext("GL_OES_copy_image") ||
-                       ext("GL_EXT_copy_image");
+    c.hasTextureCopy =
+        in(10, 12) || L == 4 || ext("GL_ARB_copy_image") || ext("GL_OES_copy_image") || ext("GL_EXT_copy_image");
     c.copyKindsMask = c.hasTextureCopy ? 31 : 0;
     c.hasHalfLinear = L > 1 || has("GL_OES_texture_half_float_linear") || has("GL_ARB_texture_float");
     c.hasFloatLinear = desktop || has("GL_OES_texture_float_linear") || has("GL_ARB_texture_float");
@@ -245,10 +248,10 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     c.hasDepthStencilTextures = c.hasDepthTextures && c.hasPackedDepthStencil && !c.adrenoDepthCubeWorkaround;
     c.hasInvalidate = (in(10, 12) || es3 || ext("GL_ARB_invalidate_subdata") || ext("GL_EXT_discard_framebuffer")) &&
                       w.gl.glInvalidateFramebuffer != nullptr;
-    c.hasBlitFramebuffer = desktop || es3 ||
-                           (es2 && !clamped &&
-                            ((has("GL_NV_framebuffer_blit") && has("GL_NV_read_buffer")) ||
-                             has("GL_ARB_framebuffer_blit")));
+    c.hasBlitFramebuffer =
+        desktop || es3 ||
+        (es2 && !clamped &&
+         ((has("GL_NV_framebuffer_blit") && has("GL_NV_read_buffer")) || has("GL_ARB_framebuffer_blit")));
     c.hasMultisampleResolve = c.hasBlitFramebuffer || has("GL_APPLE_framebuffer_multisample");
     c.hasScaledMultisampleBlit = ext("GL_EXT_framebuffer_multisample_blit_scaled");
     c.desktopES2Workaround = desktop && (!has("GL_ARB_ES2_compatibility") || c.isIntel || c.isAMD);
@@ -301,12 +304,12 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     for (int i = 0; i < c.acceptedProgramTypeCount; ++i)
         caps.gles.acceptedProgramTypes[i] = c.acceptedProgramTypes[i];
     const bool aep = L == 4;
-    c.hasGeometryShaders = desktop || ((aep || !clamped) && (has("GL_ARB_geometry_shader4") ||
-                                                              has("GL_OES_geometry_shader") ||
-                                                              has("GL_EXT_geometry_shader")));
-    c.hasTessellation = in(7, 12) || ((aep || !clamped) && (has("GL_ARB_tessellation_shader") ||
-                                                             has("GL_OES_tessellation_shader") ||
-                                                             has("GL_EXT_tessellation_shader")));
+    c.hasGeometryShaders =
+        desktop || ((aep || !clamped) &&
+                    (has("GL_ARB_geometry_shader4") || has("GL_OES_geometry_shader") || has("GL_EXT_geometry_shader")));
+    c.hasTessellation =
+        in(7, 12) || ((aep || !clamped) && (has("GL_ARB_tessellation_shader") || has("GL_OES_tessellation_shader") ||
+                                            has("GL_EXT_tessellation_shader")));
     if (L == 1)
         c.maxTransformFeedbackBuffers = 0;
     else if (in(7, 12) || (in(2, 6) && ext("GL_ARB_transform_feedback3")))
@@ -322,10 +325,9 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
         c.maxUniformBlockSize = w.GetInteger(GL_MAX_UNIFORM_BLOCK_SIZE);
         c.maxUniformBufferBindings = std::min(w.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
     }
-    c.hasInstancing = c.hasUniformBuffers &&
-                      ((desktop && in(8, 12)) || es3 ||
-                       (es2 && (ext("GL_NV_draw_instanced") || ext("GL_EXT_draw_instanced") ||
-                                ext("GL_ARB_draw_instanced") || ext("ANGLE_instanced_arrays"))));
+    c.hasInstancing = c.hasUniformBuffers && ((desktop && in(8, 12)) || es3 ||
+                                              (es2 && (ext("GL_NV_draw_instanced") || ext("GL_EXT_draw_instanced") ||
+                                                       ext("GL_ARB_draw_instanced") || ext("ANGLE_instanced_arrays"))));
     c.maxVertexAttributes = w.GetInteger(GL_MAX_VERTEX_ATTRIBS);
     if (c.maxVertexAttributes >= 16)
         c.maxVertexAttributes = 15;
@@ -387,8 +389,8 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
         t[code] = pvrtc;
     t[35] = t[36] = ext("GL_AMD_compressed_ATC_texture") || ext("GL_ATI_texture_compression_atitc") ||
                     ext("WEBGL_compressed_texture_atc");
-    const bool etc2 = !c.isAMD && (in(10, 12) || es3 || ext("GL_ARB_ES3_compatibility") ||
-                                   ext("WEBGL_compressed_texture_es3"));
+    const bool etc2 =
+        !c.isAMD && (in(10, 12) || es3 || ext("GL_ARB_ES3_compatibility") || ext("WEBGL_compressed_texture_es3"));
     for (int code = 41; code <= 47; ++code)
         t[code] = etc2;
     t[34] = etc2 || ext("GL_OES_compressed_ETC1_RGB8_texture") || ext("WEBGL_compressed_texture_etc1");
@@ -418,8 +420,8 @@ void ProbeRenderTextureFormats(GLWrapperGLES& w, GraphicsCaps& caps)
     const bool es2 = L == 1, es3 = L >= 2 && L <= 4, desktop = IsDesktopGLLevel(L);
     const bool clamped = c.forceClamped;
     auto ext = [&](const char* name) { return !clamped && w.QueryExtension(name); };
-    const bool floatBuffers =
-        desktop || es3 || ext("GL_EXT_color_buffer_float") || ext("GL_ARB_texture_float") || ext("WEBGL_color_buffer_float");
+    const bool floatBuffers = desktop || es3 || ext("GL_EXT_color_buffer_float") || ext("GL_ARB_texture_float") ||
+                              ext("WEBGL_color_buffer_float");
     const bool halfBuffers = desktop || es3 || ext("GL_EXT_color_buffer_half_float") || ext("GL_ARB_texture_float");
     const bool packedFloat = desktop || es3 ||
                              (ext("GL_APPLE_color_buffer_packed_float") && ext("GL_APPLE_texture_packed_float")) ||
@@ -427,7 +429,8 @@ void ProbeRenderTextureFormats(GLWrapperGLES& w, GraphicsCaps& caps)
     const bool rgb10a2 = es2 ? w.QueryExtension("GL_EXT_texture_type_2_10_10_10_REV") : true;
     const bool rg = c.hasRGTextures;
 
-    auto probe = [&](int renderTextureFormat) {
+    auto probe = [&](int renderTextureFormat)
+    {
         const uint32_t index = w.Translation().RenderTextureFormatIndex(renderTextureFormat, false);
         if (index == 0xFFFFFFFFu || index == 0)
             return false;

@@ -25,11 +25,13 @@ void* ResolveGLCoreEntryPoint(const char* name)
 {
     // The process namespace misses the library when the linker dropped it
     // (--as-needed), so the library is opened by name.
-    std::call_once(g_LibraryOnce, [] {
-        g_Library = dlopen("libGLESv2.so.2", RTLD_LOCAL | RTLD_LAZY);
-        if (g_Library == nullptr)
-            g_Library = dlopen(nullptr, RTLD_LOCAL | RTLD_LAZY);
-    });
+    std::call_once(g_LibraryOnce,
+                   []
+                   {
+                       g_Library = dlopen("libGLESv2.so.2", RTLD_LOCAL | RTLD_LAZY);
+                       if (g_Library == nullptr)
+                           g_Library = dlopen(nullptr, RTLD_LOCAL | RTLD_LAZY);
+                   });
     return g_Library != nullptr ? dlsym(g_Library, name) : nullptr;
 }
 

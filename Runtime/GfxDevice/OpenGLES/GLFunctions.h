@@ -3,8 +3,10 @@
 // The OpenGL ES entry-point table. Every GL call of the device goes through
 // one of these slots; a slot whose function the driver lacks stays null.
 
+// clang-format off
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
+// clang-format on
 
 // Desktop-only functions the table keeps slots for.
 typedef void(GL_APIENTRYP PFNGLDRAWBUFFERZZPROC)(GLenum buf);

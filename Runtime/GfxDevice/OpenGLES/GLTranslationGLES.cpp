@@ -13,7 +13,7 @@ const uint32_t kTextureFormatMap[kGLTextureFormatMapCount] = {
 const uint32_t kRenderTextureFormatMap[kGLRenderTextureFormatMapCount] = {
     3, 0, 21, 0, 15, 17, 16, 0, 11, 0, 0, 25, 23, 20, 22, 19, 12, 29, 28, 27, 7, 0xFFFFFFFFu, 26};
 
-const uint32_t kCompare[9] = {GL_ALWAYS, GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+const uint32_t kCompare[9] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                               GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const uint32_t kStencilOps[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 const uint32_t kBlendFactors[11] = {GL_ZERO,
@@ -27,16 +27,42 @@ const uint32_t kBlendFactors[11] = {GL_ZERO,
                                     GL_ONE_MINUS_DST_ALPHA,
                                     GL_SRC_ALPHA_SATURATE,
                                     GL_ONE_MINUS_SRC_ALPHA};
-const uint32_t kBlendEquations[36] = {
-    GL_FUNC_ADD,        GL_FUNC_SUBTRACT,   GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
-    GL_MAX,             kGLNotAvailable,    kGLNotAvailable,          kGLNotAvailable,
-    kGLNotAvailable,    kGLNotAvailable,    kGLNotAvailable,          kGLNotAvailable,
-    kGLNotAvailable,    kGLNotAvailable,    kGLNotAvailable,          kGLNotAvailable,
-    kGLNotAvailable,    kGLNotAvailable,    kGLNotAvailable,          kGLNotAvailable,
-    kGLNotAvailable,    GL_MULTIPLY_KHR,    GL_SCREEN_KHR,            GL_OVERLAY_KHR,
-    GL_DARKEN_KHR,      GL_LIGHTEN_KHR,     GL_COLORDODGE_KHR,        GL_COLORBURN_KHR,
-    GL_HARDLIGHT_KHR,   GL_SOFTLIGHT_KHR,   GL_DIFFERENCE_KHR,        GL_EXCLUSION_KHR,
-    GL_HSL_HUE_KHR,     GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR,      GL_HSL_LUMINOSITY_KHR};
+const uint32_t kBlendEquations[36] = {GL_FUNC_ADD,
+                                      GL_FUNC_SUBTRACT,
+                                      GL_FUNC_REVERSE_SUBTRACT,
+                                      GL_MIN,
+                                      GL_MAX,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      kGLNotAvailable,
+                                      GL_MULTIPLY_KHR,
+                                      GL_SCREEN_KHR,
+                                      GL_OVERLAY_KHR,
+                                      GL_DARKEN_KHR,
+                                      GL_LIGHTEN_KHR,
+                                      GL_COLORDODGE_KHR,
+                                      GL_COLORBURN_KHR,
+                                      GL_HARDLIGHT_KHR,
+                                      GL_SOFTLIGHT_KHR,
+                                      GL_DIFFERENCE_KHR,
+                                      GL_EXCLUSION_KHR,
+                                      GL_HSL_HUE_KHR,
+                                      GL_HSL_SATURATION_KHR,
+                                      GL_HSL_COLOR_KHR,
+                                      GL_HSL_LUMINOSITY_KHR};
 const uint32_t kShaderStages[6] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
                                    GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};
 const char* const kShaderStageNames[6] = {"vertex shader",
@@ -75,13 +101,14 @@ const uint32_t kCapabilities[kGLCapCount] = {GL_BLEND,
                                              GL_TEXTURE_CUBE_MAP_SEAMLESS,
                                              GL_PROGRAM_POINT_SIZE};
 const uint32_t kBarrierBits[13] = {1, 2, 4, 8, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192};
-const uint32_t kUsageHints[11] = {GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_COPY,
-                                  GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_DRAW,
+const uint32_t kUsageHints[11] = {GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW, GL_STATIC_COPY,
+                                  GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW, GL_STATIC_DRAW,
                                   GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
-const uint32_t kSwizzles[9][4] = {
-    {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE}, {GL_RED, GL_ZERO, GL_ZERO, GL_ONE}, {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},
-    {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
-    {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}, {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE}};
+const uint32_t kSwizzles[9][4] = {{GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},   {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},
+                                  {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},   {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
+                                  {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
+                                  {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},
+                                  {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE}};
 
 struct SRGBTwinEntry
 {
@@ -173,8 +200,12 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
     f[11] = {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, S, 4, 4};
     f[12] = {GL_R8, GL_RED, UB, S, 1, 1};
     const bool alphaAsRed = caps.swizzleKind == 2;
-    f[13] = {uint32_t(alphaAsRed ? GL_R8 : GL_ALPHA), uint32_t(alphaAsRed ? GL_RED : GL_ALPHA), UB,
-             (!es2 && storage && caps.swizzleKind != 0) ? kGLFormatStorage : 0u, 7, 1};
+    f[13] = {uint32_t(alphaAsRed ? GL_R8 : GL_ALPHA),
+             uint32_t(alphaAsRed ? GL_RED : GL_ALPHA),
+             UB,
+             (!es2 && storage && caps.swizzleKind != 0) ? kGLFormatStorage : 0u,
+             7,
+             1};
     f[14] = {0x822A /* GL_R16 */, GL_RED, GL_UNSIGNED_SHORT, S, 7, 2};
     f[15] = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, S, 3, 2};
     f[16] = {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, S, 4, 2};
@@ -194,8 +225,8 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
     const uint32_t depth16 = caps.hasNVDepthNonLinear ? GL_DEPTH_COMPONENT16_NONLINEAR_NV : GL_DEPTH_COMPONENT16;
     f[30] = {depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, S | kGLFormatDepth, 4, 2};
     if (caps.hasPackedDepthStencil)
-        f[31] = {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, S | kGLFormatDepth | kGLFormatStencil, 4,
-                 3};
+        f[31] = {
+            GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, S | kGLFormatDepth | kGLFormatStencil, 4, 3};
     else if (caps.has24BitDepth)
         f[31] = {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, UB, S | kGLFormatDepth | kGLFormatStencil, 4, 3};
     else
@@ -205,22 +236,35 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
     f[34] = {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, C, 3, 8};
     f[35] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_S3TC_DXT1_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT), 0, 0, C, 3, 8};
     f[36] = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, C, 4, 16};
-    f[37] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT), 0, 0, C, 4, 16};
+    f[37] = {
+        uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_EXT : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT), 0, 0, C, 4, 16};
     f[38] = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, C, 4, 16};
-    f[39] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT), 0, 0, C, 4, 16};
+    f[39] = {
+        uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT), 0, 0, C, 4, 16};
     f[40] = {GL_COMPRESSED_RED_RGTC1_EXT, 0, 0, P, 1, 8};
     f[41] = {GL_COMPRESSED_RED_GREEN_RGTC2_EXT, 0, 0, P, 2, 16};
     f[42] = {GL_COMPRESSED_RGB_BPTC_UNSIGNED_FLOAT_EXT, 0, 0, P, 3, 16};
     f[43] = {GL_COMPRESSED_RGBA_BPTC_UNORM_EXT, 0, 0, P, 4, 16};
-    f[44] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM_EXT : GL_COMPRESSED_RGBA_BPTC_UNORM_EXT), 0, 0, P, 4, 16};
+    f[44] = {
+        uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_BPTC_UNORM_EXT : GL_COMPRESSED_RGBA_BPTC_UNORM_EXT), 0, 0, P, 4, 16};
     f[45] = {GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, 0, P, 3, 32};
     f[46] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG), 0, 0, P, 3, 32};
     f[47] = {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, 0, P, 3, 32};
     f[48] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG), 0, 0, P, 3, 32};
     f[49] = {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, 0, P, 4, 32};
-    f[50] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG), 0, 0, P, 4, 32};
+    f[50] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_2BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG),
+             0,
+             0,
+             P,
+             4,
+             32};
     f[51] = {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, 0, P, 4, 32};
-    f[52] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG), 0, 0, P, 4, 32};
+    f[52] = {uint32_t(srgb ? GL_COMPRESSED_SRGB_ALPHA_PVRTC_4BPPV1_EXT : GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG),
+             0,
+             0,
+             P,
+             4,
+             32};
     f[53] = {0x8C92 /* GL_ATC_RGB_AMD */, 0, 0, P, 3, 8};
     f[54] = {0x87EE /* GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD */, 0, 0, P, 4, 16};
     // ETC1 blocks are 8 bytes; texture copies compare block sizes.
@@ -249,10 +293,10 @@ void GLTranslationGLES::BuildTranslation(const GLESCapabilities& caps, int level
     vertexTypes[3] = GL_BYTE;
     vertexTypes[4] = GL_UNSIGNED_INT;
 
-    const uint32_t bufferTargetValues[10] = {GL_ELEMENT_ARRAY_BUFFER,      GL_ARRAY_BUFFER,      GL_COPY_WRITE_BUFFER,
-                                  GL_COPY_READ_BUFFER,          GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
-                                  GL_UNIFORM_BUFFER,            GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER,
-                                  GL_ATOMIC_COUNTER_BUFFER};
+    const uint32_t bufferTargetValues[10] = {
+        GL_ELEMENT_ARRAY_BUFFER,     GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
+        GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER,    GL_TRANSFORM_FEEDBACK_BUFFER,
+        GL_SHADER_STORAGE_BUFFER,    GL_ATOMIC_COUNTER_BUFFER};
     for (int i = 0; i < 10; ++i)
         bufferTargets[i] = bufferTargetValues[i];
 
@@ -367,70 +411,144 @@ uint32_t GLTranslationGLES::FormatIndexFromGL(uint32_t f)
 {
     switch (f)
     {
-    case 0x8051: return 1;
-    case 0x8C41: return 2;
-    case 0x8C42: case 0x8C43: return 4;
-    case 0x8052: case 0x8053: case 0x8054: case 0x8055: case 0x8058: return 3;
-    case 0x8056: return 17;
-    case 0x8057: return 16;
-    case 0x8059: return 11;
-    case 0x803C: case GL_ALPHA: return 13;
-    case 0x803E: return 14;
-    case 0x8D62: return 15;
-    case 0x822A: case 0x822D: return 19;
-    case 0x822B: case 0x822C: return 3;
-    case 0x822E: return 22;
-    case 0x822F: return 20;
-    case 0x8230: return 23;
-    case 0x881A: return 21;
-    case 0x8814: return 25;
-    case 0x8815: return 24;
-    case 0x8C3A: return 26;
-    case 0x81A5: case 0x8E2C: return 30;
-    case 0x81A6: case 0x88F0: return 31;
-    case 0x83F0: return 34;
-    case 0x83F2: return 36;
-    case 0x83F3: return 38;
-    case 0x8C4C: return 35;
-    case 0x8C4E: return 37;
-    case 0x8C4F: return 39;
-    case 0x8DBB: return 40;
-    case 0x8DBD: return 41;
-    case 0x8E8F: return 42;
-    case 0x8E8C: return 43;
-    case 0x8E8D: return 44;
-    case 0x8C01: return 45;
-    case 0x8A54: return 46;
-    case 0x8C00: return 47;
-    case 0x8A55: return 48;
-    case 0x8C03: return 49;
-    case 0x8A56: return 50;
-    case 0x8C02: return 51;
-    case 0x8A57: return 52;
-    case 0x8C92: return 53;
-    case 0x87EE: return 54;
-    case 0x8D64: return 55;
-    case 0x9274: return 57;
-    case 0x9276: return 59;
-    case 0x9278: return 61;
-    case 0x9270: return 63;
-    case 0x9271: return 64;
-    case 0x9272: return 65;
-    case 0x9273: return 66;
-    case 0x93A1: return 7;
-    case 0x93B0: return 67;
-    case 0x93B2: return 69;
-    case 0x93B4: return 71;
-    case 0x93B7: return 73;
-    case 0x93BB: return 75;
-    case 0x93BD: return 77;
-    case 0x93D0: return 68;
-    case 0x93D2: return 70;
-    case 0x93D4: return 72;
-    case 0x93D7: return 74;
-    case 0x93DB: return 76;
-    case 0x93DD: return 78;
-    default: return 3;
+    case 0x8051:
+        return 1;
+    case 0x8C41:
+        return 2;
+    case 0x8C42:
+    case 0x8C43:
+        return 4;
+    case 0x8052:
+    case 0x8053:
+    case 0x8054:
+    case 0x8055:
+    case 0x8058:
+        return 3;
+    case 0x8056:
+        return 17;
+    case 0x8057:
+        return 16;
+    case 0x8059:
+        return 11;
+    case 0x803C:
+    case GL_ALPHA:
+        return 13;
+    case 0x803E:
+        return 14;
+    case 0x8D62:
+        return 15;
+    case 0x822A:
+    case 0x822D:
+        return 19;
+    case 0x822B:
+    case 0x822C:
+        return 3;
+    case 0x822E:
+        return 22;
+    case 0x822F:
+        return 20;
+    case 0x8230:
+        return 23;
+    case 0x881A:
+        return 21;
+    case 0x8814:
+        return 25;
+    case 0x8815:
+        return 24;
+    case 0x8C3A:
+        return 26;
+    case 0x81A5:
+    case 0x8E2C:
+        return 30;
+    case 0x81A6:
+    case 0x88F0:
+        return 31;
+    case 0x83F0:
+        return 34;
+    case 0x83F2:
+        return 36;
+    case 0x83F3:
+        return 38;
+    case 0x8C4C:
+        return 35;
+    case 0x8C4E:
+        return 37;
+    case 0x8C4F:
+        return 39;
+    case 0x8DBB:
+        return 40;
+    case 0x8DBD:
+        return 41;
+    case 0x8E8F:
+        return 42;
+    case 0x8E8C:
+        return 43;
+    case 0x8E8D:
+        return 44;
+    case 0x8C01:
+        return 45;
+    case 0x8A54:
+        return 46;
+    case 0x8C00:
+        return 47;
+    case 0x8A55:
+        return 48;
+    case 0x8C03:
+        return 49;
+    case 0x8A56:
+        return 50;
+    case 0x8C02:
+        return 51;
+    case 0x8A57:
+        return 52;
+    case 0x8C92:
+        return 53;
+    case 0x87EE:
+        return 54;
+    case 0x8D64:
+        return 55;
+    case 0x9274:
+        return 57;
+    case 0x9276:
+        return 59;
+    case 0x9278:
+        return 61;
+    case 0x9270:
+        return 63;
+    case 0x9271:
+        return 64;
+    case 0x9272:
+        return 65;
+    case 0x9273:
+        return 66;
+    case 0x93A1:
+        return 7;
+    case 0x93B0:
+        return 67;
+    case 0x93B2:
+        return 69;
+    case 0x93B4:
+        return 71;
+    case 0x93B7:
+        return 73;
+    case 0x93BB:
+        return 75;
+    case 0x93BD:
+        return 77;
+    case 0x93D0:
+        return 68;
+    case 0x93D2:
+        return 70;
+    case 0x93D4:
+        return 72;
+    case 0x93D7:
+        return 74;
+    case 0x93DB:
+        return 76;
+    case 0x93DD:
+        return 78;
+    default:
+        return 3;
     }
 }
 

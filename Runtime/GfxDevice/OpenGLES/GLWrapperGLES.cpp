@@ -30,14 +30,22 @@ const char* GLErrorText(GLenum error)
 {
     switch (error)
     {
-    case 1280: return "GL_INVALID_ENUM: enum argument out of range";
-    case 1281: return "GL_INVALID_VALUE: Numeric argument out of range";
-    case 1282: return "GL_INVALID_OPERATION: Operation illegal in current state";
-    case 1283: return "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow";
-    case 1284: return "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow";
-    case 1285: return "GL_OUT_OF_MEMORY: Not enough memory left to execute command";
-    case 1286: return "GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with command";
-    default: return "Unknown error";
+    case 1280:
+        return "GL_INVALID_ENUM: enum argument out of range";
+    case 1281:
+        return "GL_INVALID_VALUE: Numeric argument out of range";
+    case 1282:
+        return "GL_INVALID_OPERATION: Operation illegal in current state";
+    case 1283:
+        return "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow";
+    case 1284:
+        return "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow";
+    case 1285:
+        return "GL_OUT_OF_MEMORY: Not enough memory left to execute command";
+    case 1286:
+        return "GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with command";
+    default:
+        return "Unknown error";
     }
 }
 
@@ -112,7 +120,8 @@ void GLWrapperGLES::LoadEntryPoints(int level)
 
     // Suffixed names: the library exports none; EGL answers any name, so it is
     // asked only for extensions the context lists.
-    auto ext = [this](auto& slot, const char* name, const char* extension, bool replace = false) {
+    auto ext = [this](auto& slot, const char* name, const char* extension, bool replace = false)
+    {
         if (slot != nullptr && !replace)
             return;
         void* p = ResolveEntryPoint(name);
@@ -135,7 +144,8 @@ void GLWrapperGLES::LoadEntryPoints(int level)
         "GL_IMG_multisampled_render_to_texture");
     ext(gl.glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleIMG",
         "GL_IMG_multisampled_render_to_texture");
-    ext(gl.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE", "GL_APPLE_framebuffer_multisample");
+    ext(gl.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE",
+        "GL_APPLE_framebuffer_multisample");
     ext(gl.glResolveMultisampleFramebuffer, "glResolveMultisampleFramebufferAPPLE", "GL_APPLE_framebuffer_multisample");
     ext(gl.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV", "GL_NV_framebuffer_multisample");
     const bool es = IsGLESLevel(level);
@@ -157,7 +167,8 @@ void GLWrapperGLES::LoadEntryPoints(int level)
     ext(gl.glBeginQuery, "glBeginQueryEXT", "GL_EXT_disjoint_timer_query");
     ext(gl.glEndQuery, "glEndQueryEXT", "GL_EXT_disjoint_timer_query");
     ext(gl.glGetQueryObjectui64v, "glGetQueryObjectui64vNV", "GL_NV_timer_query");
-    auto guarded = [&](const char* extension, auto& slot, const char* name) {
+    auto guarded = [&](const char* extension, auto& slot, const char* name)
+    {
         if (QueryExtension(extension))
             ext(slot, name, extension);
     };
@@ -635,7 +646,8 @@ void GLWrapperGLES::DeleteBufferObject(uint32_t& name)
         bufferBinding[kGLBufferDispatchIndirect] = 0, gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     if (caps.hasIndirectDraw && bufferBinding[kGLBufferDrawIndirect] == name)
         bufferBinding[kGLBufferDrawIndirect] = 0, gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
-    auto unbindIndexed = [&](auto& cache, uint32_t target) {
+    auto unbindIndexed = [&](auto& cache, uint32_t target)
+    {
         for (uint32_t i = 0; i < sizeof(cache) / sizeof(cache[0]); ++i)
             if (cache[i] == name)
                 cache[i] = 0, gl.glBindBufferBase(target, i, 0);
@@ -722,8 +734,8 @@ VertexArrayHandleGLES GLWrapperGLES::GenVertexArray()
 
 void GLWrapperGLES::BindVertexArray(uint32_t name, GLContextHandle context)
 {
-    if (cachingEnabled && ((name == 0 && vertexArray.name == 0) ||
-                             (name == vertexArray.name && context == vertexArray.context)))
+    if (cachingEnabled &&
+        ((name == 0 && vertexArray.name == 0) || (name == vertexArray.name && context == vertexArray.context)))
         return;
     vertexArray = VertexArrayHandleGLES{name, context};
     if (name != 0 && context != m_Context)
@@ -748,9 +760,9 @@ void GLWrapperGLES::SetVertexAttribute(uint32_t a, uint32_t buffer, int attribut
         gl.glEnableVertexAttribArray(a);
         enabledAttributes |= 1u << a;
     }
-    const uint8_t key = uint8_t(GLTranslationGLES::AttributeClassKey(attributeClass) |
-                                GLTranslationGLES::AttributeComponentsKey(components) |
-                                GLTranslationGLES::AttributeTypeKey(type));
+    const uint8_t key =
+        uint8_t(GLTranslationGLES::AttributeClassKey(attributeClass) |
+                GLTranslationGLES::AttributeComponentsKey(components) | GLTranslationGLES::AttributeTypeKey(type));
     AttributeEntry& e = attributeCache[a];
     if (cachingEnabled && e.offset == offset && e.stride == stride && e.buffer == buffer && e.key == key)
         return;
@@ -1036,7 +1048,8 @@ void GLWrapperGLES::ResetState(DeviceStateGLES* device, ContextMapGLES* contexts
     framebufferBinding[1] = FramebufferHandleGLES{kGLDeletedName, kGLNoContext};
     BindFramebuffer(1, 0, kGLUnknownContext);
 
-    defaultVertexArray = contexts != nullptr ? contexts->GetDefaultVertexArray() : VertexArrayHandleGLES{0, kGLUnknownContext};
+    defaultVertexArray =
+        contexts != nullptr ? contexts->GetDefaultVertexArray() : VertexArrayHandleGLES{0, kGLUnknownContext};
     if (caps.hasVertexArrayObjects)
     {
         vertexArray = VertexArrayHandleGLES{kGLDeletedName, kGLNoContext};

@@ -87,7 +87,10 @@ public:
     void UseProgram(uint32_t program, bool isPatch);
     void DeleteProgram(uint32_t& name);
     void BindFramebuffer(int index, uint32_t name, GLContextHandle context);
-    void BindFramebuffer(int index, const FramebufferHandleGLES& handle) { BindFramebuffer(index, handle.name, handle.context); }
+    void BindFramebuffer(int index, const FramebufferHandleGLES& handle)
+    {
+        BindFramebuffer(index, handle.name, handle.context);
+    }
     FramebufferHandleGLES GetFramebufferBinding(int index) const { return framebufferBinding[index]; }
     void DeleteFramebuffer(FramebufferHandleGLES& handle, FramebufferHandleGLES fallback);
     void Enable(int capability);
@@ -162,8 +165,8 @@ public:
     void SetTextureSwizzle(int dimension, int swizzle);
     void UploadTextureImage(uint32_t name, int dimension, int faceOrLayer, uint32_t format, int level, int width,
                             int height, int depth, size_t imageSize, const void* data);
-    void UploadTextureSubImage(uint32_t name, int dimension, uint32_t format, int level, int x, int y, int z,
-                               int width, int height, int depth, size_t imageSize, const void* data);
+    void UploadTextureSubImage(uint32_t name, int dimension, uint32_t format, int level, int x, int y, int z, int width,
+                               int height, int depth, size_t imageSize, const void* data);
     void CopyImageRegion(uint32_t sourceName, int sourceDimension, int sourceSlice, int sourceLevel, int sourceX,
                          int sourceY, int sourceZ, uint32_t destinationName, int destinationDimension,
                          int destinationSlice, int destinationLevel, int destinationX, int destinationY,

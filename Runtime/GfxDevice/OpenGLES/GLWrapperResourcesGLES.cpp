@@ -100,8 +100,8 @@ int GLWrapperGLES::AllocateTextureStorage(uint32_t name, int dimension, uint32_t
             gl.glCompressedTexImage2D(target, 0, desc.internalFormat, width, height, 0, 0, nullptr);
         else if (dimension == kTexDimCube)
             for (int face = 0; face < 6; ++face)
-                gl.glCompressedTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, desc.internalFormat, width,
-                                          height, 0, 0, nullptr);
+                gl.glCompressedTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, desc.internalFormat, width, height,
+                                          0, 0, nullptr);
         else if (gl.glCompressedTexImage3D != nullptr)
             gl.glCompressedTexImage3D(target, 0, desc.internalFormat, width, height, depth, 0, 0, nullptr);
     }
@@ -132,7 +132,8 @@ bool GLWrapperGLES::AllocateSparseStorage(int dimension, uint32_t format, int mi
     gl.glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &th);
     *tileWidth = tw;
     *tileHeight = th;
-    auto fits = [](int size, int tile) {
+    auto fits = [](int size, int tile)
+    {
         if (tile == 0)
             return size == 0;
         if (tile == -1)
@@ -428,8 +429,8 @@ void GLWrapperGLES::DeleteShader(uint32_t& shader)
     shader = kGLDeletedName;
 }
 
-uint32_t GLWrapperGLES::CreateProgram(uint32_t vertex, uint32_t tessControl, uint32_t tessEvaluation,
-                                      uint32_t geometry, uint32_t fragment)
+uint32_t GLWrapperGLES::CreateProgram(uint32_t vertex, uint32_t tessControl, uint32_t tessEvaluation, uint32_t geometry,
+                                      uint32_t fragment)
 {
     const GLuint program = gl.glCreateProgram();
     if (GetGLESCaps().retrievableBinaries && gl.glProgramParameteri != nullptr)

@@ -72,16 +72,23 @@ GfxDeviceGLES* CreateGfxDeviceGLESAtLevel(int level)
 
 const char* GfxDeviceGLES::GetContextLevelName(int level)
 {
-    static const char* const names[13] = {" <OpenGL>",        " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>",
-                                          " <OpenGL ES 3.1 AEP>", " <OpenGL 3.2>", " <OpenGL 3.3>",  " <OpenGL 4.0>",
-                                          " <OpenGL 4.1>",    " <OpenGL 4.2>",    " <OpenGL 4.3>",    " <OpenGL 4.4>",
-                                          " <OpenGL 4.5>"};
-    static const char* const clamped[13] = {
-        " <OpenGL>",       " <OpenGL ES 2.0 (no extensions)>", " <OpenGL ES 3.0 (no extensions)>",
-        " <OpenGL ES 3.1 (no extensions)>", " <OpenGL ES 3.1 AEP (no extensions)>", " <OpenGL 3.2 (no extensions)>",
-        " <OpenGL 3.3 (no extensions)>", " <OpenGL 4.0 (no extensions)>", " <OpenGL 4.1 (no extensions)>",
-        " <OpenGL 4.2 (no extensions)>", " <OpenGL 4.3 (no extensions)>", " <OpenGL 4.4 (no extensions)>",
-        " <OpenGL 4.5 (no extensions)>"};
+    static const char* const names[13] = {
+        " <OpenGL>",     " <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>", " <OpenGL ES 3.1 AEP>",
+        " <OpenGL 3.2>", " <OpenGL 3.3>",    " <OpenGL 4.0>",    " <OpenGL 4.1>",    " <OpenGL 4.2>",
+        " <OpenGL 4.3>", " <OpenGL 4.4>",    " <OpenGL 4.5>"};
+    static const char* const clamped[13] = {" <OpenGL>",
+                                            " <OpenGL ES 2.0 (no extensions)>",
+                                            " <OpenGL ES 3.0 (no extensions)>",
+                                            " <OpenGL ES 3.1 (no extensions)>",
+                                            " <OpenGL ES 3.1 AEP (no extensions)>",
+                                            " <OpenGL 3.2 (no extensions)>",
+                                            " <OpenGL 3.3 (no extensions)>",
+                                            " <OpenGL 4.0 (no extensions)>",
+                                            " <OpenGL 4.1 (no extensions)>",
+                                            " <OpenGL 4.2 (no extensions)>",
+                                            " <OpenGL 4.3 (no extensions)>",
+                                            " <OpenGL 4.4 (no extensions)>",
+                                            " <OpenGL 4.5 (no extensions)>"};
     if (level < 0 || level > 12)
         level = 0;
     return HasCommandLineArgument("force-clamped") && level != 0 ? clamped[level] : names[level];
@@ -205,9 +212,9 @@ const DeviceStencilStateGLES* GfxDeviceGLES::CreateStencilStateFromDesc(const GL
     {
         slot = std::make_unique<DeviceStencilStateGLES>();
         std::memcpy(&slot->sourceState, &desc, 0);
-        slot->sourceState = GfxStencilState{desc.enabled,   desc.readMask,   desc.writeMask,  desc.frontFunc,
-                                            desc.frontPass, desc.frontFail,  desc.frontZFail, desc.backFunc,
-                                            desc.backPass,  desc.backFail,   desc.backZFail};
+        slot->sourceState = GfxStencilState{desc.enabled,   desc.readMask,  desc.writeMask,  desc.frontFunc,
+                                            desc.frontPass, desc.frontFail, desc.frontZFail, desc.backFunc,
+                                            desc.backPass,  desc.backFail,  desc.backZFail};
         ConvertStencilDesc(desc, slot->gl);
     }
     return slot.get();
@@ -234,7 +241,7 @@ DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& s)
     // One description for every target, blending per target off.
     GLBlendDesc desc = {};
     for (GLBlendTargetDesc& t : desc.targets)
-        t = GLBlendTargetDesc{s.renderTargetWriteMask, s.srcBlend, s.dstBlend, s.srcBlendAlpha,
+        t = GLBlendTargetDesc{s.renderTargetWriteMask, s.srcBlend, s.dstBlend,     s.srcBlendAlpha,
                               s.dstBlendAlpha,         s.blendOp,  s.blendOpAlpha, 0};
     desc.flags = s.alphaToMask ? 2u : 0u;
     return const_cast<DeviceBlendStateGLES*>(CreateBlendStateFromDesc(desc));
@@ -248,9 +255,9 @@ DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& s)
 
 DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& s)
 {
-    const GLStencilDesc desc = {s.stencilEnable,       s.readMask,           s.writeMask,          0,
-                                s.stencilFuncFront,    s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront,
-                                s.stencilFuncBack,     s.stencilPassOpBack,  s.stencilFailOpBack,  s.stencilZFailOpBack};
+    const GLStencilDesc desc = {s.stencilEnable,    s.readMask,           s.writeMask,          0,
+                                s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront,
+                                s.stencilFuncBack,  s.stencilPassOpBack,  s.stencilFailOpBack,  s.stencilZFailOpBack};
     return const_cast<DeviceStencilStateGLES*>(CreateStencilStateFromDesc(desc));
 }
 
@@ -295,7 +302,8 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendStateGLES* s)
     const bool perTarget = (s->gl.desc.flags & 1) != 0;
     const bool modeChange = previous == nullptr || ((previous->gl.desc.flags & 1) != 0) != perTarget;
     const bool forced = modeChange || previous == nullptr || !previous->gl.blendEnabled;
-    auto maskOf = [](const DeviceBlendStateGLES* b, int i) { return b != nullptr ? b->gl.desc.targets[i].writeMask : 0xFF; };
+    auto maskOf = [](const DeviceBlendStateGLES* b, int i)
+    { return b != nullptr ? b->gl.desc.targets[i].writeMask : 0xFF; };
     if (s->gl.blendEnabled)
     {
         if (previous == nullptr || !previous->gl.blendEnabled)
@@ -617,7 +625,8 @@ void GfxDeviceGLES::ClearWithWriteMasks(bool color, bool depth, bool stencil, co
     if (depth)
     {
         const DeviceDepthStateGLES* current = m_State.currentDepthState;
-        const DeviceDepthStateGLES* writable = CreateDepthStateFromKey(1, current != nullptr ? current->compareIndex : 0);
+        const DeviceDepthStateGLES* writable =
+            CreateDepthStateFromKey(1, current != nullptr ? current->compareIndex : 0);
         if (writable != m_State.currentDepthState)
         {
             const DeviceDepthStateGLES* previous = m_State.currentDepthState;

@@ -174,8 +174,8 @@ public:
                          int format, int mipCount, uint32_t uploadFlags, int usage, int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
                                 int width, int height, int format, int colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
-                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void DeleteTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,
@@ -188,8 +188,9 @@ public:
     // Drops one reference; the last one deletes the texture and renderbuffers.
     void ReleaseRenderSurfaceGLES(RenderSurfaceRecordGLES* surface);
     RenderSurfaceRecordGLES* RegisterExternalSurface(RenderSurfaceRecordGLES* surface, bool color, int dimension,
-                                               TextureID texture, uint32_t renderbuffer, uint32_t formatIndex,
-                                               uint32_t flags, int width, int height, int samples, bool backBuffer);
+                                                     TextureID texture, uint32_t renderbuffer, uint32_t formatIndex,
+                                                     uint32_t flags, int width, int height, int samples,
+                                                     bool backBuffer);
     TextureID RegisterExternalTexture(RenderSurfaceRecordGLES* surface, uint32_t glTexture);
     // Bytes uploaded by the last full-texture upload.
     size_t LastUploadBytes() const { return m_LastUploadBytes; }

@@ -215,8 +215,7 @@ bool GfxDeviceGLES::CreateSurfacePlatform(RenderSurfaceRecordGLES* s, uint32_t f
                 s->stencilRenderbuffer = m_Wrapper.CreateRenderbuffer(s->samples, 32, s->width, s->height);
         }
     }
-    if (!color && record != nullptr && record->glName != 0 && (s->flags & kSurfaceFlagShadowCompare) &&
-        s->samples <= 1)
+    if (!color && record != nullptr && record->glName != 0 && (s->flags & kSurfaceFlagShadowCompare) && s->samples <= 1)
     {
         const uint32_t target = m_Wrapper.Translation().TextureTarget(s->dim);
         m_Wrapper.gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -298,9 +297,9 @@ RenderSurfaceRecordGLES* GfxDeviceGLES::CreateExternalSurface(bool color, int wi
 }
 
 RenderSurfaceRecordGLES* GfxDeviceGLES::RegisterExternalSurface(RenderSurfaceRecordGLES* s, bool color, int dimension,
-                                                          TextureID texture, uint32_t renderbuffer,
-                                                          uint32_t formatIndex, uint32_t flags, int width, int height,
-                                                          int samples, bool backBuffer)
+                                                                TextureID texture, uint32_t renderbuffer,
+                                                                uint32_t formatIndex, uint32_t flags, int width,
+                                                                int height, int samples, bool backBuffer)
 {
     if (s == nullptr)
         s = static_cast<RenderSurfaceRecordGLES*>(AllocRenderSurface(color));
@@ -371,8 +370,8 @@ void GfxDeviceGLES::SetRenderTargets(const RenderSurfaceSetup& setup)
     gles.cubeFace = setup.cubemapFace;
     // Only layered surfaces have a layer; keys of the others stay equal.
     const RenderSurfaceRecordGLES* first = gles.color[0] != nullptr ? gles.color[0] : gles.depth;
-    const bool layered = first != nullptr && (first->dim == kTexDim3D || first->dim == kTexDim2DArray ||
-                                              first->dim == kTexDimCubeArray);
+    const bool layered =
+        first != nullptr && (first->dim == kTexDim3D || first->dim == kTexDim2DArray || first->dim == kTexDimCubeArray);
     gles.layer = layered ? setup.depthSlice : -1;
     cache->SetRenderTarget(gles);
 }
@@ -428,13 +427,20 @@ int GfxDeviceGLES::ChooseUploadFormat(int format) const
         return format == 24 && caps.hasHalfTextures ? 17 : 4;
     switch (format)
     {
-    case 2: return 13;
-    case 5: return 4;
-    case 8: return 3;
-    case 6: return caps.textureFormatSupport[6] ? 6 : caps.hasFloatTextures ? 20 : 4;
-    case 14: return caps.textureFormatSupport[14] ? 14 : 4;
-    case 1: return (caps.isDesktopContext && IsDesktopGLLevel(caps.level) && caps.swizzleKind != 2) ? 4 : 1;
-    default: return format;
+    case 2:
+        return 13;
+    case 5:
+        return 4;
+    case 8:
+        return 3;
+    case 6:
+        return caps.textureFormatSupport[6] ? 6 : caps.hasFloatTextures ? 20 : 4;
+    case 14:
+        return caps.textureFormatSupport[14] ? 14 : 4;
+    case 1:
+        return (caps.isDesktopContext && IsDesktopGLLevel(caps.level) && caps.swizzleKind != 2) ? 4 : 1;
+    default:
+        return format;
     }
 }
 
@@ -513,8 +519,8 @@ size_t GfxDeviceGLES::UploadTexture(TextureID texture, int dimension, const uint
                     pixels = scratch.data();
                     size = scratch.size();
                 }
-                m_Wrapper.UploadTextureImage(record->glName, dimension, face, index, level, w, h,
-                                             layered ? 1 : d, size, pixels);
+                m_Wrapper.UploadTextureImage(record->glName, dimension, face, index, level, w, h, layered ? 1 : d, size,
+                                             pixels);
                 uploaded += size;
             }
             levelSource += sourceSize;

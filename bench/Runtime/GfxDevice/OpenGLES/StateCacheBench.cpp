@@ -12,7 +12,8 @@ namespace
 {
 GfxDeviceGLES* Device()
 {
-    static GfxDeviceGLES* device = [] {
+    static GfxDeviceGLES* device = []
+    {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         return CreateGfxDeviceGLESAtLevel(2);
     }();
@@ -28,7 +29,8 @@ struct Objects
 
 Objects& Shared()
 {
-    static Objects objects = [] {
+    static Objects objects = []
+    {
         Objects o;
         GLWrapperGLES& w = Device()->Wrapper();
         w.gl.glGenTextures(4, o.textures);

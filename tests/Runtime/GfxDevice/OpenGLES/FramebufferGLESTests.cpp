@@ -65,8 +65,8 @@ TEST_F(FramebufferGLESTest, CubeFacesAndPlaceholders)
     GLWrapperGLES& w = d.Wrapper();
     FramebufferCacheGLES& cache = *d.GetCurrentFramebufferCache();
     const TextureID id = d.CreateTextureID();
-    RenderSurfaceRecordGLES* cube = static_cast<RenderSurfaceRecordGLES*>(
-        d.CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDimCube, 0, 0));
+    RenderSurfaceRecordGLES* cube =
+        static_cast<RenderSurfaceRecordGLES*>(d.CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDimCube, 0, 0));
     for (int face : {9, -3})
     {
         RenderTargetSetupGLES setup;
@@ -81,8 +81,8 @@ TEST_F(FramebufferGLESTest, CubeFacesAndPlaceholders)
 
     RenderSurfaceRecordGLES* placeholder = static_cast<RenderSurfaceRecordGLES*>(
         d.CreateRenderColorSurface(0, 8, 8, 1, 1, kTexDim2D, 0, kSurfaceFlagNoTexture));
-    RenderSurfaceRecordGLES* depth =
-        static_cast<RenderSurfaceRecordGLES*>(d.CreateRenderDepthSurface(d.CreateTextureID(), 8, 8, 1, kTexDim2D, 2, 0));
+    RenderSurfaceRecordGLES* depth = static_cast<RenderSurfaceRecordGLES*>(
+        d.CreateRenderDepthSurface(d.CreateTextureID(), 8, 8, 1, kTexDim2D, 2, 0));
     RenderTargetSetupGLES depthOnly;
     depthOnly.color[0] = placeholder;
     depthOnly.depth = depth;

@@ -47,7 +47,7 @@ TEST_F(GLESCapabilitiesTest, LimitsAreClampedAndFormatsFollowTheExtensions)
     const GLESCapabilities& c = GetGLESCaps();
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_EQ(c.maxVertexAttributes, 15); // Mesa reports 16
-    EXPECT_EQ(c.maxTextureUnits, 32);      // Mesa reports 192
+    EXPECT_EQ(c.maxTextureUnits, 32);     // Mesa reports 192
     EXPECT_EQ(caps.maxTexUnits, 32);
     EXPECT_EQ(c.maxSamples, 4);
     EXPECT_TRUE(c.hasTextureStorage);

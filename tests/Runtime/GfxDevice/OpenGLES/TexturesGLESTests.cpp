@@ -43,8 +43,7 @@ TEST_F(TexturesGLESTest, BlockFormatsDoNotAllocateLevelsBelowTheirSmallestEdge)
     {
         GfxDeviceGLES& d = device != nullptr ? *device : MakeDevice();
         const uint32_t flags = d.Wrapper().Translation().FormatDesc(c.format).flags;
-        EXPECT_EQ(GLWrapperGLES::ClampedMipCount(c.format, flags, c.dimension, c.requested), c.allocated)
-            << c.format;
+        EXPECT_EQ(GLWrapperGLES::ClampedMipCount(c.format, flags, c.dimension, c.requested), c.allocated) << c.format;
     }
 }
 
