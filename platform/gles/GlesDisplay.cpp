@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <png.h>
 
 #include "platform/gles/EglContext.h"
@@ -191,7 +192,12 @@ bool InitMainGlesDisplay(int api)
     if (g_Main == nullptr)
         g_Main = g_MainContext != nullptr ? GlesDisplay::CreateOn(*g_MainContext, g_Width, g_Height, g_Samples)
                                           : GlesDisplay::Create(api, g_Width, g_Height, g_Samples);
-    return g_Main != nullptr && g_Main->MakeCurrent();
+    if (g_Main == nullptr)
+        return false;
+    // A run can ask for its frames as a PNG file (the last present wins).
+    if (const char* path = std::getenv("ZZ_PRESENT_PNG"); path != nullptr && path[0] != '\0')
+        g_Main->SetPNGPath(path);
+    return g_Main->MakeCurrent();
 }
 
 void DestroyMainGlesDisplay()

@@ -74,5 +74,6 @@ GlesDisplay* GetMainGlesDisplay();
 void SetMainGlesDisplayContext(EglContext* context);
 // Creates the main display for the API once (a later call with another API
 // recreates it); makes it current. False when no context can be made.
+// With ZZ_PRESENT_PNG set, every present writes the frame to that file.
 bool InitMainGlesDisplay(int api);
 void DestroyMainGlesDisplay();

@@ -49,11 +49,6 @@ const char* GLErrorText(GLenum error)
     }
 }
 
-template <typename T> void Fill(T& slot, const char* name)
-{
-    if (slot == nullptr)
-        slot = reinterpret_cast<T>(GLWrapperGLES::ResolveEntryPoint(name));
-}
 } // namespace
 
 GLContextHandle GetCurrentGLContextHandle()

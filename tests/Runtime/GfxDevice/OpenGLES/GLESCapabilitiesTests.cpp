@@ -29,7 +29,7 @@ TEST_F(GLESCapabilitiesTest, LevelsSettleTheShaderLevelProgramTypesAndCompute)
         int level, shaderLevel;
         std::vector<int> types;
         bool compute;
-    } cases[] = {{2, 40, {4}, false}, {3, 50, {4, 3}, true}, {4, 50, {4, 3, 2}, true}};
+    } cases[] = {{1, 30, {5}, false}, {2, 40, {4}, false}, {3, 50, {4, 3}, true}, {4, 50, {4, 3, 2}, true}};
     for (const Case& c : cases)
     {
         MakeDevice(c.level);

@@ -52,6 +52,20 @@ TEST_F(GfxDeviceGLESTest, FactoryCreatesTheShellsLevelAndInitKeepsAnExplicitOne)
 
 TEST_F(GfxDeviceGLESTest, ClearReadsBackThroughTheBackBuffer)
 {
+    // Level 1 (the ES 2.0 path the sample run takes) first, then level 2.
+    {
+        GfxDeviceGLES& es2 = MakeDevice(1);
+        EXPECT_EQ(es2.GetRenderer(), kGfxRendererOpenGLES20);
+        es2.BeginFrame();
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        es2.Clear(kGfxClearAll, green, 1.0f, 0);
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(es2.ReadPixels(0, 0, 1, 1, pixel));
+        EXPECT_EQ(pixel[1], 255);
+        // ES 2.0 uploads name the format as the internal format.
+        EXPECT_EQ(es2.Wrapper().Translation().FormatDesc(3).format, GLenum(GL_RGBA));
+        es2.EndFrame();
+    }
     GfxDeviceGLES& d = MakeDevice();
     d.BeginFrame();
     const float color[4] = {1.0f, 0.5f, 0.0f, 1.0f};
