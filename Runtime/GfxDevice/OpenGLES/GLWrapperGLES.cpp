@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CommandLine.h"
-#include "platform/gles/EglContext.h"
+#include "platform/gles/GlesShell.h"
 
 namespace
 {
@@ -53,8 +53,8 @@ const char* GLErrorText(GLenum error)
 
 GLContextHandle GetCurrentGLContextHandle()
 {
-    EglContext* current = EglContext::Current();
-    return current != nullptr ? reinterpret_cast<GLContextHandle>(current->NativeHandle()) : kGLNoContext;
+    void* current = GetCurrentEAGLContext();
+    return current != nullptr ? reinterpret_cast<GLContextHandle>(current) : kGLNoContext;
 }
 
 GLWrapperGLES* GetCurrentGLWrapper()

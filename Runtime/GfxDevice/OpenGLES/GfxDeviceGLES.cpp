@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/CommandLine.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
+#include "platform/gles/GlesShell.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ const char* GfxDeviceGLES::GetContextLevelName(int level)
 bool GfxDeviceGLES::Init(int level)
 {
     SetLastGfxContextLevel(level);
-    if (!InitMainGlesDisplay(level == 1 ? 2 : 3))
+    if (!InitMainDisplayRenderingGLES(level == 1 ? 2 : 3))
         return false;
     g_DeviceState = &m_State;
     SetRenderer(level == 1 ? kGfxRendererOpenGLES20 : level <= 4 ? kGfxRendererOpenGLES3x : kGfxRendererOpenGLCore);
@@ -133,9 +134,7 @@ bool GfxDeviceGLES::Init(int level)
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
-    GlesDisplay* display = GetMainGlesDisplay();
-    if (display != nullptr)
-        display->MakeCurrent();
+    MakeMainContextCurrentGLES();
     if (IsInitialized())
         DispatchPluginDeviceEvent(1);
     DeleteDefaultBuffers();
@@ -155,6 +154,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (contextMap != nullptr)
         contextMap->ReleaseAll();
     contextMap.reset();
+    ReleasePresentResourcesGLES();
     if (g_DeviceState == &m_State)
         g_DeviceState = nullptr;
     if (GetCurrentGLWrapper() == &m_Wrapper)
@@ -693,13 +693,15 @@ void GfxDeviceGLES::PresentFrame()
 {
     if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
         cache->ApplyPendingTarget();
-    if (GlesDisplay* display = GetMainGlesDisplay())
-        display->Present();
-    // The display restores bindings by querying GL; the shadow stays true.
+    // The display restores the bindings it changes; the shadow stays true.
+    PresentMainDisplayGLES();
 }
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
+    bool lost = false;
+    if (QueryDeviceLostGLES(&lost) && lost)
+        RecreateResources();
     InvalidateState();
     return true;
 }
@@ -773,14 +775,13 @@ void GfxDeviceGLES::AfterPluginRender()
 
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
-    if (GlesDisplay* display = GetMainGlesDisplay())
-        display->MakeCurrent();
+    MakeMainContextCurrentGLES();
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
 {
     m_Wrapper.gl.glFlush();
-    EglContext::ClearCurrent();
+    ClearCurrentContextGLES();
 }
 
 void GfxDeviceGLES::Flush()

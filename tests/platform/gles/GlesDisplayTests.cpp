@@ -13,6 +13,7 @@
 
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
+#include "platform/gles/GlesShell.h"
 
 namespace
 {
@@ -150,4 +151,25 @@ TEST_F(GlesDisplayTest, TheMainDisplayCanDrawWithAnotherOwnersContext)
     DestroyMainGlesDisplay();
     SetMainGlesDisplayContext(nullptr);
     SetMainGlesDisplayConfig(0, 0, 1);
+}
+
+TEST_F(GlesDisplayTest, ShellEntryPointsFollowTheMainDisplay)
+{
+    EglContext::ClearCurrent();
+    EXPECT_EQ(GetCurrentEAGLContext(), nullptr);
+    ASSERT_TRUE(InitMainDisplayRenderingGLES(3));
+    GlesDisplay* main = GetMainGlesDisplay();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(GetCurrentEAGLContext(), main->Context().NativeHandle());
+    ClearCurrentContextGLES();
+    EXPECT_EQ(GetCurrentEAGLContext(), nullptr);
+    EXPECT_TRUE(MakeMainContextCurrentGLES());
+    EXPECT_EQ(GetCurrentEAGLContext(), main->Context().NativeHandle());
+    bool lost = true;
+    EXPECT_TRUE(QueryDeviceLostGLES(&lost));
+    EXPECT_FALSE(lost);
+    const int before = main->PresentCount();
+    PresentMainDisplayGLES();
+    EXPECT_EQ(main->PresentCount(), before + 1);
+    DestroyMainGlesDisplay();
 }
