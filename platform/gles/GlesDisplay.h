@@ -62,8 +62,6 @@ private:
 
 // Writes RGBA8 pixels (top row first) as a PNG; false on failure.
 bool WriteRGBA8PNG(const std::string& path, int width, int height, const uint8_t* rgba);
-// Reads a PNG into RGBA8 pixels; false on failure.
-bool ReadPNGAsRGBA8(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);
 
 // The process's main display, made by the shell's rendering start-up.
 // Size and samples come from SetMainGlesDisplayConfig (default 320x240, 1).

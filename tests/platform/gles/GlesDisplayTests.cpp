@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <png.h>
 #include <unistd.h>
 
 #include "platform/gles/EglContext.h"
@@ -17,6 +18,25 @@
 
 namespace
 {
+// libpng's simplified reader, as a peer of the writer.
+bool ReadPNGAsRGBA8(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return false;
+    }
+    width = int(image.width);
+    height = int(image.height);
+    return true;
+}
+
 class GlesDisplayTest : public ::testing::Test
 {
 protected:
