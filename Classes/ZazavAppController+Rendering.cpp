@@ -5,7 +5,9 @@
 
 #include "Classes/ZazavAppController.h"
 
+#include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "platform/gles/GlesDisplay.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
 
@@ -81,6 +83,13 @@ void ZazavAppController::selectRenderingAPI()
         {
             selectionContext = EAGLContext::initWithAPI(api);
             chosen = selectionContext != nullptr;
+            if (chosen)
+            {
+                // The OpenGL ES device draws with this context into the main
+                // display's framebuffer.
+                SetMainGlesDisplayContext(&selectionContext->Egl());
+                InstallGLESDeviceFactory();
+            }
         }
         else if (api == apiMetal && ios80OrLater)
         {

@@ -1,0 +1,231 @@
+#pragma once
+
+// The OpenGL ES device: renderer codes 8 (ES 2), 11 (ES 3.x) and 17
+// (desktop GL through the same code). Always runs on the thread that owns
+// the GL context, never behind the command-stream client.
+//
+// Drawing from meshes, GLSL programs, compute and texture copies are not
+// part of this device yet; those operations keep the null device's bodies.
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/OpenGLES/ContextGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/GLWrapperGLES.h"
+
+// State objects the device hands out; their addresses identify them.
+struct DeviceBlendStateGLES : DeviceBlendState
+{
+    GLBlendStateGLES gl;
+    // The variant with all eight write masks 0, made on demand.
+    mutable const DeviceBlendStateGLES* maskedVariant = nullptr;
+};
+struct DeviceDepthStateGLES : DeviceDepthState
+{
+    uint8_t write;
+    uint8_t compareIndex;
+    uint16_t glFunction;
+};
+struct DeviceStencilStateGLES : DeviceStencilState
+{
+    GLStencilStateGLES gl;
+};
+struct DeviceRasterStateGLES : DeviceRasterState
+{
+};
+
+template <size_t N> struct ByteKey
+{
+    std::array<uint8_t, N> bytes;
+    bool operator<(const ByteKey& o) const { return std::memcmp(bytes.data(), o.bytes.data(), N) < 0; }
+};
+
+struct DeviceStateGLES
+{
+    GLWrapperGLES* wrapper = nullptr;
+    uint32_t transformDirty = 7;
+    uint32_t vertexInputDirty = 0;
+    UniformBufferSetGLES uniformBuffers;
+    struct Unit
+    {
+        uint32_t texture = kGLDeletedName;
+        uint32_t samplerMode = 4;
+        uint32_t dimension = 0;
+    } units[kGLMaxTextureUnits];
+    int unitsInUse = 0;
+    uint32_t activeUnit = kGLDeletedName;
+    uint32_t samplers[4] = {};
+    const DeviceDepthStateGLES* currentDepthState = nullptr;
+    const DeviceStencilStateGLES* currentStencilState = nullptr;
+    const DeviceBlendStateGLES* currentBlendState = nullptr;
+    const DeviceRasterStateGLES* currentRasterState = nullptr;
+    std::map<ByteKey<4>, std::unique_ptr<DeviceDepthStateGLES>> depthStates;
+    std::map<ByteKey<12>, std::unique_ptr<DeviceStencilStateGLES>> stencilStates;
+    std::map<ByteKey<68>, std::unique_ptr<DeviceBlendStateGLES>> blendStates;
+    std::map<ByteKey<12>, std::unique_ptr<DeviceRasterStateGLES>> rasterStates;
+    const DeviceDepthStateGLES* defaultDepthState = nullptr;
+    const DeviceBlendStateGLES* defaultBlendState = nullptr;
+    RectInt viewport, scissor;
+    uint32_t currentStencilRef = 0;
+    uint8_t mirrored = 0, scissorEnabled = 0, srgbWriteRequested = 0;
+    int32_t srgbWriteCurrent = -1;
+    int32_t unusedSrgbWord = -1;
+};
+
+class GfxDeviceGLES : public NullGfxDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    bool Init(int level);
+    static const char* GetContextLevelName(int level);
+
+    GLWrapperGLES& Wrapper() { return m_Wrapper; }
+    DeviceStateGLES& State() { return m_State; }
+    ContextMapGLES* Contexts() { return contextMap.get(); }
+    FramebufferCacheGLES* GetCurrentFramebufferCache() const;
+    std::vector<RenderSurfaceRecordGLES*>& PendingMipmapSurfaces() { return pendingMipmapSurfaces; }
+    void GeneratePendingMipmaps();
+
+    // Device-level operations kept with the wrapper's cache.
+    void DeviceUseProgram(uint32_t program, bool isPatch, uint32_t patchVertices);
+    void DeviceBindTexture(uint32_t name, int dimension, uint32_t unit, uint32_t samplerMode);
+    void DeviceResetState();
+
+    // Clears the bound target whatever the write masks of the current states.
+    void ClearWithWriteMasks(bool color, bool depth, bool stencil, const float colorValue[4], float depthValue,
+                             int stencilValue);
+
+    const DeviceBlendStateGLES* CreateBlendStateFromDesc(const GLBlendDesc& desc);
+    const DeviceDepthStateGLES* CreateDepthStateFromKey(uint8_t write, uint8_t compareIndex);
+    const DeviceStencilStateGLES* CreateStencilStateFromDesc(const GLStencilDesc& desc);
+    const DeviceRasterStateGLES* CreateRasterStateFromValues(int cullMode, int depthBias, float slopeBias);
+
+    // GfxDevice
+    int GetContextLevel() const override;
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetInvertCulling(bool invert) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool wire) override {}
+    bool GetWireframe() const override { return false; }
+    void SetMirroredTransform(bool mirrored) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void SetInvertProjectionMatrix(bool invert) override {}
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_State.viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_State.scissorEnabled != 0; }
+    RectInt GetScissorRect() const override { return m_State.scissor; }
+    void BlendBarrier() override;
+    void UpdateConstantBuffer(int id, int size, const void* data) override;
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsFrameReady() override { return true; }
+    bool IsValidState() override { return true; }
+    bool HandleInvalidState() override;
+    void RecreateResources() override;
+    void SetupBackBuffer(void* nativeContext) override;
+    void Flush() override;
+    void Finish() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void BeforeDrawCall() override;
+    int QueryReturningZero() override { return 0; }
+    bool SetActiveDisplay(int displayIndex) override { return false; }
+    bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override;
+
+    // Render surfaces and textures.
+    size_t GetRenderSurfaceStructSize(bool color) const override { return sizeof(RenderSurfaceRecordGLES); }
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void AliasTextureToRenderSurface(RenderSurfaceBase* surface, TextureID texture) override;
+    void SetRenderTargets(const RenderSurfaceSetup& setup) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void SetTextures(int shaderType, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int usage, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
+                           int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,
+                             int& tileWidth, int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
+                                 int rowPitch) override;
+
+    // Surfaces the shell makes itself (the back buffer).
+    RenderSurfaceRecordGLES* CreateExternalSurface(bool color, int width, int height, bool backBuffer);
+    // Drops one reference; the last one deletes the texture and renderbuffers.
+    void ReleaseRenderSurfaceGLES(RenderSurfaceRecordGLES* surface);
+    RenderSurfaceRecordGLES* RegisterExternalSurface(RenderSurfaceRecordGLES* surface, bool color, int dimension,
+                                                     TextureID texture, uint32_t renderbuffer, uint32_t formatIndex,
+                                                     uint32_t flags, int width, int height, int samples,
+                                                     bool backBuffer);
+    TextureID RegisterExternalTexture(RenderSurfaceRecordGLES* surface, uint32_t glTexture);
+    // Bytes uploaded by the last full-texture upload.
+    size_t LastUploadBytes() const { return m_LastUploadBytes; }
+
+    // The surfaces an upload of each texture format settles on.
+    int ChooseUploadFormat(int format) const;
+
+private:
+    void ApplyBlendState(const DeviceBlendStateGLES* state);
+    void ApplyRasterState(const DeviceRasterStateGLES* state);
+    void SetFrontFace();
+    size_t UploadTexture(TextureID texture, int dimension, const uint8_t* data, int width, int height, int depth,
+                         int faces, int format, int mipCount, int colorSpace);
+    bool CreateSurfacePlatform(RenderSurfaceRecordGLES* surface, uint32_t formatIndex, bool color);
+
+    std::unique_ptr<ContextMapGLES> contextMap;
+    GLWrapperGLES m_Wrapper;
+    DeviceStateGLES m_State;
+    std::vector<RenderSurfaceRecordGLES*> pendingMipmapSurfaces;
+    struct SparseEntry
+    {
+        int width, height, tileWidth, tileHeight, sparseLevels, format;
+    };
+    std::map<TextureID, SparseEntry> m_SparseTextures;
+    size_t m_LastUploadBytes = 0;
+    int m_Level = 0;
+};
+
+// The device's factory entry for renderer codes 8, 11 and 17; null when the
+// context cannot be created. A level of 0 picks it from the renderer.
+GfxDevice* CreateGfxDeviceGLES(int renderer);
+// Test entry: a device initialised at an explicit level.
+GfxDeviceGLES* CreateGfxDeviceGLESAtLevel(int level);
+
+// A software decoder for a compressed texture format the device lacks:
+// writes RGBA8 pixels; false when the format is not decodable.
+typedef bool (*TextureDecompressFunc)(int format, const uint8_t* source, int width, int height, uint8_t* rgba);
+void SetTextureDecompressorGLES(TextureDecompressFunc decompress);

@@ -1,0 +1,43 @@
+#include "platform/gles/GlesShell.h"
+
+#include "platform/gles/EglContext.h"
+#include "platform/gles/GlesDisplay.h"
+
+void* GetCurrentEAGLContext()
+{
+    EglContext* current = EglContext::Current();
+    return current != nullptr ? current->NativeHandle() : nullptr;
+}
+
+bool InitMainDisplayRenderingGLES(int api)
+{
+    return InitMainGlesDisplay(api);
+}
+
+bool MakeMainContextCurrentGLES()
+{
+    GlesDisplay* display = GetMainGlesDisplay();
+    if (display != nullptr)
+        display->MakeCurrent();
+    return true;
+}
+
+void ClearCurrentContextGLES()
+{
+    EglContext::ClearCurrent();
+}
+
+bool QueryDeviceLostGLES(bool* lost)
+{
+    if (lost != nullptr)
+        *lost = false;
+    return true;
+}
+
+void PresentMainDisplayGLES()
+{
+    if (GlesDisplay* display = GetMainGlesDisplay())
+        display->Present();
+}
+
+void ReleasePresentResourcesGLES() {}

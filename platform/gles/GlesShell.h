@@ -1,0 +1,19 @@
+#pragma once
+
+// The shell's OpenGL ES entry points as the device calls them, over the
+// main display (GlesDisplay) and the EGL context layer.
+
+// The current context's opaque handle, or null when none is current.
+void* GetCurrentEAGLContext();
+// Creates the main display's rendering for API 2 or 3 and makes its context
+// current; false when there is no context.
+bool InitMainDisplayRenderingGLES(int api);
+// Makes the main display's context current on the calling thread.
+bool MakeMainContextCurrentGLES();
+void ClearCurrentContextGLES();
+// Devices are never lost here: reports false and answers true.
+bool QueryDeviceLostGLES(bool* lost);
+// Presents the main display (reads the frame back).
+void PresentMainDisplayGLES();
+// The shell keeps no present program of its own here.
+void ReleasePresentResourcesGLES();
