@@ -63,6 +63,7 @@ void GfxStreamSlot::Reset()
     shadersBound = false;
     std::memset(programActive, 0, sizeof(programActive));
     stencilOrMask = 0;
+    calledLists.clear();
 }
 
 // ---- construction and attachment ----
@@ -251,7 +252,9 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
 {
     if (invert == m_InvertProjectionMatrix)
         return;
+    m_InBaseUpdate = true;
     GfxDevice::SetInvertProjectionMatrix(invert);
+    m_InBaseUpdate = false;
     if (!m_Serialize)
         return m_Real->SetInvertProjectionMatrix(invert);
     WriteId(kGfxCmd_SetInvertProjectionMatrix);
@@ -312,7 +315,9 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
+    m_InBaseUpdate = true;
     GfxDevice::SetViewMatrix(matrix);
+    m_InBaseUpdate = false;
     if (!m_Serialize)
         return m_Real->SetViewMatrix(matrix);
     WriteId(kGfxCmd_SetViewMatrix);
@@ -331,6 +336,10 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
+    // The base's own state updates call this too; the real device repeats
+    // them itself, so only the engine's calls are passed on.
+    if (m_InBaseUpdate)
+        return;
     if (!m_Serialize)
         return m_Real->UpdateViewProjectionMatrix();
     WriteId(kGfxCmd_UpdateViewProjectionMatrix);
@@ -2535,6 +2544,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropert
         kMemGfxDevice, this, static_cast<const uint8_t*>(slot.stream->GetBuffer()), slot.stream->GetCurrentSize(),
         slot.patches);
     list->SetSlotState(slot.shadersBound, slot.programActive, slot.stencilOrMask);
+    list->TakeCalledLists(slot.calledLists);
     const bool replayable = !slot.notReplayable;
     slot.Reset();
     m_RecordingDepth--;

@@ -39,6 +39,8 @@ struct GfxStreamSlot
     bool shadersBound = false;
     uint8_t programActive[kShaderTypeCount] = {};
     uint32_t stencilOrMask = 0;
+    // Lists called while recording; the new list takes their references.
+    std::vector<GfxDisplayList*> calledLists;
     void Reset();
 };
 
@@ -353,6 +355,7 @@ private:
     bool m_PresentPending = false;
     uint8_t m_Wireframe = 0;
     uint8_t m_SRGBWrite = 0;
+    bool m_InBaseUpdate = false;
     ThreadedVertexDeclarationCache* m_DeclarationCache = nullptr;
     // Reused scratch for shader values (no allocation per draw once grown).
     std::vector<uint8_t> m_ValueScratch;

@@ -75,10 +75,14 @@ bool ReleasesAfter(int id)
     }
 }
 
-void DefaultBrokenStream(GfxDeviceWorker&)
+void DefaultBrokenStream(GfxDeviceWorker& worker)
 {
-    WriteLogMessage("Gfx command stream cannot be read on after an unknown command; stopping", 0, "", 0,
-                    kLogModeError | kLogModeFatal);
+    char message[128];
+    std::snprintf(message, sizeof(message),
+                  "Gfx command stream cannot be read on after unknown command %d; stopping", worker.GetLastCommand());
+    WriteLogMessage(message, 0, "", 0, kLogModeError | kLogModeFatal);
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
     std::abort();
 }
 
@@ -1032,13 +1036,14 @@ void GfxDeviceWorker::RunStateCommand(int id, StreamBuffer& s)
         break;
     }
     case kGfxCmd_DynVBOChunk:
-        ThreadedDynamicVBO::ReadChunk(d, s);
+        ThreadedDynamicVBO::ReadChunk(d, s, m_Chunks);
         break;
     case kGfxCmd_DynVBODrawChunk:
-        ThreadedDynamicVBO::ReadDraw(d, s);
+        ThreadedDynamicVBO::ReadDraw(d, s, m_Chunks);
         break;
     case kGfxCmd_EndDynamicVBOFrame:
         d.EndDynamicVBOFrame(Get<uint32_t>(s));
+        m_Chunks.Clear();
         s.ReadReleaseData();
         break;
     case kGfxCmd_DisplayList:

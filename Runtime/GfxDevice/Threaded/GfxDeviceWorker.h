@@ -14,6 +14,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
@@ -85,6 +86,7 @@ private:
     GfxThreadableDevice* Threadable() const { return m_RealThreadable; }
 
     dynamic_array<uint8_t> m_Scratch{kMemDynamicArray};
+    RealChunkTable m_Chunks;
     Semaphore m_PresentSemaphore;
     Semaphore m_FenceSemaphore;
     Semaphore m_CallAndWaitSemaphore;

@@ -56,7 +56,17 @@ ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient* client, const uint8_t*
     m_Bytes.assign(bytes, bytes + size);
 }
 
-ThreadedDisplayList::~ThreadedDisplayList() = default;
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (GfxDisplayList* list : m_CalledLists)
+        list->Release(kMemGfxDevice);
+}
+
+void ThreadedDisplayList::TakeCalledLists(std::vector<GfxDisplayList*>& lists)
+{
+    m_CalledLists.swap(lists);
+    lists.clear();
+}
 
 void ThreadedDisplayList::SetSlotState(bool shadersBound, const uint8_t programActive[6], uint32_t stencilOrMask)
 {
@@ -196,7 +206,12 @@ void ThreadedDisplayList::Call(const ShaderPropertySheet* properties)
     GfxDeviceClient& client = *m_Client;
     if (client.IsSerializing())
     {
+        // On the main ring the call carries a reference for its replay; in a
+        // recording the new list keeps one for as long as it lives, and each
+        // replay level read from a list takes its own (the worker).
         AddRef();
+        if (client.GetRecordingDepth() > 0)
+            client.GetCurrentSlot().calledLists.push_back(this);
         StreamBuffer& s = client.GetCurrentStream();
         Put<int32_t>(s, kGfxCmd_DisplayList);
         PutPtr(s, this);

@@ -9,6 +9,7 @@
 // replay reads them.
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Memory/ThreadSharedObject.h"
@@ -38,6 +39,8 @@ public:
     void Call(const ShaderPropertySheet* properties) override;
 
     void SetSlotState(bool shadersBound, const uint8_t programActive[6], uint32_t stencilOrMask);
+    // References of the lists this one calls, dropped with it.
+    void TakeCalledLists(std::vector<GfxDisplayList*>& lists);
     const uint8_t* GetData() const { return m_Bytes.data(); }
     uint32_t GetSize() const { return uint32_t(m_Bytes.size()); }
     const GpuPatchInfo& GetPatches() const { return m_Patches; }
@@ -60,4 +63,5 @@ private:
     bool m_ShadersBound = false;
     uint8_t m_ProgramActive[6] = {};
     uint32_t m_StencilOrMask = 0;
+    std::vector<GfxDisplayList*> m_CalledLists;
 };

@@ -136,7 +136,30 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t 
     s.WriteSubmitData();
 }
 
-void ThreadedDynamicVBO::ReadChunk(GfxDevice& real, StreamBuffer& stream)
+void RealChunkTable::Store(uint32_t clientId, uint32_t clientFrame, const DynamicVBOChunkHandle& real)
+{
+    for (Entry& e : m_Entries)
+        if (e.id == clientId && e.frame == clientFrame)
+        {
+            e.real = real;
+            return;
+        }
+    // Chunks live one frame; a frame that never ends must not grow this
+    // without bound.
+    if (m_Entries.size() >= 4096)
+        m_Entries.clear();
+    m_Entries.push_back(Entry{clientId, clientFrame, real});
+}
+
+const DynamicVBOChunkHandle* RealChunkTable::Find(uint32_t clientId, uint32_t clientFrame) const
+{
+    for (size_t i = m_Entries.size(); i-- > 0;)
+        if (m_Entries[i].id == clientId && m_Entries[i].frame == clientFrame)
+            return &m_Entries[i].real;
+    return nullptr;
+}
+
+void ThreadedDynamicVBO::ReadChunk(GfxDevice& real, StreamBuffer& stream, RealChunkTable& chunks)
 {
     const GfxCmdDynVBOChunk r = Get<GfxCmdDynVBOChunk>(stream);
     DynamicVBOChunkHandle chunk = FromCommand(r.handle);
@@ -149,31 +172,26 @@ void ThreadedDynamicVBO::ReadChunk(GfxDevice& real, StreamBuffer& stream)
     if (r.indexCount != 0)
         stream.ReadData(indices, r.indexCount * 2u, 4, kGfxStreamChunkSize);
     if (obtained)
+    {
         real.GetDynamicVBO().ReleaseChunk(chunk, r.vertexCount, r.indexCount);
+        chunks.Store(r.handle.id, r.handle.frame, chunk);
+    }
     stream.ReadReleaseData();
 }
 
-void ThreadedDynamicVBO::ReadDraw(GfxDevice& real, StreamBuffer& stream)
+void ThreadedDynamicVBO::ReadDraw(GfxDevice& real, StreamBuffer& stream, const RealChunkTable& chunks)
 {
     const GfxCmdDynVBODraw r = Get<GfxCmdDynVBODraw>(stream);
-    DynamicVBOChunkRange ranges[16];
     const int n = r.rangeCount < 0 ? 0 : r.rangeCount;
-    const DynamicVBOChunkRange* all = nullptr;
+    const DynamicVBOChunkRange* ranges = nullptr;
     if (n > 0)
-        all = static_cast<const DynamicVBOChunkRange*>(stream.GetReadPointer(uint32_t(n) * 20u, 4));
-    if (all != nullptr && real.IsValidState())
+        ranges = static_cast<const DynamicVBOChunkRange*>(stream.GetReadPointer(uint32_t(n) * 20u, 4));
+    const DynamicVBOChunkHandle* chunk = chunks.Find(r.handle.id, r.handle.frame);
+    if (chunk != nullptr && real.IsValidState() && (n == 0 || ranges != nullptr))
     {
-        DynamicVBOChunkHandle chunk = FromCommand(r.handle);
-        const int kept = n < 16 ? n : 16;
-        std::memcpy(ranges, all, size_t(kept) * 20u);
-        real.GetDynamicVBO().DrawChunk(chunk, r.channelMask, ResolveVertexDeclaration(real, r.declaration), ranges,
-                                       kept);
-    }
-    else if (n == 0 && real.IsValidState())
-    {
-        DynamicVBOChunkHandle chunk = FromCommand(r.handle);
-        real.GetDynamicVBO().DrawChunk(chunk, r.channelMask, ResolveVertexDeclaration(real, r.declaration), nullptr,
-                                       0);
+        // The ranges are used in place: the bytes stay until the release.
+        real.GetDynamicVBO().DrawChunk(*chunk, r.channelMask, ResolveVertexDeclaration(real, r.declaration),
+                                       n > 0 ? ranges : nullptr, n);
     }
     stream.ReadReleaseData();
 }

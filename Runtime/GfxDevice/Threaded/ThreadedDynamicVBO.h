@@ -16,6 +16,25 @@ class GfxDeviceClient;
 class GfxDevice;
 class StreamBuffer;
 
+// The worker's record of the real chunks it filled, by the client's chunk
+// identity: the real buffer numbers its chunks its own way.
+class RealChunkTable
+{
+public:
+    void Store(uint32_t clientId, uint32_t clientFrame, const DynamicVBOChunkHandle& real);
+    const DynamicVBOChunkHandle* Find(uint32_t clientId, uint32_t clientFrame) const;
+    void Clear() { m_Entries.clear(); }
+
+private:
+    struct Entry
+    {
+        uint32_t id;
+        uint32_t frame;
+        DynamicVBOChunkHandle real;
+    };
+    dynamic_array<Entry> m_Entries{kMemGfxThread};
+};
+
 class ThreadedDynamicVBO : public DynamicVBO
 {
 public:
@@ -35,8 +54,8 @@ public:
     DynamicVBOChunkHandle MakeChunkIdentity() { return NewChunkIdentity(); }
 
     // Worker side of the two commands.
-    static void ReadChunk(GfxDevice& real, StreamBuffer& stream);
-    static void ReadDraw(GfxDevice& real, StreamBuffer& stream);
+    static void ReadChunk(GfxDevice& real, StreamBuffer& stream, RealChunkTable& chunks);
+    static void ReadDraw(GfxDevice& real, StreamBuffer& stream, const RealChunkTable& chunks);
 
 protected:
     bool AllocateVertexMemory(DynamicVBOChunkHandle& chunk, uint32_t bytes) override { return false; }
