@@ -178,6 +178,7 @@ uint32_t StreamBuffer::GetWriteSpace(uint32_t offset, uint32_t end)
         m_WriteBase += m_BufferSize;
     }
     uint32_t spins = 0;
+    bool published = false;
     for (;;)
     {
         uint64_t readPosition = __atomic_load_n(&m_ReadPosition, __ATOMIC_SEQ_CST);
@@ -187,6 +188,15 @@ uint32_t StreamBuffer::GetWriteSpace(uint32_t offset, uint32_t end)
         m_WriteLimit = free < int64_t(m_BufferSize) ? uint32_t(free) : m_BufferSize;
         if (m_WriteLimit >= end)
             return offset;
+        // A ring full of writes nobody published would wait forever: the
+        // reader can only free what it may read.
+        if (!published)
+        {
+            published = true;
+            PublishWrite();
+            WakeReader();
+            continue;
+        }
         if (spins < m_SpinCount)
         {
             ++spins;

@@ -424,7 +424,9 @@ TEST(CommandRoundTrip, EveryCommandInUseReachesTheDeviceWithEqualArguments)
         EXPECT_EQ(single, threaded);
         EXPECT_FALSE(threaded.empty());
         if (c.directToo)
+        {
             EXPECT_EQ(RunDirect(c.calls), threaded);
+        }
         for (int id : c.ids)
             covered[size_t(id - kGfxCmd_First)] = true;
     }
