@@ -50,7 +50,7 @@ ClientRenderSurface* NewSurfaceProxy(bool color)
 }
 } // namespace
 
-void GfxStreamSlot::Reset()
+void StreamSlot::Reset()
 {
     if (stream != nullptr)
         stream->ResetReadPosition();
@@ -66,12 +66,49 @@ void GfxStreamSlot::Reset()
     calledLists.clear();
 }
 
+// ---- per-thread streams ----
+
+namespace
+{
+Mutex& ThreadStreamMutex()
+{
+    static Mutex m;
+    return m;
+}
+std::vector<StreamBuffer*> g_ThreadStreams;
+std::vector<StreamBuffer*> g_HandedBackStreams;
+} // namespace
+
+void RegisterThreadStream(StreamBuffer* stream)
+{
+    Mutex::AutoLock lock(ThreadStreamMutex());
+    g_ThreadStreams.push_back(stream);
+}
+
+void UnregisterThreadStream(StreamBuffer* stream)
+{
+    if (CurrentThreadIsMainThread())
+        return;
+    Mutex::AutoLock lock(ThreadStreamMutex());
+    auto it = std::find(g_ThreadStreams.begin(), g_ThreadStreams.end(), stream);
+    if (it == g_ThreadStreams.end())
+        return;
+    g_HandedBackStreams.push_back(stream);
+    g_ThreadStreams.erase(it);
+}
+
+size_t GetHandedBackThreadStreamCount()
+{
+    Mutex::AutoLock lock(ThreadStreamMutex());
+    return g_HandedBackStreams.size();
+}
+
 // ---- construction and attachment ----
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t streamSize)
     : m_CreationFlags(flags), m_Threaded(threaded), m_Serialize(threaded), m_OwnerThread(GetCurrentThreadID())
 {
-    for (GfxStreamSlot& slot : m_Slots)
+    for (StreamSlot& slot : m_Slots)
         slot.stream = NewWithLabel<StreamBuffer>(kMemGfxThread);
     if (threaded)
         m_Slots[0].stream->Create(StreamBuffer::kModeThreaded, streamSize);
@@ -110,7 +147,7 @@ GfxDeviceClient::~GfxDeviceClient()
         WriteId(kGfxCmd_Quit);
         SubmitAndWait();
     }
-    for (GfxStreamSlot& slot : m_Slots)
+    for (StreamSlot& slot : m_Slots)
         slot.stream->Destroy();
     m_CurrentStream = nullptr;
     if (m_Worker != nullptr)
@@ -129,7 +166,7 @@ GfxDeviceClient::~GfxDeviceClient()
     ZZ_FREE(kMemGfxThread, m_BackBufferColor);
     ZZ_FREE(kMemGfxThread, m_BackBufferDepth);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
-    for (GfxStreamSlot& slot : m_Slots)
+    for (StreamSlot& slot : m_Slots)
         DeleteObjectWithLabel(slot.stream, kMemGfxThread);
 }
 
@@ -570,7 +607,7 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const programs[kShaderTyp
                                            GpuProgramParamSet* const params[kShaderTypeCount],
                                            const ShaderPropertySheet* properties)
 {
-    GfxStreamSlot& slot = *m_CurrentSlot;
+    StreamSlot& slot = *m_CurrentSlot;
     std::memset(slot.programActive, 0, sizeof(slot.programActive));
     GfxCmdShaders record = {};
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
@@ -2519,10 +2556,10 @@ bool GfxDeviceClient::BeginRecording()
         WriteLogMessage("GfxDeviceClient: display-list recordings do not nest", 0, "", 0, kLogError);
         return false;
     }
-    GfxStreamSlot& previous = *m_CurrentSlot;
+    StreamSlot& previous = *m_CurrentSlot;
     m_RecordingDepth++;
     SetRecording(true);
-    GfxStreamSlot& slot = m_Slots[m_RecordingDepth];
+    StreamSlot& slot = m_Slots[m_RecordingDepth];
     std::memcpy(slot.programActive, previous.programActive, sizeof(slot.programActive));
     slot.shadersBound = false;
     slot.stencilOrMask = 0;
@@ -2538,7 +2575,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outList, const ShaderPropert
         *outList = nullptr;
     if (m_RecordingDepth == 0)
         return false;
-    GfxStreamSlot& slot = *m_CurrentSlot;
+    StreamSlot& slot = *m_CurrentSlot;
     WriteId(kGfxCmd_DisplayListEnd);
     ThreadedDisplayList* list = NewWithLabel<ThreadedDisplayList>(
         kMemGfxDevice, this, static_cast<const uint8_t*>(slot.stream->GetBuffer()), slot.stream->GetCurrentSize(),

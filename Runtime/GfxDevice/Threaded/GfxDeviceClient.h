@@ -31,7 +31,7 @@ class ThreadedVertexDeclarationCache;
 struct ClientRenderSurface;
 
 // One per recording depth: the stream and what a display list takes over.
-struct GfxStreamSlot
+struct StreamSlot
 {
     StreamBuffer* stream = nullptr;
     GpuPatchInfo patches;
@@ -67,7 +67,7 @@ public:
     int GetRecordingDepth() const { return m_RecordingDepth; }
     StreamBuffer& GetCurrentStream() { return *m_CurrentStream; }
     StreamBuffer* GetMainStream() { return m_Slots[0].stream; }
-    GfxStreamSlot& GetCurrentSlot() { return *m_CurrentSlot; }
+    StreamSlot& GetCurrentSlot() { return *m_CurrentSlot; }
     GfxDeviceWorker* GetDeviceWorker() { return m_Worker; }
     GfxDevice* GetRealDevice() { return m_Real; }
     uint32_t GetPresentCount() const { return m_PresentCount; }
@@ -335,8 +335,8 @@ private:
     bool m_Serialize;
     int32_t m_RecordingDepth = 0;
     StreamBuffer* m_CurrentStream = nullptr;
-    GfxStreamSlot m_Slots[2];
-    GfxStreamSlot* m_CurrentSlot = nullptr;
+    StreamSlot m_Slots[2];
+    StreamSlot* m_CurrentSlot = nullptr;
     ThreadId m_OwnerThread;
 
     std::map<std::vector<uint8_t>, void*> m_StateCaches[4];
@@ -360,6 +360,15 @@ private:
     // Reused scratch for shader values (no allocation per draw once grown).
     std::vector<uint8_t> m_ValueScratch;
 };
+
+// The process-wide list of per-thread command streams and the list of
+// streams handed back. Nothing in the client adds to the first list yet;
+// the worker hands a stream back when it returns from one (10172).
+void RegisterThreadStream(StreamBuffer* stream);
+// Nothing on the main thread; elsewhere moves a registered stream to the
+// handed-back list.
+void UnregisterThreadStream(StreamBuffer* stream);
+size_t GetHandedBackThreadStreamCount();
 
 // Installs the client and worker creators in the device factory, so device
 // creation can put the real device behind a client.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
@@ -1358,7 +1359,7 @@ void GfxDeviceWorker::RunStateCommand(int id, StreamBuffer& s)
         break;
     }
     case kGfxCmd_RestoreMainStream:
-        GetPtr(s);
+        UnregisterThreadStream(GetPtr<StreamBuffer>(s));
         m_CurrentStream = m_MainStream;
         break;
     case kGfxCmd_CreateQueuedGpuPrograms:

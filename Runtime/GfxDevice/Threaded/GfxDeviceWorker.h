@@ -36,7 +36,9 @@ public:
     GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
 
     virtual void ReportUnhandledCommand(int lastCommand, int command, StreamBuffer& stream);
-    int GetThreadProcessor() const override { return -1; }
+    // No processor preference.
+    virtual int GetThreadAffinity() const { return -1; }
+    int GetThreadProcessor() const override { return GetThreadAffinity(); }
     int GetThreadPriority() const override { return 2; }
     void Run();
 

@@ -34,6 +34,16 @@ void FillDefault(int kind, uint8_t* out, uint32_t count)
         std::memset(out, 0, size_t(count) * ThreadedDisplayList::kElementBytes[kind]);
 }
 
+// The 12-byte binding of a texture patch: unit, sampler, texture.
+GfxTextureBinding MakeTextureBinding(TextureID texture, int unit, int sampler)
+{
+    GfxTextureBinding b;
+    b.unit = unit;
+    b.sampler = sampler;
+    b.texture = texture;
+    return b;
+}
+
 const int kKindType[3] = {kShaderPropFloat, kShaderPropVector, kShaderPropMatrix};
 
 // The property's position in the sheet, or -1.
@@ -89,19 +99,17 @@ void ThreadedDisplayList::EvaluatePatches(int kind, const ShaderPropertySheet* s
     {
         if (kind == GpuPatchInfo::kTextures)
         {
-            GfxTextureBinding b;
-            b.unit = p.textureUnit;
-            b.sampler = p.sampler;
-            b.texture = 0;
+            TextureID texture = 0;
             if (IsBuiltinName(p.nameId))
             {
                 const uint32_t i = uint32_t(p.nameId) & 0x3FFFFFFFu;
                 if (i < kBuiltinTextureCount)
-                    b.texture = builtins.textures[i].values[0];
+                    texture = builtins.textures[i].values[0];
             }
             else if (sheet != nullptr && p.sourceIndex >= 0 &&
                      size_t(p.sourceIndex) + sizeof(ShaderTextureValue) <= sheet->GetValueBytes())
-                b.texture = TextureID(sheet->GetTextureValue(p.sourceIndex)->textureId);
+                texture = TextureID(sheet->GetTextureValue(p.sourceIndex)->textureId);
+            const GfxTextureBinding b = MakeTextureBinding(texture, p.textureUnit, p.sampler);
             std::memcpy(out, &b, 12);
             out += 12;
             continue;

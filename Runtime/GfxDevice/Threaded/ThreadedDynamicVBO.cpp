@@ -40,10 +40,11 @@ ThreadedDynamicVBO::~ThreadedDynamicVBO()
 }
 
 bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int renderMode,
-                                  DynamicVBOChunkHandle& chunk)
+                                  DynamicVBOChunkHandle& outHandle)
 {
     if (!m_Client.IsSerializing())
-        return RealVBO().GetChunk(stride, maxVertices, maxIndices, renderMode, chunk);
+        return RealVBO().GetChunk(stride, maxVertices, maxIndices, renderMode, outHandle);
+    DynamicVBOChunkHandle& chunk = outHandle;
     m_Stride = stride;
     m_RenderMode = uint32_t(renderMode);
     chunk = NewChunkIdentity();
@@ -69,10 +70,11 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_
     return ok;
 }
 
-void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t vertexCount, uint32_t indexCount)
+void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t actualVertices, uint32_t actualIndices)
 {
     if (!m_Client.IsSerializing())
-        return RealVBO().ReleaseChunk(chunk, vertexCount, indexCount);
+        return RealVBO().ReleaseChunk(chunk, actualVertices, actualIndices);
+    const uint32_t vertexCount = actualVertices, indexCount = actualIndices;
     m_ReleasedVertices = vertexCount;
     m_ReleasedIndices = indexCount;
     m_ChunkValid = false;

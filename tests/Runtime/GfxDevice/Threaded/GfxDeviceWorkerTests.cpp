@@ -154,3 +154,24 @@ TEST(GfxDeviceWorker, TheRenderThreadCarriesItsNameCutTo15Characters)
     EXPECT_EQ(rig.real->onDeviceCreatedCalls[0], 1);
     EXPECT_EQ(rig.real->onDeviceCreatedCalls[1], 1);
 }
+
+TEST(GfxDeviceWorker, AJobStreamIsReadUntilItHandsItselfBack)
+{
+    ThreadedRig rig(true);
+    StreamBuffer job;
+    job.Create(StreamBuffer::kModeGrowable, 0);
+    Put<int32_t>(job, kGfxCmd_SetWireframe);
+    Put<int32_t>(job, 1);
+    Put<int32_t>(job, kGfxCmd_RestoreMainStream);
+    PutPtr(job, &job);
+    RegisterThreadStream(&job);
+    const size_t before = GetHandedBackThreadStreamCount();
+    StreamBuffer& ring = *rig.client->GetMainStream();
+    rig.Sync();
+    rig.real->ClearLog();
+    Put<int32_t>(ring, kGfxCmd_SwitchStream);
+    PutPtr(ring, &job);
+    rig.client->SetWireframe(false); // read from the main ring again afterwards
+    EXPECT_EQ(rig.Log(), (std::vector<std::string>{"SetWireframe(1)", "SetWireframe(0)"}));
+    EXPECT_EQ(GetHandedBackThreadStreamCount(), before + 1);
+}
