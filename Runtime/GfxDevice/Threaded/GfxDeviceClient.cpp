@@ -136,8 +136,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t streamS
 
 GfxDeviceClient::~GfxDeviceClient()
 {
-    ThreadedVertexDeclarationCache::ReleaseShared();
-    m_DeclarationCache = nullptr;
+    m_DeclarationCache->MergePending();
     DeleteDefaultBuffers();
     if (m_Threaded && m_Worker != nullptr && m_Worker->HasThread())
     {
@@ -147,6 +146,10 @@ GfxDeviceClient::~GfxDeviceClient()
         WriteId(kGfxCmd_Quit);
         SubmitAndWait();
     }
+    // Commands still in the ring may name declarations: the cache goes only
+    // once the worker has stopped reading.
+    ThreadedVertexDeclarationCache::ReleaseShared();
+    m_DeclarationCache = nullptr;
     for (StreamSlot& slot : m_Slots)
         slot.stream->Destroy();
     m_CurrentStream = nullptr;

@@ -221,3 +221,24 @@ TEST(GfxDeviceClient, MismatchedTargetSizesAreReported)
     client.DeallocRenderSurface(color);
     client.DeallocRenderSurface(depth);
 }
+
+TEST(GfxDeviceClient, DestructionRightAfterADrawLetsTheWorkerFinishFirst)
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        ThreadedRig rig(true);
+        GfxDeviceClient& client = *rig.client;
+        VertexChannelLayout layout;
+        layout.channels[0].dimension = uint8_t(1 + round);
+        VertexDeclaration* decl = client.GetVertexDeclaration(layout);
+        VertexBuffer* vb = client.CreateVertexBuffer();
+        GfxBuffer* streams[1] = {vb};
+        DrawBuffersRange range;
+        range.vertexCount = 3;
+        for (int i = 0; i < 50; ++i)
+            client.DrawBuffers(nullptr, streams, 1, &range, 1, decl);
+        client.DeleteBuffer(vb);
+        // No wait: the client's destructor quits the worker before the
+        // declarations and state objects go (ASan sees any late use).
+    }
+}

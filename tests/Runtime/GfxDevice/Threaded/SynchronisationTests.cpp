@@ -137,3 +137,37 @@ TEST(ClientWorkerSync, OtherThreadsPostProgramRequestsWithoutWritingTheRing)
             creations++;
     EXPECT_EQ(creations, 3u);
 }
+
+TEST(ClientWorkerSync, StatisticsArriveOneSynchronisationLate)
+{
+    ThreadedRig rig(true);
+    GfxDeviceClient& client = *rig.client;
+    rig.Sync(); // the render thread is idle: the test may touch the device
+    rig.real->GetFrameStats().renderTargetChanges = 5;
+    client.SynchronizeStats();
+    EXPECT_EQ(client.GetFrameStats().renderTargetChanges, 0);
+    rig.Sync();
+    client.SynchronizeStats();
+    EXPECT_EQ(client.GetFrameStats().renderTargetChanges, 5);
+}
+
+TEST(ClientWorkerSync, AnInvalidDeviceIsHandledWithTheDeviceOnThisThread)
+{
+    ThreadedRig rig(true);
+    GfxDeviceClient& client = *rig.client;
+    EXPECT_TRUE(client.HandleInvalidState()); // valid: nothing to do
+    client.BeginFrame();
+    rig.Sync();
+    rig.real->ClearLog();
+    rig.real->valid = false;
+    EXPECT_TRUE(client.HandleInvalidState());
+    rig.real->valid = true;
+    EXPECT_TRUE(client.IsInsideFrame());
+    const std::vector<std::string> log = rig.Log();
+    const std::vector<std::string> expected = {"EndAllGeometryJobs()",     "EndFrame()",
+                                               "ReleaseThreadOwnership()", "AcquireThreadOwnership()",
+                                               "HandleInvalidState()",     "ReleaseThreadOwnership()",
+                                               "AcquireThreadOwnership()", "BeginFrame()"};
+    EXPECT_EQ(log, expected);
+    client.EndFrame();
+}
