@@ -225,11 +225,18 @@ public:
     virtual ~VertexDeclaration() = default;
 };
 
+// A skinning pose buffer of a device that supports GPU skinning.
+class GPUSkinPoseBuffer
+{
+public:
+    virtual int GetBoneCount() const { return 0; }
+    virtual ~GPUSkinPoseBuffer() = default;
+};
+
 class GpuProgram;
 class GpuProgramParamSet;
 class ShaderPropertySheet;
 class ThreadSharedObject;
-class GPUSkinPoseBuffer;
 class DynamicVBO;
 class ImageReference;
 struct DynamicVBOChunkHandle;

@@ -30,7 +30,8 @@ void FullBarrier()
 StreamBuffer::StreamBuffer()
     : m_Mode(kModeReadOnly), m_Buffer(nullptr), m_BufferSize(0), m_GrowStep(0x2000), m_SpinCount(10000),
       m_WriterSemaphore(nullptr), m_ReaderSemaphore(nullptr), m_WriterWaitHook(nullptr), m_ReaderWaitHook(nullptr),
-      m_ReaderIdleCallback(nullptr), m_WriterWaiting(0), m_ReaderWaiting(0), m_ReadPosition(0), m_WritePosition(0),
+      m_ReaderIdleCallback(nullptr), m_ReaderIdleCallbackWithData(nullptr), m_ReaderIdleUserData(nullptr),
+      m_WriterWaiting(0), m_ReaderWaiting(0), m_ReadPosition(0), m_WritePosition(0),
       m_ReadOffset(0), m_ReadLimit(0), m_ReadBase(0), m_ReaderWaitSeconds(0), m_ReadFailed(false), m_WriteOffset(0),
       m_WriteLimit(0), m_WriteBase(0), m_WriterWaitSeconds(0)
 {
@@ -112,6 +113,16 @@ uint32_t StreamBuffer::ChunkSizeFor(uint32_t chunkSize) const
     return chunkSize == 0 ? 1 : chunkSize;
 }
 
+bool StreamBuffer::RunIdle()
+{
+    bool worked = false;
+    if (m_ReaderIdleCallback != nullptr && m_ReaderIdleCallback())
+        worked = true;
+    if (m_ReaderIdleCallbackWithData != nullptr && m_ReaderIdleCallbackWithData(m_ReaderIdleUserData))
+        worked = true;
+    return worked;
+}
+
 void StreamBuffer::WakeReader()
 {
     int32_t expected = 1;
@@ -167,6 +178,7 @@ uint32_t StreamBuffer::GetWriteSpace(uint32_t offset, uint32_t end)
         m_WriteBase += m_BufferSize;
     }
     uint32_t spins = 0;
+    bool published = false;
     for (;;)
     {
         uint64_t readPosition = __atomic_load_n(&m_ReadPosition, __ATOMIC_SEQ_CST);
@@ -176,6 +188,15 @@ uint32_t StreamBuffer::GetWriteSpace(uint32_t offset, uint32_t end)
         m_WriteLimit = free < int64_t(m_BufferSize) ? uint32_t(free) : m_BufferSize;
         if (m_WriteLimit >= end)
             return offset;
+        // A ring full of writes nobody published would wait forever: the
+        // reader can only free what it may read.
+        if (!published)
+        {
+            published = true;
+            PublishWrite();
+            WakeReader();
+            continue;
+        }
         if (spins < m_SpinCount)
         {
             ++spins;
@@ -229,9 +250,9 @@ bool StreamBuffer::GetReadData(uint32_t& offset, uint32_t end)
         m_ReadLimit = available < int64_t(m_BufferSize) ? uint32_t(available) : m_BufferSize;
         if (m_ReadLimit >= end)
             return true;
-        if (m_ReaderIdleCallback != nullptr)
+        if (m_ReaderIdleCallback != nullptr || m_ReaderIdleCallbackWithData != nullptr)
         {
-            if (m_ReaderIdleCallback())
+            if (RunIdle())
             {
                 spins = 0;
                 continue;
@@ -247,7 +268,9 @@ bool StreamBuffer::GetReadData(uint32_t& offset, uint32_t end)
         spins = 0;
         __atomic_store_n(&m_ReaderWaiting, 1, __ATOMIC_SEQ_CST);
         FullBarrier();
-        if (__atomic_load_n(&m_WritePosition, __ATOMIC_SEQ_CST) != writePosition)
+        // Work posted just before the flag went up finds no sleeper to wake:
+        // look once more, and take back the flag (one signal, one wait).
+        if (__atomic_load_n(&m_WritePosition, __ATOMIC_SEQ_CST) != writePosition || RunIdle())
             WakeReader();
         WakeWriter();
         if (m_ReaderWaitHook != nullptr)

@@ -35,6 +35,7 @@ public:
     typedef void (*WaitHook)(int begin, double totalSeconds, double previousSeconds);
     // Called by the reader while no data is there; true when it did work.
     typedef bool (*IdleCallback)();
+    typedef bool (*IdleCallbackWithData)(void* userData);
 
     StreamBuffer();
     ~StreamBuffer();
@@ -55,8 +56,28 @@ public:
     void SetWriterWaitHook(WaitHook hook) { m_WriterWaitHook = hook; }
     void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
     void SetReaderIdleCallback(IdleCallback callback) { m_ReaderIdleCallback = callback; }
+    // The reader also asks it once more after raising its waiting flag, so
+    // work posted together with WakeReaderIfWaiting is never slept past.
+    void SetReaderIdleCallback(IdleCallbackWithData callback, void* userData)
+    {
+        m_ReaderIdleCallbackWithData = callback;
+        m_ReaderIdleUserData = userData;
+    }
     double GetWriterWaitSeconds() const { return m_WriterWaitSeconds; }
     double GetReaderWaitSeconds() const { return m_ReaderWaitSeconds; }
+    // Each side clears its own total (frame statistics).
+    void ResetWriterWaitSeconds() { m_WriterWaitSeconds = 0; }
+    void ResetReaderWaitSeconds() { m_ReaderWaitSeconds = 0; }
+    // Any thread: wakes a reader sleeping on the ring without publishing.
+    void WakeReaderIfWaiting()
+    {
+        if (m_Mode == kModeThreaded)
+            WakeReader();
+    }
+    // Reader side: where the next read starts, as a total like the
+    // published positions.
+    uint64_t GetReaderTotal() const { return m_ReadBase + m_ReadOffset; }
+    uint64_t GetWriterTotal() const { return m_WriteBase + m_WriteOffset; }
 
     // ---- writer ----
     template <class T>
@@ -106,6 +127,8 @@ private:
     void PublishWrite();
     void PublishRead();
     uint32_t ChunkSizeFor(uint32_t chunkSize) const;
+    // Runs the idle callbacks; true when one did work.
+    bool RunIdle();
 
     // Shared set-up, read by both sides.
     alignas(64) int32_t m_Mode;
@@ -118,6 +141,8 @@ private:
     WaitHook m_WriterWaitHook;
     WaitHook m_ReaderWaitHook;
     IdleCallback m_ReaderIdleCallback;
+    IdleCallbackWithData m_ReaderIdleCallbackWithData;
+    void* m_ReaderIdleUserData;
 
     alignas(64) int32_t m_WriterWaiting;
     alignas(64) int32_t m_ReaderWaiting;
