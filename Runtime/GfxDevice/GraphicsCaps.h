@@ -88,7 +88,8 @@ struct GraphicsCaps
     bool hasNativeShadowMap = true;
     bool hasMultiSample = false;
     bool hasAutoMultiSampleResolve = false;
-    // Sample counts a format supports: bit n set when n samples are.
+    // Sample counts a format supports: the bit of value n (1, 2, 4, 8) is set
+    // when n samples are.
     uint32_t multiSampleMaskLinear[23] = {};
     uint32_t multiSampleMaskSRGB[23] = {};
     uint32_t depthMultiSampleMask[3] = {};
