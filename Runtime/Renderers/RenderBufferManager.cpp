@@ -7,7 +7,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 
 namespace
 {
@@ -17,6 +19,29 @@ bool IsPow2(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
+
+void AgePool(int frameLimit)
+{
+    if (g_Manager != nullptr)
+        g_Manager->GarbageCollect(frameLimit);
+}
+
+// Start-up makes the pool and lets the player age it each frame (and after
+// scene loads); shutdown destroys its textures before the object model goes.
+void InitializePool(void*)
+{
+    InitializeRenderBufferManager();
+    GetPlayerFrameServices().ageRenderTexturePool = &AgePool;
+}
+
+void CleanupPool(void*)
+{
+    if (GetPlayerFrameServices().ageRenderTexturePool == &AgePool)
+        GetPlayerFrameServices().ageRenderTexturePool = nullptr;
+    CleanupRenderBufferManager();
+}
+
+RegisterInitializeCleanup s_PoolRecord(&InitializePool, &CleanupPool, 0);
 
 RenderTexture* Live(int32_t id)
 {
@@ -185,8 +210,7 @@ void CleanupRenderBufferManager()
 
 void RenderBufferManagerFrameCollect()
 {
-    if (g_Manager != nullptr)
-        g_Manager->GarbageCollect(15);
+    AgePool(15);
 }
 
 RenderTexture* GetTemporaryRenderTexture(int width, int height, int depthBits, int format, int readWrite,

@@ -65,7 +65,8 @@ private:
 RenderBufferManager& GetRenderBufferManager();
 void InitializeRenderBufferManager();
 void CleanupRenderBufferManager();
-// Player-loop step: one collection with the usual age of 15 frames.
+// One collection with the usual age of 15 frames (what the player's frame
+// hook runs through its pool service).
 void RenderBufferManagerFrameCollect();
 
 // The script calls "ZazavEngine.RenderTexture::GetTemporary" and

@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
@@ -795,4 +796,11 @@ void RenderTexture::InitializeClass()
 void RenderTexture::CleanupClass()
 {
     DestroyRenderSurfaceOwnerMap();
+}
+
+void RegisterRenderersModuleClasses()
+{
+    Texture::RegisterClass();
+    Texture2D::RegisterClass();
+    RenderTexture::RegisterClass();
 }

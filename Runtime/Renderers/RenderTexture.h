@@ -150,3 +150,7 @@ private:
 int GetRenderTextureMemorySize(const RenderTexture& texture);
 // Per-pixel byte cost of a colour format 0-22 (0 beyond).
 int GetRenderTextureFormatBytes(int format);
+
+// The classes of this module and the one below it (Texture, Texture2D,
+// RenderTexture), for the player's module class registration.
+void RegisterRenderersModuleClasses();

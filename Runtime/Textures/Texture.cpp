@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
 
@@ -26,6 +27,16 @@ int g_AnisoMax = 16;
 const int kForcedAnisoMin = 9;
 const int kForcedAnisoMax = 16;
 TextureReloadHook g_ReloadHook = nullptr;
+
+void InitializeState(void*)
+{
+    InitializeTextureState();
+}
+void CleanupState(void*)
+{
+    CleanupTextureState();
+}
+RegisterInitializeCleanup s_TextureStateRecord(&InitializeState, &CleanupState, 0);
 
 bool IsPowerOfTwo(int v)
 {
