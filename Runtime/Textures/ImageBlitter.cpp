@@ -228,16 +228,46 @@ void EncodeInteger(int format, const ARGB& c, uint8_t* p)
     }
 }
 
-// Byte order of the 4-byte formats as positions of A, R, G, B.
-bool FourByteOrder(int format, int order[4])
+// Byte moves between two 4-byte formats with the positions known at
+// compile time, so that the compiler can vectorise the loop.
+typedef void (*ShuffleFunc)(const uint8_t* src, uint8_t* dst, int count);
+
+template <int SA, int SR, int SG, int SB, int DA, int DR, int DG, int DB>
+void Shuffle(const uint8_t* src, uint8_t* dst, int count)
 {
-    switch (format)
+    for (int i = 0; i < count; ++i)
     {
-        case 5: order[0] = 0; order[1] = 1; order[2] = 2; order[3] = 3; return true;
-        case 4: order[0] = 3; order[1] = 0; order[2] = 1; order[3] = 2; return true;
-        case 14: order[0] = 3; order[1] = 2; order[2] = 1; order[3] = 0; return true;
-        case 1000: order[0] = 0; order[1] = 3; order[2] = 2; order[3] = 1; return true;
-        default: return false;
+        uint32_t w;
+        std::memcpy(&w, src + 4 * i, 4);
+        const uint32_t out = (((w >> (8 * SA)) & 0xFFu) << (8 * DA)) | (((w >> (8 * SR)) & 0xFFu) << (8 * DR)) |
+                             (((w >> (8 * SG)) & 0xFFu) << (8 * DG)) | (((w >> (8 * SB)) & 0xFFu) << (8 * DB));
+        std::memcpy(dst + 4 * i, &out, 4);
+    }
+}
+
+// Positions of A, R, G, B: 5 (0 1 2 3), 4 (3 0 1 2), 14 (3 2 1 0), 1000 (0 3 2 1).
+template <int SA, int SR, int SG, int SB>
+ShuffleFunc ShuffleTo(int to)
+{
+    switch (to)
+    {
+        case 5: return &Shuffle<SA, SR, SG, SB, 0, 1, 2, 3>;
+        case 4: return &Shuffle<SA, SR, SG, SB, 3, 0, 1, 2>;
+        case 14: return &Shuffle<SA, SR, SG, SB, 3, 2, 1, 0>;
+        case 1000: return &Shuffle<SA, SR, SG, SB, 0, 3, 2, 1>;
+        default: return nullptr;
+    }
+}
+
+ShuffleFunc FourByteShuffle(int from, int to)
+{
+    switch (from)
+    {
+        case 5: return ShuffleTo<0, 1, 2, 3>(to);
+        case 4: return ShuffleTo<3, 0, 1, 2>(to);
+        case 14: return ShuffleTo<3, 2, 1, 0>(to);
+        case 1000: return ShuffleTo<0, 3, 2, 1>(to);
+        default: return nullptr;
     }
 }
 
@@ -320,17 +350,9 @@ void ConvertRow(int from, int to, const uint8_t* src, uint8_t* dst, int count)
     const bool fromFloat = IsFloatingFormat(from), toFloat = IsFloatingFormat(to);
     if (!fromFloat && !toFloat)
     {
-        int so[4], dor[4];
-        if (FourByteOrder(from, so) && FourByteOrder(to, dor))
+        if (ShuffleFunc shuffle = FourByteShuffle(from, to))
         {
-            for (int i = 0; i < count; ++i, src += 4, dst += 4)
-            {
-                const uint8_t a = src[so[0]], r = src[so[1]], g = src[so[2]], b = src[so[3]];
-                dst[dor[0]] = a;
-                dst[dor[1]] = r;
-                dst[dor[2]] = g;
-                dst[dor[3]] = b;
-            }
+            shuffle(src, dst, count);
             return;
         }
         for (int i = 0; i < count; ++i, src += sb, dst += db)
@@ -408,6 +430,31 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w, uint32_t levels)
     return (a * (levels - w) + b * w) / levels;
 }
 
+// 8-bit channels; the channel count is a constant so that the inner loop
+// unrolls.
+template <int BPP>
+void SampleBilinearBytes(const uint8_t* upper, const uint8_t* lower, int srcWidth, uint8_t* dst, int count, Steps s,
+                         uint32_t v)
+{
+    int64_t x = s.start;
+    for (int i = 0; i < count; ++i, x += s.step)
+    {
+        const int i0 = std::min(int(x >> 16), srcWidth - 1);
+        const int i1 = std::min(i0 + 1, srcWidth - 1);
+        const uint32_t w = uint32_t(x >> 8) & 0xFF;
+        const uint8_t* u0 = upper + i0 * BPP;
+        const uint8_t* u1 = upper + i1 * BPP;
+        const uint8_t* l0 = lower + i0 * BPP;
+        const uint8_t* l1 = lower + i1 * BPP;
+        for (int c = 0; c < BPP; ++c)
+        {
+            const uint32_t top = (u0[c] * (256 - w) + u1[c] * w) >> 8;
+            const uint32_t bottom = (l0[c] * (256 - w) + l1[c] * w) >> 8;
+            dst[i * BPP + c] = uint8_t((top * (256 - v) + bottom * v) >> 8);
+        }
+    }
+}
+
 void SampleBilinearRow(int format, const uint8_t* upper, const uint8_t* lower, int srcWidth, uint8_t* dst, int count,
                        Steps s, uint32_t fraction)
 {
@@ -444,17 +491,11 @@ void SampleBilinearRow(int format, const uint8_t* upper, const uint8_t* lower, i
         return;
     }
     const uint32_t v = (fraction >> 8) & 0xFF;
-    for (int i = 0; i < count; ++i, x += s.step)
+    switch (bpp)
     {
-        const int i0 = std::min(int(x >> 16), srcWidth - 1);
-        const int i1 = std::min(i0 + 1, srcWidth - 1);
-        const uint32_t w = uint32_t(x >> 8) & 0xFF;
-        for (int c = 0; c < bpp; ++c)
-        {
-            const uint32_t top = (upper[i0 * bpp + c] * (256 - w) + upper[i1 * bpp + c] * w) >> 8;
-            const uint32_t bottom = (lower[i0 * bpp + c] * (256 - w) + lower[i1 * bpp + c] * w) >> 8;
-            dst[i * bpp + c] = uint8_t((top * (256 - v) + bottom * v) >> 8);
-        }
+        case 4: SampleBilinearBytes<4>(upper, lower, srcWidth, dst, count, s, v); break;
+        case 3: SampleBilinearBytes<3>(upper, lower, srcWidth, dst, count, s, v); break;
+        default: SampleBilinearBytes<1>(upper, lower, srcWidth, dst, count, s, v); break;
     }
 }
 

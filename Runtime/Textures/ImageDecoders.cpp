@@ -360,7 +360,7 @@ bool PrepareTextureForDecode(Texture2D& texture, int format, int width, int heig
     const bool sameSize = data != nullptr && data->GetData() != nullptr && data->GetWidth() == width &&
                           data->GetHeight() == height;
     if (!sameSize || data->GetFormat() != format)
-        if (!texture.InitTexture(width, height, format, (mips ? Texture2D::kMipmapMask : 0) | Texture2D::kNoInitializeMask,
+        if (!texture.InitTexture(width, height, format, (mips ? uint32_t(Texture2D::kMipmapMask) : 0u) | Texture2D::kNoInitializeMask,
                                  1, -1, 0))
             return false;
     view = texture.GetImageReference(0, 0);

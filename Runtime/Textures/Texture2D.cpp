@@ -272,7 +272,7 @@ bool Texture2D::Resize(int width, int height, int format, bool hasMipMaps)
         LogError("Can't resize to a compressed texture format", this);
         return false;
     }
-    return InitTexture(width, height, format, hasMipMaps ? kMipmapMask : 0, 1, -1, 0);
+    return InitTexture(width, height, format, hasMipMaps ? uint32_t(kMipmapMask) : 0u, 1, -1, 0);
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
