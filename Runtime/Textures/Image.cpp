@@ -88,12 +88,13 @@ int64_t MipChainOffset64(int width, int height, int format, int levels)
     if (width == 0 || height == 0)
         return 0;
     int64_t sum = 0;
-    for (int i = 0; i < levels; ++i)
-    {
-        const int w = i < 31 ? std::max(1, width >> i) : 1;
-        const int h = i < 31 ? std::max(1, height >> i) : 1;
-        sum += ImageByteSize64(w, h, format);
-    }
+    // Past 31 levels every level is 1 x 1: counted at once, so that a level
+    // count read from a file cannot make this loop long.
+    const int walked = std::min(levels, 31);
+    for (int i = 0; i < walked; ++i)
+        sum += ImageByteSize64(std::max(1, width >> i), std::max(1, height >> i), format);
+    if (levels > walked)
+        sum += int64_t(levels - walked) * ImageByteSize64(1, 1, format);
     return sum;
 }
 

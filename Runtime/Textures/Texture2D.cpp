@@ -354,6 +354,9 @@ namespace
 // Level `level` of an image in a chain.
 ImageReference LevelView(const SharedTextureData& data, int image, int level, int format)
 {
+    // A side of 0 has no pixels (its image size is 0), whatever the level.
+    if (data.GetWidth() <= 0 || data.GetHeight() <= 0)
+        return ImageReference();
     const int w = std::max(1, data.GetWidth() >> level), h = std::max(1, data.GetHeight() >> level);
     uint8_t* p = data.GetImage(image) + MipChainOffset(data.GetWidth(), data.GetHeight(), format, level);
     return ImageReference(w, h, GetRowSize(w, format), format, p);
@@ -649,7 +652,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
         // Sizes from a file are checked before they size anything: the data
         // must be empty or exactly the stored images, and an image must hold
         // its whole chain.
-        const int64_t chain = MipChainOffset64(width, height, format, std::max(mipCount, 1));
+        const int64_t chain =
+            mipCount >= 0 && mipCount <= 32 ? MipChainOffset64(width, height, format, std::max(mipCount, 1)) : 0;
         const int64_t total = int64_t(imageSize) * int64_t(imageCount);
         const bool sane = width >= 0 && height >= 0 && width <= 16384 && height <= 16384 && imageSize >= 0 &&
                           imageCount >= 0 && mipCount >= 0 && mipCount <= 32 && total <= INT32_MAX &&

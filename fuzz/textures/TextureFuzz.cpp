@@ -23,6 +23,29 @@ static bool Quiet(int, const char*, va_list)
     return false;
 }
 
+// The storage a Texture2D read would make: m_CompleteImageSize x
+// m_ImageCount (up to 2 GB for a readable texture, as the format allows).
+// The harness skips claims above 16 MB so that it stays fast.
+static bool ClaimsLargeStorage(const dynamic_array<uint8_t>& bytes, bool swapped)
+{
+    auto read = [&](size_t at, uint32_t& v) {
+        if (at + 4 > bytes.size())
+            return false;
+        std::memcpy(&v, bytes.data() + at, 4);
+        if (swapped)
+            v = __builtin_bswap32(v);
+        return true;
+    };
+    uint32_t nameLength = 0, imageSize = 0, imageCount = 0;
+    if (!read(0, nameLength) || nameLength > bytes.size())
+        return false;
+    const size_t fields = (4 + size_t(nameLength) + 3) & ~size_t(3);
+    if (!read(fields + 8, imageSize) || !read(fields + 24, imageCount))
+        return false;
+    return uint64_t(int32_t(imageSize) < 0 ? 0 : imageSize) * uint64_t(int32_t(imageCount) < 0 ? 0 : imageCount) >
+           (16u << 20);
+}
+
 static void Exercise(Texture2D& texture)
 {
     SharedTextureData* data = texture.GetTextureData();
@@ -36,7 +59,8 @@ static void Exercise(Texture2D& texture)
         if (end > data->GetData() + data->GetAllocatedSize())
             __builtin_trap();
     }
-    texture.Apply(true, false);
+    if (data == nullptr || data->GetDataSize() <= (4u << 20))
+        texture.Apply(true, false);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,11 +93,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Mode 1 reads the bytes as a JPEG whatever their first byte.
         if (mode == 1 && !bytes.empty())
             bytes[0] = 0xFF;
+        // Headers may claim up to 16384 x 16384, which the loader honours;
+        // the harness keeps to small pictures so that it runs fast.
+        if (!bytes.empty() && (bytes[0] == 0xFF || bytes[0] == 0x89))
+        {
+            uint32_t w = 0, h = 0;
+            if (bytes[0] == 0xFF)
+            {
+                JpegDecoder header;
+                header.SetMemorySource(bytes.data(), bytes.size());
+                w = header.GetWidth();
+                h = header.GetHeight();
+            }
+            else
+            {
+                PngDecoder header;
+                header.SetMemorySource(bytes.data(), bytes.size());
+                w = header.GetWidth();
+                h = header.GetHeight();
+            }
+            if (uint64_t(w) * h > 512 * 512)
+            {
+                DestroySingleObject(texture);
+                return 0;
+            }
+        }
         LoadImageIntoTexture(*texture, bytes.data(), bytes.size(), false, false);
         Exercise(*texture);
     }
     else
     {
+        if (ClaimsLargeStorage(bytes, mode == 3))
+        {
+            DestroySingleObject(texture);
+            return 0;
+        }
         MemoryCacheReader reader(bytes);
         if (mode == 2)
         {

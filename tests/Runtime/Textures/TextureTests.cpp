@@ -304,3 +304,35 @@ TEST_F(Texture2DFile, SizesFromTheFileAreChecked)
     EXPECT_EQ(unread->GetTextureData()->GetData(), nullptr);
     EXPECT_EQ(unread->GetDataWidth(), 4);
 }
+
+TEST_F(Texture2DFile, ZeroSideAndHugeMipCountAreHarmless)
+{
+    // A file's zero width with a tall height: no view of pixels that the
+    // (empty) image does not have.
+    Texture2D* source = MakeTexture(4, 4, 4);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(*source, bytes, 0);
+    // Fields: name 0-3, sizes from 4, "image data" size at 60, its 64
+    // bytes, then the stream info at 128.
+    ASSERT_EQ(bytes.size(), 128u + 12u);
+    dynamic_array<uint8_t> edited(kMemTempAlloc);
+    edited.assign(bytes.data(), bytes.data() + 60);
+    const int32_t zero = 0, tall = 16384;
+    std::memcpy(edited.data() + 4, &zero, 4);
+    std::memcpy(edited.data() + 8, &tall, 4);
+    std::memcpy(edited.data() + 12, &zero, 4);
+    for (int i = 0; i < 4; ++i)
+        edited.push_back(0);
+    for (size_t i = 128; i < bytes.size(); ++i)
+        edited.push_back(bytes[i]);
+    Texture2D* t = NewTestObject<Texture2D>();
+    LogCapture log;
+    ReadObjectFromBuffer(*t, edited, 0);
+    ASSERT_NE(t->GetTextureData(), nullptr);
+    EXPECT_EQ(t->GetDataHeight(), 16384);
+    EXPECT_FALSE(t->GetImageReference(0, 0).HasData());
+    t->Apply(true, false);
+    EXPECT_TRUE(device.uploads.empty());
+    // A level count from a file does not make the chain sum loop for long.
+    EXPECT_EQ(MipChainOffset64(4, 4, 4, 2000000000), 64 + 16 + 4 + int64_t(2000000000 - 3) * 4);
+}
