@@ -9,11 +9,13 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Utilities/FixedBlockPool.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 
 namespace
 {
 RenderBufferManager* g_Manager = nullptr;
+void DestroyNodePools();
 
 bool IsPow2(int v)
 {
@@ -39,6 +41,7 @@ void CleanupPool(void*)
     if (GetPlayerFrameServices().ageRenderTexturePool == &AgePool)
         GetPlayerFrameServices().ageRenderTexturePool = nullptr;
     CleanupRenderBufferManager();
+    DestroyNodePools();
 }
 
 RegisterInitializeCleanup s_PoolRecord(&InitializePool, &CleanupPool, 0);
@@ -49,6 +52,47 @@ RenderTexture* Live(int32_t id)
     return o != nullptr && o->Is<RenderTexture>() ? static_cast<RenderTexture*>(o) : nullptr;
 }
 } // namespace
+
+namespace
+{
+FixedBlockPool* g_NodePools[2] = {};
+
+// The pools live until the pool's own shutdown record has destroyed every
+// node: they are not handed to the global pool list, whose shutdown may run
+// before this module's.
+void DestroyNodePools()
+{
+    for (FixedBlockPool*& pool : g_NodePools)
+    {
+        DeleteObjectWithLabel(pool, kMemPoolAlloc);
+        pool = nullptr;
+    }
+}
+} // namespace
+
+FixedBlockPool& GetRenderBufferNodePool(size_t nodeSize)
+{
+    const int which = nodeSize > 64 ? 0 : 1;
+    if (g_NodePools[which] == nullptr)
+        g_NodePools[which] =
+            NewWithLabel<FixedBlockPool>(kMemPoolAlloc, "mempoolalloc", which == 0 ? 72u : 64u, 32u * 1024u, kMemPoolAlloc, 8u);
+    return *g_NodePools[which];
+}
+
+void* AllocateRenderBufferNode(size_t bytes)
+{
+    if (bytes <= 72)
+        return GetRenderBufferNodePool(bytes).Allocate(bytes);
+    return ZZ_MALLOC(kMemPoolAlloc, bytes);
+}
+
+void FreeRenderBufferNode(void* block, size_t bytes)
+{
+    if (bytes <= 72)
+        GetRenderBufferNodePool(bytes).Deallocate(block);
+    else
+        ZZ_FREE(kMemPoolAlloc, block);
+}
 
 bool RenderBufferManager::Description::operator==(const Description& o) const
 {

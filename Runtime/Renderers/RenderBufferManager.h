@@ -7,10 +7,43 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 
 class RenderTexture;
+class FixedBlockPool;
+
+// The pool's containers take their nodes from two process-wide block pools
+// named "mempoolalloc" (72-byte blocks for map nodes, 64-byte for list
+// nodes, label PoolAlloc), made on first use (main thread) and destroyed
+// at shutdown after the pool.
+FixedBlockPool& GetRenderBufferNodePool(size_t nodeSize);
+void* AllocateRenderBufferNode(size_t bytes);
+void FreeRenderBufferNode(void* block, size_t bytes);
+
+template <class T>
+struct RenderBufferNodeAllocator
+{
+    typedef T value_type;
+    RenderBufferNodeAllocator() = default;
+    template <class U>
+    RenderBufferNodeAllocator(const RenderBufferNodeAllocator<U>&)
+    {
+    }
+    T* allocate(size_t n) { return static_cast<T*>(AllocateRenderBufferNode(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { FreeRenderBufferNode(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const RenderBufferNodeAllocator<U>&) const
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const RenderBufferNodeAllocator<U>&) const
+    {
+        return false;
+    }
+};
 
 class RenderBufferManager
 {
@@ -54,9 +87,10 @@ private:
         Description description;
         int32_t releaseFrame;
     };
-    std::list<FreeNode> m_Free;
+    std::list<FreeNode, RenderBufferNodeAllocator<FreeNode>> m_Free;
     size_t m_FreeCount = 0;
-    std::map<int32_t, Description> m_Taken;
+    std::map<int32_t, Description, std::less<int32_t>, RenderBufferNodeAllocator<std::pair<const int32_t, Description>>>
+        m_Taken;
     int32_t m_DefaultVRUsage = 0;
     int32_t m_NameCounter = 0;
     int32_t m_FrameCounter = 0;
@@ -69,9 +103,9 @@ void CleanupRenderBufferManager();
 // hook runs through its pool service).
 void RenderBufferManagerFrameCollect();
 
-// The script calls "ZazavEngine.RenderTexture::GetTemporary" and
-// "ReleaseTemporary": depth bits below 1 mean no depth buffer, up to 16 a
-// 16-bit one, above that the default one.
+// What the script calls "ZazavEngine.RenderTexture::GetTemporary" and
+// "ZazavEngine.RenderTexture::ReleaseTemporary" reach: depth bits below 1
+// mean no depth buffer, up to 16 a 16-bit one, above that the default one.
 RenderTexture* GetTemporaryRenderTexture(int width, int height, int depthBits, int format, int readWrite,
                                          int antiAliasing);
 void ReleaseTemporaryRenderTexture(RenderTexture* texture);

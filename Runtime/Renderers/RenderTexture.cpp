@@ -14,6 +14,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Renderers/RenderSurfaceOwnerMap.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -221,10 +222,9 @@ void RenderTexture::SetDimension(int dimension)
     if (dimension < 2 || dimension > 6)
     {
         char message[160];
-        std::snprintf(message, sizeof(message),
-                      "Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray, CubeArray are "
-                      "supported)",
-                      dimension);
+        // clang-format off
+        std::snprintf(message, sizeof(message), "Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray, CubeArray are supported)", dimension);
+        // clang-format on
         Error(message, this);
         return;
     }
@@ -435,9 +435,9 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceBase* aliasColor, RenderSurf
     const bool depthOnly = (format == 1 && caps.hasNativeDepthTexture) || (format == 3 && caps.hasNativeShadowMap);
     if (depthOnly && m_DepthFormat == 0)
     {
-        WriteLogMessage("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
-                        "Changing to a 16 bit depth buffer.",
-                        0, __FILE__, __LINE__, kLogWarning, GetInstanceID());
+        // clang-format off
+        WriteLogMessage("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to a 16 bit depth buffer.", 0, __FILE__, __LINE__, kLogWarning, GetInstanceID());
+        // clang-format on
         m_DepthFormat = 1;
     }
     const bool useMips = CanUseMipMaps(m_MipMap) && pow2 && m_AntiAliasing <= 1;
@@ -590,15 +590,33 @@ void RenderTexture::ReleaseAll()
         rt->Release();
 }
 
+namespace
+{
+// The device's DiscardSurfaceContents: the surface's next load is don't-care.
+void DiscardSurfaceContents(GfxDevice& device, RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        device.DiscardContents(surface);
+}
+} // namespace
+
 void RenderTexture::DiscardContents(bool color, bool depth)
 {
     GfxDevice* device = Device();
     if (device == nullptr || !IsCreated())
         return;
-    if (color && m_ColorHandle != nullptr)
-        device->DiscardContents(m_ColorHandle);
-    if (depth && m_DepthHandle != nullptr)
-        device->DiscardContents(m_DepthHandle);
+    if (color)
+        DiscardSurfaceContents(*device, m_ColorHandle);
+    if (depth)
+        DiscardSurfaceContents(*device, m_DepthHandle);
+}
+
+void RenderTexture::SetTextureProperty(ShaderPropertySheet& sheet, int nameID)
+{
+    const Vector2f texel = GetTexelSize();
+    sheet.SetTextureFromTextureID(nameID, int(m_TexID), m_Width, m_Height, texel.x, texel.y);
+    const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+    sheet.SetTextureScaleOffset(nameID, scale, offset);
 }
 
 void RenderTexture::DiscardBackBuffer(bool color, bool depth)
@@ -608,10 +626,10 @@ void RenderTexture::DiscardBackBuffer(bool color, bool depth)
         return;
     RenderSurfaceBase* c = device->GetBackBufferColorSurface();
     RenderSurfaceBase* d = device->GetBackBufferDepthSurface();
-    if (color && c != nullptr)
-        device->DiscardContents(c);
-    if (depth && d != nullptr)
-        device->DiscardContents(d);
+    if (color)
+        DiscardSurfaceContents(*device, c);
+    if (depth)
+        DiscardSurfaceContents(*device, d);
 }
 
 void RenderTexture::CorrectVerticalTexelSize(bool flip)

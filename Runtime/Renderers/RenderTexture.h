@@ -39,6 +39,8 @@ public:
     void CleanupOnDestroy() override;
     void AfterLoad(int mode) override;
     int64_t MemorySize() const override { return sizeof(RenderTexture) + m_RegisteredMemorySize; }
+    // Bytes counted against the device's render-texture memory.
+    int GetMemorySize() const { return m_RegisteredMemorySize; }
 
     void ApplySettings() override;
     int GetSamplerCompareMode() const override { return m_SamplerCompareMode; }
@@ -95,6 +97,8 @@ public:
     void DiscardContents(bool color, bool depth);
     void CorrectVerticalTexelSize(bool flip);
     void GrabIntoTexture(int x, int y, int width, int height);
+    // Stores the texture in a property sheet with scale (1, 1), offset (0, 0).
+    void SetTextureProperty(ShaderPropertySheet& sheet, int nameID);
 
     // Flags: bit 0 keep the viewport, bit 2 colour contents not needed, bit
     // 3 depth contents not needed.

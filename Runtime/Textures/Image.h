@@ -99,6 +99,17 @@ void ExpandBC1ToBC3Blocks(const uint8_t* source, int width, int height, uint8_t*
 void PadImageEdges(ImageReference& image, int validWidth, int validHeight);
 void UnpackNormalMapAG(ImageReference& image);
 
+// A row converter between two formats of the blit core: direct for the
+// pairs that have one, else through ARGB32.
+struct RowConverter
+{
+    int from = 0;
+    int to = 0;
+    void operator()(const uint8_t* source, uint8_t* destination, int count) const;
+    explicit operator bool() const { return from != 0 && to != 0; }
+};
+RowConverter GetRowConverter(int fromFormat, int toFormat);
+
 // Half-float conversions shared by the blitters and the mip builder.
 float HalfToFloat(uint16_t h);
 // Rounds the dropped mantissa bits half up.

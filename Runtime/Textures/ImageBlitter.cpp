@@ -639,6 +639,25 @@ void BlitFloatingPath(const ImageReference& source, ImageReference& destination,
 
 // ---- BlitImage ----
 
+RowConverter GetRowConverter(int fromFormat, int toFormat)
+{
+    const bool known = (IsIntegerFormat(fromFormat) || IsFloatingFormat(fromFormat)) &&
+                       (IsIntegerFormat(toFormat) || IsFloatingFormat(toFormat));
+    RowConverter c;
+    if (known)
+    {
+        c.from = fromFormat;
+        c.to = toFormat;
+    }
+    return c;
+}
+
+void RowConverter::operator()(const uint8_t* source, uint8_t* destination, int count) const
+{
+    if (*this)
+        ConvertRow(from, to, source, destination, count);
+}
+
 void BlitImageCore(const ImageReference& source, ImageReference& destination, int mode)
 {
     if (!source.HasData() || !destination.HasData() || source.GetWidth() <= 0 || source.GetHeight() <= 0 ||

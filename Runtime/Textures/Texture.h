@@ -18,10 +18,22 @@ class SharedTextureData;
 
 struct GLTextureSettings
 {
-    int32_t m_FilterMode = 1; // 0 point, 1 bilinear, 2 trilinear
+    enum FilterMode : int32_t
+    {
+        Point = 0,
+        Bilinear = 1,
+        Trilinear = 2,
+    };
+    enum WrapMode : int32_t
+    {
+        Repeat = 0,
+        Clamp = 1,
+    };
+
+    int32_t m_FilterMode = Bilinear;
     int32_t m_Aniso = 1;      // 0 turns anisotropy off
     float m_MipBias = 0.0f;
-    int32_t m_WrapMode = 0; // 0 repeat, 1 clamp
+    int32_t m_WrapMode = Repeat;
 
     void Reset() { *this = GLTextureSettings(); }
     void CheckConsistency();
@@ -56,6 +68,8 @@ public:
     virtual bool HasMipMap() const { return m_MipCount > 1; }
     virtual int CountMipmaps() const { return m_MipCount; }
     virtual int GetSamplerCompareMode() const { return 2; }
+    // The same answer under the name the renderer code uses.
+    int GetShadowSamplingMode() const { return GetSamplerCompareMode(); }
     virtual bool IsDepthTexture() const { return false; }
     virtual bool IsNPOTSupported() const { return false; }
     virtual bool IsReloadable() const { return true; }

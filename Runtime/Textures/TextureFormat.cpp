@@ -103,3 +103,17 @@ const PixelFormatLayout& GetPixelFormatDescriptor(int format)
             return *GetPixelFormatLayout(kTexFormatRGBA32);
     }
 }
+
+const char* GetTextureFormatName(int format)
+{
+    static const char* const kNames[kTexFormatTotalCount] = {
+        "", "Alpha8", "ARGB4444", "RGB24", "RGBA32", "ARGB32", "ARGBFloat", "RGB565", "BGR24", "R16",
+        "DXT_RGB", "DXT_RGBA_11", "DXT_RGBA_12", "RGBA4444", "BGRA32", "RHalf", "RGHalf", "RGBAHalf", "RFloat",
+        "RGFloat", "RGBAFloat", "Packed16", "Reserved22", "RGBFloat", "BC6H", "BC7", "BC4", "BC5", "CrunchedA",
+        "CrunchedB", "PVRTC_RGB2", "PVRTC_RGBA2", "PVRTC_RGB4", "PVRTC_RGBA4", "ETC_RGB4", "ATC_RGB4", "ATC_RGBA8",
+        "", "", "", "", "EAC_R", "EAC_R_ALT", "EAC_RG", "EAC_RG_ALT", "ETC2_RGB", "ETC2_RGBA1", "ETC2_RGBA8",
+        "ASTC_RGB_4x4", "ASTC_RGB_5x5", "ASTC_RGB_6x6", "ASTC_RGB_8x8", "ASTC_RGB_10x10", "ASTC_RGB_12x12",
+        "ASTC_RGBA_4x4", "ASTC_RGBA_5x5", "ASTC_RGBA_6x6", "ASTC_RGBA_8x8", "ASTC_RGBA_10x10", "ASTC_RGBA_12x12",
+        "ETCAlt_RGB4", "ETCAlt_RGBA8"};
+    return format >= 0 && format < kTexFormatTotalCount ? kNames[format] : "";
+}

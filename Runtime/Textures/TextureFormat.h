@@ -20,6 +20,8 @@ int GetTextureSizeAlignment(int format);
 int GetDecompressionBlockSize(int format);
 // Render-texture formats 1 (depth) and 3 (shadow map).
 bool IsDepthRenderTextureFormat(int renderTextureFormat);
+// The format's name ("RGBA32", "ETC_RGB4", ...), "" for values without one.
+const char* GetTextureFormatName(int format);
 // The descriptor the floating-point converter works with; formats without
 // one of their own share the default (RGBA32's).
 const PixelFormatLayout& GetPixelFormatDescriptor(int format);
