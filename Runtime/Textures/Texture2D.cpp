@@ -613,6 +613,7 @@ bool Texture2D::ExtractImage(ImageReference* image, int imageIndex) const
 template <class TransferFunction>
 void Texture2D::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(2);
     Texture::Transfer(transfer);
     if (transfer.IsReading())
         UnshareTextureData();
@@ -630,7 +631,17 @@ void Texture2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(height, "m_Height", 0x10);
     transfer.Transfer(imageSize, "m_CompleteImageSize", 0x10);
     transfer.Transfer(format, "m_TextureFormat", 0x1);
-    transfer.Transfer(mipCount, "m_MipCount", 0x10);
+    if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(1))
+    {
+        // Version 1 stored whether there are mipmaps, not how many.
+        bool mipMap = false;
+        transfer.Transfer(mipMap, "m_MipMap");
+        mipCount = mipMap && width > 0 && height > 0 && width <= 16384 && height <= 16384
+                       ? MipLevelCount(GetGPUSize(width, true, format), GetGPUSize(height, true, format), 1)
+                       : 1;
+    }
+    else
+        transfer.Transfer(mipCount, "m_MipCount", 0x10);
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
     transfer.Transfer(imageCount, "m_ImageCount", 0x10);
@@ -705,6 +716,42 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
     }
     transfer.Transfer(m_StreamData, "m_StreamData");
+}
+
+Texture2D* Texture2D::ScriptCreate(int width, int height, int format, bool mipmaps, bool linear,
+                                    intptr_t nativeTexture, const char** error)
+{
+    Texture2D* texture =
+        static_cast<Texture2D*>(Object::CreateByType(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (texture == nullptr || !texture->InitTexture(width, height, format, mipmaps ? 1u : 0u, 1, -1, nativeTexture))
+    {
+        if (texture != nullptr)
+            DestroySingleObject(texture);
+        if (error != nullptr)
+            *error = "Failed to create texture because of invalid parameters.";
+        return nullptr;
+    }
+    texture->SetStoredColorSpace(linear ? 0 : 1);
+    texture->AfterLoad(4);
+    return texture;
+}
+
+bool Texture2D::ScriptApply(bool updateMipmaps, bool makeNoLongerReadable, std::string* error)
+{
+    if (!m_IsReadable)
+    {
+        if (error != nullptr)
+        {
+            char message[512];
+            // clang-format off
+            std::snprintf(message, sizeof(message), "Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make the texture readable in the Texture Import Settings.", GetName());
+            // clang-format on
+            *error = message;
+        }
+        return false;
+    }
+    Apply(updateMipmaps, makeNoLongerReadable);
+    return true;
 }
 
 void Texture2D::RegisterClass()

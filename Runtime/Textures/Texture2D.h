@@ -108,6 +108,13 @@ public:
     bool HasUnscaledTexture() const { return m_HasUnscaledTexture; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
 
+    // What "ZazavEngine.Texture2D::Internal_Create" and
+    // "ZazavEngine.Texture2D::Apply" run: null or false with the text the
+    // script exception carries.
+    static Texture2D* ScriptCreate(int width, int height, int format, bool mipmaps, bool linear,
+                                   intptr_t nativeTexture, const char** error);
+    bool ScriptApply(bool updateMipmaps, bool makeNoLongerReadable, std::string* error);
+
     // Side on the device: aligned to the format's blocks, then raised to a
     // power of two where the device needs it.
     static int GetGPUSize(int side, bool mipmapped, int format);

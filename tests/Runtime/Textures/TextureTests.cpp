@@ -336,3 +336,20 @@ TEST_F(Texture2DFile, ZeroSideAndHugeMipCountAreHarmless)
     // A level count from a file does not make the chain sum loop for long.
     EXPECT_EQ(MipChainOffset64(4, 4, 4, 2000000000), 64 + 16 + 4 + int64_t(2000000000 - 3) * 4);
 }
+
+TEST_F(Texture2DCreation, ScriptEntries)
+{
+    const char* error = nullptr;
+    EXPECT_EQ(Texture2D::ScriptCreate(4, 4, 28, false, false, 0, &error), nullptr);
+    EXPECT_STREQ(error, "Failed to create texture because of invalid parameters.");
+    Texture2D* t = Texture2D::ScriptCreate(4, 4, 4, true, false, 0, &error);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetStoredColorSpace(), 1);
+    EXPECT_EQ(device.uploads.size(), 1u); // after-load uploads the CPU data
+    std::string message;
+    EXPECT_TRUE(t->ScriptApply(true, true, &message));
+    t->SetName("hud");
+    EXPECT_FALSE(t->ScriptApply(true, false, &message));
+    EXPECT_EQ(message, "Texture 'hud' is not readable, the texture memory can not be accessed from scripts. You can "
+                       "make the texture readable in the Texture Import Settings.");
+}
