@@ -75,11 +75,11 @@ struct GraphicsCaps
     int32_t npot = 2;
     bool compressedTexturesNeedPOT = false;
     // One flag per TextureFormat value 0-61.
-    bool textureFormatSupport[62] = {false, true, true, true, true, true, true, true, true, true,  true, true, true,
-                                     true,  true, true, true, true, true, true, true, true, true, true, true, true,
-                                     true,  true, true, true, true, true, true, true, true, true, true, false, false,
-                                     false, false, true, true, true, true, true, true, true, true, true, true, true,
-                                     true,  true, true, true, true, true, true, true, true, true};
+    bool textureFormatSupport[62] = {false, true,  true, true, true, true, true, true, true, true, true, true,  true,
+                                     true,  true,  true, true, true, true, true, true, true, true, true, true,  true,
+                                     true,  true,  true, true, true, true, true, true, true, true, true, false, false,
+                                     false, false, true, true, true, true, true, true, true, true, true, true,  true,
+                                     true,  true,  true, true, true, true, true, true, true, true};
     bool randomWriteFormatSupport[23] = {};
     bool hasHalfFloatFiltering = true;
     bool hasFloatFiltering = true;

@@ -74,8 +74,8 @@ FixedBlockPool& GetRenderBufferNodePool(size_t nodeSize)
 {
     const int which = nodeSize > 64 ? 0 : 1;
     if (g_NodePools[which] == nullptr)
-        g_NodePools[which] =
-            NewWithLabel<FixedBlockPool>(kMemPoolAlloc, "mempoolalloc", which == 0 ? 72u : 64u, 32u * 1024u, kMemPoolAlloc, 8u);
+        g_NodePools[which] = NewWithLabel<FixedBlockPool>(kMemPoolAlloc, "mempoolalloc", which == 0 ? 72u : 64u,
+                                                          32u * 1024u, kMemPoolAlloc, 8u);
     return *g_NodePools[which];
 }
 
@@ -96,9 +96,9 @@ void FreeRenderBufferNode(void* block, size_t bytes)
 
 bool RenderBufferManager::Description::operator==(const Description& o) const
 {
-    return depthFormat == o.depthFormat && colorFormat == o.colorFormat && dimension == o.dimension &&
-           sRGB == o.sRGB && vrUsage == o.vrUsage && antiAliasing == o.antiAliasing &&
-           temporaryDepth == o.temporaryDepth && width == o.width && height == o.height;
+    return depthFormat == o.depthFormat && colorFormat == o.colorFormat && dimension == o.dimension && sRGB == o.sRGB &&
+           vrUsage == o.vrUsage && antiAliasing == o.antiAliasing && temporaryDepth == o.temporaryDepth &&
+           width == o.width && height == o.height;
 }
 
 RenderBufferManager::~RenderBufferManager()
@@ -139,8 +139,9 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     if (cube && (width != height || !IsPow2(width)))
         return nullptr;
 
-    const Description wanted = {depthFormat, colorFormat, cube ? 4 : 2, sRGB, vrUsage, antiAliasing,
-                                (flags & kRBTemporaryDepth) != 0, width, height};
+    const Description wanted = {
+        depthFormat, colorFormat, cube ? 4 : 2, sRGB, vrUsage, antiAliasing, (flags & kRBTemporaryDepth) != 0,
+        width,       height};
     for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
     {
         RenderTexture* rt = Live(it->instanceID);

@@ -22,27 +22,15 @@ FixedBlockPool& GetRenderBufferNodePool(size_t nodeSize);
 void* AllocateRenderBufferNode(size_t bytes);
 void FreeRenderBufferNode(void* block, size_t bytes);
 
-template <class T>
-struct RenderBufferNodeAllocator
+template <class T> struct RenderBufferNodeAllocator
 {
     typedef T value_type;
     RenderBufferNodeAllocator() = default;
-    template <class U>
-    RenderBufferNodeAllocator(const RenderBufferNodeAllocator<U>&)
-    {
-    }
+    template <class U> RenderBufferNodeAllocator(const RenderBufferNodeAllocator<U>&) {}
     T* allocate(size_t n) { return static_cast<T*>(AllocateRenderBufferNode(n * sizeof(T))); }
     void deallocate(T* p, size_t n) { FreeRenderBufferNode(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const RenderBufferNodeAllocator<U>&) const
-    {
-        return true;
-    }
-    template <class U>
-    bool operator!=(const RenderBufferNodeAllocator<U>&) const
-    {
-        return false;
-    }
+    template <class U> bool operator==(const RenderBufferNodeAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const RenderBufferNodeAllocator<U>&) const { return false; }
 };
 
 class RenderBufferManager
@@ -69,8 +57,8 @@ public:
     ~RenderBufferManager();
 
     // Read-write mode 1 is linear; other values follow the project.
-    RenderTexture* GetTempBuffer(int width, int height, int depthFormat, int colorFormat, uint32_t flags,
-                                 int readWrite, int vrUsage = 0, int antiAliasing = 1);
+    RenderTexture* GetTempBuffer(int width, int height, int depthFormat, int colorFormat, uint32_t flags, int readWrite,
+                                 int vrUsage = 0, int antiAliasing = 1);
     void ReleaseTempBuffer(RenderTexture* texture);
     void GarbageCollect(int maxAge);
     void Cleanup();

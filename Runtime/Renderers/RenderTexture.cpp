@@ -14,10 +14,10 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Renderers/RenderSurfaceOwnerMap.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -372,7 +372,8 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceBase* aliasColor, RenderSurf
         if (caps.maxRenderTextureSize <= 3)
         {
             char message[96];
-            std::snprintf(message, sizeof(message), "RenderTexture.Create failed: maxRenderTextureSize(%d) is too small",
+            std::snprintf(message, sizeof(message),
+                          "RenderTexture.Create failed: maxRenderTextureSize(%d) is too small",
                           caps.maxRenderTextureSize);
             Error(message, this);
             return false;
@@ -401,8 +402,8 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceBase* aliasColor, RenderSurf
     if (m_RandomWrite && !caps.randomWriteFormatSupport[format])
     {
         char message[96];
-        std::snprintf(message, sizeof(message), "RenderTexture.Create failed: format unsupported for random writes - %d.",
-                      format);
+        std::snprintf(message, sizeof(message),
+                      "RenderTexture.Create failed: format unsupported for random writes - %d.", format);
         Error(message, this);
         return false;
     }
@@ -491,8 +492,8 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceBase* aliasColor, RenderSurf
     if (aliasColor != nullptr)
         m_ColorHandle = device.CreateRenderSurfaceAlias(colorID, aliasColor);
     else
-        m_ColorHandle = device.CreateRenderColorSurface(colorID, m_Width, m_Height, samples, m_VolumeDepth,
-                                                        m_Dimension, format, colorFlags);
+        m_ColorHandle = device.CreateRenderColorSurface(colorID, m_Width, m_Height, samples, m_VolumeDepth, m_Dimension,
+                                                        format, colorFlags);
     if (needsResolve)
         m_ResolvedColorHandle = device.CreateRenderColorSurface(resolveID, m_Width, m_Height, 1, m_VolumeDepth,
                                                                 m_Dimension, format, colorFlags);
@@ -511,8 +512,8 @@ bool RenderTexture::CreateWithSurfaces(RenderSurfaceBase* aliasColor, RenderSurf
     if (aliasDepth != nullptr)
         m_DepthHandle = device.CreateRenderSurfaceAlias(depthID, aliasDepth);
     else
-        m_DepthHandle = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension,
-                                                        m_DepthFormat, depthFlags);
+        m_DepthHandle = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension, m_DepthFormat,
+                                                        depthFlags);
     if (m_ColorHandle == nullptr || m_DepthHandle == nullptr || (needsResolve && m_ResolvedColorHandle == nullptr))
     {
         Error("RenderTexture.Create failed", this);
@@ -550,8 +551,9 @@ void RenderTexture::Release()
     {
         RenderSurfaceBase* activeColor = device->GetActiveRenderColorSurface(0);
         RenderSurfaceBase* activeDepth = device->GetActiveRenderDepthSurface();
-        const bool active = (activeColor != nullptr && (activeColor == m_ColorHandle || activeColor == m_ResolvedColorHandle)) ||
-                            (activeDepth != nullptr && activeDepth == m_DepthHandle);
+        const bool active =
+            (activeColor != nullptr && (activeColor == m_ColorHandle || activeColor == m_ResolvedColorHandle)) ||
+            (activeDepth != nullptr && activeDepth == m_DepthHandle);
         if (active)
         {
             WriteLogMessage("Releasing render texture that is set to be RenderTexture.active!", 0, __FILE__, __LINE__,
@@ -697,8 +699,7 @@ void RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace
 }
 
 void RenderTexture::SetActiveTargets(int count, RenderSurfaceBase** colors, RenderSurfaceBase* depth,
-                                     RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice,
-                                     uint32_t flags)
+                                     RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
     GfxDevice& device = *Device();
     RenderSurfaceSetup setup;
@@ -750,7 +751,8 @@ void RenderTexture::SetActiveTargets(int count, RenderSurfaceBase** colors, Rend
             }
         }
         else
-            viewport = RectInt{0, 0, std::max(1, texture->m_Width >> mipLevel), std::max(1, texture->m_Height >> mipLevel)};
+            viewport =
+                RectInt{0, 0, std::max(1, texture->m_Width >> mipLevel), std::max(1, texture->m_Height >> mipLevel)};
         device.SetViewport(viewport);
     }
     device.SetInvertProjectionMatrix(!backBuffer && texture->m_Flip && !GetGraphicsCaps().textureOriginIsBottom);
@@ -784,8 +786,7 @@ void RenderTexture::AfterLoad(int mode)
     UpdateTexelSize(m_MipMap);
 }
 
-template <class TransferFunction>
-void RenderTexture::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void RenderTexture::Transfer(TransferFunction& transfer)
 {
     Texture::Transfer(transfer);
     transfer.Transfer(m_Width, "m_Width");

@@ -111,8 +111,7 @@ public:
     static void ReleaseAll();
     static void DiscardBackBuffer(bool color, bool depth);
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
     static void InitializeClass();

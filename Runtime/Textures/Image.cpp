@@ -56,20 +56,37 @@ int64_t ImageByteSize64(int width, int height, int format)
     const int64_t w = width, h = height;
     switch (format)
     {
-        case 11: case 12: case 24: case 25: case 27: case 36:
-            return CeilDiv(w, 4) * CeilDiv(h, 4) * 16;
-        case 10: case 26: case 35:
-            return CeilDiv(w, 4) * CeilDiv(h, 4) * 8;
-        case 30: case 31:
-            return (std::max<int64_t>(w, 16) * std::max<int64_t>(h, 8) * 2 + 7) / 8;
-        case 32: case 33:
-            return (std::max<int64_t>(w, 8) * std::max<int64_t>(h, 8) * 4 + 7) / 8;
-        case 34: case 41: case 42: case 45: case 46: case 60:
-            return (std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4) * 4 + 7) / 8;
-        case 43: case 44: case 47: case 61:
-            return std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4);
-        default:
-            break;
+    case 11:
+    case 12:
+    case 24:
+    case 25:
+    case 27:
+    case 36:
+        return CeilDiv(w, 4) * CeilDiv(h, 4) * 16;
+    case 10:
+    case 26:
+    case 35:
+        return CeilDiv(w, 4) * CeilDiv(h, 4) * 8;
+    case 30:
+    case 31:
+        return (std::max<int64_t>(w, 16) * std::max<int64_t>(h, 8) * 2 + 7) / 8;
+    case 32:
+    case 33:
+        return (std::max<int64_t>(w, 8) * std::max<int64_t>(h, 8) * 4 + 7) / 8;
+    case 34:
+    case 41:
+    case 42:
+    case 45:
+    case 46:
+    case 60:
+        return (std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4) * 4 + 7) / 8;
+    case 43:
+    case 44:
+    case 47:
+    case 61:
+        return std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4);
+    default:
+        break;
     }
     if (int n = AstcFootprint(format))
         return CeilDiv(w, n) * CeilDiv(h, n) * 16;
@@ -179,14 +196,41 @@ bool ResampleLayout(int format, int& channels, int& alpha, bool& isFloat)
     isFloat = false;
     switch (format)
     {
-        case 1: channels = 1; alpha = 0; return true;
-        case 3: case 8: channels = 3; alpha = -1; return true;
-        case 4: case 14: channels = 4; alpha = 3; return true;
-        case 5: channels = 4; alpha = 0; return true;
-        case 6: channels = 4; alpha = 0; isFloat = true; return true;
-        case 20: channels = 4; alpha = 3; isFloat = true; return true;
-        case 23: channels = 3; alpha = -1; isFloat = true; return true;
-        default: return false;
+    case 1:
+        channels = 1;
+        alpha = 0;
+        return true;
+    case 3:
+    case 8:
+        channels = 3;
+        alpha = -1;
+        return true;
+    case 4:
+    case 14:
+        channels = 4;
+        alpha = 3;
+        return true;
+    case 5:
+        channels = 4;
+        alpha = 0;
+        return true;
+    case 6:
+        channels = 4;
+        alpha = 0;
+        isFloat = true;
+        return true;
+    case 20:
+        channels = 4;
+        alpha = 3;
+        isFloat = true;
+        return true;
+    case 23:
+        channels = 3;
+        alpha = -1;
+        isFloat = true;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -421,7 +465,8 @@ void BuildMipChain(uint8_t* data, int width, int height, int depth, int format)
         else
         {
             if (scratch == nullptr)
-                scratch = static_cast<uint8_t*>(ZZ_MALLOC_ALIGNED(kMemTempAlloc, size_t(bpp) * (1 + size_t(nw) * nh), 1));
+                scratch =
+                    static_cast<uint8_t*>(ZZ_MALLOC_ALIGNED(kMemTempAlloc, size_t(bpp) * (1 + size_t(nw) * nh), 1));
             for (int s = 0; s < nd; ++s)
             {
                 ImageReference src0(w, h, w * bpp, format, current + sliceBytes * (2 * s));
@@ -449,8 +494,18 @@ void CopyBlockRows(int format, const uint8_t* source, int sourceWidth, int sourc
     int blockBytes = 16;
     switch (format)
     {
-        case 10: case 26: case 34: case 35: case 41: case 42: case 45: case 46: blockBytes = 8; break;
-        default: break;
+    case 10:
+    case 26:
+    case 34:
+    case 35:
+    case 41:
+    case 42:
+    case 45:
+    case 46:
+        blockBytes = 8;
+        break;
+    default:
+        break;
     }
     int edge = AstcFootprint(format);
     if (edge == 0)

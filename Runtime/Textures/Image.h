@@ -59,7 +59,10 @@ public:
     // Colour with red in bits 0-7 .. alpha in 24-31; mask bit 0 colour
     // channels, bit 1 alpha.
     void Clear(uint32_t color32, int channelMask);
-    static void ClearImage(ImageReference& image, uint32_t color32, int channelMask) { image.Clear(color32, channelMask); }
+    static void ClearImage(ImageReference& image, uint32_t color32, int channelMask)
+    {
+        image.Clear(color32, channelMask);
+    }
     void FlipVertical();
     static void FlipImageY(ImageReference& image) { image.FlipVertical(); }
 

@@ -114,8 +114,20 @@ bool IsIntegerFormat(int f)
 {
     switch (f)
     {
-        case 1001: case 1: case 7: case 3: case 2: case 5: case 8: case 1000: case 13: case 14: case 4: return true;
-        default: return false;
+    case 1001:
+    case 1:
+    case 7:
+    case 3:
+    case 2:
+    case 5:
+    case 8:
+    case 1000:
+    case 13:
+    case 14:
+    case 4:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -176,30 +188,39 @@ ARGB DecodeInteger(int format, const uint8_t* p)
 {
     switch (format)
     {
-        case 1: return {p[0], 0, 0, 0};
-        case 1001: return {255, p[0], p[0], p[0]};
-        case 7:
-        {
-            const uint16_t w = Word(p);
-            return {255, Widen5(w >> 11), Widen6((w >> 5) & 63), Widen5(w & 31)};
-        }
-        case 3: return {255, p[0], p[1], p[2]};
-        case 8: return {255, p[2], p[1], p[0]};
-        case 2:
-        {
-            const uint16_t w = Word(p);
-            return {Widen4(w >> 12), Widen4((w >> 8) & 15), Widen4((w >> 4) & 15), Widen4(w & 15)};
-        }
-        case 13:
-        {
-            const uint16_t w = Word(p);
-            return {Widen4(w & 15), Widen4(w >> 12), Widen4((w >> 8) & 15), Widen4((w >> 4) & 15)};
-        }
-        case 5: return {p[0], p[1], p[2], p[3]};
-        case 4: return {p[3], p[0], p[1], p[2]};
-        case 14: return {p[3], p[2], p[1], p[0]};
-        case 1000: return {p[0], p[3], p[2], p[1]};
-        default: return {255, 0, 0, 0};
+    case 1:
+        return {p[0], 0, 0, 0};
+    case 1001:
+        return {255, p[0], p[0], p[0]};
+    case 7:
+    {
+        const uint16_t w = Word(p);
+        return {255, Widen5(w >> 11), Widen6((w >> 5) & 63), Widen5(w & 31)};
+    }
+    case 3:
+        return {255, p[0], p[1], p[2]};
+    case 8:
+        return {255, p[2], p[1], p[0]};
+    case 2:
+    {
+        const uint16_t w = Word(p);
+        return {Widen4(w >> 12), Widen4((w >> 8) & 15), Widen4((w >> 4) & 15), Widen4(w & 15)};
+    }
+    case 13:
+    {
+        const uint16_t w = Word(p);
+        return {Widen4(w & 15), Widen4(w >> 12), Widen4((w >> 8) & 15), Widen4((w >> 4) & 15)};
+    }
+    case 5:
+        return {p[0], p[1], p[2], p[3]};
+    case 4:
+        return {p[3], p[0], p[1], p[2]};
+    case 14:
+        return {p[3], p[2], p[1], p[0]};
+    case 1000:
+        return {p[0], p[3], p[2], p[1]};
+    default:
+        return {255, 0, 0, 0};
     }
 }
 
@@ -207,24 +228,59 @@ void EncodeInteger(int format, const ARGB& c, uint8_t* p)
 {
     switch (format)
     {
-        case 1: p[0] = c.a; break;
-        case 1001: p[0] = LuminanceOf(c.r, c.g, c.b); break;
-        case 7: PutWord(p, (uint32_t(c.r >> 3) << 11) | (uint32_t(c.g >> 2) << 5) | uint32_t(c.b >> 3)); break;
-        case 3: p[0] = c.r; p[1] = c.g; p[2] = c.b; break;
-        case 8: p[0] = c.b; p[1] = c.g; p[2] = c.r; break;
-        case 2:
-            PutWord(p, (uint32_t(c.a >> 4) << 12) | (uint32_t(c.r >> 4) << 8) | (uint32_t(c.g >> 4) << 4) |
-                           uint32_t(c.b >> 4));
-            break;
-        case 13:
-            PutWord(p, (uint32_t(c.r >> 4) << 12) | (uint32_t(c.g >> 4) << 8) | (uint32_t(c.b >> 4) << 4) |
-                           uint32_t(c.a >> 4));
-            break;
-        case 5: p[0] = c.a; p[1] = c.r; p[2] = c.g; p[3] = c.b; break;
-        case 4: p[0] = c.r; p[1] = c.g; p[2] = c.b; p[3] = c.a; break;
-        case 14: p[0] = c.b; p[1] = c.g; p[2] = c.r; p[3] = c.a; break;
-        case 1000: p[0] = c.a; p[1] = c.b; p[2] = c.g; p[3] = c.r; break;
-        default: break;
+    case 1:
+        p[0] = c.a;
+        break;
+    case 1001:
+        p[0] = LuminanceOf(c.r, c.g, c.b);
+        break;
+    case 7:
+        PutWord(p, (uint32_t(c.r >> 3) << 11) | (uint32_t(c.g >> 2) << 5) | uint32_t(c.b >> 3));
+        break;
+    case 3:
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        break;
+    case 8:
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        break;
+    case 2:
+        PutWord(p, (uint32_t(c.a >> 4) << 12) | (uint32_t(c.r >> 4) << 8) | (uint32_t(c.g >> 4) << 4) |
+                       uint32_t(c.b >> 4));
+        break;
+    case 13:
+        PutWord(p, (uint32_t(c.r >> 4) << 12) | (uint32_t(c.g >> 4) << 8) | (uint32_t(c.b >> 4) << 4) |
+                       uint32_t(c.a >> 4));
+        break;
+    case 5:
+        p[0] = c.a;
+        p[1] = c.r;
+        p[2] = c.g;
+        p[3] = c.b;
+        break;
+    case 4:
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        p[3] = c.a;
+        break;
+    case 14:
+        p[0] = c.b;
+        p[1] = c.g;
+        p[2] = c.r;
+        p[3] = c.a;
+        break;
+    case 1000:
+        p[0] = c.a;
+        p[1] = c.b;
+        p[2] = c.g;
+        p[3] = c.r;
+        break;
+    default:
+        break;
     }
 }
 
@@ -246,16 +302,20 @@ void Shuffle(const uint8_t* src, uint8_t* dst, int count)
 }
 
 // Positions of A, R, G, B: 5 (0 1 2 3), 4 (3 0 1 2), 14 (3 2 1 0), 1000 (0 3 2 1).
-template <int SA, int SR, int SG, int SB>
-ShuffleFunc ShuffleTo(int to)
+template <int SA, int SR, int SG, int SB> ShuffleFunc ShuffleTo(int to)
 {
     switch (to)
     {
-        case 5: return &Shuffle<SA, SR, SG, SB, 0, 1, 2, 3>;
-        case 4: return &Shuffle<SA, SR, SG, SB, 3, 0, 1, 2>;
-        case 14: return &Shuffle<SA, SR, SG, SB, 3, 2, 1, 0>;
-        case 1000: return &Shuffle<SA, SR, SG, SB, 0, 3, 2, 1>;
-        default: return nullptr;
+    case 5:
+        return &Shuffle<SA, SR, SG, SB, 0, 1, 2, 3>;
+    case 4:
+        return &Shuffle<SA, SR, SG, SB, 3, 0, 1, 2>;
+    case 14:
+        return &Shuffle<SA, SR, SG, SB, 3, 2, 1, 0>;
+    case 1000:
+        return &Shuffle<SA, SR, SG, SB, 0, 3, 2, 1>;
+    default:
+        return nullptr;
     }
 }
 
@@ -263,11 +323,16 @@ ShuffleFunc FourByteShuffle(int from, int to)
 {
     switch (from)
     {
-        case 5: return ShuffleTo<0, 1, 2, 3>(to);
-        case 4: return ShuffleTo<3, 0, 1, 2>(to);
-        case 14: return ShuffleTo<3, 2, 1, 0>(to);
-        case 1000: return ShuffleTo<0, 3, 2, 1>(to);
-        default: return nullptr;
+    case 5:
+        return ShuffleTo<0, 1, 2, 3>(to);
+    case 4:
+        return ShuffleTo<3, 0, 1, 2>(to);
+    case 14:
+        return ShuffleTo<3, 2, 1, 0>(to);
+    case 1000:
+        return ShuffleTo<0, 3, 2, 1>(to);
+    default:
+        return nullptr;
     }
 }
 
@@ -285,20 +350,44 @@ RGBAf DecodeFloating(int format, const uint8_t* p)
     float f[4];
     switch (format)
     {
-        case 15: c.r = HalfToFloat(Word(p)); break;
-        case 16: c.r = HalfToFloat(Word(p)); c.g = HalfToFloat(Word(p + 2)); break;
-        case 17:
-            c.r = HalfToFloat(Word(p));
-            c.g = HalfToFloat(Word(p + 2));
-            c.b = HalfToFloat(Word(p + 4));
-            c.a = HalfToFloat(Word(p + 6));
-            break;
-        case 18: std::memcpy(f, p, 4); c.r = f[0]; break;
-        case 19: std::memcpy(f, p, 8); c.r = f[0]; c.g = f[1]; break;
-        case 23: std::memcpy(f, p, 12); c.r = f[0]; c.g = f[1]; c.b = f[2]; break;
-        case 20: std::memcpy(f, p, 16); c = {f[0], f[1], f[2], f[3]}; break;
-        case 6: std::memcpy(f, p, 16); c = {f[1], f[2], f[3], f[0]}; break;
-        default: break;
+    case 15:
+        c.r = HalfToFloat(Word(p));
+        break;
+    case 16:
+        c.r = HalfToFloat(Word(p));
+        c.g = HalfToFloat(Word(p + 2));
+        break;
+    case 17:
+        c.r = HalfToFloat(Word(p));
+        c.g = HalfToFloat(Word(p + 2));
+        c.b = HalfToFloat(Word(p + 4));
+        c.a = HalfToFloat(Word(p + 6));
+        break;
+    case 18:
+        std::memcpy(f, p, 4);
+        c.r = f[0];
+        break;
+    case 19:
+        std::memcpy(f, p, 8);
+        c.r = f[0];
+        c.g = f[1];
+        break;
+    case 23:
+        std::memcpy(f, p, 12);
+        c.r = f[0];
+        c.g = f[1];
+        c.b = f[2];
+        break;
+    case 20:
+        std::memcpy(f, p, 16);
+        c = {f[0], f[1], f[2], f[3]};
+        break;
+    case 6:
+        std::memcpy(f, p, 16);
+        c = {f[1], f[2], f[3], f[0]};
+        break;
+    default:
+        break;
     }
     return c;
 }
@@ -309,20 +398,49 @@ void EncodeFloating(int format, const RGBAf& c, uint8_t* p, bool roundHalves = t
     float f[4];
     switch (format)
     {
-        case 15: PutWord(p, half(c.r)); break;
-        case 16: PutWord(p, half(c.r)); PutWord(p + 2, half(c.g)); break;
-        case 17:
-            PutWord(p, half(c.r));
-            PutWord(p + 2, half(c.g));
-            PutWord(p + 4, half(c.b));
-            PutWord(p + 6, half(c.a));
-            break;
-        case 18: std::memcpy(p, &c.r, 4); break;
-        case 19: f[0] = c.r; f[1] = c.g; std::memcpy(p, f, 8); break;
-        case 23: f[0] = c.r; f[1] = c.g; f[2] = c.b; std::memcpy(p, f, 12); break;
-        case 20: f[0] = c.r; f[1] = c.g; f[2] = c.b; f[3] = c.a; std::memcpy(p, f, 16); break;
-        case 6: f[0] = c.a; f[1] = c.r; f[2] = c.g; f[3] = c.b; std::memcpy(p, f, 16); break;
-        default: break;
+    case 15:
+        PutWord(p, half(c.r));
+        break;
+    case 16:
+        PutWord(p, half(c.r));
+        PutWord(p + 2, half(c.g));
+        break;
+    case 17:
+        PutWord(p, half(c.r));
+        PutWord(p + 2, half(c.g));
+        PutWord(p + 4, half(c.b));
+        PutWord(p + 6, half(c.a));
+        break;
+    case 18:
+        std::memcpy(p, &c.r, 4);
+        break;
+    case 19:
+        f[0] = c.r;
+        f[1] = c.g;
+        std::memcpy(p, f, 8);
+        break;
+    case 23:
+        f[0] = c.r;
+        f[1] = c.g;
+        f[2] = c.b;
+        std::memcpy(p, f, 12);
+        break;
+    case 20:
+        f[0] = c.r;
+        f[1] = c.g;
+        f[2] = c.b;
+        f[3] = c.a;
+        std::memcpy(p, f, 16);
+        break;
+    case 6:
+        f[0] = c.a;
+        f[1] = c.r;
+        f[2] = c.g;
+        f[3] = c.b;
+        std::memcpy(p, f, 16);
+        break;
+    default:
+        break;
     }
 }
 
@@ -493,9 +611,15 @@ void SampleBilinearRow(int format, const uint8_t* upper, const uint8_t* lower, i
     const uint32_t v = (fraction >> 8) & 0xFF;
     switch (bpp)
     {
-        case 4: SampleBilinearBytes<4>(upper, lower, srcWidth, dst, count, s, v); break;
-        case 3: SampleBilinearBytes<3>(upper, lower, srcWidth, dst, count, s, v); break;
-        default: SampleBilinearBytes<1>(upper, lower, srcWidth, dst, count, s, v); break;
+    case 4:
+        SampleBilinearBytes<4>(upper, lower, srcWidth, dst, count, s, v);
+        break;
+    case 3:
+        SampleBilinearBytes<3>(upper, lower, srcWidth, dst, count, s, v);
+        break;
+    default:
+        SampleBilinearBytes<1>(upper, lower, srcWidth, dst, count, s, v);
+        break;
     }
 }
 
@@ -530,7 +654,8 @@ void RescaleInteger(const ImageReference& source, ImageReference& destination, i
     uint8_t* outRow = scratch.data() + size_t(wb) * sw * 2;
 
     // A source row in the working format, reusing the two most recent.
-    auto workRow = [&](int r) -> const uint8_t* {
+    auto workRow = [&](int r) -> const uint8_t*
+    {
         if (!convertSource)
             return source.GetRowPtr(r);
         for (int k = 0; k < 2; ++k)
@@ -585,9 +710,8 @@ void BilinearFloat(const ImageReference& source, ImageReference& destination)
             const float fx = float(x & 0xFFFF) * (1.0f / 65536.0f);
             const RGBAf a = DecodeFloating(format, upper + i0 * bpp), b = DecodeFloating(format, upper + i1 * bpp);
             const RGBAf c = DecodeFloating(format, lower + i0 * bpp), d = DecodeFloating(format, lower + i1 * bpp);
-            auto mix = [&](float va, float vb, float vc, float vd) {
-                return (1.0f - fy) * ((1.0f - fx) * va + fx * vb) + fy * ((1.0f - fx) * vc + fx * vd);
-            };
+            auto mix = [&](float va, float vb, float vc, float vd)
+            { return (1.0f - fy) * ((1.0f - fx) * va + fx * vb) + fy * ((1.0f - fx) * vc + fx * vd); };
             const RGBAf m = {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
                              mix(a.a, b.a, c.a, d.a)};
             EncodeFloating(format, m, out + i * bpp, !half);
@@ -709,7 +833,8 @@ void ImageReference::Clear(uint32_t color32, int channelMask)
         return;
     const uint8_t r = uint8_t(color32), g = uint8_t(color32 >> 8), b = uint8_t(color32 >> 16),
                   a = uint8_t(color32 >> 24);
-    auto place = [](uint8_t v, const ChannelLayout& c) -> uint32_t {
+    auto place = [](uint8_t v, const ChannelLayout& c) -> uint32_t
+    {
         if (c.bits == 0)
             return 0;
         return (uint32_t(v) >> (8 - c.bits)) << c.shift;

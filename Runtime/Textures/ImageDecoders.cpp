@@ -281,8 +281,8 @@ void JpegDecoder::ReadHeader()
     }
     jpeg_CreateDecompress(&state->info, JPEG_LIB_VERSION, sizeof(state->info));
     state->created = true;
-    JpegSource* src = static_cast<JpegSource*>(
-        (*state->info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&state->info), JPOOL_PERMANENT, sizeof(JpegSource)));
+    JpegSource* src = static_cast<JpegSource*>((*state->info.mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(&state->info), JPOOL_PERMANENT, sizeof(JpegSource)));
     src->decoder = this;
     src->base.init_source = &JpegInitSource;
     src->base.fill_input_buffer = &JpegFillBuffer;
@@ -309,15 +309,30 @@ void JpegDecoder::Decode(uint8_t* destination, int rowBytes, bool flip, int form
     int bytes;
     switch (format)
     {
-        case 3: space = JCS_RGB; bytes = 3; break;
-        case 4: space = JCS_EXT_RGBA; bytes = 4; break;
-        case 5: space = JCS_EXT_ARGB; bytes = 4; break;
-        case 8: space = JCS_EXT_BGR; bytes = 3; break;
-        case 14: space = JCS_EXT_BGRA; bytes = 4; break;
-        default:
-            Destroy();
-            Fail();
-            return;
+    case 3:
+        space = JCS_RGB;
+        bytes = 3;
+        break;
+    case 4:
+        space = JCS_EXT_RGBA;
+        bytes = 4;
+        break;
+    case 5:
+        space = JCS_EXT_ARGB;
+        bytes = 4;
+        break;
+    case 8:
+        space = JCS_EXT_BGR;
+        bytes = 3;
+        break;
+    case 14:
+        space = JCS_EXT_BGRA;
+        bytes = 4;
+        break;
+    default:
+        Destroy();
+        Fail();
+        return;
     }
     State* state = m_State;
     if (destination == nullptr || size_t(rowBytes) < size_t(m_Width) * bytes)
@@ -357,18 +372,18 @@ bool PrepareTextureForDecode(Texture2D& texture, int format, int width, int heig
 {
     const bool mips = (texture.GetCreationFlags() & Texture2D::kMipmapMask) != 0 || texture.HasMipMap();
     SharedTextureData* data = texture.GetTextureData();
-    const bool sameSize = data != nullptr && data->GetData() != nullptr && data->GetWidth() == width &&
-                          data->GetHeight() == height;
+    const bool sameSize =
+        data != nullptr && data->GetData() != nullptr && data->GetWidth() == width && data->GetHeight() == height;
     if (!sameSize || data->GetFormat() != format)
-        if (!texture.InitTexture(width, height, format, (mips ? uint32_t(Texture2D::kMipmapMask) : 0u) | Texture2D::kNoInitializeMask,
-                                 1, -1, 0))
+        if (!texture.InitTexture(width, height, format,
+                                 (mips ? uint32_t(Texture2D::kMipmapMask) : 0u) | Texture2D::kNoInitializeMask, 1, -1,
+                                 0))
             return false;
     view = texture.GetImageReference(0, 0);
     return view.HasData();
 }
 
-template <class Decoder>
-bool TryDecode(Texture2D& texture, const uint8_t* bytes, size_t length, int defaultFormat)
+template <class Decoder> bool TryDecode(Texture2D& texture, const uint8_t* bytes, size_t length, int defaultFormat)
 {
     Decoder decoder;
     decoder.SetMemorySource(bytes, length);
@@ -473,8 +488,8 @@ bool WritePng(const ImageReference& image, dynamic_array<uint8_t>& output)
     png_set_compression_level(png, 1);
     const bool rgba = image.GetFormat() == kTexFormatRGBA32;
     png_set_IHDR(png, info, png_uint_32(image.GetWidth()), png_uint_32(image.GetHeight()), 8,
-                 rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = image.GetHeight() - 1; y >= 0; --y)
         png_write_row(png, image.GetRowPtr(y));

@@ -39,7 +39,10 @@ public:
     bool IsFailed() const { return m_Failed; }
     uint32_t GetWidth() const { return m_Width; }
     uint32_t GetHeight() const { return m_Height; }
-    size_t ReadSource(void* destination, size_t bytes) { return m_Read != nullptr ? m_Read(m_User, destination, bytes) : 0; }
+    size_t ReadSource(void* destination, size_t bytes)
+    {
+        return m_Read != nullptr ? m_Read(m_User, destination, bytes) : 0;
+    }
 
 protected:
     void Fail()

@@ -72,9 +72,12 @@ float ResampleFilterSupport(int filter)
 {
     switch (filter)
     {
-        case 1: return 0.5f;
-        case 2: return 1.0f;
-        default: return 2.0f;
+    case 1:
+        return 0.5f;
+    case 2:
+        return 1.0f;
+    default:
+        return 2.0f;
     }
 }
 
@@ -82,20 +85,25 @@ float ResampleFilterKernel(int filter, float x)
 {
     switch (filter)
     {
-        case 1: return (x >= -0.5f && x < 0.5f) ? 1.0f : 0.0f;
-        case 2:
-        {
-            const float a = std::fabs(x);
-            return a < 1.0f ? 1.0f - a : 0.0f;
-        }
-        case 3: return Cubic(1.0f, 0.0f, x);
-        case 4: return Cubic(0.0f, 0.5f, x);
-        case 5: return Cubic(1.0f / 3.0f, 1.0f / 3.0f, x);
-        case 6:
-            if (std::fabs(x) < 2.0f)
-                return (Cubic(1.0f / 3.0f, 1.0f / 3.0f, x) + 2.0f / 27.0f) * 27.0f / 35.0f;
-            return 0.0f;
-        default: return 0.0f;
+    case 1:
+        return (x >= -0.5f && x < 0.5f) ? 1.0f : 0.0f;
+    case 2:
+    {
+        const float a = std::fabs(x);
+        return a < 1.0f ? 1.0f - a : 0.0f;
+    }
+    case 3:
+        return Cubic(1.0f, 0.0f, x);
+    case 4:
+        return Cubic(0.0f, 0.5f, x);
+    case 5:
+        return Cubic(1.0f / 3.0f, 1.0f / 3.0f, x);
+    case 6:
+        if (std::fabs(x) < 2.0f)
+            return (Cubic(1.0f / 3.0f, 1.0f / 3.0f, x) + 2.0f / 27.0f) * 27.0f / 35.0f;
+        return 0.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -151,8 +159,8 @@ int ResampleImagePixels(const void* source, int sourceWidth, int sourceHeight, i
         return 0;
     if (elementType != kResampleUInt8 && elementType != kResampleFloat32)
         return 0;
-    if (source == nullptr || destination == nullptr || sourceWidth <= 0 || sourceHeight <= 0 ||
-        destinationWidth <= 0 || destinationHeight <= 0 || channels == 0)
+    if (source == nullptr || destination == nullptr || sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 ||
+        destinationHeight <= 0 || channels == 0)
         return 0;
     ResampleAllocator defaults = {&DefaultAllocate, &DefaultFree, nullptr};
     const ResampleAllocator& alloc = allocator != nullptr ? *allocator : defaults;
@@ -234,9 +242,9 @@ int ResampleImagePixels(const void* source, int sourceWidth, int sourceHeight, i
             {
                 float sum = 0.0f;
                 for (int j = 0; j < c.count; ++j)
-                    sum += w[j] * middle[(size_t(ClampIndex(c.first + j, sourceHeight)) * destinationWidth + x) *
-                                             channels +
-                                         ch];
+                    sum +=
+                        w[j] *
+                        middle[(size_t(ClampIndex(c.first + j, sourceHeight)) * destinationWidth + x) * channels + ch];
                 const int index = x * channels + ch;
                 if (elementType == kResampleUInt8)
                 {

@@ -181,8 +181,9 @@ bool Texture::ReloadFromFile(bool hasCPUData, bool readable)
 void Texture::RegisterClass()
 {
     // Abstract with pure operations: registered without a factory.
-    TypeRegistration reg = {TypeOf<NamedObject>(), nullptr, "Texture", "", 27, int32_t(sizeof(Texture)), true, false,
-                            TypeOf<Texture>(), nullptr, nullptr, nullptr};
+    TypeRegistration reg = {
+        TypeOf<NamedObject>(), nullptr, "Texture", "",     27, int32_t(sizeof(Texture)), true, false,
+        TypeOf<Texture>(),     nullptr, nullptr,   nullptr};
     TypeRegistry::RegisterType(reg);
 }
 
@@ -238,7 +239,8 @@ void SetMasterTextureLimit(int limit, bool reload)
     if (!reload)
         return;
     ForEachLiveTexture(
-        [](Texture& t, void*) {
+        [](Texture& t, void*)
+        {
             if (IsProceduralTexture(t) || !t.IsReloadable())
                 return;
             t.UnloadFromGfxDevice(false);
@@ -302,7 +304,8 @@ void ReloadAllTextures(bool unload, bool upload, bool force)
         bool unload, upload, force;
     } args = {unload, upload, force};
     ForEachLiveTexture(
-        [](Texture& t, void* user) {
+        [](Texture& t, void* user)
+        {
             const Args& a = *static_cast<Args*>(user);
             if (IsProceduralTexture(t))
                 return;
@@ -359,15 +362,22 @@ void ApplyRenderTextureSettingsFallbacks(GLTextureSettings& settings, int format
     const GraphicsCaps& caps = GetGraphicsCaps();
     switch (format)
     {
-        case 1: case 2: case 3: case 13: case 15:
-            if (!caps.hasHalfFloatFiltering)
-                settings.m_FilterMode = 0;
-            break;
-        case 11: case 12: case 14:
-            if (!caps.hasFloatFiltering)
-                settings.m_FilterMode = 0;
-            break;
-        default: break;
+    case 1:
+    case 2:
+    case 3:
+    case 13:
+    case 15:
+        if (!caps.hasHalfFloatFiltering)
+            settings.m_FilterMode = 0;
+        break;
+    case 11:
+    case 12:
+    case 14:
+        if (!caps.hasFloatFiltering)
+            settings.m_FilterMode = 0;
+        break;
+    default:
+        break;
     }
     if (format == 1 && !caps.hasDepthFiltering)
         settings.m_FilterMode = 0;

@@ -31,14 +31,13 @@ struct GLTextureSettings
     };
 
     int32_t m_FilterMode = Bilinear;
-    int32_t m_Aniso = 1;      // 0 turns anisotropy off
+    int32_t m_Aniso = 1; // 0 turns anisotropy off
     float m_MipBias = 0.0f;
     int32_t m_WrapMode = Repeat;
 
     void Reset() { *this = GLTextureSettings(); }
     void CheckConsistency();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_FilterMode, "m_FilterMode");
         transfer.Transfer(m_Aniso, "m_Aniso");
@@ -101,11 +100,7 @@ public:
     // Reloads from the file when there is no CPU copy: true when it did.
     bool ReloadFromFile(bool hasCPUData, bool readable);
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        NamedObject::Transfer(transfer);
-    }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer) { NamedObject::Transfer(transfer); }
 
     static void RegisterClass();
 

@@ -70,8 +70,8 @@ SharedTextureData::SharedTextureData(MemLabelIdentifier label, int width, int he
     if (!allocate)
         return;
     // Bytes-per-pixel of slack after the last image.
-    m_AllocatedSize = size_t(std::max(imageSize, 0)) * size_t(std::max(imageCount, 0)) +
-                      size_t(GetBytesFromTextureFormat(format));
+    m_AllocatedSize =
+        size_t(std::max(imageSize, 0)) * size_t(std::max(imageCount, 0)) + size_t(GetBytesFromTextureFormat(format));
     m_Pixels = static_cast<uint8_t*>(ZZ_MALLOC_ALIGNED(label, std::max<size_t>(m_AllocatedSize, 1), 16));
     if (m_Pixels != nullptr && zeroFill)
         std::memset(m_Pixels, 0, m_AllocatedSize);
@@ -89,10 +89,9 @@ void SharedTextureData::Unshare(SharedTextureData*& data)
 {
     if (data == nullptr || data->GetRefCount() == 1)
         return;
-    SharedTextureData* copy = NewWithLabel<SharedTextureData>(kMemTexture, data->m_Label, data->m_Width,
-                                                              data->m_Height, data->m_Format, data->m_ImageSize,
-                                                              data->m_ImageCount, data->m_MipCount,
-                                                              data->m_Pixels != nullptr, false);
+    SharedTextureData* copy = NewWithLabel<SharedTextureData>(kMemTexture, data->m_Label, data->m_Width, data->m_Height,
+                                                              data->m_Format, data->m_ImageSize, data->m_ImageCount,
+                                                              data->m_MipCount, data->m_Pixels != nullptr, false);
     if (data->m_Pixels != nullptr && copy->m_Pixels != nullptr)
         std::memcpy(copy->m_Pixels, data->m_Pixels, std::min(copy->m_AllocatedSize, data->m_AllocatedSize));
     data->Release(kMemTexture);
@@ -325,7 +324,8 @@ void UploadTexture2DLevels(TextureID texture, const uint8_t* data, int dataSize,
     int n = std::min(skipLevels, mipCount - 1);
     while (n > 0 && (std::max(1, width >> n) < 8 || std::max(1, height >> n) < 8))
         n--;
-    auto skip = [&]() {
+    auto skip = [&]()
+    {
         const int bytes = ImageByteSize(width, height, format);
         data += bytes;
         dataSize -= bytes;
@@ -382,7 +382,8 @@ void FillScaledAndPadded(const SharedTextureData& source, SharedTextureData* sca
             const int tw = std::max(1, gw >> level), th = std::max(1, gh >> level);
             const int sl = BestSourceLevel(source, tw, th);
             const int sw = std::max(1, source.GetWidth() >> sl), sh = std::max(1, source.GetHeight() >> sl);
-            const uint8_t* src = source.GetImage(image) + MipChainOffset(source.GetWidth(), source.GetHeight(), format, sl);
+            const uint8_t* src =
+                source.GetImage(image) + MipChainOffset(source.GetWidth(), source.GetHeight(), format, sl);
             uint8_t* pad = padded->GetImage(image) + MipChainOffset(gw, gh, format, level);
             if (compressed)
                 CopyBlockRows(format, src, sw, sh, pad, tw, th, true);
@@ -448,8 +449,8 @@ void Texture2D::UploadTexture()
         {
             const int scaledFormat = IsCompressedTextureFormat(format) ? int(kTexFormatRGBA32) : format;
             scaled = NewWithLabel<SharedTextureData>(kMemTexture, kMemTexture, gw, gh, scaledFormat,
-                                                     MipChainOffset(gw, gh, scaledFormat, levels), images, levels,
-                                                     true, true);
+                                                     MipChainOffset(gw, gh, scaledFormat, levels), images, levels, true,
+                                                     true);
         }
         FillScaledAndPadded(*m_TexData, scaled, padded);
         if (m_LightmapFormat == 6)
@@ -610,8 +611,7 @@ bool Texture2D::ExtractImage(ImageReference* image, int imageIndex) const
 
 // ---- serialization ----
 
-template <class TransferFunction>
-void Texture2D::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Texture2D::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
     Texture::Transfer(transfer);
@@ -666,11 +666,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
         const int64_t chain =
             mipCount >= 0 && mipCount <= 32 ? MipChainOffset64(width, height, format, std::max(mipCount, 1)) : 0;
         const int64_t total = int64_t(imageSize) * int64_t(imageCount);
-        const bool sane = width >= 0 && height >= 0 && width <= 16384 && height <= 16384 && imageSize >= 0 &&
-                          imageCount >= 0 && mipCount >= 0 && mipCount <= 32 && total <= INT32_MAX &&
-                          (format == 0 || IsValidTextureFormat(format)) &&
-                          (bytes.size() == 0 || int64_t(bytes.size()) == total) &&
-                          (imageCount == 0 || imageSize >= chain);
+        const bool sane =
+            width >= 0 && height >= 0 && width <= 16384 && height <= 16384 && imageSize >= 0 && imageCount >= 0 &&
+            mipCount >= 0 && mipCount <= 32 && total <= INT32_MAX && (format == 0 || IsValidTextureFormat(format)) &&
+            (bytes.size() == 0 || int64_t(bytes.size()) == total) && (imageCount == 0 || imageSize >= chain);
         ReleaseTextureData();
         DestroyDeviceTextures();
         if (!sane)
@@ -718,8 +717,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_StreamData, "m_StreamData");
 }
 
-Texture2D* Texture2D::ScriptCreate(int width, int height, int format, bool mipmaps, bool linear,
-                                    intptr_t nativeTexture, const char** error)
+Texture2D* Texture2D::ScriptCreate(int width, int height, int format, bool mipmaps, bool linear, intptr_t nativeTexture,
+                                   const char** error)
 {
     Texture2D* texture =
         static_cast<Texture2D*>(Object::CreateByType(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -26,7 +26,10 @@ public:
     // Bytes of all images without the slack after them.
     size_t GetDataSize() const { return size_t(m_ImageSize) * size_t(m_ImageCount); }
     size_t GetAllocatedSize() const { return m_AllocatedSize; }
-    uint8_t* GetImage(int index) const { return m_Pixels != nullptr ? m_Pixels + size_t(index) * m_ImageSize : nullptr; }
+    uint8_t* GetImage(int index) const
+    {
+        return m_Pixels != nullptr ? m_Pixels + size_t(index) * m_ImageSize : nullptr;
+    }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     int GetFormat() const { return m_Format; }
@@ -111,16 +114,15 @@ public:
     // What "ZazavEngine.Texture2D::Internal_Create" and
     // "ZazavEngine.Texture2D::Apply" run: null or false with the text the
     // script exception carries.
-    static Texture2D* ScriptCreate(int width, int height, int format, bool mipmaps, bool linear,
-                                   intptr_t nativeTexture, const char** error);
+    static Texture2D* ScriptCreate(int width, int height, int format, bool mipmaps, bool linear, intptr_t nativeTexture,
+                                   const char** error);
     bool ScriptApply(bool updateMipmaps, bool makeNoLongerReadable, std::string* error);
 
     // Side on the device: aligned to the format's blocks, then raised to a
     // power of two where the device needs it.
     static int GetGPUSize(int side, bool mipmapped, int format);
 
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
 

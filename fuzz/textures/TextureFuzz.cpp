@@ -28,7 +28,8 @@ static bool Quiet(int, const char*, va_list)
 // The harness skips claims above 16 MB so that it stays fast.
 static bool ClaimsLargeStorage(const dynamic_array<uint8_t>& bytes, bool swapped)
 {
-    auto read = [&](size_t at, uint32_t& v) {
+    auto read = [&](size_t at, uint32_t& v)
+    {
         if (at + 4 > bytes.size())
             return false;
         std::memcpy(&v, bytes.data() + at, 4);
@@ -65,7 +66,8 @@ static void Exercise(Texture2D& texture)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static NullGfxDevice* device = [] {
+    static NullGfxDevice* device = []
+    {
         SetConsoleHook(Quiet);
         InitializeObjectSystem();
         EditorExtension::RegisterClass();

@@ -125,10 +125,12 @@ void BM_Baseline_PerPixelBilinearHalving(benchmark::State& state)
                 const uint32_t w = uint32_t(px >> 8) & 0xFF;
                 for (int c = 0; c < 4; ++c)
                 {
-                    const uint32_t top = (src[size_t(r0 * 4096 + c0 * 4 + c)] * (256 - w) +
-                                          src[size_t(r0 * 4096 + c1 * 4 + c)] * w) >> 8;
-                    const uint32_t bottom = (src[size_t(r1 * 4096 + c0 * 4 + c)] * (256 - w) +
-                                             src[size_t(r1 * 4096 + c1 * 4 + c)] * w) >> 8;
+                    const uint32_t top =
+                        (src[size_t(r0 * 4096 + c0 * 4 + c)] * (256 - w) + src[size_t(r0 * 4096 + c1 * 4 + c)] * w) >>
+                        8;
+                    const uint32_t bottom =
+                        (src[size_t(r1 * 4096 + c0 * 4 + c)] * (256 - w) + src[size_t(r1 * 4096 + c1 * 4 + c)] * w) >>
+                        8;
                     dst[size_t(y * 2048 + x * 4 + c)] = uint8_t((top * (256 - v) + bottom * v) >> 8);
                 }
             }
@@ -139,4 +141,3 @@ void BM_Baseline_PerPixelBilinearHalving(benchmark::State& state)
 }
 BENCHMARK(BM_Baseline_PerPixelBilinearHalving);
 } // namespace
-

@@ -186,9 +186,9 @@ TEST_F(RenderTextureFormat, QueriesAndStoredOrder)
     std::vector<std::string> names;
     for (TypeTreeIterator it = tree.Root().FirstChild(); it; it = it.NextSibling())
         names.push_back(it.Name());
-    const std::vector<std::string> expected = {"m_Name",  "m_Width",        "m_Height", "m_AntiAliasing",
-                                               "m_DepthFormat", "m_ColorFormat", "m_MipMap", "m_GenerateMips",
-                                               "m_SRGB",  "m_TextureSettings"};
+    const std::vector<std::string> expected = {"m_Name",        "m_Width",          "m_Height", "m_AntiAliasing",
+                                               "m_DepthFormat", "m_ColorFormat",    "m_MipMap", "m_GenerateMips",
+                                               "m_SRGB",        "m_TextureSettings"};
     EXPECT_EQ(names, expected);
 
     // A write and read keep the stored fields.

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -47,7 +47,8 @@ std::vector<uint8_t> Picture(int w, int h, bool grey, bool binaryAlpha)
     std::vector<uint8_t> p(size_t(w * h * 4));
     for (int i = 0; i < w * h; ++i)
     {
-        const uint8_t r = uint8_t(i * 37 + 11), g = grey ? r : uint8_t(i * 59 + 3), b = grey ? r : uint8_t(255 - i * 23);
+        const uint8_t r = uint8_t(i * 37 + 11), g = grey ? r : uint8_t(i * 59 + 3),
+                      b = grey ? r : uint8_t(255 - i * 23);
         const uint8_t a = binaryAlpha ? uint8_t(i % 3 == 0 ? 0 : 255) : uint8_t(255 - i * 17);
         p[size_t(i * 4)] = r;
         p[size_t(i * 4 + 1)] = g;
@@ -122,7 +123,7 @@ TEST_F(PngDecoding, ImageMagickFiles)
         const std::string raw = Temp(std::string(c.name) + ".rgba"), png = Temp(std::string(c.name) + ".png");
         WriteFile(raw, picture);
         RunTool("convert -size " + std::to_string(c.w) + "x" + std::to_string(c.h) + " -depth 8 rgba:" + raw + " " +
-            c.options + png);
+                c.options + png);
         const std::vector<uint8_t> bytes = ReadFile(png);
         Texture2D* t = NewTestObject<Texture2D>();
         ASSERT_TRUE(LoadImageIntoTexture(*t, bytes.data(), bytes.size(), false, false));
@@ -216,7 +217,7 @@ TEST_F(PngEncoding, PassesPngcheckAndReadsBackInPIL)
     // PIL's rows start at the top: our row h - 1.
     const std::string dump = Temp("encoded.txt");
     RunTool("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + path +
-        "'); print(im.mode); print(' '.join(str(v) for p in im.getdata() for v in p))\" > " + dump);
+            "'); print(im.mode); print(' '.join(str(v) for p in im.getdata() for v in p))\" > " + dump);
     std::ifstream in(dump);
     std::string mode;
     in >> mode;

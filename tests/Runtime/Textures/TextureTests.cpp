@@ -207,7 +207,8 @@ dynamic_array<uint8_t> SwapTexture2DFile(const dynamic_array<uint8_t>& native)
 {
     dynamic_array<uint8_t> out(native);
     size_t at = 0;
-    auto swapInt = [&]() -> uint32_t {
+    auto swapInt = [&]() -> uint32_t
+    {
         uint32_t v;
         std::memcpy(&v, native.data() + at, 4);
         const uint32_t s = Swap32(v);

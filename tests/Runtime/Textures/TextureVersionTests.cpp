@@ -28,8 +28,7 @@ struct Texture2DVersion1
     StreamingInfo stream;
 
     static const char* GetTypeString() { return "Texture2D"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.SetVersion(1);
         t.Transfer(name, "m_Name");
