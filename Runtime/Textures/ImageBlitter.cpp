@@ -828,7 +828,9 @@ void ImageReference::Clear(uint32_t color32, int channelMask)
         WriteLogMessage("Clearing float images not supported in player", 0, __FILE__, __LINE__, kLogError);
         return;
     }
-    const PixelFormatLayout* layout = GetPixelFormatLayout(m_Format);
+    // The luminance format is single-channel: one byte for the colour.
+    static const PixelFormatLayout kLuminance = {true, false, false, 1, {8, 0, 0xFF}, {}, {}, {}, {}};
+    const PixelFormatLayout* layout = m_Format == kTexFormatLuminance8 ? &kLuminance : GetPixelFormatLayout(m_Format);
     if (layout == nullptr || !layout->isInteger)
         return;
     const uint8_t r = uint8_t(color32), g = uint8_t(color32 >> 8), b = uint8_t(color32 >> 16),

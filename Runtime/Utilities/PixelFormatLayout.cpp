@@ -44,8 +44,6 @@ const PixelFormatLayout kRGFloat = Float(8, kNone, Component(0), Component(1), k
 const PixelFormatLayout kRGBAFloat = Float(16, Component(3), Component(0), Component(1), Component(2));
 const PixelFormatLayout kRGBFloat = Float(12, kNone, Component(0), Component(1), Component(2));
 const PixelFormatLayout kABGR32 = Integer(4, Bits(8, 0), Bits(8, 24), Bits(8, 16), Bits(8, 8));
-// One byte that stands for red, green and blue at once.
-const PixelFormatLayout kLuminance8 = PixelFormatLayout{true, false, false, 1, Bits(8, 0), kNone, kNone, kNone, kNone};
 } // namespace
 
 const PixelFormatLayout* GetPixelFormatLayout(int32_t format)
@@ -88,8 +86,6 @@ const PixelFormatLayout* GetPixelFormatLayout(int32_t format)
         return &kRGBFloat;
     case kTexFormatABGR32:
         return &kABGR32;
-    case kTexFormatLuminance8:
-        return &kLuminance8;
     default:
         return nullptr; // compressed or unknown: no pixel layout
     }

@@ -61,7 +61,8 @@ enum TextureFormat : int32_t
     kTexFormatETCAlt_RGB4 = 60,
     kTexFormatETCAlt_RGBA8 = 61,
     kTexFormatTotalCount = 62,
-    // CPU images only: bytes A, B, G, R, and one luminance byte.
+    // CPU images only: bytes A, B, G, R, and one luminance byte (the blit
+    // core's own; it has no layout here).
     kTexFormatABGR32 = 1000,
     kTexFormatLuminance8 = 1001,
 };

@@ -171,6 +171,12 @@ TEST(ImageReference, ClearFlipBlitAt)
     EXPECT_EQ(p[8], 0x11);
     EXPECT_EQ(p[9], 1);
 
+    // Luminance images clear to the colour's luminance.
+    uint8_t lum[2] = {1, 2};
+    ImageReference l(2, 1, 2, 1001, lum);
+    l.Clear(0xFFFFFFFFu, 1);
+    EXPECT_EQ(lum[0], 254);
+
     LogCapture log;
     float f[4] = {};
     ImageReference fimg(1, 1, 16, 20, f);
