@@ -367,7 +367,9 @@ int BestSourceLevel(const SharedTextureData& source, int targetWidth, int target
 {
     const int dw = FloorLog2(source.GetWidth()) - FloorLog2(targetWidth);
     const int dh = FloorLog2(source.GetHeight()) - FloorLog2(targetHeight);
-    return std::clamp(std::max(dw, dh), 0, std::max(source.GetMipCount() - 1, 0));
+    // Only levels the data holds: a count from a file may name more.
+    const int levels = std::min(source.GetMipCount(), MipLevelCount(source.GetWidth(), source.GetHeight(), 1));
+    return std::clamp(std::max(dw, dh), 0, std::max(levels - 1, 0));
 }
 
 void FillScaledAndPadded(const SharedTextureData& source, SharedTextureData* scaled, SharedTextureData* padded)
@@ -589,7 +591,16 @@ ImageReference Texture2D::GetImageReference(int imageIndex, int mip)
         mip >= std::max(m_TexData->GetMipCount(), 1))
         return ImageReference();
     UnshareTextureData();
-    return LevelView(*m_TexData, imageIndex, mip, format);
+    ImageReference view = LevelView(*m_TexData, imageIndex, mip, format);
+    // Never a view past the storage, whatever level count a file gave.
+    if (view.HasData())
+    {
+        const size_t end =
+            size_t(view.GetImageData() - m_TexData->GetData()) + size_t(view.GetRowBytes()) * size_t(view.GetHeight());
+        if (end > m_TexData->GetAllocatedSize())
+            return ImageReference();
+    }
+    return view;
 }
 
 bool Texture2D::ExtractImage(ImageReference* image, int imageIndex) const
@@ -663,8 +674,12 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
         // Sizes from a file are checked before they size anything: the data
         // must be empty or exactly the stored images, and an image must hold
         // its whole chain.
-        const int64_t chain =
-            mipCount >= 0 && mipCount <= 32 ? MipChainOffset64(width, height, format, std::max(mipCount, 1)) : 0;
+        // A count sized from the GPU side may name one level more than the
+        // data has (it lies in the slack); the data's own levels must fit.
+        const int dataLevels = std::max(MipLevelCount(width, height, 1), 1);
+        const int64_t chain = mipCount >= 0 && mipCount <= 32
+                                  ? MipChainOffset64(width, height, format, std::clamp(mipCount, 1, dataLevels))
+                                  : 0;
         const int64_t total = int64_t(imageSize) * int64_t(imageCount);
         const bool sane =
             width >= 0 && height >= 0 && width <= 16384 && height <= 16384 && imageSize >= 0 && imageCount >= 0 &&

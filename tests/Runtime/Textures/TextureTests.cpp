@@ -354,3 +354,24 @@ TEST_F(Texture2DCreation, ScriptEntries)
     EXPECT_EQ(message, "Texture 'hud' is not readable, the texture memory can not be accessed from scripts. You can "
                        "make the texture readable in the Texture Import Settings.");
 }
+
+TEST_F(Texture2DFile, LevelCountsBeyondTheDataStayInside)
+{
+    // A 6x6 RGBA32 file that claims 20 levels: reads, uploads and views
+    // stay inside its three levels.
+    GetGraphicsCaps().npot = 1;
+    Texture2D* source = MakeTexture(6, 6, 4, Texture2D::kMipmapMask);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(*source, bytes, 0);
+    const int32_t levels = 20;
+    std::memcpy(bytes.data() + 4 + 16, &levels, 4);
+    Texture2D* t = NewTestObject<Texture2D>();
+    ReadObjectFromBuffer(*t, bytes, 0);
+    ASSERT_NE(t->GetTextureData(), nullptr);
+    EXPECT_EQ(t->CountMipmaps(), 20);
+    EXPECT_FALSE(t->GetImageReference(0, 5).HasData());
+    EXPECT_TRUE(t->GetImageReference(0, 2).HasData());
+    t->Apply(false, false);
+    ASSERT_EQ(device.uploads.size(), 2u);
+    EXPECT_EQ(device.uploads[0].width, 8);
+}
