@@ -63,6 +63,7 @@ public:
     uint64_t frameCounters[2] = {};
     GfxScreenParams screen;
     int64_t renderTextureBytes = 0;
+    int32_t renderTextureGrabs = 0;
     int32_t frameBlock[16] = {};
     double frameStartTime = 0.0;
     float frameTime = 0.0f;

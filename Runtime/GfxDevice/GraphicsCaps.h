@@ -69,6 +69,42 @@ struct GraphicsCaps
     int32_t maxTexParams = 32;
     int32_t maxRandomWriteTargets = 8;
 
+    // Textures and render textures.
+    // Sides that are not powers of two: 0 none, 1 limited (no mipmaps, no
+    // repeat wrapping), 2 full.
+    int32_t npot = 2;
+    bool compressedTexturesNeedPOT = false;
+    // One flag per TextureFormat value 0-61.
+    bool textureFormatSupport[62] = {false, true,  true, true, true, true, true, true, true, true, true, true,  true,
+                                     true,  true,  true, true, true, true, true, true, true, true, true, true,  true,
+                                     true,  true,  true, true, true, true, true, true, true, true, true, false, false,
+                                     false, false, true, true, true, true, true, true, true, true, true, true,  true,
+                                     true,  true,  true, true, true, true, true, true, true, true};
+    bool randomWriteFormatSupport[23] = {};
+    bool hasHalfFloatFiltering = true;
+    bool hasFloatFiltering = true;
+    bool hasDepthFiltering = true;
+    bool hasNativeDepthTexture = true;
+    bool hasNativeShadowMap = true;
+    bool hasMultiSample = false;
+    bool hasAutoMultiSampleResolve = false;
+    // Sample counts a format supports: the bit of value n (1, 2, 4, 8) is set
+    // when n samples are.
+    uint32_t multiSampleMaskLinear[23] = {};
+    uint32_t multiSampleMaskSRGB[23] = {};
+    uint32_t depthMultiSampleMask[3] = {};
+    bool hasMipMappedRenderTargets = true;
+    bool hasVolumeMipMaps = false;
+    bool hasNPOTRenderTextures = true;
+    bool has3DTextures = true;
+    bool has2DArrayTextures = false;
+    bool hasCubeArrayTextures = false;
+    bool rendersToCubemap = true;
+    bool rendersToVolume = false;
+    bool hasColorRenderTextureDepthSampling = false;
+    // Texture row 0 is the bottom of the picture (OpenGL); Metal's is the top.
+    bool textureOriginIsBottom = true;
+
     // Defined by the shader module, which installs them as the device's
     // capability hooks.
     void FinishDeviceInit();

@@ -13,8 +13,7 @@ constexpr ChannelLayout Component(uint32_t index)
     return ChannelLayout{1, index, 1u << index};
 }
 
-constexpr PixelFormatLayout Integer(uint32_t bytes, ChannelLayout a, ChannelLayout r, ChannelLayout g,
-                                    ChannelLayout b)
+constexpr PixelFormatLayout Integer(uint32_t bytes, ChannelLayout a, ChannelLayout r, ChannelLayout g, ChannelLayout b)
 {
     return PixelFormatLayout{true, false, false, bytes, kNone, a, r, g, b};
 }
@@ -51,24 +50,43 @@ const PixelFormatLayout* GetPixelFormatLayout(int32_t format)
 {
     switch (format)
     {
-        case kTexFormatAlpha8: return &kAlpha8;
-        case kTexFormatARGB4444: return &kARGB4444;
-        case kTexFormatRGB24: return &kRGB24;
-        case kTexFormatRGBA32: return &kRGBA32;
-        case kTexFormatARGB32: return &kARGB32;
-        case kTexFormatARGBFloat: return &kARGBFloat;
-        case kTexFormatRGB565: return &kRGB565;
-        case kTexFormatBGR24: return &kBGR24;
-        case kTexFormatRGBA4444: return &kRGBA4444;
-        case kTexFormatBGRA32: return &kBGRA32;
-        case kTexFormatRHalf: return &kRHalf;
-        case kTexFormatRGHalf: return &kRGHalf;
-        case kTexFormatRGBAHalf: return &kRGBAHalf;
-        case kTexFormatRFloat: return &kRFloat;
-        case kTexFormatRGFloat: return &kRGFloat;
-        case kTexFormatRGBAFloat: return &kRGBAFloat;
-        case kTexFormatRGBFloat: return &kRGBFloat;
-        case kTexFormatABGR32: return &kABGR32;
-        default: return nullptr; // compressed or unknown: no pixel layout
+    case kTexFormatAlpha8:
+        return &kAlpha8;
+    case kTexFormatARGB4444:
+        return &kARGB4444;
+    case kTexFormatRGB24:
+        return &kRGB24;
+    case kTexFormatRGBA32:
+        return &kRGBA32;
+    case kTexFormatARGB32:
+        return &kARGB32;
+    case kTexFormatARGBFloat:
+        return &kARGBFloat;
+    case kTexFormatRGB565:
+        return &kRGB565;
+    case kTexFormatBGR24:
+        return &kBGR24;
+    case kTexFormatRGBA4444:
+        return &kRGBA4444;
+    case kTexFormatBGRA32:
+        return &kBGRA32;
+    case kTexFormatRHalf:
+        return &kRHalf;
+    case kTexFormatRGHalf:
+        return &kRGHalf;
+    case kTexFormatRGBAHalf:
+        return &kRGBAHalf;
+    case kTexFormatRFloat:
+        return &kRFloat;
+    case kTexFormatRGFloat:
+        return &kRGFloat;
+    case kTexFormatRGBAFloat:
+        return &kRGBAFloat;
+    case kTexFormatRGBFloat:
+        return &kRGBFloat;
+    case kTexFormatABGR32:
+        return &kABGR32;
+    default:
+        return nullptr; // compressed or unknown: no pixel layout
     }
 }

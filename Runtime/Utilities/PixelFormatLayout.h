@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-// Texture formats with a pixel layout (values as stored in texture data).
+// Texture formats (values as stored in asset files and texture data).
+// Only the uncompressed ones have a pixel layout below.
 enum TextureFormat : int32_t
 {
     kTexFormatAlpha8 = 1,
@@ -18,6 +19,10 @@ enum TextureFormat : int32_t
     kTexFormatARGBFloat = 6,
     kTexFormatRGB565 = 7,
     kTexFormatBGR24 = 8,
+    kTexFormatR16 = 9,
+    kTexFormatDXT1 = 10,
+    kTexFormatDXT5_11 = 11,
+    kTexFormatDXT5_12 = 12,
     kTexFormatRGBA4444 = 13,
     kTexFormatBGRA32 = 14,
     kTexFormatRHalf = 15,
@@ -26,8 +31,40 @@ enum TextureFormat : int32_t
     kTexFormatRFloat = 18,
     kTexFormatRGFloat = 19,
     kTexFormatRGBAFloat = 20,
+    kTexFormatPacked16 = 21,
+    kTexFormatReserved22 = 22,
     kTexFormatRGBFloat = 23,
+    kTexFormatBC6H = 24,
+    kTexFormatBC7 = 25,
+    kTexFormatBC4 = 26,
+    kTexFormatBC5 = 27,
+    kTexFormatCrunchedA = 28,
+    kTexFormatCrunchedB = 29,
+    kTexFormatPVRTC_RGB2 = 30,
+    kTexFormatPVRTC_RGBA2 = 31,
+    kTexFormatPVRTC_RGB4 = 32,
+    kTexFormatPVRTC_RGBA4 = 33,
+    kTexFormatETC_RGB4 = 34,
+    kTexFormatATC_RGB4 = 35,
+    kTexFormatATC_RGBA8 = 36,
+    kTexFormatEAC_R = 41,
+    kTexFormatEAC_R_ALT = 42,
+    kTexFormatEAC_RG = 43,
+    kTexFormatEAC_RG_ALT = 44,
+    kTexFormatETC2_RGB = 45,
+    kTexFormatETC2_RGBA1 = 46,
+    kTexFormatETC2_RGBA8 = 47,
+    kTexFormatASTC_RGB_4x4 = 48,
+    kTexFormatASTC_RGB_12x12 = 53,
+    kTexFormatASTC_RGBA_4x4 = 54,
+    kTexFormatASTC_RGBA_12x12 = 59,
+    kTexFormatETCAlt_RGB4 = 60,
+    kTexFormatETCAlt_RGBA8 = 61,
+    kTexFormatTotalCount = 62,
+    // CPU images only: bytes A, B, G, R, and one luminance byte (the blit
+    // core's own; it has no layout here).
     kTexFormatABGR32 = 1000,
+    kTexFormatLuminance8 = 1001,
 };
 
 // Integer rows: bits at shift in the pixel word, mask = ((1 << bits) - 1) << shift.

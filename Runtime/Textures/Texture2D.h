@@ -1,0 +1,154 @@
+#pragma once
+
+// Texture2D: one or more images of one size and format, each a whole mip
+// chain, kept on the CPU in a reference-counted SharedTextureData and
+// uploaded under the texture id. Devices that cannot use a size get a
+// scaled copy and a padded copy. Main thread only; the device may read a
+// SharedTextureData it holds a reference to, so writers unshare first.
+
+#include <cstdint>
+#include <string>
+
+#include "Runtime/Memory/ThreadSharedObject.h"
+#include "Runtime/Serialize/StreamingInfo.h"
+#include "Runtime/Textures/Texture.h"
+
+class GfxDevice;
+
+class SharedTextureData : public ThreadSharedObject
+{
+public:
+    SharedTextureData(MemLabelIdentifier label, int width, int height, int format, int imageSize, int imageCount,
+                      int mipCount, bool allocate, bool zeroFill);
+    ~SharedTextureData() override;
+
+    uint8_t* GetData() const { return m_Pixels; }
+    // Bytes of all images without the slack after them.
+    size_t GetDataSize() const { return size_t(m_ImageSize) * size_t(m_ImageCount); }
+    size_t GetAllocatedSize() const { return m_AllocatedSize; }
+    uint8_t* GetImage(int index) const
+    {
+        return m_Pixels != nullptr ? m_Pixels + size_t(index) * m_ImageSize : nullptr;
+    }
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    int GetFormat() const { return m_Format; }
+    int GetImageSize() const { return m_ImageSize; }
+    int GetImageCount() const { return m_ImageCount; }
+    int GetMipCount() const { return m_MipCount; }
+    MemLabelIdentifier GetLabel() const { return m_Label; }
+
+    // Copy on write: a record shared with anyone else is replaced by a copy.
+    static void Unshare(SharedTextureData*& data);
+
+private:
+    MemLabelIdentifier m_Label;
+    uint8_t* m_Pixels = nullptr;
+    size_t m_AllocatedSize = 0;
+    int32_t m_Width, m_Height, m_Format, m_ImageSize, m_ImageCount, m_MipCount;
+};
+
+class Texture2D : public Texture
+{
+    DECLARE_OBJECT_CLASS(Texture2D)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    enum CreationFlags : uint32_t
+    {
+        kMipmapMask = 1 << 0,
+        kNoInitializeMask = 1 << 2,
+        kDontDestroyTexture = 1 << 3,
+        kNativeTextureMask = 1 << 4,
+    };
+
+    explicit Texture2D(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~Texture2D() override;
+
+    void CleanupOnDestroy() override;
+    void AfterLoad(int mode) override;
+    void Reset() override;
+    int64_t MemorySize() const override { return sizeof(Texture2D); }
+
+    void ApplySettings() override;
+    TextureID GetUnscaledTextureID() const override { return m_HasUnscaledTexture ? m_UnscaledTexID : m_TexID; }
+    int GetGPUWidth() const override { return m_GPUWidth; }
+    int GetGPUHeight() const override { return m_GPUHeight; }
+    Vector2f GetTexelSize() const override;
+    bool IsNPOTSupported() const override;
+    bool IsReloadable() const override;
+    int GetDataWidth() const override { return m_DataWidth; }
+    int GetDataHeight() const override { return m_DataHeight; }
+    int GetDimension() const override { return m_TextureDimension; }
+    void UnloadFromGfxDevice(bool force) override;
+    void UploadToGfxDevice() override;
+    bool ExtractImage(ImageReference* image, int imageIndex = 0) const override;
+
+    // New operations, in slot order.
+    virtual void UploadTexture();
+    virtual int GetStoredFormat() const { return m_StoredFormat; }
+    virtual bool InitTexture(int width, int height, int format, uint32_t options = kMipmapMask, int imageCount = 1,
+                             int mipCount = -1, intptr_t nativeTexture = 0);
+    virtual void UpdateImageDataWithMipMaps();
+    virtual void UpdateImageData();
+    virtual void RebuildMipMap();
+
+    bool Resize(int width, int height, int format, bool hasMipMaps);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // A view of one level (unsharing the data first); empty on failure.
+    ImageReference GetImageReference(int imageIndex, int mip);
+
+    // The format: the data's when there is data, else the stored one (-1
+    // means ARGB32).
+    int GetTextureFormat() const;
+    SharedTextureData* GetTextureData() const { return m_TexData; }
+    void UnshareTextureData() { SharedTextureData::Unshare(m_TexData); }
+    int GetImageCount() const override;
+    bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    void SetNotReloadable(bool value) { m_IsUnreloadable = value; }
+    uint32_t GetCreationFlags() const { return m_InitFlags; }
+    bool IsUploaded() const { return m_IsUploaded; }
+    bool HasUnscaledTexture() const { return m_HasUnscaledTexture; }
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+
+    // What "ZazavEngine.Texture2D::Internal_Create" and
+    // "ZazavEngine.Texture2D::Apply" run: null or false with the text the
+    // script exception carries.
+    static Texture2D* ScriptCreate(int width, int height, int format, bool mipmaps, bool linear, intptr_t nativeTexture,
+                                   const char** error);
+    bool ScriptApply(bool updateMipmaps, bool makeNoLongerReadable, std::string* error);
+
+    // Side on the device: aligned to the format's blocks, then raised to a
+    // power of two where the device needs it.
+    static int GetGPUSize(int side, bool mipmapped, int format);
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    static void RegisterClass();
+
+private:
+    void ReleaseTextureData();
+    void DestroyDeviceTextures();
+    MemLabelIdentifier DataLabel() const;
+
+    int32_t m_TextureDimension = 0;
+    int32_t m_DataWidth = 0;
+    int32_t m_DataHeight = 0;
+    int32_t m_StoredFormat = -1;
+    int32_t m_GPUWidth = 0;
+    int32_t m_GPUHeight = 0;
+    uint32_t m_InitFlags = 0;
+    bool m_IsPowerOfTwo = true;
+    bool m_IsUploaded = false;
+    bool m_HasUnscaledTexture = false;
+    bool m_IsReadable = true;
+    bool m_IsUnreloadable = false;
+    TextureID m_UnscaledTexID = 0;
+    StreamingInfo m_StreamData;
+};
+
+// Skips `skipLevels` top levels (keeping the first uploaded level at least
+// 8 pixels a side) and levels above the device's maximum, then uploads.
+void UploadTexture2DLevels(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int mipCount,
+                           int format, uint32_t uploadFlags, int lightmapFormat, int colorSpace, int skipLevels,
+                           GfxDevice& device);
