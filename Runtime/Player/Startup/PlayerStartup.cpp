@@ -40,6 +40,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
@@ -194,6 +195,7 @@ void RegisterModuleClasses()
     AssetBundle::RegisterClass();
     AssetBundleManifest::RegisterClass();
     Shader::RegisterClass();
+    RegisterRenderersModuleClasses();
     RegisterScriptingEngineClasses();
 }
 
