@@ -676,6 +676,15 @@ bool ArchiveStorageReader::ReadRawAt(uint64_t position, uint64_t length, void* d
     return m_File.ReadAt(FilePositionOf(position), length, dst, bytesRead);
 }
 
+const uint8_t* ArchiveStorageReader::StoredBytesInPlace(uint64_t position, uint64_t length)
+{
+    // A request across the skipped LZMA size field is two pieces of the file.
+    if (m_SkipLzmaSize && position < 5)
+        return nullptr;
+    Mutex::AutoLock lock(m_FileMutex);
+    return static_cast<const uint8_t*>(m_File.BytesInPlace(FilePositionOf(position), length));
+}
+
 bool ArchiveStorageReader::ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
     if (bytesRead)
@@ -954,14 +963,21 @@ int ArchiveStorageReader::DecompressWholeBlock(BlockCacheEntry* e)
     }
     else
     {
-        e->input.resize_uninitialized(b.compressedSize);
-        if (!ReadRawAt(m_StoredOffsets[size_t(e->block)], b.compressedSize, e->input.data(), &got))
-            return -2;
-        if (got < b.compressedSize)
-            return 1;
+        // A file that holds the stored bytes in memory is decoded from there;
+        // other files are read into the entry's input first.
+        const uint8_t* source = StoredBytesInPlace(m_StoredOffsets[size_t(e->block)], b.compressedSize);
+        if (source == nullptr)
+        {
+            e->input.resize_uninitialized(b.compressedSize);
+            if (!ReadRawAt(m_StoredOffsets[size_t(e->block)], b.compressedSize, e->input.data(), &got))
+                return -2;
+            if (got < b.compressedSize)
+                return 1;
+            source = e->input.data();
+        }
         size_t srcSize = b.compressedSize;
         size_t dstSize = b.uncompressedSize;
-        if (!d->Decompress(e->input.data(), &srcSize, e->output.data(), &dstSize) || dstSize != b.uncompressedSize)
+        if (!d->Decompress(source, &srcSize, e->output.data(), &dstSize) || dstSize != b.uncompressedSize)
             return -1;
         m_WholeBlockDecompressions.fetch_add(1, std::memory_order_relaxed);
     }

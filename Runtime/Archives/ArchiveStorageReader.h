@@ -139,6 +139,9 @@ private:
     void AssignCachedBlock(BlockCacheEntry* entry, int32_t block);
     int DecompressWholeBlock(BlockCacheEntry* entry);
     int DecompressStreamedChunk(BlockCacheEntry* entry);
+    // The stored bytes in the file's own memory when it keeps them in place
+    // (a memory file over one block); null when they must be read.
+    const uint8_t* StoredBytesInPlace(uint64_t position, uint64_t length);
     bool ReadRawAt(uint64_t position, uint64_t length, void* destination, uint64_t* bytesRead);
     // The file offset of a data position: an old stream's 8-byte size field,
     // after its 5 property bytes, is not part of the data.

@@ -57,6 +57,10 @@ bool MemoryFileAdapter::ReadAt(FileEntry& entry, uint64_t position, uint64_t len
 {
     return File(entry) != nullptr && File(entry)->ReadAt(position, length, buffer, bytesRead);
 }
+const void* MemoryFileAdapter::BytesInPlace(FileEntry& entry, uint64_t position, uint64_t length)
+{
+    return File(entry) != nullptr ? File(entry)->BytesInPlace(position, length) : nullptr;
+}
 bool MemoryFileAdapter::Read(FileEntry& entry, uint64_t length, void* buffer, uint64_t* bytesRead)
 {
     return File(entry) != nullptr && File(entry)->Read(length, buffer, bytesRead);

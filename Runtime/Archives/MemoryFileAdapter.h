@@ -36,6 +36,7 @@ public:
     uint64_t Position(FileEntry& entry) override;
     bool SetLength(FileEntry& entry, uint64_t length) override;
     uint64_t Size(FileEntry& entry) override;
+    const void* BytesInPlace(FileEntry& entry, uint64_t position, uint64_t length) override;
 
 private:
     MemoryFileData* m_Data;

@@ -181,6 +181,11 @@ bool IsDroppedByEnumerateFlags(const char* name, bool isDirectory, uint32_t flag
 // ---- handler defaults -------------------------------------------------------
 
 FileAccessorHandler::~FileAccessorHandler() = default;
+
+const void* FileAccessorHandler::BytesInPlace(FileEntry&, uint64_t, uint64_t)
+{
+    return nullptr;
+}
 IFile::~IFile() = default;
 
 bool FileSystemHandler::GetParentDirectory(const char*, std::string&)
@@ -316,6 +321,10 @@ bool FileAccessor::Write(uint64_t length, const void* data, uint64_t* bytesWritt
 bool FileAccessor::ReadAt(uint64_t position, uint64_t length, void* buffer, uint64_t* bytesRead)
 {
     return entry.adapter != nullptr && entry.adapter->ReadAt(entry, position, length, buffer, bytesRead);
+}
+const void* FileAccessor::BytesInPlace(uint64_t position, uint64_t length)
+{
+    return entry.adapter != nullptr ? entry.adapter->BytesInPlace(entry, position, length) : nullptr;
 }
 bool FileAccessor::WriteAt(uint64_t position, uint64_t length, const void* data, uint64_t* bytesWritten)
 {

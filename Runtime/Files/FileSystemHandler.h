@@ -148,6 +148,11 @@ public:
     virtual uint64_t Position(FileEntry& entry) = 0;
     virtual bool SetLength(FileEntry& entry, uint64_t length) = 0;
     virtual uint64_t Size(FileEntry& entry) = 0;
+    // The length bytes at position of an open file, where the file already
+    // holds them in memory and keeps them in place while it is open; null
+    // otherwise (or when the file does not hold all of them). Counts as a
+    // read of them. Lets a reader decode straight from the file's memory.
+    virtual const void* BytesInPlace(FileEntry& entry, uint64_t position, uint64_t length);
 };
 
 class FileSystemHandler : public FileAccessorHandler
@@ -224,6 +229,7 @@ public:
     uint64_t Position();
     bool Seek(uint64_t offset, uint32_t origin);
     bool SetLength(uint64_t length);
+    const void* BytesInPlace(uint64_t position, uint64_t length);
 
     FileEntry entry;
     bool opened;

@@ -331,6 +331,16 @@ bool MemoryFile::ReadAt(uint64_t position, uint64_t length, void* buffer, uint64
     return true;
 }
 
+const void* MemoryFile::BytesInPlace(uint64_t position, uint64_t length)
+{
+    if (m_Data == nullptr)
+        return nullptr;
+    const void* bytes = m_Data->BytesInPlace(position, length);
+    if (bytes != nullptr)
+        m_Position = position + length;
+    return bytes;
+}
+
 bool MemoryFile::Read(uint64_t length, void* buffer, uint64_t* bytesRead)
 {
     return ReadAt(m_Position, length, buffer, bytesRead);
@@ -445,6 +455,10 @@ bool MemoryFileSystem::Open(FileEntry& entry, uint32_t mode, uint32_t)
 bool MemoryFileSystem::ReadAt(FileEntry& entry, uint64_t position, uint64_t length, void* buffer, uint64_t* bytesRead)
 {
     return File(entry) != nullptr && File(entry)->ReadAt(position, length, buffer, bytesRead);
+}
+const void* MemoryFileSystem::BytesInPlace(FileEntry& entry, uint64_t position, uint64_t length)
+{
+    return File(entry) != nullptr ? File(entry)->BytesInPlace(position, length) : nullptr;
 }
 bool MemoryFileSystem::Read(FileEntry& entry, uint64_t length, void* buffer, uint64_t* bytesRead)
 {

@@ -23,6 +23,9 @@ public:
     virtual uint64_t Write(uint64_t position, uint64_t size, const void* data) = 0;
     virtual uint64_t GetSize() = 0;
     virtual bool SetSize(uint64_t size) = 0;
+    // The bytes at position when all length of them lie in place in one
+    // block that never moves; null otherwise.
+    virtual const void* BytesInPlace(uint64_t, uint64_t) { return nullptr; }
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
@@ -44,6 +47,12 @@ public:
     uint64_t Write(uint64_t position, uint64_t size, const void* data) override;
     uint64_t GetSize() override { return m_Size; }
     bool SetSize(uint64_t size) override;
+    const void* BytesInPlace(uint64_t position, uint64_t length) override
+    {
+        if (position > m_Size || length > m_Size - position)
+            return nullptr;
+        return m_Bytes + position;
+    }
 
 private:
     uint8_t* m_Bytes;
@@ -116,6 +125,9 @@ public:
     uint64_t Position() override { return m_Position; }
     bool SetLength(uint64_t length) override;
     uint64_t Size() override;
+    // The data's bytes in place (see MemoryFileData); moves the position past
+    // them as a read does.
+    const void* BytesInPlace(uint64_t position, uint64_t length);
 
 private:
     MemoryFileData* m_Data;
@@ -146,6 +158,7 @@ public:
     uint64_t Position(FileEntry& entry) override;
     bool SetLength(FileEntry& entry, uint64_t length) override;
     uint64_t Size(FileEntry& entry) override;
+    const void* BytesInPlace(FileEntry& entry, uint64_t position, uint64_t length) override;
 
     bool OwnsPath(const char* path) override;
     std::string ToAbsolutePath(const char* path) override;

@@ -110,6 +110,7 @@ GameObject::GameObject(MemLabelIdentifier label, ObjectCreationMode mode)
 
 GameObject::~GameObject()
 {
+    InvalidateMessageReceivers();
     m_ListNode.Unlink();
     m_Name.Release();
     m_Name.InitEmpty();
@@ -166,6 +167,7 @@ void GameObject::RemoveComponentAtIndex(int index)
         return;
     Zazav::Component* removed = m_Component[index].component;
     m_Component.erase(m_Component.begin() + index);
+    InvalidateMessageReceivers();
     if (removed != nullptr)
         removed->SetGameObjectInternal(nullptr);
     MessageData data(TypeOf<Zazav::Component>(), reinterpret_cast<intptr_t>(removed));
@@ -541,6 +543,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     transfer.SetVersion(5);
     if ((transfer.GetFlags() & kPerformUnloadDependencyTracking) == 0)
     {
+        InvalidateMessageReceivers();
         bool legacy = false;
         if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
             legacy = transfer.IsVersionSmallerOrEqual(4);
@@ -554,6 +557,7 @@ void GameObject::Transfer(TransferFunction& transfer)
         }
         else
             transfer.Transfer(m_Component, "m_Component", kHideInEditorMask | kStrongPPtrMask);
+        InvalidateMessageReceivers();
     }
     transfer.Transfer(m_Layer, "m_Layer");
     transfer.Transfer(m_Name, "m_Name");
@@ -599,6 +603,7 @@ void GameObject::CheckConsistency()
             LogErrorObjectF(id, "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
                             className, GetName(), ClassNameOfTypeIndex(m_Component[j].typeIndex));
             m_Component.erase(m_Component.begin() + j);
+            InvalidateMessageReceivers();
         }
     }
 
@@ -611,11 +616,13 @@ void GameObject::CheckConsistency()
         }
         LogErrorObjectF(id, "Component could not be loaded when loading game object. Cleaning up!");
         m_Component.erase(m_Component.begin() + i);
+        InvalidateMessageReceivers();
     }
 
     for (size_t i = 0; i < m_Component.size(); ++i)
         if (Zazav::Component* c = m_Component[i].component)
             m_Component[i].typeIndex = c->GetRuntimeTypeIndex();
+    InvalidateMessageReceivers();
 
     for (size_t i = 0; i < m_Component.size();)
     {
@@ -638,6 +645,7 @@ void GameObject::CheckConsistency()
         if (c != nullptr)
             c->SetHideFlags(61);
         m_Component.erase(m_Component.begin() + i);
+        InvalidateMessageReceivers();
     }
 
     if (EnsureUniqueTransform(false, false) > 1)
@@ -705,6 +713,7 @@ int GameObject::EnsureUniqueTransform(bool preferLater, bool allowOnPersistent)
         }
         int at = GetComponentIndex(removed);
         m_Component.erase(m_Component.begin() + at);
+        InvalidateMessageReceivers();
         removed->SetGameObjectInternal(nullptr);
         DestroySingleObject(removed);
         i = 0; // positions moved; the scan restarts past the kept one
@@ -729,6 +738,7 @@ int GameObject::EnsureUniqueTransform(bool preferLater, bool allowOnPersistent)
         ComponentPair pair = m_Component[size_t(at)];
         m_Component.erase(m_Component.begin() + at);
         m_Component.insert(m_Component.begin(), pair);
+        InvalidateMessageReceivers();
     }
     return found;
 }

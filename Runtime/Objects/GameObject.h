@@ -112,6 +112,10 @@ void SetGameObjectHierarchyHooks(const GameObjectHierarchyHooks* hooks);
 typedef const int32_t* (*ConflictingClassesFunction)(int32_t persistentTypeId, int* count);
 void SetConflictingClassesFunction(ConflictingClassesFunction function);
 
+// Tells caches of resolved message receivers that a component list or a
+// component's game object changed (MessageHandler.h).
+void InvalidateMessageReceivers();
+
 // The unused-asset collector's marking entry.
 typedef void (*MarkInstanceIDFunction)(int32_t instanceID, void* collector);
 
@@ -158,7 +162,12 @@ public:
     int EnsureUniqueTransform(bool preferLater, bool allowOnPersistent);
     Zazav::Component* GetComponentAtIndex(int index) const { return m_Component[index].component; }
     const Container& GetComponentContainer() const { return m_Component; }
-    Container& GetComponentContainerInternal() { return m_Component; }
+    // Whoever edits the list directly gets the receiver caches dropped first.
+    Container& GetComponentContainerInternal()
+    {
+        InvalidateMessageReceivers();
+        return m_Component;
+    }
 
     // Active state.
     bool IsActive() const;
@@ -226,6 +235,8 @@ public:
         : EditorExtension(label, mode)
     {
     }
+    // A cached receiver must not outlive its component.
+    ~Component() override { InvalidateMessageReceivers(); }
 
     void AfterLoad(int) override {}
     // A game object that does not list this component gets it back.
@@ -246,7 +257,11 @@ public:
 
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
-    void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
+    void SetGameObjectInternal(GameObject* gameObject)
+    {
+        m_GameObject = gameObject;
+        InvalidateMessageReceivers();
+    }
     bool IsActiveInHierarchy() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
 
     void SendMessageAny(const MessageRecord& message, MessageData& data);

@@ -9,6 +9,13 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
+std::atomic<uint64_t> g_MessageReceiversVersion{1};
+
+void InvalidateMessageReceivers()
+{
+    g_MessageReceiversVersion.fetch_add(1, std::memory_order_relaxed);
+}
+
 MessageHandler& GetMessageHandler()
 {
     // Never destroyed: its tables go back at Cleanup, and no destructor runs
@@ -87,6 +94,7 @@ void MessageHandler::RegisterMessageCallback(const TypeRecord* classType, const 
     }
     e.handlers[message.messageId] = handler;
     e.parameterTypes[message.messageId] = parameterType;
+    UpdateReceivers(classType->typeIndex);
 }
 
 void MessageHandler::RegisterFallback(const TypeRecord* classType, MessageHandlerFunction fallback,
@@ -98,6 +106,28 @@ void MessageHandler::RegisterFallback(const TypeRecord* classType, MessageHandle
     ClassEntry& e = *m_Classes[classType->typeIndex];
     e.fallback = fallback;
     e.fallbackCheck = check;
+    UpdateReceivers(classType->typeIndex);
+}
+
+MessageHandlerFunction MessageHandler::ResolvedReceiver(uint32_t classIndex, uint32_t messageIndex) const
+{
+    if (!HasMessageCallback(classIndex, int(messageIndex)))
+        return nullptr;
+    const ClassEntry& e = *m_Classes[classIndex];
+    if (messageIndex < e.handlers.size() && e.handlers[messageIndex] != nullptr)
+        return e.handlers[messageIndex];
+    return e.fallback;
+}
+
+void MessageHandler::UpdateReceivers(uint32_t classIndex)
+{
+    InvalidateMessageReceivers();
+    // Only a registration after ResolveCallbacks needs this: the bits stay,
+    // the function HandleMessage would pick may change.
+    if (m_Receivers == nullptr || classIndex >= m_ClassCount)
+        return;
+    for (uint32_t j = 0; j < m_MessageCount; ++j)
+        m_Receivers[classIndex + size_t(m_ClassCount) * j] = ResolvedReceiver(classIndex, j);
 }
 
 void MessageHandler::ResolveCallbacks()
@@ -200,6 +230,19 @@ void MessageHandler::ResolveCallbacks()
             }
         }
     }
+
+    InvalidateMessageReceivers();
+    if (m_Receivers != nullptr)
+        FreeWithLabel(m_Receivers, kMemPermanent);
+    m_Receivers = nullptr;
+    if (bits != 0)
+    {
+        m_Receivers = static_cast<MessageHandlerFunction*>(AllocateAligned(
+            bits * sizeof(MessageHandlerFunction), 16, kMemPermanent, kAllocateOptionNone, "", __LINE__));
+        for (uint32_t j = 0; j < m_MessageCount; ++j)
+            for (uint32_t i = 0; i < m_ClassCount; ++i)
+                m_Receivers[i + size_t(m_ClassCount) * j] = ResolvedReceiver(i, j);
+    }
 }
 
 void MessageHandler::HandleMessage(Object* receiver, uint32_t classIndex, int messageIndex, MessageData& data) const
@@ -242,6 +285,10 @@ void MessageHandler::Cleanup()
         FreeWithLabel(m_Bits, kMemPermanent);
     m_Bits = nullptr;
     m_BitWords = 0;
+    InvalidateMessageReceivers();
+    if (m_Receivers != nullptr)
+        FreeWithLabel(m_Receivers, kMemPermanent);
+    m_Receivers = nullptr;
     for (ClassEntry* e : m_Classes)
         DeleteObjectWithLabel(e, kMemPermanent);
     m_Classes.FreeData();
@@ -254,6 +301,8 @@ void SendMessageToComponent(Object* component, const MessageRecord& message, Mes
 {
     const MessageHandler& handler = GetMessageHandler();
     uint32_t typeIndex = component->GetRuntimeTypeIndex();
-    if (handler.HasMessageCallback(typeIndex, message.messageId))
-        handler.HandleMessage(component, typeIndex, message.messageId, data);
+    if (const MessageHandlerFunction* row = handler.GetReceiverRow(message.messageId))
+        if (typeIndex < handler.GetClassCount())
+            if (MessageHandlerFunction f = row[typeIndex])
+                f(component, message.messageId, data);
 }

@@ -10,6 +10,7 @@
 // ResolveCallbacks (during graphics start-up) -> dispatch -> Cleanup.
 // Main thread only; read without locks after ResolveCallbacks.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -76,6 +77,15 @@ public:
         return (m_Bits[bit >> 5] >> (bit & 31)) & 1u;
     }
     void HandleMessage(Object* receiver, uint32_t classIndex, int messageIndex, MessageData& data) const;
+    // The function HandleMessage would call for each class whose bit is set
+    // for the message, null for the others; indexed by class index, class
+    // count entries. Null for a message outside the matrix.
+    const MessageHandlerFunction* GetReceiverRow(int messageIndex) const
+    {
+        if (uint32_t(messageIndex) >= m_MessageCount || m_Receivers == nullptr)
+            return nullptr;
+        return m_Receivers + size_t(m_ClassCount) * size_t(messageIndex);
+    }
     // True when the class itself (or its bases) has a handler, not just a fallback.
     bool HasOwnHandler(uint32_t classIndex, int messageIndex) const;
     bool WillFallbackHandle(Object* receiver, uint32_t classIndex, int messageIndex) const;
@@ -90,9 +100,14 @@ public:
 
 private:
     void EnsureClassEntries(uint32_t classIndex);
+    MessageHandlerFunction ResolvedReceiver(uint32_t classIndex, uint32_t messageIndex) const;
+    void UpdateReceivers(uint32_t classIndex);
 
     const TypeRecord* m_RootType = nullptr;
     uint32_t* m_Bits = nullptr;
+    // The bit matrix with each set bit resolved to its function, so that a
+    // delivery is one load.
+    MessageHandlerFunction* m_Receivers = nullptr;
     size_t m_BitWords = 0;
     dynamic_array<ClassEntry*> m_Classes{kMemPermanent};
     uint32_t m_ClassCount = 0;
@@ -101,6 +116,18 @@ private:
 };
 
 MessageHandler& GetMessageHandler();
+
+// Changes whenever what a message sent to a game object reaches may change:
+// a component list is edited, a component changes game object or goes away,
+// or the handler tables change. Caches of resolved receivers compare it.
+// Starts at 1; 0 is never a current value.
+extern std::atomic<uint64_t> g_MessageReceiversVersion;
+inline uint64_t GetMessageReceiversVersion()
+{
+    return g_MessageReceiversVersion.load(std::memory_order_relaxed);
+}
+// Declared again in GameObject.h, which stays light.
+void InvalidateMessageReceivers();
 
 inline void RegisterMessageCallback(const TypeRecord* classType, const MessageRecord& message,
                                     MessageHandlerFunction handler, const TypeRecord* parameterType)
@@ -117,11 +144,16 @@ void SendMessageToComponentPairs(PairArray& pairs, const MessageRecord& message,
 {
     const MessageHandler& handler = GetMessageHandler();
     int index = message.messageId;
+    const MessageHandlerFunction* row = handler.GetReceiverRow(index);
+    if (row == nullptr)
+        return;
+    uint32_t classCount = handler.GetClassCount();
     for (size_t i = 0; i < pairs.size(); ++i)
     {
         uint32_t typeIndex = pairs[i].typeIndex;
-        if (handler.HasMessageCallback(typeIndex, index))
-            handler.HandleMessage(pairs[i].component, typeIndex, index, data);
+        if (typeIndex < classCount)
+            if (MessageHandlerFunction f = row[typeIndex])
+                f(pairs[i].component, index, data);
     }
 }
 

@@ -235,6 +235,13 @@ void Object::RegisterWithTypeIndex(Object* object)
     InsertIntoInstanceIDMap(object);
 }
 
+void Object::RegisterWithTypeIndex(Object* object, const TypeRecord* type)
+{
+    uint32_t index = type->typeIndex & 0x7ff;
+    object->m_Bits = (object->m_Bits & 0x1fffffu) | (index << 21);
+    InsertIntoInstanceIDMap(object);
+}
+
 void Object::RegisterInstanceIDLocked(Object* object)
 {
     Mutex::AutoLock lock(GetObjectMutex());

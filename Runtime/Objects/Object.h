@@ -114,6 +114,9 @@ public:
     static void SetTypeIndexFromType(Object* object);
     static void InsertIntoInstanceIDMap(Object* object);
     static void RegisterWithTypeIndex(Object* object);
+    // The same with the object's own type record already at hand (saves the
+    // virtual call on an object that may not be in the cache any more).
+    static void RegisterWithTypeIndex(Object* object, const TypeRecord* type);
     static void RegisterInstanceIDLocked(Object* object);
     // Prepares the instance-id map for `additional` insertions: a pending
     // shrink they would undo is dropped, and with growNow a map too small

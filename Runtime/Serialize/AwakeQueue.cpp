@@ -49,6 +49,16 @@ Object* StillAlive(const AwakeQueueItem& item)
     return instance_id_map_detail::FindLive(item.instanceID);
 }
 
+// Objects of a large load are spread over more memory than the caches hold;
+// the queue knows which comes next. Only a hint: the pointer is not used
+// before its item's turn, when it is looked up again by id.
+const size_t kPrefetchAhead = 8;
+void PrefetchAhead(const dynamic_array<AwakeQueueItem>& q, size_t k)
+{
+    if (k + kPrefetchAhead < q.size())
+        __builtin_prefetch(q[k + kPrefetchAhead].object);
+}
+
 int ExecutionOrder(const AwakeQueueItem& item, const TypeRecord* monoBehaviour)
 {
     Object* object = StillAlive(item);
@@ -136,9 +146,14 @@ void AwakeQueue::RegisterInstanceIDs()
     for (auto& q : m_Queues)
         count += q.size();
     Object::ReserveInstanceIDMap(count);
+    // The type was taken from the object when it was queued.
     for (auto& q : m_Queues)
-        for (AwakeQueueItem& item : q)
-            Object::RegisterWithTypeIndex(item.object);
+        for (size_t k = 0; k < q.size(); ++k)
+        {
+            if (k + kPrefetchAhead < q.size())
+                __builtin_prefetch(q[k + kPrefetchAhead].object, 1);
+            Object::RegisterWithTypeIndex(q[k].object, q[k].type);
+        }
 }
 
 void AwakeQueue::AwakeAll(int mode, bool checkConsistency)
@@ -153,8 +168,11 @@ void AwakeQueue::AwakeAll(int mode, bool checkConsistency)
         static const int kCheckOrder[kQueueCount] = {1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
         for (int i : kCheckOrder)
             for (size_t k = 0; k < m_Queues[i].size(); ++k)
+            {
+                PrefetchAhead(m_Queues[i], k);
                 if (Object* object = StillAlive(m_Queues[i][k]))
                     object->CheckConsistency();
+            }
     }
     for (int i = 0; i < kQueueCount; ++i)
     {
@@ -163,12 +181,15 @@ void AwakeQueue::AwakeAll(int mode, bool checkConsistency)
         if (i == 1)
             previous = SetDisableImmediateDestroy(4);
         for (size_t k = 0; k < q.size(); ++k)
+        {
+            PrefetchAhead(q, k);
             if (Object* object = StillAlive(q[k]))
             {
                 // The persistent manager's loads wake objects here.
                 PerThreadPointerSlotClearScope slot;
                 object->AfterLoad(mode);
             }
+        }
         if (i == 1)
             SetDisableImmediateDestroy(previous);
     }

@@ -1126,9 +1126,21 @@ void PersistentManager::AwakeLoadedObjects()
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
         queue.Reserve(m_LoadingObjects.size());
+        // Add asks each object for its type: a second iterator a few entries
+        // ahead fetches the objects before their turn.
+        auto ahead = m_LoadingObjects.begin();
+        for (int k = 0; k < 8 && ahead != m_LoadingObjects.end(); ++k)
+            ++ahead;
         for (const auto& e : m_LoadingObjects)
+        {
+            if (ahead != m_LoadingObjects.end())
+            {
+                __builtin_prefetch(ahead->second.object);
+                ++ahead;
+            }
             if (e.second.object != nullptr)
                 queue.Add(*e.second.object);
+        }
         m_LoadingObjects.Reset();
         m_AnnouncedRegistrations = 0; // the queue makes room for what it registers
     }

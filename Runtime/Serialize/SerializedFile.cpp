@@ -643,10 +643,21 @@ void SerializedFile::RemapOldClassIds()
 
 const SerializedObjectEntry* SerializedFile::FindEntry(int64_t pathID) const
 {
+    size_t n = m_Objects.size();
+    size_t hint = m_FindHint.load(std::memory_order_relaxed);
+    for (size_t k = hint; k < n && k < hint + 2; ++k)
+        if (m_Objects[k].pathID == pathID)
+        {
+            m_FindHint.store(k, std::memory_order_relaxed);
+            return &m_Objects[k];
+        }
     const SerializedObjectEntry* it =
         std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                          [](const SerializedObjectEntry& e, int64_t id) { return e.pathID < id; });
-    return it != m_Objects.end() && it->pathID == pathID ? it : nullptr;
+    if (it == m_Objects.end() || it->pathID != pathID)
+        return nullptr;
+    m_FindHint.store(size_t(it - m_Objects.begin()), std::memory_order_relaxed);
+    return it;
 }
 
 const TypeRecord* SerializedFile::GetObjectType(int64_t pathID) const

@@ -168,6 +168,9 @@ private:
 
     std::vector<SerializedType> m_Types;
     dynamic_array<SerializedObjectEntry> m_Objects;
+    // Where the last search ended: loads go through the table in order, and
+    // each object is asked for several times in a row.
+    mutable std::atomic<size_t> m_FindHint{0};
     dynamic_array<SerializedScriptReference> m_Scripts;
     std::vector<FileIdentifier> m_Externals;
     std::string m_Path;

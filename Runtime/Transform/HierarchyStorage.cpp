@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
@@ -65,6 +66,7 @@ HierarchyStorage* HierarchyStorage::Create(uint32_t capacity)
     if (capacity != 0)
         s->next[capacity - 1] = -1;
     s->firstFree = capacity != 0 ? 0 : -1;
+    s->receiverCache = nullptr;
     s->dispatchIndex = -1;
     s->combinedChanged = 0;
     s->cachedInterest[0] = GetTransformInterest(kChangePosition);
@@ -81,6 +83,10 @@ void HierarchyStorage::Destroy(HierarchyStorage* storage)
     if (storage->dispatchIndex != -1)
         if (TransformChangeDispatch* d = GetTransformChangeDispatch())
             d->RemoveFromQueue(storage);
+    // Message passes that still hold the storage see the version move.
+    InvalidateMessageReceivers();
+    if (storage->receiverCache != nullptr)
+        FreeWithLabel(storage->receiverCache, kMemDefault);
     FreeWithLabel(storage, kMemDefault);
 }
 
@@ -211,10 +217,18 @@ int32_t HierarchyStorage::RunLast(int32_t node) const
 
 void HierarchyStorage::MarkSubtree(int32_t node, uint32_t mask)
 {
-    uint32_t n = subtreeSize[node];
-    int32_t i = node;
-    for (uint32_t k = 0; k < n; ++k, i = next[i])
-        MarkNode(i, mask);
+    uint32_t* ch = changed;
+    const uint32_t* in = interested;
+    uint32_t combined = combinedChanged;
+    ForEachIndexRun(node, subtreeSize[node], [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i)
+        {
+            uint32_t v = ch[i] | (mask & in[i]);
+            ch[i] = v;
+            combined |= v;
+        }
+    });
+    combinedChanged = combined;
 }
 
 void HierarchyStorage::MarkAncestors(HierarchyStorage* storage, int32_t node, uint32_t mask)

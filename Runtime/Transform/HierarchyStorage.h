@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class Transform;
+struct CachedChangeReceiver;
 
 struct alignas(16) NodeTRS
 {
@@ -41,6 +42,9 @@ struct HierarchyStorage
     uint32_t* scaleType;
     int32_t* next;
     int32_t* prev;
+    // Per node, who "OnTransformChanged" reached last time; made on the first
+    // message pass and owned by the storage (TransformChanges.cpp).
+    CachedChangeReceiver* receiverCache;
 
     static HierarchyStorage* Create(uint32_t capacity);
     static void Destroy(HierarchyStorage* storage);
@@ -78,6 +82,37 @@ struct HierarchyStorage
         combinedChanged |= changed[node];
     }
     void MarkSubtree(int32_t node, uint32_t mask);
+
+    // Calls f(begin, end) for the stretches of consecutive node indices that
+    // make up the count nodes from node on, in list order. Trees built in
+    // order are one stretch, so the walks become plain array loops instead
+    // of a chain of dependent loads through next.
+    template <class F>
+    void ForEachIndexRun(int32_t node, uint32_t count, F&& f) const
+    {
+        const int32_t* nx = next;
+        int32_t i = node;
+        while (count != 0)
+        {
+            uint32_t len = 1;
+            // Eight links at a time while they all point to the next index.
+            while (len + 8 <= count)
+            {
+                int32_t differ = 0;
+                for (int32_t k = 0; k < 8; ++k)
+                    differ |= nx[i + int32_t(len) - 1 + k] ^ (i + int32_t(len) + k);
+                if (differ != 0)
+                    break;
+                len += 8;
+            }
+            while (len < count && nx[i + int32_t(len) - 1] == i + int32_t(len))
+                ++len;
+            f(i, i + int32_t(len));
+            count -= len;
+            if (count != 0)
+                i = nx[i + int32_t(len) - 1];
+        }
+    }
     static void MarkAncestors(HierarchyStorage* storage, int32_t node, uint32_t mask);
     static void SendChangeMessages(HierarchyStorage* storage, int32_t node, int flags);
 };

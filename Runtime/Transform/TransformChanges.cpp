@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -100,48 +102,147 @@ namespace
 struct PendingMessage
 {
     Transform* transform;
-    int64_t flags; // 16-byte entries
+    int32_t flags; // 16-byte entries
+    int32_t node;
 };
 enum
 {
     kStackMessageEntries = 124
 };
+
+// Delivers "OnTransformChanged" to the game object of t exactly as
+// GameObject::SendMessageAny does: components in list order, the length read
+// again after each delivery, from position `from` on. Returns the number of
+// receivers met; the first one's position, component and function go to the
+// out-parameters.
+uint32_t DeliverChange(Transform* t, size_t from, const MessageHandlerFunction* row, uint32_t classCount, int index,
+                       MessageData& data, uint32_t* position, Zazav::Component** receiver,
+                       MessageHandlerFunction* function)
+{
+    GameObject* go = t->GetGameObjectPtr();
+    if (go == nullptr)
+        return 0;
+    uint32_t found = 0;
+    const GameObject::Container& pairs = go->GetComponentContainer();
+    for (size_t c = from; c < pairs.size(); ++c)
+    {
+        uint32_t typeIndex = pairs[c].typeIndex;
+        if (typeIndex >= classCount)
+            continue;
+        MessageHandlerFunction f = row[typeIndex];
+        if (f == nullptr)
+            continue;
+        if (found++ == 0)
+        {
+            *position = uint32_t(c);
+            *receiver = pairs[c].component;
+            *function = f;
+        }
+        f(pairs[c].component, index, data);
+    }
+    return found;
+}
 } // namespace
+
+// What the message pass of a node found the last time, valid while the node
+// holds the same transform and nothing that decides the receivers changed
+// (GetMessageReceiversVersion). Only game objects with at most one receiver
+// are kept; the others take the full walk every time.
+struct CachedChangeReceiver
+{
+    const Transform* transform;
+    Zazav::Component* receiver; // null: the game object has none
+    MessageHandlerFunction function;
+    uint64_t version;
+    uint32_t position;
+};
 
 void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t node, int flags)
 {
     uint32_t count = storage->subtreeSize[node];
     uint8_t* pending = storage->pendingMessageFlags;
-    pending[node] |= uint8_t(flags & 0x1f);
-    int32_t i = storage->next[node];
-    for (uint32_t k = 1; k < count; ++k, i = storage->next[i])
-    {
-        uint8_t a = pending[i];
-        uint8_t p = pending[storage->parentIndex[i]];
-        uint8_t v = uint8_t(a | p | 0x11);
-        if (a != 0)
-            v &= uint8_t(~0x10);
-        pending[i] = v;
-    }
+    const int32_t* parent = storage->parentIndex;
+    const uint32_t* bits = storage->messageBits;
+    Transform* const* transforms = storage->transforms;
 
     PendingMessage stackEntries[kStackMessageEntries];
     PendingMessage* entries = stackEntries;
     if (count > kStackMessageEntries)
         entries = static_cast<PendingMessage*>(
             AllocateAligned(sizeof(PendingMessage) * count, 16, kMemTempAlloc, kAllocateOptionNone, "", __LINE__));
+
+    // One walk does the pending bytes and the receivers: a node's byte is
+    // final once its parent's is, and parents come first. The bytes are
+    // cleared after the walk, when no child needs its parent's any more.
     size_t used = 0;
-    i = node;
-    for (uint32_t k = 0; k < count; ++k, i = storage->next[i])
+    pending[node] |= uint8_t(flags & 0x1f);
+    if ((bits[node >> 5] >> (node & 31)) & 1u)
+        entries[used++] = PendingMessage{transforms[node], int32_t(flags | pending[node]), node};
+    if (count > 1)
+        storage->ForEachIndexRun(storage->next[node], count - 1, [&](int32_t begin, int32_t end) {
+            for (int32_t i = begin; i < end; ++i)
+            {
+                uint8_t a = pending[i];
+                uint8_t v = uint8_t(a | pending[parent[i]] | 0x11);
+                v = a != 0 ? uint8_t(v & ~0x10) : v;
+                pending[i] = v;
+                if ((bits[i >> 5] >> (i & 31)) & 1u)
+                    entries[used++] = PendingMessage{transforms[i], int32_t(flags | v), i};
+            }
+        });
+    storage->ForEachIndexRun(node, count, [&](int32_t begin, int32_t end) {
+        std::memset(pending + begin, 0, size_t(end - begin));
+    });
+
+    // Receivers may change transforms; the walk above is already done. Each
+    // entry gets the delivery of GameObject::SendMessageAny; the receiver
+    // row is looked up once, and a node whose single receiver is known goes
+    // to it without walking the component list. When that call changes what
+    // the game object's list would reach, the walk goes on after it.
+    const MessageHandler& handler = GetMessageHandler();
+    int index = kOnTransformChanged.messageId;
+    const MessageHandlerFunction* row = used != 0 ? handler.GetReceiverRow(index) : nullptr;
+    if (row != nullptr && storage->receiverCache == nullptr)
     {
-        if (storage->GetMessageBit(i))
-            entries[used++] = PendingMessage{storage->transforms[i], int64_t(flags | pending[i])};
-        pending[i] = 0;
+        storage->receiverCache = static_cast<CachedChangeReceiver*>(AllocateAligned(
+            sizeof(CachedChangeReceiver) * storage->capacity, 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
+        for (uint32_t k = 0; k < storage->capacity; ++k)
+            storage->receiverCache[k].version = 0;
     }
-    // Receivers may change transforms; the walk above is already done.
-    for (size_t e = 0; e < used; ++e)
+    uint32_t classCount = handler.GetClassCount();
+    // A storage is only destroyed with a change of the version, so the cache
+    // is used while the version is the one the pass started with.
+    const uint64_t passVersion = GetMessageReceiversVersion();
+    CachedChangeReceiver* cache = storage->receiverCache;
+    const TypeRecord* intType = TypeOf<int>();
+    for (size_t e = 0; row != nullptr && e < used; ++e)
     {
-        MessageData data(TypeOf<int>(), intptr_t(entries[e].flags));
-        entries[e].transform->SendMessageAny(kOnTransformChanged, data);
+        // Receivers are spread over the heap: ask for one a few entries ahead
+        // (a hint only; the entry is checked when its turn comes).
+        const size_t kAhead = 16;
+        uint64_t version = GetMessageReceiversVersion();
+        if (e + kAhead < used && version == passVersion)
+            __builtin_prefetch(cache[entries[e + kAhead].node].receiver);
+        Transform* t = entries[e].transform;
+        MessageData data(intType, intptr_t(entries[e].flags));
+        CachedChangeReceiver* cached = version == passVersion ? &cache[entries[e].node] : nullptr;
+        uint32_t position = 0;
+        Zazav::Component* receiver = nullptr;
+        MessageHandlerFunction function = nullptr;
+        if (cached != nullptr && cached->version == version && cached->transform == t)
+        {
+            if (cached->receiver == nullptr)
+                continue;
+            size_t after = size_t(cached->position) + 1;
+            cached->function(cached->receiver, index, data);
+            if (GetMessageReceiversVersion() != version)
+                DeliverChange(t, after, row, classCount, index, data, &position, &receiver, &function);
+            continue;
+        }
+        uint32_t found = DeliverChange(t, 0, row, classCount, index, data, &position, &receiver, &function);
+        // Only a pass that changed nothing on the way says who the receivers are.
+        if (cached != nullptr && found <= 1 && GetMessageReceiversVersion() == version)
+            *cached = CachedChangeReceiver{t, receiver, function, version, position};
     }
     if (entries != stackEntries)
         FreeWithLabel(entries, kMemTempAlloc);

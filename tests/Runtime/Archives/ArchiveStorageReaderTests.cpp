@@ -11,6 +11,7 @@
 #include "ArchiveTestSupport.h"
 #include "Runtime/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "tests/support/LogCapture.h"
@@ -122,6 +123,54 @@ TEST_F(ArchiveReaderTest, AnyRangeReadsBackAcrossLayoutsAndBlockKinds)
             r->ReleaseFile(); // the open's use
             r->ReleaseFile();
         }
+}
+
+TEST_F(ArchiveReaderTest, ArchivesHeldInMemoryDecodeFromTheirOwnBytesWithTheSameChecks)
+{
+    // A "mem:/" file over one block hands its bytes out in place; the reads
+    // must be those of a file on disk, and cut or damaged blocks must fail
+    // the same way.
+    Bytes data = PatternBytes(300000, 3);
+    std::vector<TestBlock> blocks = Lz4Blocks(data, 65536);
+    std::vector<Bytes> keep; // the memory files use these bytes in place
+    MemoryFileSystem* memory = GetFileSystem()->AcquireMemoryFileSystem();
+    auto openInMemory = [&](const Bytes& archive, int* res) {
+        keep.push_back(archive);
+        std::string path = "mem:/archive" + std::to_string(keep.size());
+        memory->AddFileOverBytes(path.c_str(), keep.back().data(), keep.back().size());
+        ArchiveStorageReader* r = ArchiveStorageReader::Create();
+        *res = r->OpenArchive(path.c_str(), 0);
+        m_Readers.push_back(r);
+        return r;
+    };
+    keep.reserve(4);
+    int res = 99;
+    Bytes whole = BuildFSArchive(blocks, {});
+    ArchiveStorageReader* r = openInMemory(whole, &res);
+    ASSERT_EQ(res, 0);
+    EXPECT_EQ(ReadRange(r, 0, data.size()), data);
+    EXPECT_EQ(ReadRange(r, 65530, 70000), Slice(data, 65530, 70000));
+
+    // The last block cut short in memory: the blocks before it read, the cut
+    // one yields nothing and the read ends short but succeeds.
+    Bytes cut(whole.begin(), whole.end() - long(blocks.back().stored.size() / 2));
+    r = openInMemory(cut, &res);
+    ASSERT_EQ(res, 0);
+    bool ok = false;
+    size_t lastStart = data.size() - blocks.back().uncompressedSize;
+    EXPECT_EQ(ReadRange(r, lastStart - 10, 100, &ok), Slice(data, lastStart - 10, 10));
+    EXPECT_TRUE(ok);
+
+    // A damaged block fails the read instead of producing bytes.
+    std::vector<TestBlock> damaged = blocks;
+    for (size_t i = 0; i < damaged[1].stored.size(); i += 7)
+        damaged[1].stored[i] = 0xff;
+    r = openInMemory(BuildFSArchive(damaged, {}), &res);
+    ASSERT_EQ(res, 0);
+    EXPECT_EQ(ReadRange(r, 0, 100), Slice(data, 0, 100));
+    ReadRange(r, 65536, 100, &ok);
+    EXPECT_FALSE(ok);
+    GetFileSystem()->ReleaseMemoryFileSystem();
 }
 
 TEST_F(ArchiveReaderTest, HeaderErrorsAnswerMinusOneWithTheMessageAndTruncationOne)

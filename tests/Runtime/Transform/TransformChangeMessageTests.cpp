@@ -198,3 +198,57 @@ TEST_F(TransformMessageTest, ReceiversMayChangeTransformsWhileALargeListIsSent)
     EXPECT_EQ(a[180]->GetStorage()->capacity, 20u);
     EXPECT_EQ(a[0]->GetStorage()->subtreeSize[0], 180u);
 }
+
+TEST_F(TransformMessageTest, RepeatedPassesFollowEveryChangeOfTheReceivingComponents)
+{
+    Transform* p = Make("p", nullptr, true);
+    Transform* c = Make("c", p, true);
+    GameObject& pgo = p->GetGameObject();
+    GameObject& cgo = c->GetGameObject();
+    auto pass = [&] {
+        g_TransformLog.clear();
+        p->SetLocalPosition(p->GetLocalPosition() + Vector3f(1, 0, 0));
+        return g_TransformLog;
+    };
+    typedef std::vector<std::string> Log;
+    const Log both{"p:OnTransformChanged:1", "c:OnTransformChanged:11"};
+    EXPECT_EQ(pass(), both);
+    EXPECT_EQ(pass(), both);
+
+    // A second receiver on c, then the first one taken away again.
+    cgo.AddComponentInternal(NewTestObject<TransformListener>());
+    EXPECT_EQ(pass(), (Log{"p:OnTransformChanged:1", "c:OnTransformChanged:11", "c:OnTransformChanged:11"}));
+    cgo.RemoveComponentAtIndex(1);
+    EXPECT_EQ(pass(), both);
+    EXPECT_EQ(pass(), both);
+
+    // The list edited in place: p's receiver no longer counts as one.
+    GameObject::Container& pairs = pgo.GetComponentContainerInternal();
+    uint32_t listenerType = pairs[1].typeIndex;
+    pairs[1].typeIndex = TypeOf<Transform>()->typeIndex;
+    EXPECT_EQ(pass(), (Log{"c:OnTransformChanged:11"}));
+    pgo.GetComponentContainerInternal()[1].typeIndex = listenerType;
+    EXPECT_EQ(pass(), both);
+
+    // A receiver that adds one to its own game object: the walk over that
+    // list goes on and reaches the new one in the same pass.
+    bool once = true;
+    g_OnChanged = [&](Transform* t) {
+        if (t == p && once)
+        {
+            once = false;
+            pgo.AddComponentInternal(NewTestObject<TransformListener>());
+        }
+    };
+    EXPECT_EQ(pass(), (Log{"p:OnTransformChanged:1", "p:OnTransformChanged:1", "c:OnTransformChanged:11"}));
+
+    // A receiver that takes the receiver of a later entry away: that entry's
+    // game object is walked as it is now and reaches nobody.
+    g_OnChanged = [&](Transform* t) {
+        if (t == p && cgo.GetComponentCount() > 1)
+            cgo.RemoveComponentAtIndex(1);
+    };
+    EXPECT_EQ(pass(), (Log{"p:OnTransformChanged:1", "p:OnTransformChanged:1"}));
+    g_OnChanged = nullptr;
+    EXPECT_EQ(pass(), (Log{"p:OnTransformChanged:1", "p:OnTransformChanged:1"}));
+}
