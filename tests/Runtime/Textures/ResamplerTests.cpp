@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/ImageResampler.h"
 
@@ -20,7 +22,8 @@ struct Case
 // Runs the numpy reference on `source` and returns its destination samples.
 std::vector<double> Reference(const Case& c, const std::vector<double>& source)
 {
-    const std::string input = testing::TempDir() + "resample_input.txt";
+    // One file per process: other runs of this suite may share the folder.
+    const std::string input = testing::TempDir() + "resample_input_" + std::to_string(getpid()) + ".txt";
     FILE* f = std::fopen(input.c_str(), "w");
     EXPECT_NE(f, nullptr);
     std::fprintf(f, "%d %d %d %d %d %d %d %d %d %d\n", c.filterH, c.filterV, c.sw, c.sh, c.dw, c.dh, c.channels,
@@ -36,6 +39,7 @@ std::vector<double> Reference(const Case& c, const std::vector<double>& source)
     while (std::fscanf(p, "%lf", &v) == 1)
         out.push_back(v);
     EXPECT_EQ(pclose(p), 0) << "the reference needs Debian python3 with python3-numpy";
+    std::remove(input.c_str());
     return out;
 }
 } // namespace
