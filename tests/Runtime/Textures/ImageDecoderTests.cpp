@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +21,8 @@ namespace
 {
 std::string Temp(const std::string& name)
 {
-    return testing::TempDir() + "zz_textures_" + name;
+    // Per process: other runs of this suite may share the folder.
+    return testing::TempDir() + "zz_textures_" + std::to_string(getpid()) + "_" + name;
 }
 
 void RunTool(const std::string& command)
