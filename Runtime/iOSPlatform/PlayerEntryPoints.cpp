@@ -17,7 +17,6 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
@@ -84,8 +83,6 @@ void InstallGfxDeviceShellQueries()
         factory.createRealDevice = [](int, bool) -> GfxDevice* { return new NullGfxDevice(); };
         SetGfxDeviceFactory(factory);
     }
-    // Renderers that run on a render thread get the threaded client.
-    InstallThreadedGfxDeviceFactory();
 }
 
 void ApplyStartupOrientation()
