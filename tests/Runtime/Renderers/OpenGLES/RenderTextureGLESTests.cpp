@@ -15,6 +15,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGLES/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/ContextGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/TexturesGLES.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -320,4 +322,55 @@ TEST_F(RenderTextureGLES, AntiAliasingFollowsTheDeviceSampleCounts)
     ASSERT_TRUE(cube->Create());
     EXPECT_EQ(cube->GetColorSurface()->samples, 1);
     EXPECT_EQ(cube->GetResolveSurface(), nullptr);
+}
+
+// A 5x5 ETC texture (13 bytes of data) gets an 8x8 padded copy with its
+// block in the corner, the texture's unscaled one; Mesa decodes it when the
+// device's blit program draws it into a render texture.
+TEST_F(RenderTextureGLES, EtcTextureOfOddSizeUploadsItsBlockPadded)
+{
+    ASSERT_TRUE(GetGraphicsCaps().textureFormatSupport[34]);
+    Texture2D* tex = NewTestObject<Texture2D>();
+    ASSERT_TRUE(tex->InitTexture(5, 5, 34, 0));
+    tex->UnshareTextureData();
+    ASSERT_NE(tex->GetTextureData(), nullptr);
+    ASSERT_EQ(tex->GetTextureData()->GetImageSize(), 13);
+    // Individual mode, both halves colour (3, 6, 9) in 4 bits, table 0, all
+    // pixel indices 0: each texel is the colour expanded to 8 bits plus 2.
+    const uint8_t block[8] = {0x33, 0x66, 0x99, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::copy(block, block + 8, tex->GetTextureData()->GetData());
+    tex->Apply(false, false);
+    EXPECT_EQ(tex->GetGPUWidth(), 8);
+    EXPECT_EQ(tex->GetGPUHeight(), 8);
+    ASSERT_TRUE(tex->HasUnscaledTexture());
+    const TextureID padded = tex->GetUnscaledTextureID();
+    const TextureRecordGLES* record = FindTextureRecordGLES(padded);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->width, 8);
+    EXPECT_EQ(record->formatIndex, device->Wrapper().Translation().TextureFormatIndex(34, false));
+    EXPECT_EQ(device->LastUploadBytes(), 32u);
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+
+    RenderTexture* rt = MakeRT(8, 1);
+    ASSERT_TRUE(rt->Create());
+    RenderTexture::SetActive(rt);
+    const float black[4] = {0, 0, 0, 0};
+    device->Clear(kGfxClearColor, black, 1.0f, 0);
+    GfxTextureParams params;
+    params.filter = 0;
+    params.wrap = 1;
+    device->SetTextureParams(padded, params);
+    BlitProgramGLES& blit = device->GetCurrentFramebufferCache()->GetBlitProgram();
+    ASSERT_NE(blit.Program(), 0u);
+    blit.Blit(*device, padded);
+    EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+    std::vector<uint8_t> corner(4 * 4 * 4, 0), rest(4 * 4 * 4, 0);
+    ASSERT_TRUE(device->ReadPixels(0, 0, 4, 4, corner.data()));
+    ASSERT_TRUE(device->ReadPixels(4, 4, 4, 4, rest.data()));
+    const uint8_t want[4] = {53, 104, 155, 255};
+    ExpectAllNear(corner, want, 1, "the block's texels");
+    // Zero-filled blocks: colour 0 plus the smallest modifier, opaque.
+    const uint8_t zeroBlock[4] = {2, 2, 2, 255};
+    ExpectAllNear(rest, zeroBlock, 1, "the padding");
+    RenderTexture::SetActive(nullptr);
 }
