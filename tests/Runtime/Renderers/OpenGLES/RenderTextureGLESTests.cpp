@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -25,6 +27,7 @@
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/ImageDecoders.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 #include "platform/gles/EglContext.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
@@ -232,7 +235,8 @@ namespace
 {
 std::string Temp(const std::string& name)
 {
-    return testing::TempDir() + "zz_renderers_gles_" + name;
+    // Per process: other runs of this suite may share the folder.
+    return testing::TempDir() + "zz_renderers_gles_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)
@@ -260,10 +264,14 @@ TEST_F(RenderTextureGLES, PngFromImageMagickUploadsItsPixels)
                                 rawPath + " -strip PNG32:" + pngPath + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<uint8_t> png = ReadFile(pngPath);
+    std::remove(rawPath.c_str());
+    std::remove(pngPath.c_str());
     ASSERT_FALSE(png.empty());
     std::vector<uint8_t> bottomUp;
     for (int y = h - 1; y >= 0; --y)
         bottomUp.insert(bottomUp.end(), raw.begin() + ptrdiff_t(y) * w * 4, raw.begin() + ptrdiff_t(y + 1) * w * 4);
+    // Mesa has DXT5: asking for compression must still keep the pixels.
+    ASSERT_TRUE(GetGraphicsCaps().textureFormatSupport[12]);
     for (bool compress : {false, true})
     {
         SCOPED_TRACE(compress);
@@ -271,6 +279,7 @@ TEST_F(RenderTextureGLES, PngFromImageMagickUploadsItsPixels)
         ASSERT_TRUE(LoadImageIntoTextureAndUpload(*tex, png.data(), png.size(), compress, false));
         ASSERT_EQ(tex->GetDataWidth(), w);
         ASSERT_EQ(tex->GetDataHeight(), h);
+        EXPECT_FALSE(IsCompressedTextureFormat(tex->GetTextureFormat()));
         const uint32_t name = GetGLTextureName(tex->GetTextureID());
         ASSERT_NE(name, 0u);
         EXPECT_EQ(ReadTexture(name, w, h), bottomUp);
