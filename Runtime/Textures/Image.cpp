@@ -519,7 +519,8 @@ void CopyBlockRows(int format, const uint8_t* source, size_t sourceBytes, int so
     // keeps what fits.
     const size_t copy = std::min(sourceRow, destinationRow);
     const int rows = std::min(sourceRows, destinationRows);
-    auto room = [](size_t total, size_t offset, size_t want) { return offset < total ? std::min(want, total - offset) : 0; };
+    auto room = [](size_t total, size_t offset, size_t want)
+    { return offset < total ? std::min(want, total - offset) : 0; };
     for (int r = 0; r < rows; ++r)
     {
         const size_t to = destinationRow * r;

@@ -260,8 +260,8 @@ TEST_F(RenderTextureGLES, PngFromImageMagickUploadsItsPixels)
         std::ofstream out(rawPath, std::ios::binary);
         out.write(reinterpret_cast<const char*>(raw.data()), std::streamsize(raw.size()));
     }
-    const std::string command = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgba:" +
-                                rawPath + " -strip PNG32:" + pngPath + " > /dev/null 2>&1";
+    const std::string command = "convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                                " -depth 8 rgba:" + rawPath + " -strip PNG32:" + pngPath + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<uint8_t> png = ReadFile(pngPath);
     std::remove(rawPath.c_str());
