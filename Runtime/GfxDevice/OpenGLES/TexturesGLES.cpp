@@ -404,7 +404,10 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     for (uint32_t i = 0; i < current.colorCount && i < 8; ++i)
     {
         const RenderSurfaceRecordGLES* c = current.color[i];
-        if (c != nullptr && (src->renderbuffer != 0 ? c->renderbuffer == src->renderbuffer : c == src))
+        const bool same = src->renderbuffer != 0
+                              ? c != nullptr && c->renderbuffer == src->renderbuffer
+                              : c == src || (c != nullptr && src->textureID != 0 && c->textureID == src->textureID);
+        if (same)
         {
             attachment = int(i);
             break;

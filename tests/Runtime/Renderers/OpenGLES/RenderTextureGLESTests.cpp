@@ -189,6 +189,18 @@ TEST_F(RenderTextureGLES, MultisampledTextureResolvesOnlyWhenLeavingTheTarget)
     ExpectAllNear(ReadTexture(name, 16, 16), wantRed, 0, "still bound");
     RenderTexture::SetActive(nullptr);
     ExpectAllNear(ReadTexture(name, 16, 16), wantGreen, 0, "second resolve");
+    // A source no longer bound is resolved from its own framebuffer.
+    const float blue[4] = {0, 0, 1, 1};
+    const uint8_t wantBlue[4] = {0, 0, 255, 255};
+    RenderTexture::SetActive(rt);
+    device->Clear(kGfxClearColor, blue, 1.0f, 0);
+    RenderSurfaceSetup back;
+    back.color[0] = device->GetBackBufferColorSurface();
+    back.depth = device->GetBackBufferDepthSurface();
+    device->SetRenderTargets(back);
+    ExpectAllNear(ReadTexture(name, 16, 16), wantGreen, 0, "left without a resolve");
+    device->ResolveColorSurface(rt->GetColorSurface(), rt->GetResolveSurface());
+    ExpectAllNear(ReadTexture(name, 16, 16), wantBlue, 0, "resolved while not bound");
 }
 
 TEST_F(RenderTextureGLES, Texture2DUploadEqualsItsData)
