@@ -488,8 +488,9 @@ void BuildMipChain(uint8_t* data, int width, int height, int depth, int format)
         ZZ_FREE(kMemTempAlloc, scratch);
 }
 
-void CopyBlockRows(int format, const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t* destination,
-                   int destinationWidth, int destinationHeight, bool zeroFill)
+void CopyBlockRows(int format, const uint8_t* source, size_t sourceBytes, int sourceWidth, int sourceHeight,
+                   uint8_t* destination, size_t destinationBytes, int destinationWidth, int destinationHeight,
+                   bool zeroFill)
 {
     int blockBytes = 16;
     switch (format)
@@ -518,14 +519,29 @@ void CopyBlockRows(int format, const uint8_t* source, int sourceWidth, int sourc
     // keeps what fits.
     const size_t copy = std::min(sourceRow, destinationRow);
     const int rows = std::min(sourceRows, destinationRows);
+    auto room = [](size_t total, size_t offset, size_t want)
+    { return offset < total ? std::min(want, total - offset) : 0; };
     for (int r = 0; r < rows; ++r)
     {
-        std::memcpy(destination + destinationRow * r, source + sourceRow * r, copy);
-        if (zeroFill && destinationRow > copy)
-            std::memset(destination + destinationRow * r + copy, 0, destinationRow - copy);
+        const size_t to = destinationRow * r;
+        const size_t span = room(destinationBytes, to, zeroFill ? destinationRow : copy);
+        const size_t copied = std::min(room(sourceBytes, sourceRow * r, copy), span);
+        if (copied > 0)
+            std::memcpy(destination + to, source + sourceRow * r, copied);
+        // Block bytes the source lacks are 0, whether or not the rest is filled.
+        const size_t missing = std::min(copy, span);
+        if (missing > copied)
+            std::memset(destination + to + copied, 0, missing - copied);
+        if (zeroFill && span > missing)
+            std::memset(destination + to + missing, 0, span - missing);
     }
     if (zeroFill && destinationRows > rows)
-        std::memset(destination + destinationRow * rows, 0, destinationRow * (destinationRows - rows));
+    {
+        const size_t to = destinationRow * rows;
+        const size_t span = room(destinationBytes, to, destinationRow * (destinationRows - rows));
+        if (span > 0)
+            std::memset(destination + to, 0, span);
+    }
 }
 
 void ExpandBC1ToBC3Blocks(const uint8_t* source, int width, int height, uint8_t* destination, int destinationWidth)

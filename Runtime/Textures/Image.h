@@ -96,8 +96,13 @@ private:
 
 // ---- chain and block helpers ----
 void BuildMipChain(uint8_t* data, int width, int height, int depth, int format);
-void CopyBlockRows(int format, const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t* destination,
-                   int destinationWidth, int destinationHeight, bool zeroFill);
+// Copies whole block rows into the corner of a larger (or smaller) level.
+// Levels may hold fewer bytes than their blocks span (an odd side's size
+// counts pixels): nothing beyond sourceBytes is read, nothing beyond
+// destinationBytes written, and missing source bytes copy as 0.
+void CopyBlockRows(int format, const uint8_t* source, size_t sourceBytes, int sourceWidth, int sourceHeight,
+                   uint8_t* destination, size_t destinationBytes, int destinationWidth, int destinationHeight,
+                   bool zeroFill);
 void ExpandBC1ToBC3Blocks(const uint8_t* source, int width, int height, uint8_t* destination, int destinationWidth);
 void PadImageEdges(ImageReference& image, int validWidth, int validHeight);
 void UnpackNormalMapAG(ImageReference& image);

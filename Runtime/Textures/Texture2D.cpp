@@ -388,7 +388,8 @@ void FillScaledAndPadded(const SharedTextureData& source, SharedTextureData* sca
                 source.GetImage(image) + MipChainOffset(source.GetWidth(), source.GetHeight(), format, sl);
             uint8_t* pad = padded->GetImage(image) + MipChainOffset(gw, gh, format, level);
             if (compressed)
-                CopyBlockRows(format, src, sw, sh, pad, tw, th, true);
+                CopyBlockRows(format, src, size_t(ImageByteSize(sw, sh, format)), sw, sh, pad,
+                              size_t(ImageByteSize(tw, th, format)), tw, th, true);
             else
             {
                 ImageReference srcView(sw, sh, GetRowSize(sw, format), format, const_cast<uint8_t*>(src));

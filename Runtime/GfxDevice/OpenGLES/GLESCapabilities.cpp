@@ -465,4 +465,37 @@ void ProbeRenderTextureFormats(GLWrapperGLES& w, GraphicsCaps& caps)
     r[10] = false;
     for (int code : {17, 18, 19})
         r[code] = !es2 && probe(code);
+
+    // What render textures may ask for: the sample counts each format takes
+    // (a bit per count, 1 always), and whether surfaces resolve themselves.
+    caps.hasMultiSample = c.hasMultisample || c.hasMultisampledRenderToTexture;
+    caps.hasAutoMultiSampleResolve = c.hasMultisampledRenderToTexture;
+    auto sampleMask = [&](uint32_t index)
+    {
+        uint32_t mask = 1;
+        if (!caps.hasMultiSample || index == 0xFFFFFFFFu || index == 0)
+            return mask;
+        int maxSamples = c.maxSamples;
+        if (!es2 && w.gl.glGetInternalformativ != nullptr)
+        {
+            GLint formatMax = 0;
+            w.gl.glGetInternalformativ(GL_RENDERBUFFER, w.Translation().FormatDesc(index).internalFormat, GL_SAMPLES, 1,
+                                       &formatMax);
+            maxSamples = std::min(maxSamples, int(formatMax));
+        }
+        for (int n = 2; n <= maxSamples && n <= 8; n *= 2)
+            mask |= uint32_t(n);
+        return mask;
+    };
+    for (int format = 0; format < 23; ++format)
+    {
+        const bool colorFormat = r[format] && format != 1 && format != 3;
+        caps.multiSampleMaskLinear[format] =
+            colorFormat ? sampleMask(w.Translation().RenderTextureFormatIndex(format, false)) : 1;
+        caps.multiSampleMaskSRGB[format] =
+            colorFormat ? sampleMask(w.Translation().RenderTextureFormatIndex(format, true)) : 1;
+    }
+    caps.depthMultiSampleMask[0] = 1;
+    for (int depth = 1; depth <= 2; ++depth)
+        caps.depthMultiSampleMask[depth] = sampleMask(w.Translation().DepthFormatIndex(depth));
 }

@@ -165,6 +165,7 @@ public:
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void AliasTextureToRenderSurface(RenderSurfaceBase* surface, TextureID texture) override;
     void SetRenderTargets(const RenderSurfaceSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;

@@ -376,6 +376,65 @@ void GfxDeviceGLES::SetRenderTargets(const RenderSurfaceSetup& setup)
     cache->SetRenderTarget(gles);
 }
 
+// Multisampled colour into a single-sampled surface, from the attachment of
+// the current framebuffer that holds the source.
+namespace
+{
+const int kDrawBufferColor0 = 3; // draw-buffer table index of GL_COLOR_ATTACHMENT0
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    const GLESCapabilities& caps = GetGLESCaps();
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (source == nullptr || destination == nullptr || cache == nullptr || !caps.hasMultisample ||
+        caps.hasMultisampledRenderToTexture)
+        return;
+    RenderSurfaceRecordGLES* src = static_cast<RenderSurfaceRecordGLES*>(source);
+    RenderSurfaceRecordGLES* dst = static_cast<RenderSurfaceRecordGLES*>(destination);
+    cache->ApplyPendingTarget();
+    const RenderTargetSetupGLES& current = cache->CurrentSetup();
+    if (current.depth != nullptr && current.depth->discardPending)
+    {
+        const bool noColor[8] = {};
+        cache->InvalidateAttachments(noColor, true);
+        current.depth->discardPending = 0;
+    }
+    int attachment = int(current.colorCount);
+    for (uint32_t i = 0; i < current.colorCount && i < 8; ++i)
+    {
+        const RenderSurfaceRecordGLES* c = current.color[i];
+        const bool same = src->renderbuffer != 0
+                              ? c != nullptr && c->renderbuffer == src->renderbuffer
+                              : c == src || (c != nullptr && src->textureID != 0 && c->textureID == src->textureID);
+        if (same)
+        {
+            attachment = int(i);
+            break;
+        }
+    }
+    // A source that is not bound is read from its own framebuffer.
+    FramebufferHandleGLES read = m_Wrapper.GetFramebufferBinding(0);
+    if (attachment == int(current.colorCount))
+    {
+        read = cache->GetFramebufferForColor(src);
+        attachment = 0;
+    }
+    const FramebufferHandleGLES target = cache->GetFramebufferForColor(dst);
+    if (m_Level == 1 && src->samples > 1 && m_Wrapper.gl.glResolveMultisampleFramebuffer != nullptr)
+    {
+        const FramebufferHandleGLES previousDraw = m_Wrapper.GetFramebufferBinding(0);
+        const FramebufferHandleGLES previousRead = m_Wrapper.GetFramebufferBinding(1);
+        m_Wrapper.BindFramebuffer(1, read);
+        m_Wrapper.BindFramebuffer(0, target);
+        m_Wrapper.gl.glResolveMultisampleFramebuffer();
+        m_Wrapper.BindFramebuffer(1, previousRead);
+        m_Wrapper.BindFramebuffer(0, previousDraw);
+    }
+    else if (caps.hasBlitFramebuffer)
+        m_Wrapper.BlitFramebufferSimple(read, kDrawBufferColor0 + attachment, target, dst->width, dst->height, 0);
+}
+
 RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int index) const
 {
     FramebufferCacheGLES* cache = GetCurrentFramebufferCache();

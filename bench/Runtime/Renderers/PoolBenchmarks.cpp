@@ -1,6 +1,6 @@
 // A pool hit (release and get again) against creating and destroying a
 // render texture of the same description each time, on the null device.
-// The same pair on the OpenGL ES device waits for that device.
+// The same pair on the OpenGL ES device is in OpenGLES/.
 
 #include <benchmark/benchmark.h>
 

@@ -240,13 +240,25 @@ TEST(ImageBlocks, CopyRowsPadAndUnpack)
 {
     // ETC1 (8-byte blocks): 8x4 source into an 8x8 destination with zero fill.
     std::vector<uint8_t> src(16, 0xAB), dst(32, 0xCD);
-    CopyBlockRows(34, src.data(), 8, 4, dst.data(), 8, 8, true);
+    CopyBlockRows(34, src.data(), src.size(), 8, 4, dst.data(), dst.size(), 8, 8, true);
     EXPECT_EQ(dst[15], 0xAB);
     EXPECT_EQ(dst[16], 0);
     // A destination narrower than the source is never overrun.
     std::vector<uint8_t> narrow(8 + 16, 0xEE);
-    CopyBlockRows(34, src.data(), 8, 4, narrow.data(), 4, 4, true);
+    CopyBlockRows(34, src.data(), src.size(), 8, 4, narrow.data(), 8, 4, 4, true);
     EXPECT_EQ(narrow[8], 0xEE);
+    // Odd sides: a 5x5 level holds 13 bytes of its four blocks, an 8x8 one 32,
+    // a 2x2 one 2. Nothing past either is touched; missing bytes copy as 0.
+    std::vector<uint8_t> odd(13, 0xAB), big(32 + 8, 0xCD);
+    CopyBlockRows(34, odd.data(), odd.size(), 5, 5, big.data(), 32, 8, 8, true);
+    EXPECT_EQ(big[12], 0xAB);
+    for (int i = 13; i < 32; ++i)
+        EXPECT_EQ(big[i], 0) << i;
+    EXPECT_EQ(big[32], 0xCD);
+    std::vector<uint8_t> tiny(2 + 8, 0xEE);
+    CopyBlockRows(34, src.data(), src.size(), 8, 4, tiny.data(), 2, 2, 2, false);
+    EXPECT_EQ(tiny[1], 0xAB);
+    EXPECT_EQ(tiny[2], 0xEE);
 
     uint8_t p[3 * 2] = {1, 2, 0, 3, 4, 0};
     ImageReference img(3, 2, 3, 1, p);
