@@ -14,7 +14,6 @@
 #include "platform/scriptruntime/ScriptAttributes.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/scripting/StackTraceUtilityStandIn.h"
 
 namespace managed_test
 {
@@ -29,8 +28,15 @@ namespace
 struct Api : script::Object
 {
     static void Nothing() { ++GetCalls().nothingCalls; }
-    static void Raise() { script::RaiseArgument("boom", nullptr); }
-    static void RaiseFailingExtraction() { script::RaiseInvalidOperation("fail extraction"); }
+    // Raises with the trace the runtime records for a script's throw.
+    static void Raise()
+    {
+        script::Exception* e = script::ExceptionFromName(script::GetCorlib(), "System", "ArgumentException", "boom");
+        e->m_StackTrace = script::StringNew("  at Game.Update () [0x00001] in AOTTOBEIMPLEMENTED/Assets/Game.cs:12");
+        script::Raise(e);
+    }
+    // A script that logs: its entry gets the script trace through the provider.
+    static void LogFromScript() { LogErrorF("script error"); }
     static int32_t Add(int32_t a, int32_t b) { return a + b; }
     static int32_t RaiseInt() { script::RaiseInvalidOperation("no int"); }
     static bool IsPositive(int32_t v) { return v > 0; }
@@ -80,7 +86,7 @@ void RegisterTestImage(script::ImageBuilder& b)
     b.Class<Api>("ManagedTest", "Api")
         .Method("Nothing", &Api::Nothing)
         .Method("Raise", &Api::Raise)
-        .Method("RaiseFailingExtraction", &Api::RaiseFailingExtraction)
+        .Method("LogFromScript", &Api::LogFromScript)
         .Method("Add", &Api::Add)
         .Method("RaiseInt", &Api::RaiseInt)
         .Method("IsPositive", &Api::IsPositive)
@@ -141,7 +147,6 @@ RecordCapture::~RecordCapture()
 void ManagedWorld::SetUp()
 {
     managed_test::GetCalls() = managed_test::Calls();
-    stack_trace_stand_in::ResetKnobs();
     BeginTestObjectWorld();
     NamedObject::RegisterClass();
     GameManager::RegisterClass();
@@ -157,7 +162,6 @@ void ManagedWorld::SetUp()
                    []
                    {
                        engine_api::AddEngineApiImageRegistrar();
-                       stack_trace_stand_in::AddStackTraceUtilityStandIn();
                        script::AddImageRegistrar("ManagedTest.dll", &managed_test::RegisterTestImage);
                    });
     const char* argv[] = {""};
