@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/scriptruntime/ScriptAttributes.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptServices.h"
 
 namespace ZazavEngine
 {
