@@ -2,18 +2,14 @@
 
 #include <vector>
 
-#include "platform/scriptruntime/ScriptAttributes.h"
+#include "engine-api/Attributes.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptServices.h"
 
 namespace ZazavEngine
 {
 namespace
 {
-script::Class* AttributeBase()
-{
-    return script::ClassFromName(script::GetCorlib(), "System", "Attribute");
-}
-
 // The walk of the attribute queries: the class, its base, ... stopping
 // before MonoBehaviour or at the root.
 template <class F> void WalkTowardsMonoBehaviour(script::Class* klass, F&& visit)
@@ -137,7 +133,7 @@ void RegisterCommonClasses(script::ImageBuilder& image)
     image.Class<GameObject>("ZazavEngine", "GameObject").Parent<Object>().Sealed();
     image.Class<TextAsset>("ZazavEngine", "TextAsset").Parent<Object>();
 
-    script::Class* attribute = AttributeBase();
+    script::Class* attribute = AttributeBaseClass();
     const uint32_t ctorFlags =
         script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName | script::kMethodRTSpecialName;
     image.Class<OneComponentPerObject>("ZazavEngine", "OneComponentPerObject").Parent(attribute).Sealed();

@@ -1,15 +1,12 @@
 // Rect, Plane, Ray and the hit records: text forms, exact equality with any
 // object, marshalling and registration.
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "engine-api/Marshalling.h"
 #include "engine-api/PlaneRay.h"
 #include "engine-api/RaycastHit.h"
 #include "engine-api/Rect.h"
 #include "engine-api/ValueText.h"
+#include "engine-api/ZazavString.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -25,36 +22,16 @@ bool Rect::Equals(script::Object* other) const
 script::String* Rect::ToString() const
 {
     const float values[] = {m_XMin, m_YMin, m_Width, m_Height};
-    const char* names[] = {"x:", "y:", "width:", "height:"};
-    std::string text = "(";
-    char buffer[64];
-    for (int i = 0; i < 4; ++i)
-    {
-        float v = values[i];
-        if (v != v)
-            std::snprintf(buffer, sizeof buffer, "%sNaN", names[i]);
-        else
-            std::snprintf(buffer, sizeof buffer, "%s%.2f", names[i], v == 0.0f ? 0.0 : static_cast<double>(v));
-        if (i > 0)
-            text += ", ";
-        text += buffer;
-    }
-    text += ")";
-    return script::StringNewLength(text.data(), text.size());
+    return engine_api::FormatFloats("(x:{0:F2}, y:{1:F2}, width:{2:F2}, height:{3:F2})", values, 4);
 }
 
 // "Origin: (0.0, 0.0, 0.0), Dir: (0.0, 0.0, 1.0)"
 script::String* Ray::ToString() const
 {
-    auto utf8 = [](script::String* s)
-    {
-        char* c = script::StringToCString(s);
-        std::string out = c != nullptr ? c : "";
-        std::free(c);
-        return out;
-    };
-    std::string text = "Origin: " + utf8(m_Origin.ToString()) + ", Dir: " + utf8(m_Direction.ToString());
-    return script::StringNewLength(text.data(), text.size());
+    auto args = script::ArrayOf<script::Object*>::New(2);
+    args[0] = m_Origin.ToString();
+    args[1] = m_Direction.ToString();
+    return ZazavEngine::ZazavString::Format("Origin: {0}, Dir: {1}", args);
 }
 
 void RaycastHit_ToNative(const RaycastHit&, RaycastHitNative&)

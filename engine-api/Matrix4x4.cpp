@@ -1,8 +1,6 @@
 #include "engine-api/Matrix4x4.h"
 
-#include <cstdio>
-#include <string>
-
+#include "engine-api/ValueText.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -88,17 +86,15 @@ int32_t Matrix4x4::GetHashCode() const
 // Row by row, one row a line, five decimals.
 script::String* Matrix4x4::ToString() const
 {
-    std::string text;
-    char buffer[64];
+    float values[16];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-        {
-            float v = E(r, c);
-            std::snprintf(buffer, sizeof buffer, "%.5f%s", v == 0.0f ? 0.0 : static_cast<double>(v),
-                          c < 3 ? "\t" : "\n");
-            text += buffer;
-        }
-    return script::StringNewLength(text.data(), text.size());
+            values[4 * r + c] = E(r, c);
+    return engine_api::FormatFloats("{0:F5}\t{1:F5}\t{2:F5}\t{3:F5}\n"
+                                    "{4:F5}\t{5:F5}\t{6:F5}\t{7:F5}\n"
+                                    "{8:F5}\t{9:F5}\t{10:F5}\t{11:F5}\n"
+                                    "{12:F5}\t{13:F5}\t{14:F5}\t{15:F5}\n",
+                                    values, 16);
 }
 
 void RegisterMatrix4x4(script::ImageBuilder& image)

@@ -14,9 +14,11 @@
 
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
+// The registrar passes the typed function, so its signature is recorded and
+// checked against the managed slot that resolves it.
 #define ZZ_BINDING_ROW(name, function)                                                                                 \
     InternalCallBinding{name, reinterpret_cast<const void*>(&function),                                                \
-                        [] { ScriptingAddInternalCall(name, reinterpret_cast<const void*>(&function)); }},
+                        [] { ScriptingAddInternalCall(name, &function); }},
 
 // Defines `const BindingTable& Accessor()`; the table is built on first use.
 #define ZZ_DEFINE_BINDING_TABLE(Accessor, LIST)                                                                        \

@@ -14,9 +14,9 @@
 ZZ_BINDING_TABLES(ZZ_DECLARE_BINDING_TABLE)
 #undef ZZ_DECLARE_BINDING_TABLE
 
-void ScriptingAddInternalCall(const char* name, const void* function)
+void ScriptingAddInternalCall(const char* name, const void* function, const char* signature)
 {
-    script::AddInternalCall(name, function);
+    script::AddInternalCall(name, function, signature);
 }
 
 const BindingTable* const* GetBindingTables(size_t* count)

@@ -10,12 +10,16 @@
 #include <cstddef>
 
 #include "Runtime/Memory/DynamicArray.h"
+#include "platform/scriptruntime/ScriptSignature.h"
 
-// Registers the function under the name; nothing is returned or checked.
-void ScriptingAddInternalCall(const char* name, const void* function);
+// Registers the function under the name; nothing is returned. A typed
+// function records its signature, so a managed slot of another signature
+// refuses it (MissingMethodException) instead of calling it through the
+// wrong type; an untyped one (signature null) is taken by any slot.
+void ScriptingAddInternalCall(const char* name, const void* function, const char* signature = nullptr);
 template <class R, class... A> inline void ScriptingAddInternalCall(const char* name, R (*function)(A...))
 {
-    ScriptingAddInternalCall(name, reinterpret_cast<const void*>(function));
+    ScriptingAddInternalCall(name, reinterpret_cast<const void*>(function), script::InternalCallSignature<R(A...)>());
 }
 
 // One row of a binding table: a binding and its registrar, whose whole

@@ -157,4 +157,7 @@ void InstallLogStackTraceHook()
 void RemoveLogStackTraceHook()
 {
     SetScriptTraceProvider(nullptr);
+    // The managed project folder goes with the runtime: a runtime started
+    // later needs it set again.
+    g_ProjectFolderSet.store(false);
 }

@@ -182,10 +182,6 @@ Domain* Initialize(const char* domainName) {
 
 bool IsInitialized() { return State().initialized; }
 
-namespace detail {
-void AttributeInstancesReset();  // Attributes.cpp
-}
-
 void Shutdown() {
     RuntimeState& st = State();
     std::lock_guard<std::recursive_mutex> lock(st.metadataMutex);
@@ -201,7 +197,6 @@ void Shutdown() {
                 *reinterpret_cast<Object**>(static_cast<char*>(f->staticAddress) + off - kObjectHeaderSize) = nullptr;
         }
     }
-    detail::AttributeInstancesReset();
     HandlesReset();
     ThreadsReset();
     for (Class** cache : st.classCaches) *cache = nullptr;

@@ -116,5 +116,10 @@ Array* ClassGetAttributeObjects(Class* klass);
 Array* FieldGetAttributeObjects(Field* field);
 Array* MethodGetAttributeObjects(Method* method);
 Array* PropertyGetAttributeObjects(Property* property);
+// A class's attribute objects of attributeClass or a class derived from it
+// (all with null), in declaration order; with inherit, those of the base
+// classes follow, nearest base first. An array of attributeClass (else
+// System.Attribute), empty when there are none; null for a null class.
+Array* ClassGetCustomAttributes(Class* klass, Class* attributeClass, bool inherit);
 
 }  // namespace script

@@ -144,24 +144,22 @@ void detail::AddAttributeMaker(Class* klass, int memberKind, void* member, Class
 
 namespace {
 
-Array* AttributeObjects(const void* owner, const std::vector<Class*>& attributes) {
-    const std::vector<detail::AttributeMakerFn>* makers = nullptr;
+// The index-th attribute object of an owner, made anew.
+Object* MakeAttributeObject(const void* owner, const std::vector<Class*>& attributes, size_t index) {
     auto it = State().attributeMakers.find(owner);
-    if (it != State().attributeMakers.end()) makers = &it->second;
+    detail::AttributeMakerFn make = nullptr;
+    if (it != State().attributeMakers.end() && index < it->second.size()) make = it->second[index];
+    if (make) return make();
+    Object* a = ObjectNewOrRaise(attributes[index]);
+    Object* exception = nullptr;
+    ObjectRunConstructor(a, &exception);
+    if (exception) Raise(exception);
+    return a;
+}
+
+Array* AttributeObjects(const void* owner, const std::vector<Class*>& attributes) {
     ArrayOf<Object*> out = ArrayOf<Object*>::New(static_cast<int32_t>(attributes.size()));
-    for (size_t i = 0; i < attributes.size(); ++i) {
-        detail::AttributeMakerFn make = makers && i < makers->size() ? (*makers)[i] : nullptr;
-        Object* a = nullptr;
-        if (make) {
-            a = make();
-        } else {
-            a = ObjectNewOrRaise(attributes[i]);
-            Object* exception = nullptr;
-            ObjectRunConstructor(a, &exception);
-            if (exception) Raise(exception);
-        }
-        out[static_cast<int32_t>(i)] = a;
-    }
+    for (size_t i = 0; i < attributes.size(); ++i) out[static_cast<int32_t>(i)] = MakeAttributeObject(owner, attributes, i);
     return out.Get();
 }
 
@@ -182,6 +180,21 @@ Array* MethodGetAttributeObjects(Method* m) {
 Array* PropertyGetAttributeObjects(Property* p) {
     if (!p) RaiseArgumentNull("property");
     return AttributeObjects(p, p->attributes);
+}
+
+Array* ClassGetCustomAttributes(Class* klass, Class* attributeClass, bool inherit) {
+    if (!klass) return nullptr;
+    Class* element = attributeClass ? attributeClass : ClassFromName(GetCorlib(), "System", "Attribute");
+    // Only the matching attributes are made: the others' constructors do not run.
+    std::vector<std::pair<Class*, size_t>> matching;
+    for (Class* k = klass; k; k = inherit ? ClassGetParent(k) : nullptr)
+        for (size_t i = 0; i < k->attributes.size(); ++i)
+            if (!attributeClass || ClassDerivesFrom(k->attributes[i], attributeClass)) matching.emplace_back(k, i);
+    Array* out = ArrayNew(element, static_cast<int64_t>(matching.size()));
+    for (size_t j = 0; j < matching.size(); ++j)
+        ArraySetReference(out, static_cast<int32_t>(j),
+                          MakeAttributeObject(matching[j].first, matching[j].first->attributes, matching[j].second));
+    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -110,6 +110,9 @@ TEST_F(GeometryTest, RectEqualityIsExactAndTheHashShiftsTheWidth)
     EXPECT_EQ(static_cast<uint32_t>(Rect({0, 1, 0, 0}).GetHashCode()), 0x0FE00000u);
     EXPECT_EQ(static_cast<uint32_t>(Rect({0, 0, 0, 1}).GetHashCode()), 0x1FC00000u);
     EXPECT_EQ(Utf8(Rect({1, 2.5f, -3, 0}).ToString()), "(x:1.00, y:2.50, width:-3.00, height:0.00)");
+    // The runtime's float texts, not the C library's.
+    EXPECT_EQ(Utf8(Rect({INFINITY, -INFINITY, std::nanf(""), -0.0f}).ToString()),
+              "(x:Infinity, y:-Infinity, width:NaN, height:0.00)");
 }
 
 TEST_F(GeometryTest, PlanesKeepTheGivenNormalsDistance)

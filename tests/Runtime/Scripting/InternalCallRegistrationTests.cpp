@@ -13,6 +13,7 @@
 
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "platform/scriptruntime/ScriptInternalCall.h"
 #include "tests/Runtime/Scripting/ScriptingTestWorld.h"
@@ -54,6 +55,17 @@ void AlphaBeta_A() {}
     ROW("ZazavEngine.AlphaBeta::A", AlphaBeta_A)
 ZZ_DEFINE_BINDING_TABLE(GetFirstTestTable, ZZ_FIRST_TEST_TABLE)
 ZZ_DEFINE_BINDING_TABLE(GetSecondTestTable, ZZ_SECOND_TEST_TABLE)
+
+// A row whose function a slot of another signature must not call.
+float Typed_Scale(ScriptingObjectPtr, float v)
+{
+    return 2.0f * v;
+}
+#define ZZ_TYPED_TEST_TABLE(ROW) ROW("ZazavEngine.Typed::Scale", Typed_Scale)
+ZZ_DEFINE_BINDING_TABLE(GetTypedTestTable, ZZ_TYPED_TEST_TABLE)
+constinit script::InternalCall<float(script::Object*, float)> s_Scale{"ZazavEngine.Typed::Scale(System.Single)"};
+constinit script::InternalCall<int32_t(script::Object*, int32_t)> s_ScaleAsInt{
+    "ZazavEngine.Typed::Scale(System.Int32)"};
 
 // What the runtime's start-up looked like from inside Initialize (an extra
 // core-library registrar runs there).
@@ -149,6 +161,35 @@ TEST_F(InternalCallRegistrationTest, TheSequenceOrdersClassesCaseInsensitivelyWi
         for (size_t r = 0; r < table->count; ++r)
             EXPECT_EQ(script::ResolveInternalCall(table->rows[r].name), table->rows[r].function) << table->rows[r].name;
     EXPECT_EQ(script::ResolveInternalCall("ZazavEngine.Beta::A"), nullptr); // names keep their case
+}
+
+TEST_F(InternalCallRegistrationTest, TableRowsRecordTheirSignature)
+{
+    const BindingTable* tables[] = {&GetTypedTestTable()};
+    RunInternalCallSequence(tables, 1);
+    EXPECT_EQ(s_Scale(nullptr, 1.5f), 3.0f);
+    bool mismatch = false;
+    EXPECT_EQ(script::ResolveInternalCall("ZazavEngine.Typed::Scale", script::InternalCallSignature<int32_t(int32_t)>(),
+                                          &mismatch),
+              nullptr);
+    EXPECT_TRUE(mismatch);
+    std::string raised;
+    try
+    {
+        s_ScaleAsInt(nullptr, 3);
+    }
+    catch (const script::ManagedException& e)
+    {
+        raised = ScriptingClassGetName(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(e.object)));
+    }
+    EXPECT_EQ(raised, "MissingMethodException");
+    EXPECT_FALSE(s_ScaleAsInt.IsResolved());
+
+    // Registered untyped, any slot takes it.
+    ScriptingAddInternalCall("ZazavEngine.Typed::Scale", reinterpret_cast<const void*>(&Typed_Scale));
+    EXPECT_EQ(script::ResolveInternalCall("ZazavEngine.Typed::Scale", script::InternalCallSignature<int32_t(int32_t)>(),
+                                          nullptr),
+              reinterpret_cast<const void*>(&Typed_Scale));
 }
 
 TEST_F(InternalCallRegistrationTest, CountsPerPartAndNoNameRepeats)

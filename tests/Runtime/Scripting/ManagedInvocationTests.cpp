@@ -9,7 +9,8 @@
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "tests/Runtime/Scripting/ManagedWorld.h"
-#include "tests/support/scripting/StackTraceUtilityStandIn.h"
+#include "engine-api/StackTraceUtility.h"
+#include "platform/scriptruntime/ScriptServices.h"
 
 using ManagedInvocation = ManagedWorld;
 
@@ -33,9 +34,9 @@ TEST_F(ManagedInvocation, RaisingMethodLogsOneExceptionEntryWithTheInstanceID)
     EXPECT_STREQ(ScriptingClassGetName(ScriptingObjectGetClass(exception)), "ArgumentException");
     ASSERT_EQ(records.records.size(), 1u);
     const CapturedRecord& r = records.records[0];
-    EXPECT_EQ(r.message, "boom");
-    EXPECT_EQ(r.consoleStackTrace, "trace of boom");
-    EXPECT_EQ(r.stackTrace, "processed(trace of boom)");
+    EXPECT_EQ(r.message, "ArgumentException: boom");
+    EXPECT_EQ(r.consoleStackTrace, "  at Game.Update () [0x00001] in AOTTOBEIMPLEMENTED/Assets/Game.cs:12\n");
+    EXPECT_EQ(r.stackTrace, "Game.Update () (at /Assets/Game.cs:12)\n");
     EXPECT_EQ(r.mode, 0x20104);
     EXPECT_EQ(r.file, "currently not available on aot");
     EXPECT_EQ(r.line, -1);
@@ -79,7 +80,7 @@ TEST_F(ManagedInvocation, TypedResultsAndRaisingTypedCalls)
     ScriptingObjectPtr exception = nullptr;
     EXPECT_EQ(raising.InvokeInt(&exception), 0);
     EXPECT_NE(exception, nullptr);
-    EXPECT_EQ(log.Count("no int"), 1u);
+    EXPECT_EQ(log.Count("InvalidOperationException: no int"), 1u);
 }
 
 TEST_F(ManagedInvocation, ArgumentsRecordTheirKinds)
@@ -125,16 +126,17 @@ TEST_F(ManagedInvocation, InvocationByNameFindsTheMethod)
 
 TEST_F(ManagedInvocation, FailedExtractionLogsOneErrorNamingTheSecondClass)
 {
+    // The extraction refuses an object that is not an exception.
     RecordCapture records;
-    ScriptingInvocation invocation(TestMethod("Api", "RaiseFailingExtraction"));
-    invocation.Invoke();
+    LogScriptingException(reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("not an exception")), 0);
     ASSERT_EQ(records.records.size(), 2u); // the error, then the empty exception entry
     EXPECT_EQ(records.records[0].message,
               "Couldn't extract exception string from exception (another exception of class "
-              "'InvalidOperationException' was thrown while processing the stack trace)");
+              "'ArgumentException' was thrown while processing the stack trace)");
     EXPECT_EQ(GetLogTypeFromMode(records.records[0].mode), kLogTypeError);
     EXPECT_EQ(records.records[1].message, "");
     EXPECT_EQ(records.records[1].stackTrace, "");
+    EXPECT_EQ(records.records[1].mode, 0x20104);
 }
 
 TEST_F(ManagedInvocation, PrefixGoesBeforeTheMessage)
@@ -146,18 +148,29 @@ TEST_F(ManagedInvocation, PrefixGoesBeforeTheMessage)
     RecordCapture records;
     LogScriptingException(exception, 0, kWebRequestRedirectFailedPrefix);
     ASSERT_EQ(records.records.size(), 1u);
-    EXPECT_EQ(records.records[0].message, "ZazavWebRequest redirect failed: boom");
+    EXPECT_EQ(records.records[0].message, "ZazavWebRequest redirect failed: ArgumentException: boom");
 }
+
+namespace
+{
+std::string ProjectFolder()
+{
+    ScriptingStringPtr folder = reinterpret_cast<ScriptingStringPtr>(ZazavEngine::StackTraceUtility::projectFolder);
+    return folder != nullptr ? std::string(ScriptingStringToUTF8(folder).c_str()) : "<null>";
+}
+} // namespace
 
 TEST_F(ManagedInvocation, ProjectFolderIsSetOnceAndPostprocessFailureIsPrinted)
 {
+    EXPECT_EQ(ProjectFolder(), "");
     CoreString out("unchanged");
-    PostprocessStackTrace("a", out);
-    EXPECT_EQ(out, "processed(a)");
+    PostprocessStackTrace("at Game.Update () [0x00001] in AOTTOBEIMPLEMENTED/Assets/Game.cs:12", out);
+    EXPECT_EQ(ProjectFolder(), "AOTTOBEIMPLEMENTED");
+    EXPECT_EQ(out, "Game.Update () (at /Assets/Game.cs:12)\n");
+    // Once per runtime: a changed folder stays.
+    ZazavEngine::StackTraceUtility::projectFolder = script::StringNew("Project");
     PostprocessStackTrace("b", out);
-    // Once in the process, whichever test came first.
-    EXPECT_EQ(stack_trace_stand_in::GetKnobs().setProjectFolderCalls.load(), 1);
-    EXPECT_EQ(stack_trace_stand_in::GetKnobs().lastProjectFolder, "AOTTOBEIMPLEMENTED");
+    EXPECT_EQ(ProjectFolder(), "Project");
 
     static std::string printed;
     printed.clear();
@@ -169,7 +182,8 @@ TEST_F(ManagedInvocation, ProjectFolderIsSetOnceAndPostprocessFailureIsPrinted)
             printed += buffer;
             return false;
         });
-    stack_trace_stand_in::GetKnobs().failPostprocess = true;
+    // The clean-up raises while the folder is empty.
+    ZazavEngine::StackTraceUtility::projectFolder = script::StringNew("");
     out = "kept";
     PostprocessStackTrace("c", out);
     SetConsoleHook(nullptr);
@@ -205,16 +219,19 @@ HookResult RunHook(int mode, const char* file = "Game.cs", int line = 12)
 
 TEST_F(ManagedInvocation, TraceProviderFollowsTheModeFlags)
 {
+    script::FrameScope script(script::ClassGetMethodFromName(TestClass("Api"), "Nothing", 0), "Assets/Game.cs", 3);
     HookResult normal = RunHook(kLogModeLog);
-    EXPECT_EQ(normal.raw, "at Game.Update()\n[Game.cs line 12]");
-    EXPECT_EQ(normal.processed, "processed(at Game.Update()\n[Game.cs line 12])");
+    EXPECT_EQ(normal.raw, "ManagedTest.Api:Nothing() (at Assets/Game.cs:3)\n\n[Game.cs line 12]");
+    EXPECT_EQ(normal.processed, "ManagedTest.Api:Nothing() (at Assets/Game.cs:3)\n");
 
     HookResult bare = RunHook(kLogModeLog | 0x4000);
-    EXPECT_EQ(bare.raw, "at Game.Update()");
+    EXPECT_EQ(bare.raw, "ManagedTest.Api:Nothing() (at Assets/Game.cs:3)\n");
 
     EXPECT_FALSE(RunHook(kLogModeLog | 0x40000).touched);
+}
 
-    stack_trace_stand_in::GetKnobs().currentTrace = "";
+TEST_F(ManagedInvocation, TraceProviderLeavesBothTextsWithoutScriptFrames)
+{
     EXPECT_FALSE(RunHook(kLogModeLog).touched);
 }
 
@@ -229,9 +246,11 @@ TEST_F(ManagedInvocation, TraceProviderDoesNothingOnAnUnattachedThread)
 TEST_F(ManagedInvocation, LogEntriesGetTheScriptTraceThroughTheInstalledProvider)
 {
     LogCapture log;
-    LogErrorF("plain error");
+    ScriptingInvocation invocation(TestMethod("Api", "LogFromScript"));
+    invocation.Invoke();
     ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].stackTrace, "processed(at Game.Update()\n[ line 0])");
+    EXPECT_EQ(log.Entries()[0].message, "script error");
+    EXPECT_EQ(log.Entries()[0].stackTrace, "ManagedTest.Api:LogFromScript()\n");
 }
 
 TEST_F(ManagedInvocation, ProjectFolderIsSetOnceWhenAttachedThreadsRace)
@@ -248,5 +267,17 @@ TEST_F(ManagedInvocation, ProjectFolderIsSetOnceWhenAttachedThreadsRace)
             });
     for (std::thread& t : threads)
         t.join();
-    EXPECT_EQ(stack_trace_stand_in::GetKnobs().setProjectFolderCalls.load(), 1);
+    EXPECT_EQ(ProjectFolder(), "AOTTOBEIMPLEMENTED");
+    // A second setting would put the folder back.
+    ZazavEngine::StackTraceUtility::projectFolder = script::StringNew("Project");
+    std::thread late(
+        []
+        {
+            ScriptingThreadPtr thread = ScriptingThreadAttach(ScriptingDomainGet());
+            CoreString out;
+            PostprocessStackTrace("y", out);
+            ScriptingThreadDetach(thread);
+        });
+    late.join();
+    EXPECT_EQ(ProjectFolder(), "Project");
 }

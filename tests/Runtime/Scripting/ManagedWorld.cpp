@@ -11,10 +11,8 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/EngineApi.h"
-#include "platform/scriptruntime/ScriptAttributes.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/scripting/StackTraceUtilityStandIn.h"
 
 namespace managed_test
 {
@@ -29,8 +27,15 @@ namespace
 struct Api : script::Object
 {
     static void Nothing() { ++GetCalls().nothingCalls; }
-    static void Raise() { script::RaiseArgument("boom", nullptr); }
-    static void RaiseFailingExtraction() { script::RaiseInvalidOperation("fail extraction"); }
+    // Raises with the trace the runtime records for a script's throw.
+    static void Raise()
+    {
+        script::Exception* e = script::ExceptionFromName(script::GetCorlib(), "System", "ArgumentException", "boom");
+        e->m_StackTrace = script::StringNew("  at Game.Update () [0x00001] in AOTTOBEIMPLEMENTED/Assets/Game.cs:12");
+        script::Raise(e);
+    }
+    // A script that logs: its entry gets the script trace through the provider.
+    static void LogFromScript() { LogErrorF("script error"); }
     static int32_t Add(int32_t a, int32_t b) { return a + b; }
     static int32_t RaiseInt() { script::RaiseInvalidOperation("no int"); }
     static bool IsPositive(int32_t v) { return v > 0; }
@@ -50,7 +55,8 @@ struct Derived : Base
 {
 };
 
-void AddRequired(script::Class* klass, std::initializer_list<script::Class*> types)
+// Attribute makers: RequiredComponents with up to three types (null skips a slot).
+script::Object* Required(std::initializer_list<script::Class*> types)
 {
     auto* a = static_cast<ZazavEngine::RequiredComponents*>(
         script::ObjectNew(script::detail::ClassOfImpl<ZazavEngine::RequiredComponents>()));
@@ -58,20 +64,34 @@ void AddRequired(script::Class* klass, std::initializer_list<script::Class*> typ
     int i = 0;
     for (script::Class* t : types)
         *slots[i++] = t != nullptr ? script::ClassGetSystemType(t) : nullptr;
-    script::ClassAddAttributeInstance(klass, a);
+    return a;
 }
-
-template <class A> void AddMarker(script::Class* klass)
+script::Class* TransformClass()
 {
-    script::ClassAddAttributeInstance(klass, script::ObjectNew(script::detail::ClassOfImpl<A>()));
+    return script::detail::ClassOfImpl<ZazavEngine::Transform>();
 }
-
-void AddOrder(script::Class* klass, int32_t order)
+script::Class* GameObjectClass()
+{
+    return script::detail::ClassOfImpl<ZazavEngine::GameObject>();
+}
+script::Object* RequiresTransform()
+{
+    return Required({TransformClass()});
+}
+script::Object* RequiresTransformAndGameObject()
+{
+    return Required({TransformClass(), nullptr, GameObjectClass()});
+}
+script::Object* RequiresGameObject()
+{
+    return Required({GameObjectClass()});
+}
+script::Object* OrderSeven()
 {
     auto* a = static_cast<ZazavEngine::DefaultExecutionOrder*>(
         script::ObjectNew(script::detail::ClassOfImpl<ZazavEngine::DefaultExecutionOrder>()));
-    a->order = order;
-    script::ClassAddAttributeInstance(klass, a);
+    a->order = 7;
+    return a;
 }
 
 void RegisterTestImage(script::ImageBuilder& b)
@@ -80,7 +100,7 @@ void RegisterTestImage(script::ImageBuilder& b)
     b.Class<Api>("ManagedTest", "Api")
         .Method("Nothing", &Api::Nothing)
         .Method("Raise", &Api::Raise)
-        .Method("RaiseFailingExtraction", &Api::RaiseFailingExtraction)
+        .Method("LogFromScript", &Api::LogFromScript)
         .Method("Add", &Api::Add)
         .Method("RaiseInt", &Api::RaiseInt)
         .Method("IsPositive", &Api::IsPositive)
@@ -92,27 +112,26 @@ void RegisterTestImage(script::ImageBuilder& b)
     b.Class("ManagedTest", "Outer");
     b.Class("ManagedTest", "Outer/Inner");
 
+    using ZazavEngine::DefaultExecutionOrder;
+    using ZazavEngine::OneComponentPerObject;
+    using ZazavEngine::RequiredComponents;
+    using ZazavEngine::RunInEditMode;
     script::Class* mono = script::detail::ClassOfImpl<ZazavEngine::MonoBehaviour>();
-    script::Class* transform = script::detail::ClassOfImpl<ZazavEngine::Transform>();
-    script::Class* gameObject = script::detail::ClassOfImpl<ZazavEngine::GameObject>();
-    script::Class* direct = b.Class("ManagedTest", "Direct").Parent(mono).Get();
-    AddRequired(direct, {transform});
+    b.Class("ManagedTest", "Direct").Parent(mono).Attribute<RequiredComponents>(&RequiresTransform);
     script::Class* middle = b.Class("ManagedTest", "Middle").Parent(mono).Get();
-    script::Class* twoDown = b.Class("ManagedTest", "TwoDown").Parent(middle).Get();
-    AddRequired(twoDown, {transform});
-    script::Class* twice = b.Class("ManagedTest", "Twice").Parent(mono).Get();
-    AddRequired(twice, {transform, nullptr, gameObject});
-    AddRequired(twice, {gameObject});
+    b.Class("ManagedTest", "TwoDown").Parent(middle).Attribute<RequiredComponents>(&RequiresTransform);
+    b.Class("ManagedTest", "Twice")
+        .Parent(mono)
+        .Attribute<RequiredComponents>(&RequiresTransformAndGameObject)
+        .Attribute<RequiredComponents>(&RequiresGameObject);
     b.Class("ManagedTest", "Plain").Parent(mono);
-    script::Class* singleBase = b.Class("ManagedTest", "SingleBase").Parent(mono).Get();
-    AddMarker<ZazavEngine::OneComponentPerObject>(singleBase);
-    script::Class* singleChild = b.Class("ManagedTest", "SingleChild").Parent(singleBase).Get();
-    AddMarker<ZazavEngine::OneComponentPerObject>(singleChild);
-    script::Class* orderedBase = b.Class("ManagedTest", "OrderedBase").Parent(mono).Get();
-    AddOrder(orderedBase, 7);
+    script::Class* singleBase =
+        b.Class("ManagedTest", "SingleBase").Parent(mono).Attribute<OneComponentPerObject>().Get();
+    b.Class("ManagedTest", "SingleChild").Parent(singleBase).Attribute<OneComponentPerObject>();
+    script::Class* orderedBase =
+        b.Class("ManagedTest", "OrderedBase").Parent(mono).Attribute<DefaultExecutionOrder>(&OrderSeven).Get();
     b.Class("ManagedTest", "OrderedChild").Parent(orderedBase);
-    script::Class* editor = b.Class("ManagedTest", "EditorScript").Parent(mono).Get();
-    AddMarker<ZazavEngine::RunInEditMode>(editor);
+    b.Class("ManagedTest", "EditorScript").Parent(mono).Attribute<RunInEditMode>();
 }
 
 thread_local RecordCapture* t_Capture = nullptr;
@@ -141,7 +160,6 @@ RecordCapture::~RecordCapture()
 void ManagedWorld::SetUp()
 {
     managed_test::GetCalls() = managed_test::Calls();
-    stack_trace_stand_in::ResetKnobs();
     BeginTestObjectWorld();
     NamedObject::RegisterClass();
     GameManager::RegisterClass();
@@ -157,7 +175,6 @@ void ManagedWorld::SetUp()
                    []
                    {
                        engine_api::AddEngineApiImageRegistrar();
-                       stack_trace_stand_in::AddStackTraceUtilityStandIn();
                        script::AddImageRegistrar("ManagedTest.dll", &managed_test::RegisterTestImage);
                    });
     const char* argv[] = {""};

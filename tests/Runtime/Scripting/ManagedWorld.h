@@ -3,10 +3,9 @@
 // A world for the suites of the scripting manager, invocations, exception
 // logging, the common class table, attribute queries and text assets: the
 // object model with the scripting classes, the runtime started through
-// InitializeScriptingRuntime with "ZazavEngine.dll" (engine-api plus the
-// StackTraceUtility stand-in) and "ManagedTest.dll", and a MonoManager that
-// lists both (plus an empty name and an assembly that does not exist) and ran
-// its after-load.
+// InitializeScriptingRuntime with "ZazavEngine.dll" (the engine API) and
+// "ManagedTest.dll", and a MonoManager that lists both (plus an empty name
+// and an assembly that does not exist) and ran its after-load.
 //
 // Engine test classes (persistent id, managed class):
 //   ManagedTestBehaviour "MonoBehaviour" : Behaviour   114  ZazavEngine.MonoBehaviour

@@ -14,7 +14,8 @@
 #include "tests/Runtime/Scripting/ManagedWorld.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/scripting/StackTraceUtilityStandIn.h"
+#include "engine-api/UnhandledExceptionHandler.h"
+#include "platform/scriptruntime/ScriptServices.h"
 
 using MonoManagerTest = ManagedWorld;
 
@@ -84,7 +85,9 @@ TEST_F(MonoManagerTest, IsTheManagerOfSlotFive)
     EXPECT_EQ(manager->GetAssemblyIndexFromImage(manager->GetAssemblyImage(1)), 1);
     EXPECT_EQ(manager->GetAssemblyImage(2), nullptr); // empty name
     EXPECT_EQ(manager->GetAssemblyImage(3), nullptr); // did not open
-    EXPECT_EQ(stack_trace_stand_in::GetKnobs().registerUECatcherCalls.load(), 1);
+    // The catcher subscribed once: the domain's event is its handler alone.
+    ASSERT_NE(ZazavEngine::UnhandledExceptionHandler::s_Handler, nullptr);
+    EXPECT_EQ(script::AppDomain::s_UnhandledException, ZazavEngine::UnhandledExceptionHandler::s_Handler);
 }
 
 TEST_F(MonoManagerTest, ClassLookups)
@@ -250,32 +253,23 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "GenericMixerPlayable",
                                          "ScriptPlayable",
                                          "Gradient",
-                                         "HostData",
                                          "LocalNotification",
                                          "RemoteNotification",
                                          "ISerializationCallbackReceiver",
-                                         "Keyframe",
                                          "NetworkMessageInfo",
                                          "NetworkPlayer",
                                          "NetworkViewID",
-                                         "PreferBinarySerialization",
                                          "RectTransform",
                                          "ResourceRequest",
                                          "RPC",
                                          "SceneManager",
-                                         "ScriptableObject",
                                          "SendMouseEvents",
-                                         "FormerlySerializedAsAttribute",
-                                         "SerializeField",
-                                         "SerializePrivateVariables",
                                          "SetupCoroutine",
-                                         "SharedBetweenAnimatorsAttribute",
                                          "GameCenterPlatform",
                                          "GcAchievementData",
                                          "GcAchievementDescriptionData",
                                          "GcScoreData",
                                          "GcUserProfileData",
-                                         "StateMachineBehaviour",
                                          "WaitForEndOfFrame",
                                          "WaitForFixedUpdate",
                                          "WaitForSeconds"};

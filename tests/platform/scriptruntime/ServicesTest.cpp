@@ -60,6 +60,14 @@ public:
     static void Take(Object*) {}
     static void TakeText(String*) {}
 };
+class SubNote : public Note {};
+// Counts its constructions: a query for another attribute class must not make it.
+class Tag : public Object {
+public:
+    static inline int constructed = 0;
+    void Construct() { ++constructed; }
+};
+class Child : public Funcs {};
 void Register(ImageBuilder& b) {
     b.Class<Note>("Svc", "Note").Parent(ClassFromName(GetCorlib(), "System", "Attribute")).Constructor(&Note::Construct);
     b.Delegate<int32_t(int32_t)>("Svc", "IntMap");
@@ -72,6 +80,13 @@ void Register(ImageBuilder& b) {
         .Attribute<Note>([] { return Note::Make(30); })
         .Method("Take", &Funcs::Take)
         .Method("TakeText", &Funcs::TakeText);
+    b.Class<SubNote>("Svc", "SubNote").Parent<Note>();
+    b.Class<Tag>("Svc", "Tag").Parent(ClassFromName(GetCorlib(), "System", "Attribute")).Constructor(&Tag::Construct);
+    b.Class<Child>("Svc", "Child").Parent<Funcs>().Attribute<Tag>().Attribute<SubNote>([]() -> Object* {
+        auto* n = New<SubNote>();
+        n->value = 40;
+        return n;
+    });
 }
 }  // namespace svc
 
@@ -280,6 +295,33 @@ TEST_F(RuntimeTest, AttributeObjectsAreMadeWithTheirArguments) {
     EXPECT_EQ(ArrayLength(MethodGetAttributeObjects(ClassGetMethodFromName(funcs, "Take", 1))), 0);
     EXPECT_TRUE(ClassHasAttribute(funcs, ClassFromName(image, "Svc", "Note")));
     EXPECT_EQ(fixture::ClassNameOf(Raised([] { ClassGetAttributeObjects(nullptr); })), "System.ArgumentNullException");
+}
+
+TEST_F(RuntimeTest, CustomAttributeQueryFiltersByClassAndWalksTheBases) {
+    EnsureServicesImage();
+    Image* image = AssemblyOpen(DomainGet(), "Services.dll");
+    Class* note = ClassFromName(image, "Svc", "Note");
+    Class* child = ClassFromName(image, "Svc", "Child");
+    auto values = [](Array* a) {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < ArrayLength(a); ++i) out.push_back(static_cast<svc::Note*>(ArrayGetReference(a, i))->value);
+        return out;
+    };
+    int tagsBefore = svc::Tag::constructed;
+    Array* own = ClassGetCustomAttributes(child, note, false);
+    EXPECT_EQ(ArrayGetElementClass(own), note);
+    EXPECT_EQ(values(own), (std::vector<int32_t>{40}));  // a derived attribute class matches
+    EXPECT_EQ(values(ClassGetCustomAttributes(child, note, true)), (std::vector<int32_t>{40, 5, 12}));
+    EXPECT_EQ(svc::Tag::constructed, tagsBefore);  // only matching attributes are made
+    EXPECT_EQ(ArrayLength(ClassGetCustomAttributes(child, nullptr, false)), 2);
+    EXPECT_EQ(svc::Tag::constructed, tagsBefore + 1);
+
+    Array* none = ClassGetCustomAttributes(ClassFromName(image, "Svc", "Funcs"), ClassFromName(image, "Svc", "Tag"), true);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(ArrayLength(none), 0);
+    EXPECT_EQ(ClassGetCustomAttributes(nullptr, note, true), nullptr);
+    // Objects are made anew for each query.
+    EXPECT_NE(ArrayGetReference(ClassGetCustomAttributes(child, note, false), 0), ArrayGetReference(own, 0));
 }
 
 TEST_F(RuntimeTest, ExceptionsCarryAResultCode) {

@@ -19,9 +19,10 @@
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
+#include "engine-api/UnhandledExceptionHandler.h"
+#include "platform/scriptruntime/ScriptServices.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tests/support/scratch/ScratchFolder.h"
-#include "tests/support/scripting/StackTraceUtilityStandIn.h"
 
 TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
 {
@@ -34,7 +35,6 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
         [folder]
         {
             engine_api::AddEngineApiImageRegistrar();
-            stack_trace_stand_in::AddStackTraceUtilityStandIn();
             std::string managed = AppendPathName(folder, "Managed");
             const char* argv[] = {""};
             CHILD_CHECK(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
@@ -52,7 +52,8 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             CHILD_CHECK(manager->GetScriptingClassForTypeIndex(TypeOf<GameObject>()->typeIndex) ==
                         GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "GameObject"));
             CHILD_CHECK(GetCommonScriptingClasses().monoBehaviour != nullptr);
-            CHILD_CHECK(stack_trace_stand_in::GetKnobs().registerUECatcherCalls.load() == 1);
+            CHILD_CHECK(ZazavEngine::UnhandledExceptionHandler::s_Handler != nullptr);
+            CHILD_CHECK(script::AppDomain::s_UnhandledException == ZazavEngine::UnhandledExceptionHandler::s_Handler);
 
             CHILD_CHECK(LoadFirstScene());
             PlayerCleanup();
