@@ -47,6 +47,7 @@
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -197,6 +198,7 @@ void RegisterModuleClasses()
     Shader::RegisterClass();
     RegisterRenderersModuleClasses();
     RegisterScriptingEngineClasses();
+    RegisterScriptComponentClasses();
 }
 
 void InitializeEngine()
