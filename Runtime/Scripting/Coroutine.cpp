@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -77,8 +78,13 @@ void ProcessYield(Coroutine* c)
         ++c->refCount;
         float seconds = FirstField<float>(value);
         if (std::isnan(seconds))
+        {
             LogFormatted(kLogError, id, "%s",
                          "float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.");
+            // Never due; a NaN time would break the time order of every
+            // other delayed call.
+            seconds = std::numeric_limits<float>::infinity();
+        }
         Schedule(c, kModeNextFrame, seconds);
         return;
     }

@@ -34,7 +34,10 @@ MonoScript* MonoScript::Create(ScriptingClassPtr klass)
         return nullptr;
     script->Reset();
     const char* nameSpace = ScriptingClassGetNamespace(klass);
-    const char* assembly = ScriptingClassGetAssemblyName(klass);
+    // The assembly's file name, as scripts store it ("ZazavEngine.dll").
+    const char* assembly = ScriptingImageGetName(ScriptingClassGetImage(klass));
+    if (assembly == nullptr)
+        assembly = ScriptingClassGetAssemblyName(klass);
     script->Init(CoreString(), ScriptingClassGetName(klass), nameSpace != nullptr ? nameSpace : "",
                  assembly != nullptr ? assembly : "", false);
     script->AfterLoad(4);
