@@ -13,6 +13,8 @@
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Threads/Mutex.h"
 
+namespace
+{
 uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
 {
     const uint32_t m = 0x5bd1e995;
@@ -59,6 +61,7 @@ uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
     h ^= h >> 15;
     return h;
 }
+} // namespace
 
 uint32_t ScriptMethodNameHash(const char* name)
 {

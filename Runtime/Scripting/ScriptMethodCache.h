@@ -24,11 +24,10 @@ struct ScriptingMethodRef
     uint8_t flag = 0;
 };
 
-// MurmurHash2A (multiplier 0x5bd1e995, shift 24) over the bytes.
-uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed);
 constexpr uint32_t kScriptMethodNameSeed = 0xD00DD00D;
 constexpr uint32_t kScriptMethodKeySeed = 0x1A21CAC4;
-// The name hash and the bucket hash the cache uses.
+// The name hash and the bucket hash the cache uses: MurmurHash2A (multiplier
+// 0x5bd1e995, shift 24) with the seeds above.
 uint32_t ScriptMethodNameHash(const char* name);
 uint32_t ScriptMethodKeyHash(ScriptingClassPtr klass, uint32_t nameHash);
 
