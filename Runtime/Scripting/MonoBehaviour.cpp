@@ -15,7 +15,6 @@
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/Utilities/InitializeAndCleanup.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 
@@ -290,20 +289,16 @@ void UnregisterMonoBehaviourPropertyBinding()
     g_PropertyBinding = nullptr;
 }
 
-void MonoBehaviour::RegisterClass()
-{
-    RegisterObjectClass<MonoBehaviour, Behaviour>("MonoBehaviour", "", 114, false);
-}
-
 namespace
 {
-void InitializeScriptComponentTables(void*)
+// The class's start-up and clean-up: the tables script components lean on.
+void InitializeScriptComponentTables()
 {
     InitializeScriptMethodCache();
     CreateTypeOrderTable();
     RegisterMonoBehaviourPropertyBinding();
 }
-void CleanupScriptComponentTables(void*)
+void CleanupScriptComponentTables()
 {
     UnregisterMonoBehaviourPropertyBinding();
     DestroyTypeOrderTable();
@@ -311,13 +306,13 @@ void CleanupScriptComponentTables(void*)
 }
 } // namespace
 
+void MonoBehaviour::RegisterClass()
+{
+    RegisterObjectClass<MonoBehaviour, Behaviour>("MonoBehaviour", "", 114, false, false, &InitializeScriptComponentTables,
+                                                  nullptr, &CleanupScriptComponentTables);
+}
+
 void RegisterScriptComponentClasses()
 {
     MonoBehaviour::RegisterClass();
-    static bool s_Recorded = false;
-    if (!s_Recorded)
-    {
-        s_Recorded = true;
-        AddInitializeCleanupRecord(&InitializeScriptComponentTables, &CleanupScriptComponentTables, 0, nullptr);
-    }
 }
