@@ -7,21 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "engine-api/Animation.h"
 #include "engine-api/CommonClasses.h"
+#include "engine-api/ScriptableObject.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 
 namespace sc_test
 {
-// Stand-ins in "ZazavEngine.dll".
-class ScriptableObject : public ZazavEngine::Object
-{
-};
-class StateMachineBehaviour : public ScriptableObject
-{
-};
-class SharedBetweenAnimatorsAttribute : public script::Object
-{
-};
+using ZazavEngine::ScriptableObject;
+using ZazavEngine::SharedBetweenAnimatorsAttribute;
+using ZazavEngine::StateMachineBehaviour;
+
+// Stand-ins in "ZazavEngine.dll" of classes not built yet.
 class RenderTexture : public ZazavEngine::Object
 {
 };

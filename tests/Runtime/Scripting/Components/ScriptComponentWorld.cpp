@@ -20,7 +20,6 @@
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Runtime/Scripting/Components/ScriptComponentTestClasses.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/scripting/StackTraceUtilityStandIn.h"
 
 namespace sc_test
 {
@@ -31,9 +30,6 @@ using MB = ZazavEngine::MonoBehaviour;
 // Stand-ins of engine classes in "ZazavEngine.dll" that are not built yet.
 void RegisterEngineStandIns(script::ImageBuilder& b)
 {
-    b.Class<ScriptableObject>("ZazavEngine", "ScriptableObject").Parent<ZazavEngine::Object>();
-    b.Class<StateMachineBehaviour>("ZazavEngine", "StateMachineBehaviour").Parent<ScriptableObject>();
-    b.Class<SharedBetweenAnimatorsAttribute>("ZazavEngine", "SharedBetweenAnimatorsAttribute");
     b.Class<RenderTexture>("ZazavEngine", "RenderTexture").Parent<ZazavEngine::Object>();
     b.Class<Coroutine>("ZazavEngine", "Coroutine").Field("m_Ptr", &Coroutine::m_Ptr);
     b.Class<WaitForSeconds>("ZazavEngine", "WaitForSeconds").Field("m_Seconds", &WaitForSeconds::m_Seconds);
@@ -86,7 +82,6 @@ void ScriptComponentWorld::SetUp()
                    []
                    {
                        engine_api::AddEngineApiImageRegistrar();
-                       stack_trace_stand_in::AddStackTraceUtilityStandIn();
                        script::AddImageRegistrar("ZazavEngine.dll", &sc_test::RegisterEngineStandIns);
                        script::AddImageRegistrar("ScriptCacheTest.dll", &sc_test::RegisterTestImage);
                    });

@@ -4,7 +4,7 @@
 // MonoBehaviour, MonoScript and TextAsset classes, a time manager on a
 // virtual clock and the delayed-call manager, the runtime with
 // "ZazavEngine.dll" (engine-api, plus stand-ins for the yield instructions and
-// script bases not built yet) and "ScriptCacheTest.dll" (the script classes
+// RenderTexture, not built yet) and "ScriptCacheTest.dll" (the script classes
 // below), and a MonoManager that ran its after-load.
 //
 // Script classes of ScriptCacheTest (all derive from ZazavEngine.MonoBehaviour
