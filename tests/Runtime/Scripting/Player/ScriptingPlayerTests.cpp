@@ -47,7 +47,7 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             CHILD_CHECK(GetManagedAttributeManager() != nullptr);
             CHILD_CHECK(TypeRegistry::FindTypeByName("TextAsset") != nullptr);
             // Script assets and components come with the module classes; the
-            // method lookup cache with the start-up records.
+            // method lookup cache with the script component class.
             CHILD_CHECK(TypeRegistry::FindTypeByPersistentID(115) == TypeOf<MonoScript>());
             CHILD_CHECK(TypeRegistry::FindTypeByPersistentID(114) == TypeOf<MonoBehaviour>());
             CHILD_CHECK(GetScriptMethodCacheStats().bucketCount == 32);
