@@ -13,12 +13,18 @@
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {
 int g_LiveRecords = 0;
 
 constexpr uint32_t kModeNextFrame = kRunFrame | kWaitForNextFrame; // 10
+
+// clang-format off
+const char* const kSecondWaiterMessage = "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can wait for another coroutine!";
+const char* const kOperationYieldedTwiceMessage = "This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.";
+// clang-format on
 
 int32_t BehaviourID(const Coroutine* c)
 {
@@ -43,6 +49,51 @@ template <class T> T FirstField(ScriptingObjectPtr object)
 void Schedule(Coroutine* c, uint32_t mode, float delay)
 {
     ScheduleDelayedCall(&ContinueCoroutine, BehaviourID(c), c, &ReleaseCoroutineCleanup, mode, delay, 0.0f);
+}
+
+// A download's wait: a repeating frame call on the behaviour that holds a
+// reference on the download and, once it is done, continues the coroutine
+// and cancels itself.
+struct DownloadWait
+{
+    WWW* download;
+    Coroutine* coroutine;
+    bool releaseCoroutine;
+};
+
+void DownloadWaitCleanup(void* userData)
+{
+    auto* wait = static_cast<DownloadWait*>(userData);
+    WWW::Release(wait->download);
+    if (wait->releaseCoroutine)
+        ReleaseCoroutine(wait->coroutine);
+    ZZ_FREE(kMemDefault, wait);
+}
+
+int MatchDownloadWait(void* userData, void* key)
+{
+    return userData == key;
+}
+
+int DownloadWaitStep(Object* object, void* userData)
+{
+    auto* wait = static_cast<DownloadWait*>(userData);
+    if (!wait->download->IsDone())
+        return 0;
+    // Continued: the reference goes with the step unless the record went.
+    wait->releaseCoroutine = ContinueCoroutine(object, wait->coroutine) == 1;
+    if (DelayedCallManager* manager = GetDelayedCallManager())
+        CancelDelayedCalls(*manager, object->GetInstanceID(), &DownloadWaitStep, &MatchDownloadWait, wait);
+    return 0;
+}
+
+void WaitForDownload(WWW* download, Coroutine* c)
+{
+    auto* wait = static_cast<DownloadWait*>(ZZ_MALLOC(kMemDefault, sizeof(DownloadWait)));
+    *wait = DownloadWait{download, c, true};
+    download->AddRef();
+    ScheduleDelayedCall(&DownloadWaitStep, BehaviourID(c), wait, &DownloadWaitCleanup, kModeNextFrame, 0.0f,
+                        1e-6f);
 }
 
 void AsyncOperationContinue(Object* object, void* coroutine)
@@ -136,9 +187,7 @@ void ProcessYield(Coroutine* c)
             }
             if (other->waiter != nullptr)
             {
-                LogFormatted(kLogMessage, id, "%s",
-                             "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
-                             "can wait for another coroutine!");
+                LogFormatted(kLogMessage, id, "%s", kSecondWaiterMessage);
                 return;
             }
             ++c->refCount;
@@ -146,6 +195,15 @@ void ProcessYield(Coroutine* c)
             c->awaited = other;
             return;
         }
+    }
+    else if (is(common.www))
+    {
+        WWW* download = FirstField<WWW*>(value);
+        if (download == nullptr)
+            return; // not resumed
+        ++c->refCount;
+        WaitForDownload(download, c);
+        return;
     }
     else if (is(common.asyncOperation))
     {
@@ -165,9 +223,7 @@ void ProcessYield(Coroutine* c)
                     c->asyncOperation = operation;
                     return;
                 }
-                LogFormatted(kLogError, id, "%s",
-                             "This asynchronous operation is already being yielded from another coroutine. An "
-                             "asynchronous operation can only be yielded once.");
+                LogFormatted(kLogError, id, "%s", kOperationYieldedTwiceMessage);
             }
             Schedule(c, kModeNextFrame, 0.0f);
             return;

@@ -101,6 +101,10 @@ SlotEntry g_Slots[kStaticSlotTableSize] = {
 
 std::atomic<RPCMethodCallback> g_RPCCallback{nullptr};
 
+// clang-format off
+const char* const kLevelLoadedDeprecation = "This message has been deprecated and will be removed in a later version of Zazav.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications after scene loading has completed";
+// clang-format on
+
 // Guards the manager's class-to-cache map and the counts' transitions
 // through it (find and retain must be one step).
 std::mutex& CacheMutex()
@@ -179,10 +183,7 @@ void FillMessageSlots(MonoScriptCache& cache, const dynamic_array<ScriptingMetho
         if (m.method == nullptr)
             continue;
         if (std::strcmp(message.name, "OnLevelWasLoaded") == 0)
-            LogFormatted(kLogWarning, id, "%s was found on %s\n%s", message.name, className,
-                         "This message has been deprecated and will be removed in a later version of Zazav.\n"
-                         "Add a delegate to SceneManager.sceneLoaded instead to get notifications after scene "
-                         "loading has completed");
+            LogFormatted(kLogWarning, id, "%s was found on %s\n%s", message.name, className, kLevelLoadedDeprecation);
         int count = ScriptingMethodGetArgumentCount(m.method);
         bool taken = false;
         if (count == 0)

@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/WebRequest/WWW.h"
 #include "tests/Runtime/Scripting/Components/ScriptComponentTestClasses.h"
 #include "tests/Runtime/Scripting/Components/ScriptComponentWorld.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -69,6 +70,29 @@ public:
     bool done = false;
     bool IsDone() const override { return done; }
     float GetProgress() const override { return done ? 1.0f : 0.0f; }
+};
+
+class TestDownload final : public WWW
+{
+public:
+    TestDownload() : WWW(false, Hash128(), 0) {}
+    bool done = false;
+    const uint8_t* GetData() override { return nullptr; }
+    const uint8_t* GetPartialData() override { return nullptr; }
+    size_t GetSize() override { return 0; }
+    size_t GetPartialSize() override { return 0; }
+    double GetETA() override { return 0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    bool IsDone() override { return done; }
+    float GetProgress() override { return 0; }
+    float GetUploadProgress() override { return 0; }
+    const char* GetUrl() override { return "http://127.0.0.1/"; }
+    bool IsDataReady() override { return done; }
+    void BlockUntilDone() override {}
+    int GetType() override { return 0; }
+    bool IsDownloadDone() override { return done; }
 };
 
 TestOperation* NewOperation()
@@ -239,6 +263,26 @@ TEST_F(CoroutineTest, AnOperationYieldedTwice)
     EXPECT_EQ(Trace(), (Strings{"a0", "b0", "b1", "a1"}));
     EXPECT_EQ(operation->GetRefCount(), 1);
     operation->Release();
+}
+
+TEST_F(CoroutineTest, DownloadsResumeTheFrameAfterTheyAreDone)
+{
+    auto* download = new TestDownload();
+    Start(sc_test::YieldOnce("d", NewManagedDownload(download)));
+    Loop();
+    Loop();
+    EXPECT_EQ(Trace(), (Strings{"d0"}));
+    download->done = true;
+    Loop();
+    EXPECT_EQ(Trace(), (Strings{"d0", "d1"}));
+    EXPECT_EQ(GetDelayedCallManager()->GetCallCount(), 0u);
+    WWW::Release(download);
+
+    // Without a native download the coroutine is not resumed.
+    Trace().clear();
+    EXPECT_EQ(Start(sc_test::YieldOnce("n", NewManagedDownload(nullptr))), nullptr);
+    Loop();
+    EXPECT_EQ(Trace(), (Strings{"n0"}));
 }
 
 TEST_F(CoroutineTest, ContinuationsForAnotherObjectAreRefused)

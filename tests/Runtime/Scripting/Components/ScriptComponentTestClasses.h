@@ -43,6 +43,11 @@ class AsyncOperation : public script::Object
 public:
     int64_t m_Ptr = 0;
 };
+class WWW : public script::Object
+{
+public:
+    int64_t m_Ptr = 0;
+};
 
 // Script classes of "ScriptCacheTest.dll".
 class Runner : public ZazavEngine::MonoBehaviour

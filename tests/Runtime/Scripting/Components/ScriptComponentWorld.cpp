@@ -36,6 +36,7 @@ void RegisterEngineStandIns(script::ImageBuilder& b)
     b.Class<WaitForFixedUpdate>("ZazavEngine", "WaitForFixedUpdate");
     b.Class<WaitForEndOfFrame>("ZazavEngine", "WaitForEndOfFrame");
     b.Class<AsyncOperation>("ZazavEngine", "AsyncOperation").Field("m_Ptr", &AsyncOperation::m_Ptr);
+    b.Class<WWW>("ZazavEngine", "WWW").Field("m_Ptr", &WWW::m_Ptr);
 }
 
 void RegisterTestImage(script::ImageBuilder& b)
@@ -190,6 +191,12 @@ ScriptingObjectPtr NewManagedAsyncOperation(void* operation)
 {
     ScriptingObjectPtr o = NewOf<sc_test::AsyncOperation>();
     reinterpret_cast<sc_test::AsyncOperation*>(o)->m_Ptr = reinterpret_cast<intptr_t>(operation);
+    return o;
+}
+ScriptingObjectPtr NewManagedDownload(void* download)
+{
+    ScriptingObjectPtr o = NewOf<sc_test::WWW>();
+    reinterpret_cast<sc_test::WWW*>(o)->m_Ptr = reinterpret_cast<intptr_t>(download);
     return o;
 }
 ScriptingObjectPtr NewPlainObject()

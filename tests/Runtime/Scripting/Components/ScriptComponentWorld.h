@@ -69,4 +69,5 @@ ScriptingObjectPtr NewWaitForSeconds(float seconds);
 ScriptingObjectPtr NewWaitForFixedUpdate();
 ScriptingObjectPtr NewWaitForEndOfFrame();
 ScriptingObjectPtr NewManagedAsyncOperation(void* operation);
+ScriptingObjectPtr NewManagedDownload(void* download);
 ScriptingObjectPtr NewPlainObject();
