@@ -28,6 +28,7 @@ protected:
     void SetUp() override
     {
         ScriptComponentWorld::SetUp();
+        sc_test::MoveNextCalls() = 0;
         behaviour = NewRunner();
         Frame();
     }
@@ -116,6 +117,8 @@ TEST_F(CoroutineTest, NullResumesOncePerFrameInTheFirstFramePass)
     Loop();
     EXPECT_EQ(Trace(), (Strings{"a0", "a1", "a2"}));
     EXPECT_EQ(GetDelayedCallManager()->GetCallCount(), 0u);
+    // Every step went through the managed stepping helper.
+    EXPECT_EQ(sc_test::MoveNextCalls(), 4);
 }
 
 TEST_F(CoroutineTest, FinishingInTheFirstStepReturnsNoRecord)

@@ -4,6 +4,18 @@
 
 namespace sc_test
 {
+void SetupCoroutine::InvokeMoveNext(script::IEnumerator enumerator, void* result)
+{
+    ++MoveNextCalls();
+    *static_cast<uint8_t*>(result) = enumerator.MoveNext() ? 1 : 0;
+}
+
+int& MoveNextCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+
 std::vector<std::string>& Trace()
 {
     static std::vector<std::string> trace;

@@ -43,6 +43,12 @@ class AsyncOperation : public script::Object
 public:
     int64_t m_Ptr = 0;
 };
+// Steps a coroutine's iterator for the engine, writing the result byte.
+class SetupCoroutine : public script::Object
+{
+public:
+    static void InvokeMoveNext(script::IEnumerator enumerator, void* result);
+};
 class WWW : public script::Object
 {
 public:
@@ -130,6 +136,8 @@ class Shared : public StateMachineBehaviour
 
 // What the coroutine bodies did, in order ("a1", "a2", ...).
 std::vector<std::string>& Trace();
+// Steps made through SetupCoroutine.InvokeMoveNext.
+int& MoveNextCalls();
 void Reset();
 
 // Records "<tag>0", yields `value`, records "<tag>1", then ends.
