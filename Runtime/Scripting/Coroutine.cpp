@@ -92,8 +92,7 @@ void WaitForDownload(WWW* download, Coroutine* c)
     auto* wait = static_cast<DownloadWait*>(ZZ_MALLOC(kMemDefault, sizeof(DownloadWait)));
     *wait = DownloadWait{download, c, true};
     download->AddRef();
-    ScheduleDelayedCall(&DownloadWaitStep, BehaviourID(c), wait, &DownloadWaitCleanup, kModeNextFrame, 0.0f,
-                        1e-6f);
+    ScheduleDelayedCall(&DownloadWaitStep, BehaviourID(c), wait, &DownloadWaitCleanup, kModeNextFrame, 0.0f, 1e-6f);
 }
 
 void AsyncOperationContinue(Object* object, void* coroutine)
@@ -215,8 +214,7 @@ void ProcessYield(Coroutine* c)
             {
                 if (!operation->HasCoroutineCallback())
                 {
-                    operation->SetCoroutineCallback(&AsyncOperationContinue, c->behaviour, c,
-                                                    &ReleaseCoroutineCleanup);
+                    operation->SetCoroutineCallback(&AsyncOperationContinue, c->behaviour, c, &ReleaseCoroutineCleanup);
                     if (c->asyncOperation != nullptr)
                         c->asyncOperation->Release();
                     operation->AddRef();

@@ -308,8 +308,9 @@ void CleanupScriptComponentTables()
 
 void MonoBehaviour::RegisterClass()
 {
-    RegisterObjectClass<MonoBehaviour, Behaviour>("MonoBehaviour", "", 114, false, false, &InitializeScriptComponentTables,
-                                                  nullptr, &CleanupScriptComponentTables);
+    RegisterObjectClass<MonoBehaviour, Behaviour>("MonoBehaviour", "", 114, false, false,
+                                                  &InitializeScriptComponentTables, nullptr,
+                                                  &CleanupScriptComponentTables);
 }
 
 void RegisterScriptComponentClasses()

@@ -28,8 +28,8 @@ MonoScript* MonoScript::Create(ScriptingClassPtr klass)
 {
     if (klass == nullptr)
         return nullptr;
-    auto* script = static_cast<MonoScript*>(
-        Object::CreateByType(TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* script =
+        static_cast<MonoScript*>(Object::CreateByType(TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
     if (script == nullptr)
         return nullptr;
     script->Reset();
@@ -44,8 +44,8 @@ MonoScript* MonoScript::Create(ScriptingClassPtr klass)
     return script;
 }
 
-void MonoScript::Init(const CoreString& text, const char* className, const char* nameSpace,
-                      const char* assemblyName, bool isEditorScript)
+void MonoScript::Init(const CoreString& text, const char* className, const char* nameSpace, const char* assemblyName,
+                      bool isEditorScript)
 {
     SetScript(text);
     m_ClassName = className != nullptr ? className : "";
@@ -66,8 +66,8 @@ void MonoScript::AfterLoad(int mode)
 
 void MonoScript::RebuildScriptCache()
 {
-    ScriptingClassPtr klass = GetScriptingClassByName(m_AssemblyName.c_str(), m_Namespace.c_str(),
-                                                      GetScriptClassNameOrEmpty().c_str());
+    ScriptingClassPtr klass =
+        GetScriptingClassByName(m_AssemblyName.c_str(), m_Namespace.c_str(), GetScriptClassNameOrEmpty().c_str());
     ReleaseCache();
     m_ScriptCache = GetOrCreateScriptCache(klass, this, m_ExecutionOrder);
 }

@@ -148,8 +148,8 @@ bool MessageParameterAccepted(ScriptingClassPtr parameter, const MessageRecord& 
 {
     MonoManager* manager = GetMonoManagerIfExists();
     const char* typeName = message.scriptParameterType != nullptr ? message.scriptParameterType
-                           : message.parameterType != nullptr      ? message.parameterType->className
-                                                                   : "";
+                           : message.parameterType != nullptr     ? message.parameterType->className
+                                                                  : "";
     if (parameter != nullptr && parameter == GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", typeName))
         return true;
     if (manager != nullptr && parameter != nullptr && parameter == manager->GetCommonClasses().systemObject)
@@ -313,9 +313,9 @@ bool CheckMethodParameters(ScriptingMethodRef method, ScriptingClassPtr klass, c
     for (int i = 0; i < count && accepted; ++i)
     {
         ScriptingClassPtr parameter = ParameterClass(method.method, i);
-        accepted = parameter != nullptr &&
-                   (parameter == objectClass ||
-                    (expected[i] != nullptr && ScriptingClassIsSubclassOf(expected[i], parameter)));
+        accepted =
+            parameter != nullptr && (parameter == objectClass ||
+                                     (expected[i] != nullptr && ScriptingClassIsSubclassOf(expected[i], parameter)));
     }
     if (accepted)
         return true;
@@ -383,15 +383,15 @@ MonoScriptCache* BuildScriptCache(ScriptingClassPtr klass, const Object* script,
         if (check != nullptr)
             cache->methods[size_t(slot)] = check(m, klass, script);
         else if (ScriptingMethodGetArgumentCount(m.method) != 0)
-            LogScriptError(id, std::string("Script error (") + className + "): " + name +
-                                   "() can not take parameters.");
+            LogScriptError(id,
+                           std::string("Script error (") + className + "): " + name + "() can not take parameters.");
         else if (IsCoroutineMethod(m))
         {
             if (slot == kSlotCoroutineStart || slot == kSlotCoroutineMain)
                 cache->methods[size_t(slot)] = m;
             else if (slot != kSlotStart && slot != kSlotMain)
-                LogScriptError(id, std::string("Script error (") + className + "): " + name +
-                                       "() can not be a coroutine.");
+                LogScriptError(id,
+                               std::string("Script error (") + className + "): " + name + "() can not be a coroutine.");
         }
         else
             cache->methods[size_t(slot)] = m;

@@ -9,9 +9,8 @@ namespace
 {
 const MonoBehaviour* AsBehaviour(const Zazav::Component* component)
 {
-    return component != nullptr && component->Is(TypeOf<MonoBehaviour>())
-               ? static_cast<const MonoBehaviour*>(component)
-               : nullptr;
+    return component != nullptr && component->Is(TypeOf<MonoBehaviour>()) ? static_cast<const MonoBehaviour*>(component)
+                                                                          : nullptr;
 }
 
 dynamic_array<int32_t> ScriptIDs()

@@ -33,8 +33,7 @@ uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
     size_t len = length;
     while (len >= 4)
     {
-        uint32_t k = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                     uint32_t(bytes[3]) << 24;
+        uint32_t k = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
         mix(h, k);
         bytes += 4;
         len -= 4;

@@ -32,8 +32,8 @@
 namespace
 {
 constexpr int kCoroutines = 10000;
-const char* const kNames[] = {"Update", "LateUpdate", "FixedUpdate", "Awake", "Start", "OnEnable", "OnDisable",
-                              "OnDestroy", "OnGUI", "Fire", "Jump", "Missing"};
+const char* const kNames[] = {"Update",    "LateUpdate", "FixedUpdate", "Awake", "Start", "OnEnable",
+                              "OnDisable", "OnDestroy",  "OnGUI",       "Fire",  "Jump",  "Missing"};
 
 struct Player : ZazavEngine::MonoBehaviour
 {

@@ -18,7 +18,7 @@ TEST(MurmurHash2A, MatchesAnIndependentTranscription)
     {
         const char* text;
         uint32_t hash;
-    } cases[] = {{"", 0xe4263f0f}, {"a", 0x46308945},           {"Update", 0x63c86ac2},
+    } cases[] = {{"", 0xe4263f0f},     {"a", 0x46308945},       {"Update", 0x63c86ac2},
                  {"abcd", 0x937a9682}, {"abcdefg", 0x56fba9ac}, {"OnRenderImage", 0x3e48ca8c}};
     for (const Case& c : cases)
         EXPECT_EQ(ScriptMethodNameHash(c.text), c.hash) << c.text;

@@ -39,7 +39,8 @@ TEST_F(MonoBehaviourTest, WithoutAScriptOnlyItsOwnFieldsAreStored)
         names.push_back(c.Name());
     EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_Script", "m_Name"}));
     EXPECT_STREQ(Child(root, "m_Script").TypeName(), "PPtr<MonoScript>");
-    ExpectObjectRoundTrips<MonoBehaviour>(*b, [](MonoBehaviour& copy, RoundTripReader)
+    ExpectObjectRoundTrips<MonoBehaviour>(*b,
+                                          [](MonoBehaviour& copy, RoundTripReader)
                                           {
                                               EXPECT_STREQ(copy.GetName(), "Four");
                                               EXPECT_EQ(copy.GetScriptInstanceID(), 0);

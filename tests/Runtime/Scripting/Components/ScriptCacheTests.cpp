@@ -125,8 +125,9 @@ TEST_F(ScriptCacheTest, MessageParametersAndTheDeprecatedMessage)
         Build(b, TestClass("LevelLoaded"));
         ASSERT_EQ(b.log.size(), 1u);
         EXPECT_EQ(b.log[0].logType, kLogTypeWarning);
-        EXPECT_EQ(b.log[0].message.rfind("OnLevelWasLoaded was found on LevelLoaded\nThis message has been deprecated", 0),
-                  0u);
+        EXPECT_EQ(
+            b.log[0].message.rfind("OnLevelWasLoaded was found on LevelLoaded\nThis message has been deprecated", 0),
+            0u);
         EXPECT_NE(b.cache->GetMethod(MessageSlot("OnLevelWasLoaded")).method, nullptr);
     }
 }
@@ -153,11 +154,13 @@ TEST_F(ScriptCacheTest, ScriptTypesAndTheirMessages)
         EXPECT_TRUE(b.cache->sharedBetweenAnimators);
     }
     EXPECT_EQ(GetScriptTypeMessage(-1, "A"), "The class named 'A' is not yet initialized!");
-    EXPECT_EQ(GetScriptTypeMessage(-2, "A"), "The class named 'A' is not derived from MonoBehaviour or ScriptableObject!");
+    EXPECT_EQ(GetScriptTypeMessage(-2, "A"),
+              "The class named 'A' is not derived from MonoBehaviour or ScriptableObject!");
     EXPECT_EQ(GetScriptTypeMessage(-3, ""), "The class named 'Unknown' does not exist!");
     EXPECT_EQ(GetScriptTypeMessage(-4, "A"), "The class named 'A' is abstract. The script class can't be abstract!");
     EXPECT_EQ(GetScriptTypeMessage(-5, "A"), "The class named 'A' is an interface. The script can't be an interface!");
-    EXPECT_EQ(GetScriptTypeMessage(-6, "A"), "The class named 'A' is generic. Generic MonoBehaviours are not supported!");
+    EXPECT_EQ(GetScriptTypeMessage(-6, "A"),
+              "The class named 'A' is generic. Generic MonoBehaviours are not supported!");
     EXPECT_EQ(GetScriptTypeMessage(-7, "A"), "The referenced script on this Behaviour is missing!");
     EXPECT_EQ(GetScriptTypeMessage(0, "A"), "");
 }

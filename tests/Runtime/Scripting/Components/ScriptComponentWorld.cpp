@@ -36,8 +36,7 @@ void RegisterEngineStandIns(script::ImageBuilder& b)
     b.Class<WaitForFixedUpdate>("ZazavEngine", "WaitForFixedUpdate");
     b.Class<WaitForEndOfFrame>("ZazavEngine", "WaitForEndOfFrame");
     b.Class<AsyncOperation>("ZazavEngine", "AsyncOperation").Field("m_Ptr", &AsyncOperation::m_Ptr);
-    b.Class<SetupCoroutine>("ZazavEngine", "SetupCoroutine")
-        .Method("InvokeMoveNext", &SetupCoroutine::InvokeMoveNext);
+    b.Class<SetupCoroutine>("ZazavEngine", "SetupCoroutine").Method("InvokeMoveNext", &SetupCoroutine::InvokeMoveNext);
     b.Class<WWW>("ZazavEngine", "WWW").Field("m_Ptr", &WWW::m_Ptr);
 }
 
