@@ -1,7 +1,6 @@
 // What the player's object rules and run-time initialisation ask of the
 // scripting bridge: managed classes by name, their names and ancestry, the
-// attribute queries and static calls. The script-component members of the
-// component hooks come with the script components.
+// attribute queries and static calls, and the script components.
 
 #include "Runtime/Scripting/ScriptingRuntime.h"
 
@@ -10,6 +9,8 @@
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptComponentHooks.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -78,19 +79,19 @@ void RaiseZazav(const char* message)
 }
 
 const ComponentScriptingHooks kComponentHooks = {
-    nullptr, // componentClass: with the script components
+    &script_component_hooks::ComponentClass,
     &NativeClass,
     &IsSubclassOf,
     &ClassName,
     &ClassNamespace,
-    nullptr, // findScriptOfClass
-    nullptr, // findScriptByClassName
-    nullptr, // describeScript
-    nullptr, // scriptOfComponent
+    &script_component_hooks::FindScriptOfClass,
+    &script_component_hooks::FindScriptByClassName,
+    &script_component_hooks::DescribeScript,
+    &script_component_hooks::ScriptOfComponent,
     &ParentTypeDisallowingMultipleInclusion,
     &RequiredComponents,
-    nullptr, // bindScript
-    nullptr, // isBeingDestroyed
+    &script_component_hooks::BindScript,
+    &script_component_hooks::IsBeingDestroyed,
     &RaiseNullReference,
     &RaiseZazav,
 };
@@ -128,4 +129,5 @@ void RegisterScriptingEngineClasses()
 {
     MonoManager::RegisterClass();
     TextAsset::RegisterClass();
+    MonoScript::RegisterClass();
 }

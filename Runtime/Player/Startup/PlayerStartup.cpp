@@ -17,6 +17,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -47,6 +48,7 @@
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -56,7 +58,6 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "Runtime/VR/VRModule.h"
 
@@ -102,8 +103,9 @@ const char kFirstSharedAssetsFile[] = "sharedassets0.assets";
 void RegisterBuiltinResourceFiles(const char* applicationFolder)
 {
     PersistentManager* pm = GetPersistentManager();
-    pm->SetPathRemap("library/zazav default resources",
-                     AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources"));
+    pm->SetPathRemap(
+        "library/zazav default resources",
+        AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources"));
     pm->SetPathRemap("resources/zazav_builtin_extra", "Resources/zazav_builtin_extra");
 }
 
@@ -117,7 +119,8 @@ void InstallCoreFrameServices()
     services.lateBehaviourUpdate = &RunLateBehaviourUpdatePass;
     services.delayedCallUpdate = &RunDelayedCallPass;
     // Queued loads integrate a few milliseconds per frame.
-    services.loadOperationStep = [] {
+    services.loadOperationStep = []
+    {
         if (PreloadManager* preload = GetPreloadManagerIfExists())
             preload->UpdatePreloading();
     };
@@ -130,7 +133,8 @@ void InstallCoreFrameServices()
     // After a single scene's objects woke.
     preload.postSceneLoadStep = &AfterSceneLoadCleanup;
     // Resources.LoadAsync: an empty path takes every entry.
-    preload.findResources = [](const char* path, dynamic_array<int32_t>& out) {
+    preload.findResources = [](const char* path, dynamic_array<int32_t>& out)
+    {
         ResourceManager* manager = GetResourceManagerIfExists();
         if (manager == nullptr)
             return;
@@ -138,7 +142,8 @@ void InstallCoreFrameServices()
         for (auto it = range.first; it != range.second; ++it)
             out.push_back(it->second.GetInstanceID());
     };
-    preload.collectResourceDependencies = [](int32_t id, dynamic_array<int32_t>& list) {
+    preload.collectResourceDependencies = [](int32_t id, dynamic_array<int32_t>& list)
+    {
         if (ResourceManager* manager = GetResourceManagerIfExists())
             manager->CollectDependencies(id, list);
     };
@@ -197,6 +202,7 @@ void RegisterModuleClasses()
     Shader::RegisterClass();
     RegisterRenderersModuleClasses();
     RegisterScriptingEngineClasses();
+    RegisterScriptComponentClasses();
 }
 
 void InitializeEngine()
@@ -220,7 +226,8 @@ void InitializeEngine()
     InstallCoreFrameServices();
     // The modules' start-up: their registration routines once, then every
     // module's initialisation (which installs its player-loop hooks).
-    ModuleCallbackRegistry::SetStaticModuleList(kStaticModules, int(sizeof(kStaticModules) / sizeof(kStaticModules[0])));
+    ModuleCallbackRegistry::SetStaticModuleList(kStaticModules,
+                                                int(sizeof(kStaticModules) / sizeof(kStaticModules[0])));
     ModuleCallbackRegistry& modules = ModuleCallbackRegistry::Get();
     ModuleCallbackRegistry::RunStartup(modules);
     modules.initializeModule.Invoke();
@@ -380,8 +387,8 @@ bool PlayerInitEngineGraphics()
             return false;
         }
     }
-    CoreString error = LoadGlobalManagersWithGraphics(kGlobalManagersFile, kGlobalManagerAssetsFile,
-                                                      (1u << kGlobalManagerCount) - 1);
+    CoreString error =
+        LoadGlobalManagersWithGraphics(kGlobalManagersFile, kGlobalManagerAssetsFile, (1u << kGlobalManagerCount) - 1);
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineGraphics: %s\n", error.c_str());
@@ -464,8 +471,7 @@ LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded)
         CoreString path;
         if (BuildSettings* settings = GetBuildSettingsIfExists())
             path = settings->GetScenePathAt(0);
-        LoadSceneOperation* op =
-            scenes->LoadScene(path.c_str(), kFirstSceneFile, kFirstSharedAssetsFile, 0, 0, false);
+        LoadSceneOperation* op = scenes->LoadScene(path.c_str(), kFirstSceneFile, kFirstSharedAssetsFile, 0, 0, false);
         if (loaded != nullptr)
             *loaded = op != nullptr;
         return op;
@@ -532,8 +538,7 @@ void CleanupAllObjects()
         }
     }
 
-    DeleteObjectsWhere(
-        [](Object& o) { return (o.GetHideFlags() & 4) != 0 || o.Is<GameManager>(); });
+    DeleteObjectsWhere([](Object& o) { return (o.GetHideFlags() & 4) != 0 || o.Is<GameManager>(); });
     GetGlobalCallbacks().engineCleanupBeginLate.Invoke();
     DeleteObjectsWhere([](Object& o) { return o.Is<GameManager>(); });
 

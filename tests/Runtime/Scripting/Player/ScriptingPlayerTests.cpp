@@ -15,7 +15,10 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
@@ -43,6 +46,11 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
             CHILD_CHECK(GetManagedAttributeManager() != nullptr);
             CHILD_CHECK(TypeRegistry::FindTypeByName("TextAsset") != nullptr);
+            // Script assets and components come with the module classes; the
+            // method lookup cache with the script component class.
+            CHILD_CHECK(TypeRegistry::FindTypeByPersistentID(115) == TypeOf<MonoScript>());
+            CHILD_CHECK(TypeRegistry::FindTypeByPersistentID(114) == TypeOf<MonoBehaviour>());
+            CHILD_CHECK(GetScriptMethodCacheStats().bucketCount == 32);
             CHILD_CHECK(PlayerInitEngineGraphics());
 
             MonoManager* manager = GetMonoManagerIfExists();
@@ -57,6 +65,7 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
 
             CHILD_CHECK(LoadFirstScene());
             PlayerCleanup();
+            CHILD_CHECK(GetScriptMethodCacheStats().bucketCount == 0);
             CHILD_CHECK(GetManagedAttributeManager() == nullptr);
             CHILD_CHECK(GetMonoManagerIfExists() == nullptr);
             CleanupScriptingRuntime();
