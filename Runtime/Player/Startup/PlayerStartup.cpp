@@ -51,6 +51,7 @@
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -196,6 +197,7 @@ void RegisterModuleClasses()
     AssetBundleManifest::RegisterClass();
     Shader::RegisterClass();
     RegisterRenderersModuleClasses();
+    ScriptMapper::RegisterClass();
     RegisterScriptingEngineClasses();
 }
 
@@ -340,7 +342,10 @@ bool InitializeEngineGraphics()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.graphicsStartup.IsRegistered(&ClearSceneOneFrameRenderers))
         callbacks.graphicsStartup.Register(&ClearSceneOneFrameRenderers);
+    // The context first: building the error shader reads the global sheet.
     CreateGlobalShaderPassContext();
+    Shader::InitializeGlobalMaximumLOD();
+    GetErrorShader();
     g_GraphicsInitialized = true;
     callbacks.initializedGraphics.Invoke();
     return true;
@@ -350,6 +355,7 @@ void CleanupEngineGraphics()
 {
     if (!g_GraphicsInitialized)
         return;
+    Shader::ReleaseErrorRuntime();
     GetBuiltinResourceManager().DestroyAllResources();
     GetGlobalCallbacks().graphicsStartup.Unregister(&ClearSceneOneFrameRenderers);
     g_GraphicsInitialized = false;
