@@ -61,7 +61,7 @@ RuntimeShader* CreateRuntimeShader(const SerializedShader& source, Shader* owner
     if (!shader->subShaders.empty())
         return shader;
     if (!source.m_DisableNoSubshadersMessage)
-        PrintConsole("ERROR: Shader %s", "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)");
+        PrintConsole("ERROR: Shader %s\n", "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)");
     delete shader;
     return nullptr;
 }
