@@ -51,6 +51,7 @@
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -198,6 +199,7 @@ void RegisterModuleClasses()
     Shader::RegisterClass();
     RegisterRenderersModuleClasses();
     ScriptMapper::RegisterClass();
+    Material::RegisterClass();
     RegisterScriptingEngineClasses();
 }
 
