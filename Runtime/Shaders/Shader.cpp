@@ -469,6 +469,13 @@ Shader* GetErrorShader()
     return shader;
 }
 
+void SetErrorShader(Shader* shader)
+{
+    g_ErrorShader = shader;
+    if (shader != nullptr && shader->GetRuntimeShader() != nullptr)
+        Shader::SetSharedErrorRuntime(shader->GetRuntimeShader());
+}
+
 Shader* GetClearShader()
 {
     if (g_ClearShader == nullptr)

@@ -101,6 +101,9 @@ private:
 // The built-in error and clear shaders, looked up once (a miss is retried).
 Shader* GetErrorShader();
 Shader* GetClearShader();
+// Installs an error shader found another way (tools, tests); its runtime
+// becomes the shared error runtime.
+void SetErrorShader(Shader* shader);
 
 // How the name map is reached from here: installed by the map's module.
 struct ShaderNameLookup
