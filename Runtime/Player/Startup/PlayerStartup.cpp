@@ -55,6 +55,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -200,6 +201,7 @@ void RegisterModuleClasses()
     RegisterRenderersModuleClasses();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
+    ShaderVariantCollection::RegisterClass();
     RegisterScriptingEngineClasses();
 }
 
@@ -348,6 +350,7 @@ bool InitializeEngineGraphics()
     CreateGlobalShaderPassContext();
     Shader::InitializeGlobalMaximumLOD();
     GetErrorShader();
+    WarmUpPreloadedShaderVariants();
     g_GraphicsInitialized = true;
     callbacks.initializedGraphics.Invoke();
     return true;

@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ShaderBuilding.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -78,6 +79,7 @@ protected:
         Shader::RegisterClass();
         ScriptMapper::RegisterClass();
         Material::RegisterClass();
+        ShaderVariantCollection::RegisterClass();
         FinishTestObjectWorld();
         SetGlobalMaximumLOD(INT_MAX);
         savedCaps = GetGraphicsCaps().gles;
