@@ -626,8 +626,10 @@ void Material::ReplaceShaderInAllMaterials(Shader* shader)
     Shader* error = GetErrorShader();
     for (Object* object : materials)
     {
-        Material* material = static_cast<Material*>(object);
-        if (material->m_Shared == nullptr)
+        // Checked by the C++ type too: a class table rebuilt without this
+        // class (tools, tests) must not hand out other objects.
+        Material* material = dynamic_cast<Material*>(object);
+        if (material == nullptr || material->m_Shared == nullptr)
             continue;
         material->UnshareMaterialData();
         if (material->m_Shared->shader == shader)
