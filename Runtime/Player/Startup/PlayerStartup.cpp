@@ -102,11 +102,14 @@ const char kGlobalManagerAssetsFile[] = "globalgamemanagers.assets";
 const char kFirstSceneFile[] = "level0";
 const char kFirstSharedAssetsFile[] = "sharedassets0.assets";
 
+std::string g_BuiltinResourcesPath;
+
 void RegisterBuiltinResourceFiles(const char* applicationFolder)
 {
     PersistentManager* pm = GetPersistentManager();
-    pm->SetPathRemap("library/zazav default resources",
-                     AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources"));
+    g_BuiltinResourcesPath =
+        AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources");
+    pm->SetPathRemap("library/zazav default resources", g_BuiltinResourcesPath);
     pm->SetPathRemap("resources/zazav_builtin_extra", "Resources/zazav_builtin_extra");
 }
 
@@ -349,7 +352,10 @@ bool InitializeEngineGraphics()
     // The context first: building the error shader reads the global sheet.
     CreateGlobalShaderPassContext();
     Shader::InitializeGlobalMaximumLOD();
-    GetErrorShader();
+    // Players built without the built-in resources run without an error
+    // shader (passes that cannot draw then bind nothing).
+    if (FileEntry(g_BuiltinResourcesPath.c_str()).Exists())
+        GetErrorShader();
     WarmUpPreloadedShaderVariants();
     g_GraphicsInitialized = true;
     callbacks.initializedGraphics.Invoke();
