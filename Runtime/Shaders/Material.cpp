@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -52,6 +53,17 @@ SharedMaterialData* NewSharedMaterialData(const SharedMaterialData& copyOf)
 namespace
 {
 Material* g_DefaultMaterial = nullptr;
+Material* g_StencilWriteMaterial = nullptr;
+Material* g_EmptyMaterial = nullptr;
+
+void CreateEmptyMaterial()
+{
+    if (g_EmptyMaterial != nullptr)
+        return;
+    g_EmptyMaterial = Material::CreateObject(4, kMemBaseObject);
+    if (g_EmptyMaterial != nullptr)
+        g_EmptyMaterial->SetHideFlags(61);
+}
 
 Shader* AsShader(Object* object)
 {
@@ -72,6 +84,10 @@ Material::~Material()
 {
     if (g_DefaultMaterial == this)
         g_DefaultMaterial = nullptr;
+    if (g_StencilWriteMaterial == this)
+        g_StencilWriteMaterial = nullptr;
+    if (g_EmptyMaterial == this)
+        g_EmptyMaterial = nullptr;
     if (m_Shared != nullptr)
         m_Shared->ReleaseReference();
     m_Shared = nullptr;
@@ -81,6 +97,9 @@ void Material::RegisterClass()
 {
     RegisterObjectClass<Material, NamedObject>("Material", "", 21, false);
     SetReplaceShaderInMaterials(&ReplaceInMaterials);
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.initializedGraphics.IsRegistered(&CreateEmptyMaterial))
+        callbacks.initializedGraphics.Register(&CreateEmptyMaterial);
 }
 
 Material* Material::CreateObject(int mode, MemLabelIdentifier label)
@@ -420,6 +439,12 @@ int32_t Material::GetTextureInstanceID(int id)
     return saved != m_SavedProperties.m_TexEnvs.end() ? saved->second.m_Texture.instanceID : 0;
 }
 
+Object* Material::GetTexture(int id)
+{
+    const int32_t texture = GetTextureInstanceID(id);
+    return texture != 0 ? PPtr<Object>::Dereference(texture) : nullptr;
+}
+
 void Material::GetTextureScaleAndOffset(int id, float out[4])
 {
     out[0] = out[1] = 1.0f;
@@ -619,6 +644,23 @@ Material* Material::GetDefaultMaterial()
     return g_DefaultMaterial;
 }
 
+Material* Material::GetStencilWriteMaterial()
+{
+    if (g_StencilWriteMaterial != nullptr)
+        return g_StencilWriteMaterial;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-StencilWrite") : nullptr;
+    if (shader == nullptr)
+        shader = GetErrorShader();
+    g_StencilWriteMaterial = CreateMaterial(shader, 61);
+    return g_StencilWriteMaterial;
+}
+
+Material* Material::GetEmptyMaterial()
+{
+    return g_EmptyMaterial;
+}
+
 void Material::ReplaceShaderInAllMaterials(Shader* shader)
 {
     dynamic_array<Object*> materials(kMemTempAlloc);
@@ -667,6 +709,26 @@ const ShaderLab::ChannelAssigns* Material::ApplyPass(ShaderLab::Pass* pass, Shad
     ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
     const ShaderLab::ChannelAssigns* channels = pass->ApplyPass(int32_t(m_Shared->stateKey), &m_Shared->properties,
                                                                 context, shader, passIndex, nullptr, programs);
+    context.keywords = saved;
+    return channels;
+}
+
+const ShaderLab::ChannelAssigns* Material::ApplyPassWithSharedData(SharedMaterialData& data,
+                                                                  ShaderPassContext& context, Shader* shader,
+                                                                  ShaderLab::Pass* pass, int passIndex,
+                                                                  RecordedGrabMap* grabs,
+                                                                  ShaderLab::SubProgram** programs)
+{
+    if (pass == nullptr)
+        return nullptr;
+    const ShaderKeywordMask saved = context.keywords;
+    context.keywords |= data.shaderKeywords;
+    ShaderLab::SubProgram* local[kShaderTypeCount] = {};
+    const ShaderLab::ChannelAssigns* channels =
+        pass->ApplyPass(int32_t(data.stateKey), &data.properties, context, shader, passIndex, grabs, local);
+    if (programs != nullptr)
+        for (int i = 0; i < kShaderTypeCount; ++i)
+            programs[i] = local[i];
     context.keywords = saved;
     return channels;
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -26,6 +27,7 @@ struct ShaderPassContext;
 namespace ShaderLab
 {
 class Pass;
+class SubProgram;
 struct ChannelAssigns;
 } // namespace ShaderLab
 
@@ -72,6 +74,9 @@ public:
     // null), made on first use.
     static Material* GetInstantiatedMaterial(Material* material, Object& renderer, int flags);
     static Material* GetDefaultMaterial();
+    static Material* GetStencilWriteMaterial();
+    // Made by a graphics start-up callback; no shader.
+    static Material* GetEmptyMaterial();
     // Points the built data of every material at the error shader where it
     // names `shader` (null: only fills data that names none).
     static void ReplaceShaderInAllMaterials(Shader* shader);
@@ -99,6 +104,8 @@ public:
     void GetColor(int id, float out[4]);
     bool HasProperty(int id);
     int32_t GetTextureInstanceID(int id);
+    // The saved texture, resolved (loading it when needed); null when none.
+    Object* GetTexture(int id);
     void GetTextureScaleAndOffset(int id, float out[4]);
 
     void EnableKeyword(const char* name);
@@ -122,6 +129,12 @@ public:
     // One added reference, built and with a current state key.
     SharedMaterialData* AcquireSharedMaterialData();
     SharedMaterialData* TryAcquireSharedMaterialData();
+    // Applies a pass with data acquired earlier: no build, no key update.
+    static const ShaderLab::ChannelAssigns* ApplyPassWithSharedData(SharedMaterialData& data,
+                                                                    ShaderPassContext& context, Shader* shader,
+                                                                    ShaderLab::Pass* pass, int passIndex,
+                                                                    RecordedGrabMap* grabs,
+                                                                    ShaderLab::SubProgram** programs);
 
     uint32_t ComputeCRC();
 

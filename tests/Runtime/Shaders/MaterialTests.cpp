@@ -191,6 +191,18 @@ TEST_F(MaterialTest, SetPassAppliesTheShadersPass)
     EXPECT_EQ(device.setShadersCalls, before + 1);
     EXPECT_TRUE(context.keywords == saved); // the material's keywords only for the call
     EXPECT_EQ(material->GetPassCount(), 1);
+
+    // Data acquired earlier draws after the material moved on.
+    SharedMaterialData* held = material->AcquireSharedMaterialData();
+    material->SetFloat(Id("_Glossiness"), 0.3f);
+    ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
+    Shader* shader = material->GetShader();
+    Material::ApplyPassWithSharedData(*held, context, shader, shader->GetRuntimeShader()->subShaders[0]->passes[0], 0,
+                                      nullptr, programs);
+    EXPECT_EQ(device.setShadersCalls, before + 2);
+    EXPECT_NE(programs[kShaderVertex], nullptr);
+    EXPECT_TRUE(context.keywords == saved);
+    held->ReleaseReference();
 }
 
 TEST_F(MaterialTest, ADestroyedShadersMaterialsDrawWithTheErrorShader)
