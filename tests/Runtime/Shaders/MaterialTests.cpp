@@ -261,3 +261,38 @@ TEST_F(MaterialTest, TagOverridesAndFieldsRoundTrip)
     EXPECT_EQ(back->GetLightmapFlags(), 5u);
 }
 } // namespace
+
+namespace
+{
+// A stored material of a form without the render-queue field.
+struct OldMaterial
+{
+    std::string m_Name = "Old";
+    std::string m_ShaderKeywords = "OLD_KW";
+    uint32_t m_LightmapFlags = 1;
+    static const char* GetTypeString() { return "Material"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_ShaderKeywords, "m_ShaderKeywords");
+        transfer.Transfer(m_LightmapFlags, "m_LightmapFlags");
+    }
+};
+
+TEST_F(MaterialTest, AStoredFormWithoutTheRenderQueueReadsMinusOne)
+{
+    OldMaterial stored;
+    dynamic_array<uint8_t> bytes = WriteStructToBytes(stored);
+    TypeTree tree;
+    BuildTypeTreeOf(stored, OldMaterial::GetTypeString(), tree, 0);
+    Material* material = static_cast<Material*>(Object::CreateByType(TypeOf<Material>(), 0, kMemBaseObject,
+                                                                      kCreateObjectDefault));
+    MemoryCacheReader source(bytes);
+    ConvertingReadTransfer transfer(source, 0, bytes.size(), tree.Root(), 0);
+    material->VirtualRedirectTransfer(transfer);
+    EXPECT_EQ(material->GetCustomRenderQueue(), -1);
+    EXPECT_EQ(material->GetShaderKeywords(), "OLD_KW");
+    EXPECT_EQ(material->GetLightmapFlags(), 1u);
+    EXPECT_EQ(std::string(material->GetName()), "Old");
+}
+} // namespace
