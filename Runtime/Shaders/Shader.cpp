@@ -37,6 +37,7 @@ std::atomic<bool> g_MaximumLODInitialized{false};
 ShaderNameLookup g_NameLookup;
 ReplaceShaderInMaterials g_ReplaceInMaterials = nullptr;
 ScriptingLastSetPass g_LastSetPass;
+bool g_BuiltinShadersAvailable = true;
 
 // Appended to from render jobs; taken on the main thread.
 class SpinLock
@@ -455,9 +456,14 @@ void NoInitialize(void*) {}
 RegisterInitializeCleanup s_RegisterShaderLists(&NoInitialize, &ClearListsAtCleanup, 0);
 } // namespace
 
+void SetBuiltinShadersAvailable(bool available)
+{
+    g_BuiltinShadersAvailable = available;
+}
+
 Shader* GetErrorShader()
 {
-    if (g_ErrorShader != nullptr)
+    if (g_ErrorShader != nullptr || !g_BuiltinShadersAvailable)
         return g_ErrorShader;
     Shader* shader =
         AsShader(GetBuiltinResourceManager().GetResource(TypeOf<Shader>(), "Internal-ErrorShader.shader"));
@@ -478,7 +484,7 @@ void SetErrorShader(Shader* shader)
 
 Shader* GetClearShader()
 {
-    if (g_ClearShader == nullptr)
+    if (g_ClearShader == nullptr && g_BuiltinShadersAvailable)
         g_ClearShader = AsShader(GetBuiltinResourceManager().GetResource(TypeOf<Shader>(), "Internal-Clear.shader"));
     return g_ClearShader;
 }

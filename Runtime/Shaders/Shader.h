@@ -101,6 +101,9 @@ private:
 // The built-in error and clear shaders, looked up once (a miss is retried).
 Shader* GetErrorShader();
 Shader* GetClearShader();
+// Whether the built-in resources can be read at all (start-up knows); when
+// not, the getters answer none without asking for them. True by default.
+void SetBuiltinShadersAvailable(bool available);
 // Installs an error shader found another way (tools, tests); its runtime
 // becomes the shared error runtime.
 void SetErrorShader(Shader* shader);

@@ -354,8 +354,8 @@ bool InitializeEngineGraphics()
     Shader::InitializeGlobalMaximumLOD();
     // Players built without the built-in resources run without an error
     // shader (passes that cannot draw then bind nothing).
-    if (FileEntry(g_BuiltinResourcesPath.c_str()).Exists())
-        GetErrorShader();
+    SetBuiltinShadersAvailable(FileEntry(g_BuiltinResourcesPath.c_str()).Exists());
+    GetErrorShader();
     WarmUpPreloadedShaderVariants();
     g_GraphicsInitialized = true;
     callbacks.initializedGraphics.Invoke();
