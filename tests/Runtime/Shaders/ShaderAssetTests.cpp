@@ -1,6 +1,8 @@
 // Building runtime shaders from the parsed form, the Shader asset's load
 // sequence and its error-shader fallback, and finding shaders by name.
 
+#include <thread>
+
 #include "tests/Runtime/Shaders/ShaderAssetFixture.h"
 
 using namespace shader_asset_fixture;
@@ -310,6 +312,30 @@ TEST_F(ShaderAssetTest, QueuedFailuresAreHandledOnceAfterRendering)
     Shader::QueueSupportCheck(recheck);
     Shader::ProcessPendingChecks();
     EXPECT_FALSE(recheck->IsSupported());
+}
+
+TEST_F(ShaderAssetTest, RenderJobsQueueFailuresConcurrently)
+{
+    Shader* error = MakeErrorShader();
+    std::vector<Shader*> shaders;
+    for (int i = 0; i < 4; ++i)
+        shaders.push_back(Load(OnePassShader("Test/Jobs")));
+    std::vector<std::thread> jobs;
+    for (int t = 0; t < 4; ++t)
+        jobs.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    Shader::QueueReset(shaders[size_t(t)]);
+                    Shader::QueueSupportCheck(shaders[size_t((t + 1) % 4)]);
+                }
+            });
+    for (std::thread& job : jobs)
+        job.join();
+    Shader::ProcessPendingChecks();
+    for (Shader* s : shaders)
+        EXPECT_EQ(s->GetRuntimeShader(), error->GetRuntimeShader());
 }
 
 TEST_F(ShaderAssetTest, ShutDownLeavesErrorShadersWithoutARuntimeUntilTheNextStart)
