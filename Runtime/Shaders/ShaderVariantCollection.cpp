@@ -51,27 +51,50 @@ void ShaderVariantCollection::WarmUp()
         }
     }
     DynamicVBOChunkHandle chunk;
-    bool haveChunk = false;
-    if (device->GetRenderer() != kGfxRendererNone)
-    {
-        DynamicVBO& vbo = device->GetDynamicVBO();
-        if (vbo.GetChunk(kDummyVertexStride, 3, 0, kPrimitiveTriangles, chunk) && chunk.vertices != nullptr)
-        {
-            std::memset(chunk.vertices, 0, kDummyVertexStride * 3);
-            vbo.ReleaseChunk(chunk, 3, 0);
-            haveChunk = true;
-        }
-    }
-    if (haveChunk)
+    if (GetDummyTriangleChunk(chunk))
         WarmUpVariants(&chunk);
     if (beganFrame)
         device->EndFrame();
 }
 
+bool ShaderVariantCollection::GetDummyTriangleChunk(DynamicVBOChunkHandle& chunk)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr || device->GetRenderer() == kGfxRendererNone)
+        return false;
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    if (!vbo.GetChunk(kDummyVertexStride, 3, 0, kPrimitiveTriangles, chunk) || chunk.vertices == nullptr)
+        return false;
+    std::memset(chunk.vertices, 0, kDummyVertexStride * 3);
+    vbo.ReleaseChunk(chunk, 3, 0);
+    return true;
+}
+
+namespace
+{
+// One variant: its keywords alone (not the global ones) select the
+// sub-programs, which creates their GPU programs; the chunk is drawn when
+// the pass gives a vertex program.
+void WarmUpVariant(Shader* shader, ShaderLab::Pass* pass, const ShaderVariantInfo& variant,
+                   ShaderPassContext& context, const DynamicVBOChunkHandle& chunk)
+{
+    context.keywords = variant.keywords;
+    ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
+    const ShaderLab::ChannelAssigns* channels = pass->ApplyPass(0, shader->GetRuntimeShader()->defaultProperties,
+                                                                context, shader, 0, nullptr, programs);
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (channels == nullptr || device == nullptr)
+        return;
+    DynamicVBOChunkRange range;
+    range.stride = kDummyVertexStride;
+    range.vertexCount = 3;
+    device->GetDynamicVBO().DrawChunk(chunk, kDummyChannelMask, nullptr, &range, 1);
+}
+} // namespace
+
 void ShaderVariantCollection::WarmUpVariants(DynamicVBOChunkHandle* chunk)
 {
     ShaderPassContext context = GetDefaultPassContext();
-    GfxDevice* device = GetGfxDeviceUnchecked();
     for (auto& entry : m_Shaders)
     {
         Object* object = PPtr<Shader>::Dereference(entry.first.GetInstanceID());
@@ -105,17 +128,7 @@ void ShaderVariantCollection::WarmUpVariants(DynamicVBOChunkHandle* chunk)
             }
             if (found == nullptr || found->state.unsupported)
                 continue;
-            context.keywords = variant.keywords;
-            ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
-            const ShaderLab::ChannelAssigns* channels =
-                found->ApplyPass(0, runtime->defaultProperties, context, shader, 0, nullptr, programs);
-            if (channels != nullptr && device != nullptr)
-            {
-                DynamicVBOChunkRange range;
-                range.stride = kDummyVertexStride;
-                range.vertexCount = 3;
-                device->GetDynamicVBO().DrawChunk(*chunk, kDummyChannelMask, nullptr, &range, 1);
-            }
+            WarmUpVariant(shader, found, variant, context, *chunk);
         }
     }
 }

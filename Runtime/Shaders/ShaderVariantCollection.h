@@ -66,7 +66,11 @@ public:
     ShaderMap& GetShaders() { return m_Shaders; }
 
 private:
+    // The zeroed three-vertex chunk drawn per variant; false on the null
+    // device or when the device has no room.
+    static bool GetDummyTriangleChunk(struct DynamicVBOChunkHandle& chunk);
     void WarmUpVariants(struct DynamicVBOChunkHandle* chunk);
+
 
     ShaderMap m_Shaders;
     bool isWarmedUp = false;
