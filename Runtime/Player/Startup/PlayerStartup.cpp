@@ -53,8 +53,11 @@
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -100,12 +103,14 @@ const char kGlobalManagerAssetsFile[] = "globalgamemanagers.assets";
 const char kFirstSceneFile[] = "level0";
 const char kFirstSharedAssetsFile[] = "sharedassets0.assets";
 
+std::string g_BuiltinResourcesPath;
+
 void RegisterBuiltinResourceFiles(const char* applicationFolder)
 {
     PersistentManager* pm = GetPersistentManager();
-    pm->SetPathRemap(
-        "library/zazav default resources",
-        AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources"));
+    g_BuiltinResourcesPath =
+        AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources");
+    pm->SetPathRemap("library/zazav default resources", g_BuiltinResourcesPath);
     pm->SetPathRemap("resources/zazav_builtin_extra", "Resources/zazav_builtin_extra");
 }
 
@@ -201,6 +206,9 @@ void RegisterModuleClasses()
     AssetBundleManifest::RegisterClass();
     Shader::RegisterClass();
     RegisterRenderersModuleClasses();
+    ScriptMapper::RegisterClass();
+    Material::RegisterClass();
+    ShaderVariantCollection::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
 }
@@ -347,7 +355,14 @@ bool InitializeEngineGraphics()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.graphicsStartup.IsRegistered(&ClearSceneOneFrameRenderers))
         callbacks.graphicsStartup.Register(&ClearSceneOneFrameRenderers);
+    // The context first: building the error shader reads the global sheet.
     CreateGlobalShaderPassContext();
+    Shader::InitializeGlobalMaximumLOD();
+    // Players built without the built-in resources run without an error
+    // shader (passes that cannot draw then bind nothing).
+    SetBuiltinShadersAvailable(FileEntry(g_BuiltinResourcesPath.c_str()).Exists());
+    GetErrorShader();
+    WarmUpPreloadedShaderVariants();
     g_GraphicsInitialized = true;
     callbacks.initializedGraphics.Invoke();
     return true;
@@ -357,6 +372,7 @@ void CleanupEngineGraphics()
 {
     if (!g_GraphicsInitialized)
         return;
+    Shader::ReleaseErrorRuntime();
     GetBuiltinResourceManager().DestroyAllResources();
     GetGlobalCallbacks().graphicsStartup.Unregister(&ClearSceneOneFrameRenderers);
     g_GraphicsInitialized = false;
