@@ -3,6 +3,7 @@
 // Sections: start-up stages; first scene; frames; shutdown (CleanupEngine,
 // CleanupAllObjects, PlayerPostCleanup).
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -103,14 +104,17 @@ const char kGlobalManagerAssetsFile[] = "globalgamemanagers.assets";
 const char kFirstSceneFile[] = "level0";
 const char kFirstSharedAssetsFile[] = "sharedassets0.assets";
 
-std::string g_BuiltinResourcesPath;
+// Plain storage: the path outlives the player's memory manager, which
+// starts and stops with each start-up (and its heap with it).
+char g_BuiltinResourcesPath[kFileEntryPathSize] = {};
 
 void RegisterBuiltinResourceFiles(const char* applicationFolder)
 {
     PersistentManager* pm = GetPersistentManager();
-    g_BuiltinResourcesPath =
+    const std::string path =
         AppendPathName(applicationFolder != nullptr ? applicationFolder : "", "Data/zazav default resources");
-    pm->SetPathRemap("library/zazav default resources", g_BuiltinResourcesPath);
+    std::snprintf(g_BuiltinResourcesPath, sizeof g_BuiltinResourcesPath, "%s", path.c_str());
+    pm->SetPathRemap("library/zazav default resources", path);
     pm->SetPathRemap("resources/zazav_builtin_extra", "Resources/zazav_builtin_extra");
 }
 
@@ -360,7 +364,7 @@ bool InitializeEngineGraphics()
     Shader::InitializeGlobalMaximumLOD();
     // Players built without the built-in resources run without an error
     // shader (passes that cannot draw then bind nothing).
-    SetBuiltinShadersAvailable(FileEntry(g_BuiltinResourcesPath.c_str()).Exists());
+    SetBuiltinShadersAvailable(FileEntry(g_BuiltinResourcesPath).Exists());
     GetErrorShader();
     WarmUpPreloadedShaderVariants();
     g_GraphicsInitialized = true;
