@@ -37,6 +37,8 @@ int g_ActiveColorSpaceAtCreation = -1;
 GfxDevice* g_RealGfxDevice = nullptr;
 PlatformThreadId g_RealGfxDeviceThread{};
 
+bool g_AllowAnyRendererThreaded = false;
+
 GfxDevicePlatformQueries g_PlatformQueries;
 GfxDeviceEngineServices g_EngineServices;
 GfxDeviceFactory g_Factory;
@@ -112,17 +114,24 @@ void ApplyGraphicsJobsSwitch()
         s.setGraphicsJobMode(mode);
 }
 
-bool IsThreadableRenderer(int renderer)
-{
-    return renderer >= 1 && renderer <= 21 && (kGfxThreadableRendererMask & (1u << (renderer - 1))) != 0;
-}
-
 void* RenderThreadEntry(void* worker)
 {
     static_cast<GfxDeviceWorkerLink*>(worker)->RunMainLoop();
     return nullptr;
 }
 } // namespace
+
+bool IsThreadableGfxRenderer(int renderer)
+{
+    if (g_AllowAnyRendererThreaded)
+        return true;
+    return renderer >= 1 && renderer <= 21 && (kGfxThreadableRendererMask & (1u << (renderer - 1))) != 0;
+}
+
+void SetAllowAnyRendererThreadedForTests(bool allow)
+{
+    g_AllowAnyRendererThreaded = allow;
+}
 
 // ---- seams ----
 
@@ -327,7 +336,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     const uint32_t direct = threaded | kGfxCreateDirect;
     const uint32_t candidate = requested == kGfxThreadingDirect ? direct : threaded;
     const int renderer = RendererForRenderingAPI(GetSelectedRenderingAPI());
-    const uint32_t chosen = IsThreadableRenderer(renderer) ? candidate : direct;
+    const uint32_t chosen = IsThreadableGfxRenderer(renderer) ? candidate : direct;
 
     GfxDevice* device = CreateClientGfxDevice(renderer, flags | chosen);
     if (device == nullptr)

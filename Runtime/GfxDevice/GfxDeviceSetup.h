@@ -39,6 +39,13 @@ enum GfxCreateFlags : uint32_t
 
 // Renderers that may run behind a client: bit (code - 1).
 const uint32_t kGfxThreadableRendererMask = 0x18B803u;
+// Whether start-up may put a renderer behind a client: its bit in the mask
+// (codes 1 to 21), or any code while tests allow it.
+bool IsThreadableGfxRenderer(int renderer);
+// Tests only: lets start-up put every renderer behind a client, bypassing the
+// mask (the OpenGL ES device on a render thread). The shipped program never
+// sets it: the shell keeps the OpenGL ES context current on the main thread.
+void SetAllowAnyRendererThreadedForTests(bool allow);
 
 const uint32_t kGfxClientCommandStreamSize = 0x800000u;
 

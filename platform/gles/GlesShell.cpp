@@ -17,9 +17,7 @@ bool InitMainDisplayRenderingGLES(int api)
 bool MakeMainContextCurrentGLES()
 {
     GlesDisplay* display = GetMainGlesDisplay();
-    if (display != nullptr)
-        display->MakeCurrent();
-    return true;
+    return display != nullptr && display->MakeCurrent();
 }
 
 void ClearCurrentContextGLES()

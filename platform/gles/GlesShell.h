@@ -8,7 +8,8 @@ void* GetCurrentEAGLContext();
 // Creates the main display's rendering for API 2 or 3 and makes its context
 // current; false when there is no context.
 bool InitMainDisplayRenderingGLES(int api);
-// Makes the main display's context current on the calling thread.
+// Makes the main display's context current on the calling thread; false
+// without a main display or while the context is current on another thread.
 bool MakeMainContextCurrentGLES();
 void ClearCurrentContextGLES();
 // Devices are never lost here: reports false and answers true.

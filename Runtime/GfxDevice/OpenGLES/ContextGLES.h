@@ -75,6 +75,8 @@ public:
     const RenderTargetSetupGLES& ActiveSetup() const { return m_ActiveSetup; }
     const RenderTargetSetupGLES& CurrentSetup() const { return m_CurrentSetup; }
     const FramebufferHandleGLES& DefaultFramebuffer() const { return m_DefaultFramebuffer; }
+    // The framebuffer this cache last bound for drawing.
+    const FramebufferHandleGLES& BoundFramebuffer() const { return m_BoundHandle; }
     bool IsPending() const { return m_Pending != 0; }
     size_t CachedFramebufferCount() const { return m_Cache.size(); }
     size_t PendingPurgeCount() const { return m_PendingTextureIds.size() + m_PendingRenderbuffers.size(); }

@@ -1,17 +1,20 @@
 // The OpenGL ES device: creation and Init, destruction, the state objects
 // and their filtered Set...State, clears, frames, the back buffer, thread
-// ownership and plug-in hooks. Surfaces and texture uploads are in
-// TexturesGLES.cpp.
+// ownership, plug-in hooks and the scratch dynamic VBO. Surfaces and texture
+// uploads are in TexturesGLES.cpp.
 
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
 
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGLES/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
@@ -63,7 +66,7 @@ GfxDevice* CreateGfxDeviceGLES(int renderer)
 GfxDeviceGLES* CreateGfxDeviceGLESAtLevel(int level)
 {
     GfxDeviceGLES* device = new GfxDeviceGLES();
-    if (!device->Init(level))
+    if (device->Init(level) == 0)
     {
         delete device;
         return nullptr;
@@ -95,11 +98,11 @@ const char* GfxDeviceGLES::GetContextLevelName(int level)
     return HasCommandLineArgument("force-clamped") && level != 0 ? clamped[level] : names[level];
 }
 
-bool GfxDeviceGLES::Init(int level)
+int GfxDeviceGLES::Init(int level)
 {
     SetLastGfxContextLevel(level);
     if (!InitMainDisplayRenderingGLES(level == 1 ? 2 : 3))
-        return false;
+        return 0;
     g_DeviceState = &m_State;
     SetRenderer(level == 1 ? kGfxRendererOpenGLES20 : level <= 4 ? kGfxRendererOpenGLES3x : kGfxRendererOpenGLCore);
     contextMap = std::make_unique<ContextMapGLES>(this);
@@ -129,7 +132,7 @@ bool GfxDeviceGLES::Init(int level)
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;
     DispatchPluginDeviceEvent(0);
-    return true;
+    return 1;
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()
@@ -775,7 +778,11 @@ void GfxDeviceGLES::AfterPluginRender()
 
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
-    MakeMainContextCurrentGLES();
+    // EGL refuses a context that is still current on another thread: the
+    // hand-over then lost a release, and GL calls here would go nowhere.
+    if (!MakeMainContextCurrentGLES())
+        WriteLogMessage("OPENGL: the main context could not be made current on this thread", 0, __FILE__, __LINE__,
+                        kLogError);
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
@@ -794,6 +801,20 @@ void GfxDeviceGLES::Finish()
     m_Wrapper.gl.glFinish();
 }
 
+uint32_t GfxDeviceGLES::GetActiveFramebuffer()
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    return cache != nullptr ? cache->BoundFramebuffer().name : 0;
+}
+
+void GfxDeviceGLES::SetLineAntialiasing(bool enable)
+{
+    // Line smoothing exists only on desktop contexts.
+    if (IsGLESLevel(m_Level))
+        return;
+    enable ? m_Wrapper.Enable(kGLCapLineSmooth) : m_Wrapper.Disable(kGLCapLineSmooth);
+}
+
 bool GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgba)
 {
     if (width <= 0 || height <= 0 || rgba == nullptr)
@@ -806,6 +827,61 @@ bool GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgb
     m_Wrapper.BindFramebuffer(1, draw);
     m_Wrapper.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return true;
+}
+
+// ------------------------------------------------------------- dynamic VBO
+
+namespace
+{
+// Until meshes draw on this device the dynamic VBO hands out scratch memory,
+// so callers can fill chunks, and draws nothing.
+class ScratchDynamicVBOGLES final : public DynamicVBO
+{
+public:
+    ~ScratchDynamicVBOGLES() override
+    {
+        ZZ_FREE(kMemGfxDevice, m_Vertices);
+        ZZ_FREE(kMemGfxDevice, m_Indices);
+    }
+
+protected:
+    bool AllocateVertexMemory(DynamicVBOChunkHandle& chunk, uint32_t bytes) override
+    {
+        chunk.vertices = Grow(m_Vertices, m_VertexCapacity, bytes);
+        return bytes == 0 || chunk.vertices != nullptr;
+    }
+    bool AllocateIndexMemory(DynamicVBOChunkHandle& chunk, uint32_t bytes) override
+    {
+        chunk.indices = Grow(m_Indices, m_IndexCapacity, bytes);
+        return bytes == 0 || chunk.indices != nullptr;
+    }
+    void DrawChunkInternal(const DynamicVBOChunkHandle&, uint32_t, VertexDeclaration*, const DrawBuffersRange*,
+                           int) override
+    {
+    }
+    void ReleaseChunkInternal(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
+
+private:
+    static void* Grow(void*& block, uint32_t& capacity, uint32_t bytes)
+    {
+        if (bytes > capacity)
+        {
+            ZZ_FREE(kMemGfxDevice, block);
+            block = ZZ_MALLOC(kMemGfxDevice, bytes);
+            capacity = block != nullptr ? bytes : 0;
+        }
+        return block;
+    }
+    void* m_Vertices = nullptr;
+    void* m_Indices = nullptr;
+    uint32_t m_VertexCapacity = 0;
+    uint32_t m_IndexCapacity = 0;
+};
+} // namespace
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new ScratchDynamicVBOGLES;
 }
 
 // ------------------------------------------------------------------ factory

@@ -1,11 +1,15 @@
 #pragma once
 
 // The OpenGL ES device: renderer codes 8 (ES 2), 11 (ES 3.x) and 17
-// (desktop GL through the same code). Always runs on the thread that owns
-// the GL context, never behind the command-stream client.
+// (desktop GL through the same code). It runs on the thread that owns the
+// GL context: start-up keeps it direct on the main thread, but as a
+// threadable device it can also run behind the command-stream client, whose
+// render thread then holds the context (AcquireThreadOwnership and
+// ReleaseThreadOwnership move it between threads).
 //
 // Drawing from meshes, GLSL programs, compute and texture copies are not
-// part of this device yet; those operations keep the null device's bodies.
+// part of this device yet: those operations draw nothing, no program is ever
+// current, and the dynamic VBO only hands out scratch memory.
 
 #include <array>
 #include <cstring>
@@ -13,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/OpenGLES/ContextGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLWrapperGLES.h"
@@ -77,13 +81,12 @@ struct DeviceStateGLES
     int32_t unusedSrgbWord = -1;
 };
 
-class GfxDeviceGLES : public NullGfxDevice
+class GfxDeviceGLES : public GfxThreadableDevice
 {
 public:
     GfxDeviceGLES();
     ~GfxDeviceGLES() override;
 
-    bool Init(int level);
     static const char* GetContextLevelName(int level);
 
     GLWrapperGLES& Wrapper() { return m_Wrapper; }
@@ -157,6 +160,34 @@ public:
     int QueryReturningZero() override { return 0; }
     bool SetActiveDisplay(int displayIndex) override { return false; }
     bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override;
+    bool CaptureScreenshot(ImageReference& image, int left, int bottom, int width, int height, int destinationX,
+                           int destinationY) override
+    {
+        return false;
+    }
+    void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override
+    {
+    }
+    DynamicVBO* CreateDynamicVBO() override;
+
+    // Shaders: no GLSL program of this device exists yet, so none is current.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
+    bool IsShaderActive(int shaderType) const override { return false; }
+    void DestroySubProgram(void* subProgram) override { DeleteGfxSubProgram(subProgram); }
+
+    // GfxThreadableDevice
+    void OnDeviceCreated(bool calledFromRenderThread) override {}
+    void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                              GpuProgramParamSet* const params[kShaderTypeCount],
+                              const uint8_t* const propertyBuffers[kShaderTypeCount]) override
+    {
+    }
+    // Creates the context and the device's GL state; 1 on success, 0 when the
+    // shell has no context.
+    int Init(int level) override;
+    uint32_t GetActiveFramebuffer() override;
+    void SetLineAntialiasing(bool enable) override;
 
     // Render surfaces and textures.
     size_t GetRenderSurfaceStructSize(bool color) const override { return sizeof(RenderSurfaceRecordGLES); }
@@ -166,6 +197,12 @@ public:
     void AliasTextureToRenderSurface(RenderSurfaceBase* surface, TextureID texture) override;
     void SetRenderTargets(const RenderSurfaceSetup& setup) override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void SetRenderSurfaceFlags(RenderSurfaceBase* surface, uint32_t bits, uint32_t keepMask) override
+    {
+        if (surface != nullptr)
+            surface->flags = (surface->flags & keepMask) | bits;
+    }
+    void DiscardContents(RenderSurfaceBase*& surface) override {}
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;
@@ -177,6 +214,10 @@ public:
                                 int width, int height, int format, int colorSpace) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
                            int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override
+    {
+    }
     void DeleteTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,

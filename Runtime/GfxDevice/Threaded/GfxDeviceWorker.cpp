@@ -164,6 +164,13 @@ void GfxDeviceWorker::RunMainLoop()
             m_RealThreadable->OnDeviceCreated(true);
     }
     Run();
+    // The device is destroyed on the thread that joins this one; an API
+    // context still current here could not be made current there (EGL).
+    if (m_Real != nullptr && OwnsDevice())
+    {
+        m_Real->ReleaseThreadOwnership();
+        __atomic_store_n(&m_OwnsDevice, uint8_t(0), __ATOMIC_RELEASE);
+    }
 }
 
 void GfxDeviceWorker::ReportUnhandledCommand(int lastCommand, int command, StreamBuffer& stream)

@@ -111,7 +111,11 @@ TEST(GfxDeviceWorker, AQuitInMidRingStopsTheLoop)
     ring.WriteSubmitData();
     rig.Worker().GetCallAndWaitSemaphore().WaitForSignal();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_TRUE(rig.real->Log().empty());
+    // Nothing after the quit runs; leaving, the thread gives the device up so
+    // that the thread which destroys it can take it.
+    WaitUntil([&] { return !rig.Worker().OwnsDevice(); });
+    EXPECT_FALSE(rig.Worker().OwnsDevice());
+    EXPECT_EQ(rig.real->Log(), std::vector<std::string>{"ReleaseThreadOwnership()"});
     // The client's own quit at destruction finds the worker gone: answer it.
     rig.Worker().GetCallAndWaitSemaphore().Signal();
 }
