@@ -23,6 +23,16 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/gfxthreaded/Watchdog.h"
 
+#if defined(__SANITIZE_THREAD__)
+// Mesa's llvmpipe hands work to its rasteriser threads with futexes that
+// ThreadSanitizer cannot see (the driver is not instrumented), so it reports
+// races between the driver's own threads on the driver's own memory.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:swrast_dri.so\nrace:libgallium\n";
+}
+#endif
+
 namespace
 {
 int OpenGLES3()
