@@ -1,13 +1,20 @@
 // The device as the player's graphics start-up makes it: a shell API that
 // maps to no renderer ends start-up with the failure line and status 1; a
-// shell that chose none runs without a device; the process's first texture
-// and compute-buffer ids.
+// shell that chose none runs without a device; OpenGL ES 3 on a device with
+// several processors stays direct even when threading is forced; the
+// process's first texture and compute-buffer ids.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
+#include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "platform/gles/GlesDisplay.h"
 #include "platform/process/ProcessArguments.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/player/ChildProcess.h"
@@ -68,6 +75,49 @@ TEST(GfxDeviceStartup, AChosenApiGetsItsDeviceAndHookSixty)
             return 0;
         });
     EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST(GfxDeviceStartup, OpenGLES3StaysDirectOnSeveralProcessorsAndPresents)
+{
+    // The shell keeps the OpenGL ES context current on the main thread around
+    // every frame, so the device must not move behind a render thread.
+    ChildResult r = RunInChild(
+        []
+        {
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            InstallGLESDeviceFactory();
+            InstallThreadedGfxDeviceFactory();
+            GfxDevicePlatformQueries q;
+            q.selectedRenderingAPI = [] { return 3; };
+            q.processorCount = [] { return 4; };
+            SetGfxDevicePlatformQueries(q);
+            const char* argv[] = {"zazav", "-force-gfx-mt"};
+            SetProcessArguments(2, argv);
+            ParseGfxThreadingSwitches();
+            PlayerPreInitialize();
+            PlayerInitEngineGraphics();
+            CHILD_CHECK(IsEngineGraphicsInitialized());
+            CHILD_CHECK(GetGfxThreadingMode() == kGfxThreadingDirect);
+            GfxDevice& device = GetGfxDevice();
+            CHILD_CHECK(dynamic_cast<GfxDeviceGLES*>(&device) != nullptr);
+            CHILD_CHECK(device.GetRenderer() == 11);
+            GlesDisplay* display = GetMainGlesDisplay();
+            CHILD_CHECK(display != nullptr);
+            const int presents = display->PresentCount();
+            device.BeginFrame();
+            const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+            device.Clear(kGfxClearAll, green, 1.0f, 0);
+            device.EndFrame();
+            device.PresentFrameToDisplay(nullptr);
+            CHILD_CHECK(display->PresentCount() == presents + 1);
+            CHILD_CHECK(display->LastFrame().size() > 4 && display->LastFrame()[1] == 255);
+            PlayerCleanup();
+            PlayerPostCleanup();
+            CHILD_CHECK(!IsGfxDevicePresent());
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("GfxDevice: creating device client"), std::string::npos) << r.output;
 }
 
 TEST(GfxDeviceStartup, WithoutAShellApiTheEngineRunsWithoutADevice)
