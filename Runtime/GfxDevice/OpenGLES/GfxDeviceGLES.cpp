@@ -810,7 +810,7 @@ uint32_t GfxDeviceGLES::GetActiveFramebuffer()
 void GfxDeviceGLES::SetLineAntialiasing(bool enable)
 {
     // Line smoothing exists only on desktop contexts.
-    if (IsGLESLevel(m_Level))
+    if (IsGLESLevel(GetContextLevel()))
         return;
     enable ? m_Wrapper.Enable(kGLCapLineSmooth) : m_Wrapper.Disable(kGLCapLineSmooth);
 }

@@ -144,3 +144,23 @@ TEST_F(GfxDeviceGLESTest, ScissorAndFrontFaceFollowTheirFlags)
     d.Wrapper().gl.glGetIntegerv(GL_FRONT_FACE, &face);
     EXPECT_EQ(face, GL_CW);
 }
+
+TEST_F(GfxDeviceGLESTest, ThreadableOperationsAnswerFromTheContext)
+{
+    GfxDeviceGLES& d = MakeDevice();
+    GfxThreadableDevice& threadable = d;
+    d.BeginFrame();
+    const float black[4] = {0, 0, 0, 1};
+    d.Clear(kGfxClearColor, black, 1.0f, 0);
+    EXPECT_EQ(threadable.GetActiveFramebuffer(), GetMainGlesDisplay()->Framebuffer());
+    // Line smoothing is a desktop capability: an ES context gets no call.
+    InstallTracer(d.Wrapper().gl);
+    threadable.SetLineAntialiasing(true);
+    EXPECT_TRUE(TracedCalls().empty()) << TraceText();
+    // Ownership: the context leaves this thread and comes back.
+    d.ReleaseThreadOwnership();
+    EXPECT_EQ(EglContext::Current(), nullptr);
+    d.AcquireThreadOwnership();
+    EXPECT_NE(EglContext::Current(), nullptr);
+    d.EndFrame();
+}
