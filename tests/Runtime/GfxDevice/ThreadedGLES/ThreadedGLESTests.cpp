@@ -277,7 +277,8 @@ TEST_F(ThreadedGLES, RendersTheSamePixelsAsTheDirectDevice)
     // The scene is what it should be, so equality means something.
     EXPECT_EQ(Pixel(direct.backBuffer, width, 0, 0), (std::vector<uint8_t>{0, 0, 255, 255}));
     EXPECT_EQ(Pixel(direct.backBuffer, width, 15, 25), (std::vector<uint8_t>{255, 0, 0, 255}));
-    EXPECT_EQ(Pixel(direct.backBuffer, width, width / 2, display->Height() / 2), (std::vector<uint8_t>{255, 255, 0, 255}));
+    EXPECT_EQ(Pixel(direct.backBuffer, width, width / 2, display->Height() / 2),
+              (std::vector<uint8_t>{255, 255, 0, 255}));
     EXPECT_EQ(Pixel(direct.renderTexture, 32, 0, 0), (std::vector<uint8_t>{128, 128, 128, 255}));
     EXPECT_EQ(Pixel(direct.renderTexture, 32, 5, 5), (std::vector<uint8_t>{255, 255, 255, 255}));
 
