@@ -318,7 +318,9 @@ TEST_F(ThreadedGLES, OwnershipMovesTheContextToTheMainThreadAndBack)
     EXPECT_EQ(again[2], 255);
     client.EndFrame();
     DestroyGfxDevice();
-    // Destruction took the context back from the render thread.
+    // Destruction took the context back from the render thread, which gave
+    // it up as it ended.
     EXPECT_EQ(GetRealGfxDeviceUnchecked(), nullptr);
+    EXPECT_NE(EglContext::Current(), nullptr);
     EXPECT_EQ(logs.Count("OPENGL: the main context could not be made current on this thread"), 0u);
 }
