@@ -17,6 +17,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
@@ -83,6 +84,10 @@ void InstallGfxDeviceShellQueries()
         factory.createRealDevice = [](int, bool) -> GfxDevice* { return new NullGfxDevice(); };
         SetGfxDeviceFactory(factory);
     }
+    // Renderers that run on a render thread get the threaded client (the
+    // OpenGL ES renderers stay direct: the shell draws them on the main
+    // thread).
+    InstallThreadedGfxDeviceFactory();
 }
 
 void ApplyStartupOrientation()
