@@ -132,9 +132,11 @@ int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName)
 }
 } // namespace
 
+// Rows by class, in the registration order of class names.
 #define ZZ_MATH_BINDINGS(ROW)                                                                                          \
-    ROW("ZazavEngine.Vector3::INTERNAL_CALL_Slerp", Vector3_INTERNAL_CALL_Slerp)                                       \
-    ROW("ZazavEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize3", Vector3_INTERNAL_CALL_Internal_OrthoNormalize3) \
+    ROW("ZazavEngine.LayerMask::NameToLayer", LayerMask_NameToLayer)                                                   \
+    ROW("ZazavEngine.Matrix4x4::INTERNAL_CALL_Inverse", Matrix4x4_INTERNAL_CALL_Inverse)                               \
+    ROW("ZazavEngine.Matrix4x4::INTERNAL_CALL_TRS", Matrix4x4_INTERNAL_CALL_TRS)                                       \
     ROW("ZazavEngine.Quaternion::INTERNAL_CALL_AngleAxis", Quaternion_INTERNAL_CALL_AngleAxis)                         \
     ROW("ZazavEngine.Quaternion::INTERNAL_CALL_LookRotation", Quaternion_INTERNAL_CALL_LookRotation)                   \
     ROW("ZazavEngine.Quaternion::INTERNAL_CALL_Slerp", Quaternion_INTERNAL_CALL_Slerp)                                 \
@@ -142,8 +144,7 @@ int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName)
     ROW("ZazavEngine.Quaternion::INTERNAL_CALL_Inverse", Quaternion_INTERNAL_CALL_Inverse)                             \
     ROW("ZazavEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", Quaternion_INTERNAL_CALL_Internal_ToEulerRad)     \
     ROW("ZazavEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", Quaternion_INTERNAL_CALL_Internal_FromEulerRad) \
-    ROW("ZazavEngine.Matrix4x4::INTERNAL_CALL_Inverse", Matrix4x4_INTERNAL_CALL_Inverse)                               \
-    ROW("ZazavEngine.Matrix4x4::INTERNAL_CALL_TRS", Matrix4x4_INTERNAL_CALL_TRS)                                       \
-    ROW("ZazavEngine.LayerMask::NameToLayer", LayerMask_NameToLayer)
+    ROW("ZazavEngine.Vector3::INTERNAL_CALL_Slerp", Vector3_INTERNAL_CALL_Slerp)                                       \
+    ROW("ZazavEngine.Vector3::INTERNAL_CALL_Internal_OrthoNormalize3", Vector3_INTERNAL_CALL_Internal_OrthoNormalize3)
 
 ZZ_DEFINE_BINDING_TABLE(GetMathBindings, ZZ_MATH_BINDINGS)
