@@ -1,0 +1,14 @@
+#pragma once
+
+// The value types of bounds, skinning and colours and their registration
+// rows, after the maths types whose fields they use.
+
+#include "engine-api/Bounds.h"
+#include "engine-api/Color.h"
+
+#define ZZ_VALUE_API_CLASSES(CLASS)                                                                                    \
+    CLASS(ZazavEngine::Bounds, "ZazavEngine", "Bounds", ZazavEngine::RegisterBounds)                                   \
+    CLASS(ZazavEngine::BoneWeight, "ZazavEngine", "BoneWeight", ZazavEngine::RegisterBoneWeight)                       \
+    CLASS(ZazavEngine::Color, "ZazavEngine", "Color", ZazavEngine::RegisterColor)                                      \
+    CLASS(ZazavEngine::Color32, "ZazavEngine", "Color32", ZazavEngine::RegisterColor32)                                \
+    CLASS(ZazavEngine::CharacterInfo, "ZazavEngine", "CharacterInfo", ZazavEngine::RegisterCharacterInfo)
