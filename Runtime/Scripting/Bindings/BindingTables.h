@@ -9,4 +9,6 @@
 // whole file. A test checks that every file of this folder is listed here.
 
 #define ZZ_BINDING_TABLES(TABLE)                                                                                       \
-    TABLE(GetMathBindings) // MathBindings.cpp
+    TABLE(GetAnimationCurveBindings) /* AnimationCurveBindings.cpp */                                                  \
+    TABLE(GetGradientBindings)       /* GradientBindings.cpp */                                                        \
+    TABLE(GetMathBindings)           /* MathBindings.cpp */

@@ -126,6 +126,8 @@ void Matrix4x4_INTERNAL_CALL_TRS(const Vector3f* position, const Quaternionf* ro
 
 int32_t LayerMask_NameToLayer(ScriptingStringPtr layerName)
 {
+    if (layerName == nullptr)
+        return -1; // no layer has a null name
     const CoreString name = ScriptingStringToUTF8(layerName);
     const TagManager* tags = GetTagManagerIfExists();
     return tags != nullptr ? tags->LayerNameToIndex(name.c_str()) : -1;
