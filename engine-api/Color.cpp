@@ -16,9 +16,9 @@ const char* const kCharacterInfoUvDeprecated =
     "CharacterInfo.uv is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or uvTopLeft instead.";
 const char* const kCharacterInfoVertDeprecated = "CharacterInfo.vert is deprecated. Use minX, maxX, minY, maxY instead.";
 const char* const kCharacterInfoWidthDeprecated = "CharacterInfo.width is deprecated. Use advance instead.";
-const char* const kCharacterInfoFlippedDeprecated =
-    "CharacterInfo.flipped is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or uvTopLeft instead, which "
-    "will be correct regardless of orientation.";
+// clang-format off
+const char* const kCharacterInfoFlippedDeprecated = "CharacterInfo.flipped is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or uvTopLeft instead, which will be correct regardless of orientation.";
+// clang-format on
 
 bool Color::Equals(script::Object* other) const
 {
