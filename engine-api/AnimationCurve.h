@@ -1,11 +1,11 @@
 #pragma once
 
-// ZazavEngine.Keyframe (time, value, in and out slope) and
-// ZazavEngine.AnimationCurve, a handle object owning a native curve that
-// its bindings fill from keyframes and read back.
+// ZazavEngine.AnimationCurve: a handle object owning a native curve that its
+// bindings fill from keyframes and read back.
 
 #include "engine-api/HandleObject.h"
 #include "engine-api/InternalCallSlots.h"
+#include "engine-api/ValueRecords.h"
 
 namespace script
 {
@@ -14,23 +14,6 @@ class ImageBuilder;
 
 namespace ZazavEngine
 {
-struct Keyframe
-{
-    float m_Time, m_Value, m_InTangent, m_OutTangent;
-
-    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
-
-    static Keyframe New(float time, float value) { return Keyframe{time, value, 0.0f, 0.0f}; }
-    static Keyframe New(float time, float value, float inTangent, float outTangent)
-    {
-        return Keyframe{time, value, inTangent, outTangent};
-    }
-    float get_time() const { return m_Time; }
-    float get_value() const { return m_Value; }
-    float get_inTangent() const { return m_InTangent; }
-    float get_outTangent() const { return m_OutTangent; }
-};
-
 class AnimationCurve;
 #define ZZ_ANIMATION_CURVE_INTERNAL_CALLS(ICALL)                                                                       \
     ICALL(s_Init, "ZazavEngine.AnimationCurve::Init(ZazavEngine.Keyframe[])", void(AnimationCurve*, script::Array*))   \
@@ -67,6 +50,5 @@ public:
     }
 };
 
-void RegisterKeyframe(script::ImageBuilder& image);
 void RegisterAnimationCurve(script::ImageBuilder& image);
 } // namespace ZazavEngine

@@ -1,4 +1,4 @@
-// Registration of the gradient and curve handle classes and of Keyframe.
+// Registration of the gradient and curve handle classes.
 
 #include "engine-api/AnimationCurve.h"
 #include "engine-api/Gradient.h"
@@ -12,22 +12,6 @@ void RegisterGradient(script::ImageBuilder& image)
         .Field("m_Ptr", &Gradient::m_Ptr, script::kFieldPrivate)
         .Constructor(&Gradient::Construct)
         .Method("Finalize", &Gradient::Finalize, script::kMethodFamily | script::kMethodVirtual);
-}
-
-void RegisterKeyframe(script::ImageBuilder& image)
-{
-    using K = Keyframe;
-    image.ValueType<K>("ZazavEngine", "Keyframe")
-        .Field(ZZ_MEMBER(K, m_Time))
-        .Field(ZZ_MEMBER(K, m_Value))
-        .Field(ZZ_MEMBER(K, m_InTangent))
-        .Field(ZZ_MEMBER(K, m_OutTangent))
-        .Method(".ctor", static_cast<K (*)(float, float)>(&K::New))
-        .Method(".ctor", static_cast<K (*)(float, float, float, float)>(&K::New))
-        .Method(ZZ_MEMBER(K, get_time))
-        .Method(ZZ_MEMBER(K, get_value))
-        .Method(ZZ_MEMBER(K, get_inTangent))
-        .Method(ZZ_MEMBER(K, get_outTangent));
 }
 
 void RegisterAnimationCurve(script::ImageBuilder& image)

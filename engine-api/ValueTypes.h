@@ -1,8 +1,8 @@
 #pragma once
 
 // The value types of bounds, skinning and colours, the gradient and curve
-// handle classes, and their registration rows, after the maths types whose
-// fields they use.
+// handle classes, and their registration rows; they come after the maths
+// types and Keyframe, which their fields and members use.
 
 #include "engine-api/AnimationCurve.h"
 #include "engine-api/Bounds.h"
@@ -14,7 +14,6 @@
     CLASS(ZazavEngine::BoneWeight, "ZazavEngine", "BoneWeight", ZazavEngine::RegisterBoneWeight)                       \
     CLASS(ZazavEngine::Color, "ZazavEngine", "Color", ZazavEngine::RegisterColor)                                      \
     CLASS(ZazavEngine::Color32, "ZazavEngine", "Color32", ZazavEngine::RegisterColor32)                                \
-    CLASS(ZazavEngine::CharacterInfo, "ZazavEngine", "CharacterInfo", ZazavEngine::RegisterCharacterInfo)           \
+    CLASS(ZazavEngine::CharacterInfo, "ZazavEngine", "CharacterInfo", ZazavEngine::RegisterCharacterInfo)              \
     CLASS(ZazavEngine::Gradient, "ZazavEngine", "Gradient", ZazavEngine::RegisterGradient)                             \
-    CLASS(ZazavEngine::Keyframe, "ZazavEngine", "Keyframe", ZazavEngine::RegisterKeyframe)                             \
     CLASS(ZazavEngine::AnimationCurve, "ZazavEngine", "AnimationCurve", ZazavEngine::RegisterAnimationCurve)

@@ -22,7 +22,6 @@
 #include "engine-api/ValueTypes.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/scripting/StackTraceUtilityStandIn.h"
 
 using ManagedCurve = ZazavEngine::AnimationCurve;
 using ZazavEngine::Matrix4x4;
@@ -73,10 +72,7 @@ protected:
         FinishTestObjectWorld();
         ClearManagerContext();
         static std::once_flag once;
-        std::call_once(once, [] {
-            engine_api::AddEngineApiImageRegistrar();
-            stack_trace_stand_in::AddStackTraceUtilityStandIn();
-        });
+        std::call_once(once, [] { engine_api::AddEngineApiImageRegistrar(); });
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
         manager = NewTestObject<MonoManager>();
