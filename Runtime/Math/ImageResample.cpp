@@ -6,6 +6,11 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
+// The library's checks are debug asserts that release builds drop; some fire
+// on valid input (a triangle-filter shrink such as 11 to 9 sums its weights
+// below 0.9 before normalising them), so every build runs as release does.
+// Arguments are checked before the library sees them.
+#define STBIR_ASSERT(x) ((void)0)
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_STATIC
 #include "Runtime/Math/ImageResize/stb_image_resize.h"

@@ -76,3 +76,19 @@ TEST(ImageResample, RefusesBadArguments)
     for (uint8_t v : dst)
         EXPECT_EQ(v, 9);
 }
+
+TEST(ImageResample, EveryFilterShrinksAndGrowsAFlatImageToItself)
+{
+    // Includes the triangle-filter shrinks whose unnormalised weights sum
+    // below 0.9 (11 to 9, 13 to 11): the library normalises them.
+    for (int filter = 1; filter < kResampleFilterCount; ++filter)
+        for (int from : {5, 7, 9, 11, 13, 31, 64})
+            for (int to : {1, 4, 9, 11, 40})
+            {
+                std::vector<uint8_t> src(size_t(from) * 3 * 4, 90), dst(size_t(to) * 2 * 4, 0);
+                ASSERT_TRUE(ResizeImage8(src.data(), from, 3, 0, dst.data(), to, 2, 0, 4, ResampleFilter(filter),
+                                         ResampleFilter(filter)));
+                for (uint8_t v : dst)
+                    ASSERT_EQ(v, 90) << filter << " " << from << " to " << to;
+            }
+}
