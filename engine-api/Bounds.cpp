@@ -3,8 +3,8 @@
 
 #include "engine-api/Bounds.h"
 
-#include <string>
 
+#include "engine-api/ZazavString.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -15,13 +15,6 @@ namespace
 inline float MinOf(float a, float b) { return a < b ? a : b; }
 inline float MaxOf(float a, float b) { return a > b ? a : b; }
 
-std::string Utf8(script::String* s)
-{
-    char* c = script::StringToCString(s);
-    std::string out = c != nullptr ? c : "";
-    std::free(c);
-    return out;
-}
 } // namespace
 
 void Bounds::GrowToInclude(Vector3 point)
@@ -48,9 +41,11 @@ bool Bounds::Equals(script::Object* other) const
 
 script::String* Bounds::ToString() const
 {
-    // "Center: {0}, Extents: {1}", each vector in its own text form.
-    const std::string text = "Center: " + Utf8(center.ToString()) + ", Extents: " + Utf8(extents.ToString());
-    return script::StringNew(text.c_str());
+    // Each vector boxed, so that it writes its own text form.
+    auto args = script::ArrayOf<script::Object*>::New(2);
+    args[0] = script::Box(script::ClassOf<Vector3>(), &center);
+    args[1] = script::Box(script::ClassOf<Vector3>(), &extents);
+    return ZazavString::Format("Center: {0}, Extents: {1}", args);
 }
 
 bool BoneWeight::Equals(script::Object* other) const

@@ -3,11 +3,7 @@
 
 #include "engine-api/Color.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "engine-api/ValueText.h"
+#include "engine-api/ZazavString.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -30,19 +26,20 @@ bool Color::Equals(script::Object* other) const
 
 script::String* Color::ToString() const
 {
-    // "RGBA(r, g, b, a)" with three decimals.
-    script::String* list = engine_api::FormatFloatList(&r, 4, script::StringNew("F3"));
-    char* text = script::StringToCString(list);
-    const std::string out = std::string("RGBA") + (text != nullptr ? text : "");
-    std::free(text);
-    return script::StringNew(out.c_str());
+    auto args = script::ArrayOf<script::Object*>::New(4);
+    const float* c = &r;
+    for (int32_t i = 0; i < 4; ++i)
+        args[i] = script::Box(script::ClassOf<float>(), &c[i]);
+    return ZazavString::Format("RGBA({0:F3}, {1:F3}, {2:F3}, {3:F3})", args);
 }
 
 script::String* Color32::ToString() const
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "RGBA(%u, %u, %u, %u)", unsigned(r), unsigned(g), unsigned(b), unsigned(a));
-    return script::StringNew(text);
+    auto args = script::ArrayOf<script::Object*>::New(4);
+    const uint8_t* c = &r;
+    for (int32_t i = 0; i < 4; ++i)
+        args[i] = script::Box(script::ClassOf<uint8_t>(), &c[i]);
+    return ZazavString::Format("RGBA({0}, {1}, {2}, {3})", args);
 }
 
 CharacterInfoMarshalled MarshalCharacterInfo(const CharacterInfo& info)
