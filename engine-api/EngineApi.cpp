@@ -25,6 +25,7 @@
 #include "engine-api/Transform.h"
 #include "engine-api/UnhandledExceptionHandler.h"
 #include "engine-api/ValueRecords.h"
+#include "engine-api/ValueTypes.h"
 #include "engine-api/ZazavException.h"
 #include "engine-api/ZazavString.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -54,6 +55,7 @@
     CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \
     CLASS(ZazavEngine::ZazavString, "ZazavEngine", "ZazavString", ZazavEngine::RegisterZazavString)                    \
     CLASS(ZazavEngine::Keyframe, "ZazavEngine", "Keyframe", ZazavEngine::RegisterKeyframe)                             \
+    ZZ_VALUE_API_CLASSES(CLASS)                                                                                        \
     CLASS(ZazavEngine::HumanLimit, "ZazavEngine", "HumanLimit", ZazavEngine::RegisterHumanLimit)                       \
     CLASS(ZazavEngine::HumanBone, "ZazavEngine", "HumanBone", ZazavEngine::RegisterHumanBone)                          \
     CLASS(ZazavEngine::HostData, "ZazavEngine", "HostData", ZazavEngine::RegisterHostData)                             \

@@ -29,11 +29,6 @@ void ExchangeSort(uint16_t* times, int count, SwapFn swapKeys)
             ++i;
     }
 }
-
-uint8_t LerpByte(uint8_t a, uint8_t b, float f)
-{
-    return uint8_t(float(a) + (float(b) - float(a)) * f + 0.5f);
-}
 } // namespace
 
 Gradient::Gradient()
@@ -109,47 +104,101 @@ void Gradient::ValidateAlphaKeys()
         numAlphaKeys = kMaxKeys;
 }
 
-ColorRGBA32 Gradient::Evaluate(float time) const
+namespace
 {
-    ColorRGBA32 result;
-    // Colour and alpha keys are looked up separately.
-    for (int part = 0; part < 2; ++part)
+uint32_t PackedKey(const ColorRGBA32& c) { return c.GetUInt32(); }
+
+inline int ClampCount(int n) { return n > Gradient::kMaxKeys ? int(Gradient::kMaxKeys) : n; }
+
+// One lane of the blend: the 8-bit lerp of the bracketing slots at s (time
+// scaled to 0..65535.5). Byte lanes use 16-bit signed arithmetic; only their
+// low 8 bits are kept, which int arithmetic gives just as well.
+inline uint32_t BlendLane(const uint32_t* slots, const uint16_t* times, int count, float s)
+{
+    const float first = float(times[0]);
+    const float last = float(times[count - 1]);
+    s = s < first ? first : s;
+    s = s > last ? last : s;
+    int j = count - 1;
+    for (int k = count - 2; k >= 1; --k)
+        j = float(times[k]) >= s ? k : j;
+    const float t0 = float(times[j - 1]);
+    float span = float(times[j]) - t0;
+    span = span > 0.00001f ? span : 0.00001f;
+    float f = (s - t0) / span;
+    f = f < 1.0f ? f : 1.0f;
+    const int fi = int(f * 255.0f);
+    const uint32_t a = slots[j - 1], b = slots[j];
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
     {
-        const uint16_t* times = part == 0 ? colorTimes : alphaTimes;
-        int count = part == 0 ? numColorKeys : numAlphaKeys;
-        count = count < 1 ? 1 : (count > kMaxKeys ? kMaxKeys : count);
-        int k = 0;
-        while (k < count && times[k] / 65535.0f < time)
-            ++k;
-        int a, b;
-        float f = 0.0f;
-        if (k == count)
-            a = b = count - 1;
-        else if (k == 0 || mode != kGradientBlend)
-            a = b = k;
-        else
-        {
-            a = k - 1;
-            b = k;
-            float ta = times[a] / 65535.0f, tb = times[b] / 65535.0f;
-            f = tb > ta ? (time - ta) / (tb - ta) : 1.0f;
-        }
-        if (part == 0)
-        {
-            result.r = LerpByte(keys[a].r, keys[b].r, f);
-            result.g = LerpByte(keys[a].g, keys[b].g, f);
-            result.b = LerpByte(keys[a].b, keys[b].b, f);
-        }
-        else
-            result.a = LerpByte(keys[a].a, keys[b].a, f);
+        const int ca = int((a >> shift) & 0xff), cb = int((b >> shift) & 0xff);
+        const int v = ca + ((int16_t((cb - ca) * fi + 128)) >> 8);
+        out |= uint32_t(v & 0xff) << shift;
     }
-    return result;
+    return out;
+}
+
+inline uint32_t FixedLane(const uint32_t* slots, const uint16_t* times, int count, float s)
+{
+    const float first = float(times[0]);
+    const float last = float(times[count - 1]);
+    s = s < first ? first : s;
+    s = s > last ? last : s;
+    int j = count - 1;
+    for (int k = count - 2; k >= 0; --k)
+        j = float(times[k]) >= s ? k : j;
+    return slots[j];
+}
+
+template <bool kBlend> void Evaluate4(const Gradient& g, const float times[4], uint32_t out[4])
+{
+    uint32_t slots[Gradient::kMaxKeys];
+    for (int i = 0; i < Gradient::kMaxKeys; ++i)
+        slots[i] = PackedKey(g.keys[i]);
+    const int colorCount = ClampCount(g.numColorKeys);
+    const int alphaCount = ClampCount(g.numAlphaKeys);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const float s = times[lane] * 65535.0f + 0.5f;
+        uint32_t c = 0xFFFFFFFFu;
+        if (colorCount >= 2)
+            c = kBlend ? BlendLane(slots, g.colorTimes, colorCount, s) : FixedLane(slots, g.colorTimes, colorCount, s);
+        if (alphaCount >= 2)
+        {
+            const uint32_t a =
+                kBlend ? BlendLane(slots, g.alphaTimes, alphaCount, s) : FixedLane(slots, g.alphaTimes, alphaCount, s);
+            c = (c & 0x00FFFFFFu) | (a & 0xFF000000u);
+        }
+        out[lane] = c;
+    }
+}
+} // namespace
+
+void Gradient::EvaluateBlend4(const float times[4], uint32_t out[4]) const { Evaluate4<true>(*this, times, out); }
+
+void Gradient::EvaluateFixed4(const float times[4], uint32_t out[4]) const { Evaluate4<false>(*this, times, out); }
+
+uint32_t Gradient::EvaluateRGBA32(float time) const
+{
+    const float times[4] = {time, time, time, time};
+    uint32_t out[4];
+    if (mode == kGradientBlend)
+        EvaluateBlend4(times, out);
+    else
+        EvaluateFixed4(times, out);
+    return out[0];
 }
 
 void EvaluateGradientFour(const Gradient& gradient, const float times[4], ColorRGBA32 out[4])
 {
+    uint32_t packed[4];
+    if (gradient.mode == kGradientBlend)
+        gradient.EvaluateBlend4(times, packed);
+    else
+        gradient.EvaluateFixed4(times, packed);
     for (int i = 0; i < 4; ++i)
-        out[i] = gradient.Evaluate(times[i]);
+        out[i].SetUInt32(packed[i]);
 }
 
 void Gradient::BuildOptimized(OptimizedGradient& out) const

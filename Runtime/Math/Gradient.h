@@ -61,7 +61,18 @@ public:
     void ValidateColorKeys();
     void ValidateAlphaKeys();
 
-    ColorRGBA32 Evaluate(float time) const;
+    // Bit-exact 8-bit evaluation shared by the line and trail renderers and
+    // the particle modules: blend in mode 0, step to the next key otherwise.
+    ColorRGBA32 Evaluate(float time) const
+    {
+        ColorRGBA32 c;
+        c.SetUInt32(EvaluateRGBA32(time));
+        return c;
+    }
+    uint32_t EvaluateRGBA32(float time) const;
+    // Four lanes at once; each lane gives what EvaluateRGBA32 gives.
+    void EvaluateBlend4(const float times[4], uint32_t out[4]) const;
+    void EvaluateFixed4(const float times[4], uint32_t out[4]) const;
     void BuildOptimized(OptimizedGradient& out) const;
 
     static const char* GetTypeString() { return "Gradient"; }
@@ -92,6 +103,5 @@ public:
     }
 };
 
-// Four times (0..1) at once: blended between keys in mode 0, otherwise the
-// first key at or after each time.
+// Four times (0..1) at once, by the gradient's mode.
 void EvaluateGradientFour(const Gradient& gradient, const float times[4], ColorRGBA32 out[4]);

@@ -74,38 +74,6 @@ void GetTextureDecodeValues(int usageMode, int colorSpaceFlag, float out[4])
     std::memcpy(out, v, sizeof(v));
 }
 
-uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
-{
-    const uint32_t m = 0x5BD1E995u;
-    const uint32_t len32 = static_cast<uint32_t>(length);
-    uint32_t h = seed;
-    auto mix = [&](uint32_t k)
-    {
-        k *= m;
-        k ^= k >> 24;
-        k *= m;
-        h = (h * m) ^ k;
-    };
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    size_t n = length;
-    while (n >= 4)
-    {
-        uint32_t k = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-        mix(k);
-        p += 4;
-        n -= 4;
-    }
-    uint32_t tail = 0;
-    for (size_t i = 0; i < n; ++i)
-        tail |= uint32_t(p[i]) << (8 * i);
-    mix(tail);
-    mix(len32);
-    h ^= h >> 13;
-    h *= m;
-    h ^= h >> 15;
-    return h;
-}
-
 // ---- construction and storage ----
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelIdentifier label) : m_Label(label) {}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/Math/Hash.h" // MurmurHash2A of the layout and values
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/ThreadSharedObject.h"
 
@@ -258,4 +259,3 @@ private:
     int m_PendingCapacity = 0;
 };
 
-uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed);

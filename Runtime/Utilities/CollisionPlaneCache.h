@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "Runtime/Math/Hash.h" // MurmurHash64A of the cell keys
+
 class CollisionPlaneCache
 {
 public:
@@ -37,5 +39,3 @@ private:
     std::unordered_map<uint64_t, Entry> m_Map;
 };
 
-// MurmurHash2, 64-bit version for 64-bit platforms.
-uint64_t MurmurHash64A(const void* key, size_t length, uint64_t seed);

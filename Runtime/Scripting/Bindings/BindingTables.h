@@ -8,4 +8,7 @@
 // A group whose engine objects belong to a subsystem not yet built waits as a
 // whole file. A test checks that every file of this folder is listed here.
 
-#define ZZ_BINDING_TABLES(TABLE)
+#define ZZ_BINDING_TABLES(TABLE)                                                                                       \
+    TABLE(GetAnimationCurveBindings) /* AnimationCurveBindings.cpp */                                                  \
+    TABLE(GetGradientBindings)       /* GradientBindings.cpp */                                                        \
+    TABLE(GetMathBindings)           /* MathBindings.cpp */

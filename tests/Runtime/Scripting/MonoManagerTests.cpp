@@ -239,8 +239,7 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
     for (const std::string& text : afterLoadErrors)
         EXPECT_EQ(expected.count(text), 1u) << "unexpected: " << text;
 
-    const char* const kStillMissing[] = {"AnimationCurve",
-                                         "Application",
+    const char* const kStillMissing[] = {"Application",
                                          "AssetBundleCreateRequest",
                                          "AssetBundleRequest",
                                          "AsyncOperation",
@@ -252,7 +251,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "Display",
                                          "GenericMixerPlayable",
                                          "ScriptPlayable",
-                                         "Gradient",
                                          "LocalNotification",
                                          "RemoteNotification",
                                          "ISerializationCallbackReceiver",
