@@ -73,7 +73,11 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             return ChildLeakCheck();
         });
     EXPECT_EQ(r.status, 0) << r.output;
-    // The engine API's missing classes are named; nothing else fails.
-    EXPECT_NE(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.AnimationCurve"), std::string::npos)
+    // The engine API's missing classes are named (one not built yet), the
+    // built ones are found; nothing else fails.
+    EXPECT_NE(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.AssetBundleCreateRequest"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.AnimationCurve"), std::string::npos)
         << r.output;
 }
