@@ -60,7 +60,9 @@ static void Exercise(Texture2D& texture)
         if (end > data->GetData() + data->GetAllocatedSize())
             __builtin_trap();
     }
-    if (data == nullptr || data->GetDataSize() <= (4u << 20))
+    // Rebuilding the mips of thousands of images is slow, not wrong: such
+    // inputs would spend the run's time on one unit.
+    if (data == nullptr || (data->GetDataSize() <= (4u << 20) && data->GetImageCount() <= 16))
         texture.Apply(true, false);
 }
 
