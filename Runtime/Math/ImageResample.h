@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-enum ResampleFilter
+// A fixed underlying type: filter numbers come from data and are checked
+// by the resizer, so any number must be a valid value.
+enum ResampleFilter : int
 {
     kResampleFilterDefault = 0,
     kResampleFilterBox = 1,

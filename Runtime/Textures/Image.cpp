@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Image.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -92,7 +94,11 @@ int64_t ImageByteSize64(int width, int height, int format)
         return CeilDiv(w, n) * CeilDiv(h, n) * 16;
     if (format == 21)
         return w * h * 2;
-    return h * (w * GetBytesFromTextureFormat(format));
+    // Sides read from files can be large enough to overflow the product.
+    const int64_t bytes = GetBytesFromTextureFormat(format);
+    if (bytes > 0 && w > INT64_MAX / bytes / h)
+        return INT64_MAX;
+    return h * (w * bytes);
 }
 
 int ImageByteSize(int width, int height, int format)
@@ -108,10 +114,15 @@ int64_t MipChainOffset64(int width, int height, int format, int levels)
     // Past 31 levels every level is 1 x 1: counted at once, so that a level
     // count read from a file cannot make this loop long.
     const int walked = std::min(levels, 31);
+    // Saturates: a size that does not fit answers the largest value.
+    auto add = [&sum](int64_t bytes) {
+        if (__builtin_add_overflow(sum, bytes, &sum))
+            sum = INT64_MAX;
+    };
     for (int i = 0; i < walked; ++i)
-        sum += ImageByteSize64(std::max(1, width >> i), std::max(1, height >> i), format);
+        add(ImageByteSize64(std::max(1, width >> i), std::max(1, height >> i), format));
     if (levels > walked)
-        sum += int64_t(levels - walked) * ImageByteSize64(1, 1, format);
+        add(int64_t(levels - walked) * ImageByteSize64(1, 1, format));
     return sum;
 }
 
