@@ -71,17 +71,17 @@ int64_t ImageByteSize64(int width, int height, int format)
         return CeilDiv(w, 4) * CeilDiv(h, 4) * 8;
     case 30:
     case 31:
-        return (std::max<int64_t>(w, 16) * std::max<int64_t>(h, 8) * 2 + 7) / 8;
+        return (std::max<int64_t>(w, 16) * std::max<int64_t>(h, 8) + 3) / 4; // 2 bits a pixel, rounded up
     case 32:
     case 33:
-        return (std::max<int64_t>(w, 8) * std::max<int64_t>(h, 8) * 4 + 7) / 8;
+        return (std::max<int64_t>(w, 8) * std::max<int64_t>(h, 8) + 1) / 2; // 4 bits a pixel, rounded up
     case 34:
     case 41:
     case 42:
     case 45:
     case 46:
     case 60:
-        return (std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4) * 4 + 7) / 8;
+        return (std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4) + 1) / 2; // 4 bits a pixel, rounded up
     case 43:
     case 44:
     case 47:
