@@ -339,14 +339,14 @@ String* FormatObject(Object* value, String* format) {
     if (!value) return StringNew("");
     Class* k = value->GetClass();
     if (k == Corlib().string) return static_cast<String*>(value);
-    std::string spec = Utf8Of(format);
+    std::string picture = Utf8Of(format);
     if (k->rtFlags & (kRtValueType | kRtEnum)) {
         const void* p = Unbox(value);
         Class* base = (k->rtFlags & kRtEnum) ? k->enumBase : k;
         int kind = base ? base->type.kind : 0;
         bool isEnum = (k->rtFlags & kRtEnum) != 0;
         if (isEnum) {
-            char letter = spec.empty() ? 'G' : spec[0];
+            char letter = picture.empty() ? 'G' : picture[0];
             if (letter != 'D' && letter != 'd' && letter != 'X' && letter != 'x')
                 return StringFromUTF8(EnumText(k, EnumValueOf(k, p)));
         }
@@ -362,15 +362,15 @@ String* FormatObject(Object* value, String* format) {
             case kTypeU8: case kTypeU: n = FromInteger(static_cast<int64_t>(Load<uint64_t>(p)), true, 8); break;
             case kTypeR4: {
                 float f = Load<float>(p);
-                return StringFromUTF8(FormatNumber(FromFloating(f, 7), spec, true, f, true));
+                return StringFromUTF8(FormatNumber(FromFloating(f, 7), picture, true, f, true));
             }
             case kTypeR8: {
                 double d = Load<double>(p);
-                return StringFromUTF8(FormatNumber(FromFloating(d, 15), spec, true, d, false));
+                return StringFromUTF8(FormatNumber(FromFloating(d, 15), picture, true, d, false));
             }
             default: n.integer = false; kind = 0; break;
         }
-        if (kind != 0) return StringFromUTF8(FormatNumber(n, spec, false, 0, false));
+        if (kind != 0) return StringFromUTF8(FormatNumber(n, picture, false, 0, false));
     }
     if (format) {
         if (Method* m = FormattingToString(k)) {
