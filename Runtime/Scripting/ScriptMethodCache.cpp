@@ -7,60 +7,12 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Math/Hash.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Threads/Mutex.h"
-
-namespace
-{
-uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
-{
-    const uint32_t m = 0x5bd1e995;
-    const int r = 24;
-    auto mix = [&](uint32_t& h, uint32_t k)
-    {
-        k *= m;
-        k ^= k >> r;
-        k *= m;
-        h *= m;
-        h ^= k;
-    };
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    uint32_t h = seed;
-    uint32_t l = uint32_t(length);
-    size_t len = length;
-    while (len >= 4)
-    {
-        uint32_t k = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-        mix(h, k);
-        bytes += 4;
-        len -= 4;
-    }
-    uint32_t t = 0;
-    switch (len)
-    {
-    case 3:
-        t ^= uint32_t(bytes[2]) << 16;
-        [[fallthrough]];
-    case 2:
-        t ^= uint32_t(bytes[1]) << 8;
-        [[fallthrough]];
-    case 1:
-        t ^= uint32_t(bytes[0]);
-        break;
-    default:
-        break;
-    }
-    mix(h, t);
-    mix(h, l);
-    h ^= h >> 13;
-    h *= m;
-    h ^= h >> 15;
-    return h;
-}
-} // namespace
 
 uint32_t ScriptMethodNameHash(const char* name)
 {
