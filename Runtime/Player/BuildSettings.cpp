@@ -1,5 +1,6 @@
 #include "Runtime/Player/BuildSettings.h"
 
+#include "Runtime/Utilities/ProcessExit.h"
 #include "Runtime/Utilities/ZazavVersion.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ void BuildSettings::CheckVersionAfterRead() const
     if (IsBuildVersionLess(ParseBuildVersion(m_Version.c_str()), ParseBuildVersion("5.0.0a1")))
     {
         LogErrorF("Incompatible build settings.");
-        std::exit(1);
+        ExitProcess(1);
     }
 }
 

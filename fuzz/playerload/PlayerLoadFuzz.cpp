@@ -15,12 +15,18 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Utilities/ProcessExit.h"
 
 namespace
 {
 bool Quiet(int, const char*, va_list)
 {
     return false;
+}
+
+// Settings the player refuses end the process; here they end the input.
+void KeepRunning(int)
+{
 }
 
 const char* const kFiles[] = {"globalgamemanagers", "globalgamemanagers.assets", "sharedassets0.assets", "level0"};
@@ -92,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool once = [] {
         SetConsoleHook(Quiet);
+        SetProcessExitHandler(KeepRunning);
         return true;
     }();
     (void)once;
@@ -104,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PlayerFrameStep();
     PlayerCleanup();
     PlayerPostCleanup();
+    ClearProcessExitRequest();
     return 0;
 }

@@ -63,6 +63,7 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
+#include "Runtime/Utilities/ProcessExit.h"
 #include "Runtime/VR/VRModule.h"
 
 const char* const kPlayerEngineVersionText = "5.5.1p4 (f10174ef3e2d)";
@@ -322,6 +323,10 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         return false;
     }
     CoreString error = LoadGlobalManagersNoGraphics(kGlobalManagersFile);
+    // Settings the player cannot run with asked to end the process, and the
+    // host's exit handler returned: stop here.
+    if (IsProcessExitRequested())
+        return false;
     if (!error.empty())
     {
         PrintConsole("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());

@@ -9,6 +9,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Utilities/ProcessExit.h"
 #include "tests/Runtime/Player/Settings/SettingsTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -138,6 +139,22 @@ TEST_F(BuildSettingsTest, OldVersionEndsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Load({"Assets/A.zazav"}, "4.7.2f1"), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(BuildSettingsTest, OldVersionUnderAReturningExitHandlerIsRememberedAsARequest)
+{
+    static int s_Status = -1;
+    SetProcessExitHandler([](int status) { s_Status = status; });
+    LogCapture log;
+    Load({"Assets/A.zazav"}, "5.5.1p4");
+    EXPECT_FALSE(IsProcessExitRequested());
+    Load({"Assets/A.zazav"}, "4.7.2f1");
+    EXPECT_EQ(s_Status, 1);
+    EXPECT_TRUE(IsProcessExitRequested());
+    EXPECT_TRUE(log.Contains("Incompatible build settings."));
+    ClearProcessExitRequest();
+    SetProcessExitHandler(nullptr);
+    EXPECT_FALSE(IsProcessExitRequested());
 }
 
 TEST_F(BuildSettingsTest, ClassAndScriptHashes)
