@@ -141,6 +141,7 @@ void MonoBehaviour::TransferScriptFields(ConvertingReadTransfer& transfer)
 {
     const char* name = ScriptingClassGetName(ScriptCacheClass());
     transfer.SetExpectedTypeName(name != nullptr ? name : "");
+    ::TransferScriptFields(transfer, GetInstance(), ScriptCacheClass(), m_ScriptCache);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "Runtime/Player/AnimationBindingInterface.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptFieldSerialization.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Strings/CoreString.h"
 
@@ -82,7 +83,10 @@ private:
     }
     void TakeScriptReference(RemapReferencesTransfer& transfer, int32_t id);
     // The script's serialized fields go through the class's command lists.
-    template <class TransferFunction> void TransferScriptFields(TransferFunction&) {}
+    template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer)
+    {
+        ::TransferScriptFields(transfer, GetInstance(), ScriptCacheClass(), m_ScriptCache);
+    }
     void TransferScriptFields(ConvertingReadTransfer& transfer);
 
     void DetachCoroutine(Coroutine* coroutine);

@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptFieldSerialization.h"
 
 #include <atomic>
 #include <cstring>
@@ -235,6 +236,7 @@ void ReportRPCMethods(ScriptingClassPtr klass)
 
 void MonoScriptCache::Destroy()
 {
+    FreeScriptCacheCommands(*this);
     DeleteObjectWithLabel(this, kMemScriptManager);
 }
 
