@@ -260,11 +260,11 @@ const ShapeMember kRectMembers[] = {{"x", "float", 0, 0, nullptr, false},
                                     {"y", "float", 4, 0, nullptr, false},
                                     {"width", "float", 8, 0, nullptr, false},
                                     {"height", "float", 12, 0, nullptr, false}};
-// Column-major: "eRC" is float R + 4C.
+// Column by column, as the engine's matrix transfers: "eRC" is float R + 4C.
 #define ZZ_M(r, c) {"e" #r #c, "float", uint32_t((r + 4 * c) * 4), 0, nullptr, false}
-const ShapeMember kMatrixMembers[] = {ZZ_M(0, 0), ZZ_M(0, 1), ZZ_M(0, 2), ZZ_M(0, 3), ZZ_M(1, 0), ZZ_M(1, 1),
-                                      ZZ_M(1, 2), ZZ_M(1, 3), ZZ_M(2, 0), ZZ_M(2, 1), ZZ_M(2, 2), ZZ_M(2, 3),
-                                      ZZ_M(3, 0), ZZ_M(3, 1), ZZ_M(3, 2), ZZ_M(3, 3)};
+const ShapeMember kMatrixMembers[] = {ZZ_M(0, 0), ZZ_M(1, 0), ZZ_M(2, 0), ZZ_M(3, 0), ZZ_M(0, 1), ZZ_M(1, 1),
+                                      ZZ_M(2, 1), ZZ_M(3, 1), ZZ_M(0, 2), ZZ_M(1, 2), ZZ_M(2, 2), ZZ_M(3, 2),
+                                      ZZ_M(0, 3), ZZ_M(1, 3), ZZ_M(2, 3), ZZ_M(3, 3)};
 #undef ZZ_M
 const ShapeMember kColorMembers[] = {{"r", "float", 0, kMemberMeta, nullptr, false},
                                      {"g", "float", 4, kMemberMeta, nullptr, false},

@@ -190,6 +190,22 @@ void RegisterTestImage(script::ImageBuilder& b)
         .Field(ZZ_MEMBER(MaskHolder, mask))
         .Field(ZZ_MEMBER(MaskHolder, color))
         .Field(ZZ_MEMBER(MaskHolder, n));
+    b.Class<FlagsHolder>(ns, "FlagsHolder")
+        .Parent<MonoBehaviour>()
+        .Field(ZZ_MEMBER(FlagsHolder, flags))
+        .Field(ZZ_MEMBER(FlagsHolder, after));
+    b.Class<IntsHolder>(ns, "IntsHolder")
+        .Parent<MonoBehaviour>()
+        .Field(ZZ_MEMBER(IntsHolder, ints))
+        .Field(ZZ_MEMBER(IntsHolder, list));
+    b.Class<RefHolder>(ns, "RefHolder")
+        .Parent<MonoBehaviour>()
+        .Field(ZZ_MEMBER(RefHolder, target))
+        .Field(ZZ_MEMBER(RefHolder, targets));
+    b.Class<CurveHolder>(ns, "CurveHolder")
+        .Parent<MonoBehaviour>()
+        .Field(ZZ_MEMBER(CurveHolder, curve))
+        .Field(ZZ_MEMBER(CurveHolder, after));
     b.Class<EightFields>(ns, "EightFields")
         .Parent<MonoBehaviour>()
         .Field(ZZ_MEMBER(EightFields, a))

@@ -285,6 +285,32 @@ public:
     int32_t n = 0;
 };
 
+// Small holders for byte layouts.
+class FlagsHolder : public MonoBehaviour
+{
+public:
+    script::ArrayOf<bool> flags;
+    int32_t after = 0;
+};
+class IntsHolder : public MonoBehaviour
+{
+public:
+    script::ArrayOf<int32_t> ints;
+    script::List<int32_t>* list = nullptr;
+};
+class RefHolder : public MonoBehaviour
+{
+public:
+    Target* target = nullptr;
+    script::ArrayOf<Target*> targets;
+};
+class CurveHolder : public MonoBehaviour
+{
+public:
+    ZazavEngine::AnimationCurve* curve = nullptr;
+    int32_t after = 0;
+};
+
 // Eight primitive fields (the benchmark's script object).
 class EightFields : public MonoBehaviour
 {
