@@ -11,6 +11,7 @@
 #include "Classes/ZazavAppController.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
+#include "tools/sample-data/SampleGame.h"
 
 namespace
 {
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     RegisterShellClasses();
     // The engine API image is known before the script runtime starts at launch.
     engine_api::AddEngineApiImageRegistrar();
+    AddSampleGameImageRegistrar();
     RegisterAppDelegateOverrides();
     int status = UIApplicationMain(argc, argv, nullptr, appDelegateClassName.c_str());
     PlayerExitProcess(status);

@@ -16,10 +16,13 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
+#include "tools/sample-data/SampleGame.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
 const int kSampleSceneObjectCount = 5;
@@ -28,6 +31,11 @@ namespace
 {
 // Parent index of each scene object (-1 for the root).
 const int kSampleSceneParents[] = {-1, 0, 0, 2, 2};
+// "Player" (game object 2 at local id 5) carries the sample's script component.
+const int kSamplePlayerIndex = 2;
+const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
+const int64_t kSampleBehaviourLocalID = 2 * kSampleSceneObjectCount + 1;
+const int64_t kSampleScriptLocalID = 2;
 SampleDataOptions g_Options;
 
 Object* Make(const TypeRecord* type)
@@ -110,7 +118,10 @@ bool WriteManagers(const std::string& path)
             static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
         // The engine's managed API is the one assembly of the sample game.
         if (slot == kManagerMonoManager)
+        {
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString("ZazavEngine.dll"));
+            static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString(kSampleGameImage));
+        }
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -131,9 +142,62 @@ bool WritePreloadOnly(const std::string& path)
     return w.WriteToFile(path);
 }
 
+// The manager assets: the PreloadData, then the sample's script asset.
+bool WriteManagerAssets(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    PreloadData* preload = static_cast<PreloadData*>(Make(TypeOf<PreloadData>()));
+    w.AddObject(1, *preload);
+    MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
+    script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
+    w.AddObject(kSampleScriptLocalID, *script);
+    return w.WriteToFile(path);
+}
+
+void PutFloat(dynamic_array<uint8_t>& out, float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    PutInt(out, bits);
+}
+
+// The script component on "Player" as the player reads it: the component's
+// own fields (its game object, enabled, the script in the manager assets,
+// the name), then the fields of SampleHero in declaration order.
+dynamic_array<uint8_t> SampleBehaviourData(int32_t scriptFileIndex)
+{
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    PutInt(out, 0); // m_GameObject: this file, the player's game object
+    PutInt(out, uint32_t(kSamplePlayerLocalID));
+    PutInt(out, 0);
+    PutInt(out, 1); // m_Enabled and its padding
+    PutInt(out, uint32_t(scriptFileIndex)); // m_Script
+    PutInt(out, uint32_t(kSampleScriptLocalID));
+    PutInt(out, 0);
+    PutString(out, ""); // m_Name
+    PutInt(out, 120);               // health
+    PutFloat(out, 3.5f);            // speed
+    PutString(out, "Sample hero");  // title
+    PutInt(out, 1);                 // alive and its padding
+    PutFloat(out, 1.0f);            // spawn
+    PutFloat(out, 2.0f);
+    PutFloat(out, 3.0f);
+    PutInt(out, 0xFF0080FFu);       // tint: r 255, g 128, b 0, a 255
+    PutInt(out, 3);                 // scores
+    for (uint32_t v : {10u, 20u, 30u})
+        PutInt(out, v);
+    PutInt(out, 2);                 // tags
+    PutString(out, "player");
+    PutString(out, "hero");
+    PutInt(out, 7);                 // stats.level
+    PutFloat(out, 0.25f);           // stats.armor
+    return out;
+}
+
 bool WriteScene(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
+    int32_t managerAssets = w.AddExternal("globalgamemanagers.assets");
     Transform* transforms[kSampleSceneObjectCount];
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {
@@ -146,12 +210,18 @@ bool WriteScene(const std::string& path)
         if (kSampleSceneParents[i] >= 0)
             t->SetParent(transforms[kSampleSceneParents[i]], 0);
     }
+    // The player's script component, written from its bytes.
+    Object* behaviour = Make(TypeOf<MonoBehaviour>());
+    transforms[kSamplePlayerIndex]->GetGameObjectPtr()->AddComponentNoNotify(static_cast<MonoBehaviour*>(behaviour));
+    w.MapReference(behaviour->GetInstanceID(), 0, kSampleBehaviourLocalID);
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {
         w.AddObject(2 * i + 1, *transforms[i]->GetGameObjectPtr());
         w.AddObject(2 * i + 2, *transforms[i]);
     }
+    w.AddRawObject(kSampleBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId,
+                   SampleBehaviourData(managerAssets));
     return w.WriteToFile(path);
 }
 } // namespace
@@ -171,6 +241,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterCoreClasses();
     PreloadData::RegisterClass();
     RegisterScriptingEngineClasses();
+    RegisterScriptComponentClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());
@@ -186,7 +257,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         bool wanted;
     } files[] = {
         {"globalgamemanagers", &WriteManagers, true},
-        {"globalgamemanagers.assets", &WritePreloadOnly, options.globalManagerAssets},
+        {"globalgamemanagers.assets", &WriteManagerAssets, options.globalManagerAssets},
         {"sharedassets0.assets", &WritePreloadOnly, true},
         {"level0", &WriteScene, true},
     };

@@ -51,6 +51,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptFieldReport.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
@@ -508,6 +509,7 @@ LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded)
     }
     if (TimeManager* time = GetTimeManagerPtr())
         time->MarkSceneLoaded();
+    PrintSceneScriptFields();
     if (loaded != nullptr)
         *loaded = true;
     return nullptr;

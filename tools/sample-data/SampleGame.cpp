@@ -1,0 +1,61 @@
+#include "tools/sample-data/SampleGame.h"
+
+#include <mutex>
+
+#include "engine-api/Color.h"
+#include "engine-api/CommonClasses.h"
+#include "engine-api/Vector3.h"
+#include "platform/scriptruntime/ScriptList.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+
+namespace sample_game
+{
+struct Stats
+{
+    int32_t level;
+    float armor;
+};
+
+// The fields in the order level0 stores them (SampleData.cpp writes their
+// bytes): an int, a float, a string, a bool, a Vector3, a Color32, an int
+// array, a list of strings and a nested struct.
+class SampleHero : public ZazavEngine::MonoBehaviour
+{
+public:
+    int32_t health = 0;
+    float speed = 0;
+    script::String* title = nullptr;
+    bool alive = false;
+    ZazavEngine::Vector3 spawn{};
+    ZazavEngine::Color32 tint{};
+    script::ArrayOf<int32_t> scores;
+    script::List<script::String*>* tags = nullptr;
+    Stats stats{};
+};
+
+namespace
+{
+void Register(script::ImageBuilder& b)
+{
+    script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
+    b.ValueType<Stats>("", "Stats").Serializable().Field(ZZ_MEMBER(Stats, level)).Field(ZZ_MEMBER(Stats, armor));
+    b.Class<SampleHero>("", kSampleScriptClass)
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field(ZZ_MEMBER(SampleHero, health))
+        .Field(ZZ_MEMBER(SampleHero, speed))
+        .Field(ZZ_MEMBER(SampleHero, title))
+        .Field(ZZ_MEMBER(SampleHero, alive))
+        .Field(ZZ_MEMBER(SampleHero, spawn))
+        .Field(ZZ_MEMBER(SampleHero, tint))
+        .Field(ZZ_MEMBER(SampleHero, scores))
+        .Field(ZZ_MEMBER(SampleHero, tags))
+        .Field(ZZ_MEMBER(SampleHero, stats));
+}
+} // namespace
+} // namespace sample_game
+
+void AddSampleGameImageRegistrar()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { script::AddImageRegistrar(kSampleGameImage, &sample_game::Register); });
+}
