@@ -116,11 +116,45 @@ template <class TF> int32_t ReadCount(TF& t, uint32_t minElementBytes, const cha
     return count;
 }
 
+// Fixed sizes take the cached reader's and writer's inline paths.
+template <class T, class TF> void ReadFixed(TF& t, void* p)
+{
+    T v;
+    t.GetCachedReader().Read(v);
+    if constexpr (kIsSwapped<TF>)
+        Reverse(&v, sizeof v);
+    std::memcpy(p, &v, sizeof v);
+}
 template <class TF> void ReadValueBytes(TF& t, void* p, uint32_t size)
 {
-    t.ReadDirect(p, size);
-    if constexpr (kIsSwapped<TF>)
-        Reverse(p, size);
+    switch (size)
+    {
+    case 1: ReadFixed<uint8_t>(t, p); break;
+    case 2: ReadFixed<uint16_t>(t, p); break;
+    case 4: ReadFixed<uint32_t>(t, p); break;
+    case 8: ReadFixed<uint64_t>(t, p); break;
+    default:
+        t.ReadDirect(p, size);
+        if constexpr (kIsSwapped<TF>)
+            Reverse(p, size);
+    }
+}
+template <class T> void WriteFixed(StreamWriteTransfer& t, const void* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    t.GetCachedWriter().Write(v);
+}
+void WriteValueBytes(StreamWriteTransfer& t, const void* p, uint32_t size)
+{
+    switch (size)
+    {
+    case 1: WriteFixed<uint8_t>(t, p); break;
+    case 2: WriteFixed<uint16_t>(t, p); break;
+    case 4: WriteFixed<uint32_t>(t, p); break;
+    case 8: WriteFixed<uint64_t>(t, p); break;
+    default: t.WriteDirect(p, size);
+    }
 }
 
 void WriteString(StreamWriteTransfer& t, ScriptingStringPtr s)
@@ -435,11 +469,11 @@ template <class TF> void SinglePrimitive(const SerializationCommand& c, ScriptTr
 {
     TF& t = *static_cast<TF*>(run.transfer);
     void* p = run.target.FieldAddress(c.offset);
-    uint32_t size = ScriptPrimitiveSize(c.primitiveCode);
+    uint32_t size = c.primitiveSize;
     bool aligned = size < 4;
     if constexpr (kIsWrite<TF>)
     {
-        t.WriteDirect(p, size);
+        WriteValueBytes(t, p, size);
         if (aligned)
             t.Align();
     }
@@ -646,7 +680,7 @@ template <class TF> void ElementPrimitive(const SerializationCommand& c, ScriptT
 {
     TF& t = *static_cast<TF*>(run.transfer);
     ScriptArraySlot& slot = *run.slot;
-    uint32_t size = ScriptPrimitiveSize(c.primitiveCode);
+    uint32_t size = c.primitiveSize;
     bool small = size < 4;
     if constexpr (kIsWrite<TF>)
     {

@@ -206,6 +206,7 @@ bool SelectKind(ScriptingClassPtr valueClass, int32_t code, ScriptingFieldPtr fi
     {
         c.kind = code == 14 ? kCommandString : kCommandPrimitive;
         c.primitiveCode = uint8_t(code);
+        c.primitiveSize = uint8_t(ScriptPrimitiveSize(code));
         if (code == 2)
             c.metaFlags |= kScriptFieldBoolMetaFlag;
         if (code == 3)
@@ -230,6 +231,7 @@ bool SelectKind(ScriptingClassPtr valueClass, int32_t code, ScriptingFieldPtr fi
         {
             c.kind = kCommandPrimitive;
             c.primitiveCode = uint8_t(base);
+            c.primitiveSize = uint8_t(ScriptPrimitiveSize(base));
             return true;
         }
         LogFormatted(kLogError, 0, "Unsupported enum type '%s' used for field '%s' in class '%s'",
@@ -385,6 +387,7 @@ void BuildFieldCommand(const BuilderContext& context, ScriptFieldRecord& r, Seri
                 return;
             c.elementKind = e.kind;
             c.primitiveCode = e.primitiveCode;
+            c.primitiveSize = e.primitiveSize;
             c.valueClassIndex = e.valueClassIndex;
             c.metaFlags |= e.metaFlags;
             c.elementExecute = table.element[e.kind];

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptFieldReport.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,15 @@ ScriptingObjectPtr Ref(const void* p)
     return o;
 }
 
+std::string RefText(ScriptingObjectPtr o)
+{
+    if (o == nullptr)
+        return "null";
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "#%d", GetInstanceIDFromScriptingWrapper(o));
+    return buf;
+}
+
 std::string StringValue(ScriptingObjectPtr s)
 {
     if (s == nullptr)
@@ -84,9 +94,14 @@ std::string Element(const SerializationCommand& c, ScriptingArrayPtr array, int3
     case kCommandPrimitive: return Scalar(c.primitiveCode, p);
     case kCommandString: return StringValue(Ref(p));
     case kCommandValueClass: return ValueClass(c, p);
-    case kCommandReference:
-        return Ref(p) != nullptr ? "#" + std::to_string(GetInstanceIDFromScriptingWrapper(Ref(p))) : "null";
-    default: return std::string("{") + c.elementClassName + "}";
+    case kCommandReference: return RefText(Ref(p));
+    default:
+    {
+        std::string out = "{";
+        out += c.elementClassName;
+        out += "}";
+        return out;
+    }
     }
 }
 
@@ -97,19 +112,28 @@ std::string ArrayValue(const SerializationCommand& c, const ScriptTransferTarget
     if (value == nullptr)
         return "null";
     ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(value);
-    int32_t count = ScriptingArrayLength(array);
+    int32_t count = 0;
     if (c.isList)
     {
         const char* list = reinterpret_cast<const char*>(value);
         array = reinterpret_cast<ScriptingArrayPtr>(Ref(list + c.listItemsOffset));
-        std::memcpy(&count, list + c.listSizeOffset, 4);
         if (array == nullptr)
             return "[]";
+        std::memcpy(&count, list + c.listSizeOffset, 4);
+        count = std::clamp(count, 0, ScriptingArrayLength(array));
     }
-    std::string out = "[" + std::to_string(count) + ":";
+    else
+        count = ScriptingArrayLength(array);
+    char head[24];
+    std::snprintf(head, sizeof head, "[%d:", count);
+    std::string out = head;
     for (int32_t i = 0; i < count && i < kShownElements; ++i)
-        out += (i ? ", " : " ") + Element(c, array, i);
-    return out + (count > kShownElements ? ", ...]" : "]");
+    {
+        out += i ? ", " : " ";
+        out += Element(c, array, i);
+    }
+    out += count > kShownElements ? ", ...]" : "]";
+    return out;
 }
 
 void Describe(const SerializationCommand* first, const SerializationCommand* end, const ScriptTransferTarget& target,
@@ -126,11 +150,7 @@ void Describe(const SerializationCommand* first, const SerializationCommand* end
         case kCommandPrimitive: value = p != nullptr ? Scalar(c->primitiveCode, p) : "?"; break;
         case kCommandString: value = p != nullptr ? StringValue(Ref(p)) : "?"; break;
         case kCommandValueClass: value = p != nullptr ? ValueClass(*c, p) : "?"; break;
-        case kCommandReference:
-            value = p != nullptr && Ref(p) != nullptr
-                        ? "#" + std::to_string(GetInstanceIDFromScriptingWrapper(Ref(p)))
-                        : "null";
-            break;
+        case kCommandReference: value = p != nullptr ? RefText(Ref(p)) : "?"; break;
         case kCommandArray:
             value = ArrayValue(*c, target);
             if (c->elementKind == kCommandArrayOfNested)
@@ -150,7 +170,9 @@ void Describe(const SerializationCommand* first, const SerializationCommand* end
             }
             else
                 nested.base = p != nullptr ? Ref(p) : nullptr;
-            out += indent + c->fieldName + (nested.base != nullptr ? ":\n" : " = null\n");
+            out += indent;
+            out += c->fieldName;
+            out += nested.base != nullptr ? ":\n" : " = null\n";
             if (nested.base != nullptr)
                 Describe(c + 1, c + 1 + c->subCommandCount, nested, indent + "  ", out);
             c += c->subCommandCount;
@@ -158,7 +180,11 @@ void Describe(const SerializationCommand* first, const SerializationCommand* end
         }
         default: continue;
         }
-        out += indent + c->fieldName + " = " + value + "\n";
+        out += indent;
+        out += c->fieldName;
+        out += " = ";
+        out += value;
+        out += "\n";
     }
 }
 } // namespace

@@ -108,6 +108,7 @@ struct SerializationCommand
     uint8_t kind;
     uint8_t elementKind;
     uint8_t primitiveCode; // 2-14 for primitives and strings (enums resolved)
+    uint8_t primitiveSize; // its stored bytes (0 for strings)
     uint8_t valueClassIndex;
     // A generic list: the backing array and count fields of the list object.
     uint8_t isList;

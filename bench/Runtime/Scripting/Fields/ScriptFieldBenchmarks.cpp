@@ -30,6 +30,13 @@
 namespace
 {
 constexpr int kObjects = 10000;
+
+void Append(dynamic_array<uint8_t>& out, const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        out.push_back(p[i]);
+}
 constexpr int kPoints = 10000;
 
 struct EightFieldsNative
@@ -83,16 +90,15 @@ struct World
         {
             int32_t ints[4] = {i, i + 1, i + 2, i + 3};
             float floats[4] = {float(i), 0.5f, 0.25f, 2.0f};
-            eightBytes.insert(eightBytes.end(), reinterpret_cast<uint8_t*>(ints), reinterpret_cast<uint8_t*>(ints) + 16);
-            eightBytes.insert(eightBytes.end(), reinterpret_cast<uint8_t*>(floats),
-                              reinterpret_cast<uint8_t*>(floats) + 16);
+            Append(eightBytes, ints, 16);
+            Append(eightBytes, floats, 16);
         }
         int32_t count = kPoints;
-        pointBytes.insert(pointBytes.end(), reinterpret_cast<uint8_t*>(&count), reinterpret_cast<uint8_t*>(&count) + 4);
+        Append(pointBytes, &count, 4);
         for (int i = 0; i < kPoints * 3; ++i)
         {
             float v = float(i);
-            pointBytes.insert(pointBytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+            Append(pointBytes, &v, 4);
         }
         pointCloud = ScriptingObjectNewAndConstruct(cloud);
         cloudHandle = ScriptingGCHandleNew(pointCloud);

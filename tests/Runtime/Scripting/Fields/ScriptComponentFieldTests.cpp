@@ -3,6 +3,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptFieldReport.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldTestClasses.h"
@@ -43,6 +44,10 @@ TEST_F(ScriptComponentFields, WriteAndReadCarryTheScriptFields)
     EXPECT_EQ(Text(reinterpret_cast<ScriptingStringPtr>(read->title)), "sword");
     ASSERT_NE(read->loot, nullptr);
     EXPECT_EQ(sf_test::Calls(), (std::vector<std::string>{"before:Example", "after:Example:31"}));
+
+    std::string text = DescribeScriptFields(copy->GetInstance(), copy->ScriptCacheClass(), copy->GetScriptCache());
+    EXPECT_EQ(text, "  hp = 31\n  title = \"sword\"\n  loot:\n    gold = 0\n    offset = (0, 0, 0)\n"
+                    "  ids = [0:]\n  target = null\n");
 
     TypeTree tree;
     BuildTypeTree(*source, tree, 0);
