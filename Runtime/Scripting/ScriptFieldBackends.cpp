@@ -736,7 +736,17 @@ template <class TF> void ElementPrimitive(const SerializationCommand& c, ScriptT
     }
 }
 
-void StringsToManaged(const std::vector<std::string>& texts, const SerializationCommand& c, ScriptArraySlot& slot)
+// Each managed string as UTF-8; null elements give "".
+void MarshalStringArrayToNative(const ScriptArraySlot& slot, std::vector<CoreString>& out)
+{
+    out.resize(size_t(std::max(slot.count, 0)));
+    for (int32_t i = 0; i < slot.count; ++i)
+        out[size_t(i)] = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(ScriptingArrayGetElement(slot.array, i)));
+}
+
+// A new managed array when the count differs, every element a new string.
+void MarshalStringArrayToManaged(const std::vector<std::string>& texts, const SerializationCommand& c,
+                                 ScriptArraySlot& slot)
 {
     EnsureArray(slot, c, int32_t(texts.size()));
     if (slot.array == nullptr)
@@ -753,17 +763,29 @@ template <class TF> void ElementString(const SerializationCommand& c, ScriptTran
     ScriptArraySlot& slot = *run.slot;
     if constexpr (kIsWrite<TF>)
     {
-        int32_t count = std::max(slot.count, 0);
-        t.WriteValue(count);
-        for (int32_t i = 0; i < count; ++i)
-            WriteString(t, reinterpret_cast<ScriptingStringPtr>(ScriptingArrayGetElement(slot.array, i)));
+        std::vector<CoreString> texts;
+        MarshalStringArrayToNative(slot, texts);
+        t.WriteValue(int32_t(texts.size()));
+        for (const CoreString& text : texts)
+        {
+            t.WriteValue(int32_t(text.size()));
+            t.WriteDirect(text.c_str(), text.size());
+            t.Align();
+        }
     }
     else if constexpr (kIsStreamRead<TF>)
     {
         int32_t count = ReadCount(t, 4, c.fieldName);
-        EnsureArray(slot, c, count);
-        for (int32_t i = 0; i < count && slot.array != nullptr; ++i)
-            ScriptingArraySetElement(slot.array, i, reinterpret_cast<ScriptingObjectPtr>(ReadString(t, c.fieldName)));
+        std::vector<std::string> texts(static_cast<size_t>(count));
+        for (std::string& text : texts)
+        {
+            int32_t n = ReadCount(t, 1, c.fieldName);
+            text.resize(size_t(n));
+            if (n > 0)
+                t.ReadDirect(&text[0], size_t(n));
+            t.Align();
+        }
+        MarshalStringArrayToManaged(texts, c, slot);
     }
     else if constexpr (kIsTypeTree<TF>)
     {
@@ -779,8 +801,25 @@ template <class TF> void ElementString(const SerializationCommand& c, ScriptTran
         std::vector<std::string> texts;
         t.TransferSTLStyleArray(texts);
         t.EndField();
-        StringsToManaged(texts, c, slot);
+        MarshalStringArrayToManaged(texts, c, slot);
     }
+}
+
+// The instance id of each element's engine object (0 for null or none).
+void MarshalReferenceArrayToNative(const ScriptArraySlot& slot, dynamic_array<int32_t>& ids)
+{
+    ids.resize_uninitialized(size_t(std::max(slot.count, 0)));
+    for (int32_t i = 0; i < slot.count; ++i)
+        ids[size_t(i)] = GetInstanceIDFromScriptingWrapper(ScriptingArrayGetElement(slot.array, i));
+}
+
+// A new managed array when the count differs; each element the object of its id.
+void MarshalReferenceArrayToManaged(const dynamic_array<int32_t>& ids, const SerializationCommand& c,
+                                    ScriptArraySlot& slot, uint32_t flags)
+{
+    EnsureArray(slot, c, int32_t(ids.size()));
+    for (size_t i = 0; i < ids.size() && slot.array != nullptr; ++i)
+        ScriptingArraySetElement(slot.array, int32_t(i), ResolveReference(ids[i], c.elementClass, flags));
 }
 
 template <class TF> void ElementReference(const SerializationCommand& c, ScriptTransferRun& run)
@@ -789,10 +828,11 @@ template <class TF> void ElementReference(const SerializationCommand& c, ScriptT
     ScriptArraySlot& slot = *run.slot;
     if constexpr (kIsWrite<TF>)
     {
-        int32_t count = std::max(slot.count, 0);
-        t.WriteValue(count);
-        for (int32_t i = 0; i < count; ++i)
-            WriteReference(t, GetInstanceIDFromScriptingWrapper(ScriptingArrayGetElement(slot.array, i)));
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        MarshalReferenceArrayToNative(slot, ids);
+        t.WriteValue(int32_t(ids.size()));
+        for (int32_t id : ids)
+            WriteReference(t, id);
     }
     else if constexpr (kIsStreamRead<TF>)
     {
@@ -801,9 +841,7 @@ template <class TF> void ElementReference(const SerializationCommand& c, ScriptT
         ids.resize_uninitialized(size_t(count));
         for (int32_t i = 0; i < count; ++i)
             ids[size_t(i)] = ReadReference(t);
-        EnsureArray(slot, c, count);
-        for (int32_t i = 0; i < count && slot.array != nullptr; ++i)
-            ScriptingArraySetElement(slot.array, i, ResolveReference(ids[size_t(i)], c.elementClass, t.GetFlags()));
+        MarshalReferenceArrayToManaged(ids, c, slot, t.GetFlags());
     }
     else if constexpr (kIsTypeTree<TF>)
     {
@@ -829,39 +867,52 @@ template <class TF> void ElementReference(const SerializationCommand& c, ScriptT
             t.EndArray();
         }
         t.EndField();
-        EnsureArray(slot, c, int32_t(ids.size()));
-        for (size_t i = 0; i < ids.size() && slot.array != nullptr; ++i)
-            ScriptingArraySetElement(slot.array, int32_t(i), ResolveReference(ids[i], c.elementClass, t.GetFlags()));
+        MarshalReferenceArrayToManaged(ids, c, slot, t.GetFlags());
     }
     else if constexpr (kIsRemap<TF>)
     {
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        MarshalReferenceArrayToNative(slot, ids);
         if (c.metaFlags != 0)
             t.PushFieldFlags(c.metaFlags);
-        for (int32_t i = 0; i < slot.count; ++i)
+        for (int32_t& id : ids)
         {
-            int32_t id = GetInstanceIDFromScriptingWrapper(ScriptingArrayGetElement(slot.array, i));
             int32_t remapped = t.GetFunctor().GenerateInstanceID(id, t.GetCurrentMetaFlags());
             if (t.IsWriteBack())
                 id = remapped;
-            ScriptingArraySetElement(slot.array, i, ResolveReference(id, c.elementClass, t.GetFlags()));
         }
         if (c.metaFlags != 0)
             t.PopFieldFlags();
+        MarshalReferenceArrayToManaged(ids, c, slot, t.GetFlags());
     }
+}
+
+// A temporary native array of the managed array's length; null elements keep the default.
+template <class N> void MarshalArrayToNative(const ScriptArraySlot& slot, std::vector<N>& out)
+{
+    out.assign(size_t(std::max(slot.count, 0)), N());
+    for (int32_t i = 0; i < slot.count; ++i)
+        if (ScriptingObjectPtr o = ScriptingArrayGetElement(slot.array, i))
+            MarshalValueToNative(o, out[size_t(i)]);
+}
+// A new managed array when the count differs; every element non-null afterwards.
+template <class N>
+void MarshalArrayToManaged(const std::vector<N>& natives, const SerializationCommand& c, ScriptArraySlot& slot)
+{
+    EnsureArray(slot, c, int32_t(natives.size()));
+    for (size_t i = 0; i < natives.size() && slot.array != nullptr; ++i)
+        MarshalValueToManaged(ScriptingArrayElementPtr(slot.array, int32_t(i)), c.elementClass, natives[i]);
 }
 
 template <class TF, class N> void ElementWrapped(TF& t, const SerializationCommand& c, ScriptArraySlot& slot)
 {
     if constexpr (kIsWrite<TF>)
     {
-        int32_t count = std::max(slot.count, 0);
-        t.WriteValue(count);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            N native;
-            MarshalValueToNative(ScriptingArrayGetElement(slot.array, i), native);
+        std::vector<N> natives;
+        MarshalArrayToNative(slot, natives);
+        t.WriteValue(int32_t(natives.size()));
+        for (N& native : natives)
             TransferWrapped(t, native);
-        }
     }
     else if constexpr (kIsStreamRead<TF>)
     {
@@ -869,9 +920,7 @@ template <class TF, class N> void ElementWrapped(TF& t, const SerializationComma
         std::vector<N> natives(static_cast<size_t>(count));
         for (N& native : natives)
             TransferWrapped(t, native);
-        EnsureArray(slot, c, count);
-        for (int32_t i = 0; i < count && slot.array != nullptr; ++i)
-            MarshalValueToManaged(ScriptingArrayElementPtr(slot.array, i), c.elementClass, natives[size_t(i)]);
+        MarshalArrayToManaged(natives, c, slot);
     }
     else if constexpr (kIsTypeTree<TF>)
     {
@@ -887,14 +936,13 @@ template <class TF, class N> void ElementWrapped(TF& t, const SerializationComma
         if (t.BeginField(c.fieldName, "vector", nullptr, kAnyType) == 0)
             return;
         std::vector<N> natives;
+        MarshalArrayToNative(slot, natives);
         int32_t count = 0;
         if (t.BeginArray("Array", "Array", count))
         {
             natives.resize(size_t(count));
             for (int32_t i = 0; i < count; ++i)
             {
-                if (i < slot.count)
-                    MarshalValueToNative(ScriptingArrayGetElement(slot.array, i), natives[size_t(i)]);
                 if (t.BeginField("data", WrappedTypeName<N>(), nullptr, kAnyType) != 0)
                 {
                     TransferWrapped(t, natives[size_t(i)]);
@@ -904,9 +952,7 @@ template <class TF, class N> void ElementWrapped(TF& t, const SerializationComma
             t.EndArray();
         }
         t.EndField();
-        EnsureArray(slot, c, int32_t(natives.size()));
-        for (size_t i = 0; i < natives.size() && slot.array != nullptr; ++i)
-            MarshalValueToManaged(ScriptingArrayElementPtr(slot.array, int32_t(i)), c.elementClass, natives[i]);
+        MarshalArrayToManaged(natives, c, slot);
     }
 }
 
@@ -977,32 +1023,6 @@ template <class TF> void ElementValueClass(const SerializationCommand& c, Script
     }
 }
 
-// The target of element i of an array of nested objects: the bytes in the
-// array for structs, the object (made when null) for classes.
-bool ElementTarget(const SerializationCommand& c, ScriptArraySlot& slot, int32_t i, ScriptTransferTarget& out)
-{
-    out.klass = c.elementClass;
-    if (ScriptingClassIsValueType(c.elementClass))
-    {
-        out.isObject = 0;
-        out.base = ElementAddress(slot.array, i, c.elementSize);
-        out.inlineOffset = 0;
-        return true;
-    }
-    ScriptingObjectPtr o = ScriptingArrayGetElement(slot.array, i);
-    if (o == nullptr)
-    {
-        o = NewDefaultObject(c.elementClass);
-        if (o == nullptr)
-            return false;
-        ScriptingArraySetElement(slot.array, i, o);
-    }
-    out.isObject = 1;
-    out.base = o;
-    out.inlineOffset = -1;
-    return true;
-}
-
 // Whether elements of this sub-list take stored bytes (for the count check).
 uint32_t NestedMinimumBytes(const SerializationCommand* first, uint32_t count)
 {
@@ -1012,17 +1032,51 @@ uint32_t NestedMinimumBytes(const SerializationCommand* first, uint32_t count)
     return 0;
 }
 
-template <class TF> void WalkElements(const SerializationCommand& c, ScriptTransferRun& run,
-                                      const SerializationCommand* first, int32_t count)
+// The walk over an array of nested objects: each element's target (the
+// bytes in the array for structs, the object, made when null, for
+// classes) and one sub-command range run against each in turn.
+struct NestedElementCursor
 {
-    ScriptArraySlot& slot = *run.slot;
-    for (int32_t i = 0; i < count && slot.array != nullptr; ++i)
+    const SerializationCommand& c;
+    ScriptArraySlot& slot;
+    const SerializationCommand* first;
+    int32_t index = -1;
+    ScriptTransferTarget element;
+
+    // Prepares element `i`; false when a class element cannot be made.
+    bool Prepare(int32_t i)
     {
-        ScriptTransferTarget element;
-        if (ElementTarget(c, slot, i, element))
-            RunSubCommands(first, c.subCommandCount, run.transfer, element);
+        index = i;
+        element.klass = c.elementClass;
+        if (ScriptingClassIsValueType(c.elementClass))
+        {
+            element.isObject = 0;
+            element.base = ElementAddress(slot.array, i, c.elementSize);
+            element.inlineOffset = 0;
+            return true;
+        }
+        ScriptingObjectPtr o = ScriptingArrayGetElement(slot.array, i);
+        if (o == nullptr)
+        {
+            o = NewDefaultObject(c.elementClass);
+            if (o == nullptr)
+                return false;
+            ScriptingArraySetElement(slot.array, i, o);
+        }
+        element.isObject = 1;
+        element.base = o;
+        element.inlineOffset = -1;
+        return true;
     }
-}
+    // The sub-commands, rewound, against the prepared element.
+    void Run(void* transfer) { RunSubCommands(first, c.subCommandCount, transfer, element); }
+    void RunAll(void* transfer, int32_t count)
+    {
+        for (int32_t i = 0; i < count && slot.array != nullptr; ++i)
+            if (Prepare(i))
+                Run(transfer);
+    }
+};
 
 template <class TF> void ElementNested(const SerializationCommand& c, ScriptTransferRun& run)
 {
@@ -1030,17 +1084,18 @@ template <class TF> void ElementNested(const SerializationCommand& c, ScriptTran
     ScriptArraySlot& slot = *run.slot;
     const SerializationCommand* first = run.current;
     run.current += c.subCommandCount;
+    NestedElementCursor cursor{c, slot, first};
     if constexpr (kIsWrite<TF>)
     {
         int32_t count = std::max(slot.count, 0);
         t.WriteValue(count);
-        WalkElements<TF>(c, run, first, count);
+        cursor.RunAll(run.transfer, count);
     }
     else if constexpr (kIsStreamRead<TF>)
     {
         int32_t count = ReadCount(t, NestedMinimumBytes(first, c.subCommandCount), c.fieldName);
         EnsureArray(slot, c, count);
-        WalkElements<TF>(c, run, first, count);
+        cursor.RunAll(run.transfer, count);
     }
     else if constexpr (kIsTypeTree<TF>)
     {
@@ -1065,12 +1120,11 @@ template <class TF> void ElementNested(const SerializationCommand& c, ScriptTran
             EnsureArray(slot, c, count);
             for (int32_t i = 0; i < count && slot.array != nullptr; ++i)
             {
-                ScriptTransferTarget element;
-                if (!ElementTarget(c, slot, i, element))
+                if (!cursor.Prepare(i))
                     continue;
                 if (t.BeginField("data", c.elementClassName, nullptr, kAnyType) != 0)
                 {
-                    RunSubCommands(first, c.subCommandCount, run.transfer, element);
+                    cursor.Run(run.transfer);
                     t.EndField();
                 }
             }
@@ -1082,7 +1136,7 @@ template <class TF> void ElementNested(const SerializationCommand& c, ScriptTran
     {
         if (c.metaFlags != 0)
             t.PushFieldFlags(c.metaFlags);
-        WalkElements<TF>(c, run, first, slot.count);
+        cursor.RunAll(run.transfer, slot.count);
         if (c.metaFlags != 0)
             t.PopFieldFlags();
     }
@@ -1097,6 +1151,8 @@ struct ScriptArrayAccessor
 {
     const SerializationCommand& c;
     void* field;
+
+    ScriptingClassPtr ElementClass() const { return c.elementClass; }
 
     ScriptArraySlot GetSlot() const
     {
@@ -1151,7 +1207,7 @@ template <class TF> void ArrayHeader(const SerializationCommand& c, ScriptTransf
     if constexpr (kIsWrite<TF> || kIsRemap<TF>)
         if (slot.count == -1)
         {
-            slot.array = ScriptingArrayNew(c.elementClass, c.elementSize, 0);
+            slot.array = ScriptingArrayNew(accessor.ElementClass(), c.elementSize, 0);
             slot.count = 0;
         }
     run.slot = &slot;

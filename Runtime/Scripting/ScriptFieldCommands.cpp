@@ -125,8 +125,9 @@ void LogDepthWarning(const ScriptFieldRecord& failing)
     for (const ScriptFieldRecord* r = &failing; r != nullptr; r = r->enclosing, --number)
         lines += std::to_string(number) + ": " + FieldPath(*r) + "\n";
     LogFormatted(kLogWarning, ScriptInstanceIDForClass(ScriptingFieldGetParent(failing.field)),
-                 "Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or "
-                 "more of your serialized classes.\n\nSerialization hierarchy:\n%s",
+                 // clang-format off
+                 "Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or more of your serialized classes.\n\nSerialization hierarchy:\n%s",
+                 // clang-format on
                  kMaxSerializationDepth - 1, FieldPath(failing).c_str(), lines.c_str());
 }
 
@@ -248,6 +249,25 @@ bool SelectKind(ScriptingClassPtr valueClass, int32_t code, ScriptingFieldPtr fi
     return false;
 }
 
+// The command of a non-array field / of the elements of an array or list:
+// the kind and the backend's function, or false.
+bool SelectSingleCommand(const ScriptFieldRecord& record, SerializationCommand& description, bool& isReference,
+                         const ScriptFieldBackendTable& table)
+{
+    if (!SelectKind(record.valueClass, record.typeCode, record.field, description, isReference))
+        return false;
+    description.execute = table.single[description.kind];
+    return description.execute != nullptr;
+}
+bool SelectArrayElementCommand(const ScriptFieldRecord& record, SerializationCommand& description, bool& isReference,
+                               const ScriptFieldBackendTable& table)
+{
+    if (!SelectKind(record.elementClass, record.elementCode, record.field, description, isReference))
+        return false;
+    description.elementExecute = table.element[description.kind];
+    return description.elementExecute != nullptr;
+}
+
 bool IsSerializableNestedClass(ScriptingClassPtr klass)
 {
     if (klass == nullptr)
@@ -281,8 +301,8 @@ void FillDescription(const ScriptFieldRecord& r, SerializationCommand& c)
 // ---------------------------------------------------------------------------
 // Building
 
-void BuildSerializationCommands(const BuilderContext& context, SerializationCommandList& list, bool isBaseClassPass,
-                                const ScriptFieldRecord* enclosing);
+void BuildSerializationCommands(const BuilderContext& builderContext, SerializationCommandList& list,
+                                bool isBaseClassPass, const ScriptFieldRecord* enclosing);
 
 void AddSerializationCallbackCommand(ScriptingMethodPtr method, ScriptingClassPtr interfaceClass,
                                      ScriptingClassPtr klass, SerializationCommandList& list, bool isAfterDeserialize,
@@ -381,7 +401,7 @@ void BuildFieldCommand(const BuilderContext& context, ScriptFieldRecord& r, Seri
         SerializationCommand e;
         std::memset(&e, 0, sizeof e);
         bool isReference = false;
-        if (SelectKind(element.elementClass, element.elementCode, r.field, e, isReference))
+        if (SelectArrayElementCommand(element, e, isReference, table))
         {
             if (referencesOnly && !isReference)
                 return;
@@ -390,9 +410,8 @@ void BuildFieldCommand(const BuilderContext& context, ScriptFieldRecord& r, Seri
             c.primitiveSize = e.primitiveSize;
             c.valueClassIndex = e.valueClassIndex;
             c.metaFlags |= e.metaFlags;
-            c.elementExecute = table.element[e.kind];
-            if (c.elementExecute != nullptr)
-                list.commands.push_back(c);
+            c.elementExecute = e.elementExecute;
+            list.commands.push_back(c);
             return;
         }
         if ((element.elementCode == 17 || element.elementCode == 18) && IsSerializableNestedClass(element.elementClass))
@@ -408,13 +427,11 @@ void BuildFieldCommand(const BuilderContext& context, ScriptFieldRecord& r, Seri
 
     FillDescription(r, c);
     bool isReference = false;
-    if (SelectKind(r.valueClass, r.typeCode, r.field, c, isReference))
+    if (SelectSingleCommand(r, c, isReference, table))
     {
         if (referencesOnly && !isReference)
             return;
-        c.execute = table.single[c.kind];
-        if (c.execute != nullptr)
-            list.commands.push_back(c);
+        list.commands.push_back(c);
         return;
     }
     if ((r.typeCode == 17 || r.typeCode == 18) && IsSerializableNestedClass(r.valueClass))
