@@ -11,7 +11,7 @@
 #include "Classes/ZazavAppController.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
-#include "tools/sample-data/SampleGame.h"
+#include "tests/support/samplegame/SampleGame.h"
 
 namespace
 {

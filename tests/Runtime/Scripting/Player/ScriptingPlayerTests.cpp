@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptFieldReport.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
@@ -25,6 +26,7 @@
 #include "engine-api/UnhandledExceptionHandler.h"
 #include "platform/scriptruntime/ScriptServices.h"
 #include "tests/support/player/ChildProcess.h"
+#include "tests/support/samplegame/SampleGame.h"
 #include "tests/support/scratch/ScratchFolder.h"
 
 TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
@@ -38,6 +40,7 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
         [folder]
         {
             engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
             std::string managed = AppendPathName(folder, "Managed");
             const char* argv[] = {""};
             CHILD_CHECK(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, argv));
@@ -55,8 +58,9 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
 
             MonoManager* manager = GetMonoManagerIfExists();
             CHILD_CHECK(manager != nullptr);
-            CHILD_CHECK(manager->GetAssemblyCount() == 1);
+            CHILD_CHECK(manager->GetAssemblyCount() == 2);
             CHILD_CHECK(manager->GetAssemblyImage(0) != nullptr);
+            CHILD_CHECK(manager->GetAssemblyImage(1) != nullptr);
             CHILD_CHECK(manager->GetScriptingClassForTypeIndex(TypeOf<GameObject>()->typeIndex) ==
                         GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "GameObject"));
             CHILD_CHECK(GetCommonScriptingClasses().monoBehaviour != nullptr);
@@ -64,6 +68,16 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             CHILD_CHECK(script::AppDomain::s_UnhandledException == ZazavEngine::UnhandledExceptionHandler::s_Handler);
 
             CHILD_CHECK(LoadFirstScene());
+            // The sample's script component woke with the fields level0 stores.
+            dynamic_array<Object*> behaviours(kMemTempAlloc);
+            Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
+            CHILD_CHECK(behaviours.size() == 1);
+            MonoBehaviour* hero = static_cast<MonoBehaviour*>(behaviours[0]);
+            std::string fields = DescribeScriptFields(hero->GetInstance(), hero->ScriptCacheClass(),
+                                                      hero->GetScriptCache());
+            CHILD_CHECK(fields.find("  health = 120\n  speed = 3.5\n  title = \"Sample hero\"\n") == 0);
+            CHILD_CHECK(fields.find("  tags = [2: \"player\", \"hero\"]\n  stats:\n    level = 7\n") !=
+                        std::string::npos);
             PlayerCleanup();
             CHILD_CHECK(GetScriptMethodCacheStats().bucketCount == 0);
             CHILD_CHECK(GetManagedAttributeManager() == nullptr);

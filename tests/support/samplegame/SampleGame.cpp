@@ -1,4 +1,4 @@
-#include "tools/sample-data/SampleGame.h"
+#include "tests/support/samplegame/SampleGame.h"
 
 #include <mutex>
 
