@@ -33,13 +33,6 @@ std::vector<uint8_t> Prefix(const Bytes& b, size_t n)
     return std::vector<uint8_t>(b.begin(), b.begin() + std::min(n, b.size()));
 }
 
-TypeTreeIterator Child(TypeTreeIterator node, const char* name)
-{
-    for (TypeTreeIterator c = node.FirstChild(); !c.IsNull(); c = c.NextSibling())
-        if (std::strcmp(c.Name(), name) == 0)
-            return c;
-    return TypeTreeIterator();
-}
 
 std::vector<std::string> ChildNames(TypeTreeIterator node)
 {
@@ -106,11 +99,11 @@ TEST_F(Layout, BoolArrayIsCountBytesAndPadding)
 
     TypeTree tree;
     BuildTree(reinterpret_cast<ScriptingObjectPtr>(f), tree);
-    TypeTreeIterator node = Child(tree.Root(), "flags");
+    TypeTreeIterator node = ChildNamed(tree.Root(), "flags");
     ASSERT_FALSE(node.IsNull());
     EXPECT_STREQ(node.TypeName(), "vector");
     EXPECT_EQ(node.Node().metaFlags & 0x100u, 0x100u);
-    TypeTreeIterator array = Child(node, "Array");
+    TypeTreeIterator array = ChildNamed(node, "Array");
     ASSERT_FALSE(array.IsNull());
     EXPECT_TRUE(array.Node().metaFlags & kAlignBytesFlag); // align inside the field node
     EXPECT_EQ(ChildNames(array), (std::vector<std::string>{"size:int", "data:UInt8"}));
@@ -203,27 +196,27 @@ TEST_F(Layout, ListOfEngineObjectsIsTypedAsScriptReference)
 {
     TypeTree tree;
     BuildTree(New("AllKinds"), tree);
-    TypeTreeIterator materials = Child(tree.Root(), "materials");
+    TypeTreeIterator materials = ChildNamed(tree.Root(), "materials");
     ASSERT_FALSE(materials.IsNull());
-    TypeTreeIterator data = Child(Child(materials, "Array"), "data");
+    TypeTreeIterator data = ChildNamed(ChildNamed(materials, "Array"), "data");
     ASSERT_FALSE(data.IsNull());
     EXPECT_STREQ(data.TypeName(), "PPtr<$Material>");
     EXPECT_EQ(ChildNames(data), (std::vector<std::string>{"m_FileID:int", "m_PathID:SInt64"}));
-    EXPECT_STREQ(Child(tree.Root(), "target").TypeName(), "PPtr<$Target>");
+    EXPECT_STREQ(ChildNamed(tree.Root(), "target").TypeName(), "PPtr<$Target>");
 
-    TypeTreeIterator bounds = Child(tree.Root(), "bounds");
+    TypeTreeIterator bounds = ChildNamed(tree.Root(), "bounds");
     EXPECT_STREQ(bounds.TypeName(), "AABB");
     EXPECT_EQ(ChildNames(bounds), (std::vector<std::string>{"m_Center:Vector3f", "m_Extent:Vector3f"}));
-    EXPECT_EQ(ChildNames(Child(bounds, "m_Center")), (std::vector<std::string>{"x:float", "y:float", "z:float"}));
-    TypeTreeIterator matrix = Child(tree.Root(), "matrix");
+    EXPECT_EQ(ChildNames(ChildNamed(bounds, "m_Center")), (std::vector<std::string>{"x:float", "y:float", "z:float"}));
+    TypeTreeIterator matrix = ChildNamed(tree.Root(), "matrix");
     std::vector<std::string> names = ChildNames(matrix);
     ASSERT_EQ(names.size(), 16u);
     EXPECT_EQ(names[4], "e01:float"); // the fifth float
     EXPECT_EQ(names[1], "e10:float"); // the second
-    EXPECT_EQ(Child(tree.Root(), "rect").Node().version, 2);
-    EXPECT_EQ(Child(tree.Root(), "mask").Node().version, 2);
-    EXPECT_STREQ(Child(tree.Root(), "holders").TypeName(), "Holder");
-    EXPECT_STREQ(Child(tree.Root(), "outer").TypeName(), "Outer");
+    EXPECT_EQ(ChildNamed(tree.Root(), "rect").Node().version, 2);
+    EXPECT_EQ(ChildNamed(tree.Root(), "mask").Node().version, 2);
+    EXPECT_STREQ(ChildNamed(tree.Root(), "holders").TypeName(), "Holder");
+    EXPECT_STREQ(ChildNamed(tree.Root(), "outer").TypeName(), "Outer");
 }
 
 TEST_F(Layout, NullCurveWritesTheDefaultAndReadsBackAnObject)

@@ -32,13 +32,6 @@ script::ArrayOf<script::String*> Strings(std::initializer_list<const char*> text
     return a;
 }
 
-TypeTreeIterator Child(TypeTreeIterator node, const char* name)
-{
-    for (TypeTreeIterator c = node.FirstChild(); !c.IsNull(); c = c.NextSibling())
-        if (std::strcmp(c.Name(), name) == 0)
-            return c;
-    return TypeTreeIterator();
-}
 
 std::vector<uint8_t> V(const Bytes& b)
 {
@@ -120,7 +113,7 @@ TEST_F(ConvertingRead, LayerMaskOfVersionOneGainsItsHighBits)
         Stored s;
         s.bytes = Write(Obj(m));
         BuildTree(Obj(m), s.tree);
-        Child(s.tree.Root(), "mask").Node().version = int16_t(version);
+        ChildNamed(s.tree.Root(), "mask").Node().version = int16_t(version);
         MaskHolder* back = NewAs<MaskHolder>("MaskHolder");
         ReadConverted(Obj(back), s.bytes, s.tree);
         EXPECT_EQ(uint32_t(back->mask.m_Mask), version == 1 ? 0xFFFF0020u : 0x20u) << version;

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/ScalarConverters.h"
 #include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "engine-api/EngineApi.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldTestClasses.h"
@@ -176,6 +177,14 @@ Bytes Words(std::initializer_list<uint32_t> words)
         for (int i = 0; i < 4; ++i)
             out.push_back(uint8_t(w >> (8 * i)));
     return out;
+}
+
+TypeTreeIterator ChildNamed(TypeTreeIterator node, const char* name)
+{
+    for (TypeTreeIterator c = node.FirstChild(); !c.IsNull(); c = c.NextSibling())
+        if (std::strcmp(c.Name(), name) == 0)
+            return c;
+    return TypeTreeIterator();
 }
 
 namespace

@@ -58,6 +58,9 @@ ScriptingStringPtr ManagedString(const char* text);
 std::string Text(ScriptingStringPtr string); // "<null>" for null
 // The bytes of a stream of little-endian 32-bit words.
 Bytes Words(std::initializer_list<uint32_t> words);
+// The child of a type-tree node by name (null when absent).
+class TypeTreeIterator;
+TypeTreeIterator ChildNamed(TypeTreeIterator node, const char* name);
 // Reverses every value of a stream as its stored type tree describes it
 // (counts too; bytes of strings, single bytes and the packed colour stay):
 // the stream as a machine of the other byte order writes it.
