@@ -11,7 +11,7 @@
 #include "Classes/ZazavAppController.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
-#include "tests/support/samplegame/SampleGame.h"
+#include "game/sample/SampleGame.h"
 
 namespace
 {

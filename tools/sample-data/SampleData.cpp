@@ -22,7 +22,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
-#include "tests/support/samplegame/SampleGame.h"
+#include "game/sample/SampleGame.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
 const int kSampleSceneObjectCount = 5;

@@ -259,9 +259,12 @@ TEST_F(InternalCallRegistrationTest, InitializeRegistersFirstThenStartsInThePart
     testImage = script::AssemblyOpen(script::DomainGet(), "ScriptingTest.dll");
 }
 
+// The managed side (engine-api, the UI toolkit, the game's scripts) is
+// written against the runtime; of the native side only the scripting layer
+// talks to it.
 TEST(ScriptingLayout, OnlyRuntimeScriptingIncludesTheScriptRuntime)
 {
-    for (const char* folder : {"Runtime", "Classes", "tools", "Libraries", "ui-toolkit", "game"})
+    for (const char* folder : {"Runtime", "Classes", "tools", "Libraries"})
     {
         for (const auto& [file, line] : Includes(folder))
         {

@@ -26,7 +26,7 @@
 #include "engine-api/UnhandledExceptionHandler.h"
 #include "platform/scriptruntime/ScriptServices.h"
 #include "tests/support/player/ChildProcess.h"
-#include "tests/support/samplegame/SampleGame.h"
+#include "game/sample/SampleGame.h"
 #include "tests/support/scratch/ScratchFolder.h"
 
 TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)

@@ -1,4 +1,4 @@
-#include "tests/support/samplegame/SampleGame.h"
+#include "game/sample/SampleGame.h"
 
 #include <mutex>
 
