@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Classes/Zazav/DisplayManager.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/ios/DeviceProfile.h"
@@ -140,7 +141,16 @@ bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std
         device.beginGeneratingDeviceOrientationNotifications();
     PlayerInitNoGraphics(NSBundle::mainBundle()->bundlePath().c_str());
     selectRenderingAPI();
+    ZazavRenderingView::InitializeForAPI(selectedRenderingAPI);
+    _window = std::make_shared<UIWindow>();
+    _window->frameSize = HostScreen::mainScreen()->bounds;
+    _window->screen = HostScreen::mainScreen();
     createZazavView();
+    if (!_zazavView)
+        _zazavView = ZazavView::initFromMainScreen();
+    DisplayManager::Initialize();
+    _mainDisplay = DisplayManager::Instance().mainDisplay();
+    _mainDisplay->createWithWindow(_window, _zazavView);
     createUI();
     preStartZazav();
     return true;
@@ -245,8 +255,7 @@ void ZazavAppController::startZazav(UIApplication&)
         return;
     }
     PlayerInitGraphics(false);
-    // updateDisplayListInZazav: the engine hears of the screens next frame.
-    QueueDisplayListChanged();
+    DisplayManager::Instance().updateDisplayListInZazav();
     PlayerStartFirstScene();
     showGameUI();
     createDisplayLink();
@@ -330,4 +339,5 @@ void InstallShellEntryPointTable()
     table.removeEngineViews = &ShellRemoveEngineViews;
     table.selectedRenderingAPI = &ShellSelectedRenderingAPI;
     InstallShellEntryPoints(table);
+    InstallShellDisplayHooks();
 }

@@ -1,4 +1,5 @@
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 
 // Sections: start-up stages; first scene and frames; pause and focus;
 // shut-down; queries.
@@ -174,6 +175,7 @@ void PlayerInitNoGraphics(const char* bundlePath)
         FailStartup("engine intialization failed");
     GetPlayerFrameServices().targetFrameRateChanged = &SetFrameRate;
     InstallPlatformEventsHook();
+    InstallScreenManagerIPhone();
     InstallScriptMessageHook();
     InitializeWWWBundleStreams();
     InstallWWWBundleStreamHook();
