@@ -37,6 +37,27 @@ template <class F> F Entry(const char* name)
     return reinterpret_cast<F>(eglGetProcAddress(name));
 }
 
+void CallStorageMultisample(unsigned target, int samples, unsigned format, int width, int height)
+{
+    static StorageMultisampleAPPLE entry = Entry<StorageMultisampleAPPLE>("glRenderbufferStorageMultisampleAPPLE");
+    if (entry != nullptr)
+        entry(target, samples, format, width, height);
+}
+
+void CallResolveMultisample()
+{
+    static ResolveMultisampleAPPLE entry = Entry<ResolveMultisampleAPPLE>("glResolveMultisampleFramebufferAPPLE");
+    if (entry != nullptr)
+        entry();
+}
+
+void CallDiscardFramebuffer(unsigned target, int count, const unsigned* attachments)
+{
+    static DiscardFramebufferEXT entry = Entry<DiscardFramebufferEXT>("glDiscardFramebufferEXT");
+    if (entry != nullptr)
+        entry(target, count, attachments);
+}
+
 int ContextAPI(const ZazavDisplaySurfaceGLES* s)
 {
     return s->glContext ? s->glContext->API() : 0;
@@ -64,7 +85,7 @@ void StorageMultisample(const ZazavDisplaySurfaceGLES* s, GLenum format)
     if (ContextAPI(s) > 2)
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, s->sampleCount, format, GLsizei(s->renderWidth),
                                          GLsizei(s->renderHeight));
-    else if (auto apple = Entry<StorageMultisampleAPPLE>("glRenderbufferStorageMultisampleAPPLE"))
+    else if (auto apple = GetGLESExtensionEntries().storageMultisampleAPPLE)
         apple(GL_RENDERBUFFER, s->sampleCount, format, GLsizei(s->renderWidth), GLsizei(s->renderHeight));
 }
 
@@ -73,7 +94,7 @@ void Discard(const ZazavDisplaySurfaceGLES* s, int kind, GLsizei count, const GL
     if (ContextAPI(s) > 2)
         glInvalidateFramebuffer(FramebufferTarget(s, kind), count, attachments);
     else if (supportsDiscard)
-        if (auto discard = Entry<DiscardFramebufferEXT>("glDiscardFramebufferEXT"))
+        if (auto discard = GetGLESExtensionEntries().discardFramebufferEXT)
             discard(FramebufferTarget(s, kind), count, attachments);
 }
 
@@ -93,6 +114,12 @@ void DeleteRenderbuffer(GLuint& name)
 } // namespace
 
 // ------------------------------------------------ flags and contexts
+
+GLESExtensionEntries& GetGLESExtensionEntries()
+{
+    static GLESExtensionEntries entries{&CallStorageMultisample, &CallResolveMultisample, &CallDiscardFramebuffer};
+    return entries;
+}
 
 void InitRenderingGLES()
 {
@@ -358,7 +385,7 @@ void PreparePresentGLES(ZazavDisplaySurfaceGLES* s)
             if (ContextAPI(s) > 2)
                 glBlitFramebuffer(0, 0, GLint(s->renderWidth), GLint(s->renderHeight), 0, 0, GLint(s->renderWidth),
                                   GLint(s->renderHeight), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            else if (auto resolve = Entry<ResolveMultisampleAPPLE>("glResolveMultisampleFramebufferAPPLE"))
+            else if (auto resolve = GetGLESExtensionEntries().resolveMultisampleAPPLE)
                 resolve();
         }
     }

@@ -42,6 +42,17 @@ std::shared_ptr<EAGLContext> CreateSharedContext(const std::shared_ptr<EAGLConte
 // layer detaches it.
 void StorageFromDrawable(const std::shared_ptr<EAGLContext>& context, const std::shared_ptr<CAEAGLLayer>& layer);
 
+// The OpenGL ES 2 extension entry points the surfaces call (Apple's
+// multisample storage and resolve, the discard extension), looked up on
+// first use; tests may replace them.
+struct GLESExtensionEntries
+{
+    void (*storageMultisampleAPPLE)(unsigned target, int samples, unsigned format, int width, int height) = nullptr;
+    void (*resolveMultisampleAPPLE)() = nullptr;
+    void (*discardFramebufferEXT)(unsigned target, int count, const unsigned* attachments) = nullptr;
+};
+GLESExtensionEntries& GetGLESExtensionEntries();
+
 void BuildSystemBuffersGLES(ZazavDisplaySurfaceGLES* surface);
 void ReleaseSystemBuffersGLES(ZazavDisplaySurfaceGLES* surface);
 void BuildTargetBuffersGLES(ZazavDisplaySurfaceGLES* surface);

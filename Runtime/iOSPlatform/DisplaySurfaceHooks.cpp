@@ -116,6 +116,14 @@ void DisownGLObjects(GfxDeviceGLES& device, RenderSurfaceRecordGLES* s)
             }
             else
                 ++it;
+    // A back buffer that goes leaves the device without one, never with a
+    // dangling record.
+    if (FramebufferCacheGLES* cache = device.GetCurrentFramebufferCache())
+    {
+        const RenderTargetSetupGLES& back = cache->BackBufferSetup();
+        if (back.color[0] == s || back.depth == s)
+            cache->SetBackBuffer(nullptr, nullptr, FramebufferHandleGLES{0, device.Wrapper().GetContext()});
+    }
     s->renderbuffer = 0;
     s->stencilRenderbuffer = 0;
     if (s->textureID != 0)
