@@ -426,9 +426,12 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
     const bool targetRebuilt = samplesChanged || cacheChanged || drawableChanged || targetChanged;
     if (targetRebuilt)
         b.buildTarget(s);
-    if (samplesChanged || depthChanged || drawableChanged || targetChanged)
+    const bool depthRebuilt = samplesChanged || depthChanged || drawableChanged || targetChanged;
+    if (depthRebuilt)
         b.buildDepth(s);
-    if (targetRebuilt || systemRebuilt)
+    // A new depth buffer is re-wrapped too: the engine's depth handle must
+    // not keep naming the one just deleted.
+    if (targetRebuilt || systemRebuilt || depthRebuilt)
         b.wrapEngine(s);
 }
 

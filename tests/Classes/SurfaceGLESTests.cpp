@@ -259,6 +259,21 @@ TEST_F(SurfaceGLES, NoDepthStencilGivesABufferlessDepthPlaceholder)
     EXPECT_EQ(ClearAndPresent(1.0f, 1.0f, 0.0f).g, 255);
 }
 
+TEST_F(SurfaceGLES, TurningTheDepthBufferOffRewrapsTheEngineDepth)
+{
+    Start(apiOpenGLES3, 2);
+    Recreate(0, -1, -1);
+    RenderSurfaceBase* depth = Surface().engineDepthBuffer;
+    ASSERT_NE(static_cast<RenderSurfaceRecordGLES*>(depth)->renderbuffer, 0u);
+    Recreate(0, -1, -1, true);
+    EXPECT_EQ(Surface().depthRenderbuffer, 0u);
+    EXPECT_EQ(Surface().engineDepthBuffer, depth) << "same handle, now a placeholder";
+    EXPECT_EQ(static_cast<RenderSurfaceRecordGLES*>(depth)->renderbuffer, 0u);
+    EXPECT_EQ(ClearAndPresent(1.0f, 0.0f, 0.0f).r, 255);
+    Recreate(0, -1, -1, false);
+    EXPECT_EQ(static_cast<RenderSurfaceRecordGLES*>(depth)->renderbuffer, Surface().depthRenderbuffer);
+}
+
 TEST_F(SurfaceGLES, OpenGLES2WithoutPackedDepthStencilHasDepthOnly)
 {
     SetGLExtensionOverride(&DenyPackedAndMSAA);
