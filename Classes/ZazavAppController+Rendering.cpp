@@ -10,6 +10,7 @@
 #include "Classes/Zazav/MetalHelper.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/ios/DeviceInfo.h"
@@ -230,10 +231,24 @@ void InitMainDisplayRenderingWithFrames()
         if (s->api != apiMetal && s->glLayer && !s->glLayer->pngPathForPresent)
             s->glLayer->pngPathForPresent = &PresentPNGPath;
 }
+
+
+// The engine handles go while the device still exists.
+void ReleaseDisplaySurfacesAtCleanup()
+{
+    if (!DisplayManager::Exists())
+        return;
+    ContextScope scope(MainDisplayContext());
+    ReleaseEngineBuffersAllDisplays();
+    ReleaseScreenManagerBackBufferTexture();
+}
 } // namespace
 
 void InstallShellDisplayHooks()
 {
+    CallbackArray& cleanup = GetGlobalCallbacks().engineCleanupBegin;
+    if (!cleanup.IsRegistered(&ReleaseDisplaySurfacesAtCleanup))
+        cleanup.Register(&ReleaseDisplaySurfacesAtCleanup);
     DisplayShellCallbacks callbacks;
     callbacks.initMainDisplayRendering = &InitMainDisplayRenderingWithFrames;
     callbacks.mainDisplayContext = &MainDisplayContext;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "Classes/Zazav/DisplayManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/ios/DeviceProfile.h"
@@ -36,6 +38,7 @@ void ResetShellState()
     selectionContext.reset();
     extraInputPass = false;
     g_ViewsRemoved = false;
+    DisplayManager::Destroy();
 }
 
 ZazavAppController* GetCurrentAppController()
@@ -305,8 +308,29 @@ void ShellRemoveEngineViews()
     playerReady = false;
 }
 
+bool g_GfxInitedPending = false;
+
+void DeliverPendingGfxInited()
+{
+    if (!g_GfxInitedPending)
+        return;
+    g_GfxInitedPending = false;
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->callbackGfxInited();
+}
+
 void ShellNotifyGraphicsInited()
 {
+    // The surfaces need the device: the engine here creates it inside its
+    // graphics stage, so the callback waits for the device to be up.
+    if (!IsGfxDevicePresent())
+    {
+        g_GfxInitedPending = true;
+        CallbackArray& initialized = GetGlobalCallbacks().initializedGraphics;
+        if (!initialized.IsRegistered(&DeliverPendingGfxInited))
+            initialized.Register(&DeliverPendingGfxInited);
+        return;
+    }
     if (ZazavAppController* controller = GetCurrentAppController())
         controller->callbackGfxInited();
 }

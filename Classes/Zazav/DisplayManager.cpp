@@ -271,6 +271,14 @@ void ZazavView::recreateGLESSurface()
 
 // ----------------------------------------------------- DisplayConnection
 
+void DisplaySurfaceDeleter::operator()(ZazavDisplaySurfaceBase* surface) const
+{
+    if (surface != nullptr && surface->api == apiMetal)
+        delete static_cast<ZazavDisplaySurfaceMTL*>(surface);
+    else
+        delete static_cast<ZazavDisplaySurfaceGLES*>(surface);
+}
+
 DisplayConnection::DisplayConnection(const std::shared_ptr<HostScreen>& screen) : _screen(screen)
 {
     if (_screen)
@@ -369,21 +377,23 @@ void DisplayConnection::initRendering()
     const int api = ZazavSelectedRenderingAPI();
     if (api == apiMetal)
     {
-        auto s = std::make_unique<ZazavDisplaySurfaceMTL>();
+        auto* s = new ZazavDisplaySurfaceMTL();
+        s->api = apiMetal;
         s->metalLayer = _view ? std::dynamic_pointer_cast<CAMetalLayer>(_view->layer) : nullptr;
         s->metalDevice = MetalSystemDefaultDevice();
         s->commandQueue = s->metalDevice->newCommandQueue();
-        _surface = std::move(s);
+        _surface.reset(s);
     }
     else
     {
-        auto s = std::make_unique<ZazavDisplaySurfaceGLES>();
+        auto* s = new ZazavDisplaySurfaceGLES();
+        s->api = api;
         s->glLayer = _view ? std::dynamic_pointer_cast<CAEAGLLayer>(_view->layer) : nullptr;
         std::shared_ptr<EAGLContext> main = ShellMainContext();
         if (!main)
             main = selectionContext;
         s->glContext = CreateSharedContext(main);
-        _surface = std::move(s);
+        _surface.reset(s);
     }
     _surface->api = api;
 }

@@ -88,6 +88,13 @@ private:
     bool _recreateView = false;
 };
 
+// Frees a surface record as the tail its API gives it (the head has no
+// virtual destructor: it is a plain record).
+struct DisplaySurfaceDeleter
+{
+    void operator()(ZazavDisplaySurfaceBase* surface) const;
+};
+
 class DisplayConnection final : public NSObject
 {
 public:
@@ -121,7 +128,7 @@ private:
     std::shared_ptr<UIWindow> _window;
     std::shared_ptr<UIView> _view;
     CGSize _screenSize;
-    std::unique_ptr<ZazavDisplaySurfaceBase> _surface;
+    std::unique_ptr<ZazavDisplaySurfaceBase, DisplaySurfaceDeleter> _surface;
 };
 
 class DisplayManager final : public NSObject

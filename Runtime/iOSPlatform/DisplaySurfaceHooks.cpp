@@ -311,6 +311,18 @@ const BackBufferTextureInfo& ScreenManagerBackBufferTexture()
     return g_BackBufferTexture;
 }
 
+void ReleaseScreenManagerBackBufferTexture()
+{
+    if (g_BackBufferTexture.textureID != 0)
+        if (TextureRecordGLES* record = FindTextureRecordGLES(g_BackBufferTexture.textureID))
+        {
+            // The GL texture is the surface's own.
+            record->glName = 0;
+            RemoveTextureRecordGLES(g_BackBufferTexture.textureID);
+        }
+    g_BackBufferTexture = BackBufferTextureInfo();
+}
+
 void BlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
                       RenderSurfaceBase* destinationDepth)
 {

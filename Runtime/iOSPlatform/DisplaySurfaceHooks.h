@@ -140,6 +140,8 @@ struct BackBufferTextureInfo
     float texelWidth = 0.0f, texelHeight = 0.0f;
 };
 const BackBufferTextureInfo& ScreenManagerBackBufferTexture();
+// Drops the back-buffer texture's table entry (before the device goes).
+void ReleaseScreenManagerBackBufferTexture();
 
 // Counters for tests and benchmarks.
 struct DisplaySurfaceHookCounts

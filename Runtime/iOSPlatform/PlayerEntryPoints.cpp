@@ -347,6 +347,7 @@ void PlayerShutdown()
     RemovePlatformEventsHook();
     RemoveScriptMessageHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
+    UninstallScreenManagerIPhone();
     ShutdownEngineRuntime();
 }
 

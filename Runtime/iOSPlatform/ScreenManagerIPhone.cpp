@@ -106,6 +106,13 @@ void InstallScreenManagerIPhone()
     GetPlayerFrameServices().applyScreenRequest = &ApplyScreenManagerRequest;
 }
 
+void UninstallScreenManagerIPhone()
+{
+    if (GetPlayerFrameServices().applyScreenRequest == &ApplyScreenManagerRequest)
+        GetPlayerFrameServices().applyScreenRequest = nullptr;
+    SetScreenManager(nullptr);
+}
+
 void ApplyScreenManagerRequest()
 {
     if (ScreenManager* manager = GetScreenManagerPtr())

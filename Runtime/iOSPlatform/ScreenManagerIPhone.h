@@ -35,6 +35,8 @@ protected:
 void CreateScreenManagerIPhone();
 // Start-up: creates it and gives the player loop its screen hook.
 void InstallScreenManagerIPhone();
+// Shut-down: removes the hook and destroys the screen manager.
+void UninstallScreenManagerIPhone();
 // Applies a pending resolution request (the player loop's screen hook).
 void ApplyScreenManagerRequest();
 
