@@ -89,6 +89,7 @@ bool HasSystemBuffers(const ZazavDisplaySurfaceBase* s)
 DisplayInfo g_DisplayInfo[8];
 
 const char* g_LayerClass = "";
+const char* g_LayerClassEncoding = "";
 } // namespace
 
 const SurfaceBuilders& DefaultSurfaceBuilders(int api)
@@ -115,17 +116,26 @@ double ScreenScale(const HostScreen& screen)
 
 void ZazavRenderingView::InitializeForAPI(int api)
 {
+    // On the device "CAMetalLayer" is looked up at run time in the bundle at
+    // "/System/Library/Frameworks/QuartzCore.framework"; here the recording
+    // Metal provides it.
     if (api == apiOpenGLES2 || api == apiOpenGLES3)
         g_LayerClass = "CAEAGLLayer";
     else if (api == apiMetal)
         g_LayerClass = "CAMetalLayer";
     else
         g_LayerClass = "";
+    g_LayerClassEncoding = *g_LayerClass != 0 ? "#8@0:4" : "";
 }
 
-const char* ZazavRenderingView::LayerClassName()
+const char* ZazavRenderingView::layerClass()
 {
     return g_LayerClass;
+}
+
+const char* ZazavRenderingView::layerClassTypeEncoding()
+{
+    return g_LayerClassEncoding;
 }
 
 std::shared_ptr<CALayer> ZazavRenderingView::MakeLayer()

@@ -51,9 +51,12 @@ public:
     // The layer class for the selected API: CAEAGLLayer for ES 2 and 3,
     // "CAMetalLayer" for Metal, none otherwise.
     static void InitializeForAPI(int api);
+    // The layer class installed, by name (empty: none), and the type
+    // encoding of its class method ("#8@0:4" once installed).
+    static const char* layerClass();
+    static const char* layerClassTypeEncoding();
+    // A layer of that class (a plain CALayer without one).
     static std::shared_ptr<CALayer> MakeLayer();
-    // The class installed (empty: none).
-    static const char* LayerClassName();
     ZazavRenderingView();
 };
 

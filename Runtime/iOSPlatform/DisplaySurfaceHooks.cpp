@@ -372,6 +372,15 @@ void BlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationC
     if (destinationColor != nullptr)
         device->SetViewport(RectInt{0, 0, destinationColor->width, destinationColor->height});
     device->DisableScissor();
+    if (BlitProgramGLES* program = BlitProgram())
+        program->Blit(*device, g_BackBufferTexture.textureID);
+}
+
+BlitProgramGLES* BlitProgram()
+{
+    GfxDeviceGLES* device = RealDeviceGLES();
+    if (device == nullptr)
+        return nullptr;
     const bool srgb = LinearColorSpace() && GetGraphicsCaps().supportsSRGB;
     if (g_BlitProgram != nullptr && g_BlitProgramSRGB != srgb)
         ReleaseBlitProgram();
@@ -381,7 +390,7 @@ void BlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationC
         g_BlitProgramSRGB = srgb;
     }
     g_BlitProgram->Prepare(device, 1, srgb);
-    g_BlitProgram->Blit(*device, g_BackBufferTexture.textureID);
+    return g_BlitProgram;
 }
 
 void RegisterFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)

@@ -126,6 +126,11 @@ void ClearCurrentContext();
 std::shared_ptr<EAGLContext> CurrentContextGLES();
 std::shared_ptr<EAGLContext> ShellMainContext();
 void ReleaseBlitProgram();
+// The device's blit program prepared for the current colour space (through
+// the sRGB conversion in a linear colour space when the device can); null
+// without an OpenGL ES device.
+class BlitProgramGLES;
+BlitProgramGLES* BlitProgram();
 void ReportPresentGLES();
 bool ShellCapabilityTrue();
 bool ShellCapabilityWithFlag(bool* flag);
