@@ -547,6 +547,27 @@ void DisplayManager::init()
     for (const std::shared_ptr<HostScreen>& screen : HostScreen::screens())
         registerScreen(screen);
     _mainDisplay = display(HostScreen::mainScreen());
+    InstallScreenEventSink();
+}
+
+void DisplayManager::InstallScreenEventSink()
+{
+    // The scenario's "screens" events connect and disconnect screens; every
+    // event still reaches the sink that was there before.
+    struct ScreenSink
+    {
+        std::function<void(const HostInputEvent&)> previous;
+        void operator()(const HostInputEvent& e) const
+        {
+            if (e.type == "screens")
+                SetHostScreenCount(e.count);
+            if (previous)
+                previous(e);
+        }
+    };
+    std::function<void(const HostInputEvent&)>& sink = HostRunLoop::main().inputSink;
+    if (sink.target<ScreenSink>() == nullptr)
+        sink = ScreenSink{sink};
 }
 
 void DisplayManager::registerScreen(const std::shared_ptr<HostScreen>& screen)

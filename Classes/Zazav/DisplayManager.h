@@ -163,6 +163,7 @@ private:
     DisplayManager() = default;
     void init();
     void registerScreen(const std::shared_ptr<HostScreen>& screen);
+    static void InstallScreenEventSink();
     void screenDidConnect(const NSNotification& notification);
     void screenDidDisconnect(const NSNotification& notification);
     // Held strongly, compared by identity, kept in connection order.

@@ -349,3 +349,27 @@ TEST_F(Displays, ScreenScalePrefersANumericNativeScale)
     EXPECT_EQ(ScreenScale(screen), 2.0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Displays, ScenarioScreenEventsConnectAndDisconnectScreens)
+{
+    std::vector<std::string> forwarded;
+    HostRunLoop::main().Reset();
+    HostRunLoop::main().inputSink = [&](const HostInputEvent& e) { forwarded.push_back(e.type); };
+    DisplayManager::Destroy();
+    DisplayManager::Initialize();
+    std::string error;
+    ASSERT_TRUE(HostRunLoop::main().LoadScenario(
+        R"({"events": [{"tick": 1, "type": "screens", "count": 3}, {"tick": 2, "type": "screens", "count": 1}]})",
+        error))
+        << error;
+    HostRunLoop::main().Tick();
+    EXPECT_EQ(DisplayCount(), 3);
+    EXPECT_EQ(HostScreen::screens().size(), 3u);
+    HostRunLoop::main().Tick();
+    EXPECT_EQ(DisplayCount(), 1);
+    EXPECT_EQ(forwarded, (std::vector<std::string>{"screens", "screens"})) << "the earlier sink still hears them";
+    HostRunLoop::main().Reset();
+}
+} // namespace
