@@ -103,6 +103,7 @@ void ApplyStartupOrientation()
     static const int kFixed[] = {1, 2, 4, 3};
     int d = settings->defaultScreenOrientation;
     g_Orientation.requested = d == 4 ? 5 : (d >= 0 && d <= 3 ? kFixed[d] : 0);
+    ApplyStartupOrientationToScreenManager(g_Orientation.enabledMask, g_Orientation.requested);
 }
 
 void ResetInput()

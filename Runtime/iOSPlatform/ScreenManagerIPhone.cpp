@@ -119,6 +119,25 @@ void ApplyScreenManagerRequest()
         manager->ApplyPendingResolution();
 }
 
+void ApplyStartupOrientationToScreenManager(unsigned enabledMask, int requested)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return;
+    for (int bit : {1, 2, 4, 8})
+        screen->SetAutoRotation(bit, (enabledMask & unsigned(bit)) != 0);
+    if (requested != 0)
+        screen->RequestOrientation(requested);
+}
+
+bool IsOrientationEnabled(int orientation)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || orientation < 1 || orientation > 4)
+        return false;
+    return (screen->GetAutoRotationMask() & (1 << (orientation - 1))) != 0;
+}
+
 int ViewResized(int w, int h, int o)
 {
     g_Screen.systemScreenWidth = w;

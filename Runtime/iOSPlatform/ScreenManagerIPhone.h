@@ -40,7 +40,14 @@ void UninstallScreenManagerIPhone();
 // Applies a pending resolution request (the player loop's screen hook).
 void ApplyScreenManagerRequest();
 
+// Start-up: the allowed auto-rotations (bit o-1 for orientation o) become
+// the enabled orientations, then the default orientation is requested
+// (0: none).
+void ApplyStartupOrientationToScreenManager(unsigned enabledMask, int requested);
+
 // Shell-facing entry points.
+// Whether auto-rotation to orientation 1-4 is enabled.
+bool IsOrientationEnabled(int orientation);
 int ViewResized(int pixelWidth, int pixelHeight, int contentOrientation);
 int RequestedOrientation();
 bool OrientationRequestPending();

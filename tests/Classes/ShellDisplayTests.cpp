@@ -16,6 +16,7 @@
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
 
@@ -54,6 +55,8 @@ TEST_F(ShellDisplay, OnlyTheFramesAfterShowingTheGameArePresented)
         CHILD_CHECK(c.rendered == c.presented + 1);
         CHILD_CHECK(c.layer == c.presented);
         CHILD_CHECK(!suppressPresent);
+        // Start-up gave the screen manager the allowed orientations.
+        CHILD_CHECK(unsigned(GetScreenManager().GetAutoRotationMask()) == GetStartupOrientation().enabledMask);
         UIApplication::sharedApplication().SendWillTerminate();
         return ChildLeakCheck();
     });
@@ -102,6 +105,9 @@ TEST_F(ShellDisplay, AScriptResolutionReachesTheMainSurfaceAtTheNextRepaint)
 {
     ChildResult r = RunInChild([&] {
         ZazavAppController& shell = BootShellInChild(m_Sandbox.Path(), 4);
+        // The view controllers (not built here) applied the start-up
+        // orientation request and tell the view it stands in portrait.
+        OrientationRequestApplied();
         shell.zazavView()->willRotateToOrientation(1, 0);
         shell.zazavView()->layoutSubviews();
         GetScreenManager().RequestResolution(1280, 720, 1, 60);

@@ -201,6 +201,20 @@ TEST_F(ScreenManagerIPhoneTest, FixedAnswersAndTheDirectOrientationSetter)
     EXPECT_EQ(screen.GetAutoRotationMask(), 2);
 }
 
+TEST_F(ScreenManagerIPhoneTest, StartupOrientationsBecomeTheEnabledSetAndTheRequest)
+{
+    ApplyStartupOrientationToScreenManager(1u | 8u, 5);
+    EXPECT_EQ(GetScreenManager().GetAutoRotationMask(), 9);
+    const bool expected[] = {false, true, false, false, true, false};
+    for (int o = 0; o <= 5; ++o)
+        EXPECT_EQ(IsOrientationEnabled(o), expected[o]) << o;
+    EXPECT_TRUE(AutorotationRequested());
+    EXPECT_TRUE(OrientationRequestPending());
+    ApplyStartupOrientationToScreenManager(4u, 0);
+    EXPECT_EQ(GetScreenManager().GetAutoRotationMask(), 4);
+    EXPECT_EQ(RequestedOrientation(), 5) << "no new request";
+}
+
 TEST(IOSSystemInfo, GraphicsMemoryIsAQuarterOfTheNextPowerOfTwo)
 {
     const std::pair<int, int> cases[] = {{2000, 512}, {2048, 512}, {1024, 256}, {3000, 1024}, {1, 0}, {0, 0}};
