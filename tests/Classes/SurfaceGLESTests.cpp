@@ -365,6 +365,50 @@ TEST_F(SurfaceGLES, RecreatingKeepsTheEngineHandles)
     EXPECT_EQ(ClearAndPresent(1.0f, 0.0f, 0.0f).r, 255);
 }
 
+int g_Captured[4] = {};
+bool g_ScreenshotPending = false;
+
+TEST_F(SurfaceGLES, APendingScreenshotReadsTheResolvedTargetBeforeTheBlit)
+{
+    Start(apiOpenGLES3, 2);
+    ScreenshotHooks hooks;
+    hooks.pending = [] { return g_ScreenshotPending; };
+    hooks.capture = [] {
+        uint8_t pixel[4] = {};
+        glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        for (int i = 0; i < 4; ++i)
+            g_Captured[i] = pixel[i];
+        g_ScreenshotPending = false;
+    };
+    SetScreenshotHooks(hooks);
+    Recreate(4, 300, 500);
+    g_ScreenshotPending = true;
+    ClearAndPresent(0.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(g_ScreenshotPending) << "not allowed yet: the request waits";
+    g_ScreenshotPending = true;
+    Surface().screenshotAllowed = 1;
+    ClearAndPresent(0.0f, 1.0f, 0.0f);
+    EXPECT_FALSE(g_ScreenshotPending);
+    EXPECT_EQ(g_Captured[1], 255);
+    EXPECT_EQ(g_Captured[0], 0);
+    SetScreenshotHooks(ScreenshotHooks());
+}
+
+TEST_F(SurfaceGLES, AnOffscreenTargetWithoutSystemBuffersIsAnAssertion)
+{
+    Start(apiOpenGLES3, 2);
+    SetAssertionHandler(&RecordAssertion);
+    Recreate(0, 300, 500);
+    ZazavDisplaySurfaceGLES& s = Surface();
+    DestroyEngineSurface(s.systemDepthBuffer);
+    s.systemDepthBuffer = nullptr;
+    const int blits = GetDisplaySurfaceHookCounts().blits;
+    PreparePresentGLES(&s);
+    ASSERT_EQ(g_Assertions.size(), 1u);
+    EXPECT_EQ(g_Assertions[0], "surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
+    EXPECT_EQ(GetDisplaySurfaceHookCounts().blits, blits);
+}
+
 TEST_F(SurfaceGLES, FeatureProbeRefusesMetal)
 {
     Start(apiOpenGLES3, 2);
