@@ -9,9 +9,9 @@
 #include "Classes/Zazav/GlesHelper.h"
 #include "Classes/Zazav/MetalHelper.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
-#include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
@@ -231,7 +231,6 @@ void InitMainDisplayRenderingWithFrames()
         if (s->api != apiMetal && s->glLayer && !s->glLayer->pngPathForPresent)
             s->glLayer->pngPathForPresent = &PresentPNGPath;
 }
-
 
 // The engine handles go while the device still exists.
 void ReleaseDisplaySurfacesAtCleanup()
