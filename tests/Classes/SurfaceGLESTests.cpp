@@ -409,6 +409,29 @@ TEST_F(SurfaceGLES, AnOffscreenTargetWithoutSystemBuffersIsAnAssertion)
     EXPECT_EQ(GetDisplaySurfaceHookCounts().blits, blits);
 }
 
+TEST_F(SurfaceGLES, ASecondaryScreenGetsASurfaceOfItsOwnContext)
+{
+    Start(apiOpenGLES3, 2);
+    Recreate(0, -1, -1);
+    std::shared_ptr<HostScreen> external = ConnectHostScreen(640, 360, 2.0);
+    int width = 0, height = 0;
+    GetDisplayRenderingSize(external.get(), &width, &height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    ZazavDisplaySurfaceGLES* s = DisplayManager::Instance().display(external)->surfaceGLES();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s->screenFramebuffer, 0u);
+    EXPECT_NE(s->glContext, Surface().glContext);
+    EXPECT_EQ(s->glContext->sharegroup(), Surface().glContext->sharegroup());
+    EXPECT_EQ(CurrentContext(), Surface().glContext) << "activation leaves the main context current";
+    DisplayManager::Instance().present();
+    EXPECT_EQ(s->glLayer->PresentCount(), 1);
+    EXPECT_EQ(s->glLayer->FrameWidth(), 1280);
+    EXPECT_EQ(Surface().glLayer->PresentCount(), 1);
+    DisconnectHostScreen(external);
+    EXPECT_EQ(DisplayCount(), 1);
+}
+
 TEST_F(SurfaceGLES, FeatureProbeRefusesMetal)
 {
     Start(apiOpenGLES3, 2);
