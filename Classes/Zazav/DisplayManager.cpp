@@ -792,6 +792,14 @@ void InitMainDisplayRendering()
         DisplayManager::Instance().mainDisplay()->initRendering();
 }
 
+std::shared_ptr<MTLCommandQueue> GetMainCommandQueue()
+{
+    std::shared_ptr<DisplayConnection> main =
+        DisplayManager::Exists() ? DisplayManager::Instance().mainDisplay() : nullptr;
+    ZazavDisplaySurfaceBase* s = main ? main->surface() : nullptr;
+    return s != nullptr && s->api == apiMetal ? static_cast<ZazavDisplaySurfaceMTL*>(s)->commandQueue : nullptr;
+}
+
 RenderSurfaceBase* GetMainEngineColorBuffer()
 {
     std::shared_ptr<DisplayConnection> main =

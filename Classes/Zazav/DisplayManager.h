@@ -194,6 +194,7 @@ void StartFrameRenderingAllDisplays();
 void ReleaseEngineBuffersAllDisplays();
 // The main display's surface as the engine asks for it.
 void InitMainDisplayRendering();
+std::shared_ptr<MTLCommandQueue> GetMainCommandQueue();
 RenderSurfaceBase* GetMainEngineColorBuffer();
 RenderSurfaceBase* GetMainEngineDepthBuffer();
 void EndMainFrameRendering();

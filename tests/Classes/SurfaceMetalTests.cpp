@@ -104,6 +104,8 @@ TEST_F(SurfaceMetal, SRGBTargetsAndTheLayerUseFormat81)
     EXPECT_EQ(s.targetAAColorRT->sampleCount, 4);
     EXPECT_EQ(MetalSurfaceResolveTexture(s.engineColorBuffer), s.targetColorRT);
 
+    EXPECT_EQ(GetMainCommandQueue(), s.commandQueue);
+    EXPECT_TRUE(s.commandQueue);
     Recreate(0, -1, -1, 0);
     EXPECT_EQ(Layer().pixelFormat, 80u);
     EXPECT_FALSE(s.targetColorRT);
