@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Classes/Zazav/DisplaySurface.h"
 #include "platform/ios/NotificationCenter.h"
 
 class LifeCycleListener : public NSObject
@@ -78,17 +79,6 @@ void UnregisterListener(const std::shared_ptr<NSObject>& listener);
 
 // The main display's surface record and the parameters of its re-creation
 // (the surfaces themselves come with the display manager).
-struct ZazavDisplaySurfaceBase
-{
-    int screenshotAllowed = 0;
-};
-struct RenderingSurfaceParams
-{
-    int msaaSamples = 0;
-    int renderW = -1, renderH = -1;
-    int srgb = 0, wideColor = 0, useCVTextureCache = 0;
-};
-
 // Told when the main display's surface is created, re-created and resolved.
 // mainDisplayInited is required; the others are optional (nullable).
 class RenderPluginDelegate : public LifeCycleListener

@@ -5,9 +5,14 @@
 
 #include "Classes/ZazavAppController.h"
 
+#include "Classes/Zazav/DisplayManager.h"
+#include "Classes/Zazav/GlesHelper.h"
+#include "Classes/Zazav/MetalHelper.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
-#include "platform/gles/GlesDisplay.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
 
@@ -24,31 +29,6 @@ namespace
 const char* inputPassMode = nullptr;
 double inputPassDate = 0.0;
 
-// The main display's context made current for a scope, the previous one
-// restored after (nothing to do on Metal).
-class ContextScope
-{
-public:
-    explicit ContextScope(const std::shared_ptr<EAGLContext>& context)
-        : m_Previous(EAGLContext::currentContext()), m_Active(context != nullptr)
-    {
-        if (m_Active)
-            EAGLContext::setCurrentContext(context);
-    }
-    ~ContextScope()
-    {
-        if (m_Active)
-            EAGLContext::setCurrentContext(m_Previous);
-    }
-
-private:
-    std::shared_ptr<EAGLContext> m_Previous;
-    bool m_Active;
-};
-
-// The surfaces of the main display come with the display manager.
-void InitRenderingGLES() {}
-void InitRenderingMetal() {}
 } // namespace
 
 void* GetMetalBundle()
@@ -84,12 +64,7 @@ void ZazavAppController::selectRenderingAPI()
             selectionContext = EAGLContext::initWithAPI(api);
             chosen = selectionContext != nullptr;
             if (chosen)
-            {
-                // The OpenGL ES device draws with this context into the main
-                // display's framebuffer.
-                SetMainGlesDisplayContext(&selectionContext->Egl());
                 InstallGLESDeviceFactory();
-            }
         }
         else if (api == apiMetal && ios80OrLater)
         {
@@ -171,6 +146,8 @@ void ZazavAppController::repaintDisplayLink()
 void ZazavAppController::repaint()
 {
     checkOrientationRequest();
+    if (_zazavView)
+        _zazavView->recreateGLESSurfaceIfNeeded();
     ApplyPendingKeyboardShow();
     if (!PlayerIsPaused())
         RunShellFrame();
@@ -182,7 +159,9 @@ void RunShellFrame()
     // process alive).
     if (PlayerIsShutDown())
         return;
-    ContextScope scope(selectedRenderingAPI == apiMetal ? nullptr : selectionContext);
+    std::shared_ptr<DisplayConnection> main =
+        DisplayManager::Exists() ? DisplayManager::Instance().mainDisplay() : nullptr;
+    ContextScope scope(main ? main->surface() : nullptr);
     PlayerPrepareFrameInput();
     PlayerFrame();
 }
@@ -207,9 +186,13 @@ void ZazavAppController::callbackGfxInited()
         InitRenderingGLES();
     graphicsReady = true;
     shouldAttachRenderDelegate();
+    ZazavDisplaySurfaceBase* surface = _mainDisplay ? _mainDisplay->surface() : nullptr;
     if (renderDelegate)
-        renderDelegate->mainDisplayInited(&mainDisplaySurface);
-    mainDisplaySurface.screenshotAllowed = 1;
+        renderDelegate->mainDisplayInited(surface);
+    if (_zazavView)
+        _zazavView->recreateGLESSurface();
+    if (_mainDisplay && _mainDisplay->surface())
+        _mainDisplay->surface()->screenshotAllowed = 1;
 }
 
 void ZazavAppController::callbackPresent(const ZazavFrameStats*)
@@ -217,4 +200,59 @@ void ZazavAppController::callbackPresent(const ZazavFrameStats*)
     if (suppressPresent || appInactive)
         return;
     ++presentedFrames;
+    DisplayManager::Instance().present();
+}
+
+namespace
+{
+std::shared_ptr<EAGLContext> MainContextOfShell()
+{
+    return selectionContext;
+}
+
+void PresentThroughDelegate(const ZazavFrameStats* stats)
+{
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->callbackPresent(stats);
+}
+
+std::string PresentPNGPath(int present)
+{
+    return PresentPNGPathFromEnvironment(present);
+}
+
+void InitMainDisplayRenderingWithFrames()
+{
+    InitMainDisplayRendering();
+    // Chosen presented frames of the run go to PNG files.
+    if (ZazavDisplaySurfaceGLES* s = DisplayManager::Exists() && DisplayManager::Instance().mainDisplay()
+                                         ? DisplayManager::Instance().mainDisplay()->surfaceGLES()
+                                         : nullptr)
+        if (s->api != apiMetal && s->glLayer && !s->glLayer->pngPathForPresent)
+            s->glLayer->pngPathForPresent = &PresentPNGPath;
+}
+
+// The engine handles go while the device still exists.
+void ReleaseDisplaySurfacesAtCleanup()
+{
+    if (!DisplayManager::Exists())
+        return;
+    ContextScope scope(MainDisplayContext());
+    ReleaseEngineBuffersAllDisplays();
+    ReleaseScreenManagerBackBufferTexture();
+}
+} // namespace
+
+void InstallShellDisplayHooks()
+{
+    CallbackArray& cleanup = GetGlobalCallbacks().engineCleanupBegin;
+    if (!cleanup.IsRegistered(&ReleaseDisplaySurfacesAtCleanup))
+        cleanup.Register(&ReleaseDisplaySurfacesAtCleanup);
+    DisplayShellCallbacks callbacks;
+    callbacks.initMainDisplayRendering = &InitMainDisplayRenderingWithFrames;
+    callbacks.mainDisplayContext = &MainDisplayContext;
+    callbacks.shellMainContext = &MainContextOfShell;
+    callbacks.present = &PresentThroughDelegate;
+    InstallDisplaySurfaceHooks(callbacks);
+    GetPlayerFrameServices().setBackBufferActive = &BindMainEngineBuffers;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "Classes/Zazav/DisplayManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/ios/DeviceProfile.h"
@@ -35,6 +38,7 @@ void ResetShellState()
     selectionContext.reset();
     extraInputPass = false;
     g_ViewsRemoved = false;
+    DisplayManager::Destroy();
 }
 
 ZazavAppController* GetCurrentAppController()
@@ -140,7 +144,16 @@ bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std
         device.beginGeneratingDeviceOrientationNotifications();
     PlayerInitNoGraphics(NSBundle::mainBundle()->bundlePath().c_str());
     selectRenderingAPI();
+    ZazavRenderingView::InitializeForAPI(selectedRenderingAPI);
+    _window = std::make_shared<UIWindow>();
+    _window->frameSize = HostScreen::mainScreen()->bounds;
+    _window->screen = HostScreen::mainScreen();
     createZazavView();
+    if (!_zazavView)
+        _zazavView = ZazavView::initFromMainScreen();
+    DisplayManager::Initialize();
+    _mainDisplay = DisplayManager::Instance().mainDisplay();
+    _mainDisplay->createWithWindow(_window, _zazavView);
     createUI();
     preStartZazav();
     return true;
@@ -245,8 +258,7 @@ void ZazavAppController::startZazav(UIApplication&)
         return;
     }
     PlayerInitGraphics(false);
-    // updateDisplayListInZazav: the engine hears of the screens next frame.
-    QueueDisplayListChanged();
+    DisplayManager::Instance().updateDisplayListInZazav();
     PlayerStartFirstScene();
     showGameUI();
     createDisplayLink();
@@ -296,8 +308,29 @@ void ShellRemoveEngineViews()
     playerReady = false;
 }
 
+bool g_GfxInitedPending = false;
+
+void DeliverPendingGfxInited()
+{
+    if (!g_GfxInitedPending)
+        return;
+    g_GfxInitedPending = false;
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->callbackGfxInited();
+}
+
 void ShellNotifyGraphicsInited()
 {
+    // The surfaces need the device: the engine here creates it inside its
+    // graphics stage, so the callback waits for the device to be up.
+    if (!IsGfxDevicePresent())
+    {
+        g_GfxInitedPending = true;
+        CallbackArray& initialized = GetGlobalCallbacks().initializedGraphics;
+        if (!initialized.IsRegistered(&DeliverPendingGfxInited))
+            initialized.Register(&DeliverPendingGfxInited);
+        return;
+    }
     if (ZazavAppController* controller = GetCurrentAppController())
         controller->callbackGfxInited();
 }
@@ -330,4 +363,5 @@ void InstallShellEntryPointTable()
     table.removeEngineViews = &ShellRemoveEngineViews;
     table.selectedRenderingAPI = &ShellSelectedRenderingAPI;
     InstallShellEntryPoints(table);
+    InstallShellDisplayHooks();
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Classes/LifeCycleListener.h"
+#include "Classes/Zazav/DisplaySurface.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/EAGLContext.h"
@@ -32,13 +33,6 @@ extern bool suppressPresent;
 extern bool appInactive;
 extern bool startScheduled;
 
-enum
-{
-    apiNone = 0,
-    apiOpenGLES2 = 2,
-    apiOpenGLES3 = 3,
-    apiMetal = 4,
-};
 extern int selectedRenderingAPI;
 extern std::shared_ptr<NSBundle> metalBundle;
 extern void* systemMetalDevice;
@@ -56,6 +50,10 @@ void StopMotionSensors();
 // Resets every value above to its start (tests that run the shell twice in
 // one process).
 void ResetShellState();
+
+class DisplayConnection;
+class UIWindow;
+class ZazavView;
 
 class ZazavAppController : public UIApplicationDelegate
 {
@@ -116,14 +114,19 @@ public:
     std::shared_ptr<RenderPluginDelegate> renderDelegate;
     std::function<void()> quitHandler;
 
-    // What the display manager would have presented, and whether a
-    // snapshot view is shown.
+    // Frames callbackPresent: presented, and whether a snapshot view is shown.
     int presentedFrames = 0;
     bool snapshotShown = false;
-    ZazavDisplaySurfaceBase mainDisplaySurface;
+    // The main screen's window and view, and its display connection.
+    const std::shared_ptr<UIWindow>& window() const { return _window; }
+    const std::shared_ptr<ZazavView>& zazavView() const { return _zazavView; }
+    const std::shared_ptr<DisplayConnection>& mainDisplay() const { return _mainDisplay; }
 
 protected:
     std::shared_ptr<CADisplayLink> _displayLink;
+    std::shared_ptr<UIWindow> _window;
+    std::shared_ptr<ZazavView> _zazavView;
+    std::shared_ptr<DisplayConnection> _mainDisplay;
     int _curOrientation = 0;
 };
 
@@ -144,8 +147,10 @@ void LogUncaughtException(const NSException& exception);
 void InitShellEnvironment();
 bool LogToSystemLog(int logType, const char* format, va_list args);
 
-// The shell functions the engine calls, into the engine's table.
+// The shell functions the engine calls, into the engine's table, and the
+// display hooks the OpenGL ES device calls.
 void InstallShellEntryPointTable();
+void InstallShellDisplayHooks();
 
 // Delegate classes: registers "ZazavAppController" with the class registry.
 // OverrideAppDelegate makes a registered subclass the delegate; the shell

@@ -1,4 +1,5 @@
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 
 // Sections: start-up stages; first scene and frames; pause and focus;
 // shut-down; queries.
@@ -102,6 +103,7 @@ void ApplyStartupOrientation()
     static const int kFixed[] = {1, 2, 4, 3};
     int d = settings->defaultScreenOrientation;
     g_Orientation.requested = d == 4 ? 5 : (d >= 0 && d <= 3 ? kFixed[d] : 0);
+    ApplyStartupOrientationToScreenManager(g_Orientation.enabledMask, g_Orientation.requested);
 }
 
 void ResetInput()
@@ -174,6 +176,7 @@ void PlayerInitNoGraphics(const char* bundlePath)
         FailStartup("engine intialization failed");
     GetPlayerFrameServices().targetFrameRateChanged = &SetFrameRate;
     InstallPlatformEventsHook();
+    InstallScreenManagerIPhone();
     InstallScriptMessageHook();
     InitializeWWWBundleStreams();
     InstallWWWBundleStreamHook();
@@ -345,6 +348,7 @@ void PlayerShutdown()
     RemovePlatformEventsHook();
     RemoveScriptMessageHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
+    UninstallScreenManagerIPhone();
     ShutdownEngineRuntime();
 }
 

@@ -18,3 +18,15 @@ bool QueryDeviceLostGLES(bool* lost);
 void PresentMainDisplayGLES();
 // The shell keeps no present program of its own here.
 void ReleasePresentResourcesGLES();
+
+// The shell's own answers to the calls above, once it installs them (its
+// display surfaces); an empty entry keeps the main display's behaviour.
+struct GlesShellHooks
+{
+    bool (*initRendering)(int api) = nullptr;
+    bool (*makeCurrent)() = nullptr;
+    void (*clearCurrent)() = nullptr;
+    void (*present)() = nullptr;
+    void (*releasePresentResources)() = nullptr;
+};
+void InstallGlesShellHooks(const GlesShellHooks& hooks);

@@ -204,8 +204,8 @@ TEST_F(ShellParts, RenderDelegateArrayForwardsWhatElementsAnswer)
     m_Controller->renderDelegate = array;
     m_Controller->callbackGfxInited();
     EXPECT_TRUE(graphicsReady);
-    EXPECT_EQ(plain->mainDisplaySurface, &m_Controller->mainDisplaySurface);
-    EXPECT_EQ(m_Controller->mainDisplaySurface.screenshotAllowed, 1);
+    // No launch ran: there is no main display, so no surface to hand on.
+    EXPECT_EQ(plain->mainDisplaySurface, nullptr);
     array->onFrameResolved();
     UIApplication::sharedApplication().setDelegate(nullptr);
     UIApplication::sharedApplication().SendDidBecomeActive();

@@ -1,0 +1,96 @@
+#pragma once
+
+// The rendering surface of one display: a common head shared by OpenGL ES
+// and Metal, and one tail per API. The display owns the record (allocated
+// zero-filled when it first initialises rendering) and frees it when it goes
+// away; the engine renders into engineColorBuffer/engineDepthBuffer, which
+// are the drawable's own buffers when nothing off-screen is needed.
+
+#include <cstdint>
+#include <memory>
+
+struct RenderSurfaceBase;
+class CAEAGLLayer;
+class CAMetalLayer;
+class EAGLContext;
+class MTLDevice;
+class MTLCommandQueue;
+class MTLTexture;
+class CAMetalDrawable;
+
+enum
+{
+    apiNone = 0,
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+struct ZazavDisplaySurfaceBase
+{
+    RenderSurfaceBase* engineColorBuffer = nullptr;
+    RenderSurfaceBase* engineDepthBuffer = nullptr;
+    RenderSurfaceBase* systemColorBuffer = nullptr;
+    RenderSurfaceBase* systemDepthBuffer = nullptr;
+    // CoreVideo objects of the off-screen target; the texture cache is not
+    // built yet, so they stay none and the builders take plain textures.
+    void* textureCache = nullptr;
+    void* textureCacheTexture = nullptr;
+    void* pixelBuffer = nullptr;
+    uint32_t renderWidth = 0, renderHeight = 0;
+    uint32_t screenWidth = 0, screenHeight = 0;
+    int32_t sampleCount = 0;
+    int32_t useTextureCache = 0;
+    int32_t sRGB = 0;
+    int32_t noDepthStencil = 0;
+    int32_t screenshotAllowed = 0;
+    int32_t api = apiNone;
+};
+
+struct ZazavDisplaySurfaceGLES : ZazavDisplaySurfaceBase
+{
+    std::shared_ptr<CAEAGLLayer> glLayer;
+    std::shared_ptr<EAGLContext> glContext;
+    uint32_t screenFramebuffer = 0;
+    uint32_t screenColorRenderbuffer = 0;
+    uint32_t targetFramebuffer = 0;
+    uint32_t targetColorTexture = 0;
+    uint32_t msaaFramebuffer = 0;
+    uint32_t msaaColorRenderbuffer = 0;
+    RenderSurfaceBase* resolvedColorBuffer = nullptr;
+    uint32_t depthRenderbuffer = 0;
+    uint32_t colorFormat = 0;
+    uint32_t depthFormat = 0;
+};
+
+struct ZazavDisplaySurfaceMTL : ZazavDisplaySurfaceBase
+{
+    std::shared_ptr<CAMetalLayer> metalLayer;
+    std::shared_ptr<MTLDevice> metalDevice;
+    std::shared_ptr<MTLCommandQueue> commandQueue;
+    std::shared_ptr<CAMetalDrawable> currentDrawable;
+    std::shared_ptr<MTLTexture> drawableTexture;
+    std::shared_ptr<MTLTexture> targetColorRT;
+    std::shared_ptr<MTLTexture> targetAAColorRT;
+    std::shared_ptr<MTLTexture> depthTexture;
+    std::shared_ptr<MTLTexture> stencilTexture;
+    uint32_t colorFormat = 0;
+    uint32_t depthFormat = 0;
+};
+
+// What a re-creation asks for. A rendering width or height of 0 or less
+// means the drawable's size.
+struct RenderingSurfaceParams
+{
+    int32_t sampleCount = 0;
+    int32_t renderWidth = -1;
+    int32_t renderHeight = -1;
+    int32_t sRGB = 0;
+    int32_t noDepthStencil = 0;
+    int32_t useTextureCache = 0;
+};
+
+// Written once when graphics come up, read by every builder.
+extern bool supportsDiscard;
+extern bool supportsMSAA;
+extern bool supportsPackedDepthStencil;

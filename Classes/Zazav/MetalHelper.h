@@ -1,0 +1,34 @@
+#pragma once
+
+// The Metal tail of a display surface: builders and releasers, the
+// per-frame drawable, and the present sequence. The drawable changes every
+// frame, so the handles over it are re-wrapped at each frame's start.
+// Main thread only.
+
+#include <memory>
+
+#include "Classes/Zazav/DisplaySurface.h"
+
+class MTLDevice;
+
+void InitRenderingMetal();
+// The device's supportsTextureSampleCount: answer; without it only 1 and 4.
+bool SupportsSampleCount(const MTLDevice& device, int count);
+
+void BuildSystemBuffersMetal(ZazavDisplaySurfaceMTL* surface);
+void ReleaseSystemBuffersMetal(ZazavDisplaySurfaceMTL* surface);
+void BuildTargetBuffersMetal(ZazavDisplaySurfaceMTL* surface);
+void ReleaseTargetBuffersMetal(ZazavDisplaySurfaceMTL* surface);
+void BuildDepthBufferMetal(ZazavDisplaySurfaceMTL* surface);
+void ReleaseDepthBufferMetal(ZazavDisplaySurfaceMTL* surface);
+void WrapEngineBuffersMetal(ZazavDisplaySurfaceMTL* surface);
+void ReleaseEngineBuffersMetal(ZazavDisplaySurfaceMTL* surface);
+
+void BeginFrameMetal(ZazavDisplaySurfaceMTL* surface);
+void EndFrameMetal(ZazavDisplaySurfaceMTL* surface);
+void PreparePresentMetal(ZazavDisplaySurfaceMTL* surface);
+void PresentSurfaceMetal(ZazavDisplaySurfaceMTL* surface);
+
+// The engine Metal device's command buffer of the current frame (the
+// drawable is presented on it); made on first ask per frame.
+std::shared_ptr<class MTLCommandBuffer> MetalCurrentCommandBuffer();
