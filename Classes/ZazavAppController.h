@@ -19,6 +19,9 @@
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/EAGLContext.h"
 #include "platform/ios/HostApplication.h"
+#include "platform/ios/LocalNotifications.h"
+
+class UIViewController;
 
 // ---- shell state ----
 
@@ -57,7 +60,7 @@ void StopMotionSensors();
 // one process).
 void ResetShellState();
 
-class ZazavAppController : public UIApplicationDelegate
+class ZazavAppController : public UIApplicationDelegate, public UIApplicationRemoteNotificationDelegate
 {
 public:
     const char* ClassName() const override { return "ZazavAppController"; }
@@ -81,6 +84,13 @@ public:
     bool openURL(UIApplication&, const id& url, const id& sourceApplication, const id& annotation) override;
     void didReceiveLocalNotification(UIApplication&, const id& notification) override;
     void didReceiveRemoteNotification(UIApplication&, const id& payload) override;
+    void didReceiveRemoteNotificationWithFetchHandler(UIApplication&, const id& payload,
+                                                      std::function<void(int)> handler) override;
+    void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const std::shared_ptr<NSData>&) override;
+    void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::shared_ptr<NSError>&) override;
+    // The root view controller (made on first use until the views land); it
+    // presents the Game Center views.
+    const std::shared_ptr<UIViewController>& rootViewController();
     unsigned supportedInterfaceOrientationsForWindow(UIApplication&) override { return 30; }
 
     // Hooks for subclasses.
@@ -124,6 +134,7 @@ public:
 
 protected:
     std::shared_ptr<CADisplayLink> _displayLink;
+    std::shared_ptr<UIViewController> _rootController;
     int _curOrientation = 0;
 };
 

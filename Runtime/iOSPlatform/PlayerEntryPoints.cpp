@@ -27,6 +27,8 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Utilities/MetalPluginInterface.h"
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
+#include "Runtime/iOSPlatform/GameCenterPlatform.h"
+#include "Runtime/iOSPlatform/Notifications.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerPrefs.h"
 #include "Runtime/iOSPlatform/ScriptMessageQueue.h"
@@ -153,6 +155,8 @@ bool InitScriptingRuntime(const char* assembliesFolder, const char* configFolder
         *error = nullptr;
     if (scriptingRuntimeStarted)
         return true;
+    RegisterNotificationInternalCalls();
+    RegisterGameCenterInternalCalls();
     scriptingRuntimeStarted = InitializeScriptingRuntime(configFolder, assembliesFolder, argc, argv);
     return scriptingRuntimeStarted;
 }
@@ -175,6 +179,7 @@ void PlayerInitNoGraphics(const char* bundlePath)
     GetPlayerFrameServices().targetFrameRateChanged = &SetFrameRate;
     InstallPlatformEventsHook();
     InstallScriptMessageHook();
+    InstallGameCenterCallbackHook();
     InitializeWWWBundleStreams();
     InstallWWWBundleStreamHook();
     ApplyStartupOrientation();
@@ -344,6 +349,7 @@ void PlayerShutdown()
     }
     RemovePlatformEventsHook();
     RemoveScriptMessageHook();
+    RemoveGameCenterCallbackHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
     ShutdownEngineRuntime();
 }

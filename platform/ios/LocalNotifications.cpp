@@ -227,16 +227,26 @@ void HostDeliverRemoteNotification(const std::shared_ptr<NSDictionary>& payload)
         delegate->didReceiveRemoteNotification(app, payload);
 }
 
+void HostDeliverRemoteNotificationForFetch(const std::shared_ptr<NSDictionary>& payload,
+                                           std::function<void(int)> handler)
+{
+    UIApplication& app = UIApplication::sharedApplication();
+    if (auto* delegate = dynamic_cast<UIApplicationRemoteNotificationDelegate*>(app.delegate().get()))
+        delegate->didReceiveRemoteNotificationWithFetchHandler(app, payload, std::move(handler));
+    else
+        HostDeliverRemoteNotification(payload);
+}
+
 void HostDeliverDeviceToken(const std::shared_ptr<NSData>& token)
 {
     UIApplication& app = UIApplication::sharedApplication();
-    if (auto* delegate = dynamic_cast<UIApplicationRemoteRegistrationDelegate*>(app.delegate().get()))
+    if (auto* delegate = dynamic_cast<UIApplicationRemoteNotificationDelegate*>(app.delegate().get()))
         delegate->didRegisterForRemoteNotificationsWithDeviceToken(app, token);
 }
 
 void HostDeliverRegistrationError(const std::shared_ptr<NSError>& error)
 {
     UIApplication& app = UIApplication::sharedApplication();
-    if (auto* delegate = dynamic_cast<UIApplicationRemoteRegistrationDelegate*>(app.delegate().get()))
+    if (auto* delegate = dynamic_cast<UIApplicationRemoteNotificationDelegate*>(app.delegate().get()))
         delegate->didFailToRegisterForRemoteNotificationsWithError(app, error);
 }

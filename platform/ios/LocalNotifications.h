@@ -14,6 +14,7 @@
 // through HostDeliver*. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,14 +161,20 @@ private:
 // "UIUserNotificationSettings" from 8.0; absent below.
 void RegisterNotificationClasses();
 
-// The delegate methods of remote registration (a delegate that implements
-// them derives from this too; the host finds them by dynamic cast).
-class UIApplicationRemoteRegistrationDelegate
+// The delegate methods of remote notifications beyond the basic protocol (a
+// delegate that implements them derives from this too; the host finds them
+// by dynamic cast).
+class UIApplicationRemoteNotificationDelegate
 {
 public:
-    virtual ~UIApplicationRemoteRegistrationDelegate() = default;
+    virtual ~UIApplicationRemoteNotificationDelegate() = default;
     virtual void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const std::shared_ptr<NSData>&) {}
     virtual void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::shared_ptr<NSError>&) {}
+    // The background-fetch form; the handler takes the fetch result.
+    virtual void didReceiveRemoteNotificationWithFetchHandler(UIApplication&, const id& payload,
+                                                              std::function<void(int)> handler)
+    {
+    }
 };
 
 // The application's notification facilities (UIApplication's methods of
@@ -212,5 +219,9 @@ private:
 // Deliveries to the application's delegate, as the system makes them.
 void HostDeliverLocalNotification(const std::shared_ptr<UILocalNotification>& notification);
 void HostDeliverRemoteNotification(const std::shared_ptr<NSDictionary>& payload);
+// The fetch form when the delegate has it, else the plain one (the handler
+// is then not called).
+void HostDeliverRemoteNotificationForFetch(const std::shared_ptr<NSDictionary>& payload,
+                                           std::function<void(int)> handler);
 void HostDeliverDeviceToken(const std::shared_ptr<NSData>& token);
 void HostDeliverRegistrationError(const std::shared_ptr<NSError>& error);
