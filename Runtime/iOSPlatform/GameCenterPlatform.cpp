@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -27,7 +28,6 @@ const char kGameCenterNamespace[] = "ZazavEngine.SocialPlatforms.GameCenter";
 
 namespace
 {
-const char kEngineAssembly[] = "ZazavEngine.dll";
 const char kGameKitPath[] = "/System/Library/Frameworks/GameKit.framework";
 const char* const kGameKitClassNames[kGameKitClassCount] = {
     "GKLeaderboardViewController", "GKScore", "GKAchievement", "GKAchievementDescription", "GKLeaderboard",
@@ -99,9 +99,11 @@ GameCenterRootControllerFunction g_RootController = nullptr;
 
 void InvokeNow(const char* method, const GameCenterArgs& args, ScriptingObjectPtr callback)
 {
-    ScriptingInvocation call(kEngineAssembly, kGameCenterNamespace, "GameCenterPlatform", method);
-    if (call.method == nullptr)
+    ScriptingClassPtr platform = GameCenterScriptClass("GameCenterPlatform");
+    ScriptingMethodPtr target = platform != nullptr ? FindMethodInClassOrBases(platform, method, 0) : nullptr;
+    if (target == nullptr)
         return;
+    ScriptingInvocation call(target);
     for (const GameCenterArgs::Item& item : args.items)
         switch (item.kind)
         {
@@ -492,7 +494,9 @@ std::string GameCenterErrorText(const std::shared_ptr<NSError>& error)
 
 ScriptingClassPtr GameCenterScriptClass(const char* name)
 {
-    return GetScriptingClassFromAssembly(kEngineAssembly, kGameCenterNamespace, name);
+    // The scripting manager's first assembly is the engine's.
+    ScriptingImagePtr engine = GetScriptingManagerFirstImage();
+    return engine != nullptr ? ScriptingClassFromImage(engine, kGameCenterNamespace, name) : nullptr;
 }
 
 ScriptingStringPtr GameCenterScriptString(const char* utf8OrNull)

@@ -10,7 +10,7 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
-#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/iOSPlatform/NotificationConversions.h"
@@ -19,8 +19,6 @@
 
 namespace
 {
-const char kEngineAssembly[] = "ZazavEngine.dll";
-
 struct CalendarTable
 {
     bool built = false;
@@ -109,7 +107,9 @@ std::shared_ptr<NSString> TextFromScript(ScriptingStringPtr value)
 
 ScriptingClassPtr EngineClass(const char* nameSpace, const char* name)
 {
-    return GetScriptingClassFromAssembly(kEngineAssembly, nameSpace, name);
+    // The scripting manager's first assembly is the engine's.
+    ScriptingImagePtr engine = GetScriptingManagerFirstImage();
+    return engine != nullptr ? ScriptingClassFromImage(engine, nameSpace, name) : nullptr;
 }
 
 // A new script LocalNotification (no constructor) owning a new wrapper.
