@@ -258,12 +258,9 @@ void GameCenter_Internal_ReportProgress(ScriptingStringPtr identifierString, dou
 {
     const CoreString utf8 = ScriptingStringToUTF8(identifierString);
     const std::string identifier(utf8.c_str(), utf8.size());
-    const ScriptingGCHandle handle = ScriptingGCHandleNew(callback);
     if (!GameKitClassPresent(kGKAchievement))
-    {
-        Deliver(handle, false);
         return;
-    }
+    const ScriptingGCHandle handle = ScriptingGCHandleNew(callback);
     {
         AchievementCache& cache = Cache();
         std::lock_guard<std::recursive_mutex> lock(cache.mutex);

@@ -661,6 +661,8 @@ void ResetGameCenterState()
 
 // ---- registration ----
 
+// Registered as "ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate" and so on, and
+// "ZazavEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading" and so on.
 #define ZZ_GAMECENTER_BINDINGS(ROW)                                                                                    \
     ROW("Internal_Authenticate", GameCenter_Internal_Authenticate)                                                     \
     ROW("Internal_Authenticated", GameCenter_Internal_Authenticated)                                                   \
