@@ -37,9 +37,10 @@ const char* const kGameKitClassNames[kGameKitClassCount] = {
 
 struct GameKitClasses
 {
-    std::once_flag* once = new std::once_flag;
+    bool tried = false;
     bool present[kGameKitClassCount] = {};
 };
+std::mutex g_GameKitMutex;
 GameKitClasses g_GameKit;
 
 void LoadGameKit()
@@ -289,7 +290,15 @@ ScriptingStringPtr TextOrEmpty(const std::shared_ptr<NSString>& text)
 
 bool GameKitClassPresent(GameKitClassSlot slot)
 {
-    std::call_once(*g_GameKit.once, &LoadGameKit);
+    {
+        std::lock_guard<std::mutex> lock(g_GameKitMutex);
+        if (!g_GameKit.tried)
+        {
+            // Tried once, also when the bundle is missing or does not load.
+            g_GameKit.tried = true;
+            LoadGameKit();
+        }
+    }
     return slot >= 0 && slot < kGameKitClassCount && g_GameKit.present[slot];
 }
 
@@ -652,8 +661,10 @@ void ResetGameCenterState()
         delete g_State;
         g_State = nullptr;
     }
-    delete g_GameKit.once;
-    g_GameKit = GameKitClasses();
+    {
+        std::lock_guard<std::mutex> lock(g_GameKitMutex);
+        g_GameKit = GameKitClasses();
+    }
     g_ViewPresented = false;
     ResetGameCenterAchievements();
     ResetGameCenterLeaderboards();

@@ -7,11 +7,16 @@
 
 #include "Classes/LifeCycleListener.h"
 #include "Classes/ZazavAppController.h"
+#include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "Runtime/iOSPlatform/GameCenterPlatform.h"
 #include "Runtime/iOSPlatform/Notifications.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/GameKit.h"
 #include "platform/ios/LocalNotifications.h"
+#include "platform/ios/SandboxFolders.h"
+#include "platform/ios/SystemClasses.h"
+#include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/player/ChildProcess.h"
 
 namespace
 {
@@ -121,4 +126,64 @@ TEST_F(ShellNotifications, GameCenterViewsPresentFromTheRootController)
     EXPECT_EQ(root, m_Controller->rootViewController());
     UIApplication::sharedApplication().setDelegate(nullptr);
     EXPECT_EQ(GameCenterRootViewController(), nullptr);
+}
+
+// A launch by a notification, on the sample data in a child: both launch
+// notifications are queued for scripts without a kZazav notification, and
+// the player loop delivers one queued Game Center callback per frame.
+TEST(ShellNotificationLaunch, LaunchOptionsQueueAndFramesDrainGameCenter)
+{
+    ScratchFolder sandbox("zz-shell-notify");
+    ASSERT_TRUE(MakeSampleSandbox(sandbox));
+    ChildResult r = RunInChild([&] {
+        SetSandboxRoot(sandbox.Path().c_str());
+        InitShellEnvironment();
+        InstallShellEntryPointTable();
+        static char program[] = "zazav";
+        static char* argv[] = {program, nullptr};
+        PlayerInitRuntime(1, argv);
+        RegisterShellClasses();
+        RegisterSystemClasses();
+        UIApplication& app = UIApplication::sharedApplication();
+        app.setDelegate(As<UIApplicationDelegate>(MakeHostObject(appDelegateClassName)));
+        auto* controller = static_cast<ZazavAppController*>(app.delegate().get());
+        auto listener = std::make_shared<AppDelegateListener>();
+        int posted = 0;
+        listener->didReceiveLocalNotification = [&](const NSNotification&) { ++posted; };
+        listener->didReceiveRemoteNotification = [&](const NSNotification&) { ++posted; };
+        RegisterAppDelegateListener(listener);
+
+        auto options = std::make_shared<NSDictionary>();
+        auto local = UILocalNotification::New();
+        CHILD_CHECK(local != nullptr);
+        options->setObject(UIApplicationLaunchOptionsLocalNotificationKey, local);
+        auto payload = std::make_shared<NSDictionary>();
+        payload->setObject("aps", std::make_shared<NSDictionary>());
+        payload->setObject("level", std::make_shared<NSString>("7"));
+        options->setObject(UIApplicationLaunchOptionsRemoteNotificationKey, payload);
+        controller->didFinishLaunchingWithOptions(app, options);
+        CHILD_CHECK(posted == 0);
+        CHILD_CHECK(NotificationServices_get_localNotificationCount() == 1);
+        CHILD_CHECK(GetReceivedRemoteNotificationCount() == 1);
+        CHILD_CHECK(GetReceivedRemoteNotification(0)->userInfo != nullptr);
+
+        app.SendDidBecomeActive();
+        Ticks(4);
+        CHILD_CHECK(playerReady);
+        // Entries for a method scripts do not have: delivered (to nobody),
+        // one per frame.
+        for (int i = 0; i < 3; ++i)
+            GameCenterQueueCallback("NoSuchCallback", kScriptingGCHandleNone, GameCenterArgs().Int(i));
+        CHILD_CHECK(GameCenterQueuedCallbackCount() == 3);
+        // One frame is one firing of the display link.
+        CHILD_CHECK(controller->zazavDisplayLink() != nullptr);
+        const int interval = controller->zazavDisplayLink()->frameInterval;
+        Ticks(interval);
+        CHILD_CHECK(GameCenterQueuedCallbackCount() == 2);
+        Ticks(2 * interval);
+        CHILD_CHECK(GameCenterQueuedCallbackCount() == 0);
+        app.SendWillTerminate();
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
 }

@@ -76,6 +76,22 @@ void BM_PayloadToScriptAndBack(benchmark::State& state)
 }
 BENCHMARK(BM_PayloadToScriptAndBack);
 
+// The way in alone, which the baseline below does by hand.
+void BM_PayloadToScript(benchmark::State& state)
+{
+    EnsureRuntime();
+    const std::shared_ptr<NSDictionary> payload = Payload();
+    int iterations = 0;
+    for (auto _ : state)
+    {
+        ScriptingObjectPtr table = ConvertDictionaryToScript(payload);
+        benchmark::DoNotOptimize(table);
+        MaybeCollect(state, iterations);
+    }
+    state.SetItemsProcessed(state.iterations() * kGroups * kPerGroup);
+}
+BENCHMARK(BM_PayloadToScript);
+
 // Baseline: the same nested Hashtable built straight through the runtime.
 void BM_FillHashtableDirectly(benchmark::State& state)
 {
