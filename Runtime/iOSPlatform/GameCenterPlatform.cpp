@@ -168,7 +168,12 @@ void ProcessUsers(const std::shared_ptr<NSArray>& players, PlayerMode mode, cons
     {
         auto player = As<GKPlayer>(players->objectAtIndex(size_t(i)));
         if (player == nullptr)
+        {
+            // Nothing to show, but it still counts toward the request's end.
+            if (++request->completedPhotos == n)
+                request->Complete();
             continue;
+        }
         GcUserProfileData data;
         auto alias = player->alias();
         auto playerID = player->playerID();

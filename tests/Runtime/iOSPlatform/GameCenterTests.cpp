@@ -570,6 +570,26 @@ TEST_F(GameCenter, DescriptionsWithFailingImagesTriggerOnce)
     EXPECT_EQ(Calls()[0].callback, cb);
 }
 
+TEST_F(GameCenter, EachDescriptionLoadCountsItsOwnImages)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        auto d = std::make_shared<GKAchievementDescription>();
+        d->identifier = std::make_shared<NSString>("a" + std::to_string(i));
+        d->image = Photo(1, 1);
+        server().descriptions.push_back(d);
+    }
+    server().completion = GameKitCompletion::Deferred;
+    GameCenter_Internal_LoadAchievementDescriptions(NewCallback());
+    GameCenter_Internal_LoadAchievementDescriptions(NewCallback());
+    server().RunDeferred(); // both lists: four image loads held, two per load
+    ASSERT_EQ(server().DeferredCount(), 4u);
+    server().RunDeferred({0, 2}); // the first image of each load
+    EXPECT_EQ(GameCenterQueuedCallbackCount(), 0u);
+    server().RunDeferred();
+    EXPECT_EQ(GameCenterQueuedCallbackCount(), 2u);
+}
+
 TEST_F(GameCenter, AFailedDescriptionLoadAnswersInTwoFrames)
 {
     server().descriptionsError = NSError::errorWithDescription("nope");
