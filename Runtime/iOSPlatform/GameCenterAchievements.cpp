@@ -54,11 +54,6 @@ std::string Text(const std::shared_ptr<NSString>& text)
     return text != nullptr ? text->str() : "(null)";
 }
 
-ScriptingStringPtr ScriptText(const std::shared_ptr<NSString>& text)
-{
-    return GameCenterScriptString(text != nullptr ? text->UTF8String() : nullptr);
-}
-
 void Deliver(ScriptingGCHandle handle, bool result)
 {
     GameCenterQueueCallback("ProgressCallbackWrapper", handle, GameCenterArgs().Callback().Int(result ? 1 : 0));
@@ -179,11 +174,11 @@ void GameCenter_Internal_LoadAchievementDescriptions(ScriptingObjectPtr callback
                         continue;
                     }
                     GcAchievementDescriptionData data;
-                    data.identifier = ScriptText(d->identifier);
-                    data.title = ScriptText(d->title);
+                    data.identifier = GameCenterScriptText(d->identifier);
+                    data.title = GameCenterScriptText(d->title);
                     data.image = nullptr;
-                    data.achievedDescription = ScriptText(d->achievedDescription);
-                    data.unachievedDescription = ScriptText(d->unachievedDescription);
+                    data.achievedDescription = GameCenterScriptText(d->achievedDescription);
+                    data.unachievedDescription = GameCenterScriptText(d->unachievedDescription);
                     data.hidden = d->isHidden ? 1 : 0;
                     data.points = int32_t(d->maximumPoints);
                     GameCenterInvoke("SetAchievementDescription", GameCenterArgs().Struct(&data).Int(i));
@@ -238,7 +233,7 @@ void GameCenter_Internal_LoadAchievements(ScriptingObjectPtr callback)
                             continue;
                         auto* element = static_cast<GcAchievementData*>(
                             ScriptingArrayElementAddress(array, i, sizeof(GcAchievementData)));
-                        element->identifier = ScriptText(a->identifier);
+                        element->identifier = GameCenterScriptText(a->identifier);
                         element->percentComplete = a->percentComplete;
                         element->completed = a->isCompleted() ? 1 : 0;
                         element->hidden = a->isHidden ? 1 : 0;

@@ -68,26 +68,21 @@ std::string Utf8(ScriptingStringPtr string)
     return std::string(text.c_str(), text.size());
 }
 
-ScriptingStringPtr ScriptText(const std::shared_ptr<NSString>& text)
-{
-    return GameCenterScriptString(text != nullptr ? text->UTF8String() : nullptr);
-}
-
 void FillScoreData(GcScoreData& data, const std::shared_ptr<GKScore>& score)
 {
     const bool newer = score->respondsToLeaderboardIdentifier();
-    data.leaderboardID = ScriptText(newer ? score->leaderboardIdentifier() : score->category());
+    data.leaderboardID = GameCenterScriptText(newer ? score->leaderboardIdentifier() : score->category());
     const uint64_t value = uint64_t(score->value);
     data.valueLow = int32_t(uint32_t(value & 0xFFFFFFFFu));
     data.valueHigh = int32_t(uint32_t(value >> 32));
     data.date = score->date != nullptr ? int32_t(std::trunc(score->date->timeIntervalSince1970())) : 0;
-    data.formattedValue = ScriptText(score->formattedValue);
+    data.formattedValue = GameCenterScriptText(score->formattedValue);
     std::shared_ptr<NSString> playerID;
     if (newer)
         playerID = score->player() != nullptr ? score->player()->playerID() : nullptr;
     else
         playerID = score->playerID();
-    data.playerID = ScriptText(playerID);
+    data.playerID = GameCenterScriptText(playerID);
     data.rank = int32_t(score->rank);
 }
 

@@ -62,7 +62,7 @@ struct GameCenterPlatformState
 std::mutex g_StateMutex;
 GameCenterPlatformState* g_State = nullptr;
 
-GameCenterPlatformState& State()
+GameCenterPlatformState& PlatformState()
 {
     std::lock_guard<std::mutex> lock(g_StateMutex);
     if (g_State == nullptr)
@@ -90,7 +90,7 @@ struct CallbackQueue
     std::recursive_mutex mutex;
     std::deque<GameCenterCallback> entries;
 };
-CallbackQueue& Queue()
+CallbackQueue& TheCallbackQueue()
 {
     static CallbackQueue queue;
     return queue;
@@ -265,7 +265,7 @@ void AuthenticationStep(const std::shared_ptr<GKLocalPlayer>& player,
         player->loadPhotoForSize(0, [](const std::shared_ptr<UIImage>& photo, const std::shared_ptr<NSError>& e) {
             GameCenterRunCompletion([photo, e] {
                 ScriptingObjectPtr image = GameCenterImageFromPhoto(photo, e);
-                GameCenterPlatformState& s = State();
+                GameCenterPlatformState& s = PlatformState();
                 ScriptingGCHandle old = s.localPlayerImage;
                 s.localPlayerImage = ScriptingGCHandleNew(image);
                 ScriptingGCHandleFree(old);
@@ -309,7 +309,7 @@ bool GameKitClassPresent(GameKitClassSlot slot)
 
 bool GameCenterSupported()
 {
-    return State().supported;
+    return PlatformState().supported;
 }
 
 // ---- callback delivery ----
@@ -377,14 +377,14 @@ void GameCenterQueueCallback(const char* method, ScriptingGCHandle callbackHandl
     entry.method = method;
     entry.handle = callbackHandle;
     entry.args = std::move(args);
-    CallbackQueue& q = Queue();
+    CallbackQueue& q = TheCallbackQueue();
     std::lock_guard<std::recursive_mutex> lock(q.mutex);
     q.entries.push_back(std::move(entry));
 }
 
 void GameCenterDrainCallbacks()
 {
-    CallbackQueue& q = Queue();
+    CallbackQueue& q = TheCallbackQueue();
     std::lock_guard<std::recursive_mutex> lock(q.mutex);
     if (q.entries.empty())
         return;
@@ -399,7 +399,7 @@ void GameCenterDrainCallbacks()
 
 size_t GameCenterQueuedCallbackCount()
 {
-    CallbackQueue& q = Queue();
+    CallbackQueue& q = TheCallbackQueue();
     std::lock_guard<std::recursive_mutex> lock(q.mutex);
     return q.entries.size();
 }
@@ -421,7 +421,7 @@ void GameCenterRunCompletion(std::function<void()> work)
     // thread does the work in a later frame.
     GameCenterCallback entry;
     entry.work = std::move(work);
-    CallbackQueue& q = Queue();
+    CallbackQueue& q = TheCallbackQueue();
     std::lock_guard<std::recursive_mutex> lock(q.mutex);
     q.entries.push_back(std::move(entry));
 }
@@ -518,6 +518,11 @@ ScriptingStringPtr GameCenterScriptString(const char* utf8OrNull)
     return utf8OrNull != nullptr ? ScriptingStringNew(utf8OrNull) : nullptr;
 }
 
+ScriptingStringPtr GameCenterScriptText(const std::shared_ptr<NSString>& text)
+{
+    return GameCenterScriptString(text != nullptr ? text->UTF8String() : nullptr);
+}
+
 // ---- authentication and the local player ----
 
 void GameCenter_Internal_Authenticate()
@@ -578,7 +583,7 @@ ScriptingBool GameCenter_Internal_Underage()
 
 ScriptingObjectPtr GameCenter_Internal_UserImage()
 {
-    GameCenterPlatformState& s = State();
+    GameCenterPlatformState& s = PlatformState();
     std::shared_ptr<GKLocalPlayer> player = LocalPlayerIfSupported();
     if (player != nullptr && player->isAuthenticated() && s.localPlayerImage != kScriptingGCHandleNone)
         return ScriptingGCHandleGetTarget(s.localPlayerImage);
@@ -653,7 +658,7 @@ void ResetGameCenterState()
 {
     GameKitServer::shared().JoinWorkers();
     {
-        CallbackQueue& q = Queue();
+        CallbackQueue& q = TheCallbackQueue();
         std::lock_guard<std::recursive_mutex> lock(q.mutex);
         for (GameCenterCallback& e : q.entries)
             ScriptingGCHandleFree(e.handle);

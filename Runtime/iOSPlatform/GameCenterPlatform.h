@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class NSError;
+class NSString;
 class Texture2D;
 class UIImage;
 class UIViewController;
@@ -162,6 +163,7 @@ std::string GameCenterErrorText(const std::shared_ptr<NSError>& error);
 ScriptingClassPtr GameCenterScriptClass(const char* name);
 // A script string from platform text; null for none.
 ScriptingStringPtr GameCenterScriptString(const char* utf8OrNull);
+ScriptingStringPtr GameCenterScriptText(const std::shared_ptr<NSString>& text);
 
 // ---- internal calls ----
 

@@ -35,7 +35,7 @@ struct NotificationState
     CalendarTable calendars;
 };
 
-NotificationState& State()
+NotificationState& NotificationModule()
 {
     static NotificationState state;
     return state;
@@ -43,7 +43,7 @@ NotificationState& State()
 
 const CalendarTable& Calendars()
 {
-    CalendarTable& table = State().calendars;
+    CalendarTable& table = NotificationModule().calendars;
     if (table.built)
         return table;
     const char* const identifiers[] = {NSGregorianCalendar,       NSBuddhistCalendar, NSChineseCalendar,
@@ -172,23 +172,23 @@ RemoteNotificationData* ParseRemoteNotification(const std::shared_ptr<NSDictiona
 
 size_t GetReceivedRemoteNotificationCount()
 {
-    return State().receivedRemote.size();
+    return NotificationModule().receivedRemote.size();
 }
 
 const RemoteNotificationData* GetReceivedRemoteNotification(size_t index)
 {
-    auto& list = State().receivedRemote;
+    auto& list = NotificationModule().receivedRemote;
     return index < list.size() ? list[index] : nullptr;
 }
 
 const CoreString& GetRemoteRegistrationError()
 {
-    return State().registrationError;
+    return NotificationModule().registrationError;
 }
 
 const std::shared_ptr<NSData>& GetDeviceToken()
 {
-    return State().deviceToken;
+    return NotificationModule().deviceToken;
 }
 
 const char* CalendarIdentifierForIndex(uint32_t index)
@@ -207,7 +207,7 @@ int CalendarIndexForIdentifier(const char* identifier)
 
 void ResetNotificationState()
 {
-    NotificationState& s = State();
+    NotificationState& s = NotificationModule();
     for (LocalNotificationWrapper* w : s.receivedLocal)
         FreeWrapper(w);
     for (RemoteNotificationData* r : s.receivedRemote)
@@ -223,19 +223,19 @@ void ResetNotificationState()
 
 void NotificationReceivedLocal(const std::shared_ptr<UILocalNotification>& notification)
 {
-    State().receivedLocal.push_back(NewWrapper(notification != nullptr ? notification->copy() : nullptr));
+    NotificationModule().receivedLocal.push_back(NewWrapper(notification != nullptr ? notification->copy() : nullptr));
 }
 
 void NotificationReceivedRemote(const std::shared_ptr<NSDictionary>& payload)
 {
     // Copied: the delegate's dictionary may change after the call.
     std::shared_ptr<NSDictionary> copy = payload != nullptr ? std::make_shared<NSDictionary>(*payload) : nullptr;
-    State().receivedRemote.push_back(ParseRemoteNotification(copy));
+    NotificationModule().receivedRemote.push_back(ParseRemoteNotification(copy));
 }
 
 void NotificationRegisteredDeviceToken(const std::shared_ptr<NSData>& token)
 {
-    State().deviceToken =
+    NotificationModule().deviceToken =
         token != nullptr ? std::make_shared<NSData>(std::vector<uint8_t>(token->bytes(), token->bytes() + token->length()))
                          : nullptr;
 }
@@ -243,7 +243,7 @@ void NotificationRegisteredDeviceToken(const std::shared_ptr<NSData>& token)
 void NotificationRegistrationFailed(const std::shared_ptr<NSError>& error)
 {
     std::shared_ptr<NSString> description = error != nullptr ? error->localizedDescription() : nullptr;
-    State().registrationError = description != nullptr ? description->UTF8String() : "unknown error";
+    NotificationModule().registrationError = description != nullptr ? description->UTF8String() : "unknown error";
 }
 
 // ---- LocalNotification ----
@@ -430,12 +430,12 @@ void RemoteNotification_Destroy(ScriptingObjectPtr self)
 
 int32_t NotificationServices_get_localNotificationCount()
 {
-    return int32_t(State().receivedLocal.size());
+    return int32_t(NotificationModule().receivedLocal.size());
 }
 
 ScriptingObjectPtr NotificationServices_GetLocalNotification(int32_t index)
 {
-    auto& list = State().receivedLocal;
+    auto& list = NotificationModule().receivedLocal;
     if (index < 0 || size_t(index) >= list.size())
         RaiseZazavException("Index out of bounds.");
     const auto& received = list[size_t(index)]->notification;
@@ -444,7 +444,7 @@ ScriptingObjectPtr NotificationServices_GetLocalNotification(int32_t index)
 
 void NotificationServices_ClearLocalNotifications()
 {
-    auto& list = State().receivedLocal;
+    auto& list = NotificationModule().receivedLocal;
     for (LocalNotificationWrapper* w : list)
         FreeWrapper(w);
     list.clear();
@@ -496,8 +496,8 @@ void NotificationServices_RegisterForNotifications(int32_t types, ScriptingBool 
         app.registerUserNotificationSettings(UIUserNotificationSettings::settingsForTypes(uint32_t(types), nullptr));
     if (registerForRemote == 0)
         return;
-    State().registrationError.clear();
-    State().deviceToken.reset();
+    NotificationModule().registrationError.clear();
+    NotificationModule().deviceToken.reset();
     if (newer)
         app.registerForRemoteNotifications();
     else
@@ -506,7 +506,7 @@ void NotificationServices_RegisterForNotifications(int32_t types, ScriptingBool 
 
 ScriptingArrayPtr NotificationServices_get_deviceToken()
 {
-    const std::shared_ptr<NSData>& token = State().deviceToken;
+    const std::shared_ptr<NSData>& token = NotificationModule().deviceToken;
     if (token == nullptr)
         return nullptr;
     ScriptingClassPtr byteClass = ScriptingClassFromImage(ScriptingGetCorlib(), "System", "Byte");
@@ -518,12 +518,12 @@ ScriptingArrayPtr NotificationServices_get_deviceToken()
 
 int32_t NotificationServices_get_remoteNotificationCount()
 {
-    return int32_t(State().receivedRemote.size());
+    return int32_t(NotificationModule().receivedRemote.size());
 }
 
 ScriptingObjectPtr NotificationServices_GetRemoteNotification(int32_t index)
 {
-    auto& list = State().receivedRemote;
+    auto& list = NotificationModule().receivedRemote;
     if (index < 0 || size_t(index) >= list.size())
         RaiseZazavException("Index out of bounds.");
     ScriptingObjectPtr object = ScriptingObjectNew(EngineClass("ZazavEngine.iOS", "RemoteNotification"));

@@ -25,20 +25,20 @@
 
 namespace
 {
-std::vector<std::pair<std::string, bool>> g_Notices;
-void Observe(const char* message, bool value)
+std::vector<std::pair<std::string, bool>> g_GcNotices;
+void ObserveGcNotice(const char* message, bool value)
 {
-    g_Notices.emplace_back(message, value);
+    g_GcNotices.emplace_back(message, value);
 }
 
-std::shared_ptr<UIViewController> g_Root;
-std::shared_ptr<UIViewController> Root()
+std::shared_ptr<UIViewController> g_GcRoot;
+std::shared_ptr<UIViewController> GcRoot()
 {
-    return g_Root;
+    return g_GcRoot;
 }
 
 // A photo of w x h points whose PNG is w x h pixels.
-std::shared_ptr<UIImage> Photo(int w, int h)
+std::shared_ptr<UIImage> GcPhoto(int w, int h)
 {
     std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0x7F);
     ImageReference image(w, h, w * 4, 4 /* RGBA32 */, pixels.data());
@@ -47,7 +47,7 @@ std::shared_ptr<UIImage> Photo(int w, int h)
     return std::make_shared<UIImage>(CGSize{double(w), double(h)}, std::vector<uint8_t>(png.begin(), png.end()));
 }
 
-std::shared_ptr<GKPlayer> Player(const char* alias, const char* id, std::shared_ptr<UIImage> photo)
+std::shared_ptr<GKPlayer> GcPlayer(const char* alias, const char* id, std::shared_ptr<UIImage> photo)
 {
     auto p = std::make_shared<GKPlayer>(alias, id);
     p->photo = std::move(photo);
@@ -56,14 +56,14 @@ std::shared_ptr<GKPlayer> Player(const char* alias, const char* id, std::shared_
     return p;
 }
 
-std::shared_ptr<GKAchievement> Achievement(const char* id, double percent)
+std::shared_ptr<GKAchievement> GcAchievementOf(const char* id, double percent)
 {
     auto a = GKAchievement::initWithIdentifier(id);
     a->percentComplete = percent;
     return a;
 }
 
-std::shared_ptr<GKScore> Score(const char* board, int64_t value, int64_t rank, const char* player)
+std::shared_ptr<GKScore> GcScoreOf(const char* board, int64_t value, int64_t rank, const char* player)
 {
     auto s = GKScore::initWithLeaderboardIdentifier(board);
     s->value = value;
@@ -74,7 +74,7 @@ std::shared_ptr<GKScore> Score(const char* board, int64_t value, int64_t rank, c
     return s;
 }
 
-ScriptingStringPtr S(const char* text)
+ScriptingStringPtr GcText(const char* text)
 {
     return ScriptingStringNew(text);
 }
@@ -86,16 +86,16 @@ protected:
     void SetUp() override
     {
         IosScriptingWorld::SetUp();
-        g_Root = std::make_shared<UIViewController>();
-        SetGameCenterRootControllerFunction(&Root);
-        g_Notices.clear();
-        SetApplicationNoticeObserver(&Observe);
+        g_GcRoot = std::make_shared<UIViewController>();
+        SetGameCenterRootControllerFunction(&GcRoot);
+        g_GcNotices.clear();
+        SetApplicationNoticeObserver(&ObserveGcNotice);
     }
     void TearDown() override
     {
         SetApplicationNoticeObserver(nullptr);
         SetGameCenterRootControllerFunction(nullptr);
-        g_Root.reset();
+        g_GcRoot.reset();
         IosScriptingWorld::TearDown();
     }
     GameKitServer& server() { return GameKitServer::shared(); }
@@ -144,7 +144,7 @@ TEST_F(GameCenter, WithoutGameKitEverythingAnswersAtOnce)
     ScriptingObjectPtr cb = NewCallback();
     GameCenter_Internal_LoadFriends(cb);
     ScriptingArrayPtr ids = ScriptingArrayNew(ScriptingClassFromImage(ScriptingGetCorlib(), "System", "String"), 8, 1);
-    ScriptingArraySetElement(ids, 0, reinterpret_cast<ScriptingObjectPtr>(S("someone")));
+    ScriptingArraySetElement(ids, 0, reinterpret_cast<ScriptingObjectPtr>(GcText("someone")));
     GameCenter_Internal_LoadUsers(ids, cb);
     EXPECT_TRUE(Names().empty());
     Frame();
@@ -183,22 +183,22 @@ TEST_F(GameCenter, AuthenticationPresentsTheKitsViewThenAnswersInALaterFrame)
 {
     std::shared_ptr<GKLocalPlayer> player = server().localPlayer;
     player->SetIdentity("Me", "G:1");
-    player->photo = Photo(4, 2);
+    player->photo = GcPhoto(4, 2);
     GameCenter_Internal_Authenticate();
     EXPECT_EQ(player->authenticateHandlerSets, 1);
     EXPECT_TRUE(Names().empty());
 
     auto login = std::make_shared<UIViewController>();
     player->Answer(login, nullptr);
-    EXPECT_EQ(g_Root->presentedViewController(), login);
-    EXPECT_TRUE(g_Root->lastAnimated);
-    ASSERT_EQ(g_Notices.size(), 1u);
-    EXPECT_EQ(g_Notices[0], std::make_pair(std::string("OnApplicationFocus"), false));
+    EXPECT_EQ(g_GcRoot->presentedViewController(), login);
+    EXPECT_TRUE(g_GcRoot->lastAnimated);
+    ASSERT_EQ(g_GcNotices.size(), 1u);
+    EXPECT_EQ(g_GcNotices[0], std::make_pair(std::string("OnApplicationFocus"), false));
 
     player->authenticated = true;
     player->Answer(nullptr, nullptr);
-    ASSERT_EQ(g_Notices.size(), 2u);
-    EXPECT_EQ(g_Notices[1], std::make_pair(std::string("OnApplicationFocus"), true));
+    ASSERT_EQ(g_GcNotices.size(), 2u);
+    EXPECT_EQ(g_GcNotices[1], std::make_pair(std::string("OnApplicationFocus"), true));
     EXPECT_TRUE(Names().empty());
     Frame();
     ASSERT_EQ(Names(), (std::vector<std::string>{"AuthenticateCallbackWrapper"}));
@@ -235,7 +235,7 @@ TEST_F(GameCenter, OlderAuthenticationFormAnswersThroughItsCompletion)
 
 TEST_F(GameCenter, ThreeFriendsArriveWithTheirPhotosInCompletionOrder)
 {
-    WithFriends({Player("Ann", "G:a", Photo(8, 8)), Player("Bob", "G:b", nullptr), Player("Cy", "G:c", Photo(2, 3))});
+    WithFriends({GcPlayer("Ann", "G:a", GcPhoto(8, 8)), GcPlayer("Bob", "G:b", nullptr), GcPlayer("Cy", "G:c", GcPhoto(2, 3))});
     server().completion = GameKitCompletion::Deferred;
     ScriptingObjectPtr cb = NewCallback();
     GameCenter_Internal_LoadFriends(cb);
@@ -287,7 +287,7 @@ TEST_F(GameCenter, NoFriendsClearsOnlyWithTheNewerForm)
 
 TEST_F(GameCenter, EachRequestCountsItsOwnPhotos)
 {
-    WithFriends({Player("Ann", "G:a", Photo(1, 1)), Player("Bob", "G:b", Photo(1, 1))});
+    WithFriends({GcPlayer("Ann", "G:a", GcPhoto(1, 1)), GcPlayer("Bob", "G:b", GcPhoto(1, 1))});
     server().completion = GameKitCompletion::Deferred;
     GameCenter_Internal_LoadFriends(NewCallback());
     GameCenter_Internal_LoadFriends(NewCallback());
@@ -301,12 +301,12 @@ TEST_F(GameCenter, EachRequestCountsItsOwnPhotos)
 
 TEST_F(GameCenter, UsersAreMarkedByTheFriendList)
 {
-    auto ann = Player("Ann", "G:a", Photo(1, 1));
+    auto ann = GcPlayer("Ann", "G:a", GcPhoto(1, 1));
     WithFriends({ann});
-    server().players.push_back(Player("Zed", "G:z", Photo(1, 1)));
+    server().players.push_back(GcPlayer("Zed", "G:z", GcPhoto(1, 1)));
     ScriptingArrayPtr ids = ScriptingArrayNew(ScriptingClassFromImage(ScriptingGetCorlib(), "System", "String"), 8, 2);
-    ScriptingArraySetElement(ids, 0, reinterpret_cast<ScriptingObjectPtr>(S("G:z")));
-    ScriptingArraySetElement(ids, 1, reinterpret_cast<ScriptingObjectPtr>(S("G:a")));
+    ScriptingArraySetElement(ids, 0, reinterpret_cast<ScriptingObjectPtr>(GcText("G:z")));
+    ScriptingArraySetElement(ids, 1, reinterpret_cast<ScriptingObjectPtr>(GcText("G:a")));
     GameCenter_Internal_LoadUsers(ids, NewCallback());
     // Photos answer at once here, so each user's image follows its record.
     EXPECT_EQ(Names(), (std::vector<std::string>{"ClearUsers", "SetUser", "SetUserImage", "SetUser", "SetUserImage"}));
@@ -357,7 +357,7 @@ TEST_F(GameCenter, QueuedCallbacksArriveOneFrameEachInOrder)
 
 TEST_F(GameCenter, CompletionsOnAWorkerCallScriptsAttached)
 {
-    WithFriends({Player("Ann", "G:a", Photo(1, 1))});
+    WithFriends({GcPlayer("Ann", "G:a", GcPhoto(1, 1))});
     server().completion = GameKitCompletion::Worker;
     GameCenter_Internal_LoadFriends(NewCallback());
     server().JoinWorkers();
@@ -419,7 +419,7 @@ TEST_F(GameCenter, AFifthForeignThreadHandsItsWorkToTheMainThread)
 
 TEST_F(GameCenter, ProgressReportsGoThroughTheCache)
 {
-    server().achievements = {Achievement("half", 50.0), Achievement("done", 100.0)};
+    server().achievements = {GcAchievementOf("half", 50.0), GcAchievementOf("done", 100.0)};
     GameCenter_Internal_LoadAchievements(NewCallback());
     ASSERT_TRUE(GameCenterAchievementCacheExists());
     struct Case
@@ -436,7 +436,7 @@ TEST_F(GameCenter, ProgressReportsGoThroughTheCache)
     {
         SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.progress));
         Clear();
-        GameCenter_Internal_ReportProgress(S(c.id), c.progress, NewCallback());
+        GameCenter_Internal_ReportProgress(GcText(c.id), c.progress, NewCallback());
         Frame();
         ASSERT_EQ(Names(), (std::vector<std::string>{"ProgressCallbackWrapper"}));
         EXPECT_EQ(Calls()[0].ints, (std::vector<int64_t>{c.answer}));
@@ -449,28 +449,28 @@ TEST_F(GameCenter, ProgressReportsGoThroughTheCache)
 
 TEST_F(GameCenter, TheFirstReportLoadsTheCacheAndTheBannerSwitchIsApplied)
 {
-    server().achievements = {Achievement("half", 50.0)};
+    server().achievements = {GcAchievementOf("half", 50.0)};
     GameCenter_Internal_ShowDefaultAchievementBanner(1);
-    GameCenter_Internal_ReportProgress(S("half"), 40.0, NewCallback());
+    GameCenter_Internal_ReportProgress(GcText("half"), 40.0, NewCallback());
     EXPECT_EQ(server().achievementLoads, 1);
     EXPECT_TRUE(server().reportedAchievements.empty());
-    GameCenter_Internal_ReportProgress(S("half"), 70.0, NewCallback());
+    GameCenter_Internal_ReportProgress(GcText("half"), 70.0, NewCallback());
     EXPECT_EQ(server().achievementLoads, 1);
     ASSERT_EQ(server().reportedAchievements.size(), 1u);
     EXPECT_TRUE(server().reportedAchievements[0].banner);
     server().newerForms = false; // the older single report
-    GameCenter_Internal_ReportProgress(S("half"), 80.0, NewCallback());
+    GameCenter_Internal_ReportProgress(GcText("half"), 80.0, NewCallback());
     EXPECT_EQ(server().reportedAchievements.size(), 2u);
 }
 
 TEST_F(GameCenter, AFailedReportRestoresTheCachedPercentage)
 {
-    server().achievements = {Achievement("half", 50.0)};
+    server().achievements = {GcAchievementOf("half", 50.0)};
     GameCenter_Internal_LoadAchievements(NewCallback());
     Clear();
     server().reportError = NSError::errorWithDescription("offline");
-    GameCenter_Internal_ReportProgress(S("half"), 70.0, NewCallback());
-    GameCenter_Internal_ReportProgress(S("fresh"), 10.0, NewCallback());
+    GameCenter_Internal_ReportProgress(GcText("half"), 70.0, NewCallback());
+    GameCenter_Internal_ReportProgress(GcText("fresh"), 10.0, NewCallback());
     Frame();
     Frame();
     EXPECT_EQ(GameCenterCachedPercent("half"), 50.0);
@@ -482,7 +482,7 @@ TEST_F(GameCenter, AFailedReportRestoresTheCachedPercentage)
     // Back online, the same report goes out.
     server().reportError = nullptr;
     Clear();
-    GameCenter_Internal_ReportProgress(S("half"), 70.0, NewCallback());
+    GameCenter_Internal_ReportProgress(GcText("half"), 70.0, NewCallback());
     Frame();
     EXPECT_EQ(Calls()[0].ints, (std::vector<int64_t>{1}));
     EXPECT_EQ(server().reportedAchievements.back().percent, 70.0);
@@ -490,7 +490,7 @@ TEST_F(GameCenter, AFailedReportRestoresTheCachedPercentage)
 
 TEST_F(GameCenter, ASuccessfulResetClearsTheCache)
 {
-    server().achievements = {Achievement("half", 60.0)};
+    server().achievements = {GcAchievementOf("half", 60.0)};
     GameCenter_Internal_LoadAchievements(NewCallback());
     server().resetError = NSError::errorWithDescription("no");
     GameCenter_Internal_ResetAllAchievements();
@@ -507,7 +507,7 @@ TEST_F(GameCenter, ASuccessfulResetClearsTheCache)
 
     // Progress below the old percentage is reported again.
     Clear();
-    GameCenter_Internal_ReportProgress(S("half"), 10.0, NewCallback());
+    GameCenter_Internal_ReportProgress(GcText("half"), 10.0, NewCallback());
     Frame();
     EXPECT_EQ(Calls()[0].ints, (std::vector<int64_t>{1}));
     EXPECT_EQ(server().reportedAchievements.back().percent, 10.0);
@@ -515,10 +515,10 @@ TEST_F(GameCenter, ASuccessfulResetClearsTheCache)
 
 TEST_F(GameCenter, LoadedAchievementsCarryTheirDates)
 {
-    auto a = Achievement("early", 100.0);
+    auto a = GcAchievementOf("early", 100.0);
     a->isHidden = true;
     a->lastReportedDate = NSDate::dateWithTimeIntervalSince1970(100.0); // 1970-01-01 00:01:40
-    server().achievements = {a, Achievement("later", 20.0)};
+    server().achievements = {a, GcAchievementOf("later", 20.0)};
     ScriptingObjectPtr cb = NewCallback();
     GameCenter_Internal_LoadAchievements(cb);
     ASSERT_EQ(Names(), (std::vector<std::string>{"AchievementCallbackWrapper"}));
@@ -547,7 +547,7 @@ TEST_F(GameCenter, DescriptionsWithFailingImagesTriggerOnce)
         if (i == 1 || i == 3)
             d->imageError = NSError::errorWithDescription("no image");
         else
-            d->image = Photo(3, 3);
+            d->image = GcPhoto(3, 3);
         server().descriptions.push_back(d);
     }
     ScriptingObjectPtr cb = NewCallback();
@@ -576,7 +576,7 @@ TEST_F(GameCenter, EachDescriptionLoadCountsItsOwnImages)
     {
         auto d = std::make_shared<GKAchievementDescription>();
         d->identifier = std::make_shared<NSString>("a" + std::to_string(i));
-        d->image = Photo(1, 1);
+        d->image = GcPhoto(1, 1);
         server().descriptions.push_back(d);
     }
     server().completion = GameKitCompletion::Deferred;
@@ -605,16 +605,16 @@ TEST_F(GameCenter, AFailedDescriptionLoadAnswersInTwoFrames)
 TEST_F(GameCenter, TheKitsViewsArePresentedAndDismissed)
 {
     GameCenter_Internal_ShowAchievementsUI();
-    auto view = std::dynamic_pointer_cast<GKGameCenterViewController>(g_Root->presentedViewController());
+    auto view = std::dynamic_pointer_cast<GKGameCenterViewController>(g_GcRoot->presentedViewController());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->viewState, 1);
     view->Finish();
-    EXPECT_EQ(g_Root->presentedViewController(), nullptr);
-    EXPECT_EQ(g_Notices, (std::vector<std::pair<std::string, bool>>{{"OnApplicationFocus", false},
+    EXPECT_EQ(g_GcRoot->presentedViewController(), nullptr);
+    EXPECT_EQ(g_GcNotices, (std::vector<std::pair<std::string, bool>>{{"OnApplicationFocus", false},
                                                                        {"OnApplicationFocus", true}}));
 
     GameCenter_Internal_ShowLeaderboardUI();
-    view = std::dynamic_pointer_cast<GKGameCenterViewController>(g_Root->presentedViewController());
+    view = std::dynamic_pointer_cast<GKGameCenterViewController>(g_GcRoot->presentedViewController());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->viewState, 0);
     EXPECT_FALSE(view->leaderboardIdSet);
@@ -622,7 +622,7 @@ TEST_F(GameCenter, TheKitsViewsArePresentedAndDismissed)
     view->Finish();
 
     GameCenter_Internal_ShowSpecificLeaderboardUI(nullptr, 1);
-    view = std::dynamic_pointer_cast<GKGameCenterViewController>(g_Root->presentedViewController());
+    view = std::dynamic_pointer_cast<GKGameCenterViewController>(g_GcRoot->presentedViewController());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->leaderboardIdSet);
     EXPECT_EQ(view->leaderboardId, "");
@@ -633,9 +633,9 @@ TEST_F(GameCenter, TheKitsViewsArePresentedAndDismissed)
     // Without the view controller's class nothing is shown.
     UnregisterHostClass("GKGameCenterViewController");
     ResetGameCenterState();
-    const int presented = g_Root->presentCount;
+    const int presented = g_GcRoot->presentCount;
     GameCenter_Internal_ShowAchievementsUI();
-    EXPECT_EQ(g_Root->presentCount, presented);
+    EXPECT_EQ(g_GcRoot->presentCount, presented);
 }
 
 // ---- scores and leaderboards ----
@@ -643,10 +643,10 @@ TEST_F(GameCenter, TheKitsViewsArePresentedAndDismissed)
 TEST_F(GameCenter, ThePlatformScoreLoadDeliversTheTopScoreOnly)
 {
     GameKitLeaderboardData board;
-    board.scores = {Score("hi", 5000000000LL, 1, "G:a"), Score("hi", 900, 2, "G:b"), Score("hi", 800, 3, "G:c")};
+    board.scores = {GcScoreOf("hi", 5000000000LL, 1, "G:a"), GcScoreOf("hi", 900, 2, "G:b"), GcScoreOf("hi", 800, 3, "G:c")};
     server().leaderboards.push_back({"hi", board});
     ScriptingObjectPtr cb = NewCallback();
-    GameCenter_Internal_LoadScores(S("hi"), cb);
+    GameCenter_Internal_LoadScores(GcText("hi"), cb);
     ASSERT_EQ(Names(), (std::vector<std::string>{"ScoreLoaderCallbackWrapper"}));
     ScriptCall c = Calls()[0];
     EXPECT_EQ(c.callback, cb);
@@ -656,7 +656,7 @@ TEST_F(GameCenter, ThePlatformScoreLoadDeliversTheTopScoreOnly)
 
     Clear();
     server().scoresError = NSError::errorWithDescription("down");
-    GameCenter_Internal_LoadScores(S("hi"), cb);
+    GameCenter_Internal_LoadScores(GcText("hi"), cb);
     ASSERT_EQ(Names(), (std::vector<std::string>{"ScoreLoaderCallbackWrapper"}));
     EXPECT_EQ(Calls()[0].count, 0);
 }
@@ -666,13 +666,13 @@ TEST_F(GameCenter, ScriptLeaderboardLoads)
     GameKitLeaderboardData data;
     data.title = "Weekly";
     data.maxRange = 0x100000005ull;
-    data.scores = {Score("wk", 30, 1, "G:a"), Score("wk", 20, 2, "G:b"), Score("wk", 10, 3, "G:c")};
+    data.scores = {GcScoreOf("wk", 30, 1, "G:a"), GcScoreOf("wk", 20, 2, "G:b"), GcScoreOf("wk", 10, 3, "G:c")};
     server().leaderboards.push_back({"wk", data});
 
     ScriptingObjectPtr board = NewLeaderboard();
     EXPECT_EQ(GcLeaderboard_Loading(board), 0); // no load started
     ScriptingObjectPtr cb = NewCallback();
-    GcLeaderboard_Internal_LoadScores(board, S("wk"), 2, 5, nullptr, 0, 2, cb);
+    GcLeaderboard_Internal_LoadScores(board, GcText("wk"), 2, 5, nullptr, 0, 2, cb);
     EXPECT_EQ(Names(), (std::vector<std::string>{"SetScores", "SetMaxRange", "SetTitle"}));
     std::vector<ScriptCall> calls = Calls();
     EXPECT_EQ(calls[0].count, 2); // from rank 2
@@ -686,8 +686,8 @@ TEST_F(GameCenter, ScriptLeaderboardLoads)
 
     // With the local player's score, between the scores and the range.
     Clear();
-    server().leaderboards[0].second.localPlayerScore = Score("wk", 7, 9, "G:me");
-    GcLeaderboard_Internal_LoadScores(board, S("wk"), 1, 1, nullptr, 0, 2, cb);
+    server().leaderboards[0].second.localPlayerScore = GcScoreOf("wk", 7, 9, "G:me");
+    GcLeaderboard_Internal_LoadScores(board, GcText("wk"), 1, 1, nullptr, 0, 2, cb);
     EXPECT_EQ(Names(), (std::vector<std::string>{"SetScores", "SetLocalScore", "SetMaxRange", "SetTitle"}));
     EXPECT_EQ(Calls()[1].values, (std::vector<int64_t>{7, 0, 9}));
 
@@ -695,7 +695,7 @@ TEST_F(GameCenter, ScriptLeaderboardLoads)
     Frame();
     Clear();
     server().scoresError = NSError::errorWithDescription("down");
-    GcLeaderboard_Internal_LoadScores(board, S("wk"), 1, 1, nullptr, 0, 2, cb);
+    GcLeaderboard_Internal_LoadScores(board, GcText("wk"), 1, 1, nullptr, 0, 2, cb);
     EXPECT_TRUE(Names().empty());
     Frame();
     ASSERT_EQ(Names(), (std::vector<std::string>{"LeaderboardCallbackWrapper"}));
@@ -708,13 +708,13 @@ TEST_F(GameCenter, ScriptLeaderboardLoads)
 TEST_F(GameCenter, PlayerFilteredLeaderboards)
 {
     GameKitLeaderboardData data;
-    data.scores = {Score("f", 3, 1, "G:a"), Score("f", 2, 2, "G:b"), Score("f", 1, 3, "G:c")};
+    data.scores = {GcScoreOf("f", 3, 1, "G:a"), GcScoreOf("f", 2, 2, "G:b"), GcScoreOf("f", 1, 3, "G:c")};
     server().leaderboards.push_back({"f", data});
     server().players = {std::make_shared<GKPlayer>("C", "G:c")};
     ScriptingArrayPtr ids = ScriptingArrayNew(ScriptingClassFromImage(ScriptingGetCorlib(), "System", "String"), 8, 1);
-    ScriptingArraySetElement(ids, 0, reinterpret_cast<ScriptingObjectPtr>(S("G:c")));
+    ScriptingArraySetElement(ids, 0, reinterpret_cast<ScriptingObjectPtr>(GcText("G:c")));
     ScriptingObjectPtr board = NewLeaderboard();
-    GcLeaderboard_Internal_LoadScores(board, S("f"), 1, 10, ids, 0, 2, NewCallback());
+    GcLeaderboard_Internal_LoadScores(board, GcText("f"), 1, 10, ids, 0, 2, NewCallback());
     ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls()[0].count, 1);
     EXPECT_EQ(Calls()[0].texts[2], "G:c");
@@ -722,7 +722,7 @@ TEST_F(GameCenter, PlayerFilteredLeaderboards)
     // A failed player load falls back to every player.
     Clear();
     server().playersError = NSError::errorWithDescription("who");
-    GcLeaderboard_Internal_LoadScores(board, S("f"), 1, 10, ids, 0, 2, NewCallback());
+    GcLeaderboard_Internal_LoadScores(board, GcText("f"), 1, 10, ids, 0, 2, NewCallback());
     EXPECT_EQ(Calls()[0].count, 3);
     GcLeaderboard_Dispose(board);
 }
@@ -730,11 +730,11 @@ TEST_F(GameCenter, PlayerFilteredLeaderboards)
 TEST_F(GameCenter, DisposeDuringALoadKeepsThePartnerUntilTheCompletion)
 {
     GameKitLeaderboardData data;
-    data.scores = {Score("d", 1, 1, "G:a")};
+    data.scores = {GcScoreOf("d", 1, 1, "G:a")};
     server().leaderboards.push_back({"d", data});
     server().completion = GameKitCompletion::Deferred;
     ScriptingObjectPtr board = NewLeaderboard();
-    GcLeaderboard_Internal_LoadScores(board, S("d"), 1, 1, nullptr, 0, 2, NewCallback());
+    GcLeaderboard_Internal_LoadScores(board, GcText("d"), 1, 1, nullptr, 0, 2, NewCallback());
     EXPECT_EQ(GcLeaderboard_Loading(board), 1);
     GcLeaderboard_Dispose(board);
     EXPECT_EQ(GcLeaderboard_Loading(board), 0);
@@ -745,8 +745,8 @@ TEST_F(GameCenter, DisposeDuringALoadKeepsThePartnerUntilTheCompletion)
 
     // A second load on one object replaces its partner without a leak.
     ScriptingObjectPtr again = NewLeaderboard();
-    GcLeaderboard_Internal_LoadScores(again, S("d"), 1, 1, nullptr, 0, 2, NewCallback());
-    GcLeaderboard_Internal_LoadScores(again, S("d"), 1, 1, nullptr, 0, 2, NewCallback());
+    GcLeaderboard_Internal_LoadScores(again, GcText("d"), 1, 1, nullptr, 0, 2, NewCallback());
+    GcLeaderboard_Internal_LoadScores(again, GcText("d"), 1, 1, nullptr, 0, 2, NewCallback());
     server().RunDeferred();
     GcLeaderboard_Dispose(again);
 }
@@ -759,7 +759,7 @@ TEST_F(GameCenter, ScoreReports)
         Clear();
         server().newerForms = newer;
         server().reportedScores.clear();
-        GameCenter_Internal_ReportScore(5000000000LL, S("hi"), NewCallback());
+        GameCenter_Internal_ReportScore(5000000000LL, GcText("hi"), NewCallback());
         ASSERT_EQ(server().reportedScores.size(), 1u);
         EXPECT_EQ(server().reportedScores[0].leaderboard, "hi");
         EXPECT_EQ(server().reportedScores[0].value, 5000000000LL);
@@ -767,7 +767,7 @@ TEST_F(GameCenter, ScoreReports)
         EXPECT_EQ(Calls().back().ints, (std::vector<int64_t>{1}));
     }
     server().scoreReportError = NSError::errorWithDescription("x");
-    GameCenter_Internal_ReportScore(1, S("hi"), NewCallback());
+    GameCenter_Internal_ReportScore(1, GcText("hi"), NewCallback());
     Frame();
     EXPECT_EQ(Names().back(), "ScoreCallbackWrapper");
     EXPECT_EQ(Calls().back().ints, (std::vector<int64_t>{0}));

@@ -20,19 +20,19 @@
 
 namespace
 {
-std::shared_ptr<NSDictionary> Dict(std::initializer_list<std::pair<std::string, id>> entries)
+std::shared_ptr<NSDictionary> NDict(std::initializer_list<std::pair<std::string, id>> entries)
 {
     auto d = std::make_shared<NSDictionary>();
     for (const auto& e : entries)
         d->setObject(e.first, e.second);
     return d;
 }
-id Str(const char* s)
+id NStr(const char* s)
 {
     return std::make_shared<NSString>(s);
 }
 
-std::string Utf8(ScriptingStringPtr s)
+std::string NUtf8(ScriptingStringPtr s)
 {
     if (s == nullptr)
         return "<null>";
@@ -40,23 +40,23 @@ std::string Utf8(ScriptingStringPtr s)
     return std::string(t.c_str(), t.size());
 }
 
-ScriptingClassPtr Corlib(const char* ns, const char* name)
+ScriptingClassPtr NCorlib(const char* ns, const char* name)
 {
     return ScriptingClassFromImage(ScriptingGetCorlib(), ns, name);
 }
 
-std::string ClassName(ScriptingObjectPtr o)
+std::string NClassName(ScriptingObjectPtr o)
 {
     return o != nullptr ? ScriptingClassGetName(ScriptingObjectGetClass(o)) : "<null>";
 }
 
-script::Object* Item(ScriptingObjectPtr table, const char* key)
+script::Object* NItem(ScriptingObjectPtr table, const char* key)
 {
     return reinterpret_cast<script::Hashtable*>(table)->get_Item(script::StringNew(key));
 }
 
 template <class T>
-T UnboxAs(script::Object* boxed)
+T NUnbox(script::Object* boxed)
 {
     T v;
     std::memcpy(&v, ScriptingUnbox(reinterpret_cast<ScriptingObjectPtr>(boxed)), sizeof v);
@@ -64,7 +64,7 @@ T UnboxAs(script::Object* boxed)
 }
 
 // The script tick count of a UTC moment, as Python's datetime counts it.
-int64_t PythonTicks(const char* isoMoment)
+int64_t NPythonTicks(const char* isoMoment)
 {
     const std::string command = std::string("python3 -c \"from datetime import datetime; d = datetime.fromisoformat('") +
                                 isoMoment + "') - datetime(1, 1, 1); print((d.days * 86400 + d.seconds) * 10000000 + "
@@ -110,13 +110,13 @@ TEST_F(Notifications, RemotePayloadsParse)
         bool userInfo;
     };
     const Case cases[] = {
-        {"alert text", Dict({{"aps", Dict({{"alert", Str("Hello")}})}}), "Hello", true, 0, "", false},
-        {"alert dictionary without body", Dict({{"aps", Dict({{"alert", Dict({{"show-view", NSNumber::numberWithBool(false)}})}})}}),
+        {"alert text", NDict({{"aps", NDict({{"alert", NStr("Hello")}})}}), "Hello", true, 0, "", false},
+        {"alert dictionary without body", NDict({{"aps", NDict({{"alert", NDict({{"show-view", NSNumber::numberWithBool(false)}})}})}}),
          "", false, 0, "", false},
         {"everything",
-         Dict({{"aps", Dict({{"alert", Dict({{"body", Str("B")}})}, {"badge", NSNumber::numberWithInt(3)},
-                             {"sound", Str("ding")}})},
-               {"game", Str("level 4")}}),
+         NDict({{"aps", NDict({{"alert", NDict({{"body", NStr("B")}})}, {"badge", NSNumber::numberWithInt(3)},
+                             {"sound", NStr("ding")}})},
+               {"game", NStr("level 4")}}),
          "B", true, 3, "ding", true},
     };
     for (const Case& c : cases)
@@ -124,13 +124,13 @@ TEST_F(Notifications, RemotePayloadsParse)
         SCOPED_TRACE(c.name);
         RemoteNotificationData* r = ParseRemoteNotification(c.payload);
         ScriptingObjectPtr o = RemoteObject(r);
-        EXPECT_EQ(Utf8(RemoteNotification_get_alertBody(o)), c.body);
+        EXPECT_EQ(NUtf8(RemoteNotification_get_alertBody(o)), c.body);
         EXPECT_EQ(RemoteNotification_get_hasAction(o) != 0, c.hasAction);
         EXPECT_EQ(RemoteNotification_get_applicationIconBadgeNumber(o), c.badge);
-        EXPECT_EQ(Utf8(RemoteNotification_get_soundName(o)), c.sound);
+        EXPECT_EQ(NUtf8(RemoteNotification_get_soundName(o)), c.sound);
         EXPECT_EQ(r->userInfo != nullptr, c.userInfo);
         ScriptingObjectPtr info = RemoteNotification_get_userInfo(o);
-        ASSERT_EQ(ClassName(info), "Hashtable");
+        ASSERT_EQ(NClassName(info), "Hashtable");
         EXPECT_EQ(reinterpret_cast<script::Hashtable*>(info)->get_Count(), c.userInfo ? 1 : 0);
         RemoteNotification_Destroy(o);
         RemoteNotification_Destroy(o); // a second Destroy finds nothing
@@ -140,18 +140,18 @@ TEST_F(Notifications, RemotePayloadsParse)
 
 TEST_F(Notifications, PlatformValuesConvertByTypeCode)
 {
-    auto info = Dict({{"s", NSNumber::numberWithCode('s', 7, 0)},
+    auto info = NDict({{"s", NSNumber::numberWithCode('s', 7, 0)},
                       {"q", NSNumber::numberWithInteger(5000000000LL)},
                       {"c", NSNumber::numberWithBool(true)},
                       {"d", NSNumber::numberWithDouble(2.5)},
                       {"f", NSNumber::numberWithFloat(1.5f)},
                       {"i", NSNumber::numberWithInt(-4)},
                       {"data", std::make_shared<NSData>(std::vector<uint8_t>{9, 8})},
-                      {"list", std::make_shared<NSArray>(std::vector<id>{Str("a"), NSNumber::numberWithCode('s', 1, 0)})},
-                      {"nested", Dict({{"x", Str("y")}})}});
+                      {"list", std::make_shared<NSArray>(std::vector<id>{NStr("a"), NSNumber::numberWithCode('s', 1, 0)})},
+                      {"nested", NDict({{"x", NStr("y")}})}});
     ScriptingObjectPtr table = ConvertDictionaryToScript(info);
     EXPECT_EQ(reinterpret_cast<script::Hashtable*>(table)->get_Count(), 8);
-    EXPECT_EQ(Item(table, "s"), nullptr);
+    EXPECT_EQ(NItem(table, "s"), nullptr);
     struct Expect
     {
         const char* key;
@@ -160,31 +160,31 @@ TEST_F(Notifications, PlatformValuesConvertByTypeCode)
     for (Expect e : {Expect{"q", "Int64"}, Expect{"c", "Boolean"}, Expect{"d", "Double"}, Expect{"f", "Single"},
                      Expect{"i", "Int32"}, Expect{"data", "ArrayList"}, Expect{"list", "ArrayList"},
                      Expect{"nested", "Hashtable"}})
-        EXPECT_EQ(ClassName(reinterpret_cast<ScriptingObjectPtr>(Item(table, e.key))), e.klass) << e.key;
-    EXPECT_EQ(UnboxAs<int64_t>(Item(table, "q")), 5000000000LL);
-    EXPECT_TRUE(UnboxAs<bool>(Item(table, "c")));
-    EXPECT_EQ(UnboxAs<double>(Item(table, "d")), 2.5);
-    EXPECT_EQ(UnboxAs<float>(Item(table, "f")), 1.5f);
-    EXPECT_EQ(UnboxAs<int32_t>(Item(table, "i")), -4);
+        EXPECT_EQ(NClassName(reinterpret_cast<ScriptingObjectPtr>(NItem(table, e.key))), e.klass) << e.key;
+    EXPECT_EQ(NUnbox<int64_t>(NItem(table, "q")), 5000000000LL);
+    EXPECT_TRUE(NUnbox<bool>(NItem(table, "c")));
+    EXPECT_EQ(NUnbox<double>(NItem(table, "d")), 2.5);
+    EXPECT_EQ(NUnbox<float>(NItem(table, "f")), 1.5f);
+    EXPECT_EQ(NUnbox<int32_t>(NItem(table, "i")), -4);
 
-    auto* data = reinterpret_cast<script::ArrayList*>(Item(table, "data"));
+    auto* data = reinterpret_cast<script::ArrayList*>(NItem(table, "data"));
     ASSERT_EQ(data->get_Count(), 2);
-    EXPECT_EQ(ClassName(reinterpret_cast<ScriptingObjectPtr>(data->get_Item(0))), "Byte");
-    EXPECT_EQ(UnboxAs<uint8_t>(data->get_Item(1)), 8);
+    EXPECT_EQ(NClassName(reinterpret_cast<ScriptingObjectPtr>(data->get_Item(0))), "Byte");
+    EXPECT_EQ(NUnbox<uint8_t>(data->get_Item(1)), 8);
     // The 16-bit number inside the array is left out too.
-    EXPECT_EQ(reinterpret_cast<script::ArrayList*>(Item(table, "list"))->get_Count(), 1);
+    EXPECT_EQ(reinterpret_cast<script::ArrayList*>(NItem(table, "list"))->get_Count(), 1);
 }
 
 TEST_F(Notifications, DatesCrossAsTicksFromYearOne)
 {
-    const int64_t peer = PythonTicks("2024-02-29 12:34:56.789000");
+    const int64_t peer = NPythonTicks("2024-02-29 12:34:56.789000");
     ASSERT_GT(peer, 0) << "python3 is the peer";
-    EXPECT_EQ(PythonTicks("2001-01-01 00:00:00"), kReferenceDateTicks);
+    EXPECT_EQ(NPythonTicks("2001-01-01 00:00:00"), kReferenceDateTicks);
     // 2024-02-29 12:34:56.789 UTC in seconds since 2001-01-01.
     const double seconds = 730902896.789;
     ScriptingObjectPtr date = ConvertValueToScript(NSDate::dateWithTimeIntervalSinceReferenceDate(seconds));
-    ASSERT_EQ(ClassName(date), "DateTime");
-    const int64_t ticks = int64_t(UnboxAs<uint64_t>(reinterpret_cast<script::Object*>(date)) & 0x3FFFFFFFFFFFFFFFull);
+    ASSERT_EQ(NClassName(date), "DateTime");
+    const int64_t ticks = int64_t(NUnbox<uint64_t>(reinterpret_cast<script::Object*>(date)) & 0x3FFFFFFFFFFFFFFFull);
     EXPECT_EQ(ticks, peer);
 
     auto back = As<NSDate>(ConvertValueFromScript(date));
@@ -204,7 +204,7 @@ TEST_F(Notifications, ScriptListsAndDictionariesConvert)
     auto* back = reinterpret_cast<script::ArrayList*>(ConvertValueToScript(data));
     ASSERT_EQ(back->get_Count(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(UnboxAs<uint8_t>(back->get_Item(i)), uint8_t(i + 1));
+        EXPECT_EQ(NUnbox<uint8_t>(back->get_Item(i)), uint8_t(i + 1));
 
     auto* strings = script::List<script::String*>::New();
     strings->Add(script::StringNew("a"));
@@ -221,8 +221,8 @@ TEST_F(Notifications, ScriptListsAndDictionariesConvert)
     auto* mixed = script::ArrayList::New();
     uint8_t one = 1;
     int32_t two = 2;
-    mixed->Add(reinterpret_cast<script::Object*>(ScriptingBox(Corlib("System", "Byte"), &one)));
-    mixed->Add(reinterpret_cast<script::Object*>(ScriptingBox(Corlib("System", "Int32"), &two)));
+    mixed->Add(reinterpret_cast<script::Object*>(ScriptingBox(NCorlib("System", "Byte"), &one)));
+    mixed->Add(reinterpret_cast<script::Object*>(ScriptingBox(NCorlib("System", "Int32"), &two)));
     EXPECT_EQ(RaisedMessage([&] { ConvertValueFromScript(reinterpret_cast<ScriptingObjectPtr>(mixed)); }),
               "ZazavException: Invalid key/value type.");
 }
@@ -232,11 +232,11 @@ TEST_F(Notifications, BadScriptValuesRaiseAndStoreNothing)
     ScriptingObjectPtr n = NewLocal();
     auto* good = script::Hashtable::New();
     int32_t v = 7;
-    good->Add(script::StringNew("n"), reinterpret_cast<script::Object*>(ScriptingBox(Corlib("System", "Int32"), &v)));
+    good->Add(script::StringNew("n"), reinterpret_cast<script::Object*>(ScriptingBox(NCorlib("System", "Int32"), &v)));
     LocalNotification_set_userInfo(n, reinterpret_cast<ScriptingObjectPtr>(good));
 
     auto* intKey = script::Hashtable::New();
-    intKey->Add(reinterpret_cast<script::Object*>(ScriptingBox(Corlib("System", "Int32"), &v)), script::StringNew("x"));
+    intKey->Add(reinterpret_cast<script::Object*>(ScriptingBox(NCorlib("System", "Int32"), &v)), script::StringNew("x"));
     auto* badValue = script::Hashtable::New();
     badValue->Add(script::StringNew("cb"), reinterpret_cast<script::Object*>(NewCallback()));
     for (script::Hashtable* bad : {intKey, badValue})
@@ -246,8 +246,8 @@ TEST_F(Notifications, BadScriptValuesRaiseAndStoreNothing)
     // The script Int32 stored first is still there, and still an Int32.
     ScriptingObjectPtr info = LocalNotification_get_userInfo(n);
     ASSERT_EQ(reinterpret_cast<script::Hashtable*>(info)->get_Count(), 1);
-    EXPECT_EQ(ClassName(reinterpret_cast<ScriptingObjectPtr>(Item(info, "n"))), "Int32");
-    EXPECT_EQ(UnboxAs<int32_t>(Item(info, "n")), 7);
+    EXPECT_EQ(NClassName(reinterpret_cast<ScriptingObjectPtr>(NItem(info, "n"))), "Int32");
+    EXPECT_EQ(NUnbox<int32_t>(NItem(info, "n")), 7);
     LocalNotification_Destroy(n);
 }
 
@@ -261,7 +261,7 @@ TEST_F(Notifications, LocalNotificationFields)
     EXPECT_EQ(LocalNotification_GetFireDate(n), 1234.5);
 
     LocalNotification_set_timeZone(n, ScriptingStringNew("UTC"));
-    EXPECT_EQ(Utf8(LocalNotification_get_timeZone(n)), "UTC");
+    EXPECT_EQ(NUtf8(LocalNotification_get_timeZone(n)), "UTC");
     LocalNotification_set_timeZone(n, ScriptingStringNew("../../etc/passwd"));
     EXPECT_EQ(LocalNotification_get_timeZone(n), nullptr);
 
@@ -269,7 +269,7 @@ TEST_F(Notifications, LocalNotificationFields)
     EXPECT_EQ(LocalNotification_get_repeatInterval(n), -1);
 
     LocalNotification_set_alertBody(n, ScriptingStringNew("Wake up"));
-    EXPECT_EQ(Utf8(LocalNotification_get_alertBody(n)), "Wake up");
+    EXPECT_EQ(NUtf8(LocalNotification_get_alertBody(n)), "Wake up");
     LocalNotification_set_alertBody(n, nullptr);
     EXPECT_EQ(LocalNotification_get_alertBody(n), nullptr);
     EXPECT_EQ(LocalNotification_get_hasAction(n), 1);
@@ -277,7 +277,7 @@ TEST_F(Notifications, LocalNotificationFields)
     EXPECT_EQ(LocalNotification_get_hasAction(n), 0);
     LocalNotification_set_applicationIconBadgeNumber(n, -3);
     EXPECT_EQ(LocalNotification_get_applicationIconBadgeNumber(n), -3);
-    EXPECT_EQ(Utf8(LocalNotification_get_defaultSoundName()), "UILocalNotificationDefaultSoundName");
+    EXPECT_EQ(NUtf8(LocalNotification_get_defaultSoundName()), "UILocalNotificationDefaultSoundName");
     LocalNotification_Destroy(n);
     LocalNotification_Destroy(n);
     EXPECT_EQ(ScriptingObjectGetCachedPtr(n), nullptr);
@@ -333,10 +333,10 @@ TEST_F(Notifications, ScheduledNotificationsComeBackAsCopies)
     ScriptingArrayPtr scheduled = NotificationServices_get_scheduledLocalNotifications();
     ASSERT_EQ(ScriptingArrayLength(scheduled), 1);
     ScriptingObjectPtr copy = ScriptingArrayGetElement(scheduled, 0);
-    EXPECT_EQ(Utf8(LocalNotification_get_alertBody(copy)), "first");
+    EXPECT_EQ(NUtf8(LocalNotification_get_alertBody(copy)), "first");
     LocalNotification_set_alertBody(copy, ScriptingStringNew("edited copy"));
     ScriptingObjectPtr again = ScriptingArrayGetElement(NotificationServices_get_scheduledLocalNotifications(), 0);
-    EXPECT_EQ(Utf8(LocalNotification_get_alertBody(again)), "first");
+    EXPECT_EQ(NUtf8(LocalNotification_get_alertBody(again)), "first");
 
     EXPECT_EQ(RaisedMessage([] { NotificationServices_ScheduleLocalNotification(nullptr); }),
               "NullReferenceException: (null)");
@@ -354,7 +354,7 @@ TEST_F(Notifications, ReceivedLocalNotificationsAreCopiesAndClear)
     received->alertBody = std::make_shared<NSString>("changed by the sender");
     ASSERT_EQ(NotificationServices_get_localNotificationCount(), 1);
     ScriptingObjectPtr n = NotificationServices_GetLocalNotification(0);
-    EXPECT_EQ(Utf8(LocalNotification_get_alertBody(n)), "ping");
+    EXPECT_EQ(NUtf8(LocalNotification_get_alertBody(n)), "ping");
     for (int32_t bad : {-1, 1})
         EXPECT_EQ(RaisedMessage([bad] { NotificationServices_GetLocalNotification(bad); }),
                   "ZazavException: Index out of bounds.");
