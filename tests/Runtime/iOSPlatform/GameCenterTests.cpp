@@ -285,6 +285,20 @@ TEST_F(GameCenter, NoFriendsClearsOnlyWithTheNewerForm)
     }
 }
 
+TEST_F(GameCenter, TheOlderKitLoadsFriendsThroughTheirIds)
+{
+    server().newerForms = false;
+    WithFriends({GcPlayer("Ann", "G:a", GcPhoto(1, 1)), GcPlayer("Bob", "G:b", GcPhoto(1, 1))});
+    GameCenter_Internal_LoadFriends(NewCallback());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ClearFriends", "SetFriends", "SetFriendImage", "SetFriends",
+                                                 "SetFriendImage"}));
+    EXPECT_EQ(Calls()[0].ints, (std::vector<int64_t>{2}));
+    EXPECT_EQ(Calls()[3].texts, (std::vector<std::string>{"Bob", "G:b"}));
+    EXPECT_EQ(Calls()[3].values, (std::vector<int64_t>{1}));
+    Frame();
+    EXPECT_EQ(Names().back(), "TriggerFriendsCallbackWrapper");
+}
+
 TEST_F(GameCenter, EachRequestCountsItsOwnPhotos)
 {
     WithFriends({GcPlayer("Ann", "G:a", GcPhoto(1, 1)), GcPlayer("Bob", "G:b", GcPhoto(1, 1))});
