@@ -1,12 +1,14 @@
-// Feeds arbitrary bytes, read as a JSON push payload, to what a received
-// remote notification goes through: the payload parse, then its user info
-// converted to a script dictionary and back, as a script reading it would.
+// Feeds arbitrary bytes, read as a push payload, to what a received remote
+// notification goes through: the payload parse, then its user info converted
+// to a script dictionary and back, as a script reading it would. The bytes
+// build the platform objects directly (dictionaries, arrays, texts, numbers
+// of any type code, data, dates, nulls and an unsupported class), so every
+// shape the system's own payload parser could hand over is reachable.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <rapidjson/document.h>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -16,57 +18,110 @@
 #include "Runtime/iOSPlatform/Notifications.h"
 #include "engine-api/EngineApi.h"
 #include "platform/ios/HostObjects.h"
+#include "platform/ios/LocalNotifications.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
-static bool Quiet(int, const char*, va_list)
+namespace
+{
+bool Quiet(int, const char*, va_list)
 {
     return false;
 }
 
 // The engine's image, which holds ZazavException.
-static ScriptingImagePtr g_Engine = nullptr;
-static ScriptingClassPtr NoClass(uint32_t)
+ScriptingImagePtr g_Engine = nullptr;
+ScriptingClassPtr NoClass(uint32_t)
 {
     return nullptr;
 }
-static ScriptingImagePtr EngineImage()
+ScriptingImagePtr EngineImage()
 {
     return g_Engine;
 }
-static const ScriptingManagerAccess kAccess = {&NoClass, &EngineImage};
+const ScriptingManagerAccess kAccess = {&NoClass, &EngineImage};
 
-// The platform's objects for a JSON value; nesting beyond 64 levels is cut
-// (the system's own parser refuses such payloads).
-static id FromJson(const rapidjson::Value& v, int depth)
+struct Reader
 {
-    if (depth > 64)
-        return nullptr;
-    if (v.IsObject())
+    const uint8_t* p;
+    size_t n;
+    uint8_t Byte()
     {
+        if (n == 0)
+            return 0;
+        --n;
+        return *p++;
+    }
+    std::string Text()
+    {
+        size_t length = Byte() % 24;
+        if (length > n)
+            length = n;
+        std::string s(reinterpret_cast<const char*>(p), length);
+        p += length;
+        n -= length;
+        return s;
+    }
+    int64_t Integer()
+    {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 8) | Byte();
+        return int64_t(v);
+    }
+};
+
+// Keys mostly from the payload's own vocabulary.
+std::string Key(Reader& r)
+{
+    static const char* const kKeys[] = {"aps", "alert", "body", "show-view", "badge", "sound", "user"};
+    const uint8_t b = r.Byte();
+    return b < 0xC0 ? kKeys[b % 7] : r.Text();
+}
+
+id Value(Reader& r, int depth)
+{
+    if (r.n == 0 || depth > 12)
+        return nullptr;
+    switch (r.Byte() % 8)
+    {
+    case 0: {
         auto d = std::make_shared<NSDictionary>();
-        for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it)
-            if (id value = FromJson(it->value, depth + 1))
-                d->setObject(std::string(it->name.GetString(), it->name.GetStringLength()), value);
+        for (int count = r.Byte() % 6; count > 0; --count)
+        {
+            std::string key = Key(r);
+            if (id v = Value(r, depth + 1))
+                d->setObject(key, v);
+        }
         return d;
     }
-    if (v.IsArray())
-    {
+    case 1: {
         std::vector<id> items;
-        for (const auto& e : v.GetArray())
-            if (id value = FromJson(e, depth + 1))
-                items.push_back(value);
+        for (int count = r.Byte() % 6; count > 0; --count)
+            if (id v = Value(r, depth + 1))
+                items.push_back(v);
         return std::make_shared<NSArray>(std::move(items));
     }
-    if (v.IsString())
-        return std::make_shared<NSString>(std::string(v.GetString(), v.GetStringLength()));
-    if (v.IsBool())
-        return NSNumber::numberWithBool(v.GetBool());
-    if (v.IsInt64())
-        return NSNumber::numberWithInteger(v.GetInt64());
-    if (v.IsNumber())
-        return NSNumber::numberWithDouble(v.GetDouble());
-    return NSNull::null();
+    case 2:
+        return std::make_shared<NSString>(r.Text());
+    case 3: {
+        static const char kCodes[] = "cCiIsSlLqQfd";
+        const char code = kCodes[r.Byte() % 12];
+        const int64_t integer = r.Integer();
+        return NSNumber::numberWithCode(code, integer, double(integer) / 7.0);
+    }
+    case 4: {
+        const std::string bytes = r.Text();
+        return std::make_shared<NSData>(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    case 5:
+        return NSDate::dateWithTimeIntervalSinceReferenceDate(double(int32_t(r.Integer())));
+    case 6:
+        return NSNull::null();
+    default:
+        return std::make_shared<NSURL>(r.Text());
+    }
 }
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -81,11 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)once;
-    rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseStopWhenDoneFlag>(reinterpret_cast<const char*>(data), size);
-    if (doc.HasParseError() || !doc.IsObject())
-        return 0;
-    auto payload = As<NSDictionary>(FromJson(doc, 0));
+    Reader reader{data, size};
+    // The top level is always a dictionary, as a payload is.
+    auto payload = std::make_shared<NSDictionary>();
+    while (reader.n > 0)
+    {
+        std::string key = Key(reader);
+        if (id v = Value(reader, 1))
+            payload->setObject(key, v);
+    }
     RemoteNotificationData* record = ParseRemoteNotification(payload);
     try
     {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <thread>
 
 #include "platform/ios/DeviceProfile.h"
@@ -70,6 +72,18 @@ TEST_F(NotificationHost, ClassesFollowTheSystemVersionAndKits)
     RegisterGameKitClasses();
     EXPECT_FALSE(HostClassExists("GKLocalPlayer"));
     EXPECT_EQ(GKGameCenterViewController::New(), nullptr);
+}
+
+TEST_F(NotificationHost, FloatingNumbersReadAsIntegersSaturate)
+{
+    // A push payload's "badge" may be any number; reading one as an integer
+    // never leaves the integer's range.
+    EXPECT_EQ(NSNumber::numberWithDouble(1e300)->intValue(), INT32_MAX);
+    EXPECT_EQ(NSNumber::numberWithDouble(-1e300)->longLongValue(), INT64_MIN);
+    EXPECT_EQ(NSNumber::numberWithDouble(9.3e18)->longLongValue(), INT64_MAX);
+    EXPECT_EQ(NSNumber::numberWithFloat(std::nanf(""))->intValue(), 0);
+    EXPECT_EQ(NSNumber::numberWithDouble(-2.9)->intValue(), -2);
+    EXPECT_EQ(NSNumber::numberWithCode('f', 0, 5e20)->longLongValue(), INT64_MAX);
 }
 
 TEST_F(NotificationHost, TimeZonesAndDates)
