@@ -5,9 +5,12 @@
 #include "Classes/Zazav/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/iOSPlatform/GameCenterPlatform.h"
+#include "Runtime/iOSPlatform/Notifications.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/ios/DeviceProfile.h"
+#include "platform/ios/GameKit.h"
 
 std::string appDelegateClassName = "ZazavAppController";
 bool ios70OrLater = false, ios80OrLater = false, ios81OrLater = false, ios82OrLater = false, ios83OrLater = false,
@@ -91,6 +94,9 @@ void InitShellEnvironment()
     ios90OrLater = atLeast("9.0");
     ios91OrLater = atLeast("9.1");
     ios100OrLater = atLeast("10.0");
+    // The optional platform classes the device offers.
+    RegisterNotificationClasses();
+    RegisterGameKitClasses();
     std::fputs("\n", stdout);
     // A pipe reads as position -1 on this host, yet it is a console: the
     // device profile says when there is none.
@@ -132,13 +138,17 @@ bool ZazavAppController::willFinishLaunchingWithOptions(UIApplication&, const st
     return true;
 }
 
-bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std::shared_ptr<NSDictionary>&)
+bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std::shared_ptr<NSDictionary>& options)
 {
     std::puts("-> applicationDidFinishLaunching()");
-    // A notification in the launch options (under
-    // UIApplicationLaunchOptionsLocalNotificationKey or ...RemoteNotificationKey)
-    // is queued for scripts once the notification module lands; no kZazav
-    // notification is posted for it.
+    // A launch by a notification queues it for scripts; no kZazav notification.
+    if (options != nullptr)
+    {
+        if (auto local = As<UILocalNotification>(options->objectForKey(UIApplicationLaunchOptionsLocalNotificationKey)))
+            NotificationReceivedLocal(local);
+        if (auto remote = As<NSDictionary>(options->objectForKey(UIApplicationLaunchOptionsRemoteNotificationKey)))
+            NotificationReceivedRemote(remote);
+    }
     UIDevice& device = UIDevice::currentDevice();
     if (!device.isGeneratingDeviceOrientationNotifications())
         device.beginGeneratingDeviceOrientationNotifications();
@@ -242,11 +252,43 @@ bool ZazavAppController::openURL(UIApplication&, const id& url, const id& source
 void ZazavAppController::didReceiveLocalNotification(UIApplication&, const id& notification)
 {
     PostAppDelegateNotification(kZazavDidReceiveLocalNotification, notification);
+    NotificationReceivedLocal(As<UILocalNotification>(notification));
 }
 
 void ZazavAppController::didReceiveRemoteNotification(UIApplication&, const id& payload)
 {
     PostAppDelegateNotification(kZazavDidReceiveRemoteNotification, payload);
+    NotificationReceivedRemote(As<NSDictionary>(payload));
+}
+
+void ZazavAppController::didReceiveRemoteNotificationWithFetchHandler(UIApplication& application, const id& payload,
+                                                                     std::function<void(int)> handler)
+{
+    didReceiveRemoteNotification(application, payload);
+    // 1: no new data.
+    if (handler)
+        handler(1);
+}
+
+void ZazavAppController::didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&,
+                                                                         const std::shared_ptr<NSData>& token)
+{
+    PostAppDelegateNotification(kZazavDidRegisterForRemoteNotificationsWithDeviceToken, token);
+    NotificationRegisteredDeviceToken(token);
+}
+
+void ZazavAppController::didFailToRegisterForRemoteNotificationsWithError(UIApplication&,
+                                                                         const std::shared_ptr<NSError>& error)
+{
+    PostAppDelegateNotification(kZazavDidFailToRegisterForRemoteNotificationsWithError, error);
+    NotificationRegistrationFailed(error);
+}
+
+const std::shared_ptr<UIViewController>& ZazavAppController::rootViewController()
+{
+    if (_rootController == nullptr)
+        _rootController = std::make_shared<UIViewController>();
+    return _rootController;
 }
 
 void ZazavAppController::startZazav(UIApplication&)
@@ -351,6 +393,12 @@ int ShellSelectedRenderingAPI()
 {
     return selectedRenderingAPI;
 }
+
+std::shared_ptr<UIViewController> ShellRootViewController()
+{
+    ZazavAppController* controller = GetCurrentAppController();
+    return controller != nullptr ? controller->rootViewController() : nullptr;
+}
 } // namespace
 
 void InstallShellEntryPointTable()
@@ -364,4 +412,5 @@ void InstallShellEntryPointTable()
     table.selectedRenderingAPI = &ShellSelectedRenderingAPI;
     InstallShellEntryPoints(table);
     InstallShellDisplayHooks();
+    SetGameCenterRootControllerFunction(&ShellRootViewController);
 }

@@ -20,6 +20,9 @@
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/EAGLContext.h"
 #include "platform/ios/HostApplication.h"
+#include "platform/ios/LocalNotifications.h"
+
+class UIViewController;
 
 // ---- shell state ----
 
@@ -55,7 +58,7 @@ class DisplayConnection;
 class UIWindow;
 class ZazavView;
 
-class ZazavAppController : public UIApplicationDelegate
+class ZazavAppController : public UIApplicationDelegate, public UIApplicationRemoteNotificationDelegate
 {
 public:
     const char* ClassName() const override { return "ZazavAppController"; }
@@ -79,6 +82,13 @@ public:
     bool openURL(UIApplication&, const id& url, const id& sourceApplication, const id& annotation) override;
     void didReceiveLocalNotification(UIApplication&, const id& notification) override;
     void didReceiveRemoteNotification(UIApplication&, const id& payload) override;
+    void didReceiveRemoteNotificationWithFetchHandler(UIApplication&, const id& payload,
+                                                      std::function<void(int)> handler) override;
+    void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication&, const std::shared_ptr<NSData>&) override;
+    void didFailToRegisterForRemoteNotificationsWithError(UIApplication&, const std::shared_ptr<NSError>&) override;
+    // The root view controller (made on first use until the views land); it
+    // presents the Game Center views.
+    const std::shared_ptr<UIViewController>& rootViewController();
     unsigned supportedInterfaceOrientationsForWindow(UIApplication&) override { return 30; }
 
     // Hooks for subclasses.
@@ -127,6 +137,7 @@ protected:
     std::shared_ptr<UIWindow> _window;
     std::shared_ptr<ZazavView> _zazavView;
     std::shared_ptr<DisplayConnection> _mainDisplay;
+    std::shared_ptr<UIViewController> _rootController;
     int _curOrientation = 0;
 };
 

@@ -28,6 +28,8 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Utilities/MetalPluginInterface.h"
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
+#include "Runtime/iOSPlatform/GameCenterPlatform.h"
+#include "Runtime/iOSPlatform/Notifications.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerPrefs.h"
 #include "Runtime/iOSPlatform/ScriptMessageQueue.h"
@@ -155,6 +157,8 @@ bool InitScriptingRuntime(const char* assembliesFolder, const char* configFolder
         *error = nullptr;
     if (scriptingRuntimeStarted)
         return true;
+    RegisterNotificationInternalCalls();
+    RegisterGameCenterInternalCalls();
     scriptingRuntimeStarted = InitializeScriptingRuntime(configFolder, assembliesFolder, argc, argv);
     return scriptingRuntimeStarted;
 }
@@ -178,6 +182,7 @@ void PlayerInitNoGraphics(const char* bundlePath)
     InstallPlatformEventsHook();
     InstallScreenManagerIPhone();
     InstallScriptMessageHook();
+    InstallGameCenterCallbackHook();
     InitializeWWWBundleStreams();
     InstallWWWBundleStreamHook();
     ApplyStartupOrientation();
@@ -347,6 +352,7 @@ void PlayerShutdown()
     }
     RemovePlatformEventsHook();
     RemoveScriptMessageHook();
+    RemoveGameCenterCallbackHook();
     GetPlayerFrameServices().targetFrameRateChanged = nullptr;
     UninstallScreenManagerIPhone();
     ShutdownEngineRuntime();

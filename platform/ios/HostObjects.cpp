@@ -1,5 +1,6 @@
 #include "platform/ios/HostObjects.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -62,12 +63,24 @@ std::shared_ptr<NSNumber> NSNumber::Make(char code, int64_t integer, double real
     return n;
 }
 
+int64_t SaturatedInteger(double value, int64_t low, int64_t high)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= double(low))
+        return low;
+    // double(INT64_MAX) rounds up to 2^63, which no int64 holds.
+    if (value >= double(high))
+        return high;
+    return int64_t(value);
+}
+
 std::shared_ptr<NSNumber> NSNumber::numberWithCode(char code, int64_t integer, double real)
 {
     if (code == 'f')
-        return Make(code, int64_t(float(real)), float(real));
+        return Make(code, Whole(float(real)), float(real));
     if (code == 'd')
-        return Make(code, int64_t(real), real);
+        return Make(code, Whole(real), real);
     if (code == 0 || std::strchr("cCiIsSlLqQ", code) == nullptr)
         return nullptr;
     return Make(code, integer, double(integer));
@@ -75,12 +88,12 @@ std::shared_ptr<NSNumber> NSNumber::numberWithCode(char code, int64_t integer, d
 
 int32_t NSNumber::intValue() const
 {
-    return IsFloating() ? int32_t(m_Real) : int32_t(m_Integer);
+    return IsFloating() ? int32_t(SaturatedInteger(m_Real, INT32_MIN, INT32_MAX)) : int32_t(m_Integer);
 }
 
 int64_t NSNumber::longLongValue() const
 {
-    return IsFloating() ? int64_t(m_Real) : m_Integer;
+    return IsFloating() ? Whole(m_Real) : m_Integer;
 }
 
 void NSData::getBytes(void* buffer, uint64_t location, uint64_t length) const

@@ -54,6 +54,11 @@ private:
     std::string m_Text;
 };
 
+// A floating value as an integer of the given range: truncated toward zero,
+// saturated at the ends, NaN as 0 (a plain cast of an out-of-range value is
+// undefined).
+int64_t SaturatedInteger(double value, int64_t low, int64_t high);
+
 // A number keeps the type code of the value it was made from: one of
 // "cCiIsSlLqQ" for integers, "f" and "d" for floating values.
 class NSNumber final : public NSObject
@@ -63,8 +68,8 @@ public:
     static std::shared_ptr<NSNumber> numberWithInteger(int64_t value) { return Make('q', value, double(value)); }
     static std::shared_ptr<NSNumber> numberWithInt(int32_t value) { return Make('i', value, double(value)); }
     static std::shared_ptr<NSNumber> numberWithBool(bool value) { return Make('c', value ? 1 : 0, value ? 1.0 : 0.0); }
-    static std::shared_ptr<NSNumber> numberWithFloat(float value) { return Make('f', int64_t(value), value); }
-    static std::shared_ptr<NSNumber> numberWithDouble(double value) { return Make('d', int64_t(value), value); }
+    static std::shared_ptr<NSNumber> numberWithFloat(float value) { return Make('f', Whole(value), value); }
+    static std::shared_ptr<NSNumber> numberWithDouble(double value) { return Make('d', Whole(value), value); }
     // Any code; integers take `integer`, "f" and "d" take `real`. Null for
     // an unknown code.
     static std::shared_ptr<NSNumber> numberWithCode(char code, int64_t integer, double real);
@@ -78,6 +83,7 @@ public:
     double doubleValue() const { return IsFloating() ? m_Real : double(m_Integer); }
 
 private:
+    static int64_t Whole(double value) { return SaturatedInteger(value, INT64_MIN, INT64_MAX); }
     static std::shared_ptr<NSNumber> Make(char code, int64_t integer, double real);
     char m_Code[2] = {'q', 0};
     int64_t m_Integer = 0;
