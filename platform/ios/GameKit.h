@@ -23,16 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ios/CGGeometry.h"
 #include "platform/ios/HostObjects.h"
 #include "platform/ios/LocalNotifications.h"
 
 // ---- UIKit pieces ----
-
-struct CGSize
-{
-    double width;
-    double height;
-};
 
 // An image of a size in points with its PNG form.
 class UIImage final : public NSObject

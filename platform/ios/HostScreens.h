@@ -15,18 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/ios/CGGeometry.h"
 #include "platform/ios/HostObjects.h"
 
 class EAGLContext;
 
 extern const char* const UIScreenDidConnectNotification;
 extern const char* const UIScreenDidDisconnectNotification;
-
-struct CGSize
-{
-    double width = 0.0;
-    double height = 0.0;
-};
 
 class UIScreenMode final : public NSObject
 {

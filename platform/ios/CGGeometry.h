@@ -1,0 +1,9 @@
+#pragma once
+
+// The geometry value types the UIKit stand-ins share.
+
+struct CGSize
+{
+    double width = 0.0;
+    double height = 0.0;
+};
