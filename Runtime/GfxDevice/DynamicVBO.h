@@ -83,6 +83,11 @@ protected:
     // A fresh handle: both addresses null, the next id of this buffer's
     // counter, the current frame.
     DynamicVBOChunkHandle NewChunkIdentity();
+    // The frame word a handle of this buffer's current frame carries.
+    uint32_t CurrentFrameWord() const
+    {
+        return m_CreatedOffMainThread ? (m_JobFrameNumber | 0x80000000u) : (m_FrameNumber & 0x7FFFFFFFu);
+    }
 
 private:
     std::atomic<uint32_t> m_MainThreadChunkCounter{0};
