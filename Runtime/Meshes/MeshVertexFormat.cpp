@@ -33,11 +33,6 @@ int StreamCountOf(const VertexChannelLayout& layout, uint32_t channelMask)
 }
 } // namespace
 
-bool VertexChannelLayoutLess::operator()(const VertexChannelLayout& a, const VertexChannelLayout& b) const
-{
-    return std::memcmp(&a, &b, sizeof(VertexChannelLayout)) < 0;
-}
-
 MeshVertexFormat::MeshVertexFormat(int32_t id, const VertexChannelLayout& layout, bool useRealDevice)
     : m_Id(id), m_Layout(layout), m_UseRealDevice(useRealDevice)
 {

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Memory/LabelAllocator.h"
@@ -45,11 +46,6 @@ private:
     VertexChannelLayout m_Layout;
     dynamic_array<CacheEntry> m_Declarations{kMemGeometry};
     bool m_UseRealDevice;
-};
-
-struct VertexChannelLayoutLess
-{
-    bool operator()(const VertexChannelLayout& a, const VertexChannelLayout& b) const;
 };
 
 class MeshVertexFormatManager
