@@ -116,8 +116,10 @@ Mesh* MeshTest::MakeMesh(uint32_t vertexCount, const std::vector<int32_t>& trian
         positions.push_back(Vector3f(float(i), float(i % 3), 0.0f));
     EXPECT_TRUE(mesh->SetVertices(positions.data(), vertexCount));
     if (!triangles.empty())
+    {
         EXPECT_TRUE(mesh->SetIndicesFromInt32(triangles.data(), uint32_t(triangles.size()), 0, kMeshTopologyTriangles,
                                               true));
+    }
     return mesh;
 }
 
