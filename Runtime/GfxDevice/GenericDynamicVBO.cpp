@@ -111,6 +111,10 @@ bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t
     }
     if (failed)
     {
+        // A failed chunk is an empty one: drawing it draws nothing.
+        ChunkRecord& empty = GetRecord(chunk);
+        empty.vertexCount = 0;
+        empty.indexCount = 0;
         CommitChunk(chunk, 0, 0);
         chunk.vertices = nullptr;
         chunk.indices = nullptr;
