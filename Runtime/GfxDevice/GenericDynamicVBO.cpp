@@ -322,19 +322,23 @@ void GenericDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t c
             d.firstVertex = ranges[i].firstVertex;
     }
     const uint32_t stride = ranges[0].stride != 0 ? ranges[0].stride : record->vertexStride;
-    DynamicVBOChunkHandle withStride = chunk;
-    withStride.stride = stride;
-    DrawChunkInternal(withStride, channelMask, declaration, draws, rangeCount);
+    DrawChunkRanges(chunk, declaration, draws, rangeCount, stride);
 }
 
 void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& chunk, uint32_t channelMask,
                                           VertexDeclaration* declaration, const DrawBuffersRange* ranges,
                                           int rangeCount)
 {
+    DrawChunkRanges(chunk, declaration, ranges, rangeCount, chunk.stride);
+}
+
+void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& chunk, VertexDeclaration* declaration,
+                                        const DrawBuffersRange* ranges, int rangeCount, uint32_t stride)
+{
     const ChunkRecord* record = FindRecord(chunk);
     if (record == nullptr || record->vertexBuffer == nullptr)
         return;
-    const uint32_t s = chunk.stride != 0 ? chunk.stride : record->vertexStride;
+    const uint32_t s = stride != 0 ? stride : record->vertexStride;
     if (s == 0)
         return;
     DrawBuffersRange local[62];

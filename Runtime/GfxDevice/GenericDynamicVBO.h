@@ -45,6 +45,13 @@ public:
                    const DynamicVBOChunkRange* ranges, int rangeCount) override;
     void EndFrame(uint32_t frameNumber) override;
     void* GetChunkRecord(const DynamicVBOChunkHandle& chunk) override { return FindRecord(chunk); }
+    // The chunk's record; with create a table too short grows to hold it.
+    ChunkRecord* GetChunkInfo(const DynamicVBOChunkHandle& chunk, bool create)
+    {
+        return create ? &GetRecord(chunk) : FindRecord(chunk);
+    }
+    void* AllocateVertexSpace(uint32_t bytes, DynamicVBOChunkHandle& chunk) { return AllocateSpace(false, bytes, chunk); }
+    void* AllocateIndexSpace(uint32_t bytes, DynamicVBOChunkHandle& chunk) { return AllocateSpace(true, bytes, chunk); }
 
     bool LastRequestSucceeded() const { return m_LastRequestSucceeded; }
     uint32_t GetMode() const { return m_Mode; }
@@ -66,6 +73,8 @@ private:
     ChunkRecord& GetRecord(const DynamicVBOChunkHandle& chunk);
     void* AllocateSpace(bool index, uint32_t bytes, DynamicVBOChunkHandle& chunk);
     void CommitChunk(DynamicVBOChunkHandle& chunk, uint32_t vertexCount, uint32_t indexCount);
+    void DrawChunkRanges(const DynamicVBOChunkHandle& chunk, VertexDeclaration* declaration,
+                         const DrawBuffersRange* ranges, int rangeCount, uint32_t stride);
     dynamic_array<ChunkRecord>& TableFor(uint32_t frameWord);
 
     GfxDevice& m_Device;

@@ -295,6 +295,19 @@ uint32_t UVDimensionTotal(uint32_t uvInfo)
 }
 
 // A channel read into a float array through a one-channel view.
+void ReadChannelAsFloat(const VertexData& vd, int channel, int dimension, float* out);
+
+void ReadTexCoordsAsFloat(const VertexData& vd, int channel, int dimension, float* out)
+{
+    ReadChannelAsFloat(vd, channel, dimension, out);
+}
+
+// Colours as RGBA floats: UNorm8 bytes / 255, other formats converted.
+void ReadColorsAsFloat(const VertexData& vd, float* out)
+{
+    ReadChannelAsFloat(vd, kShaderChannelColor, 4, out);
+}
+
 void ReadChannelAsFloat(const VertexData& vd, int channel, int dimension, float* out)
 {
     VertexData view;
@@ -339,7 +352,7 @@ void CompressedMesh::Compress(const Mesh& mesh, const MeshCompressionBits& bits)
             if (!vd.HasChannel(channel))
                 continue;
             const int dimension = vd.GetChannel(channel).dimension;
-            ReadChannelAsFloat(vd, channel, dimension, uvs.data() + at);
+            ReadTexCoordsAsFloat(vd, channel, dimension, uvs.data() + at);
             at += size_t(n) * size_t(dimension);
         }
         const int count = int(uvs.size());
@@ -384,7 +397,7 @@ void CompressedMesh::Compress(const Mesh& mesh, const MeshCompressionBits& bits)
     {
         dynamic_array<float> colors(kMemTempAlloc);
         colors.resize_uninitialized(size_t(n) * 4);
-        ReadChannelAsFloat(vd, kShaderChannelColor, 4, colors.data());
+        ReadColorsAsFloat(vd, colors.data());
         PackedBitVector::PackFloats(m_FloatColors, colors.data(), 4, 16, n, bits.colors, false);
     }
     if (!d.m_Skin.empty())
@@ -472,6 +485,12 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     // fillable and the skin walk must stay within its arrays; otherwise the
     // whole record is refused before the mesh changes.
     bool sound = IsConsistent();
+    // Values of bit size 0 take no bytes, so counts alone could ask for any
+    // amount of memory: they are held to what a mesh can use (16-bit indices
+    // reach 65535 vertices; at most 3 weights, 4 bones and 16 texture
+    // coordinates per vertex; 2^24 indices).
+    sound = sound && V <= 65535 && m_Triangles.m_NumItems <= (1u << 24) && m_Weights.m_NumItems <= 3 * V &&
+            m_BoneIndices.m_NumItems <= 4 * V && m_UV.m_NumItems <= 16 * V;
     const PackedBitVector* all[] = {&m_Vertices,   &m_UV,          &m_Normals,     &m_Tangents, &m_Weights,
                                     &m_NormalSigns, &m_TangentSigns, &m_FloatColors, &m_BoneIndices, &m_Triangles};
     for (const PackedBitVector* v : all)

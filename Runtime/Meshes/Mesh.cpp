@@ -42,7 +42,7 @@ void SetMeshPhysicsHooks(const MeshPhysicsHooks& hooks)
 
 void* CreateBakedPhysicsMesh(int kind, const uint8_t* bytes, uint32_t length)
 {
-    return g_PhysicsHooks.createFromBakedData != nullptr ? g_PhysicsHooks.createFromBakedData(kind, bytes, length)
+    return g_PhysicsHooks.CreateMeshFromBakedData != nullptr ? g_PhysicsHooks.CreateMeshFromBakedData(kind, bytes, length)
                                                         : nullptr;
 }
 
@@ -583,12 +583,12 @@ void Mesh::UnloadFromGfxDevice()
 
 void CollisionMeshCache::Release()
 {
-    if (g_PhysicsHooks.releaseMesh != nullptr)
+    if (g_PhysicsHooks.ReleaseMesh != nullptr)
     {
         if (triangleMesh != nullptr)
-            g_PhysicsHooks.releaseMesh(triangleMesh, 0);
+            g_PhysicsHooks.ReleaseMesh(triangleMesh, 0);
         if (convexMesh != nullptr)
-            g_PhysicsHooks.releaseMesh(convexMesh, 1);
+            g_PhysicsHooks.ReleaseMesh(convexMesh, 1);
     }
     triangleMesh = convexMesh = nullptr;
     stale = false;
@@ -596,24 +596,24 @@ void CollisionMeshCache::Release()
 
 void CollisionMeshCache::Precook(Mesh& mesh, int usageFlags)
 {
-    if (g_PhysicsHooks.cookMesh == nullptr)
+    if (g_PhysicsHooks.CookMesh == nullptr)
         return;
     if ((usageFlags & 4) != 0 && triangleMesh == nullptr)
-        triangleMesh = g_PhysicsHooks.cookMesh(mesh, 0);
+        triangleMesh = g_PhysicsHooks.CookMesh(mesh, 0);
     if ((usageFlags & 2) != 0 && convexMesh == nullptr)
-        convexMesh = g_PhysicsHooks.cookMesh(mesh, 1);
+        convexMesh = g_PhysicsHooks.CookMesh(mesh, 1);
 }
 
 void* Mesh::GetCookedConvexMesh()
 {
-    if (m_CollisionCache.convexMesh == nullptr && g_PhysicsHooks.cookMesh != nullptr)
-        m_CollisionCache.convexMesh = g_PhysicsHooks.cookMesh(*this, 1);
+    if (m_CollisionCache.convexMesh == nullptr && g_PhysicsHooks.CookMesh != nullptr)
+        m_CollisionCache.convexMesh = g_PhysicsHooks.CookMesh(*this, 1);
     return m_CollisionCache.convexMesh;
 }
 
 void* Mesh::GetCookedTriangleMesh()
 {
-    if (m_CollisionCache.triangleMesh == nullptr && g_PhysicsHooks.cookMesh != nullptr)
-        m_CollisionCache.triangleMesh = g_PhysicsHooks.cookMesh(*this, 0);
+    if (m_CollisionCache.triangleMesh == nullptr && g_PhysicsHooks.CookMesh != nullptr)
+        m_CollisionCache.triangleMesh = g_PhysicsHooks.CookMesh(*this, 0);
     return m_CollisionCache.triangleMesh;
 }

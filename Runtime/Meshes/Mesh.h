@@ -154,9 +154,9 @@ MeshDeviceCaps& GetMeshDeviceCaps();
 // dropped.
 struct MeshPhysicsHooks
 {
-    void* (*cookMesh)(class Mesh& mesh, int kind) = nullptr;
-    void* (*createFromBakedData)(int kind, const uint8_t* bytes, uint32_t length) = nullptr;
-    void (*releaseMesh)(void* physicsMesh, int kind) = nullptr;
+    void* (*CookMesh)(class Mesh& mesh, int kind) = nullptr;
+    void* (*CreateMeshFromBakedData)(int kind, const uint8_t* bytes, uint32_t length) = nullptr;
+    void (*ReleaseMesh)(void* physicsMesh, int kind) = nullptr;
 };
 void SetMeshPhysicsHooks(const MeshPhysicsHooks& hooks);
 
@@ -319,6 +319,10 @@ public:
     int GetSubMeshCount() const { return int(m_SharedData->m_SubMeshes.size()); }
     const SubMesh& GetSubMesh(int index) const { return m_SharedData->m_SubMeshes[size_t(index)]; }
     void SetSubMeshCount(int count, bool recalculateBounds);
+    // The script's "subMeshCount" setter and "SetTriangles" / "SetIndices"
+    // (submesh -1 sets one submesh first and fills it).
+    bool ScriptSetSubMeshCount(int count);
+    bool ScriptSetIndices(const int32_t* source, uint32_t count, int submesh, int topology, bool calculateBounds);
     void UpdateSubMeshVertexRange(int submesh);
     int32_t GetPrimitiveCount() const;
     void SetBindposes(const Matrix4x4f* poses, uint32_t count);
@@ -424,6 +428,11 @@ struct MeshNodeRenderData
     bool GetSubMeshDrawRange(uint32_t requiredChannels, int submesh, MeshBuffers& out,
                              MeshSubMeshDrawRange& range) const;
 };
+
+// The mesh behind the script property "MeshFilter.mesh": the filter's own
+// instance of a shared mesh, made on first access (filterName names the new
+// empty mesh when there is none).
+Mesh* GetInstantiatedMesh(Mesh* mesh, Object& filter, const char* filterName);
 
 // The triangle list of a strip: windows with a repeated index are skipped,
 // odd windows swap their first two indices.

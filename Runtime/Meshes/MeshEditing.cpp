@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -57,8 +59,9 @@ bool Mesh::SetVertices(const Vector3f* vertices, uint32_t count)
         for (uint32_t i = 0, n = m_SharedData->GetIndexCount(); i < n; ++i)
             if (indices[i] >= count)
             {
-                LogErrorObjectF(GetInstanceID(), "Mesh.vertices is too small. The supplied vertex array has less "
-                                                 "vertices than are referenced by the triangles array.");
+                // clang-format off
+                LogErrorObjectF(GetInstanceID(), "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.");
+                // clang-format on
                 return false;
             }
     }
@@ -373,10 +376,9 @@ bool Mesh::SetIndices(const void* source, uint32_t count, int submesh, int topol
         for (uint32_t i = 0; i < count; ++i)
             if (indexAt(i) >= vertexCount)
             {
-                LogErrorObjectF(GetInstanceID(),
-                                "Failed setting triangles. Some indices are referencing out of bounds vertices. "
-                                "IndexCount: %d, VertexCount: %d",
-                                int(count), int(vertexCount));
+                // clang-format off
+                LogErrorObjectF(GetInstanceID(), "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d", int(count), int(vertexCount));
+                // clang-format on
                 return false;
             }
     SharedMeshData& d = *m_SharedData;
@@ -496,6 +498,27 @@ void Mesh::SetSubMeshCount(int count, bool recalculateBounds)
     }
 }
 
+bool Mesh::ScriptSetSubMeshCount(int count)
+{
+    if (count < 0)
+    {
+        LogErrorF("subMeshCount can't be set to negative value");
+        return false;
+    }
+    SetSubMeshCount(count, true);
+    return true;
+}
+
+bool Mesh::ScriptSetIndices(const int32_t* source, uint32_t count, int submesh, int topology, bool calculateBounds)
+{
+    if (submesh == -1)
+    {
+        SetSubMeshCount(1, true);
+        submesh = 0;
+    }
+    return SetIndicesFromInt32(source, count, submesh, topology, calculateBounds);
+}
+
 int32_t Mesh::GetPrimitiveCount() const
 {
     int32_t total = 0;
@@ -514,6 +537,44 @@ int32_t Mesh::GetPrimitiveCount() const
         }
     }
     return total;
+}
+
+Mesh* GetInstantiatedMesh(Mesh* mesh, Object& filter, const char* filterName)
+{
+    if (mesh != nullptr && mesh->GetOwningFilter() == filter.GetInstanceID())
+        return mesh;
+    if (!GetPlayModeFlag())
+    {
+        // clang-format off
+        LogErrorObjectF(filter.GetInstanceID(), "Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. Please use MeshFilter.sharedMesh instead.");
+        // clang-format on
+    }
+    auto newMesh = [] {
+        Mesh* m = static_cast<Mesh*>(Object::CreateByType(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (m != nullptr && m->GetInstanceID() == 0)
+            Object::AssignInstanceID(m);
+        return m;
+    };
+    if (mesh != nullptr && mesh->GetVertexData().GetDataPtr() != nullptr)
+    {
+        Mesh* copy = newMesh();
+        if (copy == nullptr)
+            return nullptr;
+        // The copy between live objects keeps the uncompressed geometry.
+        CopyObjectData(*mesh, *copy);
+        const std::string name = std::string(mesh->GetName()) + " Instance";
+        copy->SetName(name.c_str());
+        copy->SetOwningFilter(filter.GetInstanceID());
+        return copy;
+    }
+    Mesh* target = mesh != nullptr ? mesh : newMesh();
+    if (target == nullptr)
+        return nullptr;
+    target->Reset();
+    target->SetName(filterName != nullptr ? filterName : "");
+    target->SetOwningFilter(filter.GetInstanceID());
+    target->AfterLoad(4);
+    return target;
 }
 
 // ---- skinning ----
@@ -537,8 +598,9 @@ bool Mesh::SetBoneWeights(const BoneInfluence* weights, uint32_t count)
     {
         if (count != GetVertexCount())
         {
-            LogErrorObjectF(GetInstanceID(), "Mesh.boneWeights is out of bounds. The supplied array needs to be the "
-                                             "same size as the Mesh.vertices array.");
+            // clang-format off
+            LogErrorObjectF(GetInstanceID(), "Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.");
+            // clang-format on
             return false;
         }
         m_SharedData->m_Skin.assign(weights, weights + count);

@@ -186,7 +186,7 @@ bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t requiredChannels, Mesh* add
     if (!append)
     {
         if (GfxDevice* device = GetGfxDeviceUnchecked())
-            AddDefaultVertexStreams(*device, out, int(GetVertexCount()), requiredChannels, available);
+            AddDefaultStreamsForMissingChannels(*device, out, int(GetVertexCount()), requiredChannels, available);
         out.declaration = rd.format->GetVertexDeclaration(requiredChannels, extra);
     }
     return out.indexBuffer != nullptr || out.streamCount > 0;
@@ -296,7 +296,7 @@ bool MeshNodeRenderData::GetMeshBuffers(uint32_t requiredChannels, MeshBuffers& 
     if (!append)
     {
         if (GfxDevice* device = GetGfxDeviceUnchecked())
-            AddDefaultVertexStreams(*device, out, int(meshData->m_VertexData.GetVertexCount()), required, available);
+            AddDefaultStreamsForMissingChannels(*device, out, int(meshData->m_VertexData.GetVertexCount()), required, available);
         out.declaration = rd.format->GetVertexDeclaration(required, extra);
     }
     return out.indexBuffer != nullptr || out.streamCount > 0;

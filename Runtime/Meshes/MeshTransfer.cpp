@@ -98,6 +98,12 @@ struct StoredColor
     }
 };
 
+template <class TF>
+void TransferChannelInfoArray(TF& transfer, std::vector<ChannelInfoRecord>& records)
+{
+    transfer.Transfer(records, "m_Channels");
+}
+
 // Byte blocks of the converting backend keep these bytes when the field is
 // absent from the stored data.
 const uint8_t kAbsentMarker[3] = {0xA5, 0x5A, 0xC3};
@@ -262,7 +268,7 @@ void VertexData::Transfer(TF& transfer)
         uint32_t mask = m_CurrentChannels, count = m_VertexCount;
         transfer.Transfer(mask, "m_CurrentChannels");
         transfer.Transfer(count, "m_VertexCount");
-        transfer.Transfer(records, "m_Channels");
+        TransferChannelInfoArray(transfer, records);
         if (transfer.IsReading())
             MarkAbsent(bytes);
         transfer.TransferTypeless(bytes, "m_DataSize");

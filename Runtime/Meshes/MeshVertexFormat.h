@@ -95,6 +95,12 @@ struct MeshBuffers
 
 void AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, int vertexCount, uint32_t requestedMask,
                              uint32_t availableMask);
+// The name the mesh and dynamic-buffer draws use for the same step.
+inline void AddDefaultStreamsForMissingChannels(GfxDevice& device, MeshBuffers& buffers, int vertexCount,
+                                                uint32_t requestedMask, uint32_t availableMask)
+{
+    AddDefaultVertexStreams(device, buffers, vertexCount, requestedMask, availableMask);
+}
 void AddDefaultVertexStreamsForDraw(GfxDevice& device, MeshBuffers& buffers, const DrawBuffersRange& range,
                                     uint32_t requestedMask, uint32_t availableMask);
 

@@ -112,3 +112,23 @@ TEST(GenericDynamicVBO, AFailedRequestCommitsAnEmptyChunkThatDrawsNothing)
     rig.vbo.DrawChunk(quads, 1, nullptr, nullptr, 0);
     EXPECT_TRUE(rig.device.draws.empty());
 }
+
+TEST(GenericDynamicVBO, AHandleOfAnEarlierFrameGetsANewChunkAndIndicesStartAgain)
+{
+    VBORig rig(2, 0x1000, 0x1000);
+    DynamicVBOChunkHandle kept;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        DynamicVBOChunkHandle fresh;
+        ASSERT_TRUE(rig.vbo.GetChunk(12, 1, 0, kPrimitiveTriangles, fresh));
+        rig.vbo.ReleaseChunk(fresh, 1, 0);
+        EXPECT_EQ(fresh.id, 0u) << frame;
+        const uint32_t before = kept.frame;
+        ASSERT_TRUE(rig.vbo.GetChunk(12, 1, 0, kPrimitiveTriangles, kept));
+        rig.vbo.ReleaseChunk(kept, 1, 0);
+        EXPECT_TRUE(rig.vbo.IsChunkHandleValid(kept));
+        EXPECT_NE(kept.frame, before);
+        rig.vbo.EndFrame(DynamicVBO::AdvanceMainFrame() + 1);
+        EXPECT_FALSE(rig.vbo.IsChunkHandleValid(kept));
+    }
+}

@@ -138,3 +138,38 @@ TEST_F(MeshTest, RecalculatedNormalsFaceAwayFromTheWinding)
         EXPECT_EQ(normal, Vector3f(0, 0, 1)) << v;
     }
 }
+
+TEST_F(MeshTest, EachFilterGetsOneInstanceOfASharedMesh)
+{
+    Mesh* shared = MakeMesh(3, {0, 1, 2});
+    shared->SetName("rock");
+    MeshListener* first = NewTestObject<MeshListener>();
+    MeshListener* second = NewTestObject<MeshListener>();
+    Mesh* a = GetInstantiatedMesh(shared, *first, "First");
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, shared);
+    EXPECT_STREQ(a->GetName(), "rock Instance");
+    EXPECT_EQ(Triangles(*a), Triangles(*shared));
+    EXPECT_EQ(GetInstantiatedMesh(a, *first, "First"), a);
+    Mesh* b = GetInstantiatedMesh(a, *second, "Second");
+    EXPECT_NE(b, a);
+    // Without a mesh the filter gets a new empty one named after it.
+    Mesh* fresh = GetInstantiatedMesh(nullptr, *second, "Second");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_STREQ(fresh->GetName(), "Second");
+    EXPECT_EQ(fresh->GetVertexCount(), 0u);
+}
+
+TEST_F(MeshTest, ScriptSubmeshCountsRefuseNegativesAndMinusOneMeansTheOnlySubmesh)
+{
+    Mesh* mesh = MakeMesh(3);
+    LogCapture log;
+    EXPECT_FALSE(mesh->ScriptSetSubMeshCount(-1));
+    EXPECT_EQ(log.Count("subMeshCount can't be set to negative value"), 1u);
+    ASSERT_TRUE(mesh->ScriptSetSubMeshCount(0));
+    const int32_t tri[3] = {0, 1, 2};
+    EXPECT_FALSE(mesh->ScriptSetIndices(tri, 3, 0, kMeshTopologyTriangles, true));
+    EXPECT_TRUE(mesh->ScriptSetIndices(tri, 3, -1, kMeshTopologyTriangles, true));
+    EXPECT_EQ(mesh->GetSubMeshCount(), 1);
+    EXPECT_EQ(mesh->GetPrimitiveCount(), 1);
+}

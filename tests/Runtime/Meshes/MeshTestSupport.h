@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
+#include "tests/support/objects/TestObjectWorld.h"
 
 class MeshTestDevice : public RecordingGfxDevice
 {
