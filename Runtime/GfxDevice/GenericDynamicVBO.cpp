@@ -380,3 +380,13 @@ void GenericDynamicVBO::EndFrame(uint32_t frameNumber)
     m_VertexWriteOffset = 0;
     m_IndexWriteOffset = 0;
 }
+
+GenericDynamicVBO* CreateGenericDynamicVBOForDevice(GfxDevice& device, int renderer, bool mappedBufferWrites,
+                                                    bool nativeQuads)
+{
+    if (renderer == kGfxRendererMetal)
+        return new GenericDynamicVBO(device, 2, 0x400000, 0x10000, nativeQuads);
+    if (mappedBufferWrites)
+        return new GenericDynamicVBO(device, 2, 0x100000, 0x10000, nativeQuads);
+    return new GenericDynamicVBO(device, 1, 0, 0, nativeQuads);
+}

@@ -94,3 +94,10 @@ private:
     dynamic_array<uint16_t> m_QuadScratch{kMemGfxDevice};
     dynamic_array<ChunkRecord> m_Tables[3]; // main (even frames), main (odd), render thread
 };
+
+// The buffer a device makes for itself: Metal stream mode with 4 MiB and
+// 64 KiB minimums; OpenGL ES stream mode with 1 MiB and 64 KiB when the
+// capabilities report mapped buffer writes, else dynamic mode without
+// minimums.
+GenericDynamicVBO* CreateGenericDynamicVBOForDevice(GfxDevice& device, int renderer, bool mappedBufferWrites,
+                                                    bool nativeQuads = false);

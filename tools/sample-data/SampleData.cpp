@@ -21,6 +21,8 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "tools/sample-data/PrimitiveMeshes.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 #include "game/sample/SampleGame.h"
 
@@ -240,6 +242,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     InitializeObjectSystem();
     RegisterCoreClasses();
     PreloadData::RegisterClass();
+    RegisterMeshModuleClasses();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
     TypeRegistry::Initialize();
@@ -260,6 +263,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"globalgamemanagers.assets", &WriteManagerAssets, options.globalManagerAssets},
         {"sharedassets0.assets", &WritePreloadOnly, true},
         {"level0", &WriteScene, true},
+        {"zazav default resources", &WritePrimitiveMeshes, options.builtinMeshes},
     };
     bool ok = true;
     for (const auto& f : files)

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <memory>
 
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "tests/Runtime/Meshes/MeshTestSupport.h"
@@ -38,9 +39,31 @@ TEST(GenericDynamicVBO, StreamModeAlignsChunksToTheirStride)
     EXPECT_EQ(rig.vbo.GetVertexBufferCount(), 2u);
 }
 
+TEST(GenericDynamicVBO, DevicesPickModeAndMinimumsByTheirCapabilities)
+{
+    MeshTestDevice device;
+    struct Case
+    {
+        int renderer;
+        bool mapped;
+        uint32_t mode;
+    } cases[] = {{kGfxRendererMetal, false, 2}, {kGfxRendererOpenGLES3x, true, 2}, {kGfxRendererOpenGLES3x, false, 1}};
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<GenericDynamicVBO> vbo(CreateGenericDynamicVBOForDevice(device, c.renderer, c.mapped));
+        EXPECT_EQ(vbo->GetMode(), c.mode);
+    }
+}
+
 TEST(GenericDynamicVBO, MetalSizedBuffersGrowToPowersOfTwo)
 {
-    VBORig rig(2, 0x400000, 0x10000);
+    MeshTestDevice device;
+    std::unique_ptr<GenericDynamicVBO> metal(CreateGenericDynamicVBOForDevice(device, kGfxRendererMetal, false));
+    struct
+    {
+        MeshTestDevice& device;
+        GenericDynamicVBO& vbo;
+    } rig{device, *metal};
     DynamicVBOChunkHandle a, b;
     ASSERT_TRUE(rig.vbo.GetChunk(1, 3u << 20, 0, kPrimitiveTriangles, a));
     rig.vbo.ReleaseChunk(a, 3u << 20, 0);
