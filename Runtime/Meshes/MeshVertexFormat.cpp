@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 
 namespace
 {
@@ -136,6 +137,20 @@ void CleanupMeshVertexFormatManager()
     DeleteObjectWithLabel(g_Manager, kMemDefault);
     g_Manager = nullptr;
 }
+
+namespace
+{
+void InitializeManagerRecord(void*)
+{
+    InitializeMeshVertexFormatManager();
+}
+void CleanupManagerRecord(void*)
+{
+    CleanupMeshVertexFormatManager();
+}
+// Start-up makes the manager, shutdown frees it with every format.
+RegisterInitializeCleanup g_ManagerRecord(&InitializeManagerRecord, &CleanupManagerRecord, 0);
+} // namespace
 
 void BuildDefaultSingleStreamLayout(uint32_t mask, VertexChannelLayout& out)
 {
