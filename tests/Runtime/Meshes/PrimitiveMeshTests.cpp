@@ -1,4 +1,10 @@
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/SerializedFile.h"
 
 #include "tests/Runtime/Meshes/MeshTestSupport.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
@@ -36,4 +42,39 @@ TEST_F(MeshTest, BuiltinPrimitivesAreClosedShapesFacingOutwards)
     }
     Mesh* unknown = NewMesh();
     EXPECT_FALSE(BuildPrimitiveMesh("Teapot.fbx", *unknown));
+}
+
+TEST_F(MeshTest, TheBuiltinResourceFileHoldsTheCubeUnderItsLocalID)
+{
+    const std::string path = testing::TempDir() + "zazav default resources";
+    const bool ownFileSystem = GetFileSystem() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    const bool written = WritePrimitiveMeshes(path);
+    if (ownFileSystem)
+        DestroyFileSystem();
+    ASSERT_TRUE(written);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) != 0)
+        for (size_t i = 0; i < n; ++i)
+            bytes.push_back(chunk[i]);
+    std::fclose(file);
+    std::remove(path.c_str());
+
+    SerializedFile* f = CreateSerializedFile();
+    ASSERT_EQ(f->OpenReader(NewWithLabel<MemoryCacheReader>(kMemFile, bytes), "library/zazav default resources",
+                            nullptr, 0),
+              0);
+    EXPECT_EQ(f->GetObjectType(10202), TypeOf<Mesh>());
+    EXPECT_EQ(f->GetObjectType(10213), TypeOf<Mesh>());
+    Mesh* cube = NewMesh();
+    f->LoadObject(10202, 0, true, nullptr, nullptr, *cube);
+    EXPECT_STREQ(cube->GetName(), "Cube");
+    EXPECT_EQ(cube->GetVertexCount(), 24u);
+    EXPECT_EQ(Triangles(*cube).size(), 36u);
+    f->Release();
 }
