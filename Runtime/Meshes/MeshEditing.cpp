@@ -628,7 +628,7 @@ void Mesh::RecalculateNormals()
         const uint8_t* positions = GetChannelRange(kShaderChannelVertex, kChannelFormatFloat, 3, ps);
         uint8_t* normals = GetChannelRange(kShaderChannelNormal, kChannelFormatFloat, 3, ns);
         if (positions != nullptr && normals != nullptr)
-            CalculateVertexNormals(positions, ps, reinterpret_cast<const uint32_t*>(triangles.data()), n,
+            CalculateNormals(positions, ps, reinterpret_cast<const uint32_t*>(triangles.data()), n,
                                    uint32_t(triangles.size() / 3), normals, ns);
     }
     m_ChangeFlags |= kMeshVerticesDirty;

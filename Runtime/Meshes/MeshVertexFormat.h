@@ -130,3 +130,10 @@ public:
 // Smooth area-weighted normals; positions and normals are strided float×3.
 void CalculateVertexNormals(const uint8_t* positions, uint32_t positionStride, const uint32_t* triangles,
                             uint32_t vertexCount, uint32_t triangleCount, uint8_t* normals, uint32_t normalStride);
+
+// The mesh's name for the same normals (uint32 triangles, float × 3 strides).
+inline void CalculateNormals(const uint8_t* positions, uint32_t positionStride, const uint32_t* triangles,
+                             uint32_t vertexCount, uint32_t triangleCount, uint8_t* normals, uint32_t normalStride)
+{
+    CalculateVertexNormals(positions, positionStride, triangles, vertexCount, triangleCount, normals, normalStride);
+}
