@@ -6,6 +6,7 @@
 
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -21,10 +22,9 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "tools/sample-data/PrimitiveMeshes.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 #include "game/sample/SampleGame.h"
+#include "tools/sample-data/PrimitiveMeshes.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
 const int kSampleSceneObjectCount = 5;
