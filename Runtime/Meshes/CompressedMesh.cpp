@@ -488,8 +488,9 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     // Values of bit size 0 take no bytes, so counts alone could ask for any
     // amount of memory: they are held to what a mesh can use (16-bit indices
     // reach 65535 vertices; at most 3 weights, 4 bones and 16 texture
-    // coordinates per vertex; 2^24 indices).
-    sound = sound && V <= 65535 && m_Triangles.m_NumItems <= (1u << 24) && m_Weights.m_NumItems <= 3 * V &&
+    // coordinates per vertex; 2^22 indices, ten times what 65535 vertices
+    // usually need).
+    sound = sound && V <= 65535 && m_Triangles.m_NumItems <= (1u << 22) && m_Weights.m_NumItems <= 3 * V &&
             m_BoneIndices.m_NumItems <= 4 * V && m_UV.m_NumItems <= 16 * V;
     const PackedBitVector* all[] = {&m_Vertices,   &m_UV,          &m_Normals,     &m_Tangents, &m_Weights,
                                     &m_NormalSigns, &m_TangentSigns, &m_FloatColors, &m_BoneIndices, &m_Triangles};

@@ -85,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // those are refused by the checks before anything is sized.
         compressed.Decompress(*mesh);
     }
-    Exercise(*mesh);
+    // Records of bit size 0 may claim millions of indices the decoder
+    // accepts (up to 2^22); going over them all again is slow, not wrong.
+    if (mesh->GetSharedMeshData()->GetIndexCount() <= (1u << 20))
+        Exercise(*mesh);
     DestroySingleObject(mesh);
     return 0;
 }

@@ -168,6 +168,11 @@ TEST_F(MeshTest, CompressedRecordsThatCannotBeDecodedAreRefusedWhole)
              PackedBitVector::PackInts16(c.m_Triangles, bad, 3);
          }},
         {"uv sets the record cannot fill", [](CompressedMesh& c) { c.m_UVInfo = 0x7; }},
+        {"millions of zero-bit indices", [](CompressedMesh& c) {
+             c.m_Triangles.m_NumItems = 1u << 23;
+             c.m_Triangles.m_BitSize = 0;
+             c.m_Triangles.m_Data.clear();
+         }},
         {"skin walk past its indices", [](CompressedMesh& c) {
              const uint32_t w[2] = {3, 3};
              PackedBitVector::PackInts32(c.m_Weights, w, 2);
