@@ -7,6 +7,7 @@
 #include "engine-api/AnimationCurve.h"
 #include "engine-api/Bounds.h"
 #include "engine-api/Color.h"
+#include "engine-api/CombineInstance.h"
 #include "engine-api/Gradient.h"
 
 #define ZZ_VALUE_API_CLASSES(CLASS)                                                                                    \
@@ -15,5 +16,6 @@
     CLASS(ZazavEngine::Color, "ZazavEngine", "Color", ZazavEngine::RegisterColor)                                      \
     CLASS(ZazavEngine::Color32, "ZazavEngine", "Color32", ZazavEngine::RegisterColor32)                                \
     CLASS(ZazavEngine::CharacterInfo, "ZazavEngine", "CharacterInfo", ZazavEngine::RegisterCharacterInfo)              \
+    CLASS(ZazavEngine::CombineInstance, "ZazavEngine", "CombineInstance", ZazavEngine::RegisterCombineInstance)        \
     CLASS(ZazavEngine::Gradient, "ZazavEngine", "Gradient", ZazavEngine::RegisterGradient)                             \
     CLASS(ZazavEngine::AnimationCurve, "ZazavEngine", "AnimationCurve", ZazavEngine::RegisterAnimationCurve)

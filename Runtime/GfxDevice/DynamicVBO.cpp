@@ -94,6 +94,9 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelM
 void DynamicVBO::EndFrame(uint32_t frameNumber)
 {
     m_FrameNumber = frameNumber;
+    // Handles are (index, frame) pairs: indices start again every frame, so
+    // per-frame chunk tables stay as large as one frame's chunks.
+    m_MainThreadChunkCounter.store(0);
     m_JobThreadChunkCounter.store(0);
     m_JobFrameNumber = frameNumber + 1;
     m_ChunkValid = false;

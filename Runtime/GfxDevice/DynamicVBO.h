@@ -43,6 +43,8 @@ struct DynamicVBOChunkRange
     uint32_t indexCount = 0;
 };
 
+uint32_t DynamicVBOFrameCounter();
+
 class DynamicVBO
 {
 public:
@@ -66,6 +68,15 @@ public:
     virtual void EndFrame(uint32_t frameNumber);
     virtual void* GetChunkRecord(const DynamicVBOChunkHandle& chunk) { return nullptr; }
 
+    // A handle of this buffer's current frame.
+    bool IsChunkHandleValid(const DynamicVBOChunkHandle& chunk) const
+    {
+        return !chunk.IsEmpty() && chunk.frame == CurrentFrameWord();
+    }
+    // The main thread ends a rendered frame with this; the device then
+    // starts the next one in command order (GfxDevice::EndDynamicVBOFrame).
+    static uint32_t AdvanceMainFrame() { return DynamicVBOFrameCounter(); }
+
     bool IsCurrentChunk(const DynamicVBOChunkHandle& chunk) const
     {
         return !chunk.IsEmpty() && chunk.id == m_CurrentChunkId && chunk.frame == m_CurrentChunkFrame;
@@ -83,6 +94,12 @@ protected:
     // A fresh handle: both addresses null, the next id of this buffer's
     // counter, the current frame.
     DynamicVBOChunkHandle NewChunkIdentity();
+    DynamicVBOChunkHandle AllocateChunkHandle() { return NewChunkIdentity(); }
+    // The frame word a handle of this buffer's current frame carries.
+    uint32_t CurrentFrameWord() const
+    {
+        return m_CreatedOffMainThread ? (m_JobFrameNumber | 0x80000000u) : (m_FrameNumber & 0x7FFFFFFFu);
+    }
 
 private:
     std::atomic<uint32_t> m_MainThreadChunkCounter{0};

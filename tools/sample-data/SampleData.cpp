@@ -6,6 +6,7 @@
 
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 #include "game/sample/SampleGame.h"
+#include "tools/sample-data/PrimitiveMeshes.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
 const int kSampleSceneObjectCount = 5;
@@ -240,6 +242,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     InitializeObjectSystem();
     RegisterCoreClasses();
     PreloadData::RegisterClass();
+    RegisterMeshModuleClasses();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
     TypeRegistry::Initialize();
@@ -260,6 +263,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"globalgamemanagers.assets", &WriteManagerAssets, options.globalManagerAssets},
         {"sharedassets0.assets", &WritePreloadOnly, true},
         {"level0", &WriteScene, true},
+        {"zazav default resources", &WritePrimitiveMeshes, options.builtinMeshes},
     };
     bool ok = true;
     for (const auto& f : files)

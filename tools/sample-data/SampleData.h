@@ -14,6 +14,10 @@ struct SampleDataOptions
 {
     bool buildSettings = true;             // the manager in slot 10
     bool globalManagerAssets = true;       // "globalgamemanagers.assets"
+    // "zazav default resources" with the built-in primitive meshes. Off by
+    // default: with the file present the player also looks for the built-in
+    // shaders in it, which the sample does not write yet.
+    bool builtinMeshes = false;
 };
 
 // False (with the reason in error) when a file could not be written.

@@ -22,6 +22,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
@@ -211,6 +213,7 @@ void RegisterModuleClasses()
     AssetBundle::RegisterClass();
     AssetBundleManifest::RegisterClass();
     Shader::RegisterClass();
+    RegisterMeshModuleClasses();
     RegisterRenderersModuleClasses();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
@@ -361,6 +364,7 @@ bool InitializeEngineGraphics()
         }
     }
     BackgroundWorkers::Get().Initialize();
+    ResolveStaticVertexFormats();
     InitializeBuiltinResources();
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     if (!callbacks.graphicsStartup.IsRegistered(&ClearSceneOneFrameRenderers))

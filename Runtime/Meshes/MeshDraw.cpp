@@ -1,0 +1,186 @@
+#include "Runtime/Meshes/MeshDraw.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+
+namespace
+{
+StaticVertexFormat g_DynamicGeometryFormat;
+struct DynamicGeometryFormatRegistration
+{
+    DynamicGeometryFormatRegistration() { RegisterStaticVertexFormat(g_DynamicGeometryFormat, 13); }
+} g_DynamicGeometryFormatRegistration;
+
+bool TessellationActive(GfxDevice& device)
+{
+    return device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
+}
+
+void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const MeshSubMeshDrawRange& range)
+{
+    if (range.indexCount == 0)
+        return;
+    DrawBuffersRange draw;
+    draw.topology = range.topology;
+    draw.firstIndexByte = range.firstIndexByte;
+    draw.indexCount = range.indexCount;
+    draw.baseVertex = range.baseVertex;
+    draw.firstVertex = range.firstVertex;
+    draw.vertexCount = range.vertexCount;
+    draw.instanceCount = 1;
+    GfxBuffer* streams[6];
+    buffers.GetBufferList(streams);
+    device.DrawBuffers(buffers.indexBuffer, streams, int(buffers.streamCount), &draw, 1, buffers.declaration);
+}
+} // namespace
+
+StaticVertexFormat& DynamicGeometryVertexFormat()
+{
+    return g_DynamicGeometryFormat;
+}
+
+void DrawMeshBuffers(const MeshBuffers& buffers, Mesh& mesh, const ChannelAssigns& channels, int submesh)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr || mesh.GetSubMeshCount() == 0)
+        return;
+    const int clamped = std::clamp(submesh, 0, mesh.GetSubMeshCount() - 1);
+    DrawRange(*device, buffers, mesh.GetSubMeshDrawRange(clamped, TessellationActive(*device)));
+}
+
+void DrawMeshSubMesh(const ChannelAssigns& channels, Mesh& mesh, int submesh)
+{
+    MeshBuffers buffers;
+    if (!mesh.GetMeshBuffers(buffers, channels.channelMask, nullptr, false))
+        return;
+    DrawMeshBuffers(buffers, mesh, channels, submesh);
+}
+
+void DrawMeshWithMatrix(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int submesh,
+                        int matrixKind)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr)
+        return;
+    const Matrix4x4f saved = device->GetWorldMatrix();
+    device->SetWorldMatrixAndType(matrix, matrixKind);
+    if (submesh == -1)
+        for (int i = 0; i < mesh.GetSubMeshCount(); ++i)
+            DrawMeshSubMesh(channels, mesh, i);
+    else
+        DrawMeshSubMesh(channels, mesh, submesh);
+    device->SetWorldMatrix(saved);
+}
+
+void DrawMeshNow(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int submesh)
+{
+    DrawMeshWithMatrix(channels, mesh, matrix, submesh, 1);
+}
+
+void DrawMeshWithTRS(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& position,
+                     const Quaternionf& rotation, int submesh)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(position, rotation);
+    DrawMeshWithMatrix(channels, mesh, matrix, submesh, 0);
+}
+
+void DrawMeshFirstSubMesh(const ChannelAssigns& channels, Mesh& mesh)
+{
+    DrawMeshSubMesh(channels, mesh, 0);
+}
+
+// ---- render-node callbacks ----
+
+MeshNodeRenderData* GetMeshNodeRenderData(const MeshRenderNode* nodes, int index)
+{
+    return nodes[index].meshData;
+}
+
+void DrawMeshNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels, int submesh)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    const MeshRenderNode& node = nodes[index];
+    if (device == nullptr || node.meshData == nullptr)
+        return;
+    MeshBuffers buffers;
+    MeshSubMeshDrawRange range;
+    if (!node.meshData->GetSubMeshDrawRange(channels.channelMask, submesh, buffers, range))
+        return;
+    if (node.properties != nullptr)
+        device->SetShaderPropertiesShared(*node.properties);
+    DrawRange(*device, buffers, range);
+}
+
+namespace
+{
+DynamicVBOChunkRange RangeOf(const DynamicGeometryNodeRecord& record)
+{
+    DynamicVBOChunkRange range;
+    range.stride = 24;
+    range.vertexCount = record.vertexCount;
+    range.indexCount = record.indexCount;
+    return range;
+}
+
+VertexDeclaration* DynamicGeometryDeclaration(uint32_t channelMask)
+{
+    MeshVertexFormat* format = g_DynamicGeometryFormat.format;
+    return format != nullptr ? format->GetVertexDeclaration(channelMask, nullptr) : nullptr;
+}
+} // namespace
+
+void DrawDynamicGeometryNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    const MeshRenderNode& node = nodes[index];
+    if (device == nullptr || node.dynamicGeometry == nullptr || node.dynamicGeometry->chunk == nullptr)
+        return;
+    device->SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    if (node.properties != nullptr)
+        device->SetShaderPropertiesShared(*node.properties);
+    const DynamicVBOChunkRange range = RangeOf(*node.dynamicGeometry);
+    device->GetDynamicVBO().DrawChunk(*node.dynamicGeometry->chunk, 13,
+                                      DynamicGeometryDeclaration(channels.channelMask), &range, 1);
+}
+
+void DrawDynamicGeometryNodes(const MeshRenderNode* nodes, const int* indices, int count,
+                              const ChannelAssigns& channels)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (device == nullptr || count <= 0)
+        return;
+    // On the stack up to 2002 bytes of records, else in a temporary block.
+    constexpr int kStackRecords = 2002 / int(sizeof(DynamicVBOChunkRange));
+    DynamicVBOChunkRange local[kStackRecords];
+    dynamic_array<DynamicVBOChunkRange> heap(kMemTempAlloc);
+    DynamicVBOChunkRange* ranges = local;
+    if (count > kStackRecords)
+    {
+        heap.resize_uninitialized(size_t(count));
+        ranges = heap.data();
+    }
+    const DynamicGeometryNodeRecord* first = nullptr;
+    int used = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const MeshRenderNode& node = nodes[indices[i]];
+        if (node.properties != nullptr)
+            device->SetShaderPropertiesShared(*node.properties);
+        if (node.dynamicGeometry == nullptr)
+            continue;
+        if (first == nullptr)
+            first = node.dynamicGeometry;
+        ranges[used++] = RangeOf(*node.dynamicGeometry);
+    }
+    if (first == nullptr || first->chunk == nullptr)
+        return;
+    device->GetDynamicVBO().DrawChunk(*first->chunk, 13, DynamicGeometryDeclaration(channels.channelMask), ranges,
+                                      used);
+}
