@@ -79,8 +79,8 @@ bool GfxDeviceGLES::CheckCopyTextures(const TextureRecordGLES* source, const Tex
         std::snprintf(message, sizeof(message),
                       "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
                       "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
-                      int(source->internalFormat), int(sourceBlock), int(destination->internalFormat),
-                      int(destinationBlock));
+                      int(t.FormatDesc(source->formatIndex).internalFormat), int(sourceBlock),
+                      int(t.FormatDesc(destination->formatIndex).internalFormat), int(destinationBlock));
         WriteLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
         return false;
     }
