@@ -178,8 +178,8 @@ void GfxDeviceGLES::DestroyTemporarySurface(RenderSurfaceRecordGLES* temporary)
 {
     if (temporary == nullptr)
         return;
-    if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
-        cache->OnSurfaceDestroyed(temporary, *contextMap);
+    // The framebuffer cache forgets it; its texture goes with the last reference.
+    DestroyRenderSurfacePlatform(temporary);
     DeallocRenderSurface(temporary);
     ++m_TemporarySurfacesFreed;
 }
