@@ -115,14 +115,14 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int binding, int count
         return;
     b.counterBinding = counterBinding;
     b.counterOffset = counterOffset;
-    if (c.sharedCounters == nullptr)
-        c.sharedCounters = DataBufferPoolGLES::GetPool().AcquireBuffer(1024, kSharedCounterUsage, true);
+    if (c.sharedCounterBuffer == nullptr)
+        c.sharedCounterBuffer = DataBufferPoolGLES::GetPool().AcquireBuffer(1024, kSharedCounterUsage, true);
     const int slot = std::min(counterOffset / 4, 255);
     ComputeBufferGLES* holder = c.counterSlots[slot];
     if (holder != nullptr && holder != &b)
     {
         RequireBarrier(holder->counterStamp, kBarrierAtomicCounter);
-        holder->counter->CopyFrom(*c.sharedCounters, slot * 4, 0, 4);
+        holder->counter->CopyFrom(*c.sharedCounterBuffer, slot * 4, 0, 4);
         holder->sharedSlot = -1;
         c.counterSlots[slot] = nullptr;
     }
@@ -130,9 +130,9 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int binding, int count
     {
         RequireBarrier(b.counterStamp, kBarrierAtomicCounter);
         if (b.sharedSlot >= 0 && c.counterSlots[b.sharedSlot] == &b)
-            c.sharedCounters->CopyFrom(*c.sharedCounters, b.sharedSlot * 4, slot * 4, 4);
+            c.sharedCounterBuffer->CopyFrom(*c.sharedCounterBuffer, b.sharedSlot * 4, slot * 4, 4);
         else
-            c.sharedCounters->CopyFrom(*b.counter, 0, slot * 4, 4);
+            c.sharedCounterBuffer->CopyFrom(*b.counter, 0, slot * 4, 4);
     }
     else
         AddPendingBarrier(b.counterStamp, kBarrierAtomicCounter);
@@ -141,7 +141,7 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int binding, int count
         c.counterSlots[b.sharedSlot] = nullptr;
     c.counterSlots[slot] = &b;
     b.sharedSlot = slot;
-    m_Wrapper.BindAtomicCounterBuffer(uint32_t(counterBinding), c.sharedCounters->GetName());
+    m_Wrapper.BindAtomicCounterBuffer(uint32_t(counterBinding), c.sharedCounterBuffer->GetName());
 }
 
 void GfxDeviceGLES::BindRandomWriteTargets()
@@ -279,8 +279,8 @@ void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t va
         return;
     ComputeBufferGLES& b = *it->second;
     b.counter->UploadData(0, 4, &value);
-    if (b.sharedSlot >= 0 && m_Compute.counterSlots[b.sharedSlot] == &b && m_Compute.sharedCounters != nullptr)
-        m_Compute.sharedCounters->UploadData(b.sharedSlot * 4, 4, &value);
+    if (b.sharedSlot >= 0 && m_Compute.counterSlots[b.sharedSlot] == &b && m_Compute.sharedCounterBuffer != nullptr)
+        m_Compute.sharedCounterBuffer->UploadData(b.sharedSlot * 4, 4, &value);
 }
 
 void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
@@ -288,7 +288,7 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffer
     auto s = m_Compute.buffers.find(source);
     auto d = m_Compute.buffers.find(destination);
     if (s == m_Compute.buffers.end() || d == m_Compute.buffers.end() || s->second->counterBinding < 0 ||
-        m_Compute.sharedCounters == nullptr || s->second->counter == nullptr)
+        m_Compute.sharedCounterBuffer == nullptr || s->second->counter == nullptr)
         return;
     ComputeBufferGLES& src = *s->second;
     ComputeBufferGLES& dst = *d->second;
@@ -298,7 +298,7 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffer
     RequireBarrier(src.counterStamp, kBarrierAtomicCounter);
     RequireBarrier(dst.lastWriteStamp, kBarrierBufferUpdate);
     if (src.sharedSlot >= 0 && m_Compute.counterSlots[src.sharedSlot] == &src)
-        dst.data->CopyFrom(*m_Compute.sharedCounters, src.sharedSlot * 4, int(offset), 4);
+        dst.data->CopyFrom(*m_Compute.sharedCounterBuffer, src.sharedSlot * 4, int(offset), 4);
     else
         dst.data->CopyFrom(*src.counter, 0, int(offset), 4);
 }
@@ -415,18 +415,16 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const Compute
     char message[192];
     if (given > expected)
     {
-        std::snprintf(message, sizeof(message),
-                      "ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The "
-                      "excess data is being discarded.",
-                      given, expected);
+        // clang-format off
+        std::snprintf(message, sizeof(message), "ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess data is being discarded.", given, expected);
+        // clang-format on
         WriteLogMessage(message, 0, __FILE__, __LINE__, kLogWarning);
     }
     else if (given < expected)
     {
-        std::snprintf(message, sizeof(message),
-                      "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set "
-                      "uniform.",
-                      given, expected);
+        // clang-format off
+        std::snprintf(message, sizeof(message), "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set uniform.", given, expected);
+        // clang-format on
         WriteLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
         return;
     }
@@ -612,7 +610,7 @@ void GfxDeviceGLES::ReleaseComputeState()
     for (auto& entry : m_Compute.constantBuffers)
         entry.second->Release();
     m_Compute.constantBuffers.clear();
-    if (m_Compute.sharedCounters != nullptr)
-        m_Compute.sharedCounters->Release();
-    m_Compute.sharedCounters = nullptr;
+    if (m_Compute.sharedCounterBuffer != nullptr)
+        m_Compute.sharedCounterBuffer->Release();
+    m_Compute.sharedCounterBuffer = nullptr;
 }

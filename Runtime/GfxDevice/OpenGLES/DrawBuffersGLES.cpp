@@ -22,11 +22,19 @@ DrawBufferGLES::~DrawBufferGLES()
     data = nullptr;
 }
 
+int IndexBufferUsageMapperGLES::Map(int u)
+{
+    return u >= 0 && u < 3 ? u + 4 : 5;
+}
+
+int VertexBufferUsageMapperGLES::Map(int u)
+{
+    return u >= 0 && u < 4 ? u : 1;
+}
+
 int DrawBufferGLES::MapUsage(Kind kind, int u)
 {
-    if (kind == kIndexBuffer)
-        return u >= 0 && u < 3 ? u + 4 : 5;
-    return u >= 0 && u < 4 ? u : 1;
+    return kind == kIndexBuffer ? IndexBufferUsageMapperGLES::Map(u) : VertexBufferUsageMapperGLES::Map(u);
 }
 
 VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const VertexChannelLayout& key)
@@ -195,7 +203,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
 
 VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout& layout)
 {
-    return m_DeclarationCache.GetVertexDeclaration(layout);
+    return declarationCache.GetVertexDeclaration(layout);
 }
 
 void* GfxDeviceGLES::GetNativeVertexBufferPointer(GfxBuffer* buffer)
@@ -291,7 +299,7 @@ void GfxDeviceGLES::DrawBuffersGLES(GfxBuffer* indexBuffer, const VertexStreamGL
     uint32_t defaultCount = 0;
     for (int i = 0; i < rangeCount; ++i)
         defaultCount = std::max(defaultCount, ranges[i].vertexCount);
-    const bool baseVertexDraws = caps.hasBaseVertex && !caps.forceClamped;
+    const bool baseVertexDraws = caps.hasBaseVertex;
     if (baseVertexDraws)
         SetVertexInput(mask, *d, streams, 0, streamCount, defaultCount);
     BeforeDrawCall();
@@ -315,9 +323,9 @@ void GfxDeviceGLES::DrawBuffersGLES(GfxBuffer* indexBuffer, const VertexStreamGL
         }
         const GlslGpuProgramGLES* program = m_State.currentProgram;
         if (program != nullptr && program->stagePresent[3] && program->geometryInputTopology != r.topology)
-            LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry "
-                           "shader",
-                           256, 0);
+            // clang-format off
+            LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry shader", 256, 0);
+            // clang-format on
         const bool points = r.topology == kPrimitivePoints && m_Level != 1;
         if (points)
             m_Wrapper.Enable(kGLCapProgramPointSize);

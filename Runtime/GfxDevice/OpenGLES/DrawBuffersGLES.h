@@ -12,6 +12,17 @@
 
 class DataBufferGLES;
 
+// Engine buffer usage to data-buffer usage: index 4 static, 5 dynamic, 6
+// stream; vertex 0 static, 1 dynamic, 2 stream, 3 static copy.
+struct IndexBufferUsageMapperGLES
+{
+    static int Map(int usage);
+};
+struct VertexBufferUsageMapperGLES
+{
+    static int Map(int usage);
+};
+
 class DrawBufferGLES final : public GfxBuffer
 {
 public:

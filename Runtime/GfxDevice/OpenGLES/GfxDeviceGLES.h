@@ -102,7 +102,7 @@ struct ComputeStateGLES
     ~ComputeStateGLES();
     std::map<uint32_t, std::unique_ptr<ComputeBufferGLES>> buffers;
     std::map<uint32_t, DataBufferGLES*> constantBuffers;
-    DataBufferGLES* sharedCounters = nullptr;
+    DataBufferGLES* sharedCounterBuffer = nullptr;
     ComputeBufferGLES* counterSlots[256] = {};
     struct Target
     {
@@ -417,7 +417,7 @@ private:
     std::map<TextureID, SparseEntry> m_SparseTextures;
     size_t m_LastUploadBytes = 0;
     int m_Level = 0;
-    VertexDeclarationCacheGLES m_DeclarationCache;
+    VertexDeclarationCacheGLES declarationCache;
     ComputeStateGLES m_Compute;
     std::vector<uint8_t> m_PropertyScratch;
     int m_VertexInputSetups = 0;

@@ -58,16 +58,16 @@ bool GfxDeviceGLES::CheckCopyTextures(const TextureRecordGLES* source, const Tex
 {
     if (source == nullptr || source->glName == 0)
     {
-        WriteLogMessage("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture "
-                        "that is not created yet?",
-                        0, __FILE__, __LINE__, kLogModeError);
+        // clang-format off
+        WriteLogMessage("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?", 0, __FILE__, __LINE__, kLogModeError);
+        // clang-format on
         return false;
     }
     if (destination == nullptr || destination->glName == 0)
     {
-        WriteLogMessage("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a "
-                        "RenderTexture that is not created yet?",
-                        0, __FILE__, __LINE__, kLogModeError);
+        // clang-format off
+        WriteLogMessage("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?", 0, __FILE__, __LINE__, kLogModeError);
+        // clang-format on
         return false;
     }
     const GLTranslationGLES& t = m_Wrapper.Translation();
@@ -76,9 +76,10 @@ bool GfxDeviceGLES::CheckCopyTextures(const TextureRecordGLES* source, const Tex
     if (sourceBlock != destinationBlock)
     {
         char message[256];
+        // clang-format off
         std::snprintf(message, sizeof(message),
-                      "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal "
-                      "formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                      "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+        // clang-format on
                       int(t.FormatDesc(source->formatIndex).internalFormat), int(sourceBlock),
                       int(t.FormatDesc(destination->formatIndex).internalFormat), int(destinationBlock));
         WriteLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);

@@ -392,6 +392,18 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
         return;
     RenderSurfaceRecordGLES* src = static_cast<RenderSurfaceRecordGLES*>(source);
     RenderSurfaceRecordGLES* dst = static_cast<RenderSurfaceRecordGLES*>(destination);
+    if (!src->colorSurface || !dst->colorSurface)
+    {
+        WriteLogMessage("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogWarning);
+        return;
+    }
+    TextureRecordGLES* destinationRecord = FindTextureRecordGLES(dst->textureID);
+    if (destinationRecord == nullptr || destinationRecord->glName == 0 || src->renderbuffer == 0)
+    {
+        WriteLogMessage("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogWarning);
+        return;
+    }
+    RequireBarrier(destinationRecord->lastWriteStamp, kBarrierFramebuffer);
     cache->ApplyPendingTarget();
     const RenderTargetSetupGLES& current = cache->CurrentSetup();
     if (current.depth != nullptr && current.depth->discardPending)
@@ -462,8 +474,11 @@ void GfxDeviceGLES::SetTextures(int shaderType, int count, const GfxTextureBindi
     for (int i = 0; i < count; ++i)
     {
         const TextureRecordGLES* record = FindTextureRecordGLES(textures[i].texture);
+        if (record != nullptr)
+            AddPendingBarrier(record->lastWriteStamp, kBarrierTextureFetch);
+        // Mode 4: the texture's own sampling state, no sampler object.
         DeviceBindTexture(record != nullptr ? record->glName : 0, record != nullptr ? record->dimension : kTexDim2D,
-                          uint32_t(textures[i].unit), uint32_t(textures[i].sampler));
+                          uint32_t(textures[i].unit), 4);
     }
 }
 
