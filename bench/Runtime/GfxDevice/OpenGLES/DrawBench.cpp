@@ -23,7 +23,7 @@ const char kProgram[] = "#version 300 es\n"
                         "#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
                         "uniform highp vec4 _A; uniform highp vec4 _B; uniform highp vec4 _C; uniform highp vec4 _D;\n"
                         "uniform highp mat4 _M;\n"
-                        "void main() { gl_Position = _M * _glesVertex + (_A + _B + _C + _D) * 0.0; }\n#endif\n"
+                        "void main() { gl_Position = _M * _glesVertex + (_A + _B + _C + _D) * 1e-9; }\n#endif\n"
                         "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
 
 struct Setup
@@ -100,6 +100,9 @@ void UseProgram(Setup& s)
     sets[kShaderVertex] = &s.params;
     streams[kShaderVertex] = s.streams[0].data();
     s.device->SetShadersThreadable(programs, sets, streams);
+    // Both loops draw into the same 4 x 4 viewport of the bound target.
+    s.device->SetViewport(RectInt{0, 0, 4, 4});
+    s.device->BeforeDrawCall();
 }
 
 void BM_RawDrawElements(benchmark::State& state)
