@@ -347,7 +347,7 @@ public:
         if (surface != nullptr)
             surface->flags = (surface->flags & keepMask) | bits;
     }
-    void DiscardContents(RenderSurfaceBase*& surface) override {}
+    void DiscardContents(RenderSurfaceBase*& surface) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;
@@ -360,9 +360,19 @@ public:
     void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
                            int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
-                         int format, int mipCount, uint32_t uploadFlags) override
-    {
-    }
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void SetStereoTarget(int eye) override;
+    int GetDefaultRenderTextureFormat() override;
+    int GetDefaultHDRRenderTextureFormat() override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void DeleteTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -722,4 +725,139 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
         return;
     m_Wrapper.UploadTextureSubImage(record->glName, kTexDim2D, record->formatIndex, mip, x, y, 0, w, h, 1, needed,
                                     data);
+}
+
+// ------------------------------------------------- volume and layered uploads
+
+namespace
+{
+// Desktop draw buffers of the default framebuffer's stereo halves.
+const uint32_t GL_BACK_LEFT_ZZ = 0x0402;
+const uint32_t GL_BACK_RIGHT_ZZ = 0x0403;
+
+// Bytes a chain of `mips` levels of `slices` slices needs; 3D levels shrink in
+// depth too.
+size_t ChainBytes(const GLTranslationGLES& t, int format, int width, int height, int depth, int mips, bool volume)
+{
+    size_t bytes = 0;
+    for (int level = 0; level < std::max(mips, 1); ++level)
+        bytes += LevelSize(t, format, std::max(width >> level, 1), std::max(height >> level, 1)) *
+                 size_t(volume ? std::max(depth >> level, 1) : 1);
+    return bytes;
+}
+
+bool DataCovers(const uint8_t* data, size_t given, size_t needed)
+{
+    if (data == nullptr || given >= needed)
+        return true;
+    WriteLogMessage("GLES: texture data is smaller than its size and mip count", 0, __FILE__, __LINE__, kLogModeError);
+    return false;
+}
+} // namespace
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
+                                    int depth, int format, int mipCount, uint32_t uploadFlags)
+{
+    if (depth <= 0 || dataSize < 0 ||
+        !DataCovers(data, size_t(dataSize),
+                    ChainBytes(m_Wrapper.Translation(), format, width, height, depth, mipCount, true)))
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(texture))
+        AddPendingBarrier(record->lastWriteStamp, kBarrierTextureUpdate);
+    UploadTexture(texture, kTexDim3D, data, width, height, depth, 1, format, mipCount, 0);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
+                                         int height, int elementCount, int format, int mipCount, uint32_t uploadFlags,
+                                         int colorSpace)
+{
+    // Each element carries its whole mip chain.
+    if (elementCount <= 0 ||
+        !DataCovers(data, elementSize,
+                    ChainBytes(m_Wrapper.Translation(), format, width, height, 1, mipCount, false)))
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(texture))
+        AddPendingBarrier(record->lastWriteStamp, kBarrierTextureUpdate);
+    UploadTexture(texture, kTexDim2DArray, data, width, height, elementCount, 1, format, mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width,
+                                           int cubeCount, int format, int mipCount, uint32_t uploadFlags,
+                                           int colorSpace)
+{
+    if (cubeCount <= 0 ||
+        !DataCovers(data, faceDataSize, ChainBytes(m_Wrapper.Translation(), format, width, width, 1, mipCount, false)))
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(texture))
+        AddPendingBarrier(record->lastWriteStamp, kBarrierTextureUpdate);
+    UploadTexture(texture, kTexDimCubeArray, data, width, width, cubeCount * 6, 1, format, mipCount, colorSpace);
+}
+
+// ------------------------------------------------ small target operations
+
+void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(surface->textureID))
+        m_Wrapper.GenerateTextureMipmaps(record->glName, record->dimension);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase*& surface)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (surface != nullptr && cache != nullptr)
+        cache->MarkSurfaceDiscard(static_cast<RenderSurfaceRecordGLES*>(surface));
+}
+
+void GfxDeviceGLES::SetStereoTarget(int eye)
+{
+    const uint32_t buffer = eye == 0 ? GL_BACK_LEFT_ZZ : GL_BACK_RIGHT_ZZ;
+    m_Wrapper.SetDrawBuffers(1, &buffer);
+}
+
+int GfxDeviceGLES::GetDefaultRenderTextureFormat()
+{
+    return GetGLESCaps().backBufferRenderTextureFormat;
+}
+
+int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat()
+{
+    return GetGraphicsCaps().renderTextureFormatSupport[2] ? 2 : GetDefaultRenderTextureFormat();
+}
+
+// Debug names: label kinds 0 buffer, 2 program, 7 texture, 8 renderbuffer.
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const TextureRecordGLES* record = FindTextureRecordGLES(texture);
+    if (GetGLESCaps().hasDebugLabel && record != nullptr && name != nullptr)
+        m_Wrapper.SetObjectLabel(7, record->glName, 0, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    const RenderSurfaceRecordGLES* s = static_cast<const RenderSurfaceRecordGLES*>(surface);
+    if (!GetGLESCaps().hasDebugLabel || s == nullptr || name == nullptr || (s->flags & kSurfaceFlagNoTexture) != 0)
+        return;
+    if (s->textureID == 0)
+        m_Wrapper.SetObjectLabel(8, s->renderbuffer, 0, name);
+    else if (const TextureRecordGLES* record = FindTextureRecordGLES(s->textureID))
+        m_Wrapper.SetObjectLabel(7, record->glName, 0, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    const DrawBufferGLES* b = static_cast<const DrawBufferGLES*>(buffer);
+    if (GetGLESCaps().hasDebugLabel && b != nullptr && b->data != nullptr && name != nullptr)
+        m_Wrapper.SetObjectLabel(0, b->data->GetName(), 0, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!GetGLESCaps().hasDebugLabel || program == nullptr || !program->IsSupported() || name == nullptr ||
+        program->GetStage() != 6)
+        return;
+    const GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    if (glsl->program != 0 && glsl->program != kGLDeletedName)
+        m_Wrapper.SetObjectLabel(2, glsl->program, 0, name);
 }

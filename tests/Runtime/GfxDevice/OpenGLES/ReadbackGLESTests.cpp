@@ -244,3 +244,29 @@ TEST_F(ReadbackGLESTest, MultisampleResolvesAndGrabs)
     for (RenderSurfaceBase* s : {msaa, resolved, grab})
         d.DestroyRenderSurface(s);
 }
+
+TEST_F(ReadbackGLESTest, VolumeAndLayeredUploadsCopyLayerByLayer)
+{
+    GfxDeviceGLES& d = Start();
+    LogCapture log;
+    std::vector<uint8_t> texels(4 * 4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = uint8_t(i);
+    const TextureID volume = d.CreateTextureID(), array = d.CreateTextureID(), copy = d.CreateTextureID();
+    d.UploadTexture3D(volume, texels.data(), int(texels.size()), 4, 4, 4, 4, 1, 0);
+    d.UploadTexture2DArray(array, texels.data(), 4 * 4 * 4, 4, 4, 3, 4, 1, 0, 0);
+    d.UploadTexture2DArray(copy, nullptr, 4 * 4 * 4, 4, 4, 3, 4, 1, 0, 0);
+    ASSERT_NE(FindTextureRecordGLES(volume), nullptr);
+    EXPECT_EQ(FindTextureRecordGLES(volume)->depth, 4);
+    EXPECT_EQ(FindTextureRecordGLES(array)->depth, 3);
+    d.CopyTexture(array, copy);
+    EXPECT_EQ(d.Wrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(log.Entries().empty());
+    // Data shorter than the texture is refused.
+    const TextureID shortData = d.CreateTextureID();
+    d.UploadTexture3D(shortData, texels.data(), 10, 4, 4, 4, 4, 1, 0);
+    EXPECT_EQ(FindTextureRecordGLES(shortData), nullptr);
+    EXPECT_EQ(log.Count("GLES: texture data is smaller than its size and mip count"), 1u);
+    for (TextureID id : {volume, array, copy})
+        d.DeleteTexture(id);
+}
