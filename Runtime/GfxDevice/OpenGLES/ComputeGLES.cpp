@@ -19,7 +19,7 @@
 namespace
 {
 const GLbitfield kBarrierBits[kBarrierTypeCount] = {
-    GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT, GL_UNIFORM_BARRIER_BIT,
+    GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,       GL_UNIFORM_BARRIER_BIT,
     GL_TEXTURE_FETCH_BARRIER_BIT,       GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
     GL_PIXEL_BUFFER_BARRIER_BIT,        GL_TEXTURE_UPDATE_BARRIER_BIT,      GL_BUFFER_UPDATE_BARRIER_BIT,
     GL_FRAMEBUFFER_BARRIER_BIT,         GL_TRANSFORM_FEEDBACK_BARRIER_BIT,  GL_ATOMIC_COUNTER_BARRIER_BIT,
@@ -87,8 +87,7 @@ void GfxDeviceGLES::BindImageTexture(TextureID texture, int unit)
         return;
     AddPendingBarrier(record->lastWriteStamp, kBarrierImageAccess);
     record->lastWriteStamp = m_Compute.barrierStamp + 1;
-    m_Wrapper.gl.glBindImageTexture(GLuint(unit), record->glName, 0, GL_TRUE, 0, GL_READ_WRITE,
-                                    record->internalFormat);
+    m_Wrapper.gl.glBindImageTexture(GLuint(unit), record->glName, 0, GL_TRUE, 0, GL_READ_WRITE, record->internalFormat);
 }
 
 void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int binding, int counterBinding, int counterOffset,
@@ -439,10 +438,18 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const Compute
     {
         switch (p.rows)
         {
-        case 1: gl.glProgramUniform1fv(program, location, n, f); break;
-        case 2: gl.glProgramUniform2fv(program, location, n, f); break;
-        case 3: gl.glProgramUniform3fv(program, location, n, f); break;
-        case 4: gl.glProgramUniform4fv(program, location, n, f); break;
+        case 1:
+            gl.glProgramUniform1fv(program, location, n, f);
+            break;
+        case 2:
+            gl.glProgramUniform2fv(program, location, n, f);
+            break;
+        case 3:
+            gl.glProgramUniform3fv(program, location, n, f);
+            break;
+        case 4:
+            gl.glProgramUniform4fv(program, location, n, f);
+            break;
         }
     }
     else if (p.type == 0)
@@ -481,20 +488,36 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const Compute
     {
         switch (p.rows)
         {
-        case 1: gl.glProgramUniform1iv(program, location, n, i); break;
-        case 2: gl.glProgramUniform2iv(program, location, n, i); break;
-        case 3: gl.glProgramUniform3iv(program, location, n, i); break;
-        case 4: gl.glProgramUniform4iv(program, location, n, i); break;
+        case 1:
+            gl.glProgramUniform1iv(program, location, n, i);
+            break;
+        case 2:
+            gl.glProgramUniform2iv(program, location, n, i);
+            break;
+        case 3:
+            gl.glProgramUniform3iv(program, location, n, i);
+            break;
+        case 4:
+            gl.glProgramUniform4iv(program, location, n, i);
+            break;
         }
     }
     else
     {
         switch (p.rows)
         {
-        case 1: gl.glProgramUniform1uiv(program, location, n, u); break;
-        case 2: gl.glProgramUniform2uiv(program, location, n, u); break;
-        case 3: gl.glProgramUniform3uiv(program, location, n, u); break;
-        case 4: gl.glProgramUniform4uiv(program, location, n, u); break;
+        case 1:
+            gl.glProgramUniform1uiv(program, location, n, u);
+            break;
+        case 2:
+            gl.glProgramUniform2uiv(program, location, n, u);
+            break;
+        case 3:
+            gl.glProgramUniform3uiv(program, location, n, u);
+            break;
+        case 4:
+            gl.glProgramUniform4uiv(program, location, n, u);
+            break;
         }
     }
 }
@@ -571,8 +594,8 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer
         return;
     BeforeDrawCall();
     m_Wrapper.BindElementArrayBuffer(index->data->GetName());
-    m_Wrapper.DrawElements(topology, size_t(2) * size_t(std::max(0, firstIndex)), uint32_t(std::max(0, indexCount)),
-                           0, uint32_t(std::max(1, instanceCount)));
+    m_Wrapper.DrawElements(topology, size_t(2) * size_t(std::max(0, firstIndex)), uint32_t(std::max(0, indexCount)), 0,
+                           uint32_t(std::max(1, instanceCount)));
 }
 
 void GfxDeviceGLES::DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t offset)

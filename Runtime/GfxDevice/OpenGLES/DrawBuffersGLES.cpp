@@ -51,12 +51,18 @@ uint32_t VertexChannelByteSize(int format, int dimension)
 {
     switch (format)
     {
-    case 0: return 4u * uint32_t(dimension);
-    case 1: return 2u * uint32_t(dimension);
-    case 2: return 4u;
-    case 3: return uint32_t(dimension);
-    case 4: return 4u * uint32_t(dimension);
-    default: return 0;
+    case 0:
+        return 4u * uint32_t(dimension);
+    case 1:
+        return 2u * uint32_t(dimension);
+    case 2:
+        return 4u;
+    case 3:
+        return uint32_t(dimension);
+    case 4:
+        return 4u * uint32_t(dimension);
+    default:
+        return 0;
     }
 }
 
@@ -138,8 +144,8 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32
         if (b->usage == 1)
         {
             EnsureDataBuffer(*b, int(offset + size));
-            access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT |
-                     GL_MAP_UNSYNCHRONIZED_BIT;
+            access =
+                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
         }
         else if (b->usage == 2)
         {
@@ -241,8 +247,8 @@ void GfxDeviceGLES::SetVertexInput(uint32_t mask, const VertexDeclarationGLES& d
         {
             if (defaultCount == 0)
                 continue;
-            buffer = static_cast<const DrawBufferGLES*>(
-                GetDefaultVertexBuffer(j == 1 || j == 7 ? 1 : 0, int(defaultCount)));
+            buffer =
+                static_cast<const DrawBufferGLES*>(GetDefaultVertexBuffer(j == 1 || j == 7 ? 1 : 0, int(defaultCount)));
             stride = 8;
             offset = 0;
         }
@@ -256,8 +262,7 @@ void GfxDeviceGLES::SetVertexInput(uint32_t mask, const VertexDeclarationGLES& d
             continue;
         if (a >= maximum)
         {
-            PrintConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", a,
-                         maximum);
+            PrintConsole("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", a, maximum);
             continue;
         }
         const int cls = channel.format == 4 ? 2 : channel.format == 2 ? 1 : 0;
@@ -277,13 +282,20 @@ uint32_t PrimitiveCount(int topology, uint32_t count)
 {
     switch (topology)
     {
-    case kPrimitiveTriangles: return count / 3;
-    case kPrimitiveTriangleStrip: return count >= 2 ? count - 2 : 0;
-    case kPrimitiveQuads: return count / 4 * 2;
-    case kPrimitiveLines: return count / 2;
-    case kPrimitiveLineStrip: return count >= 1 ? count - 1 : 0;
-    case kPrimitivePoints: return count;
-    default: return 0;
+    case kPrimitiveTriangles:
+        return count / 3;
+    case kPrimitiveTriangleStrip:
+        return count >= 2 ? count - 2 : 0;
+    case kPrimitiveQuads:
+        return count / 4 * 2;
+    case kPrimitiveLines:
+        return count / 2;
+    case kPrimitiveLineStrip:
+        return count >= 1 ? count - 1 : 0;
+    case kPrimitivePoints:
+        return count;
+    default:
+        return 0;
     }
 }
 } // namespace
@@ -325,7 +337,7 @@ void GfxDeviceGLES::DrawBuffersGLES(GfxBuffer* indexBuffer, const VertexStreamGL
         if (program != nullptr && program->stagePresent[3] && program->geometryInputTopology != r.topology)
             // clang-format off
             LogMessageOnce("The given primitive topology does not match with the topology expected by the geometry shader", 256, 0);
-            // clang-format on
+        // clang-format on
         const bool points = r.topology == kPrimitivePoints && m_Level != 1;
         if (points)
             m_Wrapper.Enable(kGLCapProgramPointSize);

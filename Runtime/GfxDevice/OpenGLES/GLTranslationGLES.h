@@ -42,7 +42,6 @@ enum : int
     kGLRenderTextureFormatMapCount = 23,
 };
 
-
 // Capability indices of the wrapper's enable cache.
 enum GLCapabilityIndex : int
 {

@@ -14,9 +14,9 @@
 #include "Runtime/GfxDevice/OpenGLES/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
 #include "Runtime/GfxDevice/OpenGLES/GlslGpuProgramGLES.h"
-#include "Runtime/Shaders/GpuProgramParamSet.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/GpuProgramParamSet.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
@@ -720,9 +720,8 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeC
     const uint8_t* stream = propertyBuffers != nullptr ? propertyBuffers[kShaderVertex] : nullptr;
     ApplyProgramParameters(program, *m_State.currentParams, stream,
                            stream != nullptr ? m_State.currentParams->GetTotalSize() : 0);
-    SetStageBuiltinMatrixParams(kShaderVertex,
-                                reinterpret_cast<const BuiltinMatrixParams*>(
-                                    m_State.currentParams->GetBuiltinMatrixParams()));
+    SetStageBuiltinMatrixParams(
+        kShaderVertex, reinterpret_cast<const BuiltinMatrixParams*>(m_State.currentParams->GetBuiltinMatrixParams()));
 }
 
 void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)

@@ -21,8 +21,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/OpenGLES/ContextGLES.h"
-#include "Runtime/GfxDevice/OpenGLES/DrawBuffersGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/DrawBuffersGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLWrapperGLES.h"
 
 // State objects the device hands out; their addresses identify them.
@@ -242,15 +242,14 @@ public:
     void DestroyGpuProgram(GpuProgram* program) override;
     // Forgets a program that is being destroyed.
     void ForgetProgram(const GlslGpuProgramGLES* program);
-    void ApplyProgramParameters(GlslGpuProgramGLES* program, const GpuProgramParamSet& params,
-                                const uint8_t* stream, size_t streamSize);
+    void ApplyProgramParameters(GlslGpuProgramGLES* program, const GpuProgramParamSet& params, const uint8_t* stream,
+                                size_t streamSize);
     void UploadBuiltinMatrices();
 
     // Buffers and draws.
     IndexBuffer* CreateIndexBuffer() override;
     VertexBuffer* CreateVertexBuffer() override;
-    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32_t size, const void* data,
-                      uint32_t flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
@@ -362,7 +361,8 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
-                              int elementCount, int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags,
+                              int colorSpace) override;
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount,
                                 int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void GenerateMips(RenderSurfaceBase* surface) override;

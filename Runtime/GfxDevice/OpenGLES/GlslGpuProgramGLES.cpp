@@ -20,10 +20,10 @@ struct AttributeName
     int channel;
 };
 const AttributeName kAttributeNames[18] = {
-    {"_glesVertex", 0},         {"in_POSITION0", 0},        {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
-    {"_glesNormal", 1},         {"in_NORMAL0", 1},          {"_glesColor", 2},           {"in_COLOR0", 2},
-    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3},        {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
-    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5},        {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
+    {"_glesVertex", 0},         {"in_POSITION0", 0}, {"_glesInternalTessPos", 0}, {"in_INTERNALTESSPOS0", 0},
+    {"_glesNormal", 1},         {"in_NORMAL0", 1},   {"_glesColor", 2},           {"in_COLOR0", 2},
+    {"_glesMultiTexCoord0", 3}, {"in_TEXCOORD0", 3}, {"_glesMultiTexCoord1", 4},  {"in_TEXCOORD1", 4},
+    {"_glesMultiTexCoord2", 5}, {"in_TEXCOORD2", 5}, {"_glesMultiTexCoord3", 6},  {"in_TEXCOORD3", 6},
     {"_glesTANGENT", 7},        {"in_TANGENT0", 7},
 };
 
@@ -125,8 +125,8 @@ bool GlslGpuProgramGLES::SplitProgramStages(const std::string& text)
     const std::string& common = rest;
     auto stage = [&](const std::string& block, bool always)
     { return always || block.size() > 2 ? Trim(common + block) : std::string(); };
-    return CompileAndLinkStages(stage(vertex, true), stage(fragment, true), stage(geometry, false),
-                                stage(hull, false), stage(domain, false));
+    return CompileAndLinkStages(stage(vertex, true), stage(fragment, true), stage(geometry, false), stage(hull, false),
+                                stage(domain, false));
 }
 
 bool GlslGpuProgramGLES::CompileAndLinkStages(const std::string& vertex, const std::string& fragment,
@@ -198,11 +198,21 @@ bool GlslGpuProgramGLES::CompileAndLinkStages(const std::string& vertex, const s
         w.gl.glGetProgramiv(program, GL_GEOMETRY_INPUT_TYPE, &input);
         switch (input)
         {
-        case GL_POINTS: geometryInputTopology = kPrimitivePoints; break;
-        case GL_LINES: geometryInputTopology = kPrimitiveLines; break;
-        case GL_LINE_STRIP: geometryInputTopology = kPrimitiveLineStrip; break;
-        case GL_TRIANGLES: geometryInputTopology = kPrimitiveTriangles; break;
-        case GL_TRIANGLE_STRIP: geometryInputTopology = kPrimitiveTriangleStrip; break;
+        case GL_POINTS:
+            geometryInputTopology = kPrimitivePoints;
+            break;
+        case GL_LINES:
+            geometryInputTopology = kPrimitiveLines;
+            break;
+        case GL_LINE_STRIP:
+            geometryInputTopology = kPrimitiveLineStrip;
+            break;
+        case GL_TRIANGLES:
+            geometryInputTopology = kPrimitiveTriangles;
+            break;
+        case GL_TRIANGLE_STRIP:
+            geometryInputTopology = kPrimitiveTriangleStrip;
+            break;
         default:
             WriteLogMessage("GLSL shader program has a geometry shader with unsupported primitive input type", 0,
                             __FILE__, __LINE__, 0x40001);
@@ -265,8 +275,8 @@ std::string GlslGpuProgramGLES::PrepareFragmentSource(const std::string& text)
     std::string result = text;
     if (IsGLESLevel(caps.level) && text.find("precision highp float") == std::string::npos &&
         text.find("precision mediump float") == std::string::npos)
-        result = InsertAfterVersionHeader(
-            result, caps.hasHighPrecisionFragment ? "precision highp float;\n" : "precision mediump float;\n");
+        result = InsertAfterVersionHeader(result, caps.hasHighPrecisionFragment ? "precision highp float;\n"
+                                                                                : "precision mediump float;\n");
     if (caps.isAdreno)
         result = InsertAfterVersionHeader(result, "#define ZAZAV_ADRENO_ES3 1\n");
     return result;

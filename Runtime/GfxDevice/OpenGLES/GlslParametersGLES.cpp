@@ -55,32 +55,83 @@ bool ValueShapeOf(GLenum t, ValueShape& s)
 {
     switch (t)
     {
-    case GL_FLOAT: s = {0, 1, 1, false}; return true;
-    case GL_FLOAT_VEC2: s = {0, 2, 1, false}; return true;
-    case GL_FLOAT_VEC3: s = {0, 3, 1, false}; return true;
-    case GL_FLOAT_VEC4: s = {0, 4, 1, false}; return true;
-    case GL_INT: s = {1, 1, 1, false}; return true;
-    case GL_INT_VEC2: s = {1, 2, 1, false}; return true;
-    case GL_INT_VEC3: s = {1, 3, 1, false}; return true;
-    case GL_INT_VEC4: s = {1, 4, 1, false}; return true;
-    case GL_UNSIGNED_INT: s = {5, 1, 1, false}; return true;
-    case GL_UNSIGNED_INT_VEC2: s = {5, 2, 1, false}; return true;
-    case GL_UNSIGNED_INT_VEC3: s = {5, 3, 1, false}; return true;
-    case GL_UNSIGNED_INT_VEC4: s = {5, 4, 1, false}; return true;
-    case GL_BOOL: s = {2, 1, 1, false}; return true;
-    case GL_BOOL_VEC2: s = {2, 2, 1, false}; return true;
-    case GL_BOOL_VEC3: s = {2, 3, 1, false}; return true;
-    case GL_BOOL_VEC4: s = {2, 4, 1, false}; return true;
-    case GL_FLOAT_MAT2: s = {0, 2, 2, true}; return true;
-    case GL_FLOAT_MAT3: s = {0, 3, 3, true}; return true;
-    case GL_FLOAT_MAT4: s = {0, 4, 4, true}; return true;
-    case GL_FLOAT_MAT2x3: s = {0, 2, 3, true}; return true;
-    case GL_FLOAT_MAT2x4: s = {0, 2, 4, true}; return true;
-    case GL_FLOAT_MAT3x2: s = {0, 3, 2, true}; return true;
-    case GL_FLOAT_MAT3x4: s = {0, 3, 4, true}; return true;
-    case GL_FLOAT_MAT4x2: s = {0, 4, 2, true}; return true;
-    case GL_FLOAT_MAT4x3: s = {0, 4, 3, true}; return true;
-    default: return false;
+    case GL_FLOAT:
+        s = {0, 1, 1, false};
+        return true;
+    case GL_FLOAT_VEC2:
+        s = {0, 2, 1, false};
+        return true;
+    case GL_FLOAT_VEC3:
+        s = {0, 3, 1, false};
+        return true;
+    case GL_FLOAT_VEC4:
+        s = {0, 4, 1, false};
+        return true;
+    case GL_INT:
+        s = {1, 1, 1, false};
+        return true;
+    case GL_INT_VEC2:
+        s = {1, 2, 1, false};
+        return true;
+    case GL_INT_VEC3:
+        s = {1, 3, 1, false};
+        return true;
+    case GL_INT_VEC4:
+        s = {1, 4, 1, false};
+        return true;
+    case GL_UNSIGNED_INT:
+        s = {5, 1, 1, false};
+        return true;
+    case GL_UNSIGNED_INT_VEC2:
+        s = {5, 2, 1, false};
+        return true;
+    case GL_UNSIGNED_INT_VEC3:
+        s = {5, 3, 1, false};
+        return true;
+    case GL_UNSIGNED_INT_VEC4:
+        s = {5, 4, 1, false};
+        return true;
+    case GL_BOOL:
+        s = {2, 1, 1, false};
+        return true;
+    case GL_BOOL_VEC2:
+        s = {2, 2, 1, false};
+        return true;
+    case GL_BOOL_VEC3:
+        s = {2, 3, 1, false};
+        return true;
+    case GL_BOOL_VEC4:
+        s = {2, 4, 1, false};
+        return true;
+    case GL_FLOAT_MAT2:
+        s = {0, 2, 2, true};
+        return true;
+    case GL_FLOAT_MAT3:
+        s = {0, 3, 3, true};
+        return true;
+    case GL_FLOAT_MAT4:
+        s = {0, 4, 4, true};
+        return true;
+    case GL_FLOAT_MAT2x3:
+        s = {0, 2, 3, true};
+        return true;
+    case GL_FLOAT_MAT2x4:
+        s = {0, 2, 4, true};
+        return true;
+    case GL_FLOAT_MAT3x2:
+        s = {0, 3, 2, true};
+        return true;
+    case GL_FLOAT_MAT3x4:
+        s = {0, 3, 4, true};
+        return true;
+    case GL_FLOAT_MAT4x2:
+        s = {0, 4, 2, true};
+        return true;
+    case GL_FLOAT_MAT4x3:
+        s = {0, 4, 3, true};
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -94,17 +145,23 @@ int SamplerDimension(GLenum t)
     case GL_UNSIGNED_INT_SAMPLER_2D:
     case GL_SAMPLER_2D_MULTISAMPLE:
     case GL_INT_SAMPLER_2D_MULTISAMPLE:
-    case GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE: return kTexDim2D;
+    case GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE:
+        return kTexDim2D;
     case GL_SAMPLER_3D:
     case GL_INT_SAMPLER_3D:
-    case GL_UNSIGNED_INT_SAMPLER_3D: return kTexDim3D;
+    case GL_UNSIGNED_INT_SAMPLER_3D:
+        return kTexDim3D;
     case GL_SAMPLER_CUBE:
     case GL_SAMPLER_CUBE_SHADOW:
     case GL_INT_SAMPLER_CUBE:
-    case GL_UNSIGNED_INT_SAMPLER_CUBE: return kTexDimCube;
-    case GL_SAMPLER_2D_ARRAY: return kTexDim2DArray;
-    case GL_SAMPLER_CUBE_MAP_ARRAY: return kTexDimCubeArray;
-    default: return 0;
+    case GL_UNSIGNED_INT_SAMPLER_CUBE:
+        return kTexDimCube;
+    case GL_SAMPLER_2D_ARRAY:
+        return kTexDim2DArray;
+    case GL_SAMPLER_CUBE_MAP_ARRAY:
+        return kTexDimCubeArray;
+    default:
+        return 0;
     }
 }
 
@@ -123,8 +180,10 @@ bool IsImageType(GLenum t)
     case GL_UNSIGNED_INT_IMAGE_2D:
     case GL_UNSIGNED_INT_IMAGE_3D:
     case GL_UNSIGNED_INT_IMAGE_CUBE:
-    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY: return true;
-    default: return false;
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -399,8 +458,7 @@ void RegisterProgramConstantBuffers(GfxDeviceGLES& device, const GpuProgramParam
 void BuildUniformCacheLayout(UniformCacheGLES& cache, const GpuProgramParamSet& params)
 {
     std::vector<UniformCacheShape> shapes;
-    auto add = [&](const GpuValueParam& p)
-    { shapes.push_back(UniformCacheShape{p.rows, p.columns, p.arraySize}); };
+    auto add = [&](const GpuValueParam& p) { shapes.push_back(UniformCacheShape{p.rows, p.columns, p.arraySize}); };
     for (const GpuValueParam& p : params.GetValueParams())
         add(p);
     for (const GpuConstantBuffer& cb : params.GetConstantBuffers())

@@ -21,17 +21,30 @@ bool ChannelClass(uint32_t format, int& colors, int& alpha)
     switch (format)
     {
     case GL_DEPTH_COMPONENT:
-    case GL_DEPTH_STENCIL: colors = 0, alpha = 0; return true;
+    case GL_DEPTH_STENCIL:
+        colors = 0, alpha = 0;
+        return true;
     case GL_RGB:
-    case GL_RGB_INTEGER: colors = 3, alpha = 0; return true;
+    case GL_RGB_INTEGER:
+        colors = 3, alpha = 0;
+        return true;
     case GL_RGBA:
-    case GL_RGBA_INTEGER: colors = 3, alpha = 1; return true;
+    case GL_RGBA_INTEGER:
+        colors = 3, alpha = 1;
+        return true;
     case GL_RG:
-    case GL_RG_INTEGER: colors = 2, alpha = 0; return true;
+    case GL_RG_INTEGER:
+        colors = 2, alpha = 0;
+        return true;
     case GL_RED:
-    case GL_RED_INTEGER: colors = 1, alpha = 0; return true;
-    case GL_ALPHA: colors = 0, alpha = 1; return true;
-    default: return false;
+    case GL_RED_INTEGER:
+        colors = 1, alpha = 0;
+        return true;
+    case GL_ALPHA:
+        colors = 0, alpha = 1;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -39,15 +52,22 @@ int ImagePixelSize(int format)
 {
     switch (format)
     {
-    case 1: return 1;
-    case 3: return 3;
+    case 1:
+        return 1;
+    case 3:
+        return 3;
     case 4:
-    case 5: return 4;
-    case 7: return 2;
-    case 17: return 8;
+    case 5:
+        return 4;
+    case 7:
+        return 2;
+    case 17:
+        return 8;
     case 6:
-    case 20: return 16;
-    default: return 0;
+    case 20:
+        return 16;
+    default:
+        return 0;
     }
 }
 } // namespace
@@ -79,7 +99,7 @@ bool GfxDeviceGLES::CheckCopyTextures(const TextureRecordGLES* source, const Tex
         // clang-format off
         std::snprintf(message, sizeof(message),
                       "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
-        // clang-format on
+                      // clang-format on
                       int(t.FormatDesc(source->formatIndex).internalFormat), int(sourceBlock),
                       int(t.FormatDesc(destination->formatIndex).internalFormat), int(destinationBlock));
         WriteLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
@@ -263,10 +283,9 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
     const bool sourceInteger = m_Wrapper.IsIntegerFormat(sourceIndex);
     const bool destinationInteger = m_Wrapper.IsIntegerFormat(destinationIndex);
     const bool anyFloat = m_Wrapper.IsFloatFormat(sourceIndex) || m_Wrapper.IsFloatFormat(destinationIndex);
-    const bool copyable =
-        sourceIndex == destinationIndex ||
-        (sourceInteger == destinationInteger && (caps.isDesktopContext || (!anyFloat && sc + sa > 0 && dc + da > 0 &&
-                                                                            channelsCover)));
+    const bool copyable = sourceIndex == destinationIndex ||
+                          (sourceInteger == destinationInteger &&
+                           (caps.isDesktopContext || (!anyFloat && sc + sa > 0 && dc + da > 0 && channelsCover)));
     // Texture sources take the same paths: a copy from the read framebuffer
     // reads the same texels the blit program would draw.
     if (copyable)

@@ -773,8 +773,7 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
 {
     // Each element carries its whole mip chain.
     if (elementCount <= 0 ||
-        !DataCovers(data, elementSize,
-                    ChainBytes(m_Wrapper.Translation(), format, width, height, 1, mipCount, false)))
+        !DataCovers(data, elementSize, ChainBytes(m_Wrapper.Translation(), format, width, height, 1, mipCount, false)))
         return;
     if (const TextureRecordGLES* record = FindTextureRecordGLES(texture))
         AddPendingBarrier(record->lastWriteStamp, kBarrierTextureUpdate);

@@ -52,8 +52,8 @@ TEST_F(ComputeGLESTest, KernelFillsAStorageBufferBehindOneBufferUpdateBarrier)
     GfxDeviceGLES& d = Start();
     // The code ends where its size says: the bytes after it are not read.
     std::string code = std::string(kKernel) + "garbage that does not compile";
-    ComputeProgramHandle program = d.CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()),
-                                                          std::strlen(kKernel));
+    ComputeProgramHandle program =
+        d.CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()), std::strlen(kKernel));
     ASSERT_NE(program, nullptr);
     const ComputeBufferID buffer = d.CreateComputeBufferID();
     d.CreateComputeBuffer(buffer, 256, 4, 0);

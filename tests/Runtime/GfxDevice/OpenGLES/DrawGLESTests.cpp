@@ -188,11 +188,12 @@ TEST_F(DrawGLESTest, BuiltinMatricesPlaceTheQuad)
 TEST_F(DrawGLESTest, UniformBlockColourDrawsAtLevel2)
 {
     GfxDeviceGLES& d = Start(2);
-    const std::string text = "#version 300 es\n"
-                             "#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
-                             "void main() { gl_Position = _glesVertex; }\n#endif\n"
-                             "#ifdef FRAGMENT\nlayout(std140) uniform Colors { mediump vec4 _Pad; mediump vec4 _Tint; };\n"
-                             "out mediump vec4 c;\nvoid main() { c = _Tint + _Pad * 0.0; }\n#endif\n";
+    const std::string text =
+        "#version 300 es\n"
+        "#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+        "void main() { gl_Position = _glesVertex; }\n#endif\n"
+        "#ifdef FRAGMENT\nlayout(std140) uniform Colors { mediump vec4 _Pad; mediump vec4 _Tint; };\n"
+        "out mediump vec4 c;\nvoid main() { c = _Tint + _Pad * 0.0; }\n#endif\n";
     TestProgram p(text);
     ASSERT_TRUE(p.program->IsSupported());
     ASSERT_EQ(p.params.GetConstantBuffers().size(), 1u);

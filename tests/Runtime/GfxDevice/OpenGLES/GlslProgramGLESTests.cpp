@@ -120,8 +120,8 @@ TEST_F(GlslProgramGLESTest, ThirtyThreeSamplersAreUnsupportedWithTheWarning)
     }
     const std::string text = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n" + vertexSamplers +
                              "void main() { gl_Position = _glesVertex + " + vertexSum + "; }\n#endif\n" +
-                             "#ifdef FRAGMENT\n" + fragmentSamplers + "out mediump vec4 c;\nvoid main() { c = " +
-                             fragmentSum + "; }\n#endif\n";
+                             "#ifdef FRAGMENT\n" + fragmentSamplers +
+                             "out mediump vec4 c;\nvoid main() { c = " + fragmentSum + "; }\n#endif\n";
     ConsoleCapture console;
     TestProgram p(text, "Samplers");
     EXPECT_NE(p.program->program, 0u);
@@ -166,22 +166,21 @@ TEST_F(GlslProgramGLESTest, UnsupportedBuildsStayConstructed)
 TEST_F(GlslProgramGLESTest, ReflectionOfMatricesAsVectorsSamplerArraysAndBlocks)
 {
     MakeDevice();
-    const std::string text =
-        "#version 300 es\n"
-        "#ifdef VERTEX\n"
-        "in highp vec4 _glesVertex;\n"
-        "uniform highp vec4 hlslcc_mtx4x4zazav_ObjectToWorld[4];\n"
-        "uniform highp vec4 hlslcc_mtx4x4_Bones[8];\n"
-        "layout(std140) uniform Block { highp vec4 _Tint; highp float _Scale; };\n"
-        "void main() { gl_Position = hlslcc_mtx4x4zazav_ObjectToWorld[1] * _glesVertex.x\n"
-        "  + hlslcc_mtx4x4_Bones[7] + _Tint * _Scale; }\n"
-        "#endif\n"
-        "#ifdef FRAGMENT\n"
-        "uniform mediump sampler2D _Tex[4];\n"
-        "uniform mediump sampler2D _Other;\n"
-        "out mediump vec4 c;\n"
-        "void main() { c = texture(_Tex[2], vec2(0.5)) + texture(_Other, vec2(0.5)); }\n"
-        "#endif\n";
+    const std::string text = "#version 300 es\n"
+                             "#ifdef VERTEX\n"
+                             "in highp vec4 _glesVertex;\n"
+                             "uniform highp vec4 hlslcc_mtx4x4zazav_ObjectToWorld[4];\n"
+                             "uniform highp vec4 hlslcc_mtx4x4_Bones[8];\n"
+                             "layout(std140) uniform Block { highp vec4 _Tint; highp float _Scale; };\n"
+                             "void main() { gl_Position = hlslcc_mtx4x4zazav_ObjectToWorld[1] * _glesVertex.x\n"
+                             "  + hlslcc_mtx4x4_Bones[7] + _Tint * _Scale; }\n"
+                             "#endif\n"
+                             "#ifdef FRAGMENT\n"
+                             "uniform mediump sampler2D _Tex[4];\n"
+                             "uniform mediump sampler2D _Other;\n"
+                             "out mediump vec4 c;\n"
+                             "void main() { c = texture(_Tex[2], vec2(0.5)) + texture(_Other, vec2(0.5)); }\n"
+                             "#endif\n";
     TestProgram p(text);
     ASSERT_TRUE(p.program->IsSupported());
     const BuiltinMatrixParam& objectToWorld = p.params.GetBuiltinMatrixParams()[2];
