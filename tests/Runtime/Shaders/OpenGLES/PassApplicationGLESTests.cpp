@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/OpenGLES/GlslGpuProgramGLES.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderBlobEntry.h"
 #include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
 
 using namespace ShaderLab;
 
@@ -190,4 +192,33 @@ TEST_F(PassGLESTest, BrokenVariantGivesWayAndABrokenOnlyVariantDrawsTheErrorShad
     Pass* only = MakePass({{broken, Mask({})}});
     EXPECT_EQ(DrawWith(only, &material), 0xFF00FFFFu);
     EXPECT_TRUE(only->state.unsupported);
+}
+
+TEST_F(PassGLESTest, BlobEntryOfGlslEsTextDrawsThroughApplyPass)
+{
+    BlobEntryDesc desc;
+    desc.programType = kGpuProgramGLES3;
+    const std::string text = ProgramText("_Color");
+    desc.code.assign(text.begin(), text.end());
+    const std::vector<uint8_t> entry = BuildBlobEntry(desc);
+    std::unique_ptr<SerializedSubProgram> parsed(ShaderBlobEntry::Parse(entry.data(), entry.data() + entry.size()));
+    ASSERT_NE(parsed, nullptr);
+    ASSERT_EQ(parsed->m_GpuProgramType, kGpuProgramGLES3);
+
+    Pass* pass = CreatePass();
+    for (int stage : {1, 2})
+    {
+        Program* program = CreateProgram(stage);
+        program->AddSubProgram(new SubProgram("Test/Blob", parsed->m_GpuProgramType, parsed->m_Code.data(),
+                                              parsed->m_Code.size(), nullptr, parsed->m_KeywordSet));
+        pass->state.SetProgram(stage, program);
+        program->ReleaseReference();
+    }
+    MakeOpaque(pass);
+    pass->state.AddStateKey(0, nullptr, nullptr);
+    passes.push_back(pass);
+    ShaderPropertySheet material;
+    const float yellow[4] = {1, 1, 0, 1};
+    material.SetVector(FastPropertyName("_Color").index, yellow);
+    EXPECT_EQ(DrawWith(pass, &material), 0xFFFF00FFu);
 }
