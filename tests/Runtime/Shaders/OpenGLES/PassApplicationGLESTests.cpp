@@ -44,14 +44,7 @@ void MakeOpaque(Pass* pass);
 class PassGLESTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        volatile auto keep = &ShaderLab::Initialize;
-        (void)keep;
-        RunInitializeCallbacks();
-    }
-    static void TearDownTestSuite() { RunCleanupCallbacks(); }
+    static void SetUpTestSuite() { setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1); }
     void SetUp() override
     {
         ASSERT_TRUE(EglDisplayAvailable());
