@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
@@ -376,6 +377,13 @@ void GfxDeviceGLES::SetRenderTargets(const RenderSurfaceSetup& setup)
     const bool layered =
         first != nullptr && (first->dim == kTexDim3D || first->dim == kTexDim2DArray || first->dim == kTexDimCubeArray);
     gles.layer = layered ? setup.depthSlice : -1;
+    // Setting the same attachments again still goes to the cache (it keeps
+    // the load and store requests), but counts no change.
+    if (AttachmentKeyGLES::FromSetup(gles).words != AttachmentKeyGLES::FromSetup(cache->CurrentSetup()).words)
+    {
+        GfxDevice* real = GetRealGfxDeviceUnchecked();
+        (real != nullptr ? real : this)->GetFrameStats().renderTargetChanges++;
+    }
     cache->SetRenderTarget(gles);
 }
 
@@ -487,12 +495,20 @@ void GfxDeviceGLES::SetTextures(int shaderType, int count, const GfxTextureBindi
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureParams& params)
 {
-    const TextureRecordGLES* record = FindTextureRecordGLES(texture);
-    if (record == nullptr || record->glName == 0)
+    if (params.dimension < kTexDim2D || params.dimension > kTexDimCubeArray)
         return;
+    // Parameters may come before the first upload: the texture is made now.
+    TextureRecordGLES* record = GetOrCreateTextureRecordGLES(texture);
+    if (record->glName == 0)
+    {
+        m_Wrapper.gl.glGenTextures(1, &record->glName);
+        record->dimension = params.dimension;
+    }
     DeviceBindTexture(record->glName, record->dimension, 0, 4);
-    m_Wrapper.SetTextureSamplerState(record->dimension, params.filter, params.wrap, params.anisotropy,
-                                     params.hasMipMaps, int(params.shadowCompare), params.mipBias, int(params.sRGB));
+    // Trilinear filtering needs mip maps to blend between.
+    const int filter = params.filter == 2 && !params.hasMipMaps ? 1 : params.filter;
+    m_Wrapper.SetTextureSamplerState(record->dimension, filter, params.wrap, params.anisotropy, params.hasMipMaps,
+                                     int(params.shadowCompare), params.mipBias, int(params.sRGB));
 }
 
 int GfxDeviceGLES::ChooseUploadFormat(int format) const
@@ -665,9 +681,10 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     if (record == nullptr)
         return;
     uint32_t name = record->glName;
+    // The next bind on those units must reach GL again.
     for (DeviceStateGLES::Unit& unit : m_State.units)
         if (unit.texture == name)
-            unit.texture = kGLDeletedName;
+            unit = DeviceStateGLES::Unit{kGLDeletedName, 4, 0};
     m_Wrapper.DeleteTextureObject(name);
     RemoveTextureRecordGLES(texture);
 }

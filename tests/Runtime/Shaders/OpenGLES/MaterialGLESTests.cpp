@@ -159,8 +159,8 @@ protected:
 
 TEST_F(MaterialGLESTest, UnlitColorDrawsRedAndItsEmissionVariantGreen)
 {
-    Shader* shader = Load(OnePass("Test/UnlitColor", {Variant(Text("_Color")),
-                                                      Variant(Text("vec4(0.0, 1.0, 0.0, 1.0)"), {"_EMISSION"})}));
+    Shader* shader = Load(OnePass("Test/UnlitColor",
+                                  {Variant(Text("_Color")), Variant(Text("vec4(0.0, 1.0, 0.0, 1.0)"), {"_EMISSION"})}));
     Material* material = Material::CreateMaterial(shader, 0);
     const float red[4] = {1, 0, 0, 1};
     material->SetColor(Id("_Color"), red);

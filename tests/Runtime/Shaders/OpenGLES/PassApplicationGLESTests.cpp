@@ -14,8 +14,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderBlobEntry.h"
-#include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderLab.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
@@ -93,8 +93,8 @@ protected:
         {
             Program* program = CreateProgram(stage);
             for (const auto& v : variants)
-                program->AddSubProgram(
-                    new SubProgram("Test/UnlitColor", kGpuProgramGLES3, v.first.data(), v.first.size(), nullptr, v.second));
+                program->AddSubProgram(new SubProgram("Test/UnlitColor", kGpuProgramGLES3, v.first.data(),
+                                                      v.first.size(), nullptr, v.second));
             pass->state.SetProgram(stage, program);
             program->ReleaseReference();
         }
@@ -145,7 +145,8 @@ void MakeOpaque(Pass* pass)
 
 TEST_F(PassGLESTest, MaterialColourAndKeywordVariantsDraw)
 {
-    Pass* pass = MakePass({{ProgramText("_Color"), Mask({})}, {ProgramText("vec4(0.0, 1.0, 0.0, 1.0)"), Mask({"_EMISSION"})}});
+    Pass* pass =
+        MakePass({{ProgramText("_Color"), Mask({})}, {ProgramText("vec4(0.0, 1.0, 0.0, 1.0)"), Mask({"_EMISSION"})}});
     ShaderPropertySheet material;
     const float red[4] = {1, 0, 0, 1};
     material.SetVector(FastPropertyName("_Color").index, red);
@@ -164,8 +165,8 @@ TEST_F(PassGLESTest, BrokenVariantGivesWayAndABrokenOnlyVariantDrawsTheErrorShad
     {
         Program* program = CreateProgram(stage);
         const std::string text = ProgramText("vec4(1.0, 0.0, 1.0, 1.0)");
-        program->AddSubProgram(new SubProgram("Hidden/Error", kGpuProgramGLES3, text.data(), text.size(), nullptr,
-                                              ShaderKeywordMask()));
+        program->AddSubProgram(
+            new SubProgram("Hidden/Error", kGpuProgramGLES3, text.data(), text.size(), nullptr, ShaderKeywordMask()));
         errorPass->state.SetProgram(stage, program);
         program->ReleaseReference();
     }
