@@ -78,12 +78,17 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* text, size_t length, CreateGp
         return;
     }
     output.channelMask = channelMask;
+    // Reflection needs the program current; the pass being drawn keeps its own.
+    const GlslGpuProgramGLES* drawing = device->State().currentProgram;
     device->DeviceUseProgram(program, HasTessellation(), uint32_t(patchOutputVertices));
     GpuProgramParamSet local;
     GpuProgramParamSet& params = output.params != nullptr ? *output.params : local;
     ReflectProgramParameters(*device, program, params);
     RegisterProgramConstantBuffers(*device, params);
     BuildUniformCacheLayout(uniformCache, params);
+    if (drawing != nullptr)
+        device->DeviceUseProgram(drawing->program, drawing->HasTessellation(),
+                                 uint32_t(drawing->patchOutputVertices));
     const int units = std::min(GetGLESCaps().maxTextureUnits, int(kGLMaxTextureUnits));
     if (int(params.GetTextureParams().size()) > units)
     {

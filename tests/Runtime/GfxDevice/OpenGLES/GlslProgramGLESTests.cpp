@@ -261,3 +261,17 @@ TEST_F(GlslProgramGLESTest, SetShadersMainThreadIsRefused)
     static_cast<GfxDevice&>(d).SetShadersMainThread(programs, sets, nullptr);
     EXPECT_EQ(log.Count("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"), 1u);
 }
+
+TEST_F(GlslProgramGLESTest, BuildingAProgramKeepsTheCurrentOneBound)
+{
+    GfxDeviceGLES& d = MakeDevice();
+    TestProgram current(ColorProgramText());
+    current.Apply(d, nullptr);
+    ASSERT_EQ(d.Wrapper().GetProgram(), current.program->program);
+    TestProgram other(VertexColorProgramText());
+    ASSERT_TRUE(other.program->IsSupported());
+    EXPECT_EQ(d.Wrapper().GetProgram(), current.program->program);
+    GLint bound = 0;
+    d.Wrapper().gl.glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+    EXPECT_EQ(GLuint(bound), current.program->program);
+}
