@@ -252,6 +252,7 @@ struct CreateGpuProgramOutput;
 // unsigned), location and shape.
 struct ComputeUniformParam
 {
+    int32_t nameId = -1;
     int32_t type = 0;
     int32_t location = -1;
     int32_t arraySize = 1;

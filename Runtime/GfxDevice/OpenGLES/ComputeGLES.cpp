@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/GfxDevice/ComputeKernel.h"
 #include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/DrawBuffersGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
@@ -518,6 +519,113 @@ void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const Compute
         case 4:
             gl.glProgramUniform4uiv(program, location, n, u);
             break;
+        }
+    }
+}
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeKernelDescription& kernel,
+                                                   void* constantBuffers, ComputeProgramResources& resources,
+                                                   uint32_t flags)
+{
+    const uint32_t* cell = static_cast<const uint32_t*>(handle);
+    if (cell == nullptr)
+        return;
+    DeviceUseProgram(*cell, false, 0);
+    GpuProgramParamSet params;
+    ReflectProgramParameters(*this, *cell, params);
+    GLint size[3] = {0, 0, 0};
+    m_Wrapper.gl.glGetProgramiv(*cell, GL_COMPUTE_WORK_GROUP_SIZE, size);
+    for (int i = 0; i < 3; ++i)
+        kernel.threadGroupSize[i] = uint32_t(std::max(size[i], 0));
+
+    // Vectors go by their component count in rows, as SetComputeUniform reads them.
+    auto shape = [](const GpuValueParam& p)
+    {
+        ComputeUniformParam u;
+        u.nameId = p.nameId;
+        u.type = p.type;
+        u.location = p.index;
+        u.arraySize = std::max(p.arraySize, 1);
+        const bool matrix = (p.flags & kGpuParamFlagMatrix) != 0;
+        u.rows = matrix ? p.rows : p.columns;
+        u.columns = matrix ? p.columns : 1;
+        return u;
+    };
+    for (const GpuValueParam& p : params.GetValueParams())
+        resources.uniforms.push_back(shape(p));
+
+    ComputeSharedConstantBuffers* shared = static_cast<ComputeSharedConstantBuffers*>(constantBuffers);
+    kernel.constantBufferBindings.clear();
+    for (const GpuConstantBuffer& cb : params.GetConstantBuffers())
+    {
+        if (shared != nullptr)
+        {
+            bool known = false;
+            for (const ComputeSharedConstantBuffers::Buffer& b : shared->buffers)
+                known = known || b.nameId == cb.nameId;
+            if (!known)
+            {
+                ComputeSharedConstantBuffers::Buffer b{cb.nameId, cb.size, {}};
+                for (const GpuValueParam& m : cb.values)
+                {
+                    const ComputeUniformParam u = shape(m);
+                    b.members.push_back(
+                        ComputeConstantMember{m.nameId, m.index, m.type, u.rows, u.columns, u.arraySize});
+                }
+                shared->buffers.push_back(std::move(b));
+            }
+        }
+        kernel.constantBufferBindings.push_back(
+            ComputeKernelDescription::ConstantBufferBinding{cb.nameId, cb.bindIndex});
+    }
+
+    const bool update = (flags & 1) != 0;
+    if (!update)
+    {
+        kernel.textures.clear();
+        kernel.images.clear();
+        kernel.imageKinds.clear();
+        kernel.buffers.clear();
+        for (const GpuTextureParam& t : params.GetTextureParams())
+            kernel.textures.push_back(ComputeKernelDescription::Texture{t.nameId, t.unit, t.sampler, 0});
+        for (const GpuUAVParam& u : params.GetUAVParams())
+        {
+            kernel.images.push_back(ComputeKernelDescription::Image{u.nameId, u.index});
+            kernel.imageKinds.push_back(4);
+        }
+        for (const GpuBufferParam& b : params.GetBufferParams())
+            kernel.buffers.push_back(ComputeKernelDescription::Buffer{b.nameId, b.index});
+        return;
+    }
+    for (const GpuTextureParam& t : params.GetTextureParams())
+    {
+        bool found = false;
+        for (ComputeKernelDescription::Texture& k : kernel.textures)
+            if (k.nameId == t.nameId)
+                k.unit = t.unit, k.sampler = t.sampler, found = true;
+        if (!found)
+            for (ComputeKernelDescription::Buffer& k : kernel.buffers)
+                if (k.nameId == t.nameId)
+                    k.binding = t.unit;
+    }
+    for (const GpuBufferParam& b : params.GetBufferParams())
+        for (ComputeKernelDescription::Buffer& k : kernel.buffers)
+            if (k.nameId == b.nameId)
+                k.binding = b.index;
+    // Images the program no longer has are dropped.
+    for (size_t i = kernel.images.size(); i-- > 0;)
+    {
+        const GpuUAVParam* now = nullptr;
+        for (const GpuUAVParam& u : params.GetUAVParams())
+            if (u.nameId == kernel.images[i].nameId)
+                now = &u;
+        if (now != nullptr)
+            kernel.images[i].unit = now->index;
+        else
+        {
+            kernel.images.erase(kernel.images.begin() + std::ptrdiff_t(i));
+            if (i < kernel.imageKinds.size())
+                kernel.imageKinds.erase(kernel.imageKinds.begin() + std::ptrdiff_t(i));
         }
     }
 }

@@ -279,6 +279,9 @@ public:
     bool HasActiveRandomWriteTarget() const override { return m_Compute.highestTarget != -1; }
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeKernelDescription& kernel,
+                                        void* constantBuffers, ComputeProgramResources& resources,
+                                        uint32_t flags) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes,
                                       ComputeConstantBufferHandle* outBuffers) override;
     void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;

@@ -87,8 +87,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* text, size_t length, CreateGp
     RegisterProgramConstantBuffers(*device, params);
     BuildUniformCacheLayout(uniformCache, params);
     if (drawing != nullptr)
-        device->DeviceUseProgram(drawing->program, drawing->HasTessellation(),
-                                 uint32_t(drawing->patchOutputVertices));
+        device->DeviceUseProgram(drawing->program, drawing->HasTessellation(), uint32_t(drawing->patchOutputVertices));
     const int units = std::min(GetGLESCaps().maxTextureUnits, int(kGLMaxTextureUnits));
     if (int(params.GetTextureParams().size()) > units)
     {

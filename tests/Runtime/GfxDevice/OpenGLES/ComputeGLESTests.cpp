@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/ComputeKernel.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
 #include "tests/support/LogCapture.h"
 
@@ -150,4 +151,48 @@ TEST_F(ComputeGLESTest, RandomWriteTargetsAndFailedPrograms)
     const uint32_t size = 64;
     es3.CreateComputeConstantBuffers(1, &size, &handle);
     EXPECT_EQ(handle, nullptr);
+}
+
+TEST_F(ComputeGLESTest, ResolvedResourcesOfAKernel)
+{
+    GfxDeviceGLES& d = Start();
+    const char kernelText[] = "#version 310 es\n"
+                              "layout(local_size_x = 8, local_size_y = 4) in;\n"
+                              "layout(std430, binding = 2) buffer Data { uint values[]; };\n"
+                              "layout(rgba8, binding = 1) uniform highp writeonly image2D _Out;\n"
+                              "layout(std140) uniform Params { uvec4 _Offset; };\n"
+                              "uniform vec4 _Add;\n"
+                              "void main() { uint i = gl_GlobalInvocationID.x;\n"
+                              "  values[i] = i + _Offset.x + uint(_Add.x);\n"
+                              "  imageStore(_Out, ivec2(0), vec4(1.0)); }\n";
+    ComputeProgramHandle program =
+        d.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kernelText), sizeof(kernelText) - 1);
+    ASSERT_NE(program, nullptr);
+    ComputeKernelDescription kernel;
+    ComputeSharedConstantBuffers shared;
+    ComputeProgramResources resources;
+    d.ResolveComputeProgramResources(program, kernel, &shared, resources, 0);
+    EXPECT_EQ(kernel.threadGroupSize[0], 8u);
+    EXPECT_EQ(kernel.threadGroupSize[1], 4u);
+    EXPECT_EQ(kernel.threadGroupSize[2], 1u);
+    ASSERT_EQ(kernel.buffers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].nameId, Id("Data"));
+    EXPECT_EQ(kernel.buffers[0].binding, 2);
+    ASSERT_EQ(kernel.images.size(), 1u);
+    EXPECT_EQ(kernel.images[0].unit, 1);
+    EXPECT_EQ(kernel.imageKinds[0], 4u);
+    ASSERT_EQ(kernel.constantBufferBindings.size(), 1u);
+    ASSERT_EQ(shared.buffers.size(), 1u);
+    EXPECT_EQ(shared.buffers[0].nameId, Id("Params"));
+    ASSERT_EQ(resources.uniforms.size(), 1u);
+    const ComputeUniformParam& add = resources.uniforms[0];
+    EXPECT_EQ(add.nameId, Id("_Add"));
+    EXPECT_EQ(add.rows, 4);
+    EXPECT_EQ(add.columns, 1);
+    // An update keeps the lists and the shared buffers as they are.
+    d.ResolveComputeProgramResources(program, kernel, &shared, resources, 1);
+    EXPECT_EQ(kernel.buffers.size(), 1u);
+    EXPECT_EQ(shared.buffers.size(), 1u);
+    EXPECT_EQ(kernel.constantBufferBindings.size(), 1u);
+    d.DestroyComputeProgram(program);
 }
