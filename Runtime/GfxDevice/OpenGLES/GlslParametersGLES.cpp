@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
@@ -341,8 +342,9 @@ void ReflectProgramParameters(GfxDeviceGLES& device, uint32_t program, GpuProgra
         {
             if (!endsWithIndex)
             {
-                const std::string message = "GLSL: unsupported array parameter '" + n + "'";
-                WriteLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+                char message[1100];
+                std::snprintf(message, sizeof(message), "GLSL: unsupported array parameter '%s'", n.c_str());
+                WriteLogMessage(message, 0, __FILE__, __LINE__, kLogModeError);
                 continue;
             }
             n.resize(n.size() - 3);
