@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
 #include "platform/gles/GlesDisplay.h"
+#include "tests/support/LogCapture.h"
 
 using namespace glestest;
 
@@ -359,4 +360,35 @@ TEST_F(DrawGLESTest, EmulatedBaseVerticesMatchRealBaseVertexDraws)
     for (size_t i = 0; i < real.size(); i += 4)
         lit += real[i] == 255;
     EXPECT_GT(lit, 0);
+}
+
+TEST_F(DrawGLESTest, GeometryStageTopologyMismatchIsLoggedAndStillDraws)
+{
+    GfxDeviceGLES& d = Start(4);
+    const std::string text = "#version 320 es\n"
+                             "#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                             "void main() { gl_Position = _glesVertex; }\n#endif\n"
+                             "#ifdef GEOMETRY\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+                             "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position;\n"
+                             "  EmitVertex(); } EndPrimitive(); }\n#endif\n"
+                             "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    TestProgram p(text);
+    ASSERT_TRUE(p.program->IsSupported());
+    EXPECT_EQ(p.program->geometryInputTopology, kPrimitiveTriangles);
+    p.Apply(d, nullptr);
+    EXPECT_TRUE(d.IsShaderActive(kShaderGeometry));
+    LogCapture log;
+    GfxBuffer* vb = Positions(d, kClockwise);
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    const char* message =
+        "The given primitive topology does not match with the topology expected by the geometry shader";
+    d.DrawBuffers(nullptr, &vb, 1, &range, 1, PositionOnly(d));
+    EXPECT_EQ(log.Count(message), 0u);
+    // Once per distinct message after start-up; this suite runs before it,
+    // where every mismatch is reported.
+    range.topology = kPrimitiveTriangleStrip;
+    d.DrawBuffers(nullptr, &vb, 1, &range, 1, PositionOnly(d));
+    EXPECT_EQ(log.Count(message), 1u);
+    EXPECT_EQ(At(d, width / 2, height / 2).r, 255);
 }
