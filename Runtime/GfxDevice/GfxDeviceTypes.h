@@ -245,6 +245,17 @@ struct GfxGeometryJobHeader;
 struct GfxDynamicVBOGeometryJobHeader;
 struct ComputeKernelDescription;
 struct ComputeProgramResources;
-struct ComputeUniformParam;
 struct GfxJobRecord;
 struct CreateGpuProgramOutput;
+
+// One uniform of a compute program: its type (0 float, 1 int, other
+// unsigned), location and shape.
+struct ComputeUniformParam
+{
+    int32_t nameId = -1;
+    int32_t type = 0;
+    int32_t location = -1;
+    int32_t arraySize = 1;
+    int32_t rows = 1;
+    int32_t columns = 1;
+};

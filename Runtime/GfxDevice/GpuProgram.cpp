@@ -56,6 +56,11 @@ void SetGpuProgramBuilders(const GpuProgramBuilders& builders)
     g_Builders = builders;
 }
 
+const GpuProgramBuilders& GetGpuProgramBuilders()
+{
+    return g_Builders;
+}
+
 GpuProgram* CreateGpuProgram(int type, const void* code, size_t codeSize, CreateGpuProgramOutput& output)
 {
     const int renderer = CurrentRenderer();

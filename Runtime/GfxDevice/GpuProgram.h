@@ -46,6 +46,8 @@ struct CreateGpuProgramOutput
     GpuProgramParamSet* params = nullptr;
     void* extra = nullptr;
     const char* shaderName = "";
+    // The vertex channels the program reads (OpenGL ES), in attribute order.
+    uint32_t channelMask = 0;
 };
 
 // Program type codes this layer names.
@@ -78,6 +80,7 @@ struct GpuProgramBuilders
                                CreateGpuProgramOutput& output) = nullptr;
 };
 void SetGpuProgramBuilders(const GpuProgramBuilders& builders);
+const GpuProgramBuilders& GetGpuProgramBuilders();
 
 // The factory behind GfxDevice::CreateGpuProgram.
 GpuProgram* CreateGpuProgram(int programType, const void* code, size_t codeSize, CreateGpuProgramOutput& output);

@@ -5,6 +5,8 @@
 // without range checks: callers pass valid indices. 0xBEEFBEEF marks an
 // item this context does not have.
 
+// Texture dimension codes (kTexDim2D ...) are the shader system's.
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include <cstdint>
 
 struct GLESCapabilities;
@@ -38,16 +40,6 @@ enum : int
     kGLFormatCount = 79,
     kGLTextureFormatMapCount = 62,
     kGLRenderTextureFormatMapCount = 23,
-};
-
-// Texture dimension indices.
-enum : int
-{
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6,
 };
 
 // Capability indices of the wrapper's enable cache.

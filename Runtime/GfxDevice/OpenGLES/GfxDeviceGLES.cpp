@@ -13,8 +13,10 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGLES/BlitProgramGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
+#include "Runtime/GfxDevice/OpenGLES/GlslGpuProgramGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/GpuProgramParamSet.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
@@ -23,6 +25,7 @@
 namespace
 {
 DeviceStateGLES* g_DeviceState = nullptr;
+GfxDeviceGLES* g_Device = nullptr;
 
 template <size_t N, class T> ByteKey<N> MakeKey(const T& value)
 {
@@ -32,6 +35,11 @@ template <size_t N, class T> ByteKey<N> MakeKey(const T& value)
     return key;
 }
 } // namespace
+
+GfxDeviceGLES* GetCurrentGfxDeviceGLES()
+{
+    return g_Device;
+}
 
 void MarkDeviceVertexInputDirty(DeviceStateGLES* state)
 {
@@ -104,6 +112,8 @@ int GfxDeviceGLES::Init(int level)
     if (!InitMainDisplayRenderingGLES(level == 1 ? 2 : 3))
         return 0;
     g_DeviceState = &m_State;
+    g_Device = this;
+    InstallGLSLProgramBuilderGLES();
     SetRenderer(level == 1 ? kGfxRendererOpenGLES20 : level <= 4 ? kGfxRendererOpenGLES3x : kGfxRendererOpenGLCore);
     contextMap = std::make_unique<ContextMapGLES>(this);
     m_Wrapper.SetDeviceState(&m_State);
@@ -116,7 +126,7 @@ int GfxDeviceGLES::Init(int level)
     const GraphicsCaps& caps = GetGraphicsCaps();
     PrintConsole("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                  IsGLESLevel(level) ? " ES " : " ", caps.glVersionMajor, caps.glVersionMinor,
-                 GetContextLevelName(level), int(m_Wrapper.GetContext()));
+                 GetContextLevelName(level), int(uint32_t(uintptr_t(m_Wrapper.GetContext()))));
 
     m_State.defaultDepthState = CreateDepthStateFromKey(0, 0);
     GLBlendDesc masked = {};
@@ -127,6 +137,13 @@ int GfxDeviceGLES::Init(int level)
 
     for (uint32_t& sampler : m_State.samplers)
         sampler = 0;
+    m_Compute.highestTarget = -1;
+    for (ComputeStateGLES::Target& t : m_Compute.targets)
+        t = ComputeStateGLES::Target{};
+    for (uint64_t& stamp : m_Compute.lastBarrier)
+        stamp = 0;
+    m_Compute.barrierStamp = 1;
+    m_Compute.pendingBarriers = 0;
     InvalidateState();
     SetInitialized(true);
     m_GlobalDepthBias = 0.0f;
@@ -140,7 +157,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
     MakeMainContextCurrentGLES();
     if (IsInitialized())
         DispatchPluginDeviceEvent(1);
+    m_State.currentProgram = nullptr;
+    m_State.currentParams = nullptr;
     DeleteDefaultBuffers();
+    ReleaseComputeState();
     m_State.uniformBuffers.RemoveAll();
     DeleteDynamicVBO();
     DataBufferPoolGLES::DestroyPool();
@@ -160,6 +180,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleasePresentResourcesGLES();
     if (g_DeviceState == &m_State)
         g_DeviceState = nullptr;
+    if (g_Device == this)
+        g_Device = nullptr;
     if (GetCurrentGLWrapper() == &m_Wrapper)
         SetCurrentGLWrapper(nullptr);
 }
@@ -666,7 +688,70 @@ void GfxDeviceGLES::BeforeDrawCall()
 {
     if (FramebufferCacheGLES* cache = GetCurrentFramebufferCache())
         cache->ApplyPendingTarget();
+    UploadBuiltinMatrices();
     m_State.uniformBuffers.Commit();
+    if (GetGLESCaps().hasCompute)
+        BindRandomWriteTargets();
+    FlushPendingBarriers();
+}
+
+// -------------------------------------------------------------------- shaders
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
+                                         GpuProgramParamSet* const params[kShaderTypeCount],
+                                         const uint8_t* const propertyBuffers[kShaderTypeCount])
+{
+    GpuProgram* vertex = programs != nullptr ? programs[kShaderVertex] : nullptr;
+    GlslGpuProgramGLES* program = vertex != nullptr && vertex->GetStage() == 6
+                                      ? static_cast<GlslGpuProgramGLES*>(vertex)->AsGlslProgram()
+                                      : nullptr;
+    if (program == nullptr || params == nullptr || params[kShaderVertex] == nullptr)
+    {
+        m_State.currentProgram = nullptr;
+        m_State.currentParams = nullptr;
+        return;
+    }
+    // Another GL program holds other uniform values: every built-in matrix
+    // is sent again.
+    if (m_Wrapper.GetProgram() != program->program)
+        m_State.transformDirty = 7;
+    m_State.currentProgram = program;
+    m_State.currentParams = params[kShaderVertex];
+    const uint8_t* stream = propertyBuffers != nullptr ? propertyBuffers[kShaderVertex] : nullptr;
+    ApplyProgramParameters(program, *m_State.currentParams, stream,
+                           stream != nullptr ? m_State.currentParams->GetTotalSize() : 0);
+    SetStageBuiltinMatrixParams(
+        kShaderVertex, reinterpret_cast<const BuiltinMatrixParams*>(m_State.currentParams->GetBuiltinMatrixParams()));
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (m_State.currentProgram == nullptr || m_State.currentParams == nullptr)
+        return;
+    m_PropertyScratch.clear();
+    m_State.currentParams->WriteSheetValues(properties, m_PropertyScratch);
+    ApplyProgramParameters(m_State.currentProgram, *m_State.currentParams, m_PropertyScratch.data(),
+                           m_PropertyScratch.size());
+}
+
+bool GfxDeviceGLES::IsShaderActive(int shaderType) const
+{
+    return m_State.currentProgram != nullptr && shaderType >= 0 && shaderType < kShaderTypeCount &&
+           m_State.currentProgram->stagePresent[shaderType] != 0;
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
+
+void GfxDeviceGLES::ForgetProgram(const GlslGpuProgramGLES* program)
+{
+    if (m_State.currentProgram == program)
+    {
+        m_State.currentProgram = nullptr;
+        m_State.currentParams = nullptr;
+    }
 }
 
 void GfxDeviceGLES::BeginFrame()
@@ -813,20 +898,6 @@ void GfxDeviceGLES::SetLineAntialiasing(bool enable)
     if (IsGLESLevel(GetContextLevel()))
         return;
     enable ? m_Wrapper.Enable(kGLCapLineSmooth) : m_Wrapper.Disable(kGLCapLineSmooth);
-}
-
-bool GfxDeviceGLES::ReadPixels(int x, int y, int width, int height, uint8_t* rgba)
-{
-    if (width <= 0 || height <= 0 || rgba == nullptr)
-        return false;
-    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
-    if (cache == nullptr)
-        return false;
-    cache->ApplyPendingTarget();
-    const FramebufferHandleGLES draw = m_Wrapper.GetFramebufferBinding(0);
-    m_Wrapper.BindFramebuffer(1, draw);
-    m_Wrapper.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return true;
 }
 
 // ------------------------------------------------------------- dynamic VBO

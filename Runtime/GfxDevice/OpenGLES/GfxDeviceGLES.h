@@ -7,9 +7,11 @@
 // render thread then holds the context (AcquireThreadOwnership and
 // ReleaseThreadOwnership move it between threads).
 //
-// Drawing from meshes, GLSL programs, compute and texture copies are not
-// part of this device yet: those operations draw nothing, no program is ever
-// current, and the dynamic VBO only hands out scratch memory.
+// Programs are GlslGpuProgramGLES (GlslGpuProgramGLES.cpp, their parameters
+// in GlslParametersGLES.cpp); buffers and draws are in DrawBuffersGLES.cpp,
+// compute and memory barriers in ComputeGLES.cpp, copies, grabs and
+// read-back in ReadbackGLES.cpp. The dynamic VBO still only hands out
+// scratch memory and draws nothing.
 
 #include <array>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/OpenGLES/ContextGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/DrawBuffersGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLWrapperGLES.h"
 
 // State objects the device hands out; their addresses identify them.
@@ -47,6 +50,69 @@ template <size_t N> struct ByteKey
 {
     std::array<uint8_t, N> bytes;
     bool operator<(const ByteKey& o) const { return std::memcmp(bytes.data(), o.bytes.data(), N) < 0; }
+};
+
+class GlslGpuProgramGLES;
+struct GpuValueParam;
+struct TextureRecordGLES;
+
+// Barrier types (index of the GL bit) and the masks draws and dispatches
+// flush with.
+enum : int
+{
+    kBarrierVertexAttrib = 0,
+    kBarrierElementArray = 1,
+    kBarrierUniform = 2,
+    kBarrierTextureFetch = 3,
+    kBarrierImageAccess = 4,
+    kBarrierCommand = 5,
+    kBarrierPixelBuffer = 6,
+    kBarrierTextureUpdate = 7,
+    kBarrierBufferUpdate = 8,
+    kBarrierFramebuffer = 9,
+    kBarrierTransformFeedback = 10,
+    kBarrierAtomicCounter = 11,
+    kBarrierShaderStorage = 12,
+    kBarrierTypeCount = 13,
+};
+enum : uint32_t
+{
+    kBarrierMaskDraw = 0x3C2F,
+    kBarrierMaskDispatch = 0x382C,
+    kBarrierMaskIndirect = 0x3C6F,
+    kComputeBufferAppend = 1u << 1,
+    kComputeBufferCounter = 1u << 2,
+    kComputeBufferIndirect = 1u << 8,
+};
+
+struct ComputeBufferGLES
+{
+    DataBufferGLES* data = nullptr;
+    uint64_t count = 0, stride = 0;
+    uint32_t flags = 0;
+    uint64_t lastWriteStamp = 0;
+    DataBufferGLES* counter = nullptr;
+    int32_t counterBinding = -1, counterOffset = 0;
+    int32_t sharedSlot = -1;
+    uint64_t counterStamp = 0;
+};
+
+struct ComputeStateGLES
+{
+    ~ComputeStateGLES();
+    std::map<uint32_t, std::unique_ptr<ComputeBufferGLES>> buffers;
+    std::map<uint32_t, DataBufferGLES*> constantBuffers;
+    DataBufferGLES* sharedCounterBuffer = nullptr;
+    ComputeBufferGLES* counterSlots[256] = {};
+    struct Target
+    {
+        uint32_t texture = 0, buffer = 0;
+    } targets[8];
+    int highestTarget = -1;
+    uint64_t lastBarrier[kBarrierTypeCount] = {};
+    uint64_t barrierStamp = 1;
+    uint32_t pendingBarriers = 0;
+    uint32_t barrierMask = kBarrierMaskDraw;
 };
 
 struct DeviceStateGLES
@@ -79,6 +145,8 @@ struct DeviceStateGLES
     uint8_t mirrored = 0, scissorEnabled = 0, srgbWriteRequested = 0;
     int32_t srgbWriteCurrent = -1;
     int32_t unusedSrgbWord = -1;
+    GlslGpuProgramGLES* currentProgram = nullptr;
+    const GpuProgramParamSet* currentParams = nullptr;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -161,28 +229,107 @@ public:
     bool SetActiveDisplay(int displayIndex) override { return false; }
     bool ReadPixels(int x, int y, int width, int height, uint8_t* rgba) override;
     bool CaptureScreenshot(ImageReference& image, int left, int bottom, int width, int height, int destinationX,
-                           int destinationY) override
-    {
-        return false;
-    }
+                           int destinationY) override;
     void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
-                               int height) override
-    {
-    }
+                               int height) override;
+    void ResolveDepthIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
     DynamicVBO* CreateDynamicVBO() override;
 
-    // Shaders: no GLSL program of this device exists yet, so none is current.
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override {}
-    bool IsShaderActive(int shaderType) const override { return false; }
+    // Shaders and their parameters.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int shaderType) const override;
     void DestroySubProgram(void* subProgram) override { DeleteGfxSubProgram(subProgram); }
+    void DestroyGpuProgram(GpuProgram* program) override;
+    // Forgets a program that is being destroyed.
+    void ForgetProgram(const GlslGpuProgramGLES* program);
+    void ApplyProgramParameters(GlslGpuProgramGLES* program, const GpuProgramParamSet& params, const uint8_t* stream,
+                                size_t streamSize);
+    void UploadBuiltinMatrices();
+
+    // Buffers and draws.
+    IndexBuffer* CreateIndexBuffer() override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    // The full form: streams with strides and the used-channel mask.
+    void DrawBuffersGLES(GfxBuffer* indexBuffer, const VertexStreamGLES* streams, int streamCount,
+                         const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                         uint32_t channelMask);
+    void SetVertexInput(uint32_t mask, const VertexDeclarationGLES& declaration, const VertexStreamGLES* streams,
+                        uint32_t baseVertex, int streamCount, uint32_t defaultCount);
+    // Attribute setups made for base vertices (without base-vertex draws).
+    int VertexInputSetups() const { return m_VertexInputSetups; }
+
+    // Compute, random-write targets and barriers.
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override { return m_Compute.highestTarget != -1; }
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, ComputeKernelDescription& kernel,
+                                        void* constantBuffers, ComputeProgramResources& resources,
+                                        uint32_t flags) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes,
+                                      ComputeConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeUniformParam& param, size_t size,
+                           const void* data) override;
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureBindPoints,
+                                int samplerCount, const uint32_t* samplers, int bufferCount,
+                                const ComputeBufferID* buffers, const int* bufferBindPoints,
+                                const ComputeBufferID* counterBuffers) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int groupsX, int groupsY, int groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t byteOffset) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t byteOffset) override;
+    void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         uint32_t byteOffset) override;
+    void RequireBarrier(uint64_t stamp, int type);
+    void AddPendingBarrier(uint64_t stamp, int type);
+    void FlushPendingBarriers();
+    void BindComputeBuffer(ComputeBufferID id, int binding, int counterBinding, int counterOffset, bool markInFlight,
+                           bool written);
+    void BindImageTexture(TextureID texture, int unit);
+    ComputeStateGLES& Compute() { return m_Compute; }
+
+    // Texture copies.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX,
+                           int destinationY) override;
+    // The size of the last element or region copy.
+    const int* LastCopySize() const { return m_LastCopySize; }
+    int TemporarySurfacesCreated() const { return m_TemporarySurfacesCreated; }
+    int TemporarySurfacesFreed() const { return m_TemporarySurfacesFreed; }
 
     // GfxThreadableDevice
     void OnDeviceCreated(bool calledFromRenderThread) override {}
     void SetShadersThreadable(GpuProgram* const programs[kShaderTypeCount],
                               GpuProgramParamSet* const params[kShaderTypeCount],
-                              const uint8_t* const propertyBuffers[kShaderTypeCount]) override
-    {
-    }
+                              const uint8_t* const propertyBuffers[kShaderTypeCount]) override;
     // Creates the context and the device's GL state; 1 on success, 0 when the
     // shell has no context.
     int Init(int level) override;
@@ -202,7 +349,7 @@ public:
         if (surface != nullptr)
             surface->flags = (surface->flags & keepMask) | bits;
     }
-    void DiscardContents(RenderSurfaceBase*& surface) override {}
+    void DiscardContents(RenderSurfaceBase*& surface) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int index) const override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() const override;
     int GetActiveRenderTargetCount() const override;
@@ -215,9 +362,20 @@ public:
     void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size, int format,
                            int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
-                         int format, int mipCount, uint32_t uploadFlags) override
-    {
-    }
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags,
+                              int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width, int cubeCount,
+                                int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void SetStereoTarget(int eye) override;
+    int GetDefaultRenderTextureFormat() override;
+    int GetDefaultHDRRenderTextureFormat() override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void DeleteTexture(TextureID texture) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,
@@ -241,6 +399,19 @@ public:
     int ChooseUploadFormat(int format) const;
 
 private:
+    void SetScalarParameter(const GpuValueParam& p, size_t index, int block, uint32_t n, const void* v);
+    void SetVectorParameter(const GpuValueParam& p, size_t index, int block, uint32_t n, const void* v);
+    void SetMatrixParameter(const GpuValueParam& p, int block, uint32_t n, const void* v);
+    const uint8_t* ApplyValueSection(const uint8_t* s, const uint8_t* end, const std::vector<GpuValueParam>& list,
+                                     int floats, int vectors, size_t cacheBase, int block);
+    void BindRandomWriteTargets();
+    void ReleaseComputeState();
+    bool CheckCopyTextures(const TextureRecordGLES* source, const TextureRecordGLES* destination);
+    uint32_t SurfaceFormatIndex(const RenderSurfaceRecordGLES* surface) const;
+    bool NeedsResolve(const RenderSurfaceRecordGLES* source, const RenderSurfaceRecordGLES* destination) const;
+    RenderSurfaceRecordGLES* CreateTemporaryResolveSurface(RenderSurfaceRecordGLES* source);
+    void DestroyTemporarySurface(RenderSurfaceRecordGLES* temporary);
+    bool CurrentTargetSize(int& width, int& height) const;
     void ApplyBlendState(const DeviceBlendStateGLES* state);
     void ApplyRasterState(const DeviceRasterStateGLES* state);
     void SetFrontFace();
@@ -259,7 +430,17 @@ private:
     std::map<TextureID, SparseEntry> m_SparseTextures;
     size_t m_LastUploadBytes = 0;
     int m_Level = 0;
+    VertexDeclarationCacheGLES declarationCache;
+    ComputeStateGLES m_Compute;
+    std::vector<uint8_t> m_PropertyScratch;
+    int m_VertexInputSetups = 0;
+    int m_LastCopySize[2] = {};
+    int m_TemporarySurfacesCreated = 0;
+    int m_TemporarySurfacesFreed = 0;
 };
+
+// The OpenGL ES device of the current context, or null.
+GfxDeviceGLES* GetCurrentGfxDeviceGLES();
 
 // The device's factory entry for renderer codes 8, 11 and 17; null when the
 // context cannot be created. A level of 0 picks it from the renderer.

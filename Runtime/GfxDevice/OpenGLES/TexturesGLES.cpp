@@ -9,8 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -373,6 +377,13 @@ void GfxDeviceGLES::SetRenderTargets(const RenderSurfaceSetup& setup)
     const bool layered =
         first != nullptr && (first->dim == kTexDim3D || first->dim == kTexDim2DArray || first->dim == kTexDimCubeArray);
     gles.layer = layered ? setup.depthSlice : -1;
+    // Setting the same attachments again still goes to the cache (it keeps
+    // the load and store requests), but counts no change.
+    if (AttachmentKeyGLES::FromSetup(gles).words != AttachmentKeyGLES::FromSetup(cache->CurrentSetup()).words)
+    {
+        GfxDevice* real = GetRealGfxDeviceUnchecked();
+        (real != nullptr ? real : this)->GetFrameStats().renderTargetChanges++;
+    }
     cache->SetRenderTarget(gles);
 }
 
@@ -392,6 +403,18 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
         return;
     RenderSurfaceRecordGLES* src = static_cast<RenderSurfaceRecordGLES*>(source);
     RenderSurfaceRecordGLES* dst = static_cast<RenderSurfaceRecordGLES*>(destination);
+    if (!src->colorSurface || !dst->colorSurface)
+    {
+        WriteLogMessage("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogWarning);
+        return;
+    }
+    TextureRecordGLES* destinationRecord = FindTextureRecordGLES(dst->textureID);
+    if (destinationRecord == nullptr || destinationRecord->glName == 0 || src->renderbuffer == 0)
+    {
+        WriteLogMessage("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogWarning);
+        return;
+    }
+    RequireBarrier(destinationRecord->lastWriteStamp, kBarrierFramebuffer);
     cache->ApplyPendingTarget();
     const RenderTargetSetupGLES& current = cache->CurrentSetup();
     if (current.depth != nullptr && current.depth->discardPending)
@@ -462,19 +485,30 @@ void GfxDeviceGLES::SetTextures(int shaderType, int count, const GfxTextureBindi
     for (int i = 0; i < count; ++i)
     {
         const TextureRecordGLES* record = FindTextureRecordGLES(textures[i].texture);
+        if (record != nullptr)
+            AddPendingBarrier(record->lastWriteStamp, kBarrierTextureFetch);
+        // Mode 4: the texture's own sampling state, no sampler object.
         DeviceBindTexture(record != nullptr ? record->glName : 0, record != nullptr ? record->dimension : kTexDim2D,
-                          uint32_t(textures[i].unit), uint32_t(textures[i].sampler));
+                          uint32_t(textures[i].unit), 4);
     }
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureParams& params)
 {
-    const TextureRecordGLES* record = FindTextureRecordGLES(texture);
-    if (record == nullptr || record->glName == 0)
+    if (params.dimension < kTexDim2D || params.dimension > kTexDimCubeArray)
         return;
+    // Parameters may come before the first upload: the texture is made now.
+    TextureRecordGLES* record = GetOrCreateTextureRecordGLES(texture);
+    if (record->glName == 0)
+    {
+        m_Wrapper.gl.glGenTextures(1, &record->glName);
+        record->dimension = params.dimension;
+    }
     DeviceBindTexture(record->glName, record->dimension, 0, 4);
-    m_Wrapper.SetTextureSamplerState(record->dimension, params.filter, params.wrap, params.anisotropy,
-                                     params.hasMipMaps, int(params.shadowCompare), params.mipBias, int(params.sRGB));
+    // Trilinear filtering needs mip maps to blend between.
+    const int filter = params.filter == 2 && !params.hasMipMaps ? 1 : params.filter;
+    m_Wrapper.SetTextureSamplerState(record->dimension, filter, params.wrap, params.anisotropy, params.hasMipMaps,
+                                     int(params.shadowCompare), params.mipBias, int(params.sRGB));
 }
 
 int GfxDeviceGLES::ChooseUploadFormat(int format) const
@@ -647,9 +681,10 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     if (record == nullptr)
         return;
     uint32_t name = record->glName;
+    // The next bind on those units must reach GL again.
     for (DeviceStateGLES::Unit& unit : m_State.units)
         if (unit.texture == name)
-            unit.texture = kGLDeletedName;
+            unit = DeviceStateGLES::Unit{kGLDeletedName, 4, 0};
     m_Wrapper.DeleteTextureObject(name);
     RemoveTextureRecordGLES(texture);
 }
@@ -707,4 +742,138 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
         return;
     m_Wrapper.UploadTextureSubImage(record->glName, kTexDim2D, record->formatIndex, mip, x, y, 0, w, h, 1, needed,
                                     data);
+}
+
+// ------------------------------------------------- volume and layered uploads
+
+namespace
+{
+// Desktop draw buffers of the default framebuffer's stereo halves.
+const uint32_t GL_BACK_LEFT_ZZ = 0x0402;
+const uint32_t GL_BACK_RIGHT_ZZ = 0x0403;
+
+// Bytes a chain of `mips` levels of `slices` slices needs; 3D levels shrink in
+// depth too.
+size_t ChainBytes(const GLTranslationGLES& t, int format, int width, int height, int depth, int mips, bool volume)
+{
+    size_t bytes = 0;
+    for (int level = 0; level < std::max(mips, 1); ++level)
+        bytes += LevelSize(t, format, std::max(width >> level, 1), std::max(height >> level, 1)) *
+                 size_t(volume ? std::max(depth >> level, 1) : 1);
+    return bytes;
+}
+
+bool DataCovers(const uint8_t* data, size_t given, size_t needed)
+{
+    if (data == nullptr || given >= needed)
+        return true;
+    WriteLogMessage("GLES: texture data is smaller than its size and mip count", 0, __FILE__, __LINE__, kLogModeError);
+    return false;
+}
+} // namespace
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
+                                    int depth, int format, int mipCount, uint32_t uploadFlags)
+{
+    if (depth <= 0 || dataSize < 0 ||
+        !DataCovers(data, size_t(dataSize),
+                    ChainBytes(m_Wrapper.Translation(), format, width, height, depth, mipCount, true)))
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(texture))
+        AddPendingBarrier(record->lastWriteStamp, kBarrierTextureUpdate);
+    UploadTexture(texture, kTexDim3D, data, width, height, depth, 1, format, mipCount, 0);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
+                                         int height, int elementCount, int format, int mipCount, uint32_t uploadFlags,
+                                         int colorSpace)
+{
+    // Each element carries its whole mip chain.
+    if (elementCount <= 0 ||
+        !DataCovers(data, elementSize, ChainBytes(m_Wrapper.Translation(), format, width, height, 1, mipCount, false)))
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(texture))
+        AddPendingBarrier(record->lastWriteStamp, kBarrierTextureUpdate);
+    UploadTexture(texture, kTexDim2DArray, data, width, height, elementCount, 1, format, mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceDataSize, int width,
+                                           int cubeCount, int format, int mipCount, uint32_t uploadFlags,
+                                           int colorSpace)
+{
+    if (cubeCount <= 0 ||
+        !DataCovers(data, faceDataSize, ChainBytes(m_Wrapper.Translation(), format, width, width, 1, mipCount, false)))
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(texture))
+        AddPendingBarrier(record->lastWriteStamp, kBarrierTextureUpdate);
+    UploadTexture(texture, kTexDimCubeArray, data, width, width, cubeCount * 6, 1, format, mipCount, colorSpace);
+}
+
+// ------------------------------------------------ small target operations
+
+void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (const TextureRecordGLES* record = FindTextureRecordGLES(surface->textureID))
+        m_Wrapper.GenerateTextureMipmaps(record->glName, record->dimension);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase*& surface)
+{
+    FramebufferCacheGLES* cache = GetCurrentFramebufferCache();
+    if (surface != nullptr && cache != nullptr)
+        cache->MarkSurfaceDiscard(static_cast<RenderSurfaceRecordGLES*>(surface));
+}
+
+void GfxDeviceGLES::SetStereoTarget(int eye)
+{
+    const uint32_t buffer = eye == 0 ? GL_BACK_LEFT_ZZ : GL_BACK_RIGHT_ZZ;
+    m_Wrapper.SetDrawBuffers(1, &buffer);
+}
+
+int GfxDeviceGLES::GetDefaultRenderTextureFormat()
+{
+    return GetGLESCaps().backBufferRenderTextureFormat;
+}
+
+int GfxDeviceGLES::GetDefaultHDRRenderTextureFormat()
+{
+    return GetGraphicsCaps().renderTextureFormatSupport[2] ? 2 : GetDefaultRenderTextureFormat();
+}
+
+// Debug names: label kinds 0 buffer, 2 program, 7 texture, 8 renderbuffer.
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const TextureRecordGLES* record = FindTextureRecordGLES(texture);
+    if (GetGLESCaps().hasDebugLabel && record != nullptr && name != nullptr)
+        m_Wrapper.SetObjectLabel(7, record->glName, 0, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    const RenderSurfaceRecordGLES* s = static_cast<const RenderSurfaceRecordGLES*>(surface);
+    if (!GetGLESCaps().hasDebugLabel || s == nullptr || name == nullptr || (s->flags & kSurfaceFlagNoTexture) != 0)
+        return;
+    if (s->textureID == 0)
+        m_Wrapper.SetObjectLabel(8, s->renderbuffer, 0, name);
+    else if (const TextureRecordGLES* record = FindTextureRecordGLES(s->textureID))
+        m_Wrapper.SetObjectLabel(7, record->glName, 0, name);
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    const DrawBufferGLES* b = static_cast<const DrawBufferGLES*>(buffer);
+    if (GetGLESCaps().hasDebugLabel && b != nullptr && b->data != nullptr && name != nullptr)
+        m_Wrapper.SetObjectLabel(0, b->data->GetName(), 0, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!GetGLESCaps().hasDebugLabel || program == nullptr || !program->IsSupported() || name == nullptr ||
+        program->GetStage() != 6)
+        return;
+    const GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    if (glsl->program != 0 && glsl->program != kGLDeletedName)
+        m_Wrapper.SetObjectLabel(2, glsl->program, 0, name);
 }

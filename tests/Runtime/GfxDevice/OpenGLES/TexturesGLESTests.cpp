@@ -177,3 +177,48 @@ TEST_F(TexturesGLESTest, AnAliasedSurfaceReleasesOnlyItsOwnRecord)
     EXPECT_TRUE(glIsTexture(glName));
     d.DestroyRenderSurface(owner);
 }
+
+TEST_F(TexturesGLESTest, ParametersBeforeUploadAndDeletedTexturesOnUnits)
+{
+    GfxDeviceGLES& d = MakeDevice();
+    // Trilinear without mip maps samples bilinearly; the texture is made.
+    const TextureID id = d.CreateTextureID();
+    GfxTextureParams params;
+    params.filter = 2;
+    params.hasMipMaps = false;
+    d.SetTextureParams(id, params);
+    ASSERT_NE(GetGLTextureName(id), 0u);
+    GLint minFilter = 0;
+    d.Wrapper().gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    params.dimension = 1;
+    d.SetTextureParams(d.CreateTextureID(), params);
+
+    // Bound on units 0 and 3, then deleted: both unit records forget it.
+    const GfxTextureBinding bindings[2] = {{0, -1, id}, {3, -1, id}};
+    d.SetTextures(kShaderFragment, 2, bindings);
+    d.DeleteTexture(id);
+    EXPECT_EQ(d.State().units[0].texture, kGLDeletedName);
+    EXPECT_EQ(d.State().units[3].texture, kGLDeletedName);
+    EXPECT_EQ(d.State().units[3].samplerMode, 4u);
+    // An id never uploaded binds texture 0 with the 2D target.
+    const GfxTextureBinding unknown = {1, -1, 424242};
+    d.SetTextures(kShaderFragment, 1, &unknown);
+    EXPECT_EQ(d.State().units[1].texture, 0u);
+    EXPECT_EQ(d.State().units[1].dimension, uint32_t(kTexDim2D));
+}
+
+TEST_F(TexturesGLESTest, RenderTargetChangesCountOncePerDistinctTarget)
+{
+    GfxDeviceGLES& d = MakeDevice();
+    RenderSurfaceBase* color = d.CreateRenderColorSurface(d.CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceSetup setup;
+    setup.color[0] = color;
+    const int before = d.GetFrameStats().renderTargetChanges;
+    d.SetRenderTargets(setup);
+    d.SetRenderTargets(setup);
+    EXPECT_EQ(d.GetFrameStats().renderTargetChanges, before + 1);
+    d.SetRenderTargets(RenderSurfaceSetup{});
+    EXPECT_EQ(d.GetFrameStats().renderTargetChanges, before + 2);
+    d.DestroyRenderSurface(color);
+}
