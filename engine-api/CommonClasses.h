@@ -21,6 +21,8 @@ namespace ZazavEngine
 // The script-component base; the attribute walks stop before it.
 class MonoBehaviour : public Behaviour
 {
+public:
+    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
 };
 class GameObject : public Object
 {

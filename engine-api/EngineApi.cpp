@@ -12,6 +12,7 @@
 #include "engine-api/Behaviour.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
+#include "engine-api/Coroutine.h"
 #include "engine-api/Debug.h"
 #include "engine-api/EngineInternal.h"
 #include "engine-api/HideFlags.h"
@@ -41,6 +42,9 @@
     CLASS(ZazavEngine::Component, "ZazavEngine", "Component", ZazavEngine::RegisterComponent)                          \
     CLASS(ZazavEngine::Behaviour, "ZazavEngine", "Behaviour", ZazavEngine::RegisterBehaviour)                          \
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
+    CLASS(ZazavEngine::Coroutine, "ZazavEngine", "Coroutine", ZazavEngine::RegisterCoroutine)                          \
+    CLASS(ZazavEngine::KeepWaitingInstruction, "ZazavEngine", "KeepWaitingInstruction",                                \
+          ZazavEngine::RegisterKeepWaitingInstruction)                                                                 \
     CLASS(ZazavEngine::MonoBehaviour, "ZazavEngine", "MonoBehaviour", ZazavEngine::RegisterCommonClasses)              \
     CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)           \
     CLASS(ZazavEngine::NativeHandleReference, "ZazavEngine", "NativeHandleReference",                                  \

@@ -412,9 +412,9 @@ Coroutine* StartCoroutineRecord(MonoBehaviour* behaviour, ScriptingObjectPtr enu
     {
         const char* name = ScriptingMethodGetName(method.method);
         if (name != nullptr)
-            LogFormatted(kLogError, behaviour->GetInstanceID(), "Coroutine '%s' couldn't be started!", name);
+            LogFormatted(kLogMessage, behaviour->GetInstanceID(), "Coroutine '%s' couldn't be started!", name);
         else
-            LogFormatted(kLogError, behaviour->GetInstanceID(), "%s", "Coroutine couldn't be started!");
+            LogFormatted(kLogMessage, behaviour->GetInstanceID(), "%s", "Coroutine couldn't be started!");
         return nullptr;
     }
 

@@ -4,6 +4,8 @@
 
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/ComponentScripting.h"
@@ -11,6 +13,11 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/MonoBehaviourMessaging.h"
+#include "Runtime/Scripting/ScriptMessages.h"
+#include "Runtime/Scripting/ScriptingExceptionLog.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -49,11 +56,30 @@ void MonoBehaviour::CleanupOnDestroy()
     m_GUINode.Unlink();
     m_AudioFilter = 0;
     StopAllCoroutines();
+    if (DelayedCallManager* manager = GetDelayedCallManager())
+        CancelDelayedCalls(*manager, GetInstanceID(), &MonoBehaviourDelayedStart, nullptr, nullptr);
     DropInstance();
     ReleaseScriptCache(m_ScriptCache);
     m_ScriptCache = nullptr;
     m_Methods = nullptr;
     Behaviour::CleanupOnDestroy();
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    if (GameObject* go = GetGameObjectPtr())
+        return go->GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GameObject* go = GetGameObjectPtr())
+    {
+        go->SetName(name);
+        return;
+    }
+    m_Name = name != nullptr ? name : "";
 }
 
 MonoScript* MonoBehaviour::GetScript() const
@@ -69,7 +95,7 @@ ScriptingClassPtr MonoBehaviour::ScriptCacheClass() const
 
 ScriptingMethodRef MonoBehaviour::GetMethod(int slot) const
 {
-    if (m_ScriptCache == nullptr || slot < 0 || size_t(slot) >= m_ScriptCache->methods.size())
+    if (m_ScriptCache == nullptr || m_Methods == nullptr || slot < 0 || size_t(slot) >= m_ScriptCache->methods.size())
         return ScriptingMethodRef();
     return m_Methods[slot];
 }
@@ -84,25 +110,150 @@ int32_t MonoBehaviour::GetExecutionOrder() const
     return m_ScriptCache != nullptr ? m_ScriptCache->executionOrder : 0;
 }
 
+int32_t MonoBehaviour::GetScriptType() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptTypeNotInitialized;
+}
+
+bool MonoBehaviour::IsStateMachineBehaviour() const
+{
+    return m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour;
+}
+
+CoreString MonoBehaviour::GetScriptFullClassName() const
+{
+    if (MonoScript* script = GetScript())
+        return script->GetScriptFullClassName();
+    ScriptingClassPtr klass = ScriptCacheClass();
+    if (klass == nullptr)
+        return CoreString();
+    const char* ns = ScriptingClassGetNamespace(klass);
+    const char* name = ScriptingClassGetName(klass);
+    CoreString out;
+    if (ns != nullptr && *ns != 0)
+    {
+        out = ns;
+        out += ".";
+    }
+    out += name != nullptr ? name : "";
+    return out;
+}
+
+bool MonoBehaviour::IsStillAlive(int32_t id) const
+{
+    // Compares addresses only: a destroyed behaviour is never dereferenced.
+    return instance_id_map_detail::FindLive(id) == this && GetInstance() != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Script assignment
+
+namespace
+{
+bool IsScriptableKind(int32_t kind)
+{
+    return kind == kScriptTypeScriptableObjectDerived || kind == kScriptTypeOtherUsable;
+}
+} // namespace
+
+bool MonoBehaviour::AcceptsScript(MonoScript* script) const
+{
+    if (script == nullptr)
+        return true;
+    int32_t kind = script->GetScriptType();
+    if (GetGameObjectPtr() != nullptr)
+        return !IsScriptableKind(kind);
+    if (GetScript() == nullptr)
+        return true;
+    int32_t current = GetScriptType();
+    if (IsScriptableKind(current))
+        return kind != kScriptTypeMonoBehaviourDerived;
+    return !IsScriptableKind(kind);
+}
+
 void MonoBehaviour::SetScript(int32_t scriptInstanceID)
 {
-    if (scriptInstanceID == m_Script && (GetInstance() != nullptr || scriptInstanceID == 0))
-        return;
+    if (scriptInstanceID == m_Script)
+    {
+        if (GetInstance() == nullptr && m_ScriptCache != nullptr && m_ScriptCache->GetScriptClass() == nullptr)
+            ReportMissingScript();
+        if (GetInstance() != nullptr || scriptInstanceID == 0 || GetScript() == nullptr)
+            return;
+    }
     MonoScript* script = nullptr;
     if (Object* object = DereferenceInstanceID(scriptInstanceID))
         script = object->Is(TypeOf<MonoScript>()) ? static_cast<MonoScript*>(object) : nullptr;
-    // A script that is there but not a behaviour script is refused; one not
-    // loaded yet keeps its id so the reference is not lost.
-    bool refused = scriptInstanceID != 0 && DereferenceInstanceID(scriptInstanceID) != nullptr &&
-                   (script == nullptr || script->GetScriptType() != kScriptTypeMonoBehaviourDerived);
+    // An object that is no script, or a script of a kind this behaviour
+    // cannot hold, clears the reference; an id not loaded keeps it.
+    bool isOther = scriptInstanceID != 0 && script == nullptr && DereferenceInstanceID(scriptInstanceID) != nullptr;
+    bool refused = isOther || !AcceptsScript(script);
     m_Script = refused ? 0 : scriptInstanceID;
+    if (refused)
+        script = nullptr;
 
     bool wasRegistered = IsAddedToManager();
     if (wasRegistered)
         RemoveFromManager();
-    RebuildInstance(refused ? nullptr : script);
-    if (wasRegistered)
+    MonoScriptCache* cache = script != nullptr ? script->GetScriptCache() : nullptr;
+    RetainScriptCache(cache);
+    AssignCache(cache, nullptr);
+    if (wasRegistered && IsAddedToManager())
         AddToManager();
+}
+
+void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    bool wasRegistered = IsAddedToManager();
+    if (wasRegistered)
+        RemoveFromManager();
+    m_Script = 0;
+    // A class alone counts as the usable-other type byte.
+    MonoScriptCache* cache = klass != nullptr ? GetOrCreateScriptCache(klass, nullptr, 0) : nullptr;
+    AssignCache(cache, existing);
+    if (wasRegistered && IsAddedToManager())
+        AddToManager();
+}
+
+void MonoBehaviour::CreateInstanceFromClass(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    if (klass == nullptr)
+    {
+        ReportMissingScript();
+        return;
+    }
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    if (MonoManager* manager = GetMonoManagerIfExists())
+        for (const ScriptReference& r : manager->m_Scripts)
+            ids.push_back(r.instanceID);
+    MonoScript* script = FindScriptByClass(ids, klass);
+    if (script != nullptr)
+    {
+        const char* name = ScriptingClassGetName(klass);
+        if (!IsUsableScriptType(script->GetScriptType()))
+            LogFormatted(kLogError, GetInstanceID(),
+                         "Instance of %s couldn't be created. The the script class needs to derive from "
+                         "ScriptableObject.",
+                         name != nullptr ? name : "");
+        else if (script->GetScriptClass() == nullptr)
+            LogFormatted(kLogError, GetInstanceID(),
+                         "Instance of %s couldn't be created. All script needs to successfully compile first!",
+                         name != nullptr ? name : "");
+        else if (existing == nullptr)
+        {
+            SetScript(script->GetInstanceID());
+            return;
+        }
+        else
+        {
+            // The adopted object keeps the script reference as well.
+            m_Script = script->GetInstanceID();
+            MonoScriptCache* cache = script->GetScriptCache();
+            RetainScriptCache(cache);
+            AssignCache(cache, existing);
+            return;
+        }
+    }
+    SetScriptClass(klass, existing);
 }
 
 void MonoBehaviour::DropInstance()
@@ -111,24 +262,49 @@ void MonoBehaviour::DropInstance()
         SetManagedWrapper(nullptr);
 }
 
-void MonoBehaviour::RebuildInstance(MonoScript* script)
+void MonoBehaviour::AssignCache(MonoScriptCache* cache, ScriptingObjectPtr existing)
 {
+    // The previous instance goes first, with its method table and cache.
     DropInstance();
-    ReleaseScriptCache(m_ScriptCache);
-    m_ScriptCache = nullptr;
     m_Methods = nullptr;
-    if (script == nullptr || script->GetScriptCache() == nullptr)
+    ReleaseScriptCache(m_ScriptCache);
+    m_ScriptCache = cache;
+    if (cache == nullptr)
         return;
-    m_ScriptCache = script->GetScriptCache();
-    RetainScriptCache(m_ScriptCache);
-    m_Methods = m_ScriptCache->methods.data();
-    ScriptingClassPtr klass = m_ScriptCache->GetScriptClass();
-    if (klass == nullptr || m_ScriptCache->scriptType != kScriptTypeMonoBehaviourDerived)
+    int32_t kind = cache->scriptType;
+    if (!IsUsableScriptType(kind))
+    {
+        if (GetPlayModeFlag())
+        {
+            const char* name = ScriptingClassGetName(cache->GetScriptClass());
+            LogFormatted(kLogWarning, GetInstanceID(), "%s", GetScriptTypeMessage(kind, name).c_str());
+        }
         return;
-    // The instance is our wrapper; its constructor's exception is logged by
-    // the access layer's caller and the instance kept.
+    }
+    if (kind != kScriptTypeMonoBehaviourDerived && GetGameObjectPtr() != nullptr)
+        return;
+    m_Methods = cache->methods.data();
+    if (existing != nullptr)
+    {
+        AttachScriptingWrapper(existing, this);
+        return;
+    }
     ScriptingObjectPtr exception = nullptr;
-    ScriptingObjectNewForNativeAndConstruct(klass, this, &exception);
+    ScriptingObjectPtr instance = ScriptingObjectNewForNativeAndConstruct(cache->GetScriptClass(), this, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, GetInstanceID());
+    if (instance == nullptr && GetPlayModeFlag())
+        LogFormatted(kLogWarning, GetInstanceID(), "The script behaviour '%s' could not be instantiated!",
+                     GetScriptFullClassName().c_str());
+}
+
+void MonoBehaviour::ReportMissingScript()
+{
+    if (ScriptCacheClass() != nullptr || !GetPlayModeFlag())
+        return;
+    GameObject* go = GetGameObjectPtr();
+    LogFormatted(kLogWarning, GetInstanceID(), "The referenced script on this Behaviour (Game Object '%s') is missing!",
+                 go != nullptr ? go->GetName() : "<null>");
 }
 
 void MonoBehaviour::TakeScriptReference(RemapReferencesTransfer& transfer, int32_t id)
@@ -142,6 +318,284 @@ void MonoBehaviour::TransferScriptFields(ConvertingReadTransfer& transfer)
     const char* name = ScriptingClassGetName(ScriptCacheClass());
     transfer.SetExpectedTypeName(name != nullptr ? name : "");
     ::TransferScriptFields(transfer, GetInstance(), ScriptCacheClass(), m_ScriptCache);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+bool MonoBehaviour::CallMethod(ScriptingMethodRef method)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || method.method == nullptr)
+        return true;
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingInvocation invocation(instance, method.method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+void MonoBehaviour::CallAwake()
+{
+    int32_t id = GetInstanceID();
+    m_DidAwake = 1;
+    ScriptCallbackStateScope inAwake(kScriptCallbackInAwake);
+    ScriptingMethodRef internalAwake = GetMethod(kSlotInternalAwake);
+    if (internalAwake.method != nullptr)
+    {
+        CallMethod(internalAwake);
+        if (!IsStillAlive(id))
+            return;
+    }
+    ScriptingMethodRef awake = GetMethod(kSlotAwake);
+    if (awake.method != nullptr && !CallMethod(awake) && IsStillAlive(id))
+        SetEnabled(false);
+}
+
+void MonoBehaviour::AfterLoad(int mode)
+{
+    if (GetInstance() == nullptr)
+    {
+        Behaviour::AfterLoad(mode);
+        return;
+    }
+    int32_t id = GetInstanceID();
+    GameObject* go = GetGameObjectPtr();
+    bool active = go != nullptr && go->IsActive();
+    bool machine = IsStateMachineBehaviour();
+    if ((mode & 16) != 0 && active && !machine)
+    {
+        CallMethod(GetMethod(kSlotOnDidApplyAnimationProperties));
+        if (!IsStillAlive(id))
+            return;
+    }
+    if (!machine && GetEnabled() && active)
+    {
+        Behaviour::AfterLoad(mode);
+        return;
+    }
+    bool scriptable = IsScriptableKind(GetScriptType());
+    bool machineAwake =
+        machine && GetEnabled() && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent());
+    if (!m_DidAwake && (active || scriptable || machineAwake))
+    {
+        CallAwake();
+        if (!IsStillAlive(id))
+            return;
+        if (scriptable || machineAwake)
+        {
+            CallMethod(GetMethod(kSlotOnEnable));
+            if (!IsStillAlive(id))
+                return;
+        }
+    }
+    Behaviour::AfterLoad(mode);
+}
+
+void MonoBehaviour::Deactivate(int mode)
+{
+    StopAllCoroutines();
+    Behaviour::Deactivate(mode);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || IsStateMachineBehaviour())
+        return;
+    int32_t id = GetInstanceID();
+    if (GetMethod(kSlotStart).method != nullptr || GetMethod(kSlotMain).method != nullptr ||
+        GetMethod(kSlotCoroutineStart).method != nullptr || GetMethod(kSlotCoroutineMain).method != nullptr)
+        ScheduleDelayedCall(&MonoBehaviourDelayedStart, id, nullptr, nullptr,
+                            kRunFixedStep | kRunFrame | kRunEarlyFrame, -10.0f, 0.0f);
+    int32_t order = GetExecutionOrder();
+    if (GetMethod(kSlotUpdate).method != nullptr)
+        if (BehaviourManager* m = GetBehaviourManager())
+            m->AddToList(m_UpdateNode, order);
+    if (GetMethod(kSlotFixedUpdate).method != nullptr)
+        if (FixedBehaviourManager* m = GetFixedBehaviourManager())
+            m->AddToList(m_FixedUpdateNode, order);
+    if (GetMethod(kSlotLateUpdate).method != nullptr)
+        if (LateBehaviourManager* m = GetLateBehaviourManager())
+            m->AddToList(m_LateUpdateNode, order);
+    // No render-object pass and no immediate-mode GUI module in this build.
+    if (GetMethod(kSlotOnGUI).method != nullptr)
+        PrintConsole("%s", "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is "
+                           "stripped.\n");
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!IsStillAlive(id) || !GetEnabled())
+            return;
+    }
+    GameObject* go = GetGameObjectPtr();
+    if (GetMethod(kSlotOnEnable).method != nullptr && go != nullptr && go->IsActive())
+    {
+        CallMethod(GetMethod(kSlotOnEnable));
+        if (!IsStillAlive(id) || !GetEnabled())
+            return;
+    }
+    // Image filters wait for the cameras' render loop, audio filters for the
+    // audio module.
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.Unlink();
+    m_FixedUpdateNode.Unlink();
+    m_LateUpdateNode.Unlink();
+    m_RenderObjectNode.Unlink();
+    m_GUINode.Unlink();
+    if (IsStateMachineBehaviour() || GetInstance() == nullptr)
+        return;
+    int32_t id = GetInstanceID();
+    if (m_DidAwake)
+    {
+        CallMethod(GetMethod(kSlotOnDisable));
+        if (!IsStillAlive(id))
+            return;
+        CallMethod(GetMethod(kSlotOnDisableInternal));
+        if (!IsStillAlive(id))
+            return;
+    }
+    if (DelayedCallManager* manager = GetDelayedCallManager())
+        CancelDelayedCalls(*manager, id, &MonoBehaviourDelayedStart, nullptr, nullptr);
+}
+
+void MonoBehaviour::WillDestroyWithGameObject()
+{
+    if (m_IsBeingDestroyed)
+    {
+        LogFormatted(kLogError, GetInstanceID(), "%s",
+                     "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        return;
+    }
+    m_IsBeingDestroyed = 1;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    int32_t id = GetInstanceID();
+    if (IsScriptableKind(GetScriptType()))
+    {
+        CallMethod(GetMethod(kSlotOnDisable));
+        if (!IsStillAlive(id))
+            return;
+        CallMethod(GetMethod(kSlotOnDisableInternal));
+        if (!IsStillAlive(id))
+            return;
+    }
+    CallMethod(GetMethod(kSlotOnDestroy));
+}
+
+void MonoBehaviour::CallStart()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = 1;
+    int32_t id = GetInstanceID();
+    ScriptingMethodRef main = GetMethod(kSlotCoroutineMain);
+    if (main.method != nullptr)
+    {
+        CallMessageMethod(*this, main, nullptr);
+        if (!IsStillAlive(id))
+            return;
+    }
+    ScriptingMethodRef start = GetMethod(kSlotCoroutineStart);
+    if (start.method != nullptr)
+        CallMessageMethod(*this, start, nullptr);
+}
+
+void MonoBehaviour::CallUpdateMethod(int index)
+{
+    if (IsStateMachineBehaviour() || GetInstance() == nullptr)
+        return;
+    int32_t id = GetInstanceID();
+    CallStart();
+    if (!IsStillAlive(id))
+        return;
+    static const int kSlots[3] = {kSlotUpdate, kSlotLateUpdate, kSlotFixedUpdate};
+    ScriptingMethodRef method = GetMethod(kSlots[index]);
+    GameObject* go = GetGameObjectPtr();
+    if (method.method != nullptr && go != nullptr && go->IsActive())
+        CallMethod(method);
+}
+
+void MonoBehaviour::RenderObject()
+{
+    if (IsStateMachineBehaviour() || GetInstance() == nullptr)
+        return;
+    int32_t id = GetInstanceID();
+    CallStart();
+    if (!IsStillAlive(id))
+        return;
+    ScriptingMethodRef method = GetMethod(kSlotOnRenderObject);
+    GameObject* go = GetGameObjectPtr();
+    if (method.method != nullptr && go != nullptr && go->IsActive())
+        CallMethod(method);
+}
+
+uint32_t MonoBehaviour::GetSupportedMessages() const
+{
+    ScriptingClassPtr klass = ScriptCacheClass();
+    if (GetInstance() == nullptr || klass == nullptr)
+        return 0;
+    auto has = [klass](const char* name) { return GetScriptMethodCached(klass, name).method != nullptr; };
+    uint32_t mask = 0;
+    if (has("OnCollisionStay"))
+        mask |= 1;
+    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+        mask |= 2;
+    if (has("OnWillRenderObject"))
+        mask |= 16;
+    if (has("OnAnimatorMove"))
+        mask |= 64;
+    if (has("OnAnimatorIK"))
+        mask |= 128;
+    if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
+        mask |= 256;
+    if (has("OnTriggerStay"))
+        mask |= 512;
+    return mask;
+}
+
+void MonoBehaviour::ResetScript()
+{
+    if (GetInstance() == nullptr || GetPlayModeFlag())
+        return;
+    ScriptingClassPtr klass = ScriptCacheClass();
+    CallMethod(GetScriptMethodCached(klass, "Reset"));
+}
+
+void MonoBehaviour::ResetAndAwake(bool runAwake)
+{
+    int32_t id = GetInstanceID();
+    Reset();
+    ResetScript();
+    if (runAwake && IsStillAlive(id))
+        AfterLoad(4);
+}
+
+bool MonoBehaviour::DisableBeforeUnload()
+{
+    if (GetScript() == nullptr || GetInstance() == nullptr)
+        return true;
+    int32_t id = GetInstanceID();
+    int32_t kind = GetScriptType();
+    bool machine = IsStateMachineBehaviour();
+    bool owesDisable = (IsScriptableKind(kind) && !machine) ||
+                       (machine && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent()));
+    if (owesDisable)
+    {
+        CallMethod(GetMethod(kSlotOnDisable));
+        if (IsStillAlive(id))
+            CallMethod(GetMethod(kSlotOnDisableInternal));
+    }
+    return IsStillAlive(id);
+}
+
+int MonoBehaviourDelayedStart(Object* object, void*)
+{
+    if (object != nullptr && object->Is(TypeOf<MonoBehaviour>()))
+        static_cast<MonoBehaviour*>(object)->CallStart();
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -182,32 +636,29 @@ template <class Match> void StopMatching(MonoBehaviour& behaviour, DelayedCallMa
 }
 } // namespace
 
+// By name and by enumerator only the oldest match stops, its continuations
+// with it; younger coroutines of the same name keep running.
 void MonoBehaviour::StopCoroutine(const char* methodName)
 {
-    if (methodName == nullptr)
-        return;
-    struct
-    {
-        MonoBehaviour* self;
-        const char* name;
-        bool operator()(Coroutine* c) const { return MatchCoroutineByMethodName(c, const_cast<char*>(name)) != 0; }
-        void detach(Coroutine* c) const { self->DetachCoroutine(c); }
-    } match{this, methodName};
-    StopMatching(*this, &MatchCoroutineByMethodName, const_cast<char*>(methodName), match);
+    const char* name = methodName != nullptr ? methodName : "";
+    for (CoroutineListNode* n = m_Coroutines.next; n != nullptr && n != &m_Coroutines; n = n->next)
+        if (MatchCoroutineByMethodName(Coroutine::FromNode(n), const_cast<char*>(name)) != 0)
+        {
+            StopCoroutine(Coroutine::FromNode(n));
+            return;
+        }
 }
 
 void MonoBehaviour::StopCoroutine(ScriptingObjectPtr enumerator)
 {
     if (enumerator == nullptr)
         return;
-    struct
-    {
-        MonoBehaviour* self;
-        ScriptingObjectPtr key;
-        bool operator()(Coroutine* c) const { return MatchCoroutineByEnumerator(c, key) != 0; }
-        void detach(Coroutine* c) const { self->DetachCoroutine(c); }
-    } match{this, enumerator};
-    StopMatching(*this, &MatchCoroutineByEnumerator, enumerator, match);
+    for (CoroutineListNode* n = m_Coroutines.next; n != nullptr && n != &m_Coroutines; n = n->next)
+        if (Coroutine::FromNode(n)->enumerator == enumerator)
+        {
+            StopCoroutine(Coroutine::FromNode(n));
+            return;
+        }
 }
 
 void MonoBehaviour::StopCoroutine(Coroutine* coroutine)
@@ -295,6 +746,7 @@ namespace
 // The class's start-up and clean-up: the tables script components lean on.
 void InitializeScriptComponentTables()
 {
+    RegisterMonoBehaviourMessageHandler();
     InitializeScriptMethodCache();
     CreateTypeOrderTable();
     RegisterMonoBehaviourPropertyBinding();

@@ -22,6 +22,7 @@
 class MonoScript;
 class MonoScriptCache;
 class ConvertingReadTransfer;
+struct MessageData;
 class RemapReferencesTransfer;
 
 class MonoBehaviour : public Behaviour
@@ -35,14 +36,50 @@ public:
     // Unlinks the manager nodes, detaches the coroutines (their pending
     // continuations are dropped with the object) and releases the cache.
     void CleanupOnDestroy() override;
-    const char* GetName() const override { return m_Name.c_str(); }
-    void SetName(const char* name) override { m_Name = name != nullptr ? name : ""; }
+    // A behaviour on a game object answers and sets its game object's name.
+    const char* GetName() const override;
+    void SetName(const char* name) override;
     bool CopyNeedsTypeTree(const Object&) const override { return true; }
 
-    // Takes the script's id: keeps the instance when it is unchanged,
-    // otherwise stores it (0 when the script is not a behaviour script)
-    // and rebuilds the instance for its class.
+    // Life cycle (the order is Awake, OnEnable, Start, updates, OnDisable,
+    // OnDestroy; Awake and Start run once, OnEnable/OnDisable per addition).
+    // Every callback may destroy the behaviour: after one, members are read
+    // only once IsStillAlive(id) said so.
+    void AfterLoad(int mode) override;
+    void Deactivate(int mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void WillDestroyWithGameObject() override;
+    uint32_t SupportedMessageMask() const override { return GetSupportedMessages(); }
+    void Update() override { CallUpdateMethod(kUpdateIndex); }
+    void LateUpdate() override { CallUpdateMethod(kLateUpdateIndex); }
+    void FixedUpdate() override { CallUpdateMethod(kFixedUpdateIndex); }
+    void RenderObject();
+    // The engine messages the script handles, as a bit set (0 without an
+    // instance).
+    uint32_t GetSupportedMessages() const;
+    // Runs Main and Start once, before any other per-frame call.
+    void CallStart();
+    // Invokes without arguments; false when the method raised (logged).
+    bool CallMethod(ScriptingMethodRef method);
+    // The script's Reset: nothing in play mode or without an instance.
+    void ResetScript();
+    // Reset, the script reset and, with runAwake, the after-load of mode 4.
+    void ResetAndAwake(bool runAwake);
+    // Before the unused-object collection destroys it; whether the instance
+    // still exists.
+    bool DisableBeforeUnload();
+    // The missing-script warning (play mode, no script class).
+    void ReportMissingScript();
+
+    // Takes the script's id (the reference-change path of the script
+    // assignment rules).
     void SetScript(int32_t scriptInstanceID);
+    // A class alone (scriptable objects), optionally adopting an existing
+    // managed object as the instance.
+    void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing = nullptr);
+    // The creation path of a scriptable object from its class.
+    void CreateInstanceFromClass(ScriptingClassPtr klass, ScriptingObjectPtr existing = nullptr);
     int32_t GetScriptInstanceID() const { return m_Script; }
     MonoScript* GetScript() const;
     ScriptingClassPtr ScriptCacheClass() const;
@@ -51,7 +88,17 @@ public:
     ScriptingMethodRef GetMethod(int slot) const;
     ScriptingObjectPtr GetInstance() const;
     int32_t GetExecutionOrder() const;
+    // The cache's kind, -1 without a cache.
+    int32_t GetScriptType() const;
+    bool IsStateMachineBehaviour() const;
+    CoreString GetScriptFullClassName() const;
     bool IsBeingDestroyed() const { return m_IsBeingDestroyed != 0; }
+    bool DidAwake() const { return m_DidAwake != 0; }
+    bool DidStart() const { return m_DidStart != 0; }
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool flag) { m_UseGUILayout = flag ? 1 : 0; }
+    // The object with this id is still this behaviour with its instance.
+    bool IsStillAlive(int32_t id) const;
 
     // Coroutines: the list's sentinel; records are appended before it.
     CoroutineListNode& GetCoroutineList() { return m_Coroutines; }
@@ -75,6 +122,13 @@ public:
 
     static void RegisterClass();
 
+    enum
+    {
+        kUpdateIndex = 0,
+        kLateUpdateIndex = 1,
+        kFixedUpdateIndex = 2,
+    };
+
 private:
     template <class TransferFunction> void TakeScriptReference(TransferFunction&, int32_t id)
     {
@@ -89,8 +143,13 @@ private:
     }
     void TransferScriptFields(ConvertingReadTransfer& transfer);
 
+    void CallUpdateMethod(int index);
+    // Awake once; false when the behaviour is gone afterwards.
+    void CallAwake();
+    // Assignment steps 2-7 after the reference was settled.
+    void AssignCache(MonoScriptCache* cache, ScriptingObjectPtr existing);
+    bool AcceptsScript(MonoScript* script) const;
     void DetachCoroutine(Coroutine* coroutine);
-    void RebuildInstance(MonoScript* script);
     void DropInstance();
 
     int32_t m_Script = 0;
@@ -108,9 +167,16 @@ private:
     uint32_t m_AwakeState = 0;
     uint8_t m_DidAwake = 0;
     uint8_t m_DidStart = 0;
+    uint8_t m_UseGUILayout = 1;
     uint8_t m_IsBeingDestroyed = 0;
     uint64_t m_AudioFilter = 0;
 };
+
+// The delayed call of the Start step (mode 7, due at once).
+int MonoBehaviourDelayedStart(Object* object, void* userData);
+// The engine-message handler and its test (registered for MonoBehaviour).
+void HandleEngineMessage(Object* receiver, int messageIndex, MessageData& data);
+bool CanHandleEngineMessage(Object* receiver, int messageIndex, MessageData& data);
 
 // The animation binding of a script component's "m_Enabled": one for the
 // process while the animation module is present.

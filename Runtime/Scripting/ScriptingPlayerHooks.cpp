@@ -7,6 +7,8 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/ComponentScripting.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -110,12 +112,49 @@ void InvokeStatic(void* method)
     invocation.Invoke();
 }
 const RuntimeInitializeScriptingHooks kRuntimeInitializeHooks = {&FindClass, &FindStaticMethod, &InvokeStatic};
+
+// The unused-asset collection's script-component members; the runtime's
+// reachability walk is not installed, so script components are visited
+// through their serialized references.
+const MonoBehaviour* AsScriptComponent(const Zazav::Component* c)
+{
+    return c != nullptr && c->Is(TypeOf<MonoBehaviour>()) ? static_cast<const MonoBehaviour*>(c) : nullptr;
+}
+int32_t UnloadScriptInstanceID(const Zazav::Component* c)
+{
+    const MonoBehaviour* b = AsScriptComponent(c);
+    return b != nullptr ? b->GetScriptInstanceID() : 0;
+}
+ScriptingObject* UnloadManagedInstance(const Zazav::Component* c)
+{
+    const MonoBehaviour* b = AsScriptComponent(c);
+    return b != nullptr ? reinterpret_cast<ScriptingObject*>(b->GetInstance()) : nullptr;
+}
+void UnloadForEachCoroutineIterator(const Zazav::Component* c, ScriptingObjectVisitor visit, void* userData)
+{
+    auto* b = const_cast<MonoBehaviour*>(AsScriptComponent(c));
+    if (b == nullptr)
+        return;
+    CoroutineListNode& list = b->GetCoroutineList();
+    for (CoroutineListNode* n = list.next; n != nullptr && n != &list; n = n->next)
+        visit(reinterpret_cast<ScriptingObject*>(Coroutine::FromNode(n)->enumerator), userData);
+}
+bool UnloadPrepare(Zazav::Component* c)
+{
+    auto* b = const_cast<MonoBehaviour*>(AsScriptComponent(c));
+    return b == nullptr || b->DisableBeforeUnload();
+}
+const UnloadUnusedAssetsScriptingHooks kUnloadHooks = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    &UnloadScriptInstanceID, &UnloadManagedInstance, &UnloadForEachCoroutineIterator, &UnloadPrepare,
+};
 } // namespace
 
 void InstallScriptingPlayerHooks()
 {
     SetComponentScriptingHooks(&kComponentHooks);
     SetRuntimeInitializeScriptingHooks(&kRuntimeInitializeHooks);
+    SetUnloadUnusedAssetsScriptingHooks(&kUnloadHooks);
 }
 
 void RemoveScriptingPlayerHooks()
@@ -123,6 +162,8 @@ void RemoveScriptingPlayerHooks()
     if (GetComponentScriptingHooks() == &kComponentHooks)
         SetComponentScriptingHooks(nullptr);
     SetRuntimeInitializeScriptingHooks(nullptr);
+    if (GetUnloadUnusedAssetsScriptingHooks() == &kUnloadHooks)
+        SetUnloadUnusedAssetsScriptingHooks(nullptr);
 }
 
 void RegisterScriptingEngineClasses()

@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Scenes/GameObjectFind.h"
+#include "Runtime/Scripting/ScriptMessages.h"
 #include "platform/crypto/Digest.h"
 
 namespace
@@ -79,12 +80,16 @@ void SetSendScriptMessageFunction(SendScriptMessageFunction send)
 void InstallScriptMessageHook()
 {
     GetPlayerFrameServices().deliverPluginMessages = &DispatchScriptMessages;
+    // The scripting bridge's delivery to the object's script components.
+    SetSendScriptMessageFunction(&SendScriptMessage);
 }
 
 void RemoveScriptMessageHook()
 {
     if (GetPlayerFrameServices().deliverPluginMessages == &DispatchScriptMessages)
         GetPlayerFrameServices().deliverPluginMessages = nullptr;
+    if (g_Send == &SendScriptMessage)
+        g_Send = nullptr;
 }
 
 void MD5Digest(const void* bytes, size_t length, uint8_t digest[16])

@@ -30,9 +30,10 @@ class ExceptionHandlingTest : public EngineApiTest
 protected:
     void SetUp() override
     {
+        EngineApiTest::SetUp();
+        // After start-up, which registers the real binding under the name.
         script::AddInternalCall("ZazavEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
                                 &NativeUnhandledExceptionHandler);
-        EngineApiTest::SetUp();
         g_Events.clear();
     }
     script::Exception* Chain()

@@ -91,9 +91,10 @@ protected:
         script::AddInternalCall("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent",
                                 &InstantiateSingleWithParent);
         script::AddInternalCall("ZazavEngine.Object::FindObjectsOfType", &FindObjectsOfType);
+        EngineApiTest::SetUp();
+        // After start-up, which registers the real binding under the name.
         script::AddInternalCall("ZazavEngine.ScriptableObject::Internal_CreateScriptableObject",
                                 &CreateScriptableObject);
-        EngineApiTest::SetUp();
         g_Calls = Calls{};
     }
 

@@ -10,5 +10,7 @@
 
 #define ZZ_BINDING_TABLES(TABLE)                                                                                       \
     TABLE(GetAnimationCurveBindings) /* AnimationCurveBindings.cpp */                                                  \
+    TABLE(GetBehaviourBindings)      /* BehaviourBindings.cpp */                                                       \
     TABLE(GetGradientBindings)       /* GradientBindings.cpp */                                                        \
-    TABLE(GetMathBindings)           /* MathBindings.cpp */
+    TABLE(GetMathBindings)           /* MathBindings.cpp */                                                            \
+    TABLE(GetMonoBehaviourBindings)  /* MonoBehaviourBindings.cpp */

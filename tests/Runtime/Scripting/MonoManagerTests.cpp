@@ -246,7 +246,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "AudioSettings",
                                          "BitStream",
                                          "Camera",
-                                         "Coroutine",
                                          "CullingGroup",
                                          "Display",
                                          "GenericMixerPlayable",

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Scripting/Coroutine.h"
+#include "engine-api/Coroutine.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/WebRequest/WWW.h"
@@ -246,7 +247,13 @@ TEST_F(CoroutineTest, WaitingOnCoroutines)
     EXPECT_EQ(Trace(), (Strings{"c0", "c1"}));
     Loop();
     EXPECT_EQ(GetLiveCoroutineRecordCount(), 1); // x, for its managed object
-    ReleaseCoroutineFromManaged(x);
+    // The handle's finalizer releases the finished coroutine, without error,
+    // and forgets it: the collector's later run of it frees nothing twice.
+    auto* handle = reinterpret_cast<ZazavEngine::Coroutine*>(managed);
+    handle->Finalize();
+    EXPECT_EQ(handle->m_Ptr, nullptr);
+    EXPECT_EQ(GetLiveCoroutineRecordCount(), 0);
+    EXPECT_TRUE(log.Entries().size() == 1u);
 }
 
 TEST_F(CoroutineTest, AnOperationYieldedTwice)

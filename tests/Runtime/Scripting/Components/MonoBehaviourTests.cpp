@@ -83,6 +83,7 @@ TEST_F(MonoBehaviourTest, ScriptsThatAreNoBehavioursAreRefused)
 {
     MonoScript* scriptable = NewScript("Scriptable");
     MonoBehaviour* b = NewTestObject<MonoBehaviour>();
+    NewTestObject<GameObject>()->AddComponentNoNotify(b);
     b->SetScript(scriptable->GetInstanceID());
     EXPECT_EQ(b->GetScriptInstanceID(), 0);
     EXPECT_EQ(b->GetInstance(), nullptr);

@@ -10,6 +10,7 @@
 #include "engine-api/Animation.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/ScriptableObject.h"
+#include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 
 namespace sc_test
@@ -21,11 +22,6 @@ using ZazavEngine::StateMachineBehaviour;
 // Stand-ins in "ZazavEngine.dll" of classes not built yet.
 class RenderTexture : public ZazavEngine::Object
 {
-};
-class Coroutine : public script::Object
-{
-public:
-    int64_t m_Ptr = 0;
 };
 class WaitForSeconds : public script::Object
 {
@@ -48,6 +44,8 @@ class SetupCoroutine : public script::Object
 {
 public:
     static void InvokeMoveNext(script::IEnumerator enumerator, void* result);
+    // Records "InvokeMember <name> <value's class>".
+    static script::Object* InvokeMember(script::Object* behaviour, script::String* name, script::Object* value);
 };
 class WWW : public script::Object
 {
@@ -132,6 +130,103 @@ class Scriptable : public ScriptableObject
 };
 class Shared : public StateMachineBehaviour
 {
+};
+
+// Life-cycle scripts: each callback records its own name.
+class LifeLogger : public ZazavEngine::MonoBehaviour
+{
+public:
+    void InternalAwake();
+    void Awake();
+    void OnEnable();
+    void Start();
+    void Update();
+    void LateUpdate();
+    void FixedUpdate();
+    void OnDisable();
+    void OnDisableINTERNAL();
+    void OnDestroy();
+};
+// Awake raises; Update and OnEnable record.
+class RaisingAwake : public ZazavEngine::MonoBehaviour
+{
+public:
+    void Awake();
+    void OnEnable();
+    void Update();
+};
+// Start is a coroutine: "s0", yield null, "s1", yield null, "s2".
+class CoStartLogger : public ZazavEngine::MonoBehaviour
+{
+public:
+    script::IEnumerator Start();
+    void Update();
+};
+class GuiScript : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnGUI() {}
+};
+// Engine messages the supported-message bits name.
+class CollideStay : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnCollisionStay() {}
+};
+class CollideExit : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnCollisionExit() {}
+};
+class Animated : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnWillRenderObject() {}
+    void OnAnimatorMove() {}
+    void OnAnimatorIK() {}
+};
+class Physics2D : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnCollisionStay2D() {}
+    void OnTriggerStay() {}
+};
+// A scriptable object that records Awake, OnEnable, OnDisable, OnDestroy.
+class ScriptableLogger : public ScriptableObject
+{
+public:
+    void Awake();
+    void OnEnable();
+    void OnDisable();
+    void OnDestroy();
+};
+// Named methods for messages, Invoke and coroutines by name.
+class Receiver : public ZazavEngine::MonoBehaviour
+{
+public:
+    void NoArgs();
+    void TakeInt(int32_t value);
+    void TakeDouble(double value);
+    void TakeFloat(float value);
+    void TakeString(script::String* value);
+    void TakeVector(ZazavEngine::Vector3 value);
+    void TakeComponent(ZazavEngine::Component* value);
+    void TakeObject(script::Object* value);
+    void TwoArgs(int32_t a, int32_t b);
+    void Raises();
+    // Destroys its own game object.
+    void DestroySelf();
+    // Destroys the game object of its first child.
+    void DestroyChild();
+    script::IEnumerator Routine(); // "r0", yield null, "r1"
+    script::IEnumerator Instant(); // "i0", ends
+    script::Object* RoutineAsObject();
+};
+// Another receiver of NoArgs, to see a send stop early.
+class Receiver2 : public ZazavEngine::MonoBehaviour
+{
+public:
+    void NoArgs();
 };
 
 // What the coroutine bodies did, in order ("a1", "a2", ...).

@@ -19,6 +19,8 @@
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Runtime/Scripting/Components/ScriptComponentTestClasses.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 namespace sc_test
@@ -31,12 +33,13 @@ using MB = ZazavEngine::MonoBehaviour;
 void RegisterEngineStandIns(script::ImageBuilder& b)
 {
     b.Class<RenderTexture>("ZazavEngine", "RenderTexture").Parent<ZazavEngine::Object>();
-    b.Class<Coroutine>("ZazavEngine", "Coroutine").Field("m_Ptr", &Coroutine::m_Ptr);
     b.Class<WaitForSeconds>("ZazavEngine", "WaitForSeconds").Field("m_Seconds", &WaitForSeconds::m_Seconds);
     b.Class<WaitForFixedUpdate>("ZazavEngine", "WaitForFixedUpdate");
     b.Class<WaitForEndOfFrame>("ZazavEngine", "WaitForEndOfFrame");
     b.Class<AsyncOperation>("ZazavEngine", "AsyncOperation").Field("m_Ptr", &AsyncOperation::m_Ptr);
-    b.Class<SetupCoroutine>("ZazavEngine", "SetupCoroutine").Method("InvokeMoveNext", &SetupCoroutine::InvokeMoveNext);
+    b.Class<SetupCoroutine>("ZazavEngine", "SetupCoroutine")
+        .Method("InvokeMoveNext", &SetupCoroutine::InvokeMoveNext)
+        .Method("InvokeMember", &SetupCoroutine::InvokeMember);
     b.Class<WWW>("ZazavEngine", "WWW").Field("m_Ptr", &WWW::m_Ptr);
 }
 
@@ -64,6 +67,64 @@ void RegisterTestImage(script::ImageBuilder& b)
     b.Class<NotDerived>(ns, "NotDerived");
     b.Class<Scriptable>(ns, "Scriptable").Parent<ScriptableObject>();
     b.Class<Shared>(ns, "Shared").Parent<StateMachineBehaviour>().Attribute<SharedBetweenAnimatorsAttribute>();
+    b.Class<LifeLogger>(ns, "LifeLogger")
+        .Parent<MB>()
+        .Method("__internalAwake", &LifeLogger::InternalAwake)
+        .Method(ZZ_MEMBER(LifeLogger, Awake))
+        .Method(ZZ_MEMBER(LifeLogger, OnEnable))
+        .Method(ZZ_MEMBER(LifeLogger, Start))
+        .Method(ZZ_MEMBER(LifeLogger, Update))
+        .Method(ZZ_MEMBER(LifeLogger, LateUpdate))
+        .Method(ZZ_MEMBER(LifeLogger, FixedUpdate))
+        .Method(ZZ_MEMBER(LifeLogger, OnDisable))
+        .Method(ZZ_MEMBER(LifeLogger, OnDisableINTERNAL))
+        .Method(ZZ_MEMBER(LifeLogger, OnDestroy));
+    b.Class<RaisingAwake>(ns, "RaisingAwake")
+        .Parent<MB>()
+        .Method(ZZ_MEMBER(RaisingAwake, Awake))
+        .Method(ZZ_MEMBER(RaisingAwake, OnEnable))
+        .Method(ZZ_MEMBER(RaisingAwake, Update));
+    b.Class<CoStartLogger>(ns, "CoStartLogger")
+        .Parent<MB>()
+        .Method(ZZ_MEMBER(CoStartLogger, Start))
+        .Method(ZZ_MEMBER(CoStartLogger, Update));
+    b.Class<GuiScript>(ns, "GuiScript").Parent<MB>().Method(ZZ_MEMBER(GuiScript, OnGUI));
+    b.Class<CollideStay>(ns, "CollideStay").Parent<MB>().Method(ZZ_MEMBER(CollideStay, OnCollisionStay));
+    b.Class<CollideExit>(ns, "CollideExit").Parent<MB>().Method(ZZ_MEMBER(CollideExit, OnCollisionExit));
+    b.Class<Animated>(ns, "Animated")
+        .Parent<MB>()
+        .Method(ZZ_MEMBER(Animated, OnWillRenderObject))
+        .Method(ZZ_MEMBER(Animated, OnAnimatorMove))
+        .Method(ZZ_MEMBER(Animated, OnAnimatorIK));
+    b.Class<Physics2D>(ns, "Physics2D")
+        .Parent<MB>()
+        .Method(ZZ_MEMBER(Physics2D, OnCollisionStay2D))
+        .Method(ZZ_MEMBER(Physics2D, OnTriggerStay));
+    b.Class<ScriptableLogger>(ns, "ScriptableLogger")
+        .Parent<ScriptableObject>()
+        .Method(ZZ_MEMBER(ScriptableLogger, Awake))
+        .Method(ZZ_MEMBER(ScriptableLogger, OnEnable))
+        .Method(ZZ_MEMBER(ScriptableLogger, OnDisable))
+        .Method(ZZ_MEMBER(ScriptableLogger, OnDestroy));
+    using R = Receiver;
+    b.Class<R>(ns, "Receiver")
+        .Parent<MB>()
+        .Method(ZZ_MEMBER(R, NoArgs))
+        .Method(ZZ_MEMBER(R, TakeInt))
+        .Method(ZZ_MEMBER(R, TakeDouble))
+        .Method(ZZ_MEMBER(R, TakeFloat))
+        .Method(ZZ_MEMBER(R, TakeString))
+        .Method(ZZ_MEMBER(R, TakeVector))
+        .Method(ZZ_MEMBER(R, TakeComponent))
+        .Method(ZZ_MEMBER(R, TakeObject))
+        .Method(ZZ_MEMBER(R, TwoArgs))
+        .Method(ZZ_MEMBER(R, Raises))
+        .Method(ZZ_MEMBER(R, DestroySelf))
+        .Method(ZZ_MEMBER(R, DestroyChild))
+        .Method(ZZ_MEMBER(R, Routine))
+        .Method(ZZ_MEMBER(R, Instant))
+        .Method(ZZ_MEMBER(R, RoutineAsObject));
+    b.Class<Receiver2>(ns, "Receiver2").Parent<MB>().Method(ZZ_MEMBER(Receiver2, NoArgs));
 }
 } // namespace
 } // namespace sc_test
@@ -74,6 +135,7 @@ void ScriptComponentWorld::SetUp()
     NamedObject::RegisterClass();
     GameManager::RegisterClass();
     Behaviour::RegisterClass();
+    Transform::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
     FinishTestObjectWorld();
@@ -106,6 +168,14 @@ void ScriptComponentWorld::SetUp()
 
 void ScriptComponentWorld::TearDown()
 {
+    {
+        // The trees NewGameObject made go first, children before parents.
+        LogCapture quiet;
+        for (int32_t id : roots)
+            if (Object* o = instance_id_map_detail::FindLive(id))
+                DestroyTestHierarchy(*static_cast<GameObject*>(o));
+        roots.clear();
+    }
     DestroyAllTestObjects();
     DestroyDelayedCallManager();
     SetTimeManager(nullptr);
@@ -143,6 +213,44 @@ MonoBehaviour* ScriptComponentWorld::NewRunner()
     go->AddComponentInternal(b);
     b->SetScript(script->GetInstanceID());
     return b;
+}
+
+GameObject* ScriptComponentWorld::NewGameObject(const char* name, GameObject* parent)
+{
+    GameObject* go = MakeTestGameObject(name, parent);
+    if (parent == nullptr)
+        roots.push_back(go->GetInstanceID());
+    return go;
+}
+
+MonoBehaviour* ScriptComponentWorld::AddBehaviour(GameObject* go, const char* className, bool enabled)
+{
+    MonoScript* script = NewScript(className);
+    MonoBehaviour* b = NewTestObject<MonoBehaviour>();
+    // The flag is stored while no game object can put it in its managers.
+    b->SetEnabled(enabled);
+    go->AddComponentNoNotify(b);
+    b->SetScript(script->GetInstanceID());
+    return b;
+}
+
+void ScriptComponentWorld::Wake(MonoBehaviour* behaviour)
+{
+    behaviour->AfterLoad(0);
+}
+
+void ScriptComponentWorld::PlayerFrame(double dt)
+{
+    Frame(dt);
+    GetDelayedCallManager()->Update(kRunEarlyFrame);
+    while (time->StepFixedTime())
+    {
+        RunFixedBehaviourUpdatePass();
+        FixedPass();
+    }
+    RunBehaviourUpdatePass();
+    FramePass();
+    RunLateBehaviourUpdatePass();
 }
 
 void ScriptComponentWorld::Frame(double dt)

@@ -51,6 +51,17 @@ protected:
     // A behaviour on a new game object, running a Runner script.
     MonoBehaviour* NewRunner();
 
+    // A game object named `name` with a Transform, active, under `parent`.
+    GameObject* NewGameObject(const char* name, GameObject* parent = nullptr);
+    // A behaviour of the class on the game object as a scene load leaves it:
+    // listed, script set, not yet woken (Wake runs the load's after-load).
+    MonoBehaviour* AddBehaviour(GameObject* go, const char* className, bool enabled = true);
+    void Wake(MonoBehaviour* behaviour);
+    // One player frame: time, the early delayed calls (Start), each due fixed
+    // step (FixedUpdate, fixed delayed calls), Update, the frame's delayed
+    // calls (coroutines), LateUpdate.
+    void PlayerFrame(double dt = 1.0 / 60.0);
+
     // One frame: the clock moves, the time manager updates; then the passes
     // the coroutine tests care about, in the loop's order.
     void Frame(double dt = 1.0 / 60.0);
@@ -59,6 +70,7 @@ protected:
     void EndOfFramePass();
 
     MonoManager* manager = nullptr;
+    std::vector<int32_t> roots;
     VirtualClock clock;
     std::optional<TimeManager> timeStorage;
     TimeManager* time = nullptr;
