@@ -5,6 +5,7 @@
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
 namespace
@@ -22,17 +23,20 @@ int MatchName(void* stored, void* wanted)
 }
 } // namespace
 
+// Answers 1: a call that ran once has its name freed (a repeating one keeps
+// it for its next run; the manager ignores the answer then).
 int InvokeDelayedCallback(Object* object, void* methodName)
 {
     if (object == nullptr || !object->Is(TypeOf<MonoBehaviour>()))
-        return 0;
+        return 1;
     auto* behaviour = static_cast<MonoBehaviour*>(object);
     if (behaviour->GetInstance() == nullptr)
-        return 0;
-    ScriptingMethodRef method = GetScriptMethodCached(behaviour->ScriptCacheClass(), static_cast<const char*>(methodName));
-    if (method.method != nullptr)
+        return 1;
+    ScriptingMethodRef method =
+        GetScriptMethodCached(behaviour->ScriptCacheClass(), static_cast<const char*>(methodName));
+    if (method.method != nullptr && ScriptingMethodGetArgumentCount(method.method) == 0)
         behaviour->CallMethod(method);
-    return 0;
+    return 1;
 }
 
 void InvokeMethodDelayed(MonoBehaviour& behaviour, const char* methodName, float delay, float repeatRate)

@@ -124,6 +124,13 @@ script::Object* Receiver::RoutineAsObject()
     return Routine().Get();
 }
 void Receiver2::NoArgs() { Note("NoArgs2"); }
+void EngineMessages::OnControllerColliderHit(ZazavEngine::Component* hit)
+{
+    Note(hit != nullptr ? "OnControllerColliderHit" : "OnControllerColliderHit null");
+}
+void EngineMessages::OnWillRenderObject() { Note("OnWillRenderObject"); }
+void EngineMessages::OnApplicationPause(bool paused) { Note(paused ? "paused" : "resumed"); }
+void EngineMessages::OnJointBreak(float force) { Note("OnJointBreak " + std::to_string(force)); }
 
 int& MoveNextCalls()
 {

@@ -222,6 +222,15 @@ public:
     script::IEnumerator Instant(); // "i0", ends
     script::Object* RoutineAsObject();
 };
+// Engine messages with typed data.
+class EngineMessages : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnControllerColliderHit(ZazavEngine::Component* hit);
+    void OnWillRenderObject();
+    void OnApplicationPause(bool paused);
+    void OnJointBreak(float force);
+};
 // Another receiver of NoArgs, to see a send stop early.
 class Receiver2 : public ZazavEngine::MonoBehaviour
 {

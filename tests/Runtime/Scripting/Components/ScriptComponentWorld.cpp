@@ -124,6 +124,12 @@ void RegisterTestImage(script::ImageBuilder& b)
         .Method(ZZ_MEMBER(R, Routine))
         .Method(ZZ_MEMBER(R, Instant))
         .Method(ZZ_MEMBER(R, RoutineAsObject));
+    b.Class<EngineMessages>(ns, "EngineMessages")
+        .Parent<MB>()
+        .Method(ZZ_MEMBER(EngineMessages, OnControllerColliderHit))
+        .Method(ZZ_MEMBER(EngineMessages, OnWillRenderObject))
+        .Method(ZZ_MEMBER(EngineMessages, OnApplicationPause))
+        .Method(ZZ_MEMBER(EngineMessages, OnJointBreak));
     b.Class<Receiver2>(ns, "Receiver2").Parent<MB>().Method(ZZ_MEMBER(Receiver2, NoArgs));
 }
 } // namespace
