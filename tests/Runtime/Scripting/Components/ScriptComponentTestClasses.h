@@ -9,6 +9,7 @@
 
 #include "engine-api/Animation.h"
 #include "engine-api/CommonClasses.h"
+#include "engine-api/Coroutine.h"
 #include "engine-api/ScriptableObject.h"
 #include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
@@ -230,6 +231,18 @@ public:
     void OnWillRenderObject();
     void OnApplicationPause(bool paused);
     void OnJointBreak(float force);
+};
+// A script class named like an engine type.
+class TransformNamed : public ZazavEngine::MonoBehaviour
+{
+};
+// A custom yield instruction that waits while its count is above 0,
+// counting down once per step.
+class CountDown : public ZazavEngine::KeepWaitingInstruction
+{
+public:
+    bool get_keepWaiting() override { return remaining-- > 0; }
+    int32_t remaining = 0;
 };
 // Another receiver of NoArgs, to see a send stop early.
 class Receiver2 : public ZazavEngine::MonoBehaviour

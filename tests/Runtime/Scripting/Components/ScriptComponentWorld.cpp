@@ -130,6 +130,11 @@ void RegisterTestImage(script::ImageBuilder& b)
         .Method(ZZ_MEMBER(EngineMessages, OnWillRenderObject))
         .Method(ZZ_MEMBER(EngineMessages, OnApplicationPause))
         .Method(ZZ_MEMBER(EngineMessages, OnJointBreak));
+    b.Class<TransformNamed>(ns, "Transform").Parent<MB>();
+    b.Class<CountDown>(ns, "CountDown")
+        .Parent<ZazavEngine::KeepWaitingInstruction>()
+        .Field("remaining", &CountDown::remaining)
+        .VirtualMethod("get_keepWaiting", &CountDown::get_keepWaiting);
     b.Class<Receiver2>(ns, "Receiver2").Parent<MB>().Method(ZZ_MEMBER(Receiver2, NoArgs));
 }
 } // namespace
