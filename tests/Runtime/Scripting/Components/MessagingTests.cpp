@@ -10,6 +10,7 @@
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/DelayedInvoke.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/iOSPlatform/ScriptMessageQueue.h"
 #include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/Runtime/Scripting/Components/ScriptComponentTestClasses.h"
@@ -424,4 +426,20 @@ TEST_F(MessagingTest, UnloadAssetRefusesSceneObjectsAndUnloadsAssets)
     UnloadAssetFromScripting(asset);
     EXPECT_EQ(instance_id_map_detail::FindLive(id), nullptr);
     EXPECT_EQ(log.Entries().size(), 3u);
+}
+
+// Start-up installs the scripting bridge's delivery behind the plug-in
+// message queue: a queued message reaches the named object's behaviours.
+TEST_F(MessagingTest, PlugInMessagesReachScriptComponentsThroughTheInstalledSender)
+{
+    CreateRuntimeSceneManager();
+    GetRuntimeSceneManager()->CreateAndActivateEmptyScene();
+    Wake(AddBehaviour(NewGameObject("Courier"), "Receiver"));
+    InstallScriptMessageHook();
+    QueueScriptMessage("Courier", "TakeString", "hello");
+    QueueScriptMessage("Courier", "NoSuchMethod", "");
+    DispatchScriptMessages();
+    RemoveScriptMessageHook();
+    DestroyRuntimeSceneManager();
+    EXPECT_EQ(Trace(), Strings{"TakeString hello"});
 }
