@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/MonoBehaviourMessaging.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -115,16 +116,21 @@ bool MakeArgument(ScriptingMethodPtr method, ScriptingObjectPtr value, void** ar
     }
 }
 
+// clang-format off
+const char kFailedToCall[] = "Failed to call function %s of class %s\n";
+const char kNoParameters[] = "Calling function %s with no parameters but the function requires %d.";
+const char kOneParameter[] = "Calling function %s with 1 parameter but the function requires %d.";
+// clang-format on
+
 void LogParameterMismatch(MonoBehaviour& behaviour, ScriptingMethodPtr method, int count, bool withValue)
 {
     const char* name = NameOr(ScriptingMethodGetName(method), "");
     CoreString className = behaviour.GetScriptFullClassName();
-    LogFormatted(kLogError, behaviour.GetInstanceID(),
-                 withValue ? "Failed to call function %s of class %s\nCalling function %s with 1 parameter but the "
-                             "function requires %d."
-                           : "Failed to call function %s of class %s\nCalling function %s with no parameters but the "
-                             "function requires %d.",
-                 name, className.c_str(), name, count);
+    char first[512];
+    char second[512];
+    std::snprintf(first, sizeof first, kFailedToCall, name, className.c_str());
+    std::snprintf(second, sizeof second, withValue ? kOneParameter : kNoParameters, name, count);
+    LogFormatted(kLogError, behaviour.GetInstanceID(), "%s%s", first, second);
 }
 
 Coroutine* StartIfEnumerator(MonoBehaviour& behaviour, ScriptingMethodRef method, ScriptingObjectPtr result)

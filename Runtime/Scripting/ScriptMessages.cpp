@@ -16,6 +16,24 @@ namespace
 {
 uint32_t g_CallbackState = 0;
 
+// clang-format off
+const char kDestroyInEditMode[] = "Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you really want to destroy something in edit mode. Since this will destroy objects permanently.";
+const char kUnloadSceneObject[] = "UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components or AssetBundles";
+// clang-format on
+
+// Out of memory only: the persistent manager keeps the object's file
+// location, so the next reference loads it again.
+void UnloadObjectFromMemory(Object* object)
+{
+    DestroyObjectUnderLock(object);
+}
+
+// The delayed destroy of the object model.
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    DestroyObjectAfterDelay(object, delay);
+}
+
 // Every Behaviour among the components, the count read again after each
 // disable (a callback may change the list).
 void DisableBehaviours(GameObject& go)
@@ -48,9 +66,7 @@ void DestroyObjectFromScripting(int32_t instanceID, float delay)
 {
     if (!GetPlayModeFlag())
     {
-        LogFormatted(kLogError, 0, "%s",
-                     "Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
-                     "really want to destroy something in edit mode. Since this will destroy objects permanently.");
+        LogFormatted(kLogError, 0, "%s", kDestroyInEditMode);
         return;
     }
     Object* object = DereferenceInstanceID(instanceID);
@@ -75,7 +91,7 @@ void DestroyObjectFromScripting(int32_t instanceID, float delay)
         if (object == nullptr)
             return;
     }
-    DestroyObjectAfterDelay(object, delay);
+    DestroyObjectDelayed(object, delay);
 }
 
 void DestroyObjectFromScriptingImmediate(Object* object, bool)
@@ -101,14 +117,10 @@ void UnloadAssetFromScripting(Object* object)
     }
     if (object->Is(TypeOf<GameObject>()) || (bundle != nullptr && object->Is(bundle)) || component)
     {
-        LogFormatted(kLogError, object->GetInstanceID(), "%s",
-                     "UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
-                     "Components or AssetBundles");
+        LogFormatted(kLogError, object->GetInstanceID(), "%s", kUnloadSceneObject);
         return;
     }
-    // Out of memory only: the persistent manager keeps its file location, so
-    // the next reference loads it again.
-    DestroyObjectUnderLock(object);
+    UnloadObjectFromMemory(object);
 }
 
 bool SendMessageToGameObject(GameObject& go, const char* methodName, ScriptingObjectPtr argument)

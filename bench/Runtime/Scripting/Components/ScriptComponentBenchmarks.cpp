@@ -1,8 +1,14 @@
 // The method lookup cache against a std::unordered_map keyed by class and
-// name string, and a frame of 10,000 coroutines resumed after yielding null
-// against 10,000 MoveNext invocations through the runtime.
+// name string; a frame of 10,000 coroutines resumed after yielding null
+// against 10,000 MoveNext invocations through the runtime and against bare
+// C++20 coroutines; one update pass over 10,000 script behaviours against a
+// loop of direct virtual calls; SendMessage over 20 components against
+// invoking their methods directly.
 
 #include <benchmark/benchmark.h>
+
+#include <coroutine>
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -13,11 +19,13 @@
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -45,6 +53,15 @@ struct Enemy : Player
 {
     void Awake() {}
 };
+// Yields null every step, for ever.
+struct Looper : ZazavEngine::MonoBehaviour
+{
+    script::IEnumerator Loop()
+    {
+        for (;;)
+            co_yield nullptr;
+    }
+};
 
 void RegisterBenchImage(script::ImageBuilder& b)
 {
@@ -55,6 +72,7 @@ void RegisterBenchImage(script::ImageBuilder& b)
         .Method("Fire", &Player::Fire)
         .Method("Jump", &Player::Jump);
     b.Class<Enemy>("Bench", "Enemy").Parent<Player>().Method("Awake", &Enemy::Awake);
+    b.Class<Looper>("Bench", "Looper").Parent<ZazavEngine::MonoBehaviour>().Method("Loop", &Looper::Loop);
 }
 
 script::IEnumerator OneNull()
@@ -92,8 +110,24 @@ struct World
         script->AfterLoad(0);
         behaviour = NewTestObject<MonoBehaviour>();
         behaviour->SetScript(script->GetInstanceID());
+        playerScript = script->GetInstanceID();
         Frame();
     }
+    // A game object with `count` behaviours of the script, woken as a scene
+    // activation wakes them (Update lists joined, Start run).
+    GameObject* MakeActive(int32_t scriptID, int count)
+    {
+        GameObject* go = NewTestObject<GameObject>();
+        for (int i = 0; i < count; ++i)
+        {
+            MonoBehaviour* b = NewTestObject<MonoBehaviour>();
+            b->SetScript(scriptID);
+            go->AddComponentInternal(b);
+        }
+        go->Activate();
+        return go;
+    }
+    int32_t playerScript = 0;
     ~World()
     {
         DestroyAllTestObjects();
@@ -206,4 +240,143 @@ void BM_Coroutines_MoveNextBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCoroutines);
 }
 BENCHMARK(BM_Coroutines_MoveNextBaseline)->Unit(benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+struct NativeBehaviour
+{
+    virtual ~NativeBehaviour() = default;
+    virtual void Update() = 0;
+};
+struct NativePlayer final : NativeBehaviour
+{
+    void Update() override { benchmark::ClobberMemory(); }
+};
+
+// One update pass over 10,000 script behaviours, each Update an empty
+// managed method invoked through the runtime.
+void BM_UpdatePass_ScriptBehaviours(benchmark::State& state)
+{
+    World& w = GetWorld();
+    static bool made = false;
+    if (!made)
+    {
+        for (int i = 0; i < 100; ++i)
+            w.MakeActive(w.playerScript, 100);
+        RunBehaviourUpdatePass(); // merges the pending lists
+        made = true;
+    }
+    for (auto _ : state)
+        RunBehaviourUpdatePass();
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_UpdatePass_ScriptBehaviours)->Unit(benchmark::kMicrosecond);
+
+// The baseline: 10,000 heap objects, one direct virtual call each.
+void BM_UpdatePass_VirtualCallBaseline(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<NativeBehaviour>> objects;
+    for (int i = 0; i < 10000; ++i)
+        objects.push_back(std::make_unique<NativePlayer>());
+    for (auto _ : state)
+        for (auto& o : objects)
+            o->Update();
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_UpdatePass_VirtualCallBaseline)->Unit(benchmark::kMicrosecond);
+
+// 10,000 running coroutines that yield null: one frame resumes each once.
+void BM_Coroutines_YieldNullFrame(benchmark::State& state)
+{
+    World& w = GetWorld();
+    MonoScript* script = NewTestObject<MonoScript>();
+    script->Init(CoreString(), "Looper", "Bench", "BenchScripts.dll", false);
+    script->AfterLoad(0);
+    GameObject* go = w.MakeActive(script->GetInstanceID(), 1);
+    auto* owner = static_cast<MonoBehaviour*>(go->GetComponentAtIndex(0));
+    ScriptingMethodRef loop = GetScriptMethodCached(owner->ScriptCacheClass(), "Loop");
+    for (int i = 0; i < kCoroutines; ++i)
+    {
+        ScriptingInvocation make(owner->GetInstance(), loop.method);
+        StartCoroutineRecord(owner, make.Invoke(), loop, nullptr);
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        w.Frame();
+        state.ResumeTiming();
+        GetDelayedCallManager()->Update(kRunFrame);
+    }
+    owner->StopAllCoroutines();
+    state.SetItemsProcessed(state.iterations() * kCoroutines);
+}
+BENCHMARK(BM_Coroutines_YieldNullFrame)->Unit(benchmark::kMillisecond);
+
+// The baseline: 10,000 bare C++20 coroutines suspended at a yield, each
+// resumed once per frame.
+struct Bare
+{
+    struct promise_type
+    {
+        Bare get_return_object() { return Bare{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        std::suspend_always yield_value(void*) noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+Bare BareLoop()
+{
+    for (;;)
+        co_yield nullptr;
+}
+
+void BM_Coroutines_BareCppBaseline(benchmark::State& state)
+{
+    std::vector<Bare> coroutines;
+    for (int i = 0; i < kCoroutines; ++i)
+        coroutines.push_back(BareLoop());
+    for (auto _ : state)
+        for (Bare& c : coroutines)
+            c.handle.resume();
+    for (Bare& c : coroutines)
+        c.handle.destroy();
+    state.SetItemsProcessed(state.iterations() * kCoroutines);
+}
+BENCHMARK(BM_Coroutines_BareCppBaseline)->Unit(benchmark::kMillisecond);
+
+// SendMessage("Fire") to a game object of 20 script behaviours.
+void BM_SendMessage_TwentyComponents(benchmark::State& state)
+{
+    World& w = GetWorld();
+    static GameObject* go = w.MakeActive(w.playerScript, 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessageToGameObject(*go, "Fire", nullptr));
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_SendMessage_TwentyComponents);
+
+// The baseline: the 20 methods invoked directly, already looked up.
+void BM_SendMessage_DirectInvokeBaseline(benchmark::State& state)
+{
+    World& w = GetWorld();
+    static GameObject* go = w.MakeActive(w.playerScript, 20);
+    std::vector<std::pair<ScriptingObjectPtr, ScriptingMethodPtr>> targets;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        auto* b = static_cast<MonoBehaviour*>(go->GetComponentAtIndex(i));
+        targets.emplace_back(b->GetInstance(), GetScriptMethodCached(b->ScriptCacheClass(), "Fire").method);
+    }
+    for (auto _ : state)
+        for (const auto& [target, method] : targets)
+        {
+            ScriptingInvocation call(target, method);
+            benchmark::DoNotOptimize(call.Invoke());
+        }
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_SendMessage_DirectInvokeBaseline);
 } // namespace
