@@ -354,6 +354,9 @@ void MonoBehaviour::CallAwake()
 
 void MonoBehaviour::AfterLoad(int mode)
 {
+    // A script read before its asset was loaded makes its instance now.
+    if (GetInstance() == nullptr && m_Script != 0 && m_ScriptCache == nullptr)
+        SetScript(m_Script);
     if (GetInstance() == nullptr)
     {
         Behaviour::AfterLoad(mode);
