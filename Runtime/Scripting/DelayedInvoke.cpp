@@ -67,8 +67,8 @@ void CancelInvokeAll(MonoBehaviour& behaviour)
 bool IsInvokingByName(MonoBehaviour& behaviour, const char* methodName)
 {
     DelayedCallManager* manager = GetDelayedCallManager();
-    return manager != nullptr && HasDelayedCall(*manager, behaviour.GetInstanceID(), &InvokeDelayedCallback,
-                                                &MatchName, const_cast<char*>(methodName != nullptr ? methodName : ""));
+    return manager != nullptr && HasDelayedCall(*manager, behaviour.GetInstanceID(), &InvokeDelayedCallback, &MatchName,
+                                                const_cast<char*>(methodName != nullptr ? methodName : ""));
 }
 
 bool IsInvokingAll(MonoBehaviour& behaviour)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Behaviours/DelayedCallManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -10,12 +11,11 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/ComponentScripting.h"
 #include "Runtime/Player/GenericPropertyBinding.h"
+#include "Runtime/Scripting/MonoBehaviourMessaging.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
-#include "Runtime/Scripting/ScriptingAccess.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Scripting/MonoBehaviourMessaging.h"
 #include "Runtime/Scripting/ScriptMessages.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -378,8 +378,7 @@ void MonoBehaviour::AfterLoad(int mode)
         return;
     }
     bool scriptable = IsScriptableKind(GetScriptType());
-    bool machineAwake =
-        machine && GetEnabled() && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent());
+    bool machineAwake = machine && GetEnabled() && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent());
     if (!m_DidAwake && (active || scriptable || machineAwake))
     {
         CallAwake();
@@ -583,8 +582,8 @@ bool MonoBehaviour::DisableBeforeUnload()
     int32_t id = GetInstanceID();
     int32_t kind = GetScriptType();
     bool machine = IsStateMachineBehaviour();
-    bool owesDisable = (IsScriptableKind(kind) && !machine) ||
-                       (machine && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent()));
+    bool owesDisable =
+        (IsScriptableKind(kind) && !machine) || (machine && (m_ScriptCache->sharedBetweenAnimators || !IsPersistent()));
     if (owesDisable)
     {
         CallMethod(GetMethod(kSlotOnDisable));

@@ -74,8 +74,8 @@ ScriptingObjectPtr CreateScriptableObjectWithName(const char* className)
     }
     if (script->GetScriptClass() == nullptr)
     {
-        LogFormatted(kLogError, 0, "Instance of %s couldn't be created. All script needs to successfully compile first!",
-                     name);
+        LogFormatted(kLogError, 0,
+                     "Instance of %s couldn't be created. All script needs to successfully compile first!", name);
         return nullptr;
     }
     MonoBehaviour* behaviour = NewScriptObject();
@@ -95,8 +95,9 @@ void ValidateScriptableObjectConstructor(ScriptingObjectPtr managed)
     ScriptingClassPtr klass = ScriptingObjectGetClass(managed);
     const char* ns = NameOr(ScriptingClassGetNamespace(klass));
     const char* name = NameOr(ScriptingClassGetName(klass));
-    LogFormatted(kLogWarning, 0, "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
-                 ns, *ns != 0 ? "." : "", name, name);
+    LogFormatted(kLogWarning, 0,
+                 "%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.", ns,
+                 *ns != 0 ? "." : "", name, name);
     MonoBehaviour* behaviour = NewScriptObject();
     if (behaviour == nullptr)
         return;
@@ -113,13 +114,15 @@ const TypeRecord* GetEngineTypeForManagedClass(ScriptingClassPtr klass)
          klass = ScriptingClassGetParent(klass))
     {
         const char* name = NameOr(ScriptingClassGetName(klass));
-        if (klass == common.scriptableObject && std::strcmp(NameOr(ScriptingClassGetNamespace(klass)), "ZazavEngine") == 0)
+        if (klass == common.scriptableObject &&
+            std::strcmp(NameOr(ScriptingClassGetNamespace(klass)), "ZazavEngine") == 0)
             name = "MonoBehaviour";
         const TypeRecord* type = TypeRegistry::FindTypeByName(name);
         if (type == nullptr)
             continue;
-        bool scriptClass = (common.monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, common.monoBehaviour)) ||
-                           (common.scriptableObject != nullptr && ScriptingClassIsSubclassOf(klass, common.scriptableObject));
+        bool scriptClass =
+            (common.monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, common.monoBehaviour)) ||
+            (common.scriptableObject != nullptr && ScriptingClassIsSubclassOf(klass, common.scriptableObject));
         bool behaviourType = IsDerivedFrom(type, TypeOf<MonoBehaviour>());
         if (scriptClass == behaviourType)
             return type;

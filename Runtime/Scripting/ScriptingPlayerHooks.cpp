@@ -8,8 +8,8 @@
 #include "Runtime/Player/ComponentScripting.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
-#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptComponentHooks.h"
@@ -145,8 +145,16 @@ bool UnloadPrepare(Zazav::Component* c)
     return b == nullptr || b->DisableBeforeUnload();
 }
 const UnloadUnusedAssetsScriptingHooks kUnloadHooks = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    &UnloadScriptInstanceID, &UnloadManagedInstance, &UnloadForEachCoroutineIterator, &UnloadPrepare,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    &UnloadScriptInstanceID,
+    &UnloadManagedInstance,
+    &UnloadForEachCoroutineIterator,
+    &UnloadPrepare,
 };
 } // namespace
 

@@ -56,8 +56,8 @@ TEST_F(LifecycleTest, ALoadedEnabledBehaviourAwakesEnablesAndStartsBeforeItsFirs
     Wake(b);
     EXPECT_EQ(Trace(), (Strings{"__internalAwake", "Awake", "OnEnable"}));
     // Start waits as a delayed call of mode 7, due at once.
-    EXPECT_TRUE(HasDelayedCall(*GetDelayedCallManager(), b->GetInstanceID(), &MonoBehaviourDelayedStart, nullptr,
-                               nullptr));
+    EXPECT_TRUE(
+        HasDelayedCall(*GetDelayedCallManager(), b->GetInstanceID(), &MonoBehaviourDelayedStart, nullptr, nullptr));
 
     Trace().clear();
     PlayerFrame(0.05);
@@ -98,8 +98,8 @@ TEST_F(LifecycleTest, DisablingPairsWithEnablingAndDestroyingCallsOnDestroy)
     b->SetEnabled(false);
     EXPECT_EQ(Trace(), (Strings{"OnDisable", "OnDisableINTERNAL"}));
     // Disabled before Start: the pending Start went with the removal.
-    EXPECT_FALSE(HasDelayedCall(*GetDelayedCallManager(), b->GetInstanceID(), &MonoBehaviourDelayedStart, nullptr,
-                                nullptr));
+    EXPECT_FALSE(
+        HasDelayedCall(*GetDelayedCallManager(), b->GetInstanceID(), &MonoBehaviourDelayedStart, nullptr, nullptr));
     b->SetEnabled(true);
     b->SetEnabled(false);
     EXPECT_EQ(Trace(), (Strings{"OnDisable", "OnDisableINTERNAL", "OnEnable", "OnDisable", "OnDisableINTERNAL"}));
@@ -193,7 +193,8 @@ TEST_F(LifecycleTest, OnGUIWithoutTheGUIModulePrintsOncePerAddition)
     SetConsoleHook(nullptr);
     size_t printed = 0;
     for (const std::string& line : g_Console)
-        printed += line == "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n";
+        printed +=
+            line == "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n";
     EXPECT_EQ(printed, 2u);
 }
 
@@ -203,8 +204,8 @@ TEST_F(LifecycleTest, SupportedMessagesNameTheEngineMessagesTheScriptHandles)
     {
         const char* script;
         uint32_t bits;
-    } cases[] = {{"Runner", 0},   {"CollideStay", 1},           {"CollideExit", 2},
-                 {"Animated", 16 | 64 | 128}, {"Physics2D", 256 | 512}};
+    } cases[] = {
+        {"Runner", 0}, {"CollideStay", 1}, {"CollideExit", 2}, {"Animated", 16 | 64 | 128}, {"Physics2D", 256 | 512}};
     for (const Case& c : cases)
     {
         LogCapture quiet;
@@ -228,14 +229,14 @@ TEST_F(LifecycleTest, ScriptAssignmentRules)
         bool instance;
     } cases[] = {
         {true, nullptr, "Runner", true, true},
-        {true, nullptr, "Scriptable", false, false},     // kind 1 never on a game object
-        {false, nullptr, "Scriptable", true, true},      // a scriptable object
-        {false, nullptr, "Runner", true, true},          // nothing held yet: anything
-        {false, "Scriptable", "Runner", false, false},   // a scriptable object stays one
+        {true, nullptr, "Scriptable", false, false},   // kind 1 never on a game object
+        {false, nullptr, "Scriptable", true, true},    // a scriptable object
+        {false, nullptr, "Runner", true, true},        // nothing held yet: anything
+        {false, "Scriptable", "Runner", false, false}, // a scriptable object stays one
         {false, "Scriptable", "ScriptableLogger", true, true},
         {false, "Runner", "Scriptable", false, false},
         {false, "Runner", "PlainStart", true, true},
-        {true, nullptr, "NotDerived", true, false},      // kind -2: kept, warned, no instance
+        {true, nullptr, "NotDerived", true, false}, // kind -2: kept, warned, no instance
     };
     for (const Case& c : cases)
     {

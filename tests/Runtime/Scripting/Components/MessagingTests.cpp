@@ -76,10 +76,7 @@ protected:
         Trace().clear();
     }
     const CommonCorlibClasses& Corlib() const { return manager->GetCommonClasses(); }
-    template <class T> ScriptingObjectPtr Box(ScriptingClassPtr klass, T value)
-    {
-        return ScriptingBox(klass, &value);
-    }
+    template <class T> ScriptingObjectPtr Box(ScriptingClassPtr klass, T value) { return ScriptingBox(klass, &value); }
     ScriptingObjectPtr Text(const char* s) { return reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(s)); }
     ScriptingMethodRef Method(const char* name) { return GetScriptMethodCached(TestClass("Receiver"), name); }
     // The general call; the exception it reports.
@@ -302,7 +299,8 @@ TEST_F(MessagingTest, EngineMessagesHonourTheirOptionsAndParameterTypes)
     uint32_t bits;
     std::memcpy(&bits, &force, sizeof bits);
     send("OnJointBreak", MessageData(TypeOf<float>(), intptr_t(bits)));
-    send("OnControllerColliderHit", MessageData(TypeOf<MonoObject>(), reinterpret_cast<intptr_t>(receiver->GetInstance())));
+    send("OnControllerColliderHit",
+         MessageData(TypeOf<MonoObject>(), reinterpret_cast<intptr_t>(receiver->GetInstance())));
     EXPECT_EQ(Trace(), (Strings{"OnWillRenderObject", "paused", "OnJointBreak 2.500000", "OnControllerColliderHit"}));
 
     LogCapture log;

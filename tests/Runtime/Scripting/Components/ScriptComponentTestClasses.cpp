@@ -46,24 +46,60 @@ script::Object* SetupCoroutine::InvokeMember(script::Object*, script::String* na
     return nullptr;
 }
 
-void LifeLogger::InternalAwake() { Note("__internalAwake"); }
-void LifeLogger::Awake() { Note("Awake"); }
-void LifeLogger::OnEnable() { Note("OnEnable"); }
-void LifeLogger::Start() { Note("Start"); }
-void LifeLogger::Update() { Note("Update"); }
-void LifeLogger::LateUpdate() { Note("LateUpdate"); }
-void LifeLogger::FixedUpdate() { Note("FixedUpdate"); }
-void LifeLogger::OnDisable() { Note("OnDisable"); }
-void LifeLogger::OnDisableINTERNAL() { Note("OnDisableINTERNAL"); }
-void LifeLogger::OnDestroy() { Note("OnDestroy"); }
+void LifeLogger::InternalAwake()
+{
+    Note("__internalAwake");
+}
+void LifeLogger::Awake()
+{
+    Note("Awake");
+}
+void LifeLogger::OnEnable()
+{
+    Note("OnEnable");
+}
+void LifeLogger::Start()
+{
+    Note("Start");
+}
+void LifeLogger::Update()
+{
+    Note("Update");
+}
+void LifeLogger::LateUpdate()
+{
+    Note("LateUpdate");
+}
+void LifeLogger::FixedUpdate()
+{
+    Note("FixedUpdate");
+}
+void LifeLogger::OnDisable()
+{
+    Note("OnDisable");
+}
+void LifeLogger::OnDisableINTERNAL()
+{
+    Note("OnDisableINTERNAL");
+}
+void LifeLogger::OnDestroy()
+{
+    Note("OnDestroy");
+}
 
 void RaisingAwake::Awake()
 {
     Note("Awake");
     script::RaiseInvalidOperation("awake failed");
 }
-void RaisingAwake::OnEnable() { Note("OnEnable"); }
-void RaisingAwake::Update() { Note("Update"); }
+void RaisingAwake::OnEnable()
+{
+    Note("OnEnable");
+}
+void RaisingAwake::Update()
+{
+    Note("Update");
+}
 
 script::IEnumerator CoStartLogger::Start()
 {
@@ -73,22 +109,64 @@ script::IEnumerator CoStartLogger::Start()
     co_yield nullptr;
     Note("s2");
 }
-void CoStartLogger::Update() { Note("Update"); }
+void CoStartLogger::Update()
+{
+    Note("Update");
+}
 
-void ScriptableLogger::Awake() { Note("Awake"); }
-void ScriptableLogger::OnEnable() { Note("OnEnable"); }
-void ScriptableLogger::OnDisable() { Note("OnDisable"); }
-void ScriptableLogger::OnDestroy() { Note("OnDestroy"); }
+void ScriptableLogger::Awake()
+{
+    Note("Awake");
+}
+void ScriptableLogger::OnEnable()
+{
+    Note("OnEnable");
+}
+void ScriptableLogger::OnDisable()
+{
+    Note("OnDisable");
+}
+void ScriptableLogger::OnDestroy()
+{
+    Note("OnDestroy");
+}
 
-void Receiver::NoArgs() { Note("NoArgs"); }
-void Receiver::TakeInt(int32_t value) { Note("TakeInt " + std::to_string(value)); }
-void Receiver::TakeDouble(double value) { Note("TakeDouble " + std::to_string(value)); }
-void Receiver::TakeFloat(float value) { Note("TakeFloat " + std::to_string(value)); }
-void Receiver::TakeString(script::String* value) { Note("TakeString " + Text(value)); }
-void Receiver::TakeVector(ZazavEngine::Vector3 value) { Note("TakeVector " + std::to_string(value.x)); }
-void Receiver::TakeComponent(ZazavEngine::Component* value) { Note(value != nullptr ? "TakeComponent" : "TakeComponent null"); }
-void Receiver::TakeObject(script::Object* value) { Note(value != nullptr ? "TakeObject" : "TakeObject null"); }
-void Receiver::TwoArgs(int32_t, int32_t) { Note("TwoArgs"); }
+void Receiver::NoArgs()
+{
+    Note("NoArgs");
+}
+void Receiver::TakeInt(int32_t value)
+{
+    Note("TakeInt " + std::to_string(value));
+}
+void Receiver::TakeDouble(double value)
+{
+    Note("TakeDouble " + std::to_string(value));
+}
+void Receiver::TakeFloat(float value)
+{
+    Note("TakeFloat " + std::to_string(value));
+}
+void Receiver::TakeString(script::String* value)
+{
+    Note("TakeString " + Text(value));
+}
+void Receiver::TakeVector(ZazavEngine::Vector3 value)
+{
+    Note("TakeVector " + std::to_string(value.x));
+}
+void Receiver::TakeComponent(ZazavEngine::Component* value)
+{
+    Note(value != nullptr ? "TakeComponent" : "TakeComponent null");
+}
+void Receiver::TakeObject(script::Object* value)
+{
+    Note(value != nullptr ? "TakeObject" : "TakeObject null");
+}
+void Receiver::TwoArgs(int32_t, int32_t)
+{
+    Note("TwoArgs");
+}
 void Receiver::Raises()
 {
     Note("Raises");
@@ -123,14 +201,26 @@ script::Object* Receiver::RoutineAsObject()
 {
     return Routine().Get();
 }
-void Receiver2::NoArgs() { Note("NoArgs2"); }
+void Receiver2::NoArgs()
+{
+    Note("NoArgs2");
+}
 void EngineMessages::OnControllerColliderHit(ZazavEngine::Component* hit)
 {
     Note(hit != nullptr ? "OnControllerColliderHit" : "OnControllerColliderHit null");
 }
-void EngineMessages::OnWillRenderObject() { Note("OnWillRenderObject"); }
-void EngineMessages::OnApplicationPause(bool paused) { Note(paused ? "paused" : "resumed"); }
-void EngineMessages::OnJointBreak(float force) { Note("OnJointBreak " + std::to_string(force)); }
+void EngineMessages::OnWillRenderObject()
+{
+    Note("OnWillRenderObject");
+}
+void EngineMessages::OnApplicationPause(bool paused)
+{
+    Note(paused ? "paused" : "resumed");
+}
+void EngineMessages::OnJointBreak(float force)
+{
+    Note("OnJointBreak " + std::to_string(force));
+}
 
 int& MoveNextCalls()
 {

@@ -14,12 +14,12 @@
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Transform/Transform.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/EngineApi.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Runtime/Scripting/Components/ScriptComponentTestClasses.h"
-#include "Runtime/Transform/Transform.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 

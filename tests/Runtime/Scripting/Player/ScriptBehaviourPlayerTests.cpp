@@ -87,7 +87,8 @@ int WriteScene(const std::string& path)
     FillManagerContext();
     TypeRegistry::CallInitializeClass();
 
-    auto make = [](const TypeRecord* type) { return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault); };
+    auto make = [](const TypeRecord* type)
+    { return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault); };
     auto* go = static_cast<GameObject*>(make(TypeOf<GameObject>()));
     go->SetName("Hero");
     go->SetSelfActiveFlagInternal(true);
@@ -142,8 +143,8 @@ TEST(ScriptBehaviourPlayer, ASceneScriptAwakesStartsAsACoroutineAndUpdatesEachFr
         });
     EXPECT_EQ(r.status, 0) << r.output;
     // A coroutine waiting on null resumes after the next frame's updates.
-    const char* const order[] = {"Hero.Awake",    "Hero.OnEnable",     "Hero.Start step 0", "Hero.Update 0",
-                                 "Hero.Update 1", "Hero.Start step 1", "Hero.Update 2",     "Hero.Start step 2",
+    const char* const order[] = {"Hero.Awake",     "Hero.OnEnable",     "Hero.Start step 0", "Hero.Update 0",
+                                 "Hero.Update 1",  "Hero.Start step 1", "Hero.Update 2",     "Hero.Start step 2",
                                  "Hero.OnDisable", "Hero.OnDestroy"};
     size_t at = 0;
     for (const char* line : order)
