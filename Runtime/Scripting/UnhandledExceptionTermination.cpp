@@ -14,7 +14,7 @@ void HandleUnhandledManagedException()
 {
     if (!CurrentThreadIsMainThread())
         return;
-    LogFormatted(kLogError | kLogModeFatal, 0, "%s",
+    LogFormatted(int(kLogModeError) | int(kLogModeFatal), 0, "%s",
                  "An unhandled managed exception on the main thread ends the process.");
     if (g_Terminate != nullptr)
     {
