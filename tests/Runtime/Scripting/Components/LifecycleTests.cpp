@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "Runtime/Behaviours/CloneObject.h"
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
@@ -297,4 +298,20 @@ TEST_F(LifecycleTest, ABehaviourOnAGameObjectGoesByItsName)
     MonoBehaviour* loose = NewTestObject<MonoBehaviour>();
     loose->SetName("Loose");
     EXPECT_STREQ(loose->GetName(), "Loose");
+}
+
+TEST_F(LifecycleTest, AClonedGameObjectsBehaviourGetsItsOwnInstanceAndAwakes)
+{
+    MonoBehaviour* b = AddBehaviour(hero, "LifeLogger");
+    Wake(b);
+    Trace().clear();
+    auto* clone = static_cast<GameObject*>(CloneObject(*hero));
+    ASSERT_NE(clone, nullptr);
+    roots.push_back(clone->GetInstanceID());
+    MonoBehaviour* copy = clone->QueryComponent<MonoBehaviour>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->GetInstance(), nullptr);
+    EXPECT_NE(copy->GetInstance(), b->GetInstance());
+    EXPECT_EQ(copy->GetScriptInstanceID(), b->GetScriptInstanceID());
+    EXPECT_EQ(Trace(), (Strings{"__internalAwake", "Awake", "OnEnable"}));
 }

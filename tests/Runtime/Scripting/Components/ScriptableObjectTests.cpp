@@ -7,6 +7,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -207,4 +208,29 @@ TEST_F(ScriptableObjectTest, AnUnhandledExceptionEndsTheProcessOnTheMainThreadOn
     EXPECT_EQ(g_Terminations, 1);
     EXPECT_EQ(log.Entries().size(), 1u);
     SetUnhandledExceptionTerminateFunction(nullptr);
+}
+
+// The unused-asset collection reaches script components through the hooks
+// the runtime's start installed.
+TEST_F(ScriptableObjectTest, TheUnusedAssetCollectionsHooksReachScriptComponents)
+{
+    const UnloadUnusedAssetsScriptingHooks* hooks = GetUnloadUnusedAssetsScriptingHooks();
+    ASSERT_NE(hooks, nullptr);
+    NewScript("ScriptableLogger");
+    MonoBehaviour* asset = NativeOf(CreateScriptableObjectWithName("ScriptableLogger"));
+    GameObject* go = NewGameObject("Holder");
+    MonoBehaviour* b = AddBehaviour(go, "Receiver");
+    b->AfterLoad(0);
+    StartCoroutineRecord(b, sc_test::YieldNull("c", 2).Get(), {}, nullptr);
+    EXPECT_EQ(hooks->scriptInstanceID(b), b->GetScriptInstanceID());
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(hooks->managedInstance(b)), b->GetInstance());
+    int iterators = 0;
+    hooks->forEachCoroutineIterator(
+        b, [](ScriptingObject*, void* n) { ++*static_cast<int*>(n); }, &iterators);
+    EXPECT_EQ(iterators, 1);
+    Trace().clear();
+    EXPECT_TRUE(hooks->prepareForUnload(asset)); // a scriptable object owes its OnDisable
+    EXPECT_EQ(Trace(), Strings{"OnDisable"});
+    EXPECT_TRUE(hooks->prepareForUnload(b)); // a scene behaviour owes nothing here
+    EXPECT_EQ(Trace(), Strings{"OnDisable"});
 }
