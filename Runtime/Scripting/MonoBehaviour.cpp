@@ -175,8 +175,13 @@ void MonoBehaviour::SetScript(int32_t scriptInstanceID)
 {
     if (scriptInstanceID == m_Script)
     {
-        if (GetInstance() == nullptr && m_ScriptCache != nullptr && m_ScriptCache->GetScriptClass() == nullptr)
+        // Unchanged: a class that is still missing is only reported; an
+        // instance is kept; a script that resolves by now is assigned.
+        if (m_ScriptCache != nullptr && m_ScriptCache->GetScriptClass() == nullptr)
+        {
             ReportMissingScript();
+            return;
+        }
         if (GetInstance() != nullptr || scriptInstanceID == 0 || GetScript() == nullptr)
             return;
     }

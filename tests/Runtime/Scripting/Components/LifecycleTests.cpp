@@ -152,6 +152,7 @@ TEST_F(LifecycleTest, AMissingScriptWarnsWithItsGameObjectAndGetsNoCallbacks)
     EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
     b->SetScript(missing->GetInstanceID());
     EXPECT_EQ(log.Count("The referenced script on this Behaviour (Game Object 'Hero') is missing!"), 1u);
+    EXPECT_EQ(log.Entries().size(), 2u); // the unchanged reference is only reported
     EXPECT_EQ(b->GetInstance(), nullptr);
     Wake(b);
     PlayerFrame();

@@ -441,3 +441,16 @@ TEST_F(MessagingTest, PlugInMessagesReachScriptComponentsThroughTheInstalledSend
     DestroyRuntimeSceneManager();
     EXPECT_EQ(Trace(), Strings{"TakeString hello"});
 }
+
+// The handler registered with the class reaches a game object's script
+// components through the engine's message dispatch.
+TEST_F(MessagingTest, EngineMessagesSentToAGameObjectReachItsScripts)
+{
+    Wake(AddBehaviour(hero, "EngineMessages"));
+    EXPECT_TRUE(hero->WillHandleMessage(kOnWillRenderObject));
+    MessageData none;
+    hero->SendMessageAny(kOnWillRenderObject, none);
+    MessageData paused(TypeOf<bool>(), 1);
+    hero->SendMessageAny(kOnApplicationPause, paused);
+    EXPECT_EQ(Trace(), (Strings{"OnWillRenderObject", "paused"}));
+}
