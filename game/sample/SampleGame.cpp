@@ -1,10 +1,13 @@
 #include "game/sample/SampleGame.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 #include "engine-api/Color.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Vector3.h"
+#include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptList.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -31,6 +34,39 @@ public:
     script::ArrayOf<int32_t> scores;
     script::List<script::String*>* tags = nullptr;
     Stats stats{};
+    int32_t updates = 0; // not serialized: private
+
+    void Awake() { Say("SampleHero.Awake (health %d)", health); }
+    void OnEnable() { Say("SampleHero.OnEnable"); }
+    script::IEnumerator Start()
+    {
+        for (int32_t step = 0; step < 3; ++step)
+        {
+            Say("SampleHero.Start coroutine step %d", step);
+            co_yield nullptr;
+        }
+        Say("SampleHero.Start coroutine done");
+    }
+    void Update()
+    {
+        if (updates < 3)
+            Say("SampleHero.Update %d", updates);
+        ++updates;
+    }
+    void OnDisable() { Say("SampleHero.OnDisable"); }
+    void OnDestroy() { Say("SampleHero.OnDestroy after %d updates", updates); }
+
+private:
+    // The run's output is the console: one line per callback.
+    static void Say(const char* format, ...) __attribute__((format(printf, 1, 2)))
+    {
+        va_list args;
+        va_start(args, format);
+        std::vprintf(format, args);
+        va_end(args);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
 };
 
 namespace
@@ -49,7 +85,14 @@ void Register(script::ImageBuilder& b)
         .Field(ZZ_MEMBER(SampleHero, tint))
         .Field(ZZ_MEMBER(SampleHero, scores))
         .Field(ZZ_MEMBER(SampleHero, tags))
-        .Field(ZZ_MEMBER(SampleHero, stats));
+        .Field(ZZ_MEMBER(SampleHero, stats))
+        .Field("updates", &SampleHero::updates, script::kFieldPrivate)
+        .Method(ZZ_MEMBER(SampleHero, Awake))
+        .Method(ZZ_MEMBER(SampleHero, OnEnable))
+        .Method(ZZ_MEMBER(SampleHero, Start))
+        .Method(ZZ_MEMBER(SampleHero, Update))
+        .Method(ZZ_MEMBER(SampleHero, OnDisable))
+        .Method(ZZ_MEMBER(SampleHero, OnDestroy));
 }
 } // namespace
 } // namespace sample_game

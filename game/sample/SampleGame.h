@@ -2,7 +2,9 @@
 
 // "SampleGame.dll": the sample data's one script class, a script component
 // with fields of several kinds that level0 stores and the run prints after
-// loading. The program that runs the sample data adds the image's registrar
+// loading. Its callbacks print one line each ("SampleHero.Awake", ...): Start
+// is a coroutine of three steps a frame apart, and the first updates print
+// their frame. The program that runs the sample data adds the image's registrar
 // before the script runtime starts.
 
 #include <cstdint>

@@ -205,6 +205,7 @@ bool WriteScene(const std::string& path)
     {
         GameObject* go = static_cast<GameObject*>(Make(TypeOf<GameObject>()));
         go->SetName(kSampleSceneObjectNames[i]);
+        go->SetSelfActiveFlagInternal(true); // scene objects are stored active, so their scripts wake
         Transform* t = static_cast<Transform*>(Make(TypeOf<Transform>()));
         t->Reset();
         go->AddComponentInternal(t);

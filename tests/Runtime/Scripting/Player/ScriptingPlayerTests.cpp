@@ -73,8 +73,8 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             Object::FindAllDerivedObjects(TypeOf<MonoBehaviour>(), behaviours, false);
             CHILD_CHECK(behaviours.size() == 1);
             MonoBehaviour* hero = static_cast<MonoBehaviour*>(behaviours[0]);
-            std::string fields = DescribeScriptFields(hero->GetInstance(), hero->ScriptCacheClass(),
-                                                      hero->GetScriptCache());
+            std::string fields =
+                DescribeScriptFields(hero->GetInstance(), hero->ScriptCacheClass(), hero->GetScriptCache());
             CHILD_CHECK(fields.find("  health = 120\n  speed = 3.5\n  title = \"Sample hero\"\n") == 0);
             CHILD_CHECK(fields.find("  tags = [2: \"player\", \"hero\"]\n  stats:\n    level = 7\n") !=
                         std::string::npos);
@@ -94,4 +94,9 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
         << r.output;
     EXPECT_EQ(r.output.find("Unable to find type [ZazavEngine.dll]ZazavEngine.AnimationCurve"), std::string::npos)
         << r.output;
+    // The sample's script woke (after its fields were read) and went at clean-up.
+    size_t awake = r.output.find("SampleHero.Awake (health 120)");
+    EXPECT_NE(awake, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SampleHero.OnEnable", awake), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SampleHero.OnDestroy", awake), std::string::npos) << r.output;
 }
