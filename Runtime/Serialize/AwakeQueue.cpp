@@ -56,7 +56,10 @@ const size_t kPrefetchAhead = 8;
 void PrefetchAhead(const dynamic_array<AwakeQueueItem>& q, size_t k)
 {
     if (k + kPrefetchAhead < q.size())
+    {
         __builtin_prefetch(q[k + kPrefetchAhead].object);
+        instance_id_map_detail::PrefetchBucket(q[k + kPrefetchAhead].instanceID);
+    }
 }
 
 int ExecutionOrder(const AwakeQueueItem& item, const TypeRecord* monoBehaviour)
@@ -151,7 +154,10 @@ void AwakeQueue::RegisterInstanceIDs()
         for (size_t k = 0; k < q.size(); ++k)
         {
             if (k + kPrefetchAhead < q.size())
+            {
                 __builtin_prefetch(q[k + kPrefetchAhead].object, 1);
+                instance_id_map_detail::PrefetchBucket(q[k + kPrefetchAhead].instanceID);
+            }
             Object::RegisterWithTypeIndex(q[k].object, q[k].type);
         }
 }

@@ -879,8 +879,12 @@ void PersistentManager::FilterLoadedIDs(int32_t* ids, size_t count)
     }
     Mutex::AutoLock objects(GetObjectMutex());
     for (size_t i = 0; i < count; ++i)
+    {
+        if (i + 8 < count)
+            instance_id_map_detail::PrefetchBucket(ids[i + 8]);
         if (ids[i] != 0 && instance_id_map_detail::FindLive(ids[i]) != nullptr)
             ids[i] = 0;
+    }
 }
 
 void PersistentManager::LoadObjects(const int32_t* ids, size_t count, LoadProgress* progress)
