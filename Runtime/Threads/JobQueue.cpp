@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/AtomicContainers.h"
@@ -194,6 +195,35 @@ LocalFreeLists& LocalFree()
     return t_Free;
 }
 
+void ReturnChain(AtomicNode* first, AtomicStack* shared)
+{
+    if (first == nullptr)
+        return;
+    AtomicNode* last = first;
+    while (AtomicNode* next = last->Next())
+        last = next;
+    shared->PushAll(first, last);
+}
+
+// A thread that took a shared list whole gives back what is left of it when
+// it ends, so that threads coming and going do not strand nodes.
+struct LocalFreeListsAtExit
+{
+    ~LocalFreeListsAtExit()
+    {
+        if (t_Free.generation != __atomic_load_n(&g_FreeListGeneration, __ATOMIC_ACQUIRE) || g_FreeJobs == nullptr)
+            return;
+        for (auto [local, shared] : {std::pair{&t_Free.jobs, g_FreeJobs}, std::pair{&t_Free.groups, g_FreeGroups}})
+        {
+            if (local->freed.first != nullptr)
+                shared->PushAll(local->freed.first, local->freed.last);
+            ReturnChain(local->taken, shared);
+        }
+        t_Free = LocalFreeLists();
+    }
+};
+thread_local LocalFreeListsAtExit t_FreeAtExit;
+
 // The node the next TakeLocal hands out, or null.
 AtomicNode* PeekLocal(const LocalFreeList& local)
 {
@@ -217,7 +247,10 @@ AtomicNode* TakeLocal(LocalFreeList& local, AtomicStack* shared, bool fetchGroup
     else
     {
         if (local.taken == nullptr)
+        {
             local.taken = shared->PopAll();
+            static_cast<void>(&t_FreeAtExit); // registers the thread's hand-back
+        }
         n = local.taken;
         if (n != nullptr)
             local.taken = n->Next();
