@@ -424,7 +424,9 @@ JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag
     g->dependencyTag = dependencyTag;
     g->indexCount = 0;
     g->indexChunk = 0;
-    AtomicStore(&g->jobsAndTag, first, tag);
+    // The tag stays; until the group is scheduled only this thread changes
+    // the pair (stale fences only read its tag).
+    AtomicStorePointer(&g->jobsAndTag, first);
     return g;
 }
 
@@ -713,7 +715,9 @@ JobFence ScheduleGroup(JobQueue* q, JobGroup* g, int32_t type)
     }
     else
     {
-        __atomic_or_fetch(&g->remaining, kQueuedBit, __ATOMIC_SEQ_CST);
+        // Not handed out yet: nobody else touches the count.
+        __atomic_store_n(&g->remaining, __atomic_load_n(&g->remaining, __ATOMIC_RELAXED) | kQueuedBit,
+                         __ATOMIC_RELAXED);
         q->workerGroups->Enqueue(g->handle);
     }
     Wake(q, n);
