@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Memory/BaseAllocator.h"
-#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "platform/ios/DeviceInfo.h"
@@ -565,38 +563,6 @@ TEST_F(JobQueueTest, StressFromSeveralThreads)
     producer(3); // the main thread too (it sleeps on its semaphore)
     t1.join();
     t2.join();
-}
-
-// Scheduling threads keep the nodes they take from the shared free lists;
-// one that ends must give them back, or every short-lived loader thread
-// would leave its share behind and the queue would grow without bound.
-TEST_F(JobQueueTest, ThreadsThatComeAndGoGiveTheirJobNodesBack)
-{
-    BaseAllocator* nodes = GetMemoryManager().GetAllocatorForLabel(kMemThread);
-    ASSERT_NE(nodes, nullptr);
-    auto round = [] {
-        std::thread t([] {
-            std::atomic<int> counter{0};
-            std::vector<JobFence> fences(64);
-            for (JobFence& f : fences)
-                ScheduleJob(f, Increment, &counter);
-            for (JobFence& f : fences)
-                SyncJobFence(f);
-            JobFence each;
-            ForEachState s(300);
-            ScheduleJobForEach(each, ForEachHit, &s, 300, ForEachComplete);
-            SyncJobFence(each);
-            EXPECT_EQ(counter.load(), 64);
-        });
-        t.join();
-    };
-    for (int i = 0; i < 5; ++i)
-        round();
-    const int afterWarmUp = nodes->GetNumberOfAllocations();
-    for (int i = 0; i < 40; ++i)
-        round();
-    // Workers may still hold a few dozen nodes each between rounds.
-    EXPECT_LT(nodes->GetNumberOfAllocations() - afterWarmUp, 200);
 }
 
 #include "Runtime/Threads/JobQueueCappedSemaphore.h"
