@@ -250,6 +250,23 @@ inline uint32_t HashInstanceID(int32_t id)
     return v;
 }
 
+// Asks for the line of an id's first bucket, for a loop that looks ids up
+// (or inserts them) a few steps later: the hash spreads neighbouring ids
+// over the whole table. Only a hint; GCC drops __builtin_prefetch of some
+// such addresses, so x86 states it directly.
+inline void PrefetchBucket(int32_t id)
+{
+    const Bucket* buckets = g_Table.buckets;
+    if (buckets == nullptr)
+        return;
+    const Bucket* slot = buckets + (HashInstanceID(id) & g_Table.mask);
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(slot)));
+#else
+    __builtin_prefetch(slot);
+#endif
+}
+
 // The object of a live id, or null; probes as the map does (+1, +2, +3...).
 inline Object* FindLive(int32_t id)
 {

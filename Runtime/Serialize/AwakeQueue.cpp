@@ -56,7 +56,10 @@ const size_t kPrefetchAhead = 8;
 void PrefetchAhead(const dynamic_array<AwakeQueueItem>& q, size_t k)
 {
     if (k + kPrefetchAhead < q.size())
+    {
         __builtin_prefetch(q[k + kPrefetchAhead].object);
+        instance_id_map_detail::PrefetchBucket(q[k + kPrefetchAhead].instanceID);
+    }
 }
 
 int ExecutionOrder(const AwakeQueueItem& item, const TypeRecord* monoBehaviour)
@@ -151,16 +154,64 @@ void AwakeQueue::RegisterInstanceIDs()
         for (size_t k = 0; k < q.size(); ++k)
         {
             if (k + kPrefetchAhead < q.size())
+            {
                 __builtin_prefetch(q[k + kPrefetchAhead].object, 1);
+                instance_id_map_detail::PrefetchBucket(q[k + kPrefetchAhead].instanceID);
+            }
             Object::RegisterWithTypeIndex(q[k].object, q[k].type);
         }
 }
 
+namespace
+{
+// Ascending instance id. A whole file's objects arrive in hash order, and a
+// comparison sort of 10^5 items was a tenth of the load: large queues take
+// three passes of a stable radix sort on the id (sign flipped so negative
+// ids come first), after a check whether they already are in order.
+void SortByInstanceID(dynamic_array<AwakeQueueItem>& q)
+{
+    auto less = [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; };
+    const size_t n = q.size();
+    if (n < 1024)
+    {
+        std::sort(q.begin(), q.end(), less);
+        return;
+    }
+    if (std::is_sorted(q.begin(), q.end(), less))
+        return;
+    auto key = [](const AwakeQueueItem& item) { return uint32_t(item.instanceID) ^ 0x80000000u; };
+    dynamic_array<AwakeQueueItem> scratch(kMemTempAlloc);
+    scratch.resize_uninitialized(n);
+    AwakeQueueItem* from = q.data();
+    AwakeQueueItem* to = scratch.data();
+    const int kBits = 11;
+    const uint32_t kMask = (1u << kBits) - 1;
+    for (int shift = 0; shift < 32; shift += kBits)
+    {
+        size_t counts[kMask + 1] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++counts[(key(from[i]) >> shift) & kMask];
+        size_t sum = 0;
+        for (size_t& c : counts)
+        {
+            size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[counts[(key(from[i]) >> shift) & kMask]++] = from[i];
+        std::swap(from, to);
+    }
+    // Three passes: the sorted items sit in the scratch array.
+    if (from != q.data())
+        std::copy(from, from + n, q.data());
+}
+} // namespace
+
 void AwakeQueue::AwakeAll(int mode, bool checkConsistency)
 {
     for (dynamic_array<AwakeQueueItem>& q : m_Queues)
-        std::sort(q.begin(), q.end(),
-                  [](const AwakeQueueItem& a, const AwakeQueueItem& b) { return a.instanceID < b.instanceID; });
+        SortByInstanceID(q);
     if (checkConsistency)
     {
         // A repair may destroy an object (a surplus transform) or add one

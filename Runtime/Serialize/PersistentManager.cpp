@@ -52,6 +52,21 @@ struct LoadingObjectMap
         set_deleted_key(kDeletedKey);
     }
     static bool IsStorableKey(int32_t id) { return id != kEmptyKey && id != kDeletedKey; }
+    // The id's first probe slot: the hash spreads a file's ids over the
+    // whole table, so each new entry would otherwise wait for memory.
+    void Prefetch(int32_t id)
+    {
+        size_t buckets = bucket_count();
+        if (buckets == 0)
+            return;
+        const value_type* slot = &*begin(InstanceIDHash()(id) & (buckets - 1));
+#if defined(__x86_64__)
+        // GCC drops __builtin_prefetch of this address (into the table).
+        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(slot)));
+#else
+        __builtin_prefetch(slot, 1);
+#endif
+    }
     // Empties the map back to its starting size (the library's clear() would
     // go down to 4 buckets).
     void Reset()
@@ -687,9 +702,11 @@ bool ScriptNameOfReference(const SerializedScriptReference& script, std::string&
 } // namespace
 
 Object* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
-                                                     bool requested)
+                                                     bool requested, int32_t prefetchID)
 {
     Mutex::AutoLock lock(m_IntegrationMutex);
+    if (prefetchID != 0)
+        m_LoadingObjects.Prefetch(prefetchID);
     auto it = m_LoadingObjects.find(id);
     if (it != m_LoadingObjects.end())
     {
@@ -862,8 +879,12 @@ void PersistentManager::FilterLoadedIDs(int32_t* ids, size_t count)
     }
     Mutex::AutoLock objects(GetObjectMutex());
     for (size_t i = 0; i < count; ++i)
+    {
+        if (i + 8 < count)
+            instance_id_map_detail::PrefetchBucket(ids[i + 8]);
         if (ids[i] != 0 && instance_id_map_detail::FindLive(ids[i]) != nullptr)
             ids[i] = 0;
+    }
 }
 
 void PersistentManager::LoadObjects(const int32_t* ids, size_t count, LoadProgress* progress)
@@ -960,7 +981,9 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_arra
         if (stream->file == nullptr || !stream->file->HasObject(localIDs[i]) || IsDestroyed(*stream, localIDs[i]))
             continue;
         m_ActiveReadFileIndex = index;
-        Object* object = FindOrProduceLoadingEntry(*stream->file, index, localIDs[i], id, true);
+        const int64_t kAhead = 8;
+        int32_t ahead = i + kAhead < count ? ids[size_t(i + kAhead)] : 0;
+        Object* object = FindOrProduceLoadingEntry(*stream->file, index, localIDs[i], id, true, ahead);
         if (object == nullptr)
             continue;
         ReadInto(*stream->file, index, localIDs[i], id, *object, !useRange);

@@ -162,8 +162,10 @@ private:
     Object* ReadObject(int32_t id);
     // The entry's object (produced when the entry is new), or null. The
     // entry itself is not handed out: an insertion may move every entry.
+    // prefetchID: an id this thread looks up soon (0: none); its slot of the
+    // loading table is fetched while the lock is held.
     Object* FindOrProduceLoadingEntry(SerializedFile& file, int fileIndex, int64_t localID, int32_t id,
-                                      bool requested);
+                                      bool requested, int32_t prefetchID = 0);
     Object* ProduceObject(SerializedFile& file, int fileIndex, int64_t localID, int32_t id);
     void ReadInto(SerializedFile& file, int fileIndex, int64_t localID, int32_t id, Object& object, bool persistent);
     void ReadPendingObjects();

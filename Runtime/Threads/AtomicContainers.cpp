@@ -162,7 +162,7 @@ AtomicNode* AtomicQueue::GetDummy() const
 
 AtomicStack* CreateAtomicStack()
 {
-    void* memory = AllocateAligned(sizeof(AtomicStack), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory = AllocateAligned(sizeof(AtomicStack), alignof(AtomicStack), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     return new (memory) AtomicStack();
 }
 
@@ -178,7 +178,7 @@ AtomicQueue* CreateAtomicQueue()
 {
     void* nodeMemory = AllocateAligned(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     AtomicNode* dummy = new (nodeMemory) AtomicNode();
-    void* memory = AllocateAligned(sizeof(AtomicQueue), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory = AllocateAligned(sizeof(AtomicQueue), alignof(AtomicQueue), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     return new (memory) AtomicQueue(dummy);
 }
 
@@ -192,4 +192,14 @@ void DestroyAtomicQueue(AtomicQueue* queue)
     queue->~AtomicQueue();
     FreeWithLabel(dummy, kMemThread);
     FreeWithLabel(queue, kMemThread);
+}
+
+AtomicNode* ReleaseAtomicQueue(AtomicQueue* queue)
+{
+    if (queue == nullptr)
+        return nullptr;
+    AtomicNode* dummy = queue->GetDummy();
+    queue->~AtomicQueue();
+    FreeWithLabel(queue, kMemThread);
+    return dummy;
 }

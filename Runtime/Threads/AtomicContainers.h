@@ -26,7 +26,9 @@ struct AtomicNode
     void SetData(int i, void* value) { __atomic_store_n(&data[i], value, __ATOMIC_RELAXED); }
 };
 
-class alignas(16) AtomicStack
+// Stacks and queues sit on cache lines of their own (64 bytes): threads that
+// hammer one container must not slow down another one next to it.
+class alignas(64) AtomicStack
 {
 public:
     AtomicStack() = default;
@@ -55,7 +57,7 @@ private:
 // receives is not the one a producer enqueued; nodes circulate, and every
 // node passed in must be allocated under label Thread (destruction frees the
 // dummy with it).
-class alignas(16) AtomicQueue
+class alignas(64) AtomicQueue
 {
 public:
     // Use CreateAtomicQueue: the queue needs its dummy node.
@@ -75,7 +77,8 @@ public:
 
 private:
     PlatformAtomicPair m_Head; // {head node, tag}
-    AtomicNode* m_Tail;
+    // Producers and consumers work on different lines.
+    alignas(64) AtomicNode* m_Tail;
 };
 
 // Allocated under label Thread, 16-byte aligned.
@@ -85,3 +88,6 @@ AtomicQueue* CreateAtomicQueue();
 // Frees the queue and its current dummy; nodes still queued stay with their
 // owner.
 void DestroyAtomicQueue(AtomicQueue* queue);
+// Frees the queue but hands its current dummy back to the caller, for nodes
+// that other containers' readers may still look at.
+AtomicNode* ReleaseAtomicQueue(AtomicQueue* queue);

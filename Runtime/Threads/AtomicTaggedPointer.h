@@ -44,6 +44,15 @@ inline void AtomicStore(AtomicTaggedPointer* target, void* pointer, uintptr_t ta
     PlatformAtomicStore128(target, atomic_tagged_detail::Pair(pointer, tag));
 }
 
+// Sets the pointer half alone, the tag left as it is: only for a pair that
+// no other thread changes meanwhile (readers may look at it). A plain store,
+// so a pair whose line is elsewhere does not hold the writer up the way a
+// compare-and-swap does.
+inline void AtomicStorePointer(AtomicTaggedPointer* target, void* pointer)
+{
+    __atomic_store_n(reinterpret_cast<uint64_t*>(target), reinterpret_cast<uint64_t>(pointer), __ATOMIC_RELEASE);
+}
+
 // {null, 0}.
 inline void AtomicClear(AtomicTaggedPointer* target)
 {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/AtomicContainers.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "platform/ios/DeviceInfo.h"
+#include "platform/threads/PlatformThread.h"
 
 // Group life cycle, by the tag of its {jobs, tag} pair (T even):
 //   {first job, T}      allocated or queued: nobody runs it yet
@@ -47,6 +49,7 @@ struct JobInfo : AtomicNode
     void* userData;
     uint32_t index; // bit 31: indexed job
     JobGroup* group;
+    JobInfo* allocated; // every node ever made, for the final clean-up
 };
 
 void SignalSemaphoreJob(void* semaphore);
@@ -63,6 +66,14 @@ struct alignas(16) JobGroup
     AtomicNode* handle;
     JobGroup* dependency;
     uintptr_t dependencyTag;
+    // Indexed groups: a few runner jobs take the indices from nextIndex in
+    // chunks, instead of one job node per index going through the ready
+    // stack and the free list (each of those a contended compare-and-swap).
+    // indexCount 0: the group's jobs are ordinary nodes.
+    uint32_t indexCount;
+    uint32_t indexChunk;
+    JobGroup* allocated; // every group ever made, for the final clean-up
+    alignas(64) uint32_t nextIndex; // its own line: runners bump it
 };
 
 class JobQueue
@@ -79,13 +90,26 @@ public:
     uintptr_t rootFenceTag = 0;
     uint32_t workerCount;
     Thread* workers = nullptr;
-    CappedSemaphore idleSemaphore;
-    int32_t pendingJobs = 0;
-    int32_t activeWorkers = 0;
     int32_t quitMode = 0; // 0 running, 1 stop now, 2 stop when no work is left
     const char* name = "Zazav Job System";
     const char* workerName = "Worker Thread";
     int scheduleFlags = 0; // added to every job scheduled on a further queue
+    // Pending jobs (handed to workers, not yet started) are kept as two
+    // counts whose difference they are: schedules add to one, starts to the
+    // other, so that the scheduling thread and the workers do not take one
+    // cache line from each other on every job. A worker counts its starts on
+    // a line of its own; other threads share one count. Only an idle worker
+    // deciding whether to sleep reads them all.
+    alignas(64) uint32_t scheduledJobs = 0;
+    alignas(64) uint32_t startedElsewhere = 0;
+    struct alignas(64) StartCount
+    {
+        uint32_t value = 0;
+        JobQueue* queue = nullptr; // the worker's start argument
+    };
+    StartCount* startedByWorker = nullptr;
+    alignas(64) int32_t activeWorkers = 0;
+    alignas(64) CappedSemaphore idleSemaphore;
 };
 
 namespace
@@ -96,6 +120,178 @@ JobQueue* g_JobQueue = nullptr;
 AtomicStack* g_FreeGroups = nullptr;
 AtomicStack* g_FreeJobs = nullptr;
 int g_QueueCount = 0;
+// The start count of the worker running on this thread, when it is one.
+thread_local JobQueue* t_WorkerQueue = nullptr;
+thread_local uint32_t* t_WorkerStarts = nullptr;
+
+void CountScheduled(JobQueue* q, int32_t n)
+{
+    __atomic_add_fetch(&q->scheduledJobs, uint32_t(n), __ATOMIC_SEQ_CST);
+}
+
+void CountStarted(JobQueue* q)
+{
+    if (t_WorkerQueue == q)
+        __atomic_store_n(t_WorkerStarts, __atomic_load_n(t_WorkerStarts, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
+    else
+        __atomic_add_fetch(&q->startedElsewhere, 1u, __ATOMIC_SEQ_CST);
+}
+
+// Starts are read before schedules, so that a start is never counted
+// without its schedule (which would make the difference negative).
+int32_t PendingJobs(JobQueue* q)
+{
+    uint32_t started = __atomic_load_n(&q->startedElsewhere, __ATOMIC_SEQ_CST);
+    for (uint32_t i = 0; i < q->workerCount; ++i)
+        started += __atomic_load_n(&q->startedByWorker[i].value, __ATOMIC_ACQUIRE);
+    uint32_t scheduled = __atomic_load_n(&q->scheduledJobs, __ATOMIC_SEQ_CST);
+    return int32_t(scheduled - started);
+}
+
+// Every node and group made since the free lists were created: the clean-up
+// frees them from here, wherever they sit.
+JobInfo* g_AllJobs = nullptr;
+AtomicNode* g_SpareHandles = nullptr; // dummies of destroyed queues, through data[1]
+JobGroup* g_AllGroups = nullptr;
+// Changes whenever the free lists are created anew; a thread's cache from
+// an earlier generation was freed with its queue and is dropped unread.
+uint32_t g_FreeListGeneration = 0;
+
+// Each thread keeps what it frees (up to kLocalFreeMax nodes, then they go
+// to the shared list in one push) and takes the shared list whole when it
+// runs out: a compare-and-swap on a shared stack per job and per group is
+// what kept the scheduling thread and the workers waiting on each other.
+const int kLocalFreeMax = 32;
+
+struct LocalChain
+{
+    AtomicNode* first = nullptr;
+    AtomicNode* last = nullptr;
+    int count = 0;
+};
+
+struct LocalFreeList
+{
+    LocalChain freed;
+    AtomicNode* taken = nullptr; // a chain taken whole from the shared list
+};
+
+struct LocalFreeLists
+{
+    LocalFreeList jobs;
+    LocalFreeList groups;
+    uint32_t generation = 0;
+};
+thread_local LocalFreeLists t_Free;
+
+LocalFreeLists& LocalFree()
+{
+    uint32_t generation = __atomic_load_n(&g_FreeListGeneration, __ATOMIC_ACQUIRE);
+    if (t_Free.generation != generation)
+    {
+        t_Free = LocalFreeLists();
+        t_Free.generation = generation;
+    }
+    return t_Free;
+}
+
+void ReturnChain(AtomicNode* first, AtomicStack* shared)
+{
+    if (first == nullptr)
+        return;
+    AtomicNode* last = first;
+    while (AtomicNode* next = last->Next())
+        last = next;
+    shared->PushAll(first, last);
+}
+
+// A thread that took a shared list whole gives back what is left of it when
+// it ends, so that threads coming and going do not strand nodes.
+struct LocalFreeListsAtExit
+{
+    ~LocalFreeListsAtExit()
+    {
+        if (t_Free.generation != __atomic_load_n(&g_FreeListGeneration, __ATOMIC_ACQUIRE) || g_FreeJobs == nullptr)
+            return;
+        for (auto [local, shared] : {std::pair{&t_Free.jobs, g_FreeJobs}, std::pair{&t_Free.groups, g_FreeGroups}})
+        {
+            if (local->freed.first != nullptr)
+                shared->PushAll(local->freed.first, local->freed.last);
+            ReturnChain(local->taken, shared);
+        }
+        t_Free = LocalFreeLists();
+    }
+};
+thread_local LocalFreeListsAtExit t_FreeAtExit;
+
+// The node the next TakeLocal hands out, or null.
+AtomicNode* PeekLocal(const LocalFreeList& local)
+{
+    return local.freed.first != nullptr ? local.freed.first : local.taken;
+}
+
+// Nodes come back from other threads' caches, so each is fetched ahead:
+// when node k is taken, node k + 2 and (for group handles) the group of
+// node k + 1, whose own line came in with the previous take.
+AtomicNode* TakeLocal(LocalFreeList& local, AtomicStack* shared, bool fetchGroup)
+{
+    LocalChain& f = local.freed;
+    AtomicNode* n = f.first;
+    if (n != nullptr)
+    {
+        f.first = n->Next();
+        if (f.first == nullptr)
+            f.last = nullptr;
+        --f.count;
+    }
+    else
+    {
+        if (local.taken == nullptr)
+        {
+            local.taken = shared->PopAll();
+            static_cast<void>(&t_FreeAtExit); // registers the thread's hand-back
+        }
+        n = local.taken;
+        if (n != nullptr)
+            local.taken = n->Next();
+    }
+    if (AtomicNode* next = PeekLocal(local))
+    {
+        if (fetchGroup)
+            __builtin_prefetch(next->GetData(0), 1);
+        if (AtomicNode* after = next->Next())
+            __builtin_prefetch(after, 1);
+    }
+    return n;
+}
+
+void FlushLocal(LocalFreeList& local, AtomicStack* shared)
+{
+    LocalChain& f = local.freed;
+    if (f.first == nullptr)
+        return;
+    shared->PushAll(f.first, f.last);
+    f = LocalChain();
+}
+
+void PutLocal(LocalFreeList& local, AtomicNode* n, AtomicStack* shared)
+{
+    LocalChain& f = local.freed;
+    n->Link(f.first);
+    f.first = n;
+    if (f.last == nullptr)
+        f.last = n;
+    if (++f.count >= kLocalFreeMax)
+        FlushLocal(local, shared);
+}
+
+// An idle thread hands what it kept back to the others.
+void FlushLocalFreeLists()
+{
+    LocalFreeLists& local = LocalFree();
+    FlushLocal(local.jobs, g_FreeJobs);
+    FlushLocal(local.groups, g_FreeGroups);
+}
 
 JobQueue* Queue()
 {
@@ -134,8 +330,15 @@ bool IsGroupDone(JobGroup* g, uintptr_t fenceTag)
 // that fills them.
 const int kIdleSpins = 500;
 
-void IdlePause()
+// Now and then the spinning thread gives its processor away: on a busy
+// device the thread it waits for may be the one that cannot run.
+void IdlePause(int spin)
 {
+    if ((spin & 31) == 31)
+    {
+        PlatformThreadYield();
+        return;
+    }
     for (int i = 0; i < 16; ++i)
         PlatformCpuPause();
 }
@@ -153,11 +356,17 @@ void Wake(JobQueue* q, int32_t n)
 
 JobInfo* AllocJob()
 {
-    AtomicNode* n = g_FreeJobs->Pop();
+    AtomicNode* n = TakeLocal(LocalFree().jobs, g_FreeJobs, false);
     if (n == nullptr)
     {
         void* p = AllocateAligned(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
-        n = new (p) JobInfo();
+        JobInfo* made = new (p) JobInfo();
+        made->allocated = __atomic_load_n(&g_AllJobs, __ATOMIC_RELAXED);
+        while (!__atomic_compare_exchange_n(&g_AllJobs, &made->allocated, made, true, __ATOMIC_RELEASE,
+                                            __ATOMIC_RELAXED))
+        {
+        }
+        n = made;
     }
     JobInfo* j = static_cast<JobInfo*>(n);
     j->Link(nullptr);
@@ -166,13 +375,13 @@ JobInfo* AllocJob()
 
 void FreeJob(JobInfo* j)
 {
-    g_FreeJobs->Push(j);
+    PutLocal(LocalFree().jobs, j, g_FreeJobs);
 }
 
 // A group with `jobCount` chained job nodes (fn and userData still to fill).
 JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag)
 {
-    AtomicNode* h = g_FreeGroups->Pop();
+    AtomicNode* h = TakeLocal(LocalFree().groups, g_FreeGroups, true);
     JobGroup* g;
     if (h != nullptr)
         g = static_cast<JobGroup*>(h->GetData(0));
@@ -180,10 +389,15 @@ JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag
     {
         void* hp = AllocateAligned(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
         h = new (hp) AtomicNode();
-        void* gp = AllocateAligned(sizeof(JobGroup), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+        void* gp = AllocateAligned(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__,
+                                   __LINE__);
         std::memset(gp, 0, sizeof(JobGroup));
         g = static_cast<JobGroup*>(gp);
         h->SetData(0, g);
+        g->allocated = __atomic_load_n(&g_AllGroups, __ATOMIC_RELAXED);
+        while (!__atomic_compare_exchange_n(&g_AllGroups, &g->allocated, g, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED))
+        {
+        }
     }
     h->Link(nullptr);
     g->handle = h;
@@ -208,7 +422,11 @@ JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag
     g->completionData = nullptr;
     g->dependency = dependency;
     g->dependencyTag = dependencyTag;
-    AtomicStore(&g->jobsAndTag, first, tag);
+    g->indexCount = 0;
+    g->indexChunk = 0;
+    // The tag stays; until the group is scheduled only this thread changes
+    // the pair (stale fences only read its tag).
+    AtomicStorePointer(&g->jobsAndTag, first);
     return g;
 }
 
@@ -237,7 +455,7 @@ bool ExecuteMainThreadJobOn(JobQueue* q);
 
 void RecycleGroup(JobGroup* g)
 {
-    g_FreeGroups->Push(g->handle);
+    PutLocal(LocalFree().groups, g->handle, g_FreeGroups);
 }
 
 // Clears the in-queue bit; the one who brings the word to 0 recycles.
@@ -400,23 +618,46 @@ void WaitForDependency(JobQueue* q, JobGroup* d, uintptr_t dTag)
     }
 }
 
+// A runner of an indexed group: claims chunks of indices until none is
+// left. Every index is handed out exactly once by the atomic add; the
+// results reach the waiter through the runner's count on `remaining`.
+void RunIndices(JobGroup* g, JobForEachFunc fn, void* userData)
+{
+    const uint32_t count = g->indexCount;
+    const uint32_t chunk = g->indexChunk;
+    for (;;)
+    {
+        uint32_t begin = __atomic_fetch_add(&g->nextIndex, chunk, __ATOMIC_RELAXED);
+        if (begin >= count)
+            return;
+        uint32_t end = count - begin > chunk ? begin + chunk : count;
+        for (uint32_t i = begin; i < end; ++i)
+            fn(userData, i);
+    }
+}
+
 void ExecuteJob(JobQueue* q, JobInfo* job, uintptr_t completedTag, uint32_t decrement)
 {
     JobGroup* g = job->group;
     if (LoadType(g) != kGroupMainThread)
-        __atomic_sub_fetch(&q->pendingJobs, 1, __ATOMIC_SEQ_CST);
+        CountStarted(q);
     if (HasRealDependency(q, g))
         WaitForDependency(q, g->dependency, g->dependencyTag);
 
-    if ((job->index & kQueuedBit) != 0)
+    if (g->indexCount != 0)
+        RunIndices(g, job->fn.indexed, job->userData);
+    else if ((job->index & kQueuedBit) != 0)
         job->fn.indexed(job->userData, job->index & kCountMask);
     else
         job->fn.plain(job->userData);
 
+    // Read before the count drops: once it does, the last job may finish the
+    // group elsewhere and the group be handed out again.
+    const JobFunc completionFn = g->completionFn;
     uint32_t r = __atomic_sub_fetch(&g->remaining, decrement, __ATOMIC_SEQ_CST);
-    if ((r & kCountMask) == 1 && g->completionFn != nullptr)
+    if ((r & kCountMask) == 1 && completionFn != nullptr)
     {
-        g->completionFn(g->completionData);
+        completionFn(g->completionData);
         r = __atomic_sub_fetch(&g->remaining, 1, __ATOMIC_SEQ_CST);
     }
     if ((r & kCountMask) == 0)
@@ -458,7 +699,7 @@ JobFence ScheduleGroup(JobQueue* q, JobGroup* g, int32_t type)
     }
     int32_t n = int32_t(__atomic_load_n(&g->remaining, __ATOMIC_RELAXED) & kCountMask) -
                 (g->completionFn != nullptr ? 1 : 0);
-    __atomic_add_fetch(&q->pendingJobs, n, __ATOMIC_SEQ_CST);
+    CountScheduled(q, n);
     if (type == kGroupReadyAtOnce)
     {
         JobInfo* first = FirstJob(g);
@@ -474,7 +715,9 @@ JobFence ScheduleGroup(JobQueue* q, JobGroup* g, int32_t type)
     }
     else
     {
-        __atomic_or_fetch(&g->remaining, kQueuedBit, __ATOMIC_SEQ_CST);
+        // Not handed out yet: nobody else touches the count.
+        __atomic_store_n(&g->remaining, __atomic_load_n(&g->remaining, __ATOMIC_RELAXED) | kQueuedBit,
+                         __ATOMIC_RELAXED);
         q->workerGroups->Enqueue(g->handle);
     }
     Wake(q, n);
@@ -606,8 +849,7 @@ void SyncImpl(const JobFence& fence)
         // little saves the sleep and the wake-up.
         if (mainThread && spins < kIdleSpins)
         {
-            ++spins;
-            IdlePause();
+            IdlePause(spins++);
             continue;
         }
         if (mainThread)
@@ -631,7 +873,10 @@ void CombineFenceListJob(void* userData)
 
 void* WorkerLoop(void* userData)
 {
-    JobQueue* q = static_cast<JobQueue*>(userData);
+    JobQueue::StartCount* starts = static_cast<JobQueue::StartCount*>(userData);
+    JobQueue* q = starts->queue;
+    t_WorkerQueue = q;
+    t_WorkerStarts = &starts->value;
     __atomic_add_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
     int idleSpins = 0;
     while (__atomic_load_n(&q->quitMode, __ATOMIC_SEQ_CST) != 1)
@@ -643,17 +888,18 @@ void* WorkerLoop(void* userData)
         }
         if (__atomic_load_n(&q->quitMode, __ATOMIC_SEQ_CST) == 2)
             break;
-        if (__atomic_load_n(&q->pendingJobs, __ATOMIC_SEQ_CST) < __atomic_load_n(&q->activeWorkers, __ATOMIC_SEQ_CST))
+        if (idleSpins == 0)
+            FlushLocalFreeLists();
+        // Jobs come in bursts: a worker that stays awake a little finds the
+        // next one without the schedule paying a wake-up call.
+        if (idleSpins < kIdleSpins)
         {
-            // Jobs come in bursts: a worker that stays awake a little finds
-            // the next one without the schedule paying a wake-up call.
-            if (idleSpins < kIdleSpins)
-            {
-                ++idleSpins;
-                IdlePause();
-                continue;
-            }
-            idleSpins = 0;
+            IdlePause(idleSpins++);
+            continue;
+        }
+        idleSpins = 0;
+        if (PendingJobs(q) < __atomic_load_n(&q->activeWorkers, __ATOMIC_SEQ_CST))
+        {
             __atomic_sub_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
             q->idleSemaphore.Wait();
             __atomic_add_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
@@ -686,6 +932,7 @@ JobQueue* NewQueue(uint32_t workerCount)
     {
         g_FreeGroups = CreateAtomicStack();
         g_FreeJobs = CreateAtomicStack();
+        __atomic_add_fetch(&g_FreeListGeneration, 1, __ATOMIC_RELEASE);
     }
     JobQueue* q = new JobQueue(workerCount);
     q->readyJobs = CreateAtomicStack();
@@ -694,6 +941,9 @@ JobQueue* NewQueue(uint32_t workerCount)
     q->rootGroup = AllocGroup(0, nullptr, 0);
     q->rootFenceTag = LoadTag(q->rootGroup) + 2;
     q->workers = new Thread[q->workerCount];
+    q->startedByWorker = new JobQueue::StartCount[q->workerCount];
+    for (uint32_t i = 0; i < q->workerCount; ++i)
+        q->startedByWorker[i].queue = q;
     return q;
 }
 
@@ -703,7 +953,7 @@ void StartWorkers(JobQueue* q, uint64_t tempAllocatorSize)
     {
         q->workers[i].SetName(q->workerName);
         q->workers[i].SetTempAllocatorSize(tempAllocatorSize);
-        q->workers[i].Run(WorkerLoop, q, 0, -1);
+        q->workers[i].Run(WorkerLoop, &q->startedByWorker[i], 0, -1);
     }
 }
 
@@ -726,21 +976,47 @@ void StopAndFreeQueue(JobQueue* q)
     }
 
     RecycleGroup(q->rootGroup);
-    DestroyAtomicQueue(q->workerGroups);
-    DestroyAtomicQueue(q->mainThreadGroups);
+    // A queue's dummy is a group handle that has been through other
+    // queues, whose consumers may still read it stale: kept until the last
+    // queue goes.
+    for (AtomicQueue* used : {q->workerGroups, q->mainThreadGroups})
+    {
+        AtomicNode* dummy = ReleaseAtomicQueue(used);
+        dummy->SetData(1, g_SpareHandles);
+        g_SpareHandles = dummy;
+    }
     DestroyAtomicStack(q->readyJobs);
     if (g_JobQueue == q)
         __atomic_store_n(&g_JobQueue, static_cast<JobQueue*>(nullptr), __ATOMIC_RELEASE);
+    delete[] q->startedByWorker;
     delete q;
     if (--g_QueueCount != 0)
         return;
-    while (AtomicNode* h = g_FreeGroups->Pop())
+    // Every group is at rest now, holding its handle (in the free list or in
+    // some thread's cache of it); the queues took their own dummies.
+    for (JobGroup* g = g_AllGroups; g != nullptr;)
     {
-        FreeWithLabel(h->GetData(0), kMemThread);
-        FreeWithLabel(h, kMemThread);
+        JobGroup* next = g->allocated;
+        FreeWithLabel(g->handle, kMemThread);
+        FreeWithLabel(g, kMemThread);
+        g = next;
     }
-    while (AtomicNode* j = g_FreeJobs->Pop())
+    for (JobInfo* j = g_AllJobs; j != nullptr;)
+    {
+        JobInfo* next = j->allocated;
         FreeWithLabel(j, kMemThread);
+        j = next;
+    }
+    g_AllGroups = nullptr;
+    while (AtomicNode* spare = g_SpareHandles)
+    {
+        g_SpareHandles = static_cast<AtomicNode*>(spare->GetData(1));
+        FreeWithLabel(spare, kMemThread);
+    }
+    g_AllJobs = nullptr;
+    // The calling thread's cache is gone with them.
+    t_Free = LocalFreeLists();
+    t_Free.generation = __atomic_add_fetch(&g_FreeListGeneration, 1, __ATOMIC_RELEASE);
     DestroyAtomicStack(g_FreeGroups);
     DestroyAtomicStack(g_FreeJobs);
     g_FreeGroups = nullptr;
@@ -866,13 +1142,23 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc fn, void* userDat
     JobGroup* d;
     uintptr_t dTag;
     ResolveDependency(q, dependency, flags, d, dTag);
-    JobGroup* g = AllocGroup(count, d, dTag);
+    // One runner per thread that can take part (the workers and a waiter);
+    // chunks small enough that a slow index leaves others to the rest.
+    const uint32_t threads = q->workerCount + 1;
+    const uint32_t runners = uint32_t(count) < threads ? uint32_t(count) : threads;
+    uint32_t chunk = uint32_t(count) / (runners * 8);
+    if (chunk == 0)
+        chunk = 1;
+    JobGroup* g = AllocGroup(int(runners), d, dTag);
+    g->indexCount = uint32_t(count);
+    g->indexChunk = chunk;
+    __atomic_store_n(&g->nextIndex, 0u, __ATOMIC_RELAXED);
     JobInfo* j = FirstJob(g);
-    for (int i = 0; i < count; ++i, j = static_cast<JobInfo*>(j->Next()))
+    for (uint32_t i = 0; i < runners; ++i, j = static_cast<JobInfo*>(j->Next()))
     {
         j->fn.indexed = fn;
         j->userData = userData;
-        j->index = uint32_t(i) | kQueuedBit;
+        j->index = i | kQueuedBit;
     }
     if (completionFn != nullptr)
     {
@@ -1147,7 +1433,7 @@ void JobBatchDispatcher::KickJobs()
     AtomicNode* first = m_First->handle;
     AtomicNode* last = m_Last->handle;
     int32_t sum = m_JobCount; // one job per group
-    __atomic_add_fetch(&q->pendingJobs, sum, __ATOMIC_SEQ_CST);
+    CountScheduled(q, sum);
     q->workerGroups->EnqueueAll(first, last);
     Wake(q, sum);
     m_First = m_Last = nullptr;

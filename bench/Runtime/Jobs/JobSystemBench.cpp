@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -27,11 +28,24 @@ constexpr int kEmptyJobs = 1000;
 constexpr int kItems = 1000000;
 
 // Both pools get the same number of threads: the job system's workers plus
-// the waiting thread, which runs jobs too.
+// the waiting thread, which runs jobs too. The processor count is the
+// number of cores the process may run on (TBB's default too), so that a
+// run pinned with taskset does not put eight threads on four cores.
+int AllowedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    return CPU_COUNT(&set);
+}
+
 struct Pools
 {
     Pools()
     {
+        if (int cores = AllowedCores(); cores > 0)
+            SetProcessorCountOverride(cores);
         CreateJobQueue();
         threads = int(GetJobWorkerCount()) + 1;
         tbbLimit = new tbb::global_control(tbb::global_control::max_allowed_parallelism, size_t(threads));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -285,6 +287,28 @@ TEST_F(ObjectTransfer, AwakeQueueClassOrder)
     EXPECT_EQ(mesh->lastMode, 3);
     queue.Clear();
     EXPECT_TRUE(queue.Queue(7).empty());
+}
+
+// A large queue (a whole file's objects, added in hash order) still wakes in
+// ascending id order, negative ids first, none twice or left out.
+TEST_F(ObjectTransfer, LargeAwakeQueuesWakeInAscendingIDOrder)
+{
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < 3000; ++i)
+        ids.push_back(i % 3 == 0 ? -(1001 + 2 * i) : 0x10000000 + 2 * i + (i % 7) * 0x01000000);
+    std::vector<int32_t> shuffled = ids;
+    uint32_t x = 7;
+    for (size_t i = shuffled.size() - 1; i > 0; --i)
+    {
+        x = x * 1664525u + 1013904223u;
+        std::swap(shuffled[i], shuffled[x % (i + 1)]);
+    }
+    AwakeQueue queue;
+    for (int32_t id : shuffled)
+        queue.Add(*Object::CreateByType(TypeOf<Mesh>(), id, kMemBaseObject, kCreateObjectDefault));
+    queue.AwakeAll(3);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(gWoken, ids);
 }
 
 TEST_F(ObjectTransfer, AwakeInScriptOrderAndDestroyedObjects)
