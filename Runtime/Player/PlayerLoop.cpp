@@ -36,6 +36,7 @@ int g_TargetFrameRate = -1;
 int g_PlayerPauseState = 0;
 bool g_BatchMode = false;
 bool g_LoopPlayModeFlag = true;
+PlayerLoopHook g_SafePoint = nullptr;
 
 const char* const kRecursionMessage =
     "An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. Please "
@@ -73,6 +74,18 @@ void PlayerLoop()
         while (GetTimeManagerPtr()->StepFixedTime())
             CallSlots(kPlayerLoopFixedPhase);
     CallSlots(kPlayerLoopLastPhase);
+    if (g_SafePoint != nullptr)
+        g_SafePoint();
+}
+
+void SetPlayerLoopSafePoint(PlayerLoopHook hook)
+{
+    g_SafePoint = hook;
+}
+
+PlayerLoopHook GetPlayerLoopSafePoint()
+{
+    return g_SafePoint;
 }
 
 int GetTargetFrameRate()

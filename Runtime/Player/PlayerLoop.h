@@ -35,6 +35,12 @@ extern PlayerLoopHook TextRenderingFrameHook;
 // One pass. A call while a pass runs logs an error and returns at once.
 void PlayerLoop();
 
+// Called after the last phase of every frame, outside the slots: the point
+// between frames where nothing of the frame holds managed objects in native
+// locals, so the scripting bridge may collect its heap there. Null for none.
+void SetPlayerLoopSafePoint(PlayerLoopHook hook);
+PlayerLoopHook GetPlayerLoopSafePoint();
+
 // The slots in call order: the first phase, the fixed-step group, the last
 // phase (slot 87 appears in none).
 extern const unsigned char kPlayerLoopFirstPhase[kPlayerLoopFirstPhaseCount];

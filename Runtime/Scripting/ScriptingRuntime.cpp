@@ -3,6 +3,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ManagedHeapCollection.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -19,11 +20,13 @@ bool InitializeScriptingRuntime(const char* configDirectory, const char* dataDir
     script::Initialize("AOT Root Domain");
     InstallScriptingWrapperHooks();
     InstallScriptingPlayerHooks();
+    InstallManagedHeapSafePoint();
     return true;
 }
 
 void CleanupScriptingRuntime()
 {
+    RemoveManagedHeapSafePoint();
     RemoveLogStackTraceHook();
     RemoveScriptingPlayerHooks();
     // Engine objects that outlive the runtime drop their wrapper links
