@@ -33,9 +33,13 @@ void ConstantBufferRingMetal::Advance()
 {
     const int32_t index = (m_Current + 1) % m_Count;
     m_Current = index;
-    if (!m_Buffers[index] || m_Frames.InFlight(m_Stamps[index]))
+    const bool empty = !m_Buffers[index];
+    if (empty || m_Frames.InFlight(m_Stamps[index]))
     {
-        if (m_Count < kMaxEntries)
+        // An empty entry is filled where it is; only a busy one is kept and
+        // passed over, or the four empty entries would never be used and
+        // the ring would grow every frame.
+        if (!empty && m_Count < kMaxEntries)
         {
             for (int32_t i = m_Count; i > index; --i)
             {
