@@ -6,14 +6,58 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GpuProgramParamSet.h"
 #include "platform/metal/Metal.h"
+
+// What reaches the console while it lives, message by message.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture()
+    {
+        Lines().clear();
+        SetConsoleHook(&Hook);
+    }
+    ~ConsoleCapture() { SetConsoleHook(nullptr); }
+    size_t Count(const std::string& text) const
+    {
+        size_t n = 0;
+        for (const std::string& line : Lines())
+            n += line == text ? 1 : 0;
+        return n;
+    }
+    bool Contains(const std::string& fragment) const
+    {
+        for (const std::string& line : Lines())
+            if (line.find(fragment) != std::string::npos)
+                return true;
+        return false;
+    }
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+private:
+    static bool Hook(int, const char* format, va_list args)
+    {
+        char text[4096];
+        std::vsnprintf(text, sizeof(text), format, args);
+        Lines().push_back(text);
+        return false;
+    }
+};
 
 inline size_t CountLog(const std::string& fragment)
 {
@@ -60,6 +104,7 @@ struct MetalDeviceFixture : ::testing::Test
 {
     void SetUp() override
     {
+        InitBuiltinShaderParamNames();
         metal::ClearErrors();
         metal::ClearLog();
         metal::SetCompletion(metal::Completion::Immediate);
