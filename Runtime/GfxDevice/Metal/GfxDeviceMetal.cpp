@@ -260,7 +260,7 @@ void GfxDeviceMetal::InvalidateState()
     m_DepthStencilDirty = true;
     m_RebindAll = true;
     m_CurrentPipeline = nullptr;
-    m_StencilReference = -1;
+    m_StencilReferenceKnown = false;
 }
 
 void GfxDeviceMetal::SetRasterState(const DeviceRasterState* state)
@@ -277,8 +277,9 @@ void GfxDeviceMetal::SetDepthState(const DeviceDepthState* state)
 }
 void GfxDeviceMetal::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    if (state != m_Stencil || stencilRef != m_StencilReference)
+    if (state != m_Stencil || stencilRef != m_StencilReference || !m_StencilReferenceKnown)
     {
+        m_StencilReferenceKnown = true;
         m_Stencil = state;
         m_StencilReference = stencilRef;
         m_DepthStencilDirty = true;

@@ -272,6 +272,9 @@ private:
     const DeviceDepthState* m_Depth = nullptr;
     const DeviceStencilState* m_Stencil = nullptr;
     int32_t m_StencilReference = -1;
+    // Cleared by a state reset: the next SetStencilState counts as a change
+    // while the reference itself is kept for the new encoder.
+    bool m_StencilReferenceKnown = false;
     bool m_RasterDirty = true;
     bool m_DepthStencilDirty = true;
     TextureID m_BoundTextures[kShaderTypeCount][32] = {};
