@@ -44,6 +44,12 @@ std::deque<Object*>& Graveyard()
     return *list;
 }
 
+std::mutex& GraveyardMutex()
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
 std::string Id(const Object* object)
 {
     if (!object)
@@ -143,14 +149,19 @@ void Object::release()
     if (--m_Count > 0)
         return;
     m_Released = true;
-    std::lock_guard<std::mutex> lock(g_LogMutex);
-    auto& graveyard = Graveyard();
-    graveyard.push_back(this);
-    if (graveyard.size() > 256)
+    Object* oldest = nullptr;
     {
-        delete graveyard.front();
-        graveyard.pop_front();
+        std::lock_guard<std::mutex> lock(GraveyardMutex());
+        auto& graveyard = Graveyard();
+        graveyard.push_back(this);
+        if (graveyard.size() > 256)
+        {
+            oldest = graveyard.front();
+            graveyard.pop_front();
+        }
     }
+    // Outside the lock: its members release what they hold.
+    delete oldest;
 }
 
 void Object::Check(const char* what) const
