@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
@@ -921,9 +922,9 @@ void GfxDeviceMetal::BindComputeBufferParam(int stage, uint32_t id, int bindInde
 }
 
 // ---- buffers ----
-BufferMetal* GfxDeviceMetal::CreateBuffer(GfxBuffer::Kind kind)
+BufferMetalImpl* GfxDeviceMetal::CreateBuffer(GfxBuffer::Kind kind)
 {
-    auto* buffer = new BufferMetal(kind);
+    auto* buffer = new BufferMetalImpl(kind);
     RegisterBuffer(buffer);
     return buffer;
 }
@@ -932,7 +933,7 @@ void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32
 {
     if (!buffer)
         return;
-    static_cast<BufferMetal*>(buffer)->Update(*m_Device, m_Frames, usage, mode, size, data);
+    static_cast<BufferMetalImpl*>(buffer)->Update(*m_Device, m_Frames, usage, mode, size, data);
     if (data)
     {
         if (buffer->GetKind() == GfxBuffer::kVertexBuffer)
@@ -962,13 +963,13 @@ void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint3
         ++m_Stats.indexBufferUploads;
         m_Stats.indexBufferUploadBytes += int32_t(buffer->GetSize());
     }
-    return static_cast<BufferMetal*>(buffer)->BeginWrite(*m_Device, m_Frames, offset, size);
+    return static_cast<BufferMetalImpl*>(buffer)->BeginWrite(*m_Device, m_Frames, offset, size);
 }
 
 void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, uint32_t)
 {
     if (buffer)
-        static_cast<BufferMetal*>(buffer)->EndWrite();
+        static_cast<BufferMetalImpl*>(buffer)->EndWrite();
 }
 
 void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
@@ -981,13 +982,13 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
 
 void GfxDeviceMetal::SetBufferName(GfxBuffer* buffer, const char* name)
 {
-    if (buffer && static_cast<BufferMetal*>(buffer)->GetCurrentBuffer())
-        static_cast<BufferMetal*>(buffer)->GetCurrentBuffer()->setLabel(name ? name : "");
+    if (buffer && static_cast<BufferMetalImpl*>(buffer)->GetCurrentBuffer())
+        static_cast<BufferMetalImpl*>(buffer)->GetCurrentBuffer()->setLabel(name ? name : "");
 }
 
 void* GfxDeviceMetal::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
-    return buffer ? static_cast<BufferMetal*>(buffer)->GetCurrentBuffer().get() : nullptr;
+    return buffer ? static_cast<BufferMetalImpl*>(buffer)->GetCurrentBuffer().get() : nullptr;
 }
 
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO() { return new GenericDynamicVBO(*this, 2, 0x400000, 0x10000); }
@@ -1034,7 +1035,7 @@ bool GfxDeviceMetal::PrepareDraw(VertexDeclaration* declaration, const Stream* s
     usesDefault = key.defaultChannelUsed != 0;
     base = key.vertexBufferBase;
 
-    const metal::Ref<metal::RenderPipelineState>& state = m_Pipelines.Get(*m_Device, key, m_Active.colorCount);
+    const metal::Ref<metal::RenderPipelineState>& state = m_Pipelines.GetRenderPipelineState(*m_Device, key, m_Active.colorCount);
     BeforeDrawCall();
     if (!m_Encoder)
         return false;
@@ -1097,7 +1098,7 @@ void GfxDeviceMetal::DrawBuffersMetal(GfxBuffer* indexBuffer, const Stream* stre
     if (!PrepareDraw(declaration, streams, streamCount, channelMask, usesDefault, base))
         return;
     const int32_t frame = m_Frames.Counter();
-    auto* indices = static_cast<BufferMetal*>(indexBuffer);
+    auto* indices = static_cast<BufferMetalImpl*>(indexBuffer);
     if (indices)
         indices->MarkUsed(frame);
     bool first = true;
@@ -1109,7 +1110,7 @@ void GfxDeviceMetal::DrawBuffersMetal(GfxBuffer* indexBuffer, const Stream* stre
         {
             for (int s = 0; s < streamCount; ++s)
             {
-                auto* vb = static_cast<BufferMetal*>(streams[s].buffer);
+                auto* vb = static_cast<BufferMetalImpl*>(streams[s].buffer);
                 if (!vb)
                     continue;
                 vb->MarkUsed(frame);
@@ -1145,7 +1146,7 @@ void GfxDeviceMetal::DrawNullGeometry(int topology, int vertexCount, int instanc
 void GfxDeviceMetal::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
                                              int firstIndex)
 {
-    auto* indices = static_cast<BufferMetal*>(indexBuffer);
+    auto* indices = static_cast<BufferMetalImpl*>(indexBuffer);
     if (!indices || !indices->GetCurrentBuffer())
         return;
     bool usesDefault;
@@ -1230,17 +1231,22 @@ void GfxDeviceMetal::PresentFrame()
 // ---- compute buffers ----
 void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
 {
+    if (m_ComputeBuffers.count(id))
+        return;
     size_t size = count * stride;
-    // Counter buffers keep their counter behind the data.
-    const bool counter = (flags & 0x10) != 0 || (flags & 0x2) != 0;
     if (size == 0)
     {
         PrintConsole("Metal: compute buffer with 0 size was requested\n");
         size = 1;
     }
+    // Append and counter buffers keep their counter in the first 4 bytes.
+    const bool counter = (flags & (2u | 4u)) != 0;
     ComputeBufferMetal record;
-    record.buffer = m_Device->newBufferWithLength(size + (counter ? 4 : 0), 0);
-    record.counterOffset = 0;
+    record.counterOffset = counter ? 4 : 0;
+    record.buffer = m_Device->newBufferWithLength(size + record.counterOffset, 0);
+    char label[32];
+    std::snprintf(label, sizeof(label), "Compute_%d", int(id));
+    record.buffer->setLabel(label);
     m_ComputeBuffers[id] = record;
 }
 
@@ -1254,7 +1260,9 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
         CommitAndWait();
         it->second.gpuWritten = false;
     }
-    std::memcpy(it->second.buffer->contents(), data, std::min(size, it->second.buffer->length()));
+    ComputeBufferMetal& b = it->second;
+    std::memcpy(static_cast<uint8_t*>(b.buffer->contents()) + b.counterOffset, data,
+                std::min(size, b.buffer->length() - b.counterOffset));
 }
 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
@@ -1267,7 +1275,9 @@ void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination,
         CommitAndWait();
         it->second.gpuWritten = false;
     }
-    std::memcpy(destination, it->second.buffer->contents(), std::min(size, it->second.buffer->length()));
+    ComputeBufferMetal& b = it->second;
+    std::memcpy(destination, static_cast<uint8_t*>(b.buffer->contents()) + b.counterOffset,
+                std::min(size, b.buffer->length() - b.counterOffset));
 }
 
 void GfxDeviceMetal::MarkComputeBufferWritten(ComputeBufferID id)
@@ -1282,8 +1292,9 @@ bool GfxDeviceMetal::CheckThreadGroupSize(int x, int y, int z)
     const int64_t total = int64_t(x) * y * z;
     if (total > m_Device->maxThreadsPerThreadgroup)
     {
-        PrintConsole("Metal: compute kernel thread group size %lld exceeds maximum %d\n", (long long)total,
-                     m_Device->maxThreadsPerThreadgroup);
+        PrintConsole("Metal: Compute shader has %d threads in a threadgroup which is more than the supported max of %d "
+                     "in this device\n",
+                     int(total), m_Device->maxThreadsPerThreadgroup);
         return false;
     }
     return true;

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/Metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Metal/BufferMetalImpl.h"
 #include "Runtime/GfxDevice/Metal/ConstantBufferRingMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalFrames.h"
@@ -198,6 +198,11 @@ public:
     // ---- compute buffers ----
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID buffer) override { m_ComputeBuffers.erase(buffer); }
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override
+    {
+        auto it = m_ComputeBuffers.find(buffer);
+        return it == m_ComputeBuffers.end() ? nullptr : it->second.buffer.get();
+    }
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     // Marks a compute buffer written by the GPU (a dispatch or a draw).
@@ -229,7 +234,7 @@ public:
 
 private:
     void BindComputeBufferParam(int stage, uint32_t bufferId, int bindIndex) override;
-    BufferMetal* CreateBuffer(GfxBuffer::Kind kind);
+    BufferMetalImpl* CreateBuffer(GfxBuffer::Kind kind);
     void BeginPass(uint32_t clearFlags, const float color[4], float clearDepth, int stencil);
     void EnsurePass();
     void EndPass();
@@ -246,7 +251,7 @@ private:
     void ApplyViewportAndScissor();
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
     metal::Ref<metal::Texture> MakeSurfaceTexture(RenderSurfaceMetal& surface, uint64_t format);
-    metal::Ref<metal::Texture> ReadSurface(RenderSurfaceMetal* surface, int x, int y, int width, int height,
+    metal::Ref<metal::Texture> ReadSurfacePixels(RenderSurfaceMetal* surface, int x, int y, int width, int height,
                                            std::vector<uint8_t>& rows, size_t& rowBytes);
     void UploadTexture(TextureID id, int dimension, int format, const uint8_t* data, size_t elementSize, int width,
                        int height, int depth, int mipCount, int colorSpace);

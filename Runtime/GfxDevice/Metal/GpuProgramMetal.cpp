@@ -142,7 +142,7 @@ void StoreConvertedValues(uint8_t* destination, const float* values, int count, 
         std::memcpy(destination, copy, bytes);
 }
 
-metal::Ref<metal::Library> CompileLibraryMetal(metal::Device& device, const char* source, size_t length)
+metal::Ref<metal::Library> CompileLibrary(metal::Device& device, const char* source, size_t length)
 {
     auto options = metal::Make<metal::CompileOptions>();
     options->fastMathEnabled = true;
@@ -165,7 +165,7 @@ bool GpuProgramMetal::CreateFromSource(metal::Device& device, int stage, const c
 {
     m_MetalStage = stage;
     m_Stage = stage;
-    metal::Ref<metal::Library> library = CompileLibraryMetal(device, source, length);
+    metal::Ref<metal::Library> library = CompileLibrary(device, source, length);
     if (library)
         m_Function = library->newFunctionWithName(entry ? entry : "");
     if (!m_Function)

@@ -38,7 +38,7 @@ private:
 
 // The library of a source text, or none after printing the error and the
 // source.
-metal::Ref<metal::Library> CompileLibraryMetal(metal::Device& device, const char* source, size_t length);
+metal::Ref<metal::Library> CompileLibrary(metal::Device& device, const char* source, size_t length);
 
 // Stores `count` floats converted to component `type` at `destination`.
 void StoreConvertedValues(uint8_t* destination, const float* values, int count, int type);

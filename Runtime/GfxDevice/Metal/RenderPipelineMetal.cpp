@@ -56,7 +56,7 @@ metal::VertexFormat VertexFormatMetal(int format, int dimension)
     }
 }
 
-const metal::Ref<metal::RenderPipelineState>& PipelineCacheMetal::Get(metal::Device& device,
+const metal::Ref<metal::RenderPipelineState>& PipelineCacheMetal::GetRenderPipelineState(metal::Device& device,
                                                                       const RenderPipelineKeyMetal& key,
                                                                       int colorCount)
 {
@@ -160,7 +160,7 @@ bool FinalBlitMetal::Prepare(metal::Device& device, const metal::Ref<metal::Text
     if (!m_Prepared)
     {
         m_Prepared = true;
-        metal::Ref<metal::Library> library = CompileLibraryMetal(device, kFinalBlitSource, sizeof(kFinalBlitSource) - 1);
+        metal::Ref<metal::Library> library = CompileLibrary(device, kFinalBlitSource, sizeof(kFinalBlitSource) - 1);
         if (library)
         {
             m_Vertex = library->newFunctionWithName("vprog");

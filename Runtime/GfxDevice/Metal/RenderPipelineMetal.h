@@ -60,7 +60,7 @@ constexpr ChannelInfo kDefaultChannelMetal = {4, 0, 0, 4};
 class PipelineCacheMetal
 {
 public:
-    const metal::Ref<metal::RenderPipelineState>& Get(metal::Device& device, const RenderPipelineKeyMetal& key,
+    const metal::Ref<metal::RenderPipelineState>& GetRenderPipelineState(metal::Device& device, const RenderPipelineKeyMetal& key,
                                                       int colorCount);
     // Drops every state built with the program.
     void RemoveProgram(const GpuProgramMetal* program);

@@ -449,7 +449,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
 }
 
 // ---- readback ----
-metal::Ref<metal::Texture> GfxDeviceMetal::ReadSurface(RenderSurfaceMetal* surface, int x, int y, int width,
+metal::Ref<metal::Texture> GfxDeviceMetal::ReadSurfacePixels(RenderSurfaceMetal* surface, int x, int y, int width,
                                                        int height, std::vector<uint8_t>& rows, size_t& rowBytes)
 {
     for (RenderSurfaceBase* s : {m_Active.color[0], m_Active.depth})
@@ -481,7 +481,7 @@ bool GfxDeviceMetal::ReadPixels(int x, int y, int width, int height, uint8_t* rg
 {
     std::vector<uint8_t> rows;
     size_t rowBytes = 0;
-    metal::Ref<metal::Texture> source = ReadSurface(AsMetal(m_BackBufferColor), x, y, width, height, rows, rowBytes);
+    metal::Ref<metal::Texture> source = ReadSurfacePixels(AsMetal(m_BackBufferColor), x, y, width, height, rows, rowBytes);
     if (source && rgba)
     {
         const bool bgra = source->pixelFormat != metal::PixelFormatRGBA8Unorm &&
@@ -511,7 +511,7 @@ bool GfxDeviceMetal::CaptureScreenshot(ImageReference& image, int left, int bott
     std::vector<uint8_t> rows;
     size_t rowBytes = 0;
     metal::Ref<metal::Texture> source =
-        ReadSurface(AsMetal(m_Active.color[0]), left, bottom, width, height, rows, rowBytes);
+        ReadSurfacePixels(AsMetal(m_Active.color[0]), left, bottom, width, height, rows, rowBytes);
     if (source && image.GetImageData())
     {
         const int format = source->pixelFormat == metal::PixelFormatRGBA8Unorm ||
@@ -567,7 +567,7 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
         // Other formats go through a readback (as 16-bit float RGBA).
         std::vector<uint8_t> rows;
         size_t rowBytes = 0;
-        ReadSurface(sourceSurface, x, y, width, height, rows, rowBytes);
+        ReadSurfacePixels(sourceSurface, x, y, width, height, rows, rowBytes);
         NewCommandBuffer();
     }
     m_PassOpen = false;

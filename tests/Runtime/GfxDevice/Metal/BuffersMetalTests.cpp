@@ -116,7 +116,7 @@ using MetalBuffers = MetalDeviceFixture;
 TEST_F(MetalBuffers, StaticUpdatesRecreateAndDynamicUpdatesCopyIntoFourSubBuffers)
 {
     GfxBuffer* vb = device->CreateVertexBuffer();
-    auto* metalBuffer = static_cast<BufferMetal*>(vb);
+    auto* metalBuffer = static_cast<BufferMetalImpl*>(vb);
     const uint8_t data[16] = {1, 2, 3};
     device->UpdateBuffer(vb, 0, 0, 16, data, 0);
     metal::Buffer* first = metalBuffer->GetCurrentBuffer().get();

@@ -1,8 +1,8 @@
-#include "Runtime/GfxDevice/Metal/BufferMetal.h"
+#include "Runtime/GfxDevice/Metal/BufferMetalImpl.h"
 
 #include <cstring>
 
-BufferMetal::~BufferMetal()
+BufferMetalImpl::~BufferMetalImpl()
 {
     for (SubBuffer& sub : m_Sub)
         sub = SubBuffer();
@@ -10,12 +10,12 @@ BufferMetal::~BufferMetal()
     m_LastRotationFrame = 0;
 }
 
-void BufferMetal::Discard(metal::Device& device)
+void BufferMetalImpl::Discard(metal::Device& device)
 {
     m_Sub[m_Current].buffer = device.newBufferWithLength(GetSize(), 0);
 }
 
-void BufferMetal::Update(metal::Device& device, const MetalFrames& frames, int usage, int mode, uint32_t size,
+void BufferMetalImpl::Update(metal::Device& device, const MetalFrames& frames, int usage, int mode, uint32_t size,
                          const void* data)
 {
     const int previous = m_Usage;
@@ -42,7 +42,7 @@ void BufferMetal::Update(metal::Device& device, const MetalFrames& frames, int u
     m_Mode = mode;
 }
 
-void BufferMetal::Rotate(metal::Device& device, const MetalFrames& frames)
+void BufferMetalImpl::Rotate(metal::Device& device, const MetalFrames& frames)
 {
     const int32_t frame = frames.Counter();
     if (!m_Dynamic || m_LastRotationFrame == frame)
@@ -55,7 +55,7 @@ void BufferMetal::Rotate(metal::Device& device, const MetalFrames& frames)
     sub.stamp = frame;
 }
 
-void* BufferMetal::BeginWrite(metal::Device& device, const MetalFrames& frames, uint32_t offset, uint32_t size)
+void* BufferMetalImpl::BeginWrite(metal::Device& device, const MetalFrames& frames, uint32_t offset, uint32_t size)
 {
     Rotate(device, frames);
     SubBuffer& sub = m_Sub[m_Current];
@@ -66,7 +66,7 @@ void* BufferMetal::BeginWrite(metal::Device& device, const MetalFrames& frames, 
     return static_cast<uint8_t*>(sub.buffer->contents()) + offset;
 }
 
-void BufferMetal::EndWrite()
+void BufferMetalImpl::EndWrite()
 {
     m_Sub[m_Current].mappedOffset = -1;
     m_Sub[m_Current].mappedSize = -1;

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Metal/MetalFrames.h"
 
-class BufferMetal : public GfxBuffer
+class BufferMetalImpl : public GfxBuffer
 {
 public:
     enum : int
@@ -25,8 +25,8 @@ public:
         int32_t stamp = 0;
     };
 
-    explicit BufferMetal(Kind kind) : GfxBuffer(kind) {}
-    ~BufferMetal() override;
+    explicit BufferMetalImpl(Kind kind) : GfxBuffer(kind) {}
+    ~BufferMetalImpl() override;
     // Replaces the current sub-buffer by a new uninitialised one.
     virtual void Discard(metal::Device& device);
 
