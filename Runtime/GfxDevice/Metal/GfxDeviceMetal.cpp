@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -177,6 +178,41 @@ GfxDeviceMetal* CreateMetalGfxDevice()
         return nullptr;
     FillGraphicsCapsMetal(*device, 1024);
     return new GfxDeviceMetal(device, device->newCommandQueue());
+}
+
+namespace
+{
+GfxDevice* (*g_OtherRealDevice)(int, bool) = nullptr;
+
+GfxDevice* CreateRealDeviceMetal(int renderer, bool flag)
+{
+    if (renderer == kGfxRendererMetal)
+        return CreateMetalGfxDevice();
+    return g_OtherRealDevice != nullptr ? g_OtherRealDevice(renderer, flag) : nullptr;
+}
+
+GpuProgram* CreateMetalProgram(int type, const void* code, size_t size, CreateGpuProgramOutput&)
+{
+    metal::Ref<metal::Device> device = metal::SystemDefaultDevice();
+    auto* program = new GpuProgramMetal();
+    if (device)
+        program->CreateFromBlob(*device, type, code, size);
+    return program;
+}
+} // namespace
+
+void InstallMetalDeviceFactory()
+{
+    GfxDeviceFactory factory = GetGfxDeviceFactory();
+    if (factory.createRealDevice != &CreateRealDeviceMetal)
+    {
+        g_OtherRealDevice = factory.createRealDevice;
+        factory.createRealDevice = &CreateRealDeviceMetal;
+        SetGfxDeviceFactory(factory);
+    }
+    GpuProgramBuilders builders = GetGpuProgramBuilders();
+    builders.createMetal = &CreateMetalProgram;
+    SetGpuProgramBuilders(builders);
 }
 
 GfxDeviceMetal::GfxDeviceMetal(const metal::Ref<metal::Device>& device, const metal::Ref<metal::CommandQueue>& queue)

@@ -319,5 +319,9 @@ private:
 // Creates the device on the system default Metal device, with its caps;
 // none without a Metal device.
 GfxDeviceMetal* CreateMetalGfxDevice();
+// Makes the device factory create this device for renderer 16 (other
+// renderers go to the factory installed before), and Metal programs build
+// on the system Metal device. The shell calls it when it chose Metal.
+void InstallMetalDeviceFactory();
 // Fills the graphics caps for a Metal device.
 void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryMB);
