@@ -1196,6 +1196,34 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffe
     CountDraw(topology, uint32_t(indexCount), uint32_t(indexCount), instances, true);
 }
 
+void GfxDeviceMetal::DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t byteOffset)
+{
+    auto it = m_ComputeBuffers.find(arguments);
+    if (it == m_ComputeBuffers.end())
+        return;
+    bool usesDefault;
+    int base;
+    if (!PrepareDraw(nullptr, nullptr, 0, 0, usesDefault, base))
+        return;
+    m_Encoder->drawPrimitivesIndirect(PrimitiveMetal(topology), it->second.buffer, byteOffset);
+}
+
+void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                                     uint32_t byteOffset)
+{
+    auto* indices = static_cast<BufferMetalImpl*>(indexBuffer);
+    auto it = m_ComputeBuffers.find(arguments);
+    if (!indices || !indices->GetCurrentBuffer() || it == m_ComputeBuffers.end())
+        return;
+    bool usesDefault;
+    int base;
+    if (!PrepareDraw(nullptr, nullptr, 0, 0, usesDefault, base))
+        return;
+    indices->MarkUsed(m_Frames.Counter());
+    m_Encoder->drawIndexedPrimitivesIndirect(PrimitiveMetal(topology), 0, indices->GetCurrentBuffer(), 0,
+                                             it->second.buffer, byteOffset);
+}
+
 // ---- frame ----
 void GfxDeviceMetal::BeginFrame()
 {

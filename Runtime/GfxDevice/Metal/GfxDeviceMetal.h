@@ -135,6 +135,9 @@ public:
     void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
     void DrawIndexedNullGeometry(int topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
                                  int firstIndex) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID arguments, uint32_t byteOffset) override;
+    void DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         uint32_t byteOffset) override;
     void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override;
 

@@ -178,6 +178,33 @@ TEST_F(MetalDevice, DrawRangesSharingABaseVertexBindTheStreamsOnce)
     device->DestroyGpuProgram(fragment);
 }
 
+TEST_F(MetalDevice, NullGeometryDrawsNeedTheirBuffers)
+{
+    MakePrograms();
+    SetShaders(nullptr, nullptr);
+    metal::ClearLog();
+    device->DrawNullGeometry(kPrimitiveTriangles, 6, 2);
+    EXPECT_EQ(CountLog("drawPrimitives 3 0 6 2"), 1u);
+    device->DrawIndexedNullGeometry(kPrimitiveLines, nullptr, 4, 1, 0);
+    device->DrawNullGeometryIndirect(kPrimitiveTriangles, 77, 0); // unknown id
+    EXPECT_EQ(CountLog("draw"), 1u);
+    GfxBuffer* ib = device->CreateIndexBuffer();
+    const uint16_t indices[4] = {0, 1, 2, 3};
+    device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    device->DrawIndexedNullGeometry(kPrimitiveLines, ib, 4, 1, 2);
+    // Lines, 4 indices of 16 bits from byte 4.
+    const std::string draw = LastLog("drawIndexedPrimitives");
+    EXPECT_EQ(draw.rfind("drawIndexedPrimitives 1 4 0 #", 0), 0u) << draw;
+    EXPECT_EQ(draw.substr(draw.size() - 4), " 4 1") << draw;
+    device->CreateComputeBuffer(9, 4, 4, 0);
+    device->DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, ib, 9, 8);
+    EXPECT_NE(LastLog("drawIndexedPrimitivesIndirect").find("Compute_9 8"), std::string::npos);
+    EXPECT_EQ(device->GetFrameStats().draw.batches, 2);
+    device->DeleteBuffer(ib);
+    device->DestroyGpuProgram(vertex);
+    device->DestroyGpuProgram(fragment);
+}
+
 TEST_F(MetalDevice, CreationReportsTheCapabilities)
 {
     ConsoleCapture console;
