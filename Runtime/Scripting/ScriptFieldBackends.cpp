@@ -21,6 +21,7 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
+#include "Runtime/Scripting/ScriptFieldGUIStyle.h"
 #include "Runtime/Scripting/ScriptFieldsInternal.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
@@ -442,6 +443,114 @@ template <class N> void MarshalValueToManaged(void* slot, ScriptingClassPtr klas
         *native = value;
 }
 
+// ---------------------------------------------------------------------------
+// RectOffset and GUIStyle: one class transfer for every backend. Composite
+// members and references accept any stored type name in the converting
+// read; scalars and the name need their own.
+
+// A composite member: a node of its own in the type tree, opened by name in
+// the converting read (absent: its members keep their values).
+template <class TF, class F> void StyleNode(TF& t, const char* name, const char* typeName, uint32_t meta, F&& members)
+{
+    if constexpr (kIsTypeTree<TF>)
+    {
+        t.BeginField(name, typeName, nullptr, meta);
+        members();
+        t.EndField();
+    }
+    else if constexpr (kIsConverting<TF>)
+    {
+        if (t.BeginField(name, typeName, nullptr, kAnyType) == 0)
+            return;
+        members();
+        t.EndField();
+    }
+    else
+        members();
+}
+
+// A reference member (instance id) in the form of a script reference.
+template <class TF> void StyleReference(TF& t, int32_t& id, const char* name, const char* typeName)
+{
+    if constexpr (kIsWrite<TF>)
+        WriteReference(t, id);
+    else if constexpr (kIsStreamRead<TF>)
+        id = ReadReference(t);
+    else if constexpr (kIsTypeTree<TF>)
+        DescribeReference(t, name, typeName, nullptr, 0);
+    else if constexpr (kIsConverting<TF>)
+    {
+        if (t.BeginField(name, typeName, nullptr, kAnyType) != 0)
+        {
+            id = ConvertReference(t);
+            t.EndField();
+        }
+    }
+    else if constexpr (kIsRemap<TF>)
+    {
+        int32_t remapped = t.GetFunctor().GenerateInstanceID(id, t.GetCurrentMetaFlags());
+        if (t.IsWriteBack())
+            id = remapped;
+    }
+}
+
+template <class TF> void TransferRectOffsetMembers(TF& t, RectOffset& r)
+{
+    t.Transfer(r.left, "m_Left");
+    t.Transfer(r.right, "m_Right");
+    t.Transfer(r.top, "m_Top");
+    t.Transfer(r.bottom, "m_Bottom");
+}
+
+template <class TF> void TransferGUIStyleMembers(TF& t, GUIStyle& style)
+{
+    static const char* const kStateNames[GUIStyle::kStateCount] = {
+        "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+    t.Transfer(style.name, "m_Name");
+    t.Align();
+    for (int i = 0; i < GUIStyle::kStateCount; ++i)
+    {
+        GUIStyleState& state = style.states[i];
+        StyleNode(t, kStateNames[i], "GUIStyleState", 0,
+                  [&]
+                  {
+                      StyleReference(t, state.background, "m_Background", "PPtr<Texture2D>");
+                      StyleNode(t, "m_TextColor", "ColorRGBA", kVectorNodeMeta,
+                                [&]
+                                {
+                                    t.Transfer(state.textColor.r, "r", kMemberMeta);
+                                    t.Transfer(state.textColor.g, "g", kMemberMeta);
+                                    t.Transfer(state.textColor.b, "b", kMemberMeta);
+                                    t.Transfer(state.textColor.a, "a", kMemberMeta);
+                                });
+                  });
+    }
+    StyleNode(t, "m_Border", "RectOffset", 0, [&] { TransferRectOffsetMembers(t, style.border); });
+    StyleNode(t, "m_Margin", "RectOffset", 0, [&] { TransferRectOffsetMembers(t, style.margin); });
+    StyleNode(t, "m_Padding", "RectOffset", 0, [&] { TransferRectOffsetMembers(t, style.padding); });
+    StyleNode(t, "m_Overflow", "RectOffset", 0, [&] { TransferRectOffsetMembers(t, style.overflow); });
+    StyleReference(t, style.font, "m_Font", "PPtr<Font>");
+    t.Transfer(style.fontSize, "m_FontSize");
+    t.Transfer(style.fontStyle, "m_FontStyle");
+    t.Transfer(style.alignment, "m_Alignment");
+    t.Transfer(style.wordWrap, "m_WordWrap");
+    t.Transfer(style.richText, "m_RichText");
+    t.Align();
+    t.Transfer(style.textClipping, "m_TextClipping");
+    t.Transfer(style.imagePosition, "m_ImagePosition");
+    StyleNode(t, "m_ContentOffset", "Vector2f", kVectorNodeMeta,
+              [&]
+              {
+                  t.Transfer(style.contentOffset.x, "x");
+                  t.Transfer(style.contentOffset.y, "y");
+              });
+    t.Transfer(style.fixedWidth, "m_FixedWidth");
+    t.Transfer(style.fixedHeight, "m_FixedHeight");
+    t.Transfer(style.stretchWidth, "m_StretchWidth");
+    t.Transfer(style.stretchHeight, "m_StretchHeight");
+    t.Align();
+}
+
 // The wrapped class's serialized form, in every backend.
 template <class TF, class N> void TransferWrapped(TF& t, N& native)
 {
@@ -450,6 +559,10 @@ template <class TF, class N> void TransferWrapped(TF& t, N& native)
         t.SetVersion(2);
         native.Transfer(t);
     }
+    else if constexpr (std::is_same_v<N, RectOffset>)
+        TransferRectOffsetMembers(t, native);
+    else if constexpr (std::is_same_v<N, GUIStyle>)
+        TransferGUIStyleMembers(t, native);
     else
     {
         native.Transfer(t);
@@ -459,7 +572,46 @@ template <class TF, class N> void TransferWrapped(TF& t, N& native)
 
 template <class N> const char* WrappedTypeName()
 {
-    return std::is_same_v<N, AnimationCurve> ? "AnimationCurve" : "Gradient";
+    if constexpr (std::is_same_v<N, AnimationCurve>)
+        return "AnimationCurve";
+    else if constexpr (std::is_same_v<N, RectOffset>)
+        return "RectOffset";
+    else if constexpr (std::is_same_v<N, GUIStyle>)
+        return "GUIStyle";
+    else
+        return "Gradient";
+}
+
+// The fewest stored bytes of one element (bounds a streamed count).
+template <class N> constexpr uint32_t WrappedMinimumBytes()
+{
+    if constexpr (std::is_same_v<N, RectOffset>)
+        return 16;
+    else if constexpr (std::is_same_v<N, GUIStyle>)
+        return 348; // an empty name, then every fixed-size member with its padding
+    else
+        return 4;
+}
+
+// After a read into the managed object: a style wakes ("InternalOnAfterDeserialize").
+template <class N> void AfterWrappedRead(const SerializationCommand& c, ScriptingObjectPtr o)
+{
+    if constexpr (std::is_same_v<N, GUIStyle>)
+        InvokeGUIStyleAfterDeserialize(c.method, o);
+}
+
+// Runs a remap of the style's nine references under the field's flags.
+template <class N> void RemapWrapped(RemapReferencesTransfer& t, const SerializationCommand& c, N* natives, size_t n)
+{
+    if constexpr (std::is_same_v<N, GUIStyle>)
+    {
+        if (c.metaFlags != 0)
+            t.PushFieldFlags(c.metaFlags);
+        for (size_t i = 0; i < n; ++i)
+            TransferGUIStyleMembers(t, natives[i]);
+        if (c.metaFlags != 0)
+            t.PopFieldFlags();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -550,6 +702,7 @@ template <class TF, class N> void SingleWrapped(TF& t, const SerializationComman
     {
         TransferWrapped(t, native);
         MarshalValueToManaged(p, c.valueClass, native);
+        AfterWrappedRead<N>(c, LoadRef(p));
     }
     else if constexpr (kIsTypeTree<TF>)
     {
@@ -566,6 +719,14 @@ template <class TF, class N> void SingleWrapped(TF& t, const SerializationComman
         TransferWrapped(t, native);
         t.EndField();
         MarshalValueToManaged(p, c.valueClass, native);
+        AfterWrappedRead<N>(c, LoadRef(p));
+    }
+    else if constexpr (kIsRemap<TF>)
+    {
+        // To native and back: a null field ends holding a new default object.
+        MarshalValueToNative(LoadRef(p), native);
+        RemapWrapped(t, c, &native, 1);
+        MarshalValueToManaged(p, c.valueClass, native);
     }
 }
 
@@ -573,16 +734,20 @@ template <class TF> void SingleValueClass(const SerializationCommand& c, ScriptT
 {
     TF& t = *static_cast<TF*>(run.transfer);
     void* p = run.target.FieldAddress(c.offset);
+    if (p == nullptr && !kIsTypeTree<TF>)
+        return;
+    if (c.valueClassIndex == kValueAnimationCurve)
+        return SingleWrapped<TF, AnimationCurve>(t, c, p);
+    if (c.valueClassIndex == kValueGradient)
+        return SingleWrapped<TF, Gradient>(t, c, p);
+    if (c.valueClassIndex == kValueRectOffset)
+        return SingleWrapped<TF, RectOffset>(t, c, p);
+    if (c.valueClassIndex == kValueGUIStyle)
+        return SingleWrapped<TF, GUIStyle>(t, c, p);
     if constexpr (kIsRemap<TF>)
-        return; // none of these holds a reference
+        return; // the plain classes hold no reference
     else
     {
-        if (p == nullptr && !kIsTypeTree<TF>)
-            return;
-        if (c.valueClassIndex == kValueAnimationCurve)
-            return SingleWrapped<TF, AnimationCurve>(t, c, p);
-        if (c.valueClassIndex == kValueGradient)
-            return SingleWrapped<TF, Gradient>(t, c, p);
         const Shape& s = kPlainShapes[c.valueClassIndex];
         if constexpr (kIsWrite<TF>)
             t.WriteDirect(p, s.size);
@@ -904,6 +1069,13 @@ void MarshalArrayToManaged(const std::vector<N>& natives, const SerializationCom
         MarshalValueToManaged(ScriptingArrayElementPtr(slot.array, int32_t(i)), c.elementClass, natives[i]);
 }
 
+template <class N> void AfterWrappedArrayRead(const SerializationCommand& c, const ScriptArraySlot& slot)
+{
+    if constexpr (std::is_same_v<N, GUIStyle>)
+        for (int32_t i = 0; i < slot.count && slot.array != nullptr; ++i)
+            InvokeGUIStyleAfterDeserialize(c.method, ScriptingArrayGetElement(slot.array, i));
+}
+
 template <class TF, class N> void ElementWrapped(TF& t, const SerializationCommand& c, ScriptArraySlot& slot)
 {
     if constexpr (kIsWrite<TF>)
@@ -916,11 +1088,12 @@ template <class TF, class N> void ElementWrapped(TF& t, const SerializationComma
     }
     else if constexpr (kIsStreamRead<TF>)
     {
-        int32_t count = ReadCount(t, 4, c.fieldName);
+        int32_t count = ReadCount(t, WrappedMinimumBytes<N>(), c.fieldName);
         std::vector<N> natives(static_cast<size_t>(count));
         for (N& native : natives)
             TransferWrapped(t, native);
         MarshalArrayToManaged(natives, c, slot);
+        AfterWrappedArrayRead<N>(c, slot);
     }
     else if constexpr (kIsTypeTree<TF>)
     {
@@ -953,6 +1126,15 @@ template <class TF, class N> void ElementWrapped(TF& t, const SerializationComma
         }
         t.EndField();
         MarshalArrayToManaged(natives, c, slot);
+        AfterWrappedArrayRead<N>(c, slot);
+    }
+    else if constexpr (kIsRemap<TF>)
+    {
+        // Null elements end as new default objects.
+        std::vector<N> natives;
+        MarshalArrayToNative(slot, natives);
+        RemapWrapped(t, c, natives.data(), natives.size());
+        MarshalArrayToManaged(natives, c, slot);
     }
 }
 
@@ -960,14 +1142,18 @@ template <class TF> void ElementValueClass(const SerializationCommand& c, Script
 {
     TF& t = *static_cast<TF*>(run.transfer);
     ScriptArraySlot& slot = *run.slot;
+    if (c.valueClassIndex == kValueAnimationCurve)
+        return ElementWrapped<TF, AnimationCurve>(t, c, slot);
+    if (c.valueClassIndex == kValueGradient)
+        return ElementWrapped<TF, Gradient>(t, c, slot);
+    if (c.valueClassIndex == kValueRectOffset)
+        return ElementWrapped<TF, RectOffset>(t, c, slot);
+    if (c.valueClassIndex == kValueGUIStyle)
+        return ElementWrapped<TF, GUIStyle>(t, c, slot);
     if constexpr (kIsRemap<TF>)
         return;
     else
     {
-        if (c.valueClassIndex == kValueAnimationCurve)
-            return ElementWrapped<TF, AnimationCurve>(t, c, slot);
-        if (c.valueClassIndex == kValueGradient)
-            return ElementWrapped<TF, Gradient>(t, c, slot);
         const Shape& s = kPlainShapes[c.valueClassIndex];
         if constexpr (kIsWrite<TF>)
         {
@@ -1394,10 +1580,14 @@ uint32_t ScriptPrimitiveSize(int code)
 
 const char* ScriptValueClassTypeName(int index)
 {
-    if (index == kValueAnimationCurve)
-        return "AnimationCurve";
-    if (index == kValueGradient)
-        return "Gradient";
+    switch (index)
+    {
+    case kValueAnimationCurve: return "AnimationCurve";
+    case kValueGradient: return "Gradient";
+    case kValueRectOffset: return "RectOffset";
+    case kValueGUIStyle: return "GUIStyle";
+    default: break;
+    }
     return index >= 0 && index < kPlainShapeCount ? kPlainShapes[index].typeName : "";
 }
 
@@ -1410,7 +1600,8 @@ uint32_t ScriptValueClassSize(int index)
 
 bool ScriptValueClassIsWrapped(int index)
 {
-    return index == kValueAnimationCurve || index == kValueGradient;
+    return index == kValueAnimationCurve || index == kValueGradient || index == kValueRectOffset ||
+           index == kValueGUIStyle;
 }
 
 void TransferScriptFields(StreamReadTransfer& t, ScriptingObjectPtr o, ScriptingClassPtr k, MonoScriptCache* c)

@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptFieldGUIStyle.h"
 #include "Runtime/Scripting/ScriptFieldsInternal.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Threads/ThreadUtility.h"
@@ -188,6 +189,8 @@ ScriptingClassPtr ValueClassAt(const CommonScriptingClasses& c, int index)
     case kValueLayerMask: return c.layerMask;
     case kValueAnimationCurve: return c.animationCurve;
     case kValueGradient: return c.gradient;
+    case kValueRectOffset: return c.rectOffset;
+    case kValueGUIStyle: return GetGUIStyleScriptingClass();
     default: return nullptr;
     }
 }
@@ -222,6 +225,12 @@ bool SelectKind(ScriptingClassPtr valueClass, int32_t code, ScriptingFieldPtr fi
         {
             c.kind = kCommandValueClass;
             c.valueClassIndex = uint8_t(i);
+            if (i == kValueGUIStyle)
+            {
+                // The one value class with references: remap lists keep it.
+                isReference = true;
+                c.method = FindGUIStyleAfterDeserialize(k);
+            }
             return true;
         }
     }
@@ -409,6 +418,7 @@ void BuildFieldCommand(const BuilderContext& context, ScriptFieldRecord& r, Seri
             c.primitiveCode = e.primitiveCode;
             c.primitiveSize = e.primitiveSize;
             c.valueClassIndex = e.valueClassIndex;
+            c.method = e.method;
             c.metaFlags |= e.metaFlags;
             c.elementExecute = e.elementExecute;
             list.commands.push_back(c);

@@ -8,7 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
-#include "Runtime/Scripting/ScriptFieldSerialization.h"
+#include "Runtime/Scripting/ScriptFieldsInternal.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
@@ -64,7 +64,7 @@ std::string StringValue(ScriptingObjectPtr s)
 // Plain engine value classes: their floats (the packed colour and the mask as hex).
 std::string ValueClass(const SerializationCommand& c, const void* p)
 {
-    if (c.valueClassIndex == kValueAnimationCurve || c.valueClassIndex == kValueGradient)
+    if (ScriptValueClassIsWrapped(c.valueClassIndex))
         return Ref(p) != nullptr ? std::string(c.typeName) : "null";
     char buf[32];
     if (c.valueClassIndex == kValueColor32 || c.valueClassIndex == kValueLayerMask)

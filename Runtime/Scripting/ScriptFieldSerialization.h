@@ -72,6 +72,8 @@ enum ScriptValueClass : uint8_t
     kValueLayerMask,
     kValueAnimationCurve,
     kValueGradient,
+    kValueRectOffset,
+    kValueGUIStyle, // only while the immediate-mode GUI module is registered
     kValueClassCount,
 };
 
@@ -100,7 +102,7 @@ struct SerializationCommand
     uint32_t elementSize; // bytes per element in the managed array
     // Headers: the commands that follow and belong to it.
     uint32_t subCommandCount;
-    // Callbacks.
+    // Callbacks; for a GUIStyle field or array, the style's after-read method.
     ScriptingMethodPtr method;
     uint8_t isBeforeSerialize;
     uint8_t isAfterDeserialize;

@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "engine-api/EngineApi.h"
+#include "tests/Runtime/Scripting/Fields/GUIStyleFieldTestClasses.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldTestClasses.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
@@ -42,6 +43,7 @@ void ScriptFieldWorld::SetUp()
                    {
                        engine_api::AddEngineApiImageRegistrar();
                        sf_test::RegisterScriptFieldTestImage();
+                       sf_test::RegisterGUIStyleTestImage();
                    });
     const char* argv[] = {""};
     ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
