@@ -17,8 +17,8 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Strings/CoreString.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Strings/CoreString.h"
 
 struct RectOffset
 {

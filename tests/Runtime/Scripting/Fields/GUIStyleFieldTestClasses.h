@@ -27,9 +27,9 @@ class OldStyle : public script::Object
 {
 public:
     script::String* m_Name = nullptr;
-    int16_t m_FontSize = 0;  // "SInt16", now "int"
+    int16_t m_FontSize = 0;   // "SInt16", now "int"
     int32_t m_FixedWidth = 0; // "int", now "float"
-    int32_t m_Unknown = 0;   // no longer a member
+    int32_t m_Unknown = 0;    // no longer a member
 };
 class OldStyleHolder : public ZazavEngine::MonoBehaviour
 {

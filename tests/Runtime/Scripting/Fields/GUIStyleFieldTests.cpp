@@ -195,15 +195,32 @@ TEST_F(StyleFields, TypeTreeOfAStyleListsItsMembersInStoredOrder)
     TypeTreeIterator style = ChildNamed(tree.Root(), "style");
     ASSERT_FALSE(style.IsNull());
     EXPECT_STREQ(style.TypeName(), "GUIStyle");
-    EXPECT_EQ(ChildNames(style),
-              (std::vector<std::string>{
-                  "m_Name:string", "m_Normal:GUIStyleState", "m_Hover:GUIStyleState", "m_Active:GUIStyleState",
-                  "m_Focused:GUIStyleState", "m_OnNormal:GUIStyleState", "m_OnHover:GUIStyleState",
-                  "m_OnActive:GUIStyleState", "m_OnFocused:GUIStyleState", "m_Border:RectOffset",
-                  "m_Margin:RectOffset", "m_Padding:RectOffset", "m_Overflow:RectOffset", "m_Font:PPtr<Font>",
-                  "m_FontSize:int", "m_FontStyle:int", "m_Alignment:int", "m_WordWrap:bool", "m_RichText:bool",
-                  "m_TextClipping:int", "m_ImagePosition:int", "m_ContentOffset:Vector2f", "m_FixedWidth:float",
-                  "m_FixedHeight:float", "m_StretchWidth:bool", "m_StretchHeight:bool"}));
+    EXPECT_EQ(ChildNames(style), (std::vector<std::string>{"m_Name:string",
+                                                           "m_Normal:GUIStyleState",
+                                                           "m_Hover:GUIStyleState",
+                                                           "m_Active:GUIStyleState",
+                                                           "m_Focused:GUIStyleState",
+                                                           "m_OnNormal:GUIStyleState",
+                                                           "m_OnHover:GUIStyleState",
+                                                           "m_OnActive:GUIStyleState",
+                                                           "m_OnFocused:GUIStyleState",
+                                                           "m_Border:RectOffset",
+                                                           "m_Margin:RectOffset",
+                                                           "m_Padding:RectOffset",
+                                                           "m_Overflow:RectOffset",
+                                                           "m_Font:PPtr<Font>",
+                                                           "m_FontSize:int",
+                                                           "m_FontStyle:int",
+                                                           "m_Alignment:int",
+                                                           "m_WordWrap:bool",
+                                                           "m_RichText:bool",
+                                                           "m_TextClipping:int",
+                                                           "m_ImagePosition:int",
+                                                           "m_ContentOffset:Vector2f",
+                                                           "m_FixedWidth:float",
+                                                           "m_FixedHeight:float",
+                                                           "m_StretchWidth:bool",
+                                                           "m_StretchHeight:bool"}));
     for (const char* aligned : {"m_Name", "m_RichText", "m_StretchHeight"})
         EXPECT_TRUE(ChildNamed(style, aligned).Node().metaFlags & kAlignBytesFlag) << aligned;
     EXPECT_FALSE(ChildNamed(style, "m_WordWrap").Node().metaFlags & kAlignBytesFlag);
@@ -250,7 +267,7 @@ TEST_F(StyleFields, StreamFormIsTheMembersInOrderWithTheirPadding)
     EXPECT_EQ(expected.out.size(), 4 + 8 + 8 * 28 + 4 * 16 + 12 + 12 + 4 + 8 + 8 + 8 + 4 + 16 + 12u);
 }
 
-TEST_F(StyleFields, StylesRoundTripAndWakeAfterEveryRead)
+TEST_F(StyleFields, StylesRoundTripThroughEveryReaderAndWakeAfterEachRead)
 {
     StyleHolder* h = NewAs<StyleHolder>("StyleHolder");
     h->style = FilledStyle(3, "first");
@@ -265,12 +282,19 @@ TEST_F(StyleFields, StylesRoundTripAndWakeAfterEveryRead)
     TypeTree tree;
     BuildTree(O(h), tree);
 
-    for (bool swapped : {false, true})
+    // The stream readers, then the converting read by the stored tree, each
+    // in both byte orders.
+    for (int mode = 0; mode < 4; ++mode)
     {
-        SCOPED_TRACE(swapped ? "swapped" : "plain");
+        bool swapped = (mode & 1) != 0, converting = mode >= 2;
+        SCOPED_TRACE(std::string(converting ? "converting " : "stream ") + (swapped ? "swapped" : "plain"));
         int64_t before = test_support::FakeIMGUIAfterDeserializeCalls();
         StyleHolder* back = NewAs<StyleHolder>("StyleHolder");
-        EXPECT_EQ(Read(O(back), swapped ? SwapByTree(bytes, tree) : bytes, swapped), 0);
+        Bytes stored = swapped ? SwapByTree(bytes, tree) : bytes;
+        if (converting)
+            ReadConverted(O(back), stored, tree, swapped ? kSwapEndianess : 0);
+        else
+            EXPECT_EQ(Read(O(back), stored, swapped), 0);
         ASSERT_NE(back->style, nullptr);
         EXPECT_EQ(back->style->Native().name, "first");
         EXPECT_EQ(back->style->Native().states[7].background, 10);
@@ -393,9 +417,9 @@ TEST_F(StyleFields, ConvertingReadTakesAnOlderLayoutByName)
         ReadConverted(O(h), swapped ? SwapByTree(bytes, stored) : bytes, stored, swapped ? kSwapEndianess : 0);
         const ::GUIStyle& s = h->style->Native();
         EXPECT_EQ(s.name, "old");
-        EXPECT_EQ(s.fontSize, 12);          // "SInt16" converted
-        EXPECT_EQ(s.fixedWidth, 40.0f);     // "int" converted
-        EXPECT_EQ(s.margin.right, 3);       // absent: kept
+        EXPECT_EQ(s.fontSize, 12);      // "SInt16" converted
+        EXPECT_EQ(s.fixedWidth, 40.0f); // "int" converted
+        EXPECT_EQ(s.margin.right, 3);   // absent: kept
         EXPECT_EQ(s.states[2].background, 5);
         EXPECT_EQ(h->style->m_AfterDeserializeCalls, 1);
         ASSERT_EQ(h->styles.Length(), 2);
