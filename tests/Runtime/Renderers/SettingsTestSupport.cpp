@@ -1,5 +1,6 @@
 #include "tests/Runtime/Renderers/SettingsTestSupport.h"
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -43,6 +44,7 @@ void SettingsTest::SetUp()
     Shader::RegisterClass();
     Material::RegisterClass();
     ShaderVariantCollection::RegisterClass();
+    RegisterMeshModuleClasses();
     RegisterRenderSettingsClasses();
     FinishTestObjectWorld();
     InitializeTextureState();
