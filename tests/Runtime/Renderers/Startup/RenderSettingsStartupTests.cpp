@@ -1,5 +1,6 @@
 // The quality and graphics settings come from "globalgamemanagers" when the
-// player boots the sample folder, and go with the other managers at shutdown.
+// player boots the sample folder, each scene has its lightmap settings, and
+// all go with the other managers at shutdown.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tests/support/scratch/ScratchFolder.h"
@@ -30,8 +32,14 @@ TEST(RenderSettingsStartup, SampleFolderLoadsQualityAndGraphicsSettings)
         GraphicsSettings* graphics = GetGraphicsSettingsPtr();
         CHILD_CHECK(graphics != nullptr);
         CHILD_CHECK(graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).IsEnabled());
+        // Every scene has its lightmap settings, made when its data has none.
+        CHILD_CHECK(LoadFirstScene());
+        LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+        CHILD_CHECK(lightmaps != nullptr);
+        CHILD_CHECK(lightmaps->GetRuntimeCPUUsage() == 25 && lightmaps->GetLightmapsMode() == 1);
         PlayerCleanup();
         CHILD_CHECK(GetQualitySettingsPtr() == nullptr && GetGraphicsSettingsPtr() == nullptr);
+        CHILD_CHECK(GetLightmapSettingsPtr() == nullptr);
         PlayerPostCleanup();
         return 0;
     });
