@@ -207,6 +207,19 @@ Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues()
     return Vector4f(5.0f, GetActiveColorSpace() == 1 ? 1.0f : 0.45454547f, 0.0f, 0.0f);
 }
 
+void RaiseLoadedLightmapIndices(const std::vector<RendererLightmapIndices*>& renderers, uint32_t lightmapCount,
+                                uint32_t systemCount, bool lightmapsFit)
+{
+    for (RendererLightmapIndices* renderer : renderers)
+    {
+        if (lightmapsFit)
+            RaiseIndex(renderer->staticIndex, lightmapCount);
+        else if (renderer->staticIndex < kFirstUnshiftedLightmapIndex)
+            renderer->staticIndex = uint16_t(kNoLightmap);
+        RaiseIndex(renderer->realtimeIndex, systemCount);
+    }
+}
+
 void ApplyLightmapIndexShift(const std::vector<RendererLightmapIndices*>& renderers, const LightmapIndexShift& shift,
                              bool realtime)
 {
@@ -242,14 +255,7 @@ void LightmapSettings::MergeLoadedScene(uint32_t sceneHandle, int loadKind, Ligh
     const bool fits = loaded.m_Lightmaps.empty() ||
                       m_Lightmaps.size() + loaded.m_Lightmaps.size() < kFirstUnshiftedLightmapIndex;
     if (s != 0 || r != 0 || !fits)
-        for (RendererLightmapIndices* renderer : loadedRenderers)
-        {
-            if (fits)
-                RaiseIndex(renderer->staticIndex, s);
-            else if (renderer->staticIndex < kFirstUnshiftedLightmapIndex)
-                renderer->staticIndex = uint16_t(kNoLightmap);
-            RaiseIndex(renderer->realtimeIndex, r);
-        }
+        RaiseLoadedLightmapIndices(loadedRenderers, s, r, fits);
     if (!loaded.m_Lightmaps.empty())
         AppendLightmaps(sceneHandle, loaded.m_Lightmaps);
     m_EnlightenSceneMapping.AppendSceneMapping(sceneHandle, loaded.m_EnlightenSceneMapping);

@@ -181,6 +181,12 @@ LightmapSettings* GetLightmapSettingsPtr();
 LightmapSettings& GetLightmapSettings();
 void SetLightmapSettings(LightmapSettings* settings);
 
+// Raises the indices of a loaded scene's renderers: static ones by the
+// current lightmap count, realtime ones by the current system count; 0xFFFE
+// and 0xFFFF stay. When the scene's lightmaps do not fit, or an index would
+// pass the limit, the static index becomes none.
+void RaiseLoadedLightmapIndices(const std::vector<RendererLightmapIndices*>& renderers, uint32_t lightmapCount,
+                                uint32_t systemCount, bool lightmapsFit);
 // Moves every index at or after the shift's end (and at most 0xFFFD) down.
 void ApplyLightmapIndexShift(const std::vector<RendererLightmapIndices*>& renderers, const LightmapIndexShift& shift,
                              bool realtime);
