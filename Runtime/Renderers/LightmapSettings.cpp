@@ -17,17 +17,13 @@ IMPLEMENT_OBJECT_SERIALIZE(LightmapSettings)
 namespace
 {
 BlackTextureIdProvider g_BlackTexture = nullptr;
-
-uint32_t BlackTextureId()
-{
-    return g_BlackTexture != nullptr ? g_BlackTexture() : 0;
-}
+SceneRendererCollector g_SceneRenderers = nullptr;
 
 uint32_t TextureIdOf(const PPtr<Texture2D>& texture)
 {
     Object* object = PPtr<Texture2D>::Dereference(texture.GetInstanceID());
     if (object == nullptr || !object->Is(TypeOf<Texture2D>()))
-        return BlackTextureId();
+        return GetBuiltinBlackTextureId();
     return uint32_t(static_cast<Texture2D*>(object)->GetTextureID());
 }
 
@@ -64,6 +60,35 @@ const char* GetLightmapsModeName(int mode)
 void SetLightmapBlackTextureProvider(BlackTextureIdProvider provider)
 {
     g_BlackTexture = provider;
+}
+
+uint32_t GetBuiltinBlackTextureId()
+{
+    return g_BlackTexture != nullptr ? g_BlackTexture() : 0;
+}
+
+void SetSceneRendererCollector(SceneRendererCollector collector)
+{
+    g_SceneRenderers = collector;
+}
+
+void CollectSceneRenderers(std::vector<RendererLightmapIndices*>& out)
+{
+    out.clear();
+    if (g_SceneRenderers != nullptr)
+        g_SceneRenderers(out);
+}
+
+Object* LightmapSettings::GetLightProbes() const
+{
+    return PPtr<Object>::Dereference(m_LightProbes.instanceID);
+}
+
+void LightmapSettings::UnloadScene(uint32_t sceneHandle)
+{
+    std::vector<RendererLightmapIndices*> live;
+    CollectSceneRenderers(live);
+    UnloadScene(sceneHandle, live);
 }
 
 LightmapSettings::LightmapSettings(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -244,10 +269,11 @@ void LightmapSettings::MergeLoadedScene(uint32_t sceneHandle, int loadKind, Ligh
     if (loaded.m_Lightmaps.empty() && loaded.m_EnlightenSceneMapping.IsEmpty())
         return;
     if (loaded.GetLightmapsMode() != GetLightmapsMode())
-        LogWarningF("The loaded level has a different lightmaps mode than the current one. Current: %s. Loaded: %s. "
-                    "Will use: %s.",
+        // clang-format off
+        LogWarningF("The loaded level has a different lightmaps mode than the current one. Current: %s. Loaded: %s. Will use: %s.",
                     GetLightmapsModeName(GetLightmapsMode()), GetLightmapsModeName(loaded.GetLightmapsMode()),
                     GetLightmapsModeName(GetLightmapsMode()));
+    // clang-format on
     const uint32_t s = uint32_t(m_Lightmaps.size());
     const uint32_t r = uint32_t(m_EnlightenSceneMapping.GetSystems().size());
     // The indices must not name other scenes' lightmaps when the append

@@ -101,6 +101,13 @@ struct LightmapIndexShift
 // the texture module installs it (0 without).
 typedef uint32_t (*BlackTextureIdProvider)();
 void SetLightmapBlackTextureProvider(BlackTextureIdProvider provider);
+uint32_t GetBuiltinBlackTextureId();
+
+// The lightmap indices of every live renderer not stored in an asset file;
+// the renderer module installs the collector (none without renderers).
+typedef void (*SceneRendererCollector)(std::vector<RendererLightmapIndices*>& out);
+void SetSceneRendererCollector(SceneRendererCollector collector);
+void CollectSceneRenderers(std::vector<RendererLightmapIndices*>& out);
 
 class LightmapSettings : public LevelGameManager
 {
@@ -139,6 +146,8 @@ public:
                           const std::vector<RendererLightmapIndices*>& loadedRenderers);
     // Unload of a scene; `liveRenderers` are every live scene renderer.
     void UnloadScene(uint32_t sceneHandle, const std::vector<RendererLightmapIndices*>& liveRenderers);
+    // The same over the collected scene renderers.
+    void UnloadScene(uint32_t sceneHandle);
     // The active scene changed to the one owning `next`: it takes everything.
     void HandOverTo(LightmapSettings& next);
 
@@ -152,6 +161,8 @@ public:
     const GISettings& GetGISettings() const { return m_GISettings; }
     int GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
     int32_t GetLightProbesID() const { return m_LightProbes.instanceID; }
+    // The probe set resolved, or null.
+    Object* GetLightProbes() const;
     void SetLightProbesID(int32_t id) { m_LightProbes.instanceID = id; }
     void SetSecondModeValue(int value);
 

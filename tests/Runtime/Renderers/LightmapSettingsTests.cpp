@@ -100,7 +100,9 @@ TEST_F(LightmapSettingsTest, OlderDataIsConverted)
         ReadAsStored(old, "LightmapSettings", *s);
         EXPECT_EQ(s->GetLightmapsMode(), c.expectedMode);
         if (c.giVersion <= 1)
+        {
             EXPECT_EQ(s->GetGISettings().m_EnvironmentLightingMode, c.expectedEnvironment);
+        }
         EXPECT_EQ(s->GetGISettings().m_EnableBakedLightmaps, c.expectedBaked);
         EXPECT_EQ(s->GetGISettings().m_EnableRealtimeLightmaps, c.expectedRealtime);
         EXPECT_EQ(s->PeekSharedData().secondMode, 1);
@@ -317,4 +319,29 @@ TEST_F(LightmapSettingsTest, DecodeValuesFollowTheFirstLightmap)
     EXPECT_EQ(none.y, 1.0f);
     const Vector4f realtime = LightmapSettings::GetRealtimeLightmapDecodeValues();
     EXPECT_EQ(realtime.x, 5.0f);
+}
+
+namespace
+{
+std::vector<RendererLightmapIndices> g_Live;
+void CollectLive(std::vector<RendererLightmapIndices*>& out)
+{
+    for (RendererLightmapIndices& r : g_Live)
+        out.push_back(&r);
+}
+} // namespace
+
+TEST_F(LightmapSettingsTest, UnloadShiftsTheCollectedSceneRenderers)
+{
+    LightmapSettings* current = NewTestObject<LightmapSettings>();
+    ASSERT_TRUE(current->AppendLightmaps(1, Lightmaps(2)));
+    ASSERT_TRUE(current->AppendLightmaps(2, Lightmaps(2)));
+    g_Live = {{2, 0xFFFF}, {3, 0xFFFF}};
+    // Without renderers nothing is collected and nothing breaks.
+    current->UnloadScene(7);
+    SetSceneRendererCollector(&CollectLive);
+    current->UnloadScene(1);
+    SetSceneRendererCollector(nullptr);
+    EXPECT_EQ(g_Live[0].staticIndex, 0);
+    EXPECT_EQ(g_Live[1].staticIndex, 1);
 }
