@@ -345,3 +345,40 @@ TEST_F(LightmapSettingsTest, UnloadShiftsTheCollectedSceneRenderers)
     EXPECT_EQ(g_Live[0].staticIndex, 0);
     EXPECT_EQ(g_Live[1].staticIndex, 1);
 }
+
+TEST_F(LightmapSettingsTest, CurrentDataReadsBackThroughItsOwnTypeTree)
+{
+    LightmapSettings* s = NewTestObject<LightmapSettings>();
+    s->Reset();
+    s->SetLightmapsMode(0);
+    s->GetGISettings().m_AlbedoBoost = 2.5f;
+    EnlightenRendererInformation renderer;
+    renderer.renderer = PPtr<Object>(0);
+    renderer.dynamicLightmapSTInSystem = Vector4f(1, 2, 3, 4);
+    renderer.instanceHash.bytes[3] = 7;
+    s->GetSceneMapping().GetRenderers().push_back(renderer);
+    s->GetSceneMapping().GetSystems().resize(2);
+    s->GetSceneMapping().GetSystems()[1].atlasOffsetY = 9;
+    s->GetSceneMapping().GetTerrainChunks().push_back({1, 2, 3});
+    s->GetLightmaps().resize(1);
+
+    TypeTree tree;
+    BuildTypeTree(*s, tree, 0);
+    EXPECT_EQ(tree.Root().Node().version, 7);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(*s, bytes, 0);
+    LightmapSettings* read = NewTestObject<LightmapSettings>();
+    MemoryCacheReader source(bytes);
+    ConvertingReadTransfer transfer(source, 0, bytes.size(), tree.Root(), 0);
+    read->VirtualRedirectTransfer(transfer);
+    EXPECT_EQ(read->GetLightmapsMode(), 0);
+    EXPECT_EQ(read->GetGISettings().m_AlbedoBoost, 2.5f);
+    EXPECT_EQ(read->GetLightmaps().size(), 1u);
+    ASSERT_EQ(read->GetSceneMapping().GetRenderers().size(), 1u);
+    EXPECT_EQ(read->GetSceneMapping().GetRenderers()[0].dynamicLightmapSTInSystem.w, 4.0f);
+    EXPECT_EQ(read->GetSceneMapping().GetRenderers()[0].instanceHash.bytes[3], 7);
+    ASSERT_EQ(read->GetSceneMapping().GetSystems().size(), 2u);
+    EXPECT_EQ(read->GetSceneMapping().GetSystems()[1].atlasOffsetY, 9);
+    ASSERT_EQ(read->GetSceneMapping().GetTerrainChunks().size(), 1u);
+    EXPECT_EQ(read->GetSceneMapping().GetTerrainChunks()[0].numChunksInY, 3);
+}
