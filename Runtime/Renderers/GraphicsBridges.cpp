@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -18,6 +19,34 @@ int LookUpSlot(const ShaderPropertySheet& sheet, int nameId, int type)
     return -1;
 }
 } // namespace
+
+ScriptChannelArray GetAllocArrayFromChannel(const Mesh& mesh, int channel, bool color32, int dimension)
+{
+    ScriptChannelArray out;
+    if (channel < kScriptChannelVertex || channel > kScriptChannelTangent)
+        return out;
+    const uint32_t n = mesh.GetVertexCount();
+    if (channel == kScriptChannelColor && color32)
+    {
+        out.elementSize = 4;
+        out.count = n;
+        out.bytes.assign(size_t(n) * 4, 0);
+        mesh.GetColors32(out.bytes.data());
+        return out;
+    }
+    if (channel == kScriptChannelColor)
+        dimension = 4;
+    if (dimension < 2 || dimension > 4)
+        return out;
+    out.elementSize = uint32_t(dimension) * 4;
+    out.count = n;
+    out.bytes.assign(size_t(n) * out.elementSize, 0);
+    VertexData view;
+    view.WrapExternalChannel(out.bytes.data(), n, channel, ChannelFormat{kChannelFormatFloat, uint8_t(dimension)});
+    VertexData::ConvertChannelsFrom(n, 1u << channel, mesh.GetVertexData(), view);
+    view.ReleaseExternal();
+    return out;
+}
 
 void SetArrayForChannel(Mesh& mesh, int channel, bool color32, int dimension, const void* data, uint32_t count)
 {

@@ -26,6 +26,18 @@ enum ScriptMeshChannel
     kScriptChannelTexCoord3 = 6,
     kScriptChannelTangent = 7,
 };
+// What the script side turns into a managed array: vertex-count elements
+// of `elementSize` bytes; an element size of 0 stands for null.
+struct ScriptChannelArray
+{
+    uint32_t elementSize = 0;
+    uint32_t count = 0;
+    std::vector<uint8_t> bytes;
+    bool IsNull() const { return elementSize == 0; }
+};
+// The colour channel gives Color32 (with the flag) or float colours; the
+// others floats of dimension 2, 3 or 4 (any other dimension gives null).
+ScriptChannelArray GetAllocArrayFromChannel(const Mesh& mesh, int channel, bool color32, int dimension);
 // Hands `data` (count elements of the channel's type) to the mesh setter of
 // the channel; texture coordinates take dimension 2, 3 or 4 and any other
 // dimension does nothing.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Meshes/Mesh.h"
@@ -142,9 +143,33 @@ TEST_F(GraphicsBridgesTest, ChannelArraysReachTheirSetters)
     EXPECT_EQ(mesh->GetChannelMask(), before);
     SetArrayForChannel(*mesh, kScriptChannelTexCoord0 + 1, false, 3, uv3, 3);
     EXPECT_NE(mesh->GetChannelMask(), before);
+    ScriptChannelArray uv = GetAllocArrayFromChannel(*mesh, kScriptChannelTexCoord0 + 1, false, 2);
+    ASSERT_FALSE(uv.IsNull());
+    EXPECT_EQ(uv.elementSize, 8u);
+    ASSERT_EQ(uv.count, 3u);
+    float second[2];
+    std::memcpy(second, uv.bytes.data() + 8, 8);
+    EXPECT_EQ(second[0], 1.0f);
+    EXPECT_EQ(second[1], 0.0f);
+    EXPECT_TRUE(GetAllocArrayFromChannel(*mesh, kScriptChannelTexCoord0, false, 1).IsNull());
+    ScriptChannelArray positions4 = GetAllocArrayFromChannel(*mesh, kScriptChannelVertex, false, 3);
+    ASSERT_EQ(positions4.bytes.size(), 36u);
+    float third[3];
+    std::memcpy(third, positions4.bytes.data() + 24, 12);
+    EXPECT_EQ(third[1], 1.0f);
+
     const uint8_t colors[12] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
     SetArrayForChannel(*mesh, kScriptChannelColor, true, 4, colors, 3);
     uint8_t back[12] = {};
     mesh->GetColors32(back);
     EXPECT_EQ(std::vector<uint8_t>(back, back + 12), std::vector<uint8_t>(colors, colors + 12));
+    ScriptChannelArray color32 = GetAllocArrayFromChannel(*mesh, kScriptChannelColor, true, 4);
+    EXPECT_EQ(color32.elementSize, 4u);
+    EXPECT_EQ(color32.bytes, std::vector<uint8_t>(colors, colors + 12));
+    ScriptChannelArray colorFloat = GetAllocArrayFromChannel(*mesh, kScriptChannelColor, false, 0);
+    ASSERT_EQ(colorFloat.elementSize, 16u);
+    float green[4];
+    std::memcpy(green, colorFloat.bytes.data() + 16, 16);
+    EXPECT_EQ(green[1], 1.0f);
+    EXPECT_EQ(green[0], 0.0f);
 }
