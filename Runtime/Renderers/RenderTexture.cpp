@@ -1,4 +1,5 @@
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderSettingsClasses.h"
 
 // Sections: shared state; construction; setters; creation; release and
 // discard; activation; after-load and serialization.
@@ -822,4 +823,5 @@ void RegisterRenderersModuleClasses()
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RenderTexture::RegisterClass();
+    RegisterRenderSettingsClasses();
 }

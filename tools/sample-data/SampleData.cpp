@@ -16,6 +16,10 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
+#include "Runtime/Renderers/RenderSettingsClasses.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
@@ -118,6 +122,9 @@ bool WriteManagers(const std::string& path)
             continue;
         if (slot == kManagerTagManager)
             static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
+        // The six built-in quality levels, as a new project has them.
+        if (slot == kManagerQualitySettings || slot == kManagerGraphicsSettings)
+            manager->Reset();
         // The engine's managed API is the one assembly of the sample game.
         if (slot == kManagerMonoManager)
         {
@@ -246,6 +253,10 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterMeshModuleClasses();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
+    Shader::RegisterClass();
+    Material::RegisterClass();
+    ShaderVariantCollection::RegisterClass();
+    RegisterRenderSettingsClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());
