@@ -144,3 +144,75 @@ dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShad
     writer.GetCachedWriter().CompleteWriting();
     return bytes;
 }
+
+namespace
+{
+constexpr uint32_t kGLES3Platform = 9;
+
+std::string ColorText(const std::string& color)
+{
+    return "#version 300 es\n"
+           "#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform mediump vec4 _Color;\nout mediump vec4 c;\n"
+           "void main() { c = " +
+           color + "; }\n#endif\n";
+}
+} // namespace
+
+SerializedShader GlslOnePassShader(const std::string& shaderName, size_t variantCount)
+{
+    SerializedShader s;
+    s.m_Name = shaderName;
+    s.m_SubShaders.resize(1);
+    SerializedPass pass;
+    pass.m_State.m_Name = "FIRST";
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (size_t i = 0; i < variantCount; ++i)
+    {
+        SerializedSubProgram sub;
+        sub.m_BlobIndex = uint32_t(i);
+        sub.m_GpuProgramType = 4;
+        pass.m_Programs[1].m_SubPrograms.push_back(sub);
+        pass.m_Programs[2].m_SubPrograms.push_back(sub);
+    }
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.culling.val = 0.0f;
+    s.m_SubShaders[0].m_Passes.push_back(pass);
+    SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Type = kSerializedPropertyColor;
+    for (float& v : color.m_DefValue)
+        v = 1.0f;
+    s.m_PropInfo.m_Props.push_back(color);
+    return s;
+}
+
+dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, SerializedShader& parsed,
+                                       const std::vector<GlslVariantDesc>& variants)
+{
+    std::vector<std::vector<uint8_t>> entries;
+    for (const GlslVariantDesc& v : variants)
+    {
+        BlobEntryDesc desc;
+        desc.programType = 4;
+        desc.keywords = v.keywords;
+        desc.code.assign(v.text.begin(), v.text.end());
+        entries.push_back(BuildBlobEntry(desc));
+    }
+    const StoredProgramBlocks blocks = CompressProgramBlocks({{kGLES3Platform, BuildProgramData(entries)}});
+    return WriteStoredShader(objectName, parsed, blocks);
+}
+
+dynamic_array<uint8_t> WriteErrorShaderFixture()
+{
+    SerializedShader parsed = GlslOnePassShader("Hidden/InternalErrorShader", 1);
+    return WriteGlslShader("Internal-ErrorShader", parsed, {{ColorText("vec4(1.0, 0.0, 1.0, 1.0)"), {}}});
+}
+
+dynamic_array<uint8_t> WriteClearShaderFixture()
+{
+    SerializedShader parsed = GlslOnePassShader("Hidden/InternalClear", 1);
+    return WriteGlslShader("Internal-Clear", parsed, {{ColorText("_Color"), {}}});
+}

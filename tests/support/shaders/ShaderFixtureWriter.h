@@ -57,3 +57,18 @@ StoredProgramBlocks CompressProgramBlocks(const std::vector<std::pair<uint32_t, 
 // The stream of a stored shader object as files hold it.
 dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShader& parsed,
                                          const StoredProgramBlocks& blocks, bool baked = false);
+
+// Named shaders of combined GLSL ES texts (one type-4 entry per variant, the
+// fragment slot naming the vertex slot's entry), stored as an OpenGL ES 3
+// block. The error shader draws magenta; the clear shader writes _Color.
+struct GlslVariantDesc
+{
+    std::string text;
+    std::vector<std::string> keywords;
+};
+// One pass without depth test or culling, and a white `_Color` property.
+SerializedShader GlslOnePassShader(const std::string& shaderName, size_t variantCount);
+dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, SerializedShader& parsed,
+                                       const std::vector<GlslVariantDesc>& variants);
+dynamic_array<uint8_t> WriteErrorShaderFixture();
+dynamic_array<uint8_t> WriteClearShaderFixture();

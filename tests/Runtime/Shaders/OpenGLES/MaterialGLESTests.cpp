@@ -23,9 +23,11 @@
 #include "Runtime/Shaders/ShaderBuilding.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
 #include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
 
 using namespace ShaderLab;
 
@@ -204,4 +206,47 @@ TEST_F(MaterialGLESTest, ShaderWhoseOnlyVariantFailsDrawsMagenta)
     good->SetColor(Id("_Color"), blue);
     good->EnableKeyword("_BROKEN");
     EXPECT_EQ(Draw(good), 0x0000FFFFu);
+}
+
+TEST_F(MaterialGLESTest, ShadersReadFromStoredLZ4BlocksDraw)
+{
+    auto read = [&](const dynamic_array<uint8_t>& bytes)
+    {
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, bytes, 0);
+        shader->AfterLoad(0);
+        return shader;
+    };
+    // The fixtures place their vertices with the MVP built-in.
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(identity);
+    Shader* error = read(WriteErrorShaderFixture());
+    // Its pixels are not checked here: a program whose only uniforms are
+    // built-in matrices keeps the stored parameter set, without the
+    // matrices' locations, so it draws nothing yet.
+    EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+    EXPECT_TRUE(error->IsSupported());
+
+    Material* clear = Material::CreateMaterial(read(WriteClearShaderFixture()), 0);
+    const float teal[4] = {0, 0.5f, 0.5f, 1};
+    clear->SetColor(Id("_Color"), teal);
+    const uint32_t pixel = Draw(clear);
+    EXPECT_EQ(pixel >> 24, 0u);
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 128, 1);
+    EXPECT_EQ(pixel & 0xFF, 0xFFu);
+
+    // Two variants in one block: the keyword picks the second entry.
+    SerializedShader parsed = GlslOnePassShader("Test/UnlitColor", 2);
+    Material* unlit = Material::CreateMaterial(
+        read(WriteGlslShader("UnlitColor", parsed,
+                             {{Text("_Color"), {}}, {Text("vec4(0.0, 1.0, 0.0, 1.0)"), {"_EMISSION"}}})),
+        0);
+    const float red[4] = {1, 0, 0, 1};
+    unlit->SetColor(Id("_Color"), red);
+    EXPECT_EQ(Draw(unlit), 0xFF0000FFu);
+    unlit->EnableKeyword("_EMISSION");
+    EXPECT_EQ(Draw(unlit), 0x00FF00FFu);
 }
