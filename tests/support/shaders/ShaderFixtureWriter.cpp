@@ -147,7 +147,7 @@ dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShad
 
 namespace
 {
-constexpr uint32_t kGLES3Platform = 9;
+constexpr uint32_t kGLES2Platform = 5, kGLES3Platform = 9;
 
 std::string ColorText(const std::string& color)
 {
@@ -159,9 +159,20 @@ std::string ColorText(const std::string& color)
            "void main() { c = " +
            color + "; }\n#endif\n";
 }
+
+std::string Gles2ColorText(const std::string& color)
+{
+    return "#version 100\n"
+           "#ifdef VERTEX\nattribute highp vec4 _glesVertex;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform mediump vec4 _Color;\n"
+           "void main() { gl_FragColor = " +
+           color + "; }\n#endif\n";
+}
 } // namespace
 
-SerializedShader GlslOnePassShader(const std::string& shaderName, size_t variantCount)
+SerializedShader GlslOnePassShader(const std::string& shaderName)
 {
     SerializedShader s;
     s.m_Name = shaderName;
@@ -169,14 +180,6 @@ SerializedShader GlslOnePassShader(const std::string& shaderName, size_t variant
     SerializedPass pass;
     pass.m_State.m_Name = "FIRST";
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (size_t i = 0; i < variantCount; ++i)
-    {
-        SerializedSubProgram sub;
-        sub.m_BlobIndex = uint32_t(i);
-        sub.m_GpuProgramType = 4;
-        pass.m_Programs[1].m_SubPrograms.push_back(sub);
-        pass.m_Programs[2].m_SubPrograms.push_back(sub);
-    }
     pass.m_State.zTest.val = 8.0f;
     pass.m_State.culling.val = 0.0f;
     s.m_SubShaders[0].m_Passes.push_back(pass);
@@ -192,27 +195,47 @@ SerializedShader GlslOnePassShader(const std::string& shaderName, size_t variant
 dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, SerializedShader& parsed,
                                        const std::vector<GlslVariantDesc>& variants)
 {
-    std::vector<std::vector<uint8_t>> entries;
+    bool everyGles2 = !variants.empty();
     for (const GlslVariantDesc& v : variants)
+        everyGles2 = everyGles2 && !v.gles2Text.empty();
+    std::vector<std::vector<uint8_t>> entries;
+    SerializedPass& pass = parsed.m_SubShaders.at(0).m_Passes.at(0);
+    for (int type : {4, 5})
     {
-        BlobEntryDesc desc;
-        desc.programType = 4;
-        desc.keywords = v.keywords;
-        desc.code.assign(v.text.begin(), v.text.end());
-        entries.push_back(BuildBlobEntry(desc));
+        if (type == 5 && !everyGles2)
+            break;
+        for (const GlslVariantDesc& v : variants)
+        {
+            BlobEntryDesc desc;
+            desc.programType = uint32_t(type);
+            desc.keywords = v.keywords;
+            const std::string& text = type == 4 ? v.text : v.gles2Text;
+            desc.code.assign(text.begin(), text.end());
+            SerializedSubProgram sub;
+            sub.m_BlobIndex = uint32_t(entries.size());
+            sub.m_GpuProgramType = type;
+            pass.m_Programs[1].m_SubPrograms.push_back(sub);
+            pass.m_Programs[2].m_SubPrograms.push_back(sub);
+            entries.push_back(BuildBlobEntry(desc));
+        }
     }
-    const StoredProgramBlocks blocks = CompressProgramBlocks({{kGLES3Platform, BuildProgramData(entries)}});
-    return WriteStoredShader(objectName, parsed, blocks);
+    // The same table for both OpenGL ES platforms: each device picks the
+    // entries of the program types it runs.
+    const std::vector<uint8_t> data = BuildProgramData(entries);
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks = {{kGLES3Platform, data}};
+    if (everyGles2)
+        blocks.push_back({kGLES2Platform, data});
+    return WriteStoredShader(objectName, parsed, CompressProgramBlocks(blocks));
 }
 
 dynamic_array<uint8_t> WriteErrorShaderFixture()
 {
-    SerializedShader parsed = GlslOnePassShader("Hidden/InternalErrorShader", 1);
-    return WriteGlslShader("Internal-ErrorShader", parsed, {{ColorText("vec4(1.0, 0.0, 1.0, 1.0)"), {}}});
+    SerializedShader parsed = GlslOnePassShader("Hidden/InternalErrorShader");
+    return WriteGlslShader("Internal-ErrorShader", parsed, {{ColorText("vec4(1.0, 0.0, 1.0, 1.0)"), {}, Gles2ColorText("vec4(1.0, 0.0, 1.0, 1.0)")}});
 }
 
 dynamic_array<uint8_t> WriteClearShaderFixture()
 {
-    SerializedShader parsed = GlslOnePassShader("Hidden/InternalClear", 1);
-    return WriteGlslShader("Internal-Clear", parsed, {{ColorText("_Color"), {}}});
+    SerializedShader parsed = GlslOnePassShader("Hidden/InternalClear");
+    return WriteGlslShader("Internal-Clear", parsed, {{ColorText("_Color"), {}, Gles2ColorText("_Color")}});
 }

@@ -58,16 +58,21 @@ StoredProgramBlocks CompressProgramBlocks(const std::vector<std::pair<uint32_t, 
 dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShader& parsed,
                                          const StoredProgramBlocks& blocks, bool baked = false);
 
-// Named shaders of combined GLSL ES texts (one type-4 entry per variant, the
-// fragment slot naming the vertex slot's entry), stored as an OpenGL ES 3
-// block. The error shader draws magenta; the clear shader writes _Color.
+// Named shaders of combined GLSL ES texts (one entry per variant, the
+// fragment slot naming the vertex slot's entry): type-4 "#version 300 es"
+// entries in an OpenGL ES 3 block and, when every variant has one, type-5
+// GLSL ES 1.00 entries at the same indices in an OpenGL ES 2 block. The
+// error shader draws magenta; the clear shader writes _Color.
 struct GlslVariantDesc
 {
     std::string text;
     std::vector<std::string> keywords;
+    std::string gles2Text;
 };
 // One pass without depth test or culling, and a white `_Color` property.
-SerializedShader GlslOnePassShader(const std::string& shaderName, size_t variantCount);
+SerializedShader GlslOnePassShader(const std::string& shaderName);
+// Fills the vertex and fragment slots of the first pass with the variants
+// (type 4 first, then type 5) and writes the shader with its blocks.
 dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, SerializedShader& parsed,
                                        const std::vector<GlslVariantDesc>& variants);
 dynamic_array<uint8_t> WriteErrorShaderFixture();

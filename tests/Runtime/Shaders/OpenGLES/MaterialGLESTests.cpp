@@ -239,7 +239,7 @@ TEST_F(MaterialGLESTest, ShadersReadFromStoredLZ4BlocksDraw)
     EXPECT_EQ(pixel & 0xFF, 0xFFu);
 
     // Two variants in one block: the keyword picks the second entry.
-    SerializedShader parsed = GlslOnePassShader("Test/UnlitColor", 2);
+    SerializedShader parsed = GlslOnePassShader("Test/UnlitColor");
     Material* unlit = Material::CreateMaterial(
         read(WriteGlslShader("UnlitColor", parsed,
                              {{Text("_Color"), {}}, {Text("vec4(0.0, 1.0, 0.0, 1.0)"), {"_EMISSION"}}})),
