@@ -82,6 +82,14 @@ SerializedShader OnePass(const char* name, const std::vector<SerializedSubProgra
     return s;
 }
 
+// The shader name map in its manager slot while it lives.
+struct ScopedNameMap
+{
+    ScopedNameMap() : mapper(NewTestObject<ScriptMapper>()) { SetManagerInSlot(kManagerScriptMapper, mapper); }
+    ~ScopedNameMap() { SetManagerInSlot(kManagerScriptMapper, nullptr); }
+    ScriptMapper* mapper;
+};
+
 class MaterialGLESTest : public testing::Test
 {
 protected:
@@ -249,4 +257,74 @@ TEST_F(MaterialGLESTest, ShadersReadFromStoredLZ4BlocksDraw)
     EXPECT_EQ(Draw(unlit), 0xFF0000FFu);
     unlit->EnableKeyword("_EMISSION");
     EXPECT_EQ(Draw(unlit), 0x00FF00FFu);
+}
+
+TEST_F(MaterialGLESTest, NamedFixturesDrawFromTheirStoredBlocks)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(identity);
+    // Use-passes find their shader through the name map.
+    ScopedNameMap names;
+    auto read = [&](const char* name)
+    {
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, WriteNamedShaderFixture(name), 0);
+        EXPECT_STREQ(shader->GetName(), name);
+        names.mapper->AddShader(shader->GetInstanceID(), name);
+        shader->AfterLoad(0);
+        return shader;
+    };
+    const float red[4] = {1, 0, 0, 1};
+
+    // The OpenGL ES 2 sub-shader is dropped at this level.
+    Shader* unlit = read("Test/UnlitColor");
+    ASSERT_TRUE(unlit->IsSupported());
+    EXPECT_EQ(unlit->GetRuntimeShader()->subShaders.size(), 1u);
+    Material* material = Material::CreateMaterial(unlit, 0);
+    material->SetColor(Id("_Color"), red);
+    EXPECT_EQ(Draw(material), 0xFF0000FFu);
+    material->EnableKeyword("_EMISSION");
+    EXPECT_EQ(Draw(material), 0x00FF00FFu);
+    // The broken variant is pruned: the next best one draws.
+    material->DisableKeyword("_EMISSION");
+    material->EnableKeyword("_BROKEN");
+    EXPECT_EQ(Draw(material), 0xFF0000FFu);
+
+    Material* blend = Material::CreateMaterial(read("Test/BlendFromProps"), 0);
+    blend->SetFloat(Id("_SrcBlend"), 1.0f); // One
+    blend->SetFloat(Id("_DstBlend"), 1.0f); // One
+    const float quarter[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    blend->SetColor(Id("_Color"), quarter);
+    EXPECT_NEAR(int(Draw(blend, 0.25f) >> 24), 128, 1);
+
+    Material* use = Material::CreateMaterial(read("Test/UsePass"), 0);
+    use->SetColor(Id("_Color"), red);
+    EXPECT_EQ(Draw(use), 0xFF0000FFu);
+
+    Shader* grab = read("Test/GrabPass");
+    ASSERT_TRUE(grab->IsSupported());
+    EXPECT_EQ(grab->GetRuntimeShader()->subShaders[0]->passes.size(), 2u);
+}
+
+TEST_F(MaterialGLESTest, FallbacksChainToTheFirstShaderThatRuns)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(identity);
+    ScopedNameMap names;
+    std::vector<Shader*> shaders;
+    for (const char* name : {"Test/FallbackC", "Test/FallbackB", "Test/FallbackA"})
+    {
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, WriteNamedShaderFixture(name), 0);
+        names.mapper->AddShader(shader->GetInstanceID(), name);
+        shader->AfterLoad(0);
+        shaders.push_back(shader);
+    }
+    EXPECT_EQ(Draw(Material::CreateMaterial(shaders[2], 0)), 0x0000FFFFu);
 }
