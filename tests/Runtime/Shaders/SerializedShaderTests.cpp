@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 
 #include "Runtime/Archives/Compression.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -492,8 +492,8 @@ bool StageValidates(const std::string& combined, const char* stage, const char* 
     const size_t versionEnd = combined.find('\n');
     if (versionEnd == std::string::npos)
         return false;
-    const std::string text = combined.substr(0, versionEnd + 1) + "#define " + stage + "\n" +
-                             combined.substr(versionEnd + 1);
+    const std::string text =
+        combined.substr(0, versionEnd + 1) + "#define " + stage + "\n" + combined.substr(versionEnd + 1);
     const std::string path = testing::TempDir() + "zz_fixture_stage." + extension;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)

@@ -221,7 +221,8 @@ dynamic_array<uint8_t> WriteGlslShaderPasses(const std::string& objectName, Seri
     // The same table for both OpenGL ES platforms: each device picks the
     // entries of the program types it accepts.
     const std::vector<uint8_t> data = BuildProgramData(entries);
-    return WriteStoredShader(objectName, parsed, CompressProgramBlocks({{kGLES3Platform, data}, {kGLES2Platform, data}}));
+    return WriteStoredShader(objectName, parsed,
+                             CompressProgramBlocks({{kGLES3Platform, data}, {kGLES2Platform, data}}));
 }
 
 dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, SerializedShader& parsed,

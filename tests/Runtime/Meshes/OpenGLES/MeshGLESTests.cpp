@@ -79,7 +79,10 @@ private:
     {
         Point2 a, b, c;
     };
-    static double Edge(Point2 p, Point2 q, double x, double y) { return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x); }
+    static double Edge(Point2 p, Point2 q, double x, double y)
+    {
+        return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+    }
     bool Inside(double x, double y) const
     {
         for (const Triangle& t : m_Triangles)
@@ -211,7 +214,8 @@ TEST_F(MeshGLESTest, UploadedCubeCoversItsProjectedTriangles)
     ASSERT_EQ(triangles.size(), 36u);
     Coverage reference;
     for (size_t t = 0; t + 2 < triangles.size(); t += 3)
-        reference.Add(Window(world, positions[size_t(triangles[t])]), Window(world, positions[size_t(triangles[t + 1])]),
+        reference.Add(Window(world, positions[size_t(triangles[t])]),
+                      Window(world, positions[size_t(triangles[t + 1])]),
                       Window(world, positions[size_t(triangles[t + 2])]));
     int ambiguous = 0;
     const std::vector<uint8_t> expected = reference.Mask(ambiguous);
@@ -227,7 +231,8 @@ TEST_F(MeshGLESTest, DynamicVBOQuadCoversItsProjectedTriangles)
     DynamicVBO& vbo = device->GetDynamicVBO();
     ASSERT_NE(dynamic_cast<GenericDynamicVBO*>(&vbo), nullptr);
     // Quads are turned into triangles at release; the corners are clockwise.
-    const float corners[4][3] = {{-0.6137f, -0.3741f, 0}, {-0.4313f, 0.7127f, 0}, {0.517f, 0.583f, 0}, {0.3861f, -0.4933f, 0}};
+    const float corners[4][3] = {
+        {-0.6137f, -0.3741f, 0}, {-0.4313f, 0.7127f, 0}, {0.517f, 0.583f, 0}, {0.3861f, -0.4933f, 0}};
     VertexChannelLayout layout = {};
     layout.channels[0] = ChannelInfo{0, 0, 0, 3};
     VertexDeclaration* declaration = device->GetVertexDeclaration(layout);

@@ -9,14 +9,14 @@
 #include <cstdlib>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
 #include "Runtime/Player/ScriptStringToPropertyID.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/Shader.h"
 #include "platform/process/ProcessArguments.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/player/ChildProcess.h"
@@ -115,8 +115,8 @@ TEST(ShaderStartup, TheSampleFolderBootsWithItsBuiltinShaders)
             return 0;
         });
     EXPECT_EQ(r.status, 0) << r.output;
-    for (const char* absent : {"could not be loaded from the resource file", "Shader Unsupported",
-                               "is not available in shader blob"})
+    for (const char* absent :
+         {"could not be loaded from the resource file", "Shader Unsupported", "is not available in shader blob"})
         EXPECT_EQ(r.output.find(absent), std::string::npos) << absent << "\n" << r.output;
 }
 } // namespace
