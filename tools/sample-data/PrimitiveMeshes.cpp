@@ -230,7 +230,7 @@ bool BuildPrimitiveMesh(const char* name, Mesh& mesh)
     return Fill(s, mesh);
 }
 
-bool WritePrimitiveMeshes(const std::string& path)
+bool WritePrimitiveMeshes(const std::string& path, const std::vector<RawBuiltinObject>& extra)
 {
     SerializedFileWriterOptions options;
     options.typeTrees = false;
@@ -248,6 +248,8 @@ bool WritePrimitiveMeshes(const std::string& path)
         meshes.push_back(mesh);
         w.AddObject(p.localID, *mesh);
     }
+    for (const RawBuiltinObject& o : extra)
+        w.AddRawObject(o.localID, o.classID, o.data);
     ok = ok && w.WriteToFile(path);
     for (Mesh* m : meshes)
         DestroySingleObject(m);

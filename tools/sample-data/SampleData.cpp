@@ -27,6 +27,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
 #include "game/sample/SampleGame.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 
@@ -234,6 +235,16 @@ bool WriteScene(const std::string& path)
                    SampleBehaviourData(managerAssets));
     return w.WriteToFile(path);
 }
+// The built-in resources: the primitive meshes, and the error and clear
+// shaders under the local ids the player's built-in table gives them.
+bool WriteDefaultResources(const std::string& path)
+{
+    constexpr int32_t kShaderClassID = 48;
+    std::vector<RawBuiltinObject> shaders;
+    shaders.push_back({17, kShaderClassID, WriteErrorShaderFixture()});
+    shaders.push_back({68, kShaderClassID, WriteClearShaderFixture()});
+    return WritePrimitiveMeshes(path, shaders);
+}
 } // namespace
 
 bool WriteSampleDataFolder(const std::string& folder, std::string& error, const SampleDataOptions& options)
@@ -275,7 +286,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"globalgamemanagers.assets", &WriteManagerAssets, options.globalManagerAssets},
         {"sharedassets0.assets", &WritePreloadOnly, true},
         {"level0", &WriteScene, true},
-        {"zazav default resources", &WritePrimitiveMeshes, options.builtinMeshes},
+        {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},
     };
     bool ok = true;
     for (const auto& f : files)

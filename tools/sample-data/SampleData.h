@@ -14,10 +14,9 @@ struct SampleDataOptions
 {
     bool buildSettings = true;             // the manager in slot 10
     bool globalManagerAssets = true;       // "globalgamemanagers.assets"
-    // "zazav default resources" with the built-in primitive meshes. Off by
-    // default: with the file present the player also looks for the built-in
-    // shaders in it, which the sample does not write yet.
-    bool builtinMeshes = false;
+    // "zazav default resources": the built-in primitive meshes, and the
+    // error and clear shaders at local ids 17 and 68.
+    bool builtinMeshes = true;
 };
 
 // False (with the reason in error) when a file could not be written.

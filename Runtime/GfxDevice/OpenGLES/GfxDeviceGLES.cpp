@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -902,57 +903,11 @@ void GfxDeviceGLES::SetLineAntialiasing(bool enable)
 
 // ------------------------------------------------------------- dynamic VBO
 
-namespace
-{
-// Until meshes draw on this device the dynamic VBO hands out scratch memory,
-// so callers can fill chunks, and draws nothing.
-class ScratchDynamicVBOGLES final : public DynamicVBO
-{
-public:
-    ~ScratchDynamicVBOGLES() override
-    {
-        ZZ_FREE(kMemGfxDevice, m_Vertices);
-        ZZ_FREE(kMemGfxDevice, m_Indices);
-    }
-
-protected:
-    bool AllocateVertexMemory(DynamicVBOChunkHandle& chunk, uint32_t bytes) override
-    {
-        chunk.vertices = Grow(m_Vertices, m_VertexCapacity, bytes);
-        return bytes == 0 || chunk.vertices != nullptr;
-    }
-    bool AllocateIndexMemory(DynamicVBOChunkHandle& chunk, uint32_t bytes) override
-    {
-        chunk.indices = Grow(m_Indices, m_IndexCapacity, bytes);
-        return bytes == 0 || chunk.indices != nullptr;
-    }
-    void DrawChunkInternal(const DynamicVBOChunkHandle&, uint32_t, VertexDeclaration*, const DrawBuffersRange*,
-                           int) override
-    {
-    }
-    void ReleaseChunkInternal(DynamicVBOChunkHandle&, uint32_t, uint32_t) override {}
-
-private:
-    static void* Grow(void*& block, uint32_t& capacity, uint32_t bytes)
-    {
-        if (bytes > capacity)
-        {
-            ZZ_FREE(kMemGfxDevice, block);
-            block = ZZ_MALLOC(kMemGfxDevice, bytes);
-            capacity = block != nullptr ? bytes : 0;
-        }
-        return block;
-    }
-    void* m_Vertices = nullptr;
-    void* m_Indices = nullptr;
-    uint32_t m_VertexCapacity = 0;
-    uint32_t m_IndexCapacity = 0;
-};
-} // namespace
-
+// Stream mode over mapped ranges when the context maps buffer ranges, else a
+// buffer of its own per chunk.
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    return new ScratchDynamicVBOGLES;
+    return CreateGenericDynamicVBOForDevice(*this, GetRenderer(), GetGLESCaps().hasBufferRangeMapping);
 }
 
 // ------------------------------------------------------------------ factory

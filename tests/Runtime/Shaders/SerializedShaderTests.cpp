@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "Runtime/Archives/Compression.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderBlobEntry.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -479,3 +483,67 @@ TEST_F(StoredShaderTest, ByteSwappedStreamReadsTheSame)
     EXPECT_EQ(back.m_SubShaders[0].m_Passes[0].m_Programs[2].m_SubPrograms[0].m_TextureParams[0].m_Name, "_BumpMap");
 }
 } // namespace
+
+namespace
+{
+// glslangValidator's verdict on one stage of a combined GLSL ES text.
+bool StageValidates(const std::string& combined, const char* stage, const char* extension)
+{
+    const size_t versionEnd = combined.find('\n');
+    if (versionEnd == std::string::npos)
+        return false;
+    const std::string text =
+        combined.substr(0, versionEnd + 1) + "#define " + stage + "\n" + combined.substr(versionEnd + 1);
+    const std::string path = testing::TempDir() + "zz_fixture_stage." + extension;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+    const std::string command = "glslangValidator '" + path + "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    std::remove(path.c_str());
+    return status == 0;
+}
+} // namespace
+
+TEST_F(StoredShaderTest, FixtureProgramsPassGlslangOnBothPlatforms)
+{
+    const char* names[] = {"Test/UnlitColor", "Test/BlendFromProps", "Test/FallbackA", "Test/FallbackC",
+                           "Test/GrabPass"};
+    for (int renderer : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
+    {
+        ShaderRecordingDevice device(renderer);
+        SetRealGfxDevice(&device);
+        std::vector<dynamic_array<uint8_t>> stored = {WriteErrorShaderFixture(), WriteClearShaderFixture()};
+        for (const char* name : names)
+            stored.push_back(WriteNamedShaderFixture(name));
+        int entries = 0, broken = 0;
+        for (const dynamic_array<uint8_t>& bytes : stored)
+        {
+            LogCapture log;
+            Shader* shader = Read(bytes);
+            EXPECT_FALSE(log.Contains("not available")) << shader->GetName();
+            const std::vector<uint8_t>& blob = shader->GetDecompressedBlob();
+            for (uint32_t i = 0; i < GetShaderBlobEntryCount(blob); ++i)
+            {
+                const uint8_t *begin = nullptr, *end = nullptr;
+                ASSERT_TRUE(GetShaderBlobEntry(blob, i, begin, end));
+                std::unique_ptr<SerializedSubProgram> sub(ShaderBlobEntry::Parse(begin, end));
+                ASSERT_TRUE(sub) << shader->GetName() << " entry " << i;
+                EXPECT_TRUE(sub->m_GpuProgramType == 4 || sub->m_GpuProgramType == 5);
+                const std::string text(sub->m_Code.begin(), sub->m_Code.end());
+                const bool expectGood = text.find("nonsense") == std::string::npos;
+                broken += !expectGood;
+                ++entries;
+                // Both platforms hold the same table: the texts are checked once.
+                if (renderer != kGfxRendererOpenGLES3x)
+                    continue;
+                EXPECT_EQ(StageValidates(text, "VERTEX", "vert"), expectGood) << text;
+                EXPECT_TRUE(StageValidates(text, "FRAGMENT", "frag")) << text;
+            }
+        }
+        EXPECT_GT(entries, 10);
+        EXPECT_EQ(broken, 2); // UnlitColor's _BROKEN variant and FallbackA's only one
+    }
+}

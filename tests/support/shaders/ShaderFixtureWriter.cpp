@@ -144,3 +144,197 @@ dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShad
     writer.GetCachedWriter().CompleteWriting();
     return bytes;
 }
+
+namespace
+{
+constexpr uint32_t kGLES2Platform = 5, kGLES3Platform = 9;
+
+std::string ColorText(const std::string& color)
+{
+    return "#version 300 es\n"
+           "#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform mediump vec4 _Color;\nout mediump vec4 c;\n"
+           "void main() { c = " +
+           color + "; }\n#endif\n";
+}
+
+std::string Gles2ColorText(const std::string& color)
+{
+    return "#version 100\n"
+           "#ifdef VERTEX\nattribute highp vec4 _glesVertex;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform mediump vec4 _Color;\n"
+           "void main() { gl_FragColor = " +
+           color + "; }\n#endif\n";
+}
+} // namespace
+
+SerializedShader GlslOnePassShader(const std::string& shaderName)
+{
+    SerializedShader s;
+    s.m_Name = shaderName;
+    s.m_SubShaders.resize(1);
+    SerializedPass pass;
+    pass.m_State.m_Name = "FIRST";
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.culling.val = 0.0f;
+    s.m_SubShaders[0].m_Passes.push_back(pass);
+    SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Type = kSerializedPropertyColor;
+    for (float& v : color.m_DefValue)
+        v = 1.0f;
+    s.m_PropInfo.m_Props.push_back(color);
+    return s;
+}
+
+dynamic_array<uint8_t> WriteGlslShaderPasses(const std::string& objectName, SerializedShader& parsed,
+                                             const std::vector<std::vector<std::vector<GlslVariantDesc>>>& variants)
+{
+    std::vector<std::vector<uint8_t>> entries;
+    for (size_t si = 0; si < variants.size() && si < parsed.m_SubShaders.size(); ++si)
+        for (size_t pi = 0; pi < variants[si].size() && pi < parsed.m_SubShaders[si].m_Passes.size(); ++pi)
+        {
+            SerializedPass& pass = parsed.m_SubShaders[si].m_Passes[pi];
+            for (int type : {4, 5})
+                for (const GlslVariantDesc& v : variants[si][pi])
+                {
+                    const std::string& text = type == 4 ? v.text : v.gles2Text;
+                    if (text.empty())
+                        continue;
+                    BlobEntryDesc desc;
+                    desc.programType = uint32_t(type);
+                    desc.keywords = v.keywords;
+                    desc.code.assign(text.begin(), text.end());
+                    SerializedSubProgram sub;
+                    sub.m_BlobIndex = uint32_t(entries.size());
+                    sub.m_GpuProgramType = type;
+                    pass.m_Programs[1].m_SubPrograms.push_back(sub);
+                    pass.m_Programs[2].m_SubPrograms.push_back(sub);
+                    entries.push_back(BuildBlobEntry(desc));
+                }
+        }
+    // The same table for both OpenGL ES platforms: each device picks the
+    // entries of the program types it accepts.
+    const std::vector<uint8_t> data = BuildProgramData(entries);
+    return WriteStoredShader(objectName, parsed,
+                             CompressProgramBlocks({{kGLES3Platform, data}, {kGLES2Platform, data}}));
+}
+
+dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, SerializedShader& parsed,
+                                       const std::vector<GlslVariantDesc>& variants)
+{
+    return WriteGlslShaderPasses(objectName, parsed, {{variants}});
+}
+
+std::string GlslColorText(const std::string& color)
+{
+    return ColorText(color);
+}
+
+std::string Gles2GlslColorText(const std::string& color)
+{
+    return Gles2ColorText(color);
+}
+
+std::string BrokenGlslText()
+{
+    return "#version 300 es\n#ifdef VERTEX\nvoid main() { nonsense; }\n#endif\n"
+           "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+}
+
+dynamic_array<uint8_t> WriteErrorShaderFixture()
+{
+    SerializedShader parsed = GlslOnePassShader("Hidden/InternalErrorShader");
+    const std::string magenta = "vec4(1.0, 0.0, 1.0, 1.0)";
+    return WriteGlslShader("Internal-ErrorShader", parsed, {{ColorText(magenta), {}, Gles2ColorText(magenta)}});
+}
+
+dynamic_array<uint8_t> WriteClearShaderFixture()
+{
+    SerializedShader parsed = GlslOnePassShader("Hidden/InternalClear");
+    return WriteGlslShader("Internal-Clear", parsed, {{ColorText("_Color"), {}, Gles2ColorText("_Color")}});
+}
+
+namespace
+{
+SerializedProperty FloatProperty(const char* name)
+{
+    SerializedProperty p;
+    p.m_Name = name;
+    p.m_Type = kSerializedPropertyFloat;
+    return p;
+}
+
+// A shader whose only variant does not compile, falling back to `fallback`.
+dynamic_array<uint8_t> BrokenWithFallback(const char* name, const char* fallback)
+{
+    SerializedShader parsed = GlslOnePassShader(name);
+    parsed.m_FallbackName = fallback;
+    return WriteGlslShader(name, parsed, {{BrokenGlslText(), {}, ""}});
+}
+} // namespace
+
+dynamic_array<uint8_t> WriteNamedShaderFixture(const std::string& name)
+{
+    if (name == "Test/UnlitColor")
+    {
+        // Sub-shader 0 has only an OpenGL ES 2 program, which an OpenGL ES 3
+        // device drops; sub-shader 1 has the colour, the _EMISSION variant
+        // (green at the colour's alpha) and a _BROKEN variant that does not
+        // compile. The texts read _Color: a program whose only uniforms are
+        // built-in matrices does not get their locations yet.
+        SerializedShader parsed = GlslOnePassShader(name);
+        parsed.m_SubShaders.push_back(parsed.m_SubShaders[0]);
+        return WriteGlslShaderPasses(name, parsed,
+                                     {{{{"", {}, Gles2ColorText("_Color")}}},
+                                      {{{ColorText("_Color"), {}, ""},
+                                        {ColorText("vec4(0.0, _Color.a, 0.0, 1.0)"), {"_EMISSION"}, ""},
+                                        {BrokenGlslText(), {"_BROKEN"}, ""}}}});
+    }
+    if (name == "Test/BlendFromProps")
+    {
+        SerializedShader parsed = GlslOnePassShader(name);
+        parsed.m_PropInfo.m_Props.push_back(FloatProperty("_SrcBlend"));
+        parsed.m_PropInfo.m_Props.push_back(FloatProperty("_DstBlend"));
+        SerializedShaderState& state = parsed.m_SubShaders[0].m_Passes[0].m_State;
+        state.rtBlend[0].srcBlend.name.Init("_SrcBlend");
+        state.rtBlend[0].destBlend.name.Init("_DstBlend");
+        return WriteGlslShader(name, parsed, {{ColorText("_Color"), {}, Gles2ColorText("_Color")}});
+    }
+    if (name == "Test/FallbackA")
+        return BrokenWithFallback("Test/FallbackA", "Test/FallbackB");
+    if (name == "Test/FallbackB")
+        return BrokenWithFallback("Test/FallbackB", "Test/FallbackC");
+    if (name == "Test/FallbackC")
+    {
+        SerializedShader parsed = GlslOnePassShader(name);
+        const std::string blue = "_Color * vec4(0.0, 0.0, 1.0, 1.0)";
+        return WriteGlslShader(name, parsed, {{ColorText(blue), {}, Gles2ColorText(blue)}});
+    }
+    if (name == "Test/UsePass")
+    {
+        // Its one pass is Test/UnlitColor's first pass.
+        SerializedShader parsed = GlslOnePassShader(name);
+        SerializedPass& pass = parsed.m_SubShaders[0].m_Passes[0];
+        pass.m_Type = kSerializedPassUse;
+        pass.m_UseName = "Test/UnlitColor/FIRST";
+        pass.m_ProgramMask = 0;
+        return WriteGlslShader(name, parsed, {});
+    }
+    if (name == "Test/GrabPass")
+    {
+        // A grab of the target into _GrabTexture, then a colour pass.
+        SerializedShader parsed = GlslOnePassShader(name);
+        SerializedPass grab;
+        grab.m_Type = kSerializedPassGrab;
+        grab.m_TextureName = "_GrabTexture";
+        parsed.m_SubShaders[0].m_Passes.insert(parsed.m_SubShaders[0].m_Passes.begin(), grab);
+        return WriteGlslShaderPasses(name, parsed, {{{}, {{ColorText("_Color"), {}, Gles2ColorText("_Color")}}}});
+    }
+    return dynamic_array<uint8_t>(kMemTempAlloc);
+}

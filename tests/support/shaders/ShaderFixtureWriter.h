@@ -57,3 +57,43 @@ StoredProgramBlocks CompressProgramBlocks(const std::vector<std::pair<uint32_t, 
 // The stream of a stored shader object as files hold it.
 dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShader& parsed,
                                          const StoredProgramBlocks& blocks, bool baked = false);
+
+// Named shaders of combined GLSL ES texts (one entry per variant, the
+// fragment slot naming the vertex slot's entry): type-4 "#version 300 es"
+// entries in an OpenGL ES 3 block and, when every variant has one, type-5
+// GLSL ES 1.00 entries at the same indices in an OpenGL ES 2 block. The
+// error shader draws magenta; the clear shader writes _Color.
+struct GlslVariantDesc
+{
+    std::string text;
+    std::vector<std::string> keywords;
+    std::string gles2Text;
+};
+// One pass without depth test or culling, and a white `_Color` property.
+SerializedShader GlslOnePassShader(const std::string& shaderName);
+// Fills the vertex and fragment slots of pass p of sub-shader s with
+// variants[s][p] (type 4 entries first, then type 5; a variant without a
+// text of a type has no entry of it) and writes the shader with the same
+// program table in both OpenGL ES blocks.
+dynamic_array<uint8_t> WriteGlslShaderPasses(const std::string& objectName, SerializedShader& parsed,
+                                             const std::vector<std::vector<std::vector<GlslVariantDesc>>>& variants);
+// The same for the first pass only.
+dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, SerializedShader& parsed,
+                                       const std::vector<GlslVariantDesc>& variants);
+// Combined texts placing the vertex with the MVP built-in and writing the
+// given colour expression ("_Color" reads the property); one that does not
+// compile.
+std::string GlslColorText(const std::string& color);
+std::string Gles2GlslColorText(const std::string& color);
+std::string BrokenGlslText();
+
+dynamic_array<uint8_t> WriteErrorShaderFixture();
+dynamic_array<uint8_t> WriteClearShaderFixture();
+// "Test/UnlitColor" (red from _Color; green with _EMISSION; a _BROKEN
+// variant that does not compile; an OpenGL ES 2 sub-shader first that an
+// OpenGL ES 3 device drops),
+// "Test/BlendFromProps" (blend factors from _SrcBlend and _DstBlend),
+// "Test/FallbackA" and "Test/FallbackB" (broken, falling back to B and C),
+// "Test/FallbackC" (_Color tinted blue), "Test/UsePass" (Test/UnlitColor's FIRST pass) and
+// "Test/GrabPass" (a grab pass, then _Color). Empty for another name.
+dynamic_array<uint8_t> WriteNamedShaderFixture(const std::string& name);

@@ -1,9 +1,8 @@
 // A frame of 500 dynamic-geometry chunks (4 vertices of 24 bytes and 6
 // indices each) through GenericDynamicVBO on Mesa (llvmpipe), against raw
 // glMapBufferRange writes of the same bytes; the live-allocation count of
-// the memory manager must not move once the buffers have grown. The OpenGL
-// ES device's own buffer objects are still being built, so the buffers here
-// are GL buffers of a small shim over the device's GL context.
+// the memory manager must not move once the buffers have grown. The chunks
+// live in the OpenGL ES device's own stream buffers, made by the device.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +10,6 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -32,57 +30,6 @@ GLFunctionsGLES& GL()
 {
     return Device()->Wrapper().gl;
 }
-
-class GLBuffer : public GfxBuffer
-{
-public:
-    GLBuffer(Kind kind, GLuint n) : GfxBuffer(kind), name(n) {}
-    GLuint name;
-    GLenum Target() const { return GetKind() == kIndexBuffer ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER; }
-};
-
-// Buffers as GL names in stream usage, written through mapped ranges.
-class GLBufferShim : public NullGfxDevice
-{
-public:
-    VertexBuffer* CreateVertexBuffer() override { return Make(GfxBuffer::kVertexBuffer); }
-    IndexBuffer* CreateIndexBuffer() override { return Make(GfxBuffer::kIndexBuffer); }
-    void UpdateBuffer(GfxBuffer* buffer, int, int, uint32_t size, const void* data, uint32_t) override
-    {
-        GLBuffer* b = static_cast<GLBuffer*>(buffer);
-        GL().glBindBuffer(b->Target(), b->name);
-        GL().glBufferData(b->Target(), GLsizeiptr(size), data, GL_STREAM_DRAW);
-        b->SetSize(size);
-    }
-    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override
-    {
-        GLBuffer* b = static_cast<GLBuffer*>(buffer);
-        GL().glBindBuffer(b->Target(), b->name);
-        return GL().glMapBufferRange(b->Target(), offset, size,
-                                     GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    }
-    void EndBufferWrite(GfxBuffer* buffer, uint32_t written) override
-    {
-        GLBuffer* b = static_cast<GLBuffer*>(buffer);
-        GL().glBindBuffer(b->Target(), b->name);
-        GL().glFlushMappedBufferRange(b->Target(), 0, written);
-        GL().glUnmapBuffer(b->Target());
-    }
-    void DeleteBuffer(GfxBuffer* buffer) override
-    {
-        GLBuffer* b = static_cast<GLBuffer*>(buffer);
-        GL().glDeleteBuffers(1, &b->name);
-        delete b;
-    }
-
-private:
-    GLBuffer* Make(GfxBuffer::Kind kind)
-    {
-        GLuint name = 0;
-        GL().glGenBuffers(1, &name);
-        return new GLBuffer(kind, name);
-    }
-};
 
 int64_t LiveAllocations()
 {
@@ -107,9 +54,12 @@ struct Payload
 
 void BM_DynamicVBOFrame500Chunks(benchmark::State& state)
 {
-    Device();
-    GLBufferShim shim;
-    GenericDynamicVBO vbo(shim, 2, 0x100000, 0x10000);
+    DynamicVBO& vbo = Device()->GetDynamicVBO();
+    if (dynamic_cast<GenericDynamicVBO*>(&vbo) == nullptr)
+    {
+        state.SkipWithError("the device has no generic dynamic VBO");
+        return;
+    }
     const Payload payload;
     DynamicVBOChunkHandle chunks[kChunks];
     uint32_t frame = 1;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
 #include "platform/gles/GlesDisplay.h"
@@ -391,4 +393,47 @@ TEST_F(DrawGLESTest, GeometryStageTopologyMismatchIsLoggedAndStillDraws)
     d.DrawBuffers(nullptr, &vb, 1, &range, 1, PositionOnly(d));
     EXPECT_EQ(log.Count(message), 1u);
     EXPECT_EQ(At(d, width / 2, height / 2).r, 255);
+}
+
+TEST_F(DrawGLESTest, ImmediateStripStaysContinuousAcrossAChunkBoundary)
+{
+    GfxDeviceGLES& d = Start();
+    // Mesa maps buffer ranges: chunks follow each other in stream buffers.
+    auto* vbo = dynamic_cast<GenericDynamicVBO*>(&d.GetDynamicVBO());
+    ASSERT_NE(vbo, nullptr);
+    EXPECT_EQ(vbo->GetMode(), 2u);
+    TestProgram p(VertexColorProgramText());
+    p.Apply(d, nullptr);
+    // The first chunk is degenerate at the left edge except for its last two
+    // vertices; the band's only quad is made of those two and the first two
+    // of the next chunk, so it is drawn only if the strip carries over.
+    const uint32_t n = GfxImmediateMode::kChunkVertices;
+    d.ImmediateBegin(kPrimitiveTriangleStrip);
+    d.ImmediateColor(0, 1, 0, 1);
+    for (uint32_t i = 0; i < n + 2; ++i)
+    {
+        const float x = i < n ? -1.0f : 1.0f;
+        const float y = i + 2 < n ? 0.0f : (i % 2 == 0 ? -0.5f : 0.5f);
+        d.ImmediateVertex(x, y, 0);
+    }
+    d.ImmediateEnd();
+    std::vector<uint8_t> row(size_t(width) * 4);
+    ASSERT_TRUE(d.ReadPixels(0, height / 2, width, 1, row.data()));
+    int lit = 0;
+    for (size_t i = 0; i < row.size(); i += 4)
+        lit += row[i] == 0 && row[i + 1] == 255;
+    EXPECT_EQ(lit, width);
+    EXPECT_EQ(At(d, width / 2, height * 7 / 8).g, 0);
+
+    // The next frame rewinds the buffers and draws the same again.
+    d.EndFrame();
+    d.BeginFrame();
+    ClearTo(d, 0.0f);
+    d.ImmediateBegin(kPrimitiveTriangleStrip);
+    d.ImmediateColor(0, 1, 0, 1);
+    for (uint32_t i = 0; i < n + 2; ++i)
+        d.ImmediateVertex(i < n ? -1.0f : 1.0f, i + 2 < n ? 0.0f : (i % 2 == 0 ? -0.5f : 0.5f), 0);
+    d.ImmediateEnd();
+    EXPECT_EQ(At(d, width / 4, height / 2).g, 255);
+    EXPECT_EQ(At(d, width * 3 / 4, height / 2).g, 255);
 }

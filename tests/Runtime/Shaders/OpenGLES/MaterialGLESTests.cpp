@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -26,6 +27,7 @@
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
 #include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
 
 using namespace ShaderLab;
 
@@ -79,6 +81,14 @@ SerializedShader OnePass(const char* name, const std::vector<SerializedSubProgra
     s.m_PropInfo.m_Props.push_back(color);
     return s;
 }
+
+// The shader name map in its manager slot while it lives.
+struct ScopedNameMap
+{
+    ScopedNameMap() : mapper(NewTestObject<ScriptMapper>()) { SetManagerInSlot(kManagerScriptMapper, mapper); }
+    ~ScopedNameMap() { SetManagerInSlot(kManagerScriptMapper, nullptr); }
+    ScriptMapper* mapper;
+};
 
 class MaterialGLESTest : public testing::Test
 {
@@ -204,4 +214,117 @@ TEST_F(MaterialGLESTest, ShaderWhoseOnlyVariantFailsDrawsMagenta)
     good->SetColor(Id("_Color"), blue);
     good->EnableKeyword("_BROKEN");
     EXPECT_EQ(Draw(good), 0x0000FFFFu);
+}
+
+TEST_F(MaterialGLESTest, ShadersReadFromStoredLZ4BlocksDraw)
+{
+    auto read = [&](const dynamic_array<uint8_t>& bytes)
+    {
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, bytes, 0);
+        shader->AfterLoad(0);
+        return shader;
+    };
+    // The fixtures place their vertices with the MVP built-in.
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(identity);
+    Shader* error = read(WriteErrorShaderFixture());
+    // Its pixels are not checked here: a program whose only uniforms are
+    // built-in matrices keeps the stored parameter set, without the
+    // matrices' locations, so it draws nothing yet.
+    EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+    EXPECT_TRUE(error->IsSupported());
+
+    Material* clear = Material::CreateMaterial(read(WriteClearShaderFixture()), 0);
+    const float teal[4] = {0, 0.5f, 0.5f, 1};
+    clear->SetColor(Id("_Color"), teal);
+    const uint32_t pixel = Draw(clear);
+    EXPECT_EQ(pixel >> 24, 0u);
+    EXPECT_NEAR(int((pixel >> 16) & 0xFF), 128, 1);
+    EXPECT_EQ(pixel & 0xFF, 0xFFu);
+
+    // Two variants in one block: the keyword picks the second entry.
+    SerializedShader parsed = GlslOnePassShader("Test/UnlitColor");
+    Material* unlit = Material::CreateMaterial(
+        read(WriteGlslShader("UnlitColor", parsed,
+                             {{Text("_Color"), {}}, {Text("vec4(0.0, 1.0, 0.0, 1.0)"), {"_EMISSION"}}})),
+        0);
+    const float red[4] = {1, 0, 0, 1};
+    unlit->SetColor(Id("_Color"), red);
+    EXPECT_EQ(Draw(unlit), 0xFF0000FFu);
+    unlit->EnableKeyword("_EMISSION");
+    EXPECT_EQ(Draw(unlit), 0x00FF00FFu);
+}
+
+TEST_F(MaterialGLESTest, NamedFixturesDrawFromTheirStoredBlocks)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(identity);
+    // Use-passes find their shader through the name map.
+    ScopedNameMap names;
+    auto read = [&](const char* name)
+    {
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, WriteNamedShaderFixture(name), 0);
+        EXPECT_STREQ(shader->GetName(), name);
+        names.mapper->AddShader(shader->GetInstanceID(), name);
+        shader->AfterLoad(0);
+        return shader;
+    };
+    const float red[4] = {1, 0, 0, 1};
+
+    // The OpenGL ES 2 sub-shader is dropped at this level.
+    Shader* unlit = read("Test/UnlitColor");
+    ASSERT_TRUE(unlit->IsSupported());
+    EXPECT_EQ(unlit->GetRuntimeShader()->subShaders.size(), 1u);
+    Material* material = Material::CreateMaterial(unlit, 0);
+    material->SetColor(Id("_Color"), red);
+    EXPECT_EQ(Draw(material), 0xFF0000FFu);
+    material->EnableKeyword("_EMISSION");
+    EXPECT_EQ(Draw(material), 0x00FF00FFu);
+    // The broken variant is pruned: the next best one draws.
+    material->DisableKeyword("_EMISSION");
+    material->EnableKeyword("_BROKEN");
+    EXPECT_EQ(Draw(material), 0xFF0000FFu);
+
+    Material* blend = Material::CreateMaterial(read("Test/BlendFromProps"), 0);
+    blend->SetFloat(Id("_SrcBlend"), 1.0f); // One
+    blend->SetFloat(Id("_DstBlend"), 1.0f); // One
+    const float quarter[4] = {0.25f, 0.25f, 0.25f, 1.0f};
+    blend->SetColor(Id("_Color"), quarter);
+    EXPECT_NEAR(int(Draw(blend, 0.25f) >> 24), 128, 1);
+
+    Material* use = Material::CreateMaterial(read("Test/UsePass"), 0);
+    use->SetColor(Id("_Color"), red);
+    EXPECT_EQ(Draw(use), 0xFF0000FFu);
+
+    Shader* grab = read("Test/GrabPass");
+    ASSERT_TRUE(grab->IsSupported());
+    EXPECT_EQ(grab->GetRuntimeShader()->subShaders[0]->passes.size(), 2u);
+}
+
+TEST_F(MaterialGLESTest, FallbacksChainToTheFirstShaderThatRuns)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device->SetViewMatrix(identity);
+    device->SetWorldMatrix(identity);
+    device->SetProjectionMatrix(identity);
+    ScopedNameMap names;
+    std::vector<Shader*> shaders;
+    for (const char* name : {"Test/FallbackC", "Test/FallbackB", "Test/FallbackA"})
+    {
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, WriteNamedShaderFixture(name), 0);
+        names.mapper->AddShader(shader->GetInstanceID(), name);
+        shader->AfterLoad(0);
+        shaders.push_back(shader);
+    }
+    EXPECT_EQ(Draw(Material::CreateMaterial(shaders[2], 0)), 0x0000FFFFu);
 }

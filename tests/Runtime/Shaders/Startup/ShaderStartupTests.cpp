@@ -1,19 +1,26 @@
 // The shader records in the player's start-up: names, keywords and the
 // script hook are ready after pre-initialisation; graphics start-up makes
-// the global pass context and stops when the GPU is not supported.
+// the global pass context and stops when the GPU is not supported; the
+// sample folder boots on Mesa with the error and clear shaders of its
+// built-in resource file.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
 #include "Runtime/Player/ScriptStringToPropertyID.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "platform/process/ProcessArguments.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/player/ChildProcess.h"
+#include "tests/support/scratch/ScratchFolder.h"
 
 namespace
 {
@@ -73,5 +80,43 @@ TEST(ShaderStartup, AnUnsupportedGpuStopsGraphicsStartUp)
                             "GPU) or OpenGL ES drivers only supports OpenGL 3.0\n"),
               std::string::npos)
         << r.output;
+}
+TEST(ShaderStartup, TheSampleFolderBootsWithItsBuiltinShaders)
+{
+    ScratchFolder scratch("zz_shader_boot");
+    // The built-in resource file is found as "Data/..." of the application.
+    const std::string app = scratch.Path();
+    const std::string folder = app + "/Data";
+    ChildResult written = WriteSampleInChild(folder);
+    ASSERT_EQ(written.status, 0) << written.output;
+    ChildResult r = RunInChild(
+        [folder, app]
+        {
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            InstallGLESDeviceFactory();
+            GfxDevicePlatformQueries q;
+            q.selectedRenderingAPI = [] { return 3; };
+            SetGfxDevicePlatformQueries(q);
+            const char* argv[] = {"zazav"};
+            SetProcessArguments(1, argv);
+            PlayerPreInitialize();
+            CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), app.c_str()));
+            CHILD_CHECK(PlayerInitEngineGraphics());
+            Shader* error = GetErrorShader();
+            CHILD_CHECK(error != nullptr);
+            // Its runtime is the one every unsupported shader shares.
+            CHILD_CHECK(error->GetRuntimeShader() != nullptr);
+            CHILD_CHECK(std::string(error->GetName()) == "Hidden/InternalErrorShader");
+            Shader* clear = GetClearShader();
+            CHILD_CHECK(clear != nullptr && clear->IsSupported());
+            CHILD_CHECK(LoadFirstScene());
+            PlayerCleanup();
+            PlayerPostCleanup();
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char* absent :
+         {"could not be loaded from the resource file", "Shader Unsupported", "is not available in shader blob"})
+        EXPECT_EQ(r.output.find(absent), std::string::npos) << absent << "\n" << r.output;
 }
 } // namespace
