@@ -50,8 +50,10 @@ typedef rapidjson::GenericValue<rapidjson::UTF8<>, JSONPoolAllocator> JSONValue;
 typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONTempAllocator> JSONStringBuffer;
 
 // Strict JSON plus NaN, Inf and Infinity; the iterative parser keeps the
-// stack flat whatever the nesting.
-constexpr unsigned kJSONParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag;
+// stack flat whatever the nesting; full precision, so every written double
+// reads back as itself.
+constexpr unsigned kJSONParseFlags =
+    rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 // Pool chunk size: a small document fits one chunk.
 constexpr size_t kJSONPoolChunkSize = 16 * 1024;
 

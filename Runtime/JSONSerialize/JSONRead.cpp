@@ -264,7 +264,7 @@ template <class T> constexpr bool kIsScalar = std::is_arithmetic_v<T> || std::is
 
 const char* GetJSONParseErrorText(int code)
 {
-    if (code < 1 || code > 17)
+    if (code < 0 || code > 17)
         return "Unknown error.";
     return kParseErrorTexts[code];
 }

@@ -30,7 +30,7 @@ template <class T> class AnimationCurveTpl;
 typedef KeyframeTpl<float> Keyframe;
 typedef AnimationCurveTpl<float> AnimationCurve;
 
-// Parse result codes 1..17 and their texts ("Unknown error." outside).
+// Parse result codes 0..17 and their texts ("Unknown error." outside).
 const char* GetJSONParseErrorText(int code);
 
 enum : uint32_t
