@@ -256,6 +256,8 @@ ZZ_NAME(Keyframe, "Keyframe")
 ZZ_NAME(AnimationCurve, "AnimationCurve")
 ZZ_NAME(Gradient, "Gradient")
 ZZ_NAME(RectOffset, "RectOffset")
+ZZ_NAME(GUIStyleState, "GUIStyleState")
+ZZ_NAME(GUIStyle, "GUIStyle")
 ZZ_NAME(JSONObjectReference, "PPtr<$>")
 #undef ZZ_NAME
 
@@ -536,6 +538,40 @@ template <class T> void JSONReadTransfer::ReadBody(T& v)
         v.ValidateColorKeys();
         v.ValidateAlphaKeys();
     }
+    else if constexpr (std::is_same_v<T, GUIStyleState>)
+    {
+        ReadInstanceIDObject(v.backgroundInstanceID, "m_Background");
+        Transfer(v.textColor, "m_TextColor");
+    }
+    else if constexpr (std::is_same_v<T, GUIStyle>)
+    {
+        Transfer(v.m_Name, "m_Name");
+        Transfer(v.m_Normal, "m_Normal");
+        Transfer(v.m_Hover, "m_Hover");
+        Transfer(v.m_Active, "m_Active");
+        Transfer(v.m_Focused, "m_Focused");
+        Transfer(v.m_OnNormal, "m_OnNormal");
+        Transfer(v.m_OnHover, "m_OnHover");
+        Transfer(v.m_OnActive, "m_OnActive");
+        Transfer(v.m_OnFocused, "m_OnFocused");
+        Transfer(v.m_Border, "m_Border");
+        Transfer(v.m_Margin, "m_Margin");
+        Transfer(v.m_Padding, "m_Padding");
+        Transfer(v.m_Overflow, "m_Overflow");
+        ReadInstanceIDObject(v.fontInstanceID, "m_Font");
+        Transfer(v.m_FontSize, "m_FontSize");
+        Transfer(v.m_FontStyle, "m_FontStyle");
+        Transfer(v.m_Alignment, "m_Alignment");
+        Transfer(v.m_WordWrap, "m_WordWrap");
+        Transfer(v.m_RichText, "m_RichText");
+        Transfer(v.m_TextClipping, "m_TextClipping");
+        Transfer(v.m_ImagePosition, "m_ImagePosition");
+        Transfer(v.m_ContentOffset, "m_ContentOffset");
+        Transfer(v.m_FixedWidth, "m_FixedWidth");
+        Transfer(v.m_FixedHeight, "m_FixedHeight");
+        Transfer(v.m_StretchWidth, "m_StretchWidth");
+        Transfer(v.m_StretchHeight, "m_StretchHeight");
+    }
     else if constexpr (std::is_same_v<T, JSONObjectReference>)
     {
         if (m_Flags & kJSONBackendFileReferences)
@@ -555,6 +591,17 @@ template <class T> void JSONReadTransfer::ReadBody(T& v)
     }
     else
         static_assert(sizeof(T) == 0, "no JSON form");
+}
+
+// An object with the int member "instanceID"; present without it gives 0.
+void JSONReadTransfer::ReadInstanceIDObject(int32_t& id, const char* name)
+{
+    if (BeginField(name, "PPtr<$>", 0))
+    {
+        id = 0;
+        Transfer(id, "instanceID");
+        EndField();
+    }
 }
 
 template <class T> void JSONReadTransfer::ReadScalar(T& v, const char* name, const char* typeName, uint32_t meta)
@@ -597,6 +644,8 @@ ZZ_JSON_FIELD(RectOffset)
 ZZ_JSON_FIELD(Keyframe)
 ZZ_JSON_FIELD(AnimationCurve)
 ZZ_JSON_FIELD(Gradient)
+ZZ_JSON_FIELD(GUIStyleState)
+ZZ_JSON_FIELD(GUIStyle)
 ZZ_JSON_FIELD(JSONObjectReference)
 #undef ZZ_JSON_FIELD
 
@@ -694,6 +743,7 @@ ZZ_JSON_READ_VECTOR(CoreString)
 ZZ_JSON_READ_VECTOR(AnimationCurve)
 ZZ_JSON_READ_VECTOR(Gradient)
 ZZ_JSON_READ_VECTOR(RectOffset)
+ZZ_JSON_READ_VECTOR(GUIStyle)
 #undef ZZ_JSON_READ_VECTOR
 
 JSONReadTransfer* CreateJSONReaderForObject(char* text, CoreString& error, uint32_t backendFlags)

@@ -91,6 +91,8 @@ public:
     void Transfer(Keyframe& v, const char* name, uint32_t meta = 0);
     void Transfer(AnimationCurve& v, const char* name, uint32_t meta = 0);
     void Transfer(Gradient& v, const char* name, uint32_t meta = 0);
+    void Transfer(GUIStyleState& v, const char* name, uint32_t meta = 0);
+    void Transfer(GUIStyle& v, const char* name, uint32_t meta = 0);
     // "m_FileID" (and "m_PathID") as an instance id, by backend flag bit 0.
     void Transfer(JSONObjectReference& v, const char* name, uint32_t meta = 0);
 
@@ -143,6 +145,7 @@ private:
     };
     template <class T> void ReadScalar(T& v, const char* name, const char* typeName, uint32_t meta);
     template <class T> void ReadBody(T& v);
+    void ReadInstanceIDObject(int32_t& id, const char* name);
     template <class A> bool BeginArray(A& v, const char* name, uint32_t meta, int32_t& count);
     void EndArray();
     const void* GetChild(const void* node, const char* name);
@@ -198,4 +201,5 @@ ZZ_JSON_READ_VECTOR(CoreString)
 ZZ_JSON_READ_VECTOR(AnimationCurve)
 ZZ_JSON_READ_VECTOR(Gradient)
 ZZ_JSON_READ_VECTOR(RectOffset)
+ZZ_JSON_READ_VECTOR(GUIStyle)
 #undef ZZ_JSON_READ_VECTOR

@@ -310,6 +310,40 @@ template <class T> void JSONWriteTransfer::WriteBody(const T& v)
         Transfer(v.numColorKeys, "m_NumColorKeys", kMemberMeta);
         Transfer(v.numAlphaKeys, "m_NumAlphaKeys", kMemberMeta);
     }
+    else if constexpr (std::is_same_v<T, GUIStyleState>)
+    {
+        WriteInstanceIDObject(v.backgroundInstanceID, "m_Background");
+        Transfer(v.textColor, "m_TextColor");
+    }
+    else if constexpr (std::is_same_v<T, GUIStyle>)
+    {
+        Transfer(v.m_Name, "m_Name");
+        Transfer(v.m_Normal, "m_Normal");
+        Transfer(v.m_Hover, "m_Hover");
+        Transfer(v.m_Active, "m_Active");
+        Transfer(v.m_Focused, "m_Focused");
+        Transfer(v.m_OnNormal, "m_OnNormal");
+        Transfer(v.m_OnHover, "m_OnHover");
+        Transfer(v.m_OnActive, "m_OnActive");
+        Transfer(v.m_OnFocused, "m_OnFocused");
+        Transfer(v.m_Border, "m_Border");
+        Transfer(v.m_Margin, "m_Margin");
+        Transfer(v.m_Padding, "m_Padding");
+        Transfer(v.m_Overflow, "m_Overflow");
+        WriteInstanceIDObject(v.fontInstanceID, "m_Font");
+        Transfer(v.m_FontSize, "m_FontSize");
+        Transfer(v.m_FontStyle, "m_FontStyle");
+        Transfer(v.m_Alignment, "m_Alignment");
+        Transfer(v.m_WordWrap, "m_WordWrap");
+        Transfer(v.m_RichText, "m_RichText");
+        Transfer(v.m_TextClipping, "m_TextClipping");
+        Transfer(v.m_ImagePosition, "m_ImagePosition");
+        Transfer(v.m_ContentOffset, "m_ContentOffset");
+        Transfer(v.m_FixedWidth, "m_FixedWidth");
+        Transfer(v.m_FixedHeight, "m_FixedHeight");
+        Transfer(v.m_StretchWidth, "m_StretchWidth");
+        Transfer(v.m_StretchHeight, "m_StretchHeight");
+    }
     else if constexpr (std::is_same_v<T, JSONObjectReference>)
     {
         int32_t fileID = v.instanceID;
@@ -329,6 +363,16 @@ template <class T> void JSONWriteTransfer::WriteBody(const T& v)
     }
     else
         static_assert(sizeof(T) == 0, "no JSON form");
+}
+
+// An object reference by instance id: one member "instanceID".
+void JSONWriteTransfer::WriteInstanceIDObject(int32_t id, const char* name)
+{
+    if (BeginField(name, 0))
+    {
+        Transfer(id, "instanceID");
+        EndField();
+    }
 }
 
 template <class T> void JSONWriteTransfer::WriteScalar(const T& v, const char* name, uint32_t meta)
@@ -371,5 +415,7 @@ ZZ_JSON_FIELD(RectOffset, 0)
 ZZ_JSON_FIELD(Keyframe, 0)
 ZZ_JSON_FIELD(AnimationCurve, 0)
 ZZ_JSON_FIELD(Gradient, 0)
+ZZ_JSON_FIELD(GUIStyleState, 0)
+ZZ_JSON_FIELD(GUIStyle, 0)
 ZZ_JSON_FIELD(JSONObjectReference, 0)
 #undef ZZ_JSON_FIELD

@@ -66,6 +66,8 @@ public:
     void Transfer(const Keyframe& v, const char* name, uint32_t meta = 0);
     void Transfer(const AnimationCurve& v, const char* name, uint32_t meta = 0);
     void Transfer(const Gradient& v, const char* name, uint32_t meta = 0);
+    void Transfer(const GUIStyleState& v, const char* name, uint32_t meta = 0);
+    void Transfer(const GUIStyle& v, const char* name, uint32_t meta = 0);
     // "m_FileID" and "m_PathID": the instance id and 0, or (backend flag
     // bit 0) the object's file id and path id.
     void Transfer(const JSONObjectReference& v, const char* name, uint32_t meta = 0);
@@ -124,6 +126,7 @@ public:
 private:
     template <class T> void WriteScalar(const T& v, const char* name, uint32_t meta);
     template <class T> void WriteBody(const T& v);
+    void WriteInstanceIDObject(int32_t id, const char* name);
     void* CurrentValue();
     // Moves the value into the parent: a member (object), an element
     // (array), else "Unexpected node type." and the value is dropped.

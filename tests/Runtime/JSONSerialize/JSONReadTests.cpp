@@ -15,6 +15,7 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "tests/support/LogCapture.h"
 
 namespace
@@ -121,6 +122,23 @@ TEST(JSONRead, MembersByExactNameFirstMatchAnyOrder)
     bool read = false;
     EXPECT_EQ(ReadV<int32_t>("null", 7, 0, &read), 0);
     EXPECT_TRUE(read);
+}
+
+TEST(JSONRead, FormerFieldNamesThroughTheRenameTable)
+{
+    FieldRenameTable& renames = GetFieldRenameTable();
+    ASSERT_EQ(renames.Count(), 0u);
+    renames.Add("Ship", "m_OldSpeed", "m_Speed");
+    JSONReadTransfer reader("{\"ship\":{\"m_OldSpeed\":4,\"m_Other\":1},\"m_OldSpeed\":9}", 0, kMemTempAlloc);
+    float speed = 0;
+    reader.Transfer(speed, "m_Speed"); // the root has no type name: no renames
+    EXPECT_FALSE(reader.DidReadLastField());
+    ASSERT_TRUE(reader.BeginField("ship", "Ship", 0));
+    reader.Transfer(speed, "m_Speed");
+    EXPECT_TRUE(reader.DidReadLastField());
+    reader.EndField();
+    EXPECT_EQ(speed, 4.0f);
+    renames.Clear();
 }
 
 TEST(JSONRead, NamedReadsInsideANonObjectReadNothing)

@@ -216,6 +216,43 @@ TEST(JSONWrite, InheritedFlagsSkipsAndUnexpectedNodes)
     EXPECT_EQ(Text(scalar), "{\"s\":\"text\"}");
 }
 
+TEST(JSONWrite, GUIStyleFormAndReadBack)
+{
+    GUIStyle style;
+    style.m_Name = "button";
+    style.m_Hover.backgroundInstanceID = 42;
+    style.m_Hover.textColor = ColorRGBAf(1, 0, 0, 1);
+    style.m_Padding = RectOffset{1, 2, 3, 4};
+    style.fontInstanceID = 7;
+    style.m_ContentOffset = Vector2f(0.5f, -1);
+    style.m_WordWrap = true;
+    JSONWriteTransfer w;
+    w.Transfer(style, "style");
+    std::string text = Text(w);
+    EXPECT_EQ(text.find("{\"style\":{\"m_Name\":\"button\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0},"
+                        "\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}},\"m_Hover\":{\"m_Background\":"
+                        "{\"instanceID\":42}"),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\"m_Font\":{\"instanceID\":7},\"m_FontSize\":0"), std::string::npos);
+    EXPECT_NE(text.find("\"m_StretchWidth\":true,\"m_StretchHeight\":false}}"), std::string::npos);
+
+    JSONReadTransfer r(text.c_str(), 0, kMemTempAlloc);
+    GUIStyle back;
+    r.Transfer(back, "style");
+    JSONWriteTransfer again;
+    again.Transfer(back, "style");
+    EXPECT_EQ(Text(again), text);
+
+    // A background object without "instanceID" reads as no texture.
+    JSONReadTransfer partial("{\"s\":{\"m_Background\":{},\"m_TextColor\":{\"g\":1}}}", 0, kMemTempAlloc);
+    GUIStyleState state;
+    state.backgroundInstanceID = 9;
+    partial.Transfer(state, "s");
+    EXPECT_EQ(state.backgroundInstanceID, 0);
+    EXPECT_EQ(state.textColor.g, 1.0f);
+}
+
 std::string ReadAndWriteAgain(const std::string& text);
 
 // Everything the writer emits, read back by the reader and by Python and jq.
