@@ -55,7 +55,7 @@ typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONTempAllocator> JSO
 constexpr unsigned kJSONParseFlags =
     rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 // Pool chunk size: a small document fits one chunk.
-constexpr size_t kJSONPoolChunkSize = 16 * 1024;
+constexpr size_t kJSONPoolChunkSize = 64 * 1024;
 
 // A document with its own pool of kJSONPoolChunkSize chunks.
 struct JSONDocumentHolder
