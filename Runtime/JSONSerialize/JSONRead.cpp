@@ -95,9 +95,9 @@ int64_t ReadSigned(const JSONValue& n)
     return 0;
 }
 
-int64_t ReadUnsigned(const JSONValue& n, uint32_t top)
+int64_t ReadUnsigned(const JSONValue& n, uint32_t top, bool isByte)
 {
-    if ((top & kJSONBoolMeta) && n.IsBool())
+    if (isByte && (top & kJSONBoolMeta) && n.IsBool())
         return n.GetBool() ? 1 : 0;
     if (n.IsUint())
         return n.GetUint();
@@ -433,7 +433,7 @@ template <class T> void JSONReadTransfer::ReadBody(T& v)
     else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
         v = T(uint64_t(ReadSigned(n)));
     else if constexpr (std::is_integral_v<T>)
-        v = T(uint64_t(ReadUnsigned(n, top)));
+        v = T(uint64_t(ReadUnsigned(n, top, sizeof(T) == 1)));
     else if constexpr (std::is_same_v<T, Vector2f>)
     {
         Transfer(v.x, "x");

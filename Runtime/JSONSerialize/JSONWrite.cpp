@@ -419,3 +419,21 @@ ZZ_JSON_FIELD(GUIStyleState, 0)
 ZZ_JSON_FIELD(GUIStyle, 0)
 ZZ_JSON_FIELD(JSONObjectReference, 0)
 #undef ZZ_JSON_FIELD
+
+void JSONWriteTransfer::Transfer(const std::string& v, const char* name, uint32_t meta)
+{
+    if (BeginField(name, meta))
+    {
+        SetCurrentString(v.c_str());
+        EndField();
+    }
+}
+
+void JSONWriteTransfer::Transfer(const char* text, const char* name, uint32_t meta)
+{
+    if (BeginField(name, meta))
+    {
+        SetCurrentString(text);
+        EndField();
+    }
+}

@@ -9,6 +9,7 @@
 // A writer belongs to the thread that made it.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/JSONSerialize/JSONSerializeTypes.h"
@@ -52,6 +53,8 @@ public:
     void Transfer(const float& v, const char* name, uint32_t meta = 0);
     void Transfer(const double& v, const char* name, uint32_t meta = 0);
     void Transfer(const CoreString& v, const char* name, uint32_t meta = 0);
+    void Transfer(const std::string& v, const char* name, uint32_t meta = 0);
+    void Transfer(const char* text, const char* name, uint32_t meta = 0);
     void Transfer(const Vector2f& v, const char* name, uint32_t meta = 0);
     void Transfer(const Vector3f& v, const char* name, uint32_t meta = 0);
     void Transfer(const Vector4f& v, const char* name, uint32_t meta = 0);

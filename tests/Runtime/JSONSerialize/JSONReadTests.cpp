@@ -55,6 +55,7 @@ TEST(JSONRead, IntegerFieldsConvertEveryKind)
     EXPECT_EQ(ReadV<uint8_t>("false", 5, kJSONBoolMeta), 0);
     EXPECT_EQ(ReadV<uint8_t>("true", 5), 0);
     EXPECT_EQ(ReadV<uint8_t>("1", 0, kJSONBoolMeta), 1);
+    EXPECT_EQ(ReadV<uint16_t>("true", 5, kJSONBoolMeta), 0); // the boolean rule is the byte's only
     EXPECT_EQ(ReadV<int64_t>("-9007199254740993", 0), -9007199254740993LL);
     EXPECT_EQ(ReadV<uint64_t>("18446744073709551615", 0), UINT64_MAX);
     EXPECT_EQ(ReadV<int64_t>("\"-77x\"", 0), -77);

@@ -86,10 +86,12 @@ TEST(JSONWrite, EmptyWriterAndScalarForms)
     w.Transfer(0.1, "tenthd");
     w.Transfer(true, "t");
     w.Transfer(CoreString("x"), "str");
+    w.Transfer(std::string("y"), "std");
+    w.Transfer("z", "chars");
     EXPECT_EQ(Text(w), "{\"i\":-5,\"u\":3000000000,\"b\":7,\"flag\":true,\"off\":false,\"s8\":-2,\"u16\":65535,"
                        "\"i64\":-9223372036854775808,\"u64\":18446744073709551615,\"hex\":\"0100000000000000\","
                        "\"hex2\":\"efcdab8967452301\",\"one\":1.0,\"tenth\":0.10000000149011612,\"tenthd\":0.1,"
-                       "\"t\":true,\"str\":\"x\"}");
+                       "\"t\":true,\"str\":\"x\",\"std\":\"y\",\"chars\":\"z\"}");
 }
 
 TEST(JSONWrite, FloatTextMatchesPythonStruct)
