@@ -6,16 +6,37 @@
 // freeing nor parsing recurses into deep input. Included only by the
 // module's sources.
 
+#include <algorithm>
+#include <cassert>
+#include <cinttypes>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/Memory/MemoryManager.h"
 
 #ifndef RAPIDJSON_HAS_STDSTRING
 #define RAPIDJSON_HAS_STDSTRING 0
 #endif
+// RapidJSON 1.1's stack offsets its null pointer before the first growth
+// (null + n, compared and never dereferenced); clang's sanitizer reports
+// it on every parse, so its pointer-overflow check is off for the library.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 // The labelled base allocator (pool chunks, the parser's stack, the writer's buffer).
 class JSONTempAllocator

@@ -260,8 +260,6 @@ ZZ_NAME(GUIStyleState, "GUIStyleState")
 ZZ_NAME(GUIStyle, "GUIStyle")
 ZZ_NAME(JSONObjectReference, "PPtr<$>")
 #undef ZZ_NAME
-
-template <class T> constexpr bool kIsScalar = std::is_arithmetic_v<T> || std::is_same_v<T, CoreString>;
 } // namespace
 
 const char* GetJSONParseErrorText(int code)
