@@ -347,9 +347,13 @@ std::string ReadAndWriteAgain(const std::string& text)
     EXPECT_EQ(gradient2.keys[1], ColorRGBA32(10, 20, 30, 40));
     EXPECT_EQ(gradient2.colorTimes[1], 1234);
     if (points2.size() == 2)
+    {
         EXPECT_EQ(points2[1], Vector3f(-0.1f, 1e10f, 0));
+    }
     if (names2.size() == 2)
+    {
         EXPECT_STREQ(names2[1].c_str(), "\xE2\x82\xAC\t\"/");
+    }
 
     // Writing what was read.
     JSONWriteTransfer again;
