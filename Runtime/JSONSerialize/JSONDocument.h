@@ -71,10 +71,11 @@ typedef rapidjson::GenericValue<rapidjson::UTF8<>, JSONPoolAllocator> JSONValue;
 typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JSONTempAllocator> JSONStringBuffer;
 
 // Strict JSON plus NaN, Inf and Infinity; the iterative parser keeps the
-// stack flat whatever the nesting; full precision, so every written double
-// reads back as itself.
-constexpr unsigned kJSONParseFlags =
-    rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+// stack flat whatever the nesting. Not RapidJSON 1.1's full-precision mode:
+// it reads a zero with a large exponent ("0e55") as a large number. The
+// normal mode is within one unit in the last place of a double, which every
+// float written reads back through exactly.
+constexpr unsigned kJSONParseFlags = rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag;
 // Pool chunk size: a small document fits one chunk.
 constexpr size_t kJSONPoolChunkSize = 64 * 1024;
 

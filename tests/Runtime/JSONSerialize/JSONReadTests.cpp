@@ -90,6 +90,9 @@ TEST(JSONRead, BoolFloatAndStringConversions)
     EXPECT_EQ(ReadV<double>("-Infinity", 5), -INFINITY);
     EXPECT_EQ(ReadV<double>("0.1", 5), 0.1);
     EXPECT_EQ(ReadV<double>("\"0.5\"", 5), 0.5);
+    // Zeros with large exponents are zeros.
+    for (const char* zero : {"0e55", "0.0e-40", "0e38", "-0.0e300"})
+        EXPECT_EQ(ReadV<double>(zero, 5), 0.0) << zero;
 
     struct Case
     {

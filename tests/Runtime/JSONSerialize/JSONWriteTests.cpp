@@ -113,9 +113,9 @@ TEST(JSONWrite, FloatTextMatchesPythonStruct)
         std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
         input += std::string(hex) + " " + number + "\n";
         JSONReadTransfer reader(text.c_str(), 0, kMemTempAlloc);
-        double back = 0;
+        float back = 0;
         reader.Transfer(back, "v");
-        EXPECT_EQ(back, double(f)) << text;
+        EXPECT_EQ(back, f) << text;
     }
     int status = 0;
     std::string out = RunWithInput(
