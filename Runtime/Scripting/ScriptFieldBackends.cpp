@@ -1551,10 +1551,23 @@ void TransferWithKey(TF& transfer, uint16_t key, ScriptingObjectPtr instance, Sc
 }
 } // namespace
 
+namespace
+{
+const ScriptFieldBackendTable* g_JSONTables[2] = {};
+}
+
+void SetScriptFieldBackendTable(uint8_t backendId, const ScriptFieldBackendTable* table)
+{
+    if (backendId == 8 || backendId == 9)
+        g_JSONTables[backendId - 8] = table;
+}
+
 const ScriptFieldBackendTable* GetScriptFieldBackendTable(uint8_t backendId)
 {
     switch (backendId)
     {
+    case 8:
+    case 9: return g_JSONTables[backendId - 8];
     case 1: return &kStreamReadTable;
     case 2: return &kSwappedReadTable;
     case 3: return &kStreamWriteTable;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared by the script-field builder and the per-backend commands; nobody
-// else includes it.
+// Shared by the script-field builder and the per-backend commands (the
+// binary backends here, the JSON ones in Runtime/JSONSerialize); nobody else
+// includes it.
 
 #include "Runtime/Scripting/ScriptFieldSerialization.h"
 
@@ -15,8 +16,11 @@ struct ScriptFieldBackendTable
     SerializationCommandFunction callback;
 };
 
-// Null for a backend id without built-in commands (the JSON ones).
+// Null for a backend id without commands (the JSON ones until their module
+// installs its tables).
 const ScriptFieldBackendTable* GetScriptFieldBackendTable(uint8_t backendId);
+// The JSON module's tables for backends 8 and 9 (null removes one).
+void SetScriptFieldBackendTable(uint8_t backendId, const ScriptFieldBackendTable* table);
 
 // Primitive codes 2-14: serialized type name and stored size (0 for strings).
 const char* ScriptPrimitiveTypeName(int code);

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/JSONSerialize/JSONScriptFields.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -87,7 +88,7 @@ GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 
 // The engine modules linked into the player, each registering its start-up
 // and clean-up with the module callback registry.
-const ModuleRegistrationRoutine kStaticModules[] = {&RegisterVRModuleCallbacks};
+const ModuleRegistrationRoutine kStaticModules[] = {&RegisterVRModuleCallbacks, &RegisterJSONSerializeModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
