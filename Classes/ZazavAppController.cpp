@@ -1,4 +1,5 @@
 #include "Classes/ZazavAppController.h"
+#include "Classes/TouchEvents.h"
 
 #include <cstdio>
 
@@ -164,6 +165,7 @@ bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std
     DisplayManager::Initialize();
     _mainDisplay = DisplayManager::Instance().mainDisplay();
     _mainDisplay->createWithWindow(_window, _zazavView);
+    ConnectViewToTouchInput(_zazavView);
     createUI();
     preStartZazav();
     return true;
