@@ -1,5 +1,7 @@
 #include "Classes/ZazavAppController.h"
 #include "Classes/TouchEvents.h"
+#include "Classes/UI/ZazavViewControllerBaseiOS.h"
+#include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 
 #include <cstdio>
 
@@ -166,6 +168,7 @@ bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std
     _mainDisplay = DisplayManager::Instance().mainDisplay();
     _mainDisplay->createWithWindow(_window, _zazavView);
     ConnectViewToTouchInput(_zazavView);
+    SetAttemptRotationHandler(&AttemptRotationToDeviceOrientation);
     createUI();
     preStartZazav();
     return true;

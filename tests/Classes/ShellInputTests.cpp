@@ -1,4 +1,6 @@
-// Scripted touches through the running shell: the host's touch events reach
+// Scripted touches through the running shell (a child per boot; the file
+// sorts before the suites that use Mesa in the test process itself, whose
+// threads a forked child would not have): the host's touch events reach
 // the game view, the frame touch list and the emulated mouse.
 
 #include <gtest/gtest.h>
