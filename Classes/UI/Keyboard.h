@@ -1,8 +1,15 @@
 #pragma once
 
-// The on-screen keyboard's delegate, as far as interface rotations need it:
-// while a rotation runs, the system's will-hide notices are not the user
-// closing the keyboard.
+// The on-screen keyboard: the emoji filter of its editors, and the
+// delegate as far as interface rotations need it (while a rotation runs,
+// the system's will-hide notices are not the user closing the keyboard).
+
+#include <string>
+
+// Whether the text holds an emoji: a pictograph of U+1D000-U+1F9FF, a keycap
+// sequence or one of the symbols the system keyboard offers as emoji. The
+// editors refuse such input.
+bool ContainsEmoji(const std::u16string& text);
 
 class KeyboardDelegate
 {
