@@ -124,6 +124,7 @@ public:
     virtual bool createSnapshotView();
     int interfaceOrientation() const { return _curOrientation; }
     const std::shared_ptr<UIView>& rootView() const { return _rootView; }
+    const std::shared_ptr<UIView>& launchScreen() const { return _launchScreen; }
     const std::shared_ptr<UIViewController>& viewControllerForOrientation(int slot) const
     {
         return _viewControllerForOrientation[slot];
@@ -160,6 +161,8 @@ protected:
     std::shared_ptr<DisplayConnection> _mainDisplay;
     std::shared_ptr<UIViewController> _rootController;
     std::shared_ptr<UIView> _rootView;
+    // Covers the window from createUI to showGameUI.
+    std::shared_ptr<UIView> _launchScreen;
     // Slot 0 the autorotating controller, 1-4 one fixed controller each;
     // made on first use and kept.
     std::shared_ptr<UIViewController> _viewControllerForOrientation[5];

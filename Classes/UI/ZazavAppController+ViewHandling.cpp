@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
@@ -11,6 +12,7 @@
 #include "Classes/Zazav/DisplayManager.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
+#include "platform/ios/DeviceProfile.h"
 #include "platform/ios/HostScreens.h"
 #include "platform/ios/UIViewController.h"
 
@@ -196,10 +198,28 @@ void ZazavAppController::createUI()
         _window->hidden = false;
     }
     UIViewSetAnimationsEnabled(false);
+
+    // The launch picture is not drawn yet: a plain view covers the window
+    // in its place and carries the indicator.
+    _launchScreen = std::make_shared<UIView>();
+    _launchScreen->frameSize = _window ? _window->frameSize : CGSize{};
+    if (_window)
+        _window->subviews.push_back(_launchScreen);
+    int style = -1;
+    if (auto number = As<NSNumber>(InfoPlistValue("Zazav_LoadingActivityIndicatorStyle")))
+        style = number->intValue();
+    ShowActivityIndicator(_launchScreen, style);
 }
 
 void ZazavAppController::showGameUI()
 {
+    HideActivityIndicator();
+    if (_window && _launchScreen)
+    {
+        auto& subviews = _window->subviews;
+        subviews.erase(std::remove(subviews.begin(), subviews.end(), _launchScreen), subviews.end());
+    }
+    _launchScreen.reset();
     if (auto view = std::dynamic_pointer_cast<ZazavView>(_rootView))
         view->recreateGLESSurface();
     if (_window && _rootView)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Classes/LifeCycleListener.h"
+#include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
 #include "Classes/ZazavAppController.h"
@@ -362,5 +363,49 @@ TEST_F(StatusBar, HiddenUnlessSaidOtherwiseAndLightOnBlackStyles)
     std::ofstream(folder.Path() + "/Zazav.app/Info.plist") << R"({"UIStatusBarHidden": false})";
     ReloadInfoPlist();
     EXPECT_TRUE(controller.prefersStatusBarHidden());
+}
+} // namespace
+
+namespace
+{
+class Indicator : public StatusBar
+{
+};
+
+TEST_F(Indicator, ShownOnlyForAStyleAndOnlyOnce)
+{
+    struct Case
+    {
+        const char* plist;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"{}", false},
+        {R"({"Zazav_LoadingActivityIndicatorStyle": -1})", false},
+        {R"({"Zazav_LoadingActivityIndicatorStyle": 2})", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.plist);
+        WritePlist(c.plist);
+        app->createUI();
+        ASSERT_TRUE(app->launchScreen());
+        EXPECT_EQ(GetActivityIndicator() != nullptr, c.shown);
+        if (c.shown)
+        {
+            EXPECT_EQ(GetActivityIndicator()->style, 2);
+            EXPECT_TRUE(GetActivityIndicator()->animating);
+            EXPECT_EQ(GetActivityIndicator()->center.x, 375 / 2.0);
+            EXPECT_EQ(app->launchScreen()->subviews.size(), 1u);
+            // A second call leaves the first indicator.
+            ActivityIndicator* first = GetActivityIndicator();
+            ShowActivityIndicator(app->launchScreen(), 0);
+            EXPECT_EQ(GetActivityIndicator(), first);
+        }
+        std::shared_ptr<UIView> cover = app->launchScreen();
+        HideActivityIndicator();
+        EXPECT_EQ(GetActivityIndicator(), nullptr);
+        EXPECT_TRUE(cover->subviews.empty());
+    }
 }
 } // namespace
