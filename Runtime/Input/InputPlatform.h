@@ -45,7 +45,10 @@ struct TouchRecord
     int32_t deferredEndPhase = 0;
 
     // Copies the scripts' part only; the tracking fields stay.
-    void CopyScriptLayoutTo(TouchRecord& out) const { std::memcpy(static_cast<void*>(&out), static_cast<const void*>(this), kTouchScriptLayoutSize); }
+    void CopyScriptLayoutTo(TouchRecord& out) const
+    {
+        std::memcpy(static_cast<void*>(&out), static_cast<const void*>(this), kTouchScriptLayoutSize);
+    }
     static constexpr size_t kTouchScriptLayoutSize = 68;
 };
 static_assert(std::is_standard_layout_v<TouchRecord>, "the scripts read the record by offset");

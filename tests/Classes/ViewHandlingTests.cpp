@@ -58,7 +58,8 @@ TEST(OrientationSupport, OrientationAfterTransformTurnsByQuarterTurns)
     // The transform between two orientations lands on the second.
     for (int from = 1; from <= 4; from++)
         for (int to = 1; to <= 4; to++)
-            EXPECT_EQ(OrientationAfterTransform(from, TransformBetweenOrientations(from, to)), to) << from << "->" << to;
+            EXPECT_EQ(OrientationAfterTransform(from, TransformBetweenOrientations(from, to)), to)
+                << from << "->" << to;
 }
 
 TEST(OrientationSupport, UnknownCodesAndOddAnglesAreReported)
