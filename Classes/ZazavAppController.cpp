@@ -1,4 +1,7 @@
 #include "Classes/ZazavAppController.h"
+#include "Classes/TouchEvents.h"
+#include "Classes/UI/ZazavViewControllerBaseiOS.h"
+#include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 
 #include <cstdio>
 
@@ -164,6 +167,8 @@ bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std
     DisplayManager::Initialize();
     _mainDisplay = DisplayManager::Instance().mainDisplay();
     _mainDisplay->createWithWindow(_window, _zazavView);
+    ConnectViewToTouchInput(_zazavView);
+    SetAttemptRotationHandler(&AttemptRotationToDeviceOrientation);
     createUI();
     preStartZazav();
     return true;

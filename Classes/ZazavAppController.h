@@ -22,6 +22,7 @@
 #include "platform/ios/HostApplication.h"
 #include "platform/ios/LocalNotifications.h"
 
+class UIView;
 class UIViewController;
 
 // ---- shell state ----
@@ -101,12 +102,33 @@ public:
     bool paused() const;
     void setPaused(bool paused);
 
-    // ViewHandling (seams until the views land).
+    // ViewHandling (Classes/UI/ZazavAppController+ViewHandling.cpp).
     virtual void createZazavView();
+    virtual std::shared_ptr<UIViewController> createAutorotatingZazavViewController();
+    virtual std::shared_ptr<UIViewController> createZazavViewControllerForOrientation(int orientation);
+    std::shared_ptr<UIViewController> createRootViewControllerForOrientation(int orientation);
+    virtual std::shared_ptr<UIViewController> createRootViewController();
+    std::shared_ptr<UIViewController> topMostController();
+    virtual void willStartWithViewController(const std::shared_ptr<UIViewController>& controller);
+    virtual void willTransitionToViewController(const std::shared_ptr<UIViewController>& toController,
+                                                const std::shared_ptr<UIViewController>& fromController);
+    void transitionToViewController(const std::shared_ptr<UIViewController>& controller);
+    virtual void interfaceWillChangeOrientationTo(int orientation);
+    virtual void interfaceDidChangeOrientationFrom(int orientation);
+    void updateAppOrientation(int orientation);
+    void orientInterface(int orientation);
+    void orientZazav(int orientation) { orientInterface(orientation); }
+    void checkOrientationRequest();
     virtual void createUI();
     virtual void showGameUI();
     virtual bool createSnapshotView();
-    void checkOrientationRequest() {}
+    int interfaceOrientation() const { return _curOrientation; }
+    const std::shared_ptr<UIView>& rootView() const { return _rootView; }
+    const std::shared_ptr<UIView>& launchScreen() const { return _launchScreen; }
+    const std::shared_ptr<UIViewController>& viewControllerForOrientation(int slot) const
+    {
+        return _viewControllerForOrientation[slot];
+    }
 
     // Rendering.
     void selectRenderingAPI();
@@ -138,6 +160,12 @@ protected:
     std::shared_ptr<ZazavView> _zazavView;
     std::shared_ptr<DisplayConnection> _mainDisplay;
     std::shared_ptr<UIViewController> _rootController;
+    std::shared_ptr<UIView> _rootView;
+    // Covers the window from createUI to showGameUI.
+    std::shared_ptr<UIView> _launchScreen;
+    // Slot 0 the autorotating controller, 1-4 one fixed controller each;
+    // made on first use and kept.
+    std::shared_ptr<UIViewController> _viewControllerForOrientation[5];
     int _curOrientation = 0;
 };
 

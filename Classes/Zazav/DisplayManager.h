@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Classes/Zazav/DisplaySurface.h"
+#include "Runtime/iOSPlatform/TouchInput.h"
 #include "platform/ios/HostScreens.h"
 
 struct RenderSurfaceBase;
@@ -79,6 +80,12 @@ public:
     int contentOrientation() const { return _curOrientation; }
     bool recreateViewPending() const { return _recreateView; }
     void setBounds(CGSize size) { frameSize = size; }
+    // touchesBegan:withEvent: and its siblings: the event's changed touches
+    // and all of its touches go to the engine's touch input.
+    void touchesBegan(const TouchSet& changed, const TouchSet& all);
+    void touchesMoved(const TouchSet& changed, const TouchSet& all);
+    void touchesEnded(const TouchSet& changed, const TouchSet& all);
+    void touchesCancelled(const TouchSet& changed, const TouchSet& all);
 
     // Subviews told about layout changes.
     std::vector<std::function<void()>> onZazavUpdateViewLayout;

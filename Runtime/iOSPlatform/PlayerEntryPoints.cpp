@@ -37,6 +37,7 @@
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "Runtime/iOSPlatform/iPhoneWWW.h"
 #include "Runtime/iOSPlatform/SplashScreen.h"
+#include "Runtime/iOSPlatform/TouchInput.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/process/ProcessArguments.h"
@@ -108,13 +109,14 @@ void ApplyStartupOrientation()
     ApplyStartupOrientationToScreenManager(g_Orientation.enabledMask, g_Orientation.requested);
 }
 
-void ResetInput()
+// Engine start with graphics and the first input step: the touch layer
+// becomes the input platform and starts at frame 1.
+static void ResetPlayerInput()
 {
+    InstallTouchInputPlatform();
+    ResetInput();
     inputResetDone = true;
 }
-
-// Touches and motion sensors join here once their modules land.
-void ProcessTouchesForFrame() {}
 
 // The engine run-time's start and end, once per process.
 void InitEngineRuntime()
@@ -204,7 +206,7 @@ void PlayerInitGraphics(bool forceDirectRendering)
             PlayerExitProcess(1);
         FailStartup("gfx intialization failed");
     }
-    ResetInput();
+    ResetPlayerInput();
     if (IsSplashScreenEnabled())
         BeginSplashScreen();
 }
@@ -280,7 +282,7 @@ void PlayerPrepareFrameInput()
     if (!IsSplashScreenFinished())
         return;
     if (!inputResetDone)
-        ResetInput();
+        ResetPlayerInput();
     ProcessTouchesForFrame();
 }
 
@@ -345,6 +347,7 @@ void PlayerShutdown()
     CleanupWWWBundleStreams();
     // The clean-up also destroys the graphics device.
     PlayerCleanup();
+    ShutdownInput();
     if (scriptingRuntimeStarted)
     {
         CleanupScriptingRuntime();

@@ -65,6 +65,7 @@ public:
     const std::string& identifierForVendor() const { return GetDeviceProfile().vendorIdentifier; }
     bool isGeneratingDeviceOrientationNotifications() const { return m_Orientation; }
     void beginGeneratingDeviceOrientationNotifications() { m_Orientation = true; }
+    void endGeneratingDeviceOrientationNotifications() { m_Orientation = false; }
 
 private:
     bool m_Orientation = false;

@@ -46,25 +46,6 @@ std::shared_ptr<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>&
     return std::make_shared<NSData>(image->PngBytes());
 }
 
-void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
-                                             std::function<void()> completion)
-{
-    m_Presented = controller;
-    ++presentCount;
-    lastAnimated = animated;
-    if (completion)
-        completion();
-}
-
-void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion)
-{
-    m_Presented.reset();
-    ++dismissCount;
-    lastAnimated = animated;
-    if (completion)
-        completion();
-}
-
 // ---- players ----
 
 void GKPlayer::loadPhotoForSize(int, GKImageHandler handler)

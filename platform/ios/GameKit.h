@@ -26,6 +26,7 @@
 #include "platform/ios/CGGeometry.h"
 #include "platform/ios/HostObjects.h"
 #include "platform/ios/LocalNotifications.h"
+#include "platform/ios/UIViewController.h"
 
 // ---- UIKit pieces ----
 
@@ -43,23 +44,6 @@ private:
     std::vector<uint8_t> m_Png;
 };
 std::shared_ptr<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image);
-
-class UIViewController : public NSObject
-{
-public:
-    const char* ClassName() const override { return "UIViewController"; }
-    void presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
-                               std::function<void()> completion);
-    void dismissViewControllerAnimated(bool animated, std::function<void()> completion);
-    const std::shared_ptr<UIViewController>& presentedViewController() const { return m_Presented; }
-    // What was asked, for tests.
-    int presentCount = 0;
-    int dismissCount = 0;
-    bool lastAnimated = false;
-
-private:
-    std::shared_ptr<UIViewController> m_Presented;
-};
 
 // ---- GameKit ----
 

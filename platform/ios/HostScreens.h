@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ios/CGAffineTransform.h"
 #include "platform/ios/CGGeometry.h"
 #include "platform/ios/HostObjects.h"
 
@@ -116,11 +117,15 @@ int EAGLPresentCount();
 // ZZ_PRESENT_PNG.
 std::string PresentPNGPathFromEnvironment(int present);
 
+class UIViewController;
+
 class UIView : public NSObject
 {
 public:
     const char* ClassName() const override { return "UIView"; }
-    CGSize frameSize; // points
+    CGSize frameSize; // points; the bounds' size (their origin stays 0, 0)
+    CGAffineTransform transform;
+    unsigned autoresizingMask = 0; // 18: flexible width and height
     double contentScaleFactor = 1.0;
     std::shared_ptr<CALayer> layer;
     std::vector<std::shared_ptr<UIView>> subviews;
@@ -137,4 +142,5 @@ public:
     bool hidden = true;
     bool keyWindow = false;
     std::vector<std::shared_ptr<UIView>> subviews;
+    std::shared_ptr<UIViewController> rootViewController;
 };

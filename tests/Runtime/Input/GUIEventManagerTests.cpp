@@ -10,6 +10,18 @@
 
 namespace
 {
+// A record at (x, y) with its tap count, phase and type.
+TouchRecord T(float x, float y, int tapCount, int phase, int type)
+{
+    TouchRecord r;
+    r.x = x;
+    r.y = y;
+    r.tapCount = tapCount;
+    r.phase = phase;
+    r.type = type;
+    return r;
+}
+
 struct FakeTouches : InputPlatform
 {
     std::vector<TouchRecord> touches;
@@ -75,11 +87,11 @@ TEST_F(MouseEmulation, OneFingerDownDragUp)
 {
     // A frame whose only record has already ended leaves the mean at
     // (100, 50) with no button down (it queues a move from the origin).
-    platform.touches = {{100, 50, 1, 3, 0}};
+    platform.touches = {T(100, 50, 1, 3, 0)};
     ASSERT_EQ(Frame().size(), 1u);
     EndFrame();
 
-    platform.touches = {{100, 50, 1, 0, 0}};
+    platform.touches = {T(100, 50, 1, 0, 0)};
     std::vector<EventRecord> events = Frame();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EventRecord::kMouseDown);
@@ -92,7 +104,7 @@ TEST_F(MouseEmulation, OneFingerDownDragUp)
     EndFrame();
 
     // Held and moved by (3, 4): one drag.
-    platform.touches = {{103, 54, 2, 1, 0}};
+    platform.touches = {T(103, 54, 2, 1, 0)};
     events = Frame();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EventRecord::kMouseDrag);
@@ -123,7 +135,7 @@ TEST_F(MouseEmulation, OneFingerDownDragUp)
 
 TEST_F(MouseEmulation, SecondAndThirdFinger)
 {
-    platform.touches = {{10, 10, 1, 0, 0}};
+    platform.touches = {T(10, 10, 1, 0, 0)};
     Frame();
     EndFrame();
     Frame(); // no movement, nothing new
@@ -131,7 +143,7 @@ TEST_F(MouseEmulation, SecondAndThirdFinger)
 
     // A second finger joins: mouse 1 down, position the mean; the move on
     // this frame is a drag with button 0.
-    platform.touches = {{10, 10, 1, 1, 0}, {30, 50, 1, 0, 0}};
+    platform.touches = {T(10, 10, 1, 1, 0), T(30, 50, 1, 0, 0)};
     std::vector<EventRecord> events = Frame();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, EventRecord::kMouseDrag);
@@ -146,7 +158,7 @@ TEST_F(MouseEmulation, SecondAndThirdFinger)
     EndFrame();
 
     // Later moves with both fingers are drags with button 1.
-    platform.touches = {{12, 10, 1, 1, 0}, {32, 50, 1, 1, 0}};
+    platform.touches = {T(12, 10, 1, 1, 0), T(32, 50, 1, 1, 0)};
     events = Frame();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EventRecord::kMouseDrag);
@@ -154,7 +166,7 @@ TEST_F(MouseEmulation, SecondAndThirdFinger)
     EndFrame();
 
     // A third finger: mouse 2 held, no event for it.
-    platform.touches.push_back({22, 30, 1, 0, 0});
+    platform.touches.push_back(T(22, 30, 1, 0, 0));
     events = Frame();
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(input.GetMouseButton(2));
@@ -167,13 +179,13 @@ TEST_F(MouseEmulation, SecondAndThirdFinger)
 TEST_F(MouseEmulation, MeanLeavesOutExcludedRecords)
 {
     // A record of type 1 enters neither the sum nor the divisor.
-    platform.touches = {{100, 200, 1, 0, 0}, {500, 500, 1, 0, 1}};
+    platform.touches = {T(100, 200, 1, 0, 0), T(500, 500, 1, 0, 1)};
     Frame();
     EXPECT_EQ(input.GetMousePosition().x, 100.0f);
     EXPECT_EQ(input.GetMousePosition().y, 200.0f);
     EndFrame();
     // Only excluded records: the position stays, the delta stays zero.
-    platform.touches = {{500, 500, 1, 0, 1}};
+    platform.touches = {T(500, 500, 1, 0, 1)};
     std::vector<EventRecord> events = Frame();
     EXPECT_EQ(input.GetMousePosition().x, 100.0f);
     EXPECT_EQ(input.GetMouseDelta().x, 0.0f);

@@ -1,0 +1,107 @@
+#include "Classes/UI/Keyboard.h"
+
+namespace
+{
+KeyboardDelegate* g_Keyboard = nullptr;
+} // namespace
+
+KeyboardDelegate* KeyboardDelegate::Instance()
+{
+    return g_Keyboard;
+}
+
+void KeyboardDelegate::StartReorientation()
+{
+    if (g_Keyboard != nullptr && g_Keyboard->_active)
+        g_Keyboard->_rotating = true;
+}
+
+void KeyboardDelegate::FinishReorientation()
+{
+    if (g_Keyboard != nullptr)
+        g_Keyboard->_rotating = false;
+}
+
+namespace
+{
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Units that extend the sequence before them: combining marks, variation
+// selectors and the enclosing keycap.
+bool IsCombining(char16_t c)
+{
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// The single-unit symbols, as closed ranges.
+const char16_t kEmojiSymbols[][2] = {
+    {0x00A9, 0x00A9}, {0x00AE, 0x00AE}, {0x203C, 0x203C}, {0x2049, 0x2049}, {0x2122, 0x2122}, {0x2139, 0x2139},
+    {0x2194, 0x2199}, {0x21A9, 0x21AA}, {0x231A, 0x231B}, {0x2328, 0x2328}, {0x23CF, 0x23CF}, {0x23E9, 0x23F3},
+    {0x23F8, 0x23FA}, {0x25AA, 0x25AB}, {0x25B6, 0x25B6}, {0x25C0, 0x25C0}, {0x25FB, 0x25FE}, {0x2600, 0x2604},
+    {0x260E, 0x260E}, {0x2611, 0x2611}, {0x2614, 0x2615}, {0x2618, 0x2618}, {0x261D, 0x261D}, {0x2620, 0x2620},
+    {0x2622, 0x2623}, {0x2626, 0x2626}, {0x262A, 0x262A}, {0x262E, 0x262F}, {0x2638, 0x263A}, {0x2648, 0x2653},
+    {0x2660, 0x2660}, {0x2663, 0x2663}, {0x2665, 0x2666}, {0x2668, 0x2668}, {0x267B, 0x267B}, {0x267F, 0x267F},
+    {0x2692, 0x2694}, {0x2696, 0x2697}, {0x2699, 0x2699}, {0x269B, 0x269C}, {0x26A0, 0x26A1}, {0x26AA, 0x26AB},
+    {0x26B0, 0x26B1}, {0x26BD, 0x26BE}, {0x26C4, 0x26C5}, {0x26C8, 0x26C8}, {0x26CE, 0x26CF}, {0x26D1, 0x26D1},
+    {0x26D3, 0x26D4}, {0x26E9, 0x26EA}, {0x26F0, 0x26F5}, {0x26F7, 0x26FA}, {0x26FD, 0x26FD}, {0x2702, 0x2702},
+    {0x2705, 0x2705}, {0x2708, 0x270D}, {0x270F, 0x270F}, {0x2712, 0x2712}, {0x2714, 0x2714}, {0x2716, 0x2716},
+    {0x271D, 0x271D}, {0x2721, 0x2721}, {0x2728, 0x2728}, {0x2733, 0x2734}, {0x2744, 0x2744}, {0x2747, 0x2747},
+    {0x274C, 0x274C}, {0x274E, 0x274E}, {0x2753, 0x2755}, {0x2757, 0x2757}, {0x2763, 0x2764}, {0x2795, 0x2797},
+    {0x27A1, 0x27A1}, {0x27B0, 0x27B0}, {0x27BF, 0x27BF}, {0x2934, 0x2935}, {0x2B05, 0x2B07}, {0x2B1B, 0x2B1C},
+    {0x2B50, 0x2B50}, {0x2B55, 0x2B55}, {0x3030, 0x3030}, {0x303D, 0x303D}, {0x3297, 0x3297}, {0x3299, 0x3299},
+};
+
+bool IsEmojiSymbol(char16_t c)
+{
+    for (const auto& range : kEmojiSymbols)
+        if (c >= range[0] && c <= range[1])
+            return true;
+    return false;
+}
+
+bool SequenceIsEmoji(const char16_t* units, size_t length)
+{
+    const char16_t c = units[0];
+    if (length >= 2)
+    {
+        const char16_t d = units[1];
+        if (IsHighSurrogate(c) && IsLowSurrogate(d))
+        {
+            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(d) - 0xDC00);
+            if (cp >= 0x1D000 && cp <= 0x1F9FF)
+                return true;
+        }
+        if (d == 0x20E3)
+            return true;
+    }
+    return IsEmojiSymbol(c);
+}
+} // namespace
+
+bool ContainsEmoji(const std::u16string& text)
+{
+    // Composed character sequences: a code point (a valid surrogate pair or
+    // one unit) with the combining units after it.
+    size_t i = 0;
+    while (i < text.size())
+    {
+        size_t end = i + 1;
+        if (IsHighSurrogate(text[i]) && end < text.size() && IsLowSurrogate(text[end]))
+            ++end;
+        while (end < text.size() && IsCombining(text[end]))
+            ++end;
+        if (SequenceIsEmoji(text.data() + i, end - i))
+            return true;
+        i = end;
+    }
+    return false;
+}
