@@ -8,6 +8,7 @@
 #include "Classes/Zazav/DisplayManager.h"
 #include "Classes/Zazav/GlesHelper.h"
 #include "Classes/Zazav/MetalHelper.h"
+#include "Runtime/GfxDevice/Metal/MetalDeviceFactory.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
@@ -75,7 +76,9 @@ void ZazavAppController::selectRenderingAPI()
                 auto create = reinterpret_cast<void* (*)()>(HostLookupSymbol("MTLCreateSystemDefaultDevice"));
                 systemMetalDevice = create != nullptr ? create() : nullptr;
                 chosen = systemMetalDevice != nullptr;
-                if (!chosen)
+                if (chosen)
+                    InstallMetalDeviceFactory();
+                else
                 {
                     metalBundle->unload();
                     metalBundle.reset();

@@ -66,15 +66,29 @@ option(ZZ_UNITY_MODULES "With ZZ_UNITY, also compile modules in jumbo units" ON)
 # cmake/zz-unity-cc); its note names the unit.
 set(ZZ_UNITY_SKIP_FILES
     platform/ios/UserDefaults.cpp
+    platform/scriptruntime/Format.cpp
     platform/scriptruntime/Objects.cpp
     Runtime/Archives/MemoryFileAdapter.cpp
     Runtime/Memory/StackAllocator.cpp
     Runtime/Objects/TypeRegistry.cpp
     Runtime/Player/ResourceManager.cpp
+    Runtime/Player/RuntimeInitializeOnLoadManager.cpp
+    Runtime/Renderers/RenderTexture.cpp
+    Runtime/Scripting/MonoManager.cpp
+    Runtime/Shaders/ShaderTags.cpp
+    Runtime/Textures/Texture2D.cpp
     Runtime/Threads/ReadWriteLock.cpp
+    tests/Classes/ShellPartsTests.cpp
+    tests/Classes/SurfaceGLESTests.cpp
+    tests/engine-api/GeometryTests.cpp
     tests/Runtime/Files/FileUtilitiesTests.cpp
     tests/Runtime/Input/InputManagerTests.cpp
-    tests/Runtime/Memory/MemoryManagerTests.cpp)
+    tests/Runtime/Memory/MemoryManagerTests.cpp
+    tests/Runtime/Player/Settings/ManagerSerializationTests.cpp
+    tests/Runtime/Shaders/GpuProgramParamSetTests.cpp
+    tests/Runtime/Shaders/MaterialTests.cpp
+    tests/Runtime/Shaders/PropertyResolutionTests.cpp
+    tests/Runtime/Transform/TransformPoseTests.cpp)
 
 # The compiler launcher: ccache when installed (its cache lives outside the
 # tree: $CCACHE_DIR, set by scripts/common.sh), behind the jumbo launcher.

@@ -154,9 +154,15 @@ void SubProgram::CreateGpuProgram()
         device->DestroyGpuProgram(program);
         return;
     }
+    // A program whose only uniforms are built-in matrices (the error
+    // shader: a literal colour and the MVP) is device-filled too; keeping
+    // the stored set would never upload its matrices.
+    bool builtinMatrices = false;
+    for (int i = 0; i < kBuiltinObjectMatrixCount; ++i)
+        builtinMatrices = builtinMatrices || filled.GetBuiltinMatrixParams()[i].location >= 0;
     const bool deviceFilled = !filled.GetValueParams().empty() || !filled.GetTextureParams().empty() ||
                               !filled.GetConstantBuffers().empty() || !filled.GetUAVParams().empty() ||
-                              !filled.GetBufferParams().empty();
+                              !filled.GetBufferParams().empty() || builtinMatrices;
     if (deviceFilled)
     {
         if (m_PropertiesUsed != nullptr)

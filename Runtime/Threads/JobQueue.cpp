@@ -55,7 +55,7 @@ struct JobInfo : AtomicNode
 void SignalSemaphoreJob(void* semaphore);
 } // namespace
 
-struct alignas(16) JobGroup
+struct alignas(64) JobGroup
 {
     AtomicTaggedPointer jobsAndTag;
     uint32_t remaining;

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/Metal/BufferMetalImpl.h"
 #include "Runtime/GfxDevice/Metal/ConstantBufferRingMetal.h"
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalDeviceFactory.h"
 #include "Runtime/GfxDevice/Metal/MetalFrames.h"
 #include "Runtime/GfxDevice/Metal/RenderPipelineMetal.h"
 #include "Runtime/GfxDevice/Metal/StatesMetal.h"
@@ -322,9 +323,5 @@ private:
 // Creates the device on the system default Metal device, with its caps;
 // none without a Metal device.
 GfxDeviceMetal* CreateMetalGfxDevice();
-// Makes the device factory create this device for renderer 16 (other
-// renderers go to the factory installed before), and Metal programs build
-// on the system Metal device. The shell calls it when it chose Metal.
-void InstallMetalDeviceFactory();
 // Fills the graphics caps for a Metal device.
 void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryMB);
