@@ -79,7 +79,7 @@ set(ZZ_UNITY_SKIP_FILES
     Runtime/Textures/Texture2D.cpp
     Runtime/Threads/ReadWriteLock.cpp
     tests/Classes/ShellPartsTests.cpp
-    tests/Classes/SurfaceGLESTests.cpp
+    tests/Classes/SurfacesGLES/SurfaceGLESTests.cpp
     tests/engine-api/GeometryTests.cpp
     tests/Runtime/Files/FileUtilitiesTests.cpp
     tests/Runtime/Input/InputManagerTests.cpp

@@ -232,11 +232,11 @@ TEST_F(MaterialGLESTest, ShadersReadFromStoredLZ4BlocksDraw)
     device->SetWorldMatrix(identity);
     device->SetProjectionMatrix(identity);
     Shader* error = read(WriteErrorShaderFixture());
-    // Its pixels are not checked here: a program whose only uniforms are
-    // built-in matrices keeps the stored parameter set, without the
-    // matrices' locations, so it draws nothing yet.
     EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
     EXPECT_TRUE(error->IsSupported());
+    // Its only uniform is the MVP built-in: the device's parameter set must
+    // carry the matrix's location, or nothing is drawn.
+    EXPECT_EQ(Draw(Material::CreateMaterial(error, 0)), 0xFF00FFFFu);
 
     Material* clear = Material::CreateMaterial(read(WriteClearShaderFixture()), 0);
     const float teal[4] = {0, 0.5f, 0.5f, 1};
