@@ -153,6 +153,13 @@ if(ZZ_SANITIZE)
   string(REPLACE ";" "," _zz_san "${ZZ_SANITIZE}")
   add_compile_options(-fsanitize=${_zz_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=${_zz_san})
+  # Internal calls cross the engine/managed boundary type-erased: a binding
+  # takes the runtime's object pointer where the managed slot names its own
+  # class, and the registry checks the signature text instead. clang's
+  # function-type check would flag every such call.
+  if(ZZ_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fno-sanitize=function)
+  endif()
   set(ZZ_SANITIZER_BUILD 1)
 endif()
 # The memory manager serves blocks from the system heap when a sanitizer
