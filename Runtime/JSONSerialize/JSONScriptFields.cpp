@@ -109,58 +109,6 @@ template <class N> N MarshalValueToNative(ScriptingObjectPtr o)
     return native != nullptr ? *native : N();
 }
 
-// The field's array and count: a plain array field, or a list's backing
-// array and count.
-struct ArrayAccessor
-{
-    const SerializationCommand& c;
-    void* field;
-
-    ScriptArraySlot GetSlot() const
-    {
-        ScriptArraySlot slot;
-        if (field == nullptr)
-            return slot;
-        ScriptingObjectPtr value = LoadRef(field);
-        if (value == nullptr)
-            return slot;
-        if (!c.isList)
-        {
-            slot.array = reinterpret_cast<ScriptingArrayPtr>(value);
-            slot.count = ScriptingArrayLength(slot.array);
-            return slot;
-        }
-        char* list = reinterpret_cast<char*>(value);
-        ScriptingArrayPtr items = reinterpret_cast<ScriptingArrayPtr>(LoadRef(list + c.listItemsOffset));
-        if (items == nullptr)
-            return slot;
-        int32_t count;
-        std::memcpy(&count, list + c.listSizeOffset, 4);
-        slot.array = items;
-        slot.count = std::clamp(count, 0, ScriptingArrayLength(items));
-        return slot;
-    }
-
-    void SetSlot(const ScriptArraySlot& slot) const
-    {
-        if (field == nullptr)
-            return;
-        if (!c.isList)
-        {
-            StoreRef(field, slot.array);
-            return;
-        }
-        ScriptingObjectPtr list = LoadRef(field);
-        if (list == nullptr)
-            list = NewDefaultObject(c.valueClass);
-        if (list == nullptr)
-            return;
-        char* l = reinterpret_cast<char*>(list);
-        StoreRef(l + c.listItemsOffset, slot.array);
-        std::memcpy(l + c.listSizeOffset, &slot.count, 4);
-        StoreRef(field, list);
-    }
-};
 
 // The nested target of a field: a struct in place, or the field's object
 // (made and stored when null). False when an object cannot be made.
@@ -472,7 +420,7 @@ void ReadNestedArray(const SerializationCommand& c, ScriptTransferRun& run)
 
 void ReadArrayHeader(const SerializationCommand& c, ScriptTransferRun& run)
 {
-    ArrayAccessor accessor{c, run.target.FieldAddress(c.offset)};
+    ScriptArrayAccessor accessor{c, run.target.FieldAddress(c.offset)};
     if (accessor.field == nullptr)
     {
         run.current += c.elementKind == kCommandArrayOfNested ? c.subCommandCount : 0;
@@ -644,7 +592,7 @@ void WriteNestedArray(const SerializationCommand& c, ScriptTransferRun& run)
 
 void WriteArrayHeader(const SerializationCommand& c, ScriptTransferRun& run)
 {
-    ArrayAccessor accessor{c, run.target.FieldAddress(c.offset)};
+    ScriptArrayAccessor accessor{c, run.target.FieldAddress(c.offset)};
     if (accessor.field == nullptr)
     {
         run.current += c.elementKind == kCommandArrayOfNested ? c.subCommandCount : 0;

@@ -1331,61 +1331,6 @@ template <class TF> void ElementNested(const SerializationCommand& c, ScriptTran
 // ---------------------------------------------------------------------------
 // Headers and callbacks
 
-// The field's array and count: a plain array field, or a list's backing
-// array and count.
-struct ScriptArrayAccessor
-{
-    const SerializationCommand& c;
-    void* field;
-
-    ScriptingClassPtr ElementClass() const { return c.elementClass; }
-
-    ScriptArraySlot GetSlot() const
-    {
-        ScriptArraySlot slot;
-        if (field == nullptr)
-            return slot;
-        ScriptingObjectPtr value = LoadRef(field);
-        if (value == nullptr)
-            return slot;
-        if (!c.isList)
-        {
-            slot.array = reinterpret_cast<ScriptingArrayPtr>(value);
-            slot.count = ScriptingArrayLength(slot.array);
-            return slot;
-        }
-        char* list = reinterpret_cast<char*>(value);
-        ScriptingArrayPtr items = reinterpret_cast<ScriptingArrayPtr>(LoadRef(list + c.listItemsOffset));
-        if (items == nullptr)
-            return slot;
-        int32_t count;
-        std::memcpy(&count, list + c.listSizeOffset, 4);
-        slot.array = items;
-        slot.count = std::clamp(count, 0, ScriptingArrayLength(items));
-        return slot;
-    }
-
-    void SetSlot(const ScriptArraySlot& slot) const
-    {
-        if (field == nullptr)
-            return;
-        if (!c.isList)
-        {
-            StoreRef(field, slot.array);
-            return;
-        }
-        ScriptingObjectPtr list = LoadRef(field);
-        if (list == nullptr)
-            list = NewDefaultObject(c.valueClass);
-        if (list == nullptr)
-            return;
-        char* l = reinterpret_cast<char*>(list);
-        StoreRef(l + c.listItemsOffset, slot.array);
-        std::memcpy(l + c.listSizeOffset, &slot.count, 4);
-        StoreRef(field, list);
-    }
-};
-
 template <class TF> void ArrayHeader(const SerializationCommand& c, ScriptTransferRun& run)
 {
     ScriptArrayAccessor accessor{c, run.target.FieldAddress(c.offset)};
@@ -1550,6 +1495,51 @@ void TransferWithKey(TF& transfer, uint16_t key, ScriptingObjectPtr instance, Sc
     ExecuteSerializationCommands(*list, &transfer, target);
 }
 } // namespace
+
+ScriptArraySlot ScriptArrayAccessor::GetSlot() const
+{
+    ScriptArraySlot slot;
+    if (field == nullptr)
+        return slot;
+    ScriptingObjectPtr value = LoadRef(field);
+    if (value == nullptr)
+        return slot;
+    if (!c.isList)
+    {
+        slot.array = reinterpret_cast<ScriptingArrayPtr>(value);
+        slot.count = ScriptingArrayLength(slot.array);
+        return slot;
+    }
+    char* list = reinterpret_cast<char*>(value);
+    ScriptingArrayPtr items = reinterpret_cast<ScriptingArrayPtr>(LoadRef(list + c.listItemsOffset));
+    if (items == nullptr)
+        return slot;
+    int32_t count;
+    std::memcpy(&count, list + c.listSizeOffset, 4);
+    slot.array = items;
+    slot.count = std::clamp(count, 0, ScriptingArrayLength(items));
+    return slot;
+}
+
+void ScriptArrayAccessor::SetSlot(const ScriptArraySlot& slot) const
+{
+    if (field == nullptr)
+        return;
+    if (!c.isList)
+    {
+        StoreRef(field, slot.array);
+        return;
+    }
+    ScriptingObjectPtr list = LoadRef(field);
+    if (list == nullptr)
+        list = NewDefaultObject(c.valueClass);
+    if (list == nullptr)
+        return;
+    char* l = reinterpret_cast<char*>(list);
+    StoreRef(l + c.listItemsOffset, slot.array);
+    std::memcpy(l + c.listSizeOffset, &slot.count, 4);
+    StoreRef(field, list);
+}
 
 namespace
 {

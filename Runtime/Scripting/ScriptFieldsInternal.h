@@ -30,3 +30,15 @@ uint32_t ScriptPrimitiveSize(int code);
 const char* ScriptValueClassTypeName(int index);
 uint32_t ScriptValueClassSize(int index);
 bool ScriptValueClassIsWrapped(int index);
+
+// The field's array and count: a plain array field, or a list's backing
+// array and count; setting a list's makes the list when the field is null.
+struct ScriptArrayAccessor
+{
+    const SerializationCommand& c;
+    void* field;
+
+    ScriptingClassPtr ElementClass() const { return c.elementClass; }
+    ScriptArraySlot GetSlot() const;
+    void SetSlot(const ScriptArraySlot& slot) const;
+};
