@@ -61,9 +61,12 @@ std::string ExtractDefineBlocks(const std::string& define, const std::string& so
         result.append(source, bodyStart, endif - bodyStart);
         if (outRest != nullptr)
             outRest->append(source, restFrom, open - restFrom);
-        // The line break after "#endif" goes with the block.
-        restFrom = std::min(source.size(), endif + 6 + 1);
-        search = endif + 6;
+        // The line break after "#endif" goes with the block; anything else
+        // after it (another directive on the same line) stays in the rest.
+        restFrom = endif + 6;
+        if (restFrom < source.size() && source[restFrom] == '\n')
+            ++restFrom;
+        search = restFrom;
         found = true;
     }
     if (outRest != nullptr)

@@ -29,6 +29,9 @@ TEST(ShaderSourceUtilities, ExtractDefineBlocksCutsMatchingBlocksAndKeepsTheRest
         {"#ifdef VERTEX\n1\n#endif\nmid\n#ifdef VERTEX\n2\n#endif\n", "\n1\n\n2\n", "mid\n"},
         // A pattern at the very end has no blank after it.
         {"x #ifdef VERTEX", "", "x #ifdef VERTEX"},
+        // What follows "#endif" on its line stays in the rest, even the
+        // next block's opening (the rest once took text twice there).
+        {"#ifdef VERTEX\n1\n#endif#ifdef VERTEX\n2\n#endif;x", "\n1\n\n2\n", ";x"},
     };
     for (const Case& c : cases)
     {
