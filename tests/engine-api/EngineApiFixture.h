@@ -15,45 +15,10 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "tests/engine-api/ManagedTestText.h"
 
 namespace engine_api_test
 {
-inline std::string Utf8(script::String* s)
-{
-    if (s == nullptr)
-        return "<null>";
-    char* text = script::StringToCString(s);
-    std::string out = text != nullptr ? text : "";
-    std::free(text);
-    return out;
-}
-inline std::string MessageOf(script::Object* exception)
-{
-    return exception != nullptr ? Utf8(script::ExceptionGetMessage(exception)) : "<no exception>";
-}
-inline std::string ClassNameOf(script::Object* object)
-{
-    if (object == nullptr)
-        return "<null>";
-    char* text = script::TypeGetName(script::ClassGetType(script::ObjectGetClass(object)));
-    std::string s = text != nullptr ? text : "";
-    std::free(text);
-    return s;
-}
-// The managed exception f raises, or null.
-template <class F> script::Object* Raised(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const script::ManagedException& e)
-    {
-        return e.object;
-    }
-    return nullptr;
-}
-
 // The engine's log as DebugLogHandler's bindings reach it. One fake for the
 // whole process: a slot keeps the first binding it resolves.
 struct EngineLogEntry

@@ -23,6 +23,7 @@
 #include "engine-api/Object.h"
 #include "engine-api/ZazavException.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "tests/engine-api/ManagedTestText.h"
 
 // ---------------------------------------------------------------------------
 // The test image "ApiTest.dll": managed classes written as engine-api writes them
@@ -277,32 +278,9 @@ float Curve_Evaluate(ScriptingObjectPtr self, float t)
     ROW("ApiTest.Gadget::Ping", Gadget_Ping)
 ZZ_DEFINE_BINDING_TABLE(GetApiTestBindings, ZZ_API_TEST_BINDINGS)
 
-std::string MessageOf(script::Object* exception)
-{
-    char* text = script::StringToCString(script::ExceptionGetMessage(exception));
-    std::string s = text != nullptr ? text : "<null>";
-    std::free(text);
-    return s;
-}
-std::string ClassOf(script::Object* object)
-{
-    char* text = script::TypeGetName(script::ClassGetType(script::ObjectGetClass(object)));
-    std::string s = text != nullptr ? text : "<null>";
-    std::free(text);
-    return s;
-}
-template <class F> script::Object* Raised(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const script::ManagedException& e)
-    {
-        return e.object;
-    }
-    return nullptr;
-}
+using engine_api_test::ClassNameOf;
+using engine_api_test::MessageOf;
+using engine_api_test::Raised;
 
 // The scripting manager's first image is the engine's.
 script::Image* g_EngineImage = nullptr;
@@ -370,7 +348,7 @@ TEST_F(InternalCallWrapperTest, AnUnregisteredWrapperRaisesMissingMethodOnEveryC
     {
         uint64_t before = script::GetInternalCallLookupCount();
         script::Object* e = Raised([] { ApiTest::s_MissingClip(nullptr); });
-        EXPECT_EQ(ClassOf(e), "System.MissingMethodException");
+        EXPECT_EQ(ClassNameOf(e), "System.MissingMethodException");
         EXPECT_EQ(MessageOf(e), "ZazavEngine.Animation::get_clip()");
         EXPECT_EQ(script::GetInternalCallLookupCount() - before, 1u); // nothing negative is cached
         EXPECT_FALSE(ApiTest::s_MissingClip.IsResolved());
@@ -413,10 +391,10 @@ TEST_F(InternalCallWrapperTest, TheFourShapesOfTheManagedSide)
     // passes through the wrapper and the invoke boundary.
     gadget->m_NativePtr = nullptr;
     script::Object* raised = Raised([&] { gadget->get_count(); });
-    EXPECT_EQ(ClassOf(raised), "System.NullReferenceException");
+    EXPECT_EQ(ClassNameOf(raised), "System.NullReferenceException");
     EXPECT_EQ(MessageOf(raised), "");
     EXPECT_EQ(script::MethodInvoke(getCount, gadget, nullptr, &exception), nullptr);
-    EXPECT_EQ(ClassOf(exception), "System.NullReferenceException");
+    EXPECT_EQ(ClassNameOf(exception), "System.NullReferenceException");
 }
 
 TEST_F(InternalCallWrapperTest, HandleObjectsCreateFreeAndFinalizeTheirRecords)
@@ -458,7 +436,7 @@ TEST_F(InternalCallWrapperTest, HandleObjectsCreateFreeAndFinalizeTheirRecords)
     script::MethodInvoke(finalize, third, nullptr, &exception);
     g_CleanupRaises = false;
     EXPECT_EQ(ApiTest::Curve::s_BaseFinalized, base + 2);
-    EXPECT_EQ(ClassOf(exception), "ZazavEngine.ZazavException");
+    EXPECT_EQ(ClassNameOf(exception), "ZazavEngine.ZazavException");
     EXPECT_EQ(MessageOf(exception), "cleanup failed");
 
     // The collector runs the finalizer of an unreachable curve that still
@@ -492,7 +470,7 @@ TEST_F(InternalCallWrapperTest, MarshallingFollowsTheFieldKinds)
     event->m_Time = 1.0f;
     ApiTest::AnimationEventNative eventNative{9.0f, nullptr};
     script::Object* toNative = Raised([&] { ApiTest::AnimationEvent_ToNative(*event, eventNative); });
-    EXPECT_EQ(ClassOf(toNative), "System.Runtime.InteropServices.MarshalDirectiveException");
+    EXPECT_EQ(ClassNameOf(toNative), "System.Runtime.InteropServices.MarshalDirectiveException");
     EXPECT_EQ(MessageOf(toNative), referenceText);
     EXPECT_EQ(eventNative.time, 9.0f); // nothing copied
     script::Object* fromNative = Raised([&] { ApiTest::AnimationEvent_FromNative(eventNative, *event); });

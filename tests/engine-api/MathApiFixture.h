@@ -16,10 +16,14 @@
 #include "engine-api/EngineApi.h"
 #include "engine-api/MathTypes.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "tests/engine-api/ManagedTestText.h"
 #include "tests/support/mathbindings/FakeMathBindings.h"
 
 namespace math_api_test
 {
+using engine_api_test::MessageOf;
+using engine_api_test::Utf8;
+
 inline uint32_t BitsOf(float f)
 {
     uint32_t b;
@@ -31,13 +35,6 @@ inline float FloatOf(uint32_t b)
     float f;
     std::memcpy(&f, &b, 4);
     return f;
-}
-inline std::string Utf8(script::String* s)
-{
-    char* c = script::StringToCString(s);
-    std::string out = c != nullptr ? c : "<null>";
-    std::free(c);
-    return out;
 }
 inline std::string ClassName(script::Object* o)
 {
@@ -58,10 +55,6 @@ template <class F> script::Object* RaisedBy(F&& f)
         return e.object;
     }
     return nullptr;
-}
-inline std::string MessageOf(script::Object* e)
-{
-    return e != nullptr ? Utf8(script::ExceptionGetMessage(e)) : "<nothing raised>";
 }
 
 class MathApiTest : public testing::Test

@@ -84,7 +84,7 @@ protected:
     test_support::FakeIMGUI imgui;
 };
 
-std::vector<std::string> ChildNames(TypeTreeIterator node)
+std::vector<std::string> StyleChildNames(TypeTreeIterator node)
 {
     std::vector<std::string> names;
     for (TypeTreeIterator c = node.FirstChild(); !c.IsNull(); c = c.NextSibling())
@@ -195,7 +195,7 @@ TEST_F(StyleFields, TypeTreeOfAStyleListsItsMembersInStoredOrder)
     TypeTreeIterator style = ChildNamed(tree.Root(), "style");
     ASSERT_FALSE(style.IsNull());
     EXPECT_STREQ(style.TypeName(), "GUIStyle");
-    EXPECT_EQ(ChildNames(style), (std::vector<std::string>{"m_Name:string",
+    EXPECT_EQ(StyleChildNames(style), (std::vector<std::string>{"m_Name:string",
                                                            "m_Normal:GUIStyleState",
                                                            "m_Hover:GUIStyleState",
                                                            "m_Active:GUIStyleState",
@@ -226,22 +226,22 @@ TEST_F(StyleFields, TypeTreeOfAStyleListsItsMembersInStoredOrder)
     EXPECT_FALSE(ChildNamed(style, "m_WordWrap").Node().metaFlags & kAlignBytesFlag);
 
     TypeTreeIterator normal = ChildNamed(style, "m_Normal");
-    EXPECT_EQ(ChildNames(normal), (std::vector<std::string>{"m_Background:PPtr<Texture2D>", "m_TextColor:ColorRGBA"}));
+    EXPECT_EQ(StyleChildNames(normal), (std::vector<std::string>{"m_Background:PPtr<Texture2D>", "m_TextColor:ColorRGBA"}));
     EXPECT_EQ(normal.Node().byteSize, 28);
     TypeTreeIterator background = ChildNamed(normal, "m_Background");
-    EXPECT_EQ(ChildNames(background), (std::vector<std::string>{"m_FileID:int", "m_PathID:SInt64"}));
+    EXPECT_EQ(StyleChildNames(background), (std::vector<std::string>{"m_FileID:int", "m_PathID:SInt64"}));
     EXPECT_EQ(ChildNamed(background, "m_PathID").Node().metaFlags, 1u);
     TypeTreeIterator color = ChildNamed(normal, "m_TextColor");
     EXPECT_EQ(color.Node().metaFlags, 0x200000u);
     EXPECT_EQ(ChildNamed(color, "a").Node().metaFlags & 1u, 1u);
     EXPECT_EQ(ChildNamed(style, "m_ContentOffset").Node().metaFlags, 0x200000u);
-    EXPECT_EQ(ChildNames(ChildNamed(style, "m_Font")), (std::vector<std::string>{"m_FileID:int", "m_PathID:SInt64"}));
-    EXPECT_EQ(ChildNames(ChildNamed(style, "m_Overflow")),
+    EXPECT_EQ(StyleChildNames(ChildNamed(style, "m_Font")), (std::vector<std::string>{"m_FileID:int", "m_PathID:SInt64"}));
+    EXPECT_EQ(StyleChildNames(ChildNamed(style, "m_Overflow")),
               (std::vector<std::string>{"m_Left:int", "m_Right:int", "m_Top:int", "m_Bottom:int"}));
 
     TypeTreeIterator offset = ChildNamed(tree.Root(), "offset");
     EXPECT_STREQ(offset.TypeName(), "RectOffset");
-    EXPECT_EQ(ChildNames(offset), (std::vector<std::string>{"m_Left:int", "m_Right:int", "m_Top:int", "m_Bottom:int"}));
+    EXPECT_EQ(StyleChildNames(offset), (std::vector<std::string>{"m_Left:int", "m_Right:int", "m_Top:int", "m_Bottom:int"}));
     EXPECT_EQ(offset.Node().byteSize, 16);
     TypeTreeIterator styles = ChildNamed(tree.Root(), "styles");
     EXPECT_STREQ(styles.TypeName(), "vector");
