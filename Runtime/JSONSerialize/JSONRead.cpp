@@ -333,16 +333,26 @@ const void* JSONReadTransfer::GetChildOrRenamed(const void* node, const char* na
     const void* child = GetChild(node, name);
     if (child != nullptr || m_TypeName == nullptr || name == nullptr || !V(node)->IsObject())
         return child;
-    // Former names of (type, field): members of this node that the global
-    // table lists as older names, in document order.
+    // The former names of (type, field) form a set ordered by name; each is
+    // tried in that order with the first-match lookup. So of the members
+    // that are former names, the one with the least name wins, and of
+    // members with that name the first.
     const FieldRenameTable& renames = GetFieldRenameTable();
     if (renames.Count() == 0 || !renames.HasEntry(m_TypeName, name))
         return nullptr;
     const JSONValue& n = *V(node);
+    const JSONValue* best = nullptr;
+    const char* bestName = nullptr;
     for (JSONValue::ConstMemberIterator it = n.MemberBegin(); it != n.MemberEnd(); ++it)
-        if (renames.IsOldName(m_TypeName, name, it->name.GetString()))
-            return &it->value;
-    return nullptr;
+    {
+        const char* member = it->name.GetString();
+        if ((bestName == nullptr || std::strcmp(member, bestName) < 0) && renames.IsOldName(m_TypeName, name, member))
+        {
+            best = &it->value;
+            bestName = member;
+        }
+    }
+    return best;
 }
 
 const void* JSONReadTransfer::HasMember(const char* name)
@@ -495,10 +505,10 @@ template <class T> void JSONReadTransfer::ReadBody(T& v)
     }
     else if constexpr (std::is_same_v<T, RectOffset>)
     {
-        Transfer(v.m_Left, "m_Left");
-        Transfer(v.m_Right, "m_Right");
-        Transfer(v.m_Top, "m_Top");
-        Transfer(v.m_Bottom, "m_Bottom");
+        Transfer(v.left, "m_Left");
+        Transfer(v.right, "m_Right");
+        Transfer(v.top, "m_Top");
+        Transfer(v.bottom, "m_Bottom");
     }
     else if constexpr (std::is_same_v<T, Keyframe>)
     {
@@ -538,37 +548,33 @@ template <class T> void JSONReadTransfer::ReadBody(T& v)
     }
     else if constexpr (std::is_same_v<T, GUIStyleState>)
     {
-        ReadInstanceIDObject(v.backgroundInstanceID, "m_Background");
+        ReadInstanceIDObject(v.background, "m_Background");
         Transfer(v.textColor, "m_TextColor");
     }
     else if constexpr (std::is_same_v<T, GUIStyle>)
     {
-        Transfer(v.m_Name, "m_Name");
-        Transfer(v.m_Normal, "m_Normal");
-        Transfer(v.m_Hover, "m_Hover");
-        Transfer(v.m_Active, "m_Active");
-        Transfer(v.m_Focused, "m_Focused");
-        Transfer(v.m_OnNormal, "m_OnNormal");
-        Transfer(v.m_OnHover, "m_OnHover");
-        Transfer(v.m_OnActive, "m_OnActive");
-        Transfer(v.m_OnFocused, "m_OnFocused");
-        Transfer(v.m_Border, "m_Border");
-        Transfer(v.m_Margin, "m_Margin");
-        Transfer(v.m_Padding, "m_Padding");
-        Transfer(v.m_Overflow, "m_Overflow");
-        ReadInstanceIDObject(v.fontInstanceID, "m_Font");
-        Transfer(v.m_FontSize, "m_FontSize");
-        Transfer(v.m_FontStyle, "m_FontStyle");
-        Transfer(v.m_Alignment, "m_Alignment");
-        Transfer(v.m_WordWrap, "m_WordWrap");
-        Transfer(v.m_RichText, "m_RichText");
-        Transfer(v.m_TextClipping, "m_TextClipping");
-        Transfer(v.m_ImagePosition, "m_ImagePosition");
-        Transfer(v.m_ContentOffset, "m_ContentOffset");
-        Transfer(v.m_FixedWidth, "m_FixedWidth");
-        Transfer(v.m_FixedHeight, "m_FixedHeight");
-        Transfer(v.m_StretchWidth, "m_StretchWidth");
-        Transfer(v.m_StretchHeight, "m_StretchHeight");
+        Transfer(v.name, "m_Name");
+        static const char* const kStateNames[GUIStyle::kStateCount] = {
+            "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        for (int i = 0; i < GUIStyle::kStateCount; ++i)
+            Transfer(v.states[i], kStateNames[i]);
+        Transfer(v.border, "m_Border");
+        Transfer(v.margin, "m_Margin");
+        Transfer(v.padding, "m_Padding");
+        Transfer(v.overflow, "m_Overflow");
+        ReadInstanceIDObject(v.font, "m_Font");
+        Transfer(v.fontSize, "m_FontSize");
+        Transfer(v.fontStyle, "m_FontStyle");
+        Transfer(v.alignment, "m_Alignment");
+        Transfer(v.wordWrap, "m_WordWrap");
+        Transfer(v.richText, "m_RichText");
+        Transfer(v.textClipping, "m_TextClipping");
+        Transfer(v.imagePosition, "m_ImagePosition");
+        Transfer(v.contentOffset, "m_ContentOffset");
+        Transfer(v.fixedWidth, "m_FixedWidth");
+        Transfer(v.fixedHeight, "m_FixedHeight");
+        Transfer(v.stretchWidth, "m_StretchWidth");
+        Transfer(v.stretchHeight, "m_StretchHeight");
     }
     else if constexpr (std::is_same_v<T, JSONObjectReference>)
     {

@@ -4,7 +4,8 @@
 // fields store them: a managed object of either class points to one of these
 // through its first field (made by its default constructor, freed with it).
 // The immediate-mode GUI module draws with them; the serializer only copies
-// them. References are instance ids (0 for none).
+// them. References are instance ids (0 for none). Defaults are those of a
+// new style (rich text and width stretching on).
 //
 // Stored shapes:
 //   "RectOffset": "m_Left", "m_Right", "m_Top", "m_Bottom" ("int").
@@ -53,13 +54,13 @@ struct GUIStyle
     int32_t fontStyle = 0;
     int32_t alignment = 0;
     bool wordWrap = false;
-    bool richText = false;
+    bool richText = true;
     int32_t textClipping = 0;
     int32_t imagePosition = 0;
     Vector2f contentOffset{0.0f, 0.0f};
     float fixedWidth = 0.0f;
     float fixedHeight = 0.0f;
-    bool stretchWidth = false;
+    bool stretchWidth = true;
     bool stretchHeight = false;
 
     // The nine references in stored order.

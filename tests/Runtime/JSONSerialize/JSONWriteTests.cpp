@@ -221,13 +221,13 @@ TEST(JSONWrite, InheritedFlagsSkipsAndUnexpectedNodes)
 TEST(JSONWrite, GUIStyleFormAndReadBack)
 {
     GUIStyle style;
-    style.m_Name = "button";
-    style.m_Hover.backgroundInstanceID = 42;
-    style.m_Hover.textColor = ColorRGBAf(1, 0, 0, 1);
-    style.m_Padding = RectOffset{1, 2, 3, 4};
-    style.fontInstanceID = 7;
-    style.m_ContentOffset = Vector2f(0.5f, -1);
-    style.m_WordWrap = true;
+    style.name = "button";
+    style.states[1].background = 42;
+    style.states[1].textColor = ColorRGBAf(1, 0, 0, 1);
+    style.padding = RectOffset{1, 2, 3, 4};
+    style.font = 7;
+    style.contentOffset = Vector2f(0.5f, -1);
+    style.wordWrap = true;
     JSONWriteTransfer w;
     w.Transfer(style, "style");
     std::string text = Text(w);
@@ -249,9 +249,9 @@ TEST(JSONWrite, GUIStyleFormAndReadBack)
     // A background object without "instanceID" reads as no texture.
     JSONReadTransfer partial("{\"s\":{\"m_Background\":{},\"m_TextColor\":{\"g\":1}}}", 0, kMemTempAlloc);
     GUIStyleState state;
-    state.backgroundInstanceID = 9;
+    state.background = 9;
     partial.Transfer(state, "s");
-    EXPECT_EQ(state.backgroundInstanceID, 0);
+    EXPECT_EQ(state.background, 0);
     EXPECT_EQ(state.textColor.g, 1.0f);
 }
 
