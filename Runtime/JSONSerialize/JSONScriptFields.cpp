@@ -24,6 +24,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
+#include "Runtime/Scripting/ScriptFieldGUIStyle.h"
 #include "Runtime/Scripting/ScriptFieldsInternal.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
@@ -225,11 +226,24 @@ template <class F> void WithValueClassType(int index, F&& f)
     case kValueLayerMask: f(static_cast<BitField*>(nullptr)); break;
     case kValueAnimationCurve: f(static_cast<AnimationCurve*>(nullptr)); break;
     case kValueGradient: f(static_cast<Gradient*>(nullptr)); break;
+    case kValueRectOffset: f(static_cast<RectOffset*>(nullptr)); break;
+    case kValueGUIStyle: f(static_cast<GUIStyle*>(nullptr)); break;
     default: break;
     }
 }
 
-template <class N> constexpr bool kIsWrapped = std::is_same_v<N, AnimationCurve> || std::is_same_v<N, Gradient>;
+// The classes whose managed object wraps a native record.
+template <class N>
+constexpr bool kIsWrapped = std::is_same_v<N, AnimationCurve> || std::is_same_v<N, Gradient> ||
+                            std::is_same_v<N, RectOffset> || std::is_same_v<N, GUIStyle>;
+
+// After a style was read into its managed object, the style wakes
+// ("InternalOnAfterDeserialize", found when the list was built).
+template <class N> void AfterWrappedRead(const SerializationCommand& c, ScriptingObjectPtr o)
+{
+    if constexpr (std::is_same_v<N, GUIStyle>)
+        InvokeGUIStyleAfterDeserialize(c.method, o);
+}
 
 // ---------------------------------------------------------------------------
 // Read commands (key 9)
@@ -280,7 +294,10 @@ void ReadValueClass(const SerializationCommand& c, ScriptTransferRun& run)
             N native;
             r.Transfer(native, c.fieldName, c.metaFlags);
             if (r.DidReadLastField())
+            {
                 MarshalValueToManaged(p, c.valueClass, native);
+                AfterWrappedRead<N>(c, LoadRef(p));
+            }
         }
         else
         {
@@ -361,6 +378,8 @@ void ReadValueClassArray(const SerializationCommand& c, ScriptTransferRun& run)
                 if (N* native = NativeOf<N>(o))
                     *native = values[i];
             }
+            for (size_t i = 0; i < values.size() && slot.array != nullptr; ++i)
+                AfterWrappedRead<N>(c, ScriptingArrayGetElement(slot.array, int32_t(i)));
         }
         else
         {
@@ -719,18 +738,16 @@ void CleanupCallback()
 }
 } // namespace
 
-void BuildJSONReadCommands(ScriptingClassPtr klass, SerializationCommandList& list, int /*depth*/,
-                           bool onlyReferences)
+void BuildJSONReadCommands(ScriptingClassPtr klass, SerializationCommandList& list, int depth, bool onlyReferences)
 {
     BuildSerializationCommandList(klass, uint16_t(kBackendJSONRead | (onlyReferences ? kBackendReferencesOnly : 0)),
-                                  list);
+                                  depth, list);
 }
 
-void BuildJSONWriteCommands(ScriptingClassPtr klass, SerializationCommandList& list, int /*depth*/,
-                            bool onlyReferences)
+void BuildJSONWriteCommands(ScriptingClassPtr klass, SerializationCommandList& list, int depth, bool onlyReferences)
 {
     BuildSerializationCommandList(klass, uint16_t(kBackendJSONWrite | (onlyReferences ? kBackendReferencesOnly : 0)),
-                                  list);
+                                  depth, list);
 }
 
 void ReadScriptObjectFromJSON(JSONReadTransfer& reader, ScriptingObjectPtr object, ScriptingClassPtr klass,

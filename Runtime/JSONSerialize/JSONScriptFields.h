@@ -27,7 +27,8 @@ void ReadScriptObjectFromJSON(JSONReadTransfer& reader, ScriptingObjectPtr objec
 void WriteScriptObjectToJSON(JSONWriteTransfer& writer, ScriptingObjectPtr object, ScriptingClassPtr klass,
                              MonoScriptCache* cache);
 
-// The builders of the two keys (the list is replaced; depth 0).
+// The builders of the two keys (the list is replaced). depth: how deep the
+// class sits below the object being transferred (0 for the object itself).
 void BuildJSONReadCommands(ScriptingClassPtr klass, SerializationCommandList& list, int depth, bool onlyReferences);
 void BuildJSONWriteCommands(ScriptingClassPtr klass, SerializationCommandList& list, int depth, bool onlyReferences);
 

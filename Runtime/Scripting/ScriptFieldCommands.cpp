@@ -504,11 +504,12 @@ typedef std::set<SerializationCommandProvider> ProviderSet;
 ProviderSet* g_Providers = nullptr;
 constexpr size_t kMaxProviders = SerializationCommandCache::kMaxEntries - 5;
 
-void BuildList(ScriptingClassPtr klass, uint16_t key, SerializationCommandList& out, uint8_t& depthWarningIssued)
+void BuildList(ScriptingClassPtr klass, uint16_t key, SerializationCommandList& out, uint8_t& depthWarningIssued,
+               int depth = 0)
 {
     g_ListBuilds.fetch_add(1, std::memory_order_relaxed);
     out.depthWarningIssued = depthWarningIssued;
-    BuilderContext context{klass, klass, 0, key};
+    BuilderContext context{klass, klass, depth, key};
     BuildSerializationCommands(context, out, false, nullptr);
     depthWarningIssued |= out.depthWarningIssued;
 }
@@ -522,10 +523,15 @@ std::atomic<SerializationCommandCache*>& CacheSlot(MonoScriptCache& cache)
 
 void BuildSerializationCommandList(ScriptingClassPtr klass, uint16_t key, SerializationCommandList& out)
 {
+    BuildSerializationCommandList(klass, key, 0, out);
+}
+
+void BuildSerializationCommandList(ScriptingClassPtr klass, uint16_t key, int depth, SerializationCommandList& out)
+{
     // The list's flag is the start value: a warning given already is not repeated.
     uint8_t warned = out.depthWarningIssued;
     out.commands.clear();
-    BuildList(klass, key, out, warned);
+    BuildList(klass, key, out, warned, depth < 0 ? 0 : depth);
 }
 
 uint64_t GetSerializationCommandListBuildCount()

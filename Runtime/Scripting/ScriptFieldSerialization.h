@@ -198,6 +198,9 @@ void FreeSerializationCommandCache(SerializationCommandCache* cache);
 void FreeScriptCacheCommands(MonoScriptCache& cache);
 // A class's list for one key, built fresh (depth 0, no enclosing field).
 void BuildSerializationCommandList(ScriptingClassPtr klass, uint16_t key, SerializationCommandList& out);
+// The same from a given depth: the class's own fields count as nested that
+// deep, so class-typed and array fields stop sooner.
+void BuildSerializationCommandList(ScriptingClassPtr klass, uint16_t key, int depth, SerializationCommandList& out);
 
 void ExecuteSerializationCommands(const SerializationCommandList& list, void* transfer,
                                   const ScriptTransferTarget& target);

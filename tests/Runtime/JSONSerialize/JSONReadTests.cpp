@@ -142,6 +142,22 @@ TEST(JSONRead, FormerFieldNamesThroughTheRenameTable)
     EXPECT_TRUE(reader.DidReadLastField());
     reader.EndField();
     EXPECT_EQ(speed, 4.0f);
+
+    // Several former names present: they are tried in name order, whatever
+    // the order of the members or of the registrations; the current name wins.
+    renames.Add("Ship", "m_Velocity", "m_Speed");
+    renames.Add("Ship", "m_Rate", "m_Speed");
+    JSONReadTransfer several("{\"a\":{\"m_Velocity\":1,\"m_OldSpeed\":2,\"m_OldSpeed\":3,\"m_Velocity\":4},"
+                             "\"b\":{\"m_Velocity\":5,\"m_Speed\":6}}",
+                             0, kMemTempAlloc);
+    ASSERT_TRUE(several.BeginField("a", "Ship", 0));
+    several.Transfer(speed, "m_Speed");
+    several.EndField();
+    EXPECT_EQ(speed, 2.0f);
+    ASSERT_TRUE(several.BeginField("b", "Ship", 0));
+    several.Transfer(speed, "m_Speed");
+    several.EndField();
+    EXPECT_EQ(speed, 6.0f);
     renames.Clear();
 }
 

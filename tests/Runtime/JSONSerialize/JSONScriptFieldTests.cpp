@@ -10,9 +10,13 @@
 #include "Runtime/JSONSerialize/JSONScriptFields.h"
 #include "Runtime/JSONSerialize/JSONWrite.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
+#include "Runtime/Scripting/ScriptFieldGUIStyle.h"
+#include "Runtime/Scripting/ScriptFieldSerialization.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "tests/Runtime/Scripting/Fields/GUIStyleFieldTestClasses.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldTestClasses.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldWorld.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -290,5 +294,120 @@ TEST_F(JSONScriptFields, ModuleStartUpInstallsTheListsAndShutDownRemovesThem)
     ASSERT_NE(loot, nullptr);
     EXPECT_EQ(loot->gold, 0);
     InitializeJSONSerializeModule();
+}
+
+// The fields of Level<k> lie at depth k + 1 below Deep.l0: a list built from
+// depth d keeps 8 - d of the nested headers, and warns once.
+TEST_F(JSONScriptFields, ListsBuiltFromADepthStopThatMuchSooner)
+{
+    for (int depth : {0, 3, 8})
+    {
+        SCOPED_TRACE(depth);
+        LogCapture log;
+        SerializationCommandList read, write;
+        BuildJSONReadCommands(TestClass("Deep"), read, depth, false);
+        BuildJSONWriteCommands(TestClass("Deep"), write, depth, false);
+        int headers = 0;
+        for (const SerializationCommand& c : read.commands)
+            headers += c.kind == kCommandNestedObject;
+        EXPECT_EQ(headers, 8 - depth);
+        EXPECT_EQ(write.commands.size(), read.commands.size());
+        size_t warnings = 0;
+        for (const LogCapture::Entry& e : log.Entries())
+            warnings += e.message.find("Serialization depth limit 7 exceeded at ") == 0;
+        EXPECT_EQ(warnings, 2u); // once per list
+    }
+    // A references-only list of plain data is empty.
+    SerializationCommandList refs;
+    BuildJSONReadCommands(TestClass("Deep"), refs, 0, true);
+    EXPECT_TRUE(refs.commands.empty());
+}
+
+// GUIStyle and RectOffset fields over the fake immediate-mode GUI module.
+class JSONStyleFields : public JSONScriptFields
+{
+protected:
+    void SetUp() override
+    {
+        JSONScriptFields::SetUp();
+        SetIIMGUI(&imgui);
+    }
+    void TearDown() override
+    {
+        SetIIMGUI(nullptr);
+        JSONScriptFields::TearDown();
+    }
+    static ZazavEngine::GUIStyle* NewStyle()
+    {
+        return reinterpret_cast<ZazavEngine::GUIStyle*>(ScriptingObjectNewAndConstruct(GetGUIStyleScriptingClass()));
+    }
+    test_support::FakeIMGUI imgui;
+};
+
+TEST_F(JSONStyleFields, StylesAndOffsetsReadIntoNewDefaultsAndWakeAfterEachRead)
+{
+    StyleHolder* h = NewAs<StyleHolder>("StyleHolder");
+    ZazavEngine::GUIStyle* kept = NewStyle();
+    kept->Native().name = "old";
+    kept->Native().fontSize = 99;
+    kept->Native().richText = false;
+    h->style = kept;
+    h->after = 3;
+    int64_t before = test_support::FakeIMGUIAfterDeserializeCalls();
+    ReadInto(Obj(h), "StyleHolder",
+             "{\"style\":{\"m_Name\":\"b\",\"m_Hover\":{\"m_Background\":{\"instanceID\":5},"
+             "\"m_TextColor\":{\"r\":1}},\"m_Padding\":{\"m_Left\":1,\"m_Bottom\":4},\"m_Font\":{\"instanceID\":8}},"
+             "\"offset\":{\"m_Top\":3},\"styles\":[{\"m_Name\":\"x\"},{}],\"offsets\":[{\"m_Left\":7}]}");
+    // Into the field's own object; absent members take a new style's values.
+    ASSERT_EQ(h->style, kept);
+    const ::GUIStyle& n = kept->Native();
+    EXPECT_EQ(n.name, "b");
+    EXPECT_EQ(n.fontSize, 0);
+    EXPECT_TRUE(n.richText);
+    EXPECT_TRUE(n.stretchWidth);
+    EXPECT_EQ(n.states[1].background, 5);
+    EXPECT_EQ(n.states[1].textColor, ColorRGBAf(1, 0, 0, 1));
+    EXPECT_EQ(n.padding, (::RectOffset{1, 0, 0, 4}));
+    EXPECT_EQ(n.font, 8);
+    ASSERT_NE(h->offset, nullptr);
+    EXPECT_EQ(h->offset->Native(), (::RectOffset{0, 0, 3, 0}));
+    ASSERT_EQ(h->styles.Length(), 2);
+    EXPECT_EQ(h->styles[0]->Native().name, "x");
+    EXPECT_EQ(h->styles[1]->Native().name, "");
+    ASSERT_EQ(h->offsets.Length(), 1);
+    EXPECT_EQ(h->offsets[0]->Native(), (::RectOffset{7, 0, 0, 0}));
+    EXPECT_EQ(h->after, 3);
+    // The single style and each element wake once, after their read.
+    EXPECT_EQ(kept->m_AfterDeserializeCalls, 1);
+    EXPECT_EQ(h->styles[0]->m_AfterDeserializeCalls, 1);
+    EXPECT_EQ(h->styles[1]->m_AfterDeserializeCalls, 1);
+    EXPECT_EQ(test_support::FakeIMGUIAfterDeserializeCalls() - before, 3);
+
+    // Absent members wake nothing and change nothing; a number where the
+    // array belongs empties it.
+    LogCapture log;
+    before = test_support::FakeIMGUIAfterDeserializeCalls();
+    ReadInto(Obj(h), "StyleHolder", "{\"styles\":5}");
+    EXPECT_EQ(test_support::FakeIMGUIAfterDeserializeCalls() - before, 0);
+    EXPECT_EQ(log.Count("Unexpected node type."), 1u);
+    EXPECT_EQ(h->styles.Length(), 0);
+    EXPECT_EQ(h->style->Native().name, "b");
+    EXPECT_EQ(h->offsets.Length(), 1);
+}
+
+TEST_F(JSONStyleFields, StylesWrittenReadBackToTheSameText)
+{
+    StyleHolder* h = FromJson<StyleHolder>(
+        "StyleHolder", "{\"style\":{\"m_Name\":\"s\",\"m_OnFocused\":{\"m_TextColor\":{\"b\":0.5}},\"m_FixedWidth\":3},"
+                       "\"offset\":{\"m_Right\":2},\"styles\":[{}],\"offsets\":[],\"after\":4}");
+    ASSERT_NE(h, nullptr);
+    std::string text = ToJson(Obj(h), "StyleHolder");
+    EXPECT_EQ(text.find("{\"style\":{\"m_Name\":\"s\",\"m_Normal\":{\"m_Background\":{\"instanceID\":0}"), 0u) << text;
+    EXPECT_NE(text.find("\"m_RichText\":true"), std::string::npos);
+    EXPECT_NE(text.find("\"offset\":{\"m_Left\":0,\"m_Right\":2,\"m_Top\":0,\"m_Bottom\":0}"), std::string::npos);
+    EXPECT_NE(text.find("\"offsets\":[],\"after\":4}"), std::string::npos) << text;
+    StyleHolder* back = FromJson<StyleHolder>("StyleHolder", text);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ToJson(Obj(back), "StyleHolder"), text);
 }
 } // namespace
