@@ -102,26 +102,33 @@ void RegisterColor32(script::ImageBuilder& image)
 void RegisterCharacterInfo(script::ImageBuilder& image)
 {
     using I = CharacterInfo;
+    // The old members stay readable and say they are obsolete; the runtime's
+    // ObsoleteAttribute holds no message, so their texts are the constants above.
+    script::Class* obsolete = script::ClassFromName(script::GetCorlib(), "System", "ObsoleteAttribute");
     image.ValueType<I>("ZazavEngine", "CharacterInfo")
         .Field(ZZ_MEMBER(I, index))
         .Field(ZZ_MEMBER(I, uv))
+        .Attribute(obsolete)
         .Field(ZZ_MEMBER(I, vert))
+        .Attribute(obsolete)
         .Field(ZZ_MEMBER(I, width))
+        .Attribute(obsolete)
         .Field(ZZ_MEMBER(I, size))
         .Field(ZZ_MEMBER(I, style))
         .Field(ZZ_MEMBER(I, flipped))
-        .Method(ZZ_MEMBER(I, get_advance))
-        .Method(ZZ_MEMBER(I, get_minY))
-        .Method(ZZ_MEMBER(I, get_maxY))
-        .Method(ZZ_MEMBER(I, get_minX))
-        .Method(ZZ_MEMBER(I, get_maxX))
-        .Method(ZZ_MEMBER(I, get_uvBottomLeftUnflipped))
-        .Method(ZZ_MEMBER(I, get_uvBottomRightUnflipped))
-        .Method(ZZ_MEMBER(I, get_uvTopRightUnflipped))
-        .Method(ZZ_MEMBER(I, get_uvTopLeftUnflipped))
-        .Method(ZZ_MEMBER(I, get_uvBottomLeft))
-        .Method(ZZ_MEMBER(I, get_uvBottomRight))
-        .Method(ZZ_MEMBER(I, get_uvTopRight))
-        .Method(ZZ_MEMBER(I, get_uvTopLeft));
+        .Attribute(obsolete)
+        .Property("advance", &I::get_advance)
+        .Property("minY", &I::get_minY)
+        .Property("maxY", &I::get_maxY)
+        .Property("minX", &I::get_minX)
+        .Property("maxX", &I::get_maxX)
+        .Property("uvBottomLeftUnflipped", &I::get_uvBottomLeftUnflipped)
+        .Property("uvBottomRightUnflipped", &I::get_uvBottomRightUnflipped)
+        .Property("uvTopRightUnflipped", &I::get_uvTopRightUnflipped)
+        .Property("uvTopLeftUnflipped", &I::get_uvTopLeftUnflipped)
+        .Property("uvBottomLeft", &I::get_uvBottomLeft)
+        .Property("uvBottomRight", &I::get_uvBottomRight)
+        .Property("uvTopRight", &I::get_uvTopRight)
+        .Property("uvTopLeft", &I::get_uvTopLeft);
 }
 } // namespace ZazavEngine

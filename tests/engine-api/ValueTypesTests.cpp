@@ -200,3 +200,30 @@ TEST_F(ValueTypesTest, GlyphCornersAndMarshalledFlag)
     EXPECT_FALSE(ZazavEngine::UnmarshalCharacterInfo(m).flipped);
     EXPECT_STREQ(ZazavEngine::kCharacterInfoWidthDeprecated, "CharacterInfo.width is deprecated. Use advance instead.");
 }
+
+// What reflection sees: the four old fields are obsolete, the accessors are
+// properties the runtime calls on a value.
+TEST_F(ValueTypesTest, CharacterInfoOldFieldsAreObsoleteAndAccessorsAreProperties)
+{
+    script::Class* k = script::ClassFromName(engine, "ZazavEngine", "CharacterInfo");
+    ASSERT_NE(k, nullptr);
+    script::Class* obsolete = script::ClassFromName(script::GetCorlib(), "System", "ObsoleteAttribute");
+    for (const char* name : {"index", "uv", "vert", "width", "size", "style", "flipped"})
+    {
+        const std::string n = name;
+        const bool old = n == "uv" || n == "vert" || n == "width" || n == "flipped";
+        EXPECT_EQ(script::FieldHasAttribute(script::ClassGetFieldFromName(k, name), obsolete), old) << name;
+    }
+    CharacterInfo info{};
+    info.uv = {0.25f, 0.5f, 0.125f, 0.0625f};
+    info.flipped = true;
+    script::Property* p = script::ClassGetPropertyFromName(k, "uvBottomRight");
+    ASSERT_NE(p, nullptr);
+    script::Object* exception = nullptr;
+    script::Object* r = script::MethodInvoke(script::PropertyGetGetMethod(p), &info, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    const ZazavEngine::Vector2 corner = *static_cast<ZazavEngine::Vector2*>(script::Unbox(r));
+    EXPECT_EQ(corner.x, 0.25f); // flipped: the unflipped top-left
+    EXPECT_EQ(corner.y, 0.5f + 0.0625f);
+    EXPECT_NE(script::ClassGetPropertyFromName(k, "advance"), nullptr);
+}
