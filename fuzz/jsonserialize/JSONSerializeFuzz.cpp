@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, as JSON text, to CreateJSONReaderForObject and
 // reads a script object of one of a few classes from it (every field kind,
-// nested objects with callbacks, a deep chain, lists and references), both
+// nested objects with callbacks, a deep chain, lists and references, GUI
+// styles and rectangle offsets over the fake GUI module), both
 // through a fresh command list and through the cached one; then reads the
 // engine's structured types directly and writes the object back.
 //
@@ -20,6 +21,7 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -29,6 +31,7 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "engine-api/EngineApi.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
+#include "tests/Runtime/Scripting/Fields/GUIStyleFieldTestClasses.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldTestClasses.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
@@ -40,9 +43,10 @@ bool Quiet(int, const char*, va_list)
 }
 
 const char* const kClasses[] = {"AllKinds", "Example", "Nesting", "Deep", "IntsHolder", "RefHolder", "DeepArray",
-                                "Selection"};
+                                "Selection", "StyleHolder"};
 constexpr size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 MonoScriptCache* g_Caches[kClassCount];
+test_support::FakeIMGUI g_IMGUI;
 
 ScriptingClassPtr ClassAt(size_t i)
 {
@@ -62,12 +66,14 @@ void Setup()
     ClearManagerContext();
     engine_api::AddEngineApiImageRegistrar();
     sf_test::RegisterScriptFieldTestImage();
+    sf_test::RegisterGUIStyleTestImage();
     const char* argv[] = {""};
     InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv);
     MonoManager* manager = NewTestObject<MonoManager>();
     manager->m_AssemblyNames = {CoreString("ZazavEngine.dll"), CoreString("ScriptFieldTest.dll")};
     manager->AfterLoad(0);
     RebuildCommonScriptingClasses();
+    SetIIMGUI(&g_IMGUI);
     InitializeJSONSerializeModule();
     for (size_t i = 0; i < kClassCount; ++i)
         g_Caches[i] = GetOrCreateScriptCache(ClassAt(i), nullptr, 0);
@@ -87,6 +93,8 @@ void ReadEngineTypes(JSONReadTransfer& r)
     dynamic_array<uint8_t> flags(kMemTempAlloc);
     std::vector<CoreString> texts;
     std::vector<Gradient> gradients;
+    GUIStyle style;
+    std::vector<RectOffset> offsets;
     r.Transfer(m, "m");
     r.Transfer(bounds, "bounds");
     r.Transfer(bits, "mask");
@@ -99,6 +107,8 @@ void ReadEngineTypes(JSONReadTransfer& r)
     r.TransferArray(flags, "flags", kJSONBoolMeta);
     r.TransferArray(texts, "texts");
     r.TransferArray(gradients, "gradients");
+    r.Transfer(style, "style");
+    r.TransferArray(offsets, "offsets");
     r.GetDataVersion();
 }
 } // namespace
