@@ -597,11 +597,12 @@ void WriteNestedArray(const SerializationCommand& c, ScriptTransferRun& run)
         return;
     for (int32_t i = 0; i < slot.count; ++i)
     {
+        // A null class element is made first, as in the binary backends, so
+        // it writes a default object (an empty one when it cannot be made).
         ScriptTransferTarget element;
-        bool present = ElementTarget(c, slot.array, i, false, element);
+        bool present = ElementTarget(c, slot.array, i, true, element);
         if (!w.BeginField("data", 0))
             continue;
-        // A null element writes an empty object.
         if (present)
             RunSubCommands(first, c.subCommandCount, run.transfer, element);
         w.EndField();
@@ -630,8 +631,9 @@ void WriteNestedObject(const SerializationCommand& c, ScriptTransferRun& run)
     JSONWriteTransfer& w = Writer(run);
     const SerializationCommand* first = run.current;
     run.current += c.subCommandCount;
+    // Got or made: a null field writes a default object.
     ScriptTransferTarget nested;
-    bool present = ResolveNestedTarget(c, run.target, nested, false);
+    bool present = ResolveNestedTarget(c, run.target, nested, true);
     if (!w.BeginField(c.fieldName, c.metaFlags))
         return;
     if (present)

@@ -270,6 +270,24 @@ TEST_F(JSONScriptFields, WrittenObjectsReadBackToTheSameText)
     EXPECT_EQ(ToJson(Obj(b), "AllKinds"), text);
 }
 
+// As the binary backends do, the write makes null nested objects and null
+// class elements first and writes their defaults.
+TEST_F(JSONScriptFields, WritesMakeNullNestedObjectsAndElements)
+{
+    Nesting* n = NewAs<Nesting>("Nesting");
+    n->pouch = nullptr;
+    n->tail = 7;
+    EXPECT_EQ(ToJson(Obj(n), "Nesting"), "{\"hp\":0,\"pouch\":{\"coins\":0},\"tail\":7}");
+    ASSERT_NE(n->pouch, nullptr);
+
+    AllKinds* a = NewAs<AllKinds>("AllKinds");
+    a->holders = script::ArrayOf<Holder*>::New(2);
+    std::string text = ToJson(Obj(a), "AllKinds");
+    EXPECT_NE(text.find("\"holders\":[{\"n\":0,\"label\":\"\""), std::string::npos) << text;
+    ASSERT_NE(a->holders[0], nullptr);
+    ASSERT_NE(a->holders[1], nullptr);
+}
+
 TEST_F(JSONScriptFields, ModuleStartUpInstallsTheListsAndShutDownRemovesThem)
 {
     uint8_t warned = 0;
