@@ -1,5 +1,6 @@
 #include "Classes/ZazavAppController.h"
 #include "Classes/TouchEvents.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 
@@ -7,6 +8,7 @@
 
 #include "Classes/Zazav/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/OnScreenKeyboard.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/iOSPlatform/GameCenterPlatform.h"
 #include "Runtime/iOSPlatform/Notifications.h"
@@ -171,6 +173,7 @@ bool ZazavAppController::didFinishLaunchingWithOptions(UIApplication&, const std
     SetAttemptRotationHandler(&AttemptRotationToDeviceOrientation);
     createUI();
     preStartZazav();
+    KeyboardDelegate::Initialize();
     return true;
 }
 
@@ -415,7 +418,9 @@ void InstallShellEntryPointTable()
     table.quitApplication = &ShellQuitApplication;
     table.removeEngineViews = &ShellRemoveEngineViews;
     table.selectedRenderingAPI = &ShellSelectedRenderingAPI;
+    table.applyPendingKeyboardShow = &ApplyKeyboardShowRequest;
     InstallShellEntryPoints(table);
+    InstallShellKeyboard();
     InstallShellDisplayHooks();
     SetGameCenterRootControllerFunction(&ShellRootViewController);
 }

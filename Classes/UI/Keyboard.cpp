@@ -1,26 +1,602 @@
 #include "Classes/UI/Keyboard.h"
 
+// Sections: the instance and its editors; requests; the keyboard's
+// notifications; the C entry points; the emoji filter.
+
+#include <vector>
+
+#include "Classes/ZazavAppController.h"
+#include "Classes/Zazav/DisplayManager.h"
+#include "Runtime/Input/OnScreenKeyboard.h"
+#include "Runtime/Scenes/PreloadServices.h"
+#include "Runtime/iOSPlatform/TouchInput.h"
+#include "platform/ios/DeviceInfo.h"
+#include "platform/ios/HostApplication.h"
+
 namespace
 {
-KeyboardDelegate* g_Keyboard = nullptr;
+std::shared_ptr<KeyboardDelegate> g_KeyboardInstance;
+// The requested hide-input flag and whether it waits to be applied.
+bool g_RequestedInputHidden = false;
+bool g_InputHiddenPending = false;
+std::weak_ptr<UIView> g_RenderingViewOverride;
+bool g_RenderingViewOverridden = false;
+
+std::u16string Utf16FromUtf8(const char* text)
+{
+    std::u16string out;
+    if (text == nullptr)
+        return out;
+    const std::string s(text);
+    for (size_t i = 0; i < s.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        bool valid = n > 0 && i + size_t(n) <= s.size();
+        for (int k = 1; valid && k < n; ++k)
+        {
+            const unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
+            valid = (d >> 6) == 2;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if (!valid)
+        {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        i += size_t(n);
+        if (cp >= 0x10000)
+        {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        }
+        else
+            out.push_back(char16_t(cp));
+    }
+    return out;
+}
+
+std::string Utf8FromUtf16(const std::u16string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+            ++i;
+        }
+        else if (cp >= 0xD800 && cp <= 0xDFFF)
+            cp = 0xFFFD; // a lone surrogate has no UTF-8 form
+        if (cp < 0x80)
+            out.push_back(char(cp));
+        else if (cp < 0x800)
+        {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+        else if (cp < 0x10000)
+        {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+        else
+        {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The notification's end frame, from window coordinates into the rendering
+// view's: the view fills the window from its origin, so they are the same.
+bool KeyboardEndFrame(const NSNotification& notification, KeyboardRect& out)
+{
+    auto info = As<NSDictionary>(notification.userInfo);
+    auto value = info ? As<NSRectValue>(info->objectForKey(UIKeyboardFrameEndUserInfoKey)) : nullptr;
+    if (!value)
+        return false;
+    out = value->rect;
+    return true;
+}
+
+double RenderingViewHeight()
+{
+    if (std::shared_ptr<UIView> view = KeyboardRenderingView())
+        return view->frameSize.height;
+    std::shared_ptr<HostScreen> screen = HostScreen::mainScreen();
+    return screen ? screen->bounds.height : 0.0;
+}
 } // namespace
+
+std::shared_ptr<UIView> KeyboardRenderingView()
+{
+    if (g_RenderingViewOverridden)
+        return g_RenderingViewOverride.lock();
+    ZazavAppController* controller = GetCurrentAppController();
+    return controller != nullptr ? std::static_pointer_cast<UIView>(controller->zazavView()) : nullptr;
+}
+
+void SetKeyboardRenderingView(const std::shared_ptr<UIView>& view)
+{
+    g_RenderingViewOverride = view;
+    g_RenderingViewOverridden = view != nullptr;
+}
+
+// ---- the instance and its editors ----
+
+void KeyboardDelegate::Initialize()
+{
+    if (g_KeyboardInstance)
+    {
+        HostAssertionFailure("[KeyboardDelegate Initialize] called after creating keyboard", __FILE__, __LINE__);
+        return;
+    }
+    Instance();
+}
 
 KeyboardDelegate* KeyboardDelegate::Instance()
 {
-    return g_Keyboard;
+    if (!g_KeyboardInstance)
+    {
+        auto instance = std::make_shared<KeyboardDelegate>();
+        instance->init();
+        g_KeyboardInstance = instance;
+    }
+    return g_KeyboardInstance.get();
+}
+
+KeyboardDelegate* KeyboardDelegate::Existing()
+{
+    return g_KeyboardInstance.get();
 }
 
 void KeyboardDelegate::StartReorientation()
 {
-    if (g_Keyboard != nullptr && g_Keyboard->_active)
-        g_Keyboard->_rotating = true;
+    if (g_KeyboardInstance && g_KeyboardInstance->_active)
+        g_KeyboardInstance->_rotating = true;
 }
 
 void KeyboardDelegate::FinishReorientation()
 {
-    if (g_Keyboard != nullptr)
-        g_Keyboard->_rotating = false;
+    if (g_KeyboardInstance)
+        g_KeyboardInstance->_rotating = false;
 }
+
+void KeyboardDelegate::init()
+{
+    if (g_KeyboardInstance && g_KeyboardInstance.get() != this)
+    {
+        HostAssertionFailure("You can have only one instance of KeyboardDelegate", __FILE__, __LINE__);
+        return;
+    }
+    textView = std::make_shared<UITextView>();
+    textView->frame = KeyboardRect{0, 480, 480, 30};
+    textView->fontSize = 18;
+    textView->hidden = true;
+    textView->delegate = this;
+    Toolbar plain = createToolbarWithView(nullptr);
+    viewToolbar = plain.toolbar;
+    viewToolbarItems = plain.items;
+
+    textField = std::make_shared<UITextField>();
+    textField->frame = KeyboardRect{0, 0, 120, 30};
+    textField->borderStyle = 3;
+    textField->fontSize = 20;
+    textField->clearButtonMode = 1;
+    textField->delegate = this;
+    Toolbar withField = createToolbarWithView(textField);
+    fieldToolbar = withField.toolbar;
+    fieldToolbarItems = withField.items;
+
+    // The centre holds observers weakly; the handlers must not own the
+    // delegate either.
+    std::weak_ptr<KeyboardDelegate> weak = std::static_pointer_cast<KeyboardDelegate>(shared_from_this());
+    auto observe = [&](const char* name, void (KeyboardDelegate::*handler)(const NSNotification&)) {
+        NSNotificationCenter::defaultCenter().addObserver(
+            shared_from_this(),
+            [weak, handler](const NSNotification& n) {
+                if (auto self = weak.lock())
+                    ((*self).*handler)(n);
+            },
+            name);
+    };
+    observe(UIKeyboardDidShowNotification, &KeyboardDelegate::keyboardDidShow);
+    observe(UIKeyboardWillHideNotification, &KeyboardDelegate::keyboardWillHide);
+    observe(UIKeyboardDidChangeFrameNotification, &KeyboardDelegate::keyboardDidChangeFrame);
+    NSNotificationCenter::defaultCenter().addObserver(
+        shared_from_this(),
+        [weak](const NSNotification&) {
+            if (auto self = weak.lock())
+                self->textInputDone();
+        },
+        UITextFieldTextDidEndEditingNotification);
+    ConnectKeyboardToHostEvents();
+}
+
+KeyboardDelegate::Toolbar KeyboardDelegate::createToolbarWithView(const std::shared_ptr<UIView>& view)
+{
+    Toolbar result;
+    result.toolbar = std::make_shared<UIToolbar>();
+    result.toolbar->frame = KeyboardRect{0, 160, 320, 40};
+    result.toolbar->hidden = false;
+    IgnoreTouchesOnView(result.toolbar);
+    std::weak_ptr<KeyboardDelegate> weak = std::static_pointer_cast<KeyboardDelegate>(shared_from_this());
+    if (view)
+    {
+        auto custom = std::make_shared<UIBarButtonItem>();
+        custom->customView = view;
+        result.items.push_back(custom);
+        if (auto hosted = std::dynamic_pointer_cast<KeyboardHostView>(view))
+            AddSubview(*result.toolbar, hosted);
+    }
+    auto done = std::make_shared<UIBarButtonItem>();
+    done->systemItem = 0;
+    done->action = [weak] {
+        if (auto self = weak.lock())
+            self->textInputDone();
+    };
+    auto cancel = std::make_shared<UIBarButtonItem>();
+    cancel->systemItem = 1;
+    cancel->action = [weak] {
+        if (auto self = weak.lock())
+            self->textInputCancel();
+    };
+    result.items.push_back(done);
+    result.items.push_back(cancel);
+    result.toolbar->items = result.items;
+    return result;
+}
+
+TextEditorView& KeyboardDelegate::editor() const
+{
+    if (_multiline)
+        return *textView;
+    return *textField;
+}
+
+void KeyboardDelegate::DestroyForTests()
+{
+    if (g_KeyboardInstance)
+    {
+        g_KeyboardInstance->hideUI();
+        NSNotificationCenter::defaultCenter().removeObserver(g_KeyboardInstance.get());
+    }
+    g_KeyboardInstance.reset();
+    g_RequestedInputHidden = false;
+    g_InputHiddenPending = false;
+    ResetSystemKeyboard();
+}
+
+// ---- requests ----
+
+void KeyboardDelegate::setKeyboardParams(const KeyboardParams& params)
+{
+    if (_active)
+        hide();
+    initialText = params.text != nullptr ? Utf16FromUtf8(params.text) : std::u16string();
+    keyboardType = params.keyboardType;
+    // URL and e-mail addresses are typed as they are.
+    const int64_t capitalization = keyboardType == 3 || keyboardType == 7 ? 0 : 2;
+    _multiline = params.multiline;
+    if (_multiline)
+    {
+        textView->setText(initialText);
+        setTextInputTraits(*textView, params, capitalization);
+        textView->setSelectedTextRange(int64_t(initialText.size()), int64_t(initialText.size()));
+        inputView = textView;
+        editView = textView;
+    }
+    else
+    {
+        textField->setText(initialText);
+        setTextInputTraits(*textField, params, capitalization);
+        textField->placeholder = Utf16FromUtf8(params.placeholder);
+        textField->setSelectedTextRange(int64_t(initialText.size()), int64_t(initialText.size()));
+        inputView = textField;
+        editView = fieldToolbar;
+    }
+    shouldHideInput(g_RequestedInputHidden);
+    _done = false;
+    _canceled = false;
+    _active = true;
+}
+
+void KeyboardDelegate::setTextInputTraits(TextEditorView& target, const KeyboardParams& params,
+                                          int64_t capitalization)
+{
+    target.traits.keyboardType = params.keyboardType;
+    target.traits.autocorrectionType = params.autocorrectionType;
+    target.traits.secureTextEntry = params.secure;
+    target.traits.keyboardAppearance = params.keyboardAppearance;
+    target.traits.autocapitalizationType = capitalization;
+}
+
+void KeyboardDelegate::show()
+{
+    showUI();
+}
+
+void KeyboardDelegate::hide()
+{
+    hideUI();
+    _done = true;
+}
+
+void KeyboardDelegate::showUI()
+{
+    if (!editView || !inputView)
+        return; // nothing was requested yet
+    editView->hidden = true;
+    if (std::shared_ptr<UIView> view = KeyboardRenderingView())
+        AddSubview(*view, editView);
+    inputView->becomeFirstResponder();
+}
+
+void KeyboardDelegate::hideUI()
+{
+    if (inputView)
+        inputView->resignFirstResponder();
+    if (editView)
+    {
+        editView->removeFromSuperview();
+        editView->hidden = true;
+    }
+}
+
+void KeyboardDelegate::textInputDone()
+{
+    hide();
+}
+
+void KeyboardDelegate::textInputCancel()
+{
+    _canceled = true;
+    hide();
+}
+
+bool KeyboardDelegate::textFieldShouldReturn(UITextField&)
+{
+    hide();
+    return true;
+}
+
+bool KeyboardDelegate::textViewShouldBeginEditing(UITextView& view)
+{
+    view.inputAccessoryView = viewToolbar;
+    return true;
+}
+
+bool KeyboardDelegate::textFieldShouldChangeCharacters(UITextField&, TextRange, const std::u16string& text)
+{
+    return !ContainsEmoji(text);
+}
+
+bool KeyboardDelegate::textViewShouldChangeText(UITextView&, TextRange, const std::u16string& text)
+{
+    return !ContainsEmoji(text);
+}
+
+std::u16string KeyboardDelegate::getText() const
+{
+    if (_canceled)
+        return initialText;
+    return editor().text();
+}
+
+void KeyboardDelegate::setTextWorkaround(TextEditorView& target, const std::u16string& text)
+{
+    // iOS 7 keeps stale text unless the whole document is replaced first.
+    target.setSelectedTextRange(0, int64_t(target.text().size()));
+    target.insertText(text);
+}
+
+void KeyboardDelegate::setText(const std::u16string& text)
+{
+    TextEditorView& target = editor();
+    if (ios70OrLater && !ios80OrLater)
+        setTextWorkaround(target, text);
+    target.setText(text);
+}
+
+TextRange KeyboardDelegate::querySelection() const
+{
+    return editor().selectedRange();
+}
+
+KeyboardRect KeyboardDelegate::queryArea() const
+{
+    if (!editView || editView->hidden)
+        return _area;
+    return KeyboardRectUnion(_area, editView->frame);
+}
+
+void KeyboardDelegate::shouldHideInput(bool hide)
+{
+    // Number, phone and name-phone pads always show what is typed.
+    const bool hideable = keyboardType == 0 || keyboardType == 1 || keyboardType == 2 || keyboardType == 3 ||
+                          keyboardType == 7;
+    _inputHidden = hide && hideable;
+}
+
+void KeyboardDelegate::updateInputHidden()
+{
+    if (g_InputHiddenPending)
+    {
+        shouldHideInput(g_RequestedInputHidden);
+        g_InputHiddenPending = false;
+    }
+    textField->traits.returnKeyType = _inputHidden ? 9 : 0;
+    if (editView)
+        editView->hidden = _inputHidden;
+    if (inputView)
+        inputView->hidden = _inputHidden;
+}
+
+// ---- the keyboard's notifications ----
+
+void KeyboardDelegate::keyboardDidShow(const NSNotification& notification)
+{
+    KeyboardRect r;
+    if (!inputView || !KeyboardEndFrame(notification, r))
+        return;
+    positionInput(r, r.x, r.y);
+    _active = true;
+}
+
+void KeyboardDelegate::keyboardDidChangeFrame(const NSNotification& notification)
+{
+    _active = true;
+    KeyboardRect r;
+    if (!KeyboardEndFrame(notification, r))
+        return;
+    if (r.y >= RenderingViewHeight())
+        systemHideKeyboard();
+    else if (inputView)
+        positionInput(r, r.x, r.y);
+}
+
+void KeyboardDelegate::keyboardWillHide(const NSNotification&)
+{
+    systemHideKeyboard();
+}
+
+void KeyboardDelegate::systemHideKeyboard()
+{
+    // A rotation hides and shows the keyboard again: that is not the user
+    // closing it.
+    if (_rotating)
+        return;
+    _active = editView && editView->isFirstResponder();
+    if (editView)
+        editView->hidden = true;
+    _area = KeyboardRect{};
+}
+
+void KeyboardDelegate::positionInput(const KeyboardRect& keyboard, double x, double y)
+{
+    if (_multiline)
+    {
+        const double height = GetDeviceDPI() > 300.0f ? 75.0 : 100.0;
+        textView->frame = KeyboardRect{0, y - height, keyboard.width, height};
+    }
+    else
+    {
+        fieldToolbar->frame = KeyboardRect{0, y - 40, keyboard.width, 40};
+        // Room for Done and Cancel.
+        textField->frame.width = keyboard.width - 154;
+    }
+    _area = KeyboardRect{x, y, keyboard.width, keyboard.height};
+    updateInputHidden();
+}
+
+// ---- C entry points ----
+
+void ShowKeyboardWithParams(int type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
+                            const char* placeholder)
+{
+    // The platform's types 0-7 in the engine's order; an index outside the
+    // table is the default keyboard rather than a read past it.
+    static const int64_t kKeyboardTypes[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    KeyboardParams params;
+    params.text = text;
+    params.placeholder = placeholder;
+    params.keyboardType = type >= 0 && type < 8 ? kKeyboardTypes[type] : 0;
+    params.autocorrectionType = autocorrection ? 0 : 1;
+    params.keyboardAppearance = alert ? 1 : 0;
+    params.multiline = multiline;
+    params.secure = secure;
+    KeyboardDelegate::Instance()->setKeyboardParams(params);
+}
+
+void ShowKeyboard()
+{
+    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+        keyboard->show();
+}
+
+void HideKeyboard()
+{
+    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+        keyboard->hide();
+}
+
+void SetKeyboardText(const char* text)
+{
+    KeyboardDelegate::Instance()->setText(Utf16FromUtf8(text));
+}
+
+std::string GetKeyboardText()
+{
+    return Utf8FromUtf16(KeyboardDelegate::Instance()->getText());
+}
+
+bool IsKeyboardActive()
+{
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard != nullptr && keyboard->active();
+}
+
+bool IsKeyboardDone()
+{
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard != nullptr && keyboard->done();
+}
+
+bool IsKeyboardCanceled()
+{
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    return keyboard != nullptr && keyboard->canceled();
+}
+
+void SetKeyboardInputHidden(bool hidden)
+{
+    g_RequestedInputHidden = hidden;
+    g_InputHiddenPending = true;
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    if (keyboard != nullptr && keyboard->active())
+        keyboard->updateInputHidden();
+}
+
+void GetKeyboardSelection(int* location, int* length)
+{
+    *location = 0;
+    *length = 0;
+    if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+    {
+        const TextRange r = keyboard->querySelection();
+        *location = int(r.location);
+        *length = int(r.length);
+    }
+}
+
+void InstallShellKeyboard()
+{
+    KeyboardEntryPoints entries;
+    entries.create = &ShowKeyboardWithParams;
+    entries.show = &ShowKeyboard;
+    entries.hide = &HideKeyboard;
+    entries.getText = &GetKeyboardText;
+    entries.setText = &SetKeyboardText;
+    entries.setInputHidden = &SetKeyboardInputHidden;
+    entries.isActive = &IsKeyboardActive;
+    entries.isDone = &IsKeyboardDone;
+    entries.wasCanceled = &IsKeyboardCanceled;
+    entries.exists = [] { return KeyboardDelegate::Existing() != nullptr; };
+    entries.getSelection = &GetKeyboardSelection;
+    InstallKeyboardEntryPoints(entries);
+    GetPreloadServices().hideOnScreenKeyboard = &KeyboardHide;
+}
+
+// ---- the emoji filter ----
 
 namespace
 {

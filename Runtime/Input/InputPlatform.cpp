@@ -15,3 +15,5 @@ void SetInputPlatform(InputPlatform* platform)
 {
     g_Platform = platform;
 }
+
+void ResetInputAxesStub() {}

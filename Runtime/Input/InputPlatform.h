@@ -78,3 +78,6 @@ public:
 InputPlatform& GetInputPlatform();
 // Null restores the default platform. The caller keeps ownership.
 void SetInputPlatform(InputPlatform* platform);
+
+// The shell's reset of the input axes: nothing to reset on this platform.
+void ResetInputAxesStub();

@@ -28,6 +28,7 @@
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Utilities/MetalPluginInterface.h"
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
+#include "Runtime/iOSPlatform/FullScreenMovie.h"
 #include "Runtime/iOSPlatform/GameCenterPlatform.h"
 #include "Runtime/iOSPlatform/Notifications.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
@@ -149,6 +150,7 @@ void PlayerInitRuntime(int argc, char** argv)
     ParseEngineCommandLine(argc, argv);
     ParseGfxThreadingSwitches();
     InstallGfxDeviceShellQueries();
+    InstallHandheldServicesIPhone();
     InitEngineRuntime();
 }
 

@@ -40,9 +40,9 @@ TEST(Keyboard, EmojiAreRefusedAndTextIsAccepted)
 
 TEST(Keyboard, ReorientationWithoutAKeyboardDoesNothing)
 {
-    ASSERT_EQ(KeyboardDelegate::Instance(), nullptr);
+    ASSERT_EQ(KeyboardDelegate::Existing(), nullptr);
     KeyboardDelegate::StartReorientation();
     KeyboardDelegate::FinishReorientation();
-    EXPECT_EQ(KeyboardDelegate::Instance(), nullptr);
+    EXPECT_EQ(KeyboardDelegate::Existing(), nullptr);
 }
 } // namespace
