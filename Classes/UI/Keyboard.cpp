@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "Classes/ZazavAppController.h"
 #include "Classes/Zazav/DisplayManager.h"
+#include "Classes/ZazavAppController.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
 #include "Runtime/Scenes/PreloadServices.h"
 #include "Runtime/iOSPlatform/TouchInput.h"
@@ -200,10 +200,12 @@ void KeyboardDelegate::init()
     // The centre holds observers weakly; the handlers must not own the
     // delegate either.
     std::weak_ptr<KeyboardDelegate> weak = std::static_pointer_cast<KeyboardDelegate>(shared_from_this());
-    auto observe = [&](const char* name, void (KeyboardDelegate::*handler)(const NSNotification&)) {
+    auto observe = [&](const char* name, void (KeyboardDelegate::*handler)(const NSNotification&))
+    {
         NSNotificationCenter::defaultCenter().addObserver(
             shared_from_this(),
-            [weak, handler](const NSNotification& n) {
+            [weak, handler](const NSNotification& n)
+            {
                 if (auto self = weak.lock())
                     ((*self).*handler)(n);
             },
@@ -214,7 +216,8 @@ void KeyboardDelegate::init()
     observe(UIKeyboardDidChangeFrameNotification, &KeyboardDelegate::keyboardDidChangeFrame);
     NSNotificationCenter::defaultCenter().addObserver(
         shared_from_this(),
-        [weak](const NSNotification&) {
+        [weak](const NSNotification&)
+        {
             if (auto self = weak.lock())
                 self->textInputDone();
         },
@@ -240,13 +243,15 @@ KeyboardDelegate::Toolbar KeyboardDelegate::createToolbarWithView(const std::sha
     }
     auto done = std::make_shared<UIBarButtonItem>();
     done->systemItem = 0;
-    done->action = [weak] {
+    done->action = [weak]
+    {
         if (auto self = weak.lock())
             self->textInputDone();
     };
     auto cancel = std::make_shared<UIBarButtonItem>();
     cancel->systemItem = 1;
-    cancel->action = [weak] {
+    cancel->action = [weak]
+    {
         if (auto self = weak.lock())
             self->textInputCancel();
     };
@@ -310,8 +315,7 @@ void KeyboardDelegate::setKeyboardParams(const KeyboardParams& params)
     _active = true;
 }
 
-void KeyboardDelegate::setTextInputTraits(TextEditorView& target, const KeyboardParams& params,
-                                          int64_t capitalization)
+void KeyboardDelegate::setTextInputTraits(TextEditorView& target, const KeyboardParams& params, int64_t capitalization)
 {
     target.traits.keyboardType = params.keyboardType;
     target.traits.autocorrectionType = params.autocorrectionType;
@@ -422,8 +426,8 @@ KeyboardRect KeyboardDelegate::queryArea() const
 void KeyboardDelegate::shouldHideInput(bool hide)
 {
     // Number, phone and name-phone pads always show what is typed.
-    const bool hideable = keyboardType == 0 || keyboardType == 1 || keyboardType == 2 || keyboardType == 3 ||
-                          keyboardType == 7;
+    const bool hideable =
+        keyboardType == 0 || keyboardType == 1 || keyboardType == 2 || keyboardType == 3 || keyboardType == 7;
     _inputHidden = hide && hideable;
 }
 

@@ -116,8 +116,8 @@ private:
     KeyboardRect _area;
     std::u16string initialText;
     int64_t keyboardType = 0;
-    bool _multiline = false, _inputHidden = false, _active = false, _done = false, _canceled = false,
-         _rotating = false, _canGetSelection = false;
+    bool _multiline = false, _inputHidden = false, _active = false, _done = false, _canceled = false, _rotating = false,
+         _canGetSelection = false;
 };
 
 // The view the editors are placed in: the current delegate's rendering view,

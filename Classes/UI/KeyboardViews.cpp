@@ -62,12 +62,14 @@ void ShowSystemKeyboard()
     g_KeyboardX = 0.0;
     g_KeyboardY = ScreenPoints().height - KeyboardHeight();
     // The notices come once the keyboard has slid in: at the next drain.
-    dispatch_async_main([] {
-        if (!g_KeyboardShown)
-            return;
-        PostKeyboard(UIKeyboardDidChangeFrameNotification, SystemKeyboardFrame());
-        PostKeyboard(UIKeyboardDidShowNotification, SystemKeyboardFrame());
-    });
+    dispatch_async_main(
+        []
+        {
+            if (!g_KeyboardShown)
+                return;
+            PostKeyboard(UIKeyboardDidChangeFrameNotification, SystemKeyboardFrame());
+            PostKeyboard(UIKeyboardDidShowNotification, SystemKeyboardFrame());
+        });
 }
 
 void HideSystemKeyboard()
@@ -76,10 +78,12 @@ void HideSystemKeyboard()
         return;
     g_KeyboardShown = false;
     PostKeyboard(UIKeyboardWillHideNotification, OffScreenFrame());
-    dispatch_async_main([] {
-        if (!g_KeyboardShown)
-            PostKeyboard(UIKeyboardDidChangeFrameNotification, OffScreenFrame());
-    });
+    dispatch_async_main(
+        []
+        {
+            if (!g_KeyboardShown)
+                PostKeyboard(UIKeyboardDidChangeFrameNotification, OffScreenFrame());
+        });
 }
 } // namespace
 

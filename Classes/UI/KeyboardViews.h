@@ -77,7 +77,7 @@ std::shared_ptr<KeyboardHostView> CurrentFirstResponder();
 struct TextInputTraits
 {
     int64_t keyboardType = 0;
-    int64_t autocorrectionType = 0;     // 0 default, 1 no, 2 yes
+    int64_t autocorrectionType = 0; // 0 default, 1 no, 2 yes
     bool secureTextEntry = false;
     int64_t keyboardAppearance = 0;     // 0 default, 1 alert
     int64_t autocapitalizationType = 2; // 0 none, 1 words, 2 sentences, 3 all

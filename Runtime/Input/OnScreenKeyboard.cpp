@@ -98,8 +98,8 @@ void ApplyKeyboardShowRequest()
     KeyboardShow();
 }
 
-NativeKeyboard::NativeKeyboard(const char* text, int type, bool autocorrectionFlag, bool multilineFlag,
-                               bool secureFlag, bool alertFlag, const char* placeholderText)
+NativeKeyboard::NativeKeyboard(const char* text, int type, bool autocorrectionFlag, bool multilineFlag, bool secureFlag,
+                               bool alertFlag, const char* placeholderText)
     : keyboardType(type), placeholder(placeholderText != nullptr ? placeholderText : ""),
       autocorrection(autocorrectionFlag), multiline(multilineFlag), secure(secureFlag), alert(alertFlag)
 {

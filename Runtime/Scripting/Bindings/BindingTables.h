@@ -12,6 +12,6 @@
     TABLE(GetAnimationCurveBindings) /* AnimationCurveBindings.cpp */                                                  \
     TABLE(GetBehaviourBindings)      /* BehaviourBindings.cpp */                                                       \
     TABLE(GetGradientBindings)       /* GradientBindings.cpp */                                                        \
-    TABLE(GetInputBindings) /* InputBindings.cpp */ \
+    TABLE(GetInputBindings)          /* InputBindings.cpp */                                                           \
     TABLE(GetMathBindings)           /* MathBindings.cpp */                                                            \
     TABLE(GetMonoBehaviourBindings)  /* MonoBehaviourBindings.cpp */

@@ -205,10 +205,10 @@ static_assert(sizeof(ManagedResolution) == 12, "Resolution is three ints");
 ScriptingArrayPtr Screen_get_resolutions()
 {
     ScreenManager* screen = GetScreenManagerPtr();
-    const std::vector<ScreenResolution> list = screen != nullptr ? screen->GetResolutions()
-                                                                 : std::vector<ScreenResolution>();
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses().resolution, sizeof(ManagedResolution),
-                                                int64_t(list.size()));
+    const std::vector<ScreenResolution> list =
+        screen != nullptr ? screen->GetResolutions() : std::vector<ScreenResolution>();
+    ScriptingArrayPtr array =
+        ScriptingArrayNew(GetCommonScriptingClasses().resolution, sizeof(ManagedResolution), int64_t(list.size()));
     for (size_t i = 0; i < list.size(); ++i)
     {
         const ManagedResolution r = {list[i].width, list[i].height, list[i].refreshRate};
@@ -290,8 +290,8 @@ ScriptingBool Handheld_INTERNAL_CALL_PlayFullScreenMovie(ScriptingStringPtr path
                                                          int32_t controlMode, int32_t scalingMode)
 {
     RequireNotNull(color);
-    const uint8_t bytes[4] = {ColorChannelToByte(color->r), ColorChannelToByte(color->g),
-                              ColorChannelToByte(color->b), ColorChannelToByte(color->a)};
+    const uint8_t bytes[4] = {ColorChannelToByte(color->r), ColorChannelToByte(color->g), ColorChannelToByte(color->b),
+                              ColorChannelToByte(color->a)};
     StartFullScreenMovie(StringArgument(path).c_str(), bytes, controlMode, scalingMode);
     return 1;
 }
@@ -337,15 +337,14 @@ void TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(
     const std::string placeholderUTF8 = StringArgument(placeholder);
     // A second construction must not leak the first record.
     TouchScreenKeyboard_Destroy(self);
-    void* memory = AllocateAligned(sizeof(NativeKeyboard), alignof(NativeKeyboard), kMemDefault,
-                                   kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory = AllocateAligned(sizeof(NativeKeyboard), alignof(NativeKeyboard), kMemDefault, kAllocateOptionNone,
+                                   __FILE__, __LINE__);
     NativeKeyboard* keyboard = nullptr;
     try
     {
         keyboard = new (memory) NativeKeyboard(textUTF8.c_str(), arguments->keyboardType,
                                                arguments->autocorrection != 0, arguments->multiline != 0,
-                                               arguments->secure != 0, arguments->alert != 0,
-                                               placeholderUTF8.c_str());
+                                               arguments->secure != 0, arguments->alert != 0, placeholderUTF8.c_str());
     }
     catch (...)
     {
@@ -417,7 +416,10 @@ ScriptingBool TouchScreenKeyboard_get_visible()
 }
 } // namespace
 
+// Classes in the registration order (case-insensitive names).
 #define ZZ_INPUT_BINDINGS(ROW)                                                                                         \
+    ROW("ZazavEngine.Handheld::INTERNAL_CALL_PlayFullScreenMovie", Handheld_INTERNAL_CALL_PlayFullScreenMovie)         \
+    ROW("ZazavEngine.Handheld::Vibrate", Handheld_Vibrate)                                                             \
     ROW("ZazavEngine.Input::GetKeyInt", Input_GetKeyInt)                                                               \
     ROW("ZazavEngine.Input::GetKeyDownInt", Input_GetKeyDownInt)                                                       \
     ROW("ZazavEngine.Input::GetKeyUpInt", Input_GetKeyUpInt)                                                           \
@@ -452,8 +454,6 @@ ScriptingBool TouchScreenKeyboard_get_visible()
     ROW("ZazavEngine.Screen::set_autorotateToLandscapeRight", Screen_set_autorotateToLandscapeRight)                   \
     ROW("ZazavEngine.Screen::set_orientation", Screen_set_orientation)                                                 \
     ROW("ZazavEngine.Screen::set_sleepTimeout", Screen_set_sleepTimeout)                                               \
-    ROW("ZazavEngine.Handheld::INTERNAL_CALL_PlayFullScreenMovie", Handheld_INTERNAL_CALL_PlayFullScreenMovie)         \
-    ROW("ZazavEngine.Handheld::Vibrate", Handheld_Vibrate)                                                             \
     ROW("ZazavEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",                              \
         TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper)                                             \
     ROW("ZazavEngine.TouchScreenKeyboard::Destroy", TouchScreenKeyboard_Destroy)                                       \

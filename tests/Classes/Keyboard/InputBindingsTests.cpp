@@ -96,7 +96,8 @@ InternalCall<void(Vec2*)> GetMouseScrollDelta{"ZazavEngine.Input::INTERNAL_get_m
 InternalCall<int32_t()> GetMousePresent{"ZazavEngine.Input::get_mousePresent"};
 InternalCall<int32_t()> GetAnyKeyDown{"ZazavEngine.Input::get_anyKeyDown"};
 InternalCall<Str()> GetInputString{"ZazavEngine.Input::get_inputString"};
-InternalCall<void(int32_t, void*)> GetTouch{"ZazavEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,ZazavEngine.Touch&)"};
+InternalCall<void(int32_t, void*)> GetTouch{
+    "ZazavEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,ZazavEngine.Touch&)"};
 InternalCall<int32_t()> GetTouchCount{"ZazavEngine.Input::get_touchCount"};
 InternalCall<int32_t()> GetTouchSupported{"ZazavEngine.Input::get_touchSupported"};
 InternalCall<int32_t()> GetImeMode{"ZazavEngine.Input::get_imeCompositionMode"};
@@ -156,7 +157,8 @@ template <class F> std::string Raised(F&& f)
     catch (const script::ManagedException& e)
     {
         char* name = script::TypeGetName(script::ClassGetType(script::ObjectGetClass(e.object)));
-        std::string out = std::string(name != nullptr ? name : "?") + ": " + Text(script::ExceptionGetMessage(e.object));
+        std::string out =
+            std::string(name != nullptr ? name : "?") + ": " + Text(script::ExceptionGetMessage(e.object));
         std::free(name);
         return out;
     }
@@ -185,11 +187,13 @@ protected:
         FinishTestObjectWorld();
         ClearManagerContext();
         static std::once_flag once;
-        std::call_once(once, [] {
-            engine_api::AddEngineApiImageRegistrar();
-            script::AddImageRegistrar("ZazavEngine.dll", &RegisterStandIns);
-            CreateKeyNameMap();
-        });
+        std::call_once(once,
+                       []
+                       {
+                           engine_api::AddEngineApiImageRegistrar();
+                           script::AddImageRegistrar("ZazavEngine.dll", &RegisterStandIns);
+                           CreateKeyNameMap();
+                       });
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv));
         manager = NewTestObject<MonoManager>();
@@ -266,8 +270,8 @@ TEST_F(InputBindingsTest, EveryRowIsRegisteredOnceUnderItsClassAndResolvesByName
 {
     const BindingTable& table = GetInputBindings();
     ASSERT_EQ(table.count, 48u);
-    static const char* const kClasses[] = {"ZazavEngine.Input::", "ZazavEngine.Screen::", "ZazavEngine.Handheld::",
-                                           "ZazavEngine.TouchScreenKeyboard::"};
+    static const char* const kClasses[] = {
+        "ZazavEngine.Input::", "ZazavEngine.Screen::", "ZazavEngine.Handheld::", "ZazavEngine.TouchScreenKeyboard::"};
     for (size_t i = 0; i < table.count; ++i)
     {
         const std::string name = table.rows[i].name;
@@ -393,9 +397,9 @@ TEST_F(InputBindingsTest, TouchesAreTheTableRecordsLeadingBytes)
     }
     int32_t fields[17];
     GetTouch(0, fields);
-    EXPECT_EQ(fields[0], 0);  // finger id
-    EXPECT_EQ(fields[8], 2);  // taps
-    EXPECT_EQ(fields[9], 0);  // began
+    EXPECT_EQ(fields[0], 0); // finger id
+    EXPECT_EQ(fields[8], 2); // taps
+    EXPECT_EQ(fields[9], 0); // began
 
     unsigned char out[TouchRecord::kTouchScriptLayoutSize];
     for (int bad : {-1, 2, 1000})

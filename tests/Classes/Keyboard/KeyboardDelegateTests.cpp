@@ -120,7 +120,8 @@ TEST_F(KeyboardDelegateTest, SingleLineOpensAboveTheKeyboardAndEndsWithDone)
     Events(R"("phase": "text", "text": "cd")");
     EXPECT_EQ(GetKeyboardText(), "abcd");
     // Emoji are refused, typed or pasted.
-    Events(R"("phase": "text", "text": "x\ud83d\ude00";"phase": "text", "text": "\u00a9";"phase": "text", "text": "1\u20e3")");
+    Events(
+        R"("phase": "text", "text": "x\ud83d\ude00";"phase": "text", "text": "\u00a9";"phase": "text", "text": "1\u20e3")");
     EXPECT_EQ(GetKeyboardText(), "abcd");
     Events(R"("phase": "text", "text": "\u6f22\u5b57")");
     EXPECT_EQ(GetKeyboardText(), "abcd\xe6\xbc\xa2\xe5\xad\x97");
@@ -296,7 +297,7 @@ TEST_F(KeyboardDelegateTest, EntryPointsWithoutAKeyboardDoNothingAndTheSingleton
     auto second = std::make_shared<KeyboardDelegate>();
     second->init();
     EXPECT_EQ(Assertions(), (std::vector<std::string>{"[KeyboardDelegate Initialize] called after creating keyboard",
-                                                     "You can have only one instance of KeyboardDelegate"}));
+                                                      "You can have only one instance of KeyboardDelegate"}));
     // The entry points keep the first instance; the text getter creates none twice.
     KeyboardDelegate* first = KeyboardDelegate::Existing();
     EXPECT_EQ(GetKeyboardText(), "");
