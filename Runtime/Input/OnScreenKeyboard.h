@@ -72,3 +72,6 @@ struct NativeKeyboard
     bool secure;
     bool alert;
 };
+
+// The shell's name for the same record.
+using ScreenKeyboardHandle = NativeKeyboard;

@@ -23,6 +23,11 @@
 
 namespace
 {
+// Managed enumerations that cross as their 32-bit values.
+using IMECompositionMode = int32_t;
+using FullScreenMovieControlMode = int32_t;
+using FullScreenMovieScalingMode = int32_t;
+
 // ---- Input ----
 
 constexpr int kMaxKeyCode = 569;
@@ -162,12 +167,12 @@ ScriptingBool Input_get_touchSupported()
     return 1;
 }
 
-int32_t Input_get_imeCompositionMode()
+IMECompositionMode Input_get_imeCompositionMode()
 {
     return GetInputManager().GetIMECompositionMode();
 }
 
-void Input_set_imeCompositionMode(int32_t mode)
+void Input_set_imeCompositionMode(IMECompositionMode mode)
 {
     GetInputManager().SetIMECompositionMode(mode);
 }
@@ -287,7 +292,8 @@ struct ManagedColor
 };
 
 ScriptingBool Handheld_INTERNAL_CALL_PlayFullScreenMovie(ScriptingStringPtr path, const ManagedColor* color,
-                                                         int32_t controlMode, int32_t scalingMode)
+                                                         FullScreenMovieControlMode controlMode,
+                                                         FullScreenMovieScalingMode scalingMode)
 {
     RequireNotNull(color);
     const uint8_t bytes[4] = {ColorChannelToByte(color->r), ColorChannelToByte(color->g), ColorChannelToByte(color->b),
