@@ -151,7 +151,9 @@ void Input_INTERNAL_CALL_GetTouch(int32_t index, void* out)
     const InputPlatform& platform = GetInputPlatform();
     if (index < 0 || index >= platform.GetTouchCount())
         RaiseArgumentException("Index out of bounds.");
-    TouchRecord record;
+    // A per-thread scratch record: only its leading bytes are ever written,
+    // so its tracking fields stay empty and nothing is built per call.
+    static thread_local TouchRecord record;
     if (!platform.GetTouch(index, record))
         RaiseZazavException("Internal error.");
     std::memcpy(out, &record, TouchRecord::kTouchScriptLayoutSize);

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Classes/UI/Keyboard.h"
@@ -202,8 +203,8 @@ protected:
         image = script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
         ASSERT_NE(image, nullptr);
 
-        input = std::make_unique<InputManager>();
-        SetInputManager(input.get());
+        input.emplace();
+        SetInputManager(&*input);
         InstallTouchInputPlatform();
         ResetTouchInputForTests();
         ResetInput();
@@ -262,7 +263,8 @@ protected:
 
     MonoManager* manager = nullptr;
     script::Image* image = nullptr;
-    std::unique_ptr<InputManager> input;
+    // In place: the engine frees objects with its own allocator, not delete.
+    std::optional<InputManager> input;
     std::shared_ptr<UIView> view;
 };
 

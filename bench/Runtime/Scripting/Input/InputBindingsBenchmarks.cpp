@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Runtime/Input/InputManager.h"
@@ -37,8 +38,8 @@ struct World
         CreateKeyNameMap();
         const char* argv[] = {""};
         InitializeScriptingRuntime("/tmp/Data/Managed", "/tmp/Data/Managed", 1, argv);
-        input = std::make_unique<InputManager>();
-        SetInputManager(input.get());
+        input.emplace();
+        SetInputManager(&*input);
         for (int key : {32, 97, 273, 323})
             input->SetKeyState(key, true);
         InstallTouchInputPlatform();
@@ -56,7 +57,8 @@ struct World
         }
         ProcessTouchesForFrame();
     }
-    std::unique_ptr<InputManager> input;
+    // In place: the engine frees objects with its own allocator, not delete.
+    std::optional<InputManager> input;
     std::shared_ptr<UIView> view;
 };
 
