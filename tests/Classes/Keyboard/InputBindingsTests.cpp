@@ -121,7 +121,7 @@ InternalCall<void(int32_t)> SetSleepTimeout{"ZazavEngine.Screen::set_sleepTimeou
 
 InternalCall<int32_t(Str, Color*, int32_t, int32_t)> PlayMovie{
     "ZazavEngine.Handheld::INTERNAL_CALL_PlayFullScreenMovie"};
-InternalCall<void()> Vibrate{"ZazavEngine.Handheld::Vibrate"};
+InternalCall<void()> VibrateSlot{"ZazavEngine.Handheld::Vibrate"};
 
 InternalCall<void(Obj, KeyboardArguments*, Str, Str)> KeyboardConstruct{
     "ZazavEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper"};
@@ -507,8 +507,8 @@ TEST_F(InputBindingsTest, MoviesStartOnlyWithAPathAndNoMoviePlaying)
     EXPECT_EQ(GetFullScreenMovieRequests()[2].color[3], 1.0f);
     KeyboardDestroy(keyboard);
 
-    Vibrate();
-    Vibrate();
+    VibrateSlot();
+    VibrateSlot();
     EXPECT_EQ(GetPlayedSystemSounds(), (std::vector<SystemSoundID>{4095, 4095}));
 }
 
