@@ -47,6 +47,7 @@ void ResetShellState()
     extraInputPass = false;
     g_ViewsRemoved = false;
     DisplayManager::Destroy();
+    KeyboardDelegate::DestroyForTests();
 }
 
 ZazavAppController* GetCurrentAppController()
