@@ -23,6 +23,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/iOSPlatform/FullScreenMovie.h"
@@ -606,5 +607,26 @@ TEST_F(InputBindingsTest, ScriptKeyboardDrivesTheShellKeyboard)
     KeyboardDestroy(again);
     EXPECT_EQ(Raised([&] { KeyboardConstruct(nullptr, &multi, nullptr, nullptr); }),
               "System.NullReferenceException: (null)");
+}
+} // namespace
+
+namespace
+{
+// The shell refusing the keyboard: the record is freed (the leak check of
+// the sanitizer build sees it otherwise) and nothing is stored or requested.
+TEST_F(InputBindingsTest, AFailedConstructionStoresNothing)
+{
+    ApplyKeyboardShowRequest();
+    KeyboardEntryPoints refusing = GetKeyboardEntryPoints();
+    refusing.create = [](int, bool, bool, bool, bool, const char*, const char*)
+    { RaiseInvalidOperationException("no keyboard"); };
+    InstallKeyboardEntryPoints(refusing);
+    Obj keyboard = NewKeyboardObject();
+    KeyboardArguments args{0, 0, 0, 0, 0};
+    EXPECT_EQ(Raised([&] { KeyboardConstruct(keyboard, &args, script::StringNew("t"), script::StringNew("p")); }),
+              "System.InvalidOperationException: no keyboard");
+    EXPECT_EQ(NativeOf(keyboard), nullptr);
+    EXPECT_FALSE(IsKeyboardShowRequested());
+    EXPECT_EQ(Text(KeyboardGetTextSlot(keyboard)), "");
 }
 } // namespace
