@@ -362,8 +362,8 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& chunk, Vert
         else
             adjusted[i].firstVertex += chunkFirstVertex;
     }
-    GfxBuffer* streams[1] = {record->vertexBuffer};
-    m_Device.DrawBuffers(record->indexBuffer, streams, 1, adjusted, rangeCount, declaration);
+    const VertexStreamSource stream{record->vertexBuffer, s};
+    m_Device.DrawBuffers(record->indexBuffer, &stream, 1, adjusted, rangeCount, declaration);
 }
 
 // ---- frames ----

@@ -209,7 +209,7 @@ public:
     virtual void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) {}
     virtual void DeleteBuffer(GfxBuffer* buffer) {}
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) { return nullptr; }
-    virtual void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+    virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
     {
     }

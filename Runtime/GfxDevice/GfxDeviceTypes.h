@@ -219,6 +219,15 @@ private:
 typedef GfxBuffer VertexBuffer;
 typedef GfxBuffer IndexBuffer;
 
+// One vertex stream of a draw: its buffer (may be none) and the bytes from
+// one vertex to the next. The stride is the stream's own, not derived from
+// the declaration, which only names the channels the shader reads.
+struct VertexStreamSource
+{
+    GfxBuffer* buffer = nullptr;
+    uint32_t stride = 0;
+};
+
 class VertexDeclaration
 {
 public:

@@ -34,9 +34,8 @@ void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const MeshSubMeshD
     draw.firstVertex = range.firstVertex;
     draw.vertexCount = range.vertexCount;
     draw.instanceCount = 1;
-    GfxBuffer* streams[6];
-    buffers.GetBufferList(streams);
-    device.DrawBuffers(buffers.indexBuffer, streams, int(buffers.streamCount), &draw, 1, buffers.declaration);
+    const int streamCount = int(std::min<uint32_t>(buffers.streamCount, 6));
+    device.DrawBuffers(buffers.indexBuffer, buffers.streams, streamCount, &draw, 1, buffers.declaration);
 }
 } // namespace
 

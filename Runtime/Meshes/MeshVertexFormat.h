@@ -70,12 +70,8 @@ void CleanupMeshVertexFormatManager();
 // float×3, colour 4 bytes, texture coordinates float×2, tangent float×4).
 void BuildDefaultSingleStreamLayout(uint32_t mask, VertexChannelLayout& out);
 
-// One vertex stream of a draw.
-struct MeshBufferStream
-{
-    GfxBuffer* buffer = nullptr;
-    uint32_t stride = 0;
-};
+// One vertex stream of a draw, as DrawBuffers takes it.
+typedef VertexStreamSource MeshBufferStream;
 
 // What a draw receives of a mesh.
 struct MeshBuffers
@@ -85,12 +81,6 @@ struct MeshBuffers
     // Four mesh streams and up to two device default streams after them.
     MeshBufferStream streams[6];
     VertexDeclaration* declaration = nullptr;
-    // The buffers in stream order, as DrawBuffers takes them.
-    void GetBufferList(GfxBuffer* out[6]) const
-    {
-        for (uint32_t i = 0; i < 6; ++i)
-            out[i] = i < streamCount ? streams[i].buffer : nullptr;
-    }
 };
 
 void AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, int vertexCount, uint32_t requestedMask,

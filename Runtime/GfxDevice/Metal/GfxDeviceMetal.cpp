@@ -30,21 +30,6 @@ metal::PrimitiveType PrimitiveMetal(int topology)
     }
 }
 
-uint32_t ChannelBytes(const ChannelInfo& c)
-{
-    switch (c.format)
-    {
-    case 0:
-        return 4u * c.dimension;
-    case 1:
-        return 2u * c.dimension;
-    case 2:
-        return 4u;
-    default:
-        return c.dimension;
-    }
-}
-
 RenderSurfaceMetal* AsMetal(RenderSurfaceBase* surface) { return static_cast<RenderSurfaceMetal*>(surface); }
 
 bool SameTarget(const RenderSurfaceSetup& a, const RenderSurfaceSetup& b)
@@ -1099,21 +1084,18 @@ void GfxDeviceMetal::CountDraw(int topology, uint32_t count, uint32_t vertices, 
     m_Stats.draw.vertices += int32_t(vertices) * n;
 }
 
-void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+void GfxDeviceMetal::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int streamCount,
                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
 {
-    const auto* decl = static_cast<const VertexDeclarationMetal*>(declaration);
-    if (!decl)
+    if (!declaration)
         return;
-    // The interface carries no strides: a stream's stride is where its last
-    // channel ends, as meshes pack their streams.
     Stream streams[4];
-    const int n = std::clamp(streamCount, 0, 4);
+    const int n = vertexStreams ? std::clamp(streamCount, 0, 4) : 0;
     for (int s = 0; s < n; ++s)
-        streams[s].buffer = vertexBuffers ? vertexBuffers[s] : nullptr;
-    for (const ChannelInfo& c : decl->channels.channels)
-        if (c.dimension != 0 && c.stream < n)
-            streams[c.stream].stride = std::max(streams[c.stream].stride, uint32_t(c.offset) + ChannelBytes(c));
+    {
+        streams[s].buffer = vertexStreams[s].buffer;
+        streams[s].stride = vertexStreams[s].stride;
+    }
     // The channels the vertex program reads.
     uint32_t mask = 0;
     if (GpuProgramMetal* vp = m_StagePrograms[kShaderVertex])

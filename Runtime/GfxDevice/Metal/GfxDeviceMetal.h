@@ -123,7 +123,7 @@ public:
     {
         return m_Declarations.GetVertexDeclaration(layout);
     }
-    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
     struct Stream
     {

@@ -372,23 +372,21 @@ void GfxDeviceGLES::DrawBuffersGLES(GfxBuffer* indexBuffer, const VertexStreamGL
     }
 }
 
-void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                 const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
 {
-    const VertexDeclarationGLES* d = static_cast<const VertexDeclarationGLES*>(declaration);
-    if (d == nullptr)
+    if (declaration == nullptr)
         return;
-    // The interface carries no strides: a stream's stride is where its last
-    // channel ends, as meshes pack their streams.
-    VertexStreamGLES streams[kVertexChannelCount];
-    const int n = std::clamp(streamCount, 0, int(kVertexChannelCount));
+    // A declaration names at most one stream per channel; more streams
+    // than channels cannot be read.
+    VertexStreamGLES glStreams[kVertexChannelCount];
+    const int n = streams != nullptr ? std::clamp(streamCount, 0, int(kVertexChannelCount)) : 0;
     for (int s = 0; s < n; ++s)
-        streams[s].buffer = vertexBuffers != nullptr ? vertexBuffers[s] : nullptr;
-    for (const ChannelInfo& c : d->layout.channels)
-        if (c.dimension != 0 && c.stream < n)
-            streams[c.stream].stride =
-                std::max<uint64_t>(streams[c.stream].stride, c.offset + VertexChannelByteSize(c.format, c.dimension));
+    {
+        glStreams[s].buffer = streams[s].buffer;
+        glStreams[s].stride = streams[s].stride;
+    }
     // Attribute locations follow the channels the current program reads.
     const uint32_t mask = m_State.currentProgram != nullptr ? m_State.currentProgram->channelMask : 0;
-    DrawBuffersGLES(indexBuffer, streams, n, ranges, rangeCount, declaration, mask);
+    DrawBuffersGLES(indexBuffer, glStreams, n, ranges, rangeCount, declaration, mask);
 }

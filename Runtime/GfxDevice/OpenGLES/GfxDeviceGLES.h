@@ -256,7 +256,7 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
     void* GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
     void* GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
     // The full form: streams with strides and the used-channel mask.
     void DrawBuffersGLES(GfxBuffer* indexBuffer, const VertexStreamGLES* streams, int streamCount,

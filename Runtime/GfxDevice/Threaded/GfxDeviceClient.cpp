@@ -827,16 +827,18 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayo
     return m_DeclarationCache->GetVertexDeclaration(layout);
 }
 
-void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
 {
     BeforeDrawCall();
+    if (streams == nullptr)
+        streamCount = 0;
     if (!m_Threaded)
     {
-        GfxBuffer* real[16] = {};
-        const int n = std::min(streamCount, 16);
+        VertexStreamSource real[16];
+        const int n = std::clamp(streamCount, 0, 16);
         for (int i = 0; i < n; ++i)
-            real[i] = RealBuffer(vertexBuffers[i]);
+            real[i] = VertexStreamSource{RealBuffer(streams[i].buffer), streams[i].stride};
         return m_Real->DrawBuffers(RealBuffer(indexBuffer), real, n, ranges, rangeCount,
                                    ResolveVertexDeclaration(*m_Real, declaration));
     }
@@ -850,7 +852,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vert
     for (int i = 0; i < streamCount; ++i)
     {
         GfxCmdVertexStream v = {};
-        v.buffer = vertexBuffers[i];
+        v.buffer = streams[i].buffer;
+        v.stride = int32_t(streams[i].stride);
         Put(S(), v);
     }
     for (int i = 0; i < rangeCount; ++i)

@@ -132,7 +132,7 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
 
     void ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobBufferRecord* records, int count) override;

@@ -1025,13 +1025,13 @@ void GfxDeviceWorker::RunStateCommand(int id, StreamBuffer& s)
     case kGfxCmd_DrawBuffers:
     {
         const GfxCmdDrawBuffers r = Get<GfxCmdDrawBuffers>(s);
-        GfxBuffer* streams[16] = {};
+        VertexStreamSource streams[16];
         const int streamCount = r.streamCount < 0 ? 0 : r.streamCount;
         for (int i = 0; i < streamCount; ++i)
         {
             const GfxCmdVertexStream v = Get<GfxCmdVertexStream>(s);
             if (i < 16)
-                streams[i] = RealBuffer(v.buffer);
+                streams[i] = VertexStreamSource{RealBuffer(v.buffer), uint32_t(v.stride)};
         }
         dynamic_array<DrawBuffersRange> ranges(kMemTempAlloc);
         const int rangeCount = r.rangeCount < 0 ? 0 : r.rangeCount;

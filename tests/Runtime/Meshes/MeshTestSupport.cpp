@@ -66,10 +66,10 @@ VertexDeclaration* MeshTestDevice::GetVertexDeclaration(const VertexChannelLayou
     return m_Declarations.back();
 }
 
-void MeshTestDevice::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+void MeshTestDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
 {
-    DrawCall call{indexBuffer, std::vector<GfxBuffer*>(vertexBuffers, vertexBuffers + streamCount),
+    DrawCall call{indexBuffer, std::vector<VertexStreamSource>(streams, streams + streamCount),
                   std::vector<DrawBuffersRange>(ranges, ranges + rangeCount), declaration, GetWorldMatrix()};
     draws.push_back(call);
 }

@@ -21,7 +21,7 @@ public:
     struct DrawCall
     {
         GfxBuffer* indexBuffer;
-        std::vector<GfxBuffer*> streams;
+        std::vector<VertexStreamSource> streams;
         std::vector<DrawBuffersRange> ranges;
         VertexDeclaration* declaration;
         Matrix4x4f world;
@@ -30,7 +30,7 @@ public:
     void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, uint32_t size, const void* data, uint32_t flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
     bool IsShaderActive(int shaderType) const override { return tessellation && (shaderType == 4 || shaderType == 5); }
 

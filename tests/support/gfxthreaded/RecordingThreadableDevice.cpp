@@ -379,13 +379,13 @@ VertexDeclaration* RecordingThreadableDevice::GetVertexDeclaration(const VertexC
     return d;
 }
 
-void RecordingThreadableDevice::DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
-                                            const DrawBuffersRange* ranges, int rangeCount,
+void RecordingThreadableDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams,
+                                            int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                                             VertexDeclaration* declaration)
 {
     std::string streams;
     for (int i = 0; i < streamCount; ++i)
-        streams += O(vertexBuffers[i]) + ";";
+        streams += O(vertexStreams[i].buffer) + "/" + I(int(vertexStreams[i].stride)) + ";";
     Rec("DrawBuffers",
         {O(indexBuffer), streams, I(rangeCount), B(ranges, size_t(rangeCount) * sizeof(DrawBuffersRange)),
          O(declaration)});

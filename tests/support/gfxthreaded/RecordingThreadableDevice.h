@@ -106,7 +106,7 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, GfxBuffer* const* vertexBuffers, int streamCount,
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
     void EndAllGeometryJobs() override;
     void BeginDynamicBatching(const void* channelInfo, uint32_t channelMask, uint32_t stride,

@@ -56,15 +56,16 @@ void BM_DeviceDrawsWithCachedStates(benchmark::State& state)
     const uint8_t* values[kShaderTypeCount] = {};
     DrawBuffersRange range;
     range.vertexCount = 3;
+    const VertexStreamSource stream{vb, 12};
     double objects = 0, draws = 0;
     for (auto _ : state)
     {
         device.BeginFrame();
         device.SetShadersThreadable(programs, sets, values);
-        device.DrawBuffers(nullptr, &vb, 1, &range, 1, decl); // fills the caches
+        device.DrawBuffers(nullptr, &stream, 1, &range, 1, decl); // fills the caches
         const uint64_t before = metal::ObjectsCreated();
         for (int i = 0; i < kDraws; ++i)
-            device.DrawBuffers(nullptr, &vb, 1, &range, 1, decl);
+            device.DrawBuffers(nullptr, &stream, 1, &range, 1, decl);
         objects += double(metal::ObjectsCreated() - before);
         draws += kDraws;
         device.PresentFrame();

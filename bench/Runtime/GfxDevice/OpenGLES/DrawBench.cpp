@@ -133,10 +133,11 @@ void BM_DrawBuffers(benchmark::State& state)
     DrawBuffersRange range;
     range.indexCount = 3;
     range.vertexCount = 3;
+    const VertexStreamSource stream{s.vertices, 12};
     for (auto _ : state)
     {
         for (int i = 0; i < kDraws; ++i)
-            s.device->DrawBuffers(s.indices, &s.vertices, 1, &range, 1, s.declaration);
+            s.device->DrawBuffers(s.indices, &stream, 1, &range, 1, s.declaration);
         s.device->Finish();
     }
 }

@@ -166,7 +166,8 @@ TEST_F(MetalDevice, DrawRangesSharingABaseVertexBindTheStreamsOnce)
     for (auto& r : ranges)
         r.vertexCount = 3;
     ranges[2].baseVertex = 3;
-    device->DrawBuffers(nullptr, &vb, 1, ranges, 3, PositionDeclaration());
+    const VertexStreamSource stream{vb, 12};
+    device->DrawBuffers(nullptr, &stream, 1, ranges, 3, PositionDeclaration());
     EXPECT_EQ(CountLog("drawPrimitives"), 3u);
     EXPECT_EQ(CountLog("setVertexBuffer #"), 2u);
     EXPECT_NE(LastLog("setVertexBuffer #").find(" 36 0"), std::string::npos) << LastLog("setVertexBuffer #");

@@ -196,7 +196,8 @@ struct MetalDeviceFixture : ::testing::Test
         DrawBuffersRange range;
         range.vertexCount = 3;
         range.baseVertex = baseVertex;
-        device->DrawBuffers(nullptr, &vb, 1, &range, 1, decl);
+        const VertexStreamSource stream{vb, 12};
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, decl);
     }
 
     static constexpr int kWidth = 64, kHeight = 32;

@@ -79,7 +79,8 @@ protected:
     {
         DrawBuffersRange range;
         range.vertexCount = uint32_t(vertices);
-        d.DrawBuffers(nullptr, &vb, 1, &range, 1, declaration);
+        const VertexStreamSource positionStream{vb, 12};
+        d.DrawBuffers(nullptr, &positionStream, 1, &range, 1, declaration);
     }
     void TearDown() override
     {
@@ -266,7 +267,8 @@ TEST_F(DrawGLESTest, IndexedInstancedRangesCountPrimitives)
     range.indexCount = 300;
     range.vertexCount = 3;
     range.instanceCount = 2;
-    d.DrawBuffers(ib, &vb, 1, &range, 1, PositionOnly(d));
+    const VertexStreamSource positionStream{vb, 12};
+    d.DrawBuffers(ib, &positionStream, 1, &range, 1, PositionOnly(d));
     const GfxDrawStats& after = d.GetFrameStats().draw;
     EXPECT_EQ(after.triangles - before.triangles, 200);
     EXPECT_EQ(after.trianglesSent - before.trianglesSent, 200);
@@ -331,7 +333,8 @@ std::vector<uint8_t> DrawBaseVertexRanges(GfxDeviceGLES& d, int width, int heigh
     ranges[2].vertexCount = 3;
     VertexChannelLayout layout = {};
     layout.channels[0] = ChannelInfo{0, 0, 0, 3};
-    d.DrawBuffers(ib, &vb, 1, ranges, 3, d.GetVertexDeclaration(layout));
+    const VertexStreamSource positionStream{vb, 12};
+    d.DrawBuffers(ib, &positionStream, 1, ranges, 3, d.GetVertexDeclaration(layout));
     std::vector<uint8_t> row(size_t(width) * 4);
     EXPECT_TRUE(d.ReadPixels(0, height / 2, width, 1, row.data()));
     return row;
@@ -385,12 +388,13 @@ TEST_F(DrawGLESTest, GeometryStageTopologyMismatchIsLoggedAndStillDraws)
     range.vertexCount = 3;
     const char* message =
         "The given primitive topology does not match with the topology expected by the geometry shader";
-    d.DrawBuffers(nullptr, &vb, 1, &range, 1, PositionOnly(d));
+    const VertexStreamSource positionStream{vb, 12};
+    d.DrawBuffers(nullptr, &positionStream, 1, &range, 1, PositionOnly(d));
     EXPECT_EQ(log.Count(message), 0u);
     // Once per distinct message after start-up; this suite runs before it,
     // where every mismatch is reported.
     range.topology = kPrimitiveTriangleStrip;
-    d.DrawBuffers(nullptr, &vb, 1, &range, 1, PositionOnly(d));
+    d.DrawBuffers(nullptr, &positionStream, 1, &range, 1, PositionOnly(d));
     EXPECT_EQ(log.Count(message), 1u);
     EXPECT_EQ(At(d, width / 2, height / 2).r, 255);
 }

@@ -60,7 +60,8 @@ protected:
         layout.channels[0] = ChannelInfo{0, 0, 0, 3};
         DrawBuffersRange range;
         range.vertexCount = 6;
-        d.DrawBuffers(nullptr, &quad, 1, &range, 1, d.GetVertexDeclaration(layout));
+        const VertexStreamSource positionStream{quad, 12};
+        d.DrawBuffers(nullptr, &positionStream, 1, &range, 1, d.GetVertexDeclaration(layout));
     }
     void TearDown() override
     {
@@ -197,7 +198,8 @@ TEST_F(ReadbackGLESTest, MultisampleResolvesAndGrabs)
     layout.channels[0] = ChannelInfo{0, 0, 0, 3};
     DrawBuffersRange range;
     range.vertexCount = 3;
-    d.DrawBuffers(nullptr, &quad, 1, &range, 1, d.GetVertexDeclaration(layout));
+    const VertexStreamSource positionStream{quad, 12};
+    d.DrawBuffers(nullptr, &positionStream, 1, &range, 1, d.GetVertexDeclaration(layout));
 
     d.ResolveColorSurface(msaa, resolved);
     setup.color[0] = resolved;

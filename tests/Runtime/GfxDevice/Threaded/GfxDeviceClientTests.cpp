@@ -103,7 +103,7 @@ TEST(GfxDeviceClient, SingleThreadedDrawsWhileRecordingRunAtOnceAndStayOutOfTheL
     GfxDeviceClient& client = *rig.client;
     VertexBuffer* vb = client.CreateVertexBuffer();
     client.BeginRecording();
-    GfxBuffer* streams[1] = {vb};
+    const VertexStreamSource streams[1] = {{vb, 12}};
     DrawBuffersRange range;
     range.vertexCount = 3;
     client.DrawBuffers(nullptr, streams, 1, &range, 1, nullptr);
@@ -232,7 +232,7 @@ TEST(GfxDeviceClient, DestructionRightAfterADrawLetsTheWorkerFinishFirst)
         layout.channels[0].dimension = uint8_t(1 + round);
         VertexDeclaration* decl = client.GetVertexDeclaration(layout);
         VertexBuffer* vb = client.CreateVertexBuffer();
-        GfxBuffer* streams[1] = {vb};
+        const VertexStreamSource streams[1] = {{vb, 12}};
         DrawBuffersRange range;
         range.vertexCount = 3;
         for (int i = 0; i < 50; ++i)

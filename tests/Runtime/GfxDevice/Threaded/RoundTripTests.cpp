@@ -170,8 +170,9 @@ std::vector<Case> Cases()
                      r[0].indexCount = 6;
                      r[1].firstVertex = 4;
                      r[1].vertexCount = 9;
-                     GfxBuffer* streams[1] = {vb};
-                     d.DrawBuffers(ib, streams, 1, r, 2, decl);
+                     // A stride the declaration does not imply: it travels with the stream.
+                     const VertexStreamSource streams[2] = {{vb, 20}, {nullptr, 8}};
+                     d.DrawBuffers(ib, streams, 2, r, 2, decl);
                      d.DeleteBuffer(vb);
                      d.DeleteBuffer(ib);
                  }});

@@ -6,6 +6,7 @@
 #include "tests/Runtime/GfxDevice/OpenGLES/GLSLTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
@@ -24,9 +25,8 @@ namespace
 constexpr int kSize = 64;
 
 // One colour; it also reads the cube's normal and texture coordinate (scaled
-// by a zero uniform), so the declaration it asks for covers the whole stream.
-// DrawBuffers carries no strides yet: a stream's stride is read from where
-// the declaration's last channel ends.
+// by a zero uniform), so its declaration covers more of the stream than
+// ColorProgramText's, which reads positions only.
 std::string MeshColorProgramText()
 {
     return "#version 300 es\n"
@@ -190,23 +190,18 @@ private:
 };
 } // namespace
 
-TEST_F(MeshGLESTest, UploadedCubeCoversItsProjectedTriangles)
+// The cube's one stream interleaves position, normal, tangent and texture
+// coordinates; a shader that reads fewer channels gets a shorter declaration
+// but must still step by the stream's own stride.
+TEST_F(MeshGLESTest, UploadedCubeCoversItsProjectedTrianglesWhateverTheShaderReads)
 {
     Mesh* cube = NewTestObject<Mesh>();
     ASSERT_TRUE(BuildPrimitiveMesh("Cube.fbx", *cube));
-    program = std::make_unique<TestProgram>(MeshColorProgramText());
-    ASSERT_TRUE(program->program->IsSupported());
-    EXPECT_EQ(program->channelMask, 0xBu);
-    program->Apply(*device, &sheet);
+    ASSERT_GT(cube->GetVertexData().GetChannelStride(0), 12u);
     // Turned to show three faces, off centre so that a flipped target shows.
     Matrix4x4f world;
     world.SetTRS(Vector3f(0.173f, -0.111f, 0.0f), EulerToQuaternion(Vector3f(0.53f, 0.71f, 0.0f)),
                  Vector3f(0.97f, 0.93f, 0.5f));
-    ChannelAssigns channels;
-    channels.channelMask = program->channelMask;
-    DrawMeshWithMatrix(channels, *cube, world, -1, 0);
-    ASSERT_NE(cube->GetRenderingData(), nullptr);
-
     std::vector<Vector3f> positions(cube->GetVertexCount());
     cube->GetVertices(positions.data());
     std::vector<int32_t> triangles;
@@ -220,12 +215,37 @@ TEST_F(MeshGLESTest, UploadedCubeCoversItsProjectedTriangles)
     int ambiguous = 0;
     const std::vector<uint8_t> expected = reference.Mask(ambiguous);
     ASSERT_EQ(ambiguous, 0) << "the fixture puts a pixel centre on an edge";
-    const std::vector<uint8_t> lit = LitMask();
-    EXPECT_GT(Count(expected), 600);
-    EXPECT_EQ(Differences(lit, expected), 0) << Count(lit) << " lit, " << Count(expected) << " expected";
-    EXPECT_EQ(device->Wrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+    ASSERT_GT(Count(expected), 600);
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        uint32_t channels;
+    };
+    const Case cases[] = {{"position only", ColorProgramText(), 0x1u},
+                          {"position, normal, uv", MeshColorProgramText(), 0xBu}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float black[4] = {0, 0, 0, 0};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        program = std::make_unique<TestProgram>(c.text);
+        ASSERT_TRUE(program->program->IsSupported());
+        EXPECT_EQ(program->channelMask, c.channels);
+        program->Apply(*device, &sheet);
+        ChannelAssigns channels;
+        channels.channelMask = program->channelMask;
+        DrawMeshWithMatrix(channels, *cube, world, -1, 0);
+        ASSERT_NE(cube->GetRenderingData(), nullptr);
+        const std::vector<uint8_t> lit = LitMask();
+        EXPECT_EQ(Differences(lit, expected), 0) << Count(lit) << " lit, " << Count(expected) << " expected";
+        EXPECT_EQ(device->Wrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
+// Chunks of packed positions and of positions padded to 20 bytes (room for
+// channels the shader does not read): the draw steps by the chunk's stride.
 TEST_F(MeshGLESTest, DynamicVBOQuadCoversItsProjectedTriangles)
 {
     DynamicVBO& vbo = device->GetDynamicVBO();
@@ -236,16 +256,6 @@ TEST_F(MeshGLESTest, DynamicVBOQuadCoversItsProjectedTriangles)
     VertexChannelLayout layout = {};
     layout.channels[0] = ChannelInfo{0, 0, 0, 3};
     VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
-    // A first chunk of the frame, so the quad does not start at byte 0.
-    DynamicVBOChunkHandle first, quad;
-    ASSERT_TRUE(vbo.GetChunk(12, 5, 0, kPrimitiveTriangles, first));
-    std::memset(first.vertices, 0, 60);
-    vbo.ReleaseChunk(first, 5, 0);
-    ASSERT_TRUE(vbo.GetChunk(12, 4, 0, kPrimitiveQuads, quad));
-    std::memcpy(quad.vertices, corners, sizeof(corners));
-    vbo.ReleaseChunk(quad, 4, 0);
-    vbo.DrawChunk(quad, program->channelMask, declaration, nullptr, 0);
-
     Matrix4x4f identity;
     identity.SetIdentity();
     auto at = [&](int i) { return Window(identity, Vector3f(corners[i][0], corners[i][1], corners[i][2])); };
@@ -255,7 +265,27 @@ TEST_F(MeshGLESTest, DynamicVBOQuadCoversItsProjectedTriangles)
     int ambiguous = 0;
     const std::vector<uint8_t> expected = reference.Mask(ambiguous);
     ASSERT_EQ(ambiguous, 0) << "the fixture puts a pixel centre on an edge";
-    const std::vector<uint8_t> lit = LitMask();
-    EXPECT_GT(Count(expected), 1000);
-    EXPECT_EQ(Differences(lit, expected), 0) << Count(lit) << " lit, " << Count(expected) << " expected";
+    ASSERT_GT(Count(expected), 1000);
+
+    for (uint32_t stride : {12u, 20u})
+    {
+        SCOPED_TRACE(stride);
+        const float black[4] = {0, 0, 0, 0};
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        // A first chunk of the frame, so the quad does not start at byte 0.
+        DynamicVBOChunkHandle first, quad;
+        ASSERT_TRUE(vbo.GetChunk(stride, 5, 0, kPrimitiveTriangles, first));
+        std::memset(first.vertices, 0, size_t(stride) * 5);
+        vbo.ReleaseChunk(first, 5, 0);
+        ASSERT_TRUE(vbo.GetChunk(stride, 4, 0, kPrimitiveQuads, quad));
+        // Padding far off screen: read as a position it lands nowhere near.
+        std::vector<float> vertices(size_t(stride) / 4 * 4, 50.0f);
+        for (int v = 0; v < 4; ++v)
+            std::memcpy(&vertices[size_t(v) * stride / 4], corners[v], sizeof(corners[v]));
+        std::memcpy(quad.vertices, vertices.data(), vertices.size() * 4);
+        vbo.ReleaseChunk(quad, 4, 0);
+        vbo.DrawChunk(quad, program->channelMask, declaration, nullptr, 0);
+        const std::vector<uint8_t> lit = LitMask();
+        EXPECT_EQ(Differences(lit, expected), 0) << Count(lit) << " lit, " << Count(expected) << " expected";
+    }
 }

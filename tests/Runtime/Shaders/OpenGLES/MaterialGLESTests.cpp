@@ -155,7 +155,8 @@ protected:
         layout.channels[0] = ChannelInfo{0, 0, 0, 3};
         DrawBuffersRange range;
         range.vertexCount = 3;
-        device->DrawBuffers(nullptr, &triangle, 1, &range, 1, device->GetVertexDeclaration(layout));
+        const VertexStreamSource positionStream{triangle, 12};
+        device->DrawBuffers(nullptr, &positionStream, 1, &range, 1, device->GetVertexDeclaration(layout));
         uint8_t p[4] = {};
         EXPECT_TRUE(device->ReadPixels(width / 2, height / 2, 1, 1, p));
         return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
