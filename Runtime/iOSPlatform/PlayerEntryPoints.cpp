@@ -24,9 +24,12 @@
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Utilities/MetalPluginInterface.h"
+#include "Runtime/VR/VRDevice.h"
+#include "Runtime/VR/VRModule.h"
 #include "Runtime/iOSPlatform/AssetCatalogFileSystem.h"
 #include "Runtime/iOSPlatform/FullScreenMovie.h"
 #include "Runtime/iOSPlatform/GameCenterPlatform.h"
@@ -95,6 +98,19 @@ void InstallGfxDeviceShellQueries()
     InstallThreadedGfxDeviceFactory();
 }
 
+// The quality level is remembered in the player preferences; a level change
+// that alters the back buffer makes the VR device rebuild its eye textures.
+// Installed before the global managers load, whose after-load reads the
+// remembered level.
+void InstallQualitySettingsHooks()
+{
+    SetQualityPreferences({&PlayerPrefs::GetInt, &PlayerPrefs::SetInt});
+    SetQualityBackBufferHook([] {
+        if (VRDevice* device = GetVRDevice())
+            device->SetRebuildEyeTextures();
+    });
+}
+
 void ApplyStartupOrientation()
 {
     PlayerSettings* settings = GetPlayerSettingsIfExists();
@@ -151,6 +167,7 @@ void PlayerInitRuntime(int argc, char** argv)
     ParseGfxThreadingSwitches();
     InstallGfxDeviceShellQueries();
     InstallHandheldServicesIPhone();
+    InstallQualitySettingsHooks();
     InitEngineRuntime();
 }
 
