@@ -6,6 +6,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -18,6 +20,22 @@ namespace
 {
 BlackTextureIdProvider g_BlackTexture = nullptr;
 SceneRendererCollector g_SceneRenderers = nullptr;
+RendererLightmapIndicesGetter g_IndicesOf = nullptr;
+// The settings that were current when the scene callbacks last looked: the
+// previous active scene's when the active scene changes (the scene manager
+// installs the new scene's settings before it tells).
+int32_t g_LastCurrentSettings = 0;
+
+bool IsAdditiveLoad(int loadMode)
+{
+    return loadMode == 1 || loadMode == 5;
+}
+
+LightmapSettings* LiveSettings(int32_t instanceID)
+{
+    Object* object = instanceID != 0 ? PPtr<Object>::Dereference(instanceID) : nullptr;
+    return object != nullptr && object->Is<LightmapSettings>() ? static_cast<LightmapSettings*>(object) : nullptr;
+}
 
 uint32_t TextureIdOf(const PPtr<Texture2D>& texture)
 {
@@ -79,6 +97,54 @@ void CollectSceneRenderers(std::vector<RendererLightmapIndices*>& out)
         g_SceneRenderers(out);
 }
 
+void SetRendererLightmapIndicesGetter(RendererLightmapIndicesGetter getter)
+{
+    g_IndicesOf = getter;
+}
+
+void MergeLightmapSettingsOfLoadedScene(int sceneHandle, AwakeQueue& loaded, int loadMode)
+{
+    LightmapSettings* current = GetLightmapSettingsPtr();
+    if (current == nullptr)
+        return;
+    g_LastCurrentSettings = current->GetInstanceID();
+    LightmapSettings* settings = nullptr;
+    for (int q = 0; q < AwakeQueue::kQueueCount && settings == nullptr; ++q)
+        for (const AwakeQueueItem& item : loaded.Queue(q))
+            if (item.object != nullptr && item.object->Is<LightmapSettings>())
+            {
+                settings = static_cast<LightmapSettings*>(item.object);
+                break;
+            }
+    // An additive load leaves the scene's own settings uninstalled; were
+    // they current there would be nothing to append them to.
+    if (settings == nullptr || (settings == current && IsAdditiveLoad(loadMode)))
+        return;
+    std::vector<RendererLightmapIndices*> renderers;
+    if (g_IndicesOf != nullptr && IsAdditiveLoad(loadMode))
+        for (int q = 0; q < AwakeQueue::kQueueCount; ++q)
+            for (const AwakeQueueItem& item : loaded.Queue(q))
+                if (item.object != nullptr)
+                    if (RendererLightmapIndices* indices = g_IndicesOf(*item.object))
+                        renderers.push_back(indices);
+    current->MergeLoadedScene(uint32_t(sceneHandle), loadMode, *settings, renderers);
+}
+
+void RemoveLightmapSettingsOfUnloadedScene(int sceneHandle)
+{
+    if (LightmapSettings* current = GetLightmapSettingsPtr())
+        current->UnloadScene(uint32_t(sceneHandle));
+}
+
+void HandOverLightmapSettingsToActiveScene(int, int)
+{
+    LightmapSettings* next = GetLightmapSettingsPtr();
+    LightmapSettings* previous = LiveSettings(g_LastCurrentSettings);
+    if (next != nullptr && previous != nullptr && previous != next)
+        previous->HandOverTo(*next);
+    g_LastCurrentSettings = next != nullptr ? next->GetInstanceID() : 0;
+}
+
 Object* LightmapSettings::GetLightProbes() const
 {
     return PPtr<Object>::Dereference(m_LightProbes.instanceID);
@@ -103,7 +169,29 @@ LightmapSettings::~LightmapSettings()
 
 void LightmapSettings::RegisterClass()
 {
-    RegisterObjectClass<LightmapSettings, LevelGameManager>("LightmapSettings", "", 157, false, false);
+    RegisterObjectClass<LightmapSettings, LevelGameManager>("LightmapSettings", "", 157, false, false,
+                                                            &LightmapSettings::InitializeClass, nullptr,
+                                                            &LightmapSettings::CleanupClass);
+}
+
+void LightmapSettings::InitializeClass()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.beforeAwakeOfLoadedScene.IsRegistered(&MergeLightmapSettingsOfLoadedScene))
+        callbacks.beforeAwakeOfLoadedScene.Register(&MergeLightmapSettingsOfLoadedScene);
+    if (!callbacks.sceneUnloaded.IsRegistered(&RemoveLightmapSettingsOfUnloadedScene))
+        callbacks.sceneUnloaded.Register(&RemoveLightmapSettingsOfUnloadedScene);
+    if (!callbacks.activeSceneChanged.IsRegistered(&HandOverLightmapSettingsToActiveScene))
+        callbacks.activeSceneChanged.Register(&HandOverLightmapSettingsToActiveScene);
+}
+
+void LightmapSettings::CleanupClass()
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.beforeAwakeOfLoadedScene.Unregister(&MergeLightmapSettingsOfLoadedScene);
+    callbacks.sceneUnloaded.Unregister(&RemoveLightmapSettingsOfUnloadedScene);
+    callbacks.activeSceneChanged.Unregister(&HandOverLightmapSettingsToActiveScene);
+    g_LastCurrentSettings = 0;
 }
 
 void LightmapSettings::Reset()

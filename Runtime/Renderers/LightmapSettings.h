@@ -109,6 +109,21 @@ typedef void (*SceneRendererCollector)(std::vector<RendererLightmapIndices*>& ou
 void SetSceneRendererCollector(SceneRendererCollector collector);
 void CollectSceneRenderers(std::vector<RendererLightmapIndices*>& out);
 
+// The lightmap indices of `object` when it is a renderer, else null; the
+// renderer module installs it. An additive scene load raises the indices of
+// the renderers that came with the scene.
+typedef RendererLightmapIndices* (*RendererLightmapIndicesGetter)(Object& object);
+void SetRendererLightmapIndicesGetter(RendererLightmapIndicesGetter getter);
+
+// The class's initialisation registers these with the global scene
+// callbacks: a loaded scene's settings merge into the current ones before
+// its objects wake, an unloaded scene's lightmaps go, and the settings of a
+// newly active scene take over the merged state of the previous one.
+class AwakeQueue;
+void MergeLightmapSettingsOfLoadedScene(int sceneHandle, AwakeQueue& loaded, int loadMode);
+void RemoveLightmapSettingsOfUnloadedScene(int sceneHandle);
+void HandOverLightmapSettingsToActiveScene(int previousScene, int newScene);
+
 class LightmapSettings : public LevelGameManager
 {
     DECLARE_OBJECT_CLASS(LightmapSettings)
@@ -118,6 +133,8 @@ public:
     ~LightmapSettings() override;
 
     static void RegisterClass();
+    static void InitializeClass();
+    static void CleanupClass();
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tests/Runtime/Renderers/SettingsTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -381,4 +384,72 @@ TEST_F(LightmapSettingsTest, CurrentDataReadsBackThroughItsOwnTypeTree)
     EXPECT_EQ(read->GetSceneMapping().GetSystems()[1].atlasOffsetY, 9);
     ASSERT_EQ(read->GetSceneMapping().GetTerrainChunks().size(), 1u);
     EXPECT_EQ(read->GetSceneMapping().GetTerrainChunks()[0].numChunksInY, 3);
+}
+
+namespace
+{
+// Renderer stand-ins: the textures queued with a scene carry these indices.
+std::map<Object*, RendererLightmapIndices*> g_RendererOf;
+RendererLightmapIndices* IndicesOf(Object& object)
+{
+    auto found = g_RendererOf.find(&object);
+    return found != g_RendererOf.end() ? found->second : nullptr;
+}
+} // namespace
+
+// The scene manager's callbacks drive the merge, the unload and the
+// hand-over: additive load of B into A, B made active, then A unloaded.
+TEST_F(LightmapSettingsTest, SceneCallbacksMergeUnloadAndHandOver)
+{
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    LightmapSettings* a = NewTestObject<LightmapSettings>();
+    a->GetLightmaps() = Lightmaps(5);
+    SetLightmapSettings(a);
+    // A's own load: single, its settings installed; nothing is appended.
+    AwakeQueue first;
+    first.Add(*a);
+    callbacks.beforeAwakeOfLoadedScene.Invoke(1, first, 0);
+    EXPECT_EQ(a->GetLightmaps().size(), 5u);
+    EXPECT_TRUE(a->GetSceneRanges().empty());
+
+    LightmapSettings* b = NewTestObject<LightmapSettings>();
+    b->GetLightmaps() = Lightmaps(3);
+    Texture2D* rendererObject = NewTestObject<Texture2D>();
+    RendererLightmapIndices loadedRenderer = {1, 0xFFFF};
+    g_RendererOf = {{rendererObject, &loadedRenderer}};
+    SetRendererLightmapIndicesGetter(&IndicesOf);
+    AwakeQueue second;
+    second.Add(*rendererObject);
+    second.Add(*b);
+    callbacks.beforeAwakeOfLoadedScene.Invoke(2, second, 1);
+    SetRendererLightmapIndicesGetter(nullptr);
+    g_RendererOf.clear();
+    EXPECT_EQ(loadedRenderer.staticIndex, 6);
+    ASSERT_EQ(a->GetLightmaps().size(), 8u);
+    ASSERT_EQ(a->GetSceneRanges().size(), 1u);
+    EXPECT_EQ(a->GetSceneRanges()[0].sceneHandle, 2u);
+
+    // B becomes active: the manager installs its settings, then tells.
+    SetLightmapSettings(b);
+    callbacks.activeSceneChanged.Invoke(1, 2);
+    EXPECT_EQ(b->GetLightmaps().size(), 8u);
+    ASSERT_EQ(b->GetSceneRanges().size(), 1u);
+    EXPECT_EQ(b->PeekSharedData().textureIds.size(), 8u);
+
+    // Unloading B's range from the merged state moves nothing after it.
+    g_Live = {{6, 0xFFFF}, {2, 0xFFFF}};
+    SetSceneRendererCollector(&CollectLive);
+    callbacks.sceneUnloaded.Invoke(2);
+    SetSceneRendererCollector(nullptr);
+    EXPECT_EQ(b->GetLightmaps().size(), 5u);
+    EXPECT_TRUE(b->GetSceneRanges().empty());
+    EXPECT_EQ(g_Live[0].staticIndex, 6);
+    EXPECT_EQ(g_Live[1].staticIndex, 2);
+
+    // A destroyed previous scene's settings hand nothing over.
+    LightmapSettings* c = NewTestObject<LightmapSettings>();
+    DestroySingleObject(b);
+    SetLightmapSettings(c);
+    callbacks.activeSceneChanged.Invoke(2, 3);
+    EXPECT_TRUE(c->GetLightmaps().empty());
 }
