@@ -1,9 +1,14 @@
 #include "Runtime/Renderers/GraphicsBridges.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Shaders/GpuProgramParamSet.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -101,6 +106,41 @@ bool SetIndicesArray(Mesh& mesh, int submesh, int topology, const int32_t* indic
         submesh = 0;
     }
     return mesh.SetIndicesFromInt32(indices, count, submesh, topology, calculateBounds);
+}
+
+// ---- render targets and program parameters ----
+
+void BindRenderTargets(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                       int mipLevel, int cubemapFace, int depthSlice)
+{
+    RenderSurfaceSetup setup;
+    setup.colorCount = colors != nullptr ? std::clamp(colorCount, 0, int(kMaxSupportedRenderTargets)) : 0;
+    for (int i = 0; i < setup.colorCount; ++i)
+        setup.color[i] = colors[i];
+    setup.depth = depth;
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubemapFace;
+    setup.depthSlice = depthSlice;
+    device.SetRenderTargets(setup);
+}
+
+void CollectProgramParameters(std::vector<uint8_t>& buffer, GpuProgramParamSet* outParams[kShaderTypeCount],
+                              GpuProgram* outPrograms[kShaderTypeCount], const uint8_t* outData[kShaderTypeCount],
+                              ShaderLab::SubProgram* const stages[kShaderTypeCount],
+                              const ShaderPropertySheet* properties, const ShaderPassContext& context)
+{
+    size_t offsets[kShaderTypeCount];
+    for (int i = 0; i < kShaderTypeCount; ++i)
+    {
+        ShaderLab::SubProgram* stage = stages[i];
+        outParams[i] = stage != nullptr ? &stage->GetParams() : nullptr;
+        outPrograms[i] = stage != nullptr ? stage->GetGpuProgram() : nullptr;
+        offsets[i] = buffer.size();
+        if (stage != nullptr)
+            stage->GetParams().WriteValues(properties, &context.properties, buffer);
+    }
+    for (int i = 0; i < kShaderTypeCount; ++i)
+        outData[i] = stages[i] != nullptr ? buffer.data() + offsets[i] : nullptr;
 }
 
 int LookUpFloatSlot(const ShaderPropertySheet& sheet, int nameId)

@@ -8,11 +8,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
+class GfxDevice;
 class Mesh;
 class ShaderPropertySheet;
+struct ShaderPassContext;
+namespace ShaderLab
+{
+class SubProgram;
+}
 
 // ---- mesh script arrays ----
 // Channels: 0 position, 1 normal, 2 colour, 3-6 texture coordinates 0-3,
@@ -48,6 +55,23 @@ std::vector<int32_t> GetIndicesArray(const Mesh& mesh, int submesh);
 // Submesh -1 first makes the mesh one submesh and fills that one.
 bool SetIndicesArray(Mesh& mesh, int submesh, int topology, const int32_t* indices, uint32_t count,
                      bool calculateBounds);
+
+// ---- render targets and program parameters ----
+// One device render-target call for up to 8 colour surfaces (more are
+// dropped) and a depth surface. Each device keeps a surface's pending load
+// and store actions on its own surface record and consumes them in that
+// call, so they apply to exactly one binding.
+void BindRenderTargets(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                       int mipLevel, int cubemapFace, int depthSlice);
+// Writes the parameter values of every stage that has a sub-program into
+// one buffer (`properties` first, then the context's), reports each stage's
+// parameter block, program and values; stages without one report null. The
+// value pointers are taken after all writes, as the buffer may move while
+// it grows.
+void CollectProgramParameters(std::vector<uint8_t>& buffer, GpuProgramParamSet* outParams[kShaderTypeCount],
+                              GpuProgram* outPrograms[kShaderTypeCount], const uint8_t* outData[kShaderTypeCount],
+                              ShaderLab::SubProgram* const stages[kShaderTypeCount],
+                              const ShaderPropertySheet* properties, const ShaderPassContext& context);
 
 // ---- property sheet lookups: the value offset, or -1 ----
 // Each scans only its own type's range of the sheet.

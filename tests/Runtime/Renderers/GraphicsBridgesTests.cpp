@@ -3,8 +3,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/GraphicsBridges.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GpuProgramParamSet.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Renderers/SettingsTestSupport.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -172,4 +177,90 @@ TEST_F(GraphicsBridgesTest, ChannelArraysReachTheirSetters)
     std::memcpy(green, colorFloat.bytes.data() + 16, 16);
     EXPECT_EQ(green[1], 1.0f);
     EXPECT_EQ(green[0], 0.0f);
+}
+
+namespace
+{
+class TargetRecordingDevice : public NullGfxDevice
+{
+public:
+    void SetRenderTargets(const RenderSurfaceSetup& setup) override
+    {
+        NullGfxDevice::SetRenderTargets(setup);
+        setups.push_back(setup);
+    }
+    std::vector<RenderSurfaceSetup> setups;
+};
+} // namespace
+
+TEST(GraphicsBridges, BindRenderTargetsMakesOneSetupOfAtMostEightColours)
+{
+    TargetRecordingDevice device;
+    RenderSurfaceBase surfaces[10] = {};
+    RenderSurfaceBase* colors[10];
+    for (int i = 0; i < 10; ++i)
+        colors[i] = &surfaces[i];
+    RenderSurfaceBase depth = {};
+    BindRenderTargets(device, 2, colors, &depth, 3, 4, 5);
+    BindRenderTargets(device, 10, colors, nullptr, 0, -1, 0);
+    ASSERT_EQ(device.setups.size(), 2u);
+    const RenderSurfaceSetup& two = device.setups[0];
+    EXPECT_EQ(two.colorCount, 2);
+    EXPECT_EQ(two.color[1], colors[1]);
+    EXPECT_EQ(two.color[2], nullptr);
+    EXPECT_EQ(two.depth, &depth);
+    EXPECT_EQ(two.mipLevel, 3);
+    EXPECT_EQ(two.cubemapFace, 4);
+    EXPECT_EQ(two.depthSlice, 5);
+    EXPECT_EQ(device.setups[1].colorCount, 8);
+    EXPECT_EQ(device.setups[1].color[7], colors[7]);
+    EXPECT_EQ(device.GetActiveRenderColorSurface(7), colors[7]);
+}
+
+// Two stages write into one buffer that already holds bytes and must grow;
+// each stage's values read back as that stage alone writes them.
+TEST_F(GraphicsBridgesTest, ProgramParametersOfAllStagesShareOneBuffer)
+{
+    const int a = FastPropertyName("_BridgeA").index, b = FastPropertyName("_BridgeB").index;
+    ShaderLab::SubProgram vertex("Test", 0, "", 0, nullptr, ShaderKeywordMask());
+    vertex.GetParams().AddVectorParam("_BridgeA", 0, 0, 0, 4, -1, nullptr);
+    vertex.GetParams().Finalize();
+    ShaderLab::SubProgram fragment("Test", 0, "", 0, nullptr, ShaderKeywordMask());
+    fragment.GetParams().AddVectorParam("_BridgeB", 0, 64, 0, 4, -1, nullptr);
+    fragment.GetParams().Finalize();
+    ShaderPropertySheet material;
+    const float va[4] = {1, 2, 3, 4};
+    material.SetVector(a, va);
+    ShaderPassContext context;
+    const float vb[4] = {5, 6, 7, 8};
+    context.properties.SetVector(b, vb);
+
+    ShaderLab::SubProgram* stages[kShaderTypeCount] = {};
+    stages[kShaderVertex] = &vertex;
+    stages[kShaderFragment] = &fragment;
+    std::vector<uint8_t> buffer(3, 0xEE);
+    buffer.shrink_to_fit();
+    GpuProgramParamSet* params[kShaderTypeCount];
+    GpuProgram* programs[kShaderTypeCount];
+    const uint8_t* data[kShaderTypeCount];
+    CollectProgramParameters(buffer, params, programs, data, stages, &material, context);
+    for (int i = 0; i < kShaderTypeCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        if (stages[i] == nullptr)
+        {
+            EXPECT_EQ(params[i], nullptr);
+            EXPECT_EQ(data[i], nullptr);
+            continue;
+        }
+        EXPECT_EQ(params[i], &stages[i]->GetParams());
+        EXPECT_EQ(programs[i], nullptr) << "no GPU program made yet";
+        std::vector<uint8_t> alone;
+        stages[i]->GetParams().WriteValues(&material, &context.properties, alone);
+        ASSERT_FALSE(alone.empty());
+        ASSERT_GE(data[i], buffer.data() + 3);
+        ASSERT_LE(data[i] + alone.size(), buffer.data() + buffer.size());
+        EXPECT_EQ(std::memcmp(data[i], alone.data(), alone.size()), 0);
+    }
+    EXPECT_EQ(data[kShaderVertex], buffer.data() + 3);
 }
