@@ -896,6 +896,19 @@ Ref<ComputePipelineState> Device::newComputePipelineStateWithFunction(const Ref<
     LogCall("newComputePipelineState " + function->name);
     return state;
 }
+Ref<ComputePipelineState> Device::newComputePipelineStateWithDescriptor(const ComputePipelineDescriptor& descriptor,
+                                                                       uint32_t, void*, Error* error)
+{
+    Check("newComputePipelineStateWithDescriptor");
+    if (!computePipelineFailure.empty() && descriptor.computeFunction)
+    {
+        LogCall("newComputePipelineState " + descriptor.computeFunction->name + " failed");
+        if (error)
+            *error = {computePipelineFailure, "The kernel cannot be built"};
+        return nullptr;
+    }
+    return newComputePipelineStateWithFunction(descriptor.computeFunction, error);
+}
 Ref<CommandQueue> Device::newCommandQueue()
 {
     Check("newCommandQueue");

@@ -263,6 +263,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_States.ReleaseSamplers();
     m_Pipelines.Clear();
     m_ComputeBuffers.clear();
+    m_ComputePipelines.clear();
     for (RenderSurfaceMetal* s : {m_BackColor, m_BackDepth})
     {
         s->texture.reset();
@@ -297,6 +298,7 @@ void GfxDeviceMetal::InvalidateState()
     m_DepthStencilDirty = true;
     m_RebindAll = true;
     m_CurrentPipeline = nullptr;
+    m_CurrentComputePipeline = nullptr;
     m_StencilReferenceKnown = false;
 }
 
@@ -424,7 +426,7 @@ bool GfxDeviceMetal::BindTextureAndSampler(int stage, int unit, int samplerUnit,
     else if (stage == kShaderNone && m_ComputeEncoder)
     {
         m_ComputeEncoder->setTexture(record->texture, size_t(unit));
-        m_ComputeEncoder->setSamplerState(sampler, size_t(unit));
+        m_ComputeEncoder->setSamplerState(sampler, size_t(samplerUnit));
     }
     return true;
 }
@@ -1292,74 +1294,3 @@ void GfxDeviceMetal::PresentFrame()
     m_Ring.StartFrame();
 }
 
-// ---- compute buffers ----
-void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
-{
-    if (m_ComputeBuffers.count(id))
-        return;
-    size_t size = count * stride;
-    if (size == 0)
-    {
-        PrintConsole("Metal: compute buffer with 0 size was requested\n");
-        size = 1;
-    }
-    // Append and counter buffers keep their counter in the first 4 bytes.
-    const bool counter = (flags & (2u | 4u)) != 0;
-    ComputeBufferMetal record;
-    record.counterOffset = counter ? 4 : 0;
-    record.buffer = m_Device->newBufferWithLength(size + record.counterOffset, 0);
-    char label[32];
-    std::snprintf(label, sizeof(label), "Compute_%d", int(id));
-    record.buffer->setLabel(label);
-    m_ComputeBuffers[id] = record;
-}
-
-void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
-{
-    auto it = m_ComputeBuffers.find(id);
-    if (it == m_ComputeBuffers.end() || !data)
-        return;
-    if (it->second.gpuWritten)
-    {
-        CommitAndWait();
-        it->second.gpuWritten = false;
-    }
-    ComputeBufferMetal& b = it->second;
-    std::memcpy(static_cast<uint8_t*>(b.buffer->contents()) + b.counterOffset, data,
-                std::min(size, b.buffer->length() - b.counterOffset));
-}
-
-void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
-{
-    auto it = m_ComputeBuffers.find(id);
-    if (it == m_ComputeBuffers.end() || !destination)
-        return;
-    if (it->second.gpuWritten)
-    {
-        CommitAndWait();
-        it->second.gpuWritten = false;
-    }
-    ComputeBufferMetal& b = it->second;
-    std::memcpy(destination, static_cast<uint8_t*>(b.buffer->contents()) + b.counterOffset,
-                std::min(size, b.buffer->length() - b.counterOffset));
-}
-
-void GfxDeviceMetal::MarkComputeBufferWritten(ComputeBufferID id)
-{
-    auto it = m_ComputeBuffers.find(id);
-    if (it != m_ComputeBuffers.end())
-        it->second.gpuWritten = true;
-}
-
-bool GfxDeviceMetal::CheckThreadGroupSize(int x, int y, int z)
-{
-    const int64_t total = int64_t(x) * y * z;
-    if (total > m_Device->maxThreadsPerThreadgroup)
-    {
-        PrintConsole("Metal: Compute shader has %d threads in a threadgroup which is more than the supported max of %d "
-                     "in this device\n",
-                     int(total), m_Device->maxThreadsPerThreadgroup);
-        return false;
-    }
-    return true;
-}

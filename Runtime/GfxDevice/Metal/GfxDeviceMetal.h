@@ -7,7 +7,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/BufferMetalImpl.h"
@@ -19,6 +21,14 @@
 #include "Runtime/GfxDevice/Metal/StatesMetal.h"
 
 class GpuProgramParamSet;
+
+// A compute kernel: its pipeline state (shared with the device's cache) and
+// its thread-group size.
+struct ComputeProgramMetal
+{
+    metal::Ref<metal::ComputePipelineState> state;
+    uint32_t threadGroupSize[3] = {1, 1, 1};
+};
 
 // The Metal part of colour and depth surfaces.
 struct RenderSurfaceMetal : RenderSurfaceBase
@@ -199,19 +209,40 @@ public:
     void SetLineAntialiasing(bool) override {}
     virtual int MetalOwnQuery() { return 0; }
 
-    // ---- compute buffers ----
+    // ---- compute ----
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int, const uint32_t*, ComputeConstantBufferHandle*) override {}
+    void DestroyComputeConstantBuffers(int, ComputeConstantBufferHandle*) override {}
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureBindPoints,
+                                int samplerCount, const uint32_t* samplers, int bufferCount,
+                                const ComputeBufferID* buffers, const int* bufferBindPoints,
+                                const ComputeBufferID* counterBuffers) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int groupsX, int groupsY, int groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t byteOffset) override;
+    // The interface hands random-write targets over one by one; they are
+    // bound, as written, by the next UpdateComputeResources.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override { m_RandomWrite.clear(); }
+    bool HasActiveRandomWriteTarget() const override { return !m_RandomWrite.empty(); }
+
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
-    void DestroyComputeBuffer(ComputeBufferID buffer) override { m_ComputeBuffers.erase(buffer); }
-    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override
-    {
-        auto it = m_ComputeBuffers.find(buffer);
-        return it == m_ComputeBuffers.end() ? nullptr : it->second.buffer.get();
-    }
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID) override { return nullptr; }
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    // Marks a compute buffer written by the GPU (a dispatch or a draw).
-    void MarkComputeBufferWritten(ComputeBufferID buffer);
-    bool CheckThreadGroupSize(int x, int y, int z);
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override;
+    // The compute buffer's Metal buffer, or none (tests, the plug-in table).
+    metal::Buffer* GetComputeBufferMetal(ComputeBufferID buffer) const;
+    bool IsComputeBufferPending(ComputeBufferID buffer) const;
+    size_t ComputePipelineCacheSize() const { return m_ComputePipelines.size(); }
 
     // ---- for the shell and the tests ----
     const metal::Ref<metal::CommandBuffer>& GetCurrentCommandBuffer() const { return m_CommandBuffer; }
@@ -314,10 +345,35 @@ private:
     struct ComputeBufferMetal
     {
         metal::Ref<metal::Buffer> buffer;
-        size_t counterOffset = 0;
-        bool gpuWritten = false;
+        int64_t mappedOffset = -1;
+        int64_t mappedSize = -1;
+        int32_t reserved = 0;
+        // 4 when the first 4 bytes hold the append or counter value.
+        int32_t counterOffset = 0;
+        // Command buffers of the last GPU writes into the data and into the
+        // counter.
+        metal::Ref<metal::CommandBuffer> lastWriter;
+        metal::Ref<metal::CommandBuffer> counterWriter;
+        // Written by a command buffer not yet waited for.
+        bool pending = false;
     };
     std::map<ComputeBufferID, ComputeBufferMetal> m_ComputeBuffers;
+    void WaitForWriter(ComputeBufferMetal& buffer, metal::Ref<metal::CommandBuffer>& writer);
+    void BindComputeBuffer(ComputeBufferID id, int index, bool written);
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    metal::ComputePipelineState* m_CurrentComputePipeline = nullptr;
+    struct ComputePipelineEntry
+    {
+        metal::Ref<metal::Function> function;
+        metal::Ref<metal::ComputePipelineState> state;
+    };
+    std::map<metal::Function*, ComputePipelineEntry> m_ComputePipelines;
+    struct RandomWriteTarget
+    {
+        int bindPoint;
+        uint32_t id;
+    };
+    std::vector<RandomWriteTarget> m_RandomWrite;
 };
 
 // Creates the device on the system default Metal device, with its caps;

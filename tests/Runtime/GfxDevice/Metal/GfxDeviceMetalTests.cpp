@@ -1,5 +1,5 @@
 // The device's frame, pass, clear, target, viewport and capability rules,
-// textures and readbacks, and compute buffers, as recorded by the stand-in.
+// textures and readbacks, as recorded by the stand-in.
 
 #include <atomic>
 #include <chrono>
@@ -286,47 +286,4 @@ TEST_F(MetalTextures, GrabbingWithoutAnOpenPassLeavesTheDestinationAlone)
     device->DestroyRenderSurface(color);
 }
 
-using MetalCompute = MetalDeviceFixture;
-
-TEST_F(MetalCompute, EmptyBuffersAreOneByteAndReadsAfterGPUWritesWait)
-{
-    ConsoleCapture console;
-    device->CreateComputeBuffer(1, 0, 4, 0);
-    EXPECT_EQ(console.Count("Metal: compute buffer with 0 size was requested\n"), 1u);
-    EXPECT_EQ(CountLog("newBufferWithLength 1 0"), 1u);
-    device->CreateComputeBuffer(2, 0, 4, 2);
-    EXPECT_EQ(CountLog("newBufferWithLength 5 0"), 1u);
-
-    device->CreateComputeBuffer(3, 4, 4, 0);
-    const uint32_t values[4] = {1, 2, 3, 4};
-    device->SetComputeBufferData(3, values, sizeof(values));
-    uint32_t back[4] = {};
-    metal::ClearLog();
-    device->GetComputeBufferData(3, back, sizeof(back));
-    EXPECT_EQ(back[3], 4u);
-    EXPECT_EQ(CountLog("waitUntilCompleted"), 0u);
-    device->MarkComputeBufferWritten(3);
-    device->GetComputeBufferData(3, back, sizeof(back));
-    EXPECT_EQ(CountLog("commit #"), 1u);
-    EXPECT_EQ(CountLog("waitUntilCompleted"), 1u);
-
-    EXPECT_FALSE(device->CheckThreadGroupSize(32, 32, 2));
-    EXPECT_EQ(console.Count("Metal: Compute shader has 2048 threads in a threadgroup which is more than the supported "
-                            "max of 512 in this device\n"),
-              1u);
-
-    // A counter buffer's data starts 4 bytes in.
-    device->CreateComputeBuffer(4, 4, 4, 4);
-    device->SetComputeBufferData(4, values, sizeof(values));
-    auto* counterBuffer = static_cast<metal::Buffer*>(device->GetNativeComputeBufferPointer(4));
-    ASSERT_NE(counterBuffer, nullptr);
-    EXPECT_EQ(counterBuffer->label, "Compute_4");
-    EXPECT_EQ(counterBuffer->length(), 20u);
-    uint32_t stored[5];
-    std::memcpy(stored, counterBuffer->bytes.data(), 20);
-    EXPECT_EQ(stored[0], 0u);
-    EXPECT_EQ(stored[1], 1u);
-    EXPECT_EQ(stored[4], 4u);
-    EXPECT_TRUE(device->CheckThreadGroupSize(16, 16, 2));
-}
 } // namespace

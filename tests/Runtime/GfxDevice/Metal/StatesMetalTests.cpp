@@ -168,7 +168,9 @@ TEST_F(MetalPipelines, BlendingIsOffOnlyForThePassThroughEntryWithAllChannels)
         ASSERT_TRUE(pipeline);
         EXPECT_EQ(pipeline->colorAttachments[0].blendingEnabled, mask == 7) << int(mask);
         if (mask == 7)
+        {
             EXPECT_EQ(pipeline->colorAttachments[0].writeMask, 7u);
+        }
     }
     device->DeleteBuffer(vb);
     device->DestroyGpuProgram(vertex);
