@@ -2,12 +2,43 @@
 
 #include "Classes/LifeCycleListener.h"
 #include "Classes/ZazavAppController.h"
+#include "Classes/Zazav/DisplayManager.h"
+#include "Runtime/GfxDevice/Metal/MetalShell.h"
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
+#include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "platform/ios/MetalStandIn.h"
+#include "platform/metal/Metal.h"
 
 namespace
 {
 std::shared_ptr<MTLCommandBuffer> g_CommandBuffer;
+// The engine's Metal objects: the device the shell took and the main
+// display's queue on it.
+metal::Ref<metal::Device> g_EngineDevice;
+metal::Ref<metal::CommandQueue> g_EngineQueue;
+
+metal::Device* EngineDevice() { return g_EngineDevice.get(); }
+
+metal::CommandQueue* EngineQueue()
+{
+    if (!g_EngineQueue && g_EngineDevice)
+        g_EngineQueue = g_EngineDevice->newCommandQueue();
+    return g_EngineQueue.get();
+}
+
+void StartFrameOfDisplays()
+{
+    if (DisplayManager::Exists())
+        StartFrameRenderingAllDisplays();
+}
+
+void PresentThroughDelegate(const GfxDeviceStats&, uint32_t frame)
+{
+    ZazavFrameStats stats;
+    stats.frameNumber = frame;
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->callbackPresent(&stats);
+}
 
 uint32_t ColorPixelFormat(const ZazavDisplaySurfaceMTL* s)
 {
@@ -221,4 +252,24 @@ std::shared_ptr<MTLCommandBuffer> MetalCurrentCommandBuffer()
     if (!g_CommandBuffer)
         g_CommandBuffer = std::make_shared<MTLCommandBuffer>();
     return g_CommandBuffer;
+}
+
+void* TakeSystemMetalDevice()
+{
+    g_EngineDevice = metal::SystemDefaultDevice();
+    return g_EngineDevice.get();
+}
+
+void InstallMetalShellHooks()
+{
+    MetalShellHooks hooks;
+    hooks.device = &EngineDevice;
+    hooks.commandQueue = &EngineQueue;
+    hooks.initMainDisplayRendering = &InitMainDisplayRendering;
+    hooks.startFrameRendering = &StartFrameOfDisplays;
+    hooks.endFrameRendering = &EndMainFrameRendering;
+    hooks.present = &PresentThroughDelegate;
+    // The display surfaces' records belong to the shell's surface layer,
+    // not to the Metal device, so the back buffer is not aliased to them.
+    SetMetalShellHooks(hooks);
 }

@@ -740,7 +740,7 @@ Ref<CommandBuffer> CommandQueue::commandBuffer()
 {
     Check("commandBuffer");
     auto buffer = Make<CommandBuffer>();
-    LogCall("commandBuffer #" + std::to_string(buffer->serial));
+    LogCall("commandBuffer #" + std::to_string(buffer->serial) + " queue #" + std::to_string(serial));
     return buffer;
 }
 

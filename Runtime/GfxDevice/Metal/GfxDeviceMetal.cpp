@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalShell.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +92,35 @@ int FrameSemaphoreMetal::Count()
     return m_Count;
 }
 
+namespace
+{
+MetalShellHooks g_Shell;
+} // namespace
+
+void SetMetalShellHooks(const MetalShellHooks& hooks) { g_Shell = hooks; }
+const MetalShellHooks& GetMetalShellHooks() { return g_Shell; }
+
+namespace
+{
+metal::Ref<metal::Device> ShellDevice()
+{
+    metal::Device* device = g_Shell.device ? g_Shell.device() : nullptr;
+    if (!device)
+        return nullptr;
+    device->retain();
+    return metal::Ref<metal::Device>::Adopt(device);
+}
+
+metal::Ref<metal::CommandQueue> ShellQueue()
+{
+    metal::CommandQueue* queue = g_Shell.commandQueue ? g_Shell.commandQueue() : nullptr;
+    if (!queue)
+        return nullptr;
+    queue->retain();
+    return metal::Ref<metal::CommandQueue>::Adopt(queue);
+}
+} // namespace
+
 // ---- creation ----
 void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryMB)
 {
@@ -171,13 +201,17 @@ GfxDeviceMetal* CreateMetalGfxDevice()
     for (const char* name : kClasses)
         if (metal::ClassNamed(name) == nullptr)
             return nullptr;
+    const MetalShellHooks& shell = GetMetalShellHooks();
+    if (shell.initMainDisplayRendering)
+        shell.initMainDisplayRendering();
     const GfxScreenParams screen;
     PrintConsole("Init: screen size %ux%u\n", unsigned(screen.width), unsigned(screen.height));
-    metal::Ref<metal::Device> device = metal::SystemDefaultDevice();
+    metal::Ref<metal::Device> device = ShellDevice();
     if (!device)
         return nullptr;
     FillGraphicsCapsMetal(*device, 1024);
-    return new GfxDeviceMetal(device, device->newCommandQueue());
+    metal::Ref<metal::CommandQueue> queue = ShellQueue();
+    return new GfxDeviceMetal(device, queue ? queue : device->newCommandQueue());
 }
 
 namespace
@@ -193,7 +227,7 @@ GfxDevice* CreateRealDeviceMetal(int renderer, bool flag)
 
 GpuProgram* CreateMetalProgram(int type, const void* code, size_t size, CreateGpuProgramOutput&)
 {
-    metal::Ref<metal::Device> device = metal::SystemDefaultDevice();
+    metal::Ref<metal::Device> device = ShellDevice();
     auto* program = new GpuProgramMetal();
     if (device)
         program->CreateFromBlob(*device, type, code, size);
@@ -274,21 +308,6 @@ GfxDeviceMetal::~GfxDeviceMetal()
     if (m_CommandBuffer && m_CommandBuffer->status() < metal::CommandBufferStatusCommitted)
         m_CommandBuffer->commit();
     m_CommandBuffer.reset();
-}
-
-void GfxDeviceMetal::SetDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    m_DisplayColor = color;
-    m_DisplayDepth = depth;
-}
-
-void GfxDeviceMetal::SetFrameCallbacks(void (*startFrame)(void*), void (*present)(void*, const GfxDeviceStats&),
-                                       void (*endFrame)(void*), void* user)
-{
-    m_StartFrame = startFrame;
-    m_Present = present;
-    m_EndFrameCallback = endFrame;
-    m_CallbackUser = user;
 }
 
 // ---- state ----
@@ -507,6 +526,12 @@ void GfxDeviceMetal::DisableScissor()
 }
 
 // ---- command buffers and passes ----
+void GfxDeviceMetal::RereadCommandQueue()
+{
+    if (metal::Ref<metal::CommandQueue> queue = ShellQueue())
+        m_Queue = queue;
+}
+
 void GfxDeviceMetal::NewCommandBuffer()
 {
     m_CommandBuffer = m_Queue ? m_Queue->commandBuffer() : nullptr;
@@ -1229,29 +1254,32 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* in
 // ---- frame ----
 void GfxDeviceMetal::BeginFrame()
 {
+    const MetalShellHooks& shell = GetMetalShellHooks();
     if (m_BackBufferFrame != int64_t(m_Frames.Counter()))
     {
-        if (m_StartFrame)
-            m_StartFrame(m_CallbackUser);
-        if (m_DisplayColor)
-            AliasRenderSurfacePlatform(m_BackColor, m_DisplayColor);
-        if (m_DisplayDepth)
-            AliasRenderSurfacePlatform(m_BackDepth, m_DisplayDepth);
+        if (shell.startFrameRendering)
+            shell.startFrameRendering();
+        if (RenderSurfaceBase* color = shell.mainDisplayColorSurface ? shell.mainDisplayColorSurface() : nullptr)
+            AliasRenderSurfacePlatform(m_BackColor, color);
+        if (RenderSurfaceBase* depth = shell.mainDisplayDepthSurface ? shell.mainDisplayDepthSurface() : nullptr)
+            AliasRenderSurfacePlatform(m_BackDepth, depth);
         m_BackBufferFrame = m_Frames.Counter();
     }
     SetInsideFrame(true);
+    RereadCommandQueue();
     if (!m_CommandBuffer)
         NewCommandBuffer();
 }
 
 void GfxDeviceMetal::PresentFrame()
 {
+    const MetalShellHooks& shell = GetMetalShellHooks();
     EndPass();
-    if (m_Present)
-        m_Present(m_CallbackUser, m_Stats);
+    if (shell.present)
+        shell.present(m_Stats, m_Frames.Counter());
     InvalidateState();
-    if (m_EndFrameCallback)
-        m_EndFrameCallback(m_CallbackUser);
+    if (shell.endFrameRendering)
+        shell.endFrameRendering();
     m_Ring.TrimmingCheck();
     m_Semaphore.Wait();
     const int32_t frame = m_Frames.Counter();
@@ -1272,9 +1300,12 @@ void GfxDeviceMetal::PresentFrame()
         committed->commit();
     committed.reset();
     m_Frames.frameCounter.fetch_add(1, std::memory_order_acq_rel);
+    RereadCommandQueue();
     NewCommandBuffer();
-    if (m_DisplayColor || m_DisplayDepth)
-        SetBackBufferColorDepthSurface(m_DisplayColor, m_DisplayDepth);
+    RenderSurfaceBase* displayColor = shell.mainDisplayColorSurface ? shell.mainDisplayColorSurface() : nullptr;
+    RenderSurfaceBase* displayDepth = shell.mainDisplayDepthSurface ? shell.mainDisplayDepthSurface() : nullptr;
+    if (displayColor || displayDepth)
+        SetBackBufferColorDepthSurface(displayColor, displayDepth);
     for (RenderSurfaceMetal* s : {m_BackColor, m_BackDepth})
     {
         s->PendingLoad() = 1;

@@ -255,11 +255,6 @@ public:
     FinalBlitMetal& GetFinalBlit() { return m_FinalBlit; }
     const metal::Ref<metal::Buffer>& GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
     const metal::Ref<metal::Device>& GetMetalDevice() const { return m_Device; }
-    // The shell's display surfaces (what the back buffer aliases each frame).
-    void SetDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-    // The shell's drawable-acquiring frame start, and its present callback.
-    void SetFrameCallbacks(void (*startFrame)(void*), void (*present)(void*, const GfxDeviceStats&),
-                           void (*endFrame)(void*), void* user);
     int SemaphoreCount() { return m_Semaphore.Count(); }
     bool IsMultisampleDepthResolveAvailable() const { return m_DepthResolve; }
     void BindBuffer(int stage, const metal::Ref<metal::Buffer>& buffer, size_t offset, int index) override;
@@ -275,6 +270,7 @@ private:
     void EndPass();
     void EndComputeEncoder();
     void NewCommandBuffer();
+    void RereadCommandQueue();
     void CommitAndWait();
     bool PrepareDraw(VertexDeclaration* declaration, const Stream* streams, int streamCount, uint32_t channelMask,
                      bool& usesDefault, int& base);
@@ -331,12 +327,6 @@ private:
     int64_t m_BackBufferFrame = -1;
     RenderSurfaceMetal* m_BackColor = nullptr;
     RenderSurfaceMetal* m_BackDepth = nullptr;
-    RenderSurfaceBase* m_DisplayColor = nullptr;
-    RenderSurfaceBase* m_DisplayDepth = nullptr;
-    void (*m_StartFrame)(void*) = nullptr;
-    void (*m_Present)(void*, const GfxDeviceStats&) = nullptr;
-    void (*m_EndFrameCallback)(void*) = nullptr;
-    void* m_CallbackUser = nullptr;
 
     metal::Ref<metal::Buffer> m_DefaultAttributes;
     GpuProgramMetal* m_ClearPrograms[2] = {};
@@ -376,8 +366,8 @@ private:
     std::vector<RandomWriteTarget> m_RandomWrite;
 };
 
-// Creates the device on the system default Metal device, with its caps;
-// none without a Metal device.
+// Creates the device on the shell's Metal device (MetalShell.h), with its
+// caps; none without one.
 GfxDeviceMetal* CreateMetalGfxDevice();
 // Fills the graphics caps for a Metal device.
 void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryMB);

@@ -38,6 +38,35 @@ TEST_F(MetalDevice, TheFifthPresentWaitsForTheFirstFrameWithTheGPUStalled)
     EXPECT_EQ(device->GetFrames().lastCompletedFrame.load(), 5);
 }
 
+TEST_F(MetalDevice, FramesGoThroughTheShellAndItsQueue)
+{
+    TestMetalShell& shell = TestMetalShell::Get();
+    // The fixture's BeginFrame acquired the first drawable; a second
+    // BeginFrame of the same frame does not.
+    EXPECT_EQ(shell.starts, 1);
+    device->BeginFrame();
+    EXPECT_EQ(shell.starts, 1);
+    device->PresentFrame();
+    EXPECT_EQ(shell.presents, 1);
+    EXPECT_EQ(shell.ends, 1);
+    EXPECT_EQ(shell.lastPresentedFrame, 1u);
+    // The back buffer aliases the shell's drawable surface.
+    device->BeginFrame();
+    auto* back = static_cast<RenderSurfaceMetal*>(device->GetActiveRenderColorSurface(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->texture, display->texture);
+    // The queue is read again at the present and at every frame start.
+    metal::ClearLog();
+    shell.queue = mtl->newCommandQueue();
+    EXPECT_EQ(shell.starts, 2);
+    device->PresentFrame();
+    device->BeginFrame();
+    ASSERT_TRUE(device->GetCurrentCommandBuffer());
+    EXPECT_EQ(CountLog("commandBuffer"), 1u) << LastLog("commandBuffer");
+    EXPECT_NE(LastLog("commandBuffer").find("queue #" + std::to_string(shell.queue->serial)), std::string::npos)
+        << LastLog("commandBuffer");
+}
+
 TEST_F(MetalDevice, AClearWithoutAPassUsesLoadActionsWithReversedDepth)
 {
     const float color[4] = {0.25f, 0.5f, 0.75f, 1};
@@ -227,6 +256,11 @@ TEST_F(MetalDevice, CreationReportsTheCapabilities)
     EXPECT_EQ(created->MetalOwnQuery(), 0);
     created.reset();
 
+    EXPECT_EQ(TestMetalShell::Get().initRendering, 1);
+    // Without the shell's device there is none.
+    TestMetalShell::Remove();
+    EXPECT_EQ(CreateMetalGfxDevice(), nullptr);
+    TestMetalShell::Install(display, displayDepth);
     metal::SetClassMissing("MTLCompileOptions", true);
     EXPECT_EQ(CreateMetalGfxDevice(), nullptr);
     metal::SetClassMissing("MTLCompileOptions", false);
