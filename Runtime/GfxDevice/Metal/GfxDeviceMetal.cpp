@@ -11,6 +11,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GpuProgramParamSet.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
+#include "Runtime/Utilities/MetalPluginInterface.h"
+#include "Runtime/Utilities/PluginInterfaceRegistry.h"
 
 namespace
 {
@@ -120,6 +123,66 @@ metal::Ref<metal::CommandQueue> ShellQueue()
     return metal::Ref<metal::CommandQueue>::Adopt(queue);
 }
 } // namespace
+
+// ---- the native plug-in table ----
+namespace
+{
+// The device that answers plug-ins (its owning thread reads it).
+GfxDeviceMetal* g_PluginDevice = nullptr;
+
+void* PluginMetalDevice() { return g_PluginDevice ? g_PluginDevice->GetNativeGfxDevice() : nullptr; }
+void* PluginCommandBuffer() { return g_PluginDevice ? g_PluginDevice->GetCurrentCommandBuffer().get() : nullptr; }
+void* PluginCommandEncoder() { return g_PluginDevice ? g_PluginDevice->GetRenderEncoder().get() : nullptr; }
+void PluginEndCommandEncoder()
+{
+    if (g_PluginDevice)
+        g_PluginDevice->EndRenderEncoder();
+}
+void* PluginRenderBufferToSurface(void* buffer)
+{
+    return buffer && g_PluginDevice ? g_PluginDevice->GetRealRenderSurface(static_cast<RenderSurfaceBase*>(buffer))
+                                    : nullptr;
+}
+void* PluginSurfaceTexture(void* surface)
+{
+    return surface ? static_cast<RenderSurfaceMetal*>(surface)->texture.get() : nullptr;
+}
+void* PluginAATexture(void* surface)
+{
+    auto* s = static_cast<RenderSurfaceMetal*>(surface);
+    return s && s->colorSurface ? s->resolveTexture.get() : nullptr;
+}
+void* PluginResolveTexture(void* surface)
+{
+    auto* s = static_cast<RenderSurfaceMetal*>(surface);
+    return s && !s->colorSurface ? s->resolveTexture.get() : nullptr;
+}
+
+void PublishAtInitialization(void*) { PublishMetalPluginInterface(); }
+// After the table's own registration (order 0).
+RegisterInitializeCleanup s_PublishMetalPluginInterface(&PublishAtInitialization, nullptr, 1);
+} // namespace
+
+void PublishMetalPluginInterface()
+{
+    IPluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+    if (!registry)
+        return;
+    const PluginInterfaceGUID guid{kMetalPluginInterfaceGUIDHigh, kMetalPluginInterfaceGUIDLow};
+    if (!registry->FindInterface(guid))
+        RegisterMetalPluginInterface();
+    auto* table = static_cast<MetalPluginInterface*>(registry->FindInterface(guid));
+    if (!table)
+        return;
+    table->MetalDevice = &PluginMetalDevice;
+    table->CurrentCommandBuffer = &PluginCommandBuffer;
+    table->CurrentCommandEncoder = &PluginCommandEncoder;
+    table->EndCurrentCommandEncoder = &PluginEndCommandEncoder;
+    table->RenderBufferToSurface = &PluginRenderBufferToSurface;
+    table->TextureFromRenderSurface = &PluginSurfaceTexture;
+    table->AATextureFromRenderSurface = &PluginAATexture;
+    table->ResolveTextureFromRenderSurface = &PluginResolveTexture;
+}
 
 // ---- creation ----
 void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryMB)
@@ -279,10 +342,16 @@ GfxDeviceMetal::GfxDeviceMetal(const metal::Ref<metal::Device>& device, const me
     ResetFrameStats();
     const float ones[4] = {1, 1, 1, 1};
     m_DefaultAttributes = m_Device->newBufferWithBytes(ones, sizeof(ones), 0);
+    g_PluginDevice = this;
+    // Plug-ins hear of a device of renderer 16.
+    DispatchPluginDeviceEvent(0);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    DispatchPluginDeviceEvent(1);
+    if (g_PluginDevice == this)
+        g_PluginDevice = nullptr;
     EndPass();
     EndComputeEncoder();
     for (int i = 0; i < 2; ++i)
@@ -616,18 +685,10 @@ void GfxDeviceMetal::BeginPass(uint32_t clearFlags, const float color[4], float 
     uint8_t dStore = uint8_t((m_Active.storeFlags >> 24) & 0xFF);
     if (d && d->samples > 1 && (d->metalFlags & kMetalSurfaceSingleSample) && !d->singleSampleDepth && d->texture)
     {
-        metal::TextureDescriptor desc;
-        desc.pixelFormat = d->texture->pixelFormat;
-        desc.width = d->width;
-        desc.height = d->height;
-        d->singleSampleDepth = m_Device->newTextureWithDescriptor(desc);
-        d->singleSampleDepth->setLabel(d->texture->label);
-        if (d->resolveTexture)
-        {
-            desc.pixelFormat = metal::PixelFormatStencil8;
-            d->singleSampleStencil = m_Device->newTextureWithDescriptor(desc);
-            d->singleSampleStencil->setLabel(d->resolveTexture->label);
-        }
+        // Depth format from the surface, or the device's default.
+        if (d->depthFormat == 0)
+            d->depthFormat = m_DeviceSpecific;
+        MakeSingleSampleDepth(*d);
         dStore = 1;
     }
     if (d && d->texture)

@@ -177,6 +177,9 @@ public:
                            int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags,
+                              int colorSpace) override;
     void DeleteTexture(TextureID texture) override { RemoveTextureRecordMetal(texture); }
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension) override;
     void UnregisterNativeTexture(TextureID texture) override { RemoveTextureRecordMetal(texture); }
@@ -244,10 +247,33 @@ public:
     bool IsComputeBufferPending(ComputeBufferID buffer) const;
     size_t ComputePipelineCacheSize() const { return m_ComputePipelines.size(); }
 
+    // ---- for the shell's display textures ----
+    // With a texture and no id, a new id; a non-zero id is registered for
+    // the texture (marked external).
+    TextureID RegisterExternalTexture(TextureID id, const metal::Ref<metal::Texture>& texture);
+    struct ExternalSurfaceDescription
+    {
+        int width = 0, height = 0, samples = 1;
+        bool backBuffer = false;
+    };
+    // The surface (a new one when none is given) set up for a texture the
+    // shell stores into it afterwards; flag 0x40 makes a placeholder.
+    RenderSurfaceBase* SetupExternalRenderSurface(RenderSurfaceBase* surface, bool color, int dimension, TextureID id,
+                                                  uint64_t pixelFormat, uint32_t flags,
+                                                  const ExternalSurfaceDescription& description);
+    // The display's surfaces become the active target (one colour target,
+    // applied without the comparison).
+    void SetDisplayAsRenderTarget();
+    // The 4 x 4 placeholder texture (made on the first request) registered
+    // for the id with point-free sampling: filter 1, wrap 1, anisotropy 1.
+    void RegisterPlaceholderTexture(TextureID id);
+
     // ---- for the shell and the tests ----
     const metal::Ref<metal::CommandBuffer>& GetCurrentCommandBuffer() const { return m_CommandBuffer; }
     const metal::Ref<metal::RenderCommandEncoder>& GetRenderEncoder() const { return m_Encoder; }
     bool IsPassOpen() const { return m_PassOpen; }
+    // Ends the open render pass (plug-ins that encode themselves).
+    void EndRenderEncoder() { EndPass(); }
     MetalFrames& GetFrames() { return m_Frames; }
     ConstantBufferRingMetal& GetRing() { return m_Ring; }
     PipelineCacheMetal& GetPipelineCache() { return m_Pipelines; }
@@ -282,6 +308,7 @@ private:
     void ApplyViewportAndScissor();
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
     metal::Ref<metal::Texture> MakeSurfaceTexture(RenderSurfaceMetal& surface, uint64_t format);
+    void MakeSingleSampleDepth(RenderSurfaceMetal& surface);
     metal::Ref<metal::Texture> ReadSurfacePixels(RenderSurfaceMetal* surface, int x, int y, int width, int height,
                                            std::vector<uint8_t>& rows, size_t& rowBytes);
     void UploadTexture(TextureID id, int dimension, int format, const uint8_t* data, size_t elementSize, int width,
@@ -369,5 +396,9 @@ private:
 // Creates the device on the shell's Metal device (MetalShell.h), with its
 // caps; none without one.
 GfxDeviceMetal* CreateMetalGfxDevice();
+// Points the Metal native plug-in table at the current Metal device (its
+// Metal device, command buffer, encoder and surface textures); run at engine
+// initialisation, after the table is registered.
+void PublishMetalPluginInterface();
 // Fills the graphics caps for a Metal device.
 void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryMB);

@@ -41,16 +41,17 @@ struct SamplerKeyMetal
 };
 static_assert(sizeof(SamplerKeyMetal) == 8, "sampler keys are 8 bytes");
 
-// A texture of the process-wide table (texture id -> record).
+// A texture of the process-wide table (texture id -> record), from the
+// record pool.
 struct TextureRecordMetal
 {
     metal::Ref<metal::Texture> texture;
     SamplerKeyMetal sampler{};
-    int dimension = 2;
 };
 TextureRecordMetal* FindTextureRecordMetal(TextureID id);
 TextureRecordMetal& InsertTextureRecordMetal(TextureID id);
 void RemoveTextureRecordMetal(TextureID id);
+// Drops every record (tests).
 void ClearTextureRecordsMetal();
 
 metal::CompareFunction StencilCompareMetal(int code);
