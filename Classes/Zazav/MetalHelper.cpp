@@ -269,6 +269,7 @@ void InstallMetalShellHooks()
     hooks.startFrameRendering = &StartFrameOfDisplays;
     hooks.endFrameRendering = &EndMainFrameRendering;
     hooks.present = &PresentThroughDelegate;
+    hooks.systemVersion81OrLater = [] { return ios81OrLater; };
     // The display surfaces' records belong to the shell's surface layer,
     // not to the Metal device, so the back buffer is not aliased to them.
     SetMetalShellHooks(hooks);

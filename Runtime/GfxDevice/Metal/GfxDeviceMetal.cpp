@@ -324,6 +324,8 @@ GfxDeviceMetal::GfxDeviceMetal(const metal::Ref<metal::Device>& device, const me
     for (int i = 0; i < 4; ++i)
         m_Semaphore.Signal();
     m_DepthResolve = device->supportsFeatureSet(4);
+    const MetalShellHooks& shell = GetMetalShellHooks();
+    m_States.SetSwapStencilFaces(shell.systemVersion81OrLater && !shell.systemVersion81OrLater());
     m_BackColor = AsMetal(AllocRenderSurface(true));
     m_BackDepth = AsMetal(AllocRenderSurface(false));
     for (RenderSurfaceMetal* s : {m_BackColor, m_BackDepth})

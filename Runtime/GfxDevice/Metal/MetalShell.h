@@ -29,6 +29,9 @@ struct MetalShellHooks
     // current drawable and its depth buffer, or none.
     RenderSurfaceBase* (*mainDisplayColorSurface)() = nullptr;
     RenderSurfaceBase* (*mainDisplayDepthSurface)() = nullptr;
+    // Whether the system is iOS 8.1 or later (earlier ones swap the stencil
+    // faces with the projection); taken as later when not given.
+    bool (*systemVersion81OrLater)() = nullptr;
 };
 
 void SetMetalShellHooks(const MetalShellHooks& hooks);

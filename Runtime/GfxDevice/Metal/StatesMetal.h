@@ -69,6 +69,8 @@ public:
     {
     }
     ~StateCacheMetal();
+    void SetSwapStencilFaces(bool swap) { m_SwapFaces = swap; }
+    bool SwapsStencilFaces() const { return m_SwapFaces; }
 
     DeviceBlendState* CreateBlendState(const GfxBlendState& state);
     DeviceDepthState* CreateDepthState(const GfxDepthState& state);
