@@ -62,6 +62,39 @@ bool SameTarget(const RenderSurfaceSetup& a, const RenderSurfaceSetup& b)
 
 uint8_t LoadCode(uint32_t flags, int i) { return uint8_t((flags >> (8 * i)) & 0xFF); }
 
+// The camera code's matrix helpers, as the clear quad needs them (the
+// camera module has none yet).
+class DeviceMatricesScope
+{
+public:
+    explicit DeviceMatricesScope(GfxDevice& device)
+        : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
+          m_Projection(device.GetProjectionMatrix())
+    {
+    }
+    ~DeviceMatricesScope()
+    {
+        m_Device.SetWorldMatrix(m_World);
+        m_Device.SetViewMatrix(m_View);
+        m_Device.SetProjectionMatrix(m_Projection);
+    }
+    DeviceMatricesScope(const DeviceMatricesScope&) = delete;
+    DeviceMatricesScope& operator=(const DeviceMatricesScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World, m_View, m_Projection;
+};
+
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f identity, ortho;
+    identity.SetIdentity();
+    ortho.SetOrtho(0, 1, 0, 1, nearPlane, farPlane);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(identity);
+}
+
 const char kClearShaderSource[] =
     "#include <metal_stdlib>\n"
     "using namespace metal;\n"
@@ -864,13 +897,11 @@ void GfxDeviceMetal::ClearByDrawing(uint32_t flags, const float color[4])
     const bool wire = GetWireframe();
     SetWireframe(false);
 
-    const Matrix4x4f world = m_WorldMatrix, view = GetViewMatrix(), projection = GetProjectionMatrix();
-    Matrix4x4f identity, ortho;
+    DeviceMatricesScope matrices(*this);
+    Matrix4x4f identity;
     identity.SetIdentity();
-    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
     SetWorldMatrix(identity);
-    SetViewMatrix(identity);
-    SetProjectionMatrix(ortho);
+    LoadFullScreenOrthoMatrix(*this, -1, 100);
     const uint32_t mask = 5;
     ImmediateBegin(kPrimitiveQuads, &mask);
     ImmediateColor(color[0], color[1], color[2], color[3]);
@@ -888,9 +919,6 @@ void GfxDeviceMetal::ClearByDrawing(uint32_t flags, const float color[4])
     SetDepthState(depth);
     SetStencilState(stencilState, reference);
     InvalidateState();
-    SetWorldMatrix(world);
-    SetViewMatrix(view);
-    SetProjectionMatrix(projection);
 }
 
 // ---- programs ----
