@@ -156,6 +156,23 @@ size_t EngineLevelBytes(int format, int width, int height)
     return size > 0 ? size_t(size) : 0;
 }
 
+// The image format of rows read back from a texture of the pixel format.
+int ReadbackImageFormat(uint64_t pixelFormat)
+{
+    switch (pixelFormat)
+    {
+    case metal::PixelFormatRGBA8Unorm:
+    case metal::PixelFormatRGBA8Unorm_sRGB:
+        return 4;
+    case metal::PixelFormatRGBA16Float:
+        return 17;
+    case metal::PixelFormatRGBA32Float:
+        return 20;
+    default:
+        return 14;
+    }
+}
+
 // "<label> resolved", for the single-sample twin of a labelled texture.
 std::string ResolvedLabel(const std::string& label)
 {
@@ -246,7 +263,11 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int 
     if (depthFormat == 0)
         return true;
     if (!s->texture)
+    {
         s->texture = MakeSurfaceTexture(*s, metal::PixelFormatDepth32Float);
+        if (s->texture && s->textureID)
+            InsertTextureRecordMetal(s->textureID).texture = s->texture;
+    }
     if (depthFormat == 2 && !s->resolveTexture)
         s->resolveTexture = MakeSurfaceTexture(*s, metal::PixelFormatStencil8);
     // Resolve targets with multisample depth resolve; without it the
@@ -633,12 +654,7 @@ bool GfxDeviceMetal::CaptureScreenshot(ImageReference& image, int left, int bott
         ReadSurfacePixels(AsMetal(m_Active.color[0]), left, bottom, width, height, rows, rowBytes);
     if (source && image.GetImageData())
     {
-        const int format = source->pixelFormat == metal::PixelFormatRGBA8Unorm ||
-                                   source->pixelFormat == metal::PixelFormatRGBA8Unorm_sRGB
-                               ? 4
-                           : source->pixelFormat == metal::PixelFormatRGBA16Float ? 17
-                           : source->pixelFormat == metal::PixelFormatRGBA32Float ? 20
-                                                                                  : 14;
+        const int format = ReadbackImageFormat(source->pixelFormat);
         // Metal rows run top-down; images are bottom-up.
         std::vector<uint8_t> flipped(rows.size());
         for (int r = 0; r < height; ++r)
@@ -683,10 +699,20 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
     }
     else
     {
-        // Other formats go through a readback (as 16-bit float RGBA).
+        // Other formats go through a readback, as 16-bit float RGBA.
         std::vector<uint8_t> rows;
         size_t rowBytes = 0;
-        ReadSurfacePixels(sourceSurface, x, y, width, height, rows, rowBytes);
+        metal::Ref<metal::Texture> read = ReadSurfacePixels(sourceSurface, x, y, width, height, rows, rowBytes);
+        if (read && width > 0 && height > 0)
+        {
+            const int format = ReadbackImageFormat(read->pixelFormat);
+            std::vector<uint8_t> half(size_t(width) * size_t(height) * 8, 0);
+            ImageReference from(width, height, int(rowBytes), format, rows.data());
+            ImageReference to(width, height, width * 8, 17, half.data());
+            to.BlitImage(from);
+            destination->texture->replaceRegion({0, 0, 0, width, height, 1}, 0, 0, half.data(), size_t(width) * 8,
+                                                0);
+        }
         NewCommandBuffer();
     }
     m_PassOpen = false;

@@ -190,6 +190,29 @@ TEST_F(MetalTextureTable, ReadPixelsReadsTheDisplayWhateverTargetIsActive)
     device->DestroyRenderSurface(color);
 }
 
+TEST_F(MetalTextureTable, AGrabIntoAnotherFormatArrivesAsHalfFloats)
+{
+    // The display (BGRA8) holds 0x80 everywhere; the destination is RGBAHalf.
+    std::fill(display->texture->Level(0, 0).begin(), display->texture->Level(0, 0).end(), 0x80);
+    RenderSurfaceBase* half = device->CreateRenderColorSurface(63, 4, 4, 1, 1, 2, 2, 0);
+    device->CreateColorSurfacePlatform(half, 2);
+    auto* destination = static_cast<RenderSurfaceMetal*>(half);
+    ASSERT_EQ(destination->texture->pixelFormat, uint64_t(metal::PixelFormatRGBA16Float));
+    const float black[4] = {};
+    device->Clear(kGfxClearColor, black, 1, 0);
+    metal::Ref<metal::CommandBuffer> before = device->GetCurrentCommandBuffer();
+    device->GrabIntoRenderTexture(half, nullptr, 0, 0, 4, 4);
+    uint16_t texel[4];
+    std::memcpy(texel, destination->texture->Level(0, 0).data(), 8);
+    // 0x80 / 255 as a half float, every channel.
+    EXPECT_EQ(texel[0], texel[3]);
+    EXPECT_NEAR(double(texel[0]), 0x3806, 2.0);
+    EXPECT_FALSE(device->IsPassOpen());
+    EXPECT_NE(device->GetCurrentCommandBuffer(), before);
+    EXPECT_TRUE(metal::Errors().empty()) << metal::Errors().front();
+    device->DestroyRenderSurface(half);
+}
+
 TEST_F(MetalTextureTable, ThePluginTableAnswersTheDevicesObjects)
 {
     PublishMetalPluginInterface();
