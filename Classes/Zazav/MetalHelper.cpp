@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalShell.h"
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
+#include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "platform/ios/MetalStandIn.h"
 #include "platform/metal/Metal.h"
@@ -400,6 +401,7 @@ void InstallMetalShellHooks()
     hooks.endFrameRendering = &EndFrameOfDisplays;
     hooks.present = &PresentThroughDelegate;
     hooks.systemVersion81OrLater = [] { return ios81OrLater; };
+    hooks.systemMemoryMB = &GetSystemMemoryMB;
     hooks.mainDisplayColorSurface = &EngineDisplayColor;
     hooks.mainDisplayDepthSurface = &EngineDisplayDepth;
     SetMetalShellHooks(hooks);

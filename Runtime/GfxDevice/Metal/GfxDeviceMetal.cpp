@@ -305,7 +305,8 @@ GfxDeviceMetal* CreateMetalGfxDevice()
     metal::Ref<metal::Device> device = ShellDevice();
     if (!device)
         return nullptr;
-    FillGraphicsCapsMetal(*device, 1024);
+    const int memoryMB = shell.systemMemoryMB ? shell.systemMemoryMB() : 0;
+    FillGraphicsCapsMetal(*device, memoryMB > 0 ? uint64_t(memoryMB) : 1024);
     metal::Ref<metal::CommandQueue> queue = ShellQueue();
     return new GfxDeviceMetal(device, queue ? queue : device->newCommandQueue());
 }

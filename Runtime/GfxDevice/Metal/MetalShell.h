@@ -32,6 +32,9 @@ struct MetalShellHooks
     // Whether the system is iOS 8.1 or later (earlier ones swap the stencil
     // faces with the projection); taken as later when not given.
     bool (*systemVersion81OrLater)() = nullptr;
+    // The physical memory in megabytes (the caps' video memory is a quarter
+    // of it); 1024 when not given.
+    int (*systemMemoryMB)() = nullptr;
 };
 
 void SetMetalShellHooks(const MetalShellHooks& hooks);

@@ -257,6 +257,13 @@ TEST_F(MetalDevice, CreationReportsTheCapabilities)
     created.reset();
 
     EXPECT_EQ(TestMetalShell::Get().initRendering, 1);
+    // Video memory: a quarter of the shell's physical memory, up to 2^n.
+    MetalShellHooks hooks = GetMetalShellHooks();
+    hooks.systemMemoryMB = [] { return 1500; };
+    SetMetalShellHooks(hooks);
+    created.reset(CreateMetalGfxDevice());
+    EXPECT_EQ(GetGraphicsCaps().videoMemoryMB, 512.0f);
+    created.reset();
     // Without the shell's device there is none.
     TestMetalShell::Remove();
     EXPECT_EQ(CreateMetalGfxDevice(), nullptr);
