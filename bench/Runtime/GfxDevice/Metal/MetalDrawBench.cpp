@@ -56,6 +56,16 @@ void BM_DeviceDrawsWithCachedStates(benchmark::State& state)
     const uint8_t* values[kShaderTypeCount] = {};
     DrawBuffersRange range;
     range.vertexCount = 3;
+    // A few frames first: the constant ring fills its empty entries while
+    // the first frames run, and the count is of the steady state.
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        device.BeginFrame();
+        device.SetShadersThreadable(programs, sets, values);
+        for (int i = 0; i < kDraws; ++i)
+            device.DrawBuffers(nullptr, &vb, 1, &range, 1, decl);
+        device.PresentFrame();
+    }
     double objects = 0, draws = 0;
     for (auto _ : state)
     {
