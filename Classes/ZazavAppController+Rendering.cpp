@@ -74,10 +74,15 @@ void ZazavAppController::selectRenderingAPI()
             {
                 metalBundle->load();
                 auto create = reinterpret_cast<void* (*)()>(HostLookupSymbol("MTLCreateSystemDefaultDevice"));
-                systemMetalDevice = create != nullptr ? create() : nullptr;
+                // The framework answers; the device the engine renders on is
+                // the recording Metal's.
+                systemMetalDevice = create != nullptr && create() != nullptr ? TakeSystemMetalDevice() : nullptr;
                 chosen = systemMetalDevice != nullptr;
                 if (chosen)
+                {
+                    InstallMetalShellHooks();
                     InstallMetalDeviceFactory();
+                }
                 else
                 {
                     metalBundle->unload();

@@ -2,12 +2,173 @@
 
 #include "Classes/LifeCycleListener.h"
 #include "Classes/ZazavAppController.h"
+#include "Classes/Zazav/DisplayManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalShell.h"
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
+#include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
+#include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "platform/ios/MetalStandIn.h"
+#include "platform/metal/Metal.h"
 
 namespace
 {
 std::shared_ptr<MTLCommandBuffer> g_CommandBuffer;
+// The engine's Metal objects: the device the shell took and the main
+// display's queue on it.
+metal::Ref<metal::Device> g_EngineDevice;
+metal::Ref<metal::CommandQueue> g_EngineQueue;
+
+uint32_t ColorPixelFormat(const ZazavDisplaySurfaceMTL* s);
+
+metal::Device* EngineDevice() { return g_EngineDevice.get(); }
+
+metal::CommandQueue* EngineQueue()
+{
+    if (!g_EngineQueue && g_EngineDevice)
+        g_EngineQueue = g_EngineDevice->newCommandQueue();
+    return g_EngineQueue.get();
+}
+
+// The main display as the engine's Metal device sees it: the recording
+// Metal's layer and drawable of the main display's size, its depth and
+// stencil textures, and, when the display renders at another size, the
+// off-screen target that the Final Blit copies onto the drawable. The shell's
+// own surface layer keeps its records; these are the device's layout.
+struct EngineDisplay
+{
+    metal::Ref<metal::Layer> layer;
+    metal::Ref<metal::Drawable> drawable;
+    RenderSurfaceMetal color{};
+    RenderSurfaceMetal depth{};
+    metal::Ref<metal::Texture> offscreen;
+    TextureID offscreenID = 0;
+    bool hasFrame = false;
+};
+EngineDisplay& Display()
+{
+    static auto* display = new EngineDisplay();
+    return *display;
+}
+
+ZazavDisplaySurfaceMTL* MainSurfaceMTL()
+{
+    if (!DisplayManager::Exists() || !DisplayManager::Instance().mainDisplay())
+        return nullptr;
+    return DisplayManager::Instance().mainDisplay()->surfaceMTL();
+}
+
+GfxDeviceMetal* EngineMetalDevice()
+{
+    return IsGfxDevicePresent() ? dynamic_cast<GfxDeviceMetal*>(&GetRealGfxDevice()) : nullptr;
+}
+
+metal::Ref<metal::Texture> NewEngineTexture(uint64_t format, int width, int height)
+{
+    metal::TextureDescriptor d;
+    d.pixelFormat = format;
+    d.width = width;
+    d.height = height;
+    return g_EngineDevice->newTextureWithDescriptor(d);
+}
+
+void SetSurfaceSize(RenderSurfaceMetal& s, bool color, int width, int height)
+{
+    s.width = width;
+    s.height = height;
+    s.depth = 1;
+    s.samples = 1;
+    s.dim = 2;
+    s.colorSurface = color ? 1 : 0;
+    s.backBuffer = 1;
+}
+
+// The next engine drawable, with depth and stencil of its size.
+void StartEngineFrame(const ZazavDisplaySurfaceMTL& s)
+{
+    EngineDisplay& e = Display();
+    e.hasFrame = false;
+    if (!g_EngineDevice || s.screenWidth == 0 || s.screenHeight == 0)
+        return;
+    if (!e.layer)
+        e.layer = metal::Make<metal::Layer>();
+    e.layer->width = int(s.screenWidth);
+    e.layer->height = int(s.screenHeight);
+    e.layer->pixelFormat = ColorPixelFormat(&s);
+    e.drawable = e.layer->nextDrawable();
+    if (!e.drawable || !e.drawable->texture)
+        return;
+    const int width = int(s.renderWidth ? s.renderWidth : s.screenWidth);
+    const int height = int(s.renderHeight ? s.renderHeight : s.screenHeight);
+    const bool offscreen = width != int(s.screenWidth) || height != int(s.screenHeight);
+    if (offscreen && (!e.offscreen || e.offscreen->width != width || e.offscreen->height != height ||
+                      e.offscreen->pixelFormat != e.drawable->texture->pixelFormat))
+    {
+        e.offscreen = NewEngineTexture(e.drawable->texture->pixelFormat, width, height);
+        if (GfxDeviceMetal* device = EngineMetalDevice())
+            e.offscreenID = device->RegisterExternalTexture(e.offscreenID, e.offscreen);
+    }
+    else if (!offscreen)
+        e.offscreen.reset();
+    e.color.texture = offscreen ? e.offscreen : e.drawable->texture;
+    SetSurfaceSize(e.color, true, width, height);
+    if (!e.depth.texture || e.depth.width != width || e.depth.height != height)
+    {
+        e.depth.texture = NewEngineTexture(metal::PixelFormatDepth32Float, width, height);
+        e.depth.resolveTexture = NewEngineTexture(metal::PixelFormatStencil8, width, height);
+        e.depth.depthFormat = 2;
+    }
+    SetSurfaceSize(e.depth, false, width, height);
+    e.hasFrame = true;
+}
+
+void StartFrameOfDisplays()
+{
+    if (!DisplayManager::Exists())
+        return;
+    StartFrameRenderingAllDisplays();
+    if (ZazavDisplaySurfaceMTL* s = MainSurfaceMTL())
+        StartEngineFrame(*s);
+}
+
+void EndFrameOfDisplays()
+{
+    EndMainFrameRendering();
+    // The frame's drawable and its texture go; the depth textures stay.
+    EngineDisplay& e = Display();
+    e.drawable.reset();
+    e.color.texture.reset();
+    e.hasFrame = false;
+}
+
+void PresentThroughDelegate(const GfxDeviceStats&, uint32_t frame)
+{
+    ZazavFrameStats stats;
+    stats.frameNumber = frame;
+    if (ZazavAppController* controller = GetCurrentAppController())
+        controller->callbackPresent(&stats);
+}
+
+RenderSurfaceBase* EngineDisplayColor() { return Display().hasFrame ? &Display().color : nullptr; }
+RenderSurfaceBase* EngineDisplayDepth() { return Display().hasFrame ? &Display().depth : nullptr; }
+
+// What PresentSurfaceMetal adds for the main display: the Final Blit of an
+// off-screen frame, then the engine drawable's presentation on the device's
+// command buffer.
+void PresentEngineDisplay(ZazavDisplaySurfaceMTL* s)
+{
+    EngineDisplay& e = Display();
+    if (s != MainSurfaceMTL() || !e.drawable)
+        return;
+    GfxDeviceMetal* device = EngineMetalDevice();
+    if (!device)
+        return;
+    if (e.offscreen && e.offscreenID && device->PrepareFinalBlit(e.drawable->texture))
+        device->DrawFinalBlit(e.offscreenID);
+    if (const metal::Ref<metal::CommandBuffer>& buffer = device->GetCurrentCommandBuffer())
+        buffer->presentDrawable(e.drawable);
+}
 
 uint32_t ColorPixelFormat(const ZazavDisplaySurfaceMTL* s)
 {
@@ -210,6 +371,7 @@ void PreparePresentMetal(ZazavDisplaySurfaceMTL* s)
 
 void PresentSurfaceMetal(ZazavDisplaySurfaceMTL* s)
 {
+    PresentEngineDisplay(s);
     if (!s->currentDrawable)
         return;
     if (std::shared_ptr<MTLCommandBuffer> buffer = MetalCurrentCommandBuffer())
@@ -221,4 +383,26 @@ std::shared_ptr<MTLCommandBuffer> MetalCurrentCommandBuffer()
     if (!g_CommandBuffer)
         g_CommandBuffer = std::make_shared<MTLCommandBuffer>();
     return g_CommandBuffer;
+}
+
+void* TakeSystemMetalDevice()
+{
+    g_EngineDevice = metal::SystemDefaultDevice();
+    return g_EngineDevice.get();
+}
+
+void InstallMetalShellHooks()
+{
+    MetalShellHooks hooks;
+    hooks.device = &EngineDevice;
+    hooks.commandQueue = &EngineQueue;
+    hooks.initMainDisplayRendering = &InitMainDisplayRendering;
+    hooks.startFrameRendering = &StartFrameOfDisplays;
+    hooks.endFrameRendering = &EndFrameOfDisplays;
+    hooks.present = &PresentThroughDelegate;
+    hooks.systemVersion81OrLater = [] { return ios81OrLater; };
+    hooks.systemMemoryMB = &GetSystemMemoryMB;
+    hooks.mainDisplayColorSurface = &EngineDisplayColor;
+    hooks.mainDisplayDepthSurface = &EngineDisplayDepth;
+    SetMetalShellHooks(hooks);
 }

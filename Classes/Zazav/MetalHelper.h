@@ -29,6 +29,13 @@ void EndFrameMetal(ZazavDisplaySurfaceMTL* surface);
 void PreparePresentMetal(ZazavDisplaySurfaceMTL* surface);
 void PresentSurfaceMetal(ZazavDisplaySurfaceMTL* surface);
 
+// The system default Metal device the shell takes when it chooses Metal
+// (what GetMetalDevice answers), or none; and the table through which the
+// engine's Metal device reaches it, its queue, the displays' frame start and
+// end and the present callback.
+void* TakeSystemMetalDevice();
+void InstallMetalShellHooks();
+
 // The engine Metal device's command buffer of the current frame (the
 // drawable is presented on it); made on first ask per frame.
 std::shared_ptr<class MTLCommandBuffer> MetalCurrentCommandBuffer();

@@ -740,7 +740,7 @@ Ref<CommandBuffer> CommandQueue::commandBuffer()
 {
     Check("commandBuffer");
     auto buffer = Make<CommandBuffer>();
-    LogCall("commandBuffer #" + std::to_string(buffer->serial));
+    LogCall("commandBuffer #" + std::to_string(buffer->serial) + " queue #" + std::to_string(serial));
     return buffer;
 }
 
@@ -895,6 +895,19 @@ Ref<ComputePipelineState> Device::newComputePipelineStateWithFunction(const Ref<
     state->maxTotalThreadsPerThreadgroup = maxThreadsPerThreadgroup;
     LogCall("newComputePipelineState " + function->name);
     return state;
+}
+Ref<ComputePipelineState> Device::newComputePipelineStateWithDescriptor(const ComputePipelineDescriptor& descriptor,
+                                                                       uint32_t, void*, Error* error)
+{
+    Check("newComputePipelineStateWithDescriptor");
+    if (!computePipelineFailure.empty() && descriptor.computeFunction)
+    {
+        LogCall("newComputePipelineState " + descriptor.computeFunction->name + " failed");
+        if (error)
+            *error = {computePipelineFailure, "The kernel cannot be built"};
+        return nullptr;
+    }
+    return newComputePipelineStateWithFunction(descriptor.computeFunction, error);
 }
 Ref<CommandQueue> Device::newCommandQueue()
 {

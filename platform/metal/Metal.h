@@ -494,6 +494,13 @@ public:
     std::string functionName;
 };
 
+class ComputePipelineDescriptor final : public Object
+{
+public:
+    const char* className() const override { return "MTLComputePipelineDescriptor"; }
+    Ref<Function> computeFunction;
+};
+
 // ---- render passes ----
 class RenderPassAttachmentDescriptor
 {
@@ -744,6 +751,11 @@ public:
     Ref<DepthStencilState> newDepthStencilStateWithDescriptor(const DepthStencilDescriptor& descriptor);
     Ref<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor);
     Ref<ComputePipelineState> newComputePipelineStateWithFunction(const Ref<Function>& function, Error* error);
+    // newComputePipelineStateWithDescriptor:options:reflection:error:; fails
+    // while computePipelineFailure is set, with it as the description.
+    Ref<ComputePipelineState> newComputePipelineStateWithDescriptor(const ComputePipelineDescriptor& descriptor,
+                                                                   uint32_t options, void* reflection, Error* error);
+    std::string computePipelineFailure;
     Ref<CommandQueue> newCommandQueue();
 };
 

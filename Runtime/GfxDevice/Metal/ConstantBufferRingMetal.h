@@ -33,6 +33,13 @@ public:
     void StartFrame();
     void BeginLayout();
     void Reserve(int stage, int size, int bindIndex);
+    // Moves to the next buffer when the block reserved so far would pass
+    // the end of the current one (the layout is kept).
+    void EnsureRoom()
+    {
+        if (m_Used + m_BlockSize > kBufferSize)
+            Advance();
+    }
     void FinishLayout();
     uint8_t* Address(int stage, int bindIndex) const
     {

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalShell.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GpuProgramParamSet.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
+#include "Runtime/Utilities/MetalPluginInterface.h"
+#include "Runtime/Utilities/PluginInterfaceRegistry.h"
 
 namespace
 {
@@ -43,6 +47,39 @@ bool SameTarget(const RenderSurfaceSetup& a, const RenderSurfaceSetup& b)
 
 uint8_t LoadCode(uint32_t flags, int i) { return uint8_t((flags >> (8 * i)) & 0xFF); }
 
+// The camera code's matrix helpers, as the clear quad needs them (the
+// camera module has none yet).
+class DeviceMatricesScope
+{
+public:
+    explicit DeviceMatricesScope(GfxDevice& device)
+        : m_Device(device), m_World(device.GetWorldMatrix()), m_View(device.GetViewMatrix()),
+          m_Projection(device.GetProjectionMatrix())
+    {
+    }
+    ~DeviceMatricesScope()
+    {
+        m_Device.SetWorldMatrix(m_World);
+        m_Device.SetViewMatrix(m_View);
+        m_Device.SetProjectionMatrix(m_Projection);
+    }
+    DeviceMatricesScope(const DeviceMatricesScope&) = delete;
+    DeviceMatricesScope& operator=(const DeviceMatricesScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World, m_View, m_Projection;
+};
+
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f identity, ortho;
+    identity.SetIdentity();
+    ortho.SetOrtho(0, 1, 0, 1, nearPlane, farPlane);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(identity);
+}
+
 const char kClearShaderSource[] =
     "#include <metal_stdlib>\n"
     "using namespace metal;\n"
@@ -74,6 +111,95 @@ int FrameSemaphoreMetal::Count()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Count;
+}
+
+namespace
+{
+MetalShellHooks g_Shell;
+} // namespace
+
+void SetMetalShellHooks(const MetalShellHooks& hooks) { g_Shell = hooks; }
+const MetalShellHooks& GetMetalShellHooks() { return g_Shell; }
+
+namespace
+{
+metal::Ref<metal::Device> ShellDevice()
+{
+    metal::Device* device = g_Shell.device ? g_Shell.device() : nullptr;
+    if (!device)
+        return nullptr;
+    device->retain();
+    return metal::Ref<metal::Device>::Adopt(device);
+}
+
+metal::Ref<metal::CommandQueue> ShellQueue()
+{
+    metal::CommandQueue* queue = g_Shell.commandQueue ? g_Shell.commandQueue() : nullptr;
+    if (!queue)
+        return nullptr;
+    queue->retain();
+    return metal::Ref<metal::CommandQueue>::Adopt(queue);
+}
+} // namespace
+
+// ---- the native plug-in table ----
+namespace
+{
+// The device that answers plug-ins (its owning thread reads it).
+GfxDeviceMetal* g_PluginDevice = nullptr;
+
+void* PluginMetalDevice() { return g_PluginDevice ? g_PluginDevice->GetNativeGfxDevice() : nullptr; }
+void* PluginCommandBuffer() { return g_PluginDevice ? g_PluginDevice->GetCurrentCommandBuffer().get() : nullptr; }
+void* PluginCommandEncoder() { return g_PluginDevice ? g_PluginDevice->GetRenderEncoder().get() : nullptr; }
+void PluginEndCommandEncoder()
+{
+    if (g_PluginDevice)
+        g_PluginDevice->EndRenderEncoder();
+}
+void* PluginRenderBufferToSurface(void* buffer)
+{
+    return buffer && g_PluginDevice ? g_PluginDevice->GetRealRenderSurface(static_cast<RenderSurfaceBase*>(buffer))
+                                    : nullptr;
+}
+void* PluginSurfaceTexture(void* surface)
+{
+    return surface ? static_cast<RenderSurfaceMetal*>(surface)->texture.get() : nullptr;
+}
+void* PluginAATexture(void* surface)
+{
+    auto* s = static_cast<RenderSurfaceMetal*>(surface);
+    return s && s->colorSurface ? s->resolveTexture.get() : nullptr;
+}
+void* PluginResolveTexture(void* surface)
+{
+    auto* s = static_cast<RenderSurfaceMetal*>(surface);
+    return s && !s->colorSurface ? s->resolveTexture.get() : nullptr;
+}
+
+void PublishAtInitialization(void*) { PublishMetalPluginInterface(); }
+// After the table's own registration (order 0).
+RegisterInitializeCleanup s_PublishMetalPluginInterface(&PublishAtInitialization, nullptr, 1);
+} // namespace
+
+void PublishMetalPluginInterface()
+{
+    IPluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+    if (!registry)
+        return;
+    const PluginInterfaceGUID guid{kMetalPluginInterfaceGUIDHigh, kMetalPluginInterfaceGUIDLow};
+    if (!registry->FindInterface(guid))
+        RegisterMetalPluginInterface();
+    auto* table = static_cast<MetalPluginInterface*>(registry->FindInterface(guid));
+    if (!table)
+        return;
+    table->MetalDevice = &PluginMetalDevice;
+    table->CurrentCommandBuffer = &PluginCommandBuffer;
+    table->CurrentCommandEncoder = &PluginCommandEncoder;
+    table->EndCurrentCommandEncoder = &PluginEndCommandEncoder;
+    table->RenderBufferToSurface = &PluginRenderBufferToSurface;
+    table->TextureFromRenderSurface = &PluginSurfaceTexture;
+    table->AATextureFromRenderSurface = &PluginAATexture;
+    table->ResolveTextureFromRenderSurface = &PluginResolveTexture;
 }
 
 // ---- creation ----
@@ -156,13 +282,18 @@ GfxDeviceMetal* CreateMetalGfxDevice()
     for (const char* name : kClasses)
         if (metal::ClassNamed(name) == nullptr)
             return nullptr;
+    const MetalShellHooks& shell = GetMetalShellHooks();
+    if (shell.initMainDisplayRendering)
+        shell.initMainDisplayRendering();
     const GfxScreenParams screen;
     PrintConsole("Init: screen size %ux%u\n", unsigned(screen.width), unsigned(screen.height));
-    metal::Ref<metal::Device> device = metal::SystemDefaultDevice();
+    metal::Ref<metal::Device> device = ShellDevice();
     if (!device)
         return nullptr;
-    FillGraphicsCapsMetal(*device, 1024);
-    return new GfxDeviceMetal(device, device->newCommandQueue());
+    const int memoryMB = shell.systemMemoryMB ? shell.systemMemoryMB() : 0;
+    FillGraphicsCapsMetal(*device, memoryMB > 0 ? uint64_t(memoryMB) : 1024);
+    metal::Ref<metal::CommandQueue> queue = ShellQueue();
+    return new GfxDeviceMetal(device, queue ? queue : device->newCommandQueue());
 }
 
 namespace
@@ -178,7 +309,7 @@ GfxDevice* CreateRealDeviceMetal(int renderer, bool flag)
 
 GpuProgram* CreateMetalProgram(int type, const void* code, size_t size, CreateGpuProgramOutput&)
 {
-    metal::Ref<metal::Device> device = metal::SystemDefaultDevice();
+    metal::Ref<metal::Device> device = ShellDevice();
     auto* program = new GpuProgramMetal();
     if (device)
         program->CreateFromBlob(*device, type, code, size);
@@ -212,6 +343,8 @@ GfxDeviceMetal::GfxDeviceMetal(const metal::Ref<metal::Device>& device, const me
     for (int i = 0; i < 4; ++i)
         m_Semaphore.Signal();
     m_DepthResolve = device->supportsFeatureSet(4);
+    const MetalShellHooks& shell = GetMetalShellHooks();
+    m_States.SetSwapStencilFaces(shell.systemVersion81OrLater && !shell.systemVersion81OrLater());
     m_BackColor = AsMetal(AllocRenderSurface(true));
     m_BackDepth = AsMetal(AllocRenderSurface(false));
     for (RenderSurfaceMetal* s : {m_BackColor, m_BackDepth})
@@ -230,10 +363,16 @@ GfxDeviceMetal::GfxDeviceMetal(const metal::Ref<metal::Device>& device, const me
     ResetFrameStats();
     const float ones[4] = {1, 1, 1, 1};
     m_DefaultAttributes = m_Device->newBufferWithBytes(ones, sizeof(ones), 0);
+    g_PluginDevice = this;
+    // Plug-ins hear of a device of renderer 16.
+    DispatchPluginDeviceEvent(0);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
+    DispatchPluginDeviceEvent(1);
+    if (g_PluginDevice == this)
+        g_PluginDevice = nullptr;
     EndPass();
     EndComputeEncoder();
     for (int i = 0; i < 2; ++i)
@@ -248,6 +387,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_States.ReleaseSamplers();
     m_Pipelines.Clear();
     m_ComputeBuffers.clear();
+    m_ComputePipelines.clear();
     for (RenderSurfaceMetal* s : {m_BackColor, m_BackDepth})
     {
         s->texture.reset();
@@ -260,21 +400,6 @@ GfxDeviceMetal::~GfxDeviceMetal()
     m_CommandBuffer.reset();
 }
 
-void GfxDeviceMetal::SetDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
-{
-    m_DisplayColor = color;
-    m_DisplayDepth = depth;
-}
-
-void GfxDeviceMetal::SetFrameCallbacks(void (*startFrame)(void*), void (*present)(void*, const GfxDeviceStats&),
-                                       void (*endFrame)(void*), void* user)
-{
-    m_StartFrame = startFrame;
-    m_Present = present;
-    m_EndFrameCallback = endFrame;
-    m_CallbackUser = user;
-}
-
 // ---- state ----
 void GfxDeviceMetal::InvalidateState()
 {
@@ -282,6 +407,7 @@ void GfxDeviceMetal::InvalidateState()
     m_DepthStencilDirty = true;
     m_RebindAll = true;
     m_CurrentPipeline = nullptr;
+    m_CurrentComputePipeline = nullptr;
     m_StencilReferenceKnown = false;
 }
 
@@ -409,7 +535,7 @@ bool GfxDeviceMetal::BindTextureAndSampler(int stage, int unit, int samplerUnit,
     else if (stage == kShaderNone && m_ComputeEncoder)
     {
         m_ComputeEncoder->setTexture(record->texture, size_t(unit));
-        m_ComputeEncoder->setSamplerState(sampler, size_t(unit));
+        m_ComputeEncoder->setSamplerState(sampler, size_t(samplerUnit));
     }
     return true;
 }
@@ -490,6 +616,12 @@ void GfxDeviceMetal::DisableScissor()
 }
 
 // ---- command buffers and passes ----
+void GfxDeviceMetal::RereadCommandQueue()
+{
+    if (metal::Ref<metal::CommandQueue> queue = ShellQueue())
+        m_Queue = queue;
+}
+
 void GfxDeviceMetal::NewCommandBuffer()
 {
     m_CommandBuffer = m_Queue ? m_Queue->commandBuffer() : nullptr;
@@ -574,18 +706,10 @@ void GfxDeviceMetal::BeginPass(uint32_t clearFlags, const float color[4], float 
     uint8_t dStore = uint8_t((m_Active.storeFlags >> 24) & 0xFF);
     if (d && d->samples > 1 && (d->metalFlags & kMetalSurfaceSingleSample) && !d->singleSampleDepth && d->texture)
     {
-        metal::TextureDescriptor desc;
-        desc.pixelFormat = d->texture->pixelFormat;
-        desc.width = d->width;
-        desc.height = d->height;
-        d->singleSampleDepth = m_Device->newTextureWithDescriptor(desc);
-        d->singleSampleDepth->setLabel(d->texture->label);
-        if (d->resolveTexture)
-        {
-            desc.pixelFormat = metal::PixelFormatStencil8;
-            d->singleSampleStencil = m_Device->newTextureWithDescriptor(desc);
-            d->singleSampleStencil->setLabel(d->resolveTexture->label);
-        }
+        // Depth format from the surface, or the device's default.
+        if (d->depthFormat == 0)
+            d->depthFormat = m_DeviceSpecific;
+        MakeSingleSampleDepth(*d);
         dStore = 1;
     }
     if (d && d->texture)
@@ -759,13 +883,11 @@ void GfxDeviceMetal::ClearByDrawing(uint32_t flags, const float color[4])
     const bool wire = GetWireframe();
     SetWireframe(false);
 
-    const Matrix4x4f world = m_WorldMatrix, view = GetViewMatrix(), projection = GetProjectionMatrix();
-    Matrix4x4f identity, ortho;
+    DeviceMatricesScope matrices(*this);
+    Matrix4x4f identity;
     identity.SetIdentity();
-    ortho.SetOrtho(0, 1, 0, 1, -1, 100);
     SetWorldMatrix(identity);
-    SetViewMatrix(identity);
-    SetProjectionMatrix(ortho);
+    LoadFullScreenOrthoMatrix(*this, -1, 100);
     const uint32_t mask = 5;
     ImmediateBegin(kPrimitiveQuads, &mask);
     ImmediateColor(color[0], color[1], color[2], color[3]);
@@ -783,9 +905,6 @@ void GfxDeviceMetal::ClearByDrawing(uint32_t flags, const float color[4])
     SetDepthState(depth);
     SetStencilState(stencilState, reference);
     InvalidateState();
-    SetWorldMatrix(world);
-    SetViewMatrix(view);
-    SetProjectionMatrix(projection);
 }
 
 // ---- programs ----
@@ -1209,29 +1328,32 @@ void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(int topology, GfxBuffer* in
 // ---- frame ----
 void GfxDeviceMetal::BeginFrame()
 {
+    const MetalShellHooks& shell = GetMetalShellHooks();
     if (m_BackBufferFrame != int64_t(m_Frames.Counter()))
     {
-        if (m_StartFrame)
-            m_StartFrame(m_CallbackUser);
-        if (m_DisplayColor)
-            AliasRenderSurfacePlatform(m_BackColor, m_DisplayColor);
-        if (m_DisplayDepth)
-            AliasRenderSurfacePlatform(m_BackDepth, m_DisplayDepth);
+        if (shell.startFrameRendering)
+            shell.startFrameRendering();
+        if (RenderSurfaceBase* color = shell.mainDisplayColorSurface ? shell.mainDisplayColorSurface() : nullptr)
+            AliasRenderSurfacePlatform(m_BackColor, color);
+        if (RenderSurfaceBase* depth = shell.mainDisplayDepthSurface ? shell.mainDisplayDepthSurface() : nullptr)
+            AliasRenderSurfacePlatform(m_BackDepth, depth);
         m_BackBufferFrame = m_Frames.Counter();
     }
     SetInsideFrame(true);
+    RereadCommandQueue();
     if (!m_CommandBuffer)
         NewCommandBuffer();
 }
 
 void GfxDeviceMetal::PresentFrame()
 {
+    const MetalShellHooks& shell = GetMetalShellHooks();
     EndPass();
-    if (m_Present)
-        m_Present(m_CallbackUser, m_Stats);
+    if (shell.present)
+        shell.present(m_Stats, m_Frames.Counter());
     InvalidateState();
-    if (m_EndFrameCallback)
-        m_EndFrameCallback(m_CallbackUser);
+    if (shell.endFrameRendering)
+        shell.endFrameRendering();
     m_Ring.TrimmingCheck();
     m_Semaphore.Wait();
     const int32_t frame = m_Frames.Counter();
@@ -1252,9 +1374,12 @@ void GfxDeviceMetal::PresentFrame()
         committed->commit();
     committed.reset();
     m_Frames.frameCounter.fetch_add(1, std::memory_order_acq_rel);
+    RereadCommandQueue();
     NewCommandBuffer();
-    if (m_DisplayColor || m_DisplayDepth)
-        SetBackBufferColorDepthSurface(m_DisplayColor, m_DisplayDepth);
+    RenderSurfaceBase* displayColor = shell.mainDisplayColorSurface ? shell.mainDisplayColorSurface() : nullptr;
+    RenderSurfaceBase* displayDepth = shell.mainDisplayDepthSurface ? shell.mainDisplayDepthSurface() : nullptr;
+    if (displayColor || displayDepth)
+        SetBackBufferColorDepthSurface(displayColor, displayDepth);
     for (RenderSurfaceMetal* s : {m_BackColor, m_BackDepth})
     {
         s->PendingLoad() = 1;
@@ -1274,74 +1399,3 @@ void GfxDeviceMetal::PresentFrame()
     m_Ring.StartFrame();
 }
 
-// ---- compute buffers ----
-void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
-{
-    if (m_ComputeBuffers.count(id))
-        return;
-    size_t size = count * stride;
-    if (size == 0)
-    {
-        PrintConsole("Metal: compute buffer with 0 size was requested\n");
-        size = 1;
-    }
-    // Append and counter buffers keep their counter in the first 4 bytes.
-    const bool counter = (flags & (2u | 4u)) != 0;
-    ComputeBufferMetal record;
-    record.counterOffset = counter ? 4 : 0;
-    record.buffer = m_Device->newBufferWithLength(size + record.counterOffset, 0);
-    char label[32];
-    std::snprintf(label, sizeof(label), "Compute_%d", int(id));
-    record.buffer->setLabel(label);
-    m_ComputeBuffers[id] = record;
-}
-
-void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
-{
-    auto it = m_ComputeBuffers.find(id);
-    if (it == m_ComputeBuffers.end() || !data)
-        return;
-    if (it->second.gpuWritten)
-    {
-        CommitAndWait();
-        it->second.gpuWritten = false;
-    }
-    ComputeBufferMetal& b = it->second;
-    std::memcpy(static_cast<uint8_t*>(b.buffer->contents()) + b.counterOffset, data,
-                std::min(size, b.buffer->length() - b.counterOffset));
-}
-
-void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
-{
-    auto it = m_ComputeBuffers.find(id);
-    if (it == m_ComputeBuffers.end() || !destination)
-        return;
-    if (it->second.gpuWritten)
-    {
-        CommitAndWait();
-        it->second.gpuWritten = false;
-    }
-    ComputeBufferMetal& b = it->second;
-    std::memcpy(destination, static_cast<uint8_t*>(b.buffer->contents()) + b.counterOffset,
-                std::min(size, b.buffer->length() - b.counterOffset));
-}
-
-void GfxDeviceMetal::MarkComputeBufferWritten(ComputeBufferID id)
-{
-    auto it = m_ComputeBuffers.find(id);
-    if (it != m_ComputeBuffers.end())
-        it->second.gpuWritten = true;
-}
-
-bool GfxDeviceMetal::CheckThreadGroupSize(int x, int y, int z)
-{
-    const int64_t total = int64_t(x) * y * z;
-    if (total > m_Device->maxThreadsPerThreadgroup)
-    {
-        PrintConsole("Metal: Compute shader has %d threads in a threadgroup which is more than the supported max of %d "
-                     "in this device\n",
-                     int(total), m_Device->maxThreadsPerThreadgroup);
-        return false;
-    }
-    return true;
-}

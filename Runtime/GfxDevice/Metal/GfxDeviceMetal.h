@@ -7,7 +7,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/BufferMetalImpl.h"
@@ -19,6 +21,14 @@
 #include "Runtime/GfxDevice/Metal/StatesMetal.h"
 
 class GpuProgramParamSet;
+
+// A compute kernel: its pipeline state (shared with the device's cache) and
+// its thread-group size.
+struct ComputeProgramMetal
+{
+    metal::Ref<metal::ComputePipelineState> state;
+    uint32_t threadGroupSize[3] = {1, 1, 1};
+};
 
 // The Metal part of colour and depth surfaces.
 struct RenderSurfaceMetal : RenderSurfaceBase
@@ -167,6 +177,9 @@ public:
                            int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height,
+                              int elementCount, int format, int mipCount, uint32_t uploadFlags,
+                              int colorSpace) override;
     void DeleteTexture(TextureID texture) override { RemoveTextureRecordMetal(texture); }
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension) override;
     void UnregisterNativeTexture(TextureID texture) override { RemoveTextureRecordMetal(texture); }
@@ -199,24 +212,68 @@ public:
     void SetLineAntialiasing(bool) override {}
     virtual int MetalOwnQuery() { return 0; }
 
-    // ---- compute buffers ----
+    // ---- compute ----
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeConstantBuffers(int, const uint32_t*, ComputeConstantBufferHandle*) override {}
+    void DestroyComputeConstantBuffers(int, ComputeConstantBufferHandle*) override {}
+    void UpdateComputeConstantBuffers(int count, ComputeConstantBufferHandle* buffers, uint32_t dirtyMask,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindPoints) override;
+    void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureBindPoints,
+                                int samplerCount, const uint32_t* samplers, int bufferCount,
+                                const ComputeBufferID* buffers, const int* bufferBindPoints,
+                                const ComputeBufferID* counterBuffers) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, int groupsX, int groupsY, int groupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID arguments,
+                                        uint32_t byteOffset) override;
+    // The interface hands random-write targets over one by one; they are
+    // bound, as written, by the next UpdateComputeResources.
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override { m_RandomWrite.clear(); }
+    bool HasActiveRandomWriteTarget() const override { return !m_RandomWrite.empty(); }
+
     void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
-    void DestroyComputeBuffer(ComputeBufferID buffer) override { m_ComputeBuffers.erase(buffer); }
-    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override
-    {
-        auto it = m_ComputeBuffers.find(buffer);
-        return it == m_ComputeBuffers.end() ? nullptr : it->second.buffer.get();
-    }
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID) override { return nullptr; }
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    // Marks a compute buffer written by the GPU (a dispatch or a draw).
-    void MarkComputeBufferWritten(ComputeBufferID buffer);
-    bool CheckThreadGroupSize(int x, int y, int z);
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override;
+    // The compute buffer's Metal buffer, or none (tests, the plug-in table).
+    metal::Buffer* GetComputeBufferMetal(ComputeBufferID buffer) const;
+    bool IsComputeBufferPending(ComputeBufferID buffer) const;
+    size_t ComputePipelineCacheSize() const { return m_ComputePipelines.size(); }
+
+    // ---- for the shell's display textures ----
+    // With a texture and no id, a new id; a non-zero id is registered for
+    // the texture (marked external).
+    TextureID RegisterExternalTexture(TextureID id, const metal::Ref<metal::Texture>& texture);
+    struct ExternalSurfaceDescription
+    {
+        int width = 0, height = 0, samples = 1;
+        bool backBuffer = false;
+    };
+    // The surface (a new one when none is given) set up for a texture the
+    // shell stores into it afterwards; flag 0x40 makes a placeholder.
+    RenderSurfaceBase* SetupExternalRenderSurface(RenderSurfaceBase* surface, bool color, int dimension, TextureID id,
+                                                  uint64_t pixelFormat, uint32_t flags,
+                                                  const ExternalSurfaceDescription& description);
+    // The display's surfaces become the active target (one colour target,
+    // applied without the comparison).
+    void SetDisplayAsRenderTarget();
+    // The 4 x 4 placeholder texture (made on the first request) registered
+    // for the id with point-free sampling: filter 1, wrap 1, anisotropy 1.
+    void RegisterPlaceholderTexture(TextureID id);
 
     // ---- for the shell and the tests ----
     const metal::Ref<metal::CommandBuffer>& GetCurrentCommandBuffer() const { return m_CommandBuffer; }
     const metal::Ref<metal::RenderCommandEncoder>& GetRenderEncoder() const { return m_Encoder; }
     bool IsPassOpen() const { return m_PassOpen; }
+    // Ends the open render pass (plug-ins that encode themselves).
+    void EndRenderEncoder() { EndPass(); }
     MetalFrames& GetFrames() { return m_Frames; }
     ConstantBufferRingMetal& GetRing() { return m_Ring; }
     PipelineCacheMetal& GetPipelineCache() { return m_Pipelines; }
@@ -224,11 +281,6 @@ public:
     FinalBlitMetal& GetFinalBlit() { return m_FinalBlit; }
     const metal::Ref<metal::Buffer>& GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
     const metal::Ref<metal::Device>& GetMetalDevice() const { return m_Device; }
-    // The shell's display surfaces (what the back buffer aliases each frame).
-    void SetDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-    // The shell's drawable-acquiring frame start, and its present callback.
-    void SetFrameCallbacks(void (*startFrame)(void*), void (*present)(void*, const GfxDeviceStats&),
-                           void (*endFrame)(void*), void* user);
     int SemaphoreCount() { return m_Semaphore.Count(); }
     bool IsMultisampleDepthResolveAvailable() const { return m_DepthResolve; }
     void BindBuffer(int stage, const metal::Ref<metal::Buffer>& buffer, size_t offset, int index) override;
@@ -244,6 +296,7 @@ private:
     void EndPass();
     void EndComputeEncoder();
     void NewCommandBuffer();
+    void RereadCommandQueue();
     void CommitAndWait();
     bool PrepareDraw(VertexDeclaration* declaration, const Stream* streams, int streamCount, uint32_t channelMask,
                      bool& usesDefault, int& base);
@@ -255,6 +308,7 @@ private:
     void ApplyViewportAndScissor();
     void CountDraw(int topology, uint32_t count, uint32_t vertices, uint32_t instances, bool batch);
     metal::Ref<metal::Texture> MakeSurfaceTexture(RenderSurfaceMetal& surface, uint64_t format);
+    void MakeSingleSampleDepth(RenderSurfaceMetal& surface);
     metal::Ref<metal::Texture> ReadSurfacePixels(RenderSurfaceMetal* surface, int x, int y, int width, int height,
                                            std::vector<uint8_t>& rows, size_t& rowBytes);
     void UploadTexture(TextureID id, int dimension, int format, const uint8_t* data, size_t elementSize, int width,
@@ -300,12 +354,6 @@ private:
     int64_t m_BackBufferFrame = -1;
     RenderSurfaceMetal* m_BackColor = nullptr;
     RenderSurfaceMetal* m_BackDepth = nullptr;
-    RenderSurfaceBase* m_DisplayColor = nullptr;
-    RenderSurfaceBase* m_DisplayDepth = nullptr;
-    void (*m_StartFrame)(void*) = nullptr;
-    void (*m_Present)(void*, const GfxDeviceStats&) = nullptr;
-    void (*m_EndFrameCallback)(void*) = nullptr;
-    void* m_CallbackUser = nullptr;
 
     metal::Ref<metal::Buffer> m_DefaultAttributes;
     GpuProgramMetal* m_ClearPrograms[2] = {};
@@ -314,14 +362,43 @@ private:
     struct ComputeBufferMetal
     {
         metal::Ref<metal::Buffer> buffer;
-        size_t counterOffset = 0;
-        bool gpuWritten = false;
+        int64_t mappedOffset = -1;
+        int64_t mappedSize = -1;
+        int32_t reserved = 0;
+        // 4 when the first 4 bytes hold the append or counter value.
+        int32_t counterOffset = 0;
+        // Command buffers of the last GPU writes into the data and into the
+        // counter.
+        metal::Ref<metal::CommandBuffer> lastWriter;
+        metal::Ref<metal::CommandBuffer> counterWriter;
+        // Written by a command buffer not yet waited for.
+        bool pending = false;
     };
     std::map<ComputeBufferID, ComputeBufferMetal> m_ComputeBuffers;
+    void WaitForWriter(ComputeBufferMetal& buffer, metal::Ref<metal::CommandBuffer>& writer);
+    void BindComputeBuffer(ComputeBufferID id, int index, bool written);
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    metal::ComputePipelineState* m_CurrentComputePipeline = nullptr;
+    struct ComputePipelineEntry
+    {
+        metal::Ref<metal::Function> function;
+        metal::Ref<metal::ComputePipelineState> state;
+    };
+    std::map<metal::Function*, ComputePipelineEntry> m_ComputePipelines;
+    struct RandomWriteTarget
+    {
+        int bindPoint;
+        uint32_t id;
+    };
+    std::vector<RandomWriteTarget> m_RandomWrite;
 };
 
-// Creates the device on the system default Metal device, with its caps;
-// none without a Metal device.
+// Creates the device on the shell's Metal device (MetalShell.h), with its
+// caps; none without one.
 GfxDeviceMetal* CreateMetalGfxDevice();
+// Points the Metal native plug-in table at the current Metal device (its
+// Metal device, command buffer, encoder and surface textures); run at engine
+// initialisation, after the table is registered.
+void PublishMetalPluginInterface();
 // Fills the graphics caps for a Metal device.
 void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryMB);

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,16 +13,24 @@
 
 namespace
 {
-void PrintLines(const std::string& text)
+// A long text line by line: line breaks before a line are skipped; a line
+// ends at a carriage return or line feed or after the maximum length (-1:
+// 1023). The engine's logging has no such routine yet.
+void PrintConsoleLines(const std::string& text, int maxLength)
 {
-    size_t start = 0;
-    while (start < text.size())
+    const size_t limit = maxLength < 0 ? 1023 : size_t(std::max(maxLength, 1));
+    size_t at = 0;
+    while (at < text.size())
     {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        PrintConsole("%s\n", text.substr(start, end - start).c_str());
-        start = end + 1;
+        while (at < text.size() && (text[at] == '\r' || text[at] == '\n'))
+            ++at;
+        if (at >= text.size())
+            break;
+        size_t end = at;
+        while (end < text.size() && end - at < limit && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        PrintConsole("%s\n", text.substr(at, end - at).c_str());
+        at = end;
     }
 }
 
@@ -155,7 +164,7 @@ metal::Ref<metal::Library> CompileLibrary(metal::Device& device, const char* sou
         PrintConsole("%s\n%s\n\n",
                      error.localizedDescription.empty() ? "<unknown>" : error.localizedDescription.c_str(),
                      error.localizedFailureReason.c_str());
-        PrintLines(text);
+        PrintConsoleLines(text, -1);
     }
     return library;
 }

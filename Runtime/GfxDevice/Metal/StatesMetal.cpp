@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/Metal/StatesMetal.h"
+#include "Runtime/GfxDevice/Metal/TextureRecordPoolMetal.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,11 +8,6 @@
 
 namespace
 {
-std::unordered_map<TextureID, TextureRecordMetal>& Records()
-{
-    static auto* records = new std::unordered_map<TextureID, TextureRecordMetal>();
-    return *records;
-}
 
 using metal::CompareFunction;
 const CompareFunction kStencilCompare[9] = {
@@ -58,12 +55,36 @@ metal::Ref<metal::StencilDescriptor> Face(int compare, int pass, int fail, int d
 
 TextureRecordMetal* FindTextureRecordMetal(TextureID id)
 {
-    auto it = Records().find(id);
-    return it == Records().end() ? nullptr : &it->second;
+    return reinterpret_cast<TextureRecordMetal*>(TextureIdMap::Find(id));
 }
-TextureRecordMetal& InsertTextureRecordMetal(TextureID id) { return Records()[id]; }
-void RemoveTextureRecordMetal(TextureID id) { Records().erase(id); }
-void ClearTextureRecordsMetal() { Records().clear(); }
+
+TextureRecordMetal& InsertTextureRecordMetal(TextureID id)
+{
+    if (TextureRecordMetal* record = FindTextureRecordMetal(id))
+        return *record;
+    TextureRecordMetal* record = GetTextureRecordPoolMetal().Allocate();
+    TextureIdMap::Insert(id, reinterpret_cast<intptr_t>(record));
+    return *record;
+}
+
+void RemoveTextureRecordMetal(TextureID id)
+{
+    TextureRecordMetal* record = FindTextureRecordMetal(id);
+    if (!record)
+        return;
+    TextureIdMap::Remove(id);
+    GetTextureRecordPoolMetal().Free(record);
+}
+
+void ClearTextureRecordsMetal()
+{
+    DestroyTextureRecordPoolMetal();
+    if (TextureIdMap::IsInitialized())
+    {
+        TextureIdMap::Uninitialize();
+        TextureIdMap::Initialize();
+    }
+}
 
 CompareFunction StencilCompareMetal(int code)
 {

@@ -41,16 +41,17 @@ struct SamplerKeyMetal
 };
 static_assert(sizeof(SamplerKeyMetal) == 8, "sampler keys are 8 bytes");
 
-// A texture of the process-wide table (texture id -> record).
+// A texture of the process-wide table (texture id -> record), from the
+// record pool.
 struct TextureRecordMetal
 {
     metal::Ref<metal::Texture> texture;
     SamplerKeyMetal sampler{};
-    int dimension = 2;
 };
 TextureRecordMetal* FindTextureRecordMetal(TextureID id);
 TextureRecordMetal& InsertTextureRecordMetal(TextureID id);
 void RemoveTextureRecordMetal(TextureID id);
+// Drops every record (tests).
 void ClearTextureRecordsMetal();
 
 metal::CompareFunction StencilCompareMetal(int code);
@@ -68,6 +69,8 @@ public:
     {
     }
     ~StateCacheMetal();
+    void SetSwapStencilFaces(bool swap) { m_SwapFaces = swap; }
+    bool SwapsStencilFaces() const { return m_SwapFaces; }
 
     DeviceBlendState* CreateBlendState(const GfxBlendState& state);
     DeviceDepthState* CreateDepthState(const GfxDepthState& state);

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -154,6 +156,31 @@ size_t EngineLevelBytes(int format, int width, int height)
     return size > 0 ? size_t(size) : 0;
 }
 
+// The image format of rows read back from a texture of the pixel format.
+int ReadbackImageFormat(uint64_t pixelFormat)
+{
+    switch (pixelFormat)
+    {
+    case metal::PixelFormatRGBA8Unorm:
+    case metal::PixelFormatRGBA8Unorm_sRGB:
+        return 4;
+    case metal::PixelFormatRGBA16Float:
+        return 17;
+    case metal::PixelFormatRGBA32Float:
+        return 20;
+    default:
+        return 14;
+    }
+}
+
+// "<label> resolved", for the single-sample twin of a labelled texture.
+std::string ResolvedLabel(const std::string& label)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), "%s resolved", label.c_str());
+    return text;
+}
+
 void MakeTextureDescriptor(metal::TextureDescriptor& d, const RenderSurfaceBase& s, int samples, uint64_t format)
 {
     d.arrayLength = 1;
@@ -180,6 +207,21 @@ void MakeTextureDescriptor(metal::TextureDescriptor& d, const RenderSurfaceBase&
 } // namespace
 
 // ---- render surfaces ----
+void GfxDeviceMetal::MakeSingleSampleDepth(RenderSurfaceMetal& s)
+{
+    metal::TextureDescriptor d;
+    if (!s.singleSampleDepth)
+    {
+        MakeTextureDescriptor(d, s, 1, metal::PixelFormatDepth32Float);
+        s.singleSampleDepth = m_Device->newTextureWithDescriptor(d);
+    }
+    if (s.depthFormat == 2 && !s.singleSampleStencil)
+    {
+        MakeTextureDescriptor(d, s, 1, metal::PixelFormatStencil8);
+        s.singleSampleStencil = m_Device->newTextureWithDescriptor(d);
+    }
+}
+
 metal::Ref<metal::Texture> GfxDeviceMetal::MakeSurfaceTexture(RenderSurfaceMetal& s, uint64_t format)
 {
     const int samples = (s.metalFlags & kMetalSurfaceSingleSample) ? 1 : std::max(s.samples, 1);
@@ -206,8 +248,8 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int 
         MakeTextureDescriptor(d, *s, 1, format);
         d.textureType = metal::TextureType2D;
         s->resolveTexture = m_Device->newTextureWithDescriptor(d);
-        if (!s->texture->label.empty())
-            s->resolveTexture->setLabel(s->texture->label + " resolved");
+        if (s->resolveTexture && s->texture && !s->texture->label.empty())
+            s->resolveTexture->setLabel(ResolvedLabel(s->texture->label));
     }
     return bool(s->texture);
 }
@@ -221,15 +263,17 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int 
     if (depthFormat == 0)
         return true;
     if (!s->texture)
+    {
         s->texture = MakeSurfaceTexture(*s, metal::PixelFormatDepth32Float);
+        if (s->texture && s->textureID)
+            InsertTextureRecordMetal(s->textureID).texture = s->texture;
+    }
     if (depthFormat == 2 && !s->resolveTexture)
         s->resolveTexture = MakeSurfaceTexture(*s, metal::PixelFormatStencil8);
-    if (s->samples > 1 && m_DepthResolve && !s->singleSampleDepth)
-    {
-        metal::TextureDescriptor d;
-        MakeTextureDescriptor(d, *s, 1, metal::PixelFormatDepth32Float);
-        s->singleSampleDepth = m_Device->newTextureWithDescriptor(d);
-    }
+    // Resolve targets with multisample depth resolve; without it the
+    // single-sample textures the pass renders into instead.
+    if (s->samples > 1)
+        MakeSingleSampleDepth(*s);
     return bool(s->texture);
 }
 
@@ -276,12 +320,13 @@ void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceBase* surface, const char
     if (!s || (s->flags & kSurfaceNoAPIObjects) || !s->texture || !name)
         return;
     s->texture->setLabel(name);
+    // A colour surface's resolve texture; a depth surface's stencil texture.
     if (s->resolveTexture)
-        s->resolveTexture->setLabel(s->colorSurface ? std::string(name) + " resolved" : std::string(name));
+        s->resolveTexture->setLabel(s->colorSurface ? ResolvedLabel(s->texture->label) : std::string(name));
     if (s->singleSampleDepth)
-        s->singleSampleDepth->setLabel(std::string(name) + " resolved");
-    if (s->singleSampleStencil)
-        s->singleSampleStencil->setLabel(std::string(name) + " resolved");
+        s->singleSampleDepth->setLabel(ResolvedLabel(s->texture->label));
+    if (s->singleSampleStencil && s->resolveTexture)
+        s->singleSampleStencil->setLabel(ResolvedLabel(s->resolveTexture->label));
 }
 
 void GfxDeviceMetal::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
@@ -322,7 +367,6 @@ void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, intptr_t nativeTex
     native->retain();
     TextureRecordMetal& record = InsertTextureRecordMetal(texture);
     record.texture = metal::Ref<metal::Texture>::Adopt(native);
-    record.dimension = dimension;
 }
 
 void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
@@ -375,7 +419,6 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int dimension, int format, cons
         }
         record = &InsertTextureRecordMetal(id);
         record->texture = texture;
-        record->dimension = dimension;
     }
     metal::Texture& texture = *record->texture;
     const int elements = dimension == 4 ? 6 : dimension == 5 ? depth : 1;
@@ -438,6 +481,99 @@ void GfxDeviceMetal::UploadTexture3D(TextureID texture, const uint8_t* data, int
     UploadTexture(texture, 3, format, data, size_t(std::max(dataSize, 0)), width, height, depth, mipCount, 0);
 }
 
+void GfxDeviceMetal::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width,
+                                          int height, int elementCount, int format, int mipCount, uint32_t,
+                                          int colorSpace)
+{
+    if (width == 0 || height == 0 || elementCount <= 0)
+        return;
+    UploadTexture(texture, 5, format, data, elementSize, width, height, elementCount, mipCount, colorSpace);
+}
+
+// ---- the shell's display textures ----
+TextureID GfxDeviceMetal::RegisterExternalTexture(TextureID id, const metal::Ref<metal::Texture>& texture)
+{
+    if (texture && id == 0)
+        id = CreateTextureID();
+    if (id != 0)
+    {
+        TextureRecordMetal& record = InsertTextureRecordMetal(id);
+        record.texture = texture;
+        record.sampler.flags |= 2;
+    }
+    return id;
+}
+
+RenderSurfaceBase* GfxDeviceMetal::SetupExternalRenderSurface(RenderSurfaceBase* surface, bool color, int dimension,
+                                                              TextureID id, uint64_t, uint32_t flags,
+                                                              const ExternalSurfaceDescription& d)
+{
+    if (!surface)
+        surface = AllocRenderSurface(color);
+    RenderSurfaceBase* twin = GetRealRenderSurface(surface);
+    for (RenderSurfaceBase* s : {surface, twin})
+    {
+        if (!s)
+            continue;
+        if (flags & kSurfaceNoAPIObjects)
+        {
+            const RenderSurfaceBase zero{};
+            *s = zero;
+            s->dim = 2;
+            s->colorSurface = color ? 1 : 0;
+            s->width = d.width;
+            s->height = d.height;
+            s->backBuffer = d.backBuffer ? 1 : 0;
+            s->samples = 1;
+            s->flags = kSurfaceNoAPIObjects;
+            continue;
+        }
+        s->textureID = id;
+        s->flags = flags;
+        s->dim = dimension;
+        s->width = d.width;
+        s->height = d.height;
+        s->samples = std::clamp(d.samples, 1, 4);
+    }
+    return surface;
+}
+
+void GfxDeviceMetal::SetDisplayAsRenderTarget()
+{
+    RenderSurfaceSetup setup;
+    setup.color[0] = m_BackBufferColor;
+    setup.depth = m_BackBufferDepth;
+    setup.colorCount = 1;
+    EndPass();
+    m_Active = setup;
+    m_PassOpen = false;
+    InvalidateState();
+    RenderSurfaceBase* c = setup.color[0];
+    m_Viewport = m_Scissor = {0, 0, c ? c->width : 0, c ? c->height : 0};
+}
+
+void GfxDeviceMetal::RegisterPlaceholderTexture(TextureID id)
+{
+    static metal::Ref<metal::Texture>* placeholder = nullptr;
+    if (!placeholder)
+    {
+        metal::TextureDescriptor d;
+        d.width = d.height = 4;
+        d.pixelFormat = metal::PixelFormatRGBA8Unorm;
+        d.mipmapLevelCount = 1;
+        // Lives for the process.
+        placeholder = new metal::Ref<metal::Texture>(m_Device->newTextureWithDescriptor(d));
+    }
+    if (!id || !*placeholder)
+        return;
+    TextureRecordMetal& record = InsertTextureRecordMetal(id);
+    record.texture = *placeholder;
+    record.sampler.filter = 1;
+    record.sampler.wrap = 1;
+    record.sampler.anisotropy = 1;
+    record.sampler.flags &= uint8_t(~1u);
+}
+
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int, int mipLevel, int x, int y,
                                             int width, int height, int format, int)
 {
@@ -472,13 +608,17 @@ metal::Ref<metal::Texture> GfxDeviceMetal::ReadSurfacePixels(RenderSurfaceMetal*
         return nullptr;
     const size_t pixel = size_t(metal::GetFormatInfo(source->pixelFormat).blockBytes);
     rowBytes = size_t(width) * pixel;
-    rows.assign(rowBytes * size_t(height), 0);
+    rows.assign(rowBytes * size_t(std::max(height, 0)), 0);
+    // A rectangle outside the surface reads nothing (zeros).
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > surface->width || y + height > surface->height)
+        return source;
     source->getBytes(rows.data(), rowBytes, 0, {x, surface->height - y - height, 0, width, height, 1}, 0, 0);
     return source;
 }
 
 bool GfxDeviceMetal::ReadPixels(int x, int y, int width, int height, uint8_t* rgba)
 {
+    SetDisplayAsRenderTarget();
     std::vector<uint8_t> rows;
     size_t rowBytes = 0;
     metal::Ref<metal::Texture> source = ReadSurfacePixels(AsMetal(m_BackBufferColor), x, y, width, height, rows, rowBytes);
@@ -514,12 +654,7 @@ bool GfxDeviceMetal::CaptureScreenshot(ImageReference& image, int left, int bott
         ReadSurfacePixels(AsMetal(m_Active.color[0]), left, bottom, width, height, rows, rowBytes);
     if (source && image.GetImageData())
     {
-        const int format = source->pixelFormat == metal::PixelFormatRGBA8Unorm ||
-                                   source->pixelFormat == metal::PixelFormatRGBA8Unorm_sRGB
-                               ? 4
-                           : source->pixelFormat == metal::PixelFormatRGBA16Float ? 17
-                           : source->pixelFormat == metal::PixelFormatRGBA32Float ? 20
-                                                                                  : 14;
+        const int format = ReadbackImageFormat(source->pixelFormat);
         // Metal rows run top-down; images are bottom-up.
         std::vector<uint8_t> flipped(rows.size());
         for (int r = 0; r < height; ++r)
@@ -564,10 +699,20 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfa
     }
     else
     {
-        // Other formats go through a readback (as 16-bit float RGBA).
+        // Other formats go through a readback, as 16-bit float RGBA.
         std::vector<uint8_t> rows;
         size_t rowBytes = 0;
-        ReadSurfacePixels(sourceSurface, x, y, width, height, rows, rowBytes);
+        metal::Ref<metal::Texture> read = ReadSurfacePixels(sourceSurface, x, y, width, height, rows, rowBytes);
+        if (read && width > 0 && height > 0)
+        {
+            const int format = ReadbackImageFormat(read->pixelFormat);
+            std::vector<uint8_t> half(size_t(width) * size_t(height) * 8, 0);
+            ImageReference from(width, height, int(rowBytes), format, rows.data());
+            ImageReference to(width, height, width * 8, 17, half.data());
+            to.BlitImage(from);
+            destination->texture->replaceRegion({0, 0, 0, width, height, 1}, 0, 0, half.data(), size_t(width) * 8,
+                                                0);
+        }
         NewCommandBuffer();
     }
     m_PassOpen = false;

@@ -57,6 +57,16 @@ void BM_DeviceDrawsWithCachedStates(benchmark::State& state)
     DrawBuffersRange range;
     range.vertexCount = 3;
     const VertexStreamSource stream{vb, 12};
+    // A few frames first: the constant ring fills its empty entries while
+    // the first frames run, and the count is of the steady state.
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        device.BeginFrame();
+        device.SetShadersThreadable(programs, sets, values);
+        for (int i = 0; i < kDraws; ++i)
+            device.DrawBuffers(nullptr, &stream, 1, &range, 1, decl);
+        device.PresentFrame();
+    }
     double objects = 0, draws = 0;
     for (auto _ : state)
     {

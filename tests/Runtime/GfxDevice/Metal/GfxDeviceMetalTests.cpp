@@ -1,5 +1,5 @@
 // The device's frame, pass, clear, target, viewport and capability rules,
-// textures and readbacks, and compute buffers, as recorded by the stand-in.
+// textures and readbacks, as recorded by the stand-in.
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +36,35 @@ TEST_F(MetalDevice, TheFifthPresentWaitsForTheFirstFrameWithTheGPUStalled)
     EXPECT_EQ(device->GetFrames().lastCompletedFrame.load(), 1);
     metal::CompletePending();
     EXPECT_EQ(device->GetFrames().lastCompletedFrame.load(), 5);
+}
+
+TEST_F(MetalDevice, FramesGoThroughTheShellAndItsQueue)
+{
+    TestMetalShell& shell = TestMetalShell::Get();
+    // The fixture's BeginFrame acquired the first drawable; a second
+    // BeginFrame of the same frame does not.
+    EXPECT_EQ(shell.starts, 1);
+    device->BeginFrame();
+    EXPECT_EQ(shell.starts, 1);
+    device->PresentFrame();
+    EXPECT_EQ(shell.presents, 1);
+    EXPECT_EQ(shell.ends, 1);
+    EXPECT_EQ(shell.lastPresentedFrame, 1u);
+    // The back buffer aliases the shell's drawable surface.
+    device->BeginFrame();
+    auto* back = static_cast<RenderSurfaceMetal*>(device->GetActiveRenderColorSurface(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->texture, display->texture);
+    // The queue is read again at the present and at every frame start.
+    metal::ClearLog();
+    shell.queue = mtl->newCommandQueue();
+    EXPECT_EQ(shell.starts, 2);
+    device->PresentFrame();
+    device->BeginFrame();
+    ASSERT_TRUE(device->GetCurrentCommandBuffer());
+    EXPECT_EQ(CountLog("commandBuffer"), 1u) << LastLog("commandBuffer");
+    EXPECT_NE(LastLog("commandBuffer").find("queue #" + std::to_string(shell.queue->serial)), std::string::npos)
+        << LastLog("commandBuffer");
 }
 
 TEST_F(MetalDevice, AClearWithoutAPassUsesLoadActionsWithReversedDepth)
@@ -228,6 +257,18 @@ TEST_F(MetalDevice, CreationReportsTheCapabilities)
     EXPECT_EQ(created->MetalOwnQuery(), 0);
     created.reset();
 
+    EXPECT_EQ(TestMetalShell::Get().initRendering, 1);
+    // Video memory: a quarter of the shell's physical memory, up to 2^n.
+    MetalShellHooks hooks = GetMetalShellHooks();
+    hooks.systemMemoryMB = [] { return 1500; };
+    SetMetalShellHooks(hooks);
+    created.reset(CreateMetalGfxDevice());
+    EXPECT_EQ(GetGraphicsCaps().videoMemoryMB, 512.0f);
+    created.reset();
+    // Without the shell's device there is none.
+    TestMetalShell::Remove();
+    EXPECT_EQ(CreateMetalGfxDevice(), nullptr);
+    TestMetalShell::Install(display, displayDepth);
     metal::SetClassMissing("MTLCompileOptions", true);
     EXPECT_EQ(CreateMetalGfxDevice(), nullptr);
     metal::SetClassMissing("MTLCompileOptions", false);
@@ -287,47 +328,4 @@ TEST_F(MetalTextures, GrabbingWithoutAnOpenPassLeavesTheDestinationAlone)
     device->DestroyRenderSurface(color);
 }
 
-using MetalCompute = MetalDeviceFixture;
-
-TEST_F(MetalCompute, EmptyBuffersAreOneByteAndReadsAfterGPUWritesWait)
-{
-    ConsoleCapture console;
-    device->CreateComputeBuffer(1, 0, 4, 0);
-    EXPECT_EQ(console.Count("Metal: compute buffer with 0 size was requested\n"), 1u);
-    EXPECT_EQ(CountLog("newBufferWithLength 1 0"), 1u);
-    device->CreateComputeBuffer(2, 0, 4, 2);
-    EXPECT_EQ(CountLog("newBufferWithLength 5 0"), 1u);
-
-    device->CreateComputeBuffer(3, 4, 4, 0);
-    const uint32_t values[4] = {1, 2, 3, 4};
-    device->SetComputeBufferData(3, values, sizeof(values));
-    uint32_t back[4] = {};
-    metal::ClearLog();
-    device->GetComputeBufferData(3, back, sizeof(back));
-    EXPECT_EQ(back[3], 4u);
-    EXPECT_EQ(CountLog("waitUntilCompleted"), 0u);
-    device->MarkComputeBufferWritten(3);
-    device->GetComputeBufferData(3, back, sizeof(back));
-    EXPECT_EQ(CountLog("commit #"), 1u);
-    EXPECT_EQ(CountLog("waitUntilCompleted"), 1u);
-
-    EXPECT_FALSE(device->CheckThreadGroupSize(32, 32, 2));
-    EXPECT_EQ(console.Count("Metal: Compute shader has 2048 threads in a threadgroup which is more than the supported "
-                            "max of 512 in this device\n"),
-              1u);
-
-    // A counter buffer's data starts 4 bytes in.
-    device->CreateComputeBuffer(4, 4, 4, 4);
-    device->SetComputeBufferData(4, values, sizeof(values));
-    auto* counterBuffer = static_cast<metal::Buffer*>(device->GetNativeComputeBufferPointer(4));
-    ASSERT_NE(counterBuffer, nullptr);
-    EXPECT_EQ(counterBuffer->label, "Compute_4");
-    EXPECT_EQ(counterBuffer->length(), 20u);
-    uint32_t stored[5];
-    std::memcpy(stored, counterBuffer->bytes.data(), 20);
-    EXPECT_EQ(stored[0], 0u);
-    EXPECT_EQ(stored[1], 1u);
-    EXPECT_EQ(stored[4], 4u);
-    EXPECT_TRUE(device->CheckThreadGroupSize(16, 16, 2));
-}
 } // namespace

@@ -18,6 +18,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GpuProgramParamSet.h"
 #include "platform/metal/Metal.h"
+#include "tests/Runtime/GfxDevice/Metal/MetalTestShell.h"
 
 // What reaches the console while it lives, message by message.
 class ConsoleCapture
@@ -112,7 +113,8 @@ struct MetalDeviceFixture : ::testing::Test
         metal::SetBoundRangeBytes(64);
         ClearTextureRecordsMetal();
         mtl = metal::SystemDefaultDevice();
-        device = std::make_unique<GfxDeviceMetal>(mtl, mtl->newCommandQueue());
+        TestMetalShell::Install();
+        device = std::make_unique<GfxDeviceMetal>(mtl, TestMetalShell::Get().queue);
         display = static_cast<RenderSurfaceMetal*>(device->AllocRenderSurface(true));
         displayDepth = static_cast<RenderSurfaceMetal*>(device->AllocRenderSurface(false));
         display->width = displayDepth->width = kWidth;
@@ -128,7 +130,8 @@ struct MetalDeviceFixture : ::testing::Test
         displayDepth->texture = mtl->newTextureWithDescriptor(d);
         d.pixelFormat = metal::PixelFormatStencil8;
         displayDepth->resolveTexture = mtl->newTextureWithDescriptor(d);
-        device->SetDisplaySurfaces(display, displayDepth);
+        TestMetalShell::Get().color = display;
+        TestMetalShell::Get().depth = displayDepth;
         device->BeginFrame();
     }
     void TearDown() override
@@ -140,6 +143,7 @@ struct MetalDeviceFixture : ::testing::Test
             device->DeallocRenderSurface(s);
         }
         device.reset();
+        TestMetalShell::Remove();
         metal::CompletePending();
         metal::SetCompletion(metal::Completion::Immediate);
         ClearTextureRecordsMetal();

@@ -54,9 +54,14 @@ TEST_F(MetalPrograms, BlobsCompileTheirEntryPointAndBadBlobsAreNeverCompiled)
     EXPECT_EQ(log.Count("Metal: Failed to get shader entry point 'fmain'\n"), 1u);
 
     metal::SetLibraryFailToken("#error");
-    GpuProgramMetal* broken = MakeProgram(kGpuProgramMetalFS, "fmain", "fragment half4 fmain() {}\n#error here");
+    GpuProgramMetal* broken =
+        MakeProgram(kGpuProgramMetalFS, "fmain", "fragment half4 fmain() {}\r\n\n#error here\rlast");
     EXPECT_FALSE(broken->IsSupported());
-    EXPECT_TRUE(log.Contains("#error here"));
+    // The source follows line by line, blank lines skipped.
+    EXPECT_EQ(log.Count("fragment half4 fmain() {}\n"), 1u);
+    EXPECT_EQ(log.Count("#error here\n"), 1u);
+    EXPECT_EQ(log.Count("last\n"), 1u);
+    EXPECT_EQ(log.Count("\n"), 0u);
 
     // S past the end, S below 5 (no name), and a name without its NUL.
     const uint8_t pastEnd[] = {40, 0, 0, 0, 'v', 0, 'v', '('};

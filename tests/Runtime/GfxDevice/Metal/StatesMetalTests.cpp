@@ -18,6 +18,50 @@ TEST(MetalStateTables, DepthIsReversedAndStencilIsNot)
     EXPECT_EQ(BlendOperationMetal(20), metal::BlendOperationAdd);
 }
 
+TEST(MetalStateTables, SystemsBefore81SwapTheStencilFacesWithTheProjection)
+{
+    metal::Ref<metal::Device> device = metal::SystemDefaultDevice();
+    GfxStencilState stencil;
+    stencil.stencilEnable = true;
+    stencil.stencilFuncFront = 2;
+    stencil.stencilFuncBack = 5;
+    for (bool before81 : {false, true})
+    {
+        StateCacheMetal cache;
+        cache.SetSwapStencilFaces(before81);
+        for (bool invert : {false, true})
+        {
+            DepthStencilKeyMetal key;
+            std::memset(&key, 0, sizeof(key));
+            key.stencil = cache.CreateStencilState(stencil);
+            key.invertProjection = invert;
+            key.hasDepth = key.hasStencil = 1;
+            const auto& state = cache.GetDepthStencilState(*device, key);
+            ASSERT_TRUE(state && state->hasFront && state->hasBack);
+            const bool swapped = before81 && invert;
+            EXPECT_EQ(state->front.stencilCompareFunction, StencilCompareMetal(swapped ? 5 : 2))
+                << before81 << invert;
+            EXPECT_EQ(state->back.stencilCompareFunction, StencilCompareMetal(swapped ? 2 : 5));
+        }
+    }
+    // The device takes the system version from the shell.
+    TestMetalShell::Install();
+    MetalShellHooks hooks = GetMetalShellHooks();
+    hooks.systemVersion81OrLater = [] { return false; };
+    SetMetalShellHooks(hooks);
+    {
+        GfxDeviceMetal old(device, TestMetalShell::Get().queue);
+        EXPECT_TRUE(old.GetStateCache().SwapsStencilFaces());
+    }
+    TestMetalShell::Install();
+    {
+        GfxDeviceMetal later(device, TestMetalShell::Get().queue);
+        EXPECT_FALSE(later.GetStateCache().SwapsStencilFaces());
+    }
+    TestMetalShell::Remove();
+    metal::CompletePending();
+}
+
 TEST_F(MetalStates, DepthStatesAreCachedLabelledAndSetOnlyWithADepthAttachment)
 {
     MakePrograms();
@@ -168,7 +212,9 @@ TEST_F(MetalPipelines, BlendingIsOffOnlyForThePassThroughEntryWithAllChannels)
         ASSERT_TRUE(pipeline);
         EXPECT_EQ(pipeline->colorAttachments[0].blendingEnabled, mask == 7) << int(mask);
         if (mask == 7)
+        {
             EXPECT_EQ(pipeline->colorAttachments[0].writeMask, 7u);
+        }
     }
     device->DeleteBuffer(vb);
     device->DestroyGpuProgram(vertex);

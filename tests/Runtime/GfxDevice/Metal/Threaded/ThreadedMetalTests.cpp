@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "platform/metal/Metal.h"
 #include "platform/process/ProcessArguments.h"
+#include "tests/Runtime/GfxDevice/Metal/MetalTestShell.h"
 #include "tests/support/gfxthreaded/Watchdog.h"
 
 namespace
@@ -33,12 +34,14 @@ struct ThreadedMetal : ::testing::Test
         InstallMetalDeviceFactory();
         SetRequestedGfxThreadingMode(kGfxThreadingAutomatic);
         metal::SetCompletion(metal::Completion::Immediate);
+        TestMetalShell::Install();
     }
     void TearDown() override
     {
         DestroyGfxDevice();
         SetGfxDeviceFactory(GfxDeviceFactory());
         SetGfxDevicePlatformQueries(GfxDevicePlatformQueries());
+        TestMetalShell::Remove();
     }
 
     // Two frames of clears and viewports; the calls Metal saw, with object
@@ -91,5 +94,17 @@ TEST_F(ThreadedMetal, TheDeviceBehindTheRenderThreadAsksMetalWhatItAsksDirectly)
         commits += line.rfind("commit", 0) == 0 ? 1 : 0;
     // Two presents, and the last frame's buffer when the device goes.
     EXPECT_EQ(commits, 3u);
+}
+
+TEST_F(ThreadedMetal, TheRenderThreadDrivesTheShellsFrameCalls)
+{
+    Run(&TwoProcessors, true);
+    const TestMetalShell& shell = TestMetalShell::Get();
+    EXPECT_EQ(shell.initRendering, 1);
+    // One drawable per frame counter value: two frames, two presents.
+    EXPECT_EQ(shell.starts, 2);
+    EXPECT_EQ(shell.presents, 2);
+    EXPECT_EQ(shell.ends, 2);
+    EXPECT_EQ(shell.lastPresentedFrame, 2u);
 }
 } // namespace
