@@ -90,6 +90,13 @@ set(ZZ_UNITY_SKIP_FILES
     tests/Runtime/Shaders/PropertyResolutionTests.cpp
     tests/Runtime/Transform/TransformPoseTests.cpp)
 
+# Test folders parse GoogleTest and GoogleMock in every unit, which is most
+# of their compile time: one precompiled header of them and of the standard
+# library for all test targets of a build (made by test_support_pch in
+# tests/support). Engine headers stay out of it, so an engine change never
+# rebuilds it.
+option(ZZ_TEST_PCH "Precompile GoogleTest, GoogleMock and standard headers for test folders" ON)
+
 # The compiler launcher: ccache when installed (its cache lives outside the
 # tree: $CCACHE_DIR, set by scripts/common.sh), behind the jumbo launcher.
 option(ZZ_CCACHE "Compile through ccache when it is installed" ON)
@@ -101,7 +108,10 @@ if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
   if(ZZ_CCACHE)
     find_program(ZZ_CCACHE_PROGRAM ccache)
     if(ZZ_CCACHE_PROGRAM)
-      list(APPEND _zz_launcher "${ZZ_CCACHE_PROGRAM}")
+      # Precompiled headers (ZZ_TEST_PCH) are cacheable only when ccache
+      # may ignore the header's time stamps and macros.
+      list(APPEND _zz_launcher env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+           "${ZZ_CCACHE_PROGRAM}")
     endif()
   endif()
   set(CMAKE_C_COMPILER_LAUNCHER ${_zz_launcher})
@@ -173,6 +183,15 @@ endif()
 # executables link libFuzzer itself (-fsanitize=fuzzer in zz_fuzz).
 if(ZZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# RapidJSON (header-only, Debian's 1.1) adds to its null stack pointer on the
+# first reserve, which clang's pointer-overflow check stops at. Modules that
+# include it name zz_rapidjson among their PRIVATE_DEPS, which drops only
+# that check, only in their own files.
+add_library(zz_rapidjson INTERFACE)
+if(ZZ_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(zz_rapidjson INTERFACE -fno-sanitize=pointer-overflow)
 endif()
 
 find_package(Threads REQUIRED)
@@ -298,6 +317,25 @@ function(zz_module target)
   endif()
 endfunction()
 
+# The precompiled header every test target reuses (ZZ_TEST_PCH), made by
+# the first test folder that asks for it: GoogleTest, GoogleMock and
+# standard headers only, so one build makes it once and no change to the
+# engine rebuilds it.
+function(zz_test_pch)
+  if(TARGET test_support_pch)
+    return()
+  endif()
+  # An executable, so that the header is compiled as position-independent
+  # executable code like the test programs (clang refuses a mismatch).
+  add_executable(test_support_pch EXCLUDE_FROM_ALL "${ZZ_ROOT}/tests/support/PrecompiledHeader.cpp")
+  target_link_libraries(test_support_pch PUBLIC GTest::gtest GTest::gmock)
+  target_precompile_headers(test_support_pch PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio>
+      <cstdlib> <cstring> <functional> <map> <memory> <mutex> <optional> <set>
+      <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+endfunction()
+
 function(zz_test target)
   cmake_parse_arguments(A "TSAN;NO_MAIN;NO_UNITY" "TIMEOUT" "LABELS;DEPS;SOURCES;UNITY_SKIP" ${ARGN})
   if(ZZ_TSAN_ONLY AND NOT A_TSAN)
@@ -308,6 +346,10 @@ function(zz_test target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE "${ZZ_ROOT}")
   zz_unity(${target} "${A_NO_UNITY}" "${A_UNITY_SKIP}")
+  if(ZZ_TEST_PCH)
+    zz_test_pch()
+    target_precompile_headers(${target} REUSE_FROM test_support_pch)
+  endif()
   if(A_NO_MAIN)
     target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   else()

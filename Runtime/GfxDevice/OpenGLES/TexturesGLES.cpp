@@ -616,7 +616,9 @@ size_t GfxDeviceGLES::UploadTexture(TextureID texture, int dimension, const uint
                                              pixels);
                 uploaded += size;
             }
-            levelSource += sourceSize;
+            // Without source data (storage only) there is no pointer to advance.
+            if (levelSource != nullptr)
+                levelSource += sourceSize;
         }
         source = source != nullptr ? levelSource : nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cpuid.h>
 #include <immintrin.h>
 #include <random>
 
@@ -28,9 +29,11 @@ __attribute__((target("f16c"))) float CpuToFloat(uint16_t h)
     return _mm_cvtss_f32(_mm_cvtph_ps(_mm_cvtsi32_si128(h)));
 }
 
+// CPUID leaf 1, ECX bit 29 (clang's __builtin_cpu_supports lacks "f16c").
 bool HasF16C()
 {
-    return __builtin_cpu_supports("f16c");
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 29)) != 0;
 }
 } // namespace
 

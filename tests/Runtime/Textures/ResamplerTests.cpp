@@ -64,7 +64,7 @@ TEST(ImageResampler, MatchesSeparableReference)
         std::vector<float> srcF(static_cast<size_t>(n)), dstF(dst8.size());
         for (int i = 0; i < n; ++i)
         {
-            src8[size_t(i)] = uint8_t(source[size_t(i)]);
+            src8[size_t(i)] = c.isFloat ? uint8_t(0) : uint8_t(source[size_t(i)]);
             srcF[size_t(i)] = float(source[size_t(i)]);
         }
         const int elem = c.isFloat ? kResampleFloat32 : kResampleUInt8;

@@ -19,7 +19,7 @@ template <class F> F Binding(const char* name)
     const BindingTable& table = GetMathBindings();
     for (size_t i = 0; i < table.count; ++i)
         if (std::strcmp(table.rows[i].name, name) == 0)
-            return reinterpret_cast<F>(table.rows[i].function);
+            return reinterpret_cast<F>(const_cast<void*>(table.rows[i].function));
     ADD_FAILURE() << "not registered: " << name;
     return nullptr;
 }

@@ -114,7 +114,7 @@ protected:
         SerializedFileWriter w;
         std::vector<Item*> items;
         for (int64_t id : ids)
-            items.push_back(MakeItem(int32_t(id * 10)));
+            items.push_back(MakeItem(int32_t(uint64_t(id) * 10u))); // ids near the limits wrap
         for (size_t i = 0; i + 1 < items.size(); ++i)
             items[i]->next = PPtr<Item>(items[i + 1]);
         for (size_t i = 0; i < items.size(); ++i)
