@@ -69,7 +69,12 @@ set(ZZ_UNITY_SKIP_FILES
     platform/scriptruntime/Format.cpp
     platform/scriptruntime/Objects.cpp
     Runtime/Archives/MemoryFileAdapter.cpp
+    Runtime/GfxDevice/GenericDynamicVBO.cpp
+    Runtime/GfxDevice/Metal/TexturesMetal.cpp
+    Runtime/GfxDevice/OpenGLES/ComputeGLES.cpp
+    Runtime/JSONSerialize/JSONWrite.cpp
     Runtime/Memory/StackAllocator.cpp
+    Runtime/Meshes/CombineMeshes.cpp
     Runtime/Objects/TypeRegistry.cpp
     Runtime/Player/ResourceManager.cpp
     Runtime/Player/RuntimeInitializeOnLoadManager.cpp
@@ -80,7 +85,6 @@ set(ZZ_UNITY_SKIP_FILES
     Runtime/Threads/ReadWriteLock.cpp
     tests/Classes/ShellPartsTests.cpp
     tests/Classes/SurfacesGLES/SurfaceGLESTests.cpp
-    tests/engine-api/GeometryTests.cpp
     tests/Runtime/Files/FileUtilitiesTests.cpp
     tests/Runtime/Input/InputManagerTests.cpp
     tests/Runtime/Memory/MemoryManagerTests.cpp

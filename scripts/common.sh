@@ -13,10 +13,9 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 export CCACHE_COMPRESS="${CCACHE_COMPRESS:-1}"
 
 # The Release build that scripts/run, the benchmark compile and the
-# production-configuration test run of scripts/test share. The engine's
-# files compile one by one there (proving each compiles alone); test and
-# benchmark folders go in jumbo units, where most of a file's time is
-# parsing GoogleTest and GoogleMock.
+# production-configuration test run of scripts/test share, in jumbo units
+# throughout (the default test build compiles every engine file alone,
+# which proves each compiles on its own).
 # The kernel model comparison costs the Python model's time in every build
 # that runs it: the full count runs once, in the kernels' own native Release
 # build (scripts/kernel-arm64); every other build checks a tenth of it, and
@@ -25,7 +24,7 @@ ZZ_KERNEL_MODEL_FULL="${ZZ_KERNEL_MODEL_FULL:-1000000}"
 ZZ_KERNEL_MODEL_QUICK="${ZZ_KERNEL_MODEL_QUICK:-100000}"
 ZZ_KERNEL_MODEL_EMULATED="${ZZ_KERNEL_MODEL_EMULATED:-20000}"
 ZZ_RELEASE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DZZ_BUILD_TESTS=ON -DZZ_BUILD_BENCH=ON
-                 -DZZ_UNITY=ON -DZZ_UNITY_MODULES=OFF
+                 -DZZ_UNITY=ON -DZZ_UNITY_MODULES=ON
                  "-DZZ_KERNEL_MODEL_COUNT=$ZZ_KERNEL_MODEL_QUICK")
 
 # zz_configure <build-dir> <cmake args...>
