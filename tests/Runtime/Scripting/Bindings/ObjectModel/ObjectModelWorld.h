@@ -38,7 +38,7 @@ public:
 
 class ObjectModelWorld : public testing::Test
 {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
