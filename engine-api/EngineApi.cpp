@@ -12,6 +12,7 @@
 #include "engine-api/Behaviour.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
+#include "engine-api/ComponentAttributes.h"
 #include "engine-api/Coroutine.h"
 #include "engine-api/Debug.h"
 #include "engine-api/EngineInternal.h"
@@ -46,6 +47,8 @@
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
     CLASS(ZazavEngine::PrimitiveType, "ZazavEngine", "PrimitiveType", ZazavEngine::RegisterPrimitiveType) \
     CLASS(ZazavEngine::GameObject, "ZazavEngine", "GameObject", ZazavEngine::RegisterGameObject) \
+    CLASS(ZazavEngine::MethodMenuItemAttribute, "ZazavEngine", "MethodMenuItemAttribute", ZazavEngine::RegisterMethodMenuItemAttribute) \
+    CLASS(ZazavEngine::ClassMarkerAttribute, "ZazavEngine", "ClassMarkerAttribute", ZazavEngine::RegisterClassMarkerAttribute) \
     CLASS(ZazavEngine::Coroutine, "ZazavEngine", "Coroutine", ZazavEngine::RegisterCoroutine)                          \
     CLASS(ZazavEngine::KeepWaitingInstruction, "ZazavEngine", "KeepWaitingInstruction",                                \
           ZazavEngine::RegisterKeepWaitingInstruction)                                                                 \

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <thread>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -7,6 +8,8 @@
 #include "Runtime/Scripting/ScriptObjectQueries.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Transform.h"
@@ -82,6 +85,20 @@ TEST_F(ObjectBindings, NameHideFlagsAndInstanceIDs)
     roots.clear();
     EXPECT_EQ(exists(id), 0);
     EXPECT_EQ(Binding<int32_t (*)()>("ZazavEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject")(), 8);
+}
+
+TEST_F(ObjectBindings, AnObjectOnDiskThatIsNotLoadedExists)
+{
+    PersistentManager* persistent = CreatePersistentManager();
+    const int32_t onDisk = persistent->InstanceIDForPathAndLocalID("sharedassets0.assets", 7);
+    ASSERT_NE(onDisk, 0);
+    auto exists = Binding<ScriptingBool (*)(int32_t)>("ZazavEngine.Object::DoesObjectWithInstanceIDExist");
+    EXPECT_EQ(instance_id_map_detail::FindLive(onDisk), nullptr);
+    EXPECT_TRUE(persistent->InstanceIDExists(onDisk));
+    EXPECT_EQ(exists(onDisk), 1);
+    EXPECT_EQ(exists(onDisk + 1000), 0);
+    DestroyPersistentManager();
+    EXPECT_EQ(exists(onDisk), 0);
 }
 
 TEST_F(ObjectBindings, EnsureRunningOnMainThreadRaisesOnlyOnAWorker)
@@ -262,6 +279,48 @@ TEST_F(GameObjectBindings, LookupsThroughTheComponentUseTheGameObjectsFlags)
     EXPECT_EQ(ExceptionText(RaisedBy([&] { Managed(gone)->GetComponentFastPath(plain, &slot + 1); })),
               "System.NullReferenceException: ");
     EXPECT_EQ(slot, nullptr);
+}
+
+// Game objects in a loaded scene: path lookup and surviving scene loads.
+class SceneBindings : public ObjectModelWorld
+{
+public:
+    void SetUp() override
+    {
+        ObjectModelWorld::SetUp();
+        CreateRuntimeSceneManager();
+        GetRuntimeSceneManager()->CreateAndActivateEmptyScene();
+    }
+    void TearDown() override
+    {
+        {
+            LogCapture quiet;
+            DestroyRootHierarchies();
+        }
+        roots.clear();
+        DestroyRuntimeSceneManager();
+        ObjectModelWorld::TearDown();
+    }
+};
+
+TEST_F(SceneBindings, FindFollowsThePathAndDontDestroyOnLoadMarksTheGameObject)
+{
+    GameObject* world = NewGameObject("World");
+    GameObject* player = NewGameObject("Player", world);
+    NewGameObject("Gun", player);
+    GameObject* rootPlayer = NewGameObject("Player");
+    auto find = [](const char* path) { return NativeOf(ZazavEngine::GameObject::Find(Str(path))); };
+    EXPECT_STREQ(find("World/Player/Gun")->GetName(), "Gun");
+    EXPECT_EQ(find("/Player"), rootPlayer);
+    EXPECT_EQ(find("/Gun"), nullptr);
+    EXPECT_EQ(find("World/Nobody"), nullptr);
+    EXPECT_EQ(ZazavEngine::GameObject::Find(nullptr), nullptr);
+
+    auto keep = Binding<void (*)(ScriptingObjectPtr)>("ZazavEngine.Object::DontDestroyOnLoad");
+    EXPECT_EQ(RaisedBy([&] { keep(nullptr); }), nullptr);
+    keep(Wrapper(TransformOf(world))); // a component marks its game object
+    const dynamic_array<int32_t>& kept = GetRuntimeSceneManager()->GetDontDestroyOnLoadList();
+    EXPECT_NE(std::find(kept.begin(), kept.end(), world->GetInstanceID()), kept.end());
 }
 
 // ---------------------------------------------------------------------------
