@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -10,6 +11,9 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Scenes/SceneManager.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "platform/scriptruntime/ScriptList.h"
 #include "Runtime/Transform/Transform.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Transform.h"
@@ -124,6 +128,44 @@ TEST_F(ObjectBindings, CloneAppendsToTheNameAndFindObjectsSeesBoth)
     EXPECT_STREQ(copy->GetName(), "orig(Clone)");
     auto find = Binding<ScriptingArrayPtr (*)(ScriptingObjectPtr)>("ZazavEngine.Object::FindObjectsOfType");
     EXPECT_EQ(ScriptingArrayLength(find(TypeOf("ZazavEngine.ObjTestMarkedComponent"))), 2);
+}
+
+TEST_F(ObjectBindings, InstantiateAtAPoseAndUnderAParent)
+{
+    GameObject* go = NewGameObject("orig");
+    GameObject* parent = NewGameObject("parent");
+    TransformOf(parent)->SetLocalPosition(Vector3f(10, 0, 0));
+    Vector3f at(1, 2, 3);
+    Quaternionf turn = Normalize(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    using Instantiate = ScriptingObjectPtr (*)(ScriptingObjectPtr, const Vector3f*, const Quaternionf*);
+    using InstantiateUnder =
+        ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingObjectPtr, const Vector3f*, const Quaternionf*);
+    GameObject* placed = NativeOf(
+        Binding<Instantiate>("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle")(Wrapper(go), &at, &turn));
+    ASSERT_NE(placed, nullptr);
+    roots.push_back(placed->GetInstanceID());
+    Vector3f p = TransformOf(placed)->GetPosition();
+    EXPECT_NEAR(p.x, 1, 1e-5f);
+    EXPECT_NEAR(p.z, 3, 1e-5f);
+    EXPECT_NEAR(TransformOf(placed)->GetRotation().y, turn.y, 1e-5f);
+
+    GameObject* under = NativeOf(Binding<InstantiateUnder>(
+        "ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent")(Wrapper(go), Wrapper(TransformOf(parent)),
+                                                                                  &at, &turn));
+    ASSERT_NE(under, nullptr);
+    EXPECT_EQ(TransformOf(under)->GetParent(), TransformOf(parent));
+    EXPECT_NEAR(TransformOf(under)->GetPosition().x, 1, 1e-5f); // a world pose
+
+    GameObject* kept = NativeOf(Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingBool)>(
+        "ZazavEngine.Object::Internal_CloneSingleWithParent")(Wrapper(go), Wrapper(TransformOf(parent)), 0));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NEAR(TransformOf(kept)->GetPosition().x, 10, 1e-5f); // the local values kept
+    // A null parent is a null object here.
+    EXPECT_EQ(ExceptionText(RaisedBy([&] {
+                  Binding<InstantiateUnder>("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent")(
+                      Wrapper(go), nullptr, &at, &turn);
+              })),
+              "System.NullReferenceException: ");
 }
 
 // ---------------------------------------------------------------------------
@@ -267,6 +309,16 @@ TEST_F(GameObjectBindings, LookupsThroughTheComponentUseTheGameObjectsFlags)
     EXPECT_EQ(rootTransform->GetComponents(plain).Length(), 1);
     EXPECT_EQ(script::ClassGetElementClass(script::ObjectGetClass(rootTransform->GetComponents(plain).Get())),
               reinterpret_cast<script::Class*>(ClassNamed("ZazavEngine.Component")));
+    // The component's list form uses its own binding: not recursive, inactive included.
+    using ComponentList = script::List<script::Object*>;
+    ComponentList* list = ComponentList::New();
+    AddScript(root, "DerivedPlain");
+    rootTransform->GetComponents(plain, list);
+    EXPECT_EQ(list->_size, 2);
+    EXPECT_EQ(script::ClassGetElementClass(script::ObjectGetClass(list->_items.Get())),
+              reinterpret_cast<script::Class*>(ClassNamed("ZazavEngine.Component")));
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { rootTransform->GetComponents(plain, nullptr); })),
+              "System.NullReferenceException: (null)");
     (void)onChild;
 
     // The fast path writes its slot; a destroyed game object writes null and raises.
@@ -387,6 +439,25 @@ TEST_F(DebugAndTimeBindings, LogTypesBecomeScriptModeFlagsWithTheContextsID)
         "ZazavEngine.Debug::INTERNAL_CALL_DrawLine")(&a, &b, color, 1.0f, 1);
     EXPECT_TRUE(capture.Entries().empty());
     EXPECT_EQ(Binding<ScriptingBool (*)()>("ZazavEngine.Debug::get_isDebugBuild")(), 0); // no build settings
+    SetManagerInSlot(kManagerBuildSettings, NewTestObject<BuildSettings>()); // a development build by default
+    EXPECT_EQ(Binding<ScriptingBool (*)()>("ZazavEngine.Debug::get_isDebugBuild")(), 1);
+}
+
+TEST_F(DebugAndTimeBindings, ExceptionsAreLoggedWithTheContextsID)
+{
+    GameObject* go = NewGameObject("ctx");
+    script::Exception* e = script::ExceptionFromName(script::GetCorlib(), "System", "InvalidOperationException", "bad");
+    LogCapture capture;
+    SetLogRecordObserver(&Observe);
+    g_Seen.clear();
+    Binding<void (*)(ScriptingObjectPtr, ScriptingObjectPtr)>("ZazavEngine.DebugLogHandler::Internal_LogException")(
+        reinterpret_cast<ScriptingObjectPtr>(e), Wrapper(go));
+    SetLogRecordObserver(nullptr);
+    ASSERT_EQ(g_Seen.size(), 1u);
+    EXPECT_EQ(g_Seen[0].instanceID, go->GetInstanceID());
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].logType, 4);
+    EXPECT_NE(capture.Entries()[0].message.find("bad"), std::string::npos);
 }
 
 TEST_F(DebugAndTimeBindings, TimeScaleRangeFixedStepDeltaAndFloatRounding)

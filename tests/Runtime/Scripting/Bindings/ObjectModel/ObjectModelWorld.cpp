@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
@@ -67,6 +68,7 @@ void ObjectModelWorld::SetUp()
     Behaviour::RegisterClass();
     Transform::RegisterClass();
     TagManager::RegisterClass();
+    BuildSettings::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
     RegisterObjectClass<ObjTestMarkedComponent, Zazav::Component>("ObjTestMarkedComponent", "", 340, false);
