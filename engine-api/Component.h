@@ -102,8 +102,14 @@ public:
     {
         SendMessage(methodName, value, SendMessageOptions::RequireReceiver);
     }
-    void SendMessage(script::String* methodName) { SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver); }
-    void SendMessage(script::String* methodName, SendMessageOptions options) { SendMessage(methodName, nullptr, options); }
+    void SendMessage(script::String* methodName)
+    {
+        SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+    }
+    void SendMessage(script::String* methodName, SendMessageOptions options)
+    {
+        SendMessage(methodName, nullptr, options);
+    }
     void BroadcastMessage(script::String* methodName, script::Object* value, SendMessageOptions options)
     {
         s_BroadcastMessage(this, methodName, value, options);

@@ -86,7 +86,10 @@ public:
     script::ArrayOf<Component*> GetComponents(script::Object* type);
     script::ArrayOf<Component*> GetComponentsInChildren(script::Object* type, bool includeInactive);
     script::ArrayOf<Component*> GetComponentsInParent(script::Object* type, bool includeInactive);
-    Component* AddComponent(script::Object* componentType) { return s_Internal_AddComponentWithType(this, componentType); }
+    Component* AddComponent(script::Object* componentType)
+    {
+        return s_Internal_AddComponentWithType(this, componentType);
+    }
 
     Transform* get_transform() { return s_get_transform(this); }
     GameObject* get_gameObject() { return this; }
@@ -107,8 +110,14 @@ public:
     {
         s_SendMessage(this, methodName, value, options);
     }
-    void SendMessage(script::String* methodName) { SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver); }
-    void SendMessage(script::String* methodName, SendMessageOptions options) { SendMessage(methodName, nullptr, options); }
+    void SendMessage(script::String* methodName)
+    {
+        SendMessage(methodName, nullptr, SendMessageOptions::RequireReceiver);
+    }
+    void SendMessage(script::String* methodName, SendMessageOptions options)
+    {
+        SendMessage(methodName, nullptr, options);
+    }
 
     // The untyped array of GetComponentsInternal, null as null; any other
     // result that is no component array raises the invalid-cast error.

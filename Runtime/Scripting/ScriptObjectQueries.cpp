@@ -17,8 +17,8 @@
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptObjectCreation.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
-#include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingManagerAccess.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -325,8 +325,8 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr typeObject, int mode)
     Object** kept = stackList;
     if (all.size() >= kFindObjectsStackCapacity)
     {
-        kept = static_cast<Object**>(AllocateAligned(all.size() * sizeof(Object*), alignof(Object*), kMemTempAlloc,
-                                                     0, __FILE__, __LINE__));
+        kept = static_cast<Object**>(
+            AllocateAligned(all.size() * sizeof(Object*), alignof(Object*), kMemTempAlloc, 0, __FILE__, __LINE__));
         g_FindObjectsHeapLists.fetch_add(1, std::memory_order_relaxed);
     }
     size_t count = 0;
@@ -367,8 +367,8 @@ Zazav::Component* AddComponentOfManagedType(GameObject& go, ScriptingObjectPtr t
     CoreString error;
     Zazav::Component* added = nullptr;
     if (common.monoBehaviour != nullptr && ScriptingClassDerivesFrom(klass, common.monoBehaviour))
-        added = AddComponentWithChecks(go, kMonoBehaviourPersistentId, reinterpret_cast<ScriptingClass*>(klass),
-                                       &error);
+        added =
+            AddComponentWithChecks(go, kMonoBehaviourPersistentId, reinterpret_cast<ScriptingClass*>(klass), &error);
     else
     {
         const TypeRecord* type = TypeRegistry::FindTypeByName(ScriptingClassGetName(klass));

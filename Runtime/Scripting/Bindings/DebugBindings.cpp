@@ -23,11 +23,21 @@ int ModeForLogType(int32_t type)
     int mode;
     switch (type)
     {
-    case 0: mode = kLogModeScriptingError; break;
-    case 2: mode = kLogModeScriptingWarning; break;
-    case 3: mode = kLogModeScriptingLog; break;
-    case 4: mode = kLogModeException; break;
-    default: mode = kLogModeScriptingAssert; break;
+    case 0:
+        mode = kLogModeScriptingError;
+        break;
+    case 2:
+        mode = kLogModeScriptingWarning;
+        break;
+    case 3:
+        mode = kLogModeScriptingLog;
+        break;
+    case 4:
+        mode = kLogModeException;
+        break;
+    default:
+        mode = kLogModeScriptingAssert;
+        break;
     }
     return mode | kLogModeFromScript;
 }
@@ -54,14 +64,12 @@ void DebugLogHandler_Internal_LogException(ScriptingObjectPtr exception, Scripti
     LogScriptingException(exception, ContextInstanceID(context));
 }
 
-void Debug_INTERNAL_CALL_DrawLine(const void* /*start*/, const void* /*end*/, const void* /*color*/,
-                                  float /*duration*/, ScriptingBool /*depthTest*/)
+void Debug_INTERNAL_CALL_DrawLine(const void* /*start*/, const void* /*end*/, const void* /*color*/, float /*duration*/,
+                                  ScriptingBool /*depthTest*/)
 {
 }
 
-void Debug_Break()
-{
-}
+void Debug_Break() {}
 
 ScriptingBool Debug_get_isDebugBuild()
 {

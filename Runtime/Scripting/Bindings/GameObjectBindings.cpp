@@ -7,12 +7,12 @@
 // A component without a game object raises like a destroyed one wherever a
 // binding needs the game object (the transform getter has its own text).
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PrimitiveCreation.h"
 #include "Runtime/Scenes/GameObjectFind.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/ScriptMessages.h"
@@ -177,15 +177,13 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
 
 ScriptingObjectPtr GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* end)
 {
-    return FastPath(static_cast<GameObject*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self))), self, type,
-                    end);
+    return FastPath(static_cast<GameObject*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self))), self, type, end);
 }
 
 ScriptingObjectPtr GameObject_GetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type,
                                                      ScriptingBool includeInactive)
 {
-    return Query(SelfGameObject(self), type, true, true, ScriptingBoolToNative(includeInactive), kQueryChildren,
-                 true);
+    return Query(SelfGameObject(self), type, true, true, ScriptingBoolToNative(includeInactive), kQueryChildren, true);
 }
 
 ScriptingObjectPtr GameObject_GetComponentInParent(ScriptingObjectPtr self, ScriptingObjectPtr type)

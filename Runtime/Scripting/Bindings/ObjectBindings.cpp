@@ -151,7 +151,8 @@ ScriptingBool Object_DoesObjectWithInstanceIDExist(int32_t instanceID)
 #define ZZ_OBJECT_BINDINGS(ROW)                                                                                        \
     ROW("ZazavEngine.Object::Internal_CloneSingle", Object_Internal_CloneSingle)                                       \
     ROW("ZazavEngine.Object::Internal_CloneSingleWithParent", Object_Internal_CloneSingleWithParent)                   \
-    ROW("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", Object_INTERNAL_CALL_Internal_InstantiateSingle) \
+    ROW("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",                                                \
+        Object_INTERNAL_CALL_Internal_InstantiateSingle)                                                               \
     ROW("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent",                                      \
         Object_INTERNAL_CALL_Internal_InstantiateSingleWithParent)                                                     \
     ROW("ZazavEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject", Object_GetOffsetOfInstanceIDInCPlusPlusObject)   \

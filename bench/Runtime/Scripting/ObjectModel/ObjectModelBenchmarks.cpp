@@ -75,8 +75,10 @@ struct World
         crowd = MakeTestGameObject("crowd");
         for (int i = 0; i < kFindObjects; ++i)
             crowd->AddComponentInternal(NewTestObject<BenchMarker>());
-        markerType = ScriptingClassGetSystemType(GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "BenchMarker"));
-        transformType = ScriptingClassGetSystemType(GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "Transform"));
+        markerType =
+            ScriptingClassGetSystemType(GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "BenchMarker"));
+        transformType =
+            ScriptingClassGetSystemType(GetScriptingClassByName("ZazavEngine.dll", "ZazavEngine", "Transform"));
     }
 
     MonoManager* manager = nullptr;

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptObjectQueries.h"
@@ -7,6 +6,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "platform/scriptruntime/ScriptList.h"
 #include "tests/Runtime/Scripting/Bindings/ObjectModel/ObjectModelWorld.h"
+#include <algorithm>
 
 namespace
 {
@@ -22,7 +22,7 @@ std::vector<Object*> NativesOf(ScriptingObjectPtr arrayObject)
 }
 
 ScriptingObjectPtr Query(GameObject* go, ScriptingObjectPtr type, bool recursive, bool includeInactive, int direction,
-                       ScriptingObjectPtr list = nullptr)
+                         ScriptingObjectPtr list = nullptr)
 {
     ComponentQuery q;
     q.gameObject = go;
@@ -137,7 +137,8 @@ TEST_F(QueryComponents, FindAllObjectsOfTypeLogsBadTypes)
     EXPECT_EQ(FindAllObjectsOfType(nullptr, kFindSceneObjects), nullptr);
     EXPECT_EQ(log.Count("FindAllObjectsOfType: Invalid Type"), 1u);
     EXPECT_EQ(FindAllObjectsOfType(TypeOf("ObjTest.Loose"), kFindSceneObjects), nullptr);
-    EXPECT_EQ(log.Count("FindAllObjectsOfType: The type has to be derived from ZazavEngine.Object. Type is Loose."), 1u);
+    EXPECT_EQ(log.Count("FindAllObjectsOfType: The type has to be derived from ZazavEngine.Object. Type is Loose."),
+              1u);
 }
 
 TEST_F(QueryComponents, FindAllObjectsModesFilterInactiveAndPersistentObjects)
@@ -152,8 +153,13 @@ TEST_F(QueryComponents, FindAllObjectsModesFilterInactiveAndPersistentObjects)
     ObjTestMarkedComponent* dontSave = AddMarked(NewGameObject("dontsave"));
     dontSave->SetHideFlags(4);
 
-    auto asSet = [](std::vector<Object*> v) { std::sort(v.begin(), v.end()); return v; };
-    auto find = [&](int mode) {
+    auto asSet = [](std::vector<Object*> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    auto find = [&](int mode)
+    {
         return asSet(NativesOf(reinterpret_cast<ScriptingObjectPtr>(
             FindAllObjectsOfType(TypeOf("ZazavEngine.ObjTestMarkedComponent"), mode))));
     };

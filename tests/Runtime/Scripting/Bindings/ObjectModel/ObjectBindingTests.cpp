@@ -2,25 +2,25 @@
 #include <thread>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptObjectQueries.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Scenes/SceneManager.h"
-#include "Runtime/Math/Quaternion.h"
-#include "Runtime/Math/Vector3.h"
-#include "platform/scriptruntime/ScriptList.h"
 #include "Runtime/Transform/Transform.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Transform.h"
+#include "platform/scriptruntime/ScriptList.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Runtime/Scripting/Bindings/ObjectModel/ObjectModelWorld.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace
 {
@@ -149,9 +149,9 @@ TEST_F(ObjectBindings, InstantiateAtAPoseAndUnderAParent)
     EXPECT_NEAR(p.z, 3, 1e-5f);
     EXPECT_NEAR(TransformOf(placed)->GetRotation().y, turn.y, 1e-5f);
 
-    GameObject* under = NativeOf(Binding<InstantiateUnder>(
-        "ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent")(Wrapper(go), Wrapper(TransformOf(parent)),
-                                                                                  &at, &turn));
+    GameObject* under =
+        NativeOf(Binding<InstantiateUnder>("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent")(
+            Wrapper(go), Wrapper(TransformOf(parent)), &at, &turn));
     ASSERT_NE(under, nullptr);
     EXPECT_EQ(TransformOf(under)->GetParent(), TransformOf(parent));
     EXPECT_NEAR(TransformOf(under)->GetPosition().x, 1, 1e-5f); // a world pose
@@ -161,10 +161,13 @@ TEST_F(ObjectBindings, InstantiateAtAPoseAndUnderAParent)
     ASSERT_NE(kept, nullptr);
     EXPECT_NEAR(TransformOf(kept)->GetPosition().x, 10, 1e-5f); // the local values kept
     // A null parent is a null object here.
-    EXPECT_EQ(ExceptionText(RaisedBy([&] {
-                  Binding<InstantiateUnder>("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent")(
-                      Wrapper(go), nullptr, &at, &turn);
-              })),
+    EXPECT_EQ(ExceptionText(RaisedBy(
+                  [&]
+                  {
+                      Binding<InstantiateUnder>(
+                          "ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent")(
+                          Wrapper(go), nullptr, &at, &turn);
+                  })),
               "System.NullReferenceException: ");
 }
 
@@ -236,8 +239,7 @@ TEST_F(GameObjectBindings, TableOfComponentAndGameObjectCalls)
     EXPECT_EQ(ExceptionText(RaisedBy([&] { detached->get_transform(); })),
               "ZazavEngine.ZazavException: The component is not attached to any game object!");
     EXPECT_EQ(detached->get_gameObject(), nullptr);
-    EXPECT_EQ(ExceptionText(RaisedBy([&] { detached->CompareTag(Str("Player")); })),
-              "System.NullReferenceException: ");
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { detached->CompareTag(Str("Player")); })), "System.NullReferenceException: ");
     EXPECT_EQ(ExceptionText(RaisedBy([&] { detached->GetComponent(AsType(TypeOf("ZazavEngine.Transform"))); }))
                   .rfind("System.NullReferenceException", 0),
               0u);
@@ -393,8 +395,8 @@ void Observe(const LogRecord& r)
 
 TEST_F(DebugAndTimeBindings, LogTypesBecomeScriptModeFlagsWithTheContextsID)
 {
-    auto log = Binding<void (*)(int32_t, ScriptingStringPtr, ScriptingObjectPtr)>(
-        "ZazavEngine.DebugLogHandler::Internal_Log");
+    auto log =
+        Binding<void (*)(int32_t, ScriptingStringPtr, ScriptingObjectPtr)>("ZazavEngine.DebugLogHandler::Internal_Log");
     GameObject* go = NewGameObject("ctx");
     struct Row
     {
@@ -402,7 +404,7 @@ TEST_F(DebugAndTimeBindings, LogTypesBecomeScriptModeFlagsWithTheContextsID)
         int mode;
         int logType;
     };
-    const Row rows[] = {{0, 0x100, 0}, {1, 0x200000, 1}, {2, 0x200, 2}, {3, 0x400, 3},
+    const Row rows[] = {{0, 0x100, 0},   {1, 0x200000, 1}, {2, 0x200, 2},    {3, 0x400, 3},
                         {4, 0x20000, 4}, {7, 0x200000, 1}, {-1, 0x200000, 1}};
     LogCapture capture;
     SetLogRecordObserver(&Observe);

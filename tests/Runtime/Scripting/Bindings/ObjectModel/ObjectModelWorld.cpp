@@ -47,7 +47,9 @@ class Loose : public script::Object
 void RegisterEngineAdditions(script::ImageBuilder& b)
 {
     b.Interface<IMarker>("ObjTest", "IMarker");
-    b.Class<MarkedComponent>("ZazavEngine", "ObjTestMarkedComponent").Parent<ZazavEngine::Component>().Implements<IMarker>();
+    b.Class<MarkedComponent>("ZazavEngine", "ObjTestMarkedComponent")
+        .Parent<ZazavEngine::Component>()
+        .Implements<IMarker>();
 }
 
 void RegisterTestImage(script::ImageBuilder& b)

@@ -57,15 +57,16 @@ TEST_F(TransformBindings, PoseThroughTheOutAddresses)
     Binding<Set3>("ZazavEngine.Transform::INTERNAL_set_position")(W(child), &world);
     ExpectNear(Get(Binding<Get3>("ZazavEngine.Transform::INTERNAL_get_localPosition"), W(child)), Vector3f(2, 0, 0));
     Vector3f out(0, 0, 0), in(1, 0, 0);
-    Binding<void (*)(ScriptingObjectPtr, const Vector3f*, Vector3f*)>("ZazavEngine.Transform::INTERNAL_CALL_TransformPoint")(
-        W(child), &in, &out);
+    Binding<void (*)(ScriptingObjectPtr, const Vector3f*, Vector3f*)>(
+        "ZazavEngine.Transform::INTERNAL_CALL_TransformPoint")(W(child), &in, &out);
     ExpectNear(out, Vector3f(7, 2, 3));
 
     ScriptingObjectPtr gone = W(NewGameObject("gone"));
     DestroyTestHierarchy(*T(gone)->GetGameObjectPtr());
     roots.pop_back();
-    EXPECT_EQ(ExceptionText(RaisedBy([&] { Get(Binding<Get3>("ZazavEngine.Transform::INTERNAL_get_position"), gone); })),
-              "System.NullReferenceException: ");
+    EXPECT_EQ(
+        ExceptionText(RaisedBy([&] { Get(Binding<Get3>("ZazavEngine.Transform::INTERNAL_get_position"), gone); })),
+        "System.NullReferenceException: ");
 }
 
 TEST_F(TransformBindings, GetChildOutOfBounds)
@@ -85,8 +86,8 @@ TEST_F(TransformBindings, GetChildOutOfBounds)
 TEST_F(TransformBindings, ReparentingKeepsWorldOrLocalAndRefusesDescendants)
 {
     auto setParent = Binding<SetParentFn>("ZazavEngine.Transform::SetParent");
-    auto setParentInternal = Binding<void (*)(ScriptingObjectPtr, ScriptingObjectPtr)>(
-        "ZazavEngine.Transform::set_parentInternal");
+    auto setParentInternal =
+        Binding<void (*)(ScriptingObjectPtr, ScriptingObjectPtr)>("ZazavEngine.Transform::set_parentInternal");
     auto position = Binding<Get3>("ZazavEngine.Transform::INTERNAL_get_position");
     GameObject* parent = NewGameObject("p");
     GameObject* child = NewGameObject("c", parent);
@@ -136,10 +137,13 @@ TEST_F(TransformBindings, SiblingsRootAndIsChildOf)
     EXPECT_EQ(RaisedBy([&] { Binding<SelfFn>("ZazavEngine.Transform::SetAsLastSibling")(W(parent)); }), nullptr);
 
     GameObject* grand = NewGameObject("g", kids[1]);
-    EXPECT_EQ(Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr)>("ZazavEngine.Transform::get_root")(W(grand)), W(parent));
-    EXPECT_EQ(Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr)>("ZazavEngine.Transform::get_parentInternal")(W(parent)),
-              nullptr);
-    auto isChildOf = Binding<ScriptingBool (*)(ScriptingObjectPtr, ScriptingObjectPtr)>("ZazavEngine.Transform::IsChildOf");
+    EXPECT_EQ(Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr)>("ZazavEngine.Transform::get_root")(W(grand)),
+              W(parent));
+    EXPECT_EQ(
+        Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr)>("ZazavEngine.Transform::get_parentInternal")(W(parent)),
+        nullptr);
+    auto isChildOf =
+        Binding<ScriptingBool (*)(ScriptingObjectPtr, ScriptingObjectPtr)>("ZazavEngine.Transform::IsChildOf");
     EXPECT_EQ(isChildOf(W(grand), W(grand)), 1);
     EXPECT_EQ(isChildOf(W(grand), W(parent)), 1);
     EXPECT_EQ(isChildOf(W(parent), W(grand)), 0);
