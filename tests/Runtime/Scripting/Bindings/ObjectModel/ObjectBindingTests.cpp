@@ -500,5 +500,19 @@ TEST_F(DebugAndTimeBindings, TimeScaleRangeFixedStepDeltaAndFloatRounding)
     EXPECT_EQ(now(), float(time->GetCurTimeDouble()));
     EXPECT_EQ(Binding<int32_t (*)()>("ZazavEngine.Time::get_frameCount")(), time->GetFrameCount());
     EXPECT_GE(Binding<float (*)()>("ZazavEngine.Time::get_realtimeSinceStartup")(), 0.05f);
+
+    // After very long running the 64-bit clock rounds to float: a small step vanishes from the time, not the delta.
+    time->SetMaximumTimestep(1e9f);
+    time->SetFixedDeltaTime(1e5f); // few fixed steps to catch up
+    clock.Advance(1048576.0);
+    time->Update();
+    while (time->StepFixedTime())
+    {
+    }
+    const float before = now();
+    clock.Advance(0.01);
+    time->Update();
+    EXPECT_EQ(now(), before);
+    EXPECT_NEAR(delta(), 0.01f, 1e-4f);
 }
 } // namespace
