@@ -130,7 +130,6 @@ int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(script::Object* type)
 void RegisterCommonClasses(script::ImageBuilder& image)
 {
     image.Class<MonoBehaviour>("ZazavEngine", "MonoBehaviour").Parent<Behaviour>();
-    image.Class<GameObject>("ZazavEngine", "GameObject").Parent<Object>().Sealed();
     image.Class<TextAsset>("ZazavEngine", "TextAsset").Parent<Object>();
 
     script::Class* attribute = AttributeBaseClass();

@@ -7,6 +7,7 @@
 
 #include "engine-api/Behaviour.h"
 #include "engine-api/Component.h"
+#include "engine-api/GameObject.h"
 #include "engine-api/Object.h"
 #include "engine-api/Transform.h"
 
@@ -23,9 +24,6 @@ class MonoBehaviour : public Behaviour
 {
 public:
     ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
-};
-class GameObject : public Object
-{
 };
 class TextAsset : public Object
 {

@@ -12,9 +12,11 @@
 #include "engine-api/Behaviour.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
+#include "engine-api/ComponentAttributes.h"
 #include "engine-api/Coroutine.h"
 #include "engine-api/Debug.h"
 #include "engine-api/EngineInternal.h"
+#include "engine-api/GameObject.h"
 #include "engine-api/HideFlags.h"
 #include "engine-api/Logger.h"
 #include "engine-api/MathTypes.h"
@@ -39,9 +41,17 @@
     ZZ_MATH_API_CLASSES(CLASS)                                                                                         \
     CLASS(ZazavEngine::HideFlags, "ZazavEngine", "HideFlags", ZazavEngine::RegisterHideFlags)                          \
     CLASS(ZazavEngine::ScriptableObject, "ZazavEngine", "ScriptableObject", ZazavEngine::RegisterScriptableObject)     \
+    CLASS(ZazavEngine::SendMessageOptions, "ZazavEngine", "SendMessageOptions",                                        \
+          ZazavEngine::RegisterSendMessageOptions)                                                                     \
     CLASS(ZazavEngine::Component, "ZazavEngine", "Component", ZazavEngine::RegisterComponent)                          \
     CLASS(ZazavEngine::Behaviour, "ZazavEngine", "Behaviour", ZazavEngine::RegisterBehaviour)                          \
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
+    CLASS(ZazavEngine::PrimitiveType, "ZazavEngine", "PrimitiveType", ZazavEngine::RegisterPrimitiveType)              \
+    CLASS(ZazavEngine::GameObject, "ZazavEngine", "GameObject", ZazavEngine::RegisterGameObject)                       \
+    CLASS(ZazavEngine::MethodMenuItemAttribute, "ZazavEngine", "MethodMenuItemAttribute",                              \
+          ZazavEngine::RegisterMethodMenuItemAttribute)                                                                \
+    CLASS(ZazavEngine::ClassMarkerAttribute, "ZazavEngine", "ClassMarkerAttribute",                                    \
+          ZazavEngine::RegisterClassMarkerAttribute)                                                                   \
     CLASS(ZazavEngine::Coroutine, "ZazavEngine", "Coroutine", ZazavEngine::RegisterCoroutine)                          \
     CLASS(ZazavEngine::KeepWaitingInstruction, "ZazavEngine", "KeepWaitingInstruction",                                \
           ZazavEngine::RegisterKeepWaitingInstruction)                                                                 \

@@ -22,6 +22,7 @@ enum LogModeFlags : int
     kLogModeCompileError = 0x800,
     kLogModeCompileWarning = 0x1000,
     kLogModeStickyError = 0x2000,
+    kLogModeFromScript = 0x4000, // a managed Debug call
     kLogModeOutOfMemory = 0x8000,
     kLogModeException = 0x20000,
     kLogModeNoStackTrace = 0x40000,

@@ -81,6 +81,7 @@ public:
 
     // Id mapping.
     bool InstanceIDToIdentifier(int32_t id, int32_t& fileIndex, int64_t& localID);
+    bool InstanceIDExists(int32_t id) { FileAndLocalID f; return InstanceIDToFileAndLocalID(id, f); } // mapped to a file
     int32_t IdentifierToInstanceID(int32_t fileIndex, int64_t localID);
     int32_t LocalToInstanceIDInFile(int32_t fileIndex, int32_t localFileID, int64_t pathID);
     int32_t InstanceIDForPathAndLocalID(const std::string& path, int64_t localID);

@@ -43,12 +43,13 @@ class EngineApiTest : public testing::Test
 protected:
     void SetUp() override
     {
-        script::AddInternalCall("ZazavEngine.DebugLogHandler::Internal_Log", &FakeInternalLog);
-        script::AddInternalCall("ZazavEngine.DebugLogHandler::Internal_LogException", &FakeInternalLogException);
         g_EngineLog.clear();
         engine_api::AddEngineApiImageRegistrar();
         const char* argv[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime("/tmp/Managed", "/tmp/Managed", 1, argv));
+        // After start-up, which registers the real bindings under the names.
+        script::AddInternalCall("ZazavEngine.DebugLogHandler::Internal_Log", &FakeInternalLog);
+        script::AddInternalCall("ZazavEngine.DebugLogHandler::Internal_LogException", &FakeInternalLogException);
         engine = script::AssemblyOpen(script::DomainGet(), engine_api::kImageFileName);
         ASSERT_NE(engine, nullptr);
     }

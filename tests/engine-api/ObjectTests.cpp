@@ -84,6 +84,8 @@ class ObjectTest : public EngineApiTest
 protected:
     void SetUp() override
     {
+        EngineApiTest::SetUp();
+        // After start-up, which registers the real bindings under the names.
         script::AddInternalCall("ZazavEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject", &GetOffsetOfInstanceID);
         script::AddInternalCall("ZazavEngine.Object::Internal_CloneSingle", &CloneSingle);
         script::AddInternalCall("ZazavEngine.Object::Internal_CloneSingleWithParent", &CloneSingleWithParent);
@@ -91,8 +93,6 @@ protected:
         script::AddInternalCall("ZazavEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent",
                                 &InstantiateSingleWithParent);
         script::AddInternalCall("ZazavEngine.Object::FindObjectsOfType", &FindObjectsOfType);
-        EngineApiTest::SetUp();
-        // After start-up, which registers the real binding under the name.
         script::AddInternalCall("ZazavEngine.ScriptableObject::Internal_CreateScriptableObject",
                                 &CreateScriptableObject);
         g_Calls = Calls{};

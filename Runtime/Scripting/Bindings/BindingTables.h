@@ -11,7 +11,12 @@
 #define ZZ_BINDING_TABLES(TABLE)                                                                                       \
     TABLE(GetAnimationCurveBindings) /* AnimationCurveBindings.cpp */                                                  \
     TABLE(GetBehaviourBindings)      /* BehaviourBindings.cpp */                                                       \
+    TABLE(GetDebugBindings)          /* DebugBindings.cpp */                                                           \
+    TABLE(GetGameObjectBindings)     /* GameObjectBindings.cpp */                                                      \
     TABLE(GetGradientBindings)       /* GradientBindings.cpp */                                                        \
     TABLE(GetInputBindings)          /* InputBindings.cpp */                                                           \
     TABLE(GetMathBindings)           /* MathBindings.cpp */                                                            \
+    TABLE(GetObjectBindings)         /* ObjectBindings.cpp */                                                          \
+    TABLE(GetTimeBindings)           /* TimeBindings.cpp */                                                            \
+    TABLE(GetTransformBindings)      /* TransformBindings.cpp */                                                       \
     TABLE(GetMonoBehaviourBindings)  /* MonoBehaviourBindings.cpp */
