@@ -39,7 +39,8 @@ GameObject* CreateGameObject(const char* name, const char* firstClassName, ...)
 {
     va_list rest;
     va_start(rest, firstClassName);
-    GameObject* go = CreateGameObjectWithComponentsV(name, true, 0, firstClassName, rest);
+    GameObject* go = CreateGameObjectWithComponentsV(name != nullptr ? name : "New Game Object", true, 0,
+                                                     firstClassName, rest);
     va_end(rest);
     return go;
 }

@@ -41,7 +41,8 @@ void SetPrimitiveHooks(const PrimitiveHooks* hooks);
 
 // Null (nothing created) for a type outside 0 to 5.
 GameObject* CreatePrimitive(int type);
-// Active, named, with the listed classes (null-terminated); failures logged.
+// Active, named ("New Game Object" for a null name), with the listed classes
+// (null-terminated); failures logged.
 GameObject* CreateGameObject(const char* name, const char* firstClassName, ...);
 bool IsComponentOfScriptingClass(const Zazav::Component* component, ScriptingClass* klass);
 // Reset, fitting reset, after-load with mode 0.

@@ -21,8 +21,6 @@
 
 namespace
 {
-constexpr const char kDefaultGameObjectName[] = "New Game Object";
-
 GameObject& SelfGameObject(ScriptingObjectPtr self)
 {
     return *ManagedObjectToNative<GameObject>(self);
@@ -303,8 +301,8 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
 void GameObject_Internal_CreateGameObject(ScriptingObjectPtr managed, ScriptingStringPtr value)
 {
     ManagedStringArg name(value);
-    CoreString text = name.IsNull() ? CoreString(kDefaultGameObjectName) : name.ToUTF8();
-    GameObject* go = CreateGameObject(text.c_str(), "Transform", nullptr);
+    const CoreString text = name.ToUTF8();
+    GameObject* go = CreateGameObject(name.IsNull() ? nullptr : text.c_str(), "Transform", nullptr);
     if (go != nullptr && managed != nullptr)
         AttachScriptingWrapper(managed, go);
 }

@@ -60,6 +60,15 @@ TEST_F(PrimitiveTest, PrimitivesHaveTheirComponentsMeshAndCollider)
     EXPECT_EQ(Object::GetLiveObjectCount(), before);
 }
 
+TEST_F(PrimitiveTest, ANullNameGivesTheDefaultName)
+{
+    GameObject* go = CreateGameObject(nullptr, "Transform", nullptr);
+    ASSERT_NE(go, nullptr);
+    EXPECT_STREQ(go->GetName(), "New Game Object");
+    EXPECT_TRUE(go->IsActive());
+    EXPECT_EQ(go->GetComponentCount(), 1);
+}
+
 TEST_F(PrimitiveTest, ScriptingClassTest)
 {
     UseScripting();
