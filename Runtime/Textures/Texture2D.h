@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Textures/Texture.h"
@@ -122,11 +123,32 @@ public:
     // power of two where the device needs it.
     static int GetGPUSize(int side, bool mipmapped, int format);
 
+    // ---- CPU pixel access (Texture2DPixelAccess.cpp) ----
+    // Every operation but GetPixels32Raw and SetPixels32 checks readability
+    // first (each message logged once per text and texture). Reads answer
+    // white (single pixels) or false on failure; writes unshare the data
+    // and change only the CPU copy: Apply uploads.
+    bool CheckReadablePixels() const;
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    ColorRGBAf GetPixel(int image, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    void SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mip, int image);
+    bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* out, int image) const;
+    bool GetPixels32(int x, int y, int width, int height, int mip, ColorRGBA32* out, int image) const;
+    void SetPixels32(int mip, const ColorRGBA32* colors, int count);
+    bool GetPixels32Raw(int mip, ColorRGBA32* buffer, int capacity) const;
+    // Copies a rectangle of the device's active render target into the CPU
+    // data at (destX, destY).
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip,
+                    bool recalculateMipMaps);
+
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
 
 private:
+    // Level `mip` of image `image` in the CPU data, or null.
+    const uint8_t* LevelData(int image, int mip) const;
     void ReleaseTextureData();
     void DestroyDeviceTextures();
     MemLabelIdentifier DataLabel() const;
