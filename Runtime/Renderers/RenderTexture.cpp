@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/TextureKinds.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -822,6 +823,7 @@ void RegisterRenderersModuleClasses()
 {
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    RegisterTextureKindClasses();
     RenderTexture::RegisterClass();
     RegisterRenderSettingsClasses();
 }

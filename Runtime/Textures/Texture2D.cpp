@@ -733,6 +733,14 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     transfer.Transfer(m_StreamData, "m_StreamData");
 }
 
+// Derived kinds (Cubemap) run this transfer from their own units.
+template void Texture2D::Transfer(StreamWriteTransfer&);
+template void Texture2D::Transfer(StreamReadTransfer&);
+template void Texture2D::Transfer(RemapReferencesTransfer&);
+template void Texture2D::Transfer(TypeTreeBuildTransfer&);
+template void Texture2D::Transfer(SwappedStreamReadTransfer&);
+template void Texture2D::Transfer(ConvertingReadTransfer&);
+
 Texture2D* Texture2D::ScriptCreate(int width, int height, int format, bool mipmaps, bool linear, intptr_t nativeTexture,
                                    const char** error)
 {

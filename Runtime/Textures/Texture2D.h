@@ -146,6 +146,11 @@ public:
 
     static void RegisterClass();
 
+protected:
+    void MarkUploaded() { m_IsUploaded = true; }
+    // Releases the CPU copy (a non-readable texture after its upload).
+    void DropTextureData() { ReleaseTextureData(); }
+
 private:
     // Level `mip` of image `image` in the CPU data, or null.
     const uint8_t* LevelData(int image, int mip) const;
