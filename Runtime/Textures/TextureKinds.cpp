@@ -1,5 +1,7 @@
 #include "Runtime/Textures/TextureKinds.h"
 
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -13,4 +15,8 @@ void RegisterTextureKindClasses()
     Texture3D::RegisterClass();
     SparseTexture::RegisterClass();
     LowerResBlitTexture::RegisterClass();
+    // The built-in textures need the device: made once graphics started.
+    CallbackArray& started = GetGlobalCallbacks().playerGraphicsStarted;
+    if (!started.IsRegistered(&InitBuiltinTextures))
+        started.Register(&InitBuiltinTextures);
 }

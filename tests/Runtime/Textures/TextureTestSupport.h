@@ -24,6 +24,19 @@ public:
     };
     std::vector<KindUpload> kindUploads;
     std::vector<TextureID> unregisteredNative;
+    std::vector<int> immediateBegins;
+    std::vector<float> immediateVertices; // x, y, z of each vertex
+
+    void ImmediateBegin(int topology, const uint32_t* channelMask) override
+    {
+        immediateBegins.push_back(topology);
+        TextureRecordingGfxDevice::ImmediateBegin(topology, channelMask);
+    }
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        immediateVertices.insert(immediateVertices.end(), {x, y, z});
+        TextureRecordingGfxDevice::ImmediateVertex(x, y, z);
+    }
 
     void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
                            int format, int mipCount, uint32_t uploadFlags, int colorSpace) override
