@@ -24,6 +24,7 @@ public:
     bool InitTexture(int width, int height, int format, uint32_t options = kMipmapMask, int imageCount = 6,
                      int mipCount = -1, intptr_t nativeTexture = 0) override;
     void RebuildMipMap() override;
+    void PrepareAsyncUploadRequest(AsyncUploadRequest& request) override;
 
     std::vector<PPtr<Texture2D>>& GetSourceTextures() { return m_SourceTextures; }
 

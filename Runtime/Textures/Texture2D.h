@@ -15,6 +15,7 @@
 #include "Runtime/Textures/Texture.h"
 
 class GfxDevice;
+struct AsyncUploadRequest;
 
 class SharedTextureData : public ThreadSharedObject
 {
@@ -86,12 +87,25 @@ public:
 
     // New operations, in slot order.
     virtual void UploadTexture();
+    // Fills sizes and flags of a request for the streamed data.
+    virtual void PrepareAsyncUploadRequest(AsyncUploadRequest& request);
+    virtual AsyncUploadRequest* GetAsyncUploadRequest(int32_t* generation) const
+    {
+        if (generation != nullptr)
+            *generation = m_AsyncGeneration;
+        return m_AsyncRequest;
+    }
     virtual int GetStoredFormat() const { return m_StoredFormat; }
     virtual bool InitTexture(int width, int height, int format, uint32_t options = kMipmapMask, int imageCount = 1,
                              int mipCount = -1, intptr_t nativeTexture = 0);
     virtual void UpdateImageDataWithMipMaps();
     virtual void UpdateImageData();
     virtual void RebuildMipMap();
+
+    // Queues the asynchronous upload of the streamed data (its path must lie
+    // in the data folder or a mounted archive, its size match the stored
+    // sides); false when nothing was queued.
+    bool LoadExternalData();
 
     bool Resize(int width, int height, int format, bool hasMipMaps);
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
@@ -111,6 +125,7 @@ public:
     bool IsUploaded() const { return m_IsUploaded; }
     bool HasUnscaledTexture() const { return m_HasUnscaledTexture; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    void SetStreamData(const StreamingInfo& data) { m_StreamData = data; }
 
     // What "ZazavEngine.Texture2D::Internal_Create" and
     // "ZazavEngine.Texture2D::Apply" run: null or false with the text the
@@ -148,6 +163,8 @@ public:
 
 protected:
     void MarkUploaded() { m_IsUploaded = true; }
+    void SetHasUnscaledTexture(bool value) { m_HasUnscaledTexture = value; }
+    bool IsDirectUpload() const;
     // Releases the CPU copy (a non-readable texture after its upload).
     void DropTextureData() { ReleaseTextureData(); }
 
@@ -172,6 +189,8 @@ private:
     bool m_IsUnreloadable = false;
     TextureID m_UnscaledTexID = 0;
     StreamingInfo m_StreamData;
+    AsyncUploadRequest* m_AsyncRequest = nullptr;
+    int32_t m_AsyncGeneration = 0;
 };
 
 // Skips `skipLevels` top levels (keeping the first uploaded level at least
