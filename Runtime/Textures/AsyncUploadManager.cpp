@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "Runtime/Files/AsyncReadManager.h"
@@ -199,12 +200,29 @@ AsyncUploadManager::~AsyncUploadManager()
             SyncJobFence(r->jobFence);
     delete[] m_Slots;
     delete m_Ring;
+    // Nodes circulate between the queues (a dequeue hands back the old
+    // dummy) and the pools: every node reachable anywhere is freed once.
+    std::set<AtomicNode*> nodes(g_Allocations->nodes.begin(), g_Allocations->nodes.end());
+    for (AtomicQueue* queue : {m_ReadQueue, m_UploadQueue})
+    {
+        while (AtomicNode* node = queue->Dequeue())
+            nodes.insert(node);
+        nodes.insert(ReleaseAtomicQueue(queue));
+    }
+    for (AtomicStack* pool : {m_ReadNodePool, m_UploadNodePool})
+    {
+        for (AtomicNode* node = pool->PopAll(); node != nullptr;)
+        {
+            AtomicNode* next = node->Next();
+            nodes.insert(node);
+            node = next;
+        }
+        DestroyAtomicStack(pool);
+    }
+    if (m_DeferredNode != nullptr)
+        nodes.insert(m_DeferredNode);
     DestroyAtomicStack(m_RequestPool);
-    DestroyAtomicStack(m_UploadNodePool);
-    DestroyAtomicStack(m_ReadNodePool);
-    // The queues' current dummies are nodes of ours: freed below with the rest.
-    ReleaseAtomicQueue(m_UploadQueue);
-    ReleaseAtomicQueue(m_ReadQueue);
+    g_Allocations->nodes.assign(nodes.begin(), nodes.end());
     for (AsyncUploadRequest* r : g_Allocations->requests)
     {
         if (r->separateData != nullptr)

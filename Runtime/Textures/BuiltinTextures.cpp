@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -271,12 +273,6 @@ uint32_t NextBuiltinRandom()
     return w;
 }
 
-const char* GetTextureDimensionName(int dimension)
-{
-    static const char* const names[7] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
-    return dimension >= 0 && dimension < 7 ? names[dimension] : "NONE";
-}
-
 void AssignTextureBinding(BuiltinTextureSlot& slot, TextureID texture, int dimension, const char* propertyName)
 {
     slot.values[0] = texture;
@@ -293,6 +289,14 @@ void AssignTextureBinding(BuiltinTextureSlot& slot, TextureID texture, int dimen
 }
 
 // ---- the set and its bindings ----
+
+namespace
+{
+int DefaultTextureIdOfDimension(int dimension)
+{
+    return dimension >= 0 && dimension < 7 ? int(g_DefaultIds[dimension]) : 0;
+}
+} // namespace
 
 void InitBuiltinTextures()
 {
@@ -385,6 +389,8 @@ void InitBuiltinTextures()
     t[kNHxRoughness] = CreateBuiltinTexture16("ZazavNHxRoughness", 256, 64, LookupFormat(), NHxRoughness, 0, false);
     WrapClamp(t[kNHxRoughness]);
     g_DefaultIds[1] = g_DefaultIds[2];
+    // Texture properties without a texture resolve to these.
+    SetDefaultTextureIdProvider(&DefaultTextureIdOfDimension);
 
     GfxDevice* device = GetGfxDeviceUnchecked();
     if (device == nullptr)
@@ -467,10 +473,6 @@ Texture* FindBuiltinTexture(const char* name)
     return nullptr;
 }
 
-TextureID GetDefaultTextureId(int dimension)
-{
-    return dimension >= 0 && dimension < 7 ? g_DefaultIds[dimension] : 0;
-}
 
 BuiltinTextureSlot* GetDefaultTextureBinding(int dimension)
 {

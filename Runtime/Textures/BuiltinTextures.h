@@ -42,15 +42,14 @@ TextureID GetBuiltinBlackTextureId();
 TextureID GetBuiltinBlackCubeTextureId();
 // The texture of a name made here ("ZazavHalo", ...), or null.
 Texture* FindBuiltinTexture(const char* name);
-TextureID GetDefaultTextureId(int dimension);
+// GetDefaultTextureId(dimension) of the shader module answers the default
+// ids once the set exists.
 BuiltinTextureSlot* GetDefaultTextureBinding(int dimension);
 
 // Stores (texture id, dimension) in a binding slot (values: id, dimension,
 // expected dimension, extra, name id); a dimension the slot does not accept
 // is logged and kept.
 void AssignTextureBinding(BuiltinTextureSlot& slot, TextureID texture, int dimension, const char* propertyName);
-// "NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray".
-const char* GetTextureDimensionName(int dimension);
 
 // The random-rotation generator: the next value of the process-wide
 // xorshift-128 state.

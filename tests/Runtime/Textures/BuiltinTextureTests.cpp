@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/GraphicsHelper.h"
@@ -30,6 +31,7 @@ protected:
     void TearDown() override
     {
         ForgetBuiltinTexturesForTests();
+        SetDefaultTextureIdProvider(nullptr);
         GraphicsHelper::SetClearPassApplier(nullptr);
         GraphicsHelper::SetClearWithQuad(false);
         TextureTest::TearDown();
