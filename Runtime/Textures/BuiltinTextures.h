@@ -14,6 +14,8 @@
 class Texture;
 class Texture2D;
 struct BuiltinTextureSlot;
+// A texture binding slot is the device's built-in texture slot record.
+typedef BuiltinTextureSlot TextureBindingSlot;
 
 // Writes one pixel of a texture being created (x, y of level 0).
 typedef void (*BuiltinPixelGenerator)(Texture2D* texture, uint8_t* pixel, int x, int y, int width, int height);
@@ -44,12 +46,12 @@ TextureID GetBuiltinBlackCubeTextureId();
 Texture* FindBuiltinTexture(const char* name);
 // GetDefaultTextureId(dimension) of the shader module answers the default
 // ids once the set exists.
-BuiltinTextureSlot* GetDefaultTextureBinding(int dimension);
+TextureBindingSlot* GetDefaultTextureBinding(int dimension);
 
 // Stores (texture id, dimension) in a binding slot (values: id, dimension,
 // expected dimension, extra, name id); a dimension the slot does not accept
 // is logged and kept.
-void AssignTextureBinding(BuiltinTextureSlot& slot, TextureID texture, int dimension, const char* propertyName);
+void AssignTextureBinding(TextureBindingSlot& slot, TextureID texture, int dimension, const char* propertyName);
 
 // The random-rotation generator: the next value of the process-wide
 // xorshift-128 state.

@@ -18,8 +18,9 @@ namespace
 {
 const char kFloatFormatsError[] =
     "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
-const char kCompressedFormatsError[] = "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, "
-                                       "Alpha8, RGBAFloat, RGBAHalf or one of supported compressed formats.";
+// clang-format off
+const char kCompressedFormatsError[] = "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, RGBAFloat, RGBAHalf or one of supported compressed formats.";
+// clang-format on
 const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
 
 void LogPixelError(const char* text)

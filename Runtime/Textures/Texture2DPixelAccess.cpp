@@ -25,10 +25,11 @@ void LogObjectError(const char* text, const Object* object)
     WriteLogMessage(text, 0, __FILE__, __LINE__, kLogError, object->GetInstanceID());
 }
 
-void LogUndefinedImage(const char* operation, int highest, const Object* object)
+// `format` is the operation's message with the highest valid index.
+void LogUndefinedImage(const char* format, int highest, const Object* object)
 {
     char text[160];
-    std::snprintf(text, sizeof(text), "%s called on an undefined image (valid values are 0 - %d", operation, highest);
+    std::snprintf(text, sizeof(text), format, highest);
     LogObjectError(text, object);
 }
 
@@ -73,7 +74,7 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& color)
         return;
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
-        LogUndefinedImage("SetPixel", m_TexData->GetImageCount() - 1, this);
+        LogUndefinedImage("SetPixel called on an undefined image (valid values are 0 - %d", m_TexData->GetImageCount() - 1, this);
         return;
     }
     ImageReference view = GetImageReference(image, 0);
@@ -95,7 +96,7 @@ ColorRGBAf Texture2D::GetPixel(int image, int x, int y) const
         return kWhite;
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
-        LogUndefinedImage("GetPixel", m_TexData->GetImageCount() - 1, this);
+        LogUndefinedImage("GetPixel called on an undefined image (valid values are 0 - %d", m_TexData->GetImageCount() - 1, this);
         return kWhite;
     }
     return GetImagePixel(LevelData(image, 0), m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(),
@@ -108,7 +109,7 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
         return kWhite;
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
-        LogUndefinedImage("GetPixelBilinear", m_TexData->GetImageCount() - 1, this);
+        LogUndefinedImage("GetPixelBilinear called on an undefined image (valid values are 0 - %d", m_TexData->GetImageCount() - 1, this);
         return kWhite;
     }
     return GetImagePixelBilinear(LevelData(image, 0), m_TexData->GetWidth(), m_TexData->GetHeight(),
@@ -128,7 +129,7 @@ void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf*
     }
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
-        LogUndefinedImage("SetPixels", m_TexData->GetImageCount() - 1, this);
+        LogUndefinedImage("SetPixels called on an undefined image (valid values are 0 - %d", m_TexData->GetImageCount() - 1, this);
         return;
     }
     UnshareTextureData();
@@ -165,7 +166,7 @@ bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGB
 {
     if (width == 0 || height == 0)
         return true;
-    return ReadTextureRectangle<ColorRGBAf>(*this, "GetPixels", mip, image,
+    return ReadTextureRectangle<ColorRGBAf>(*this, "GetPixels called on an undefined image (valid values are 0 - %d", mip, image,
                                             [&](const uint8_t* level, int w, int h, int format)
                                             { return GetImagePixels(level, w, h, format, x, y, width, height, out); });
 }
@@ -175,7 +176,7 @@ bool Texture2D::GetPixels32(int x, int y, int width, int height, int mip, ColorR
     if (width == 0 || height == 0)
         return true;
     return ReadTextureRectangle<ColorRGBA32>(
-        *this, "GetPixels32", mip, image, [&](const uint8_t* level, int w, int h, int format)
+        *this, "GetPixels called on an undefined image (valid values are 0 - %d", mip, image, [&](const uint8_t* level, int w, int h, int format)
         { return GetImagePixels32(level, w, h, format, x, y, width, height, out); });
 }
 
@@ -278,9 +279,9 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
     const bool alphaAllowed = format == 1 && (renderer == 8 || renderer == 11 || renderer == 16);
     if (format != 3 && format != 4 && format != 5 && format != 6 && format != 17 && format != 20 && !alphaAllowed)
     {
-        LogObjectError("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or "
-                       "RGBAHalf",
-                       this);
+        // clang-format off
+        LogObjectError("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf", this);
+        // clang-format on
         return;
     }
     ImageReference view = GetImageReference(image, 0);

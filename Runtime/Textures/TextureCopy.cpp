@@ -159,16 +159,12 @@ bool CopyTextureRegion(Texture* source, int sourceElement, int sourceMip, int so
     const ElementData to = FindElementData(destination, destinationElement);
     if (from.data != nullptr && to.data != nullptr)
     {
+        // clang-format off
         if (IsCompressedTextureFormat(from.format))
-            LogCopy(kLogWarning, source,
-                    "Graphics.CopyTexture with a region will not copy readable texture data for compressed formats "
-                    "(source texture format %i)",
-                    from.format);
+            LogCopy(kLogWarning, source, "Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (source texture format %i)", from.format);
         else if (IsCompressedTextureFormat(to.format))
-            LogCopy(kLogWarning, destination,
-                    "Graphics.CopyTexture with a region will not copy readable texture data for compressed formats "
-                    "(destination texture format %i)",
-                    to.format);
+            LogCopy(kLogWarning, destination, "Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (destination texture format %i)", to.format);
+        // clang-format on
         else
         {
             auto level = [](const ElementData& e, int mip)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/PixelAccess.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDecompression.h"
