@@ -20,9 +20,9 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/TextureKinds.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/TextureKinds.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
 

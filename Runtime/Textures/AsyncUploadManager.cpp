@@ -656,8 +656,13 @@ void AsyncUploadManager::SyncRequest(GfxDevice& device, uint32_t textureID, Asyn
 
 namespace
 {
+int g_TimeSliceMs = 2, g_BufferSizeMB = 4;
+
 void RunQueueOnDevice(GfxDevice& device, int timeSliceMs, int bufferSizeMB, uint32_t waitTextureID)
 {
+    // The player loop's step carries the quality level's size; a texture
+    // that must finish its request later uses the same.
+    g_BufferSizeMB = bufferSizeMB;
     if (g_Manager != nullptr)
         g_Manager->ProcessUploads(device, timeSliceMs, bufferSizeMB, waitTextureID);
 }
@@ -707,11 +712,6 @@ AsyncUploadManager& GetAsyncUploadManager()
     if (g_Manager == nullptr)
         CreateAsyncUploadManager();
     return *g_Manager;
-}
-
-namespace
-{
-int g_TimeSliceMs = 2, g_BufferSizeMB = 4;
 }
 
 void SetAsyncUploadSettings(int timeSliceMs, int bufferSizeMB)

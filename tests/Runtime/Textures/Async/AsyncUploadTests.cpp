@@ -198,6 +198,43 @@ TEST_F(AsyncUploadTest, FailedReadFinishesWithoutBlockingLaterSlots)
     EXPECT_EQ(UploadOf(21)->data, FileBytes(2 * kImageBytes));
 }
 
+// A read that fails while an older request still waits for its upload must
+// not hand that request's ring bytes to the next read.
+TEST_F(AsyncUploadTest, FailedReadKeepsOlderPendingDataInTheRing)
+{
+    AsyncUploadManager& m = GetAsyncUploadManager();
+    constexpr uint32_t kHalf = 512 * 1024;
+    auto write = [&](const char* name, uint8_t value)
+    {
+        std::vector<char> data(kHalf, char(value));
+        std::ofstream((folder / name).string(), std::ios::binary).write(data.data(), std::streamsize(data.size()));
+    };
+    write("a.resS", 0x11);
+    write("c.resS", 0x33);
+    auto half = [&](uint32_t id, const char* name)
+    {
+        AsyncUploadRequest* r = Request(id, 0, (folder / name).string());
+        r->format = 47; // compressed: no allowance, two fill the 1 MB ring
+        r->dataSize = r->imageSize = kHalf;
+        return std::make_pair(r, m.QueueRequest(r));
+    };
+    const auto a = half(40, "a.resS");
+    const auto b = half(41, "missing.resS");
+    const auto c = half(42, "c.resS");
+    for (int i = 0; i < 50; ++i)
+    {
+        m.ProcessUploads(device, 0, 1, 0); // reads only, nothing uploads
+        m.WaitForOldestRead();
+    }
+    EXPECT_TRUE(AsyncUploadManager::IsRequestFinished(b.first, b.second));
+    EXPECT_FALSE(AsyncUploadManager::IsRequestFinished(a.first, a.second));
+    m.SyncRequest(device, 0, c.first, c.second, 1);
+    ASSERT_NE(UploadOf(40), nullptr);
+    EXPECT_EQ(UploadOf(40)->data, std::vector<uint8_t>(kHalf, 0x11));
+    ASSERT_NE(UploadOf(42), nullptr);
+    EXPECT_EQ(UploadOf(42)->data, std::vector<uint8_t>(kHalf, 0x33));
+}
+
 TEST_F(AsyncUploadTest, WaitIdStopsTheStepRightAfterItsTexture)
 {
     AsyncUploadManager& m = GetAsyncUploadManager();
