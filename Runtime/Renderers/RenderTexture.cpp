@@ -1,4 +1,5 @@
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/RenderSettingsClasses.h"
 
 // Sections: shared state; construction; setters; creation; release and
@@ -19,6 +20,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
@@ -824,6 +826,7 @@ void RegisterRenderersModuleClasses()
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     RegisterTextureKindClasses();
+    SetLightmapBlackTextureProvider(&BuiltinBlackTextureId);
     RenderTexture::RegisterClass();
     RegisterRenderSettingsClasses();
 }

@@ -455,7 +455,7 @@ Texture2D* GetBuiltinBlackCubeTexture()
     return static_cast<Texture2D*>(g_Textures[kBlackCube]);
 }
 
-TextureID GetBuiltinBlackTextureId()
+uint32_t BuiltinBlackTextureId()
 {
     return IdOf(kBlack);
 }

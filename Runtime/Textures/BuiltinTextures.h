@@ -40,7 +40,9 @@ Texture2D* GetBuiltinBlackTexture();
 Texture2D* GetBuiltinAttenuationTexture();
 Texture2D* GetBuiltinHaloTexture();
 Texture2D* GetBuiltinBlackCubeTexture();
-TextureID GetBuiltinBlackTextureId();
+// The black texture's id; the renderer module's GetBuiltinBlackTextureId
+// answers it once RegisterRenderersModuleClasses installed it.
+uint32_t BuiltinBlackTextureId();
 TextureID GetBuiltinBlackCubeTextureId();
 // The texture of a name made here ("ZazavHalo", ...), or null.
 Texture* FindBuiltinTexture(const char* name);

@@ -144,7 +144,7 @@ TEST_F(BuiltinTextureTest, DefaultsAndDeviceBindings)
     EXPECT_EQ(values.textures[8].values[0], GetBuiltinBlackCubeTextureId());
     EXPECT_EQ(values.textures[8].values[1], 4u);
     EXPECT_EQ(values.textures[19].values[0], GetBuiltinBlackCubeTextureId());
-    EXPECT_EQ(values.textures[12].values[0], GetBuiltinBlackTextureId());
+    EXPECT_EQ(values.textures[12].values[0], BuiltinBlackTextureId());
     EXPECT_EQ(values.textures[16].values[4], 0xC0000010u);
     EXPECT_EQ(values.textures[20].values[0], 0u);
 
