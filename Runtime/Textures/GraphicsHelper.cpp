@@ -6,12 +6,34 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace GraphicsHelper
 {
 namespace
 {
-ClearPassApplier g_ClearPass = nullptr;
+// The built-in clear shader (loaded once by the shader module): its active
+// subshader must have the 8 passes, one per combination of clear flags.
+bool ApplyClearShaderPass(GfxDevice& device, int pass, const ShaderPropertySheet* sheet)
+{
+    Shader* shader = GetClearShader();
+    ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr)
+        return false;
+    const int active = shader->GetActiveSubShaderIndex();
+    if (active < 0 || size_t(active) >= runtime->subShaders.size() || runtime->subShaders[size_t(active)] == nullptr)
+        return false;
+    const std::vector<ShaderLab::Pass*>& passes = runtime->subShaders[size_t(active)]->passes;
+    if (passes.size() != 8 || passes[size_t(pass)] == nullptr)
+        return false;
+    ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
+    passes[size_t(pass)]->ApplyPass(0, sheet, GetDefaultPassContext(), shader, pass, nullptr, programs);
+    return true;
+}
+
+ClearPassApplier g_ClearPass = &ApplyClearShaderPass;
 bool g_ClearWithQuad = false;
 
 void DrawClearQuad(GfxDevice& device, uint32_t flags, const float color[4], const ShaderPropertySheet* sheet)
@@ -52,7 +74,7 @@ void DrawClearQuad(GfxDevice& device, uint32_t flags, const float color[4], cons
 
 void SetClearPassApplier(ClearPassApplier applier)
 {
-    g_ClearPass = applier;
+    g_ClearPass = applier != nullptr ? applier : &ApplyClearShaderPass;
 }
 
 void SetClearWithQuad(bool value)

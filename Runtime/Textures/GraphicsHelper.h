@@ -12,10 +12,10 @@ struct RectFloat;
 
 namespace GraphicsHelper
 {
-// Applies pass `pass` of the clear shader ("Internal-Clear.shader") with the
-// sheet; false when the shader is missing or its active subshader does not
-// have exactly 8 passes. Installed by the shader module; without it the
-// clear quad draws nothing.
+// Applies pass `pass` of the clear shader ("Internal-Clear.shader", from the
+// built-in resources) with the sheet; false when the shader is missing or
+// its active subshader does not have exactly 8 passes, and then the quad is
+// not drawn. Tests replace it; null restores the built-in one.
 typedef bool (*ClearPassApplier)(GfxDevice& device, int pass, const ShaderPropertySheet* sheet);
 void SetClearPassApplier(ClearPassApplier applier);
 // Devices that clear only through the quad (a capability of the device
