@@ -307,6 +307,37 @@ TEST_F(AsyncUploadTest, StreamedTexturesLoadThroughTheManager)
     EXPECT_EQ(GetPendingAsyncUploadRequest(t, &generation), nullptr);
 }
 
+// Without NPOT support a 24 x 24 texture converts in a job: the scaled copy
+// goes to the texture id, the padded one (its rows in the corner) to the
+// second id.
+TEST_F(AsyncUploadTest, NonPowerOfTwoStreamedDataConvertsBeforeUpload)
+{
+    GetGraphicsCaps().npot = 0;
+    Texture2D* t = NewTestObject<Texture2D>();
+    ASSERT_TRUE(t->InitTexture(24, 24, 4, 0, 1, -1, 0));
+    t->SetIsReadable(false);
+    StreamingInfo stream;
+    stream.offset = 0;
+    stream.size = 24 * 24 * 4;
+    stream.path = file;
+    t->SetStreamData(stream);
+    LogCapture log;
+    t->AfterLoad(0);
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    const auto* scaled = UploadOf(t->GetTextureID());
+    const auto* padded = UploadOf(t->GetUnscaledTextureID());
+    ASSERT_NE(scaled, nullptr);
+    ASSERT_NE(padded, nullptr);
+    EXPECT_EQ(scaled->width, 32);
+    EXPECT_EQ(padded->width, 32);
+    ASSERT_EQ(padded->data.size(), size_t(32 * 32 * 4));
+    for (int y = 0; y < 24; y += 7)
+        EXPECT_EQ(std::memcmp(&padded->data[size_t(y) * 32 * 4], &bytes[size_t(y) * 24 * 4], 24 * 4), 0) << y;
+    ASSERT_EQ(scaled->data.size(), size_t(32 * 32 * 4));
+    EXPECT_NE(scaled->data, padded->data);
+    EXPECT_TRUE(t->HasUnscaledTexture());
+}
+
 TEST_F(AsyncUploadTest, StreamedPathsAndSizesFromFilesAreChecked)
 {
     struct Case
