@@ -206,6 +206,8 @@ TEST(BlockDecoderTest, AstcencEncodedImagesDecodeAsTheirPeersDo)
         std::string why;
         const Bytes mesa = MesaDecode(kGLAstc[i], blocks, width, height, &why);
         ASSERT_FALSE(mesa.empty()) << why;
+        // Mesa rounds the 16-bit interpolation to 8 bits its own way: one
+        // step apart at most.
         EXPECT_EQ(FirstDifference(ours, mesa, width, 1), "") << footprint;
     }
 }
