@@ -191,7 +191,14 @@ private:
     {
         const uint32_t x = uint32_t(((bx % m_BlocksX) + m_BlocksX) % m_BlocksX);
         const uint32_t y = uint32_t(((by % m_BlocksY) + m_BlocksY) % m_BlocksY);
-        return m_Source + size_t(MortonIndex(x, y, uint32_t(m_BlocksX), uint32_t(m_BlocksY))) * 8;
+        // Sides that are not powers of two (files may say so) give Morton
+        // indices past the grid: those blocks read as zeros, never past the
+        // level's blocks.
+        static const uint8_t kZeroBlock[8] = {};
+        const uint32_t index = MortonIndex(x, y, uint32_t(m_BlocksX), uint32_t(m_BlocksY));
+        if (uint64_t(index) >= uint64_t(m_BlocksX) * uint64_t(m_BlocksY))
+            return kZeroBlock;
+        return m_Source + size_t(index) * 8;
     }
 
     // The cached block holding grid pixel (x, y); every pixel a weight asks

@@ -272,6 +272,18 @@ TEST(BlockDecoderTest, SmallPvrtcLevelDecodesFromATwoByTwoBlockGrid)
     EXPECT_EQ(std::memcmp(&small[8], &grid[32], 8), 0);
 }
 
+// Morton order needs sides of the form 2^n; a 24 x 24 level from a file
+// reads only its own 6 x 6 blocks (exactly sized: the sanitizer sees more).
+TEST(BlockDecoderTest, PvrtcOfOtherSidesStaysInsideItsBlocks)
+{
+    for (int format : {30, 33})
+    {
+        const Bytes blocks = RandomBytes(81, PVRTCDataSize(24, 24, format <= 31));
+        Bytes out(24 * 24 * 4);
+        EXPECT_TRUE(DecompressNativeTextureFormat(format, 24, 24, blocks.data(), 24, 24, out.data()));
+    }
+}
+
 TEST(BlockDecoderTest, FormatsWithoutADecoderAnswerFalseAndLeaveTheDestination)
 {
     const Bytes source(64 * 16, 0x5A);
