@@ -1,4 +1,5 @@
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/RenderSettingsClasses.h"
 
 // Sections: shared state; construction; setters; creation; release and
@@ -19,9 +20,11 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/TextureKinds.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
 
@@ -822,6 +825,8 @@ void RegisterRenderersModuleClasses()
 {
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    RegisterTextureKindClasses();
+    SetLightmapBlackTextureProvider(&BuiltinBlackTextureId);
     RenderTexture::RegisterClass();
     RegisterRenderSettingsClasses();
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -144,6 +145,12 @@ void Texture2D::DestroyDeviceTextures()
 
 void Texture2D::CleanupOnDestroy()
 {
+    // A pending upload would write into ids freed below: it finishes first.
+    if (m_AsyncRequest != nullptr && !AsyncUploadManager::IsRequestFinished(m_AsyncRequest, m_AsyncGeneration))
+        if (GfxDevice* device = GetGfxDeviceUnchecked())
+            device->SyncAsyncResourceUpload(uint32_t(m_AsyncGeneration), m_AsyncRequest, 2,
+                                            GetAsyncUploadBufferSize());
+    m_AsyncRequest = nullptr;
     DestroyDeviceTextures();
     GfxDevice* real = RealDevice();
     UnregisterTextureID(m_UnscaledTexID);
@@ -426,10 +433,9 @@ void Texture2D::UploadTexture()
     if (m_TextureDimension == 1)
         m_TextureDimension = 2;
     const int format = m_TexData->GetFormat();
-    const int alignment = GetTextureSizeAlignment(format);
     SharedTextureData* main = nullptr;
     SharedTextureData* second = nullptr;
-    if (m_DataWidth % alignment == 0 && m_DataHeight % alignment == 0 && (m_IsPowerOfTwo || IsNPOTSupported()))
+    if (IsDirectUpload())
     {
         main = m_TexData;
         second = m_TexData;
@@ -507,6 +513,12 @@ void Texture2D::UploadTexture()
         ReleaseTextureData();
 }
 
+bool Texture2D::IsDirectUpload() const
+{
+    const int alignment = GetTextureSizeAlignment(GetTextureFormat());
+    return m_DataWidth % alignment == 0 && m_DataHeight % alignment == 0 && (m_IsPowerOfTwo || IsNPOTSupported());
+}
+
 // ---- unload and reload ----
 
 void Texture2D::UnloadFromGfxDevice(bool force)
@@ -571,9 +583,21 @@ void Texture2D::AfterLoad(int mode)
         RegisterTextureID(m_TexID, this);
         if (m_LightmapFormat != 6 && (m_GPUWidth != m_DataWidth || m_GPUHeight != m_DataHeight))
             RegisterTextureID(m_UnscaledTexID, this);
-        // The asynchronous upload is not part of this build: without a
-        // pending request the data is missing.
-        LogError("No texture data available. Please mark the texture readable or don't instantiate it.", this);
+        // Loading queues the request; a texture that reaches here without
+        // one queues it now.
+        if (m_AsyncRequest == nullptr)
+            LoadExternalData();
+        if (m_AsyncRequest != nullptr)
+        {
+            if (!AsyncUploadManager::IsRequestFinished(m_AsyncRequest, m_AsyncGeneration))
+                if (GfxDevice* device = GetGfxDeviceUnchecked())
+                    device->SyncAsyncResourceUpload(uint32_t(m_AsyncGeneration), m_AsyncRequest, 2,
+                                                    GetAsyncUploadBufferSize());
+            m_AsyncRequest = nullptr;
+            m_AsyncGeneration = 0;
+        }
+        else
+            LogError("No texture data available. Please mark the texture readable or don't instantiate it.", this);
         ReleaseTextureData();
         return;
     }
@@ -732,6 +756,14 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     }
     transfer.Transfer(m_StreamData, "m_StreamData");
 }
+
+// Derived kinds (Cubemap) run this transfer from their own units.
+template void Texture2D::Transfer(StreamWriteTransfer&);
+template void Texture2D::Transfer(StreamReadTransfer&);
+template void Texture2D::Transfer(RemapReferencesTransfer&);
+template void Texture2D::Transfer(TypeTreeBuildTransfer&);
+template void Texture2D::Transfer(SwappedStreamReadTransfer&);
+template void Texture2D::Transfer(ConvertingReadTransfer&);
 
 Texture2D* Texture2D::ScriptCreate(int width, int height, int format, bool mipmaps, bool linear, intptr_t nativeTexture,
                                    const char** error)

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Textures/Texture.h"
 
 class GfxDevice;
+struct AsyncUploadRequest;
 
 class SharedTextureData : public ThreadSharedObject
 {
@@ -85,12 +87,25 @@ public:
 
     // New operations, in slot order.
     virtual void UploadTexture();
+    // Fills sizes and flags of a request for the streamed data.
+    virtual void PrepareAsyncUploadRequest(AsyncUploadRequest& request);
+    virtual AsyncUploadRequest* GetAsyncUploadRequest(int32_t* generation) const
+    {
+        if (generation != nullptr)
+            *generation = m_AsyncGeneration;
+        return m_AsyncRequest;
+    }
     virtual int GetStoredFormat() const { return m_StoredFormat; }
     virtual bool InitTexture(int width, int height, int format, uint32_t options = kMipmapMask, int imageCount = 1,
                              int mipCount = -1, intptr_t nativeTexture = 0);
     virtual void UpdateImageDataWithMipMaps();
     virtual void UpdateImageData();
     virtual void RebuildMipMap();
+
+    // Queues the asynchronous upload of the streamed data (its path must lie
+    // in the data folder or a mounted archive, its size match the stored
+    // sides); false when nothing was queued.
+    bool LoadExternalData();
 
     bool Resize(int width, int height, int format, bool hasMipMaps);
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
@@ -110,6 +125,7 @@ public:
     bool IsUploaded() const { return m_IsUploaded; }
     bool HasUnscaledTexture() const { return m_HasUnscaledTexture; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    void SetStreamData(const StreamingInfo& data) { m_StreamData = data; }
 
     // What "ZazavEngine.Texture2D::Internal_Create" and
     // "ZazavEngine.Texture2D::Apply" run: null or false with the text the
@@ -122,11 +138,39 @@ public:
     // power of two where the device needs it.
     static int GetGPUSize(int side, bool mipmapped, int format);
 
+    // ---- CPU pixel access (Texture2DPixelAccess.cpp) ----
+    // Every operation but GetPixels32Raw and SetPixels32 checks readability
+    // first (each message logged once per text and texture). Reads answer
+    // white (single pixels) or false on failure; writes unshare the data
+    // and change only the CPU copy: Apply uploads.
+    bool CheckReadablePixels() const;
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    ColorRGBAf GetPixel(int image, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    void SetPixels(int x, int y, int width, int height, const ColorRGBAf* colors, int colorCount, int mip, int image);
+    bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* out, int image) const;
+    bool GetPixels32(int x, int y, int width, int height, int mip, ColorRGBA32* out, int image) const;
+    void SetPixels32(int mip, const ColorRGBA32* colors, int count);
+    bool GetPixels32Raw(int mip, ColorRGBA32* buffer, int capacity) const;
+    // Copies a rectangle of the device's active render target into the CPU
+    // data at (destX, destY).
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip,
+                    bool recalculateMipMaps);
+
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
 
+protected:
+    void MarkUploaded() { m_IsUploaded = true; }
+    void SetHasUnscaledTexture(bool value) { m_HasUnscaledTexture = value; }
+    bool IsDirectUpload() const;
+    // Releases the CPU copy (a non-readable texture after its upload).
+    void DropTextureData() { ReleaseTextureData(); }
+
 private:
+    // Level `mip` of image `image` in the CPU data, or null.
+    const uint8_t* LevelData(int image, int mip) const;
     void ReleaseTextureData();
     void DestroyDeviceTextures();
     MemLabelIdentifier DataLabel() const;
@@ -145,6 +189,8 @@ private:
     bool m_IsUnreloadable = false;
     TextureID m_UnscaledTexID = 0;
     StreamingInfo m_StreamData;
+    AsyncUploadRequest* m_AsyncRequest = nullptr;
+    int32_t m_AsyncGeneration = 0;
 };
 
 // Skips `skipLevels` top levels (keeping the first uploaded level at least

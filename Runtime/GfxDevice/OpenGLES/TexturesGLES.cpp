@@ -17,40 +17,20 @@
 #include "Runtime/GfxDevice/OpenGLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Textures/TextureDecompression.h"
 
 namespace
 {
-TextureDecompressFunc g_Decompress = nullptr;
+bool DecompressLevel(int format, const uint8_t* source, int width, int height, uint8_t* rgba)
+{
+    return DecompressNativeTextureFormat(format, width, height, source, width, height, rgba);
+}
+
+TextureDecompressFunc g_Decompress = DecompressLevel;
 
 bool IsCompressedTextureFormat(int format)
 {
     return (format >= 10 && format <= 12) || (format >= 24 && format <= 36) || (format >= 41 && format <= 59);
-}
-
-// The warning of a format decompressed on upload; null for the generic one.
-const char* DecompressionWarning(int format)
-{
-    if (format >= 10 && format <= 12)
-        return "WARNING: DXT texture format is not supported, decompressing texture\n";
-    if (format >= 30 && format <= 33)
-        return "WARNING: PVRTC texture format is not supported, decompressing texture\n";
-    if (format == 34)
-        return "WARNING: ETC texture format is not supported, decompressing texture\n";
-    if (format == 35 || format == 36)
-        return "WARNING: ATC texture format is not supported, decompressing texture\n";
-    if (format >= 41 && format <= 44)
-        return "WARNING: EAC texture format is not supported, decompressing texture\n";
-    if (format >= 45 && format <= 47)
-        return "WARNING: ETC2 texture format is not supported, decompressing texture\n";
-    if (format >= 48 && format <= 59)
-        return "WARNING: ASTC texture format is not supported, decompressing texture\n";
-    if (format == 28 || format == 29)
-        return "WARNING: Crunch texture format is not supported, decompressing texture\n";
-    if (format == 26 || format == 27)
-        return "WARNING: BC4/BC5 texture format is not supported, decompressing texture\n";
-    if (format == 24 || format == 25)
-        return "WARNING: BC6H/BC7 texture format is not supported, decompressing texture\n";
-    return nullptr;
 }
 
 // Bytes of one level of a texture format (engine code) at a size; 0 when
@@ -562,10 +542,7 @@ size_t GfxDeviceGLES::UploadTexture(TextureID texture, int dimension, const uint
     const bool decompress = IsCompressedTextureFormat(format) && uploadFormat != format;
     if (decompress)
     {
-        if (const char* warning = DecompressionWarning(format))
-            PrintConsole("%s", warning);
-        else
-            PrintConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
+        PrintDecompressionWarning(format);
     }
     record->formatIndex = index;
     record->width = width;

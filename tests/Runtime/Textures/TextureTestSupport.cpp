@@ -3,6 +3,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureKinds.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 void TextureTest::SetUp()
@@ -14,6 +15,7 @@ void TextureTest::SetUp()
     NamedObject::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    RegisterTextureKindClasses();
     FinishTestObjectWorld();
     InitializeTextureState();
     SetAnisotropicFilteringMode(1, true);
