@@ -12,6 +12,7 @@
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/OcclusionCulling.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -622,6 +623,7 @@ void RegisterRendererSceneModuleClasses()
     MeshFilter::RegisterClass();
     MeshRenderer::RegisterClass();
     LODGroup::RegisterClass();
+    RegisterOcclusionClasses();
 }
 
 // Derived renderers call the base block from their own transfers.

@@ -3,7 +3,9 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Renderers/OcclusionCulling.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -52,6 +54,13 @@ void FakeCullingCamera::SetUpParameters(CullResults& r) const
     r.parameters.layerCullMode = layerCullMode;
     // Looking down +z from the position.
     r.parameters.layerFarCullPlane = Plane(Vector3f(0, 0, -1), position.z);
+    RendererScene& scene = *GetRendererScene();
+    if (scene.GetOcclusionData() != nullptr && useOcclusion)
+    {
+        r.parameters.umbraTome = static_cast<const UmbraTome*>(scene.GetOcclusionData());
+        r.parameters.gateStates = static_cast<const uint8_t*>(scene.GetOcclusionGates());
+        r.output.useOcclusion = true;
+    }
     r.PrepareOutput(r.parameters);
 }
 
@@ -78,11 +87,13 @@ void RendererSceneTest::SetUp()
     RegisterMeshModuleClasses();
     Shader::RegisterClass();
     Material::RegisterClass();
+    GameManager::RegisterClass();
     RegisterRendererSceneModuleClasses();
     RegisterObjectClass<RendererMessageLog, Zazav::Component>("RendererMessageLog", "", 1044, false);
     FinishTestObjectWorld(&AddCallbacks);
     CreateRendererScene();
     CreateLODGroupManager();
+    InstallOcclusionModule();
 }
 
 void RendererSceneTest::TearDown()
@@ -90,6 +101,8 @@ void RendererSceneTest::TearDown()
     Renderer::ProcessPendingRenderers(true);
     DestroyRootHierarchies();
     DestroyAllTestObjects();
+    ClearManagerContext();
+    RemoveOcclusionModule();
     DestroyRendererScene();
     DestroyLODGroupManager();
     EndTestObjectWorld();

@@ -57,6 +57,7 @@ struct FakeCullingCamera
     uint32_t cullingMask = 0xffffffffu;
     float layerDistances[32] = {};
     int layerCullMode = 0;
+    bool useOcclusion = true;
 
     void SetUpParameters(CullResults& results) const;
     void Cull(CullResults& results) const;
