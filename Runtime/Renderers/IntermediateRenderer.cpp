@@ -3,9 +3,13 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -24,12 +28,25 @@ void CreatePools(void*)
                                                   kMemPoolAlloc);
 }
 
+FixedBlockPool*& CanvasPoolSlot()
+{
+    static FixedBlockPool* pool = nullptr;
+    return pool;
+}
+
+FixedBlockPool* CanvasPool()
+{
+    return CanvasPoolSlot();
+}
+
 void DestroyPools(void*)
 {
     if (RendererScene* scene = GetRendererScene())
         scene->GetIntermediateRenderers().Clear();
     DeleteObjectWithLabel(g_MeshPool, kMemPoolAlloc);
     g_MeshPool = nullptr;
+    DeleteObjectWithLabel(CanvasPoolSlot(), kMemPoolAlloc);
+    CanvasPoolSlot() = nullptr;
 }
 
 RegisterInitializeCleanup s_PoolRecord(&CreatePools, &DestroyPools, -1);
@@ -189,7 +206,211 @@ void DestroyIntermediateRenderer(IntermediateRenderer* renderer)
     if (renderer == nullptr)
         return;
     void* block = dynamic_cast<void*>(renderer);
+    FixedBlockPool* pool = dynamic_cast<CanvasBatchIntermediateRenderer*>(renderer) != nullptr ? CanvasPool() : g_MeshPool;
     renderer->~IntermediateRenderer();
-    if (g_MeshPool != nullptr)
-        g_MeshPool->Deallocate(block);
+    if (pool != nullptr)
+        pool->Deallocate(block);
+}
+
+// ---- canvas batches ----
+
+namespace
+{
+void (*g_ApplyCanvasProperties)(const ShaderPropertySheet&) = nullptr;
+
+// The per-node record a canvas batch node carries to the render thread.
+struct CanvasNodeRecord
+{
+    CanvasSharedBuffer* vertexData;
+    CanvasSharedBuffer* indexData;
+    int32_t vertexStride;
+    VertexDeclaration* declaration;
+    int32_t drawCount;
+    struct Draw
+    {
+        DrawBuffersRange range;
+        ShaderPropertySheet* properties;
+    }* draws;
+};
+
+void DrawCanvasNode(const RenderNode& node, const ChannelAssigns&, int)
+{
+    const CanvasNodeRecord* r = static_cast<const CanvasNodeRecord*>(node.typeRecord);
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (r == nullptr || device == nullptr)
+        return;
+    GfxBuffer* vertexBuffer = r->vertexData != nullptr ? r->vertexData->buffer : nullptr;
+    for (int i = 0; i < r->drawCount; ++i)
+    {
+        if (r->draws[i].properties != nullptr && g_ApplyCanvasProperties != nullptr)
+            g_ApplyCanvasProperties(*r->draws[i].properties);
+        device->DrawBuffers(r->indexData != nullptr ? r->indexData->buffer : nullptr, &vertexBuffer, 1,
+                            &r->draws[i].range, 1, r->declaration);
+    }
+}
+
+void ReleaseCanvasNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNode(int(nodeIndex));
+    CanvasNodeRecord* r = static_cast<CanvasNodeRecord*>(node.typeRecord);
+    if (r == nullptr)
+        return;
+    if (r->vertexData != nullptr)
+        r->vertexData->ReleaseReference();
+    if (r->indexData != nullptr)
+        r->indexData->ReleaseReference();
+    for (int i = 0; i < r->drawCount; ++i)
+        if (r->draws[i].properties != nullptr)
+            r->draws[i].properties->Release(kMemShader);
+    node.typeRecord = nullptr;
+}
+
+void* TakePageBytes(PagedBuffer& pages, size_t bytes)
+{
+    void* p = pages.Reserve(bytes);
+    if (p == nullptr && pages.AllocatePage(bytes > 0x8000 ? bytes : 0x8000))
+        p = pages.Reserve(bytes);
+    return p;
+}
+} // namespace
+
+struct CanvasBatchIntermediateRenderer::Draw
+{
+    DrawBuffersRange range;
+    ShaderPropertySheet* properties;
+};
+
+void SetCanvasDrawPropertiesFunction(void (*apply)(const ShaderPropertySheet& sheet))
+{
+    g_ApplyCanvasProperties = apply;
+}
+
+void CanvasBatchUsers::Add(CanvasBatchIntermediateRenderer* user)
+{
+    m_Users.push_back(user);
+}
+
+void CanvasBatchUsers::Remove(CanvasBatchIntermediateRenderer* user)
+{
+    for (size_t i = 0; i < m_Users.size(); ++i)
+        if (m_Users[i] == user)
+        {
+            m_Users.erase(m_Users.begin() + i);
+            return;
+        }
+}
+
+void CanvasBatchUsers::ReleaseAll()
+{
+    for (CanvasBatchIntermediateRenderer* user : m_Users)
+    {
+        user->ReleaseAssetData();
+        user->m_Canvas = nullptr;
+    }
+    m_Users.clear();
+}
+
+CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
+    CanvasBatchUsers* canvas, CanvasSharedBuffer* vertexData, VertexDeclaration* declaration, int vertexStride,
+    CanvasSharedBuffer* indexData, const Matrix4x4f& worldMatrix, int sortingValue, const AABB& localAABB,
+    int32_t materialID, uint64_t layerAndCastShadows, uint32_t receiveShadows, IntermediateRendererList* list)
+{
+    FixedBlockPool*& g_CanvasPool = CanvasPoolSlot();
+    if (g_CanvasPool == nullptr)
+        g_CanvasPool = NewWithLabel<FixedBlockPool>(kMemPoolAlloc, "CanvasBatchIntermediateRenderer",
+                                                    uint32_t(sizeof(CanvasBatchIntermediateRenderer)), 64u * 1024u,
+                                                    kMemPoolAlloc);
+    void* block = g_CanvasPool->AllocateBlock();
+    if (block == nullptr)
+        return nullptr;
+    CanvasBatchIntermediateRenderer* r = new (block) CanvasBatchIntermediateRenderer();
+    r->m_Canvas = canvas;
+    if (canvas != nullptr)
+        canvas->Add(r);
+    r->m_SortingValue = int16_t(sortingValue);
+    r->m_VertexData = vertexData;
+    r->m_IndexData = indexData;
+    if (vertexData != nullptr)
+        vertexData->AddRef();
+    if (indexData != nullptr)
+        indexData->AddRef();
+    r->m_VertexDeclaration = declaration;
+    r->m_VertexStride = vertexStride;
+    r->Initialize(worldMatrix, localAABB, materialID, int(uint32_t(layerAndCastShadows)),
+                  int(uint32_t(layerAndCastShadows >> 32)), (receiveShadows & 0xff) != 0);
+    AddIntermediateRenderer(list != nullptr ? *list : GetRendererSceneChecked().GetIntermediateRenderers(), r);
+    return r;
+}
+
+CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
+{
+    ReleaseBatchData();
+    m_Draws.clear();
+    if (m_Canvas != nullptr)
+        m_Canvas->Remove(this);
+}
+
+void CanvasBatchIntermediateRenderer::AddDraw(const DrawBuffersRange& range, ShaderPropertySheet* properties)
+{
+    if (properties != nullptr)
+        properties->AddRef();
+    m_Draws.push_back(Draw{range, properties});
+}
+
+void CanvasBatchIntermediateRenderer::ReleaseBatchData()
+{
+    for (Draw& d : m_Draws)
+        if (d.properties != nullptr)
+        {
+            d.properties->Release(kMemShader);
+            d.properties = nullptr;
+        }
+    if (m_VertexData != nullptr)
+        m_VertexData->ReleaseReference();
+    if (m_IndexData != nullptr)
+        m_IndexData->ReleaseReference();
+    m_VertexData = m_IndexData = nullptr;
+}
+
+int CanvasBatchIntermediateRenderer::ReleaseAssetData()
+{
+    ReleaseBatchData();
+    m_Draws.clear();
+    return 0;
+}
+
+int CanvasBatchIntermediateRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlattenRequest& request)
+{
+    if (m_Draws.empty())
+        return -1;
+    int index = BaseRenderer::FlattenToRenderNode(nodes, request);
+    RenderNode& node = nodes[index];
+    node.subsetIndexOffset = int16_t(m_SortingValue);
+    PagedBuffer& pages = *request.materialBuffer;
+    CanvasNodeRecord* record = static_cast<CanvasNodeRecord*>(TakePageBytes(pages, sizeof(CanvasNodeRecord)));
+    CanvasNodeRecord::Draw* draws = static_cast<CanvasNodeRecord::Draw*>(
+        TakePageBytes(pages, sizeof(CanvasNodeRecord::Draw) * m_Draws.size()));
+    if (record == nullptr || draws == nullptr)
+        return index;
+    record->vertexData = m_VertexData;
+    record->indexData = m_IndexData;
+    if (m_VertexData != nullptr)
+        m_VertexData->AddRef();
+    if (m_IndexData != nullptr)
+        m_IndexData->AddRef();
+    record->vertexStride = m_VertexStride;
+    record->declaration = m_VertexDeclaration;
+    record->drawCount = int32_t(m_Draws.size());
+    record->draws = draws;
+    for (size_t i = 0; i < m_Draws.size(); ++i)
+    {
+        draws[i].range = m_Draws[i].range;
+        draws[i].properties = m_Draws[i].properties;
+        if (draws[i].properties != nullptr)
+            draws[i].properties->AddRef();
+    }
+    node.typeRecord = record;
+    node.drawFunction = &DrawCanvasNode;
+    node.cleanupFunction = &ReleaseCanvasNode;
+    return index;
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 
@@ -71,3 +73,71 @@ private:
 
 void AddIntermediateRenderer(IntermediateRendererList& list, IntermediateRenderer* renderer);
 void DestroyIntermediateRenderer(IntermediateRenderer* renderer);
+
+// ---- canvas batches ----
+
+class GfxBuffer;
+class VertexDeclaration;
+struct DrawBuffersRange;
+class CanvasBatchIntermediateRenderer;
+
+// What the canvas hands a batch: a device buffer shared with the render
+// thread by reference count.
+class CanvasSharedBuffer : public ThreadSharedObject
+{
+public:
+    GfxBuffer* buffer = nullptr;
+    void ReleaseReference() { Release(kMemRenderer); }
+};
+
+// The canvas's list of batch renderers drawing from its data; the canvas
+// calls ReleaseAll when its data goes away.
+class CanvasBatchUsers
+{
+public:
+    ~CanvasBatchUsers() { ReleaseAll(); }
+    void Add(CanvasBatchIntermediateRenderer* user);
+    void Remove(CanvasBatchIntermediateRenderer* user);
+    void ReleaseAll();
+    int Count() const { return int(m_Users.size()); }
+
+private:
+    dynamic_array<CanvasBatchIntermediateRenderer*> m_Users{kMemRenderer};
+};
+
+class CanvasBatchIntermediateRenderer final : public IntermediateRenderer
+{
+public:
+    static CanvasBatchIntermediateRenderer* Create(CanvasBatchUsers* canvas, CanvasSharedBuffer* vertexData,
+                                                   VertexDeclaration* declaration, int vertexStride,
+                                                   CanvasSharedBuffer* indexData, const Matrix4x4f& worldMatrix,
+                                                   int sortingValue, const AABB& localAABB, int32_t materialID,
+                                                   uint64_t layerAndCastShadows, uint32_t receiveShadows,
+                                                   IntermediateRendererList* list);
+    ~CanvasBatchIntermediateRenderer() override;
+
+    void AddDraw(const DrawBuffersRange& range, ShaderPropertySheet* properties);
+    int ReleaseAssetData() override;
+    void OnAssetDeleted() { ReleaseAssetData(); }
+    int FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlattenRequest& request) override;
+    int GetDrawCount() const { return int(m_Draws.size()); }
+    CanvasSharedBuffer* GetVertexData() const { return m_VertexData; }
+
+private:
+    friend class CanvasBatchUsers;
+    CanvasBatchIntermediateRenderer() = default;
+    void ReleaseBatchData();
+
+    CanvasBatchUsers* m_Canvas = nullptr;
+    CanvasSharedBuffer* m_VertexData = nullptr;
+    CanvasSharedBuffer* m_IndexData = nullptr;
+    int32_t m_VertexStride = 0;
+    VertexDeclaration* m_VertexDeclaration = nullptr;
+    int32_t m_SortingValue = 0;
+    struct Draw;
+    dynamic_array<Draw> m_Draws{kMemDynamicArray};
+};
+
+// How a canvas draw applies its property sheet before the device draw (the
+// shader module installs it; none applies nothing).
+void SetCanvasDrawPropertiesFunction(void (*apply)(const ShaderPropertySheet& sheet));

@@ -73,6 +73,7 @@ public:
     void RemoveRenderer(Renderer& renderer);
     // The group index a renderer's scene node gets, and its level mask.
     int GetRendererLODMask(const Renderer& renderer, uint32_t& mask) const;
+    int GetLODGroupIndexAndMask(const Renderer& renderer, uint32_t& mask) const { return GetRendererLODMask(renderer, mask); }
     void SetManagerIndex(int index);
     MinMaxAABB CalculateLocalBounds();
 

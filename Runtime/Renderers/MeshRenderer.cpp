@@ -78,7 +78,7 @@ void MeshFilter::UpdateRenderer()
     SendMessageAny(kOnMeshFilterChanged, none);
 }
 
-void MeshFilter::WillDestroyWithGameObject()
+void MeshFilter::WillDestroyGameObject()
 {
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr)
@@ -285,6 +285,16 @@ int MeshRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlatten
     int index = BaseRenderer::FlattenToRenderNode(nodes, request);
     FillMeshNode(nodes[index], *request.materialBuffer);
     return index;
+}
+
+int MeshRenderer::WriteRenderNode(RenderNodeQueue& queue, PagedBuffer& pages, float lodFade)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    dynamic_array<RenderNode>& nodes = queue.GetNodeArray();
+    nodes.resize_uninitialized(nodes.size() + 1);
+    RenderNodeFlattenRequest request{this, lodFade, uint32_t(nodes.size() - 1), &pages};
+    return FlattenToRenderNode(nodes.data(), request);
 }
 
 namespace

@@ -28,7 +28,8 @@ public:
     void Transfer(TransferFunction& transfer);
 
     void AfterLoad(int mode) override;
-    void WillDestroyWithGameObject() override;
+    void WillDestroyWithGameObject() override { WillDestroyGameObject(); }
+    void WillDestroyGameObject();
 
     PPtr<Mesh> GetMeshPPtr() const { return m_Mesh; }
     Mesh* GetSharedMesh() const;
@@ -57,6 +58,8 @@ public:
     void UpdateLocalBounds() override;
     int32_t GetStaticBatchIndex() const override { return GetStaticBatchMeshID(); }
     int FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlattenRequest& request) override;
+    // Appends this renderer's node to the queue (main thread): node index or -1.
+    int WriteRenderNode(RenderNodeQueue& queue, PagedBuffer& pages, float lodFade);
 
     int32_t GetSharedMeshID() const { return m_MeshID; }
     void SetSharedMeshID(int32_t id);

@@ -248,7 +248,7 @@ void OcclusionPortal::SetOpen(bool open)
             scene->SetPortalOpen(m_PortalIndex, IsOpen());
 }
 
-void OcclusionPortal::AfterLoad(int mode)
+void OcclusionPortal::AwakeFromLoad(int mode)
 {
     Zazav::Component::AfterLoad(mode);
     if (!IsListed() && IsActiveInHierarchy())

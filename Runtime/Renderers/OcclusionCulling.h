@@ -106,6 +106,7 @@ public:
 
 // The current scene's settings (manager-context slot 24), or null.
 OcclusionCullingSettings* GetOcclusionCullingSettingsIfExists();
+inline OcclusionCullingSettings* GetOcclusionCullingSettings() { return GetOcclusionCullingSettingsIfExists(); }
 
 class OcclusionPortal : public Zazav::Component
 {
@@ -118,7 +119,8 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    void AfterLoad(int mode) override;
+    void AfterLoad(int mode) override { AwakeFromLoad(mode); }
+    void AwakeFromLoad(int mode);
     void Deactivate(int mode) override;
     void CleanupOnDestroy() override;
 

@@ -280,7 +280,7 @@ void Renderer::RemoveFromRendererScene()
         BecameInvisible();
 }
 
-void Renderer::Deactivate(int)
+void Renderer::RemoveFromScene()
 {
     RemoveFromRendererScene();
     m_PendingNode.Unlink();
@@ -314,7 +314,7 @@ void Renderer::UpdateSceneNodeLOD()
     if (m_LODGroup != nullptr)
     {
         uint32_t mask = 0;
-        node.lodGroupIndex = uint16_t(m_LODGroup->GetRendererLODMask(*this, mask));
+        node.lodGroupIndex = uint16_t(m_LODGroup->GetLODGroupIndexAndMask(*this, mask));
         node.lodMask = mask;
     }
 }

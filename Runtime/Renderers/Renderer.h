@@ -55,7 +55,10 @@ public:
     void CheckConsistency() override;
     void Reset() override;
     void SupportedMessagesChanged(uint32_t mask) override;
-    void Deactivate(int mode) override; // the remove-from-scene hook
+    void Deactivate(int mode) override { RemoveFromScene(); }
+    void RemoveFromScene();
+    bool IsVisible() const { return IsVisibleInScene(); }
+    void SupportedMessagesDidChange(uint32_t mask) { SupportedMessagesChanged(mask); }
     bool CanBeEnabled() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;

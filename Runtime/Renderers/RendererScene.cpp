@@ -62,10 +62,9 @@ int RendererScene::AddRenderer(BaseRenderer* renderer)
 {
     if (m_PreventAddRemoveRenderer != 0 || renderer == nullptr)
     {
-        LogErrorObjectF(renderer != nullptr ? renderer->GetRendererInstanceID() : 0,
-                        "Enabling or adding a Renderer during rendering; this is not allowed. Renderer '%s' will "
-                        "not be added.",
-                        RendererNameForMessage(renderer));
+        // clang-format off
+        LogErrorObjectF(renderer != nullptr ? renderer->GetRendererInstanceID() : 0, "Enabling or adding a Renderer during rendering; this is not allowed. Renderer '%s' will not be added.", RendererNameForMessage(renderer));
+        // clang-format on
         return -1;
     }
     AABB box;
@@ -375,9 +374,18 @@ void CullingJob(void* userData, unsigned index)
     }
     else
     {
-        EligibleRange(d.list, p, range.startIndex, range.startIndex + range.rangeSize, out);
-        FrustumCullList(d.list, p, out);
-        LayerDistanceCullList(d.list, p, out);
+        // The node, frustum and layer-distance tests in one pass.
+        const bool distances = p.layerCullMode == kLayerCullPlanar || p.layerCullMode == kLayerCullSpherical;
+        int kept = 0;
+        for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+        {
+            const SceneNode& node = d.list.nodes[i];
+            const AABB& box = d.list.bounds[i];
+            if (IsNodeEligible(node, p) && IsBoxInPlanes(box, p.cullingPlanes, p.cullingPlaneCount) &&
+                (!distances || IsWithinLayerDistance(node, box, p)))
+                out.indices[kept++] = i;
+        }
+        out.count = kept;
     }
     if (p.customCull != nullptr)
         p.customCull(d.list.nodes, d.list.bounds, out, p.customCullUserData);

@@ -64,6 +64,7 @@ public:
     void SetPreventAddRemoveRenderer(bool prevent);
     bool IsPreventingAddRemove() const { return m_PreventAddRemoveRenderer != 0; }
     void SetDirty(int handle);
+    void MarkBoundsDirty(int handle) { SetDirty(handle); }
     void UpdateDirtyBounds();
     void NotifyVisible(const IndexList& visibleStatic, const IndexList& visibleDynamic);
     void NotifyInvisible();

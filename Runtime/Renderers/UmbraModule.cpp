@@ -66,9 +66,9 @@ public:
         Tome* tome = occlusion_kit::LoadTome(data, size, &status);
         if (status == kTomeDeprecated)
         {
-            WriteLogMessage("Loading deprecated Occlusion Culling is not supported. Please rebake the occlusion "
-                            "culling data.",
-                            0, __FILE__, __LINE__, 512);
+            // clang-format off
+            WriteLogMessage("Loading deprecated Occlusion Culling is not supported. Please rebake the occlusion culling data.", 0, __FILE__, __LINE__, 512);
+            // clang-format on
             return nullptr;
         }
         return reinterpret_cast<UmbraTome*>(tome);

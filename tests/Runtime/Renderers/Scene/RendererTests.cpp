@@ -3,6 +3,8 @@
 // into render nodes (materials, probes, intermediate renderers) and scene
 // membership through the pending list.
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
@@ -263,4 +265,51 @@ TEST_F(RendererMembership, MovingTheTransformRefreshesTheSceneBounds)
     EXPECT_NE(Scene().GetNode(handle).flags & kSceneNodeBoundsDirty, 0);
     Scene().UpdateDirtyBounds();
     EXPECT_FLOAT_EQ(Scene().GetBounds()[handle].center.x, 50.0f);
+}
+
+TEST_F(BaseRendererTest, CanvasBatchNodesHoldTheirDataUntilTheQueueGoes)
+{
+    CanvasBatchUsers canvas;
+    CanvasSharedBuffer* vertices = NewWithLabel<CanvasSharedBuffer>(kMemRenderer);
+    CanvasSharedBuffer* indices = NewWithLabel<CanvasSharedBuffer>(kMemRenderer);
+    ShaderPropertySheet* sheet = NewWithLabel<ShaderPropertySheet>(kMemShader, kMemRenderer);
+    IntermediateRendererList list;
+    AABB box(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    CanvasBatchIntermediateRenderer* batch = CanvasBatchIntermediateRenderer::Create(
+        &canvas, vertices, nullptr, 24, indices, Matrix4x4f::identity, -7, box, 0, (uint64_t(2) << 32) | 5u, 0x101,
+        &list);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->GetLayer(), 5);
+    EXPECT_EQ(batch->GetCastShadows(), 2);
+    EXPECT_TRUE(batch->GetReceiveShadows());
+    EXPECT_EQ(vertices->GetRefCount(), 2);
+
+    RenderNode spare;
+    {
+        RenderNodeQueue queue;
+        PagedBuffer buffer(queue.GetPageStorage());
+        RenderNodeFlattenRequest request{batch, 0, 0, &buffer};
+        EXPECT_EQ(batch->FlattenToRenderNode(&spare, request), -1); // no draws yet
+        DrawBuffersRange range;
+        range.indexCount = 6;
+        batch->AddDraw(range, sheet);
+        batch->AddDraw(range, nullptr);
+        EXPECT_EQ(sheet->GetRefCount(), 2);
+        queue.GetNodeArray().resize_uninitialized(1);
+        ASSERT_EQ(batch->FlattenToRenderNode(queue.GetNodes(), request), 0);
+        EXPECT_EQ(queue.GetNode(0).subsetIndexOffset, -7);
+        EXPECT_EQ(vertices->GetRefCount(), 3);
+        EXPECT_EQ(sheet->GetRefCount(), 3);
+    }
+    // The queue dropped the node's references; the canvas drops the batch's.
+    EXPECT_EQ(vertices->GetRefCount(), 2);
+    EXPECT_EQ(sheet->GetRefCount(), 2);
+    canvas.ReleaseAll();
+    EXPECT_EQ(batch->GetDrawCount(), 0);
+    EXPECT_EQ(vertices->GetRefCount(), 1);
+    EXPECT_EQ(sheet->GetRefCount(), 1);
+    list.Clear();
+    vertices->ReleaseReference();
+    indices->ReleaseReference();
+    sheet->Release(kMemShader);
 }
