@@ -265,10 +265,12 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
     SyncJobFence(job->fence);
     RenderNodeQueue& queue = *job->queue;
     queue.m_Nodes.resize_uninitialized(size_t(queue.m_RendererNodeCount));
+    queue.m_DeferredCount = 0;
     for (int i = 0; i < job->chunkCount; ++i)
     {
         RenderNodeChunkContext& c = job->chunks[i];
         c.mainThread = true;
+        queue.m_DeferredCount += int(c.deferred.size());
         for (size_t k = 0; k < c.deferred.size(); ++k)
         {
             RenderNodeFillItem item = MakeItem(*job, c.deferred[k].listIndex, c.deferred[k].position);

@@ -119,6 +119,8 @@ public:
     RenderNode& GetNode(int index) { return m_Nodes[size_t(index)]; }
     int GetRendererNodeCount() const { return m_RendererNodeCount; }
     int GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
+    // Items the last fill's jobs left to the main thread.
+    int GetDeferredCount() const { return m_DeferredCount; }
     PageAllocator& GetPageStorage() { return m_Pages; }
     dynamic_array<RenderNode>& GetNodeArray() { return m_Nodes; }
     void SetRendererNodeCount(int count) { m_RendererNodeCount = count; }
@@ -129,6 +131,7 @@ private:
     PageAllocator m_Pages;
     int m_RendererNodeCount = 0;
     int m_ProjectorNodeCount = 0;
+    int m_DeferredCount = 0;
 };
 
 // The number of chunks a fill of n items gets with the current workers.

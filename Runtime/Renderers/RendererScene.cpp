@@ -118,6 +118,11 @@ void RendererScene::RemoveNodeAt(int handle)
         SceneNode& moved = m_RendererNodes[size_t(handle)];
         if (moved.flags & kSceneNodeBoundsDirty)
             m_DirtyRenderers.push_back(handle);
+        // A delayed removal follows its node to the new slot.
+        if (moved.flags & kSceneNodeRemovalPending)
+            for (size_t i = 0; i < m_PendingRemovals.size(); ++i)
+                if (m_PendingRemovals[i] == last)
+                    m_PendingRemovals[i] = handle;
         if (moved.renderer != nullptr)
             moved.renderer->SetSceneHandle(handle);
     }

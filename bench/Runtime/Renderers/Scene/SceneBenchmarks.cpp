@@ -151,12 +151,15 @@ void BM_FillMeshRendererNodes(benchmark::State& state)
     for (int i = 0; i < kCount; ++i)
         results.output.visible[1].indices[i] = i;
     results.output.visible[1].count = kCount;
+    int deferred = 0;
     for (auto _ : state)
     {
         RenderNodeQueue queue;
         render_node_queue::FillFromResults(results, 0, queue);
+        deferred = queue.GetDeferredCount();
         benchmark::DoNotOptimize(queue.GetNodeCount());
     }
+    state.counters["deferred"] = double(deferred);
     SetWorkers(0);
 }
 BENCHMARK(BM_FillMeshRendererNodes)->Arg(0)->Arg(2)->UseRealTime();

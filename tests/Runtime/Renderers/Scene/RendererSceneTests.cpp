@@ -68,6 +68,26 @@ TEST_F(RendererSceneSlots, DelayedBatchRemovesTheHigherHandleFirst)
         EXPECT_EQ(static_cast<MeshRenderer*>(Scene().GetNode(h).renderer)->GetSceneHandle(), h);
 }
 
+TEST_F(RendererSceneSlots, DelayedRemovalFollowsItsNodeWhenAnEarlierSlotIsFreed)
+{
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < 3; ++i)
+        renderers.push_back(RendererOf(MakeRendererObject("R")));
+    Renderer::ProcessPendingRenderers(false);
+    Scene().SetPreventAddRemoveRenderer(true);
+    renderers[2]->SetEnabled(false);
+    Scene().SetPreventAddRemoveRenderer(false);
+    // The delayed node no longer names its renderer, which may go away.
+    EXPECT_EQ(Scene().GetNode(2).renderer, nullptr);
+    renderers[0]->SetEnabled(false);
+    LogCapture log;
+    Scene().ApplyPendingRemovals();
+    EXPECT_TRUE(log.Entries().empty());
+    ASSERT_EQ(Scene().GetNodeCount(), 1);
+    EXPECT_EQ(Scene().GetNode(0).renderer, static_cast<BaseRenderer*>(renderers[1]));
+    EXPECT_EQ(renderers[1]->GetSceneHandle(), 0);
+}
+
 TEST_F(RendererSceneSlots, AddingDuringCallbacksIsRefusedAndBadHandlesAreReported)
 {
     GameObject* go = MakeRendererObject("Late");

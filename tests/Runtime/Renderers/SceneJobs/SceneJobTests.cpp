@@ -87,6 +87,7 @@ TEST_F(SceneJobTest, FillOnWorkersMatchesTheVisibleOrder)
         render_node_queue::FillFromResults(results, kFillProbeData, queue);
         EXPECT_EQ(queue.GetRendererNodeCount(), 1000);
         EXPECT_EQ(NodeRenderers(queue), expected) << pass;
+        EXPECT_EQ(queue.GetDeferredCount(), pass == 0 ? 1000 : 0);
         EXPECT_NE(queue.GetNodes()[999].typeRecord, nullptr);
     }
     RenderNodeQueue empty;
