@@ -188,12 +188,17 @@ void render_node_queue::FillFromResults(CullResults& results, uint32_t flags, Re
     RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, &results.lod, flags));
 }
 
+void RenderNodeQueue::Fill(CullResults& results, uint32_t flags, RenderNodeQueue& queue)
+{
+    render_node_queue::FillFromResults(results, flags, queue);
+}
+
 SharedRendererScene* CullResults::GetSharedRendererScene()
 {
     if (sharedScene != nullptr)
         return sharedScene;
     void* block = AllocateAligned(sizeof(SharedRendererScene), 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
     sharedScene = new (block) SharedRendererScene();
-    render_node_queue::FillFromResults(*this, kFillProjectorNodes | kFillProbeData, sharedScene->nodeQueue);
+    RenderNodeQueue::Fill(*this, kFillProjectorNodes | kFillProbeData, sharedScene->nodeQueue);
     return sharedScene;
 }

@@ -21,6 +21,7 @@
 
 class BaseRenderer;
 class RenderNodeQueue;
+struct CullResults;
 
 // One visible list of a fill: the nodes its indices address.
 struct RenderNodeSourceList
@@ -110,6 +111,8 @@ public:
     // Waits, runs the deferred main-thread fills and frees the job; true
     // when the node count changed.
     static bool FinishFill(RenderNodeFillJob* job);
+    // ScheduleFill over the results' visible lists, then FinishFill.
+    static void Fill(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
     // A job fill defers the current item to the main thread.
     static void DeferToMainThread(RenderNodeChunkContext& context);
 
