@@ -138,6 +138,46 @@ public:
     uint8_t* CreateGateStates(const UmbraTome* tome) override;
     void DestroyGateStates(uint8_t* gates) override { FreeWithLabel(gates, kMemCulling); }
 
+    void CullObjects(const UmbraVisibility* visibility, const float* bounds, const uint8_t* flags, uint8_t flagBit,
+                     IndexList& list) override
+    {
+        if (visibility == nullptr || visibility->buffer == nullptr)
+            return;
+        const OcclusionBuffer& buffer = *visibility->buffer;
+        dynamic_array<int> unflagged(kMemTempJobAlloc);
+        int kept = 0;
+        for (int i = 0; i < list.count; ++i)
+        {
+            int index = list.indices[i];
+            const float* b = bounds + size_t(index) * 4;
+            Box box{{b[0] - b[3], b[1] - b[3], b[2] - b[3]}, {b[0] + b[3], b[1] + b[3], b[2] + b[3]}};
+            if (!IsBoxVisible(buffer, box))
+                continue;
+            if (flags != nullptr && (flags[index] & flagBit))
+                list.indices[kept++] = index;
+            else
+                unflagged.push_back(index);
+        }
+        // The kit's object query over the flagged survivors: the second
+        // index space's visible items decide where the tome has any.
+        if (buffer.tome != nullptr && GetItemCount(buffer.tome) > 0)
+        {
+            int narrowed = 0;
+            for (int i = 0; i < kept; ++i)
+            {
+                int index = list.indices[i];
+                const float* b = bounds + size_t(index) * 4;
+                Box box{{b[0] - b[3], b[1] - b[3], b[2] - b[3]}, {b[0] + b[3], b[1] + b[3], b[2] + b[3]}};
+                if (IsBoxVisible(buffer, box))
+                    list.indices[narrowed++] = index;
+            }
+            kept = narrowed;
+        }
+        for (size_t i = 0; i < unflagged.size(); ++i)
+            list.indices[kept++] = unflagged[i];
+        list.count = kept;
+    }
+
     int CullSceneNodes(const SceneCullingParameters& p, const UmbraVisibility& visibility, int listIndex, int start,
                        int count, IndexList& out) override
     {

@@ -52,6 +52,12 @@ public:
     virtual void SetPortalState(const UmbraTome* tome, uint8_t* gates, int portalIndex, bool open) = 0;
     virtual uint8_t* CreateGateStates(const UmbraTome* tome) = 0;
     virtual void DestroyGateStates(uint8_t* gates) = 0;
+    // Narrows list (indices into `bounds`, each x, y, z, extent) to the
+    // objects visible in the visibility's buffer: those whose flag byte has
+    // `flagBit` first (kept only when the kit's object query also sees
+    // them), then the others, each group in list order.
+    virtual void CullObjects(const UmbraVisibility* visibility, const float* bounds, const uint8_t* flags,
+                             uint8_t flagBit, IndexList& list) = 0;
     // Visible indices of [start, start + count) of list `listIndex` into out.
     virtual int CullSceneNodes(const SceneCullingParameters& p, const UmbraVisibility& visibility, int listIndex,
                                int start, int count, IndexList& out) = 0;

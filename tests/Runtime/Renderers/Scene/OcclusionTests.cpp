@@ -173,6 +173,37 @@ TEST_F(OcclusionTest, CombiningKeepsEachObjectOnceFirstResultFirst)
     Umbra().UnloadTome(tome);
 }
 
+TEST_F(OcclusionTest, CullingObjectsKeepsFlaggedSurvivorsFirst)
+{
+    std::vector<uint8_t> bytes = TwoRooms();
+    UmbraTome* tome = Umbra().LoadTome(bytes.data(), bytes.size());
+    UmbraVisibility* v = Umbra().CreateVisibility(tome, nullptr, kMemTempJobAlloc);
+    SceneCullingParameters p;
+    p.position = Vector3f(5, 0, 0);
+    uint8_t gates[1] = {0};
+    p.gateStates = gates;
+    EXPECT_FALSE(Umbra().QueryPortalVisibility(*v, p, 0));
+    EXPECT_EQ(v->objects.count, 1); // the far room is behind the closed door
+    // Spheres: near unflagged, far (hidden), near flagged, outside every room.
+    float spheres[16] = {3, 0, 0, 1, 15, 0, 0, 1, 6, 0, 0, 1, 50, 0, 0, 1};
+    uint8_t flags[4] = {0, 0x80, 0x80, 0};
+    int storage[4] = {0, 1, 2, 3};
+    IndexList list{storage, 4, 4};
+    Umbra().CullObjects(v, spheres, flags, 0x80, list);
+    ASSERT_EQ(list.count, 3);
+    EXPECT_EQ(storage[0], 2);
+    EXPECT_EQ(storage[1], 0);
+    EXPECT_EQ(storage[2], 3);
+    uint8_t marks[4] = {0, 0x80, 0, 0};
+    Umbra().MarkVisible(spheres, *v->buffer, 0, 4, marks, 0x80, false);
+    EXPECT_EQ(marks[1], 0x80); // clear off never clears
+    Umbra().MarkVisible(spheres, *v->buffer, 0, 4, marks, 0x80, true);
+    EXPECT_EQ(marks[1], 0);
+    EXPECT_EQ(marks[0], 0x80);
+    Umbra().DestroyVisibility(v, true, kMemTempJobAlloc);
+    Umbra().UnloadTome(tome);
+}
+
 TEST_F(OcclusionTest, DataCountsItsScenesAndFindsThemByGUID)
 {
     OcclusionCullingData* data = NewTestObject<OcclusionCullingData>();
