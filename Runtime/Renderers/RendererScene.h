@@ -104,7 +104,8 @@ public:
     void FillCullingLists(SceneCullingParameters& p) const;
 
     // The scene culling jobs: one index list per non-empty descriptor of p,
-    // written into o (each list must hold that descriptor's count).
+    // written into o (each list must hold that descriptor's count). The jobs
+    // read p and write o until the fence is done: both outlive it.
     void ScheduleCulling(JobFence& fence, const JobFence& dependency, const SceneCullingParameters& p,
                          CullingOutput& o);
     // The occlusion query of list 0, split over up to 6 jobs.
