@@ -33,11 +33,24 @@ namespace
 {
 const int kCount = 10000;
 
+Mesh* MakeBenchMesh()
+{
+    Mesh* mesh = NewTestObject<Mesh>();
+    Vector3f corners[3] = {Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, 0.5f, -0.5f), Vector3f(0.5f, 0.5f, 0.5f)};
+    mesh->SetVertices(corners, 3);
+    int32_t tri[3] = {0, 1, 2};
+    mesh->SetIndicesFromInt32(tri, 3, 0, 0, true);
+    mesh->UploadToGfxDevice();
+    return mesh;
+}
+
 struct World
 {
     NullGfxDevice device;
     std::vector<MeshRenderer*> renderers;
     Plane planes[6];
+    // A second set, not in the scene, with a mesh each.
+    std::vector<SceneNode> distinctNodes;
 
     World()
     {
@@ -75,6 +88,21 @@ struct World
         Renderer::ProcessPendingRenderers(false);
         GetRendererScene()->UpdateDirtyBounds();
         mesh->UploadToGfxDevice();
+        for (int i = 0; i < kCount; ++i)
+        {
+            GameObject* go = MakeTestGameObject("D");
+            MeshFilter* filter = NewTestObject<MeshFilter>();
+            go->AddComponentInternal(filter);
+            MeshRenderer* r = NewTestObject<MeshRenderer>();
+            go->AddComponentInternal(r);
+            r->SetMaterialCount(1);
+            filter->SetSharedMeshObject(MakeBenchMesh());
+            AABB box;
+            r->GetWorldAABB(box);
+            SceneNode node;
+            node.renderer = r;
+            distinctNodes.push_back(node);
+        }
         const float half = 100;
         planes[0] = Plane(Vector3f(1, 0, 0), 0);
         planes[1] = Plane(Vector3f(-1, 0, 0), half);
@@ -163,6 +191,29 @@ void BM_FillMeshRendererNodes(benchmark::State& state)
     SetWorkers(0);
 }
 BENCHMARK(BM_FillMeshRendererNodes)->Arg(0)->Arg(2)->UseRealTime();
+
+// The same fill where no two nodes share a mesh.
+void BM_FillDistinctMeshRendererNodes(benchmark::State& state)
+{
+    World& w = GetWorld();
+    SetWorkers(int(state.range(0)));
+    std::vector<int> indices(kCount);
+    for (int i = 0; i < kCount; ++i)
+        indices[size_t(i)] = i;
+    RenderNodeSourceList lists[kCullingListCount];
+    lists[1] = RenderNodeSourceList{w.distinctNodes.data(), indices.data(), kCount};
+    int deferred = 0;
+    for (auto _ : state)
+    {
+        RenderNodeQueue queue;
+        RenderNodeQueue::FinishFill(queue.ScheduleFill(lists, nullptr, 0));
+        deferred = queue.GetDeferredCount();
+        benchmark::DoNotOptimize(queue.GetNodeCount());
+    }
+    state.counters["deferred"] = double(deferred);
+    SetWorkers(0);
+}
+BENCHMARK(BM_FillDistinctMeshRendererNodes)->Arg(0)->Arg(2)->UseRealTime();
 
 void BM_NodeBytesCopyBaseline(benchmark::State& state)
 {
