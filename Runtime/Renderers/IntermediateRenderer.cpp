@@ -239,12 +239,14 @@ void DrawCanvasNode(const RenderNode& node, const ChannelAssigns&, int)
     GfxDevice* device = GetGfxDeviceUnchecked();
     if (r == nullptr || device == nullptr)
         return;
-    GfxBuffer* vertexBuffer = r->vertexData != nullptr ? r->vertexData->buffer : nullptr;
+    VertexStreamSource stream;
+    stream.buffer = r->vertexData != nullptr ? r->vertexData->buffer : nullptr;
+    stream.stride = uint32_t(r->vertexStride);
     for (int i = 0; i < r->drawCount; ++i)
     {
         if (r->draws[i].properties != nullptr && g_ApplyCanvasProperties != nullptr)
             g_ApplyCanvasProperties(*r->draws[i].properties);
-        device->DrawBuffers(r->indexData != nullptr ? r->indexData->buffer : nullptr, &vertexBuffer, 1,
+        device->DrawBuffers(r->indexData != nullptr ? r->indexData->buffer : nullptr, &stream, 1,
                             &r->draws[i].range, 1, r->declaration);
     }
 }

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Material.h"
@@ -31,6 +32,24 @@ public:
 };
 
 const char kLightmapMessage[] = "Lightmap index must be less than 65535";
+
+// Records the streams and ranges of each DrawBuffers call.
+class StreamRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration*) override
+    {
+        calls.push_back({indexBuffer, streamCount > 0 ? streams[0].stride : 0u, rangeCount > 0 ? ranges[0].indexCount : 0u});
+    }
+    struct Call
+    {
+        GfxBuffer* indexBuffer;
+        uint32_t stride;
+        uint32_t indexCount;
+    };
+    std::vector<Call> calls;
+};
 } // namespace
 
 typedef RendererSceneTest BaseRendererTest;
@@ -298,6 +317,14 @@ TEST_F(BaseRendererTest, CanvasBatchNodesHoldTheirDataUntilTheQueueGoes)
         queue.GetNodeArray().resize_uninitialized(1);
         ASSERT_EQ(batch->FlattenToRenderNode(queue.GetNodes(), request), 0);
         EXPECT_EQ(queue.GetNode(0).subsetIndexOffset, -7);
+        StreamRecordingDevice recorder;
+        {
+            ScopedTestGfxDevice scope(recorder);
+            queue.GetNode(0).drawFunction(queue.GetNode(0), ChannelAssigns(), 0);
+        }
+        ASSERT_EQ(recorder.calls.size(), 2u); // one device draw per draw record
+        EXPECT_EQ(recorder.calls[0].stride, 24u);
+        EXPECT_EQ(recorder.calls[1].indexCount, 6u);
         EXPECT_EQ(vertices->GetRefCount(), 3);
         EXPECT_EQ(sheet->GetRefCount(), 3);
     }
