@@ -52,11 +52,13 @@ struct TypeListWork
     CullResults* results = nullptr;
     bool typeHasCallbacks[kRendererTypeListCount] = {};
     int rangeCount = 0;
+    // Job `slot` of `jobs` over a list; the split is taken from the list's
+    // count when the job runs, after culling.
     struct Range
     {
         int list;
-        int start;
-        int count;
+        int slot;
+        int jobs;
     } ranges[kCullingListCount * kMaxTypeListJobs];
     dynamic_array<int> outputs[kCullingListCount * kMaxTypeListJobs];
 };
@@ -76,9 +78,14 @@ void PrepareTypeFlags(void* userData)
 void CollectTypeRange(void* userData, unsigned index)
 {
     TypeListWork& w = *static_cast<TypeListWork*>(userData);
-    const TypeListWork::Range& range = w.ranges[index];
+    TypeListWork::Range& range = w.ranges[index];
     dynamic_array<int>& out = w.outputs[index];
-    for (int k = range.start; k < range.start + range.count; ++k)
+    const int n = w.results->output.visible[range.list].count;
+    BlockRange split[kMaxTypeListJobs];
+    const int jobs = ConfigureBlockRanges(split, n, CalculateJobCount(n, kMinNodesPerTypeListJob));
+    if (range.slot >= jobs)
+        return;
+    for (int k = split[range.slot].startIndex; k < split[range.slot].startIndex + split[range.slot].rangeSize; ++k)
     {
         const SceneNode& node = NodeAt(*w.results, range.list, k);
         if (node.renderer == nullptr)
@@ -116,27 +123,24 @@ void ScheduleRendererTypeLists(CullResults& results)
     w->results = &results;
     for (int i = 0; i < kCullingListCount * kMaxTypeListJobs; ++i)
         w->outputs[i] = dynamic_array<int>(kMemTempJobAlloc);
-    // The lists' counts are known only once culling is done; the split
-    // reserves the most each list can hold and empty ranges do nothing.
-    SyncJobFence(results.cullingFence);
+    // A list holds at most its descriptor's count: as many jobs as that
+    // count would get, each taking its share of the real count.
     for (int list = 0; list < kCullingListCount; ++list)
     {
-        int n = results.output.visible[list].count;
-        if (n <= 0)
+        int most = results.parameters.lists[list].count;
+        if (most <= 0)
             continue;
-        BlockRange ranges[kMaxTypeListJobs];
-        int jobs = ConfigureBlockRanges(ranges, n, CalculateJobCount(n, kMinNodesPerTypeListJob));
+        int jobs = CalculateJobCount(most, kMinNodesPerTypeListJob);
         for (int j = 0; j < jobs; ++j)
-            w->ranges[w->rangeCount++] = TypeListWork::Range{list, ranges[j].startIndex, ranges[j].rangeSize};
+            w->ranges[w->rangeCount++] = TypeListWork::Range{list, j, jobs};
     }
-    JobFence prepared;
-    ScheduleJob(prepared, &PrepareTypeFlags, w);
     if (w->rangeCount == 0)
     {
-        SyncJobFence(prepared);
         DeleteObjectWithLabel(w, kMemTempJobAlloc);
         return;
     }
+    JobFence prepared;
+    ScheduleJobDepends(prepared, &PrepareTypeFlags, w, results.cullingFence);
     ScheduleJobForEachDepends(results.typeListFence, &CollectTypeRange, w, w->rangeCount, prepared,
                               &CombineTypeLists);
 }

@@ -130,9 +130,12 @@ TEST_F(SceneJobTest, TypeListsOnWorkersKeepTheVisibleOrder)
     FakeCullingCamera camera;
     camera.boxMax = Vector3f(5000, 10, 10);
     CullResults results;
-    camera.Cull(results);
+    // The lists are scheduled behind the culling jobs, not after them.
+    camera.SetUpParameters(results);
+    Scene().ScheduleCulling(results.cullingFence, JobFence(), results.parameters, results.output);
     ScheduleRendererTypeLists(results);
     SyncJobFence(results.typeListFence);
+    EXPECT_TRUE(IsFenceDone(results.cullingFence));
     UnregisterRendererTypeCallbacks(kRendererMesh);
     ASSERT_EQ(results.typeLists[kRendererMesh].size(), 1500u);
     for (int i = 0; i < 1500; ++i)
