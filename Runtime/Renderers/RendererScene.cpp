@@ -8,6 +8,7 @@
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/UmbraModule.h"
 
 // Sections: one-frame renderer lists; adding and removing; visibility;
 // static part; scene culling jobs; occlusion query jobs; the global scene.
@@ -353,6 +354,8 @@ struct CullingJobData
     const SceneCullingParameters* parameters;
     CullingListDescriptor list;
     IndexList* output;
+    const UmbraVisibility* query; // the occlusion query's result, when one ran
+    const CullingOutput* cullingOutput; // read when the job runs: a failed query turns occlusion off
     int listIndex;
     bool occlusion;
     int jobCount;
@@ -368,12 +371,19 @@ void CullingJob(void* userData, unsigned index)
     IndexList out;
     out.indices = d.output->indices + range.startIndex;
     out.capacity = range.rangeSize;
-    if (d.occlusion && d.listIndex == kCullStaticRenderers)
+    if (d.occlusion && d.cullingOutput->useOcclusion && d.listIndex == kCullStaticRenderers)
     {
         // The occlusion query's visible static objects, then the node and
         // layer-distance tests.
         out.capacity = d.output->capacity;
-        if (g_OcclusionHooks.queryStatic == nullptr || !g_OcclusionHooks.queryStatic(p, 0, 1, out))
+        if (d.query != nullptr)
+        {
+            out.count = 0;
+            for (int i = 0; i < d.query->objects.count && out.count < out.capacity; ++i)
+                if (d.query->objects.indices[i] >= 0 && d.query->objects.indices[i] < d.list.count)
+                    out.indices[out.count++] = d.query->objects.indices[i];
+        }
+        else if (g_OcclusionHooks.queryStatic == nullptr || !g_OcclusionHooks.queryStatic(p, 0, 1, out))
             FrustumCullRange(d.list, p, 0, d.list.count, out);
         EligibleAndLayerDistanceCullList(d.list, p, out);
     }
@@ -436,6 +446,8 @@ void RendererScene::ScheduleCulling(JobFence& fence, const JobFence& dependency,
         d->output = &o.visible[k];
         d->listIndex = k;
         d->occlusion = o.useOcclusion;
+        d->query = o.useOcclusion ? o.occlusionQuery : nullptr;
+        d->cullingOutput = &o;
         if (d->output->capacity < list.count)
             d->output->capacity = list.count;
         if (o.useOcclusion && k == kCullStaticRenderers)
@@ -479,6 +491,14 @@ void OcclusionQueryCombine(void* userData)
         failed |= d->failed[i];
     if (failed)
         d->output->useOcclusion = false;
+    else if (UmbraVisibility* query = d->output->occlusionQuery)
+    {
+        // The slices' visible objects, in slice order.
+        query->objects.count = 0;
+        for (int i = 0; i < d->jobCount; ++i)
+            for (int k = 0; k < d->lists[i].count && query->objects.count < query->objects.capacity; ++k)
+                query->objects.indices[query->objects.count++] = d->lists[i].indices[k];
+    }
     for (int i = 0; i < d->jobCount; ++i)
         FreeWithLabel(d->lists[i].indices, kMemTempJobAlloc);
     FreeWithLabel(d, kMemTempJobAlloc);

@@ -308,6 +308,45 @@ TEST_F(OcclusionTest, StaticPartFollowsTheDataAndPortalsGateVisibility)
     EXPECT_EQ(door->GetPortalIndex(), -1);
 }
 
+TEST_F(OcclusionTest, QueryJobsFeedTheStaticListAndTurnOcclusionOffWhenTheCameraIsOutside)
+{
+    MeshRenderer* near = RendererOf(MakeRendererObject("Near", Vector3f(5, 0, 0)));
+    MeshRenderer* far = RendererOf(MakeRendererObject("Far", Vector3f(15, 0, 0)));
+    MakeSettings({near, far}, MakePortal(false));
+    FakeCullingCamera camera;
+    camera.position = Vector3f(2, 0, 0);
+    CullFrame(camera); // lays out the static part
+    for (float x : {2.0f, -50.0f})
+    {
+        camera.position = Vector3f(x, 0, 0);
+        CullResults results;
+        Renderer::ProcessPendingRenderers(false);
+        Scene().PrepareForCamera();
+        camera.SetUpParameters(results);
+        ASSERT_TRUE(results.output.useOcclusion);
+        UmbraVisibility* query = Umbra().CreateVisibility(results.parameters.umbraTome, nullptr, kMemTempJobAlloc);
+        results.output.occlusionQuery = query;
+        JobFence queried;
+        Scene().ScheduleOcclusionQuery(queried, results.parameters, results.output);
+        Scene().ScheduleCulling(results.cullingFence, queried, results.parameters, results.output);
+        SyncJobFence(results.cullingFence);
+        const IndexList& list = results.output.visible[kCullStaticRenderers];
+        if (x > 0)
+        {
+            EXPECT_TRUE(results.output.useOcclusion);
+            ASSERT_EQ(list.count, 1);
+            EXPECT_EQ(list.indices[0], near->GetSceneHandle());
+        }
+        else
+        {
+            // The failed query turns occlusion off for this cull: the frustum decides.
+            EXPECT_FALSE(results.output.useOcclusion);
+            EXPECT_EQ(list.count, 2);
+        }
+        Umbra().DestroyVisibility(query, true, kMemTempJobAlloc);
+    }
+}
+
 TEST_F(OcclusionTest, MissingStaticRenderersGetPlaceholdersAndBadRangesAreIgnored)
 {
     MeshRenderer* near = RendererOf(MakeRendererObject("Near", Vector3f(5, 0, 0)));
