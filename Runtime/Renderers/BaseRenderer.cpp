@@ -107,8 +107,7 @@ void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
     node.worldAABB = m_TransformInfo.worldAABB;
     node.localAABB = m_TransformInfo.localAABB;
     node.transformType = m_TransformInfo.transformType;
-    node.firstSubMesh = m_StaticBatchInfo.firstSubMesh;
-    node.subMeshCount = m_StaticBatchInfo.subMeshCount;
+    node.staticBatchInfo = m_StaticBatchInfo;
     node.layeringKey = uint32_t(m_LayeringKey[0]) << 16 | m_LayeringKey[1];
     node.reserved0 = m_Reserved;
     node.customProperties = m_CustomProperties;

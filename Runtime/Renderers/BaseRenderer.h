@@ -46,20 +46,6 @@ struct TransformInfo
     uint32_t transformType = 0;
 };
 
-struct StaticBatchInfo
-{
-    uint16_t firstSubMesh = 0;
-    uint16_t subMeshCount = 0;
-
-    static const char* GetTypeString() { return "StaticBatchInfo"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(firstSubMesh, "firstSubMesh");
-        transfer.Transfer(subMeshCount, "subMeshCount");
-    }
-};
-
 class BaseRenderer
 {
 public:

@@ -161,7 +161,7 @@ int MeshIntermediateRenderer::FlattenToRenderNode(RenderNode* nodes, const Rende
     int index = BaseRenderer::FlattenToRenderNode(nodes, request);
     RenderNode& node = nodes[index];
     node.rendererData = m_Mesh->GetRenderID();
-    node.firstSubMesh = uint16_t(m_SubMeshIndex);
+    node.staticBatchInfo.firstSubMesh = uint16_t(m_SubMeshIndex);
     // One material entry of its own in place of the base step's.
     if (node.materials != nullptr)
         for (int i = 0; i < node.materialCount; ++i)

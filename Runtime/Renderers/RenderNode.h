@@ -28,6 +28,21 @@ struct LightProbeSamplingCoordinates
     int32_t cellIndex = -1;
 };
 
+// The sub-mesh range of a renderer in a static batch.
+struct StaticBatchInfo
+{
+    uint16_t firstSubMesh = 0;
+    uint16_t subMeshCount = 0;
+
+    static const char* GetTypeString() { return "StaticBatchInfo"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstSubMesh, "firstSubMesh");
+        transfer.Transfer(subMeshCount, "subMeshCount");
+    }
+};
+
 // One material of a node: its shared rendering data (one reference) and
 // its custom render queue (-1 for the default material).
 struct RenderNodeMaterial
@@ -68,8 +83,7 @@ struct RenderNode
     AABB worldAABB;
     AABB localAABB;
     uint32_t transformType;
-    uint16_t firstSubMesh;
-    uint16_t subMeshCount;
+    StaticBatchInfo staticBatchInfo;
     uint32_t layeringKey;
     uint32_t reserved0;
     ShaderPropertySheet* customProperties;
