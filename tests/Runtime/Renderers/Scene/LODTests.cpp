@@ -318,3 +318,17 @@ TEST_F(LODTest, ConsistencyKeepsEightLevelsAndSmartResetAddsThree)
     group->CheckConsistency();
     EXPECT_EQ(group->GetLODs().size(), 8u);
 }
+
+TEST_F(LODTest, LocalBoundsEncloseEveryLevelsMeshesInTheGroupsSpace)
+{
+    GameObject* a = MakeRendererObject("A", Vector3f(10, 0, 0));
+    GameObject* b = MakeRendererObject("B", Vector3f(-4, 2, 0));
+    LODGroup* group = MakeGroup({0.5f, 0.25f}, {{RendererOf(a)}, {RendererOf(b), RendererOf(a)}});
+    group->GetGameObject().GetTransform()->SetPosition(Vector3f(1, 0, 0));
+    MinMaxAABB box = group->CalculateLocalBounds();
+    // Unit cubes at x 10 and -4 (y 2), seen from x = 1.
+    EXPECT_FLOAT_EQ(box.min.x, -5.5f);
+    EXPECT_FLOAT_EQ(box.max.x, 9.5f);
+    EXPECT_FLOAT_EQ(box.max.y, 2.5f);
+    EXPECT_FLOAT_EQ(box.min.y, -0.5f);
+}

@@ -340,3 +340,22 @@ TEST_F(BaseRendererTest, CanvasBatchNodesHoldTheirDataUntilTheQueueGoes)
     indices->ReleaseReference();
     sheet->Release(kMemShader);
 }
+
+TEST_F(BaseRendererTest, MaterialInstancesAreTheRenderersOwn)
+{
+    GameObject* go = MakeRendererObject("Instanced");
+    MeshRenderer* r = RendererOf(go);
+    Material* shared = MakeMaterial(2500);
+    r->SetMaterial(shared->GetInstanceID(), 0);
+    Material* copy = r->GetMaterialInstance(0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, shared);
+    EXPECT_EQ(r->GetMaterial(0), copy->GetInstanceID());
+    EXPECT_EQ(r->GetMaterialInstance(0), copy); // the second access keeps it
+    // Past the end: a copy of the default material, the list grows.
+    Material* extra = r->GetMaterialInstance(2);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(r->GetMaterialCount(), 3);
+    EXPECT_EQ(r->GetMaterial(2), extra->GetInstanceID());
+    EXPECT_EQ(r->GetMaterial(1), 0);
+}
