@@ -41,11 +41,8 @@ void CullResults::PrepareOutput(const SceneCullingParameters& p)
 
 namespace
 {
-enum
-{
-    kMinNodesPerTypeListJob = 500,
-    kMaxTypeListJobs = 16,
-};
+const int kMinNodesPerTypeListJob = 500;
+const int kMaxTypeListJobs = 16;
 
 struct TypeListWork
 {

@@ -257,8 +257,8 @@ QueryResult QueryPortalVisibility(const Tome* tome, const uint8_t* gates, const 
 {
     ClearBuffer(out);
     out.tome = tome;
-    if (planeCount > kMaxPlanes)
-        planeCount = kMaxPlanes;
+    if (planeCount > int(kMaxPlanes))
+        planeCount = int(kMaxPlanes);
     for (int i = 0; i < planeCount; ++i)
         out.planes[i] = planes[i];
     out.planeCount = planeCount;
@@ -353,7 +353,7 @@ void MergeBuffers(OcclusionBuffer& into, const OcclusionBuffer& from)
     // The union of two frusta has no plane form: keep no planes.
     into.planeCount = 0;
     into.everything = into.everything || from.everything;
-    for (int i = 0; i < kMaxCells / 64; ++i)
+    for (int i = 0; i < int(kMaxCells / 64); ++i)
         into.reachable[i] |= from.reachable[i];
     if (into.tome == nullptr)
         into.tome = from.tome;
