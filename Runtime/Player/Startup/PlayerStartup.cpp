@@ -46,6 +46,7 @@
 #include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
@@ -216,6 +217,7 @@ void RegisterModuleClasses()
     Shader::RegisterClass();
     RegisterMeshModuleClasses();
     RegisterRenderersModuleClasses();
+    RegisterRendererSceneModuleClasses();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
     ShaderVariantCollection::RegisterClass();

@@ -1,0 +1,428 @@
+#include "Runtime/Renderers/MeshRenderer.h"
+
+#include <algorithm>
+
+#include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+// Sections: mesh filter; mesh renderer; render nodes; registration.
+
+namespace
+{
+Mesh* ResolveMesh(int32_t id)
+{
+    Object* o = DereferenceInstanceID(id);
+    return o != nullptr && o->Is<Mesh>() ? static_cast<Mesh*>(o) : nullptr;
+}
+
+MeshRenderer* MeshRendererOf(GameObject* go)
+{
+    return go != nullptr ? go->QueryComponent<MeshRenderer>() : nullptr;
+}
+} // namespace
+
+// ---- mesh filter ----
+
+MeshFilter::MeshFilter(MemLabelIdentifier label, ObjectCreationMode mode) : Zazav::Component(label, mode) {}
+
+template <class TransferFunction>
+void MeshFilter::Transfer(TransferFunction& transfer)
+{
+    Zazav::Component::Transfer(transfer);
+    transfer.Transfer(m_Mesh, "m_Mesh");
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
+
+void MeshFilter::AfterLoad(int mode)
+{
+    Zazav::Component::AfterLoad(mode);
+    UpdateRenderer();
+}
+
+Mesh* MeshFilter::GetSharedMesh() const
+{
+    return ResolveMesh(m_Mesh.GetInstanceID());
+}
+
+void MeshFilter::SetSharedMesh(int32_t meshID)
+{
+    m_Mesh = PPtr<Mesh>(meshID);
+    UpdateRenderer();
+}
+
+Mesh* MeshFilter::GetInstantiatedMesh()
+{
+    Mesh* mesh = ::GetInstantiatedMesh(GetSharedMesh(), *this, GetName());
+    if (mesh != nullptr && mesh->GetInstanceID() != m_Mesh.GetInstanceID())
+        SetSharedMesh(mesh->GetInstanceID());
+    return mesh;
+}
+
+void MeshFilter::UpdateRenderer()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    if (MeshRenderer* renderer = MeshRendererOf(go))
+        if (renderer->GetSharedMeshID() != m_Mesh.GetInstanceID())
+            renderer->SetSharedMeshID(m_Mesh.GetInstanceID());
+    MessageData none;
+    SendMessageAny(kOnMeshFilterChanged, none);
+}
+
+void MeshFilter::WillDestroyGameObject()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    if (MeshRenderer* renderer = MeshRendererOf(go))
+        if (renderer->GetSharedMeshID() != 0)
+            renderer->SetSharedMeshID(0);
+    MessageData none;
+    SendMessageAny(kOnMeshFilterChanged, none);
+}
+
+// ---- mesh renderer ----
+
+MeshRenderer::MeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode)
+{
+    m_MeshUser.owner = this;
+    m_AdditionalMeshUser.owner = this;
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    m_MeshUser.Unlink();
+    m_AdditionalMeshUser.Unlink();
+}
+
+template <class TransferFunction>
+void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", kHideInEditorMask);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)
+
+void MeshRenderer::CleanupOnDestroy()
+{
+    m_MeshUser.Unlink();
+    m_AdditionalMeshUser.Unlink();
+    Renderer::CleanupOnDestroy();
+}
+
+void MeshRenderer::AfterLoad(int mode)
+{
+    Renderer::AfterLoad(mode);
+    UpdateCachedMeshes();
+}
+
+void MeshRenderer::SetSharedMeshID(int32_t id)
+{
+    m_MeshID = id;
+    UpdateCachedMeshes();
+}
+
+void MeshRenderer::UpdateCachedMeshes()
+{
+    Mesh* m = ResolveMesh(m_MeshID);
+    if (m != m_CachedMesh)
+    {
+        if (m_CachedMesh != nullptr)
+            ClearStaticBatchInfo();
+        m_CachedMesh = m;
+        m_BoundsDirty = true;
+        BoundsChanged();
+        m_MeshUser.Unlink();
+        if (m != nullptr)
+            m->AddObjectUser(m_MeshUser);
+    }
+    Mesh* a = ResolveMesh(m_AdditionalVertexStreams.GetInstanceID());
+    if (a != m_CachedAdditionalMesh)
+    {
+        m_CachedAdditionalMesh = a;
+        m_AdditionalMeshUser.Unlink();
+        if (a != nullptr)
+            a->AddObjectUser(m_AdditionalMeshUser);
+    }
+}
+
+void MeshRenderer::MeshChanged()
+{
+    m_BoundsDirty = true;
+    BoundsChanged();
+}
+
+void MeshRenderer::MeshDeleted()
+{
+    m_CachedMesh = nullptr;
+    m_CachedAdditionalMesh = nullptr;
+}
+
+AABB SubMeshRangeBounds(const Mesh& mesh, int first, int count)
+{
+    int total = mesh.GetSubMeshCount();
+    if (count == 0)
+        return mesh.GetBounds();
+    if (first < 0 || first >= total)
+        return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    if (count == 1)
+        return mesh.GetSubMesh(first).localAABB;
+    MinMaxAABB box;
+    for (int i = first; i < first + count && i < total; ++i)
+    {
+        const AABB& s = mesh.GetSubMesh(i).localAABB;
+        box.Encapsulate(s.GetMin());
+        box.Encapsulate(s.GetMax());
+    }
+    return box.ToAABB();
+}
+
+void MeshRenderer::UpdateLocalBounds()
+{
+    if (m_CachedMesh == nullptr)
+    {
+        m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        return;
+    }
+    m_TransformInfo.localAABB =
+        SubMeshRangeBounds(*m_CachedMesh, m_StaticBatchInfo.firstSubMesh, m_StaticBatchInfo.subMeshCount);
+}
+
+int32_t MeshRenderer::GetStaticBatchMeshID() const
+{
+    return m_CachedMesh != nullptr && m_StaticBatchInfo.subMeshCount != 0 ? m_CachedMesh->GetInstanceID() : 0;
+}
+
+bool GetRendererLocalBoundsForLOD(Renderer& renderer, AABB& out)
+{
+    if (!renderer.Is<MeshRenderer>())
+        return false;
+    MeshRenderer& r = static_cast<MeshRenderer&>(renderer);
+    GameObject* go = r.GetGameObjectPtr();
+    MeshFilter* filter = go != nullptr ? go->QueryComponent<MeshFilter>() : nullptr;
+    Mesh* mesh = filter != nullptr ? filter->GetSharedMesh() : nullptr;
+    if (mesh == nullptr)
+        return false;
+    out = SubMeshRangeBounds(*mesh, r.GetStaticBatchInfo().firstSubMesh, r.GetStaticBatchInfo().subMeshCount);
+    return true;
+}
+
+// ---- render nodes ----
+
+namespace
+{
+MeshNodeRenderData* TakeMeshRecord(PagedBuffer& pages)
+{
+    void* p = pages.Reserve(sizeof(MeshNodeRenderData));
+    if (p == nullptr)
+    {
+        if (!pages.AllocatePage(0x8000))
+            return nullptr;
+        p = pages.Reserve(sizeof(MeshNodeRenderData));
+    }
+    return p != nullptr ? new (p) MeshNodeRenderData() : nullptr;
+}
+
+void DrawMeshRendererNode(const RenderNode& node, const ChannelAssigns& channels, int subsetIndex)
+{
+    MeshRenderNode view;
+    view.meshData = static_cast<MeshNodeRenderData*>(node.typeRecord);
+    view.properties = node.customProperties;
+    DrawMeshNode(&view, 0, channels, subsetIndex);
+}
+
+void DrawMeshRendererBatch(const RenderNode* nodes, const int* indices, int count, const ChannelAssigns& channels,
+                           int subsetIndex)
+{
+    for (int i = 0; i < count; ++i)
+        DrawMeshRendererNode(nodes[indices[i]], channels, subsetIndex);
+}
+
+void ReleaseMeshRendererNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNode(int(nodeIndex));
+    if (node.typeRecord != nullptr)
+        static_cast<MeshNodeRenderData*>(node.typeRecord)->Release();
+    node.typeRecord = nullptr;
+}
+} // namespace
+
+void SetMeshRendererNodeFunctions(RenderNode& node)
+{
+    node.drawFunction = &DrawMeshRendererNode;
+    node.drawMotionVectorsFunction = nullptr;
+    node.batchDrawFunction = &DrawMeshRendererBatch;
+    node.cleanupFunction = &ReleaseMeshRendererNode;
+}
+
+void MeshRenderer::FillMeshNode(RenderNode& node, PagedBuffer& pages)
+{
+    node.rendererData = m_CachedMesh->GetRenderID();
+    MeshNodeRenderData* record = TakeMeshRecord(pages);
+    if (record != nullptr)
+        record->Fill(*m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID());
+    node.typeRecord = record;
+    SetMeshRendererNodeFunctions(node);
+    node.batchFlag = (m_NoDynamicBatching ? 0u : 1u) | (m_StaticBatchInfo.subMeshCount == 0 ? 2u : 0u);
+}
+
+int MeshRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlattenRequest& request)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    if (m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
+        m_CachedMesh->UploadToGfxDevice();
+    int index = BaseRenderer::FlattenToRenderNode(nodes, request);
+    FillMeshNode(nodes[index], *request.materialBuffer);
+    return index;
+}
+
+int MeshRenderer::WriteRenderNode(RenderNodeQueue& queue, PagedBuffer& pages, float lodFade)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    dynamic_array<RenderNode>& nodes = queue.GetNodeArray();
+    nodes.resize_uninitialized(nodes.size() + 1);
+    RenderNodeFlattenRequest request{this, lodFade, uint32_t(nodes.size() - 1), &pages};
+    return FlattenToRenderNode(nodes.data(), request);
+}
+
+namespace
+{
+bool SkippedByPass(const RenderNodeChunkContext& context, const RenderNodeFillItem& item, Mesh* mesh)
+{
+    if (item.sceneNode->flags & kSceneNodeRemovalPending)
+        return true;
+    if ((context.flags & kFillShadowCasters) && item.renderer->GetCastShadows() == 0)
+        return true;
+    return mesh == nullptr;
+}
+} // namespace
+
+void MeshRenderer::MainThreadFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
+{
+    MeshRenderer& r = *static_cast<MeshRenderer*>(item.renderer);
+    if (SkippedByPass(context, item, r.m_CachedMesh))
+        return;
+    if (r.m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
+        r.m_CachedMesh->UploadToGfxDevice();
+    if (r.m_CachedAdditionalMesh != nullptr &&
+        (r.m_CachedAdditionalMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty)))
+        r.m_CachedAdditionalMesh->UploadToGfxDevice();
+    if (r.IsTransformDirty() || r.IsBoundsDirty())
+    {
+        r.UpdateTransformInfo();
+        r.ClearDirtyFlags();
+    }
+    int index = context.AppendNode();
+    RenderNode& node = context.Node(index);
+    r.FlattenBasicData(node, item.lodFade);
+    if (context.flags & kFillProbeData)
+        r.FlattenProbeData(node);
+    r.FlattenMaterials(node, *context.materialBuffer);
+    r.FillMeshNode(node, *context.materialBuffer);
+}
+
+void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
+{
+    MeshRenderer& r = *static_cast<MeshRenderer*>(item.renderer);
+    if (SkippedByPass(context, item, r.m_CachedMesh))
+        return;
+    const uint8_t dirty = kMeshVerticesDirty | kMeshIndicesDirty;
+    if ((r.m_CachedMesh->GetChangeFlags() & dirty) ||
+        (r.m_CachedAdditionalMesh != nullptr && (r.m_CachedAdditionalMesh->GetChangeFlags() & dirty)) ||
+        r.IsTransformDirty() || r.IsBoundsDirty())
+    {
+        RenderNodeQueue::DeferToMainThread(context);
+        return;
+    }
+    int index = context.AppendNode();
+    if (index < 0)
+    {
+        RenderNodeQueue::DeferToMainThread(context);
+        return;
+    }
+    RenderNode& node = context.Node(index);
+    r.FlattenBasicData(node, item.lodFade);
+    if (context.flags & kFillProbeData)
+        r.FlattenProbeData(node);
+    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
+    {
+        if (node.customProperties != nullptr)
+            node.customProperties->Release(kMemShader);
+        --context.nodeCount;
+        RenderNodeQueue::DeferToMainThread(context);
+        return;
+    }
+    r.FillMeshNode(node, *context.materialBuffer);
+}
+
+// ---- registration ----
+
+namespace
+{
+void OnDidAddComponent(Object* receiver, int, MessageData&)
+{
+    static_cast<MeshFilter*>(receiver)->UpdateRenderer();
+}
+
+void OnMeshChanged(Object* receiver, int, MessageData&)
+{
+    static_cast<MeshRenderer*>(receiver)->MeshChanged();
+}
+
+void OnMeshDeleted(Object* receiver, int, MessageData&)
+{
+    static_cast<MeshRenderer*>(receiver)->MeshDeleted();
+}
+
+void InitializeMeshFilterClass()
+{
+    RegisterFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
+    MessageHandler& handler = GetMessageHandler();
+    bool resolved = handler.GetClassCount() != 0;
+    handler.RegisterMessageCallback(TypeOf<MeshFilter>(), kOnDidAddComponent, &OnDidAddComponent,
+                                    TypeOf<Zazav::Component>());
+    if (resolved)
+        handler.ResolveCallbacks();
+}
+
+void InitializeMeshRendererClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    bool resolved = handler.GetClassCount() != 0;
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshBounds, &OnMeshChanged, nullptr);
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMesh, &OnMeshChanged, nullptr);
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kOnDidModifyMeshDelete, &OnMeshDeleted, nullptr);
+    if (resolved)
+        handler.ResolveCallbacks();
+    RegisterRenderNodeFillCallbacks(kRendererMesh, &MeshRenderer::MainThreadFill, &MeshRenderer::JobFill, nullptr,
+                                    nullptr);
+}
+
+void CleanupMeshRendererClass()
+{
+    UnregisterRenderNodeFillCallbacks(kRendererMesh);
+}
+} // namespace
+
+void MeshFilter::RegisterClass()
+{
+    RegisterObjectClass<MeshFilter, Zazav::Component>("MeshFilter", "", 33, false, false, &InitializeMeshFilterClass);
+}
+
+void MeshRenderer::RegisterClass()
+{
+    RegisterObjectClass<MeshRenderer, Renderer>("MeshRenderer", "", 23, false, false, &InitializeMeshRendererClass,
+                                                nullptr, &CleanupMeshRendererClass);
+}

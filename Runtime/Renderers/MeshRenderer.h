@@ -1,0 +1,98 @@
+#pragma once
+
+// MeshFilter holds a game object's mesh reference (persistent type id 33);
+// MeshRenderer (type 23, renderer type 1) draws that mesh with the
+// renderer's materials, one per submesh. The filter keeps the renderer's
+// mesh reference in step with its own; the renderer listens to its mesh
+// for changes, reports its local bounds and writes render nodes that carry
+// the mesh's shared blocks.
+
+#include <cstdint>
+
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Renderers/Renderer.h"
+
+class Mesh;
+class RenderNodeQueue;
+struct RenderNodeChunkContext;
+struct RenderNodeFillItem;
+
+class MeshFilter : public Zazav::Component
+{
+    DECLARE_OBJECT_CLASS(MeshFilter)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    explicit MeshFilter(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    static void RegisterClass();
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void AfterLoad(int mode) override;
+    void WillDestroyWithGameObject() override { WillDestroyGameObject(); }
+    void WillDestroyGameObject();
+
+    PPtr<Mesh> GetMeshPPtr() const { return m_Mesh; }
+    Mesh* GetSharedMesh() const;
+    void SetSharedMesh(int32_t meshID);
+    void SetSharedMeshObject(Mesh* mesh) { SetSharedMesh(mesh != nullptr ? mesh->GetInstanceID() : 0); }
+    Mesh* GetInstantiatedMesh();
+    void UpdateRenderer();
+
+private:
+    PPtr<Mesh> m_Mesh;
+};
+
+class MeshRenderer : public Renderer
+{
+    DECLARE_OBJECT_CLASS(MeshRenderer)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    explicit MeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~MeshRenderer() override;
+    static void RegisterClass();
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void CleanupOnDestroy() override;
+    void AfterLoad(int mode) override;
+    void UpdateLocalBounds() override;
+    int32_t GetStaticBatchIndex() const override { return GetStaticBatchMeshID(); }
+    int FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlattenRequest& request) override;
+    // Appends this renderer's node to the queue (main thread): node index or -1.
+    int WriteRenderNode(RenderNodeQueue& queue, PagedBuffer& pages, float lodFade);
+
+    int32_t GetSharedMeshID() const { return m_MeshID; }
+    void SetSharedMeshID(int32_t id);
+    void UpdateCachedMeshes();
+    void MeshChanged();
+    void MeshDeleted();
+    int32_t GetStaticBatchMeshID() const;
+    Mesh* GetCachedMesh() const { return m_CachedMesh; }
+    Mesh* GetCachedAdditionalMesh() const { return m_CachedAdditionalMesh; }
+    void SetAdditionalVertexStreams(int32_t meshID) { m_AdditionalVertexStreams = PPtr<Mesh>(meshID); }
+    void SetDisableDynamicBatching(bool disable) { m_NoDynamicBatching = disable; }
+
+    // The mesh part of a node after the base flattening.
+    void FillMeshNode(RenderNode& node, PagedBuffer& pages);
+
+    // The node fills of renderer type 1.
+    static void MainThreadFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
+    static void JobFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
+
+private:
+    Mesh* m_CachedMesh = nullptr;
+    Mesh* m_CachedAdditionalMesh = nullptr;
+    bool m_NoDynamicBatching = false;
+    MeshUserNode m_MeshUser;
+    MeshUserNode m_AdditionalMeshUser;
+    int32_t m_MeshID = 0;
+    PPtr<Mesh> m_AdditionalVertexStreams;
+};
+
+// The mesh renderers' draw, batch-draw and release functions.
+void SetMeshRendererNodeFunctions(RenderNode& node);
+
+// A renderer's local box as LOD groups measure it; false when it has none.
+bool GetRendererLocalBoundsForLOD(Renderer& renderer, AABB& out);
+// The box enclosing submeshes [first, first + count) of the mesh.
+AABB SubMeshRangeBounds(const Mesh& mesh, int first, int count);

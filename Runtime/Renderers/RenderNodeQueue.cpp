@@ -1,0 +1,297 @@
+#include "Runtime/Renderers/RenderNodeQueue.h"
+
+#include <cstring>
+#include <new>
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Shaders/Material.h"
+
+namespace
+{
+enum
+{
+    kMinItemsPerFillChunk = 128,
+    kMaxFillChunks = 16,
+};
+
+struct FillEntry
+{
+    RenderNodeFillFunction mainThreadFill = nullptr;
+    RenderNodeFillFunction jobFill = nullptr;
+    RenderNodeCreateStateFunction createState = nullptr;
+    RenderNodeDestroyStateFunction destroyState = nullptr;
+};
+
+FillEntry g_FillTable[kRendererTypeCount];
+
+const FillEntry* EntryOf(const BaseRenderer& renderer)
+{
+    int type = renderer.GetRendererType();
+    return type < kRendererTypeCount ? &g_FillTable[type] : nullptr;
+}
+} // namespace
+
+struct RenderNodeFillJob
+{
+    RenderNodeQueue* queue = nullptr;
+    JobFence fence;
+    uint32_t flags = 0;
+    RenderNodeSourceList lists[kCullingListCount];
+    RenderNodeLODData lod;
+    void* typeStates[kRendererTypeCount] = {};
+    int chunkCount = 0;
+    int countBefore = 0;
+    BlockRange ranges[kMaxFillChunks];
+    RenderNodeChunkContext chunks[kMaxFillChunks];
+    alignas(PagedBuffer) unsigned char bufferStorage[kMaxFillChunks][sizeof(PagedBuffer)];
+
+    PagedBuffer& Buffer(int i) { return *reinterpret_cast<PagedBuffer*>(bufferStorage[i]); }
+};
+
+void RegisterRenderNodeFillCallbacks(int rendererType, RenderNodeFillFunction mainThreadFill,
+                                     RenderNodeFillFunction jobFill, RenderNodeCreateStateFunction createState,
+                                     RenderNodeDestroyStateFunction destroyState)
+{
+    if (rendererType < 0 || rendererType >= kRendererTypeCount)
+        return;
+    g_FillTable[rendererType] = FillEntry{mainThreadFill, jobFill, createState, destroyState};
+}
+
+void UnregisterRenderNodeFillCallbacks(int rendererType)
+{
+    if (rendererType >= 0 && rendererType < kRendererTypeCount)
+        g_FillTable[rendererType] = FillEntry();
+}
+
+int RenderNodeChunkContext::AppendNode()
+{
+    if (mainThread)
+    {
+        dynamic_array<RenderNode>& nodes = queue->GetNodeArray();
+        nodes.resize_uninitialized(nodes.size() + 1);
+        return int(nodes.size()) - 1;
+    }
+    if (nodeCount >= itemCount)
+        return -1;
+    return firstNodeIndex + nodeCount++;
+}
+
+RenderNode& RenderNodeChunkContext::Node(int index)
+{
+    return queue->GetNode(index);
+}
+
+void DefaultMainThreadRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
+{
+    int index = context.AppendNode();
+    RenderNodeFlattenRequest request{item.renderer, item.lodFade, uint32_t(index), context.materialBuffer};
+    if (item.renderer->FlattenToRenderNode(context.queue->GetNodes(), request) < 0)
+        context.queue->GetNodeArray().resize_uninitialized(size_t(index));
+}
+
+void DefaultJobRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
+{
+    BaseRenderer& r = *item.renderer;
+    // Intermediate renderers flatten with their own (main-thread) steps; a
+    // dirty renderer would refresh its transform from here.
+    if (!r.IsComponentRenderer() || r.IsTransformDirty() || r.IsBoundsDirty())
+    {
+        RenderNodeQueue::DeferToMainThread(context);
+        return;
+    }
+    int index = context.AppendNode();
+    if (index < 0)
+    {
+        RenderNodeQueue::DeferToMainThread(context);
+        return;
+    }
+    RenderNode& node = context.Node(index);
+    r.FlattenBasicData(node, item.lodFade);
+    r.FlattenProbeData(node);
+    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
+    {
+        if (node.customProperties != nullptr)
+            node.customProperties->Release(kMemShader);
+        --context.nodeCount;
+        RenderNodeQueue::DeferToMainThread(context);
+        return;
+    }
+    node.typeRecord = nullptr;
+    node.drawFunction = nullptr;
+    node.drawMotionVectorsFunction = nullptr;
+    node.batchDrawFunction = nullptr;
+    node.cleanupFunction = nullptr;
+    node.batchFlag = 0;
+}
+
+RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label) : m_Nodes(label), m_Label(label), m_Pages(label, "RenderNodeQueue")
+{
+}
+
+RenderNodeQueue::~RenderNodeQueue()
+{
+    for (size_t i = 0; i < m_Nodes.size(); ++i)
+    {
+        RenderNode& node = m_Nodes[i];
+        if (node.cleanupFunction != nullptr)
+            node.cleanupFunction(*this, uint32_t(i));
+        ReleaseRenderNodeReferences(node);
+    }
+    m_Nodes.clear();
+    m_Pages.ReleasePages();
+}
+
+int RenderNodeFillChunkCount(int items)
+{
+    return CalculateJobCount(items, kMinItemsPerFillChunk);
+}
+
+void RenderNodeQueue::DeferToMainThread(RenderNodeChunkContext& context)
+{
+    context.deferred.push_back(RenderNodeChunkContext::Deferred{context.currentList, context.currentPosition});
+}
+
+namespace
+{
+RenderNodeFillItem MakeItem(const RenderNodeFillJob& job, int list, int position)
+{
+    const SceneNode& node = job.lists[list].nodes[job.lists[list].indices[position]];
+    float fade = 0.0f;
+    if (node.lodGroupIndex != 0 && node.lodManagerIndex < kMaxLODManagers)
+    {
+        int m = node.lodManagerIndex;
+        if (job.lod.masks[m] != nullptr && node.lodGroupIndex < job.lod.counts[m])
+            fade = CalculateLODFade(node.lodMask, job.lod.masks[m][node.lodGroupIndex],
+                                    job.lod.fades[m][node.lodGroupIndex]);
+    }
+    return RenderNodeFillItem{node.renderer, &node, list, position, fade};
+}
+
+void FillChunkJob(void* userData, unsigned index)
+{
+    RenderNodeFillJob& job = *static_cast<RenderNodeFillJob*>(userData);
+    RenderNodeChunkContext& context = job.chunks[index];
+    int item = context.firstItem;
+    const int end = context.firstItem + context.itemCount;
+    int base = 0;
+    for (int list = 0; list < kCullingListCount && item < end; ++list)
+    {
+        int count = job.lists[list].count;
+        for (; item < end && item - base < count; ++item)
+        {
+            int position = item - base;
+            RenderNodeFillItem fill = MakeItem(job, list, position);
+            if (fill.renderer == nullptr)
+                continue;
+            context.currentList = list;
+            context.currentPosition = position;
+            const FillEntry* entry = EntryOf(*fill.renderer);
+            if (entry != nullptr && entry->mainThreadFill != nullptr && entry->jobFill != nullptr)
+                entry->jobFill(context, fill);
+            else if (entry != nullptr && entry->mainThreadFill != nullptr)
+                RenderNodeQueue::DeferToMainThread(context);
+            else
+                DefaultJobRenderNodeFill(context, fill);
+        }
+        base += count;
+    }
+}
+
+void FillCombine(void* userData)
+{
+    RenderNodeFillJob& job = *static_cast<RenderNodeFillJob*>(userData);
+    RenderNode* nodes = job.queue->GetNodes();
+    int total = 0;
+    for (int i = 0; i < job.chunkCount; ++i)
+    {
+        const RenderNodeChunkContext& c = job.chunks[i];
+        if (c.nodeCount > 0 && c.firstNodeIndex != total)
+            std::memmove(static_cast<void*>(nodes + total), nodes + c.firstNodeIndex,
+                         sizeof(RenderNode) * size_t(c.nodeCount));
+        total += c.nodeCount;
+    }
+    job.queue->SetRendererNodeCount(total);
+}
+} // namespace
+
+RenderNodeFillJob* RenderNodeQueue::ScheduleFill(const RenderNodeSourceList lists[kCullingListCount],
+                                                 const RenderNodeLODData* lod, uint32_t flags)
+{
+    int n = 0;
+    for (int i = 0; i < kCullingListCount; ++i)
+        n += lists[i].count;
+    if (n == 0)
+        return nullptr;
+    // Job fills take the default material's data without creating it.
+    if (Material* fallback = Material::GetDefaultMaterial())
+        if (SharedMaterialData* data = fallback->AcquireSharedMaterialData())
+            data->ReleaseReference();
+
+    RenderNodeFillJob* job = NewWithLabel<RenderNodeFillJob>(kMemTempJobAlloc);
+    job->queue = this;
+    job->flags = flags;
+    for (int i = 0; i < kCullingListCount; ++i)
+        job->lists[i] = lists[i];
+    if (lod != nullptr)
+        job->lod = *lod;
+    for (int t = 0; t < kRendererTypeCount; ++t)
+        job->typeStates[t] = g_FillTable[t].createState != nullptr ? g_FillTable[t].createState() : nullptr;
+    job->countBefore = int(m_Nodes.size());
+    m_Nodes.resize_uninitialized(size_t(n));
+    job->chunkCount = ConfigureBlockRanges(job->ranges, n, RenderNodeFillChunkCount(n));
+    for (int i = 0; i < job->chunkCount; ++i)
+    {
+        new (job->bufferStorage[i]) PagedBuffer(m_Pages);
+        RenderNodeChunkContext& c = job->chunks[i];
+        c.queue = this;
+        c.materialBuffer = &job->Buffer(i);
+        c.lod = &job->lod;
+        c.typeStates = job->typeStates;
+        c.flags = flags;
+        c.firstItem = job->ranges[i].startIndex;
+        c.itemCount = job->ranges[i].rangeSize;
+        c.firstNodeIndex = c.firstItem;
+    }
+    ScheduleJobForEach(job->fence, &FillChunkJob, job, job->chunkCount, &FillCombine);
+    return job;
+}
+
+bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
+{
+    if (job == nullptr)
+        return false;
+    SyncJobFence(job->fence);
+    RenderNodeQueue& queue = *job->queue;
+    queue.m_Nodes.resize_uninitialized(size_t(queue.m_RendererNodeCount));
+    queue.m_DeferredCount = 0;
+    for (int i = 0; i < job->chunkCount; ++i)
+    {
+        RenderNodeChunkContext& c = job->chunks[i];
+        c.mainThread = true;
+        queue.m_DeferredCount += int(c.deferred.size());
+        for (size_t k = 0; k < c.deferred.size(); ++k)
+        {
+            RenderNodeFillItem item = MakeItem(*job, c.deferred[k].listIndex, c.deferred[k].position);
+            const FillEntry* entry = EntryOf(*item.renderer);
+            c.currentList = c.deferred[k].listIndex;
+            c.currentPosition = c.deferred[k].position;
+            if (entry != nullptr && entry->mainThreadFill != nullptr)
+                entry->mainThreadFill(c, item);
+            else
+                DefaultMainThreadRenderNodeFill(c, item);
+        }
+    }
+    queue.m_RendererNodeCount = int(queue.m_Nodes.size());
+    // No projector module in this build: the projector part stays empty.
+    queue.m_ProjectorNodeCount = 0;
+    for (int t = 0; t < kRendererTypeCount; ++t)
+        if (job->typeStates[t] != nullptr && g_FillTable[t].destroyState != nullptr)
+            g_FillTable[t].destroyState(job->typeStates[t]);
+    for (int i = 0; i < job->chunkCount; ++i)
+        job->Buffer(i).~PagedBuffer();
+    bool changed = int(queue.m_Nodes.size()) != job->countBefore;
+    DeleteObjectWithLabel(job, kMemTempJobAlloc);
+    return changed;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// The render-node queue: the array of render nodes a camera (or a shadow
+// pass) draws, filled from its visible lists by chunk jobs, with the
+// per-frame records nodes point at on the queue's own pages. Node fills are
+// looked up by renderer type in a table that renderer modules register
+// into once at start-up.
+//
+// A fill job writes only its chunk's nodes, material buffer and deferred
+// list; FinishFill (main thread) runs the deferred items' main-thread fills
+// and frees the job. Destroying the queue releases every reference its
+// nodes hold.
+
+#include <cstdint>
+
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Renderers/SceneCulling.h"
+#include "Runtime/Threads/JobQueue.h"
+
+class BaseRenderer;
+class RenderNodeQueue;
+struct CullResults;
+
+// One visible list of a fill: the nodes its indices address.
+struct RenderNodeSourceList
+{
+    const SceneNode* nodes = nullptr;
+    const int* indices = nullptr;
+    int count = 0;
+};
+
+// Active LOD masks and fades per LOD manager, indexed by LOD group index.
+struct RenderNodeLODData
+{
+    const uint8_t* masks[kMaxLODManagers] = {};
+    const float* fades[kMaxLODManagers] = {};
+    int counts[kMaxLODManagers] = {};
+};
+
+struct RenderNodeFillItem
+{
+    BaseRenderer* renderer;
+    const SceneNode* sceneNode;
+    int listIndex;
+    int position;
+    float lodFade;
+};
+
+enum RenderNodeFillFlags : uint32_t
+{
+    kFillProjectorNodes = 1,
+    kFillProbeData = 2,
+    kFillShadowCasters = 4,
+};
+
+struct RenderNodeChunkContext
+{
+    struct Deferred
+    {
+        int listIndex;
+        int position;
+    };
+
+    RenderNodeQueue* queue = nullptr;
+    PagedBuffer* materialBuffer = nullptr;
+    const RenderNodeLODData* lod = nullptr;
+    void* const* typeStates = nullptr;
+    uint32_t flags = 0;
+    int firstNodeIndex = 0;
+    int nodeCount = 0;
+    int firstItem = 0;
+    int itemCount = 0;
+    bool mainThread = false;
+    int currentList = 0;
+    int currentPosition = 0;
+    dynamic_array<Deferred> deferred{kMemTempJobAlloc};
+
+    // The next node of this chunk (job) or of the queue (main thread);
+    // -1 when a job chunk has no room left.
+    int AppendNode();
+    RenderNode& Node(int index);
+};
+
+typedef void (*RenderNodeFillFunction)(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
+typedef void* (*RenderNodeCreateStateFunction)();
+typedef void (*RenderNodeDestroyStateFunction)(void* state);
+
+void RegisterRenderNodeFillCallbacks(int rendererType, RenderNodeFillFunction mainThreadFill,
+                                     RenderNodeFillFunction jobFill, RenderNodeCreateStateFunction createState,
+                                     RenderNodeDestroyStateFunction destroyState);
+void UnregisterRenderNodeFillCallbacks(int rendererType);
+// The fills used for types without an entry.
+void DefaultMainThreadRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
+void DefaultJobRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
+
+struct RenderNodeFillJob;
+
+class RenderNodeQueue
+{
+public:
+    explicit RenderNodeQueue(MemLabelIdentifier label = kMemTempJobAlloc);
+    ~RenderNodeQueue();
+    RenderNodeQueue(const RenderNodeQueue&) = delete;
+    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+
+    // Null (no job) when the lists hold nothing.
+    RenderNodeFillJob* ScheduleFill(const RenderNodeSourceList lists[kCullingListCount], const RenderNodeLODData* lod,
+                                    uint32_t flags);
+    // Waits, runs the deferred main-thread fills and frees the job; true
+    // when the node count changed.
+    static bool FinishFill(RenderNodeFillJob* job);
+    // ScheduleFill over the results' visible lists, then FinishFill.
+    static void Fill(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
+    // A job fill defers the current item to the main thread.
+    static void DeferToMainThread(RenderNodeChunkContext& context);
+
+    int GetNodeCount() const { return int(m_Nodes.size()); }
+    RenderNode* GetNodes() { return m_Nodes.data(); }
+    const RenderNode* GetNodes() const { return m_Nodes.data(); }
+    RenderNode& GetNode(int index) { return m_Nodes[size_t(index)]; }
+    int GetRendererNodeCount() const { return m_RendererNodeCount; }
+    int GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
+    // Items the last fill's jobs left to the main thread.
+    int GetDeferredCount() const { return m_DeferredCount; }
+    PageAllocator& GetPageStorage() { return m_Pages; }
+    dynamic_array<RenderNode>& GetNodeArray() { return m_Nodes; }
+    void SetRendererNodeCount(int count) { m_RendererNodeCount = count; }
+
+private:
+    dynamic_array<RenderNode> m_Nodes;
+    MemLabelIdentifier m_Label;
+    PageAllocator m_Pages;
+    int m_RendererNodeCount = 0;
+    int m_ProjectorNodeCount = 0;
+    int m_DeferredCount = 0;
+};
+
+// The number of chunks a fill of n items gets with the current workers.
+int RenderNodeFillChunkCount(int items);

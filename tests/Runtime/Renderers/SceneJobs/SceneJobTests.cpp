@@ -1,0 +1,143 @@
+// The renderer scene's jobs with two workers: the chunk split of node
+// fills, fills and culls that match a one-thread run item for item, and the
+// per-type lists.
+
+#include <vector>
+
+#include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "platform/ios/DeviceInfo.h"
+#include "tests/Runtime/Renderers/Scene/SceneTestSupport.h"
+
+namespace
+{
+class SceneJobTest : public RendererSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererSceneTest::SetUp();
+        SetProcessorCountOverride(3); // two workers
+        CreateJobQueue();
+    }
+    void TearDown() override
+    {
+        DestroyJobQueue();
+        SetProcessorCountOverride(0);
+        RendererSceneTest::TearDown();
+    }
+
+    // n renderers on a line along x, all drawing one mesh.
+    std::vector<MeshRenderer*> MakeRenderers(int n)
+    {
+        Mesh* mesh = MakeMesh();
+        std::vector<MeshRenderer*> out;
+        for (int i = 0; i < n; ++i)
+        {
+            GameObject* go = MakeRendererObject("R", Vector3f(float(i), 0, 0));
+            go->QueryComponent<MeshFilter>()->SetSharedMeshObject(mesh);
+            out.push_back(RendererOf(go));
+        }
+        Renderer::ProcessPendingRenderers(false);
+        Scene().UpdateDirtyBounds();
+        return out;
+    }
+};
+
+std::vector<int> Chunks(int items)
+{
+    BlockRange ranges[16];
+    int n = ConfigureBlockRanges(ranges, items, RenderNodeFillChunkCount(items));
+    std::vector<int> sizes;
+    for (int i = 0; i < n; ++i)
+        sizes.push_back(ranges[i].rangeSize);
+    return sizes;
+}
+
+std::vector<BaseRenderer*> NodeRenderers(const RenderNodeQueue& queue)
+{
+    std::vector<BaseRenderer*> out;
+    for (int i = 0; i < queue.GetNodeCount(); ++i)
+        out.push_back(queue.GetNodes()[i].renderer);
+    return out;
+}
+} // namespace
+
+TEST_F(SceneJobTest, FillChunksFollowTheWorkerCount)
+{
+    ASSERT_EQ(GetJobWorkerCount(), 2u);
+    EXPECT_EQ(Chunks(300), (std::vector<int>{100, 100, 100}));
+    EXPECT_EQ(Chunks(1000), (std::vector<int>{167, 167, 167, 167, 167, 165}));
+    EXPECT_EQ(Chunks(100), (std::vector<int>{100}));
+}
+
+TEST_F(SceneJobTest, FillOnWorkersMatchesTheVisibleOrder)
+{
+    std::vector<MeshRenderer*> renderers = MakeRenderers(1000);
+    FakeCullingCamera camera;
+    std::vector<BaseRenderer*> expected(renderers.begin(), renderers.end());
+    // The first fill uploads the mesh on the main thread (deferred items);
+    // the second fills every node on the workers.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_EQ(results.output.visible[kCullDynamicRenderers].count, 1000);
+        RenderNodeQueue queue;
+        render_node_queue::FillFromResults(results, kFillProbeData, queue);
+        EXPECT_EQ(queue.GetRendererNodeCount(), 1000);
+        EXPECT_EQ(NodeRenderers(queue), expected) << pass;
+        EXPECT_EQ(queue.GetDeferredCount(), pass == 0 ? 1000 : 0);
+        EXPECT_NE(queue.GetNodes()[999].typeRecord, nullptr);
+    }
+    RenderNodeQueue empty;
+    RenderNodeSourceList none[kCullingListCount];
+    EXPECT_EQ(empty.ScheduleFill(none, nullptr, kFillProjectorNodes), nullptr);
+    EXPECT_FALSE(RenderNodeQueue::FinishFill(nullptr));
+    EXPECT_EQ(empty.GetProjectorNodeCount(), 0);
+}
+
+TEST_F(SceneJobTest, CullOnWorkersMatchesAOneThreadFilter)
+{
+    std::vector<MeshRenderer*> renderers = MakeRenderers(2000);
+    FakeCullingCamera camera;
+    camera.boxMin = Vector3f(100.5f, -10, -10);
+    camera.boxMax = Vector3f(1500.5f, 10, 10);
+    camera.layerCullMode = kLayerCullSpherical;
+    camera.layerDistances[0] = 1200;
+    CullResults results;
+    camera.Cull(results);
+    const IndexList& visible = results.output.visible[kCullDynamicRenderers];
+    std::vector<int> got(visible.indices, visible.indices + visible.count);
+    std::vector<int> want;
+    // Touching a plane counts as inside: the box at 100 reaches 100.5.
+    for (int i = 100; i <= 1200; ++i)
+        want.push_back(i);
+    EXPECT_EQ(got, want);
+
+    ScheduleRendererTypeLists(results);
+    SyncJobFence(results.typeListFence);
+    EXPECT_TRUE(results.typeLists[kRendererMesh].empty());
+}
+
+TEST_F(SceneJobTest, TypeListsOnWorkersKeepTheVisibleOrder)
+{
+    std::vector<MeshRenderer*> renderers = MakeRenderers(1500);
+    static int s_Seen;
+    s_Seen = 0;
+    RegisterRendererTypeCallback(kRendererMesh, [](BaseRenderer**, int count, void*, const Matrix4x4f&)
+                                 { s_Seen += count; });
+    FakeCullingCamera camera;
+    camera.boxMax = Vector3f(5000, 10, 10);
+    CullResults results;
+    // The lists are scheduled behind the culling jobs, not after them.
+    camera.SetUpParameters(results);
+    Scene().ScheduleCulling(results.cullingFence, JobFence(), results.parameters, results.output);
+    ScheduleRendererTypeLists(results);
+    SyncJobFence(results.typeListFence);
+    EXPECT_TRUE(IsFenceDone(results.cullingFence));
+    UnregisterRendererTypeCallbacks(kRendererMesh);
+    ASSERT_EQ(results.typeLists[kRendererMesh].size(), 1500u);
+    for (int i = 0; i < 1500; ++i)
+        EXPECT_EQ(results.typeLists[kRendererMesh][size_t(i)], static_cast<BaseRenderer*>(renderers[size_t(i)]));
+}
