@@ -68,7 +68,7 @@ template <class F> F Binding(const char* name)
     for (size_t t = 0; t < count; ++t)
         for (size_t i = 0; i < tables[t]->count; ++i)
             if (std::strcmp(tables[t]->rows[i].name, name) == 0)
-                return reinterpret_cast<F>(tables[t]->rows[i].function);
+                return reinterpret_cast<F>(const_cast<void*>(tables[t]->rows[i].function));
     ADD_FAILURE() << "not registered: " << name;
     return nullptr;
 }
