@@ -76,10 +76,10 @@ TEST_F(TransformBindings, GetChildOutOfBounds)
     NewGameObject("a", parent);
     auto getChild = Binding<ChildFn>("ZazavEngine.Transform::GetChild");
     EXPECT_EQ(T(getChild(W(parent), 0))->GetGameObjectPtr()->GetName(), std::string("a"));
-    for (auto [go, index] : {std::pair{parent, -1}, std::pair{parent, 1}, std::pair{lone, 0}})
-        EXPECT_EQ(ExceptionText(RaisedBy([&] { getChild(W(go), index); })),
+    for (const auto& c : {std::pair{parent, -1}, std::pair{parent, 1}, std::pair{lone, 0}})
+        EXPECT_EQ(ExceptionText(RaisedBy([&] { getChild(W(c.first), c.second); })),
                   "ZazavEngine.ZazavException: Transform child out of bounds")
-            << index;
+            << c.second;
     EXPECT_EQ(Binding<int32_t (*)(ScriptingObjectPtr)>("ZazavEngine.Transform::get_childCount")(W(parent)), 1);
 }
 
