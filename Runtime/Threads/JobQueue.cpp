@@ -357,15 +357,20 @@ bool IsDoneTag(uintptr_t tag, uintptr_t fenceTag)
     return tag != fenceTag - 2 && tag != fenceTag - 1;
 }
 
-// Done, read through the whole pair: the finisher publishes with a 16-byte
-// exchange, and only a 16-byte access of the same word orders the group's
-// results before what the waiter does next (for ThreadSanitizer, too). The
-// tag alone answers the common not-done case cheaply.
+// Done: the finisher publishes with a 16-byte exchange (a full barrier), so
+// an acquire load of the tag that sees the new tag sees the group's results
+// too, on x86 and on ARM alike. ThreadSanitizer models only accesses of the
+// same size: there the pair is read whole (a locked instruction that takes
+// the group's line from the finisher, which the waiter otherwise saves).
 bool IsGroupDone(JobGroup* g, uintptr_t fenceTag)
 {
     if (!IsDoneTag(LoadTag(g), fenceTag))
         return false;
+#if defined(ZZ_TSAN_BUILD)
     return IsDoneTag(AtomicLoad(&g->jobsAndTag).tag, fenceTag);
+#else
+    return true;
+#endif
 }
 
 // Checks for work an idle thread makes before it sleeps (some tens of
@@ -605,10 +610,21 @@ bool ClaimQueuedGroup(JobQueue* q)
         return false;
     JobGroup* g = static_cast<JobGroup*>(h->GetData(0));
     g->handle = h;
-    AtomicTaggedPointer seen = AtomicLoad(&g->jobsAndTag);
-    if ((seen.tag & 1) == 0 && seen.pointer != nullptr &&
-        ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, kFromQueueDecrement, true))
-        return true;
+    // A guess from two plain loads: the claim's compare-and-swap checks it,
+    // and only a failed one pays for reading the pair whole (a locked
+    // instruction on the group's line).
+    AtomicTaggedPointer seen = {AtomicLoadPointer(&g->jobsAndTag), AtomicLoadTag(&g->jobsAndTag)};
+    for (;;)
+    {
+        if ((seen.tag & 1) != 0 || seen.pointer == nullptr)
+            break;
+        if (ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, kFromQueueDecrement, true))
+            return true;
+        AtomicTaggedPointer now = AtomicLoad(&g->jobsAndTag);
+        if (now.pointer == seen.pointer && now.tag == seen.tag)
+            break;
+        seen = now;
+    }
     ClearQueuedBit(g); // someone claimed it first
     return true;
 }
