@@ -39,16 +39,17 @@ bool ScriptNameOfReference(const SerializedScriptReference& script, std::string&
 } // namespace
 
 // The loading table's hash keeps neighbouring ids in neighbouring buckets: a
-// whole file's ids are one contiguous run (every second number), which then
-// fills the table in order instead of one cache miss per entry; the bits
-// above a run of 2^20 objects are mixed in, so that runs far apart do not
-// pile onto the same buckets.
+// whole file's ids are one run of every second number, which then fills
+// every second bucket in order instead of costing a cache miss per entry.
+// Half the buckets of a run stay free, so that ids of another run landing
+// there find a bucket at the next probe; the bits above a window of 2^21
+// ids are mixed in, so that runs far apart do not land on the same buckets.
 struct LoadingIDHash
 {
     size_t operator()(int32_t id) const
     {
         const uint32_t v = uint32_t(id);
-        return size_t((v >> 1) ^ ((v >> 21) * 0x9E3779B1u));
+        return size_t(v + (v >> 21) * 0x9E3779B1u);
     }
 };
 
