@@ -82,20 +82,29 @@ AllocationAddressBitmap::~AllocationAddressBitmap()
     PlatformFree(m_Table);
 }
 
-std::atomic<uint32_t>* AllocationAddressBitmap::FindWord(const void* ptr, bool create) const
+// Most addresses of a process share the first region: all levels present is
+// the common case and takes no calls.
+inline std::atomic<uint32_t>* AllocationAddressBitmap::FindWordFast(const void* ptr) const
 {
     if (m_Table == nullptr)
         return nullptr;
     uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
     uint64_t key = (address >> 32) + 1;
-    // Most addresses of a process share the first region: all levels
-    // present is the common case and takes no calls.
     if (m_Table->keys[0].load(std::memory_order_acquire) == key)
         if (Region* region = m_Table->regions[0].load(std::memory_order_acquire))
             if (Level2* l2 = region->nodes[(address >> 25) & 127].load(std::memory_order_acquire))
                 if (Level3* l3 = l2->nodes[(address >> 18) & 127].load(std::memory_order_acquire))
                     if (Leaf* leaf = l3->nodes[(address >> 13) & 31].load(std::memory_order_acquire))
                         return &leaf->words[(address >> 9) & 15];
+    return nullptr;
+}
+
+std::atomic<uint32_t>* AllocationAddressBitmap::FindWord(const void* ptr, bool create) const
+{
+    if (m_Table == nullptr)
+        return nullptr;
+    uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
+    uint64_t key = (address >> 32) + 1;
     int slot = -1;
     for (int r = 0; r < kMaxRegions; ++r)
     {
@@ -143,9 +152,15 @@ std::atomic<uint32_t>* AllocationAddressBitmap::FindWord(const void* ptr, bool c
     return &leaf->words[(address >> 9) & 15];
 }
 
+inline std::atomic<uint32_t>* AllocationAddressBitmap::Word(const void* ptr, bool create) const
+{
+    std::atomic<uint32_t>* word = FindWordFast(ptr);
+    return word != nullptr ? word : FindWord(ptr, create);
+}
+
 bool AllocationAddressBitmap::Set(const void* ptr)
 {
-    std::atomic<uint32_t>* word = FindWord(ptr, true);
+    std::atomic<uint32_t>* word = Word(ptr, true);
     if (word == nullptr)
         return false;
     word->fetch_or(1u << ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31), std::memory_order_release);
@@ -154,7 +169,7 @@ bool AllocationAddressBitmap::Set(const void* ptr)
 
 void AllocationAddressBitmap::Clear(const void* ptr)
 {
-    std::atomic<uint32_t>* word = FindWord(ptr, false);
+    std::atomic<uint32_t>* word = Word(ptr, false);
     if (word != nullptr)
         word->fetch_and(~(1u << ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31)), std::memory_order_release);
 }
@@ -163,7 +178,7 @@ bool AllocationAddressBitmap::Test(const void* ptr) const
 {
     if (ptr == nullptr)
         return false;
-    std::atomic<uint32_t>* word = FindWord(ptr, false);
+    std::atomic<uint32_t>* word = Word(ptr, false);
     if (word == nullptr)
         return false;
     return (word->load(std::memory_order_acquire) >> ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31)) & 1;
@@ -173,7 +188,7 @@ bool AllocationAddressBitmap::TestAndClear(const void* ptr)
 {
     if (ptr == nullptr)
         return false;
-    std::atomic<uint32_t>* word = FindWord(ptr, false);
+    std::atomic<uint32_t>* word = Word(ptr, false);
     if (word == nullptr)
         return false;
     uint32_t bit = 1u << ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31);

@@ -43,6 +43,11 @@ private:
     struct Table;
 
     std::atomic<uint32_t>* FindWord(const void* ptr, bool create) const;
+    // The word when the address lies in the first region and every level
+    // is there (nearly always); null otherwise, and FindWord decides. Both
+    // are inlined into the bitmap's own operations.
+    std::atomic<uint32_t>* FindWordFast(const void* ptr) const;
+    std::atomic<uint32_t>* Word(const void* ptr, bool create) const;
 
     Table* m_Table;
 };

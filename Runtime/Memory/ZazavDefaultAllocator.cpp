@@ -40,7 +40,12 @@ inline char* PlaceInBlock(char* raw, size_t size, size_t alignment)
     size_t gap = size_t(ptr - raw) - kHeaderSize;
     if (gap != 0)
     {
-        std::memset(raw, 0xAA, gap);
+        // The common gaps (a 16-byte alignment from a 16-byte aligned heap)
+        // as fixed-size stores rather than a library call.
+        if (gap == 8)
+            std::memset(raw, 0xAA, 8);
+        else
+            std::memset(raw, 0xAA, gap);
         uint32_t g = uint32_t(gap);
         std::memcpy(ptr - kHeaderSize - 4, &g, 4);
     }

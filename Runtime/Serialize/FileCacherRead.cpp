@@ -6,25 +6,68 @@
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threads/Mutex.h"
 
 AsyncBlockReader::~AsyncBlockReader() = default;
 
 namespace
 {
+// Reads on the calling thread. The last file read stays open until its
+// cacher closes it (CloseCachedFile): opening and closing the file for every
+// block was most of the cost of reading a whole file this way. One cached
+// file for all threads, under a lock (the reads of two threads are not
+// ordered anyway; the lock only keeps the handle whole).
 class SynchronousBlockReader : public AsyncBlockReader
 {
 public:
     void Request(AsyncBlockRequest& request) override
     {
-        FileAccessor file;
+        Mutex::AutoLock lock(m_Lock);
         uint64_t got = 0;
-        bool ok = file.OpenPath(request.path.c_str(), kFileOpenRead) &&
-                  file.ReadAt(request.offset, request.length, request.buffer, &got) && got == request.length;
-        file.Close();
+        bool ok = OpenCached(request.path) &&
+                  m_File->ReadAt(request.offset, request.length, request.buffer, &got) && got == request.length;
+        if (!ok)
+            CloseCached();
         request.status = ok ? kAsyncReadDone : kAsyncReadFailed;
     }
     void WaitForCompletion(AsyncBlockRequest&) override {}
-    void CloseCachedFile(const char*) override {}
+    void CloseCachedFile(const char* path) override
+    {
+        Mutex::AutoLock lock(m_Lock);
+        if (m_File != nullptr && m_Path == path)
+            CloseCached();
+    }
+
+private:
+    bool OpenCached(const std::string& path)
+    {
+        if (m_File != nullptr && m_Path == path)
+            return true;
+        CloseCached();
+        // Never destroyed with the reader: a file left open at exit is
+        // closed by the system, not through handlers already gone.
+        m_File = new FileAccessor();
+        if (!m_File->OpenPath(path.c_str(), kFileOpenRead))
+        {
+            CloseCached();
+            return false;
+        }
+        m_Path = path;
+        return true;
+    }
+    void CloseCached()
+    {
+        if (m_File == nullptr)
+            return;
+        m_File->Close();
+        delete m_File;
+        m_File = nullptr;
+        m_Path.clear();
+    }
+
+    Mutex m_Lock;
+    FileAccessor* m_File = nullptr;
+    std::string m_Path;
 };
 
 class ManagerBlockReader : public AsyncBlockReader

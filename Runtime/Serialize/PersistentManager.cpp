@@ -38,8 +38,23 @@ ScriptClassNameQuery g_ScriptClassNameQuery = nullptr;
 bool ScriptNameOfReference(const SerializedScriptReference& script, std::string& fullName);
 } // namespace
 
+// The loading table's hash keeps neighbouring ids in neighbouring buckets: a
+// whole file's ids are one run of every second number, which then fills
+// every second bucket in order instead of costing a cache miss per entry.
+// Half the buckets of a run stay free, so that ids of another run landing
+// there find a bucket at the next probe; the bits above a window of 2^21
+// ids are mixed in, so that runs far apart do not land on the same buckets.
+struct LoadingIDHash
+{
+    size_t operator()(int32_t id) const
+    {
+        const uint32_t v = uint32_t(id);
+        return size_t(v + (v >> 21) * 0x9E3779B1u);
+    }
+};
+
 struct LoadingObjectMap
-    : google::dense_hash_map<int32_t, LoadingEntry, InstanceIDHash, std::equal_to<int32_t>,
+    : google::dense_hash_map<int32_t, LoadingEntry, LoadingIDHash, std::equal_to<int32_t>,
                              LabelAllocator<std::pair<const int32_t, LoadingEntry>, kMemSTL>>
 {
     static constexpr int32_t kEmptyKey = -1;
@@ -59,7 +74,7 @@ struct LoadingObjectMap
         size_t buckets = bucket_count();
         if (buckets == 0)
             return;
-        const value_type* slot = &*begin(InstanceIDHash()(id) & (buckets - 1));
+        const value_type* slot = &*begin(LoadingIDHash()(id) & (buckets - 1));
 #if defined(__x86_64__)
         // GCC drops __builtin_prefetch of this address (into the table).
         asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(slot)));
@@ -724,6 +739,8 @@ Object* PersistentManager::FindOrProduceLoadingEntry(SerializedFile& file, int f
     entry.object = object;
     entry.requested = requested;
     m_LoadingObjects.insert(std::make_pair(id, entry));
+    if (!requested)
+        m_UnrequestedAdded = true;
     return object;
 }
 
@@ -836,9 +853,17 @@ void PersistentManager::ReadPendingObjects()
     while (!m_AbortLoading)
     {
         dynamic_array<int32_t> pending(kMemTempAlloc);
-        pending.reserve(100);
         {
             Mutex::AutoLock integration(m_IntegrationMutex);
+            // An entry turns from requested to unrequested never: only one
+            // added unrequested since the last walk can be pending (the walk
+            // reads or settles each one it finds), so a load whose
+            // references all named objects already loading skips the walk
+            // over the whole table.
+            if (!m_UnrequestedAdded)
+                break;
+            m_UnrequestedAdded = false;
+            pending.reserve(100);
             for (const auto& e : m_LoadingObjects)
                 if (!e.second.requested)
                     pending.push_back(e.first);
@@ -848,7 +873,12 @@ void PersistentManager::ReadPendingObjects()
         for (int32_t id : pending)
         {
             if (m_AbortLoading)
+            {
+                // Left pending: the next walk must still find them.
+                Mutex::AutoLock integration(m_IntegrationMutex);
+                m_UnrequestedAdded = true;
                 break;
+            }
             if (ReadObject(id) == nullptr)
             {
                 // Could not be read (its file went away): forget the entry so

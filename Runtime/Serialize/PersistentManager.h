@@ -208,6 +208,7 @@ private:
     // thread's allocations.
     LoadingObjectMap& m_LoadingObjects;
     size_t m_AnnouncedRegistrations = 0; // under the integration mutex
+    bool m_UnrequestedAdded = false;      // likewise: see ReadPendingObjects
     Mutex m_LoadMutex, m_IntegrationMutex, m_ExternalStreamsMutex;
     bool m_AbortLoading = false;
 };

@@ -43,27 +43,36 @@ union JobFunction
     JobForEachFunc indexed;
 };
 
-struct JobInfo : AtomicNode
+// One cache line per node: a node freed on one thread and taken on another
+// moves one line, not two. Job nodes never pass through an AtomicQueue, so
+// the node's payload slots are free: data[0] chains every node ever made,
+// for the final clean-up.
+struct alignas(64) JobInfo : AtomicNode
 {
     JobFunction fn;
     void* userData;
-    uint32_t index; // bit 31: indexed job
     JobGroup* group;
-    JobInfo* allocated; // every node ever made, for the final clean-up
+    uint32_t index; // bit 31: indexed job
+
+    JobInfo* NextAllocated() const { return static_cast<JobInfo*>(GetData(0)); }
 };
+static_assert(sizeof(JobInfo) == 64, "a job node is one cache line");
 
 void SignalSemaphoreJob(void* semaphore);
 } // namespace
 
+// The first line holds what every schedule writes; the second what most
+// schedules leave as it was (AllocGroup stores there only on a change, so
+// that the line of a group recycled on another thread stays shared).
 struct alignas(64) JobGroup
 {
     AtomicTaggedPointer jobsAndTag;
     uint32_t remaining;
     int32_t type; // read by stale fences too: atomic
     JobInfo* lastJob;
-    JobFunc completionFn;
-    void* completionData;
     AtomicNode* handle;
+    alignas(64) JobFunc completionFn;
+    void* completionData;
     JobGroup* dependency;
     uintptr_t dependencyTag;
     // Indexed groups: a few runner jobs take the indices from nextIndex in
@@ -116,7 +125,8 @@ namespace
 {
 JobQueue* g_JobQueue = nullptr;
 // Shared by every queue: created with the first, drained with the last
-// (queues are created and destroyed on one thread).
+// (queues are created and destroyed on one thread). Stacks of full
+// magazines of free group handles and job nodes (below).
 AtomicStack* g_FreeGroups = nullptr;
 AtomicStack* g_FreeJobs = nullptr;
 int g_QueueCount = 0;
@@ -157,23 +167,36 @@ JobGroup* g_AllGroups = nullptr;
 // an earlier generation was freed with its queue and is dropped unread.
 uint32_t g_FreeListGeneration = 0;
 
-// Each thread keeps what it frees (up to kLocalFreeMax nodes, then they go
-// to the shared list in one push) and takes the shared list whole when it
-// runs out: a compare-and-swap on a shared stack per job and per group is
-// what kept the scheduling thread and the workers waiting on each other.
-const int kLocalFreeMax = 32;
+// Free nodes travel between threads in magazines: arrays of up to
+// kMagazineSize nodes. Each thread fills one with what it frees and hands it
+// to the shared stack when full, and takes one full magazine when it runs
+// out. A compare-and-swap on a shared stack per job and per group is what
+// kept the scheduling thread and the workers waiting on each other; and
+// unlike a linked chain, an array names the nodes ahead, so the lines of
+// the next few (last written on other threads) are fetched in parallel
+// rather than one miss after another. No thread holds more than two
+// magazines per kind, so a thread that comes and goes strands no more than
+// that while it lives.
+const int kMagazineSize = 32;
+// Nodes fetched ahead when taking: the node (distance kFetchAhead), and for
+// group handles the group a little later, once the handle's line is in.
+const int kFetchAhead = 4;
+const int kFetchGroupAhead = 2;
 
-struct LocalChain
+struct alignas(64) Magazine : AtomicNode
 {
-    AtomicNode* first = nullptr;
-    AtomicNode* last = nullptr;
-    int count = 0;
+    uint32_t count = 0;
+    Magazine* allocated = nullptr; // every magazine ever made
+    AtomicNode* items[kMagazineSize];
 };
+
+AtomicStack* g_EmptyMagazines = nullptr;
+Magazine* g_AllMagazines = nullptr;
 
 struct LocalFreeList
 {
-    LocalChain freed;
-    AtomicNode* taken = nullptr; // a chain taken whole from the shared list
+    Magazine* filling = nullptr; // what this thread frees goes here
+    Magazine* taking = nullptr;  // a full one taken from the shared stack
 };
 
 struct LocalFreeLists
@@ -195,18 +218,18 @@ LocalFreeLists& LocalFree()
     return t_Free;
 }
 
-void ReturnChain(AtomicNode* first, AtomicStack* shared)
+void PushMagazine(Magazine* m, AtomicStack* shared)
 {
-    if (first == nullptr)
+    if (m == nullptr)
         return;
-    AtomicNode* last = first;
-    while (AtomicNode* next = last->Next())
-        last = next;
-    shared->PushAll(first, last);
+    if (m->count == 0)
+        g_EmptyMagazines->Push(m);
+    else
+        shared->Push(m);
 }
 
-// A thread that took a shared list whole gives back what is left of it when
-// it ends, so that threads coming and going do not strand nodes.
+// A thread gives its magazines back when it ends, so that threads coming
+// and going do not strand nodes.
 struct LocalFreeListsAtExit
 {
     ~LocalFreeListsAtExit()
@@ -215,74 +238,95 @@ struct LocalFreeListsAtExit
             return;
         for (auto [local, shared] : {std::pair{&t_Free.jobs, g_FreeJobs}, std::pair{&t_Free.groups, g_FreeGroups}})
         {
-            if (local->freed.first != nullptr)
-                shared->PushAll(local->freed.first, local->freed.last);
-            ReturnChain(local->taken, shared);
+            PushMagazine(local->filling, shared);
+            PushMagazine(local->taking, shared);
         }
         t_Free = LocalFreeLists();
     }
 };
 thread_local LocalFreeListsAtExit t_FreeAtExit;
 
-// The node the next TakeLocal hands out, or null.
-AtomicNode* PeekLocal(const LocalFreeList& local)
+Magazine* NewEmptyMagazine()
 {
-    return local.freed.first != nullptr ? local.freed.first : local.taken;
+    if (AtomicNode* n = g_EmptyMagazines->Pop())
+        return static_cast<Magazine*>(n);
+    void* p = AllocateAligned(sizeof(Magazine), alignof(Magazine), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    Magazine* m = new (p) Magazine();
+    m->allocated = __atomic_load_n(&g_AllMagazines, __ATOMIC_RELAXED);
+    while (!__atomic_compare_exchange_n(&g_AllMagazines, &m->allocated, m, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED))
+    {
+    }
+    return m;
 }
 
-// Nodes come back from other threads' caches, so each is fetched ahead:
-// when node k is taken, node k + 2 and (for group handles) the group of
-// node k + 1, whose own line came in with the previous take.
+// Asks for the line in a state that lets this thread write it: the nodes
+// were last written on another thread, and a plain prefetch would bring a
+// shared copy that the first store must then take over again. (GCC emits
+// the write hint only with -mprfchw; the instruction is a no-op on x86
+// processors without it.)
+inline void PrefetchForWrite(const void* p)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+}
+
+// The nodes this thread freed itself come first (their lines are here);
+// then a full magazine from the shared stack, fetched ahead as it is used.
 AtomicNode* TakeLocal(LocalFreeList& local, AtomicStack* shared, bool fetchGroup)
 {
-    LocalChain& f = local.freed;
-    AtomicNode* n = f.first;
-    if (n != nullptr)
+    if (Magazine* f = local.filling; f != nullptr && f->count != 0)
+        return f->items[--f->count];
+    Magazine* m = local.taking;
+    if (m == nullptr || m->count == 0)
     {
-        f.first = n->Next();
-        if (f.first == nullptr)
-            f.last = nullptr;
-        --f.count;
+        static_cast<void>(&t_FreeAtExit); // registers the thread's hand-back
+        AtomicNode* full = shared->Pop();
+        if (full == nullptr)
+            return nullptr;
+        if (m != nullptr)
+            g_EmptyMagazines->Push(m);
+        m = static_cast<Magazine*>(full);
+        local.taking = m;
+        for (uint32_t i = 1; i < kFetchAhead && i <= m->count; ++i)
+            PrefetchForWrite(m->items[m->count - i]);
+        if (fetchGroup && m->count >= 2)
+            PrefetchForWrite(m->items[m->count - 2]->GetData(0));
     }
-    else
-    {
-        if (local.taken == nullptr)
-        {
-            local.taken = shared->PopAll();
-            static_cast<void>(&t_FreeAtExit); // registers the thread's hand-back
-        }
-        n = local.taken;
-        if (n != nullptr)
-            local.taken = n->Next();
-    }
-    if (AtomicNode* next = PeekLocal(local))
-    {
-        if (fetchGroup)
-            __builtin_prefetch(next->GetData(0), 1);
-        if (AtomicNode* after = next->Next())
-            __builtin_prefetch(after, 1);
-    }
-    return n;
+    const uint32_t k = --m->count;
+    if (k >= kFetchAhead)
+        PrefetchForWrite(m->items[k - kFetchAhead]);
+    if (fetchGroup && k >= kFetchGroupAhead)
+        PrefetchForWrite(m->items[k - kFetchGroupAhead]->GetData(0));
+    return m->items[k];
 }
 
 void FlushLocal(LocalFreeList& local, AtomicStack* shared)
 {
-    LocalChain& f = local.freed;
-    if (f.first == nullptr)
-        return;
-    shared->PushAll(f.first, f.last);
-    f = LocalChain();
+    if (local.filling != nullptr && local.filling->count != 0)
+    {
+        shared->Push(local.filling);
+        local.filling = nullptr;
+    }
 }
 
 void PutLocal(LocalFreeList& local, AtomicNode* n, AtomicStack* shared)
 {
-    LocalChain& f = local.freed;
-    n->Link(f.first);
-    f.first = n;
-    if (f.last == nullptr)
-        f.last = n;
-    if (++f.count >= kLocalFreeMax)
-        FlushLocal(local, shared);
+    Magazine* f = local.filling;
+    if (f == nullptr)
+    {
+        static_cast<void>(&t_FreeAtExit);
+        f = NewEmptyMagazine();
+        local.filling = f;
+    }
+    f->items[f->count++] = n;
+    if (f->count == kMagazineSize)
+    {
+        shared->Push(f);
+        local.filling = nullptr;
+    }
 }
 
 // An idle thread hands what it kept back to the others.
@@ -313,15 +357,20 @@ bool IsDoneTag(uintptr_t tag, uintptr_t fenceTag)
     return tag != fenceTag - 2 && tag != fenceTag - 1;
 }
 
-// Done, read through the whole pair: the finisher publishes with a 16-byte
-// exchange, and only a 16-byte access of the same word orders the group's
-// results before what the waiter does next (for ThreadSanitizer, too). The
-// tag alone answers the common not-done case cheaply.
+// Done: the finisher publishes with a 16-byte exchange (a full barrier), so
+// an acquire load of the tag that sees the new tag sees the group's results
+// too, on x86 and on ARM alike. ThreadSanitizer models only accesses of the
+// same size: there the pair is read whole (a locked instruction that takes
+// the group's line from the finisher, which the waiter otherwise saves).
 bool IsGroupDone(JobGroup* g, uintptr_t fenceTag)
 {
     if (!IsDoneTag(LoadTag(g), fenceTag))
         return false;
+#if defined(ZZ_TSAN_BUILD)
     return IsDoneTag(AtomicLoad(&g->jobsAndTag).tag, fenceTag);
+#else
+    return true;
+#endif
 }
 
 // Checks for work an idle thread makes before it sleeps (some tens of
@@ -359,13 +408,13 @@ JobInfo* AllocJob()
     AtomicNode* n = TakeLocal(LocalFree().jobs, g_FreeJobs, false);
     if (n == nullptr)
     {
-        void* p = AllocateAligned(sizeof(JobInfo), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+        void* p = AllocateAligned(sizeof(JobInfo), alignof(JobInfo), kMemThread, kAllocateOptionNone, __FILE__,
+                                  __LINE__);
         JobInfo* made = new (p) JobInfo();
-        made->allocated = __atomic_load_n(&g_AllJobs, __ATOMIC_RELAXED);
-        while (!__atomic_compare_exchange_n(&g_AllJobs, &made->allocated, made, true, __ATOMIC_RELEASE,
-                                            __ATOMIC_RELAXED))
-        {
-        }
+        JobInfo* before = __atomic_load_n(&g_AllJobs, __ATOMIC_RELAXED);
+        do
+            made->SetData(0, before);
+        while (!__atomic_compare_exchange_n(&g_AllJobs, &before, made, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED));
         n = made;
     }
     JobInfo* j = static_cast<JobInfo*>(n);
@@ -378,6 +427,14 @@ void FreeJob(JobInfo* j)
     PutLocal(LocalFree().jobs, j, g_FreeJobs);
 }
 
+// A store that leaves the line alone when the value is there already.
+template <typename T>
+void StoreIfChanged(T& field, T value)
+{
+    if (field != value)
+        field = value;
+}
+
 // A group with `jobCount` chained job nodes (fn and userData still to fill).
 JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag)
 {
@@ -387,7 +444,9 @@ JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag
         g = static_cast<JobGroup*>(h->GetData(0));
     else
     {
-        void* hp = AllocateAligned(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+        // A line of its own: the handle is written by whichever thread
+        // holds the group, and must not share a line with another group's.
+        void* hp = AllocateAligned(64, 64, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
         h = new (hp) AtomicNode();
         void* gp = AllocateAligned(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__,
                                    __LINE__);
@@ -401,7 +460,6 @@ JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag
     }
     h->Link(nullptr);
     g->handle = h;
-    uintptr_t tag = LoadTag(g);
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
     for (int i = 0; i < jobCount; ++i)
@@ -418,12 +476,12 @@ JobGroup* AllocGroup(int jobCount, JobGroup* dependency, uintptr_t dependencyTag
     __atomic_store_n(&g->remaining, uint32_t(jobCount), __ATOMIC_RELAXED);
     __atomic_store_n(&g->type, int32_t(kGroupWorkerQueue), __ATOMIC_RELAXED);
     g->lastJob = last;
-    g->completionFn = nullptr;
-    g->completionData = nullptr;
-    g->dependency = dependency;
-    g->dependencyTag = dependencyTag;
-    g->indexCount = 0;
-    g->indexChunk = 0;
+    StoreIfChanged(g->completionFn, JobFunc(nullptr));
+    StoreIfChanged(g->completionData, static_cast<void*>(nullptr));
+    StoreIfChanged(g->dependency, dependency);
+    StoreIfChanged(g->dependencyTag, dependencyTag);
+    StoreIfChanged(g->indexCount, 0u);
+    StoreIfChanged(g->indexChunk, 0u);
     // The tag stays; until the group is scheduled only this thread changes
     // the pair (stale fences only read its tag).
     AtomicStorePointer(&g->jobsAndTag, first);
@@ -552,10 +610,21 @@ bool ClaimQueuedGroup(JobQueue* q)
         return false;
     JobGroup* g = static_cast<JobGroup*>(h->GetData(0));
     g->handle = h;
-    AtomicTaggedPointer seen = AtomicLoad(&g->jobsAndTag);
-    if ((seen.tag & 1) == 0 && seen.pointer != nullptr &&
-        ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, kFromQueueDecrement, true))
-        return true;
+    // A guess from two plain loads: the claim's compare-and-swap checks it,
+    // and only a failed one pays for reading the pair whole (a locked
+    // instruction on the group's line).
+    AtomicTaggedPointer seen = {AtomicLoadPointer(&g->jobsAndTag), AtomicLoadTag(&g->jobsAndTag)};
+    for (;;)
+    {
+        if ((seen.tag & 1) != 0 || seen.pointer == nullptr)
+            break;
+        if (ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, kFromQueueDecrement, true))
+            return true;
+        AtomicTaggedPointer now = AtomicLoad(&g->jobsAndTag);
+        if (now.pointer == seen.pointer && now.tag == seen.tag)
+            break;
+        seen = now;
+    }
     ClearQueuedBit(g); // someone claimed it first
     return true;
 }
@@ -805,6 +874,11 @@ size_t FenceListBytes(uint32_t capacity)
 
 void SyncFenceList(FenceList* list);
 
+// Groups a waiter takes from the queue's head before it claims its own
+// still-queued group directly (older groups run first, as the queue's
+// order has it, but a group deep in the queue does not wait for all).
+const int kWaitFromQueueHead = 16;
+
 void SyncImpl(const JobFence& fence)
 {
     JobGroup* g = fence.group;
@@ -821,6 +895,7 @@ void SyncImpl(const JobFence& fence)
     const uintptr_t ft = fence.fenceTag;
     const bool mainThread = CurrentThreadIsMainThread();
     int spins = 0;
+    int fromQueue = 0;
     for (;;)
     {
         if (IsGroupDone(g, ft))
@@ -834,6 +909,17 @@ void SyncImpl(const JobFence& fence)
         }
         if (tag == ft - 2)
         {
+            // Still queued: take groups from the head of the queue first, as
+            // a worker would. Claimed out of turn, the group would leave its
+            // handle in the queue for a worker to dequeue for nothing; a
+            // thread that schedules and waits faster than the workers
+            // dequeue would then grow the queue (and the node pool) without
+            // end.
+            if (fromQueue < kWaitFromQueueHead && ClaimQueuedGroup(q))
+            {
+                ++fromQueue;
+                continue;
+            }
             AtomicTaggedPointer seen = AtomicLoad(&g->jobsAndTag);
             if (seen.tag == ft - 2 && seen.pointer != nullptr)
                 ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, 1, true);
@@ -932,6 +1018,7 @@ JobQueue* NewQueue(uint32_t workerCount)
     {
         g_FreeGroups = CreateAtomicStack();
         g_FreeJobs = CreateAtomicStack();
+        g_EmptyMagazines = CreateAtomicStack();
         __atomic_add_fetch(&g_FreeListGeneration, 1, __ATOMIC_RELEASE);
     }
     JobQueue* q = new JobQueue(workerCount);
@@ -1003,7 +1090,7 @@ void StopAndFreeQueue(JobQueue* q)
     }
     for (JobInfo* j = g_AllJobs; j != nullptr;)
     {
-        JobInfo* next = j->allocated;
+        JobInfo* next = j->NextAllocated();
         FreeWithLabel(j, kMemThread);
         j = next;
     }
@@ -1017,10 +1104,19 @@ void StopAndFreeQueue(JobQueue* q)
     // The calling thread's cache is gone with them.
     t_Free = LocalFreeLists();
     t_Free.generation = __atomic_add_fetch(&g_FreeListGeneration, 1, __ATOMIC_RELEASE);
+    for (Magazine* m = g_AllMagazines; m != nullptr;)
+    {
+        Magazine* next = m->allocated;
+        FreeWithLabel(m, kMemThread);
+        m = next;
+    }
+    g_AllMagazines = nullptr;
     DestroyAtomicStack(g_FreeGroups);
     DestroyAtomicStack(g_FreeJobs);
+    DestroyAtomicStack(g_EmptyMagazines);
     g_FreeGroups = nullptr;
     g_FreeJobs = nullptr;
+    g_EmptyMagazines = nullptr;
 }
 } // namespace
 

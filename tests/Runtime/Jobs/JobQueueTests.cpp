@@ -259,6 +259,36 @@ TEST(JobSystem, FurtherQueuesRunBesideTheGlobalOneAndOutliveIt)
     SetProcessorCountOverride(0);
 }
 
+// With every worker held, the waiter runs each queued job itself. Claimed
+// past the queue, each group would leave its handle queued (a worker would
+// later dequeue it for nothing, and a thread that schedules and waits faster
+// than the workers dequeue would grow the queue and the node pool without
+// end); taken from the queue's head, nothing is left behind.
+TEST_F(JobQueueTest, WaitingOnQueuedJobsLeavesNothingInTheQueue)
+{
+    g_GateOpen = 0;
+    g_GateArrived = 0;
+    JobFence gates[3];
+    for (JobFence& f : gates)
+        ScheduleJob(f, WaitAtGate, nullptr);
+    while (g_GateArrived.load() != 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<int> count{0};
+    std::vector<JobFence> fences(64);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (JobFence& f : fences)
+            ScheduleJob(f, Increment, &count);
+        for (JobFence& f : fences)
+            SyncJobFence(f);
+    }
+    EXPECT_EQ(count.load(), 3 * 64);
+    EXPECT_FALSE(ExecuteOneJob());
+    g_GateOpen = 1;
+    for (JobFence& f : gates)
+        SyncJobFence(f);
+}
+
 TEST_F(JobQueueTest, ForEachRunsEveryIndexThenCompletionOnce)
 {
     for (int round = 0; round < 20; ++round)
