@@ -1,5 +1,6 @@
 #include "Classes/ZazavAppController.h"
 #include "Classes/TouchEvents.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
@@ -33,8 +34,6 @@ NSUncaughtExceptionHandler previousExceptionHandler = nullptr;
 bool g_ViewsRemoved = false;
 } // namespace
 
-void StartMotionSensors() {}
-void StopMotionSensors() {}
 
 void ResetShellState()
 {
@@ -420,8 +419,10 @@ void InstallShellEntryPointTable()
     table.removeEngineViews = &ShellRemoveEngineViews;
     table.selectedRenderingAPI = &ShellSelectedRenderingAPI;
     table.applyPendingKeyboardShow = &ApplyKeyboardShowRequest;
+    table.startMotionSensors = &StartMotionSensors;
     InstallShellEntryPoints(table);
     InstallShellKeyboard();
     InstallShellDisplayHooks();
+    InstallGameControllerInput();
     SetGameCenterRootControllerFunction(&ShellRootViewController);
 }

@@ -47,10 +47,6 @@ void* GetMetalBundle();
 void* GetMetalDevice();
 void* GetSelectionContext();
 
-// Motion sensors come with their module; the life cycle already calls these.
-void StartMotionSensors();
-void StopMotionSensors();
-
 // Resets every value above to its start (tests that run the shell twice in
 // one process).
 void ResetShellState();
