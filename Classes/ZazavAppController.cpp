@@ -243,8 +243,10 @@ void ZazavAppController::applicationDidReceiveMemoryWarning(UIApplication&)
 void ZazavAppController::applicationWillTerminate(UIApplication&)
 {
     std::puts("-> applicationWillTerminate()");
-    PlayerShutdown();
+    // The sensors stop first: the engine's shutdown ends its heap, and what
+    // the motion manager and its queue hold must be freed while it runs.
     StopMotionSensors();
+    PlayerShutdown();
 }
 
 bool ZazavAppController::openURL(UIApplication&, const id& url, const id& sourceApplication, const id& annotation)

@@ -157,7 +157,7 @@ protected:
     std::shared_ptr<DisplayConnection> _mainDisplay;
     std::shared_ptr<UIViewController> _rootController;
     std::shared_ptr<UIView> _rootView;
-    // Covers the window from createUI to showGameUI.
+    // The launch screen's view, from createUI to showGameUI.
     std::shared_ptr<UIView> _launchScreen;
     // Slot 0 the autorotating controller, 1-4 one fixed controller each;
     // made on first use and kept.

@@ -126,6 +126,7 @@ public:
     CGSize frameSize; // points; the bounds' size (their origin stays 0, 0)
     CGAffineTransform transform;
     unsigned autoresizingMask = 0; // 18: flexible width and height
+    bool autoresizesSubviews = false;
     double contentScaleFactor = 1.0;
     std::shared_ptr<CALayer> layer;
     std::vector<std::shared_ptr<UIView>> subviews;
