@@ -16,7 +16,7 @@ public:
     void show(const std::shared_ptr<UIView>& parent);
     void removeFromSuperview();
     // Centred in the parent.
-    void layoutSubviews();
+    void layoutSubviews() override;
     const int style; // UIKit's activity-indicator style
     bool animating = false;
     CGPoint center;

@@ -27,7 +27,7 @@ public:
     // for `orientation`.
     void updateOrientation(int orientation);
     // The nib's view, else the image view, fills the bounds.
-    void layoutSubviews();
+    void layoutSubviews() override;
     void FreeSubviews();
 
     std::shared_ptr<UIImageView> m_ImageView;

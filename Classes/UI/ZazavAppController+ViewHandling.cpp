@@ -112,8 +112,8 @@ void ZazavAppController::transitionToViewController(const std::shared_ptr<UIView
     _rootController = controller;
     if (_window)
         _window->rootViewController = controller;
-    if (auto view = std::dynamic_pointer_cast<ZazavView>(_rootView))
-        view->layoutSubviews();
+    if (_rootView)
+        _rootView->layoutSubviews();
 }
 
 void ZazavAppController::interfaceWillChangeOrientationTo(int orientation)

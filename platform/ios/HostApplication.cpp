@@ -13,6 +13,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/ios/CoreMotion.h"
 #include "platform/ios/GameController.h"
+#include "platform/ios/HostScreens.h"
 #include "platform/ios/NotificationCenter.h"
 #include "platform/ios/SystemClasses.h"
 
@@ -183,6 +184,7 @@ void HostRunLoop::Tick()
 
     while (m_NextEvent < m_Events.size() && m_Events[m_NextEvent].tick <= m_Tick)
         Deliver(m_Events[m_NextEvent++]);
+    HostLayoutPass();
 
     AdvanceClock(1.0 / 60.0);
     HostMotionTick(Now());

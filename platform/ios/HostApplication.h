@@ -9,7 +9,8 @@
 //      runs at the next tick);
 //   2. delivers the scenario's events due at this tick (touches, keyboard,
 //      resign/activate, background/foreground, URLs, screens, memory
-//      warnings, game pads, the device's acceleration);
+//      warnings, game pads, the device's acceleration), then runs the
+//      layout of views that asked for it;
 //   3. advances the virtual clock by 1/60 s and samples the motion sensors;
 //   4. fires each valid, unpaused display link whose frame interval divides
 //      the tick number (ticks count from 1).

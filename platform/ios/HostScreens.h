@@ -132,7 +132,19 @@ public:
     std::vector<std::shared_ptr<UIView>> subviews;
     bool multipleTouchEnabled = false;
     bool exclusiveTouch = false;
+
+    // The view's own layout (views override it). setNeedsLayout asks the
+    // host's next layout pass to run it once; layoutIfNeeded runs it now
+    // when asked.
+    virtual void layoutSubviews() {}
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    bool needsLayout = false;
 };
+
+// The layout pass of each vsync: every view that asked since runs its
+// layout once (views gone since are skipped).
+void HostLayoutPass();
 
 class UIWindow final : public NSObject
 {

@@ -268,6 +268,9 @@ TEST_F(ViewHandling, SystemRotationsFromIOS8PostNoOrientationNotifications)
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(root->baseRotationCalls, 1) << "the system's own handler still runs";
     EXPECT_TRUE(UIViewAreAnimationsEnabled()) << "the completion switched animations on";
+    EXPECT_TRUE(app->zazavView()->needsLayout) << "the completion asks for a layout";
+    HostLayoutPass();
+    EXPECT_FALSE(app->zazavView()->needsLayout);
 
     // An orientation the controller does not support: nothing changes, even
     // when the system calls the handler anyway.
