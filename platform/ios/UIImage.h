@@ -1,6 +1,7 @@
 #pragma once
 
-// Images and image views as the launch screen uses them. A PNG file is read
+// Images, image views and the activity indicator as the launch screen uses
+// them. A PNG file is read
 // with libpng (8-bit RGBA, whatever the file's own format); its scale comes
 // from the "@2x" or "@3x" before the extension, as the system reads it. An
 // asset-catalog image is the PNG <bundle>/ImageAssets/<name>.png. Also the
@@ -53,6 +54,22 @@ public:
     UIImageView() = default;
     explicit UIImageView(std::shared_ptr<UIImage> image) : image(std::move(image)) {}
     std::shared_ptr<UIImage> image;
+};
+
+// A spinning activity indicator; the style is UIKit's number.
+class UIActivityIndicatorView : public UIView
+{
+public:
+    const char* ClassName() const override { return "UIActivityIndicatorView"; }
+    explicit UIActivityIndicatorView(int style) : activityIndicatorViewStyle(style) {}
+    void startAnimating() { m_Animating = true; }
+    void stopAnimating() { m_Animating = false; }
+    bool isAnimating() const { return m_Animating; }
+    const int activityIndicatorViewStyle;
+    CGPoint center; // in the superview
+
+private:
+    bool m_Animating = false;
 };
 
 // A view of a nib; `nibClass` is the class the nib names.

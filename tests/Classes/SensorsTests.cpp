@@ -131,9 +131,13 @@ TEST_F(Pads, ProfilesMapToTheirButtonsAndAxes)
         (c.joystick == 1 ? both : basic)->SetElement(c.element, c.value);
         Frame();
         if (c.axis >= 0)
+        {
             EXPECT_FLOAT_EQ(Axis(c.joystick, c.axis), c.axisValue);
+        }
         if (c.button != nullptr)
+        {
             EXPECT_TRUE(Held(c.button));
+        }
         EndFrame();
         (c.joystick == 1 ? both : basic)->SetElement(c.element, 0.0f);
     }

@@ -400,8 +400,8 @@ TEST_F(Indicator, ShownOnlyForAStyleAndOnlyOnce)
         EXPECT_EQ(GetActivityIndicator() != nullptr, c.shown);
         if (c.shown)
         {
-            EXPECT_EQ(GetActivityIndicator()->style, 2);
-            EXPECT_TRUE(GetActivityIndicator()->animating);
+            EXPECT_EQ(GetActivityIndicator()->activityIndicatorViewStyle, 2);
+            EXPECT_TRUE(GetActivityIndicator()->isAnimating());
             EXPECT_EQ(GetActivityIndicator()->center.x, 375 / 2.0);
             EXPECT_EQ(app->launchScreen()->subviews.back().get(), GetActivityIndicator());
             // A second call leaves the first indicator.

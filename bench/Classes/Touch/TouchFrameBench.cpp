@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputPlatform.h"
 #include "Runtime/Input/KeyCodes.h"
@@ -76,6 +77,10 @@ struct TouchFrame
         }
         UpdateTouches(touches, touches);
         ProcessTouchesForFrame();
+        // The emulated mouse's events, taken all at once as the GUI's frame
+        // would (popping them one by one makes the queue's deque give back
+        // and take blocks now and then).
+        GetGUIEventManager().Clear();
     }
     std::unique_ptr<InputManager> input;
     std::shared_ptr<UIView> view;
@@ -87,15 +92,20 @@ void BM_TouchFrame128(benchmark::State& state)
     TouchFrame frame;
     double time = 1.0;
     frame.Step(time);
-    const long before = g_Allocations;
-    int64_t frames = 0;
     for (auto _ : state)
     {
         time += 1.0 / 60.0;
         frame.Step(time);
-        ++frames;
     }
-    state.counters["allocations_per_frame"] = double(g_Allocations - before) / double(frames);
+    // Counted apart from the timed loop, which the benchmark library may
+    // allocate in.
+    const long before = g_Allocations;
+    for (int i = 0; i < 1000; i++)
+    {
+        time += 1.0 / 60.0;
+        frame.Step(time);
+    }
+    state.counters["allocations_in_1000_frames"] = double(g_Allocations - before);
     if (GetTouchCount() != uint32_t(kMaxTouches))
         state.SkipWithError("the frame list lost touches");
 }
