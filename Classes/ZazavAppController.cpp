@@ -1,5 +1,6 @@
 #include "Classes/ZazavAppController.h"
 #include "Classes/TouchEvents.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
@@ -33,8 +34,6 @@ NSUncaughtExceptionHandler previousExceptionHandler = nullptr;
 bool g_ViewsRemoved = false;
 } // namespace
 
-void StartMotionSensors() {}
-void StopMotionSensors() {}
 
 void ResetShellState()
 {
@@ -244,8 +243,10 @@ void ZazavAppController::applicationDidReceiveMemoryWarning(UIApplication&)
 void ZazavAppController::applicationWillTerminate(UIApplication&)
 {
     std::puts("-> applicationWillTerminate()");
-    PlayerShutdown();
+    // The sensors stop first: the engine's shutdown ends its heap, and what
+    // the motion manager and its queue hold must be freed while it runs.
     StopMotionSensors();
+    PlayerShutdown();
 }
 
 bool ZazavAppController::openURL(UIApplication&, const id& url, const id& sourceApplication, const id& annotation)
@@ -420,8 +421,10 @@ void InstallShellEntryPointTable()
     table.removeEngineViews = &ShellRemoveEngineViews;
     table.selectedRenderingAPI = &ShellSelectedRenderingAPI;
     table.applyPendingKeyboardShow = &ApplyKeyboardShowRequest;
+    table.startMotionSensors = &StartMotionSensors;
     InstallShellEntryPoints(table);
     InstallShellKeyboard();
     InstallShellDisplayHooks();
+    InstallGameControllerInput();
     SetGameCenterRootControllerFunction(&ShellRootViewController);
 }

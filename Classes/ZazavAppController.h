@@ -47,10 +47,6 @@ void* GetMetalBundle();
 void* GetMetalDevice();
 void* GetSelectionContext();
 
-// Motion sensors come with their module; the life cycle already calls these.
-void StartMotionSensors();
-void StopMotionSensors();
-
 // Resets every value above to its start (tests that run the shell twice in
 // one process).
 void ResetShellState();
@@ -161,7 +157,7 @@ protected:
     std::shared_ptr<DisplayConnection> _mainDisplay;
     std::shared_ptr<UIViewController> _rootController;
     std::shared_ptr<UIView> _rootView;
-    // Covers the window from createUI to showGameUI.
+    // The launch screen's view, from createUI to showGameUI.
     std::shared_ptr<UIView> _launchScreen;
     // Slot 0 the autorotating controller, 1-4 one fixed controller each;
     // made on first use and kept.

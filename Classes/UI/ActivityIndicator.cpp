@@ -14,7 +14,7 @@ void ActivityIndicator::show(const std::shared_ptr<UIView>& parent)
     _parent = parent;
     if (_parent)
         _parent->subviews.push_back(std::static_pointer_cast<UIView>(shared_from_this()));
-    animating = true;
+    startAnimating();
     layoutSubviews();
 }
 
@@ -48,7 +48,7 @@ void HideActivityIndicator()
 {
     if (!g_Indicator)
         return;
-    g_Indicator->animating = false;
+    g_Indicator->stopAnimating();
     g_Indicator->removeFromSuperview();
     g_Indicator.reset();
 }

@@ -5,21 +5,18 @@
 
 #include <memory>
 
-#include "platform/ios/HostScreens.h"
+#include "platform/ios/UIImage.h"
 
-class ActivityIndicator final : public UIView
+class ActivityIndicator final : public UIActivityIndicatorView
 {
 public:
     const char* ClassName() const override { return "ActivityIndicator"; }
-    explicit ActivityIndicator(int style) : style(style) {}
+    explicit ActivityIndicator(int style) : UIActivityIndicatorView(style) {}
     // Keeps the parent, joins its subviews and starts animating.
     void show(const std::shared_ptr<UIView>& parent);
     void removeFromSuperview();
     // Centred in the parent.
-    void layoutSubviews();
-    const int style; // UIKit's activity-indicator style
-    bool animating = false;
-    CGPoint center;
+    void layoutSubviews() override;
 
 private:
     std::shared_ptr<UIView> _parent;

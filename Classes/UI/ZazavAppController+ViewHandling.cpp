@@ -7,6 +7,7 @@
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
 #include "Classes/ZazavAppController.h"
 #include "Classes/Zazav/DisplayManager.h"
@@ -111,8 +112,8 @@ void ZazavAppController::transitionToViewController(const std::shared_ptr<UIView
     _rootController = controller;
     if (_window)
         _window->rootViewController = controller;
-    if (auto view = std::dynamic_pointer_cast<ZazavView>(_rootView))
-        view->layoutSubviews();
+    if (_rootView)
+        _rootView->layoutSubviews();
 }
 
 void ZazavAppController::interfaceWillChangeOrientationTo(int orientation)
@@ -199,12 +200,8 @@ void ZazavAppController::createUI()
     }
     UIViewSetAnimationsEnabled(false);
 
-    // The launch picture is not drawn yet: a plain view covers the window
-    // in its place and carries the indicator.
-    _launchScreen = std::make_shared<UIView>();
-    _launchScreen->frameSize = _window ? _window->frameSize : CGSize{};
-    if (_window)
-        _window->subviews.push_back(_launchScreen);
+    ShowSplashScreen(_window);
+    _launchScreen = SplashScreenView();
     int style = -1;
     if (auto number = As<NSNumber>(InfoPlistValue("Zazav_LoadingActivityIndicatorStyle")))
         style = number->intValue();
@@ -214,11 +211,7 @@ void ZazavAppController::createUI()
 void ZazavAppController::showGameUI()
 {
     HideActivityIndicator();
-    if (_window && _launchScreen)
-    {
-        auto& subviews = _window->subviews;
-        subviews.erase(std::remove(subviews.begin(), subviews.end(), _launchScreen), subviews.end());
-    }
+    HideSplashScreen();
     _launchScreen.reset();
     if (auto view = std::dynamic_pointer_cast<ZazavView>(_rootView))
         view->recreateGLESSurface();

@@ -37,8 +37,8 @@ void BaseWillRotate(UIViewController& self, int toOrientation, double duration)
 
 void BaseDidRotate(UIViewController& self, int fromOrientation)
 {
-    if (auto view = std::dynamic_pointer_cast<ZazavView>(self.view))
-        view->layoutSubviews();
+    if (self.view)
+        self.view->layoutSubviews();
     if (ZazavAppController* app = Delegate())
         app->interfaceDidChangeOrientationFrom(fromOrientation);
     KeyboardDelegate::FinishReorientation();
@@ -63,8 +63,7 @@ void BaseWillTransition(UIViewController& self, CGSize size, UIViewControllerTra
         auto completion = [weak, current] {
             auto controller = std::static_pointer_cast<UIViewController>(weak.lock());
             if (controller && controller->view)
-                if (auto view = std::dynamic_pointer_cast<ZazavView>(controller->view))
-                    view->layoutSubviews();
+                controller->view->setNeedsLayout();
             if (ZazavAppController* app = Delegate())
                 app->interfaceDidChangeOrientationFrom(current);
             KeyboardDelegate::FinishReorientation();

@@ -72,7 +72,7 @@ public:
     void onUpdateSurfaceSize(CGSize size);
     // The bounds changed (rotation, resize): sets _recreateView when the size
     // differs from the last reported one.
-    void layoutSubviews();
+    void layoutSubviews() override;
     void willRotateToOrientation(int toOrientation, int fromOrientation);
     void didRotate();
     void recreateGLESSurfaceIfNeeded();

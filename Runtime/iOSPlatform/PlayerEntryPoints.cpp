@@ -225,6 +225,8 @@ void PlayerInitGraphics(bool forceDirectRendering)
             PlayerExitProcess(1);
         FailStartup("gfx intialization failed");
     }
+    if (GetShellEntryPoints().startMotionSensors != nullptr)
+        GetShellEntryPoints().startMotionSensors();
     ResetPlayerInput();
     if (IsSplashScreenEnabled())
         BeginSplashScreen();

@@ -28,6 +28,8 @@ struct ShellEntryPoints
     int (*selectedRenderingAPI)() = nullptr;
     // The on-screen keyboard's pending show (at each repaint).
     void (*applyPendingKeyboardShow)() = nullptr;
+    // Engine start with graphics: the motion sensors start.
+    void (*startMotionSensors)() = nullptr;
 };
 
 void InstallShellEntryPoints(const ShellEntryPoints& entries);

@@ -1,6 +1,8 @@
 #include "Runtime/iOSPlatform/TouchInput.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputPlatform.h"
@@ -28,6 +30,7 @@ struct TouchState
     // Capability flags: -1 until first asked.
     int forceTouch = -1, stylus = -1;
     void (*controllerPoll)() = nullptr;
+    void (*controllerNames)(std::vector<std::string>& names) = nullptr;
 };
 
 TouchState g_Touch;
@@ -205,6 +208,21 @@ public:
     {
         ScreenManager* screen = GetScreenManagerPtr();
         return screen != nullptr ? screen->GetHeight() : 0;
+    }
+    int GetJoystickCount() const override
+    {
+        std::vector<std::string> names;
+        if (g_Touch.controllerNames != nullptr)
+            g_Touch.controllerNames(names);
+        return int(names.size());
+    }
+    void GetJoystickName(int index, char* buffer, size_t size) const override
+    {
+        std::vector<std::string> names;
+        if (g_Touch.controllerNames != nullptr)
+            g_Touch.controllerNames(names);
+        if (index >= 0 && size_t(index) < names.size() && size > 0)
+            std::snprintf(buffer, size, "%s", names[size_t(index)].c_str());
     }
 };
 
@@ -393,6 +411,11 @@ void SetGameControllerPoll(void (*poll)())
     g_Touch.controllerPoll = poll;
 }
 
+void SetGameControllerNames(void (*names)(std::vector<std::string>& names))
+{
+    g_Touch.controllerNames = names;
+}
+
 const TouchRecord& GetTouchPoolSlot(int slot)
 {
     return g_Touch.pool[slot];
@@ -415,5 +438,6 @@ void ResetTouchInputForTests()
     g_Touch.forceTouch = g_Touch.stylus = -1;
     g_Touch.versionsRead = false;
     g_Touch.controllerPoll = nullptr;
+    g_Touch.controllerNames = nullptr;
     ResetInput();
 }

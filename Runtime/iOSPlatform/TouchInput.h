@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct TouchRecord;
@@ -54,6 +55,8 @@ void ViewPointToScreen(double x, double y, double viewWidth, double viewHeight, 
 // mouse emulation; none until the controllers install one.
 void InstallTouchInputPlatform();
 void SetGameControllerPoll(void (*poll)());
+// The names of the connected pads, for the input modules' joystick list.
+void SetGameControllerNames(void (*names)(std::vector<std::string>& names));
 
 // For tests: the pool slot, the input frame number, and forgetting the
 // once-computed capability flags and the ignored views.

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <rapidjson/document.h>
 
+#include "platform/ios/GameController.h"
 #include "platform/ios/SandboxFolders.h"
 #include "platform/ios/SystemClasses.h"
 
@@ -171,7 +173,9 @@ bool ParseDeviceProfile(const std::string& json, DeviceProfile& out, std::string
               number("processors", p.processors) && number("maxGLESAPI", p.maxGLESAPI) && list("kits", p.kits) &&
               text("advertisingIdentifier", p.advertisingIdentifier) &&
               flag("advertisingTrackingEnabled", p.advertisingTrackingEnabled) &&
-              flag("reachabilityReadable", p.reachabilityReadable) && number("reachabilityFlags", p.reachabilityFlags) && flag("console", p.console);
+              flag("reachabilityReadable", p.reachabilityReadable) && number("reachabilityFlags", p.reachabilityFlags) && flag("console", p.console) &&
+              number("idiom", p.idiom) && flag("answersIdiom", p.answersIdiom) &&
+              flag("accelerometer", p.accelerometer) && flag("gyroscope", p.gyroscope) && flag("compass", p.compass);
     if (!ok)
     {
         error = "a member has the wrong type";
@@ -247,9 +251,20 @@ bool NSBundle::load()
         g_LoadedKits.push_back(m_Path);
         if (m_Path == std::string(kFrameworks) + "AdSupport.framework")
             RegisterHostClass("ASIdentifierManager", [] { return std::make_shared<ASIdentifierManager>(); });
+        if (m_Path == std::string(kFrameworks) + "GameController.framework")
+            RegisterHostClass("GCController", [] { return std::make_shared<GCController>(true, false, false); });
     }
     m_Loaded = true;
     return true;
+}
+
+std::string NSBundle::pathForResource(const std::string& name, const std::string& type) const
+{
+    if (name.empty() || name.find('/') != std::string::npos)
+        return std::string();
+    const std::string path = m_Path + "/" + name + (type.empty() ? "" : "." + type);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : std::string();
 }
 
 bool NSBundle::unload()

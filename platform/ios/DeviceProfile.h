@@ -27,6 +27,15 @@ struct DeviceProfile
     int screenWidth = 375;
     int screenHeight = 667;
     float screenScale = 2.0f;
+    // UIKit's interface idiom: 0 phone, 1 pad; devices that do not answer
+    // userInterfaceIdiom are read as 0.
+    int idiom = 0;
+    bool answersIdiom = true;
+    // Sensors: the motion manager's accelerometer and gyroscope, the
+    // location framework's compass (heading).
+    bool accelerometer = true;
+    bool gyroscope = true;
+    bool compass = true;
     int processors = 0; // 0: the machine's own count
     // The newest OpenGL ES API the device offers (2 or 3).
     int maxGLESAPI = 3;
@@ -63,6 +72,8 @@ public:
     const std::string& systemName() const { return GetDeviceProfile().systemName; }
     const std::string& systemVersion() const { return GetDeviceProfile().systemVersion; }
     const std::string& identifierForVendor() const { return GetDeviceProfile().vendorIdentifier; }
+    bool respondsToUserInterfaceIdiom() const { return GetDeviceProfile().answersIdiom; }
+    int userInterfaceIdiom() const { return GetDeviceProfile().idiom; }
     bool isGeneratingDeviceOrientationNotifications() const { return m_Orientation; }
     void beginGeneratingDeviceOrientationNotifications() { m_Orientation = true; }
     void endGeneratingDeviceOrientationNotifications() { m_Orientation = false; }
@@ -86,7 +97,8 @@ public:
 };
 
 // A framework or application bundle. Framework paths under
-// "/System/Library/Frameworks/" answer only for kits the profile has.
+// "/System/Library/Frameworks/" answer only for kits the profile has;
+// loading GameController.framework makes the class "GCController" exist.
 class NSBundle : public NSObject
 {
 public:
@@ -99,6 +111,9 @@ public:
     bool load();
     bool unload();
     bool isLoaded() const { return m_Loaded; }
+    // pathForResource:ofType:: <bundle>/<name>.<type> when that file
+    // exists, else empty.
+    std::string pathForResource(const std::string& name, const std::string& type) const;
 
 private:
     std::string m_Path;

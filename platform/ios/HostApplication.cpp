@@ -11,6 +11,9 @@
 #include <rapidjson/document.h>
 
 #include "platform/clock/Clock.h"
+#include "platform/ios/CoreMotion.h"
+#include "platform/ios/GameController.h"
+#include "platform/ios/HostScreens.h"
 #include "platform/ios/NotificationCenter.h"
 #include "platform/ios/SystemClasses.h"
 
@@ -181,8 +184,10 @@ void HostRunLoop::Tick()
 
     while (m_NextEvent < m_Events.size() && m_Events[m_NextEvent].tick <= m_Tick)
         Deliver(m_Events[m_NextEvent++]);
+    HostLayoutPass();
 
     AdvanceClock(1.0 / 60.0);
+    HostMotionTick(Now());
 
     // A link's action may add or invalidate links: walk a copy.
     std::vector<std::shared_ptr<CADisplayLink>> links = m_Links;
@@ -213,6 +218,10 @@ void HostRunLoop::Deliver(const Event& e)
         app.SendOpenURL(std::make_shared<NSURL>(e.url),
                         e.hasSource ? id(std::make_shared<NSString>(e.sourceApplication)) : nullptr,
                         e.hasAnnotation ? id(std::make_shared<NSString>(e.annotation)) : nullptr);
+    else if (e.type == "pad")
+        DeliverHostPadEvent(e.input);
+    else if (e.type == "motion")
+        SetHostAcceleration(CMAcceleration{e.input.x, e.input.y, e.input.z});
     else
     {
         ++m_InputDelivered;
@@ -231,7 +240,8 @@ bool HostRunLoop::LoadScenario(const std::string& json, std::string& error)
         return false;
     }
     static const char* const kTypes[] = {"resign", "activate", "background", "foreground", "memoryWarning",
-                                         "url",    "touch",    "key",        "screens"};
+                                         "url",    "touch",    "key",        "screens",
+                                         "pad",    "motion"};
     std::vector<Event> events;
     for (const auto& v : doc["events"].GetArray())
     {
@@ -277,6 +287,17 @@ bool HostRunLoop::LoadScenario(const std::string& json, std::string& error)
             error = "a \"url\" event needs its \"url\"";
             return false;
         }
+        text("action", e.input.action);
+        text("element", e.input.element);
+        text("profiles", e.input.profiles);
+        text("vendor", e.input.vendor);
+        number("value", e.input.value);
+        number("z", e.input.z);
+        n = 0.0f;
+        number("pad", n);
+        e.input.pad = int(n);
+        if (auto it = v.FindMember("attached"); it != v.MemberEnd() && it->value.IsBool())
+            e.input.attached = it->value.GetBool();
         e.hasSource = text("sourceApplication", e.sourceApplication);
         e.hasAnnotation = text("annotation", e.annotation);
         events.push_back(std::move(e));

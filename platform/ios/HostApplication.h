@@ -9,8 +9,9 @@
 //      runs at the next tick);
 //   2. delivers the scenario's events due at this tick (touches, keyboard,
 //      resign/activate, background/foreground, URLs, screens, memory
-//      warnings);
-//   3. advances the virtual clock by 1/60 s;
+//      warnings, game pads, the device's acceleration), then runs the
+//      layout of views that asked for it;
+//   3. advances the virtual clock by 1/60 s and samples the motion sensors;
 //   4. fires each valid, unpaused display link whose frame interval divides
 //      the tick number (ticks count from 1).
 // UIApplicationMain launches the delegate, runs "-frames N" ticks (300 when
@@ -115,6 +116,13 @@ struct HostInputEvent
     int touchId = 0;
     std::string text; // keys
     int count = 0;    // screens
+    // Pads: the action, the pad's index in the list, an element and its
+    // value; a new pad's profiles, vendor and connection. Motion: the
+    // device's acceleration (x, y and z).
+    std::string action, element, profiles, vendor;
+    int pad = 0;
+    float value = 0.0f, z = 0.0f;
+    bool attached = false;
 };
 
 class HostRunLoop

@@ -232,3 +232,38 @@ std::string PresentPNGPathFromEnvironment(int present)
         path.replace(at, 2, std::to_string(present));
     return path;
 }
+
+namespace
+{
+std::vector<std::weak_ptr<UIView>>& ViewsNeedingLayout()
+{
+    static auto* views = new std::vector<std::weak_ptr<UIView>>();
+    return *views;
+}
+} // namespace
+
+void UIView::setNeedsLayout()
+{
+    if (needsLayout)
+        return;
+    needsLayout = true;
+    if (auto self = std::static_pointer_cast<UIView>(weak_from_this().lock()))
+        ViewsNeedingLayout().push_back(self);
+}
+
+void UIView::layoutIfNeeded()
+{
+    if (!needsLayout)
+        return;
+    needsLayout = false;
+    layoutSubviews();
+}
+
+void HostLayoutPass()
+{
+    std::vector<std::weak_ptr<UIView>> views;
+    views.swap(ViewsNeedingLayout());
+    for (const std::weak_ptr<UIView>& weak : views)
+        if (std::shared_ptr<UIView> view = weak.lock())
+            view->layoutIfNeeded();
+}

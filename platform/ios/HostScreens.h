@@ -126,12 +126,25 @@ public:
     CGSize frameSize; // points; the bounds' size (their origin stays 0, 0)
     CGAffineTransform transform;
     unsigned autoresizingMask = 0; // 18: flexible width and height
+    bool autoresizesSubviews = false;
     double contentScaleFactor = 1.0;
     std::shared_ptr<CALayer> layer;
     std::vector<std::shared_ptr<UIView>> subviews;
     bool multipleTouchEnabled = false;
     bool exclusiveTouch = false;
+
+    // The view's own layout (views override it). setNeedsLayout asks the
+    // host's next layout pass to run it once; layoutIfNeeded runs it now
+    // when asked.
+    virtual void layoutSubviews() {}
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    bool needsLayout = false;
 };
+
+// The layout pass of each vsync: every view that asked since runs its
+// layout once (views gone since are skipped).
+void HostLayoutPass();
 
 class UIWindow final : public NSObject
 {

@@ -15,6 +15,7 @@
 #include "Classes/LifeCycleListener.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
 #include "Classes/ZazavAppController.h"
 #include "Classes/Zazav/DisplayManager.h"
@@ -146,6 +147,8 @@ protected:
     }
     void TearDown() override
     {
+        HideActivityIndicator();
+        HideSplashScreen();
         UIApplication::sharedApplication().setDelegate(nullptr);
         NSNotificationCenter::defaultCenter().RemoveAll();
         SetAssertionHandler(nullptr);
@@ -265,6 +268,9 @@ TEST_F(ViewHandling, SystemRotationsFromIOS8PostNoOrientationNotifications)
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(root->baseRotationCalls, 1) << "the system's own handler still runs";
     EXPECT_TRUE(UIViewAreAnimationsEnabled()) << "the completion switched animations on";
+    EXPECT_TRUE(app->zazavView()->needsLayout) << "the completion asks for a layout";
+    HostLayoutPass();
+    EXPECT_FALSE(app->zazavView()->needsLayout);
 
     // An orientation the controller does not support: nothing changes, even
     // when the system calls the handler anyway.
@@ -394,19 +400,20 @@ TEST_F(Indicator, ShownOnlyForAStyleAndOnlyOnce)
         EXPECT_EQ(GetActivityIndicator() != nullptr, c.shown);
         if (c.shown)
         {
-            EXPECT_EQ(GetActivityIndicator()->style, 2);
-            EXPECT_TRUE(GetActivityIndicator()->animating);
+            EXPECT_EQ(GetActivityIndicator()->activityIndicatorViewStyle, 2);
+            EXPECT_TRUE(GetActivityIndicator()->isAnimating());
             EXPECT_EQ(GetActivityIndicator()->center.x, 375 / 2.0);
-            EXPECT_EQ(app->launchScreen()->subviews.size(), 1u);
+            EXPECT_EQ(app->launchScreen()->subviews.back().get(), GetActivityIndicator());
             // A second call leaves the first indicator.
             ActivityIndicator* first = GetActivityIndicator();
             ShowActivityIndicator(app->launchScreen(), 0);
             EXPECT_EQ(GetActivityIndicator(), first);
         }
         std::shared_ptr<UIView> cover = app->launchScreen();
+        const size_t pictures = cover->subviews.size() - (c.shown ? 1 : 0);
         HideActivityIndicator();
         EXPECT_EQ(GetActivityIndicator(), nullptr);
-        EXPECT_TRUE(cover->subviews.empty());
+        EXPECT_EQ(cover->subviews.size(), pictures);
     }
 }
 } // namespace
