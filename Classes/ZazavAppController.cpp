@@ -1,4 +1,5 @@
 #include "Classes/ZazavAppController.h"
+#include "Classes/Zazav/FullScreenMovie.h"
 #include "Classes/TouchEvents.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
@@ -422,6 +423,7 @@ void InstallShellEntryPointTable()
     table.applyPendingKeyboardShow = &ApplyKeyboardShowRequest;
     InstallShellEntryPoints(table);
     InstallShellKeyboard();
+    InstallShellFullScreenMovie();
     InstallShellDisplayHooks();
     SetGameCenterRootControllerFunction(&ShellRootViewController);
 }
