@@ -13,6 +13,7 @@
 
 #include <fstream>
 
+#include "Classes/Zazav/DisplaySurface.h"
 #include "Classes/Zazav/VideoPlayer.h"
 #include "platform/ios/HostApplication.h"
 #include "platform/ios/LocalNotifications.h"
