@@ -5,6 +5,7 @@ extern "C"
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mathematics.h>
 #include <libswscale/swscale.h>
 }
 
@@ -477,7 +478,14 @@ CMSampleBufferRef AVAssetReader::NextSample()
             int64_t pts = d.frame->best_effort_timestamp;
             if (pts == AV_NOPTS_VALUE)
                 pts = 0;
-            const CMTime time = CMTimeMake(pts * d.timeBase.num, d.timeBase.den);
+            // A stream's own timestamps and time base are outside data: a
+            // product that does not fit is rescaled to microseconds instead.
+            int64_t value = 0;
+            CMTime time;
+            if (d.timeBase.den > 0 && !__builtin_mul_overflow(pts, int64_t(d.timeBase.num), &value))
+                time = CMTimeMake(value, d.timeBase.den);
+            else
+                time = CMTimeMake(av_rescale_q(pts, d.timeBase, AVRational{1, 1000000}), 1000000);
             const double seconds = CMTimeGetSeconds(time);
             if (seconds < CMTimeGetSeconds(timeRangeStart))
             {
