@@ -1,4 +1,5 @@
 #include "Classes/ZazavAppController.h"
+#include "Classes/Zazav/FullScreenMovie.h"
 #include "Classes/TouchEvents.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Classes/UI/Keyboard.h"
@@ -424,6 +425,7 @@ void InstallShellEntryPointTable()
     table.startMotionSensors = &StartMotionSensors;
     InstallShellEntryPoints(table);
     InstallShellKeyboard();
+    InstallShellFullScreenMovie();
     InstallShellDisplayHooks();
     InstallGameControllerInput();
     SetGameCenterRootControllerFunction(&ShellRootViewController);

@@ -11,11 +11,17 @@ namespace
 {
 std::vector<FullScreenMovieRequest> g_Requests;
 bool g_Playing = false;
+FullScreenMoviePlayer g_Player;
 } // namespace
+
+void InstallFullScreenMoviePlayer(const FullScreenMoviePlayer& player)
+{
+    g_Player = player;
+}
 
 bool IsFullScreenMoviePlaying()
 {
-    return g_Playing;
+    return g_Player.isPlaying != nullptr ? g_Player.isPlaying() : g_Playing;
 }
 
 void PlayFullScreenMovieIPhone(const char* path, const float color[4], int controlMode, int scalingMode)
@@ -31,11 +37,16 @@ void PlayFullScreenMovieIPhone(const char* path, const float color[4], int contr
     request.controlMode = controlMode;
     request.scalingMode = scalingMode;
     g_Requests.push_back(std::move(request));
-    g_Playing = true;
+    if (g_Player.play != nullptr)
+        g_Player.play(path, color, controlMode, scalingMode);
+    else
+        g_Playing = true;
 }
 
 void StopFullScreenMovie()
 {
+    if (g_Player.finish != nullptr)
+        g_Player.finish();
     g_Playing = false;
 }
 

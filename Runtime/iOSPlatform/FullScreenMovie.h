@@ -1,9 +1,9 @@
 #pragma once
 
-// The full-screen movie as the shell's player would be asked for it: a
-// stand-in until the video player lands. It resolves the path as the player
-// does, records each request and counts as playing from the start of a
-// request until StopFullScreenMovie. Main thread only.
+// The engine's side of full-screen movies. The shell installs its movie
+// player (AVKit or MediaPlayer playback) at process entry; each request is
+// also recorded with its resolved location. Without an installed player a
+// request counts as playing until StopFullScreenMovie. Main thread only.
 
 #include <string>
 #include <vector>
@@ -18,6 +18,16 @@ struct FullScreenMovieRequest
     int controlMode = 0;
     int scalingMode = 0;
 };
+
+// The shell's movie player.
+struct FullScreenMoviePlayer
+{
+    void (*play)(const char* path, const float color[4], int controlMode, int scalingMode) = nullptr;
+    bool (*isPlaying)() = nullptr;
+    // Ends the current movie (views removed, engine resumed).
+    void (*finish)() = nullptr;
+};
+void InstallFullScreenMoviePlayer(const FullScreenMoviePlayer& player);
 
 bool IsFullScreenMoviePlaying();
 void PlayFullScreenMovieIPhone(const char* path, const float color[4], int controlMode, int scalingMode);
