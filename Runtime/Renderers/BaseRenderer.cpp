@@ -94,7 +94,7 @@ void BaseRenderer::InvokeTypeCallbacks()
     InvokeRendererTypeCallbacks(GetRendererType(), &self, 1, camera, worldToCamera);
 }
 
-void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
+void BaseRenderer::WriteNodeTransformAndBounds(RenderNode& node, float lodFade)
 {
     node.rendererData = 0;
     node.reserved2 = 0;
@@ -207,7 +207,7 @@ void DefaultMaterialEntry(RenderNodeMaterial& entry, bool inJob)
 }
 } // namespace
 
-void BaseRenderer::FlattenMaterials(RenderNode& node, PagedBuffer& buffer)
+void BaseRenderer::WriteNodeMaterials(RenderNode& node, PagedBuffer& buffer)
 {
     int n = GetMaterialCount();
     node.materialCount = n > 0 ? n : 0;
@@ -237,7 +237,7 @@ void BaseRenderer::FlattenMaterials(RenderNode& node, PagedBuffer& buffer)
     }
 }
 
-bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node)
+bool WriteNodeMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node)
 {
     int n = renderer.GetMaterialCount();
     node.materialCount = n > 0 ? n : 0;
@@ -289,9 +289,9 @@ int BaseRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlatten
         m_TransformDirty = m_BoundsDirty = false;
     }
     RenderNode& node = nodes[request.nodeIndex];
-    FlattenBasicData(node, request.lodFade);
+    WriteNodeTransformAndBounds(node, request.lodFade);
     FlattenProbeData(node);
-    FlattenMaterials(node, *request.materialBuffer);
+    WriteNodeMaterials(node, *request.materialBuffer);
     node.typeRecord = nullptr;
     node.drawFunction = nullptr;
     node.drawMotionVectorsFunction = nullptr;

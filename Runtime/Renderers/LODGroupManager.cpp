@@ -1,12 +1,15 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Renderers/LODGroup.h"
+#include "Runtime/Renderers/QualitySettings.h"
 
 namespace
 {
@@ -393,14 +396,39 @@ LODGroupManager* GetLODGroupManager()
     return g_Manager;
 }
 
-void CreateLODGroupManager()
+namespace
+{
+// The quality level pushes its LOD bias and maximum level here.
+void ApplyQualityLOD(float lodBias, int maximumLODLevel)
 {
     if (g_Manager == nullptr)
-        g_Manager = NewWithLabel<LODGroupManager>(kMemRenderer, kMemRenderer);
+        return;
+    g_Manager->SetLODBias(lodBias);
+    g_Manager->SetMaximumLODLevel(maximumLODLevel);
+}
+} // namespace
+
+void CreateLODGroupManager()
+{
+    if (g_Manager != nullptr)
+        return;
+    g_Manager = NewWithLabel<LODGroupManager>(kMemRenderer, kMemRenderer);
+    SetQualityLODHook(&ApplyQualityLOD);
+    // A level applied before the manager existed applies now.
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality != nullptr && quality->GetLevelCount() > 0)
+    {
+        const QualitySetting& current = quality->GetCurrent();
+        int maximumLOD = current.maximumLODLevel;
+        if (GetPlayModeFlag())
+            maximumLOD = std::max(maximumLOD, quality->GetStrippedMaximumLODLevel());
+        ApplyQualityLOD(current.lodBias, maximumLOD);
+    }
 }
 
 void DestroyLODGroupManager()
 {
+    SetQualityLODHook(nullptr);
     LODGroupManager* m = g_Manager;
     g_Manager = nullptr;
     DeleteObjectWithLabel(m, kMemRenderer);

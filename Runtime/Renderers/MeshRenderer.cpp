@@ -326,10 +326,10 @@ void MeshRenderer::MainThreadFill(RenderNodeChunkContext& context, const RenderN
     }
     int index = context.AppendNode();
     RenderNode& node = context.Node(index);
-    r.FlattenBasicData(node, item.lodFade);
+    r.WriteNodeTransformAndBounds(node, item.lodFade);
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
-    r.FlattenMaterials(node, *context.materialBuffer);
+    r.WriteNodeMaterials(node, *context.materialBuffer);
     r.FillMeshNode(node, *context.materialBuffer);
 }
 
@@ -343,25 +343,25 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         (r.m_CachedAdditionalMesh != nullptr && (r.m_CachedAdditionalMesh->GetChangeFlags() & dirty)) ||
         r.IsTransformDirty() || r.IsBoundsDirty())
     {
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferRendererToMainThread(context);
         return;
     }
     int index = context.AppendNode();
     if (index < 0)
     {
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferRendererToMainThread(context);
         return;
     }
     RenderNode& node = context.Node(index);
-    r.FlattenBasicData(node, item.lodFade);
+    r.WriteNodeTransformAndBounds(node, item.lodFade);
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
-    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
+    if (!WriteNodeMaterialsInJob(r, *context.materialBuffer, node))
     {
         if (node.customProperties != nullptr)
             node.customProperties->Release(kMemShader);
         --context.nodeCount;
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferRendererToMainThread(context);
         return;
     }
     r.FillMeshNode(node, *context.materialBuffer);

@@ -98,24 +98,24 @@ void DefaultJobRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeF
     // dirty renderer would refresh its transform from here.
     if (!r.IsComponentRenderer() || r.IsTransformDirty() || r.IsBoundsDirty())
     {
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferRendererToMainThread(context);
         return;
     }
     int index = context.AppendNode();
     if (index < 0)
     {
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferRendererToMainThread(context);
         return;
     }
     RenderNode& node = context.Node(index);
-    r.FlattenBasicData(node, item.lodFade);
+    r.WriteNodeTransformAndBounds(node, item.lodFade);
     r.FlattenProbeData(node);
-    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
+    if (!WriteNodeMaterialsInJob(r, *context.materialBuffer, node))
     {
         if (node.customProperties != nullptr)
             node.customProperties->Release(kMemShader);
         --context.nodeCount;
-        RenderNodeQueue::DeferToMainThread(context);
+        RenderNodeQueue::DeferRendererToMainThread(context);
         return;
     }
     node.typeRecord = nullptr;
@@ -148,7 +148,7 @@ int RenderNodeFillChunkCount(int items)
     return CalculateJobCount(items, kMinItemsPerFillChunk);
 }
 
-void RenderNodeQueue::DeferToMainThread(RenderNodeChunkContext& context)
+void RenderNodeQueue::DeferRendererToMainThread(RenderNodeChunkContext& context)
 {
     context.deferred.push_back(RenderNodeChunkContext::Deferred{context.currentList, context.currentPosition});
 }
@@ -191,7 +191,7 @@ void FillChunkJob(void* userData, unsigned index)
             if (entry != nullptr && entry->mainThreadFill != nullptr && entry->jobFill != nullptr)
                 entry->jobFill(context, fill);
             else if (entry != nullptr && entry->mainThreadFill != nullptr)
-                RenderNodeQueue::DeferToMainThread(context);
+                RenderNodeQueue::DeferRendererToMainThread(context);
             else
                 DefaultJobRenderNodeFill(context, fill);
         }

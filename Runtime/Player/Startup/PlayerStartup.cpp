@@ -70,6 +70,7 @@
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "Runtime/Utilities/ProcessExit.h"
 #include "Runtime/VR/VRModule.h"
+#include "Runtime/Video/VideoTexture.h"
 
 const char* const kPlayerEngineVersionText = "5.5.1p4 (f10174ef3e2d)";
 
@@ -218,6 +219,8 @@ void RegisterModuleClasses()
     RegisterMeshModuleClasses();
     RegisterRenderersModuleClasses();
     RegisterRendererSceneModuleClasses();
+    BaseVideoTexture::RegisterClass();
+    WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
     ShaderVariantCollection::RegisterClass();

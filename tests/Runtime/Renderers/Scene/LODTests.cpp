@@ -7,6 +7,7 @@
 
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -331,4 +332,23 @@ TEST_F(LODTest, LocalBoundsEncloseEveryLevelsMeshesInTheGroupsSpace)
     EXPECT_FLOAT_EQ(box.max.x, 9.5f);
     EXPECT_FLOAT_EQ(box.max.y, 2.5f);
     EXPECT_FLOAT_EQ(box.min.y, -0.5f);
+}
+
+TEST_F(LODTest, TheQualityLevelGivesTheBiasAndMaximumLevel)
+{
+    QualitySettings* quality = NewTestObject<QualitySettings>();
+    quality->Reset();
+    quality->GetLevels()[1].lodBias = 2.5f;
+    quality->GetLevels()[1].maximumLODLevel = 1;
+    SetQualitySettings(quality);
+    quality->SetCurrentIndex(1, false);
+    EXPECT_FLOAT_EQ(GetLODGroupManager()->GetLODBias(), 2.5f);
+    EXPECT_EQ(GetLODGroupManager()->GetMaximumLODLevel(), 1);
+
+    // A manager made after the level was applied takes the current level.
+    DestroyLODGroupManager();
+    CreateLODGroupManager();
+    EXPECT_FLOAT_EQ(GetLODGroupManager()->GetLODBias(), 2.5f);
+    EXPECT_EQ(GetLODGroupManager()->GetMaximumLODLevel(), 1);
+    SetQualitySettings(nullptr);
 }
