@@ -6,6 +6,8 @@
 
 #include "engine-api/Animation.h"
 #include "engine-api/Animator.h"
+#include "engine-api/Application.h"
+#include "engine-api/AsyncOperation.h"
 #include "engine-api/AnimatorControllerPlayable.h"
 #include "engine-api/AnimatorStateInfo.h"
 #include "engine-api/Attributes.h"
@@ -64,6 +66,8 @@
     CLASS(ZazavEngine::Logger, "ZazavEngine", "Logger", ZazavEngine::RegisterLogger)                                   \
     CLASS(ZazavEngine::DebugLogHandler, "ZazavEngine", "DebugLogHandler", ZazavEngine::RegisterDebugLogHandler)        \
     CLASS(ZazavEngine::Debug, "ZazavEngine", "Debug", ZazavEngine::RegisterDebug)                                      \
+    CLASS(ZazavEngine::Application, "ZazavEngine", "Application", ZazavEngine::RegisterApplication)                   \
+    CLASS(ZazavEngine::AsyncOperation, "ZazavEngine", "AsyncOperation", ZazavEngine::RegisterAsyncOperation)          \
     CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                          \
           ZazavEngine::RegisterUnhandledExceptionHandler)                                                              \
     CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \

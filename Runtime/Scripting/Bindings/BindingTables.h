@@ -19,4 +19,8 @@
     TABLE(GetObjectBindings)         /* ObjectBindings.cpp */                                                          \
     TABLE(GetTimeBindings)           /* TimeBindings.cpp */                                                            \
     TABLE(GetTransformBindings)      /* TransformBindings.cpp */                                                       \
-    TABLE(GetMonoBehaviourBindings)  /* MonoBehaviourBindings.cpp */
+    TABLE(GetMonoBehaviourBindings)  /* MonoBehaviourBindings.cpp */                                                  \
+    TABLE(GetApplicationBindings)    /* ApplicationBindings.cpp */                                                    \
+    TABLE(GetPlayerPrefsBindings)    /* PlayerPrefsBindings.cpp */                                                    \
+    TABLE(GetTextAssetBindings)      /* TextAssetBindings.cpp */                                                      \
+    TABLE(GetSceneBindings)          /* SceneBindings.cpp */
