@@ -16,4 +16,12 @@ void RegisterAsyncOperation(script::ImageBuilder& image)
         .Property("allowSceneActivation", &A::get_allowSceneActivation, &A::set_allowSceneActivation)
         .Method("Finalize", &A::Finalize, script::kMethodFamily | script::kMethodVirtual);
 }
+
+void RegisterResourceRequest(script::ImageBuilder& image)
+{
+    image.Class<ResourceRequest>("ZazavEngine", "ResourceRequest")
+        .Parent<AsyncOperation>()
+        .Field("m_Path", &ResourceRequest::m_Path, script::kFieldPrivate)
+        .Field("m_Type", &ResourceRequest::m_Type, script::kFieldPrivate);
+}
 } // namespace ZazavEngine

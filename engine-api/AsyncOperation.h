@@ -48,5 +48,16 @@ public:
     }
 };
 
+// ZazavEngine.ResourceRequest: Resources.LoadAsync's request; the engine
+// writes the path as passed and the requested type next to the operation.
+class ResourceRequest : public AsyncOperation
+{
+public:
+    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
+    script::String* m_Path = nullptr;
+    script::Object* m_Type = nullptr;
+};
+
 void RegisterAsyncOperation(script::ImageBuilder& image);
+void RegisterResourceRequest(script::ImageBuilder& image);
 } // namespace ZazavEngine

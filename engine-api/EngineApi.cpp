@@ -68,6 +68,7 @@
     CLASS(ZazavEngine::Debug, "ZazavEngine", "Debug", ZazavEngine::RegisterDebug)                                      \
     CLASS(ZazavEngine::Application, "ZazavEngine", "Application", ZazavEngine::RegisterApplication)                   \
     CLASS(ZazavEngine::AsyncOperation, "ZazavEngine", "AsyncOperation", ZazavEngine::RegisterAsyncOperation)          \
+    CLASS(ZazavEngine::ResourceRequest, "ZazavEngine", "ResourceRequest", ZazavEngine::RegisterResourceRequest)       \
     CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                          \
           ZazavEngine::RegisterUnhandledExceptionHandler)                                                              \
     CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \

@@ -23,4 +23,5 @@
     TABLE(GetApplicationBindings)    /* ApplicationBindings.cpp */                                                    \
     TABLE(GetPlayerPrefsBindings)    /* PlayerPrefsBindings.cpp */                                                    \
     TABLE(GetTextAssetBindings)      /* TextAssetBindings.cpp */                                                      \
-    TABLE(GetSceneBindings)          /* SceneBindings.cpp */
+    TABLE(GetSceneBindings)          /* SceneBindings.cpp */                                                          \
+    TABLE(GetResourcesBindings)      /* ResourcesBindings.cpp */

@@ -484,3 +484,38 @@ TEST_F(ApplicationBindings, AsyncOperationPriorityAndNullRequests)
     op->Release();
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Resources (the lookups by path are the player's and tested there)
+
+namespace
+{
+using LoadFn = ScriptingObjectPtr (*)(ScriptingStringPtr, ScriptingObjectPtr);
+using BuiltinFn = ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingStringPtr);
+
+TEST_F(ApplicationBindings, ResourcesArgumentErrors)
+{
+    auto load = Binding<LoadFn>("ZazavEngine.Resources::Load");
+    auto builtin = Binding<BuiltinFn>("ZazavEngine.Resources::GetBuiltinResource");
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { load(Str("a/b"), nullptr); })), "System.NullReferenceException: (null)");
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { builtin(nullptr, Str("x")); })), "System.NullReferenceException: (null)");
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { builtin(TypeOf("ZazavEngine.Object"), Str("")); })),
+              "System.ArgumentException: Invalid path");
+    // Without a resource index nothing is found, a null path included.
+    EXPECT_EQ(load(nullptr, TypeOf("ZazavEngine.Object")), nullptr);
+    EXPECT_EQ(load(Str("A\\B"), TypeOf("ZazavEngine.Object")), nullptr);
+}
+
+TEST_F(ApplicationBindings, FindObjectsOfTypeAllIncludesHiddenObjects)
+{
+    GameObject* go = NewGameObject("hidden");
+    go->SetHideFlags(1);
+    ScriptingArrayPtr all = Binding<ScriptingArrayPtr (*)(ScriptingObjectPtr)>(
+        "ZazavEngine.Resources::FindObjectsOfTypeAll")(TypeOf("ZazavEngine.GameObject"));
+    ASSERT_NE(all, nullptr);
+    bool found = false;
+    for (int32_t i = 0; i < ScriptingArrayLength(all); ++i)
+        found = found || *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementAddress(all, i, 8)) == Wrapper(go);
+    EXPECT_TRUE(found);
+}
+} // namespace
