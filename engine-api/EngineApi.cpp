@@ -7,6 +7,7 @@
 #include "engine-api/Animation.h"
 #include "engine-api/Animator.h"
 #include "engine-api/Application.h"
+#include "engine-api/AssetBundle.h"
 #include "engine-api/AsyncOperation.h"
 #include "engine-api/AnimatorControllerPlayable.h"
 #include "engine-api/AnimatorStateInfo.h"
@@ -69,6 +70,10 @@
     CLASS(ZazavEngine::Application, "ZazavEngine", "Application", ZazavEngine::RegisterApplication)                   \
     CLASS(ZazavEngine::AsyncOperation, "ZazavEngine", "AsyncOperation", ZazavEngine::RegisterAsyncOperation)          \
     CLASS(ZazavEngine::ResourceRequest, "ZazavEngine", "ResourceRequest", ZazavEngine::RegisterResourceRequest)       \
+    CLASS(ZazavEngine::AssetBundleCreateRequest, "ZazavEngine", "AssetBundleCreateRequest",                          \
+          ZazavEngine::RegisterAssetBundleCreateRequest)                                                               \
+    CLASS(ZazavEngine::AssetBundleRequest, "ZazavEngine", "AssetBundleRequest", ZazavEngine::RegisterAssetBundleRequest) \
+    CLASS(ZazavEngine::AssetBundle, "ZazavEngine", "AssetBundle", ZazavEngine::RegisterAssetBundle)                  \
     CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                          \
           ZazavEngine::RegisterUnhandledExceptionHandler)                                                              \
     CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \

@@ -24,4 +24,5 @@
     TABLE(GetPlayerPrefsBindings)    /* PlayerPrefsBindings.cpp */                                                    \
     TABLE(GetTextAssetBindings)      /* TextAssetBindings.cpp */                                                      \
     TABLE(GetSceneBindings)          /* SceneBindings.cpp */                                                          \
-    TABLE(GetResourcesBindings)      /* ResourcesBindings.cpp */
+    TABLE(GetResourcesBindings)      /* ResourcesBindings.cpp */                                                      \
+    TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */

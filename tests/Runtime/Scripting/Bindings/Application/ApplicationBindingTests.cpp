@@ -519,3 +519,30 @@ TEST_F(ApplicationBindings, FindObjectsOfTypeAllIncludesHiddenObjects)
     EXPECT_TRUE(found);
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Asset bundles (argument checks; loading is the asset-bundle module's)
+
+#include "engine-api/AssetBundle.h"
+
+namespace
+{
+TEST_F(ApplicationBindings, AssetBundleArgumentChecksComeFirst)
+{
+    EXPECT_EQ(ZazavEngine::AssetBundle::LoadFromMemoryAsync(nullptr), nullptr);
+
+    auto* bundle = static_cast<ZazavEngine::AssetBundle*>(
+        static_cast<script::Object*>(ScriptingObjectNew(ClassNamed("ZazavEngine.AssetBundle"))));
+    // The name is checked before the type, and both before any engine call.
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { bundle->LoadAsset(Str(""), nullptr); })),
+              "System.ArgumentException: The input asset name cannot be empty.");
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { bundle->LoadAsset(nullptr, nullptr); })),
+              "System.NullReferenceException: The input asset name cannot be null.");
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { bundle->LoadAsset(Str("a"), nullptr); })),
+              "System.NullReferenceException: The input type cannot be null.");
+    EXPECT_EQ(ExceptionText(RaisedBy([&] { bundle->LoadEveryAsset(nullptr); })),
+              "System.NullReferenceException: The input type cannot be null.");
+    // A bundle object without its engine bundle.
+    EXPECT_NE(RaisedBy([&] { bundle->LoadAsset(Str("a"), TypeOf("ZazavEngine.Object")); }), nullptr);
+}
+} // namespace
