@@ -1,6 +1,6 @@
 #include "Runtime/iOSPlatform/PlayerPrefsScripting.h"
 
-#include "Runtime/Scripting/Bindings/ScriptingPlatformServices.h"
+#include "Runtime/Player/ScriptingPlatformServices.h"
 #include "Runtime/iOSPlatform/PlatformQueries.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "Runtime/iOSPlatform/PlayerPrefs.h"

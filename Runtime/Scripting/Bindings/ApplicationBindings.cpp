@@ -23,7 +23,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
-#include "Runtime/Scripting/Bindings/ScriptingPlatformServices.h"
+#include "Runtime/Player/ScriptingPlatformServices.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
@@ -33,7 +33,7 @@
 
 namespace
 {
-ScriptingPlatformServices g_Services;
+const ScriptingPlatformServices& g_Services = GetScriptingPlatformServices();
 
 constexpr const char kZazavVersion[] = "5.5.1p4";
 constexpr int32_t kPlatformIPhonePlayer = 8;
@@ -250,16 +250,6 @@ int32_t Display_RelativeMouseAtImpl(int32_t /*x*/, int32_t /*y*/, int32_t* rx, i
 }
 } // namespace
 
-void InstallScriptingPlatformServices(const ScriptingPlatformServices& services)
-{
-    g_Services = services;
-}
-
-const ScriptingPlatformServices& GetScriptingPlatformServices()
-{
-    return g_Services;
-}
-
 #define ZZ_APPLICATION_BINDINGS(ROW)                                                                                   \
     ROW("ZazavEngine.Application::Quit", Application_Quit)                                                             \
     ROW("ZazavEngine.Application::get_isPlaying", Application_get_isPlaying)                                           \
@@ -268,7 +258,7 @@ const ScriptingPlatformServices& GetScriptingPlatformServices()
     ROW("ZazavEngine.Application::get_dataPath", Application_get_dataPath)                                             \
     ROW("ZazavEngine.Application::get_streamingAssetsPath", Application_get_streamingAssetsPath)                       \
     ROW("ZazavEngine.Application::get_persistentDataPath", Application_get_persistentDataPath)                         \
-    ROW("ZazavEngine.Application::get_temporaryCachePath", Application_get_temporaryCachePath)                        \
+    ROW("ZazavEngine.Application::get_temporaryCachePath", Application_get_temporaryCachePath)                         \
     ROW("ZazavEngine.Application::get_zazavVersion", Application_get_zazavVersion)                                     \
     ROW("ZazavEngine.Application::get_cloudProjectId", Application_get_cloudProjectId)                                 \
     ROW("ZazavEngine.Application::OpenURL", Application_OpenURL)                                                       \
@@ -276,6 +266,10 @@ const ScriptingPlatformServices& GetScriptingPlatformServices()
     ROW("ZazavEngine.Application::get_systemLanguage", Application_get_systemLanguage)                                 \
     ROW("ZazavEngine.Application::SetLogCallbackDefined", Application_SetLogCallbackDefined)                           \
     ROW("ZazavEngine.Application::get_internetReachability", Application_get_internetReachability)                     \
+    ROW("ZazavEngine.Cursor::get_lockState", Cursor_get_lockState)                                                     \
+    ROW("ZazavEngine.Display::GetSystemExtImpl", Display_GetSystemExtImpl)                                             \
+    ROW("ZazavEngine.Display::GetRenderingExtImpl", Display_GetRenderingExtImpl)                                       \
+    ROW("ZazavEngine.Display::RelativeMouseAtImpl", Display_RelativeMouseAtImpl)                                       \
     ROW("ZazavEngine.SystemInfo::get_operatingSystem", SystemInfo_get_operatingSystem)                                 \
     ROW("ZazavEngine.SystemInfo::get_operatingSystemFamily", SystemInfo_get_operatingSystemFamily)                     \
     ROW("ZazavEngine.SystemInfo::get_processorFrequency", SystemInfo_get_processorFrequency)                           \
@@ -284,10 +278,6 @@ const ScriptingPlatformServices& GetScriptingPlatformServices()
     ROW("ZazavEngine.SystemInfo::get_deviceUniqueIdentifier", SystemInfo_get_deviceUniqueIdentifier)                   \
     ROW("ZazavEngine.SystemInfo::get_deviceName", SystemInfo_get_deviceName)                                           \
     ROW("ZazavEngine.SystemInfo::get_deviceModel", SystemInfo_get_deviceModel)                                         \
-    ROW("ZazavEngine.SystemInfo::get_deviceType", SystemInfo_get_deviceType)                                           \
-    ROW("ZazavEngine.Cursor::get_lockState", Cursor_get_lockState)                                                     \
-    ROW("ZazavEngine.Display::GetSystemExtImpl", Display_GetSystemExtImpl)                                             \
-    ROW("ZazavEngine.Display::GetRenderingExtImpl", Display_GetRenderingExtImpl)                                       \
-    ROW("ZazavEngine.Display::RelativeMouseAtImpl", Display_RelativeMouseAtImpl)
+    ROW("ZazavEngine.SystemInfo::get_deviceType", SystemInfo_get_deviceType)
 
 ZZ_DEFINE_BINDING_TABLE(GetApplicationBindings, ZZ_APPLICATION_BINDINGS)

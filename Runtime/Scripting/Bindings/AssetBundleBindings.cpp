@@ -12,9 +12,16 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
-#include "Runtime/Scripting/Bindings/ManagedAsyncOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptObjectCreation.h"
+
+class AsyncOperation;
+// Defined with the AsyncOperation bindings (SceneBindings.cpp): a new managed
+// request of the class holding the operation (it takes over the caller's
+// reference), and the operation of a managed request (NullReferenceException
+// "GetRef" when there is none).
+ScriptingObjectPtr NewManagedAsyncOperation(ScriptingClassPtr klass, AsyncOperation* operation);
+AsyncOperation& ManagedAsyncOperationOf(ScriptingObjectPtr managed);
 
 namespace
 {
@@ -112,15 +119,15 @@ ScriptingBool Caching_CleanCache()
 } // namespace
 
 #define ZZ_ASSETBUNDLE_BINDINGS(ROW)                                                                                   \
-    ROW("ZazavEngine.AssetBundleCreateRequest::get_assetBundle", AssetBundleCreateRequest_get_assetBundle)             \
-    ROW("ZazavEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",                                            \
-        AssetBundleCreateRequest_DisableCompatibilityChecks)                                                           \
     ROW("ZazavEngine.AssetBundle::LoadFromFile", AssetBundle_LoadFromFile)                                             \
     ROW("ZazavEngine.AssetBundle::LoadFromMemoryAsync", AssetBundle_LoadFromMemoryAsync)                               \
     ROW("ZazavEngine.AssetBundle::get_mainAsset", AssetBundle_get_mainAsset)                                           \
     ROW("ZazavEngine.AssetBundle::LoadAsset_Internal", AssetBundle_LoadAsset_Internal)                                 \
     ROW("ZazavEngine.AssetBundle::LoadAssetWithSubAssets_Internal", AssetBundle_LoadAssetWithSubAssets_Internal)       \
     ROW("ZazavEngine.AssetBundle::Unload", AssetBundle_Unload)                                                         \
+    ROW("ZazavEngine.AssetBundleCreateRequest::get_assetBundle", AssetBundleCreateRequest_get_assetBundle)             \
+    ROW("ZazavEngine.AssetBundleCreateRequest::DisableCompatibilityChecks",                                            \
+        AssetBundleCreateRequest_DisableCompatibilityChecks)                                                           \
     ROW("ZazavEngine.Caching::CleanCache", Caching_CleanCache)
 
 ZZ_DEFINE_BINDING_TABLE(GetAssetBundleBindings, ZZ_ASSETBUNDLE_BINDINGS)

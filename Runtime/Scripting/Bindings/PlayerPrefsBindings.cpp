@@ -15,7 +15,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
-#include "Runtime/Scripting/Bindings/ScriptingPlatformServices.h"
+#include "Runtime/Player/ScriptingPlatformServices.h"
 
 namespace
 {
@@ -215,11 +215,6 @@ uint32_t Profiler_GetTotalUnusedReservedMemory()
     ROW("ZazavEngine.PlayerPrefs::DeleteKey", PlayerPrefs_DeleteKey)                                                   \
     ROW("ZazavEngine.PlayerPrefs::DeleteAll", PlayerPrefs_DeleteAll)                                                   \
     ROW("ZazavEngine.PlayerPrefs::Save", PlayerPrefs_Save)                                                             \
-    ROW("ZazavEngine.Random::get_value", Random_get_value)                                                             \
-    ROW("ZazavEngine.Random::Range", Random_Range)                                                                     \
-    ROW("ZazavEngine.Random::RandomRangeInt", Random_RandomRangeInt)                                                   \
-    ROW("ZazavEngine.Random::INTERNAL_get_insideUnitSphere", Random_INTERNAL_get_insideUnitSphere)                     \
-    ROW("ZazavEngine.Random::GetRandomUnitCircle", Random_GetRandomUnitCircle)                                         \
     ROW("ZazavEngine.Profiling.Profiler::get_supported", Profiler_get_supported)                                       \
     ROW("ZazavEngine.Profiling.Profiler::set_enabled", Profiler_set_enabled)                                           \
     ROW("ZazavEngine.Profiling.Profiler::GetRuntimeMemorySize", Profiler_GetRuntimeMemorySize)                         \
@@ -227,7 +222,12 @@ uint32_t Profiler_GetTotalUnusedReservedMemory()
     ROW("ZazavEngine.Profiling.Profiler::GetMonoUsedSize", Profiler_GetMonoUsedSize)                                   \
     ROW("ZazavEngine.Profiling.Profiler::GetTotalAllocatedMemory", Profiler_GetTotalAllocatedMemory)                   \
     ROW("ZazavEngine.Profiling.Profiler::GetTotalReservedMemory", Profiler_GetTotalReservedMemory)                     \
-    ROW("ZazavEngine.Profiling.Profiler::GetTotalUnusedReservedMemory", Profiler_GetTotalUnusedReservedMemory)
+    ROW("ZazavEngine.Profiling.Profiler::GetTotalUnusedReservedMemory", Profiler_GetTotalUnusedReservedMemory)         \
+    ROW("ZazavEngine.Random::get_value", Random_get_value)                                                             \
+    ROW("ZazavEngine.Random::Range", Random_Range)                                                                     \
+    ROW("ZazavEngine.Random::RandomRangeInt", Random_RandomRangeInt)                                                   \
+    ROW("ZazavEngine.Random::INTERNAL_get_insideUnitSphere", Random_INTERNAL_get_insideUnitSphere)                     \
+    ROW("ZazavEngine.Random::GetRandomUnitCircle", Random_GetRandomUnitCircle)
 
 ZZ_DEFINE_BINDING_TABLE(GetPlayerPrefsBindings, ZZ_PLAYERPREFS_BINDINGS)
 

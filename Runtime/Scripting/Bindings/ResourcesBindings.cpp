@@ -12,11 +12,18 @@
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
-#include "Runtime/Scripting/Bindings/ManagedAsyncOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/Scripting/ScriptObjectCreation.h"
 #include "Runtime/Scripting/ScriptObjectQueries.h"
+
+class AsyncOperation;
+// Defined with the AsyncOperation bindings (SceneBindings.cpp): a new managed
+// request of the class holding the operation (it takes over the caller's
+// reference), and the operation of a managed request (NullReferenceException
+// "GetRef" when there is none).
+ScriptingObjectPtr NewManagedAsyncOperation(ScriptingClassPtr klass, AsyncOperation* operation);
+AsyncOperation& ManagedAsyncOperationOf(ScriptingObjectPtr managed);
 
 namespace
 {

@@ -9,9 +9,15 @@
 #include "Runtime/Scenes/ZazavScene.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
-#include "Runtime/Scripting/Bindings/ManagedAsyncOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
+
+// The managed request family: a new managed
+// request of the class holding the operation (it takes over the caller's
+// reference), and the operation of a managed request (NullReferenceException
+// "GetRef" when there is none).
+ScriptingObjectPtr NewManagedAsyncOperation(ScriptingClassPtr klass, AsyncOperation* operation);
+AsyncOperation& ManagedAsyncOperationOf(ScriptingObjectPtr managed);
 
 namespace
 {
@@ -115,17 +121,17 @@ AsyncOperation& ManagedAsyncOperationOf(ScriptingObjectPtr managed)
 }
 
 #define ZZ_SCENE_BINDINGS(ROW)                                                                                         \
-    ROW("ZazavEngine.SceneManagement.Scene::GetNameInternal", Scene_GetNameInternal)                                   \
-    ROW("ZazavEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",                                      \
-        SceneManager_INTERNAL_CALL_GetActiveScene)                                                                     \
-    ROW("ZazavEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",                                   \
-        SceneManager_LoadSceneAsyncNameIndexInternal)                                                                  \
     ROW("ZazavEngine.AsyncOperation::InternalDestroy", AsyncOperation_InternalDestroy)                                 \
     ROW("ZazavEngine.AsyncOperation::get_isDone", AsyncOperation_get_isDone)                                           \
     ROW("ZazavEngine.AsyncOperation::get_progress", AsyncOperation_get_progress)                                       \
     ROW("ZazavEngine.AsyncOperation::get_priority", AsyncOperation_get_priority)                                       \
     ROW("ZazavEngine.AsyncOperation::set_priority", AsyncOperation_set_priority)                                       \
     ROW("ZazavEngine.AsyncOperation::get_allowSceneActivation", AsyncOperation_get_allowSceneActivation)               \
-    ROW("ZazavEngine.AsyncOperation::set_allowSceneActivation", AsyncOperation_set_allowSceneActivation)
+    ROW("ZazavEngine.AsyncOperation::set_allowSceneActivation", AsyncOperation_set_allowSceneActivation)               \
+    ROW("ZazavEngine.SceneManagement.Scene::GetNameInternal", Scene_GetNameInternal)                                   \
+    ROW("ZazavEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",                                      \
+        SceneManager_INTERNAL_CALL_GetActiveScene)                                                                     \
+    ROW("ZazavEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",                                   \
+        SceneManager_LoadSceneAsyncNameIndexInternal)
 
 ZZ_DEFINE_BINDING_TABLE(GetSceneBindings, ZZ_SCENE_BINDINGS)

@@ -21,8 +21,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Scenes/SceneManager.h"
-#include "Runtime/Scripting/Bindings/ManagedAsyncOperation.h"
-#include "Runtime/Scripting/Bindings/ScriptingPlatformServices.h"
+#include "Runtime/Player/ScriptingPlatformServices.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -35,6 +34,13 @@
 #include "platform/ios/UserDefaults.h"
 #include "tests/Runtime/Scripting/Bindings/ObjectModel/ObjectModelWorld.h"
 #include "tests/support/objects/TestObjectWorld.h"
+
+// Defined with the AsyncOperation bindings (SceneBindings.cpp): a new managed
+// request of the class holding the operation (it takes over the caller's
+// reference), and the operation of a managed request (NullReferenceException
+// "GetRef" when there is none).
+ScriptingObjectPtr NewManagedAsyncOperation(ScriptingClassPtr klass, AsyncOperation* operation);
+AsyncOperation& ManagedAsyncOperationOf(ScriptingObjectPtr managed);
 
 namespace
 {
