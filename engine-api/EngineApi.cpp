@@ -18,6 +18,7 @@
 #include "engine-api/ComponentAttributes.h"
 #include "engine-api/Coroutine.h"
 #include "engine-api/Debug.h"
+#include "engine-api/Display.h"
 #include "engine-api/EngineInternal.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/HideFlags.h"
@@ -74,6 +75,8 @@
           ZazavEngine::RegisterAssetBundleCreateRequest)                                                               \
     CLASS(ZazavEngine::AssetBundleRequest, "ZazavEngine", "AssetBundleRequest", ZazavEngine::RegisterAssetBundleRequest) \
     CLASS(ZazavEngine::AssetBundle, "ZazavEngine", "AssetBundle", ZazavEngine::RegisterAssetBundle)                  \
+    CLASS(ZazavEngine::Display, "ZazavEngine", "Display", ZazavEngine::RegisterDisplay)                              \
+    CLASS(ZazavEngine::Cursor, "ZazavEngine", "Cursor", ZazavEngine::RegisterCursor)                                 \
     CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                          \
           ZazavEngine::RegisterUnhandledExceptionHandler)                                                              \
     CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \

@@ -243,7 +243,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "BitStream",
                                          "Camera",
                                          "CullingGroup",
-                                         "Display",
                                          "GenericMixerPlayable",
                                          "ScriptPlayable",
                                          "LocalNotification",

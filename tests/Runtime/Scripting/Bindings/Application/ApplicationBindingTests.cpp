@@ -552,3 +552,46 @@ TEST_F(ApplicationBindings, AssetBundleArgumentChecksComeFirst)
     EXPECT_NE(RaisedBy([&] { bundle->LoadAsset(Str("a"), TypeOf("ZazavEngine.Object")); }), nullptr);
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Display list
+
+#include "engine-api/Display.h"
+
+namespace
+{
+void* DisplayHandle(int32_t i)
+{
+    return ZazavEngine::Display::displays != nullptr
+               ? script::ArrayOf<ZazavEngine::Display*>(ZazavEngine::Display::displays)[i]->nativeDisplay
+               : reinterpret_cast<void*>(-1);
+}
+
+TEST_F(ApplicationBindings, DisplayListStartsWithOneAndIsRebuilt)
+{
+    using ZazavEngine::Display;
+    script::ClassInit(ClassNamed("ZazavEngine.Display"));
+    ASSERT_NE(Display::displays, nullptr);
+    EXPECT_EQ(script::ArrayOf<Display*>(Display::displays).Length(), 1);
+    EXPECT_EQ(DisplayHandle(0), nullptr);
+    EXPECT_EQ(Display::s_MainDisplay, script::ArrayOf<Display*>(Display::displays)[0]);
+
+    auto handles = script::ArrayOf<void*>::New(2);
+    handles[0] = reinterpret_cast<void*>(0x10);
+    handles[1] = reinterpret_cast<void*>(0x20);
+    Display::RecreateDisplayList(handles);
+    EXPECT_EQ(script::ArrayOf<Display*>(Display::displays).Length(), 2);
+    EXPECT_EQ(DisplayHandle(1), reinterpret_cast<void*>(0x20));
+    EXPECT_EQ(Display::s_MainDisplay->nativeDisplay, reinterpret_cast<void*>(0x10));
+
+    EXPECT_EQ(ExceptionText(RaisedBy([] { Display::RecreateDisplayList(script::ArrayOf<void*>::New(0)); })).substr(0, 31),
+              "System.IndexOutOfRangeException");
+    EXPECT_EQ(script::ArrayOf<Display*>(Display::displays).Length(), 0); // stored before the raise
+
+    const ZazavEngine::Vector3 relative = Display::RelativeMouseAt(ZazavEngine::Vector3{5.5f, 6.5f, 1});
+    EXPECT_EQ(relative.x, 0.0f);
+    EXPECT_EQ(relative.y, 0.0f);
+    EXPECT_EQ(relative.z, 0.0f);
+    EXPECT_EQ(ZazavEngine::Cursor::get_lockState(), 0);
+}
+} // namespace
