@@ -30,8 +30,7 @@ void Application::RemoveLogHandler(script::Delegate* handler)
     s_LogCallbackHandler = AsLogHandler(script::DelegateRemove(s_LogCallbackHandler, handler));
 }
 
-void Application::CallLogCallback(script::String* message, script::String* stackTrace, int32_t type,
-                                  bool isMainThread)
+void Application::CallLogCallback(script::String* message, script::String* stackTrace, int32_t type, bool isMainThread)
 {
     if (!isMainThread)
         return;

@@ -7,8 +7,8 @@
 // was added; handlers run on the main thread only, in the order added, and a
 // raising handler stops the later ones for that message.
 
-#include "platform/scriptruntime/ScriptRuntime.h"
 #include "engine-api/InternalCallSlots.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace script
 {

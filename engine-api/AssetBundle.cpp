@@ -57,7 +57,8 @@ void RegisterAssetBundle(script::ImageBuilder& image)
         .Method("LoadFromFile", static_cast<B* (*)(script::String*)>(&B::LoadFromFile))
         .Method("LoadFromMemoryAsync",
                 static_cast<AssetBundleCreateRequest* (*)(script::Array*, uint32_t)>(&B::LoadFromMemoryAsync))
-        .Method("LoadFromMemoryAsync", static_cast<AssetBundleCreateRequest* (*)(script::Array*)>(&B::LoadFromMemoryAsync))
+        .Method("LoadFromMemoryAsync",
+                static_cast<AssetBundleCreateRequest* (*)(script::Array*)>(&B::LoadFromMemoryAsync))
         .Property("mainAsset", &B::get_mainAsset)
         .Method("LoadAsset", &B::LoadAsset)
         .Method("LoadAsset_Internal", &B::LoadAsset_Internal, script::kMethodPrivate)

@@ -34,15 +34,15 @@ public:
 };
 
 #define ZZ_ASSETBUNDLE_INTERNAL_CALLS(ICALL)                                                                           \
-    ICALL(s_LoadFromFile, "ZazavEngine.AssetBundle::LoadFromFile(System.String,System.UInt32,System.UInt64)",         \
+    ICALL(s_LoadFromFile, "ZazavEngine.AssetBundle::LoadFromFile(System.String,System.UInt32,System.UInt64)",          \
           AssetBundle*(script::String*, uint32_t, uint64_t))                                                           \
-    ICALL(s_LoadFromMemoryAsync, "ZazavEngine.AssetBundle::LoadFromMemoryAsync(System.Byte[],System.UInt32)",         \
+    ICALL(s_LoadFromMemoryAsync, "ZazavEngine.AssetBundle::LoadFromMemoryAsync(System.Byte[],System.UInt32)",          \
           AssetBundleCreateRequest*(script::Array*, uint32_t))                                                         \
     ICALL(s_get_mainAsset, "ZazavEngine.AssetBundle::get_mainAsset()", Object*(AssetBundle*))                          \
-    ICALL(s_LoadAsset_Internal, "ZazavEngine.AssetBundle::LoadAsset_Internal(System.String,System.Type)",             \
+    ICALL(s_LoadAsset_Internal, "ZazavEngine.AssetBundle::LoadAsset_Internal(System.String,System.Type)",              \
           Object*(AssetBundle*, script::String*, script::Object*))                                                     \
     ICALL(s_LoadAssetWithSubAssets_Internal,                                                                           \
-          "ZazavEngine.AssetBundle::LoadAssetWithSubAssets_Internal(System.String,System.Type)",                      \
+          "ZazavEngine.AssetBundle::LoadAssetWithSubAssets_Internal(System.String,System.Type)",                       \
           script::Array*(AssetBundle*, script::String*, script::Object*))                                              \
     ICALL(s_Unload, "ZazavEngine.AssetBundle::Unload(System.Boolean)", void(AssetBundle*, int32_t))
 

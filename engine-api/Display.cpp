@@ -49,7 +49,8 @@ int32_t Display::get_systemHeight()
 Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
 {
     int32_t rx = 0, ry = 0;
-    const int32_t z = s_RelativeMouseAtImpl(int32_t(inputMouseCoordinates.x), int32_t(inputMouseCoordinates.y), &rx, &ry);
+    const int32_t z =
+        s_RelativeMouseAtImpl(int32_t(inputMouseCoordinates.x), int32_t(inputMouseCoordinates.y), &rx, &ry);
     return Vector3{float(rx), float(ry), float(z)};
 }
 

@@ -6,11 +6,11 @@
 
 #include "engine-api/Animation.h"
 #include "engine-api/Animator.h"
+#include "engine-api/AnimatorControllerPlayable.h"
+#include "engine-api/AnimatorStateInfo.h"
 #include "engine-api/Application.h"
 #include "engine-api/AssetBundle.h"
 #include "engine-api/AsyncOperation.h"
-#include "engine-api/AnimatorControllerPlayable.h"
-#include "engine-api/AnimatorStateInfo.h"
 #include "engine-api/Attributes.h"
 #include "engine-api/Behaviour.h"
 #include "engine-api/CommonClasses.h"
@@ -68,15 +68,16 @@
     CLASS(ZazavEngine::Logger, "ZazavEngine", "Logger", ZazavEngine::RegisterLogger)                                   \
     CLASS(ZazavEngine::DebugLogHandler, "ZazavEngine", "DebugLogHandler", ZazavEngine::RegisterDebugLogHandler)        \
     CLASS(ZazavEngine::Debug, "ZazavEngine", "Debug", ZazavEngine::RegisterDebug)                                      \
-    CLASS(ZazavEngine::Application, "ZazavEngine", "Application", ZazavEngine::RegisterApplication)                   \
-    CLASS(ZazavEngine::AsyncOperation, "ZazavEngine", "AsyncOperation", ZazavEngine::RegisterAsyncOperation)          \
-    CLASS(ZazavEngine::ResourceRequest, "ZazavEngine", "ResourceRequest", ZazavEngine::RegisterResourceRequest)       \
-    CLASS(ZazavEngine::AssetBundleCreateRequest, "ZazavEngine", "AssetBundleCreateRequest",                          \
+    CLASS(ZazavEngine::Application, "ZazavEngine", "Application", ZazavEngine::RegisterApplication)                    \
+    CLASS(ZazavEngine::AsyncOperation, "ZazavEngine", "AsyncOperation", ZazavEngine::RegisterAsyncOperation)           \
+    CLASS(ZazavEngine::ResourceRequest, "ZazavEngine", "ResourceRequest", ZazavEngine::RegisterResourceRequest)        \
+    CLASS(ZazavEngine::AssetBundleCreateRequest, "ZazavEngine", "AssetBundleCreateRequest",                            \
           ZazavEngine::RegisterAssetBundleCreateRequest)                                                               \
-    CLASS(ZazavEngine::AssetBundleRequest, "ZazavEngine", "AssetBundleRequest", ZazavEngine::RegisterAssetBundleRequest) \
-    CLASS(ZazavEngine::AssetBundle, "ZazavEngine", "AssetBundle", ZazavEngine::RegisterAssetBundle)                  \
-    CLASS(ZazavEngine::Display, "ZazavEngine", "Display", ZazavEngine::RegisterDisplay)                              \
-    CLASS(ZazavEngine::Cursor, "ZazavEngine", "Cursor", ZazavEngine::RegisterCursor)                                 \
+    CLASS(ZazavEngine::AssetBundleRequest, "ZazavEngine", "AssetBundleRequest",                                        \
+          ZazavEngine::RegisterAssetBundleRequest)                                                                     \
+    CLASS(ZazavEngine::AssetBundle, "ZazavEngine", "AssetBundle", ZazavEngine::RegisterAssetBundle)                    \
+    CLASS(ZazavEngine::Display, "ZazavEngine", "Display", ZazavEngine::RegisterDisplay)                                \
+    CLASS(ZazavEngine::Cursor, "ZazavEngine", "Cursor", ZazavEngine::RegisterCursor)                                   \
     CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                          \
           ZazavEngine::RegisterUnhandledExceptionHandler)                                                              \
     CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \

@@ -16,9 +16,11 @@ void InstallScriptingPlatformServicesIPhone()
     s.prefsSetInt = [](const char* key, int32_t value) { return PlayerPrefs::SetInt(key, value); };
     s.prefsSetFloat = [](const char* key, float value) { return PlayerPrefs::SetFloat(key, value); };
     s.prefsSetString = [](const char* key, const char* value) { return PlayerPrefs::SetString(key, value); };
-    s.prefsGetInt = [](const char* key, int32_t defaultValue) { return int32_t(PlayerPrefs::GetInt(key, defaultValue)); };
+    s.prefsGetInt = [](const char* key, int32_t defaultValue)
+    { return int32_t(PlayerPrefs::GetInt(key, defaultValue)); };
     s.prefsGetFloat = [](const char* key, float defaultValue) { return PlayerPrefs::GetFloat(key, defaultValue); };
-    s.prefsGetString = [](const char* key, const char* defaultValue) {
+    s.prefsGetString = [](const char* key, const char* defaultValue)
+    {
         CoreString text = PlayerPrefs::GetString(key, defaultValue);
         return std::string(text.c_str(), text.size());
     };

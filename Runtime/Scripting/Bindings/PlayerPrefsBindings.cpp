@@ -13,9 +13,9 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Player/ScriptingPlatformServices.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
-#include "Runtime/Player/ScriptingPlatformServices.h"
 
 namespace
 {
@@ -57,16 +57,16 @@ int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, int32_t defaultValue)
 float PlayerPrefs_GetFloat(ScriptingStringPtr key, float defaultValue)
 {
     ManagedStringArg k(key);
-    return Prefs().prefsGetFloat != nullptr ? Prefs().prefsGetFloat(k.ToUTF8().c_str(), defaultValue)
-                                            : defaultValue;
+    return Prefs().prefsGetFloat != nullptr ? Prefs().prefsGetFloat(k.ToUTF8().c_str(), defaultValue) : defaultValue;
 }
 
 ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
 {
     ManagedStringArg k(key);
     ManagedStringArg d(defaultValue);
-    std::string text = Prefs().prefsGetString != nullptr ? Prefs().prefsGetString(k.ToUTF8().c_str(), d.ToUTF8().c_str())
-                                                         : std::string(d.ToUTF8().c_str());
+    std::string text = Prefs().prefsGetString != nullptr
+                           ? Prefs().prefsGetString(k.ToUTF8().c_str(), d.ToUTF8().c_str())
+                           : std::string(d.ToUTF8().c_str());
     return ScriptingStringNewLength(text.data(), text.size());
 }
 
@@ -230,4 +230,3 @@ uint32_t Profiler_GetTotalUnusedReservedMemory()
     ROW("ZazavEngine.Random::GetRandomUnitCircle", Random_GetRandomUnitCircle)
 
 ZZ_DEFINE_BINDING_TABLE(GetPlayerPrefsBindings, ZZ_PLAYERPREFS_BINDINGS)
-

@@ -113,14 +113,14 @@ ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, S
     if (systemType == nullptr)
         RaiseNullReferenceException("(null)");
     ManagedStringArg name(path);
-    return Managed(GetBuiltinResourceForScripts(Opaque(ScriptingClassFromSystemType(systemType)),
-                                                name.ToUTF8().c_str()));
+    return Managed(
+        GetBuiltinResourceForScripts(Opaque(ScriptingClassFromSystemType(systemType)), name.ToUTF8().c_str()));
 }
 
 void Resources_UnloadAsset(ScriptingObjectPtr assetToUnload)
 {
-    Object* native = assetToUnload != nullptr ? static_cast<Object*>(ScriptingObjectGetCachedPtr(assetToUnload))
-                                              : nullptr;
+    Object* native =
+        assetToUnload != nullptr ? static_cast<Object*>(ScriptingObjectGetCachedPtr(assetToUnload)) : nullptr;
     UnloadAssetFromScripting(native);
 }
 

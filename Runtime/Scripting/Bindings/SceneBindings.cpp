@@ -48,9 +48,9 @@ ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringP
     RuntimeSceneManager* manager = GetRuntimeSceneManager();
     if (manager == nullptr)
         return nullptr;
-    LoadSceneOperation* operation = manager->LoadSceneAsyncNameIndexInternal(
-        name.ToUTF8().c_str(), buildIndex, ScriptingBoolToNative(isAdditive),
-        ScriptingBoolToNative(mustCompleteNextFrame));
+    LoadSceneOperation* operation =
+        manager->LoadSceneAsyncNameIndexInternal(name.ToUTF8().c_str(), buildIndex, ScriptingBoolToNative(isAdditive),
+                                                 ScriptingBoolToNative(mustCompleteNextFrame));
     if (operation == nullptr)
         return nullptr;
     // The managed object takes over the caller's reference.
@@ -62,7 +62,8 @@ ScriptingObjectPtr SceneManager_LoadSceneAsyncNameIndexInternal(ScriptingStringP
 
 void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
 {
-    AsyncOperation* operation = self != nullptr ? static_cast<AsyncOperation*>(ScriptingObjectGetCachedPtr(self)) : nullptr;
+    AsyncOperation* operation =
+        self != nullptr ? static_cast<AsyncOperation*>(ScriptingObjectGetCachedPtr(self)) : nullptr;
     if (operation == nullptr)
         return;
     ScriptingObjectSetCachedPtr(self, nullptr);

@@ -22,8 +22,7 @@ ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
 {
     TextAsset* asset = ManagedObjectToNative<TextAsset>(self);
     const CoreString& content = asset->GetScript();
-    ScriptingArrayPtr bytes =
-        ScriptingArrayNew(GetMonoManager()->GetCommonClasses().byte, 1, int64_t(content.size()));
+    ScriptingArrayPtr bytes = ScriptingArrayNew(GetMonoManager()->GetCommonClasses().byte, 1, int64_t(content.size()));
     if (!content.empty())
         std::memcpy(ScriptingArrayElementAddress(bytes, 0, 1), content.data(), content.size());
     return bytes;

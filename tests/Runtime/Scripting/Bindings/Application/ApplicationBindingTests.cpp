@@ -20,8 +20,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Player/AsyncOperation.h"
-#include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Player/ScriptingPlatformServices.h"
+#include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -32,6 +32,7 @@
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/SandboxFolders.h"
 #include "platform/ios/UserDefaults.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Runtime/Scripting/Bindings/ObjectModel/ObjectModelWorld.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
@@ -584,8 +585,9 @@ TEST_F(ApplicationBindings, DisplayListStartsWithOneAndIsRebuilt)
     EXPECT_EQ(DisplayHandle(1), reinterpret_cast<void*>(0x20));
     EXPECT_EQ(Display::s_MainDisplay->nativeDisplay, reinterpret_cast<void*>(0x10));
 
-    EXPECT_EQ(ExceptionText(RaisedBy([] { Display::RecreateDisplayList(script::ArrayOf<void*>::New(0)); })).substr(0, 31),
-              "System.IndexOutOfRangeException");
+    EXPECT_EQ(
+        ExceptionText(RaisedBy([] { Display::RecreateDisplayList(script::ArrayOf<void*>::New(0)); })).substr(0, 31),
+        "System.IndexOutOfRangeException");
     EXPECT_EQ(script::ArrayOf<Display*>(Display::displays).Length(), 0); // stored before the raise
 
     const ZazavEngine::Vector3 relative = Display::RelativeMouseAt(ZazavEngine::Vector3{5.5f, 6.5f, 1});
