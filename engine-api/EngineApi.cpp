@@ -8,6 +8,9 @@
 #include "engine-api/Animator.h"
 #include "engine-api/AnimatorControllerPlayable.h"
 #include "engine-api/AnimatorStateInfo.h"
+#include "engine-api/Application.h"
+#include "engine-api/AssetBundle.h"
+#include "engine-api/AsyncOperation.h"
 #include "engine-api/Attributes.h"
 #include "engine-api/Behaviour.h"
 #include "engine-api/CommonClasses.h"
@@ -15,6 +18,7 @@
 #include "engine-api/ComponentAttributes.h"
 #include "engine-api/Coroutine.h"
 #include "engine-api/Debug.h"
+#include "engine-api/Display.h"
 #include "engine-api/EngineInternal.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/HideFlags.h"
@@ -64,6 +68,16 @@
     CLASS(ZazavEngine::Logger, "ZazavEngine", "Logger", ZazavEngine::RegisterLogger)                                   \
     CLASS(ZazavEngine::DebugLogHandler, "ZazavEngine", "DebugLogHandler", ZazavEngine::RegisterDebugLogHandler)        \
     CLASS(ZazavEngine::Debug, "ZazavEngine", "Debug", ZazavEngine::RegisterDebug)                                      \
+    CLASS(ZazavEngine::Application, "ZazavEngine", "Application", ZazavEngine::RegisterApplication)                    \
+    CLASS(ZazavEngine::AsyncOperation, "ZazavEngine", "AsyncOperation", ZazavEngine::RegisterAsyncOperation)           \
+    CLASS(ZazavEngine::ResourceRequest, "ZazavEngine", "ResourceRequest", ZazavEngine::RegisterResourceRequest)        \
+    CLASS(ZazavEngine::AssetBundleCreateRequest, "ZazavEngine", "AssetBundleCreateRequest",                            \
+          ZazavEngine::RegisterAssetBundleCreateRequest)                                                               \
+    CLASS(ZazavEngine::AssetBundleRequest, "ZazavEngine", "AssetBundleRequest",                                        \
+          ZazavEngine::RegisterAssetBundleRequest)                                                                     \
+    CLASS(ZazavEngine::AssetBundle, "ZazavEngine", "AssetBundle", ZazavEngine::RegisterAssetBundle)                    \
+    CLASS(ZazavEngine::Display, "ZazavEngine", "Display", ZazavEngine::RegisterDisplay)                                \
+    CLASS(ZazavEngine::Cursor, "ZazavEngine", "Cursor", ZazavEngine::RegisterCursor)                                   \
     CLASS(ZazavEngine::UnhandledExceptionHandler, "ZazavEngine", "UnhandledExceptionHandler",                          \
           ZazavEngine::RegisterUnhandledExceptionHandler)                                                              \
     CLASS(ZazavEngine::StackTraceUtility, "ZazavEngine", "StackTraceUtility", ZazavEngine::RegisterStackTraceUtility)  \

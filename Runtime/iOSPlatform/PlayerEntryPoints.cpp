@@ -36,6 +36,7 @@
 #include "Runtime/iOSPlatform/Notifications.h"
 #include "Runtime/iOSPlatform/PlatformEvents.h"
 #include "Runtime/iOSPlatform/PlayerPrefs.h"
+#include "Runtime/iOSPlatform/PlayerPrefsScripting.h"
 #include "Runtime/iOSPlatform/ScriptMessageQueue.h"
 #include "Runtime/iOSPlatform/PluginGraphicsInterface.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
@@ -167,6 +168,7 @@ void PlayerInitRuntime(int argc, char** argv)
     ParseGfxThreadingSwitches();
     InstallGfxDeviceShellQueries();
     InstallHandheldServicesIPhone();
+    InstallScriptingPlatformServicesIPhone();
     InstallQualitySettingsHooks();
     InitEngineRuntime();
 }

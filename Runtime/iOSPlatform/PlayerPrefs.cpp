@@ -24,14 +24,14 @@ namespace PlayerPrefs
 bool SetInt(const CoreString& key, int value)
 {
     if (auto k = PlatformKey(key))
-        Defaults().setInteger(int64_t(value), k->str());
+        return Defaults().setInteger(int64_t(value), k->str());
     return true;
 }
 
 bool SetFloat(const CoreString& key, float value)
 {
     if (auto k = PlatformKey(key))
-        Defaults().setFloat(value, k->str());
+        return Defaults().setFloat(value, k->str());
     return true;
 }
 
@@ -40,7 +40,7 @@ bool SetString(const CoreString& key, const CoreString& value)
     auto k = PlatformKey(key);
     auto text = NSString::stringWithUTF8String(value.c_str());
     if (k && text)
-        Defaults().setObject(text, k->str());
+        return Defaults().setObject(text, k->str());
     return true;
 }
 

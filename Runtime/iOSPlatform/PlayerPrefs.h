@@ -10,9 +10,9 @@
 
 namespace PlayerPrefs
 {
-// The setters answer true: the platform store takes every value. A key or
-// string that is not valid UTF-8 is not stored (the answer is still true,
-// as the platform gives no failure to report).
+// The setters answer false when the platform store could not write its file
+// (the value is still held for this run). A key or string that is not valid
+// UTF-8 is not stored (the answer is still true).
 bool SetInt(const CoreString& key, int value);
 bool SetFloat(const CoreString& key, float value);
 bool SetString(const CoreString& key, const CoreString& value);

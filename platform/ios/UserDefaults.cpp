@@ -134,13 +134,14 @@ void LoadLocked(DefaultsState& s)
     std::fclose(f);
 }
 
-void SaveLocked(DefaultsState& s)
+// False when the file could not be written; the values stay in memory.
+bool SaveLocked(DefaultsState& s)
 {
     MakeParents(s.path);
     std::string temp = s.path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (f == nullptr)
-        return;
+        return false;
     bool ok = true;
     for (const auto& [key, value] : s.values)
     {
@@ -151,9 +152,10 @@ void SaveLocked(DefaultsState& s)
     ok = (fsync(fileno(f)) == 0 || errno == EINVAL) && ok;
     ok = (std::fclose(f) == 0) && ok;
     if (ok)
-        std::rename(temp.c_str(), s.path.c_str());
-    else
+        ok = std::rename(temp.c_str(), s.path.c_str()) == 0;
+    if (!ok)
         std::remove(temp.c_str());
+    return ok;
 }
 } // namespace
 
@@ -173,22 +175,22 @@ std::string UserDefaultsGetString(const char* key, const char* defaultValue)
     return it->second.text;
 }
 
-void UserDefaultsSetString(const char* key, const char* value)
+bool UserDefaultsSetString(const char* key, const char* value)
 {
     DefaultsState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     LoadLocked(s);
     s.values[key != nullptr ? key : ""] = Value{'s', value != nullptr ? value : ""};
-    SaveLocked(s);
+    return SaveLocked(s);
 }
 
-void UserDefaultsSetInteger(const char* key, int64_t value)
+bool UserDefaultsSetInteger(const char* key, int64_t value)
 {
     DefaultsState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     LoadLocked(s);
     s.values[key != nullptr ? key : ""] = Value{'i', std::to_string(value)};
-    SaveLocked(s);
+    return SaveLocked(s);
 }
 
 bool UserDefaultsGetInteger(const char* key, int64_t& out)
@@ -223,8 +225,7 @@ bool UserDefaultsSetNumber(const char* key, char code, int64_t integer, double r
     std::lock_guard<std::mutex> guard(s.lock);
     LoadLocked(s);
     s.values[key != nullptr ? key : ""] = Value{'n', text};
-    SaveLocked(s);
-    return true;
+    return SaveLocked(s);
 }
 
 bool UserDefaultsGetNumber(const char* key, char& code, int64_t& integer, double& real)
@@ -284,7 +285,7 @@ void UserDefaultsRemove(const char* key)
     std::lock_guard<std::mutex> guard(s.lock);
     LoadLocked(s);
     if (s.values.erase(key != nullptr ? key : "") != 0)
-        SaveLocked(s);
+        (void)SaveLocked(s);
 }
 
 void UserDefaultsReload()
@@ -301,32 +302,33 @@ NSUserDefaults& NSUserDefaults::standardUserDefaults()
     return *defaults;
 }
 
-void NSUserDefaults::setInteger(int64_t value, const std::string& key)
+bool NSUserDefaults::setInteger(int64_t value, const std::string& key)
 {
-    UserDefaultsSetNumber(key.c_str(), 'q', value, double(value));
+    return UserDefaultsSetNumber(key.c_str(), 'q', value, double(value));
 }
 
-void NSUserDefaults::setFloat(float value, const std::string& key)
+bool NSUserDefaults::setFloat(float value, const std::string& key)
 {
-    UserDefaultsSetNumber(key.c_str(), 'f', 0, value);
+    return UserDefaultsSetNumber(key.c_str(), 'f', 0, value);
 }
 
-void NSUserDefaults::setDouble(double value, const std::string& key)
+bool NSUserDefaults::setDouble(double value, const std::string& key)
 {
-    UserDefaultsSetNumber(key.c_str(), 'd', 0, value);
+    return UserDefaultsSetNumber(key.c_str(), 'd', 0, value);
 }
 
-void NSUserDefaults::setBool(bool value, const std::string& key)
+bool NSUserDefaults::setBool(bool value, const std::string& key)
 {
-    UserDefaultsSetNumber(key.c_str(), 'c', value ? 1 : 0, 0.0);
+    return UserDefaultsSetNumber(key.c_str(), 'c', value ? 1 : 0, 0.0);
 }
 
-void NSUserDefaults::setObject(const id& value, const std::string& key)
+bool NSUserDefaults::setObject(const id& value, const std::string& key)
 {
     if (auto text = As<NSString>(value))
-        UserDefaultsSetString(key.c_str(), text->UTF8String());
-    else if (auto number = As<NSNumber>(value))
-        UserDefaultsSetNumber(key.c_str(), number->objCType()[0], number->longLongValue(), number->doubleValue());
+        return UserDefaultsSetString(key.c_str(), text->UTF8String());
+    if (auto number = As<NSNumber>(value))
+        return UserDefaultsSetNumber(key.c_str(), number->objCType()[0], number->longLongValue(), number->doubleValue());
+    return false;
 }
 
 id NSUserDefaults::valueForKey(const std::string& key)

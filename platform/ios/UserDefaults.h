@@ -4,7 +4,9 @@
 // <sandbox root>/Library/Preferences/defaults.txt. Values are typed; a value
 // that is not a string reads as the default through UserDefaultsGetString.
 // Every change is written through at once (temporary file, then rename), so a
-// crash never leaves a half-written store. Thread-safe.
+// crash never leaves a half-written store. A setter answers false when the
+// file could not be written (the value is still held for this run).
+// Thread-safe.
 
 #include <cstdint>
 #include <memory>
@@ -14,14 +16,15 @@
 #include "platform/ios/HostObjects.h"
 
 std::string UserDefaultsGetString(const char* key, const char* defaultValue);
-void UserDefaultsSetString(const char* key, const char* value);
+bool UserDefaultsSetString(const char* key, const char* value);
 
 // Non-string values, as other parts of the system store them.
-void UserDefaultsSetInteger(const char* key, int64_t value);
+bool UserDefaultsSetInteger(const char* key, int64_t value);
 bool UserDefaultsGetInteger(const char* key, int64_t& out);
 
 // Numbers that keep their type code: one of "cCiIsSlLqQ" (integers, held
-// in `integer`) or "f" / "d" (held in `real`). False for an unknown code.
+// in `integer`) or "f" / "d" (held in `real`). False for an unknown code or
+// a failed write.
 bool UserDefaultsSetNumber(const char* key, char code, int64_t integer, double real);
 bool UserDefaultsGetNumber(const char* key, char& code, int64_t& integer, double& real);
 
@@ -44,16 +47,17 @@ class NSUserDefaults
 public:
     static NSUserDefaults& standardUserDefaults();
 
-    void setInteger(int64_t value, const std::string& key);
-    void setFloat(float value, const std::string& key);
-    void setDouble(double value, const std::string& key);
-    void setBool(bool value, const std::string& key);
-    // NSString or NSNumber; anything else is not stored.
-    void setObject(const id& value, const std::string& key);
+    bool setInteger(int64_t value, const std::string& key);
+    bool setFloat(float value, const std::string& key);
+    bool setDouble(double value, const std::string& key);
+    bool setBool(bool value, const std::string& key);
+    // NSString or NSNumber; anything else is not stored (false).
+    bool setObject(const id& value, const std::string& key);
     id valueForKey(const std::string& key);
     id objectForKey(const std::string& key) { return valueForKey(key); }
     void removeObjectForKey(const std::string& key);
     std::shared_ptr<NSDictionary> dictionaryRepresentation();
+    // The setters answer false when the store's file could not be written.
     // The store writes through; this counts the requests.
     bool synchronize();
     int SynchronizeCount() const { return m_Synchronized; }

@@ -19,4 +19,10 @@
     TABLE(GetObjectBindings)         /* ObjectBindings.cpp */                                                          \
     TABLE(GetTimeBindings)           /* TimeBindings.cpp */                                                            \
     TABLE(GetTransformBindings)      /* TransformBindings.cpp */                                                       \
-    TABLE(GetMonoBehaviourBindings)  /* MonoBehaviourBindings.cpp */
+    TABLE(GetMonoBehaviourBindings)  /* MonoBehaviourBindings.cpp */                                                   \
+    TABLE(GetApplicationBindings)    /* ApplicationBindings.cpp */                                                     \
+    TABLE(GetPlayerPrefsBindings)    /* PlayerPrefsBindings.cpp */                                                     \
+    TABLE(GetTextAssetBindings)      /* TextAssetBindings.cpp */                                                       \
+    TABLE(GetSceneBindings)          /* SceneBindings.cpp */                                                           \
+    TABLE(GetResourcesBindings)      /* ResourcesBindings.cpp */                                                       \
+    TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */

@@ -239,15 +239,10 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
     for (const std::string& text : afterLoadErrors)
         EXPECT_EQ(expected.count(text), 1u) << "unexpected: " << text;
 
-    const char* const kStillMissing[] = {"Application",
-                                         "AssetBundleCreateRequest",
-                                         "AssetBundleRequest",
-                                         "AsyncOperation",
-                                         "AudioSettings",
+    const char* const kStillMissing[] = {"AudioSettings",
                                          "BitStream",
                                          "Camera",
                                          "CullingGroup",
-                                         "Display",
                                          "GenericMixerPlayable",
                                          "ScriptPlayable",
                                          "LocalNotification",
@@ -257,7 +252,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "NetworkPlayer",
                                          "NetworkViewID",
                                          "RectTransform",
-                                         "ResourceRequest",
                                          "RPC",
                                          "SceneManager",
                                          "SendMouseEvents",
