@@ -23,6 +23,7 @@
 #include "engine-api/NativeHandleReference.h"
 #include "engine-api/Object.h"
 #include "engine-api/Resolution.h"
+#include "engine-api/SerializedEvent.h"
 #include "engine-api/ScriptableObject.h"
 #include "engine-api/StackTraceUtility.h"
 #include "engine-api/Transform.h"
@@ -110,6 +111,7 @@
           ZazavEngine::RegisterWritableMarkerAttribute)                                                                \
     CLASS(ZazavEngine::SharedBetweenAnimatorsAttribute, "ZazavEngine", "SharedBetweenAnimatorsAttribute",              \
           ZazavEngine::RegisterSharedBetweenAnimatorsAttribute)                                                        \
+    CLASS(ZazavEngine::Events::SerializedEventBase, "ZazavEngine.Events", "SerializedEventBase", ZazavEngine::Events::RegisterEventClasses) \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \
