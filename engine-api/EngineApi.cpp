@@ -16,6 +16,7 @@
 #include "engine-api/Coroutine.h"
 #include "engine-api/Debug.h"
 #include "engine-api/EngineInternal.h"
+#include "engine-api/EngineJson.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/HideFlags.h"
 #include "engine-api/Logger.h"
@@ -112,6 +113,7 @@
     CLASS(ZazavEngine::SharedBetweenAnimatorsAttribute, "ZazavEngine", "SharedBetweenAnimatorsAttribute",              \
           ZazavEngine::RegisterSharedBetweenAnimatorsAttribute)                                                        \
     CLASS(ZazavEngine::Events::SerializedEventBase, "ZazavEngine.Events", "SerializedEventBase", ZazavEngine::Events::RegisterEventClasses) \
+    CLASS(ZazavEngine::EngineJson, "ZazavEngine", "EngineJson", ZazavEngine::RegisterEngineJson) \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \
