@@ -19,6 +19,7 @@
 #include "engine-api/EngineJson.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/HideFlags.h"
+#include "engine-api/JsonUtility.h"
 #include "engine-api/Logger.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
@@ -114,6 +115,7 @@
           ZazavEngine::RegisterSharedBetweenAnimatorsAttribute)                                                        \
     CLASS(ZazavEngine::Events::SerializedEventBase, "ZazavEngine.Events", "SerializedEventBase", ZazavEngine::Events::RegisterEventClasses) \
     CLASS(ZazavEngine::EngineJson, "ZazavEngine", "EngineJson", ZazavEngine::RegisterEngineJson) \
+    CLASS(ZazavEngine::JsonUtility, "ZazavEngine", "JsonUtility", ZazavEngine::RegisterJsonUtility) \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \

@@ -23,6 +23,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Scripting/Bindings/JsonUtilityBindings.h"
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Scripting/ScriptFieldGUIStyle.h"
 #include "Runtime/Scripting/ScriptFieldsInternal.h"
@@ -785,6 +786,7 @@ void InitializeJSONSerializeModule()
     SetScriptFieldBackendTable(kBackendJSONWrite, &kWriteTable);
     RegisterSerializationCommandProvider(&ProvideJSONRead);
     RegisterSerializationCommandProvider(&ProvideJSONWrite);
+    SetJsonUtilityReader(&JsonUtilityReadNewObject);
     g_Initialized = true;
 }
 
@@ -792,6 +794,7 @@ void CleanupJSONSerializeModule()
 {
     if (!g_Initialized)
         return;
+    SetJsonUtilityReader(nullptr);
     UnregisterSerializationCommandProvider(&ProvideJSONRead);
     UnregisterSerializationCommandProvider(&ProvideJSONWrite);
     SetScriptFieldBackendTable(kBackendJSONRead, nullptr);
