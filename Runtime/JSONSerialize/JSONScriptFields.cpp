@@ -23,7 +23,6 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Scripting/Bindings/JsonUtilityBindings.h"
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Scripting/ScriptFieldGUIStyle.h"
 #include "Runtime/Scripting/ScriptFieldsInternal.h"
@@ -777,6 +776,10 @@ ScriptingObjectPtr JsonUtilityReadNewObject(char* text, ScriptingClassPtr klass,
     DestroyJSONReader(reader);
     return object;
 }
+
+// Declared by the JsonUtility binding of the scripting module.
+using JsonUtilityReader = ScriptingObjectPtr (*)(char*, ScriptingClassPtr, CoreString&, uint32_t);
+void SetJsonUtilityReader(JsonUtilityReader reader);
 
 void InitializeJSONSerializeModule()
 {

@@ -3,14 +3,19 @@
 // engine's JSON serialization of script fields. A reader error reaches
 // managed code as ArgumentException with the reader's text.
 
-#include "Runtime/Scripting/Bindings/JsonUtilityBindings.h"
-
 #include <atomic>
 #include <cstring>
 
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Strings/CoreString.h"
+
+// The reader behind "ZazavEngine.JsonUtility::FromJson", installed by the
+// JSON serialization module (above the scripting module) at its start-up.
+using JsonUtilityReader = ScriptingObjectPtr (*)(char* text, ScriptingClassPtr klass, CoreString& error,
+                                                 uint32_t backendFlags);
+void SetJsonUtilityReader(JsonUtilityReader reader);
 
 namespace
 {

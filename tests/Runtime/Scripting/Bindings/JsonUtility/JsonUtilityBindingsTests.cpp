@@ -5,11 +5,13 @@
 #include <string>
 
 #include "Runtime/JSONSerialize/JSONScriptFields.h"
-#include "Runtime/Scripting/Bindings/JsonUtilityBindings.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "engine-api/JsonUtility.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldTestClasses.h"
 #include "tests/Runtime/Scripting/Fields/ScriptFieldWorld.h"
+
+using JsonUtilityReader = ScriptingObjectPtr (*)(char*, ScriptingClassPtr, CoreString&, uint32_t);
+void SetJsonUtilityReader(JsonUtilityReader reader);  // the binding's
 
 namespace
 {
