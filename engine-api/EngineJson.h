@@ -149,21 +149,23 @@ private:
     std::vector<Map*> m_Retired;
 };
 
-// How JsonReflection reads, writes and constructs a member.
-struct JsonGetter
+// JsonReflection's accessors of one member, built once per type: C++
+// callables over the member's metadata (no managed delegate objects, so the
+// caches hold no managed references).
+struct GetterDelegate
 {
     std::string name;
     script::Field* field = nullptr;    // a field getter ...
     script::Method* getter = nullptr;  // ... or a property getter
 };
-struct JsonSetter
+struct SetterDelegate
 {
     std::string name;
     script::Class* memberType = nullptr;
     script::Field* field = nullptr;
     script::Method* setter = nullptr;
 };
-struct JsonConstructor
+struct ConstructorDelegate
 {
     script::Method* constructor = nullptr;  // null: none
     bool isArray = false;
@@ -172,8 +174,8 @@ struct JsonConstructor
 // The reflection helpers of the default strategy.
 namespace JsonReflection
 {
-script::Object* GetValue(const JsonGetter& getter, script::Object* source);
-void SetValue(const JsonSetter& setter, script::Object* target, script::Object* value);
+script::Object* GetValue(const GetterDelegate& getter, script::Object* source);
+void SetValue(const SetterDelegate& setter, script::Object* target, script::Object* value);
 // The constructor with exactly these parameter types among the public
 // instance constructors (the first parameterless one for none).
 script::Method* GetConstructorInfo(script::Class* type, script::Class* const* argumentTypes, int count);
@@ -184,14 +186,14 @@ class ReflectionJsonStrategy : public script::Object, public IJsonStrategy
 {
 public:
     ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
-    using Getters = std::vector<JsonGetter>;  // in insertion order, names unique
-    using Setters = std::vector<JsonSetter>;
+    using Getters = std::vector<GetterDelegate>;  // in insertion order, names unique
+    using Setters = std::vector<SetterDelegate>;
 
     ReflectionJsonStrategy();
     virtual ~ReflectionJsonStrategy() = default;
 
     virtual std::string MapMemberName(const std::string& name) { return name; }
-    virtual JsonConstructor ConstructorDelegateFactory(script::Class* type);
+    virtual ConstructorDelegate ConstructorDelegateFactory(script::Class* type);
     virtual Getters GetterValueFactory(script::Class* type);
     virtual Setters SetterValueFactory(script::Class* type);
     bool TrySerializeNonPrimitive(script::Object* input, script::Object*& output) override;
@@ -199,7 +201,7 @@ public:
     virtual bool TrySerializeKnownTypes(script::Object* input, script::Object*& output);
     virtual bool TrySerializeUnknownTypes(script::Object* input, script::Object*& output);
 
-    LockedLazyMap<script::Class*, JsonConstructor> m_ConstructorCache;
+    LockedLazyMap<script::Class*, ConstructorDelegate> m_ConstructorCache;
     LockedLazyMap<script::Class*, Getters> m_GetCache;
     LockedLazyMap<script::Class*, Setters> m_SetCache;
 

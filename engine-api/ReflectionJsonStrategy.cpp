@@ -49,7 +49,7 @@ template <class Members, class Member> void SetEntry(Members& members, Member en
     members.push_back(std::move(entry));
 }
 
-JsonConstructor MakeConstructor(void* owner, script::Class* type)
+ConstructorDelegate MakeConstructor(void* owner, script::Class* type)
 {
     return static_cast<ReflectionJsonStrategy*>(owner)->ConstructorDelegateFactory(type);
 }
@@ -73,7 +73,7 @@ std::string TwoDigits(int v)
 // ---------------------------------------------------------------------------
 // Reflection helpers
 
-script::Object* JsonReflection::GetValue(const JsonGetter& getter, script::Object* source)
+script::Object* JsonReflection::GetValue(const GetterDelegate& getter, script::Object* source)
 {
     if (getter.getter != nullptr)
     {
@@ -91,7 +91,7 @@ script::Object* JsonReflection::GetValue(const JsonGetter& getter, script::Objec
     return *reinterpret_cast<script::Object**>(address);
 }
 
-void JsonReflection::SetValue(const JsonSetter& setter, script::Object* target, script::Object* value)
+void JsonReflection::SetValue(const SetterDelegate& setter, script::Object* target, script::Object* value)
 {
     bool valueType = script::ClassIsValueType(setter.memberType);
     if (setter.setter != nullptr)
@@ -129,9 +129,9 @@ ReflectionJsonStrategy::ReflectionJsonStrategy()
 {
 }
 
-JsonConstructor ReflectionJsonStrategy::ConstructorDelegateFactory(script::Class* type)
+ConstructorDelegate ReflectionJsonStrategy::ConstructorDelegateFactory(script::Class* type)
 {
-    JsonConstructor c;
+    ConstructorDelegate c;
     c.isArray = script::ClassIsArray(type);
     if (c.isArray)
     {
@@ -152,13 +152,13 @@ ReflectionJsonStrategy::Getters ReflectionJsonStrategy::GetterValueFactory(scrip
         script::Method* get = script::PropertyGetGetMethod(p);
         if (get == nullptr || IsStatic(get) || !IsPublic(get))
             return;
-        SetEntry(map, JsonGetter{MapMemberName(script::PropertyGetName(p)), nullptr, get});
+        SetEntry(map, GetterDelegate{MapMemberName(script::PropertyGetName(p)), nullptr, get});
     });
     ForEachField(type, [&](script::Field* f) {
         uint32_t flags = script::FieldGetFlags(f);
         if ((flags & script::kFieldStatic) || (flags & 0x7) != script::kFieldPublic)
             return;
-        SetEntry(map, JsonGetter{MapMemberName(script::FieldGetName(f)), f, nullptr});
+        SetEntry(map, GetterDelegate{MapMemberName(script::FieldGetName(f)), f, nullptr});
     });
     return map;
 }
@@ -171,14 +171,14 @@ ReflectionJsonStrategy::Setters ReflectionJsonStrategy::SetterValueFactory(scrip
         if (set == nullptr || IsStatic(set) || !IsPublic(set))
             return;
         script::Class* memberType = script::ClassFromType(script::MethodGetArgumentType(set, 0));
-        SetEntry(map, JsonSetter{MapMemberName(script::PropertyGetName(p)), memberType, nullptr, set});
+        SetEntry(map, SetterDelegate{MapMemberName(script::PropertyGetName(p)), memberType, nullptr, set});
     });
     ForEachField(type, [&](script::Field* f) {
         uint32_t flags = script::FieldGetFlags(f);
         if ((flags & (script::kFieldStatic | script::kFieldInitOnly | script::kFieldLiteral)) ||
             (flags & 0x7) != script::kFieldPublic)
             return;
-        SetEntry(map, JsonSetter{MapMemberName(script::FieldGetName(f)), script::ClassFromType(script::FieldGetType(f)),
+        SetEntry(map, SetterDelegate{MapMemberName(script::FieldGetName(f)), script::ClassFromType(script::FieldGetType(f)),
                                  f, nullptr});
     });
     return map;
@@ -253,7 +253,7 @@ bool ReflectionJsonStrategy::TrySerializeUnknownTypes(script::Object* input, scr
         return false;
     JsonObject* object = JsonObject::New();
     const Getters& getters = m_GetCache.Get(type);
-    for (const JsonGetter& g : getters)
+    for (const GetterDelegate& g : getters)
     {
         std::string name = MapMemberName(g.name);
         object->Add(script::StringNew(name.c_str()), JsonReflection::GetValue(g, input));
