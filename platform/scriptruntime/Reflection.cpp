@@ -242,7 +242,10 @@ bool ParseDoubleAny(const char16_t* chars, int32_t length, double* value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
     if (ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow fails, as the class library's Double.Parse does.
-        if (std::abs(d) > 1.0) return false;
+        // The magnitude decides which: digits before the point plus the exponent.
+        size_t lead = p.digits.find_first_not_of('0');
+        int64_t magnitude = lead == std::string::npos ? 0 : static_cast<int64_t>(p.pointAt) - static_cast<int64_t>(lead) + p.exponent;
+        if (magnitude > 0) return false;
         d = p.negative ? -0.0 : 0.0;
     } else if (ec != std::errc() || end != text.data() + text.size()) {
         return false;
