@@ -20,13 +20,16 @@
 #include "engine-api/Debug.h"
 #include "engine-api/Display.h"
 #include "engine-api/EngineInternal.h"
+#include "engine-api/EngineJson.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/HideFlags.h"
+#include "engine-api/JsonUtility.h"
 #include "engine-api/Logger.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
 #include "engine-api/Object.h"
 #include "engine-api/Resolution.h"
+#include "engine-api/SerializedEvent.h"
 #include "engine-api/ScriptableObject.h"
 #include "engine-api/StackTraceUtility.h"
 #include "engine-api/Transform.h"
@@ -124,6 +127,9 @@
           ZazavEngine::RegisterWritableMarkerAttribute)                                                                \
     CLASS(ZazavEngine::SharedBetweenAnimatorsAttribute, "ZazavEngine", "SharedBetweenAnimatorsAttribute",              \
           ZazavEngine::RegisterSharedBetweenAnimatorsAttribute)                                                        \
+    CLASS(ZazavEngine::Events::SerializedEventBase, "ZazavEngine.Events", "SerializedEventBase", ZazavEngine::Events::RegisterEventClasses) \
+    CLASS(ZazavEngine::EngineJson, "ZazavEngine", "EngineJson", ZazavEngine::RegisterEngineJson) \
+    CLASS(ZazavEngine::JsonUtility, "ZazavEngine", "JsonUtility", ZazavEngine::RegisterJsonUtility) \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \

@@ -777,6 +777,10 @@ ScriptingObjectPtr JsonUtilityReadNewObject(char* text, ScriptingClassPtr klass,
     return object;
 }
 
+// Declared by the JsonUtility binding of the scripting module.
+using JsonUtilityReader = ScriptingObjectPtr (*)(char*, ScriptingClassPtr, CoreString&, uint32_t);
+void SetJsonUtilityReader(JsonUtilityReader reader);
+
 void InitializeJSONSerializeModule()
 {
     if (g_Initialized)
@@ -785,6 +789,7 @@ void InitializeJSONSerializeModule()
     SetScriptFieldBackendTable(kBackendJSONWrite, &kWriteTable);
     RegisterSerializationCommandProvider(&ProvideJSONRead);
     RegisterSerializationCommandProvider(&ProvideJSONWrite);
+    SetJsonUtilityReader(&JsonUtilityReadNewObject);
     g_Initialized = true;
 }
 
@@ -792,6 +797,7 @@ void CleanupJSONSerializeModule()
 {
     if (!g_Initialized)
         return;
+    SetJsonUtilityReader(nullptr);
     UnregisterSerializationCommandProvider(&ProvideJSONRead);
     UnregisterSerializationCommandProvider(&ProvideJSONWrite);
     SetScriptFieldBackendTable(kBackendJSONRead, nullptr);

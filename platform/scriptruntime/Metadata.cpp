@@ -306,7 +306,18 @@ Class* AddClass(Image* image, const ClassDesc& d) {
         if (!declaring) RegistrationError("nested class before its declaring class", d.name);
         ownName = fullName.substr(slash + 1);
     }
-    if (image->byName.count(Key(d.nameSpace, fullName))) RegistrationError("class registered twice", d.name);
+    if (auto it = image->byName.find(Key(d.nameSpace, fullName)); it != image->byName.end()) {
+        // One interface declared by two registrars (a C++ tag each): both tags
+        // name the first; its abstract methods are not added again.
+        Class* existing = it->second;
+        if (!(d.flags & kClassInterface) || !(existing->rtFlags & kRtInterface))
+            RegistrationError("class registered twice", d.name);
+        if (d.cache) {
+            *d.cache = existing;
+            st.classCaches.push_back(d.cache);
+        }
+        return existing;
+    }
     Class* k = NewClass(image, d.nameSpace, ownName.c_str());
     k->fullName = fullName;
     k->declaringType = declaring;
@@ -384,6 +395,9 @@ Field* AddConstant(Class* klass, const char* name, int64_t value) {
 }
 
 Method* AddMethod(Class* klass, const MethodDesc& d) {
+    if ((klass->rtFlags & kRtInterface) && !d.invoker)
+        for (Method* same : klass->methods)
+            if (same->name == d.name && static_cast<int>(same->params.size()) == d.paramCount) return same;
     auto m = std::make_unique<Method>();
     m->name = d.name;
     m->klass = klass;

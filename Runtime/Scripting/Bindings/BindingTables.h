@@ -15,6 +15,7 @@
     TABLE(GetGameObjectBindings)     /* GameObjectBindings.cpp */                                                      \
     TABLE(GetGradientBindings)       /* GradientBindings.cpp */                                                        \
     TABLE(GetInputBindings)          /* InputBindings.cpp */                                                           \
+    TABLE(GetJsonUtilityBindings)    /* JsonUtilityBindings.cpp */                                                     \
     TABLE(GetMathBindings)           /* MathBindings.cpp */                                                            \
     TABLE(GetObjectBindings)         /* ObjectBindings.cpp */                                                          \
     TABLE(GetTimeBindings)           /* TimeBindings.cpp */                                                            \

@@ -247,7 +247,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "ScriptPlayable",
                                          "LocalNotification",
                                          "RemoteNotification",
-                                         "ISerializationCallbackReceiver",
                                          "NetworkMessageInfo",
                                          "NetworkPlayer",
                                          "NetworkViewID",
