@@ -73,6 +73,13 @@ LODGroupManager::~LODGroupManager()
             g_Managers.erase(g_Managers.begin() + i);
             break;
         }
+    // The registry's storage goes with the last manager, before the engine's
+    // heap ends at shut-down.
+    if (g_Managers.empty())
+    {
+        dynamic_array<LODGroupManager*> none(kMemRenderer);
+        g_Managers.swap(none);
+    }
 }
 
 int LODGroupManager::AddGroup(LODGroup* group, const LODGroupDescription& description,

@@ -18,9 +18,11 @@ struct alignas(16) TextureRecordPoolMetal::Block
 
     bool Contains(const void* p) const
     {
+        // Bytes of the whole table: an address past the first record is no
+        // index into that record's array.
         const auto* at = static_cast<const unsigned char*>(p);
-        return at >= records[0] && at < records[0] + sizeof(records) &&
-               (size_t(at - records[0]) % kRecordBytes) == 0;
+        const auto* first = reinterpret_cast<const unsigned char*>(&records);
+        return at >= first && at < first + sizeof(records) && (size_t(at - first) % kRecordBytes) == 0;
     }
     static void CheckLayout() { static_assert(sizeof(Block) == kBlockBytes, "blocks are 4096 bytes"); }
     // Which records are free, from the free chain.
