@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine-api/Attributes.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -74,6 +75,8 @@ void RegisterSkeletonBone(script::ImageBuilder& image)
         .Field("name", &B::name)
         .Field("parentName", &B::parentName)
         .Property("transformModified", &B::get_transformModified, &B::set_transformModified)
-        .Attribute(script::ClassFromName(script::GetCorlib(), "System", "ObsoleteAttribute"));
+        .Attribute<script::ObsoleteAttribute>([]() -> script::Object* {
+            return script::ObsoleteAttribute::New(SkeletonBone::kTransformModifiedObsolete, true);
+        });
 }
 } // namespace ZazavEngine

@@ -75,8 +75,8 @@ struct BoneWeight
     }
 };
 
-// The entry points the runtime calls on a boxed value: each unboxes and
-// forwards to the same member.
+// The boxed entry point of a member for C++ callers: unboxes and forwards to
+// the same member (the runtime's own serves every registered member).
 template <class V, auto Member, class... A> auto OnBoxed(script::Object* boxed, A... args)
 {
     V* self = static_cast<V*>(script::Unbox(boxed));

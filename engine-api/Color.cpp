@@ -4,6 +4,7 @@
 #include "engine-api/Color.h"
 
 #include "engine-api/ZazavString.h"
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -102,21 +103,20 @@ void RegisterColor32(script::ImageBuilder& image)
 void RegisterCharacterInfo(script::ImageBuilder& image)
 {
     using I = CharacterInfo;
-    // The old members stay readable and say they are obsolete; the runtime's
-    // ObsoleteAttribute holds no message, so their texts are the constants above.
-    script::Class* obsolete = script::ClassFromName(script::GetCorlib(), "System", "ObsoleteAttribute");
+    // The old members stay readable and say what replaces them.
+    using script::ObsoleteAttribute;
     image.ValueType<I>("ZazavEngine", "CharacterInfo")
         .Field(ZZ_MEMBER(I, index))
         .Field(ZZ_MEMBER(I, uv))
-        .Attribute(obsolete)
+        .Attribute<ObsoleteAttribute>([]() -> script::Object* { return ObsoleteAttribute::New(kCharacterInfoUvDeprecated); })
         .Field(ZZ_MEMBER(I, vert))
-        .Attribute(obsolete)
+        .Attribute<ObsoleteAttribute>([]() -> script::Object* { return ObsoleteAttribute::New(kCharacterInfoVertDeprecated); })
         .Field(ZZ_MEMBER(I, width))
-        .Attribute(obsolete)
+        .Attribute<ObsoleteAttribute>([]() -> script::Object* { return ObsoleteAttribute::New(kCharacterInfoWidthDeprecated); })
         .Field(ZZ_MEMBER(I, size))
         .Field(ZZ_MEMBER(I, style))
         .Field(ZZ_MEMBER(I, flipped))
-        .Attribute(obsolete)
+        .Attribute<ObsoleteAttribute>([]() -> script::Object* { return ObsoleteAttribute::New(kCharacterInfoFlippedDeprecated); })
         .Property("advance", &I::get_advance)
         .Property("minY", &I::get_minY)
         .Property("maxY", &I::get_maxY)

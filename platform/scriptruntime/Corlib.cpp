@@ -1,4 +1,5 @@
 // The built-in classes of the core library "mscorlib.dll".
+#include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRuntimeInternal.h"
 
 namespace script {
@@ -32,6 +33,13 @@ Class* Derived(ImageBuilder& b, const char* nameSpace, const char* name, Class* 
 }
 
 }  // namespace
+
+ObsoleteAttribute* ObsoleteAttribute::New(const char* message, bool isError) {
+    auto* a = script::New<ObsoleteAttribute>();
+    a->m_Message = message ? StringNew(message) : nullptr;
+    a->m_Error = isError;
+    return a;
+}
 
 void RegisterCorlib(ImageBuilder& b) {
     CorlibClasses& c = Corlib();
@@ -71,7 +79,17 @@ void RegisterCorlib(ImageBuilder& b) {
     Class* attribute = b.Class("System", "Attribute").Abstract().Serializable().Get();
     Derived(b, "System", "SerializableAttribute", attribute);
     Derived(b, "System", "NonSerializedAttribute", attribute);
-    Derived(b, "System", "ObsoleteAttribute", attribute);
+    constexpr uint32_t kCtorFlags = kMethodPublic | kMethodHideBySig | kMethodSpecialName | kMethodRTSpecialName;
+    b.Class<ObsoleteAttribute>("System", "ObsoleteAttribute")
+        .Parent(attribute)
+        .Sealed()
+        .Serializable()
+        .Field("_message", &ObsoleteAttribute::m_Message, kFieldPrivate)
+        .Field("_error", &ObsoleteAttribute::m_Error, kFieldPrivate)
+        .Method(".ctor", &ObsoleteAttribute::Construct, kCtorFlags)
+        .Method(".ctor", &ObsoleteAttribute::ConstructWithError, kCtorFlags)
+        .Property("Message", &ObsoleteAttribute::get_Message)
+        .Property("IsError", &ObsoleteAttribute::get_IsError);
     Derived(b, "System", "FlagsAttribute", attribute);
 
     c.ienumerator = b.Interface<IEnumerator>("System.Collections", "IEnumerator")

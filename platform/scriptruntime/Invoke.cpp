@@ -12,23 +12,52 @@ namespace script {
 
 namespace {
 
-Method* ResolveTarget(Method* m, void* target) {
-    if (m->flags & kMethodStatic) {
-        ClassInit(m->klass);
-        return m;
-    }
-    if (!target) RaiseNullReference("");
-    if (!m->invoker && !(m->klass->rtFlags & kRtValueType)) m = ObjectGetVirtualMethod(static_cast<Object*>(target), m);
-    if (!m->invoker) RaiseMissingMethod(m->name.c_str());
-    return m;
-}
-
 Exception* FromNativeException(const char* nameSpace, const char* name, const char* message) {
     try {
         return NewCorlibException(nameSpace, name, message);
     } catch (...) {
         return nullptr;
     }
+}
+
+bool IsValueInstanceMethod(const Method* m) {
+    return (m->klass->rtFlags & kRtValueType) && !(m->flags & kMethodStatic);
+}
+
+// The method that runs, and on what. A method of a reference class is called
+// on an object; when the implementation found for it belongs to a value type,
+// the object is that value boxed and the implementation runs on the value.
+Method* ResolveTarget(Method* m, void*& target) {
+    if (m->flags & kMethodStatic) {
+        ClassInit(m->klass);
+        return m;
+    }
+    if (!target) RaiseNullReference("");
+    if (!m->invoker && !(m->klass->rtFlags & kRtValueType)) {
+        m = ObjectGetVirtualMethod(static_cast<Object*>(target), m);
+        if (IsValueInstanceMethod(m)) target = Unbox(static_cast<Object*>(target));
+    }
+    if (!m->invoker) RaiseMissingMethod(m->name.c_str());
+    return m;
+}
+
+template <class F>
+Object* AtBoundary(Object** exception, F&& call) {
+    if (exception) *exception = nullptr;
+    Object* thrown = nullptr;
+    try {
+        return call();
+    } catch (const ManagedException& e) {
+        thrown = e.object;
+    } catch (const std::bad_alloc&) {
+        thrown = FromNativeException("System", "OutOfMemoryException", "Out of memory");
+    } catch (const std::exception& e) {
+        thrown = FromNativeException("System", "Exception", e.what());
+    } catch (...) {
+        thrown = FromNativeException("System", "Exception", "Unknown native exception");
+    }
+    if (exception) *exception = thrown;
+    return nullptr;
 }
 
 }  // namespace
@@ -41,24 +70,24 @@ Object* detail::InvokeRaising(Method* method, void* target, void** args) {
     return m->invoker(m, target, args);
 }
 
+// The boxed entry point every instance method of a value type has: it unboxes
+// the target and forwards to the same method.
+Object* detail::InvokeOnObject(Method* method, Object* target, void** args) {
+    if (method && target && IsValueInstanceMethod(method)) {
+        if (target->GetClass() != method->klass) RaiseInvalidCast(target->GetClass(), method->klass);
+        return InvokeRaising(method, Unbox(target), args);
+    }
+    return InvokeRaising(method, target, args);
+}
+
 Object* InvokeUnchecked(Method* method, void* target, void** args) { return detail::InvokeRaising(method, target, args); }
 
 Object* MethodInvoke(Method* method, void* target, void** args, Object** exception) {
-    if (exception) *exception = nullptr;
-    Object* thrown = nullptr;
-    try {
-        return detail::InvokeRaising(method, target, args);
-    } catch (const ManagedException& e) {
-        thrown = e.object;
-    } catch (const std::bad_alloc&) {
-        thrown = FromNativeException("System", "OutOfMemoryException", "Out of memory");
-    } catch (const std::exception& e) {
-        thrown = FromNativeException("System", "Exception", e.what());
-    } catch (...) {
-        thrown = FromNativeException("System", "Exception", "Unknown native exception");
-    }
-    if (exception) *exception = thrown;
-    return nullptr;
+    return AtBoundary(exception, [&] { return detail::InvokeRaising(method, target, args); });
+}
+
+Object* MethodInvokeOnObject(Method* method, Object* target, void** args, Object** exception) {
+    return AtBoundary(exception, [&] { return detail::InvokeOnObject(method, target, args); });
 }
 
 // ---------------------------------------------------------------------------

@@ -495,28 +495,66 @@ int32_t ValueHashCode(Class* k, const void* p) {
     }
 }
 
+namespace {
+
+bool IsInstanceMember(const Method* m, const char* name, size_t paramCount) {
+    return m->name == name && m->params.size() == paramCount && !(m->flags & kMethodStatic) && m->invoker;
+}
+
+// A structure's own members answer for it boxed, as they do unboxed; enums and
+// primitives keep the core library's answers.
+void FindOwnMembers(Class* k) {
+    if (k->ownMembersFound.load(std::memory_order_acquire)) return;
+    Method *equals = nullptr, *hash = nullptr, *text = nullptr;
+    if (!k->valueText && !(k->rtFlags & kRtEnum)) {
+        for (Method* m : k->methods) {
+            if (!equals && IsInstanceMember(m, "Equals", 1) && m->params[0]->kind == kTypeObject && !m->params[0]->byRef)
+                equals = m;
+            if (!hash && IsInstanceMember(m, "GetHashCode", 0) && m->returnClass == Corlib().int32) hash = m;
+            if (!text && IsInstanceMember(m, "ToString", 0)) text = m;
+        }
+    }
+    k->ownEquals.store(equals, std::memory_order_relaxed);
+    k->ownGetHashCode.store(hash, std::memory_order_relaxed);
+    k->ownToString.store(text, std::memory_order_relaxed);
+    k->ownMembersFound.store(true, std::memory_order_release);
+}
+
+Method* OwnMember(Class* k, std::atomic<Method*> Class::*member) {
+    FindOwnMembers(k);
+    return (k->*member).load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 bool Object::Equals(Object* other) {
     if (other == this) return true;
-    if (!other) return false;
     Class* k = GetClass();
-    if (!(k->rtFlags & kRtValueType) || other->GetClass() != k) return false;
+    if (!(k->rtFlags & kRtValueType)) return false;
+    if (Method* own = OwnMember(k, &Class::ownEquals)) {
+        void* args[] = {other};
+        Object* r = detail::InvokeRaising(own, Unbox(this), args);
+        return r && *static_cast<const uint8_t*>(Unbox(r)) != 0;
+    }
+    if (!other || other->GetClass() != k) return false;
     return ValueEquals(k, Unbox(this), Unbox(other));
 }
 
 int32_t Object::GetHashCode() {
     Class* k = GetClass();
-    if (k->rtFlags & kRtValueType) return ValueHashCode(k, Unbox(this));
-    return ObjectGetHashCode(this);
+    if (!(k->rtFlags & kRtValueType)) return ObjectGetHashCode(this);
+    if (Method* own = OwnMember(k, &Class::ownGetHashCode)) {
+        Object* r = detail::InvokeRaising(own, Unbox(this), nullptr);
+        return r ? *static_cast<const int32_t*>(Unbox(r)) : 0;
+    }
+    return ValueHashCode(k, Unbox(this));
 }
 
 String* Object::ToString() {
     Class* k = GetClass();
     if (k->rtFlags & kRtValueType) {
-        // A structure with a ToString() of its own shows it boxed as it does unboxed.
-        if (!k->valueText && !(k->rtFlags & kRtEnum))
-            for (Method* m : k->methods)
-                if (m->name == "ToString" && m->params.empty() && !(m->flags & kMethodStatic) && m->invoker)
-                    return static_cast<String*>(detail::InvokeRaising(m, Unbox(this), nullptr));
+        if (Method* own = OwnMember(k, &Class::ownToString))
+            return static_cast<String*>(detail::InvokeRaising(own, Unbox(this), nullptr));
         return StringFromUTF8(ValueText(k, Unbox(this)));
     }
     char* name = TypeGetName(ClassGetType(k));

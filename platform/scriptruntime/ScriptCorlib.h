@@ -217,4 +217,22 @@ private:
     StringBuilder* AppendUnits(const char16_t* units, int32_t count);
 };
 
+// System.ObsoleteAttribute: the text a use of the member is warned with, and
+// whether such a use is an error. Attach it with a maker, e.g.
+//   .Attribute<ObsoleteAttribute>([]() -> Object* { return ObsoleteAttribute::New("Use y instead."); })
+class ObsoleteAttribute final : public Object {
+public:
+    static ObsoleteAttribute* New(const char* message, bool isError = false);
+    void Construct(String* message) { m_Message = message; }
+    void ConstructWithError(String* message, bool isError) {
+        m_Message = message;
+        m_Error = isError;
+    }
+    String* get_Message() const { return m_Message; }
+    bool get_IsError() const { return m_Error; }
+
+    String* m_Message = nullptr;
+    bool m_Error = false;
+};
+
 }  // namespace script

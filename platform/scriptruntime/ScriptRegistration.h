@@ -59,6 +59,8 @@ Class* CorlibPrimitive(int kind);  // primitive, void, string, object, intptr
 Type* ClassType(Class* klass, bool byRef);
 Object* BoxValue(Class* klass, const void* value);
 Object* InvokeRaising(Method* method, void* target, void** args);
+// target is an object: a value type's instance method runs on the boxed value.
+Object* InvokeOnObject(Method* method, Object* target, void** args);
 
 template <class T>
 Class* ClassOfImpl() {
@@ -248,7 +250,7 @@ struct DelegateFn<R(A...)> {
             return result;
         }
         if (d->m_NativeFunction) return Native(m, d->m_NativeFunction, args, std::index_sequence_for<A...>{});
-        return InvokeRaising(d->m_Method, d->m_Target, args);
+        return InvokeOnObject(d->m_Method, d->m_Target, args);
     }
 };
 

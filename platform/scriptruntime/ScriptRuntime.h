@@ -295,12 +295,21 @@ bool MethodIsInflated(Method* method);
 int MethodGetGenericArgumentCount(Method* method);
 Class* MethodGetGenericArgument(Method* method, int index);
 bool MethodHasAttribute(Method* method, Class* attribute);
-// The method an object runs for a virtual or interface method.
+// The method an object runs for a virtual or interface method. For a boxed
+// value it is the value type's own method: invoke it on the value's address,
+// or with the object through MethodInvokeOnObject.
 Method* ObjectGetVirtualMethod(Object* object, Method* method);
 // target: the object, the address of a value for a value-type method, or null.
 // args[i]: the address of a value, or the reference itself. Returns the result
 // (value results boxed) or null; a managed exception is stored in *exception.
+// An interface or base-class method that a boxed value implements runs on the
+// value inside the box.
 Object* MethodInvoke(Method* method, void* target, void** args, Object** exception);
+// As MethodInvoke with an object as the target. A value type's instance method
+// then runs through its boxed entry point: on the value inside the box, which
+// keeps what the method changes; a box of another class raises
+// InvalidCastException.
+Object* MethodInvokeOnObject(Method* method, Object* target, void** args, Object** exception);
 
 // ---------------------------------------------------------------------------
 // Fields and properties

@@ -96,6 +96,12 @@ public:
     std::vector<Class*> instances;         // of a generic definition, in the order made
     detail::InstantiatorFn instantiator = nullptr;
     std::string (*valueText)(const void* value) = nullptr;  // a value type's ToString
+    // A value type's own Equals(object), GetHashCode() and ToString(), which
+    // System.Object's run for it boxed; looked up on first use.
+    std::atomic<Method*> ownEquals{nullptr};
+    std::atomic<Method*> ownGetHashCode{nullptr};
+    std::atomic<Method*> ownToString{nullptr};
+    std::atomic<bool> ownMembersFound{false};
     std::vector<Class*> nested;
     std::vector<Field*> fields;
     std::vector<Method*> methods;

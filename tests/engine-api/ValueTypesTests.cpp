@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
+#include "engine-api/Animation.h"
 #include "engine-api/ValueTypes.h"
+#include "platform/scriptruntime/ScriptServices.h"
 #include "tests/engine-api/MathApiFixture.h"
 
 using namespace math_api_test;
@@ -23,6 +26,34 @@ namespace
 class ValueTypesTest : public MathApiTest
 {
 };
+
+// Delegate classes over a value type's members, in an image of this suite.
+void RegisterDelegates(script::ImageBuilder& image)
+{
+    image.Delegate<Vector3()>("ValueTypesTests", "VectorSource");
+    image.Delegate<void(Vector3)>("ValueTypesTests", "VectorSink");
+}
+
+script::Class* TestDelegateClass(const char* name)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { script::AddImageRegistrar("ValueTypesTests.dll", &RegisterDelegates); });
+    return script::ClassFromName(script::AssemblyOpen(script::DomainGet(), "ValueTypesTests.dll"), "ValueTypesTests",
+                                 name);
+}
+
+// The text and error flag of an obsolete attribute, read through its properties.
+std::pair<std::string, bool> ObsoleteTextOf(script::Object* attribute)
+{
+    script::Class* k = script::ObjectGetClass(attribute);
+    script::Object* exception = nullptr;
+    script::Object* text = script::MethodInvoke(
+        script::PropertyGetGetMethod(script::ClassGetPropertyFromName(k, "Message")), attribute, nullptr, &exception);
+    script::Object* error = script::MethodInvoke(
+        script::PropertyGetGetMethod(script::ClassGetPropertyFromName(k, "IsError")), attribute, nullptr, &exception);
+    EXPECT_EQ(exception, nullptr);
+    return {Utf8(static_cast<script::String*>(text)), error != nullptr && *static_cast<bool*>(script::Unbox(error))};
+}
 
 void ExpectFields(script::Class* k, std::initializer_list<const char*> names)
 {
@@ -131,6 +162,68 @@ TEST_F(ValueTypesTest, BoxedEntryPointsForward)
     EXPECT_EQ((ZazavEngine::OnBoxed<BoneWeight, &BoneWeight::get_bone0Index>(wbox)), 7);
 }
 
+// The runtime's System.Object members and delegates reach a boxed value's own
+// members: 0 and -0 centres are equal by Bounds.Equals, so they are boxed too.
+TEST_F(ValueTypesTest, BoxedValuesAnswerThroughTheirOwnMembers)
+{
+    const Bounds zero = Bounds::New({0, 1, 2}, {2, 2, 2});
+    const Bounds negativeZero = Bounds::New({-0.0f, 1, 2}, {2, 2, 2});
+    script::Object* a = Boxed(zero);
+    script::Object* b = Boxed(negativeZero);
+    ASSERT_NE(std::memcmp(script::Unbox(a), script::Unbox(b), sizeof(Bounds)), 0);
+    script::Method* objectEquals =
+        script::ClassGetMethodFromName(script::ClassFromName(script::GetCorlib(), "System", "Object"), "Equals", 1);
+    script::Method* objectHash =
+        script::ClassGetMethodFromName(script::ClassFromName(script::GetCorlib(), "System", "Object"), "GetHashCode", 0);
+    void* args[] = {b};
+    script::Object* exception = nullptr;
+    script::Object* r = script::MethodInvoke(objectEquals, a, args, &exception);
+    ASSERT_EQ(exception, nullptr) << MessageOf(exception);
+    EXPECT_TRUE(*static_cast<bool*>(script::Unbox(r)));
+    EXPECT_TRUE(script::ObjectEquals(b, a));
+    EXPECT_FALSE(script::ObjectEquals(a, Boxed(Bounds::New({0, 1, 2}, {2, 2, 4}))));
+    for (const Bounds& v : {zero, negativeZero})
+    {
+        r = script::MethodInvoke(objectHash, Boxed(v), nullptr, &exception);
+        EXPECT_EQ(*static_cast<int32_t*>(script::Unbox(r)), v.GetHashCode());
+        EXPECT_EQ(Boxed(v)->GetHashCode(), v.GetHashCode());
+    }
+    EXPECT_EQ(Utf8(a->ToString()), Utf8(zero.ToString()));
+
+    const BoneWeight w{1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(script::ObjectEquals(Boxed(w), Boxed(Vector4{1, 0, 0, 0})));
+    EXPECT_TRUE(script::ObjectEquals(Boxed(w), Boxed(w)));
+    EXPECT_EQ(Boxed(w)->GetHashCode(), w.GetHashCode());
+}
+
+TEST_F(ValueTypesTest, DelegatesOverValueTypeMembersRunOnTheBoxedTarget)
+{
+    script::Class* bounds = script::ClassOf<Bounds>();
+    script::Object* box = Boxed(Bounds::New({0, 0, 0}, {2, 4, 6}));
+    script::Delegate* size =
+        script::DelegateCreate(TestDelegateClass("VectorSource"), box, script::ClassGetMethodFromName(bounds, "get_size", 0));
+    script::Delegate* resize =
+        script::DelegateCreate(TestDelegateClass("VectorSink"), box, script::ClassGetMethodFromName(bounds, "set_size", 1));
+    script::Object* exception = nullptr;
+    script::Object* r = script::DelegateInvoke(size, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr) << MessageOf(exception);
+    EXPECT_EQ(static_cast<Vector3*>(script::Unbox(r))->z, 6.0f);
+
+    Vector3 bigger{8, 8, 8};
+    void* args[] = {&bigger};
+    script::DelegateInvoke(resize, args, &exception);
+    ASSERT_EQ(exception, nullptr) << MessageOf(exception);
+    EXPECT_EQ(static_cast<Bounds*>(script::Unbox(box))->extents.y, 4.0f) << "the box itself changes";
+    EXPECT_EQ(static_cast<Vector3*>(script::Unbox(script::DelegateInvoke(size, nullptr, &exception)))->y, 8.0f);
+
+    // A member found on the box through System.Object runs on the value.
+    script::Method* toString =
+        script::ClassGetMethodFromName(script::ClassFromName(script::GetCorlib(), "System", "Object"), "ToString", 0);
+    r = script::MethodInvokeOnObject(script::ObjectGetVirtualMethod(box, toString), box, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr) << MessageOf(exception);
+    EXPECT_EQ(Utf8(static_cast<script::String*>(r)), "Center: (0.0, 0.0, 0.0), Extents: (4.0, 4.0, 4.0)");
+}
+
 TEST_F(ValueTypesTest, ColourConstantsAndBytes)
 {
     const Color y = Color::get_yellow();
@@ -214,6 +307,34 @@ TEST_F(ValueTypesTest, CharacterInfoOldFieldsAreObsoleteAndAccessorsArePropertie
         const bool old = n == "uv" || n == "vert" || n == "width" || n == "flipped";
         EXPECT_EQ(script::FieldHasAttribute(script::ClassGetFieldFromName(k, name), obsolete), old) << name;
     }
+    // The texts, through the attribute objects reflection makes.
+    struct Case
+    {
+        const char* field;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"uv", "CharacterInfo.uv is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or uvTopLeft instead."},
+             Case{"vert", "CharacterInfo.vert is deprecated. Use minX, maxX, minY, maxY instead."},
+             Case{"width", "CharacterInfo.width is deprecated. Use advance instead."},
+             Case{"flipped", "CharacterInfo.flipped is deprecated. Use uvBottomLeft, uvBottomRight, uvTopRight or "
+                             "uvTopLeft instead, which will be correct regardless of orientation."},
+         })
+    {
+        script::ArrayOf<script::Object*> attributes(script::FieldGetAttributeObjects(script::ClassGetFieldFromName(k, c.field)));
+        ASSERT_EQ(attributes.Length(), 1) << c.field;
+        EXPECT_EQ(script::ObjectGetClass(attributes[0]), obsolete);
+        EXPECT_EQ(ObsoleteTextOf(attributes[0]), std::make_pair(std::string(c.text), false)) << c.field;
+    }
+    // SkeletonBone's old property is obsolete as an error.
+    script::Property* modified =
+        script::ClassGetPropertyFromName(script::ClassOf<ZazavEngine::SkeletonBone>(), "transformModified");
+    ASSERT_NE(modified, nullptr);
+    script::ArrayOf<script::Object*> boneAttributes(script::PropertyGetAttributeObjects(modified));
+    ASSERT_EQ(boneAttributes.Length(), 1);
+    EXPECT_EQ(ObsoleteTextOf(boneAttributes[0]),
+              std::make_pair(std::string("transformModified is no longer used and has been deprecated."), true));
+
     CharacterInfo info{};
     info.uv = {0.25f, 0.5f, 0.125f, 0.0625f};
     info.flipped = true;
