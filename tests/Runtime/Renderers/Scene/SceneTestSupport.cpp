@@ -8,6 +8,7 @@
 #include "Runtime/Renderers/OcclusionCulling.h"
 #include "Runtime/Renderers/LODGroup.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
@@ -88,6 +89,7 @@ void RendererSceneTest::SetUp()
     Shader::RegisterClass();
     Material::RegisterClass();
     GameManager::RegisterClass();
+    QualitySettings::RegisterClass(); // the LOD manager follows the quality level
     RegisterRendererSceneModuleClasses();
     RegisterObjectClass<RendererMessageLog, Zazav::Component>("RendererMessageLog", "", 1044, false);
     FinishTestObjectWorld(&AddCallbacks);
