@@ -583,8 +583,15 @@ void UnregisterAfterSceneCullingCallback(AfterSceneCullingCallback callback)
         if (g_AfterCulling[i] == callback)
         {
             g_AfterCulling.erase(g_AfterCulling.begin() + i);
-            return;
+            break;
         }
+    // The list's storage goes with the last callback, before the engine's
+    // heap ends at shut-down.
+    if (g_AfterCulling.empty())
+    {
+        decltype(g_AfterCulling) none(kMemRenderer);
+        g_AfterCulling.swap(none);
+    }
 }
 
 void InvokeAfterSceneCullingCallbacks(const IndexList& visibleStatic, const IndexList& visibleDynamic)
