@@ -22,10 +22,10 @@
 
 namespace
 {
-std::vector<std::string> g_Assertions;
-void RecordAssertion(const char* text, const char*, int)
+std::vector<std::string> g_SensorAssertions;
+void RecordSensorAssertion(const char* text, const char*, int)
 {
-    g_Assertions.push_back(text);
+    g_SensorAssertions.push_back(text);
 }
 
 struct KeyMapReady
@@ -44,8 +44,8 @@ protected:
         ResetHostPads();
         ResetSensorsForTests();
         SetInputManager(&input);
-        g_Assertions.clear();
-        SetAssertionHandler(&RecordAssertion);
+        g_SensorAssertions.clear();
+        SetAssertionHandler(&RecordSensorAssertion);
     }
     void TearDown() override
     {
@@ -256,9 +256,9 @@ TEST_F(Pads, WithoutTheFrameworkThereAreNoPadsAndTheAllPadsButtonsRelease)
 TEST_F(Pads, AButtonNumberFromSeventeenOnIsAnAssertion)
 {
     ReportAggregatedJoystickButton(1, 16, true);
-    EXPECT_TRUE(g_Assertions.empty());
+    EXPECT_TRUE(g_SensorAssertions.empty());
     ReportAggregatedJoystickButton(1, 17, true);
-    EXPECT_EQ(g_Assertions, std::vector<std::string>{"buttonNum < BTN_COUNT"});
+    EXPECT_EQ(g_SensorAssertions, std::vector<std::string>{"buttonNum < BTN_COUNT"});
 }
 
 TEST_F(Pads, ScenarioEventsDriveThePads)

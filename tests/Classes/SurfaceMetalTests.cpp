@@ -17,7 +17,7 @@
 
 namespace
 {
-int SelectedMetal()
+int SurfaceSelectsMetal()
 {
     return apiMetal;
 }
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         ShellEntryPoints entries;
-        entries.selectedRenderingAPI = &SelectedMetal;
+        entries.selectedRenderingAPI = &SurfaceSelectsMetal;
         InstallShellEntryPoints(entries);
         ResetHostScreens();
         HostScreen::mainScreen()->bounds = CGSize{375, 667};

@@ -31,10 +31,10 @@
 
 namespace
 {
-std::vector<std::string> g_Assertions;
-void RecordAssertion(const char* text, const char*, int)
+std::vector<std::string> g_ViewAssertions;
+void RecordViewAssertion(const char* text, const char*, int)
 {
-    g_Assertions.push_back(text);
+    g_ViewAssertions.push_back(text);
 }
 
 CGAffineTransform Degrees(double d)
@@ -72,12 +72,12 @@ TEST(OrientationSupport, UnknownCodesAndOddAnglesAreReported)
     EXPECT_EQ(OrientationAfterTransform(0, Degrees(0)), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no angle, nothing to handle";
 
-    g_Assertions.clear();
-    SetAssertionHandler(&RecordAssertion);
+    g_ViewAssertions.clear();
+    SetAssertionHandler(&RecordViewAssertion);
     EXPECT_EQ(OrientationAfterTransform(1, Degrees(45)), 1);
     SetAssertionHandler(nullptr);
-    ASSERT_EQ(g_Assertions.size(), 1u);
-    EXPECT_EQ(g_Assertions[0], "rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == 180 || rotDeg == -180");
+    ASSERT_EQ(g_ViewAssertions.size(), 1u);
+    EXPECT_EQ(g_ViewAssertions[0], "rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == 180 || rotDeg == -180");
     EXPECT_EQ(ClampOrientation(5), 1);
     EXPECT_EQ(ClampOrientation(4), 4);
     EXPECT_EQ(ClampOrientation(0), 0);
@@ -134,8 +134,8 @@ protected:
         ResetStatusBarSettings();
         ResetIOSScreenState();
         CreateScreenManagerIPhone();
-        g_Assertions.clear();
-        SetAssertionHandler(&RecordAssertion);
+        g_ViewAssertions.clear();
+        SetAssertionHandler(&RecordViewAssertion);
         app = std::make_shared<ViewTestController>();
         app->init();
         app->Prepare();
@@ -179,17 +179,17 @@ TEST_F(ViewHandling, ControllersAnswerTheirMasks)
         EXPECT_TRUE(c->shouldAutorotate());
     }
     EXPECT_EQ(app->createZazavViewControllerForOrientation(5), nullptr);
-    EXPECT_EQ(g_Assertions, std::vector<std::string>{"bad UIInterfaceOrientation provided"});
+    EXPECT_EQ(g_ViewAssertions, std::vector<std::string>{"bad UIInterfaceOrientation provided"});
 
     // Landscape both ways enabled, automatic rotation requested.
     ApplyStartupOrientationToScreenManager(4 | 8, 5);
     std::shared_ptr<UIViewController> autorotating = app->createAutorotatingZazavViewController();
     EXPECT_EQ(autorotating->supportedInterfaceOrientations(), 8u | 16u);
-    g_Assertions.clear();
+    g_ViewAssertions.clear();
     OrientationRequestApplied();
     GetScreenManager().RequestOrientation(1);
     EXPECT_EQ(autorotating->supportedInterfaceOrientations(), 8u | 16u) << "still answers";
-    EXPECT_EQ(g_Assertions,
+    EXPECT_EQ(g_ViewAssertions,
               std::vector<std::string>{"ZazavDefaultViewController should be used only if zazav is set to autorotate"});
 }
 
@@ -204,7 +204,7 @@ TEST_F(ViewHandling, StartUpPicksTheRequestedControllerAndItsOrientation)
     EXPECT_TRUE(app->root()->wantsFullScreenLayout);
     EXPECT_TRUE(app->window()->keyWindow);
     EXPECT_FALSE(UIViewAreAnimationsEnabled());
-    EXPECT_TRUE(g_Assertions.empty());
+    EXPECT_TRUE(g_ViewAssertions.empty());
 }
 
 TEST_F(ViewHandling, RequestsAreAppliedByThePerFrameCheck)

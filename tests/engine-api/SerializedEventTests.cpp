@@ -102,7 +102,7 @@ namespace
 using TestEvents::g_Log;
 using TestEvents::Target;
 
-std::string ClassName(script::Object* o)
+std::string EventClassName(script::Object* o)
 {
     return script::ClassGetName(script::ObjectGetClass(o));
 }
@@ -159,7 +159,7 @@ protected:
         }
         catch (const script::ManagedException& e)
         {
-            return ClassName(e.object);
+            return EventClassName(e.object);
         }
         return "";
     }
