@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/TextureDecompression.h"
 
 namespace
 {
@@ -390,7 +391,8 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int dimension, int format, cons
     if (family && (format >= 62 || !GetGraphicsCaps().textureFormatSupport[format]))
     {
         PrintConsole("WARNING: %s texture format is not supported, decompressing texture\n", family);
-        // No software decoder exists yet: the levels are uploaded as blank RGBA.
+        // Decoded on the CPU into RGBA32 levels (blank for a family the
+        // decoders do not know).
         f = {4, 70, 71};
     }
     const int minimum = dimension == 4 && (f.uploadFormat == 32 || f.uploadFormat == 33) ? 16
@@ -448,6 +450,8 @@ void GfxDeviceMetal::UploadTexture(TextureID id, int dimension, int format, cons
                             ImageReference target(w, h, int(rowBytes), f.uploadFormat, converted.data());
                             target.BlitImage(source);
                         }
+                        else
+                            DecompressNativeTextureFormat(format, w, h, p, w, h, converted.data());
                         bytes = converted.data();
                     }
                     if (pvrtc)

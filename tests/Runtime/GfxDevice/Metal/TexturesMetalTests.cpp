@@ -5,7 +5,9 @@
 #include <set>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/TextureRecordPoolMetal.h"
+#include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Utilities/MetalPluginInterface.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
@@ -84,6 +86,27 @@ TEST_F(MetalTextureTable, ArrayElementsAreSlicesOfOneTexture)
     const std::vector<uint8_t>& top = converted->Level(0, 0);
     EXPECT_EQ(std::vector<uint8_t>(top.begin(), top.begin() + 8), (std::vector<uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
     EXPECT_EQ(converted->Level(0, 1)[0], 13);
+}
+
+TEST_F(MetalTextureTable, AnUnsupportedCompressedFormatIsDecodedOnTheCpu)
+{
+    // One ETC1 block (format 34) on a device without ETC: the level reaches
+    // Metal as the software decoder's RGBA.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool supported = caps.textureFormatSupport[34];
+    caps.textureFormatSupport[34] = false;
+    const uint8_t block[8] = {0x8A, 0x4C, 0x1F, 0x52, 0xC3, 0x96, 0x2D, 0x71};
+    device->UploadTexture2D(72, 2, block, int(sizeof(block)), 4, 4, 34, 1, 0, 0, 0);
+    caps.textureFormatSupport[34] = supported;
+    auto* texture = reinterpret_cast<metal::Texture*>(device->GetNativeTexturePointer(72));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->pixelFormat, uint64_t(metal::PixelFormatRGBA8Unorm));
+    std::vector<uint8_t> expected(4 * 4 * 4, 0);
+    ASSERT_TRUE(DecompressNativeTextureFormat(34, 4, 4, block, 4, 4, expected.data()));
+    const std::vector<uint8_t>& level = texture->Level(0, 0);
+    ASSERT_GE(level.size(), expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(level.begin(), level.begin() + std::ptrdiff_t(expected.size())), expected);
+    EXPECT_NE(expected, std::vector<uint8_t>(expected.size(), 0));
 }
 
 TEST_F(MetalTextureTable, TheShellsTexturesAndSurfacesAreRegisteredAsItAsks)
