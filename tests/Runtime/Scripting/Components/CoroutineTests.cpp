@@ -271,8 +271,9 @@ TEST_F(CoroutineTest, AnOperationYieldedTwice)
     operation->done = true;
     operation->InvokeCoroutine();
     EXPECT_EQ(Trace(), (Strings{"a0", "b0", "b1", "a1"}));
+    // The managed operation holds the one reference left; its finalizer
+    // releases it when the runtime ends.
     EXPECT_EQ(operation->GetRefCount(), 1);
-    operation->Release();
 }
 
 TEST_F(CoroutineTest, DownloadsResumeTheFrameAfterTheyAreDone)

@@ -35,11 +35,6 @@ class WaitForFixedUpdate : public script::Object
 class WaitForEndOfFrame : public script::Object
 {
 };
-class AsyncOperation : public script::Object
-{
-public:
-    int64_t m_Ptr = 0;
-};
 // Steps a coroutine's iterator for the engine, writing the result byte.
 class SetupCoroutine : public script::Object
 {

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Transform/Transform.h"
+#include "engine-api/AsyncOperation.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/EngineApi.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
@@ -36,7 +37,6 @@ void RegisterEngineStandIns(script::ImageBuilder& b)
     b.Class<WaitForSeconds>("ZazavEngine", "WaitForSeconds").Field("m_Seconds", &WaitForSeconds::m_Seconds);
     b.Class<WaitForFixedUpdate>("ZazavEngine", "WaitForFixedUpdate");
     b.Class<WaitForEndOfFrame>("ZazavEngine", "WaitForEndOfFrame");
-    b.Class<AsyncOperation>("ZazavEngine", "AsyncOperation").Field("m_Ptr", &AsyncOperation::m_Ptr);
     b.Class<SetupCoroutine>("ZazavEngine", "SetupCoroutine")
         .Method("InvokeMoveNext", &SetupCoroutine::InvokeMoveNext)
         .Method("InvokeMember", &SetupCoroutine::InvokeMember);
@@ -309,8 +309,9 @@ ScriptingObjectPtr NewWaitForEndOfFrame()
 }
 ScriptingObjectPtr NewManagedAsyncOperation(void* operation)
 {
-    ScriptingObjectPtr o = NewOf<sc_test::AsyncOperation>();
-    reinterpret_cast<sc_test::AsyncOperation*>(o)->m_Ptr = reinterpret_cast<intptr_t>(operation);
+    // The engine API's own class (its first field is the native handle).
+    ScriptingObjectPtr o = NewOf<ZazavEngine::AsyncOperation>();
+    reinterpret_cast<ZazavEngine::AsyncOperation*>(o)->m_Ptr = operation;
     return o;
 }
 ScriptingObjectPtr NewManagedDownload(void* download)
