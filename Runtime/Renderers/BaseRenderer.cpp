@@ -94,7 +94,7 @@ void BaseRenderer::InvokeTypeCallbacks()
     InvokeRendererTypeCallbacks(GetRendererType(), &self, 1, camera, worldToCamera);
 }
 
-void BaseRenderer::WriteNodeTransformAndBounds(RenderNode& node, float lodFade)
+void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
 {
     node.rendererData = 0;
     node.reserved2 = 0;
@@ -207,7 +207,7 @@ void DefaultMaterialEntry(RenderNodeMaterial& entry, bool inJob)
 }
 } // namespace
 
-void BaseRenderer::WriteNodeMaterials(RenderNode& node, PagedBuffer& buffer)
+void BaseRenderer::FlattenMaterials(RenderNode& node, PagedBuffer& buffer)
 {
     int n = GetMaterialCount();
     node.materialCount = n > 0 ? n : 0;
@@ -237,7 +237,7 @@ void BaseRenderer::WriteNodeMaterials(RenderNode& node, PagedBuffer& buffer)
     }
 }
 
-bool WriteNodeMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node)
+bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node)
 {
     int n = renderer.GetMaterialCount();
     node.materialCount = n > 0 ? n : 0;
@@ -289,9 +289,9 @@ int BaseRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlatten
         m_TransformDirty = m_BoundsDirty = false;
     }
     RenderNode& node = nodes[request.nodeIndex];
-    WriteNodeTransformAndBounds(node, request.lodFade);
+    FlattenBasicData(node, request.lodFade);
     FlattenProbeData(node);
-    WriteNodeMaterials(node, *request.materialBuffer);
+    FlattenMaterials(node, *request.materialBuffer);
     node.typeRecord = nullptr;
     node.drawFunction = nullptr;
     node.drawMotionVectorsFunction = nullptr;

@@ -117,9 +117,9 @@ public:
     void ClearDirtyFlags() { m_TransformDirty = m_BoundsDirty = false; }
 
     // The flattening's steps, for per-type flattenings that run them alone.
-    void WriteNodeTransformAndBounds(RenderNode& node, float lodFade);
+    void FlattenBasicData(RenderNode& node, float lodFade);
     void FlattenProbeData(RenderNode& node);
-    void WriteNodeMaterials(RenderNode& node, PagedBuffer& buffer);
+    void FlattenMaterials(RenderNode& node, PagedBuffer& buffer);
     static void ResetProbeData(RenderNode& node);
 
     // The probe anchor and proxy-volume override as instance ids.
@@ -160,7 +160,7 @@ RenderNodeMaterial* ReserveRenderNodeMaterials(PagedBuffer& buffer, int count);
 // are looked up without loading, and a material that is not loaded or not
 // built makes it fail (the references taken so far are released; the
 // renderer is then filled on the main thread).
-bool WriteNodeMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node);
+bool FlattenMaterialsInJob(BaseRenderer& renderer, PagedBuffer& buffer, RenderNode& node);
 
 // Releases what a node holds of its property sheet and materials.
 void ReleaseRenderNodeReferences(RenderNode& node);

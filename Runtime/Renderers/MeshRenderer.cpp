@@ -326,10 +326,10 @@ void MeshRenderer::MainThreadFill(RenderNodeChunkContext& context, const RenderN
     }
     int index = context.AppendNode();
     RenderNode& node = context.Node(index);
-    r.WriteNodeTransformAndBounds(node, item.lodFade);
+    r.FlattenBasicData(node, item.lodFade);
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
-    r.WriteNodeMaterials(node, *context.materialBuffer);
+    r.FlattenMaterials(node, *context.materialBuffer);
     r.FillMeshNode(node, *context.materialBuffer);
 }
 
@@ -343,25 +343,25 @@ void MeshRenderer::JobFill(RenderNodeChunkContext& context, const RenderNodeFill
         (r.m_CachedAdditionalMesh != nullptr && (r.m_CachedAdditionalMesh->GetChangeFlags() & dirty)) ||
         r.IsTransformDirty() || r.IsBoundsDirty())
     {
-        RenderNodeQueue::DeferRendererToMainThread(context);
+        RenderNodeQueue::DeferToMainThread(context);
         return;
     }
     int index = context.AppendNode();
     if (index < 0)
     {
-        RenderNodeQueue::DeferRendererToMainThread(context);
+        RenderNodeQueue::DeferToMainThread(context);
         return;
     }
     RenderNode& node = context.Node(index);
-    r.WriteNodeTransformAndBounds(node, item.lodFade);
+    r.FlattenBasicData(node, item.lodFade);
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
-    if (!WriteNodeMaterialsInJob(r, *context.materialBuffer, node))
+    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
     {
         if (node.customProperties != nullptr)
             node.customProperties->Release(kMemShader);
         --context.nodeCount;
-        RenderNodeQueue::DeferRendererToMainThread(context);
+        RenderNodeQueue::DeferToMainThread(context);
         return;
     }
     r.FillMeshNode(node, *context.materialBuffer);

@@ -98,24 +98,24 @@ void DefaultJobRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeF
     // dirty renderer would refresh its transform from here.
     if (!r.IsComponentRenderer() || r.IsTransformDirty() || r.IsBoundsDirty())
     {
-        RenderNodeQueue::DeferRendererToMainThread(context);
+        RenderNodeQueue::DeferToMainThread(context);
         return;
     }
     int index = context.AppendNode();
     if (index < 0)
     {
-        RenderNodeQueue::DeferRendererToMainThread(context);
+        RenderNodeQueue::DeferToMainThread(context);
         return;
     }
     RenderNode& node = context.Node(index);
-    r.WriteNodeTransformAndBounds(node, item.lodFade);
+    r.FlattenBasicData(node, item.lodFade);
     r.FlattenProbeData(node);
-    if (!WriteNodeMaterialsInJob(r, *context.materialBuffer, node))
+    if (!FlattenMaterialsInJob(r, *context.materialBuffer, node))
     {
         if (node.customProperties != nullptr)
             node.customProperties->Release(kMemShader);
         --context.nodeCount;
-        RenderNodeQueue::DeferRendererToMainThread(context);
+        RenderNodeQueue::DeferToMainThread(context);
         return;
     }
     node.typeRecord = nullptr;
@@ -148,7 +148,7 @@ int RenderNodeFillChunkCount(int items)
     return CalculateJobCount(items, kMinItemsPerFillChunk);
 }
 
-void RenderNodeQueue::DeferRendererToMainThread(RenderNodeChunkContext& context)
+void RenderNodeQueue::DeferToMainThread(RenderNodeChunkContext& context)
 {
     context.deferred.push_back(RenderNodeChunkContext::Deferred{context.currentList, context.currentPosition});
 }
@@ -191,7 +191,7 @@ void FillChunkJob(void* userData, unsigned index)
             if (entry != nullptr && entry->mainThreadFill != nullptr && entry->jobFill != nullptr)
                 entry->jobFill(context, fill);
             else if (entry != nullptr && entry->mainThreadFill != nullptr)
-                RenderNodeQueue::DeferRendererToMainThread(context);
+                RenderNodeQueue::DeferToMainThread(context);
             else
                 DefaultJobRenderNodeFill(context, fill);
         }

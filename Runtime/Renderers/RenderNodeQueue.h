@@ -114,7 +114,7 @@ public:
     // ScheduleFill over the results' visible lists, then FinishFill.
     static void Fill(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
     // A job fill defers the current item to the main thread.
-    static void DeferRendererToMainThread(RenderNodeChunkContext& context);
+    static void DeferToMainThread(RenderNodeChunkContext& context);
 
     int GetNodeCount() const { return int(m_Nodes.size()); }
     RenderNode* GetNodes() { return m_Nodes.data(); }

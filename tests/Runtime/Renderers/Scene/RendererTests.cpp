@@ -173,7 +173,7 @@ TEST_F(BaseRendererTest, ProbeUsageTwoWithoutVolumesBlendsProbes)
     r.SetLightProbeUsage(2);
     RenderNode node;
     std::memset(static_cast<void*>(&node), 0x5a, sizeof node);
-    r.WriteNodeTransformAndBounds(node, 0);
+    r.FlattenBasicData(node, 0);
     r.FlattenProbeData(node);
     EXPECT_EQ(node.GetLightProbeUsage(), 1);
     EXPECT_EQ(node.lightProbeProxyVolumeIndex, -1);
@@ -183,7 +183,7 @@ TEST_F(BaseRendererTest, ProbeUsageTwoWithoutVolumesBlendsProbes)
     // Usage 0 leaves the coordinates alone.
     PlainRenderer off(kRendererIntermediate);
     std::memset(static_cast<void*>(&node), 0x5a, sizeof node);
-    off.WriteNodeTransformAndBounds(node, 0);
+    off.FlattenBasicData(node, 0);
     off.FlattenProbeData(node);
     EXPECT_EQ(node.lightProbeCoordinates.cellIndex, 0x5a5a5a5a);
     EXPECT_EQ(node.reflectionProbeIndexA, -1);
