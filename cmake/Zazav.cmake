@@ -96,9 +96,8 @@ set(ZZ_UNITY_SKIP_FILES
 
 # Test folders parse GoogleTest and GoogleMock in every unit, which is most
 # of their compile time: one precompiled header of them and of the standard
-# library for all test targets of a build (made by test_support_pch in
-# tests/support). Engine headers stay out of it, so an engine change never
-# rebuilds it.
+# library for all test targets of a build (zz_test_pch below). Engine
+# headers stay out of it, so an engine change never rebuilds it.
 option(ZZ_TEST_PCH "Precompile GoogleTest, GoogleMock and standard headers for test folders" ON)
 
 # The compiler launcher: ccache when installed (its cache lives outside the
