@@ -229,6 +229,11 @@ void* JoinItself(void* arg)
 
 TEST(Thread, JoiningItselfIsReported)
 {
+#if ZZ_TSAN_BUILD
+    // ThreadSanitizer's join interceptor loses the thread after its refused
+    // self-join and stops the process in its own check.
+    GTEST_SKIP() << "self-join is outside what ThreadSanitizer models";
+#endif
     LogCapture log;
     Thread t;
     SelfJoin s;
