@@ -54,7 +54,8 @@ public:
                    folder.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 200 && !Connectable(); ++i)
+        // Python may take seconds to start on a loaded machine: wait up to 60 s.
+        for (int i = 0; i < 3000 && !Connectable(); ++i)
             usleep(20000);
     }
     ~HttpServer()
