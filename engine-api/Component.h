@@ -83,7 +83,7 @@ public:
     {
         void* record[2] = {nullptr, nullptr};
         GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record[1]);
-        return static_cast<T*>(static_cast<script::Object*>(record[0]));
+        return reinterpret_cast<T*>(record[0]);
     }
     template <class T> T* GetComponentInChildren() { return GetComponentInChildren<T>(false); }
     template <class T> T* GetComponentInChildren(bool includeInactive)
