@@ -102,9 +102,9 @@ public:
     // Typed forms (see Component's).
     template <class T> T* GetComponent()
     {
-        void* record[2] = {nullptr, nullptr};
-        GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record[1]);
-        return reinterpret_cast<T*>(record[0]);
+        engine_api::ComponentLookupResult record;
+        GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record.second);
+        return reinterpret_cast<T*>(record.result);
     }
     template <class T> T* GetComponentInChildren() { return GetComponentInChildren<T>(false); }
     template <class T> T* GetComponentInChildren(bool includeInactive)

@@ -58,27 +58,27 @@ enum class TouchType : int32_t
 // binding; passed by value everywhere.
 struct Touch
 {
-    int32_t m_FingerId;
-    Vector2 m_Position;
-    Vector2 m_RawPosition;
-    Vector2 m_PositionDelta;
-    float m_TimeDelta;
-    int32_t m_TapCount;
-    TouchPhase m_Phase;
-    TouchType m_Type;
-    float m_Pressure;
-    float m_maximumPossiblePressure;
-    float m_Radius;
-    float m_RadiusVariance;
-    float m_AltitudeAngle;
-    float m_AzimuthAngle;
+    int32_t fingerId;
+    Vector2 position;
+    Vector2 rawPosition;
+    Vector2 deltaPosition;
+    float deltaTime;
+    int32_t tapCount;
+    TouchPhase phase;
+    TouchType type;
+    float pressure;
+    float maximumPossiblePressure;
+    float radius;
+    float radiusVariance;
+    float altitudeAngle;
+    float azimuthAngle;
 
-    int32_t get_fingerId() const { return m_FingerId; }
-    Vector2 get_position() const { return m_Position; }
-    Vector2 get_deltaPosition() const { return m_PositionDelta; }
-    int32_t get_tapCount() const { return m_TapCount; }
-    TouchPhase get_phase() const { return m_Phase; }
-    TouchType get_type() const { return m_Type; }
+    int32_t get_fingerId() const { return fingerId; }
+    Vector2 get_position() const { return position; }
+    Vector2 get_deltaPosition() const { return deltaPosition; }
+    int32_t get_tapCount() const { return tapCount; }
+    TouchPhase get_phase() const { return phase; }
+    TouchType get_type() const { return type; }
 };
 static_assert(sizeof(Touch) == 68, "the native touch store's script layout");
 

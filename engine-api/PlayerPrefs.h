@@ -2,8 +2,9 @@
 
 // ZazavEngine.PlayerPrefs: the persistent key-value store of the platform
 // (the application's user defaults). The work is native; the managed side
-// adds the short getters' defaults (0, 0.0, "") and turns a refused write
-// into PlayerPrefsException. Every "@" of a key is stored as "_" natively.
+// adds the short getters' defaults (0, 0.0, "") and turns a "try set" that
+// answers false into PlayerPrefsException. Every "@" in a key is replaced by
+// "_" natively.
 
 #include "engine-api/InternalCallSlots.h"
 #include "platform/scriptruntime/ScriptRuntime.h"

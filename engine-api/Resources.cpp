@@ -1,6 +1,5 @@
 #include "engine-api/Resources.h"
 
-#include "engine-api/Marshalling.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -11,14 +10,20 @@ ZazavEngine::Object* ResourceRequest::get_asset()
     return Resources::Load(m_Path, m_Type);
 }
 
+namespace
+{
+constexpr const char* kRequestNotMarshallable =
+    "Cannot marshal field 'm_Type' of type 'ResourceRequest': Reference type field marshaling is not supported.";
+}
+
 void ResourceRequestToNative(const ResourceRequest&, ResourceRequestNative*)
 {
-    engine_api::RaiseReferenceFieldMarshal("m_Type", "ResourceRequest");
+    script::RaiseMarshalDirective(kRequestNotMarshallable);
 }
 
 void ResourceRequestFromNative(const ResourceRequestNative*, ResourceRequest&)
 {
-    engine_api::RaiseReferenceFieldMarshal("m_Type", "ResourceRequest");
+    script::RaiseMarshalDirective(kRequestNotMarshallable);
 }
 
 void RegisterResources(script::ImageBuilder& image)

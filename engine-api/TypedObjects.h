@@ -9,6 +9,14 @@
 
 namespace engine_api
 {
+// GetComponent<T>'s record: the binding is handed the address of `second`
+// and stores its answer in the word before it, `result`.
+struct ComponentLookupResult
+{
+    void* result = nullptr;
+    void* second = nullptr;
+};
+
 // System.Type of T, made once per class: asking for it allocates nothing after
 // the first time.
 template <class T> script::Object* TypeOfArgument()

@@ -340,14 +340,14 @@ int32_t TouchCount()
 }
 void GetTouch(int32_t index, ZazavEngine::Touch* out)
 {
-    Note("GetTouch " + std::to_string(index) + " zeroed " + std::to_string(out->m_FingerId == 0 && out->m_Pressure == 0.0f));
+    Note("GetTouch " + std::to_string(index) + " zeroed " + std::to_string(out->fingerId == 0 && out->pressure == 0.0f));
     if (index < 0 || index >= Script().touchCount)
         script::RaiseArgument("Index out of bounds.", nullptr);
-    out->m_FingerId = 40 + index;
-    out->m_Position = {float(index), 2.0f};
-    out->m_Phase = ZazavEngine::TouchPhase::Moved;
-    out->m_Pressure = 1.0f;
-    out->m_AzimuthAngle = 0.25f;
+    out->fingerId = 40 + index;
+    out->position = {float(index), 2.0f};
+    out->phase = ZazavEngine::TouchPhase::Moved;
+    out->pressure = 1.0f;
+    out->azimuthAngle = 0.25f;
 }
 void MousePosition(Vector3* out)
 {

@@ -107,15 +107,15 @@ TEST_F(TimeInputTest, TouchesReadTheCountOnceIntoANewArray)
     EXPECT_EQ(touches[1].get_fingerId(), 41);
     EXPECT_EQ(touches[1].get_position().x, 1.0f);
     EXPECT_EQ(touches[0].get_phase(), ZazavEngine::TouchPhase::Moved);
-    EXPECT_EQ(touches[0].m_AzimuthAngle, 0.25f);
+    EXPECT_EQ(touches[0].azimuthAngle, 0.25f);
     EXPECT_NE(Input::get_touches().Get(), touches.Get());
 
     // The record has the native layout's fourteen fields, in order.
     script::Class* touch = EngineClass("ZazavEngine", "Touch");
     ASSERT_EQ(script::ClassGetFieldCount(touch), 14);
-    const char* names[] = {"m_FingerId", "m_Position", "m_RawPosition", "m_PositionDelta", "m_TimeDelta",
-                           "m_TapCount", "m_Phase", "m_Type", "m_Pressure", "m_maximumPossiblePressure",
-                           "m_Radius", "m_RadiusVariance", "m_AltitudeAngle", "m_AzimuthAngle"};
+    const char* names[] = {"fingerId", "position", "rawPosition", "deltaPosition", "deltaTime",
+                           "tapCount", "phase", "type", "pressure", "maximumPossiblePressure",
+                           "radius", "radiusVariance", "altitudeAngle", "azimuthAngle"};
     const uint32_t offsets[] = {0, 4, 12, 20, 28, 32, 36, 40, 44, 48, 52, 56, 60, 64};
     for (int i = 0; i < 14; ++i)
     {

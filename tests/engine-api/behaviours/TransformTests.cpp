@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine-api/Input.h"
 #include "engine-api/Transform.h"
 #include "tests/engine-api/behaviours/BehaviourApiFixture.h"
 #include "tests/engine-api/behaviours/BehaviourTestClasses.h"
@@ -239,4 +240,20 @@ TEST_F(TransformTest, ChildEnumeratorAsksTheCountAtEveryStepAndTakesNoSnapshot)
     auto* orphan = Transform::Enumerator::New(nullptr);
     EXPECT_EQ(engine_api_test::ClassNameOf(engine_api_test::Raised([&] { orphan->MoveNext(); })),
               "System.NullReferenceException");
+}
+
+TEST_F(TransformTest, ValueAccessorsAllocateNoManagedObject)
+{
+    Script().touchCount = 1;
+    size_t before = script::GCObjectCount();
+    for (int i = 0; i < 100; ++i)
+    {
+        t->set_position(t->get_position());
+        t->set_localRotation(t->get_localRotation());
+        t->get_forward();
+        t->TransformPoint(Vector3{1.0f, 0.0f, 0.0f});
+        ZazavEngine::Input::get_mousePosition();
+        ZazavEngine::Input::GetTouch(0);
+    }
+    EXPECT_EQ(script::GCObjectCount(), before);
 }
