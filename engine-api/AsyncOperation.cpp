@@ -1,5 +1,7 @@
 #include "engine-api/AsyncOperation.h"
 
+#include "engine-api/Object.h"
+
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
@@ -22,6 +24,7 @@ void RegisterResourceRequest(script::ImageBuilder& image)
     image.Class<ResourceRequest>("ZazavEngine", "ResourceRequest")
         .Parent<AsyncOperation>()
         .Field("m_Path", &ResourceRequest::m_Path, script::kFieldPrivate)
-        .Field("m_Type", &ResourceRequest::m_Type, script::kFieldPrivate);
+        .Field("m_Type", &ResourceRequest::m_Type, script::kFieldPrivate)
+        .Property("asset", &ResourceRequest::get_asset);
 }
 } // namespace ZazavEngine

@@ -48,6 +48,8 @@ public:
     }
 };
 
+class Object;
+
 // ZazavEngine.ResourceRequest: Resources.LoadAsync's request; the engine
 // writes the path as passed and the requested type next to the operation.
 class ResourceRequest : public AsyncOperation
@@ -56,6 +58,9 @@ public:
     ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
     script::String* m_Path = nullptr;
     script::Object* m_Type = nullptr;
+
+    // Resources.Load(m_Path, m_Type) on every read (in Resources.cpp).
+    ZazavEngine::Object* get_asset();
 };
 
 void RegisterAsyncOperation(script::ImageBuilder& image);

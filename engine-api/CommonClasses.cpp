@@ -129,7 +129,7 @@ int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(script::Object* type)
 
 void RegisterCommonClasses(script::ImageBuilder& image)
 {
-    image.Class<MonoBehaviour>("ZazavEngine", "MonoBehaviour").Parent<Behaviour>();
+    RegisterMonoBehaviour(image);
     image.Class<TextAsset>("ZazavEngine", "TextAsset").Parent<Object>();
 
     script::Class* attribute = AttributeBaseClass();

@@ -8,8 +8,10 @@
 #include "engine-api/Behaviour.h"
 #include "engine-api/Component.h"
 #include "engine-api/GameObject.h"
+#include "engine-api/MonoBehaviour.h"
 #include "engine-api/Object.h"
 #include "engine-api/Transform.h"
+#include "platform/scriptruntime/ScriptServices.h"
 
 namespace script
 {
@@ -19,12 +21,6 @@ class Array;
 
 namespace ZazavEngine
 {
-// The script-component base; the attribute walks stop before it.
-class MonoBehaviour : public Behaviour
-{
-public:
-    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
-};
 class TextAsset : public Object
 {
 };
@@ -74,6 +70,15 @@ public:
     static script::Array* GetRequiredComponents(script::Object* type);
     static bool CheckIsEditorScript(script::Object* type);
     static int32_t GetDefaultExecutionOrderFor(script::Object* type);
+    // The class's first attribute of type T, inherited ones included, or null.
+    template <class T> static T* GetCustomAttributeOfType(script::Object* klass)
+    {
+        script::Array* attributes =
+            script::ClassGetCustomAttributes(script::ClassFromSystemType(klass), script::ClassOf<T>(), true);
+        if (script::ArrayLength(attributes) == 0)
+            return nullptr;
+        return engine_api::CastTo<T>(script::ArrayGetReference(attributes, 0));
+    }
 };
 
 // The registrar of this file's classes, in the order parents need.

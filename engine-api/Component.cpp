@@ -43,6 +43,12 @@ script::ArrayOf<Component*> Component::GetComponents(script::Object* type)
     return RequireGameObject()->GetComponents(type);
 }
 
+script::Object* Component::GameObjectComponents(script::Object* type, bool typedArray, bool recursive,
+                                               bool includeInactive, bool reverse, script::Object* results)
+{
+    return RequireGameObject()->GetComponentsInternal(type, typedArray, recursive, includeInactive, reverse, results);
+}
+
 script::String* Component::get_tag()
 {
     return RequireGameObject()->get_tag();

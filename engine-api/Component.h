@@ -5,6 +5,7 @@
 // object, and the short message overloads fill in value null and options 0.
 
 #include "engine-api/Object.h"
+#include "engine-api/TypedObjects.h"
 
 namespace ZazavEngine
 {
@@ -74,6 +75,60 @@ public:
     {
         s_GetComponentsForListInternal(this, type, results);
     }
+    // Typed lookups. GetComponent<T> passes the address of the second word
+    // of a zeroed two-word record; the binding stores its answer in the word
+    // before that address, which is returned uncast. The other forms call the
+    // untyped lookup and cast (or check the typed array) last.
+    template <class T> T* GetComponent()
+    {
+        engine_api::ComponentLookupResult record;
+        GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record.second);
+        return reinterpret_cast<T*>(record.result);
+    }
+    template <class T> T* GetComponentInChildren() { return GetComponentInChildren<T>(false); }
+    template <class T> T* GetComponentInChildren(bool includeInactive)
+    {
+        return engine_api::CastTo<T>(GetComponentInChildren(engine_api::TypeOfArgument<T>(), includeInactive));
+    }
+    template <class T> T* GetComponentInParent()
+    {
+        return engine_api::CastTo<T>(GetComponentInParent(engine_api::TypeOfArgument<T>()));
+    }
+    template <class T> script::ArrayOf<T*> GetComponents()
+    {
+        return engine_api::CheckedArrayOf<T>(
+            GameObjectComponents(engine_api::TypeOfArgument<T>(), true, false, true, false, nullptr));
+    }
+    // results: a List of T, filled by the component's own binding.
+    template <class T> void GetComponents(script::Object* results)
+    {
+        s_GetComponentsForListInternal(this, engine_api::TypeOfArgument<T>(), results);
+    }
+    template <class T> script::ArrayOf<T*> GetComponentsInChildren() { return GetComponentsInChildren<T>(false); }
+    template <class T> script::ArrayOf<T*> GetComponentsInChildren(bool includeInactive)
+    {
+        return engine_api::CheckedArrayOf<T>(
+            GameObjectComponents(engine_api::TypeOfArgument<T>(), true, true, includeInactive, false, nullptr));
+    }
+    template <class T> void GetComponentsInChildren(bool includeInactive, script::Object* results)
+    {
+        GameObjectComponents(engine_api::TypeOfArgument<T>(), true, true, includeInactive, false, results);
+    }
+    template <class T> void GetComponentsInChildren(script::Object* results)
+    {
+        GetComponentsInChildren<T>(false, results);
+    }
+    template <class T> script::ArrayOf<T*> GetComponentsInParent() { return GetComponentsInParent<T>(false); }
+    template <class T> script::ArrayOf<T*> GetComponentsInParent(bool includeInactive)
+    {
+        return engine_api::CheckedArrayOf<T>(
+            GameObjectComponents(engine_api::TypeOfArgument<T>(), true, true, includeInactive, true, nullptr));
+    }
+    template <class T> void GetComponentsInParent(bool includeInactive, script::Object* results)
+    {
+        GameObjectComponents(engine_api::TypeOfArgument<T>(), true, true, includeInactive, true, results);
+    }
+
     script::String* get_tag();
     void set_tag(script::String* value);
     bool CompareTag(script::String* tag) { return s_CompareTag(this, tag) != 0; }
@@ -130,6 +185,9 @@ public:
 private:
     // The game object, or the null-reference error.
     GameObject* RequireGameObject();
+    // The game object's GetComponentsInternal with these flags.
+    script::Object* GameObjectComponents(script::Object* type, bool typedArray, bool recursive, bool includeInactive,
+                                         bool reverse, script::Object* results);
 };
 
 void RegisterSendMessageOptions(script::ImageBuilder& image);

@@ -38,6 +38,13 @@
 #include "engine-api/ValueTypes.h"
 #include "engine-api/ZazavException.h"
 #include "engine-api/ZazavString.h"
+#include "engine-api/Input.h"
+#include "engine-api/MonoBehaviour.h"
+#include "engine-api/PlayerPrefs.h"
+#include "engine-api/Resources.h"
+#include "engine-api/SceneManagement.h"
+#include "engine-api/TimeScreen.h"
+#include "engine-api/TouchScreenKeyboard.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 // The classes in registration order, one line each: (C++ type, namespace,
@@ -52,6 +59,7 @@
           ZazavEngine::RegisterSendMessageOptions)                                                                     \
     CLASS(ZazavEngine::Component, "ZazavEngine", "Component", ZazavEngine::RegisterComponent)                          \
     CLASS(ZazavEngine::Behaviour, "ZazavEngine", "Behaviour", ZazavEngine::RegisterBehaviour)                          \
+    CLASS(ZazavEngine::Space, "ZazavEngine", "Space", ZazavEngine::RegisterSpace) \
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
     CLASS(ZazavEngine::PrimitiveType, "ZazavEngine", "PrimitiveType", ZazavEngine::RegisterPrimitiveType)              \
     CLASS(ZazavEngine::GameObject, "ZazavEngine", "GameObject", ZazavEngine::RegisterGameObject)                       \
@@ -63,6 +71,9 @@
     CLASS(ZazavEngine::KeepWaitingInstruction, "ZazavEngine", "KeepWaitingInstruction",                                \
           ZazavEngine::RegisterKeepWaitingInstruction)                                                                 \
     CLASS(ZazavEngine::MonoBehaviour, "ZazavEngine", "MonoBehaviour", ZazavEngine::RegisterCommonClasses)              \
+    CLASS(ZazavEngine::Time, "ZazavEngine", "Time", ZazavEngine::RegisterTime) \
+    CLASS(ZazavEngine::YieldInstruction, "ZazavEngine", "YieldInstruction", ZazavEngine::RegisterYieldInstructions) \
+    CLASS(ZazavEngine::SetupCoroutine, "ZazavEngine", "SetupCoroutine", ZazavEngine::RegisterSetupCoroutine) \
     CLASS(ZazavEngine::ZazavException, "ZazavEngine", "ZazavException", ZazavEngine::RegisterZazavException)           \
     CLASS(ZazavEngine::NativeHandleReference, "ZazavEngine", "NativeHandleReference",                                  \
           ZazavEngine::RegisterNativeHandleReference)                                                                  \
@@ -74,6 +85,10 @@
     CLASS(ZazavEngine::Application, "ZazavEngine", "Application", ZazavEngine::RegisterApplication)                    \
     CLASS(ZazavEngine::AsyncOperation, "ZazavEngine", "AsyncOperation", ZazavEngine::RegisterAsyncOperation)           \
     CLASS(ZazavEngine::ResourceRequest, "ZazavEngine", "ResourceRequest", ZazavEngine::RegisterResourceRequest)        \
+    CLASS(ZazavEngine::Resources, "ZazavEngine", "Resources", ZazavEngine::RegisterResources) \
+    CLASS(ZazavEngine::SceneManagement::LoadSceneMode, "ZazavEngine.SceneManagement", "LoadSceneMode", ZazavEngine::SceneManagement::RegisterLoadSceneMode) \
+    CLASS(ZazavEngine::SceneManagement::Scene, "ZazavEngine.SceneManagement", "Scene", ZazavEngine::SceneManagement::RegisterScene) \
+    CLASS(ZazavEngine::SceneManagement::SceneManager, "ZazavEngine.SceneManagement", "SceneManager", ZazavEngine::SceneManagement::RegisterSceneManager) \
     CLASS(ZazavEngine::AssetBundleCreateRequest, "ZazavEngine", "AssetBundleCreateRequest",                            \
           ZazavEngine::RegisterAssetBundleCreateRequest)                                                               \
     CLASS(ZazavEngine::AssetBundleRequest, "ZazavEngine", "AssetBundleRequest",                                        \
@@ -91,6 +106,19 @@
     CLASS(ZazavEngine::HumanBone, "ZazavEngine", "HumanBone", ZazavEngine::RegisterHumanBone)                          \
     CLASS(ZazavEngine::HostData, "ZazavEngine", "HostData", ZazavEngine::RegisterHostData)                             \
     CLASS(ZazavEngine::Resolution, "ZazavEngine", "Resolution", ZazavEngine::RegisterResolution)                       \
+    CLASS(ZazavEngine::ScreenOrientation, "ZazavEngine", "ScreenOrientation", ZazavEngine::RegisterScreenOrientation) \
+    CLASS(ZazavEngine::Screen, "ZazavEngine", "Screen", ZazavEngine::RegisterScreen) \
+    CLASS(ZazavEngine::KeyCode, "ZazavEngine", "KeyCode", ZazavEngine::RegisterKeyCode) \
+    CLASS(ZazavEngine::IMECompositionMode, "ZazavEngine", "IMECompositionMode", ZazavEngine::RegisterIMECompositionMode) \
+    CLASS(ZazavEngine::TouchPhase, "ZazavEngine", "TouchPhase", ZazavEngine::RegisterTouchPhase) \
+    CLASS(ZazavEngine::TouchType, "ZazavEngine", "TouchType", ZazavEngine::RegisterTouchType) \
+    CLASS(ZazavEngine::Touch, "ZazavEngine", "Touch", ZazavEngine::RegisterTouch) \
+    CLASS(ZazavEngine::Input, "ZazavEngine", "Input", ZazavEngine::RegisterInput) \
+    CLASS(ZazavEngine::TouchScreenKeyboardType, "ZazavEngine", "TouchScreenKeyboardType", ZazavEngine::RegisterTouchScreenKeyboardType) \
+    CLASS(ZazavEngine::TouchScreenKeyboard_InternalConstructorHelperArguments, "ZazavEngine", "TouchScreenKeyboard_InternalConstructorHelperArguments", ZazavEngine::RegisterTouchScreenKeyboardArguments) \
+    CLASS(ZazavEngine::TouchScreenKeyboard, "ZazavEngine", "TouchScreenKeyboard", ZazavEngine::RegisterTouchScreenKeyboard) \
+    CLASS(ZazavEngine::PlayerPrefsException, "ZazavEngine", "PlayerPrefsException", ZazavEngine::RegisterPlayerPrefsException) \
+    CLASS(ZazavEngine::PlayerPrefs, "ZazavEngine", "PlayerPrefs", ZazavEngine::RegisterPlayerPrefs) \
     CLASS(ZazavEngine::PropertyAttribute, "ZazavEngine", "PropertyAttribute", ZazavEngine::RegisterPropertyAttribute)  \
     CLASS(ZazavEngine::HeaderAttribute, "ZazavEngine", "HeaderAttribute", ZazavEngine::RegisterHeaderAttribute)        \
     CLASS(ZazavEngine::HelpURLAttribute, "ZazavEngine", "HelpURLAttribute", ZazavEngine::RegisterHelpURLAttribute)     \

@@ -90,6 +90,68 @@ public:
     {
         return s_Internal_AddComponentWithType(this, componentType);
     }
+    // The flags: array typed by the search type, search the hierarchy,
+    // include inactive, towards the ancestors; results a List or null.
+    script::Object* GetComponentsInternal(script::Object* type, bool typedArray, bool recursive, bool includeInactive,
+                                          bool reverse, script::Object* results)
+    {
+        return s_GetComponentsInternal(this, type, typedArray ? 1 : 0, recursive ? 1 : 0, includeInactive ? 1 : 0,
+                                       reverse ? 1 : 0, results);
+    }
+
+    // Typed forms (see Component's).
+    template <class T> T* GetComponent()
+    {
+        engine_api::ComponentLookupResult record;
+        GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record.second);
+        return reinterpret_cast<T*>(record.result);
+    }
+    template <class T> T* GetComponentInChildren() { return GetComponentInChildren<T>(false); }
+    template <class T> T* GetComponentInChildren(bool includeInactive)
+    {
+        return engine_api::CastTo<T>(GetComponentInChildren(engine_api::TypeOfArgument<T>(), includeInactive));
+    }
+    template <class T> T* GetComponentInParent()
+    {
+        return engine_api::CastTo<T>(GetComponentInParent(engine_api::TypeOfArgument<T>()));
+    }
+    template <class T> script::ArrayOf<T*> GetComponents()
+    {
+        return engine_api::CheckedArrayOf<T>(
+            GetComponentsInternal(engine_api::TypeOfArgument<T>(), true, false, true, false, nullptr));
+    }
+    // The one form whose array is not typed by the search type.
+    template <class T> void GetComponents(script::Object* results)
+    {
+        GetComponentsInternal(engine_api::TypeOfArgument<T>(), false, false, true, false, results);
+    }
+    template <class T> script::ArrayOf<T*> GetComponentsInChildren() { return GetComponentsInChildren<T>(false); }
+    template <class T> script::ArrayOf<T*> GetComponentsInChildren(bool includeInactive)
+    {
+        return engine_api::CheckedArrayOf<T>(
+            GetComponentsInternal(engine_api::TypeOfArgument<T>(), true, true, includeInactive, false, nullptr));
+    }
+    template <class T> void GetComponentsInChildren(bool includeInactive, script::Object* results)
+    {
+        GetComponentsInternal(engine_api::TypeOfArgument<T>(), true, true, includeInactive, false, results);
+    }
+    template <class T> script::ArrayOf<T*> GetComponentsInParent() { return GetComponentsInParent<T>(false); }
+    template <class T> script::ArrayOf<T*> GetComponentsInParent(bool includeInactive)
+    {
+        return engine_api::CheckedArrayOf<T>(
+            GetComponentsInternal(engine_api::TypeOfArgument<T>(), true, true, includeInactive, true, nullptr));
+    }
+    template <class T> void GetComponentsInParent(bool includeInactive, script::Object* results)
+    {
+        GetComponentsInternal(engine_api::TypeOfArgument<T>(), true, true, includeInactive, true, results);
+    }
+    // The new component when it is a T, else null.
+    template <class T> T* AddComponent()
+    {
+        Component* c = AddComponent(engine_api::TypeOfArgument<T>());
+        return script::ObjectIsInstance(c, script::ClassOf<T>()) ? static_cast<T*>(static_cast<script::Object*>(c))
+                                                                  : nullptr;
+    }
 
     Transform* get_transform() { return s_get_transform(this); }
     GameObject* get_gameObject() { return this; }

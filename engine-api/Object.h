@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine-api/InternalCallSlots.h"
+#include "engine-api/TypedObjects.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace ZazavEngine
@@ -146,6 +147,36 @@ public:
                                Transform* parent);
     static Object* Instantiate(Object* original, Transform* parent);
     static Object* Instantiate(Object* original, Transform* parent, bool instantiateInWorldSpace);
+
+    // Typed forms: the untyped operation, then the cast to T (or the array
+    // conversion). The typed parent form keeps the world placement, unlike
+    // the untyped Instantiate(original, parent).
+    template <class T> static T* Instantiate(T* original) { return engine_api::CastTo<T>(Instantiate(static_cast<Object*>(original))); }
+    template <class T> static T* Instantiate(T* original, Transform* parent)
+    {
+        return Instantiate<T>(original, parent, true);
+    }
+    template <class T> static T* Instantiate(T* original, Transform* parent, bool worldPositionStays)
+    {
+        return engine_api::CastTo<T>(Instantiate(static_cast<Object*>(original), parent, worldPositionStays));
+    }
+    template <class T> static T* Instantiate(T* original, const Vector3& position, const Quaternion& rotation)
+    {
+        return engine_api::CastTo<T>(Instantiate(static_cast<Object*>(original), position, rotation));
+    }
+    template <class T>
+    static T* Instantiate(T* original, const Vector3& position, const Quaternion& rotation, Transform* parent)
+    {
+        return engine_api::CastTo<T>(Instantiate(static_cast<Object*>(original), position, rotation, parent));
+    }
+    template <class T> static T* FindObjectOfType()
+    {
+        return engine_api::CastTo<T>(FindObjectOfType(engine_api::TypeOfArgument<T>()));
+    }
+    template <class T> static script::ArrayOf<T*> FindObjectsOfType()
+    {
+        return engine_api::ConvertObjects<T>(FindObjectsOfType(engine_api::TypeOfArgument<T>()).Get());
+    }
 
     // ArgumentException with message when arg is a null reference (a plain
     // reference test: a destroyed object passes).

@@ -66,6 +66,17 @@ script::Class* EventActionClass()
 // ---------------------------------------------------------------------------
 // Calls
 
+void InvokableCallBase::RaiseArgumentTypeMismatch(script::Class* given, script::Class* expected)
+{
+    char* a = script::ClassGetFullName(given);
+    char* b = script::ClassGetFullName(expected);
+    std::string text = std::string("The event argument of type '") + (a != nullptr ? a : "") +
+                       "' does not match the listener's argument type '" + (b != nullptr ? b : "") + "'.";
+    std::free(a);
+    std::free(b);
+    script::RaiseArgument(text.c_str(), nullptr);
+}
+
 bool InvokableCallBase::CanInvokeTarget(script::Object* target)
 {
     if (target == nullptr)

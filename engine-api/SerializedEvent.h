@@ -13,6 +13,7 @@
 
 #include "engine-api/InternalCallSlots.h"
 #include "platform/scriptruntime/ScriptList.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace ZazavEngine
 {
@@ -45,6 +46,15 @@ public:
 
     virtual void Invoke(script::ArrayOf<script::Object*> args) = 0;
     virtual bool MatchesTarget(script::Object* target, script::Method* method) = 0;
+
+    // Before a listener gets a dynamic argument: null and instances of T
+    // pass; anything else raises ArgumentException naming both types.
+    template <class T> static void CheckArgumentType(script::Object* arg)
+    {
+        if (arg != nullptr && !script::ObjectIsInstance(arg, script::ClassOf<T>()))
+            RaiseArgumentTypeMismatch(script::ObjectGetClass(arg), script::ClassOf<T>());
+    }
+    [[noreturn]] static void RaiseArgumentTypeMismatch(script::Class* given, script::Class* expected);
 
     // True without a target, for a plain (non-engine) target, and for an
     // engine object only while its native object lives.

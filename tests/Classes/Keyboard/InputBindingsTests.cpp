@@ -249,7 +249,13 @@ protected:
     {
         return script::ObjectNew(script::ClassFromName(image, "ZazavEngine", "TouchScreenKeyboard"));
     }
-    static void* NativeOf(Obj keyboard) { return static_cast<StandInKeyboard*>(keyboard)->nativeKeyboard; }
+    // The first field, whichever class (the stand-in or the engine API's) it is.
+    static void* NativeOf(Obj keyboard)
+    {
+        void* native = nullptr;
+        std::memcpy(&native, reinterpret_cast<char*>(keyboard) + sizeof(script::Object), sizeof native);
+        return native;
+    }
 
     void KeyEvents(const std::string& events)
     {

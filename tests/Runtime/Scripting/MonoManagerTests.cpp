@@ -252,17 +252,12 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "NetworkViewID",
                                          "RectTransform",
                                          "RPC",
-                                         "SceneManager",
                                          "SendMouseEvents",
-                                         "SetupCoroutine",
                                          "GameCenterPlatform",
                                          "GcAchievementData",
                                          "GcAchievementDescriptionData",
                                          "GcScoreData",
-                                         "GcUserProfileData",
-                                         "WaitForEndOfFrame",
-                                         "WaitForFixedUpdate",
-                                         "WaitForSeconds"};
+                                         "GcUserProfileData"};
     std::set<std::string> missingClasses;
     for (size_t i = 0; i < count; ++i)
         if (!entries[i].optional &&

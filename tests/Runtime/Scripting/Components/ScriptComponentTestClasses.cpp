@@ -10,12 +10,6 @@
 
 namespace sc_test
 {
-void SetupCoroutine::InvokeMoveNext(script::IEnumerator enumerator, void* result)
-{
-    ++MoveNextCalls();
-    *static_cast<uint8_t*>(result) = enumerator.MoveNext() ? 1 : 0;
-}
-
 namespace
 {
 std::string Text(script::String* s)
@@ -38,13 +32,6 @@ Object* NativeOf(script::Object* wrapper)
     return static_cast<Object*>(native);
 }
 } // namespace
-
-script::Object* SetupCoroutine::InvokeMember(script::Object*, script::String* name, script::Object* value)
-{
-    const char* klass = value != nullptr ? script::ClassGetName(script::ObjectGetClass(value)) : "null";
-    Note("InvokeMember " + Text(name) + " " + klass);
-    return nullptr;
-}
 
 void LifeLogger::InternalAwake()
 {
@@ -220,12 +207,6 @@ void EngineMessages::OnApplicationPause(bool paused)
 void EngineMessages::OnJointBreak(float force)
 {
     Note("OnJointBreak " + std::to_string(force));
-}
-
-int& MoveNextCalls()
-{
-    static int calls = 0;
-    return calls;
 }
 
 std::vector<std::string>& Trace()

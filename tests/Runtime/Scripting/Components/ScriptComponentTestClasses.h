@@ -24,25 +24,6 @@ using ZazavEngine::StateMachineBehaviour;
 class RenderTexture : public ZazavEngine::Object
 {
 };
-class WaitForSeconds : public script::Object
-{
-public:
-    float m_Seconds = 0;
-};
-class WaitForFixedUpdate : public script::Object
-{
-};
-class WaitForEndOfFrame : public script::Object
-{
-};
-// Steps a coroutine's iterator for the engine, writing the result byte.
-class SetupCoroutine : public script::Object
-{
-public:
-    static void InvokeMoveNext(script::IEnumerator enumerator, void* result);
-    // Records "InvokeMember <name> <value's class>".
-    static script::Object* InvokeMember(script::Object* behaviour, script::String* name, script::Object* value);
-};
 class WWW : public script::Object
 {
 public:
@@ -248,8 +229,6 @@ public:
 
 // What the coroutine bodies did, in order ("a1", "a2", ...).
 std::vector<std::string>& Trace();
-// Steps made through SetupCoroutine.InvokeMoveNext.
-int& MoveNextCalls();
 void Reset();
 
 // Records "<tag>0", yields `value`, records "<tag>1", then ends.

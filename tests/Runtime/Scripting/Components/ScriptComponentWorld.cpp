@@ -34,12 +34,6 @@ using MB = ZazavEngine::MonoBehaviour;
 void RegisterEngineStandIns(script::ImageBuilder& b)
 {
     b.Class<RenderTexture>("ZazavEngine", "RenderTexture").Parent<ZazavEngine::Object>();
-    b.Class<WaitForSeconds>("ZazavEngine", "WaitForSeconds").Field("m_Seconds", &WaitForSeconds::m_Seconds);
-    b.Class<WaitForFixedUpdate>("ZazavEngine", "WaitForFixedUpdate");
-    b.Class<WaitForEndOfFrame>("ZazavEngine", "WaitForEndOfFrame");
-    b.Class<SetupCoroutine>("ZazavEngine", "SetupCoroutine")
-        .Method("InvokeMoveNext", &SetupCoroutine::InvokeMoveNext)
-        .Method("InvokeMember", &SetupCoroutine::InvokeMember);
     b.Class<WWW>("ZazavEngine", "WWW").Field("m_Ptr", &WWW::m_Ptr);
 }
 
@@ -293,19 +287,20 @@ template <class T> ScriptingObjectPtr NewOf()
 }
 } // namespace
 
+// The engine API's own yield instructions.
 ScriptingObjectPtr NewWaitForSeconds(float seconds)
 {
-    ScriptingObjectPtr o = NewOf<sc_test::WaitForSeconds>();
-    reinterpret_cast<sc_test::WaitForSeconds*>(o)->m_Seconds = seconds;
+    ScriptingObjectPtr o = NewOf<ZazavEngine::WaitForSeconds>();
+    reinterpret_cast<ZazavEngine::WaitForSeconds*>(o)->m_Seconds = seconds;
     return o;
 }
 ScriptingObjectPtr NewWaitForFixedUpdate()
 {
-    return NewOf<sc_test::WaitForFixedUpdate>();
+    return NewOf<ZazavEngine::WaitForFixedUpdate>();
 }
 ScriptingObjectPtr NewWaitForEndOfFrame()
 {
-    return NewOf<sc_test::WaitForEndOfFrame>();
+    return NewOf<ZazavEngine::WaitForEndOfFrame>();
 }
 ScriptingObjectPtr NewManagedAsyncOperation(void* operation)
 {
