@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/SceneNotifications.h"
 
 #include <atomic>
 
@@ -74,6 +75,7 @@ void RebuildCommonScriptingClasses()
     Replace(table);
     BuildInto(*table);
     RegisterScriptingClassesCallbacks(&RebuildCommonScriptingClasses, nullptr);
+    InstallSceneNotifications();
 }
 
 void ResetCommonScriptingClasses()
