@@ -854,3 +854,11 @@ template <class TF> void Material::Transfer(TF& transfer)
     }
     transfer.Transfer(m_SavedProperties, "m_SavedProperties");
 }
+
+// Derived materials (procedural ones) run this transfer before their own.
+template void Material::Transfer(StreamWriteTransfer&);
+template void Material::Transfer(StreamReadTransfer&);
+template void Material::Transfer(SwappedStreamReadTransfer&);
+template void Material::Transfer(RemapReferencesTransfer&);
+template void Material::Transfer(TypeTreeBuildTransfer&);
+template void Material::Transfer(ConvertingReadTransfer&);
