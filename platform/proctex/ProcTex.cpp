@@ -192,7 +192,7 @@ struct LinkedOutput
     ChannelRecord channels{};
 };
 const size_t kLinkedInputBytes = 28;
-const size_t kLinkedOutputBytes = 4 * 11 + 4 * 16 + 4;
+const size_t kLinkedOutputBytes = 4 * 10 + 4 * 16 + 4;
 
 std::vector<uint8_t> WriteLinked(const std::vector<LinkedInput>& inputs, const std::vector<LinkedOutput>& outputs)
 {

@@ -84,6 +84,7 @@ public:
     std::map<int32_t, proctex::OutputRecord>& GetCurrentBuffers() { return m_CurrentBuffers; }
     const std::vector<int32_t>& GetAnimationList() const { return m_Animated; }
     int GetPendingUploads() const { return m_PendingUploads.load(); }
+    bool IsWorkerBusy() const { return m_WorkerBusy.load() != 0; }
     size_t GetHandleUserCount(proctex::EngineHandle* handle) const;
 
     // Kit callbacks.
