@@ -1,6 +1,7 @@
 #include "platform/proctex/ProcTex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -374,6 +375,16 @@ uint32_t NextFree(const std::set<uint32_t>& used)
 }
 } // namespace
 
+namespace
+{
+std::atomic<uint32_t> g_Pushes{0};
+}
+
+uint32_t LinkerPushCount()
+{
+    return g_Pushes.load();
+}
+
 // Every graph of the package joins the handle. Identifiers already present
 // (the same package pushed again) are renamed, and the collision callback
 // hears of each renaming.
@@ -384,6 +395,7 @@ int substanceLinkerHandlePushAssemblyMemory(LinkerHandle* handle, const void* by
     std::vector<PackageGraph> graphs;
     if (!ReadPackage(bytes, size, graphs))
         return kErrorBadData;
+    g_Pushes.fetch_add(1);
     std::set<uint32_t> usedInputs, usedOutputs;
     for (const LinkedInput& in : handle->inputs)
         usedInputs.insert(in.identifier);

@@ -190,6 +190,8 @@ int LinkerSetConstantInput(LinkerHandle* handle, uint32_t identifier, const int3
 // Kind 2 clears the selection, kind 1 selects one output.
 int LinkerSelectOutputs(LinkerHandle* handle, uint32_t kind, uint32_t identifier);
 int LinkerLink(LinkerHandle* handle, const void** data, size_t* size);
+// Tests: packages pushed into any linker handle since the process started.
+uint32_t LinkerPushCount();
 
 // ---- packages (tests and tools) ----
 struct PackageInput

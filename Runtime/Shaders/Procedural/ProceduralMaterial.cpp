@@ -25,12 +25,18 @@ ProceduralMaterial::~ProceduralMaterial() = default;
 
 namespace
 {
+void ReloadHook(bool unload, bool upload, bool)
+{
+    ProceduralMaterial::ReloadAll(unload, upload);
+}
 void CreateSystem()
 {
     SubstanceSystem::Create();
+    SetTextureReloadHook(&ReloadHook);
 }
 void DestroySystem()
 {
+    SetTextureReloadHook(nullptr);
     SubstanceSystem::Destroy();
 }
 

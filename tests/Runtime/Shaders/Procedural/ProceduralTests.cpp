@@ -15,7 +15,12 @@
 #include "Runtime/AssetBundles/CachingManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/Procedural/ProceduralCache.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
 #include "Runtime/Shaders/Procedural/ProceduralTexture.h"
@@ -632,5 +637,106 @@ TEST_F(ProceduralTest, ACacheFileWithAForgedSizeIsRefused)
     proctex::OutputRecord r{nullptr, 0};
     EXPECT_FALSE(ProceduralCache::ReadFile(path, 4, r));
     EXPECT_EQ(r.buffer, nullptr);
+}
+
+// A material stored in the second layout: one size for both sides, the
+// older loading bit, no mipmap flag and no loading behaviour.
+struct StoredVersion2
+{
+    std::string m_Name = "Old";
+    int32_t m_MaximumSize = 512;
+    int32_t m_Width = 64;
+    uint32_t m_Flags = 0x20001;
+    static const char* GetTypeString() { return "ProceduralMaterial"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_MaximumSize, "m_MaximumSize");
+        transfer.Transfer(m_Width, "m_Width");
+        transfer.Transfer(m_Flags, "m_Flags");
+    }
+};
+
+TEST_F(ProceduralTest, AVersion2MaterialTakesItsMaximumSize)
+{
+    StoredVersion2 stored;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter sink(bytes);
+        StreamWriteTransfer writer(0);
+        writer.GetCachedWriter().InitWrite(sink);
+        writer.TransferRoot(stored, StoredVersion2::GetTypeString());
+        writer.GetCachedWriter().CompleteWriting();
+    }
+    TypeTree tree;
+    BuildTypeTreeOf(stored, StoredVersion2::GetTypeString(), tree, 0);
+    ProceduralMaterial* m = NewTestObject<ProceduralMaterial>();
+    MemoryCacheReader source(bytes);
+    ConvertingReadTransfer transfer(source, 0, bytes.size(), tree.Root(), 0);
+    m->VirtualRedirectTransfer(transfer);
+    EXPECT_EQ(m->GetWidth(), 512);
+    EXPECT_EQ(m->GetHeight(), 512);
+    EXPECT_TRUE(m->GetGenerateMipmaps());
+    EXPECT_EQ(m->GetLoadingBehavior(), 1) << "from the older bit";
+    EXPECT_EQ(m->GetFlags(), 0u) << "bits 0 and 17 cleared";
+    EXPECT_EQ(m->GetData().m_PrototypeName, "Old");
+}
+
+TEST_F(ProceduralTest, BakedPixelsMustMatchTheirParameters)
+{
+    ProceduralTexture* t = NewTestObject<ProceduralTexture>();
+    t->GetBakedParameters() = {64, 64, 1, 4};
+    t->GetBakedData().assign(16, 7);
+    LogCapture log;
+    t->AfterLoad(0);
+    EXPECT_EQ(log.Count("Texture data not accessible."), 1u);
+    EXPECT_EQ(t->GetDesc().uploadState, kUploadPlaceholder);
+    ASSERT_FALSE(device.uploads.empty());
+    EXPECT_EQ(device.uploads.back().width, 1);
+
+    ProceduralTexture* good = NewTestObject<ProceduralTexture>();
+    good->GetBakedParameters() = {2, 2, 1, 4};
+    good->GetBakedData().assign(16, 7);
+    good->AfterLoad(0);
+    EXPECT_EQ(good->GetDesc().uploadState, kUploadStored);
+    EXPECT_EQ(device.uploads.back().data, std::vector<uint8_t>(16, 7));
+    EXPECT_TRUE(good->GetBakedData().empty()) << "the stored pixels are gone after the upload";
+}
+
+TEST_F(ProceduralTest, TheSystemStaysBusyUntilTheFenceRan)
+{
+    SubstanceArchive* archive = Archive(WoodPackage());
+    ProceduralMaterial* m = Material(archive, 1);
+    SubstanceSystem* s = SubstanceSystem::Get();
+    auto start = std::chrono::steady_clock::now();
+    // Until the generated uploads are applied.
+    while (TextureOf(m, 0)->GetDesc().uploadState != kUploadGenerated)
+    {
+        s->Update(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "worker stuck";
+    }
+    EXPECT_EQ(s->GetPendingUploads(), 0);
+    EXPECT_TRUE(s->IsBusy()) << "the fence is still queued";
+    Drain();
+    EXPECT_FALSE(s->IsBusy());
+}
+
+TEST_F(ProceduralTest, PackagesArePushedOncePerPrototype)
+{
+    SubstanceArchive* archive = Archive(WoodPackage(true));
+    const uint32_t before = proctex::LinkerPushCount();
+    Material(archive, 1);
+    Material(archive, 1);
+    Drain();
+    EXPECT_EQ(proctex::LinkerPushCount() - before, 2u) << "two materials of one prototype";
+
+    SubstanceArchive* other = Archive(WoodPackage(true));
+    const uint32_t second = proctex::LinkerPushCount();
+    Material(other, 1);
+    Material(other, 1, "Stone", 10, 3);
+    Drain();
+    EXPECT_EQ(proctex::LinkerPushCount() - second, 1u) << "two prototypes of one package";
 }
 } // namespace
