@@ -23,6 +23,12 @@ namespace
 {
 const size_t kHeaderBytes = 20;
 
+// Cache files are rebuilt on demand: the device backup skips them.
+void ExcludeFromBackup(const std::string& path)
+{
+    SetExcludeFromBackup(path.c_str(), true);
+}
+
 bool UsesCache(const ProceduralMaterialData& s)
 {
     return s.m_LoadingBehavior == 4 || s.m_LoadingBehavior == 5;
@@ -55,7 +61,7 @@ uint64_t DescribedSize(uint64_t description)
     int mips = int((description >> 48) & 0xFF);
     if (width == 0 || height == 0)
         return 0;
-    const int full = MipLevelCount(width, height, 1);
+    const int full = GetFullMipCount(width, height);
     if (mips == 0)
         mips = full;
     if (mips > full)
@@ -70,7 +76,7 @@ uint64_t DescribedSize(uint64_t description)
     case 17: format = 12; break;
     default: return 0;
     }
-    const int64_t size = MipChainOffset64(width, height, format, mips);
+    const int64_t size = GetTextureDataSize(width, height, format, mips);
     return size > 0 ? uint64_t(size) : 0;
 }
 } // namespace
@@ -233,7 +239,7 @@ bool WriteFile(const std::string& path, const ProceduralTextureDesc& output, con
         int mips = int((record.description >> 48) & 0xFF);
         const int width = int(record.description & 0xFFFF), height = int((record.description >> 16) & 0xFFFF);
         if (mips == 0)
-            mips = MipLevelCount(width, height, 1);
+            mips = GetFullMipCount(width, height);
         std::memcpy(header, &magic, 4);
         std::memcpy(header + 4, &record.description, 4);
         header[8] = uint8_t(record.description >> 32);
@@ -256,7 +262,7 @@ bool WriteFile(const std::string& path, const ProceduralTextureDesc& output, con
         ok = false;
     }
     if (ok)
-        SetExcludeFromBackup(path.c_str(), true);
+        ExcludeFromBackup(path);
     return ok;
 }
 

@@ -29,6 +29,67 @@ bool IsFixedInput(const SubstanceInput& in)
     return in.name == "$outputsize" || in.name == "$randomseed";
 }
 
+// A fetched 3-channel image as the kit asked for it: one grey channel (8 bits
+// in a new image, 16 bits in the buffer) or every channel widened to 16 bits.
+// 8-bit images of 3 or 4 channels are used as they are.
+void ConvertTextureInput(SubstanceTextureInput& record, int channels, bool wide)
+{
+    Image& image = *record.image;
+    const int width = image.GetWidth(), height = image.GetHeight();
+    if (channels != 4)
+    {
+        if (channels == 1 && !wide)
+        {
+            // A one-channel image replaces the fetched one.
+            void* p = AllocateAligned(sizeof(Image), alignof(Image), kMemSubstance, kAllocateOptionNone, __FILE__,
+                                      __LINE__);
+            Image* gray = new (p) Image(width, height, 1);
+            for (int y = 0; y < height; ++y)
+            {
+                const uint8_t* src = image.GetRowPtr(y);
+                uint8_t* dst = gray->GetRowPtr(y);
+                for (int x = 0; x < width; ++x)
+                    dst[x] = uint8_t((int(src[x * 3]) + src[x * 3 + 1] + src[x * 3 + 2]) / 3);
+            }
+            record.image->~Image();
+            FreeWithLabel(record.image, kMemSubstance);
+            record.image = gray;
+            record.desc.pixels = gray->GetImageData();
+        }
+        else if (channels == 1)
+        {
+            uint16_t* dst = reinterpret_cast<uint16_t*>(record.buffer);
+            for (int y = 0; y < height; ++y)
+            {
+                const uint8_t* src = image.GetRowPtr(y);
+                for (int x = 0; x < width; ++x)
+                    dst[size_t(y) * size_t(width) + size_t(x)] =
+                        uint16_t(((int(src[x * 3]) + src[x * 3 + 1] + src[x * 3 + 2]) * 256) / 3);
+            }
+        }
+        else if (wide)
+        {
+            uint16_t* dst = reinterpret_cast<uint16_t*>(record.buffer);
+            for (int y = 0; y < height; ++y)
+            {
+                const uint8_t* src = image.GetRowPtr(y);
+                for (int x = 0; x < width * 3; ++x)
+                    dst[size_t(y) * size_t(width) * 3 + size_t(x)] = uint16_t(src[x] * 257);
+            }
+        }
+    }
+    else if (wide)
+    {
+        uint16_t* dst = reinterpret_cast<uint16_t*>(record.buffer);
+        for (int y = 0; y < height; ++y)
+        {
+            const uint8_t* src = image.GetRowPtr(y);
+            for (int x = 0; x < width * 4; ++x)
+                dst[size_t(y) * size_t(width) * 4 + size_t(x)] = uint16_t(src[x] * 257);
+        }
+    }
+}
+
 void ApplyInputs(Pass& p, int pass)
 {
     size_t imageIndex = 0;
@@ -249,60 +310,7 @@ void ProceduralMaterial::ApplyTextureInput(ProceduralMaterialData& s, uint32_t i
     if (record.textureInstanceID != 0)
     {
         system->RequestTextureInput(s.materialInstanceID, record.textureInstanceID, &image);
-        const size_t count = size_t(width) * size_t(height);
-        if (fetchChannels == 3)
-        {
-            if (channels == 1 && !wide)
-            {
-                // A one-channel image replaces the fetched one.
-                void* p = AllocateAligned(sizeof(Image), alignof(Image), kMemSubstance, kAllocateOptionNone, __FILE__,
-                                          __LINE__);
-                Image* gray = new (p) Image(width, height, 1);
-                for (int y = 0; y < height; ++y)
-                {
-                    const uint8_t* src = image.GetRowPtr(y);
-                    uint8_t* dst = gray->GetRowPtr(y);
-                    for (int x = 0; x < width; ++x)
-                        dst[x] = uint8_t((int(src[x * 3]) + src[x * 3 + 1] + src[x * 3 + 2]) / 3);
-                }
-                record.image->~Image();
-                FreeWithLabel(record.image, kMemSubstance);
-                record.image = gray;
-                record.desc.pixels = gray->GetImageData();
-            }
-            else if (channels == 1)
-            {
-                uint16_t* dst = reinterpret_cast<uint16_t*>(record.buffer);
-                for (int y = 0; y < height; ++y)
-                {
-                    const uint8_t* src = image.GetRowPtr(y);
-                    for (int x = 0; x < width; ++x)
-                        dst[size_t(y) * size_t(width) + size_t(x)] =
-                            uint16_t(((int(src[x * 3]) + src[x * 3 + 1] + src[x * 3 + 2]) * 256) / 3);
-                }
-            }
-            else if (wide)
-            {
-                uint16_t* dst = reinterpret_cast<uint16_t*>(record.buffer);
-                for (int y = 0; y < height; ++y)
-                {
-                    const uint8_t* src = image.GetRowPtr(y);
-                    for (int x = 0; x < width * 3; ++x)
-                        dst[size_t(y) * size_t(width) * 3 + size_t(x)] = uint16_t(src[x] * 257);
-                }
-            }
-        }
-        else if (wide)
-        {
-            uint16_t* dst = reinterpret_cast<uint16_t*>(record.buffer);
-            for (int y = 0; y < height; ++y)
-            {
-                const uint8_t* src = image.GetRowPtr(y);
-                for (int x = 0; x < width * 4; ++x)
-                    dst[size_t(y) * size_t(width) * 4 + size_t(x)] = uint16_t(src[x] * 257);
-            }
-        }
-        (void)count;
+        ConvertTextureInput(record, channels, wide);
     }
     else
     {

@@ -234,10 +234,9 @@ bool ProceduralMaterial::CheckNotFrozen(const char* operation)
         return true;
     // Reported rather than thrown: the callers include load paths with no
     // managed frame to unwind to.
-    LogFormatted(kLogError, GetInstanceID(),
-                 "ProceduralMaterial %s has been frozen with FreezeAndReleaseSourceData() and %s() cannot be used "
-                 "anymore.",
-                 GetName(), operation);
+    // clang-format off
+    LogFormatted(kLogError, GetInstanceID(), "ProceduralMaterial %s has been frozen with FreezeAndReleaseSourceData() and %s() cannot be used anymore.", GetName(), operation);
+    // clang-format on
     return false;
 }
 

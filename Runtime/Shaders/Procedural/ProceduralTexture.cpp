@@ -148,11 +148,16 @@ void ProceduralTexture::CleanupOnDestroy()
 
 void ProceduralTexture::UnloadFromGfxDevice(bool)
 {
+    UnloadFromGfx();
+}
+
+void ProceduralTexture::UnloadFromGfx()
+{
     ReleaseGpuTexture();
     m_HasData = false;
 }
 
-void ProceduralTexture::ApplySampler(bool mipmaps)
+void ProceduralTexture::ApplySamplerSettings(bool mipmaps)
 {
     ApplyTextureSettings(m_TextureSettings, m_TexID, 2, mipmaps, 0, GetSamplerCompareMode(), false);
 }
@@ -165,7 +170,7 @@ void ProceduralTexture::UploadPlaceholder()
     RegisterTextureID(m_TexID, this);
     m_Desc.textureFlags |= kProceduralTextureUploaded;
     m_Desc.uploadState = kUploadPlaceholder;
-    ApplySampler(false);
+    ApplySamplerSettings(false);
 }
 
 void ProceduralTexture::UploadBakedData()
@@ -174,7 +179,7 @@ void ProceduralTexture::UploadBakedData()
     // The stored parameters come from the file: they must describe the
     // stored bytes before anything is uploaded from them.
     const int64_t expected = p.width > 0 && p.height > 0 && p.mipLevels > 0 && p.mipLevels <= 32
-                                 ? MipChainOffset64(p.width, p.height, p.textureFormat, p.mipLevels)
+                                 ? GetTextureDataSize(p.width, p.height, p.textureFormat, p.mipLevels)
                                  : -1;
     if (expected <= 0 || uint64_t(expected) > m_BakedData.size())
     {
@@ -192,12 +197,17 @@ void ProceduralTexture::UploadBakedData()
     RegisterTextureID(m_TexID, this);
     m_Desc.textureFlags |= kProceduralTextureUploaded;
     m_Desc.uploadState = kUploadStored;
-    ApplySampler(p.mipLevels != 1);
+    ApplySamplerSettings(p.mipLevels != 1);
     m_TextureParameters = m_BakedParameters;
     m_BakedData.clear();
 }
 
 void ProceduralTexture::UploadToGfxDevice()
+{
+    UploadToGfx();
+}
+
+void ProceduralTexture::UploadToGfx()
 {
     if (m_BakedParameters.width == 0)
         return;
@@ -217,12 +227,12 @@ void ProceduralTexture::UploadGenerated(const proctex::OutputRecord& record)
     const int kitFormat = int((record.description >> 32) & 0xFF);
     int mips = int((record.description >> 48) & 0xFF);
     if (mips == 0)
-        mips = MipLevelCount(width, height, 1);
+        mips = GetFullMipCount(width, height);
     const int format = TextureFormatFromKit(kitFormat);
     if (!m_HasData || width != m_TextureParameters.width || height != m_TextureParameters.height ||
         mips != m_TextureParameters.mipLevels || format != m_TextureParameters.textureFormat)
         ReleaseGpuTexture();
-    const int64_t size = width > 0 && height > 0 ? MipChainOffset64(width, height, format, mips) : 0;
+    const int64_t size = width > 0 && height > 0 ? GetTextureDataSize(width, height, format, mips) : 0;
     if (width > 0 && height > 0)
     {
         m_TexelSizeX = 1.0f / float(width);
@@ -246,7 +256,7 @@ void ProceduralTexture::UploadGenerated(const proctex::OutputRecord& record)
     }
     if (m_Desc.textureFlags & kProceduralTextureRebind)
         RebindToMaterial();
-    ApplySampler(mips != 1);
+    ApplySamplerSettings(mips != 1);
     m_Desc.uploadState = kUploadGenerated;
 }
 
@@ -310,10 +320,9 @@ bool ProceduralTexture::ExtractImage(ImageReference* image, int mode) const
     }
     else if (m_Owner != nullptr && (m_Owner->GetFlags() & kProceduralReadable) == 0)
     {
-        LogFormatted(kLogWarning, GetInstanceID(),
-                     "The isReadable property of Substance %s should be set to true in order to use GetPixels32 on "
-                     "its texture outputs.",
-                     owner);
+        // clang-format off
+        LogFormatted(kLogWarning, GetInstanceID(), "The isReadable property of Substance %s should be set to true in order to use GetPixels32 on its texture outputs.", owner);
+        // clang-format on
         ok = false;
     }
     else if (m_BakedData.empty() || (p.textureFormat != 4 && p.textureFormat != 5))

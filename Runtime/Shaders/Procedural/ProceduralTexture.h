@@ -37,6 +37,8 @@ public:
     void ApplyFormatStep();
     void UploadGenerated(const proctex::OutputRecord& record);
     static ProceduralTexture* CreateCopy(ProceduralTexture& source, ProceduralMaterial* owner);
+    void UnloadFromGfx();
+    void UploadToGfx();
     void UploadPlaceholder();
     void UploadBakedData();
     void ReleaseGpuTexture();
@@ -61,7 +63,7 @@ public:
 
 private:
     void RebindToMaterial();
-    void ApplySampler(bool mipmaps);
+    void ApplySamplerSettings(bool mipmaps);
 
     PPtr<ProceduralMaterial> m_SubstanceMaterial;
     ProceduralMaterial* m_Owner = nullptr;

@@ -51,6 +51,18 @@ void WaitHook()
         g_System->WaitForAll();
 }
 
+// Normal maps stored with X in alpha and Y in green.
+void UnpackNormalMap(ImageReference& image)
+{
+    UnpackNormalMapAG(image);
+}
+
+// The kit's rows run top to bottom, texture rows bottom to top.
+void FlipRows(ImageReference& image)
+{
+    image.FlipVertical();
+}
+
 int ClampToInt(size_t size)
 {
     return size > size_t(INT_MAX) ? INT_MAX : int(size);
@@ -687,8 +699,8 @@ void SubstanceSystem::ServiceTextureInput()
         if (texture->ExtractImage(&ref))
         {
             if (texture->GetLightmapFormat() == 3)
-                UnpackNormalMapAG(ref);
-            ref.FlipVertical();
+                UnpackNormalMap(ref);
+            FlipRows(ref);
             m_HandshakeSemaphore.Signal();
             return;
         }
@@ -701,10 +713,9 @@ void SubstanceSystem::ServiceTextureInput()
                          "ProceduralMaterial(%s): Unexpected error (Texture input is not in RAM), try a reimport",
                          name);
         else
-            LogFormatted(kLogError, texture->GetInstanceID(),
-                         "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you should "
-                         "switch it to RAW, then reimport the material",
-                         name);
+            // clang-format off
+            LogFormatted(kLogError, texture->GetInstanceID(), "ProceduralMaterial(%s): Texture input is compressed in undecompressable format, you should switch it to RAW, then reimport the material", name);
+            // clang-format on
     }
     ImageReference ref(image->GetWidth(), image->GetHeight(), image->GetRowBytes(), image->GetFormat(),
                        image->GetImageData());

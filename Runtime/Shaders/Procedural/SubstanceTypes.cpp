@@ -23,6 +23,16 @@ int SubstanceComponentCount(int kitType)
     }
 }
 
+int GetFullMipCount(int width, int height)
+{
+    return MipLevelCount(width, height, 1);
+}
+
+int64_t GetTextureDataSize(int width, int height, int format, int mips)
+{
+    return MipChainOffset64(width, height, format, mips);
+}
+
 bool IsSubstanceIntegerType(int kitType)
 {
     return kitType == 4 || kitType == 8 || kitType == 9 || kitType == 10;

@@ -133,6 +133,9 @@ struct SubstanceInput
 // Components of a kit input type: 1-4 floats (0-3), 1-4 integers (4, 8-10);
 // 0 for images (5) and the types without values (6, 7).
 int SubstanceComponentCount(int kitType);
+// Mip levels down to 1x1, and the bytes of `mips` levels of a format.
+int GetFullMipCount(int width, int height);
+int64_t GetTextureDataSize(int width, int height, int format, int mips);
 bool IsSubstanceIntegerType(int kitType);
 
 struct TextureParameters
