@@ -765,7 +765,7 @@ void OutputSize(const EngineHandle& h, const LinkedOutput& out, int& width, int&
     if (const EngineInput* size = FindInput(h, out.sizeInput))
     {
         auto side = [](float v) {
-            int log2 = int(v);
+            int log2 = FloatToInt(v);
             log2 = std::max(0, std::min(int(kMaxSizeLog2), log2));
             return 1 << log2;
         };
@@ -804,7 +804,7 @@ void EvaluateBase(const EngineHandle& h, const LinkedOutput& out, int width, int
     px.resize(size_t(width) * size_t(height) * 4);
     uint32_t seed = 0;
     if (const EngineInput* s = FindInput(h, out.seedInput))
-        seed = uint32_t(int32_t(s->linked.value[0]));
+        seed = uint32_t(FloatToInt(s->linked.value[0]));
     float time = 0;
     if (const EngineInput* t = FindInput(h, out.timeInput))
         time = t->linked.value[0];

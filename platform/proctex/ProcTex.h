@@ -124,6 +124,19 @@ struct OutputRecord
     uint64_t description;
 };
 
+// Truncation toward zero that saturates at the int range (NaN gives 0): kit
+// values come from files, and an out-of-range float-to-int cast is undefined.
+inline int32_t FloatToInt(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0f)
+        return 2147483647;
+    if (v <= -2147483648.0f)
+        return int32_t(-2147483647 - 1);
+    return int32_t(v);
+}
+
 inline uint64_t PackDescription(uint32_t width, uint32_t height, uint32_t format, uint32_t extra, uint32_t mips)
 {
     return uint64_t(width & 0xFFFF) | (uint64_t(height & 0xFFFF) << 16) | (uint64_t(format & 0xFF) << 32) |

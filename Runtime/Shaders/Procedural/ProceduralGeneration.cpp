@@ -137,8 +137,8 @@ void ApplyInputs(Pass& p, int pass)
                     r = proctex::EnginePushInput(p.handle, 0, in.internalIndex, uint32_t(type), in.value.scalar);
                 else if (IsSubstanceIntegerType(type))
                 {
-                    const int32_t v[4] = {int32_t(in.value.scalar[0]), int32_t(in.value.scalar[1]),
-                                          int32_t(in.value.scalar[2]), int32_t(in.value.scalar[3])};
+                    const int32_t v[4] = {proctex::FloatToInt(in.value.scalar[0]), proctex::FloatToInt(in.value.scalar[1]),
+                                          proctex::FloatToInt(in.value.scalar[2]), proctex::FloatToInt(in.value.scalar[3])};
                     r = proctex::EnginePushInput(p.handle, 0, in.internalIndex, uint32_t(type), v);
                 }
                 else if (type == 5)

@@ -340,7 +340,7 @@ void ProceduralMaterial::SetInputValue(const char* name, const float valueIn[4])
     const bool integer = IsSubstanceIntegerType(input->internalType);
     if (input->type == 7 && !input->enumValues.empty())
     {
-        const int32_t wanted = int32_t(value[0]);
+        const int32_t wanted = proctex::FloatToInt(value[0]);
         bool listed = false;
         for (const SubstanceEnumItem& item : input->enumValues)
             listed = listed || item.value == wanted;

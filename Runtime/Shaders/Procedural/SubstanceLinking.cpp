@@ -228,8 +228,8 @@ void PackSubstances(std::vector<ProceduralMaterialData*>& list)
             for (SubstanceInput& in : s->m_Inputs)
                 if (IsFixedInput(in))
                 {
-                    const int32_t v[4] = {int32_t(in.value.scalar[0]), int32_t(in.value.scalar[1]),
-                                          int32_t(in.value.scalar[2]), int32_t(in.value.scalar[3])};
+                    const int32_t v[4] = {proctex::FloatToInt(in.value.scalar[0]), proctex::FloatToInt(in.value.scalar[1]),
+                                          proctex::FloatToInt(in.value.scalar[2]), proctex::FloatToInt(in.value.scalar[3])};
                     if (proctex::LinkerSetConstantInput(linker, in.linkedIdentifier, v) != 0)
                         break;
                 }
