@@ -6,7 +6,9 @@
 
 #include <lz4.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -738,5 +740,47 @@ TEST_F(ProceduralTest, PackagesArePushedOncePerPrototype)
     Material(other, 1, "Stone", 10, 3);
     Drain();
     EXPECT_EQ(proctex::LinkerPushCount() - second, 1u) << "two prototypes of one package";
+}
+
+TEST_F(ProceduralTest, AGreyTextureInputAveragesTheFetchedChannels)
+{
+    Texture2D* source = NewTestObject<Texture2D>();
+    ASSERT_TRUE(source->InitTexture(2, 2, 3, 0));
+    ImageReference pixels = source->GetImageReference(0, 0);
+    // Both rows alike, so the row flip of the hand-over does not matter.
+    const uint8_t rgb[2][3] = {{30, 60, 91}, {255, 255, 254}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            std::memcpy(pixels.GetRowPtr(y) + x * 3, rgb[x], 3);
+
+    ProceduralMaterialData snapshot;
+    snapshot.m_Inputs = {Input("image", 0, 5, 5)};
+    snapshot.textureInputs.resize(1);
+    snapshot.textureInputs[0].textureInstanceID = source->GetInstanceID();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        ProceduralMaterial::ApplyTextureInput(snapshot, 0, 2, 2, 12);
+        done = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    while (!done)
+    {
+        SubstanceSystem::Get()->Update(false); // serves the request
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20))
+        {
+            ADD_FAILURE() << "the hand-over never completed";
+            std::abort();
+        }
+    }
+    worker.join();
+    const SubstanceTextureInput& record = snapshot.textureInputs[0];
+    ASSERT_NE(record.image, nullptr);
+    EXPECT_EQ(record.desc.pixelFormat, 12);
+    const uint8_t* grey = static_cast<const uint8_t*>(record.desc.pixels);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey[0], (30 + 60 + 91) / 3);
+    EXPECT_EQ(grey[1], (255 + 255 + 254) / 3);
+    Drain();
 }
 } // namespace
