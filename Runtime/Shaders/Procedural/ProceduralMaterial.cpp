@@ -29,13 +29,20 @@ void ReloadHook(bool unload, bool upload, bool)
 {
     ProceduralMaterial::ReloadAll(unload, upload);
 }
+Material* InstanceFactory(Material& source)
+{
+    return source.Is<ProceduralMaterial>() ? ProceduralMaterial::Clone(static_cast<ProceduralMaterial&>(source))
+                                           : nullptr;
+}
 void CreateSystem()
 {
     SubstanceSystem::Create();
     SetTextureReloadHook(&ReloadHook);
+    SetMaterialInstanceFactory(&InstanceFactory);
 }
 void DestroySystem()
 {
+    SetMaterialInstanceFactory(nullptr);
     SetTextureReloadHook(nullptr);
     SubstanceSystem::Destroy();
 }

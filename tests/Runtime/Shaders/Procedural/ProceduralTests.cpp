@@ -783,4 +783,26 @@ TEST_F(ProceduralTest, AGreyTextureInputAveragesTheFetchedChannels)
     EXPECT_EQ(grey[1], (255 + 255 + 254) / 3);
     Drain();
 }
+
+TEST_F(ProceduralTest, ARenderersInstanceIsAProceduralClone)
+{
+    SubstanceArchive* archive = Archive(WoodPackage());
+    ProceduralMaterial* m = Material(archive, 1);
+    Drain();
+    Texture2D* renderer = NewTestObject<Texture2D>(); // any object stands for the renderer
+    ::Material* instance = ::Material::GetInstantiatedMaterial(m, *renderer, 0);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->Is<ProceduralMaterial>());
+    ProceduralMaterial* clone = static_cast<ProceduralMaterial*>(instance);
+    EXPECT_TRUE(clone->GetFlags() & kProceduralClonePending);
+    EXPECT_EQ(clone->GetData().linkedData, nullptr);
+    EXPECT_EQ(clone->GetTextures()[0].GetInstanceID(), m->GetTextures()[0].GetInstanceID()) << "until rebuilt";
+    // Rebuilding gives the clone textures of its own, then links and generates them.
+    clone->RebuildTextures();
+    EXPECT_NE(clone->GetTextures()[0].GetInstanceID(), m->GetTextures()[0].GetInstanceID());
+    Drain();
+    EXPECT_FALSE(clone->IsBroken());
+    EXPECT_EQ(TextureOf(clone, 0)->GetDesc().uploadState, kUploadGenerated);
+    EXPECT_EQ(TextureOf(clone, 0)->GetOwner(), clone);
+}
 } // namespace
