@@ -608,6 +608,16 @@ void Material::CopyPropertiesFromMaterial(Material& other)
     m_Shared->stateDirty = true;
 }
 
+namespace
+{
+MaterialInstanceFactory g_InstanceFactory = nullptr;
+}
+
+void SetMaterialInstanceFactory(MaterialInstanceFactory factory)
+{
+    g_InstanceFactory = factory;
+}
+
 Material* Material::GetInstantiatedMaterial(Material* material, Object& renderer, int flags)
 {
     (void)flags; // the player is always in play mode: no edit-mode warning
@@ -618,7 +628,9 @@ Material* Material::GetInstantiatedMaterial(Material* material, Object& renderer
     if (material->ownerRendererInstanceID == renderer.GetInstanceID())
         return material;
     material->EnsureBuilt();
-    Material* copy = CreateObject(4, kMemBaseObject);
+    Material* copy = g_InstanceFactory != nullptr ? g_InstanceFactory(*material) : nullptr;
+    if (copy == nullptr)
+        copy = CreateObject(4, kMemBaseObject);
     if (copy == nullptr)
         return nullptr;
     copy->SetName((std::string(material->GetName()) + " (Instance)").c_str());
@@ -854,3 +866,11 @@ template <class TF> void Material::Transfer(TF& transfer)
     }
     transfer.Transfer(m_SavedProperties, "m_SavedProperties");
 }
+
+// Derived materials (procedural ones) run this transfer before their own.
+template void Material::Transfer(StreamWriteTransfer&);
+template void Material::Transfer(StreamReadTransfer&);
+template void Material::Transfer(SwappedStreamReadTransfer&);
+template void Material::Transfer(RemapReferencesTransfer&);
+template void Material::Transfer(TypeTreeBuildTransfer&);
+template void Material::Transfer(ConvertingReadTransfer&);

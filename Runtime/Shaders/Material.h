@@ -53,6 +53,11 @@ public:
 };
 
 SharedMaterialData* NewSharedMaterialData();
+
+// Makes the renderer's own copy of a material of a derived class (the
+// procedural-material module installs it); null leaves the plain copy.
+typedef class Material* (*MaterialInstanceFactory)(class Material& source);
+void SetMaterialInstanceFactory(MaterialInstanceFactory factory);
 SharedMaterialData* NewSharedMaterialData(const SharedMaterialData& copyOf);
 
 class Material : public NamedObject

@@ -58,6 +58,7 @@
 #include "Runtime/Scripting/ScriptFieldReport.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
 #include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -223,6 +224,7 @@ void RegisterModuleClasses()
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
+    RegisterProceduralClasses();
     ShaderVariantCollection::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
