@@ -1,8 +1,11 @@
 #pragma once
 
 // The general-purpose allocator over the system heap (SystemHeap.h): one
-// system block per allocation, an 8-byte header in front of the pointer, and the address
-// bitmap to answer Contains.
+// system block per allocation, an 8-byte header in front of the pointer
+// ((size << 1) | padded; a padding is filled with 0xAA and its length sits in
+// the 4 bytes before the header), and the address bitmap to answer Contains.
+// Bookkeeping is 23 bytes per live block plus the bitmap's tables. A block
+// the bitmap cannot track (every region slot taken) is not handed out.
 
 #include "Runtime/Memory/AllocationAddressBitmap.h"
 #include "Runtime/Memory/BaseAllocator.h"
