@@ -44,7 +44,7 @@ bool WWW::HasDownloadedOrMayBlock(WWW* www)
     return www->IsDone();
 }
 
-int32_t WWW::GetAssetBundleInstanceID(WWW* www)
+int32_t WWW::GetAssetBundle(WWW* www)
 {
     const WWWPlatformFunctions& f = PlatformFunctions();
     if (www == nullptr || f.getAssetBundleInstanceID == nullptr || !HasDownloadedOrMayBlock(www))

@@ -83,8 +83,9 @@ public:
     // Whether the data may be read now: false while the download runs, and
     // false with the logged error text after an error.
     static bool HasDownloadedOrMayBlock(WWW* www);
-    // The asset bundle the download loaded, as its instance id (0 for none).
-    static int32_t GetAssetBundleInstanceID(WWW* www);
+    // The asset bundle the download loaded, as its instance id (0 for none or
+    // while the data may not be read).
+    static int32_t GetAssetBundle(WWW* www);
     // The total size the stream loader read from the archive header, or 0.
     static uint64_t GetStreamSizeHint(WWW* www);
 

@@ -103,7 +103,7 @@ WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const H
                const Hash128& cacheHash, uint32_t cacheChecksum);
 
 // Makes CreateWWW and the bundle access the engine's WWW::Create and
-// WWW::GetAssetBundleInstanceID. Process entry.
+// WWW::GetAssetBundle. Process entry.
 void InstallWWWPlatformFunctionsIPhone();
 
 // ---- streamed asset bundles ----

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -147,7 +148,7 @@ ScriptingObjectPtr WWW_GetTexture(ScriptingObjectPtr self, ScriptingBool markNon
 
 ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self)
 {
-    const int32_t id = WWW::GetAssetBundleInstanceID(WWWOf(self));
+    const int32_t id = WWW::GetAssetBundle(WWWOf(self));
     ScriptingObjectPtr wrapper = id != 0 ? ScriptingWrapperForInstanceID(id) : nullptr;
     if (wrapper == nullptr)
         return nullptr;
@@ -155,21 +156,29 @@ ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self)
     return object != nullptr && object->Is<AssetBundle>() ? wrapper : nullptr;
 }
 
-// The sixteen bytes of the four words, each little-endian, in memory order.
+// 32 lowercase hexadecimal digits, two per byte in memory order.
+std::string Hash128ToString(const Hash128& hash)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(32, '0');
+    for (int i = 0; i < 16; ++i)
+    {
+        text[i * 2] = kDigits[hash.bytes[i] >> 4];
+        text[i * 2 + 1] = kDigits[hash.bytes[i] & 15];
+    }
+    return text;
+}
+
+// The four words are the hash's bytes, each word little-endian.
 ScriptingStringPtr Hash128_Internal_Hash128ToString(uint32_t u0, uint32_t u1, uint32_t u2, uint32_t u3)
 {
     const uint32_t words[4] = {u0, u1, u2, u3};
-    static const char kDigits[] = "0123456789abcdef";
-    char text[33];
+    Hash128 hash;
     for (int w = 0; w < 4; ++w)
         for (int b = 0; b < 4; ++b)
-        {
-            const uint8_t byte = uint8_t(words[w] >> (8 * b));
-            text[(w * 4 + b) * 2] = kDigits[byte >> 4];
-            text[(w * 4 + b) * 2 + 1] = kDigits[byte & 15];
-        }
-    text[32] = '\0';
-    return ScriptingStringNewLength(text, 32);
+            hash.bytes[w * 4 + b] = uint8_t(words[w] >> (8 * b));
+    const std::string text = Hash128ToString(hash);
+    return ScriptingStringNewLength(text.c_str(), text.size());
 }
 } // namespace
 

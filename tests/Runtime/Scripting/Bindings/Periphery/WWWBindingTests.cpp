@@ -280,6 +280,26 @@ TEST_F(WWWBindings, DisposalReleasesOnceAndEveryGetterThenRaises)
     EXPECT_EQ(ScriptingObjectGetCachedPtr(none), nullptr);
 }
 
+int32_t g_BundleID = 0;
+
+// Only an AssetBundle is handed out, and only once the data may be read.
+TEST_F(WWWBindings, AssetBundleAccessTakesOnlyABundle)
+{
+    WWWPlatformFunctions f = GetWWWPlatformFunctions();
+    f.getAssetBundleInstanceID = [](WWW*) { return g_BundleID; };
+    InstallWWWPlatformFunctions(f);
+    ScriptingObjectPtr self = Init();
+    GameObject* go = NewGameObject("not a bundle");
+    g_BundleID = go->GetInstanceID();
+    g_Created.www->done = false;
+    EXPECT_EQ(Get<ScriptingObjectPtr>("ZazavEngine.WWW::get_assetBundle", self), nullptr);
+    g_Created.www->done = true;
+    EXPECT_EQ(Get<ScriptingObjectPtr>("ZazavEngine.WWW::get_assetBundle", self), nullptr);
+    g_BundleID = 0;
+    EXPECT_EQ(Get<ScriptingObjectPtr>("ZazavEngine.WWW::get_assetBundle", self), nullptr);
+    Destroy(self);
+}
+
 TEST_F(WWWBindings, Hash128TextIsTheBytesInMemoryOrder)
 {
     using Fn = ScriptingStringPtr (*)(uint32_t, uint32_t, uint32_t, uint32_t);
