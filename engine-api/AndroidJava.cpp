@@ -45,8 +45,8 @@ const char* PrimitiveCode(script::Class* klass)
     {
         const char* name;
         const char* code;
-    } kCodes[] = {{"Int32", "I"}, {"Boolean", "Z"}, {"Byte", "B"}, {"Int16", "S"},
-                  {"Int64", "J"}, {"Single", "F"}, {"Double", "D"},  {"Char", "C"}};
+    } kCodes[] = {{"Int32", "I"}, {"Boolean", "Z"}, {"Byte", "B"},   {"Int16", "S"},
+                  {"Int64", "J"}, {"Single", "F"},  {"Double", "D"}, {"Char", "C"}};
     for (const auto& c : kCodes)
         if (klass == Corlib(c.name))
             return c.code;
@@ -55,8 +55,8 @@ const char* PrimitiveCode(script::Class* klass)
 
 bool IsPrimitive(script::Class* klass)
 {
-    static const char* const kPrimitives[] = {"Boolean", "Byte",   "SByte",  "Int16",  "UInt16", "Int32", "UInt32",
-                                              "Int64",   "UInt64", "Char",   "Double", "Single", "IntPtr", "UIntPtr"};
+    static const char* const kPrimitives[] = {"Boolean", "Byte",   "SByte", "Int16",  "UInt16", "Int32",  "UInt32",
+                                              "Int64",   "UInt64", "Char",  "Double", "Single", "IntPtr", "UIntPtr"};
     for (const char* name : kPrimitives)
         if (klass == Corlib(name))
             return true;
@@ -91,11 +91,26 @@ jvalue& JvalueAt(script::Array* values, int32_t index)
     call;                                                                                                              \
     return value
 
-void* AndroidJNI::FindClass(script::String* name) { ZZ_OUT_CALL(s_FindClass(name, &value)); }
-void* AndroidJNI::FromReflectedMethod(void* method) { ZZ_OUT_CALL(s_FromReflectedMethod(method, &value)); }
-void* AndroidJNI::ExceptionOccurred() { ZZ_OUT_CALL(s_ExceptionOccurred(&value)); }
-void* AndroidJNI::NewGlobalRef(void* ref) { ZZ_OUT_CALL(s_NewGlobalRef(ref, &value)); }
-void* AndroidJNI::GetObjectClass(void* object) { ZZ_OUT_CALL(s_GetObjectClass(object, &value)); }
+void* AndroidJNI::FindClass(script::String* name)
+{
+    ZZ_OUT_CALL(s_FindClass(name, &value));
+}
+void* AndroidJNI::FromReflectedMethod(void* method)
+{
+    ZZ_OUT_CALL(s_FromReflectedMethod(method, &value));
+}
+void* AndroidJNI::ExceptionOccurred()
+{
+    ZZ_OUT_CALL(s_ExceptionOccurred(&value));
+}
+void* AndroidJNI::NewGlobalRef(void* ref)
+{
+    ZZ_OUT_CALL(s_NewGlobalRef(ref, &value));
+}
+void* AndroidJNI::GetObjectClass(void* object)
+{
+    ZZ_OUT_CALL(s_GetObjectClass(object, &value));
+}
 void* AndroidJNI::GetMethodID(void* klass, script::String* name, script::String* signature)
 {
     ZZ_OUT_CALL(s_GetMethodID(klass, name, signature, &value));
@@ -104,7 +119,10 @@ void* AndroidJNI::GetStaticMethodID(void* klass, script::String* name, script::S
 {
     ZZ_OUT_CALL(s_GetStaticMethodID(klass, name, signature, &value));
 }
-void* AndroidJNI::NewStringUTF(script::String* text) { ZZ_OUT_CALL(s_NewStringUTF(text, &value)); }
+void* AndroidJNI::NewStringUTF(script::String* text)
+{
+    ZZ_OUT_CALL(s_NewStringUTF(text, &value));
+}
 void* AndroidJNI::CallObjectMethod(void* object, void* method, script::Array* args)
 {
     ZZ_OUT_CALL(s_CallObjectMethod(object, method, args, &value));
@@ -113,7 +131,39 @@ void* AndroidJNI::CallStaticObjectMethod(void* klass, void* method, script::Arra
 {
     ZZ_OUT_CALL(s_CallStaticObjectMethod(klass, method, args, &value));
 }
-void* AndroidJNI::ToIntArray(script::Array* array) { ZZ_OUT_CALL(s_ToIntArray(array, &value)); }
+void* AndroidJNI::ToPrimitiveArray(script::Array* array)
+{
+    void* value = nullptr;
+    const char* code = array != nullptr ? PrimitiveCode(script::ArrayGetElementClass(array)) : nullptr;
+    switch (code != nullptr ? code[0] : 0)
+    {
+    case 'Z':
+        s_ToBooleanArray(array, &value);
+        break;
+    case 'B':
+        s_ToByteArray(array, &value);
+        break;
+    case 'C':
+        s_ToCharArray(array, &value);
+        break;
+    case 'S':
+        s_ToShortArray(array, &value);
+        break;
+    case 'I':
+        s_ToIntArray(array, &value);
+        break;
+    case 'J':
+        s_ToLongArray(array, &value);
+        break;
+    case 'F':
+        s_ToFloatArray(array, &value);
+        break;
+    case 'D':
+        s_ToDoubleArray(array, &value);
+        break;
+    }
+    return value;
+}
 void* AndroidJNI::ToObjectArray(script::Array* refs, void* elementClass)
 {
     ZZ_OUT_CALL(s_ToObjectArray(refs, elementClass, &value));
@@ -144,8 +194,8 @@ void AndroidJNIGuarded::RaisePendingJavaError()
     {
         throwable = AndroidJNI::FindClass(script::StringNew("java/lang/Throwable"));
         log = AndroidJNI::FindClass(script::StringNew("android/util/Log"));
-        void* toString =
-            AndroidJNI::GetMethodID(throwable, script::StringNew("toString"), script::StringNew("()Ljava/lang/String;"));
+        void* toString = AndroidJNI::GetMethodID(throwable, script::StringNew("toString"),
+                                                 script::StringNew("()Ljava/lang/String;"));
         void* trace = AndroidJNI::GetStaticMethodID(log, script::StringNew("getStackTraceString"),
                                                     script::StringNew("(Ljava/lang/Throwable;)Ljava/lang/String;"));
         script::String* message = AndroidJNI::CallStringMethod(exception, toString, NewJvalues(0));
@@ -204,7 +254,8 @@ void* AndroidJNIGuarded::GetObjectClass(void* object)
 }
 void* AndroidJNIGuarded::GetMethodID(void* klass, const char* name, const char* signature)
 {
-    return Guarded([&] { return AndroidJNI::GetMethodID(klass, script::StringNew(name), script::StringNew(signature)); });
+    return Guarded([&]
+                   { return AndroidJNI::GetMethodID(klass, script::StringNew(name), script::StringNew(signature)); });
 }
 void* AndroidJNIGuarded::GetStaticMethodID(void* klass, const char* name, const char* signature)
 {
@@ -231,9 +282,9 @@ void AndroidJNIGuarded::CallStaticVoidMethod(void* klass, void* method, script::
 {
     Guarded([&] { AndroidJNI::CallStaticVoidMethod(klass, method, args); });
 }
-void* AndroidJNIGuarded::ToIntArray(script::Array* array)
+void* AndroidJNIGuarded::ToPrimitiveArray(script::Array* array)
 {
-    return Guarded([&] { return AndroidJNI::ToIntArray(array); });
+    return Guarded([&] { return AndroidJNI::ToPrimitiveArray(array); });
 }
 void* AndroidJNIGuarded::ToObjectArray(script::Array* refs, void* elementClass)
 {
@@ -477,14 +528,30 @@ script::Array* AndroidJNIHelperInternal::BuildJniArguments(script::Array* args)
                 continue; // an unlisted primitive stays zero
             switch (code[0])
             {
-            case 'I': std::memcpy(&v.i, p, 4); break;
-            case 'Z': v.z = *static_cast<const uint8_t*>(p) != 0; break;
-            case 'B': std::memcpy(&v.b, p, 1); break;
-            case 'S': std::memcpy(&v.s, p, 2); break;
-            case 'J': std::memcpy(&v.j, p, 8); break;
-            case 'F': std::memcpy(&v.f, p, 4); break;
-            case 'D': std::memcpy(&v.d, p, 8); break;
-            case 'C': std::memcpy(&v.c, p, 2); break;
+            case 'I':
+                std::memcpy(&v.i, p, 4);
+                break;
+            case 'Z':
+                v.z = *static_cast<const uint8_t*>(p) != 0;
+                break;
+            case 'B':
+                std::memcpy(&v.b, p, 1);
+                break;
+            case 'S':
+                std::memcpy(&v.s, p, 2);
+                break;
+            case 'J':
+                std::memcpy(&v.j, p, 8);
+                break;
+            case 'F':
+                std::memcpy(&v.f, p, 4);
+                break;
+            case 'D':
+                std::memcpy(&v.d, p, 8);
+                break;
+            case 'C':
+                std::memcpy(&v.c, p, 2);
+                break;
             }
         }
         else if (klass == Corlib("String"))
@@ -527,9 +594,8 @@ void* AndroidJNIHelperInternal::ToJavaArray(script::Array* array)
     script::Class* element = script::ArrayGetElementClass(array);
     if (IsPrimitive(element))
     {
-        // Only the int kind is bound here; the other kinds answer 0 as the
-        // stubs would.
-        return element == Corlib("Int32") ? AndroidJNIGuarded::ToIntArray(array) : nullptr;
+        // An unlisted primitive element type (unsigned, pointers) gives 0.
+        return PrimitiveCode(element) != nullptr ? AndroidJNIGuarded::ToPrimitiveArray(array) : nullptr;
     }
     const int32_t n = script::ArrayLength(array);
     if (element == Corlib("String"))
@@ -791,10 +857,12 @@ void AndroidJavaLookup::StaticConstruct()
         const char* signature;
     };
     const Entry entries[] = {
-        {&getMethodId, "getMethodID", "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;Z)Ljava/lang/reflect/Method;"},
+        {&getMethodId, "getMethodID",
+         "(Ljava/lang/Class;Ljava/lang/String;Ljava/lang/String;Z)Ljava/lang/reflect/Method;"},
         {&newProxy, "newProxy", "(JLjava/lang/Class;)Ljava/lang/Object;"},
         {&newRunnable, "newRunnable", "(J)Ljava/lang/Runnable;"},
-        {&invokeDefault, "invokeDefault", "(Ljava/lang/Object;Ljava/lang/reflect/Method;[Ljava/lang/Object;)Ljava/lang/Object;"},
+        {&invokeDefault, "invokeDefault",
+         "(Ljava/lang/Object;Ljava/lang/reflect/Method;[Ljava/lang/Object;)Ljava/lang/Object;"},
     };
     for (const Entry& e : entries)
     {
@@ -853,7 +921,7 @@ void RegisterAndroidJNI(script::ImageBuilder& image)
         .Method("CallStaticObjectMethod", &J::CallStaticObjectMethod)
         .Method("CallVoidMethod", &J::CallVoidMethod)
         .Method("CallStaticVoidMethod", &J::CallStaticVoidMethod)
-        .Method("ToIntArray", &J::ToIntArray)
+        .Method("ToPrimitiveArray", &J::ToPrimitiveArray)
         .Method("ToObjectArray", &J::ToObjectArray)
         .Method("NewObjectArray", &J::NewObjectArray)
         .Method("SetObjectArrayElement", &J::SetObjectArrayElement)

@@ -39,58 +39,76 @@ union jvalue
 static_assert(sizeof(jvalue) == 8, "jvalue is 8 bytes");
 
 #define ZZ_ANDROIDJNI_INTERNAL_CALLS(ICALL)                                                                            \
-    ICALL(s_FindClass, "ZazavEngine.AndroidJNI::INTERNAL_CALL_FindClass(System.String,System.IntPtr&)",              \
+    ICALL(s_FindClass, "ZazavEngine.AndroidJNI::INTERNAL_CALL_FindClass(System.String,System.IntPtr&)",                \
           void(script::String*, void**))                                                                               \
     ICALL(s_FromReflectedMethod,                                                                                       \
-          "ZazavEngine.AndroidJNI::INTERNAL_CALL_FromReflectedMethod(System.IntPtr,System.IntPtr&)", void(void*, void**)) \
-    ICALL(s_ExceptionOccurred, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ExceptionOccurred(System.IntPtr&)",             \
+          "ZazavEngine.AndroidJNI::INTERNAL_CALL_FromReflectedMethod(System.IntPtr,System.IntPtr&)",                   \
+          void(void*, void**))                                                                                         \
+    ICALL(s_ExceptionOccurred, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ExceptionOccurred(System.IntPtr&)",              \
           void(void**))                                                                                                \
-    ICALL(s_ExceptionClear, "ZazavEngine.AndroidJNI::ExceptionClear()", void())                                       \
-    ICALL(s_NewGlobalRef, "ZazavEngine.AndroidJNI::INTERNAL_CALL_NewGlobalRef(System.IntPtr,System.IntPtr&)",        \
+    ICALL(s_ExceptionClear, "ZazavEngine.AndroidJNI::ExceptionClear()", void())                                        \
+    ICALL(s_NewGlobalRef, "ZazavEngine.AndroidJNI::INTERNAL_CALL_NewGlobalRef(System.IntPtr,System.IntPtr&)",          \
           void(void*, void**))                                                                                         \
-    ICALL(s_DeleteGlobalRef, "ZazavEngine.AndroidJNI::DeleteGlobalRef(System.IntPtr)", void(void*))                   \
-    ICALL(s_DeleteLocalRef, "ZazavEngine.AndroidJNI::DeleteLocalRef(System.IntPtr)", void(void*))                     \
-    ICALL(s_GetObjectClass, "ZazavEngine.AndroidJNI::INTERNAL_CALL_GetObjectClass(System.IntPtr,System.IntPtr&)",    \
+    ICALL(s_DeleteGlobalRef, "ZazavEngine.AndroidJNI::DeleteGlobalRef(System.IntPtr)", void(void*))                    \
+    ICALL(s_DeleteLocalRef, "ZazavEngine.AndroidJNI::DeleteLocalRef(System.IntPtr)", void(void*))                      \
+    ICALL(s_GetObjectClass, "ZazavEngine.AndroidJNI::INTERNAL_CALL_GetObjectClass(System.IntPtr,System.IntPtr&)",      \
           void(void*, void**))                                                                                         \
-    ICALL(s_GetMethodID,                                                                                               \
-          "ZazavEngine.AndroidJNI::INTERNAL_CALL_GetMethodID(System.IntPtr,System.String,System.String,System.IntPtr&)", \
-          void(void*, script::String*, script::String*, void**))                                                       \
+    ICALL(                                                                                                             \
+        s_GetMethodID,                                                                                                 \
+        "ZazavEngine.AndroidJNI::INTERNAL_CALL_GetMethodID(System.IntPtr,System.String,System.String,System.IntPtr&)", \
+        void(void*, script::String*, script::String*, void**))                                                         \
     ICALL(s_GetStaticMethodID,                                                                                         \
-          "ZazavEngine.AndroidJNI::INTERNAL_CALL_GetStaticMethodID(System.IntPtr,System.String,System.String,"        \
+          "ZazavEngine.AndroidJNI::INTERNAL_CALL_GetStaticMethodID(System.IntPtr,System.String,System.String,"         \
           "System.IntPtr&)",                                                                                           \
           void(void*, script::String*, script::String*, void**))                                                       \
-    ICALL(s_NewStringUTF, "ZazavEngine.AndroidJNI::INTERNAL_CALL_NewStringUTF(System.String,System.IntPtr&)",        \
+    ICALL(s_NewStringUTF, "ZazavEngine.AndroidJNI::INTERNAL_CALL_NewStringUTF(System.String,System.IntPtr&)",          \
           void(script::String*, void**))                                                                               \
-    ICALL(s_GetStringUTFChars, "ZazavEngine.AndroidJNI::GetStringUTFChars(System.IntPtr)", script::String*(void*))    \
+    ICALL(s_GetStringUTFChars, "ZazavEngine.AndroidJNI::GetStringUTFChars(System.IntPtr)", script::String*(void*))     \
     ICALL(s_CallStringMethod,                                                                                          \
-          "ZazavEngine.AndroidJNI::CallStringMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",               \
+          "ZazavEngine.AndroidJNI::CallStringMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",                \
           script::String*(void*, void*, script::Array*))                                                               \
     ICALL(s_CallStaticStringMethod,                                                                                    \
-          "ZazavEngine.AndroidJNI::CallStaticStringMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",         \
+          "ZazavEngine.AndroidJNI::CallStaticStringMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",          \
           script::String*(void*, void*, script::Array*))                                                               \
     ICALL(s_CallObjectMethod,                                                                                          \
-          "ZazavEngine.AndroidJNI::INTERNAL_CALL_CallObjectMethod(System.IntPtr,System.IntPtr,"                       \
+          "ZazavEngine.AndroidJNI::INTERNAL_CALL_CallObjectMethod(System.IntPtr,System.IntPtr,"                        \
           "ZazavEngine.jvalue[],System.IntPtr&)",                                                                      \
           void(void*, void*, script::Array*, void**))                                                                  \
     ICALL(s_CallStaticObjectMethod,                                                                                    \
-          "ZazavEngine.AndroidJNI::INTERNAL_CALL_CallStaticObjectMethod(System.IntPtr,System.IntPtr,"                 \
+          "ZazavEngine.AndroidJNI::INTERNAL_CALL_CallStaticObjectMethod(System.IntPtr,System.IntPtr,"                  \
           "ZazavEngine.jvalue[],System.IntPtr&)",                                                                      \
           void(void*, void*, script::Array*, void**))                                                                  \
-    ICALL(s_CallVoidMethod, "ZazavEngine.AndroidJNI::CallVoidMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])", \
+    ICALL(s_CallVoidMethod,                                                                                            \
+          "ZazavEngine.AndroidJNI::CallVoidMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",                  \
           void(void*, void*, script::Array*))                                                                          \
     ICALL(s_CallStaticVoidMethod,                                                                                      \
-          "ZazavEngine.AndroidJNI::CallStaticVoidMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",           \
+          "ZazavEngine.AndroidJNI::CallStaticVoidMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",            \
           void(void*, void*, script::Array*))                                                                          \
-    ICALL(s_ToIntArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToIntArray(System.Int32[],System.IntPtr&)",           \
+    ICALL(s_ToBooleanArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToBooleanArray(System.Boolean[],System.IntPtr&)",   \
+          void(script::Array*, void**))                                                                                \
+    ICALL(s_ToByteArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToByteArray(System.Byte[],System.IntPtr&)",            \
+          void(script::Array*, void**))                                                                                \
+    ICALL(s_ToCharArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToCharArray(System.Char[],System.IntPtr&)",            \
+          void(script::Array*, void**))                                                                                \
+    ICALL(s_ToShortArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToShortArray(System.Int16[],System.IntPtr&)",         \
+          void(script::Array*, void**))                                                                                \
+    ICALL(s_ToIntArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToIntArray(System.Int32[],System.IntPtr&)",             \
+          void(script::Array*, void**))                                                                                \
+    ICALL(s_ToLongArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToLongArray(System.Int64[],System.IntPtr&)",           \
+          void(script::Array*, void**))                                                                                \
+    ICALL(s_ToFloatArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToFloatArray(System.Single[],System.IntPtr&)",        \
+          void(script::Array*, void**))                                                                                \
+    ICALL(s_ToDoubleArray, "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToDoubleArray(System.Double[],System.IntPtr&)",      \
           void(script::Array*, void**))                                                                                \
     ICALL(s_ToObjectArray,                                                                                             \
-          "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToObjectArray(System.IntPtr[],System.IntPtr,System.IntPtr&)",        \
+          "ZazavEngine.AndroidJNI::INTERNAL_CALL_ToObjectArray(System.IntPtr[],System.IntPtr,System.IntPtr&)",         \
           void(script::Array*, void*, void**))                                                                         \
     ICALL(s_NewObjectArray,                                                                                            \
-          "ZazavEngine.AndroidJNI::INTERNAL_CALL_NewObjectArray(System.Int32,System.IntPtr,System.IntPtr,System.IntPtr&)", \
+          "ZazavEngine.AndroidJNI::INTERNAL_CALL_NewObjectArray(System.Int32,System.IntPtr,System.IntPtr,System."      \
+          "IntPtr&)",                                                                                                  \
           void(int32_t, void*, void*, void**))                                                                         \
     ICALL(s_SetObjectArrayElement,                                                                                     \
-          "ZazavEngine.AndroidJNI::SetObjectArrayElement(System.IntPtr,System.Int32,System.IntPtr)",                  \
+          "ZazavEngine.AndroidJNI::SetObjectArrayElement(System.IntPtr,System.Int32,System.IntPtr)",                   \
           void(void*, int32_t, void*))                                                                                 \
     ICALL(s_GetArrayLength, "ZazavEngine.AndroidJNI::GetArrayLength(System.IntPtr)", int32_t(void*))
 
@@ -122,12 +140,17 @@ public:
     }
     static void* CallObjectMethod(void* object, void* method, script::Array* args);
     static void* CallStaticObjectMethod(void* klass, void* method, script::Array* args);
-    static void CallVoidMethod(void* object, void* method, script::Array* args) { s_CallVoidMethod(object, method, args); }
+    static void CallVoidMethod(void* object, void* method, script::Array* args)
+    {
+        s_CallVoidMethod(object, method, args);
+    }
     static void CallStaticVoidMethod(void* klass, void* method, script::Array* args)
     {
         s_CallStaticVoidMethod(klass, method, args);
     }
-    static void* ToIntArray(script::Array* array);
+    // A primitive array of the eight JNI kinds (element class decides); 0
+    // for any other element type.
+    static void* ToPrimitiveArray(script::Array* array);
     static void* ToObjectArray(script::Array* refs, void* elementClass);
     static void* NewObjectArray(int32_t length, void* elementClass, void* initial);
     static void SetObjectArrayElement(void* array, int32_t index, void* element)
@@ -154,7 +177,7 @@ public:
     static void* CallStaticObjectMethod(void* klass, void* method, script::Array* args);
     static void CallVoidMethod(void* object, void* method, script::Array* args);
     static void CallStaticVoidMethod(void* klass, void* method, script::Array* args);
-    static void* ToIntArray(script::Array* array);
+    static void* ToPrimitiveArray(script::Array* array);
     static void* ToObjectArray(script::Array* refs, void* elementClass);
     static void* NewObjectArray(int32_t length, void* elementClass, void* initial);
     // Nothing for a zero reference; no check.
@@ -215,7 +238,7 @@ public:
 
 #define ZZ_ANDROIDJNIHELPER_INTERNAL_CALLS(ICALL)                                                                      \
     ICALL(s_CreateJavaProxy,                                                                                           \
-          "ZazavEngine.AndroidJNIHelper::INTERNAL_CALL_CreateJavaProxy(ZazavEngine.AndroidJavaProxy,System.IntPtr&)", \
+          "ZazavEngine.AndroidJNIHelper::INTERNAL_CALL_CreateJavaProxy(ZazavEngine.AndroidJavaProxy,System.IntPtr&)",  \
           void(AndroidJavaProxy*, void**))
 
 // The public helpers; all but CreateJavaProxy forward to _AndroidJNIHelper.

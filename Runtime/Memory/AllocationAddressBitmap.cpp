@@ -75,8 +75,7 @@ AllocationAddressBitmap::~AllocationAddressBitmap()
     PlatformFree(m_Table);
 }
 
-template <class Node>
-Node* AllocationAddressBitmap::NewTable()
+template <class Node> Node* AllocationAddressBitmap::NewTable()
 {
     Node* node = static_cast<Node*>(CallocChecked(1, sizeof(Node)));
     if (node != nullptr)
@@ -84,8 +83,7 @@ Node* AllocationAddressBitmap::NewTable()
     return node;
 }
 
-template <class Node>
-void AllocationAddressBitmap::FreeTable(Node* node)
+template <class Node> void AllocationAddressBitmap::FreeTable(Node* node)
 {
     m_TableBytes.fetch_sub(sizeof(Node), std::memory_order_relaxed);
     PlatformFree(node);

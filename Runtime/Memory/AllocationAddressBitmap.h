@@ -53,10 +53,8 @@ private:
     // claim, none is free).
     int FindRegion(uint64_t address, bool claim) const;
     bool ClearLocked(const void* ptr);
-    template <class Node>
-    Node* NewTable();
-    template <class Node>
-    void FreeTable(Node* node);
+    template <class Node> Node* NewTable();
+    template <class Node> void FreeTable(Node* node);
 
     Table* m_Table;
     mutable std::mutex m_Lock;

@@ -79,8 +79,8 @@ protected:
 
     script::Array* Objects(std::vector<script::Object*> items)
     {
-        script::Array* a = script::ArrayNew(script::ClassFromName(script::GetCorlib(), "System", "Object"),
-                                            int64_t(items.size()));
+        script::Array* a =
+            script::ArrayNew(script::ClassFromName(script::GetCorlib(), "System", "Object"), int64_t(items.size()));
         for (size_t i = 0; i < items.size(); ++i)
             script::ArraySetReference(a, int32_t(i), items[i]);
         return a;
@@ -101,10 +101,7 @@ protected:
     {
         return *static_cast<jvalue*>(script::ArrayElementAddress(values, i, sizeof(jvalue)));
     }
-    static std::string Signature(script::Object* o)
-    {
-        return Utf8(AndroidJNIHelperInternal::JniSignatureOf(o));
-    }
+    static std::string Signature(script::Object* o) { return Utf8(AndroidJNIHelperInternal::JniSignatureOf(o)); }
 };
 
 TEST_F(AndroidJavaTest, OnTheStubsNothingIsPendingAndLookupsGiveZero)
@@ -139,10 +136,10 @@ TEST_F(AndroidJavaTest, ArgumentsBecomeJniValues)
 {
     AndroidJavaType* type = Wrapper<AndroidJavaType>(0x100, 0x200);
     AndroidJavaInstance* instance = Wrapper<AndroidJavaInstance>(0x300, 0x400);
-    script::Array* args = Objects({nullptr, Boxed<int32_t>("Int32", -7), Boxed<uint32_t>("UInt32", 0xFFFFFFFFu),
-                                   Boxed<double>("Double", 2.5), Boxed<uint8_t>("Boolean", 1),
-                                   Boxed<char16_t>("Char", u'Z'), Boxed<int64_t>("Int64", -1), type, instance,
-                                   script::StringNew("text")});
+    script::Array* args =
+        Objects({nullptr, Boxed<int32_t>("Int32", -7), Boxed<uint32_t>("UInt32", 0xFFFFFFFFu),
+                 Boxed<double>("Double", 2.5), Boxed<uint8_t>("Boolean", 1), Boxed<char16_t>("Char", u'Z'),
+                 Boxed<int64_t>("Int64", -1), type, instance, script::StringNew("text")});
     script::Array* values = AndroidJNIHelper::BuildJniArguments(args);
     ASSERT_EQ(script::ArrayLength(values), 10);
     EXPECT_EQ(At(values, 0).l, nullptr);
@@ -154,7 +151,7 @@ TEST_F(AndroidJavaTest, ArgumentsBecomeJniValues)
     EXPECT_EQ(At(values, 6).j, -1);
     EXPECT_EQ(At(values, 7).l, reinterpret_cast<void*>(0x200)); // a type passes its class
     EXPECT_EQ(At(values, 8).l, reinterpret_cast<void*>(0x300)); // an instance its object
-    EXPECT_EQ(At(values, 9).l, nullptr);                         // the stub's Java string
+    EXPECT_EQ(At(values, 9).l, nullptr);                        // the stub's Java string
 
     // Only strings, arrays, proxies and tasks hold local references to give back.
     g_DeletedLocal.clear();

@@ -49,8 +49,7 @@ ScriptingArrayPtr NewByteArray(const uint8_t* bytes, size_t size)
     return array;
 }
 
-void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData,
-                 ScriptingArrayPtr headers)
+void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArrayPtr postData, ScriptingArrayPtr headers)
 {
     const std::string address = ToUTF8(url);
     HeaderMap map;

@@ -87,7 +87,7 @@ TEST(DefaultAllocatorLayout, ReallocationKeepsTheDataWhenThePaddingChanges)
 {
     struct Case
     {
-        size_t from, to;          // sizes
+        size_t from, to;           // sizes
         size_t alignFrom, alignTo; // alignments
     };
     const Case cases[] = {{100, 5000, 8, 16}, {5000, 100, 16, 8}, {64, 64, 8, 32}, {300, 70000, 64, 8}};

@@ -37,8 +37,7 @@ const std::vector<size_t>& Sizes()
 }
 
 // A ring of live blocks: each step frees the oldest and allocates anew.
-template <class Alloc, class Free>
-void RunMix(benchmark::State& state, Alloc alloc, Free release)
+template <class Alloc, class Free> void RunMix(benchmark::State& state, Alloc alloc, Free release)
 {
     const std::vector<size_t>& sizes = Sizes();
     std::vector<void*> live(kLive, nullptr);
@@ -68,7 +67,9 @@ BENCHMARK(BM_Mix_DefaultAllocator);
 void BM_Mix_GlibcMalloc(benchmark::State& state)
 {
     RunMix(
-        state, [](size_t size, size_t alignment) { return std::aligned_alloc(alignment, (size + alignment - 1) & ~(alignment - 1)); },
+        state,
+        [](size_t size, size_t alignment)
+        { return std::aligned_alloc(alignment, (size + alignment - 1) & ~(alignment - 1)); },
         [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_Mix_GlibcMalloc);

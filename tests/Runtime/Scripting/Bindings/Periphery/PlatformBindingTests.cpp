@@ -117,54 +117,74 @@ TEST_F(PlatformBindings, JavaInteropStubsAreInert)
     };
 
     using StrOut = void (*)(ScriptingStringPtr, void**);
-    EXPECT_EQ(out([&](void** v) { Binding<StrOut>("ZazavEngine.AndroidJNI::INTERNAL_CALL_FindClass")(nullptr, v); }), nullptr);
-    EXPECT_EQ(out([&](void** v) { Binding<StrOut>("ZazavEngine.AndroidJNI::INTERNAL_CALL_FindClass")(badString, v); }), nullptr);
-    EXPECT_EQ(out([&](void** v) { Binding<StrOut>("ZazavEngine.AndroidJNI::INTERNAL_CALL_NewStringUTF")(badString, v); }), nullptr);
-    EXPECT_EQ(out([&](void** v) { Binding<void (*)(void**)>("ZazavEngine.AndroidJNI::INTERNAL_CALL_ExceptionOccurred")(v); }), nullptr);
-    for (const char* name : {"INTERNAL_CALL_FromReflectedMethod", "INTERNAL_CALL_NewGlobalRef", "INTERNAL_CALL_GetObjectClass"})
-        EXPECT_EQ(out([&](void** v) { reinterpret_cast<void (*)(void*, void**)>(jni(name))(poison, v); }), nullptr) << name;
+    EXPECT_EQ(out([&](void** v) { Binding<StrOut>("ZazavEngine.AndroidJNI::INTERNAL_CALL_FindClass")(nullptr, v); }),
+              nullptr);
+    EXPECT_EQ(out([&](void** v) { Binding<StrOut>("ZazavEngine.AndroidJNI::INTERNAL_CALL_FindClass")(badString, v); }),
+              nullptr);
+    EXPECT_EQ(
+        out([&](void** v) { Binding<StrOut>("ZazavEngine.AndroidJNI::INTERNAL_CALL_NewStringUTF")(badString, v); }),
+        nullptr);
+    EXPECT_EQ(
+        out([&](void** v) { Binding<void (*)(void**)>("ZazavEngine.AndroidJNI::INTERNAL_CALL_ExceptionOccurred")(v); }),
+        nullptr);
+    for (const char* name :
+         {"INTERNAL_CALL_FromReflectedMethod", "INTERNAL_CALL_NewGlobalRef", "INTERNAL_CALL_GetObjectClass"})
+        EXPECT_EQ(out([&](void** v) { reinterpret_cast<void (*)(void*, void**)>(jni(name))(poison, v); }), nullptr)
+            << name;
     for (const char* name : {"INTERNAL_CALL_GetMethodID", "INTERNAL_CALL_GetStaticMethodID"})
-        EXPECT_EQ(out([&](void** v) {
-                      reinterpret_cast<void (*)(void*, ScriptingStringPtr, ScriptingStringPtr, void**)>(jni(name))(
-                          poison, badString, badString, v);
-                  }),
+        EXPECT_EQ(out(
+                      [&](void** v)
+                      {
+                          reinterpret_cast<void (*)(void*, ScriptingStringPtr, ScriptingStringPtr, void**)>(jni(name))(
+                              poison, badString, badString, v);
+                      }),
                   nullptr)
             << name;
     for (const char* name : {"INTERNAL_CALL_CallObjectMethod", "INTERNAL_CALL_CallStaticObjectMethod"})
-        EXPECT_EQ(out([&](void** v) {
-                      reinterpret_cast<void (*)(void*, void*, ScriptingArrayPtr, void**)>(jni(name))(poison, poison,
-                                                                                                   badArray, v);
-                  }),
+        EXPECT_EQ(out(
+                      [&](void** v) {
+                          reinterpret_cast<void (*)(void*, void*, ScriptingArrayPtr, void**)>(jni(name))(poison, poison,
+                                                                                                         badArray, v);
+                      }),
                   nullptr)
             << name;
     for (const char* kind : {"Boolean", "Byte", "Char", "Short", "Int", "Long", "Float", "Double"})
     {
         const std::string to = std::string("INTERNAL_CALL_To") + kind + "Array";
-        EXPECT_EQ(out([&](void** v) { reinterpret_cast<void (*)(ScriptingArrayPtr, void**)>(jni(to.c_str()))(badArray, v); }),
-                  nullptr)
+        EXPECT_EQ(
+            out([&](void** v) { reinterpret_cast<void (*)(ScriptingArrayPtr, void**)>(jni(to.c_str()))(badArray, v); }),
+            nullptr)
             << to;
         const std::string from = std::string("From") + kind + "Array";
         EXPECT_EQ(reinterpret_cast<ScriptingArrayPtr (*)(void*)>(jni(from.c_str()))(poison), nullptr) << from;
     }
-    EXPECT_EQ(out([&](void** v) {
-                  reinterpret_cast<void (*)(ScriptingArrayPtr, void*, void**)>(jni("INTERNAL_CALL_ToObjectArray"))(
-                      badArray, poison, v);
-              }),
+    EXPECT_EQ(out(
+                  [&](void** v)
+                  {
+                      reinterpret_cast<void (*)(ScriptingArrayPtr, void*, void**)>(jni("INTERNAL_CALL_ToObjectArray"))(
+                          badArray, poison, v);
+                  }),
               nullptr);
-    EXPECT_EQ(out([&](void** v) {
-                  reinterpret_cast<void (*)(int32_t, void*, void*, void**)>(jni("INTERNAL_CALL_NewObjectArray"))(
-                      -5, poison, poison, v);
-              }),
+    EXPECT_EQ(out(
+                  [&](void** v)
+                  {
+                      reinterpret_cast<void (*)(int32_t, void*, void*, void**)>(jni("INTERNAL_CALL_NewObjectArray"))(
+                          -5, poison, poison, v);
+                  }),
               nullptr);
-    EXPECT_EQ(out([&](void** v) {
-                  reinterpret_cast<void (*)(void*, int32_t, void**)>(jni("INTERNAL_CALL_GetObjectArrayElement"))(
-                      poison, 7, v);
-              }),
+    EXPECT_EQ(out(
+                  [&](void** v) {
+                      reinterpret_cast<void (*)(void*, int32_t, void**)>(jni("INTERNAL_CALL_GetObjectArrayElement"))(
+                          poison, 7, v);
+                  }),
               nullptr);
-    EXPECT_EQ(out([&](void** v) {
-                  Binding<void (*)(ScriptingObjectPtr, void**)>("ZazavEngine.AndroidJNIHelper::INTERNAL_CALL_CreateJavaProxy")(
-                      reinterpret_cast<ScriptingObjectPtr>(poison), v);
-              }),
+    EXPECT_EQ(out(
+                  [&](void** v)
+                  {
+                      Binding<void (*)(ScriptingObjectPtr, void**)>(
+                          "ZazavEngine.AndroidJNIHelper::INTERNAL_CALL_CreateJavaProxy")(
+                          reinterpret_cast<ScriptingObjectPtr>(poison), v);
+                  }),
               nullptr);
 
     EXPECT_EQ(reinterpret_cast<ScriptingStringPtr (*)(void*)>(jni("GetStringUTFChars"))(poison), nullptr);
@@ -172,15 +192,27 @@ TEST_F(PlatformBindings, JavaInteropStubsAreInert)
     for (const char* form : {"Call", "CallStatic"})
     {
         auto call = [&](const char* kind) { return jni((std::string(form) + kind + "Method").c_str()); };
-        EXPECT_EQ(reinterpret_cast<ScriptingStringPtr (*)(void*, void*, ScriptingArrayPtr)>(call("String"))(poison, poison, badArray), nullptr);
-        EXPECT_EQ(reinterpret_cast<int32_t (*)(void*, void*, ScriptingArrayPtr)>(call("Int"))(poison, poison, badArray), 0);
-        EXPECT_EQ(reinterpret_cast<ScriptingBool (*)(void*, void*, ScriptingArrayPtr)>(call("Boolean"))(poison, poison, badArray), 0);
-        EXPECT_EQ(reinterpret_cast<int16_t (*)(void*, void*, ScriptingArrayPtr)>(call("Short"))(poison, poison, badArray), 0);
-        EXPECT_EQ(reinterpret_cast<uint8_t (*)(void*, void*, ScriptingArrayPtr)>(call("Byte"))(poison, poison, badArray), 0);
-        EXPECT_EQ(reinterpret_cast<char16_t (*)(void*, void*, ScriptingArrayPtr)>(call("Char"))(poison, poison, badArray), 0);
-        EXPECT_EQ(reinterpret_cast<int64_t (*)(void*, void*, ScriptingArrayPtr)>(call("Long"))(poison, poison, badArray), 0);
-        EXPECT_EQ(reinterpret_cast<float (*)(void*, void*, ScriptingArrayPtr)>(call("Float"))(poison, poison, badArray), 0.0f);
-        EXPECT_EQ(reinterpret_cast<double (*)(void*, void*, ScriptingArrayPtr)>(call("Double"))(poison, poison, badArray), 0.0);
+        EXPECT_EQ(reinterpret_cast<ScriptingStringPtr (*)(void*, void*, ScriptingArrayPtr)>(call("String"))(
+                      poison, poison, badArray),
+                  nullptr);
+        EXPECT_EQ(reinterpret_cast<int32_t (*)(void*, void*, ScriptingArrayPtr)>(call("Int"))(poison, poison, badArray),
+                  0);
+        EXPECT_EQ(reinterpret_cast<ScriptingBool (*)(void*, void*, ScriptingArrayPtr)>(call("Boolean"))(poison, poison,
+                                                                                                        badArray),
+                  0);
+        EXPECT_EQ(
+            reinterpret_cast<int16_t (*)(void*, void*, ScriptingArrayPtr)>(call("Short"))(poison, poison, badArray), 0);
+        EXPECT_EQ(
+            reinterpret_cast<uint8_t (*)(void*, void*, ScriptingArrayPtr)>(call("Byte"))(poison, poison, badArray), 0);
+        EXPECT_EQ(
+            reinterpret_cast<char16_t (*)(void*, void*, ScriptingArrayPtr)>(call("Char"))(poison, poison, badArray), 0);
+        EXPECT_EQ(
+            reinterpret_cast<int64_t (*)(void*, void*, ScriptingArrayPtr)>(call("Long"))(poison, poison, badArray), 0);
+        EXPECT_EQ(reinterpret_cast<float (*)(void*, void*, ScriptingArrayPtr)>(call("Float"))(poison, poison, badArray),
+                  0.0f);
+        EXPECT_EQ(
+            reinterpret_cast<double (*)(void*, void*, ScriptingArrayPtr)>(call("Double"))(poison, poison, badArray),
+            0.0);
         reinterpret_cast<void (*)(void*, void*, ScriptingArrayPtr)>(call("Void"))(poison, poison, badArray);
     }
     reinterpret_cast<void (*)()>(jni("ExceptionClear"))();

@@ -67,14 +67,15 @@ struct Created
 };
 Created g_Created;
 
-WWW* RecordingCreate(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool, const Hash128&,
-                     uint32_t)
+WWW* RecordingCreate(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool,
+                     const Hash128&, uint32_t)
 {
     g_Created = Created();
     g_Created.url = url;
     g_Created.postLength = postLength;
     if (postLength > 0)
-        g_Created.post.assign(static_cast<const uint8_t*>(postData), static_cast<const uint8_t*>(postData) + postLength);
+        g_Created.post.assign(static_cast<const uint8_t*>(postData),
+                              static_cast<const uint8_t*>(postData) + postLength);
     for (const auto& [name, value] : headers)
         g_Created.headers[name] = value;
     g_Created.www = new ScriptedWWW();
@@ -113,16 +114,16 @@ public:
     }
     ScriptingArrayPtr Strings(const std::vector<const char*>& items)
     {
-        ScriptingArrayPtr a =
-            ScriptingArrayNew(ScriptingClassFromImage(ScriptingGetCorlib(), "System", "String"), 8, int64_t(items.size()));
+        ScriptingArrayPtr a = ScriptingArrayNew(ScriptingClassFromImage(ScriptingGetCorlib(), "System", "String"), 8,
+                                                int64_t(items.size()));
         for (size_t i = 0; i < items.size(); ++i)
             ScriptingArraySetElement(a, int32_t(i), reinterpret_cast<ScriptingObjectPtr>(Str(items[i])));
         return a;
     }
     ScriptingArrayPtr Bytes(const std::vector<uint8_t>& bytes)
     {
-        ScriptingArrayPtr a =
-            ScriptingArrayNew(ScriptingClassFromImage(ScriptingGetCorlib(), "System", "Byte"), 1, int64_t(bytes.size()));
+        ScriptingArrayPtr a = ScriptingArrayNew(ScriptingClassFromImage(ScriptingGetCorlib(), "System", "Byte"), 1,
+                                                int64_t(bytes.size()));
         for (size_t i = 0; i < bytes.size(); ++i)
             *static_cast<uint8_t*>(ScriptingArrayElementAddress(a, int32_t(i), 1)) = bytes[i];
         return a;
@@ -162,7 +163,7 @@ TEST_F(WWWBindings, HeaderPairsAndBodyLengthReachTheDownload)
         std::map<std::string, std::string> expected;
     };
     const Case cases[] = {
-        {{"A", "1", "B"}, false, {{"A", "1"}}}, // an odd last element is left out
+        {{"A", "1", "B"}, false, {{"A", "1"}}},      // an odd last element is left out
         {{"A", "1", "A", "2"}, false, {{"A", "2"}}}, // the later pair wins
         {{"B", "2", "A", "1"}, false, {{"A", "1"}, {"B", "2"}}},
         {{}, true, {}},
@@ -244,8 +245,9 @@ TEST_F(WWWBindings, CachedDownloadsRefuseTheirRawData)
     ScriptingObjectSetCachedPtr(self, cached);
     LogCapture log;
     EXPECT_EQ(Get<ScriptingArrayPtr>("ZazavEngine.WWW::get_bytes", self), nullptr);
-    EXPECT_EQ(Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingBool)>("ZazavEngine.WWW::GetTexture")(self, 0),
-              nullptr);
+    EXPECT_EQ(
+        Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingBool)>("ZazavEngine.WWW::GetTexture")(self, 0),
+        nullptr);
     EXPECT_EQ(log.Count("WWWCached data can only be accessed using the assetBundle property!"), 2u);
     Destroy(self);
 }
@@ -263,15 +265,19 @@ TEST_F(WWWBindings, DisposalReleasesOnceAndEveryGetterThenRaises)
     EXPECT_EQ(ScriptedWWW::s_Cancels, 1);
 
     const std::string disposed = "System.NullReferenceException: WWW class has already been disposed.";
-    for (const char* name : {"ZazavEngine.WWW::get_isDone", "ZazavEngine.WWW::get_progress", "ZazavEngine.WWW::get_error",
-                             "ZazavEngine.WWW::get_responseHeadersString", "ZazavEngine.WWW::get_bytes",
-                             "ZazavEngine.WWW::get_size", "ZazavEngine.WWW::get_assetBundle"})
+    for (const char* name :
+         {"ZazavEngine.WWW::get_isDone", "ZazavEngine.WWW::get_progress", "ZazavEngine.WWW::get_error",
+          "ZazavEngine.WWW::get_responseHeadersString", "ZazavEngine.WWW::get_bytes", "ZazavEngine.WWW::get_size",
+          "ZazavEngine.WWW::get_assetBundle"})
     {
         EXPECT_EQ(ExceptionText(RaisedBy([&] { Get<void*>(name, self); })), disposed) << name;
         EXPECT_EQ(ExceptionText(RaisedBy([&] { Get<void*>(name, nullptr); })), disposed) << name;
     }
     EXPECT_EQ(ExceptionText(RaisedBy(
-                  [&] { Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingBool)>("ZazavEngine.WWW::GetTexture")(self, 1); })),
+                  [&] {
+                      Binding<ScriptingObjectPtr (*)(ScriptingObjectPtr, ScriptingBool)>("ZazavEngine.WWW::GetTexture")(
+                          self, 1);
+                  })),
               disposed);
 
     // Without a platform download the field stays empty.
@@ -305,8 +311,7 @@ TEST_F(WWWBindings, Hash128TextIsTheBytesInMemoryOrder)
     using Fn = ScriptingStringPtr (*)(uint32_t, uint32_t, uint32_t, uint32_t);
     Fn toString = Binding<Fn>("ZazavEngine.Hash128::Internal_Hash128ToString");
     EXPECT_EQ(Utf8(toString(1, 0, 0, 0)), "01" + std::string(30, '0'));
-    EXPECT_EQ(Utf8(toString(0x04030201u, 0x08070605u, 0x0c0b0a09u, 0xf0e0d0ffu)),
-              "0102030405060708090a0b0cffd0e0f0");
+    EXPECT_EQ(Utf8(toString(0x04030201u, 0x08070605u, 0x0c0b0a09u, 0xf0e0d0ffu)), "0102030405060708090a0b0cffd0e0f0");
 }
 
 // A real download: the iOS factory stamps the engine version on http URLs.
