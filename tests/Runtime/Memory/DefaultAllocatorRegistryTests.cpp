@@ -71,7 +71,9 @@ TEST(DefaultAllocatorLayout, ContainsOnlyLiveBlockStarts)
     for (char* b : blocks)
         anotherStartsInside |= b == p + 16;
     if (!anotherStartsInside)
+    {
         EXPECT_FALSE(a.Contains(p + 16));
+    }
     int local = 0;
     EXPECT_FALSE(a.Contains(&local));
     a.Deallocate(p);
@@ -104,7 +106,9 @@ TEST(DefaultAllocatorLayout, ReallocationKeepsTheDataWhenThePaddingChanges)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % c.alignTo, 0u);
         EXPECT_EQ(a.GetPtrSize(q), c.to);
         if (c.alignFrom == 8 && c.alignTo == 16)
+        {
             EXPECT_NE(HeaderOf(q) & 1, before); // the padding did change
+        }
         const size_t kept = c.from < c.to ? c.from : c.to;
         for (size_t i = 0; i < kept; ++i)
             ASSERT_EQ(q[i], uint8_t(i * 7 + 3)) << c.from << " -> " << c.to << " at " << i;
