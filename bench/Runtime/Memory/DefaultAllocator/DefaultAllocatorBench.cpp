@@ -64,13 +64,12 @@ void BM_Mix_DefaultAllocator(benchmark::State& state)
 }
 BENCHMARK(BM_Mix_DefaultAllocator);
 
+// Plain malloc: its blocks are 16-byte aligned already, and the mix asks
+// for 16 or 32.
 void BM_Mix_GlibcMalloc(benchmark::State& state)
 {
     RunMix(
-        state,
-        [](size_t size, size_t alignment)
-        { return std::aligned_alloc(alignment, (size + alignment - 1) & ~(alignment - 1)); },
-        [](void* p) { std::free(p); });
+        state, [](size_t size, size_t) { return std::malloc(size); }, [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_Mix_GlibcMalloc);
 
