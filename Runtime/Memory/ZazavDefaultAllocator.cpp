@@ -193,6 +193,12 @@ size_t ZazavDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const
     return size_t(m_Counters.Bytes());
 }
 
+template <class LLAlloc>
+size_t ZazavDefaultAllocator<LLAlloc>::GetReservedMemorySize() const
+{
+    return size_t(m_Counters.Bytes()) + size_t(m_Counters.Count()) * kBookKeepingPerAllocation;
+}
+
 // The peak is raised by reallocations and by every reading: summing the
 // shards on each allocation would cost more than the allocation.
 template <class LLAlloc>

@@ -25,6 +25,8 @@ public:
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
     size_t GetAllocatedMemorySize() const override;
+    // Requested bytes plus 23 per live block.
+    size_t GetReservedMemorySize() const override;
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override;
     int GetNumberOfAllocations() const override;

@@ -131,12 +131,14 @@ TEST(DefaultAllocatorRegistry, TablesAreCountedAndFreedWithTheirLastBlock)
     EXPECT_GE(a.GetBookKeepingMemorySize(), perBlock + kTablePath);
     EXPECT_GT(a.GetBookKeepingMemorySize(), perBlock + 100 * 136); // a leaf per area
     EXPECT_EQ(a.GetAllocatedMemorySize(), 300u * 20000u);
+    EXPECT_EQ(a.GetReservedMemorySize(), 300u * (20000u + 23u));
     for (size_t i = 0; i < blocks.size(); i += 2)
         a.Deallocate(blocks[i]);
     EXPECT_GE(a.GetBookKeepingMemorySize(), 150u * 23u + kTablePath);
     for (size_t i = 1; i < blocks.size(); i += 2)
         a.Deallocate(blocks[i]);
     EXPECT_EQ(a.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(a.GetReservedMemorySize(), 0u);
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
 }
 
