@@ -110,6 +110,61 @@ static_assert(sizeof(jvalue) == 8, "jvalue is 8 bytes");
     ICALL(s_SetObjectArrayElement,                                                                                     \
           "ZazavEngine.AndroidJNI::SetObjectArrayElement(System.IntPtr,System.Int32,System.IntPtr)",                   \
           void(void*, int32_t, void*))                                                                                 \
+    ICALL(s_CallIntMethod, "ZazavEngine.AndroidJNI::CallIntMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",  \
+          int32_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallBooleanMethod,                                                                                         \
+          "ZazavEngine.AndroidJNI::CallBooleanMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",               \
+          int32_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallShortMethod,                                                                                           \
+          "ZazavEngine.AndroidJNI::CallShortMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",                 \
+          int16_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallByteMethod,                                                                                            \
+          "ZazavEngine.AndroidJNI::CallByteMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",                  \
+          uint8_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallCharMethod,                                                                                            \
+          "ZazavEngine.AndroidJNI::CallCharMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",                  \
+          char16_t(void*, void*, script::Array*))                                                                      \
+    ICALL(s_CallFloatMethod,                                                                                           \
+          "ZazavEngine.AndroidJNI::CallFloatMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",                 \
+          float(void*, void*, script::Array*))                                                                         \
+    ICALL(s_CallDoubleMethod,                                                                                          \
+          "ZazavEngine.AndroidJNI::CallDoubleMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",                \
+          double(void*, void*, script::Array*))                                                                        \
+    ICALL(s_CallLongMethod,                                                                                            \
+          "ZazavEngine.AndroidJNI::CallLongMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",                  \
+          int64_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallStaticIntMethod,                                                                                       \
+          "ZazavEngine.AndroidJNI::CallStaticIntMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",             \
+          int32_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallStaticBooleanMethod,                                                                                   \
+          "ZazavEngine.AndroidJNI::CallStaticBooleanMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",         \
+          int32_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallStaticShortMethod,                                                                                     \
+          "ZazavEngine.AndroidJNI::CallStaticShortMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",           \
+          int16_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallStaticByteMethod,                                                                                      \
+          "ZazavEngine.AndroidJNI::CallStaticByteMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",            \
+          uint8_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_CallStaticCharMethod,                                                                                      \
+          "ZazavEngine.AndroidJNI::CallStaticCharMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",            \
+          char16_t(void*, void*, script::Array*))                                                                      \
+    ICALL(s_CallStaticFloatMethod,                                                                                     \
+          "ZazavEngine.AndroidJNI::CallStaticFloatMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",           \
+          float(void*, void*, script::Array*))                                                                         \
+    ICALL(s_CallStaticDoubleMethod,                                                                                    \
+          "ZazavEngine.AndroidJNI::CallStaticDoubleMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",          \
+          double(void*, void*, script::Array*))                                                                        \
+    ICALL(s_CallStaticLongMethod,                                                                                      \
+          "ZazavEngine.AndroidJNI::CallStaticLongMethod(System.IntPtr,System.IntPtr,ZazavEngine.jvalue[])",            \
+          int64_t(void*, void*, script::Array*))                                                                       \
+    ICALL(s_FromBooleanArray, "ZazavEngine.AndroidJNI::FromBooleanArray(System.IntPtr)", script::Array*(void*))        \
+    ICALL(s_FromByteArray, "ZazavEngine.AndroidJNI::FromByteArray(System.IntPtr)", script::Array*(void*))              \
+    ICALL(s_FromCharArray, "ZazavEngine.AndroidJNI::FromCharArray(System.IntPtr)", script::Array*(void*))              \
+    ICALL(s_FromShortArray, "ZazavEngine.AndroidJNI::FromShortArray(System.IntPtr)", script::Array*(void*))            \
+    ICALL(s_FromIntArray, "ZazavEngine.AndroidJNI::FromIntArray(System.IntPtr)", script::Array*(void*))                \
+    ICALL(s_FromLongArray, "ZazavEngine.AndroidJNI::FromLongArray(System.IntPtr)", script::Array*(void*))              \
+    ICALL(s_FromFloatArray, "ZazavEngine.AndroidJNI::FromFloatArray(System.IntPtr)", script::Array*(void*))            \
+    ICALL(s_FromDoubleArray, "ZazavEngine.AndroidJNI::FromDoubleArray(System.IntPtr)", script::Array*(void*))          \
     ICALL(s_GetArrayLength, "ZazavEngine.AndroidJNI::GetArrayLength(System.IntPtr)", int32_t(void*))
 
 // The raw calls, each also in the form that returns its out value.
@@ -157,7 +212,62 @@ public:
     {
         s_SetObjectArrayElement(array, index, element);
     }
-    static int32_t GetArrayLength(void* array) { return s_GetArrayLength(array); }
+    // The typed calls of an instance (Call...) and of a class (CallStatic...).
+#define ZZ_JNI_TYPED(Kind, T)                                                                                          \
+    static T Call##Kind##Method(void* object, void* method, script::Array* args)                                       \
+    {                                                                                                                  \
+        return s_Call##Kind##Method(object, method, args);                                                             \
+    }                                                                                                                  \
+    static T CallStatic##Kind##Method(void* klass, void* method, script::Array* args)                                  \
+    {                                                                                                                  \
+        return s_CallStatic##Kind##Method(klass, method, args);                                                        \
+    }
+    ZZ_JNI_TYPED(Int, int32_t)
+    ZZ_JNI_TYPED(Boolean, int32_t)
+    ZZ_JNI_TYPED(Short, int16_t)
+    ZZ_JNI_TYPED(Byte, uint8_t)
+    ZZ_JNI_TYPED(Char, char16_t)
+    ZZ_JNI_TYPED(Float, float)
+    ZZ_JNI_TYPED(Double, double)
+    ZZ_JNI_TYPED(Long, int64_t)
+#undef ZZ_JNI_TYPED
+    // A Java array of the eight kinds as a managed array.
+    static script::Array* FromBooleanArray(void* array)
+    {
+        return s_FromBooleanArray(array);
+    }
+    static script::Array* FromByteArray(void* array)
+    {
+        return s_FromByteArray(array);
+    }
+    static script::Array* FromCharArray(void* array)
+    {
+        return s_FromCharArray(array);
+    }
+    static script::Array* FromShortArray(void* array)
+    {
+        return s_FromShortArray(array);
+    }
+    static script::Array* FromIntArray(void* array)
+    {
+        return s_FromIntArray(array);
+    }
+    static script::Array* FromLongArray(void* array)
+    {
+        return s_FromLongArray(array);
+    }
+    static script::Array* FromFloatArray(void* array)
+    {
+        return s_FromFloatArray(array);
+    }
+    static script::Array* FromDoubleArray(void* array)
+    {
+        return s_FromDoubleArray(array);
+    }
+    static int32_t GetArrayLength(void* array)
+    {
+        return s_GetArrayLength(array);
+    }
 };
 
 // The raw calls the layer uses, each followed by RaisePendingJavaError.

@@ -112,6 +112,15 @@ TEST_F(AndroidJavaTest, OnTheStubsNothingIsPendingAndLookupsGiveZero)
               nullptr);
     EXPECT_EQ(AndroidJNI::GetArrayLength(nullptr), 0);
     EXPECT_EQ(AndroidJNI::GetStringUTFChars(nullptr), nullptr);
+    // Typed results through the managed wrappers: zero, null or false.
+    void* const any = reinterpret_cast<void*>(uintptr_t(0x77));
+    EXPECT_EQ(AndroidJNI::CallIntMethod(any, any, nullptr), 0);
+    EXPECT_EQ(AndroidJNI::CallStaticBooleanMethod(any, any, nullptr), 0);
+    EXPECT_EQ(AndroidJNI::CallDoubleMethod(any, any, nullptr), 0.0);
+    EXPECT_EQ(AndroidJNI::CallStaticLongMethod(any, any, nullptr), 0);
+    EXPECT_EQ(AndroidJNI::CallObjectMethod(any, any, nullptr), nullptr);
+    EXPECT_EQ(AndroidJNI::FromIntArray(any), nullptr);
+    EXPECT_EQ(AndroidJNI::FromDoubleArray(any), nullptr);
 }
 
 TEST_F(AndroidJavaTest, APendingJavaExceptionBecomesAnAndroidJavaError)
