@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "engine-api/AndroidJava.h"
 #include "engine-api/Animation.h"
 #include "engine-api/Animator.h"
 #include "engine-api/AnimatorControllerPlayable.h"
@@ -174,7 +175,18 @@
     CLASS(ZazavEngineInternal::ReturnTypeRuleAttribute, "ZazavEngineInternal", "ReturnTypeRuleAttribute",              \
           ZazavEngineInternal::RegisterReturnTypeRuleAttribute)                                                        \
     CLASS(ZazavEngineInternal::DelegateUtility, "ZazavEngineInternal", "DelegateUtility",                              \
-          ZazavEngineInternal::RegisterDelegateUtility)
+          ZazavEngineInternal::RegisterDelegateUtility) \
+    CLASS(ZazavEngine::jvalue, "ZazavEngine", "jvalue", ZazavEngine::RegisterJvalue) \
+    CLASS(ZazavEngine::AndroidJNI, "ZazavEngine", "AndroidJNI", ZazavEngine::RegisterAndroidJNI) \
+    CLASS(ZazavEngine::AndroidJNIGuarded, "ZazavEngine", "AndroidJNIGuarded", ZazavEngine::RegisterAndroidJNIGuarded) \
+    CLASS(ZazavEngine::AndroidJavaError, "ZazavEngine", "AndroidJavaError", ZazavEngine::RegisterAndroidJavaError) \
+    CLASS(ZazavEngine::AndroidJavaInstance, "ZazavEngine", "AndroidJavaInstance", ZazavEngine::RegisterAndroidJavaInstance) \
+    CLASS(ZazavEngine::AndroidJavaType, "ZazavEngine", "AndroidJavaType", ZazavEngine::RegisterAndroidJavaType) \
+    CLASS(ZazavEngine::AndroidJavaProxy, "ZazavEngine", "AndroidJavaProxy", ZazavEngine::RegisterAndroidJavaProxy) \
+    CLASS(ZazavEngine::AndroidJavaTaskProxy, "ZazavEngine", "AndroidJavaTaskProxy", ZazavEngine::RegisterAndroidJavaTaskProxy) \
+    CLASS(ZazavEngine::AndroidJavaLookup, "ZazavEngine", "AndroidJavaLookup", ZazavEngine::RegisterAndroidJavaLookup) \
+    CLASS(ZazavEngine::AndroidJNIHelper, "ZazavEngine", "AndroidJNIHelper", ZazavEngine::RegisterAndroidJNIHelper) \
+    CLASS(ZazavEngine::AndroidJNIHelperInternal, "ZazavEngine", "_AndroidJNIHelper", ZazavEngine::RegisterAndroidJNIHelperInternal)
 
 namespace engine_api
 {

@@ -3,52 +3,48 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
 
+// Each table ends in the count of blocks below it; the sizes are those of
+// 8-byte words (a leaf keeps one 32-bit mask per word).
 struct AllocationAddressBitmap::Leaf
 {
-    std::atomic<uint32_t> words[16];
+    uint64_t masks[16];
+    uint64_t count;
 };
 struct AllocationAddressBitmap::Level3
 {
-    std::atomic<Leaf*> nodes[32];
+    Leaf* nodes[32];
+    uint64_t count;
 };
 struct AllocationAddressBitmap::Level2
 {
-    std::atomic<Level3*> nodes[128];
+    Level3* nodes[128];
+    uint64_t count;
 };
 struct AllocationAddressBitmap::Region
 {
-    std::atomic<Level2*> nodes[128];
+    Level2* nodes[128];
+    uint64_t count;
 };
+
 struct AllocationAddressBitmap::Table
 {
-    // Region key + 1; 0 is a free slot. Slots are claimed in order.
-    std::atomic<uint64_t> keys[kMaxRegions];
-    std::atomic<Region*> regions[kMaxRegions];
-    std::atomic<bool> reportedFull;
+    // Upper 32 address bits of the region of each slot with a root.
+    uint64_t keys[kMaxRegions];
+    Region* regions[kMaxRegions];
 };
 
 namespace
 {
-// Returns the child at `slot`, creating it when asked (calloc'ed zero nodes
-// are valid empty atomics).
-template <class Node>
-Node* GetOrCreate(std::atomic<Node*>& slot, bool create)
+inline uint32_t BitOf(uint64_t address)
 {
-    Node* node = slot.load(std::memory_order_acquire);
-    if (node != nullptr || !create)
-        return node;
-    Node* fresh = static_cast<Node*>(CallocChecked(1, sizeof(Node)));
-    if (fresh == nullptr)
-        return nullptr;
-    if (slot.compare_exchange_strong(node, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
-        return fresh;
-    PlatformFree(fresh);
-    return node;
+    return 1u << ((address >> 4) & 31);
 }
 } // namespace
 
 AllocationAddressBitmap::AllocationAddressBitmap()
 {
+    static_assert(sizeof(Leaf) == 136 && sizeof(Level3) == 264 && sizeof(Level2) == 1032 && sizeof(Region) == 1032,
+                  "table sizes");
     m_Table = static_cast<Table*>(CallocChecked(1, sizeof(Table)));
 }
 
@@ -56,23 +52,20 @@ AllocationAddressBitmap::~AllocationAddressBitmap()
 {
     if (m_Table == nullptr)
         return;
-    for (int r = 0; r < kMaxRegions; ++r)
+    for (Region* region : m_Table->regions)
     {
-        Region* region = m_Table->regions[r].load(std::memory_order_acquire);
         if (region == nullptr)
             continue;
-        for (auto& l2slot : region->nodes)
+        for (Level2* l2 : region->nodes)
         {
-            Level2* l2 = l2slot.load(std::memory_order_acquire);
             if (l2 == nullptr)
                 continue;
-            for (auto& l3slot : l2->nodes)
+            for (Level3* l3 : l2->nodes)
             {
-                Level3* l3 = l3slot.load(std::memory_order_acquire);
                 if (l3 == nullptr)
                     continue;
-                for (auto& leaf : l3->nodes)
-                    PlatformFree(leaf.load(std::memory_order_acquire));
+                for (Leaf* leaf : l3->nodes)
+                    PlatformFree(leaf);
                 PlatformFree(l3);
             }
             PlatformFree(l2);
@@ -82,118 +75,174 @@ AllocationAddressBitmap::~AllocationAddressBitmap()
     PlatformFree(m_Table);
 }
 
-// Most addresses of a process share the first region: all levels present is
-// the common case and takes no calls.
-inline std::atomic<uint32_t>* AllocationAddressBitmap::FindWordFast(const void* ptr) const
+template <class Node> Node* AllocationAddressBitmap::NewTable()
 {
-    if (m_Table == nullptr)
-        return nullptr;
-    uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
-    uint64_t key = (address >> 32) + 1;
-    if (m_Table->keys[0].load(std::memory_order_acquire) == key)
-        if (Region* region = m_Table->regions[0].load(std::memory_order_acquire))
-            if (Level2* l2 = region->nodes[(address >> 25) & 127].load(std::memory_order_acquire))
-                if (Level3* l3 = l2->nodes[(address >> 18) & 127].load(std::memory_order_acquire))
-                    if (Leaf* leaf = l3->nodes[(address >> 13) & 31].load(std::memory_order_acquire))
-                        return &leaf->words[(address >> 9) & 15];
-    return nullptr;
+    Node* node = static_cast<Node*>(CallocChecked(1, sizeof(Node)));
+    if (node != nullptr)
+        m_TableBytes.fetch_add(sizeof(Node), std::memory_order_relaxed);
+    return node;
 }
 
-std::atomic<uint32_t>* AllocationAddressBitmap::FindWord(const void* ptr, bool create) const
+template <class Node> void AllocationAddressBitmap::FreeTable(Node* node)
+{
+    m_TableBytes.fetch_sub(sizeof(Node), std::memory_order_relaxed);
+    PlatformFree(node);
+}
+
+int AllocationAddressBitmap::FindRegion(uint64_t address, bool claim) const
 {
     if (m_Table == nullptr)
-        return nullptr;
-    uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
-    uint64_t key = (address >> 32) + 1;
-    int slot = -1;
+        return -1;
+    const uint64_t key = address >> 32;
+    int free = -1;
     for (int r = 0; r < kMaxRegions; ++r)
     {
-        uint64_t k = m_Table->keys[r].load(std::memory_order_acquire);
-        if (k == key)
+        if (m_Table->regions[r] == nullptr)
         {
-            slot = r;
-            break;
+            if (free < 0)
+                free = r;
         }
-        if (k == 0)
-        {
-            if (!create)
-                return nullptr;
-            uint64_t expected = 0;
-            if (m_Table->keys[r].compare_exchange_strong(expected, key, std::memory_order_acq_rel))
-            {
-                slot = r;
-                break;
-            }
-            if (expected == key)
-            {
-                slot = r;
-                break;
-            }
-        }
+        else if (m_Table->keys[r] == key)
+            return r;
     }
-    if (slot < 0)
-    {
-        if (create && !m_Table->reportedFull.exchange(true))
-            WriteLogMessage("Using memoryadresses from more that 16GB of memory", 0, "", 0, kLogError);
-        return nullptr;
-    }
-    Region* region = GetOrCreate(m_Table->regions[slot], create);
-    if (region == nullptr)
-        return nullptr;
-    Level2* l2 = GetOrCreate(region->nodes[(address >> 25) & 127], create);
-    if (l2 == nullptr)
-        return nullptr;
-    Level3* l3 = GetOrCreate(l2->nodes[(address >> 18) & 127], create);
-    if (l3 == nullptr)
-        return nullptr;
-    Leaf* leaf = GetOrCreate(l3->nodes[(address >> 13) & 31], create);
-    if (leaf == nullptr)
-        return nullptr;
-    return &leaf->words[(address >> 9) & 15];
-}
-
-inline std::atomic<uint32_t>* AllocationAddressBitmap::Word(const void* ptr, bool create) const
-{
-    std::atomic<uint32_t>* word = FindWordFast(ptr);
-    return word != nullptr ? word : FindWord(ptr, create);
+    if (!claim)
+        return -1;
+    if (free < 0)
+        WriteLogMessage("Using memoryadresses from more that 16GB of memory", 0, "", 0, kLogError);
+    return free;
 }
 
 bool AllocationAddressBitmap::Set(const void* ptr)
 {
-    std::atomic<uint32_t>* word = Word(ptr, true);
-    if (word == nullptr)
+    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const int slot = FindRegion(address, true);
+    if (slot < 0)
         return false;
-    word->fetch_or(1u << ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31), std::memory_order_release);
+    // Tables made here are freed again when a later one cannot be had, so a
+    // failure leaves no empty table behind.
+    Region** region = &m_Table->regions[slot];
+    const bool newRegion = *region == nullptr;
+    if (newRegion && (*region = NewTable<Region>()) == nullptr)
+        return false;
+    m_Table->keys[slot] = address >> 32;
+    Level2** l2 = &(*region)->nodes[(address >> 25) & 127];
+    const bool newL2 = *l2 == nullptr;
+    Level3** l3 = nullptr;
+    bool newL3 = false;
+    Leaf** leaf = nullptr;
+    if (newL2 && (*l2 = NewTable<Level2>()) == nullptr)
+        goto fail;
+    l3 = &(*l2)->nodes[(address >> 18) & 127];
+    newL3 = *l3 == nullptr;
+    if (newL3 && (*l3 = NewTable<Level3>()) == nullptr)
+        goto fail;
+    leaf = &(*l3)->nodes[(address >> 13) & 31];
+    if (*leaf == nullptr && (*leaf = NewTable<Leaf>()) == nullptr)
+        goto fail;
+    {
+        uint64_t& mask = (*leaf)->masks[(address >> 9) & 15];
+        if (mask & BitOf(address))
+            return true; // already registered: counted once
+        mask |= BitOf(address);
+    }
+    ++(*region)->count;
+    ++(*l2)->count;
+    ++(*l3)->count;
+    ++(*leaf)->count;
+    m_Count.fetch_add(1, std::memory_order_relaxed);
+    return true;
+
+fail:
+    if (newL3 && *l3 != nullptr)
+    {
+        FreeTable(*l3);
+        *l3 = nullptr;
+    }
+    if (newL2 && *l2 != nullptr)
+    {
+        FreeTable(*l2);
+        *l2 = nullptr;
+    }
+    if (newRegion)
+    {
+        FreeTable(*region);
+        *region = nullptr;
+        m_Table->keys[slot] = 0;
+    }
+    return false;
+}
+
+bool AllocationAddressBitmap::ClearLocked(const void* ptr)
+{
+    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
+    const int slot = FindRegion(address, false);
+    if (slot < 0)
+        return false;
+    Region*& region = m_Table->regions[slot];
+    Level2*& l2 = region->nodes[(address >> 25) & 127];
+    if (l2 == nullptr)
+        return false;
+    Level3*& l3 = l2->nodes[(address >> 18) & 127];
+    if (l3 == nullptr)
+        return false;
+    Leaf*& leaf = l3->nodes[(address >> 13) & 31];
+    if (leaf == nullptr)
+        return false;
+    uint64_t& mask = leaf->masks[(address >> 9) & 15];
+    if ((mask & BitOf(address)) == 0)
+        return false;
+    mask &= ~uint64_t(BitOf(address));
+    m_Count.fetch_sub(1, std::memory_order_relaxed);
+    if (--leaf->count == 0)
+    {
+        FreeTable(leaf);
+        leaf = nullptr;
+    }
+    if (--l3->count == 0)
+    {
+        FreeTable(l3);
+        l3 = nullptr;
+    }
+    if (--l2->count == 0)
+    {
+        FreeTable(l2);
+        l2 = nullptr;
+    }
+    if (--region->count == 0)
+    {
+        FreeTable(region);
+        region = nullptr;
+        m_Table->keys[slot] = 0;
+    }
     return true;
 }
 
 void AllocationAddressBitmap::Clear(const void* ptr)
 {
-    std::atomic<uint32_t>* word = Word(ptr, false);
-    if (word != nullptr)
-        word->fetch_and(~(1u << ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31)), std::memory_order_release);
-}
-
-bool AllocationAddressBitmap::Test(const void* ptr) const
-{
-    if (ptr == nullptr)
-        return false;
-    std::atomic<uint32_t>* word = Word(ptr, false);
-    if (word == nullptr)
-        return false;
-    return (word->load(std::memory_order_acquire) >> ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31)) & 1;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    ClearLocked(ptr);
 }
 
 bool AllocationAddressBitmap::TestAndClear(const void* ptr)
 {
     if (ptr == nullptr)
         return false;
-    std::atomic<uint32_t>* word = Word(ptr, false);
-    if (word == nullptr)
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return ClearLocked(ptr);
+}
+
+bool AllocationAddressBitmap::Test(const void* ptr) const
+{
+    if (ptr == nullptr)
         return false;
-    uint32_t bit = 1u << ((reinterpret_cast<uintptr_t>(ptr) >> 4) & 31);
-    // Plain load first: a pointer that is not ours costs no write.
-    if ((word->load(std::memory_order_acquire) & bit) == 0)
+    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const int slot = FindRegion(address, false);
+    if (slot < 0)
         return false;
-    return (word->fetch_and(~bit, std::memory_order_acq_rel) & bit) != 0;
+    const Level2* l2 = m_Table->regions[slot]->nodes[(address >> 25) & 127];
+    const Level3* l3 = l2 != nullptr ? l2->nodes[(address >> 18) & 127] : nullptr;
+    const Leaf* leaf = l3 != nullptr ? l3->nodes[(address >> 13) & 31] : nullptr;
+    return leaf != nullptr && (leaf->masks[(address >> 9) & 15] & BitOf(address)) != 0;
 }

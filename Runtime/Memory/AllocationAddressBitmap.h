@@ -6,14 +6,16 @@
 //
 // A radix table per 4 GiB region (upper 32 address bits); inside a region the
 // index levels use address bits 25-31, 18-24, 13-17, then a leaf of sixteen
-// 32-bit words (bits 9-12) with one bit per bits 4-8. Nodes are installed
-// with compare-and-swap and never removed before destruction, so Set, Clear
-// and Test are lock-free; the caller orders Set after the block exists and
-// Clear before it is given back.
+// bit masks (bits 9-12) with one bit per bits 4-8. Every table counts the
+// blocks registered below it and is freed when its count returns to 0, so an
+// empty bitmap holds no table; a region slot is free again once its root
+// goes. Queries change nothing. One mutex guards the whole registry: tables
+// may be freed, so no walk runs outside it.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 class AllocationAddressBitmap
 {
@@ -23,15 +25,20 @@ public:
     AllocationAddressBitmap(const AllocationAddressBitmap&) = delete;
     AllocationAddressBitmap& operator=(const AllocationAddressBitmap&) = delete;
 
-    // False when the address cannot be tracked (no region left, or no memory
-    // for the table); the caller must not hand the block out then.
+    // False when the address cannot be tracked (every region slot taken,
+    // which logs "Using memoryadresses from more that 16GB of memory", or no
+    // memory for a table); the caller must not hand the block out then.
     bool Set(const void* ptr);
     void Clear(const void* ptr);
     bool Test(const void* ptr) const;
-    // Clears the bit and answers whether it was set: one walk where a
-    // release would otherwise take two (Test, then Clear), and of two
-    // threads releasing the same block only one sees it set.
+    // Clears the bit and answers whether it was set: of two threads
+    // releasing the same block only one sees it set.
     bool TestAndClear(const void* ptr);
+
+    // Bytes of the index tables in use (the allocators' bookkeeping).
+    size_t GetTableBytes() const { return m_TableBytes.load(std::memory_order_relaxed); }
+    // Blocks registered.
+    size_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }
 
     static const int kMaxRegions = 128;
 
@@ -42,12 +49,15 @@ private:
     struct Region;
     struct Table;
 
-    std::atomic<uint32_t>* FindWord(const void* ptr, bool create) const;
-    // The word when the address lies in the first region and every level
-    // is there (nearly always); null otherwise, and FindWord decides. Both
-    // are inlined into the bitmap's own operations.
-    std::atomic<uint32_t>* FindWordFast(const void* ptr) const;
-    std::atomic<uint32_t>* Word(const void* ptr, bool create) const;
+    // The region slot of an address; -1 when none holds it (and, with
+    // claim, none is free).
+    int FindRegion(uint64_t address, bool claim) const;
+    bool ClearLocked(const void* ptr);
+    template <class Node> Node* NewTable();
+    template <class Node> void FreeTable(Node* node);
 
     Table* m_Table;
+    mutable std::mutex m_Lock;
+    std::atomic<size_t> m_TableBytes{0};
+    std::atomic<size_t> m_Count{0};
 };

@@ -104,6 +104,11 @@ void* ZazavDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t 
         return nullptr;
     size_t oldSize = size_t(HeaderOf(ptr) >> 1);
     size_t oldGap = GapOf(ptr);
+    // A shrinking block must still hold the kept bytes at their old offset
+    // until they move to the new one.
+    const size_t kept = oldSize < size ? oldSize : size;
+    if (total < kHeaderSize + oldGap + kept)
+        total = kHeaderSize + oldGap + kept;
     // The bit goes before the system block may be given to someone else.
     m_Bitmap.Clear(ptr);
     char* raw = static_cast<char*>(m_Heap.realloc(RawOf(ptr), total));
@@ -115,7 +120,7 @@ void* ZazavDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t 
     uintptr_t p = (reinterpret_cast<uintptr_t>(raw) + kHeaderSize + alignment - 1) & ~uintptr_t(alignment - 1);
     size_t newGap = size_t(reinterpret_cast<char*>(p) - raw) - kHeaderSize;
     if (newGap != oldGap)
-        std::memmove(reinterpret_cast<char*>(p), raw + kHeaderSize + oldGap, oldSize < size ? oldSize : size);
+        std::memmove(reinterpret_cast<char*>(p), raw + kHeaderSize + oldGap, kept);
     char* result = PlaceInBlock(raw, size, alignment);
     if (!m_Bitmap.Set(result))
         WriteLogMessage("ZazavDefaultAllocator: a reallocated block could not be tracked", 0, "", 0, kLogError);
@@ -188,6 +193,12 @@ size_t ZazavDefaultAllocator<LLAlloc>::GetAllocatedMemorySize() const
     return size_t(m_Counters.Bytes());
 }
 
+template <class LLAlloc>
+size_t ZazavDefaultAllocator<LLAlloc>::GetReservedMemorySize() const
+{
+    return size_t(m_Counters.Bytes()) + size_t(m_Counters.Count()) * kBookKeepingPerAllocation;
+}
+
 // The peak is raised by reallocations and by every reading: summing the
 // shards on each allocation would cost more than the allocation.
 template <class LLAlloc>
@@ -198,11 +209,12 @@ size_t ZazavDefaultAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const
     return size_t(m_PeakAllocatedBytes.load(std::memory_order_relaxed));
 }
 
-// A fixed amount per live block: derived from the count.
+// A fixed amount per live block, derived from the count, and the address
+// registry's tables: 0 once every block is back.
 template <class LLAlloc>
 size_t ZazavDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const
 {
-    return size_t(m_Counters.Count()) * kBookKeepingPerAllocation;
+    return size_t(m_Counters.Count()) * kBookKeepingPerAllocation + m_Bitmap.GetTableBytes();
 }
 
 template <class LLAlloc>

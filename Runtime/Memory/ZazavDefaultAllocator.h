@@ -1,8 +1,11 @@
 #pragma once
 
 // The general-purpose allocator over the system heap (SystemHeap.h): one
-// system block per allocation, an 8-byte header in front of the pointer, and the address
-// bitmap to answer Contains.
+// system block per allocation, an 8-byte header in front of the pointer
+// ((size << 1) | padded; a padding is filled with 0xAA and its length sits in
+// the 4 bytes before the header), and the address bitmap to answer Contains.
+// Bookkeeping is 23 bytes per live block plus the bitmap's tables. A block
+// the bitmap cannot track (every region slot taken) is not handed out.
 
 #include "Runtime/Memory/AllocationAddressBitmap.h"
 #include "Runtime/Memory/BaseAllocator.h"
@@ -22,6 +25,8 @@ public:
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override;
     size_t GetAllocatedMemorySize() const override;
+    // Requested bytes plus 23 per live block.
+    size_t GetReservedMemorySize() const override;
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override;
     int GetNumberOfAllocations() const override;

@@ -1,6 +1,56 @@
 #include "Runtime/WebRequest/WWW.h"
 
+#include "Runtime/Logging/LogAssert.h"
 #include "platform/clock/Clock.h"
+
+namespace
+{
+WWWPlatformFunctions& PlatformFunctions()
+{
+    static WWWPlatformFunctions functions;
+    return functions;
+}
+} // namespace
+
+void InstallWWWPlatformFunctions(const WWWPlatformFunctions& functions)
+{
+    PlatformFunctions() = functions;
+}
+
+const WWWPlatformFunctions& GetWWWPlatformFunctions()
+{
+    return PlatformFunctions();
+}
+
+WWW* WWW::Create(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
+                 const Hash128& cacheHash, uint32_t cacheChecksum)
+{
+    const WWWPlatformFunctions& f = PlatformFunctions();
+    if (f.create == nullptr)
+        return nullptr;
+    return f.create(url, postData, postLength, headers, forCache, cacheHash, cacheChecksum);
+}
+
+bool WWW::HasDownloadedOrMayBlock(WWW* www)
+{
+    if (www == nullptr)
+        return false;
+    if (const char* error = www->GetError())
+    {
+        LogErrorF("You are trying to load data from a www stream which had the following error when downloading.\n%s",
+                  error);
+        return false;
+    }
+    return www->IsDone();
+}
+
+int32_t WWW::GetAssetBundle(WWW* www)
+{
+    const WWWPlatformFunctions& f = PlatformFunctions();
+    if (www == nullptr || f.getAssetBundleInstanceID == nullptr || !HasDownloadedOrMayBlock(www))
+        return 0;
+    return f.getAssetBundleInstanceID(www);
+}
 
 WWW::WWW(bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum)
     : m_ForCache(forCache), m_CacheHash(cacheHash), m_CacheChecksum(cacheChecksum)
@@ -17,6 +67,17 @@ void WWW::Release(WWW* www)
 {
     if (www != nullptr && www->m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete www;
+}
+
+void WWW::Release(WWW* www, bool cancel)
+{
+    if (www == nullptr)
+        return;
+    // Aborted here rather than on a job: the release waits for the
+    // transfer's end either way.
+    if (cancel)
+        www->Cancel();
+    Release(www);
 }
 
 uint64_t WWW::GetStreamSizeHint(WWW* www)

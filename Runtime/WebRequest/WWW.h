@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Runtime/Utilities/Hash128.h"
+#include "Runtime/WebRequest/WebRequestHeaders.h"
 
 // The asset-bundle stream loader as the WWW sees it (the platform layer
 // implements it).
@@ -71,6 +72,20 @@ public:
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
     static void Release(WWW* www);
+    // With cancel the transfer is aborted before the reference goes.
+    static void Release(WWW* www, bool cancel);
+
+    // A new platform download holding one reference for the caller, through
+    // the installed platform functions; null while none are installed. A
+    // post length below 0 means no body.
+    static WWW* Create(const char* url, const void* postData, int postLength, const HeaderMap& headers,
+                       bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum);
+    // Whether the data may be read now: false while the download runs, and
+    // false with the logged error text after an error.
+    static bool HasDownloadedOrMayBlock(WWW* www);
+    // The asset bundle the download loaded, as its instance id (0 for none or
+    // while the data may not be read).
+    static int32_t GetAssetBundle(WWW* www);
     // The total size the stream loader read from the archive header, or 0.
     static uint64_t GetStreamSizeHint(WWW* www);
 
@@ -97,6 +112,17 @@ private:
     std::atomic<int> m_ThreadPriority{2};
     std::atomic<int32_t> m_RefCount{1};
 };
+
+// What the platform layer above supplies: its download object and the
+// asset bundle a download streamed into. Installed at process entry.
+struct WWWPlatformFunctions
+{
+    WWW* (*create)(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
+                   const Hash128& cacheHash, uint32_t cacheChecksum) = nullptr;
+    int32_t (*getAssetBundleInstanceID)(WWW* www) = nullptr;
+};
+void InstallWWWPlatformFunctions(const WWWPlatformFunctions& functions);
+const WWWPlatformFunctions& GetWWWPlatformFunctions();
 
 // Seconds left: max(expected - received, 0) / (received / elapsed), the
 // elapsed time counting at least 0.1 s.

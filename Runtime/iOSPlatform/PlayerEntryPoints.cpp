@@ -169,6 +169,7 @@ void PlayerInitRuntime(int argc, char** argv)
     InstallGfxDeviceShellQueries();
     InstallHandheldServicesIPhone();
     InstallScriptingPlatformServicesIPhone();
+    InstallWWWPlatformFunctionsIPhone();
     InstallQualitySettingsHooks();
     InitEngineRuntime();
 }

@@ -207,6 +207,20 @@ WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const H
     return new iPhoneWWW(url, postData, postLength, local, forCache, cacheHash, cacheChecksum);
 }
 
+void InstallWWWPlatformFunctionsIPhone()
+{
+    WWWPlatformFunctions f;
+    f.create = [](const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
+                  const Hash128& cacheHash, uint32_t cacheChecksum)
+    {
+        const bool body = postData != nullptr && postLength >= 0;
+        return CreateWWW(url, body ? postData : nullptr, body ? size_t(postLength) : 0, headers, forCache, cacheHash,
+                         cacheChecksum);
+    };
+    f.getAssetBundleInstanceID = &WWWGetAssetBundleInstanceID;
+    InstallWWWPlatformFunctions(f);
+}
+
 // ---- streamed asset bundles ----
 
 namespace

@@ -102,6 +102,10 @@ private:
 WWW* CreateWWW(const char* url, const void* postData, size_t postLength, const HeaderMap& headers, bool forCache,
                const Hash128& cacheHash, uint32_t cacheChecksum);
 
+// Makes CreateWWW and the bundle access the engine's WWW::Create and
+// WWW::GetAssetBundle. Process entry.
+void InstallWWWPlatformFunctionsIPhone();
+
 // ---- streamed asset bundles ----
 
 class WWWBundleStream;

@@ -26,4 +26,8 @@
     TABLE(GetTextAssetBindings)      /* TextAssetBindings.cpp */                                                       \
     TABLE(GetSceneBindings)          /* SceneBindings.cpp */                                                           \
     TABLE(GetResourcesBindings)      /* ResourcesBindings.cpp */                                                       \
-    TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */
+    TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */                                                     \
+    TABLE(GetVRSettingsBindings)     /* VRSettingsBindings.cpp */                                                      \
+    TABLE(GetWWWBindings)            /* WWWBindings.cpp */                                                             \
+    TABLE(GetiOSDeviceBindings)      /* iOSDeviceBindings.cpp */                                                       \
+    TABLE(GetAndroidJNIBindings)     /* AndroidJNIBindings.cpp */

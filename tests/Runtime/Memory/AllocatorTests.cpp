@@ -227,7 +227,7 @@ TEST(ZazavDefaultAllocator, AlignsFillsTheGapAndTracksItsOwnBlocks)
     }
     void* p = a.Allocate(100, 16);
     EXPECT_EQ(a.GetAllocatedMemorySize(), 100u);
-    EXPECT_EQ(a.GetBookKeepingMemorySize(), 23u);
+    EXPECT_EQ(a.GetBookKeepingMemorySize(), 23u + 1032u + 1032u + 264u + 136u); // and the registry tables
     EXPECT_EQ(a.GetNumberOfAllocations(), 1);
     Fill(p, 100, 1);
     void* q = a.Reallocate(p, 5000, 64);
