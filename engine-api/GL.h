@@ -74,7 +74,10 @@ public:
     {
         s_INTERNAL_CALL_Internal_Clear(clearDepth ? 1 : 0, clearColor ? 1 : 0, &backgroundColor, depth);
     }
-    static void ClearWithSkybox(bool clearDepth, ZazavEngine::Object* camera) { s_ClearWithSkybox(clearDepth ? 1 : 0, camera); }
+    static void ClearWithSkybox(bool clearDepth, ZazavEngine::Object* camera)
+    {
+        s_ClearWithSkybox(clearDepth ? 1 : 0, camera);
+    }
 };
 
 void RegisterGL(script::ImageBuilder& image);

@@ -16,7 +16,8 @@ class ImageBuilder;
 namespace ZazavEngine
 {
 #define ZZ_GIZMOS_INTERNAL_CALLS(ICALL)                                                                                \
-    ICALL(s_INTERNAL_CALL_DrawLine, "ZazavEngine.Gizmos::INTERNAL_CALL_DrawLine(ZazavEngine.Vector3&,ZazavEngine.Vector3&)", \
+    ICALL(s_INTERNAL_CALL_DrawLine,                                                                                    \
+          "ZazavEngine.Gizmos::INTERNAL_CALL_DrawLine(ZazavEngine.Vector3&,ZazavEngine.Vector3&)",                     \
           void(const Vector3*, const Vector3*))                                                                        \
     ICALL(s_INTERNAL_CALL_DrawWireSphere,                                                                              \
           "ZazavEngine.Gizmos::INTERNAL_CALL_DrawWireSphere(ZazavEngine.Vector3&,System.Single)",                      \

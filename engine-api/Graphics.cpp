@@ -31,13 +31,15 @@ void Graphics::Blit(ZazavEngine::Object* source, ZazavEngine::Object* destinatio
     s_Blit(source, destination);
 }
 
-void Graphics::Blit(ZazavEngine::Object* source, ZazavEngine::Object* destination, ZazavEngine::Object* material, int32_t pass)
+void Graphics::Blit(ZazavEngine::Object* source, ZazavEngine::Object* destination, ZazavEngine::Object* material,
+                    int32_t pass)
 {
     EnsureClassInitialised();
     s_Internal_BlitMaterial(source, destination, material, pass, 1);
 }
 
-void Graphics::BlitMultiTap(ZazavEngine::Object* source, ZazavEngine::Object* destination, ZazavEngine::Object* material, script::ArrayOf<Vector2> offsets)
+void Graphics::BlitMultiTap(ZazavEngine::Object* source, ZazavEngine::Object* destination,
+                            ZazavEngine::Object* material, script::ArrayOf<Vector2> offsets)
 {
     EnsureClassInitialised();
     s_Internal_BlitMultiTap(source, destination, material, offsets);
@@ -59,8 +61,11 @@ void RegisterGraphics(script::ImageBuilder& image)
         .Method("DrawMeshNow", static_cast<void (*)(ZazavEngine::Object*, Matrix4x4)>(&G::DrawMeshNow))
         .Method("DrawMeshNow", static_cast<void (*)(ZazavEngine::Object*, Matrix4x4, int32_t)>(&G::DrawMeshNow))
         .Method("Blit", static_cast<void (*)(ZazavEngine::Object*, ZazavEngine::Object*)>(&G::Blit))
-        .Method("Blit", static_cast<void (*)(ZazavEngine::Object*, ZazavEngine::Object*, ZazavEngine::Object*)>(&G::Blit))
-        .Method("Blit", static_cast<void (*)(ZazavEngine::Object*, ZazavEngine::Object*, ZazavEngine::Object*, int32_t)>(&G::Blit))
+        .Method("Blit",
+                static_cast<void (*)(ZazavEngine::Object*, ZazavEngine::Object*, ZazavEngine::Object*)>(&G::Blit))
+        .Method(
+            "Blit",
+            static_cast<void (*)(ZazavEngine::Object*, ZazavEngine::Object*, ZazavEngine::Object*, int32_t)>(&G::Blit))
         .Method("BlitMultiTap", &G::BlitMultiTap)
         .StaticConstructor(&G::StaticConstruct);
 }

@@ -61,11 +61,20 @@ void GL_BeginInternal(int32_t mode)
     int primitive;
     switch (mode)
     {
-    case 1: primitive = kPrimitiveLines; break;
-    case 4: primitive = kPrimitiveTriangles; break;
-    case 5: primitive = kPrimitiveTriangleStrip; break;
-    case 7: primitive = kPrimitiveQuads; break;
-    default: RaiseZazavException("Invalid mode for GL.Begin");
+    case 1:
+        primitive = kPrimitiveLines;
+        break;
+    case 4:
+        primitive = kPrimitiveTriangles;
+        break;
+    case 5:
+        primitive = kPrimitiveTriangleStrip;
+        break;
+    case 7:
+        primitive = kPrimitiveQuads;
+        break;
+    default:
+        RaiseZazavException("Invalid mode for GL.Begin");
     }
     GetGfxDevice().ImmediateBegin(primitive, ScriptPassChannels());
 }
@@ -136,7 +145,8 @@ void GL_INTERNAL_CALL_GetGPUProjectionMatrix(const Matrix4x4f* projection, Scrip
 {
     Matrix4x4f m = *projection;
     const bool clipSpace = GetGraphicsCaps().usesOpenGLTextureCoords;
-    GetGfxDevice().CalculateDeviceProjectionMatrix(m, clipSpace, !clipSpace && ScriptingBoolToNative(renderIntoTexture));
+    GetGfxDevice().CalculateDeviceProjectionMatrix(m, clipSpace,
+                                                   !clipSpace && ScriptingBoolToNative(renderIntoTexture));
     *out = m;
 }
 
@@ -160,15 +170,10 @@ struct ManagedBounds
     float extents[3];
 };
 
-void GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(ScriptingArrayPtr planes, const Matrix4x4f* matrix)
+// Six planes from a matrix's rows (row 3 plus and minus rows 0, 1 and 2),
+// each divided by the length of its normal.
+void ExtractProjectionPlanes(const Matrix4x4f& m, Plane* out)
 {
-    // Six planes are written: a shorter array would be written past its end.
-    if (planes == nullptr)
-        RaiseArgumentException("planes is null");
-    if (ScriptingArrayLength(planes) < kFrustumPlaneCount)
-        RaiseArgumentException("planes must hold at least %d elements", kFrustumPlaneCount);
-    Plane* out = static_cast<Plane*>(ScriptingArrayElementAddress(planes, 0, sizeof(Plane)));
-    const Matrix4x4f& m = *matrix;
     for (int i = 0; i < kFrustumPlaneCount; ++i)
     {
         const int row = i / 2;
@@ -182,16 +187,32 @@ void GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(ScriptingArrayPtr plan
     }
 }
 
+// False as soon as the box lies wholly behind one plane (a box touching a
+// plane is inside). Every plane is tested, however many: no 32-bit mask
+// to run out of.
+bool TestAABBAgainstPlanes(const Plane* planes, int count, const AABB& box)
+{
+    return count <= 0 || IntersectAABBPlanes(box, planes, count);
+}
+
+void GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(ScriptingArrayPtr planes, const Matrix4x4f* matrix)
+{
+    // Six planes are written: a shorter array would be written past its end.
+    if (planes == nullptr)
+        RaiseArgumentException("planes is null");
+    if (ScriptingArrayLength(planes) < kFrustumPlaneCount)
+        RaiseArgumentException("planes must hold at least %d elements", kFrustumPlaneCount);
+    ExtractProjectionPlanes(*matrix, static_cast<Plane*>(ScriptingArrayElementAddress(planes, 0, sizeof(Plane))));
+}
+
 ScriptingBool GeometryUtility_INTERNAL_CALL_TestPlanesAABB(ScriptingArrayPtr planes, const ManagedBounds* bounds)
 {
     const int32_t count = ScriptingArrayLength(planes);
     const AABB box(Vector3f(bounds->center[0], bounds->center[1], bounds->center[2]),
                    Vector3f(bounds->extents[0], bounds->extents[1], bounds->extents[2]));
-    if (count == 0)
-        return ScriptingBoolFromNative(true);
-    // Every plane of the array, however many: no 32-bit mask to run out of.
-    const Plane* data = static_cast<const Plane*>(ScriptingArrayElementAddress(planes, 0, sizeof(Plane)));
-    return ScriptingBoolFromNative(IntersectAABBPlanes(box, data, count));
+    const Plane* data =
+        count > 0 ? static_cast<const Plane*>(ScriptingArrayElementAddress(planes, 0, sizeof(Plane))) : nullptr;
+    return ScriptingBoolFromNative(TestAABBAgainstPlanes(data, count, box));
 }
 
 // ---------------------------------------------------------------------------
@@ -237,7 +258,7 @@ int GetGLMatrixStackDepth()
     ROW("ZazavEngine.GL::INTERNAL_CALL_GetGPUProjectionMatrix", GL_INTERNAL_CALL_GetGPUProjectionMatrix)               \
     ROW("ZazavEngine.GL::INTERNAL_CALL_Internal_Clear", GL_INTERNAL_CALL_Internal_Clear)                               \
     ROW("ZazavEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes",                                           \
-        GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes)                                                           \
+        GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes)                                                          \
     ROW("ZazavEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB", GeometryUtility_INTERNAL_CALL_TestPlanesAABB)     \
     ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawLine", Gizmos_INTERNAL_CALL_DrawLine)                                   \
     ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawWireSphere", Gizmos_INTERNAL_CALL_DrawWireSphere)                       \

@@ -4,8 +4,8 @@
 // Every refusal of the mesh itself is a logged error; a script's own misuse
 // (a count beyond its array) raises.
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -56,10 +56,14 @@ ScriptingClassPtr ElementClass(int32_t channel, int32_t valueType, int32_t dimen
         return valueType != 0 ? classes.color32 : classes.color;
     switch (dimension)
     {
-    case 2: return classes.vector2;
-    case 3: return classes.vector3;
-    case 4: return classes.vector4;
-    default: return nullptr;
+    case 2:
+        return classes.vector2;
+    case 3:
+        return classes.vector3;
+    case 4:
+        return classes.vector4;
+    default:
+        return nullptr;
     }
 }
 
@@ -138,7 +142,43 @@ void Mesh_PrintErrorBadSubmeshIndexTriangles(ScriptingObjectPtr self)
 void Mesh_PrintErrorBadSubmeshIndexIndices(ScriptingObjectPtr self)
 {
     Object* mesh = static_cast<Object*>(ScriptingObjectGetCachedPtr(self));
-    LogErrorObjectF(mesh != nullptr ? mesh->GetInstanceID() : 0, "Failed getting indices. Submesh index is out of bounds.");
+    LogErrorObjectF(mesh != nullptr ? mesh->GetInstanceID() : 0,
+                    "Failed getting indices. Submesh index is out of bounds.");
+}
+
+// Replaces one channel from `count` elements of `data` (none: removes it).
+void SetChannelFromScript(Mesh& mesh, int32_t channel, int32_t valueType, int32_t dimension, const void* data,
+                          uint32_t n)
+{
+    switch (channel)
+    {
+    case kShaderChannelVertex:
+        if (dimension == 3)
+            mesh.SetVertices(static_cast<const Vector3f*>(data), n);
+        break;
+    case kShaderChannelNormal:
+        if (dimension == 3)
+            mesh.SetNormals(static_cast<const Vector3f*>(data), n);
+        break;
+    case kShaderChannelTangent:
+        if (dimension == 4)
+            mesh.SetTangents(static_cast<const Vector4f*>(data), n);
+        break;
+    case kShaderChannelColor:
+        if (valueType != 0)
+            mesh.SetColors32(static_cast<const uint8_t*>(data), n);
+        else
+            mesh.SetColors(static_cast<const float*>(data), n);
+        break;
+    case kShaderChannelTexCoord0:
+    case kShaderChannelTexCoord1:
+    case kShaderChannelTexCoord2:
+    case kShaderChannelTexCoord3:
+        mesh.SetUv(channel - kShaderChannelTexCoord0, static_cast<const float*>(data), dimension, n);
+        break;
+    default:
+        break;
+    }
 }
 
 void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t valueType, int32_t dimension,
@@ -148,40 +188,13 @@ void Mesh_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel, int32
     const uint32_t n = CheckedCount(values, count, "Mesh channel");
     const int elementSize = ElementSize(channel, valueType, dimension);
     const void* data = n > 0 && elementSize > 0 ? ArrayData(values, elementSize) : nullptr;
-    switch (channel)
-    {
-    case kShaderChannelVertex:
-        if (dimension == 3)
-            mesh->SetVertices(static_cast<const Vector3f*>(data), n);
-        break;
-    case kShaderChannelNormal:
-        if (dimension == 3)
-            mesh->SetNormals(static_cast<const Vector3f*>(data), n);
-        break;
-    case kShaderChannelTangent:
-        if (dimension == 4)
-            mesh->SetTangents(static_cast<const Vector4f*>(data), n);
-        break;
-    case kShaderChannelColor:
-        if (valueType != 0)
-            mesh->SetColors32(static_cast<const uint8_t*>(data), n);
-        else
-            mesh->SetColors(static_cast<const float*>(data), n);
-        break;
-    case kShaderChannelTexCoord0:
-    case kShaderChannelTexCoord1:
-    case kShaderChannelTexCoord2:
-    case kShaderChannelTexCoord3:
-        mesh->SetUv(channel - kShaderChannelTexCoord0, static_cast<const float*>(data), dimension, n);
-        break;
-    default: break;
-    }
+    SetChannelFromScript(*mesh, channel, valueType, dimension, data, n);
 }
 
-ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t valueType,
-                                                    int32_t dimension)
+// A new managed array of vertex-count elements holding the channel converted
+// to the asked type; null for a shape without a managed array.
+ScriptingArrayPtr GetChannelForScript(const Mesh* mesh, int32_t channel, int32_t valueType, int32_t dimension)
 {
-    Mesh* mesh = ManagedObjectToNative<Mesh>(self);
     if (channel < 0 || channel >= kShaderChannelCount)
         return nullptr;
     const int elementSize = ElementSize(channel, valueType, dimension);
@@ -202,6 +215,12 @@ ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int
     VertexData::ConvertChannelsFrom(vertexCount, 1u << channel, mesh->GetVertexData(), view);
     view.ReleaseExternal();
     return array;
+}
+
+ScriptingArrayPtr Mesh_GetAllocArrayFromChannelImpl(ScriptingObjectPtr self, int32_t channel, int32_t valueType,
+                                                    int32_t dimension)
+{
+    return GetChannelForScript(ManagedObjectToNative<Mesh>(self), channel, valueType, dimension);
 }
 
 ScriptingBool Mesh_HasChannel(ScriptingObjectPtr self, int32_t channel)
@@ -225,27 +244,37 @@ ScriptingArrayPtr Mesh_ExtractArrayFromList(ScriptingObjectPtr list)
     return array;
 }
 
-ScriptingArrayPtr Mesh_GetTrianglesImpl(ScriptingObjectPtr self, int32_t submesh)
+// The triangle list of a submesh, or of all of them for -1.
+ScriptingArrayPtr GetTrianglesForScript(const Mesh& mesh, int32_t submesh)
 {
-    Mesh* mesh = ManagedObjectToNative<Mesh>(self);
     std::vector<int32_t> indices;
     if (submesh == -1)
-        mesh->GetTriangles(indices);
-    else if (submesh >= 0 && submesh < mesh->GetSubMeshCount())
-        mesh->GetSubMeshTriangles(indices, submesh);
+        mesh.GetTriangles(indices);
+    else if (submesh >= 0 && submesh < mesh.GetSubMeshCount())
+        mesh.GetSubMeshTriangles(indices, submesh);
     return NewIntArray(indices);
+}
+
+// A submesh's indices in its own topology.
+ScriptingArrayPtr GetIndicesForScript(const Mesh& mesh, int32_t submesh)
+{
+    std::vector<int32_t> indices;
+    mesh.GetIndices(indices, submesh);
+    return NewIntArray(indices);
+}
+
+ScriptingArrayPtr Mesh_GetTrianglesImpl(ScriptingObjectPtr self, int32_t submesh)
+{
+    return GetTrianglesForScript(*ManagedObjectToNative<Mesh>(self), submesh);
 }
 
 ScriptingArrayPtr Mesh_GetIndicesImpl(ScriptingObjectPtr self, int32_t submesh)
 {
-    Mesh* mesh = ManagedObjectToNative<Mesh>(self);
-    std::vector<int32_t> indices;
-    mesh->GetIndices(indices, submesh);
-    return NewIntArray(indices);
+    return GetIndicesForScript(*ManagedObjectToNative<Mesh>(self), submesh);
 }
 
-ScriptingBool SetIndices(ScriptingObjectPtr self, int32_t submesh, int32_t topology, ScriptingArrayPtr indices,
-                         int32_t count, ScriptingBool calculateBounds)
+ScriptingBool SetIndicesFromScript(ScriptingObjectPtr self, int32_t submesh, int32_t topology,
+                                   ScriptingArrayPtr indices, int32_t count, ScriptingBool calculateBounds)
 {
     Mesh* mesh = ManagedObjectToNative<Mesh>(self);
     const uint32_t n = CheckedCount(indices, count, "Mesh indices");
@@ -257,13 +286,13 @@ ScriptingBool SetIndices(ScriptingObjectPtr self, int32_t submesh, int32_t topol
 ScriptingBool Mesh_SetTrianglesImpl(ScriptingObjectPtr self, int32_t submesh, ScriptingArrayPtr triangles,
                                     int32_t count, ScriptingBool calculateBounds)
 {
-    return SetIndices(self, submesh, kMeshTopologyTriangles, triangles, count, calculateBounds);
+    return SetIndicesFromScript(self, submesh, kMeshTopologyTriangles, triangles, count, calculateBounds);
 }
 
-ScriptingBool Mesh_SetIndicesImpl(ScriptingObjectPtr self, int32_t submesh, int32_t topology,
-                                  ScriptingArrayPtr indices, int32_t count, ScriptingBool calculateBounds)
+ScriptingBool Mesh_SetIndicesImpl(ScriptingObjectPtr self, int32_t submesh, int32_t topology, ScriptingArrayPtr indices,
+                                  int32_t count, ScriptingBool calculateBounds)
 {
-    return SetIndices(self, submesh, topology, indices, count, calculateBounds);
+    return SetIndicesFromScript(self, submesh, topology, indices, count, calculateBounds);
 }
 
 void Mesh_RecalculateBounds(ScriptingObjectPtr self)
@@ -272,8 +301,7 @@ void Mesh_RecalculateBounds(ScriptingObjectPtr self)
     if (mesh->GetIsReadable())
         mesh->RecalculateBounds();
     else
-        LogErrorObjectF(mesh->GetInstanceID(), "Not allowed to call RecalculateBounds() on mesh '%s'",
-                        mesh->GetName());
+        LogErrorObjectF(mesh->GetInstanceID(), "Not allowed to call RecalculateBounds() on mesh '%s'", mesh->GetName());
 }
 
 void Mesh_RecalculateNormals(ScriptingObjectPtr self)

@@ -24,7 +24,8 @@ struct ManagedVector2
     float x, y;
 };
 
-int32_t PropertyIDOf(ScriptingStringPtr name)
+// -1 for a null string; else the id of the name in the process-wide table.
+int32_t ShaderPropertyNameToID(ScriptingStringPtr name)
 {
     ManagedStringArg text(name);
     if (text.IsNull())
@@ -71,7 +72,7 @@ ScriptingBool Shader_get_isSupported(ScriptingObjectPtr self)
 
 int32_t Shader_PropertyToID(ScriptingStringPtr name)
 {
-    return PropertyIDOf(name);
+    return ShaderPropertyNameToID(name);
 }
 
 // ---------------------------------------------------------------------------
@@ -116,10 +117,9 @@ ScriptingObjectPtr Material_GetTexture(ScriptingObjectPtr self, int32_t id)
 
 // The id is taken before `this` is resolved; the other half of the pair is
 // kept as the material has it (scale (1, 1), offset (0, 0) when missing).
-void SetTextureScaleOrOffset(ScriptingObjectPtr self, ScriptingStringPtr name, const ManagedVector2* value,
-                             bool offset)
+void SetTextureScaleOrOffset(ScriptingObjectPtr self, ScriptingStringPtr name, const ManagedVector2* value, bool offset)
 {
-    const int32_t id = PropertyIDOf(name);
+    const int32_t id = ShaderPropertyNameToID(name);
     Material* material = ManagedObjectToNative<Material>(self);
     float current[4];
     material->GetTextureScaleAndOffset(id, current);
@@ -131,14 +131,12 @@ void SetTextureScaleOrOffset(ScriptingObjectPtr self, ScriptingStringPtr name, c
     material->SetTextureScaleAndOffset(id, scale, shift);
 }
 
-void Material_INTERNAL_CALL_SetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name,
-                                             const ManagedVector2* offset)
+void SetTextureOffset(ScriptingObjectPtr self, ScriptingStringPtr name, const ManagedVector2* offset)
 {
     SetTextureScaleOrOffset(self, name, offset, true);
 }
 
-void Material_INTERNAL_CALL_SetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name,
-                                            const ManagedVector2* scale)
+void SetTextureScale(ScriptingObjectPtr self, ScriptingStringPtr name, const ManagedVector2* scale)
 {
     SetTextureScaleOrOffset(self, name, scale, false);
 }
@@ -248,8 +246,8 @@ void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword
     ROW("ZazavEngine.Material::INTERNAL_CALL_GetColor", Material_INTERNAL_CALL_GetColor)                               \
     ROW("ZazavEngine.Material::SetTexture", Material_SetTexture)                                                       \
     ROW("ZazavEngine.Material::GetTexture", Material_GetTexture)                                                       \
-    ROW("ZazavEngine.Material::INTERNAL_CALL_SetTextureOffset", Material_INTERNAL_CALL_SetTextureOffset)               \
-    ROW("ZazavEngine.Material::INTERNAL_CALL_SetTextureScale", Material_INTERNAL_CALL_SetTextureScale)                 \
+    ROW("ZazavEngine.Material::INTERNAL_CALL_SetTextureOffset", SetTextureOffset)                                      \
+    ROW("ZazavEngine.Material::INTERNAL_CALL_SetTextureScale", SetTextureScale)                                        \
     ROW("ZazavEngine.Material::INTERNAL_CALL_SetMatrix", Material_INTERNAL_CALL_SetMatrix)                             \
     ROW("ZazavEngine.Material::SetFloat", Material_SetFloat)                                                           \
     ROW("ZazavEngine.Material::GetFloat", Material_GetFloat)                                                           \

@@ -185,12 +185,11 @@ void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const ManagedRe
 // ---------------------------------------------------------------------------
 // Texture3D
 
-void Texture3D_Internal_Create(ScriptingObjectPtr managed, int32_t width, int32_t height, int32_t depth,
-                               int32_t format, ScriptingBool mipmap)
+void Texture3D_Internal_Create(ScriptingObjectPtr managed, int32_t width, int32_t height, int32_t depth, int32_t format,
+                               ScriptingBool mipmap)
 {
     std::string error;
-    Texture3D* texture =
-        Texture3D::ScriptCreate(width, height, depth, format, ScriptingBoolToNative(mipmap), &error);
+    Texture3D* texture = Texture3D::ScriptCreate(width, height, depth, format, ScriptingBoolToNative(mipmap), &error);
     if (texture == nullptr)
         RaiseZazavException("%s", error.c_str());
     AttachScriptingWrapper(managed, texture);
@@ -311,8 +310,8 @@ ScriptingObjectPtr RenderTexture_get_active()
 
 void RenderTexture_set_active(ScriptingObjectPtr texture)
 {
-    RenderTexture::SetActive(static_cast<RenderTexture*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(texture))),
-                             0, -1, 0, 0);
+    RenderTexture::SetActive(static_cast<RenderTexture*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(texture))), 0,
+                             -1, 0, 0);
 }
 } // namespace
 

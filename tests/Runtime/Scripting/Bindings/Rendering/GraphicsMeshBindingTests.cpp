@@ -61,7 +61,8 @@ TEST_F(GraphicsBindings, BeginMapsTheFourModesAndRefusesTheOthers)
     EXPECT_EQ(device.begins, expected);
     EXPECT_EQ(device.beginChannels[0], ~0u); // no SetPass yet: the default channels
     for (int32_t bad : {0, 2, 3, 6, 8, -1})
-        EXPECT_EQ(RaisedBy([&] { ZazavEngine::GL::Begin(bad); }), "ZazavEngine.ZazavException: Invalid mode for GL.Begin")
+        EXPECT_EQ(RaisedBy([&] { ZazavEngine::GL::Begin(bad); }),
+                  "ZazavEngine.ZazavException: Invalid mode for GL.Begin")
             << bad;
     EXPECT_EQ(device.begins.size(), 4u);
     ZazavEngine::GL::Vertex3(0, 0, 0);
@@ -179,14 +180,15 @@ TEST_F(GraphicsBindings, ExtractingIntoAShortArrayRaisesBeforeWriting)
     auto five = script::ArrayOf<ZazavEngine::Plane>::New(5);
     for (int i = 0; i < 5; ++i)
         five[i].m_Distance = 42.0f;
-    EXPECT_EQ(RaisedBy([&] { ZazavEngine::GeometryUtility::Internal_ExtractPlanes(five, m); }).rfind(
-                  "System.ArgumentException: ", 0),
+    EXPECT_EQ(RaisedBy([&] { ZazavEngine::GeometryUtility::Internal_ExtractPlanes(five, m); })
+                  .rfind("System.ArgumentException: ", 0),
               0u);
     EXPECT_EQ(five[4].m_Distance, 42.0f);
-    EXPECT_EQ(RaisedBy([&] {
-                  ZazavEngine::GeometryUtility::Internal_ExtractPlanes(script::ArrayOf<ZazavEngine::Plane>(), m);
-              }).rfind("System.ArgumentException: ", 0),
-              0u);
+    EXPECT_EQ(
+        RaisedBy([&]
+                 { ZazavEngine::GeometryUtility::Internal_ExtractPlanes(script::ArrayOf<ZazavEngine::Plane>(), m); })
+            .rfind("System.ArgumentException: ", 0),
+        0u);
 }
 
 TEST_F(GraphicsBindings, PlaneBoxTests)
@@ -240,8 +242,8 @@ TEST_F(GraphicsBindings, GizmosAreInertAndDrawRayEndsAtFromPlusDirection)
     ZazavEngine::Gizmos::DrawWireSphere(Vector3{0, 0, 0}, 1);
 
     // The full name wins over the engine's binding: the line DrawRay asks for.
-    script::AddInternalCall(
-        "ZazavEngine.Gizmos::INTERNAL_CALL_DrawLine(ZazavEngine.Vector3&,ZazavEngine.Vector3&)", &RecordLine);
+    script::AddInternalCall("ZazavEngine.Gizmos::INTERNAL_CALL_DrawLine(ZazavEngine.Vector3&,ZazavEngine.Vector3&)",
+                            &RecordLine);
     ZazavEngine::Gizmos::DrawRay(Vector3{1, 2, 3}, Vector3{0, 1, 0});
     ASSERT_EQ(g_Lines, 1);
     EXPECT_EQ(g_LineFrom.y, 2.0f);
@@ -309,8 +311,8 @@ TEST_F(MeshBindings, AccessRefusedMessagesNameTheChannel)
 {
     Mesh* mesh = NewMesh("Hull", 0);
     auto print = Binding<void (*)(Obj, int32_t)>("ZazavEngine.Mesh::PrintErrorCantAccessMesh");
-    const std::vector<std::pair<int32_t, const char*>> cases = {
-        {0, "vertices"}, {1, "normals"}, {2, "colors"}, {3, "uv"}, {6, "uv4"}, {7, "tangents"}};
+    const std::vector<std::pair<int32_t, const char*>> cases = {{0, "vertices"}, {1, "normals"}, {2, "colors"},
+                                                                {3, "uv"},       {6, "uv4"},     {7, "tangents"}};
     for (const auto& c : cases)
     {
         LogCapture log;
@@ -352,13 +354,15 @@ TEST_F(MeshBindings, ChannelsRoundTripAndRefuseCountsBeyondTheArray)
 
     // A count beyond the array would read past it.
     for (int32_t count : {4, -1})
-        EXPECT_EQ(RaisedBy([&] { set(Self(mesh), 1, 0, 3, Vectors3(normals), count); }).rfind(
-                      "System.ArgumentException: ", 0),
+        EXPECT_EQ(RaisedBy([&] { set(Self(mesh), 1, 0, 3, Vectors3(normals), count); })
+                      .rfind("System.ArgumentException: ", 0),
                   0u)
             << count;
-    EXPECT_EQ(RaisedBy([&] {
-                  Binding<SetTriangles>("ZazavEngine.Mesh::SetTrianglesImpl")(Self(mesh), 0, Ints({0, 1, 2}), 6, 1);
-              }).rfind("System.ArgumentException: ", 0),
+    EXPECT_EQ(RaisedBy(
+                  [&] {
+                      Binding<SetTriangles>("ZazavEngine.Mesh::SetTrianglesImpl")(Self(mesh), 0, Ints({0, 1, 2}), 6, 1);
+                  })
+                  .rfind("System.ArgumentException: ", 0),
               0u);
     EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
 }
@@ -379,7 +383,8 @@ TEST_F(MeshBindings, SubmeshesAndTriangles)
     auto setTriangles = Binding<SetTriangles>("ZazavEngine.Mesh::SetTrianglesImpl");
     EXPECT_EQ(setTriangles(Self(mesh), -1, Ints({0, 1, 2, 2, 1, 3}), 6, 1), 1);
     EXPECT_EQ(getCount(Self(mesh)), 1);
-    ScriptingArrayPtr all = Binding<ScriptingArrayPtr (*)(Obj, int32_t)>("ZazavEngine.Mesh::GetTrianglesImpl")(Self(mesh), -1);
+    ScriptingArrayPtr all =
+        Binding<ScriptingArrayPtr (*)(Obj, int32_t)>("ZazavEngine.Mesh::GetTrianglesImpl")(Self(mesh), -1);
     ASSERT_EQ(ScriptingArrayLength(all), 6);
     EXPECT_EQ(static_cast<const int32_t*>(ScriptingArrayElementAddress(all, 0, 4))[5], 3);
     // An index past the vertices is refused by the mesh.
@@ -426,7 +431,8 @@ TEST_F(MeshBindings, BoneWeightsBindPosesAndCombining)
     ASSERT_EQ(ScriptingArrayLength(posesBack), 1);
     EXPECT_EQ(static_cast<const Matrix4x4f*>(ScriptingArrayElementAddress(posesBack, 0, 64))->Get(1, 3), 7.0f);
 
-    auto combine = Binding<void (*)(Obj, ScriptingArrayPtr, ScriptingBool, ScriptingBool)>("ZazavEngine.Mesh::CombineMeshes");
+    auto combine =
+        Binding<void (*)(Obj, ScriptingArrayPtr, ScriptingBool, ScriptingBool)>("ZazavEngine.Mesh::CombineMeshes");
     Mesh* target = NewMesh("Target", 0);
     LogCapture quiet;
     EXPECT_EQ(RaisedBy([&] { combine(Self(target), nullptr, 1, 0); }), "<none>");
@@ -475,9 +481,9 @@ TEST_F(GraphicsBindings, SortingLayerValuesCountFromTheDefaultLayer)
     ASSERT_NE(tags, nullptr);
     std::vector<FieldNode> elements;
     for (auto e : std::vector<std::pair<const char*, uint32_t>>{{"Back", 7}, {"Default", 0}, {"Front", 9}})
-        elements.push_back(FieldNode::Struct("data", "SortingLayerEntry",
-                                             {FieldNode::String("name", e.first),
-                                              FieldNode::Int("uniqueID", e.second, "unsigned int")}));
+        elements.push_back(FieldNode::Struct(
+            "data", "SortingLayerEntry",
+            {FieldNode::String("name", e.first), FieldNode::Int("uniqueID", e.second, "unsigned int")}));
     FieldNode root = FieldNode::Struct("Base", "TagManager", {FieldNode::Vector("m_SortingLayers", elements)});
     root.version = 2;
     RecordingTransfer read(RecordingTransfer::kRead);

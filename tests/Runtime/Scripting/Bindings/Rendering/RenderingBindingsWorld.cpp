@@ -16,9 +16,9 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/Object.h"
-#include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace RenderingTest
@@ -172,7 +172,8 @@ ScriptingObjectPtr RenderingBindingsWorld::Wrapper(Object* object)
 
 ScriptingObjectPtr RenderingBindingsWorld::NewManaged(const char* className)
 {
-    script::Class* klass = script::ClassFromName(script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll"), "ZazavEngine", className);
+    script::Class* klass =
+        script::ClassFromName(script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll"), "ZazavEngine", className);
     EXPECT_NE(klass, nullptr) << className;
     return script::ObjectNew(klass);
 }

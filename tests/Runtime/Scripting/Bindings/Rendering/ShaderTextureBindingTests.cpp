@@ -179,10 +179,11 @@ TEST_F(RenderingBindings, CreatedMaterialsBindTheObjectBeingConstructed)
     ASSERT_NE(NativeOf<Material>(copy), nullptr);
     EXPECT_NE(NativeOf<Material>(copy), made);
     EXPECT_EQ(NativeOf<Material>(copy)->GetShaderKeywords(), "RBIND_KW");
-    EXPECT_EQ(RaisedBy([&] {
-                  Binding<void (*)(Obj, Obj)>("ZazavEngine.Material::Internal_CreateWithShader")(NewManaged("Material"),
-                                                                                               nullptr);
-              }),
+    EXPECT_EQ(RaisedBy(
+                  [&] {
+                      Binding<void (*)(Obj, Obj)>("ZazavEngine.Material::Internal_CreateWithShader")(
+                          NewManaged("Material"), nullptr);
+                  }),
               "System.NullReferenceException: ");
     DestroySingleObject(NativeOf<Material>(copy));
     DestroySingleObject(made);
@@ -226,17 +227,20 @@ TEST_F(RenderingBindings, PixelBindingsRaiseBeforeTouchingANonReadableTexture)
     EXPECT_EQ(RaisedBy([&] { getPixel(self, 1, 2, &got); }), kNotReadable);
     EXPECT_EQ(got.r, 7.0f); // nothing written
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"SetPixel", [&] {
+        {"SetPixel",
+         [&]
+         {
              Binding<void (*)(Obj, int32_t, int32_t, const ColorRGBAf*)>(
                  "ZazavEngine.Texture2D::INTERNAL_CALL_SetPixel")(self, 0, 0, &red);
          }},
-        {"GetPixels", [&] {
+        {"GetPixels",
+         [&]
+         {
              Binding<ScriptingArrayPtr (*)(Obj, int32_t, int32_t, int32_t, int32_t, int32_t)>(
                  "ZazavEngine.Texture2D::GetPixels")(self, 0, 0, 1, 1, 0);
          }},
-        {"Apply", [&] {
-             Binding<void (*)(Obj, ScriptingBool, ScriptingBool)>("ZazavEngine.Texture2D::Apply")(self, 1, 0);
-         }},
+        {"Apply",
+         [&] { Binding<void (*)(Obj, ScriptingBool, ScriptingBool)>("ZazavEngine.Texture2D::Apply")(self, 1, 0); }},
     };
     LogCapture log;
     for (const auto& call : calls)
@@ -250,10 +254,10 @@ TEST_F(RenderingBindings, AFailedCreationRaisesAndLeavesNoTexture)
     Object::FindAllDerivedObjects(TypeOf<Texture2D>(), before, false);
     LogCapture log;
     Obj managed = NewManaged("Texture2D");
-    EXPECT_EQ(RaisedBy([&] {
-                  Binding<CreateTexture2D>("ZazavEngine.Texture2D::Internal_Create")(managed, 16385, 4, 4, 0, 0, 0);
-              }),
-              "ZazavEngine.ZazavException: Failed to create texture because of invalid parameters.");
+    EXPECT_EQ(
+        RaisedBy(
+            [&] { Binding<CreateTexture2D>("ZazavEngine.Texture2D::Internal_Create")(managed, 16385, 4, 4, 0, 0, 0); }),
+        "ZazavEngine.ZazavException: Failed to create texture because of invalid parameters.");
     EXPECT_TRUE(log.Contains("Texture has out of range width / height"));
     EXPECT_EQ(ScriptingObjectGetCachedPtr(managed), nullptr);
     Object::FindAllDerivedObjects(TypeOf<Texture2D>(), after, false);
@@ -302,8 +306,8 @@ TEST_F(RenderingBindings, ReadPixelsTruncatesTheRectangle)
         float x, y, w, h;
     };
     const R source{10.9f, 3.99f, 8.7f, -0.5f + 5.0f};
-    Binding<void (*)(Obj, const R*, int32_t, int32_t, ScriptingBool)>("ZazavEngine.Texture2D::INTERNAL_CALL_ReadPixels")(
-        self, &source, 2, 1, 0);
+    Binding<void (*)(Obj, const R*, int32_t, int32_t, ScriptingBool)>(
+        "ZazavEngine.Texture2D::INTERNAL_CALL_ReadPixels")(self, &source, 2, 1, 0);
     device.SetInsideFrame(false);
     ASSERT_EQ(device.captures.size(), 1u);
     EXPECT_EQ(device.captures[0].left, 10);
@@ -333,8 +337,11 @@ TEST_F(RenderingBindings, Texture3DCreationPixelsAndUpload)
     EXPECT_EQ(RaisedBy([&] { apply(managed, 0, 0); }), kNotReadable);
 
     LogCapture log;
-    EXPECT_EQ(RaisedBy([&] { Binding<Create3D>("ZazavEngine.Texture3D::Internal_Create")(NewManaged("Texture3D"), 3, 2, 2, 4, 0); }),
-              "ZazavEngine.ZazavException: Failed to create texture because of invalid parameters.");
+    EXPECT_EQ(
+        RaisedBy(
+            [&]
+            { Binding<Create3D>("ZazavEngine.Texture3D::Internal_Create")(NewManaged("Texture3D"), 3, 2, 2, 4, 0); }),
+        "ZazavEngine.ZazavException: Failed to create texture because of invalid parameters.");
     EXPECT_TRUE(log.Contains("Texture3D has non-power of two size"));
 }
 
