@@ -4,8 +4,8 @@
 // player. The three GL matrix stacks (world, view, projection) live here
 // for the whole run.
 //
-// Mesh drawing, blits and the skybox clear need the camera and image-filter
-// modules and are registered with them.
+// Mesh drawing, blits and the clears (GL.Clear, ClearWithSkybox) lie with the
+// camera and image-filter modules and are registered with them.
 
 #include <cmath>
 #include <cstdint>
@@ -24,7 +24,6 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Textures/GraphicsHelper.h"
 
 namespace
 {
@@ -150,17 +149,6 @@ void GL_INTERNAL_CALL_GetGPUProjectionMatrix(const Matrix4x4f* projection, Scrip
     *out = m;
 }
 
-void GL_INTERNAL_CALL_Internal_Clear(ScriptingBool clearDepth, ScriptingBool clearColor, const float* color,
-                                     float depth)
-{
-    uint32_t flags = 0;
-    if (ScriptingBoolToNative(clearColor))
-        flags |= 1u;
-    if (ScriptingBoolToNative(clearDepth))
-        flags |= 2u | 4u;
-    GraphicsHelper::Clear(flags, color, 0, &GetDefaultPassContext().properties, depth);
-}
-
 // ---------------------------------------------------------------------------
 // GeometryUtility
 
@@ -244,7 +232,17 @@ int GetGLMatrixStackDepth()
 }
 
 #define ZZ_GRAPHICS_BINDINGS(ROW)                                                                                      \
-    ROW("ZazavEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount", Graphics_Internal_GetMaxDrawMeshInstanceCount)   \
+    ROW("ZazavEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes",                                           \
+        GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes)                                                          \
+    ROW("ZazavEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB", GeometryUtility_INTERNAL_CALL_TestPlanesAABB)     \
+    ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawLine", Gizmos_INTERNAL_CALL_DrawLine)                                   \
+    ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawWireSphere", Gizmos_INTERNAL_CALL_DrawWireSphere)                       \
+    ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawWireCube", Gizmos_INTERNAL_CALL_DrawWireCube)                           \
+    ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawFrustum", Gizmos_INTERNAL_CALL_DrawFrustum)                             \
+    ROW("ZazavEngine.Gizmos::INTERNAL_get_color", Gizmos_INTERNAL_get_color)                                           \
+    ROW("ZazavEngine.Gizmos::INTERNAL_set_color", Gizmos_INTERNAL_set_color)                                           \
+    ROW("ZazavEngine.Gizmos::INTERNAL_get_matrix", Gizmos_INTERNAL_get_matrix)                                         \
+    ROW("ZazavEngine.Gizmos::INTERNAL_set_matrix", Gizmos_INTERNAL_set_matrix)                                         \
     ROW("ZazavEngine.GL::BeginInternal", GL_BeginInternal)                                                             \
     ROW("ZazavEngine.GL::End", GL_End)                                                                                 \
     ROW("ZazavEngine.GL::Vertex3", GL_Vertex3)                                                                         \
@@ -256,17 +254,6 @@ int GetGLMatrixStackDepth()
     ROW("ZazavEngine.GL::PushMatrix", GL_PushMatrix)                                                                   \
     ROW("ZazavEngine.GL::PopMatrix", GL_PopMatrix)                                                                     \
     ROW("ZazavEngine.GL::INTERNAL_CALL_GetGPUProjectionMatrix", GL_INTERNAL_CALL_GetGPUProjectionMatrix)               \
-    ROW("ZazavEngine.GL::INTERNAL_CALL_Internal_Clear", GL_INTERNAL_CALL_Internal_Clear)                               \
-    ROW("ZazavEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes",                                           \
-        GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes)                                                          \
-    ROW("ZazavEngine.GeometryUtility::INTERNAL_CALL_TestPlanesAABB", GeometryUtility_INTERNAL_CALL_TestPlanesAABB)     \
-    ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawLine", Gizmos_INTERNAL_CALL_DrawLine)                                   \
-    ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawWireSphere", Gizmos_INTERNAL_CALL_DrawWireSphere)                       \
-    ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawWireCube", Gizmos_INTERNAL_CALL_DrawWireCube)                           \
-    ROW("ZazavEngine.Gizmos::INTERNAL_CALL_DrawFrustum", Gizmos_INTERNAL_CALL_DrawFrustum)                             \
-    ROW("ZazavEngine.Gizmos::INTERNAL_get_color", Gizmos_INTERNAL_get_color)                                           \
-    ROW("ZazavEngine.Gizmos::INTERNAL_set_color", Gizmos_INTERNAL_set_color)                                           \
-    ROW("ZazavEngine.Gizmos::INTERNAL_get_matrix", Gizmos_INTERNAL_get_matrix)                                         \
-    ROW("ZazavEngine.Gizmos::INTERNAL_set_matrix", Gizmos_INTERNAL_set_matrix)
+    ROW("ZazavEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount", Graphics_Internal_GetMaxDrawMeshInstanceCount)
 
 ZZ_DEFINE_BINDING_TABLE(GetGraphicsBindings, ZZ_GRAPHICS_BINDINGS)

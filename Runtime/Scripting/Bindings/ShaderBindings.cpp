@@ -237,9 +237,6 @@ void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword
 } // namespace
 
 #define ZZ_SHADER_BINDINGS(ROW)                                                                                        \
-    ROW("ZazavEngine.Shader::Find", Shader_Find)                                                                       \
-    ROW("ZazavEngine.Shader::get_isSupported", Shader_get_isSupported)                                                 \
-    ROW("ZazavEngine.Shader::PropertyToID", Shader_PropertyToID)                                                       \
     ROW("ZazavEngine.Material::get_shader", Material_get_shader)                                                       \
     ROW("ZazavEngine.Material::set_shader", Material_set_shader)                                                       \
     ROW("ZazavEngine.Material::INTERNAL_CALL_SetColor", Material_INTERNAL_CALL_SetColor)                               \
@@ -260,6 +257,9 @@ void Material_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword
     ROW("ZazavEngine.Material::Internal_CreateWithMaterial", Material_Internal_CreateWithMaterial)                     \
     ROW("ZazavEngine.Material::CopyPropertiesFromMaterial", Material_CopyPropertiesFromMaterial)                       \
     ROW("ZazavEngine.Material::EnableKeyword", Material_EnableKeyword)                                                 \
-    ROW("ZazavEngine.Material::DisableKeyword", Material_DisableKeyword)
+    ROW("ZazavEngine.Material::DisableKeyword", Material_DisableKeyword)                                               \
+    ROW("ZazavEngine.Shader::Find", Shader_Find)                                                                       \
+    ROW("ZazavEngine.Shader::get_isSupported", Shader_get_isSupported)                                                 \
+    ROW("ZazavEngine.Shader::PropertyToID", Shader_PropertyToID)
 
 ZZ_DEFINE_BINDING_TABLE(GetShaderBindings, ZZ_SHADER_BINDINGS)

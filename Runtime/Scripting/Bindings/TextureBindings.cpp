@@ -316,6 +316,24 @@ void RenderTexture_set_active(ScriptingObjectPtr texture)
 } // namespace
 
 #define ZZ_TEXTURE_BINDINGS(ROW)                                                                                       \
+    ROW("ZazavEngine.RenderTexture::Internal_CreateRenderTexture", RenderTexture_Internal_CreateRenderTexture)         \
+    ROW("ZazavEngine.RenderTexture::GetTemporary", RenderTexture_GetTemporary)                                         \
+    ROW("ZazavEngine.RenderTexture::ReleaseTemporary", RenderTexture_ReleaseTemporary)                                 \
+    ROW("ZazavEngine.RenderTexture::Internal_GetWidth", RenderTexture_Internal_GetWidth)                               \
+    ROW("ZazavEngine.RenderTexture::Internal_SetWidth", RenderTexture_Internal_SetWidth)                               \
+    ROW("ZazavEngine.RenderTexture::Internal_GetHeight", RenderTexture_Internal_GetHeight)                             \
+    ROW("ZazavEngine.RenderTexture::Internal_SetHeight", RenderTexture_Internal_SetHeight)                             \
+    ROW("ZazavEngine.RenderTexture::Internal_SetSRGBReadWrite", RenderTexture_Internal_SetSRGBReadWrite)               \
+    ROW("ZazavEngine.RenderTexture::set_depth", RenderTexture_set_depth)                                               \
+    ROW("ZazavEngine.RenderTexture::get_format", RenderTexture_get_format)                                             \
+    ROW("ZazavEngine.RenderTexture::set_format", RenderTexture_set_format)                                             \
+    ROW("ZazavEngine.RenderTexture::set_autoGenerateMips", RenderTexture_set_autoGenerateMips)                         \
+    ROW("ZazavEngine.RenderTexture::INTERNAL_CALL_Create", RenderTexture_INTERNAL_CALL_Create)                         \
+    ROW("ZazavEngine.RenderTexture::INTERNAL_CALL_Release", RenderTexture_INTERNAL_CALL_Release)                       \
+    ROW("ZazavEngine.RenderTexture::INTERNAL_CALL_IsCreated", RenderTexture_INTERNAL_CALL_IsCreated)                   \
+    ROW("ZazavEngine.RenderTexture::INTERNAL_CALL_DiscardContents", RenderTexture_INTERNAL_CALL_DiscardContents)       \
+    ROW("ZazavEngine.RenderTexture::get_active", RenderTexture_get_active)                                             \
+    ROW("ZazavEngine.RenderTexture::set_active", RenderTexture_set_active)                                             \
     ROW("ZazavEngine.Texture::Internal_GetWidth", Texture_Internal_GetWidth)                                           \
     ROW("ZazavEngine.Texture::Internal_GetHeight", Texture_Internal_GetHeight)                                         \
     ROW("ZazavEngine.Texture::set_filterMode", Texture_set_filterMode)                                                 \
@@ -335,24 +353,6 @@ void RenderTexture_set_active(ScriptingObjectPtr texture)
     ROW("ZazavEngine.Texture2D::INTERNAL_CALL_ReadPixels", Texture2D_INTERNAL_CALL_ReadPixels)                         \
     ROW("ZazavEngine.Texture3D::Internal_Create", Texture3D_Internal_Create)                                           \
     ROW("ZazavEngine.Texture3D::SetPixels", Texture3D_SetPixels)                                                       \
-    ROW("ZazavEngine.Texture3D::Apply", Texture3D_Apply)                                                               \
-    ROW("ZazavEngine.RenderTexture::Internal_CreateRenderTexture", RenderTexture_Internal_CreateRenderTexture)         \
-    ROW("ZazavEngine.RenderTexture::GetTemporary", RenderTexture_GetTemporary)                                         \
-    ROW("ZazavEngine.RenderTexture::ReleaseTemporary", RenderTexture_ReleaseTemporary)                                 \
-    ROW("ZazavEngine.RenderTexture::Internal_GetWidth", RenderTexture_Internal_GetWidth)                               \
-    ROW("ZazavEngine.RenderTexture::Internal_SetWidth", RenderTexture_Internal_SetWidth)                               \
-    ROW("ZazavEngine.RenderTexture::Internal_GetHeight", RenderTexture_Internal_GetHeight)                             \
-    ROW("ZazavEngine.RenderTexture::Internal_SetHeight", RenderTexture_Internal_SetHeight)                             \
-    ROW("ZazavEngine.RenderTexture::Internal_SetSRGBReadWrite", RenderTexture_Internal_SetSRGBReadWrite)               \
-    ROW("ZazavEngine.RenderTexture::set_depth", RenderTexture_set_depth)                                               \
-    ROW("ZazavEngine.RenderTexture::get_format", RenderTexture_get_format)                                             \
-    ROW("ZazavEngine.RenderTexture::set_format", RenderTexture_set_format)                                             \
-    ROW("ZazavEngine.RenderTexture::set_autoGenerateMips", RenderTexture_set_autoGenerateMips)                         \
-    ROW("ZazavEngine.RenderTexture::INTERNAL_CALL_Create", RenderTexture_INTERNAL_CALL_Create)                         \
-    ROW("ZazavEngine.RenderTexture::INTERNAL_CALL_Release", RenderTexture_INTERNAL_CALL_Release)                       \
-    ROW("ZazavEngine.RenderTexture::INTERNAL_CALL_IsCreated", RenderTexture_INTERNAL_CALL_IsCreated)                   \
-    ROW("ZazavEngine.RenderTexture::INTERNAL_CALL_DiscardContents", RenderTexture_INTERNAL_CALL_DiscardContents)       \
-    ROW("ZazavEngine.RenderTexture::get_active", RenderTexture_get_active)                                             \
-    ROW("ZazavEngine.RenderTexture::set_active", RenderTexture_set_active)
+    ROW("ZazavEngine.Texture3D::Apply", Texture3D_Apply)
 
 ZZ_DEFINE_BINDING_TABLE(GetTextureBindings, ZZ_TEXTURE_BINDINGS)

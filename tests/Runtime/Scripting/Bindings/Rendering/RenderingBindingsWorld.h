@@ -21,20 +21,13 @@
 
 class MonoManager;
 
-// Records what immediate mode, clears and read-backs ask of the device.
+// Records what immediate mode and read-backs ask of the device.
 class RenderingTestDevice : public ShaderRecordingDevice
 {
 public:
     std::vector<int> begins;
     std::vector<uint32_t> beginChannels; // ~0u: the default set
     int vertices = 0, ends = 0;
-    struct ClearCall
-    {
-        uint32_t flags;
-        float color[4];
-        float depth;
-    };
-    std::vector<ClearCall> clears;
     struct Capture
     {
         int left, bottom, width, height, destX, destY;
@@ -48,10 +41,6 @@ public:
     }
     void ImmediateVertex(float, float, float) override { ++vertices; }
     void ImmediateEnd() override { ++ends; }
-    void Clear(uint32_t flags, const float color[4], float depth, int) override
-    {
-        clears.push_back({flags, {color[0], color[1], color[2], color[3]}, depth});
-    }
     bool CaptureScreenshot(ImageReference&, int left, int bottom, int width, int height, int destX, int destY) override
     {
         captures.push_back({left, bottom, width, height, destX, destY});
