@@ -23,6 +23,10 @@
 #include "engine-api/EngineInternal.h"
 #include "engine-api/EngineJson.h"
 #include "engine-api/GameObject.h"
+#include "engine-api/GeometryUtility.h"
+#include "engine-api/Gizmos.h"
+#include "engine-api/GL.h"
+#include "engine-api/Graphics.h"
 #include "engine-api/HideFlags.h"
 #include "engine-api/JsonUtility.h"
 #include "engine-api/Logger.h"
@@ -103,6 +107,10 @@
     CLASS(ZazavEngine::ZazavString, "ZazavEngine", "ZazavString", ZazavEngine::RegisterZazavString)                    \
     CLASS(ZazavEngine::Keyframe, "ZazavEngine", "Keyframe", ZazavEngine::RegisterKeyframe)                             \
     ZZ_VALUE_API_CLASSES(CLASS)                                                                                        \
+    CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
+    CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
+    CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \
+    CLASS(ZazavEngine::Graphics, "ZazavEngine", "Graphics", ZazavEngine::RegisterGraphics)                             \
     CLASS(ZazavEngine::HumanLimit, "ZazavEngine", "HumanLimit", ZazavEngine::RegisterHumanLimit)                       \
     CLASS(ZazavEngine::HumanBone, "ZazavEngine", "HumanBone", ZazavEngine::RegisterHumanBone)                          \
     CLASS(ZazavEngine::HostData, "ZazavEngine", "HostData", ZazavEngine::RegisterHostData)                             \

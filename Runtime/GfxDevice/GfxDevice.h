@@ -493,6 +493,9 @@ public:
     bool IsRecording() const { return m_IsRecording; }
     bool IsInitialized() const { return m_Initialized; }
     bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
+    // Rows read back from a render target come upside down and must be flipped.
+    bool GetReadbackFlip() const { return m_ReadbackFlip; }
+    void SetReadbackFlip(bool flip) { m_ReadbackFlip = flip; }
     bool GetInvertCulling() const { return m_InvertCulling; }
     int GetForceCullMode() const { return m_ForceCullMode; }
     uint32_t GetStencilRefOrMask() const { return m_StencilRefOrMask; }
@@ -548,6 +551,7 @@ protected:
     uint32_t m_StencilRefOrMask = 0;
     int32_t m_StencilRef = 0;
     bool m_InvertProjectionMatrix = false;
+    bool m_ReadbackFlip = false;
     bool m_InvertCulling = false;
     int32_t m_ForceCullMode = -1;
     int32_t m_Renderer = kGfxRendererNone;

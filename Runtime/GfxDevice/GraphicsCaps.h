@@ -49,6 +49,8 @@ struct GraphicsCaps
                                            false, false, false, false, false, false, false};
     bool supportsSRGB = false;
     bool supportsComputeShaders = false;
+    // How far image effects (full-screen passes) run: 0 not at all; 2 on Metal.
+    int32_t imageEffectSupportLevel = 0;
     bool renderingPath2Supported = false;
     bool renderingPath3Supported = false;
     // 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP, 5-12 OpenGL 3.2-4.5.

@@ -212,6 +212,7 @@ void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryM
     caps.driverVersionString = "Metal";
     caps.fixedVersionString = "Metal";
     caps.graphicsShaderLevel = 40;
+    caps.imageEffectSupportLevel = 2;
     caps.graphicsTier = 1;
     uint64_t video = 1;
     while (video < (physicalMemoryMB + 3) / 4)

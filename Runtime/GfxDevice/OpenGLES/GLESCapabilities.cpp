@@ -152,6 +152,8 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
                    (ext("GL_ARB_compute_shader") && ext("GL_ARB_shader_image_load_store") &&
                     ext("GL_ARB_shader_storage_buffer_object"));
     caps.supportsComputeShaders = c.hasCompute;
+    // Every context here renders into framebuffer objects; ES 2 lacks float targets.
+    caps.imageEffectSupportLevel = (es3 || desktop) ? 2 : 1;
     if (c.hasCompute)
     {
         c.maxStorageBufferBindings = std::min(w.GetInteger(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);

@@ -26,6 +26,12 @@
     TABLE(GetTextAssetBindings)      /* TextAssetBindings.cpp */                                                       \
     TABLE(GetSceneBindings)          /* SceneBindings.cpp */                                                           \
     TABLE(GetResourcesBindings)      /* ResourcesBindings.cpp */                                                       \
+    TABLE(GetSystemInfoGraphicsBindings) /* SystemInfoGraphicsBindings.cpp */                                          \
+    TABLE(GetShaderBindings)         /* ShaderBindings.cpp */                                                          \
+    TABLE(GetTextureBindings)        /* TextureBindings.cpp */                                                         \
+    TABLE(GetGraphicsBindings)       /* GraphicsBindings.cpp */                                                        \
+    TABLE(GetMeshBindings)           /* MeshBindings.cpp */                                                            \
+    TABLE(GetSpriteBindings)         /* SpriteBindings.cpp */                                                          \
     TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */                                                     \
     TABLE(GetVRSettingsBindings)     /* VRSettingsBindings.cpp */                                                      \
     TABLE(GetWWWBindings)            /* WWWBindings.cpp */                                                             \
