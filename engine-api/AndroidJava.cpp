@@ -421,6 +421,23 @@ void AndroidJavaInstance::ConstructFromObjectRef(void* object)
     AndroidJNI::DeleteLocalRef(klass);
 }
 
+void AndroidJavaInstance::ConstructFromLocalRef(void* local, bool isClass)
+{
+    try
+    {
+        if (isClass)
+            ConstructFromClassRef(local);
+        else
+            ConstructFromObjectRef(local);
+    }
+    catch (...)
+    {
+        AndroidJNIGuarded::DeleteLocalRef(local);
+        throw;
+    }
+    AndroidJNIGuarded::DeleteLocalRef(local);
+}
+
 void AndroidJavaInstance::DisposeCore()
 {
     if (disposed)

@@ -326,6 +326,10 @@ public:
     void ConstructFromClassName(script::String* className);
     void ConstructFromClassRef(void* klass);
     void ConstructFromObjectRef(void* object);
+    // From a local reference the caller hands over: built as from a class
+    // (isClass) or an object reference, the local reference released in any
+    // case.
+    void ConstructFromLocalRef(void* local, bool isClass);
 
     void Dispose();
     void Finalize();

@@ -239,4 +239,20 @@ TEST_F(AndroidJavaTest, ConstructionsThatNeedAClassEndInTheGeneralException)
     auto* proxy = NewObject<AndroidJavaProxy>();
     EXPECT_EQ(AndroidJNIHelper::CreateJavaProxy(proxy), nullptr);
 }
+
+TEST_F(AndroidJavaTest, AHandedOverLocalReferenceIsReleasedWhateverHappens)
+{
+    void* local = reinterpret_cast<void*>(0x500);
+    NewObject<AndroidJavaType>()->ConstructFromLocalRef(local, true);
+    EXPECT_EQ(g_DeletedLocal, (std::vector<void*>{local}));
+    g_DeletedLocal.clear();
+    // The object's class comes back as zero on the stubs; the local
+    // reference still goes.
+    NewObject<AndroidJavaInstance>()->ConstructFromLocalRef(local, false);
+    EXPECT_EQ(std::count(g_DeletedLocal.begin(), g_DeletedLocal.end(), local), 1);
+    g_DeletedLocal.clear();
+    EXPECT_EQ(ClassNameOf(Raised([&] { NewObject<AndroidJavaInstance>()->ConstructFromLocalRef(nullptr, false); })),
+              "System.Exception");
+    EXPECT_TRUE(g_DeletedLocal.empty()) << "a zero reference has nothing to release";
+}
 } // namespace
