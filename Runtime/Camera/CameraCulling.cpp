@@ -201,20 +201,23 @@ void Camera::CustomCull(uint32_t requestFlags, Shader* replacementShader, int re
     }
     if (!IsValidToRender())
         return;
-    // The pre-cull message goes to the game object only when there is one.
+    // The culling flag covers the pre-cull message too: a script that culls
+    // this camera from it is refused instead of recursing without end. The
+    // message goes to the game object only when there is one.
+    m_IsCulling = true;
     GameObject* go = GetGameObjectPtr();
     if (go != nullptr)
     {
         MessageData none;
         go->SendMessageAny(kOnPreCull, none);
     }
-    if ((go == nullptr || !go->IsActive() || !IsActiveAndEnabled()) && (requestFlags & 1) == 0)
-        return;
     // The pre-cull callbacks may have destroyed what culling needs.
     RendererScene* scene = GetRendererScene();
-    if (scene == nullptr)
+    if (((go == nullptr || !go->IsActive() || !IsActiveAndEnabled()) && (requestFlags & 1) == 0) || scene == nullptr)
+    {
+        m_IsCulling = false;
         return;
-    m_IsCulling = true;
+    }
 
     const bool occlusion = (requestFlags & 2) != 0 && scene->GetOcclusionData() != nullptr;
     results.output.useOcclusion = false;

@@ -1,10 +1,16 @@
 #include <cmath>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -23,6 +29,14 @@ Vector4f BuiltinVectorValue(const char* name)
     return index >= 0 ? GetGfxDevice().GetBuiltinValues().vectors[index] : Vector4f(0, 0, 0, 0);
 }
 
+// Element (row, column) of both kinds of matrix.
+void ExpectMatrixNear(const Matrix4x4f& ours, const glm::mat4& theirs, const char* what)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(ours.Get(row, column), theirs[column][row], 1e-4f) << what << " " << row << "," << column;
+}
+
 void ExpectNear(const Vector3f& a, const Vector3f& b, float eps = 1e-3f)
 {
     EXPECT_NEAR(a.x, b.x, eps);
@@ -38,6 +52,12 @@ TEST_F(CameraTest, ANewCameraHasTheDefaultLensAndTakesTheScreensAspect)
     EXPECT_FLOAT_EQ(camera->GetFar(), 1000.0f);
     EXPECT_FLOAT_EQ(camera->GetOrthographicSize(), 5.0f);
     EXPECT_EQ(camera->GetClearFlags(), uint32_t(kClearSkybox));
+    const ColorRGBAf background = camera->GetBackgroundColor();
+    EXPECT_FLOAT_EQ(background.r, 49.0f / 255.0f);
+    EXPECT_FLOAT_EQ(background.g, 77.0f / 255.0f);
+    EXPECT_FLOAT_EQ(background.b, 121.0f / 255.0f);
+    EXPECT_EQ(background.a, 0.0f);
+    EXPECT_EQ(camera->GetTargetEye(), 3);
     EXPECT_FALSE(camera->GetOrthographic());
     const CameraRect& rect = camera->GetNormalizedViewportRect();
     EXPECT_EQ(rect.x, 0.0f);
@@ -46,6 +66,31 @@ TEST_F(CameraTest, ANewCameraHasTheDefaultLensAndTakesTheScreensAspect)
     EXPECT_EQ(rect.height, 1.0f);
     EXPECT_NEAR(camera->GetAspect(), 800.0f / 600.0f, kEpsilon);
     EXPECT_TRUE(camera->IsValidToRender());
+}
+
+TEST_F(CameraTest, MatricesAgreeWithGlm)
+{
+    const Vector3f position(3, -2, 7);
+    const Quaternionf rotation = EulerToQuaternion(Vector3f(0.3f, -1.1f, 0.5f));
+    Camera* camera = MakeCamera("Main", position);
+    camera->GetGameObjectPtr()->GetTransform()->SetRotation(rotation);
+    camera->SetNear(0.5f);
+    camera->SetFar(250.0f);
+    camera->SetFov(47.0f);
+    const float aspect = camera->GetAspect();
+    ExpectMatrixNear(camera->GetProjectionMatrix(), glm::perspective(glm::radians(47.0f), aspect, 0.5f, 250.0f),
+                     "perspective");
+
+    // The view looks down -z: the flip of the world-to-local transform.
+    const glm::mat4 localToWorld = glm::translate(glm::mat4(1.0f), glm::vec3(position.x, position.y, position.z)) *
+                                   glm::mat4_cast(glm::quat(rotation.w, rotation.x, rotation.y, rotation.z));
+    const glm::mat4 view = glm::scale(glm::mat4(1.0f), glm::vec3(1, 1, -1)) * glm::inverse(localToWorld);
+    ExpectMatrixNear(camera->GetWorldToCameraMatrix(), view, "view");
+
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3.0f);
+    ExpectMatrixNear(camera->GetProjectionMatrix(),
+                     glm::ortho(-3.0f * aspect, 3.0f * aspect, -3.0f, 3.0f, 0.5f, 250.0f), "orthographic");
 }
 
 TEST_F(CameraTest, ProjectionsAreTheStandardPerspectiveAndOrthographicForms)
@@ -147,6 +192,7 @@ TEST_F(CameraTest, CamerasThatCannotProduceAnImageDoNotRender)
     } cases[] = {
         {"empty rect", [](Camera& c) { c.SetNormalizedViewportRect(CameraRect{0, 0, 0, 1}); }},
         {"rect off screen", [](Camera& c) { c.SetNormalizedViewportRect(CameraRect{1, 0, 1, 1}); }},
+        {"rect right of screen", [](Camera& c) { c.SetNormalizedViewportRect(CameraRect{1.2f, 0, 0.5f, 1}); }},
         {"far before near", [](Camera& c) { c.SetFar(0.1f); }},
         {"no near plane", [](Camera& c) { c.SetNear(0); }},
         {"no field of view", [](Camera& c) { c.SetFov(0); }},
@@ -434,6 +480,67 @@ TEST_F(CameraTest, CullingGroupsReportVisibilityThenBandChanges)
     SetCullingGroupEventSender(nullptr);
     DestroyCullingGroup(group);
     EXPECT_EQ(GetActiveCullingGroupCount(), 0);
+}
+
+TEST_F(CameraTest, CullingACameraFromItsOwnPreCullIsRefusedOnce)
+{
+    Camera* camera = MakeCamera("Main");
+    CameraMessageProbe* probe = AddProbe(camera);
+    bool nestedCulled = true;
+    probe->onMessage = [&](const std::string& message)
+    {
+        if (message != "OnPreCull")
+            return;
+        CameraCullResults nested;
+        camera->Cull(nested);
+        nestedCulled = nested.isCulled;
+    };
+    LogCapture log;
+    CameraCullResults results;
+    camera->Cull(results);
+    EXPECT_TRUE(results.isCulled);
+    EXPECT_FALSE(nestedCulled);
+    EXPECT_EQ(log.Count("Recursive culling with the same camera is not possible."), 1u);
+    EXPECT_FALSE(camera->IsCulling());
+    // Not stuck: the next cull runs.
+    CameraCullResults again;
+    camera->Cull(again);
+    EXPECT_TRUE(again.isCulled);
+}
+
+TEST_F(CameraTest, ADisabledCameraIsSkippedByTheManagerButRendersForAScript)
+{
+    Camera* camera = MakeCamera("Main");
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetEnabled(false);
+    CameraCullResults results;
+    camera->Cull(results);
+    EXPECT_FALSE(results.isCulled);
+    GetRenderManager().RenderCameras(0);
+    EXPECT_TRUE(device.clears.empty());
+    camera->StandaloneRender(0, nullptr, "");
+    EXPECT_EQ(device.clears.size(), 1u);
+}
+
+TEST_F(CameraTest, DeferredPathsFallBackToForwardWhereTheyCannotWork)
+{
+    GetGraphicsCaps().renderingPath2Supported = true;
+    GetGraphicsCaps().renderingPath3Supported = true;
+    Camera* camera = MakeCamera("Main");
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    EXPECT_EQ(camera->CalculateRenderingPath(), int(kRenderPathDeferredShading));
+    camera->SetOrthographic(true);
+    EXPECT_EQ(camera->CalculateRenderingPath(), int(kRenderPathForwardValue));
+    camera->SetOrthographic(false);
+    GetGraphicsCaps().renderingPath3Supported = false;
+    EXPECT_EQ(camera->CalculateRenderingPath(), int(kRenderPathForwardValue));
+    // The orthographic deferred camera still clears and draws through the
+    // forward loop.
+    camera->SetOrthographic(true);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->StandaloneRender(0, nullptr, "");
+    EXPECT_EQ(device.clears.size(), 1u);
+    EXPECT_EQ(camera->GetLastRenderingPath(), int(kRenderPathForwardValue));
 }
 
 Camera* g_CullAgain = nullptr;

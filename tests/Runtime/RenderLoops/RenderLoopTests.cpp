@@ -5,8 +5,11 @@
 #include <random>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/RenderLoops/DrawBatcher.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/RenderLoops/RenderObjectSorting.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -187,7 +190,11 @@ TEST(ForwardOrders, TransparentGoesByQueueThenFarthestFirst)
 class LightmapBinding : public testing::Test
 {
 protected:
-    void SetUp() override { ShaderKeywordRegistry::Initialize(); }
+    void SetUp() override
+    {
+        InitBuiltinShaderParamNames();
+        ShaderKeywordRegistry::Initialize();
+    }
     bool On(const char* keyword) const { return keywords.IsEnabled(ShaderKeywordRegistry::GetOrCreate(keyword)); }
 
     RecordingGfxDevice device;
@@ -225,10 +232,44 @@ TEST_F(LightmapBinding, KeywordsAndTexturesFollowTheNodesLightmapIndices)
         EXPECT_FALSE(On("DYNAMICLIGHTMAP_ON")) << none;
         EXPECT_FALSE(On("DIRLIGHTMAP_COMBINED")) << none;
     }
+    // A dynamic lightmap alone.
+    BindNodeLightmaps(data, 0xFFFE, 3, keywords);
+    EXPECT_FALSE(On("LIGHTMAP_ON"));
+    EXPECT_TRUE(On("DYNAMICLIGHTMAP_ON"));
+
     // Non-directional lightmaps never set a directional keyword.
     data.lightmapMode = 2;
     BindNodeLightmaps(data, 0, 0xFFFF, keywords);
     EXPECT_TRUE(On("LIGHTMAP_ON"));
     EXPECT_FALSE(On("DIRLIGHTMAP_COMBINED"));
+}
+// Cross-fades are compared in sixteenths, dithered fades exactly: a change
+// the shader would not show costs no batch break.
+TEST(LODFade, OnlyVisibleFadeChangesWriteTheFadeValue)
+{
+    InitBuiltinShaderParamNames();
+    RecordingGfxDevice device;
+    ScopedTestGfxDevice scope(device);
+    struct Case
+    {
+        float first, second;
+        int writes;
+    } cases[] = {
+        {0.30f, 0.31f, 1},
+        {-0.30f, -0.31f, 2},
+        {0.30f, 0.40f, 2},
+        {0.30f, -0.30f, 2},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        DrawBatcher batcher(nullptr, queue, false, false);
+        LODFadeState fade;
+        fade.Init(batcher);
+        const int before = batcher.GetSheet().GetPendingCount();
+        fade.Set(c.first);
+        fade.Set(c.second);
+        EXPECT_EQ(batcher.GetSheet().GetPendingCount() - before, c.writes) << c.first << " " << c.second;
+    }
 }
 } // namespace

@@ -87,6 +87,10 @@ TEST(FirstFrame, TheSampleCameraDrawsTheCubeOnItsBackground)
     for (int y = 0; y < h; ++y)
         down += IsColor(frame, w / 2, y, 255, 128, 0) ? 1 : 0;
     EXPECT_NEAR(across, expected, 3.0);
+    // Between the cube's edge and the border: background again.
+    const int between = w / 2 + int(expected / 2.0) + (w / 2 - int(expected / 2.0)) / 2;
+    EXPECT_TRUE(IsColor(frame, between, h / 2, 51, 77, 102));
+    EXPECT_TRUE(IsColor(frame, w / 2, h / 2 - int(expected / 2.0) - 40, 51, 77, 102));
     EXPECT_NEAR(down, expected, 3.0);
 }
 } // namespace
