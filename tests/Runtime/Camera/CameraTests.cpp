@@ -12,11 +12,13 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestHierarchy.h"
 
 namespace
 {
@@ -91,6 +93,56 @@ TEST_F(CameraTest, MatricesAgreeWithGlm)
     camera->SetOrthographicSize(3.0f);
     ExpectMatrixNear(camera->GetProjectionMatrix(),
                      glm::ortho(-3.0f * aspect, 3.0f * aspect, -3.0f, 3.0f, 0.5f, 250.0f), "orthographic");
+}
+
+TEST_F(CameraTest, TheStoredFieldsRoundTrip)
+{
+    Camera* source = MakeCamera("Source");
+    source->SetClearFlags(kClearDepthOnly);
+    source->SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    source->SetNormalizedViewportRect(CameraRect{0.1f, 0.2f, 0.3f, 0.4f});
+    source->SetNear(0.7f);
+    source->SetFar(77.0f);
+    source->SetFov(33.0f);
+    source->SetOrthographic(true);
+    source->SetOrthographicSize(9.0f);
+    source->SetDepth(-4.0f);
+    source->SetCullingMask(0x00F0F0F0u);
+    source->SetRenderingPath(2);
+    source->SetTargetDisplay(3);
+    source->SetHDR(true);
+    source->SetOcclusionCulling(false);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(*source, bytes, 0);
+
+    Camera* copy = NewTestObject<Camera>();
+    copy->Reset();
+    ReadObjectFromBuffer(*copy, bytes, 0);
+    // Byte for byte the same when written again.
+    dynamic_array<uint8_t> again(kMemTempAlloc);
+    WriteObjectToBuffer(*copy, again, 0);
+    ASSERT_EQ(again.size(), bytes.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), again.begin()));
+    MakeTestGameObject("Copy", nullptr, copy);
+    EXPECT_EQ(copy->GetClearFlags(), uint32_t(kClearDepthOnly));
+    EXPECT_EQ(copy->GetBackgroundColor().a, 0.4f);
+    EXPECT_EQ(copy->GetNormalizedViewportRect().y, 0.2f);
+    EXPECT_EQ(copy->GetNormalizedViewportRect().height, 0.4f);
+    EXPECT_EQ(copy->GetNear(), 0.7f);
+    EXPECT_EQ(copy->GetFar(), 77.0f);
+    EXPECT_EQ(copy->GetFov(), 33.0f);
+    EXPECT_TRUE(copy->GetOrthographic());
+    EXPECT_EQ(copy->GetOrthographicSize(), 9.0f);
+    EXPECT_EQ(copy->GetDepth(), -4.0f);
+    EXPECT_EQ(copy->GetCullingMask(), 0x00F0F0F0u);
+    EXPECT_EQ(copy->GetRenderingPath(), 2);
+    EXPECT_EQ(copy->GetTargetDisplay(), 3);
+    EXPECT_EQ(copy->GetTargetEye(), 3);
+    EXPECT_TRUE(copy->GetHDR());
+    EXPECT_FALSE(copy->GetOcclusionCulling());
+    EXPECT_EQ(copy->GetStereoSeparation(), source->GetStereoSeparation());
+    EXPECT_EQ(copy->GetStereoConvergence(), source->GetStereoConvergence());
+    EXPECT_EQ(copy->GetTargetTextureID(), 0);
 }
 
 TEST_F(CameraTest, ProjectionsAreTheStandardPerspectiveAndOrthographicForms)
