@@ -13,6 +13,9 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -448,6 +451,36 @@ TEST_F(CameraTest, CullKeepsTheRenderersInsideTheFrustumAndMask)
     // A per-layer distance pulls that layer's far plane in.
     camera->SetLayerCullDistance(5, 5.0f);
     EXPECT_EQ(VisibleCount(*camera), 2);
+}
+
+TEST_F(CameraTest, QueuesUpTo2500AreOpaqueAndLaterOnesTransparent)
+{
+    SerializedShader parsed = GlslOnePassShader("Test/Queues");
+    Shader* shader = NewTestObject<Shader>();
+    ReadObjectFromBuffer(*shader, WriteGlslShader("Queues", parsed, {{GlslColorText("_Color"), {}, ""}}), 0);
+    shader->AfterLoad(0);
+    ASSERT_NE(shader->GetRuntimeShader(), nullptr);
+    const int queues[3] = {2500, 2501, 1000};
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject* cube = MakeCube("Cube", Vector3f(float(i), 0, 10));
+        Material* material = Material::CreateMaterial(shader, 0);
+        material->SetCustomRenderQueue(queues[i]);
+        cube->QueryComponent<MeshRenderer>()->SetMaterial(material->GetInstanceID(), 0);
+    }
+    Camera* camera = MakeCamera("Main");
+    CameraCullResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.isCulled);
+    CameraRenderingParameters parameters;
+    parameters.worldToCamera = camera->GetWorldToCameraMatrix();
+    CameraRenderLoop& loop = *camera->GetRenderLoop();
+    CreateRenderLoopContext(camera, parameters, *results.GetSharedRendererScene(), loop);
+    BuildRenderObjectLists(*loop.context, nullptr, -1);
+    ASSERT_EQ(loop.context->opaque.size(), 2u);
+    ASSERT_EQ(loop.context->transparent.size(), 1u);
+    EXPECT_EQ(loop.context->transparent[0].renderQueue, 2501);
+    ReleaseCameraRenderLoopTargets(loop);
 }
 
 TEST_F(CameraTest, CameraConstantsDescribeTheLens)
