@@ -593,6 +593,20 @@ TEST_F(CameraTest, CullingACameraFromItsOwnPreCullIsRefusedOnce)
     EXPECT_TRUE(again.isCulled);
 }
 
+TEST_F(CameraTest, ACameraWithoutAGameObjectCullsWithoutMessages)
+{
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    CameraCullResults script;
+    camera->CullStandalone(nullptr, "", script);
+    EXPECT_TRUE(script.isCulled);
+    CameraCullResults frame;
+    camera->Cull(frame);
+    EXPECT_FALSE(frame.isCulled);
+    EXPECT_FALSE(camera->IsCulling());
+    DestroySingleObject(camera);
+}
+
 TEST_F(CameraTest, ADisabledCameraIsSkippedByTheManagerButRendersForAScript)
 {
     Camera* camera = MakeCamera("Main");
