@@ -55,8 +55,7 @@ Camera::~Camera()
     m_ShadowCache = nullptr;
 }
 
-template <class TransferFunction>
-void TransferCameraFields(Camera& c, TransferFunction& transfer)
+template <class TransferFunction> void TransferCameraFields(Camera& c, TransferFunction& transfer)
 {
     transfer.Transfer(c.m_ClearFlags, "m_ClearFlags");
     transfer.Transfer(c.m_BackGroundColor, "m_BackGroundColor");
@@ -83,8 +82,7 @@ void TransferCameraFields(Camera& c, TransferFunction& transfer)
     transfer.Transfer(c.m_StereoMirrorMode, "m_StereoMirrorMode");
 }
 
-template <class TransferFunction>
-void Camera::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
     transfer.SetVersion(2);
@@ -740,7 +738,8 @@ bool Unproject(const Matrix4x4f& inverse, float x, float y, Vector3f& out)
     const float v[4] = {x, y, 0.95f, 1.0f};
     float r[4];
     for (int i = 0; i < 4; ++i)
-        r[i] = inverse.Get(i, 0) * v[0] + inverse.Get(i, 1) * v[1] + inverse.Get(i, 2) * v[2] + inverse.Get(i, 3) * v[3];
+        r[i] =
+            inverse.Get(i, 0) * v[0] + inverse.Get(i, 1) * v[1] + inverse.Get(i, 2) * v[2] + inverse.Get(i, 3) * v[3];
     if (std::fabs(r[3]) <= 1e-7f)
         return false;
     out = Vector3f(r[0] / r[3], r[1] / r[3], r[2] / r[3]);
@@ -759,8 +758,8 @@ bool ScreenToWorldWithRect(Camera& camera, const Vector3f& p, float rx, float ry
     const float d = Dot(world - position, forward);
     if (std::fabs(d) < 1e-6f)
         return false;
-    const bool perspective = !(inverse.Get(3, 0) == 0 && inverse.Get(3, 1) == 0 && inverse.Get(3, 2) == 0 &&
-                               inverse.Get(3, 3) == 1);
+    const bool perspective =
+        !(inverse.Get(3, 0) == 0 && inverse.Get(3, 1) == 0 && inverse.Get(3, 2) == 0 && inverse.Get(3, 3) == 1);
     if (perspective)
         out = position + (world - position) * (p.z / d);
     else
@@ -829,8 +828,8 @@ Vector3f Camera::ViewportToCameraPoint(const Vector3f& p)
     if (!InvertMatrix4x4Full(GetProjectionMatrix(), inverse))
         return Vector3f(0, 0, p.z);
     Vector3f out;
-    if (!inverse.PerspectiveMultiplyPoint3(
-            Vector3f(2 * p.x - 1, 2 * p.y - 1, 2 * (p.z - m_NearClip) / m_FarClip - 1), out))
+    if (!inverse.PerspectiveMultiplyPoint3(Vector3f(2 * p.x - 1, 2 * p.y - 1, 2 * (p.z - m_NearClip) / m_FarClip - 1),
+                                           out))
         return Vector3f(0, 0, p.z);
     return Vector3f(out.x, out.y, p.z);
 }
@@ -852,9 +851,9 @@ bool Camera::GetStereoEnabled() const
 
 bool Camera::GetStereoSingleCullPass() const
 {
-    return GetStereoEnabled() && ((m_ImplicitStereoViewMatrices && m_ImplicitStereoProjectionMatrices &&
-                                   m_TargetEye == 3) ||
-                                  m_StereoMirrorMode);
+    return GetStereoEnabled() &&
+           ((m_ImplicitStereoViewMatrices && m_ImplicitStereoProjectionMatrices && m_TargetEye == 3) ||
+            m_StereoMirrorMode);
 }
 
 // ---- frame bookkeeping ----

@@ -35,8 +35,7 @@ struct CameraRect
 {
     float x = 0, y = 0, width = 1, height = 1;
     static const char* GetTypeString() { return "Rectf"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(x, "x");
@@ -50,8 +49,7 @@ struct CameraLayerMask
 {
     uint32_t m_Bits = 0xffffffffu;
     static const char* GetTypeString() { return "BitField"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(m_Bits, "m_Bits");
@@ -99,8 +97,7 @@ public:
     explicit Camera(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~Camera() override;
     static void RegisterClass();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void Reset() override;
     void CheckConsistency() override;
@@ -187,8 +184,8 @@ public:
     int32_t GetTargetTextureID() const { return m_TargetTexture; }
     RenderTexture* GetTargetTexture() const;
     void SetTargetTexture(RenderTexture* texture);
-    void SetTargetBuffers(RenderTexture* texture, RenderSurfaceBase* const* colors, int count,
-                          RenderSurfaceBase* depth, RenderTexture* const* owners);
+    void SetTargetBuffers(RenderTexture* texture, RenderSurfaceBase* const* colors, int count, RenderSurfaceBase* depth,
+                          RenderTexture* const* owners);
     RenderSurfaceBase* GetTargetColorBuffer(int i) const { return m_TargetColorBuffers[i & 7]; }
     RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
     int GetTargetColorBufferCount() const { return int(m_TargetColorBufferCount); }
@@ -241,8 +238,8 @@ public:
     void CullStandalone(Shader* replacementShader, const std::string& replacementTag, CameraCullResults& results);
     void CustomCull(uint32_t requestFlags, Shader* replacementShader, int replacementTag, CameraCullResults& results);
     // Left, right, bottom, top, near, far; the far-plane offset out.
-    void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& matrix, float& farPlaneOffset,
-                                bool forceImplicit, float farPlane);
+    void CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& matrix, float& farPlaneOffset, bool forceImplicit,
+                                float farPlane);
     void CalculateCullingParameters(CameraCullResults& results);
 
     // ---- rendering (CameraRendering.cpp) ----
@@ -266,8 +263,7 @@ public:
     void AddPostRenderCallback(PostRenderCallback callback, void* userData);
 
 private:
-    template <class TransferFunction>
-    friend void TransferCameraFields(Camera& c, TransferFunction& transfer);
+    template <class TransferFunction> friend void TransferCameraFields(Camera& c, TransferFunction& transfer);
     void MarkProjectionDirty();
     void ReaddToManagerIfAdded();
 

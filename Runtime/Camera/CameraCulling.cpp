@@ -68,8 +68,8 @@ void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
     }
 }
 
-void CameraCullingParameters::InitWithPlanes(const CameraCullingParameters& source, uint32_t mask,
-                                             const Plane* planes, int count)
+void CameraCullingParameters::InitWithPlanes(const CameraCullingParameters& source, uint32_t mask, const Plane* planes,
+                                             int count)
 {
     isOrthographic = source.isOrthographic;
     lodPosition = source.lodPosition;
@@ -133,7 +133,8 @@ void Camera::CalculateCullingParameters(CameraCullResults& results)
     {
         for (int i = 0; i < 32; ++i)
         {
-            c.layerFarCullDistances[i] = farOffset + (m_LayerCullDistances[i] != 0 ? m_LayerCullDistances[i] : m_FarClip);
+            c.layerFarCullDistances[i] =
+                farOffset + (m_LayerCullDistances[i] != 0 ? m_LayerCullDistances[i] : m_FarClip);
             s.layerCullDistances[i] = m_LayerCullDistances[i];
         }
         c.layerCull = s.layerCullMode = kLayerCullPlanar;

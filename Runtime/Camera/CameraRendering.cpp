@@ -105,9 +105,8 @@ bool Camera::CalculateNeedsImageFilterTexture() const
     if (path == kRenderPathLightPrePass || path == kRenderPathDeferredShading)
         return true;
     const RenderLoopCameraHooks& hooks = GetRenderLoopCameraHooks();
-    auto has = [&](bool opaque) {
-        return hooks.hasImageFilters != nullptr && hooks.hasImageFilters(const_cast<Camera*>(this), opaque);
-    };
+    auto has = [&](bool opaque)
+    { return hooks.hasImageFilters != nullptr && hooks.hasImageFilters(const_cast<Camera*>(this), opaque); };
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool multisampling = caps.hasMultiSample && QualityAntiAliasing() >= 2;
     if (!multisampling)
@@ -232,9 +231,15 @@ void Camera::Clear(bool colorOnly)
     switch (m_ClearFlags)
     {
     case kClearSkybox:
-    case kClearSolidColor: bits = kGfxClearAll; break;
-    case kClearDepthOnly: bits = kGfxClearDepth | kGfxClearStencil; break;
-    default: bits = 0; break;
+    case kClearSolidColor:
+        bits = kGfxClearAll;
+        break;
+    case kClearDepthOnly:
+        bits = kGfxClearDepth | kGfxClearStencil;
+        break;
+    default:
+        bits = 0;
+        break;
     }
     if (colorOnly)
         bits &= ~uint32_t(kGfxClearDepth | kGfxClearStencil);
@@ -386,8 +391,8 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         if (began)
             device.BeginFrame();
         UpdateVelocity();
-        Render(results, renderFlags | kRenderFlagStandalone |
-                            (replacementShader != nullptr ? kRenderFlagReplacementShader : 0));
+        Render(results,
+               renderFlags | kRenderFlagStandalone | (replacementShader != nullptr ? kRenderFlagReplacementShader : 0));
         ClearIntermediateRenderers(0);
         if (restore)
         {

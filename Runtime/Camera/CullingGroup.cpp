@@ -199,8 +199,8 @@ void CullGroups(int32_t camera, const Plane* planes, int planeCount, const Vecto
     {
         GroupJob job;
         job.group = group;
-        job.kind = (group->targetCamera == camera ? kQueryVisibility : 0) |
-                   (!group->thresholds.empty() ? kQueryDistance : 0);
+        job.kind =
+            (group->targetCamera == camera ? kQueryVisibility : 0) | (!group->thresholds.empty() ? kQueryDistance : 0);
         job.reference = group->fallbackPoint;
         if (job.kind & kQueryDistance)
         {

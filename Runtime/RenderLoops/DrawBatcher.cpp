@@ -34,7 +34,8 @@ struct BuiltinVectorIDs
 
 const BuiltinVectorIDs& IDs()
 {
-    static const BuiltinVectorIDs ids = [] {
+    static const BuiltinVectorIDs ids = []
+    {
         BuiltinVectorIDs v;
         v.lodFade = GetBuiltinVectorID("zazav_LODFade");
         v.shAr = GetBuiltinVectorID("zazav_SHAr");

@@ -111,11 +111,16 @@ bool IsForwardPassUsable(int mode, uint32_t objectFlags, int additiveLights, boo
     {
         switch (mode)
         {
-        case ShaderLab::kLightModeAlways: return true;
-        case ShaderLab::kLightModeVertex: return !lightmapped;
-        case ShaderLab::kLightModeVertexLM: return lightmapped && !rgbm;
-        case ShaderLab::kLightModeVertexLMRGBM: return lightmapped && rgbm;
-        default: return false;
+        case ShaderLab::kLightModeAlways:
+            return true;
+        case ShaderLab::kLightModeVertex:
+            return !lightmapped;
+        case ShaderLab::kLightModeVertexLM:
+            return lightmapped && !rgbm;
+        case ShaderLab::kLightModeVertexLMRGBM:
+            return lightmapped && rgbm;
+        default:
+            return false;
         }
     }
     if (mode == ShaderLab::kLightModeAlways || mode == ShaderLab::kLightModeForwardBase)
@@ -124,14 +129,14 @@ bool IsForwardPassUsable(int mode, uint32_t objectFlags, int additiveLights, boo
 }
 
 void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& list, CullResults& cullResults,
-                   bool opaque, bool disableDynamicBatching, bool clearTarget, uint32_t setupFlags,
-                   int renderingPath, ForwardLoopStats* stats)
+                   bool opaque, bool disableDynamicBatching, bool clearTarget, uint32_t setupFlags, int renderingPath,
+                   ForwardLoopStats* stats)
 {
     const RenderLoopLightingHooks& lighting = GetRenderLoopLightingHooks();
     const RenderLoopCameraHooks& cameraHooks = GetRenderLoopCameraHooks();
     const bool vertexLit = renderingPath == kRenderPathVertexLit;
-    const bool shadows = opaque && !vertexLit && lighting.shadowsEnabled != nullptr &&
-                         lighting.shadowsEnabled(cullResults);
+    const bool shadows =
+        opaque && !vertexLit && lighting.shadowsEnabled != nullptr && lighting.shadowsEnabled(cullResults);
     QualitySettings* quality = GetQualitySettingsPtr();
     const int maxPixelLights = vertexLit || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
     const bool softVegetation = GetSoftVegetationSetting();
@@ -273,8 +278,8 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     int draws = 0;
     for (int j = 0; j < jobs; ++j)
     {
-        void* block = AllocateAligned(sizeof(ForwardRenderScratch), 16, kMemTempJobAlloc, kAllocateOptionNone, "",
-                                      __LINE__);
+        void* block =
+            AllocateAligned(sizeof(ForwardRenderScratch), 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
         ForwardRenderScratch* scratch = new (block) ForwardRenderScratch();
         context.AddRef();
         scratch->context = &context;
@@ -386,8 +391,8 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                 const float fade = l == lights.additiveLightCount - 1 ? lights.lastAdditiveFade : 1.0f;
                 if (lighting.setAdditiveLight != nullptr)
                     lighting.setAdditiveLight(lights.lights[l], fade, s.passContext);
-                batcher.DrawSingle(s.passContext, *material, object.shader,
-                                   pass, passIndex, object.nodeIndex, object.subsetIndex, false);
+                batcher.DrawSingle(s.passContext, *material, object.shader, pass, passIndex, object.nodeIndex,
+                                   object.subsetIndex, false);
             }
         }
         else

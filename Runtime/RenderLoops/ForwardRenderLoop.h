@@ -61,10 +61,9 @@ struct ForwardLoopStats
 
 // One forward pass over `list`: the opaque pass when `opaque`, else the
 // transparent one. `renderingPath` 0 draws every object vertex-lit.
-void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& list,
-                   CullResults& cullResults, bool opaque, bool disableDynamicBatching, bool clearTarget,
-                   uint32_t setupFlags, int renderingPath = kRenderPathForwardValue,
-                   ForwardLoopStats* stats = nullptr);
+void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& list, CullResults& cullResults,
+                   bool opaque, bool disableDynamicBatching, bool clearTarget, uint32_t setupFlags,
+                   int renderingPath = kRenderPathForwardValue, ForwardLoopStats* stats = nullptr);
 
 // Graphics jobs split forward drawing over the workers (off by default: the
 // OpenGL ES device draws from the main thread).

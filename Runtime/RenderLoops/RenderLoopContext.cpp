@@ -182,7 +182,7 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     for (int i = 0; i < 4; ++i)
         context->viewport[i] = p.viewport[i];
     context->cameraPosition = p.position;
-    context->orthographicSort = p.transparencySortMode == 2 ? true
+    context->orthographicSort = p.transparencySortMode == 2   ? true
                                 : p.transparencySortMode == 1 ? false
                                                               : p.orthographic;
     context->skipCallbackNodes = skipCallbackNodes;

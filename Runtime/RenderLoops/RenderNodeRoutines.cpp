@@ -163,9 +163,8 @@ bool BatchJoinState::CanJoin(int32_t nodePropertyKey, int32_t nodeBlockID, uint3
     if (nodeBlockID == lastCheckedBlockID)
         return (flags & 4) != 0;
     lastCheckedBlockID = nodeBlockID;
-    const bool compat =
-        nodeBlockID == 0 ||
-        (compatible != nullptr && compatible(nodeBlockID, instancingProperties, instancingPropertyCount));
+    const bool compat = nodeBlockID == 0 || (compatible != nullptr &&
+                                             compatible(nodeBlockID, instancingProperties, instancingPropertyCount));
     const bool previous = (flags & 4) != 0;
     flags = uint8_t(compat ? (flags | 4) : (flags & ~4));
     return previous && compat;
@@ -178,12 +177,12 @@ LightingPropertyIDs g_LightingIDs{};
 
 void RegisterLightingPropertyNames()
 {
-    static const char* const kNames[] = {"_LightTextureB0", "_LightTexture0", "_ShadowMapTexture", "_HaloFalloff",
-                                         "_LightPos",       "_LightDir",      "_LightColor",       "_LightAsQuad",
-                                         "zazav_Lightmap_HDR", "zazav_DynamicLightmap_HDR"};
-    int* out[] = {&g_LightingIDs.lightTextureB0, &g_LightingIDs.lightTexture0, &g_LightingIDs.shadowMapTexture,
-                  &g_LightingIDs.haloFalloff,    &g_LightingIDs.lightPos,      &g_LightingIDs.lightDir,
-                  &g_LightingIDs.lightColor,     &g_LightingIDs.lightAsQuad,   &g_LightingIDs.lightmapHDR,
+    static const char* const kNames[] = {
+        "_LightTextureB0", "_LightTexture0", "_ShadowMapTexture", "_HaloFalloff",       "_LightPos",
+        "_LightDir",       "_LightColor",    "_LightAsQuad",      "zazav_Lightmap_HDR", "zazav_DynamicLightmap_HDR"};
+    int* out[] = {&g_LightingIDs.lightTextureB0,    &g_LightingIDs.lightTexture0, &g_LightingIDs.shadowMapTexture,
+                  &g_LightingIDs.haloFalloff,       &g_LightingIDs.lightPos,      &g_LightingIDs.lightDir,
+                  &g_LightingIDs.lightColor,        &g_LightingIDs.lightAsQuad,   &g_LightingIDs.lightmapHDR,
                   &g_LightingIDs.dynamicLightmapHDR};
     for (size_t i = 0; i < sizeof(kNames) / sizeof(kNames[0]); ++i)
         *out[i] = FastPropertyName(kNames[i]).index;

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Math/Vector4.h"
 
 class GfxDevice;
 class Material;
@@ -21,9 +21,15 @@ class Shader;
 struct RenderNode;
 
 // ---- node fields the loops read ----
-inline int32_t GetNodeStaticBatchKey(const RenderNode&) { return 0; }
+inline int32_t GetNodeStaticBatchKey(const RenderNode&)
+{
+    return 0;
+}
 uint16_t GetNodeSecondaryOrder(const RenderNode& node);
-inline int GetNodeShadowCastingMode(uint32_t flags) { return int((flags >> 6) & 3); }
+inline int GetNodeShadowCastingMode(uint32_t flags)
+{
+    return int((flags >> 6) & 3);
+}
 
 // ---- lightmaps ----
 struct LightmapTexturePair

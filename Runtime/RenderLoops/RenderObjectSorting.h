@@ -15,8 +15,7 @@ struct RenderNode;
 
 namespace render_sort_detail
 {
-template <class T, class Less>
-void InsertionSort(T* first, T* last, Less& less)
+template <class T, class Less> void InsertionSort(T* first, T* last, Less& less)
 {
     if (last - first < 2)
         return;
@@ -25,16 +24,14 @@ void InsertionSort(T* first, T* last, Less& less)
             std::swap(*j, *(j - 1));
 }
 
-template <class T, class Less>
-T* Median(T* a, T* b, T* c, Less& less)
+template <class T, class Less> T* Median(T* a, T* b, T* c, Less& less)
 {
     if (less(*a, *b))
         return less(*b, *c) ? b : (less(*a, *c) ? c : a);
     return less(*a, *c) ? a : (less(*b, *c) ? c : b);
 }
 
-template <class T, class Less>
-void SiftDown(T* base, long start, long count, Less& less)
+template <class T, class Less> void SiftDown(T* base, long start, long count, Less& less)
 {
     long root = start;
     for (;;)
@@ -51,8 +48,7 @@ void SiftDown(T* base, long start, long count, Less& less)
     }
 }
 
-template <class T, class Less>
-void HeapSort(T* first, T* last, Less& less)
+template <class T, class Less> void HeapSort(T* first, T* last, Less& less)
 {
     long n = long(last - first);
     for (long start = n / 2 - 1; start >= 0; --start)
@@ -66,8 +62,7 @@ void HeapSort(T* first, T* last, Less& less)
 } // namespace render_sort_detail
 
 // Sorts [first, last). `partitions`, when given, counts the partition steps.
-template <class T, class Less>
-void SortRenderObjects(T* first, T* last, Less less, int* partitions = nullptr)
+template <class T, class Less> void SortRenderObjects(T* first, T* last, Less less, int* partitions = nullptr)
 {
     using namespace render_sort_detail;
     long budget = long(last - first);

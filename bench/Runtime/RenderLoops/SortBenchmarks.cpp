@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/RenderLoops/RenderObjectSorting.h"
+#include "Runtime/Renderers/RenderNode.h"
 
 namespace
 {

@@ -14,14 +14,13 @@
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-
 
 namespace
 {

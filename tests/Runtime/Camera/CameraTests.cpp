@@ -10,18 +10,18 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "tests/support/shaders/ShaderFixtureWriter.h"
-#include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
 
 namespace
 {
@@ -245,9 +245,18 @@ TEST_F(CameraTest, CamerasThatCannotProduceAnImageDoNotRender)
         const char* what;
         void (*apply)(Camera&);
     } cases[] = {
-        {"empty rect", [](Camera& c) { c.SetNormalizedViewportRect(CameraRect{0, 0, 0, 1}); }},
-        {"rect off screen", [](Camera& c) { c.SetNormalizedViewportRect(CameraRect{1, 0, 1, 1}); }},
-        {"rect right of screen", [](Camera& c) { c.SetNormalizedViewportRect(CameraRect{1.2f, 0, 0.5f, 1}); }},
+        {"empty rect",
+         [](Camera& c) {
+             c.SetNormalizedViewportRect(CameraRect{0, 0, 0, 1});
+         }},
+        {"rect off screen",
+         [](Camera& c) {
+             c.SetNormalizedViewportRect(CameraRect{1, 0, 1, 1});
+         }},
+        {"rect right of screen",
+         [](Camera& c) {
+             c.SetNormalizedViewportRect(CameraRect{1.2f, 0, 0.5f, 1});
+         }},
         {"far before near", [](Camera& c) { c.SetFar(0.1f); }},
         {"no near plane", [](Camera& c) { c.SetNear(0); }},
         {"no field of view", [](Camera& c) { c.SetFov(0); }},
@@ -401,8 +410,7 @@ TEST_F(CameraTest, ScriptsRunAroundTheRenderAndCannotReenterIt)
               1u);
     EXPECT_EQ(device.clears.size(), 1u);
     // The nested script render still culls before its render is refused.
-    EXPECT_EQ(probe->messages,
-              (std::vector<std::string>{"OnPreCull", "OnPreRender", "OnPreCull", "OnPostRender"}));
+    EXPECT_EQ(probe->messages, (std::vector<std::string>{"OnPreCull", "OnPreRender", "OnPreCull", "OnPostRender"}));
     EXPECT_FALSE(camera->IsRendering());
 }
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/RenderLoops/DrawBatcher.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
-#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/RenderLoops/RenderObjectSorting.h"
+#include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
@@ -59,7 +59,8 @@ TEST(RenderObjectSort, ShortRangesAreInsertionSortedAndLongOnesPartitioned)
     {
         std::vector<int> v = Shape("random", n);
         int partitions = 0;
-        SortRenderObjects(v.data(), v.data() + v.size(), [](int a, int b) { return a < b; }, &partitions);
+        SortRenderObjects(
+            v.data(), v.data() + v.size(), [](int a, int b) { return a < b; }, &partitions);
         EXPECT_EQ(partitions > 0, n > 31) << n;
     }
 }
