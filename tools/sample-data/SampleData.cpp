@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -16,10 +17,15 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderSettingsClasses.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
@@ -33,6 +39,10 @@
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
 const int kSampleSceneObjectCount = 5;
+const char kSampleShaderName[] = "Zazav/UnlitColor";
+const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
+const Vector3f kSampleCameraPosition(0.0f, 0.0f, -5.0f);
 
 namespace
 {
@@ -43,7 +53,28 @@ const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
 const int64_t kSampleBehaviourLocalID = 2 * kSampleSceneObjectCount + 1;
 const int64_t kSampleScriptLocalID = 2;
+// "Camera" (game object 3) carries the scene's camera, "Ground" (game
+// object 1) the cube's mesh filter and renderer, after the script component.
+const int kSampleCameraIndex = 3;
+const int kSampleCubeIndex = 1;
+const int64_t kSampleCameraLocalID = kSampleBehaviourLocalID + 1;
+const int64_t kSampleMeshFilterLocalID = kSampleBehaviourLocalID + 2;
+const int64_t kSampleMeshRendererLocalID = kSampleBehaviourLocalID + 3;
+// In "sharedassets0.assets".
+const int64_t kSampleCubeMeshLocalID = 2;
+const int64_t kSampleShaderLocalID = 3;
+const int64_t kSampleMaterialLocalID = 4;
+constexpr int32_t kShaderClassID = 48;
 SampleDataOptions g_Options;
+
+// One pass that writes _Color, depth-tested, both faces drawn.
+dynamic_array<uint8_t> WriteSampleUnlitShader()
+{
+    SerializedShader parsed = GlslOnePassShader(kSampleShaderName);
+    parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 4.0f;
+    return WriteGlslShader("UnlitColor", parsed,
+                           {{GlslColorText("_Color"), {}, Gles2GlslColorText("_Color")}});
+}
 
 Object* Make(const TypeRecord* type)
 {
@@ -144,11 +175,29 @@ bool WriteManagers(const std::string& path)
     return w.WriteToFile(path);
 }
 
-bool WritePreloadOnly(const std::string& path)
+// The first scene's shared assets: the PreloadData, then the cube mesh, the
+// unlit colour shader and its material.
+bool WriteSharedAssets(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
     PreloadData* preload = static_cast<PreloadData*>(Make(TypeOf<PreloadData>()));
     w.AddObject(1, *preload);
+    Mesh* cube = static_cast<Mesh*>(Make(TypeOf<Mesh>()));
+    if (cube == nullptr || !BuildPrimitiveMesh("Cube.fbx", *cube))
+        return false;
+    w.AddObject(kSampleCubeMeshLocalID, *cube);
+    w.AddRawObject(kSampleShaderLocalID, kShaderClassID, WriteSampleUnlitShader());
+    Shader* shader = static_cast<Shader*>(Make(TypeOf<Shader>()));
+    w.MapReference(shader->GetInstanceID(), 0, kSampleShaderLocalID);
+    Material* material = static_cast<Material*>(Make(TypeOf<Material>()));
+    material->SetName("Sample Cube");
+    material->SetShader(shader);
+    // The shader here is only a reference, so the value goes straight into
+    // the saved properties the loaded material builds from.
+    const int colorID = FastPropertyName("_Color").index;
+    material->GetSavedProperties().m_Colors[colorID] =
+        ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
+    w.AddObject(kSampleMaterialLocalID, *material);
     return w.WriteToFile(path);
 }
 
@@ -225,6 +274,26 @@ bool WriteScene(const std::string& path)
     Object* behaviour = Make(TypeOf<MonoBehaviour>());
     transforms[kSamplePlayerIndex]->GetGameObjectPtr()->AddComponentNoNotify(static_cast<MonoBehaviour*>(behaviour));
     w.MapReference(behaviour->GetInstanceID(), 0, kSampleBehaviourLocalID);
+    // The camera looks down +z at the cube from five units away.
+    transforms[kSampleCameraIndex]->SetLocalPosition(kSampleCameraPosition);
+    Camera* camera = static_cast<Camera*>(Make(TypeOf<Camera>()));
+    camera->Reset();
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(kSampleBackgroundColor);
+    transforms[kSampleCameraIndex]->GetGameObjectPtr()->AddComponentInternal(camera);
+    int32_t sharedAssets = w.AddExternal("sharedassets0.assets");
+    Object* meshRef = Make(TypeOf<Mesh>());
+    Object* materialRef = Make(TypeOf<Material>());
+    w.MapReference(meshRef->GetInstanceID(), sharedAssets, kSampleCubeMeshLocalID);
+    w.MapReference(materialRef->GetInstanceID(), sharedAssets, kSampleMaterialLocalID);
+    GameObject* cubeObject = transforms[kSampleCubeIndex]->GetGameObjectPtr();
+    MeshFilter* filter = static_cast<MeshFilter*>(Make(TypeOf<MeshFilter>()));
+    cubeObject->AddComponentInternal(filter);
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(Make(TypeOf<MeshRenderer>()));
+    cubeObject->AddComponentInternal(renderer);
+    filter->SetSharedMesh(meshRef->GetInstanceID());
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(materialRef->GetInstanceID(), 0);
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {
@@ -233,13 +302,15 @@ bool WriteScene(const std::string& path)
     }
     w.AddRawObject(kSampleBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId,
                    SampleBehaviourData(managerAssets));
+    w.AddObject(kSampleCameraLocalID, *camera);
+    w.AddObject(kSampleMeshFilterLocalID, *filter);
+    w.AddObject(kSampleMeshRendererLocalID, *renderer);
     return w.WriteToFile(path);
 }
 // The built-in resources: the primitive meshes, and the error and clear
 // shaders under the local ids the player's built-in table gives them.
 bool WriteDefaultResources(const std::string& path)
 {
-    constexpr int32_t kShaderClassID = 48;
     std::vector<RawBuiltinObject> shaders;
     shaders.push_back({17, kShaderClassID, WriteErrorShaderFixture()});
     shaders.push_back({68, kShaderClassID, WriteClearShaderFixture()});
@@ -258,6 +329,12 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     bool ownFileSystem = GetFileSystem() == nullptr;
     if (ownFileSystem)
         CreateFileSystem();
+    // The shader writer parses tags and keywords, and property names are
+    // stored by text: the three registries are idempotent and stay up for
+    // whoever runs the graphics later.
+    ShaderKeywordRegistry::Initialize();
+    ShaderTagRegistry::Initialize();
+    FastPropertyName::InitializeRegistry();
     InitializeObjectSystem();
     RegisterCoreClasses();
     PreloadData::RegisterClass();
@@ -268,6 +345,8 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Material::RegisterClass();
     ShaderVariantCollection::RegisterClass();
     RegisterRenderSettingsClasses();
+    RegisterRendererSceneModuleClasses();
+    RegisterCameraModuleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());
@@ -284,7 +363,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     } files[] = {
         {"globalgamemanagers", &WriteManagers, true},
         {"globalgamemanagers.assets", &WriteManagerAssets, options.globalManagerAssets},
-        {"sharedassets0.assets", &WritePreloadOnly, true},
+        {"sharedassets0.assets", &WriteSharedAssets, true},
         {"level0", &WriteScene, true},
         {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},
     };

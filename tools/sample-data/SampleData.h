@@ -3,11 +3,16 @@
 // Writes a sample data folder the player boots from: "globalgamemanagers"
 // (every registered global manager under local id slot + 1),
 // "globalgamemanagers.assets" and "sharedassets0.assets" (each a PreloadData
-// as object 1) and "level0" (a small game-object hierarchy). Sets the object
+// as object 1; the shared assets add the cube mesh, the unlit shader and its
+// material) and "level0" (a small game-object hierarchy with a camera and a
+// cube). Sets the object
 // model up for the writing and takes it down again, so it runs in a process
 // whose engine is not started.
 
 #include <string>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
 
 // What to leave out, for folders that must fail to boot.
 struct SampleDataOptions
@@ -26,3 +31,11 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error,
 // The names of level0's game objects, parents before children.
 extern const char* const kSampleSceneObjectNames[];
 extern const int kSampleSceneObjectCount;
+
+// The scene's camera ("Camera", clear flags 2, this background) looks down
+// +z from its position at a unit cube at the origin ("Ground"), drawn with
+// the unlit shader of this name in this colour.
+extern const char kSampleShaderName[];
+extern const float kSampleCubeColor[4];
+extern const ColorRGBAf kSampleBackgroundColor;
+extern const Vector3f kSampleCameraPosition;

@@ -9,6 +9,7 @@
 
 #include "Runtime/Archives/PlayerDataArchive.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/Behaviours/Behaviour.h"
@@ -220,6 +221,7 @@ void RegisterModuleClasses()
     RegisterMeshModuleClasses();
     RegisterRenderersModuleClasses();
     RegisterRendererSceneModuleClasses();
+    RegisterCameraModuleClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();

@@ -1,0 +1,173 @@
+// The camera module's start-up: its classes, the render manager, and the
+// hooks through which the modules beneath reach cameras (the player's frame
+// renderer, the renderers' current camera, the render textures' camera
+// checks, the render loops' camera steps).
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/RenderLoops/RenderNodeRoutines.h"
+#include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
+
+namespace
+{
+void RenderOffscreenCameras()
+{
+    if (RenderManager* m = GetRenderManagerPtr())
+        m->RenderOffscreenCameras();
+}
+
+void RenderDisplayCameras(int display)
+{
+    if (RenderManager* m = GetRenderManagerPtr())
+        m->RenderCameras(display);
+}
+
+void UpdatePreviousFrameMatrices()
+{
+    RenderManager* m = GetRenderManagerPtr();
+    if (m == nullptr || !m->AnyCameraNeedsMotionVectors())
+        return;
+    if (RendererScene* scene = GetRendererScene())
+        scene->StorePreviousFrameTransforms();
+    m->StorePreviousViewProjections();
+}
+
+bool CurrentCamera(void** camera, Matrix4x4f* worldToCamera)
+{
+    RenderManager* m = GetRenderManagerPtr();
+    Camera* c = m != nullptr ? m->GetCurrentCamera() : nullptr;
+    if (c == nullptr)
+        return false;
+    if (camera != nullptr)
+        *camera = c;
+    if (worldToCamera != nullptr)
+        *worldToCamera = c->GetWorldToCameraMatrix();
+    return true;
+}
+
+bool CurrentCameraPixelRect(RectInt& rect)
+{
+    RenderManager* m = GetRenderManagerPtr();
+    Camera* c = m != nullptr ? m->GetCurrentCamera() : nullptr;
+    if (c == nullptr)
+        return false;
+    rect = c->GetScreenViewportRectInt();
+    return true;
+}
+
+void SurfacesReleased(RenderTexture* texture)
+{
+    RenderManager* m = GetRenderManagerPtr();
+    if (m == nullptr || texture == nullptr)
+        return;
+    m->OnRenderSurfaceReleased(texture->GetColorSurface());
+    m->OnRenderSurfaceReleased(texture->GetDepthSurface());
+}
+
+void TextureDestroyed(RenderTexture* texture)
+{
+    if (RenderManager* m = GetRenderManagerPtr())
+        m->OnRenderTextureDestroyed(texture);
+}
+
+bool ScreenSize(int& width, int& height)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return false;
+    width = screen->GetWidth();
+    height = screen->GetHeight();
+    return true;
+}
+
+Camera* AsCamera(void* camera)
+{
+    return static_cast<Camera*>(camera);
+}
+
+void LoopClear(void* camera, bool colorOnly)
+{
+    AsCamera(camera)->Clear(colorOnly);
+}
+
+void LoopSkybox(void* camera)
+{
+    AsCamera(camera)->RenderSkybox();
+}
+
+void LoopRestoreSetup(void* camera, uint32_t setupFlags, bool selectTarget)
+{
+    AsCamera(camera)->SetupRender(selectTarget ? (setupFlags | kRenderFlagSetRenderTarget) : setupFlags);
+}
+
+RenderTexture* LoopCurrentTarget(void* camera)
+{
+    return AsCamera(camera)->GetCurrentTargetTexture();
+}
+
+void InitializeCameraModule(void*)
+{
+    CreateRenderManager();
+    RegisterLightingPropertyNames();
+    PlayerFrameServices& services = GetPlayerFrameServices();
+    services.renderOffscreenCameras = &RenderOffscreenCameras;
+    services.renderCameras = &RenderDisplayCameras;
+    if (services.updatePreviousFrameMatrices == nullptr)
+        services.updatePreviousFrameMatrices = &UpdatePreviousFrameMatrices;
+    SetCurrentCameraQuery(&CurrentCamera);
+    RenderTextureCameraHooks textures;
+    textures.getCurrentCameraPixelRect = &CurrentCameraPixelRect;
+    textures.surfacesReleased = &SurfacesReleased;
+    textures.textureDestroyed = &TextureDestroyed;
+    textures.getScreenSize = &ScreenSize;
+    SetRenderTextureCameraHooks(textures);
+    RenderLoopCameraHooks loops;
+    loops.clear = &LoopClear;
+    loops.renderSkybox = &LoopSkybox;
+    loops.restoreRenderSetup = &LoopRestoreSetup;
+    loops.getCurrentTarget = &LoopCurrentTarget;
+    SetRenderLoopCameraHooks(loops);
+}
+
+void CleanupCameraModule(void*)
+{
+    PlayerFrameServices& services = GetPlayerFrameServices();
+    if (services.renderOffscreenCameras == &RenderOffscreenCameras)
+        services.renderOffscreenCameras = nullptr;
+    if (services.renderCameras == &RenderDisplayCameras)
+        services.renderCameras = nullptr;
+    if (services.updatePreviousFrameMatrices == &UpdatePreviousFrameMatrices)
+        services.updatePreviousFrameMatrices = nullptr;
+    SetCurrentCameraQuery(nullptr);
+    SetRenderTextureCameraHooks(RenderTextureCameraHooks());
+    SetRenderLoopCameraHooks(RenderLoopCameraHooks());
+    CleanupCullingGroups();
+    DestroyRenderManager();
+}
+
+RegisterInitializeCleanup s_CameraModuleRecord(&InitializeCameraModule, &CleanupCameraModule, 0);
+} // namespace
+
+void InstallCameraModule()
+{
+    InitializeCameraModule(nullptr);
+}
+
+void UninstallCameraModule()
+{
+    CleanupCameraModule(nullptr);
+}
+
+void RegisterCameraModuleClasses()
+{
+    Camera::RegisterClass();
+}

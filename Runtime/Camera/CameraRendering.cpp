@@ -1,0 +1,418 @@
+// Camera rendering: the render steps around the render loop, the render
+// target and viewport set-up, the built-in camera constants, clears, the
+// rendering-path and HDR decisions, and script renders. Steps that later
+// work fills (depth textures, skybox, command buffers, image filters,
+// halos, flares, the GUI layer) are empty here.
+
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+int BuiltinVector(const char* name)
+{
+    int index;
+    return FindBuiltinVectorParam(name, index) ? index : -1;
+}
+
+int BuiltinMatrix(const char* name)
+{
+    int index;
+    return FindBuiltinMatrixParam(name, index) ? index : -1;
+}
+
+void PutVector(GfxDevice& device, int index, const Vector4f& v)
+{
+    if (index >= 0)
+        device.GetBuiltinValues().vectors[index] = v;
+}
+
+void PutMatrix(GfxDevice& device, int index, const Matrix4x4f& m)
+{
+    if (index >= 0)
+        device.GetBuiltinValues().matrices[index] = m;
+}
+
+bool HasObliqueNearPlane(const Matrix4x4f& projection)
+{
+    return projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f;
+}
+
+int QualityAntiAliasing()
+{
+    QualitySettings* q = GetQualitySettingsPtr();
+    return q != nullptr ? q->GetCurrent().antiAliasing : 0;
+}
+} // namespace
+
+int Camera::CalculateRenderingPath()
+{
+    int p = m_RenderingPath;
+    if (p == -1)
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        p = settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().graphicsTier).renderingPath
+                                : kRenderPathForwardValue;
+    }
+    if (p != kRenderPathLightPrePass && p != kRenderPathDeferredShading)
+        return p;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (p == kRenderPathLightPrePass ? !caps.renderingPath2Supported : !caps.renderingPath3Supported)
+        return kRenderPathForwardValue;
+    if (m_Orthographic || HasObliqueNearPlane(GetProjectionMatrix()))
+        return kRenderPathForwardValue;
+    return p;
+}
+
+bool Camera::CalculateUsingHDR()
+{
+    bool hdr = false;
+    if (m_HDR && IsGfxDevicePresent())
+    {
+        const int format = GetGfxDevice().GetDefaultHDRRenderTextureFormat();
+        const GraphicsCaps& caps = GetGraphicsCaps();
+        const bool supported = format >= 0 && format < 23 && caps.renderTextureFormatSupport[format];
+        const int path = CalculateRenderingPath();
+        const bool deferred = path == kRenderPathLightPrePass || path == kRenderPathDeferredShading;
+        hdr = supported && (QualityAntiAliasing() == 0 || deferred);
+    }
+    m_UsingHDR = hdr;
+    return hdr;
+}
+
+bool Camera::CalculateNeedsImageFilterTexture() const
+{
+    const int path = const_cast<Camera*>(this)->CalculateRenderingPath();
+    if (path == kRenderPathLightPrePass || path == kRenderPathDeferredShading)
+        return true;
+    const RenderLoopCameraHooks& hooks = GetRenderLoopCameraHooks();
+    auto has = [&](bool opaque)
+    { return hooks.hasImageFilters != nullptr && hooks.hasImageFilters(const_cast<Camera*>(this), opaque); };
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool multisampling = caps.hasMultiSample && QualityAntiAliasing() >= 2;
+    if (!multisampling)
+        return has(true);
+    if (!caps.hasAutoMultiSampleResolve)
+        return false;
+    return has(true) || has(false);
+}
+
+bool Camera::ShouldSkipImageFilterTexture(bool needsFilterTexture) const
+{
+    if (needsFilterTexture || GetTargetTexture() != nullptr)
+        return false;
+    if (m_TargetColorBuffers[0] != nullptr && IsGfxDevicePresent() &&
+        m_TargetColorBuffers[0] != GetGfxDevice().GetBackBufferColorSurface())
+        return false;
+    const bool multisampling = GetGraphicsCaps().hasMultiSample && QualityAntiAliasing() >= 2;
+    if (!multisampling)
+        return !(m_ClearFlags == kClearSkybox || m_ClearFlags == kClearSolidColor);
+    return true;
+}
+
+void Camera::SetCameraShaderProps()
+{
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const Vector3f position = GetPosition();
+    const float n = GetProjectionNear(), f = GetProjectionFar();
+    PutVector(device, BuiltinVector("_WorldSpaceCameraPos"), Vector4f(position.x, position.y, position.z, 0));
+    PutVector(device, BuiltinVector("_ProjectionParams"),
+              Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, n, f, 1.0f / f));
+    float rect[4];
+    GetCameraTargetRect(rect);
+    PutVector(device, BuiltinVector("_ScreenParams"),
+              Vector4f(rect[2], rect[3], 1.0f + 1.0f / rect[2], 1.0f + 1.0f / rect[3]));
+    const float r = f / n;
+    if (GetGraphicsCaps().usesReverseZ)
+        PutVector(device, BuiltinVector("_ZBufferParams"), Vector4f(r - 1.0f, 1.0f, (r - 1.0f) / f, 1.0f / f));
+    else
+        PutVector(device, BuiltinVector("_ZBufferParams"), Vector4f(1.0f - r, r, (1.0f - r) / f, 1.0f / n));
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    const bool ortho = projection.Get(3, 0) == 0 && projection.Get(3, 1) == 0 && projection.Get(3, 2) == 0 &&
+                       projection.Get(3, 3) == 1;
+    PutVector(device, BuiltinVector("zazav_OrthoParams"),
+              Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0, ortho ? 1.0f : 0.0f));
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    Matrix4x4f worldToCamera, cameraToWorld, inverseProjection;
+    MultiplyMatrices4x4(flip, GetWorldToCameraMatrix(), worldToCamera);
+    InvertMatrix4x4Full(worldToCamera, cameraToWorld);
+    InvertMatrix4x4Full(projection, inverseProjection);
+    PutMatrix(device, BuiltinMatrix("zazav_WorldToCamera"), worldToCamera);
+    PutMatrix(device, BuiltinMatrix("zazav_CameraToWorld"), cameraToWorld);
+    PutMatrix(device, BuiltinMatrix("zazav_CameraProjection"), projection);
+    PutMatrix(device, BuiltinMatrix("zazav_CameraInvProjection"), inverseProjection);
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(device.GetProjectionMatrix(), device.GetViewMatrix(), viewProjection);
+    Plane planes[6];
+    ExtractProjectionPlanes(viewProjection, planes);
+    const int clipPlanes = BuiltinVector("zazav_CameraWorldClipPlanes[0]") >= 0
+                               ? BuiltinVector("zazav_CameraWorldClipPlanes[0]")
+                               : BuiltinVector("zazav_CameraWorldClipPlanes0");
+    if (clipPlanes >= 0)
+        for (int i = 0; i < 6 && clipPlanes + i < kBuiltinVectorCount; ++i)
+            PutVector(device, clipPlanes + i,
+                      Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+}
+
+void Camera::SetupRender(uint32_t renderFlags)
+{
+    const bool hdr = CalculateUsingHDR();
+    if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
+    {
+        const ShaderKeyword k = ShaderKeywordRegistry::GetOrCreate("ZAZAV_HDR_ON");
+        if (hdr)
+            context->keywords.Enable(k);
+        else
+            context->keywords.Disable(k);
+    }
+    // No image filters are prepared here (flag 8): nothing needs an
+    // intermediate texture, so the camera renders into its own target.
+    m_CurrentTargetTexture = GetTargetTexture();
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (renderFlags & kRenderFlagSetRenderTarget)
+    {
+        bool onScreen = false;
+        if (m_CurrentTargetTexture == nullptr && m_TargetColorBuffers[0] != nullptr &&
+            m_TargetColorBuffers[0] != device.GetBackBufferColorSurface())
+            RenderTexture::SetActiveTargets(int(m_TargetColorBufferCount), m_TargetColorBuffers, m_TargetDepthBuffer,
+                                            m_TargetBufferTextures[0], 0, -1, 0, 0);
+        else
+        {
+            RenderTexture::SetActive(m_CurrentTargetTexture);
+            onScreen = m_CurrentTargetTexture == nullptr;
+            // The shell's display surface, not the device's own back buffer,
+            // is what reaches the screen: the player's binder selects it.
+            if (onScreen && GetPlayerFrameServices().setBackBufferActive != nullptr)
+                GetPlayerFrameServices().setBackBufferActive();
+        }
+        float rect[4];
+        if (onScreen || device.GetActiveRenderColorSurface(0) == device.GetBackBufferColorSurface())
+            GetCameraTargetRect(rect);
+        else
+            GetRenderTargetRect(rect);
+        device.SetViewport(RoundRectToInt(rect[0], rect[1], rect[2], rect[3]));
+    }
+    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    SetCameraShaderProps();
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    // No skybox material yet: the skybox flag clears with the background.
+    uint32_t bits = 0;
+    switch (m_ClearFlags)
+    {
+    case kClearSkybox:
+    case kClearSolidColor:
+        bits = kGfxClearAll;
+        break;
+    case kClearDepthOnly:
+        bits = kGfxClearDepth | kGfxClearStencil;
+        break;
+    default:
+        bits = 0;
+        break;
+    }
+    if (colorOnly)
+        bits &= ~uint32_t(kGfxClearDepth | kGfxClearStencil);
+    if (bits == 0)
+        return;
+    const float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
+    float rect[4];
+    GetRenderTargetRect(rect);
+    const bool hadScissor = device.IsScissorEnabled();
+    const RectInt oldScissor = device.GetScissorRect();
+    device.SetScissorRect(RoundRectToInt(rect[0], rect[1], rect[2], rect[3]));
+    device.Clear(bits, color, 1.0f, 0);
+    if (hadScissor)
+        device.SetScissorRect(oldScissor);
+    else
+        device.DisableScissor();
+}
+
+void Camera::RenderSkybox()
+{
+    // Skyboxes are drawn by the skybox module once it exists.
+}
+
+void Camera::CleanupAfterRendering()
+{
+    m_DepthTexture = nullptr;
+    m_DepthNormalsTexture = nullptr;
+}
+
+void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
+{
+    if (!IsValidToRender() || !results.isCulled)
+        return;
+    if (m_IsRendering)
+    {
+        WriteLogMessage("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                        "(Camera.CopyFrom) if you wish to do this.",
+                        0, "", 0, kLogWarning, GetInstanceID());
+        return;
+    }
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = true;
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetCurrentCamera(this);
+
+    if ((renderFlags & kRenderFlagReplacementShader) == 0)
+    {
+        RendererScene* scene = GetRendererScene();
+        if (scene != nullptr)
+            scene->SetPreventAddRemoveRenderer(true);
+        const int hideFlags = GetHideFlags();
+        SetHideFlags(hideFlags | 0x40);
+        if (GameObject* go = GetGameObjectPtr())
+        {
+            MessageData none;
+            go->SendMessageAny(kOnPreRender, none);
+        }
+        if ((hideFlags & 0x40) == 0)
+            SetHideFlags(GetHideFlags() & ~0x40);
+        if (scene != nullptr)
+            scene->SetPreventAddRemoveRenderer(false);
+    }
+    if (!IsValidToRender())
+    {
+        WriteLogMessage("After executing OnPreRender callback Camera is no longer valid to render.", 0, "", 0,
+                        kLogWarning, GetInstanceID());
+        m_IsRendering = false;
+        return;
+    }
+
+    SharedRendererScene* shared = results.GetSharedRendererScene();
+    SetupRender(renderFlags | kRenderFlagPrepareImageFilters);
+
+    const int path = results.renderPath;
+    m_LastRenderingPath = path;
+    CameraRenderingParameters parameters;
+    parameters.worldToCamera = GetWorldToCameraMatrix();
+    parameters.projection = GetProjectionMatrix();
+    parameters.nonJitteredProjection = parameters.projection;
+    parameters.worldToClip = GetWorldToClipMatrix();
+    parameters.position = GetPosition();
+    GetCameraTargetRect(parameters.viewport);
+    parameters.orthographic = m_Orthographic;
+    parameters.transparencySortMode = m_TransparencySortMode;
+    parameters.opaqueSortMode = m_OpaqueSortMode;
+    parameters.depthTextureMode = m_DepthTextureMode;
+    parameters.shadowDistance = GetShadowCullFar();
+    parameters.cameraInstanceID = GetInstanceID();
+    CreateRenderLoopContext(this, parameters, *shared, *m_RenderLoop);
+    RunCameraRenderLoop(*m_RenderLoop, path, results, results.shadowCulling, false, results.replacementShader,
+                        results.replacementTag);
+
+    // Post-render step.
+    if ((renderFlags & kRenderFlagReplacementShader) == 0)
+    {
+        for (size_t i = 0; i < m_PostRenderCallbacks.size(); ++i)
+            m_PostRenderCallbacks[i].callback(*this, m_PostRenderCallbacks[i].userData);
+        if (GameObject* go = GetGameObjectPtr())
+        {
+            MessageData none;
+            go->SendMessageAny(kOnPostRender, none);
+        }
+    }
+    device.SetForceCullMode(-1);
+    ReleaseCameraRenderLoopTargets(*m_RenderLoop);
+
+    if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())
+        if (results.replacementShader == nullptr)
+        {
+            GetWorldToCameraMatrix();
+            if (RenderManager* manager = GetRenderManagerPtr())
+                manager->InvokeOnRenderObject();
+        }
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+    SyncJobFence(results.cullingFence);
+    SyncJobFence(results.typeListFence);
+    CleanupAfterRendering();
+}
+
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr)
+        manager->UpdateSceneBeforeRendering();
+    if (!IsGfxDevicePresent())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const bool restore = (renderFlags & kRenderFlagDontRestoreRenderState) == 0;
+    const RectInt viewport = device.GetViewport();
+    const RectInt scissor = device.GetScissorRect();
+    const bool scissorOn = device.IsScissorEnabled();
+    RenderTexture* active = RenderTexture::GetActive(0);
+    const int32_t previousCamera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
+    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
+                     projection = device.GetProjectionMatrix();
+    if (manager != nullptr)
+        manager->SetCurrentCamera(this);
+    if (m_ImplicitAspect)
+        ResetAspect();
+    {
+        CameraCullResults results;
+        CullStandalone(replacementShader, replacementTag, results);
+        const bool began = !device.IsInsideFrame();
+        if (began)
+            device.BeginFrame();
+        UpdateVelocity();
+        Render(results,
+               renderFlags | kRenderFlagStandalone | (replacementShader != nullptr ? kRenderFlagReplacementShader : 0));
+        ClearIntermediateRenderers(0);
+        if (restore)
+        {
+            Object* o = DereferenceInstanceID(previousCamera);
+            Camera* saved = o != nullptr && o->Is<Camera>() ? static_cast<Camera*>(o) : nullptr;
+            if (manager != nullptr)
+                manager->SetCurrentCamera(saved);
+            if (saved != nullptr && saved != this)
+                saved->SetupRender(0);
+            RenderTexture::SetActive(active);
+            device.SetViewport(viewport);
+            if (scissorOn)
+                device.SetScissorRect(scissor);
+            else
+                device.DisableScissor();
+            device.SetWorldMatrix(world);
+            device.SetViewMatrix(view);
+            device.SetProjectionMatrix(projection);
+        }
+        if (began)
+            device.EndFrame();
+    }
+}

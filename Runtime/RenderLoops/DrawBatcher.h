@@ -1,0 +1,180 @@
+#pragma once
+
+// The draw batcher every render job draws through: it applies a shader pass,
+// collects consecutive nodes that may draw together and draws them through
+// the nodes' own callbacks (one node alone, or a run handed to the batch
+// callback). It owns the per-draw sheet on which the loops put per-object
+// values; every value is written both into the device's built-in block and
+// onto the sheet, and a change flushes the pending run first.
+//
+// Also here: the LOD fade state, the light-probe coefficient push and the
+// per-object lighting inputs (lightmap scale-offsets, probes, probe volumes,
+// reflection probes) with the state a job keeps to send only changes.
+
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/RenderLoops/RenderNodeRoutines.h"
+
+class GfxDevice;
+class RenderNodeQueue;
+class Shader;
+class SharedMaterialData;
+struct RenderNode;
+struct ShaderPassContext;
+namespace ShaderLab
+{
+class Pass;
+struct ChannelAssigns;
+} // namespace ShaderLab
+
+struct DrawBatchEntry
+{
+    uint32_t nodeIndex;
+    uint32_t subsetIndex;
+};
+
+class DrawBatcher
+{
+public:
+    DrawBatcher(void* userData, RenderNodeQueue& queue, bool allowDynamicBatching, bool allowInstancing);
+    ~DrawBatcher();
+    DrawBatcher(const DrawBatcher&) = delete;
+    DrawBatcher& operator=(const DrawBatcher&) = delete;
+
+    void ApplyPass(ShaderPassContext& context, SharedMaterialData& material, Shader* shader, ShaderLab::Pass* pass,
+                   int passIndex, uint32_t batchFlags, bool multiPass);
+    void Add(const DrawBatchEntry& entry);
+    void Flush();
+    void DrawRange(const DrawBatchEntry* entries, int count);
+    void DrawSingle(ShaderPassContext& context, SharedMaterialData& material, Shader* shader, ShaderLab::Pass* pass,
+                    int passIndex, uint32_t nodeIndex, uint32_t subsetIndex, bool customDraw);
+    // Pushes the pending sheet values to the bound programs and clears them.
+    void ApplySheet();
+
+    DynamicPropertySheet& GetSheet() { return m_Sheet; }
+    GfxDevice& GetDevice() { return *m_Device; }
+    bool HasPending() const { return !m_Pending.empty(); }
+    int PendingCount() const { return int(m_Pending.size()); }
+    bool IsInstancingActive() const { return m_InstancingActive; }
+    bool HasPassState() const { return m_Channels != nullptr; }
+    // Draw calls made (single or batch callbacks), for statistics.
+    int GetDrawCount() const { return m_Draws; }
+
+private:
+    GfxDevice* m_Device;
+    DynamicPropertySheet m_Sheet{kMemTempAlloc};
+    dynamic_array<DrawBatchEntry> m_Pending{kMemTempAlloc};
+    bool m_AllowDynamicBatching;
+    bool m_AllowInstancing;
+    void* m_UserData;
+    RenderNodeQueue* m_Queue;
+    const void* m_CachedDraw = nullptr;
+    const void* m_CachedBatchDraw = nullptr;
+    uint32_t m_CachedBatchFlags = 0;
+    const ShaderLab::ChannelAssigns* m_Channels = nullptr;
+    uint8_t m_PassFlags = 0;
+    uint32_t m_PropertyKey = 0;
+    bool m_InstancingActive = false;
+    int m_Draws = 0;
+};
+
+void SetFrontFaceSign(GfxDevice& device, bool oddNegativeScale);
+
+// The built-in vector ids of the names the loops write.
+int GetBuiltinVectorID(const char* name);
+// Writes a built-in vector into the device block and onto the sheet.
+void SetBuiltinVector(DrawBatcher& batcher, int builtinIndex, const Vector4f& value, bool toSheet = true);
+
+class LODFadeState
+{
+public:
+    void Init(DrawBatcher& batcher);
+    void Set(float fade);
+
+private:
+    DrawBatcher* m_Batcher = nullptr;
+    float m_Fade = 0;
+};
+
+// 27 coefficients, nine per colour channel (red, green, blue).
+void SetLightProbeSH(DrawBatcher& batcher, const float coefficients[27], bool toSheet = true);
+
+// ---- per-object lighting inputs ----
+
+// The ambient and probe inputs of one camera's loop.
+struct LightingSnapshot
+{
+    float ambientProbe[27] = {};
+    float secondSetIntensity = 0;
+    // Probe data; null without tetrahedra.
+    const int32_t* tetrahedra = nullptr; // four probe indices per cell, -1 fourth for an outer cell
+    int tetrahedronCount = 0;
+    const float* probeCoefficients = nullptr; // 27 per probe
+    int probeCount = 0;
+    const float* probeOcclusion = nullptr;
+    const int32_t* probeLightIDs = nullptr;
+    const float* secondSetCoefficients = nullptr;
+    int secondSetCount = 0;
+    uint32_t flags = 0; // bit 0 probes in use, bit 1 second set in use
+};
+
+struct LightProbeSample
+{
+    int32_t tetrahedronIndex = -1;
+    float weights[4] = {0, 0, 0, 0};
+};
+
+// A light probe proxy volume as drawing reads it.
+struct ProbeVolumeRecord
+{
+    int32_t textureID = 0;
+    float w = 1.0f;
+    Vector3f center{0, 0, 0};
+    Vector3f extents{0, 0, 0};
+    Matrix4x4f worldToObject = Matrix4x4f::identity;
+    uint8_t flag = 1;
+};
+void ResetProbeVolumeRecord(ProbeVolumeRecord& record);
+
+struct ReflectionProbePair
+{
+    struct Probe
+    {
+        int32_t cubemapID = 0;
+        Vector4f decode{1, 1, 0, 0};
+        Vector3f boxCenter{0, 0, 0};
+        Vector3f boxExtents{0, 0, 0};
+        Vector4f position{0, 0, 0, 0};
+        float blend = 1;
+    } probes[2];
+};
+
+struct ObjectLightingState
+{
+    bool defaultsSent = false;
+    float coefficients[27] = {};
+    bool coefficientsSent = false;
+    uint16_t probeVolumeIndex = 0xFFFF;
+    ProbeVolumeRecord probeVolume;
+    float lodFade = 0;
+    ReflectionProbePair reflection;
+};
+
+void InitObjectLightingState(ObjectLightingState& state, DrawBatcher& batcher);
+void SetLightmapScaleOffset(ObjectLightingState& state, DrawBatcher& batcher, const RenderNode& node);
+void SetLODFade(DrawBatcher& batcher, float fade);
+// Two-bit keyword mode of a fade sign: -1 gives 1, +1 gives 2, else 0.
+int LODFadeKeywordMode(float fade);
+void SetObjectLightProbes(ObjectLightingState& state, DrawBatcher& batcher, const LightingSnapshot& snapshot,
+                          const RenderNode& node, bool usesProbes);
+void InterpolateLightProbes(const LightingSnapshot& snapshot, const LightProbeSample& sample, float out[27]);
+void GetLightProbeCoefficients(const LightingSnapshot& snapshot, int probeIndex, float out[27]);
+// With a light id: the occlusion towards that light (1 without data).
+float ComputeLightProbeOcclusion(const LightingSnapshot& snapshot, const LightProbeSample& sample, int32_t lightID);
+float GetProbeOcclusion(const LightingSnapshot& snapshot, int probeIndex, int32_t lightID);
+void SetProbeVolume(DrawBatcher& batcher, const ProbeVolumeRecord& record, bool enabled);
+void SetObjectReflectionProbes(DrawBatcher& batcher, const ReflectionProbePair& pair);

@@ -1,0 +1,70 @@
+#pragma once
+
+// The forward loop: per record it chooses the forward (or vertex-lit)
+// sub-shader, has the lighting module assign the object's lights, and
+// expands the object into one entry per usable pass; it sorts the entries in
+// a job and draws them in one or more render jobs, each through its own
+// draw batcher.
+
+#include <cstdint>
+
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+
+struct CullResults;
+
+enum
+{
+    kMaxObjectLights = 8,
+    kMinForwardEntriesPerJob = 128,
+};
+
+// What the light assignment writes per object.
+struct ObjectLightData
+{
+    float probeCoefficients[27];
+    const void* mainLight;
+    int32_t additiveLightCount;
+    int32_t vertexLightCount;
+    float lastAdditiveFade;
+    const void* lights[kMaxObjectLights];
+};
+
+enum ForwardObjectFlags : uint32_t
+{
+    kObjectLightmapped = 1,
+    kObjectVertexLit = 2,
+    kObjectUsesProbes = 4,
+    kObjectNoAutoForwardAdd = 8,
+    kObjectOnlyDirectionalBase = 16,
+};
+
+struct ForwardJobRange
+{
+    int first;
+    int end;
+};
+
+// The render jobs' ranges over `entries` pass entries; the job count.
+int ComputeForwardJobRanges(int entries, bool hasGrabPass, bool graphicsJobs, int workers, ForwardJobRange* out,
+                            int maxJobs);
+
+// Pass usability of a light mode for an object (flags as above).
+bool IsForwardPassUsable(int lightMode, uint32_t objectFlags, int additiveLights, bool rgbmLightmaps);
+
+struct ForwardLoopStats
+{
+    int entries = 0;
+    int jobs = 0;
+    int draws = 0;
+};
+
+// One forward pass over `list`: the opaque pass when `opaque`, else the
+// transparent one. `renderingPath` 0 draws every object vertex-lit.
+void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& list, CullResults& cullResults,
+                   bool opaque, bool disableDynamicBatching, bool clearTarget, uint32_t setupFlags,
+                   int renderingPath = kRenderPathForwardValue, ForwardLoopStats* stats = nullptr);
+
+// Graphics jobs split forward drawing over the workers (off by default: the
+// OpenGL ES device draws from the main thread).
+void SetForwardGraphicsJobs(bool enabled, int workers);

@@ -1,0 +1,231 @@
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+
+#include <new>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/RenderLoops/RenderNodeRoutines.h"
+#include "Runtime/Renderers/CullResults.h"
+#include "Runtime/Renderers/RenderBufferManager.h"
+#include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+RenderLoopCameraHooks g_CameraHooks;
+RenderLoopLightingHooks g_LightingHooks;
+} // namespace
+
+void SetRenderLoopCameraHooks(const RenderLoopCameraHooks& hooks)
+{
+    g_CameraHooks = hooks;
+}
+
+const RenderLoopCameraHooks& GetRenderLoopCameraHooks()
+{
+    return g_CameraHooks;
+}
+
+void SetRenderLoopLightingHooks(const RenderLoopLightingHooks& hooks)
+{
+    g_LightingHooks = hooks;
+}
+
+const RenderLoopLightingHooks& GetRenderLoopLightingHooks()
+{
+    return g_LightingHooks;
+}
+
+RenderLoopContext::RenderLoopContext() = default;
+
+RenderLoopContext::~RenderLoopContext()
+{
+    SyncJobFence(depthPassFence);
+    if (scene != nullptr)
+        scene->ReleaseReference();
+    scene = nullptr;
+}
+
+CameraRenderLoop* CreateCameraRenderLoop()
+{
+    return NewWithLabel<CameraRenderLoop>(kMemRenderer);
+}
+
+void DestroyCameraRenderLoop(CameraRenderLoop* loop)
+{
+    if (loop == nullptr)
+        return;
+    ReleaseCameraRenderLoopTargets(*loop);
+    DeleteObjectWithLabel(loop, kMemRenderer);
+}
+
+RenderLoopContext* CreateRenderLoopContext(void* camera, const CameraRenderingParameters& parameters,
+                                           SharedRendererScene& scene, CameraRenderLoop& loop)
+{
+    if (loop.context != nullptr)
+        loop.context->ReleaseReference();
+    void* block = AllocateAligned(sizeof(RenderLoopContext), 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
+    RenderLoopContext* context = new (block) RenderLoopContext();
+    context->camera = camera;
+    context->parameters = parameters;
+    scene.AddRef();
+    context->scene = &scene;
+    context->nodeQueue = &scene.nodeQueue;
+    context->secondQueue = &scene.secondQueue;
+    context->loop = &loop;
+    loop.context = context;
+    return context;
+}
+
+void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement, int replacementTag)
+{
+    context.opaque.clear();
+    context.transparent.clear();
+    RenderNodeQueue& queue = *context.nodeQueue;
+    const Matrix4x4f& view = context.worldToCamera;
+    const int count = queue.GetRendererNodeCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        if (GetNodeShadowCastingMode(node.flags) == 3 || node.materials == nullptr)
+            continue;
+        const Vector3f c = node.worldAABB.center;
+        const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
+        const Vector3f d = c - context.cameraPosition;
+        const float sortDistance = context.orthographicSort ? z : -Dot(d, d);
+        const int staticCount = node.staticBatchInfo.subMeshCount;
+        for (int j = 0; j < node.materialCount; ++j)
+        {
+            SharedMaterialData* material = node.materials[j].sharedData;
+            if (material == nullptr)
+                continue;
+            Shader* shader = replacement != nullptr ? replacement : material->shader;
+            ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+            if (runtime == nullptr)
+                continue;
+            int subShader = -1;
+            if (replacement != nullptr)
+            {
+                subShader = GetReplacementSubShaderIndex(material->shader, replacement, replacementTag, material);
+                if (subShader < 0)
+                    continue;
+            }
+            int renderQueue = node.materials[j].customRenderQueue;
+            if (renderQueue < 0)
+                renderQueue = subShader >= 0 ? runtime->GetSubShaderQueue(subShader) : runtime->queue;
+            RenderObjectRecord r;
+            r.shader = shader;
+            r.materialSortKey = uint32_t(material->materialInstanceID);
+            r.nodeIndex = uint32_t(i);
+            r.renderQueue = int16_t(renderQueue);
+            if (staticCount > 0)
+                r.subsetIndex = uint16_t(node.staticBatchInfo.firstSubMesh + (j < staticCount ? j : staticCount - 1));
+            else
+                r.subsetIndex = uint16_t(j);
+            r.subShaderIndex = int16_t(subShader);
+            r.materialSlot = uint16_t(j);
+            r.sortDistance = sortDistance;
+            r.distanceAlongView = -z;
+            r.batchKey = uint32_t(r.subsetIndex) | uint32_t(GetNodeStaticBatchKey(node)) << 16;
+            (renderQueue <= kOpaqueQueueLast ? context.opaque : context.transparent).push_back(r);
+        }
+    }
+}
+
+void RenderImageFilters(CameraRenderLoop& loop, RenderTexture* source, bool opaque)
+{
+    RenderLoopContext* context = loop.context;
+    if (context == nullptr)
+        return;
+    if (g_CameraHooks.executeCommandBuffers != nullptr)
+    {
+        RenderNodeQueue temporary(kMemTempAlloc);
+        g_CameraHooks.executeCommandBuffers(context->camera, opaque ? 12 : 18, &temporary);
+    }
+    if (g_CameraHooks.hasImageFilters != nullptr && g_CameraHooks.hasImageFilters(context->camera, opaque) &&
+        g_CameraHooks.runImageFilters != nullptr)
+        g_CameraHooks.runImageFilters(context->camera, opaque, source);
+    if (g_CameraHooks.executeCommandBuffers != nullptr)
+    {
+        RenderNodeQueue temporary(kMemTempAlloc);
+        g_CameraHooks.executeCommandBuffers(context->camera, opaque ? 13 : 19, &temporary);
+    }
+}
+
+void SetCameraMatricesForPass(const RenderLoopContext& context, bool useRegularProjection)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(context.parameters.worldToCamera);
+    device.SetProjectionMatrix(useRegularProjection ? context.parameters.projection
+                                                    : context.parameters.nonJitteredProjection);
+}
+
+void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& cullResults,
+                         const void* shadowCullData, bool skipCallbackNodes, Shader* replacementShader,
+                         int replacementTag)
+{
+    RenderLoopContext* context = loop.context;
+    if (context == nullptr)
+        return;
+    context->shadowCullData = shadowCullData;
+    GfxDevice& device = GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+
+    const CameraRenderingParameters& p = context->parameters;
+    context->worldToCamera = p.worldToCamera;
+    for (int i = 0; i < 4; ++i)
+        context->viewport[i] = p.viewport[i];
+    context->cameraPosition = p.position;
+    context->orthographicSort = p.transparencySortMode == 2   ? true
+                                : p.transparencySortMode == 1 ? false
+                                                              : p.orthographic;
+    context->skipCallbackNodes = skipCallbackNodes;
+    context->hasReplacementShader = replacementShader != nullptr;
+    BuildRenderObjectLists(*context, replacementShader, replacementTag);
+
+    // The deferred loops are not part of this build: their paths draw
+    // every opaque object forward, clearing first.
+    const int forwardPath = renderingPath == kRenderPathVertexLit ? kRenderPathVertexLit : kRenderPathForwardValue;
+    RenderForward(*context, context->opaque, cullResults, true, false, true, 0, forwardPath);
+    if (g_CameraHooks.renderSkybox != nullptr)
+        g_CameraHooks.renderSkybox(context->camera);
+    RenderTexture* current =
+        g_CameraHooks.getCurrentTarget != nullptr ? g_CameraHooks.getCurrentTarget(context->camera) : nullptr;
+    RenderImageFilters(loop, current, true);
+    SetCameraMatricesForPass(*context, !p.jitterTransparent);
+    RenderForward(*context, context->transparent, cullResults, false, false, false, 0, forwardPath);
+    SetCameraMatricesForPass(*context, true);
+    device.SetWireframe(wireframe);
+}
+
+void ReleaseCameraRenderLoopTargets(CameraRenderLoop& loop)
+{
+    for (int i = 0; i < kBuiltinRenderTextureSlots; ++i)
+        if (loop.builtinTextures[i] != nullptr)
+        {
+            GetRenderBufferManager().ReleaseTempBuffer(loop.builtinTextures[i]);
+            loop.builtinTextures[i] = nullptr;
+        }
+    if (loop.context != nullptr)
+        loop.context->ReleaseReference();
+    loop.context = nullptr;
+}
+
+void SetBuiltinRenderTexture(CameraRenderLoop& loop, int id, RenderTexture* texture)
+{
+    if (id >= 0 && id < kBuiltinRenderTextureSlots)
+        loop.builtinTextures[id] = texture;
+}
+
+RenderTexture* GetBuiltinRenderTexture(CameraRenderLoop& loop, int id)
+{
+    if (id == 1)
+        return RenderTexture::GetActive(0);
+    return id >= 0 && id < kBuiltinRenderTextureSlots ? loop.builtinTextures[id] : nullptr;
+}

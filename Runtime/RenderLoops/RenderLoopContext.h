@@ -1,0 +1,214 @@
+#pragma once
+
+// The per-camera entry of the render loops. A camera render captures its
+// state into a RenderLoopContext (a reference-counted snapshot the loops and
+// their jobs read, never the camera), the dispatcher turns the visible
+// (node, material) pairs into render object records split by render queue,
+// and runs the passes of the camera's rendering path in a fixed order.
+//
+// The loops sit beneath the camera module: whatever they need of the camera
+// (clears, skybox, render set-up, command buffers, image filters) and of
+// lighting (light assignment, shadows, lightmaps, probes) goes through the
+// two hook tables below, which the modules above install. Empty slots do
+// nothing: no lights, no shadows, no command buffers.
+//
+// Sections: records and the context; hooks; operations.
+
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Memory/ThreadSharedObject.h"
+#include "Runtime/Threads/JobQueue.h"
+
+class Shader;
+class RenderTexture;
+class RenderNodeQueue;
+class SharedRendererScene;
+struct ShaderPassContext;
+struct CullResults;
+struct RenderNode;
+struct ObjectLightData;
+struct LightingSnapshot;
+
+enum RenderingPathValue
+{
+    kRenderPathVertexLit = 0,
+    kRenderPathForwardValue = 1,
+    kRenderPathLightPrePass = 2,
+    kRenderPathDeferredShading = 3,
+};
+
+// Render queues at or below this are opaque.
+enum
+{
+    kOpaqueQueueLast = 2500,
+    kTransparentQueueFirst = 2501,
+    kQueueEnd = 5000,
+    kBuiltinRenderTextureSlots = 16,
+};
+
+// One visible (node, material slot) pair; 40 bytes.
+struct RenderObjectRecord
+{
+    Shader* shader;
+    uint32_t materialSortKey;
+    uint32_t nodeIndex;
+    int16_t renderQueue;
+    uint16_t subsetIndex;
+    int16_t subShaderIndex;
+    uint16_t materialSlot;
+    float sortDistance;
+    float distanceAlongView;
+    uint32_t batchKey;
+};
+static_assert(sizeof(RenderObjectRecord) == 40, "render object records are 40 bytes");
+
+// What culling captured of the camera, copied into the context at the start
+// of each render loop. The loops read matrices from here only.
+struct CameraRenderingParameters
+{
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    Matrix4x4f projection = Matrix4x4f::identity;
+    Matrix4x4f worldToClip = Matrix4x4f::identity;
+    // Without jitter; equals the projection unless the camera jitters.
+    Matrix4x4f nonJitteredProjection = Matrix4x4f::identity;
+    Vector3f position{0, 0, 0};
+    // Pixel rectangle x, y, width, height.
+    float viewport[4] = {0, 0, 0, 0};
+    bool orthographic = false;
+    int32_t transparencySortMode = 0;
+    int32_t opaqueSortMode = 0;
+    uint32_t depthTextureMode = 0;
+    float shadowDistance = 0;
+    int32_t cameraInstanceID = 0;
+    bool jitterTransparent = false;
+};
+
+class CameraRenderLoop;
+
+class RenderLoopContext : public ThreadSharedObject
+{
+public:
+    RenderLoopContext();
+    ~RenderLoopContext() override;
+
+    void* camera = nullptr;
+    CameraRenderingParameters parameters;
+    const void* shadowCullData = nullptr;
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    float viewport[4] = {0, 0, 0, 0};
+    Vector3f cameraPosition{0, 0, 0};
+    bool orthographicSort = false;
+    bool skipCallbackNodes = false;
+    bool hasReplacementShader = false;
+    SharedRendererScene* scene = nullptr;
+    RenderNodeQueue* nodeQueue = nullptr;
+    RenderNodeQueue* secondQueue = nullptr;
+    dynamic_array<RenderObjectRecord> opaque{kMemTempJobAlloc};
+    dynamic_array<RenderObjectRecord> transparent{kMemTempJobAlloc};
+    JobFence depthPassFence;
+    CameraRenderLoop* loop = nullptr;
+
+    void ReleaseReference() { Release(kMemTempJobAlloc); }
+};
+
+// One per camera, created with it.
+class CameraRenderLoop
+{
+public:
+    RenderLoopContext* context = nullptr;
+    RenderTexture* builtinTextures[kBuiltinRenderTextureSlots] = {};
+};
+
+// ---- hooks ----
+
+// What the loops ask of the camera being rendered (the context's camera).
+struct RenderLoopCameraHooks
+{
+    // Clears the camera's current target by its clear flags; colourOnly keeps
+    // depth and stencil.
+    void (*clear)(void* camera, bool colorOnly) = nullptr;
+    void (*renderSkybox)(void* camera) = nullptr;
+    // Restores the camera's viewport and, with selectTarget, its own target.
+    void (*restoreRenderSetup)(void* camera, uint32_t setupFlags, bool selectTarget) = nullptr;
+    void (*executeCommandBuffers)(void* camera, int cameraEvent, RenderNodeQueue* queue) = nullptr;
+    // Runs one phase's image filters from `source`; the filter lists belong
+    // to the camera.
+    void (*runImageFilters)(void* camera, bool opaque, RenderTexture* source) = nullptr;
+    bool (*hasImageFilters)(void* camera, bool opaque) = nullptr;
+    RenderTexture* (*getCurrentTarget)(void* camera) = nullptr;
+    // The loops' VR eye viewport hand-over (the opaque pass).
+    void (*setVRViewport)(const float viewport[4]) = nullptr;
+};
+void SetRenderLoopCameraHooks(const RenderLoopCameraHooks& hooks);
+const RenderLoopCameraHooks& GetRenderLoopCameraHooks();
+
+// What a light assignment is given for one object.
+struct ObjectLightRequest
+{
+    const CullResults* cullResults = nullptr;
+    const RenderNode* node = nullptr;
+    uint32_t nodeIndex = 0;
+    uint32_t objectFlags = 0;
+    int maxPixelLights = 0;
+    const LightingSnapshot* snapshot = nullptr;
+};
+
+// Lighting as the loops reach it: light assignment, shadows, the lighting
+// globals and probes. Installed by the lighting module; every empty slot
+// behaves as a scene without lights.
+struct RenderLoopLightingHooks
+{
+    // Waits for the camera's light-culling job.
+    void (*waitForLightCulling)(const CullResults& results) = nullptr;
+    // Fills the object's light data (the record at `out` is zeroed first).
+    void (*assignObjectLights)(const ObjectLightRequest& request, ObjectLightData& out) = nullptr;
+    // Quality, distance and device allow shadows for this camera.
+    bool (*shadowsEnabled)(const CullResults& results) = nullptr;
+    // Light built-ins for a pass: the main light and ambient (forward base),
+    // one additive light, the vertex lights; clearLights resets them.
+    void (*setMainLight)(const ObjectLightData& lights, ShaderPassContext& context) = nullptr;
+    void (*setAdditiveLight)(const void* activeLight, float fade, ShaderPassContext& context) = nullptr;
+    void (*setVertexLights)(const ObjectLightData& lights, ShaderPassContext& context) = nullptr;
+    void (*clearLights)(ShaderPassContext& context) = nullptr;
+    // Lightmap textures and global values, then the render settings' fog
+    // and ambient, before a loop draws.
+    void (*setupLightmapsAndGlobals)(ShaderPassContext& context) = nullptr;
+    // Ambient and probe inputs for this loop.
+    void (*captureLightingSnapshot)(LightingSnapshot& out) = nullptr;
+};
+void SetRenderLoopLightingHooks(const RenderLoopLightingHooks& hooks);
+const RenderLoopLightingHooks& GetRenderLoopLightingHooks();
+
+// ---- operations ----
+
+CameraRenderLoop* CreateCameraRenderLoop();
+void DestroyCameraRenderLoop(CameraRenderLoop* loop);
+
+// A new context holding one reference on the scene, stored in the loop.
+RenderLoopContext* CreateRenderLoopContext(void* camera, const CameraRenderingParameters& parameters,
+                                           SharedRendererScene& scene, CameraRenderLoop& loop);
+
+// The opaque and transparent lists of the context's node queue, with the
+// replacement shader when one is given (tag -1 accepts its first sub-shader).
+void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacementShader, int replacementTag);
+
+// One camera's loop: path 3 deferred shading, 2 light pre-pass, anything
+// else forward (0 its vertex-lit form). The deferred loops are not built;
+// their paths draw every object forward.
+void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& cullResults,
+                         const void* shadowCullData, bool skipCallbackNodes, Shader* replacementShader,
+                         int replacementTag);
+
+void RenderImageFilters(CameraRenderLoop& loop, RenderTexture* source, bool opaque);
+// View = the context's world-to-camera; projection = the regular or the
+// non-jittered one.
+void SetCameraMatricesForPass(const RenderLoopContext& context, bool useRegularProjection);
+// Returns the built-in slots' textures, drops the context.
+void ReleaseCameraRenderLoopTargets(CameraRenderLoop& loop);
+
+void SetBuiltinRenderTexture(CameraRenderLoop& loop, int id, RenderTexture* texture);
+// Id 1 is the texture of the device's active colour surface.
+RenderTexture* GetBuiltinRenderTexture(CameraRenderLoop& loop, int id);

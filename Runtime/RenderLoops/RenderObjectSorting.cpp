@@ -1,0 +1,219 @@
+#include "Runtime/RenderLoops/RenderObjectSorting.h"
+
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/RenderLoops/RenderNodeRoutines.h"
+#include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+int32_t ShaderID(const Shader* s)
+{
+    return s != nullptr ? s->GetInstanceID() : 0;
+}
+
+const RenderNode& NodeOf(const RenderSortContext& c, const RenderObjectRecord& r)
+{
+    return c.nodes[r.nodeIndex];
+}
+
+uint32_t LightmapIndices(const RenderNode& n)
+{
+    return uint32_t(n.lightmapIndex) << 16 | n.lightmapIndexDynamic;
+}
+
+bool IsStaticBatched(const RenderNode& n)
+{
+    return n.staticBatchInfo.subMeshCount != 0;
+}
+
+// Step 3 of the record orders: -1 a first, 1 b first, 0 undecided (neither
+// batched).
+int CompareStaticBatching(const RenderObjectRecord& a, const RenderNode& na, const RenderObjectRecord& b,
+                          const RenderNode& nb, bool& decided)
+{
+    const bool ba = IsStaticBatched(na), bb = IsStaticBatched(nb);
+    decided = ba || bb;
+    if (ba && bb)
+    {
+        if (a.materialSortKey != b.materialSortKey)
+            return a.materialSortKey < b.materialSortKey ? -1 : 1;
+        const int32_t ka = GetNodeStaticBatchKey(na), kb = GetNodeStaticBatchKey(nb);
+        if (ka != kb)
+            return ka < kb ? -1 : 1;
+        if (na.staticBatchInfo.firstSubMesh != nb.staticBatchInfo.firstSubMesh)
+            return na.staticBatchInfo.firstSubMesh < nb.staticBatchInfo.firstSubMesh ? -1 : 1;
+        return 0;
+    }
+    if (ba != bb)
+        return ba ? -1 : 1;
+    return 0;
+}
+
+// The deferred order; `secondaryLast` adds the pre-pass tie-break.
+bool RecordLess(const RenderSortContext& c, const RenderObjectRecord& a, const RenderObjectRecord& b,
+                bool secondaryLast)
+{
+    const RenderNode& na = NodeOf(c, a);
+    const RenderNode& nb = NodeOf(c, b);
+    if (na.layeringKey != nb.layeringKey)
+        return na.layeringKey < nb.layeringKey;
+    if (a.renderQueue != b.renderQueue)
+        return a.renderQueue < b.renderQueue;
+    bool decided;
+    int s = CompareStaticBatching(a, na, b, nb, decided);
+    if (decided)
+        return s < 0;
+    if (c.frontToBack && DistanceClass(a.sortDistance) != DistanceClass(b.sortDistance))
+        return DistanceClass(a.sortDistance) < DistanceClass(b.sortDistance);
+    if (LightmapIndices(na) != LightmapIndices(nb))
+        return LightmapIndices(na) < LightmapIndices(nb);
+    if (int32_t(a.materialSortKey) != int32_t(b.materialSortKey))
+        return int32_t(a.materialSortKey) < int32_t(b.materialSortKey);
+    if (a.batchKey != b.batchKey)
+        return a.batchKey > b.batchKey;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance > b.sortDistance;
+    if (secondaryLast)
+        return GetNodeSecondaryOrder(na) > GetNodeSecondaryOrder(nb);
+    return false;
+}
+} // namespace
+
+bool DeferredRecordOrder::operator()(const RenderObjectRecord& a, const RenderObjectRecord& b) const
+{
+    return RecordLess(*c, a, b, false);
+}
+
+bool PrePassRecordOrder::operator()(const RenderObjectRecord& a, const RenderObjectRecord& b) const
+{
+    return RecordLess(*c, a, b, true);
+}
+
+bool ForwardOpaqueOrder::operator()(const ForwardPassEntry& ea, const ForwardPassEntry& eb) const
+{
+    const RenderObjectRecord& a = c->records[ea.objectIndex];
+    const RenderObjectRecord& b = c->records[eb.objectIndex];
+    const RenderNode& na = NodeOf(*c, a);
+    const RenderNode& nb = NodeOf(*c, b);
+    if (na.layeringKey != nb.layeringKey)
+        return na.layeringKey < nb.layeringKey;
+    if (a.renderQueue != b.renderQueue)
+        return a.renderQueue < b.renderQueue;
+    const bool fa = (ea.flags & kPassEntryFirstPass) != 0, fb = (eb.flags & kPassEntryFirstPass) != 0;
+    if (fa != fb)
+        return fa;
+    bool decided;
+    int s = CompareStaticBatching(a, na, b, nb, decided);
+    if (decided)
+        return s < 0;
+    if (c->frontToBack && DistanceClass(a.sortDistance) != DistanceClass(b.sortDistance))
+        return DistanceClass(a.sortDistance) < DistanceClass(b.sortDistance);
+    if (LightmapIndices(na) != LightmapIndices(nb))
+        return LightmapIndices(na) < LightmapIndices(nb);
+    if (a.shader != b.shader && ShaderID(a.shader) != ShaderID(b.shader))
+        return ShaderID(a.shader) < ShaderID(b.shader);
+    if (int32_t(a.materialSortKey) != int32_t(b.materialSortKey))
+        return int32_t(a.materialSortKey) < int32_t(b.materialSortKey);
+    const uint32_t pa = ea.flags & kPassEntryIndexMask, pb = eb.flags & kPassEntryIndexMask;
+    if (pa != pb)
+        return pa < pb;
+    if (a.batchKey != b.batchKey)
+        return a.batchKey > b.batchKey;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance > b.sortDistance;
+    if (GetNodeSecondaryOrder(na) != GetNodeSecondaryOrder(nb))
+        return GetNodeSecondaryOrder(na) > GetNodeSecondaryOrder(nb);
+    return int32_t(ea.objectIndex) < int32_t(eb.objectIndex);
+}
+
+bool ForwardTransparentOrder::operator()(const ForwardPassEntry& ea, const ForwardPassEntry& eb) const
+{
+    const RenderObjectRecord& a = c->records[ea.objectIndex];
+    const RenderObjectRecord& b = c->records[eb.objectIndex];
+    const RenderNode& na = NodeOf(*c, a);
+    const RenderNode& nb = NodeOf(*c, b);
+    if (na.layeringKey != nb.layeringKey)
+        return na.layeringKey < nb.layeringKey;
+    if (a.renderQueue != b.renderQueue)
+        return a.renderQueue < b.renderQueue;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance < b.sortDistance;
+    if (GetNodeSecondaryOrder(na) != GetNodeSecondaryOrder(nb))
+        return GetNodeSecondaryOrder(na) < GetNodeSecondaryOrder(nb);
+    if (a.materialSortKey != b.materialSortKey && a.materialSlot != b.materialSlot)
+        return a.materialSlot < b.materialSlot;
+    const bool fa = (ea.flags & kPassEntryFirstPass) != 0, fb = (eb.flags & kPassEntryFirstPass) != 0;
+    if (fa != fb)
+        return fa;
+    bool decided;
+    int s = CompareStaticBatching(a, na, b, nb, decided);
+    if (decided)
+        return s < 0;
+    if (c->frontToBack && DistanceClass(a.sortDistance) != DistanceClass(b.sortDistance))
+        return DistanceClass(a.sortDistance) < DistanceClass(b.sortDistance);
+    if (LightmapIndices(na) != LightmapIndices(nb))
+        return LightmapIndices(na) < LightmapIndices(nb);
+    if (a.shader != b.shader && ShaderID(a.shader) != ShaderID(b.shader))
+        return ShaderID(a.shader) < ShaderID(b.shader);
+    if (int32_t(a.materialSortKey) != int32_t(b.materialSortKey))
+        return int32_t(a.materialSortKey) < int32_t(b.materialSortKey);
+    const uint32_t pa = ea.flags & kPassEntryIndexMask, pb = eb.flags & kPassEntryIndexMask;
+    if (pa != pb)
+        return pa < pb;
+    return int32_t(ea.objectIndex) < int32_t(eb.objectIndex);
+}
+
+uint64_t PackDepthSortKey(const RenderNode& node, const RenderObjectRecord& record)
+{
+    uint32_t distanceBits;
+    std::memcpy(&distanceBits, &record.sortDistance, 4);
+    const uint64_t staticKey = uint64_t(uint32_t(GetNodeStaticBatchKey(node)));
+    uint64_t key = staticKey & 0xffff;
+    key |= uint64_t(node.staticBatchInfo.firstSubMesh & 0xff) << 16;
+    key |= uint64_t((record.materialSortKey >> 1) & 0xff) << 24;
+    key |= uint64_t(distanceBits >> 22) << 32;
+    key |= (IsStaticBatched(node) ? (staticKey & 0x3fff) : 0x3fffull) << 42;
+    key |= uint64_t(uint8_t(record.subShaderIndex)) << 56;
+    return key;
+}
+
+namespace
+{
+struct SortJob
+{
+    ForwardPassEntry* entries;
+    int count;
+    RenderSortContext context;
+    bool opaque;
+};
+
+void RunSortJob(void* userData)
+{
+    SortJob* job = static_cast<SortJob*>(userData);
+    if (job->opaque)
+        SortRenderObjects(job->entries, job->entries + job->count, ForwardOpaqueOrder{&job->context});
+    else
+        SortRenderObjects(job->entries, job->entries + job->count, ForwardTransparentOrder{&job->context});
+    DeleteObjectWithLabel(job, kMemTempJobAlloc);
+}
+} // namespace
+
+void ScheduleForwardSort(JobFence& fence, const JobFence& dependsOn, ForwardPassEntry* entries, int count,
+                         const RenderSortContext& context, bool opaque)
+{
+    SortJob* job = NewWithLabel<SortJob>(kMemTempJobAlloc);
+    job->entries = entries;
+    job->count = count;
+    job->context = context;
+    job->opaque = opaque;
+    if (GetJobQueue() == nullptr)
+    {
+        JobFence wait = dependsOn;
+        SyncJobFence(wait);
+        RunSortJob(job);
+        return;
+    }
+    ScheduleJobDepends(fence, &RunSortJob, job, dependsOn);
+}

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/RenderLoops/DrawBatcher.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/RenderLoops/RenderNodeRoutines.h"
+#include "Runtime/RenderLoops/RenderObjectSorting.h"
+#include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "tests/support/gfx/RecordingGfxDevice.h"
+#include "tests/support/gfx/TextureRecordingGfxDevice.h"
+
+namespace
+{
+std::vector<int> Shape(const char* shape, int n)
+{
+    std::vector<int> v(static_cast<size_t>(n));
+    std::mt19937 random(1234u + unsigned(n));
+    for (int i = 0; i < n; ++i)
+    {
+        if (!std::strcmp(shape, "random"))
+            v[size_t(i)] = int(random() % 1000u);
+        else if (!std::strcmp(shape, "ascending"))
+            v[size_t(i)] = i;
+        else if (!std::strcmp(shape, "descending"))
+            v[size_t(i)] = n - i;
+        else if (!std::strcmp(shape, "equal"))
+            v[size_t(i)] = 7;
+        else // organ pipe: defeats a median-of-three pivot
+            v[size_t(i)] = i < n / 2 ? i : n - i;
+    }
+    return v;
+}
+
+TEST(RenderObjectSort, OrdersEveryShapeAndSizeLikeAReferenceSort)
+{
+    const char* shapes[] = {"random", "ascending", "descending", "equal", "pipe"};
+    const int sizes[] = {0, 1, 2, 3, 31, 32, 33, 65, 66, 1000, 20000};
+    for (const char* shape : shapes)
+        for (int n : sizes)
+        {
+            std::vector<int> v = Shape(shape, n), expected = v;
+            std::sort(expected.begin(), expected.end());
+            SortRenderObjects(v.data(), v.data() + v.size(), [](int a, int b) { return a < b; });
+            EXPECT_EQ(v, expected) << shape << " " << n;
+        }
+}
+
+TEST(RenderObjectSort, ShortRangesAreInsertionSortedAndLongOnesPartitioned)
+{
+    for (int n : {31, 32})
+    {
+        std::vector<int> v = Shape("random", n);
+        int partitions = 0;
+        SortRenderObjects(
+            v.data(), v.data() + v.size(), [](int a, int b) { return a < b; }, &partitions);
+        EXPECT_EQ(partitions > 0, n > 31) << n;
+    }
+}
+
+TEST(ForwardJobs, EntriesSplitOverTheWorkersWithAFloorPerJob)
+{
+    struct Case
+    {
+        int entries;
+        bool grab, graphicsJobs;
+        int workers;
+        std::vector<std::pair<int, int>> ranges;
+    } cases[] = {
+        {200, false, true, 4, {{0, 128}, {128, 200}}},
+        {1000, false, true, 4, {{0, 251}, {251, 502}, {502, 753}, {753, 1000}}},
+        // A grab pass reads what earlier entries drew: one job in order.
+        {200, true, true, 4, {{0, 200}}},
+        {200, false, false, 4, {{0, 200}}},
+        {0, false, true, 4, {{0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        ForwardJobRange out[16];
+        const int n = ComputeForwardJobRanges(c.entries, c.grab, c.graphicsJobs, c.workers, out, 16);
+        ASSERT_EQ(n, int(c.ranges.size())) << c.entries << " " << c.grab;
+        for (int i = 0; i < n; ++i)
+        {
+            EXPECT_EQ(out[i].first, c.ranges[size_t(i)].first) << c.entries;
+            EXPECT_EQ(out[i].end, c.ranges[size_t(i)].second) << c.entries;
+        }
+    }
+}
+
+TEST(ForwardPasses, LightModesMatchTheObjectsLighting)
+{
+    using namespace ShaderLab;
+    struct Case
+    {
+        int mode;
+        uint32_t objectFlags;
+        int additiveLights;
+        bool rgbm;
+        bool usable;
+    } cases[] = {
+        {kLightModeAlways, 0, 0, false, true},
+        {kLightModeForwardBase, 0, 0, false, true},
+        {kLightModeForwardAdd, 0, 0, false, false},
+        {kLightModeForwardAdd, 0, 2, false, true},
+        {kLightModeVertex, 0, 0, false, false},
+        {kLightModeAlways, kObjectVertexLit, 0, false, true},
+        {kLightModeVertex, kObjectVertexLit, 0, false, true},
+        {kLightModeVertex, kObjectVertexLit | kObjectLightmapped, 0, false, false},
+        {kLightModeVertexLM, kObjectVertexLit | kObjectLightmapped, 0, false, true},
+        {kLightModeVertexLM, kObjectVertexLit | kObjectLightmapped, 0, true, false},
+        {kLightModeVertexLMRGBM, kObjectVertexLit | kObjectLightmapped, 0, true, true},
+        {kLightModeForwardBase, kObjectVertexLit, 0, false, false},
+        {kLightModeShadowCaster, 0, 0, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsForwardPassUsable(c.mode, c.objectFlags, c.additiveLights, c.rgbm), c.usable)
+            << c.mode << " " << c.objectFlags << " " << c.additiveLights << " " << c.rgbm;
+}
+
+struct SortFixture
+{
+    RenderNode nodes[4];
+    RenderObjectRecord records[4];
+    ForwardPassEntry entries[4];
+    RenderSortContext context;
+
+    SortFixture()
+    {
+        std::memset(static_cast<void*>(nodes), 0, sizeof nodes);
+        std::memset(static_cast<void*>(records), 0, sizeof records);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            records[i].nodeIndex = i;
+            entries[i] = ForwardPassEntry{nullptr, i, kPassEntryFirstPass};
+        }
+        context.records = records;
+        context.nodes = nodes;
+    }
+    std::vector<uint32_t> Sorted(bool opaque)
+    {
+        if (opaque)
+            SortRenderObjects(entries, entries + 4, ForwardOpaqueOrder{&context});
+        else
+            SortRenderObjects(entries, entries + 4, ForwardTransparentOrder{&context});
+        std::vector<uint32_t> order;
+        for (const ForwardPassEntry& e : entries)
+            order.push_back(e.objectIndex);
+        return order;
+    }
+};
+
+TEST(ForwardOrders, OpaqueGoesByQueueThenNearestFirst)
+{
+    // Sort distances are negative squared distances.
+    SortFixture f;
+    const int queues[4] = {2000, 2000, 1000, 2000};
+    const float distances[4] = {-400.0f, -1.0f, -9000.0f, -1e6f};
+    for (int i = 0; i < 4; ++i)
+    {
+        f.records[i].renderQueue = int16_t(queues[i]);
+        f.records[i].sortDistance = distances[i];
+    }
+    f.context.frontToBack = true;
+    EXPECT_EQ(f.Sorted(true), (std::vector<uint32_t>{2, 1, 0, 3}));
+    // Layering comes before the queue.
+    for (int i = 0; i < 3; ++i)
+        f.nodes[i].layeringKey = 1;
+    EXPECT_EQ(f.Sorted(true).front(), 3u);
+}
+
+TEST(ForwardOrders, TransparentGoesByQueueThenFarthestFirst)
+{
+    SortFixture f;
+    const int queues[4] = {3000, 3000, 3000, 2600};
+    const float distances[4] = {-1.0f, -100.0f, -10.0f, -1.0f};
+    for (int i = 0; i < 4; ++i)
+    {
+        f.records[i].renderQueue = int16_t(queues[i]);
+        f.records[i].sortDistance = distances[i];
+    }
+    EXPECT_EQ(f.Sorted(false), (std::vector<uint32_t>{3, 1, 2, 0}));
+}
+
+class LightmapBinding : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitBuiltinShaderParamNames();
+        ShaderKeywordRegistry::Initialize();
+    }
+    bool On(const char* keyword) const { return keywords.IsEnabled(ShaderKeywordRegistry::GetOrCreate(keyword)); }
+
+    RecordingGfxDevice device;
+    ScopedTestGfxDevice scope{device};
+    ShaderKeywordMask keywords;
+};
+
+TEST_F(LightmapBinding, KeywordsAndTexturesFollowTheNodesLightmapIndices)
+{
+    const LightmapTexturePair pairs[2] = {{11, 12}, {21, 22}};
+    const DynamicLightmapTriple triples[1] = {{31, 32, 33}};
+    LightmapBindingData data;
+    data.staticPairs = pairs;
+    data.staticCount = 2;
+    data.dynamicTriples = triples;
+    data.dynamicCount = 1;
+    data.secondModeValue = 1;
+
+    LightmapTextureBindings bound;
+    BindNodeLightmaps(data, 1, 0, keywords, &bound);
+    EXPECT_TRUE(On("LIGHTMAP_ON"));
+    EXPECT_TRUE(On("DYNAMICLIGHTMAP_ON"));
+    EXPECT_TRUE(On("DIRLIGHTMAP_COMBINED"));
+    EXPECT_FALSE(On("DIRLIGHTMAP_SEPARATE"));
+    EXPECT_EQ(bound.lightmap, 21);
+    EXPECT_EQ(bound.lightmapInd, 22);
+    EXPECT_EQ(bound.dynamicLightmap, 31);
+    EXPECT_EQ(bound.dynamicDirectionality, 32);
+
+    // 0xFFFE and above mean "no static lightmap", 0xFFFF "no dynamic one".
+    for (uint16_t none : {uint16_t(0xFFFE), uint16_t(0xFFFF)})
+    {
+        BindNodeLightmaps(data, none, 0xFFFF, keywords);
+        EXPECT_FALSE(On("LIGHTMAP_ON")) << none;
+        EXPECT_FALSE(On("DYNAMICLIGHTMAP_ON")) << none;
+        EXPECT_FALSE(On("DIRLIGHTMAP_COMBINED")) << none;
+    }
+    // A dynamic lightmap alone.
+    BindNodeLightmaps(data, 0xFFFE, 3, keywords);
+    EXPECT_FALSE(On("LIGHTMAP_ON"));
+    EXPECT_TRUE(On("DYNAMICLIGHTMAP_ON"));
+
+    // Non-directional lightmaps never set a directional keyword.
+    data.lightmapMode = 2;
+    BindNodeLightmaps(data, 0, 0xFFFF, keywords);
+    EXPECT_TRUE(On("LIGHTMAP_ON"));
+    EXPECT_FALSE(On("DIRLIGHTMAP_COMBINED"));
+}
+// Cross-fades are compared in sixteenths, dithered fades exactly: a change
+// the shader would not show costs no batch break.
+TEST(LODFade, OnlyVisibleFadeChangesWriteTheFadeValue)
+{
+    InitBuiltinShaderParamNames();
+    RecordingGfxDevice device;
+    ScopedTestGfxDevice scope(device);
+    struct Case
+    {
+        float first, second;
+        int writes;
+    } cases[] = {
+        {0.30f, 0.31f, 1},
+        {-0.30f, -0.31f, 2},
+        {0.30f, 0.40f, 2},
+        {0.30f, -0.30f, 2},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        DrawBatcher batcher(nullptr, queue, false, false);
+        LODFadeState fade;
+        fade.Init(batcher);
+        const int before = batcher.GetSheet().GetPendingCount();
+        fade.Set(c.first);
+        fade.Set(c.second);
+        EXPECT_EQ(batcher.GetSheet().GetPendingCount() - before, c.writes) << c.first << " " << c.second;
+    }
+}
+} // namespace
