@@ -144,6 +144,7 @@ public:
     float GetAspect() const { return m_Aspect; }
     void SetAspect(float a);
     void ResetAspect();
+    bool HasImplicitAspect() const { return m_ImplicitAspect; }
     float GetDepth() const { return m_Depth; }
     void SetDepth(float d);
     const CameraRect& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }

@@ -1,4 +1,5 @@
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "Runtime/iOSPlatform/CameraSurfaceRegistry.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 
 // Sections: start-up stages; first scene and frames; pause and focus;
@@ -205,6 +206,7 @@ void PlayerInitNoGraphics(const char* bundlePath)
     GetPlayerFrameServices().targetFrameRateChanged = &SetFrameRate;
     InstallPlatformEventsHook();
     InstallScreenManagerIPhone();
+    InstallCameraSurfaceRegistry();
     InstallScriptMessageHook();
     InstallGameCenterCallbackHook();
     InitializeWWWBundleStreams();
