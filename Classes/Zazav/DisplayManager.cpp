@@ -657,6 +657,8 @@ void DisplayManager::updateDisplayListInZazav()
     for (const std::shared_ptr<HostScreen>& screen : HostScreen::screens())
         if (displayAvailable(screen))
             screens.push_back(screen.get());
+    std::vector<void*> handles(screens.begin(), screens.end());
+    UpdateDisplayList(handles.data(), int(handles.size()));
     if (managedDisplayListUpdate)
         managedDisplayListUpdate(screens);
 }
