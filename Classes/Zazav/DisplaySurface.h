@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "Classes/Zazav/CVTextureCache.h"
+
 struct RenderSurfaceBase;
 class CAEAGLLayer;
 class CAMetalLayer;
@@ -32,11 +34,11 @@ struct ZazavDisplaySurfaceBase
     RenderSurfaceBase* engineDepthBuffer = nullptr;
     RenderSurfaceBase* systemColorBuffer = nullptr;
     RenderSurfaceBase* systemDepthBuffer = nullptr;
-    // CoreVideo objects of the off-screen target; the texture cache is not
-    // built yet, so they stay none and the builders take plain textures.
-    void* textureCache = nullptr;
-    void* textureCacheTexture = nullptr;
-    void* pixelBuffer = nullptr;
+    // CoreVideo objects of the off-screen target with useTextureCache: the
+    // target renders into pixelBuffer through a cache texture.
+    CVTextureCacheRef textureCache;
+    CVCacheTextureRef textureCacheTexture;
+    std::shared_ptr<CVPixelBuffer> pixelBuffer;
     uint32_t renderWidth = 0, renderHeight = 0;
     uint32_t screenWidth = 0, screenHeight = 0;
     int32_t sampleCount = 0;
