@@ -201,7 +201,7 @@ void StartFrameRenderingAllDisplays();
 void ReleaseEngineBuffersAllDisplays();
 // The main display's surface as the engine asks for it.
 void InitMainDisplayRendering();
-std::shared_ptr<MTLCommandQueue> GetMainCommandQueue();
+metal::Ref<metal::CommandQueue> GetMainCommandQueue();
 RenderSurfaceBase* GetMainEngineColorBuffer();
 RenderSurfaceBase* GetMainEngineDepthBuffer();
 void EndMainFrameRendering();
