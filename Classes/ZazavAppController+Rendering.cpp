@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Player/ScriptingPlatformServices.h"
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/ios/DeviceInfo.h"
@@ -263,4 +264,9 @@ void InstallShellDisplayHooks()
     callbacks.present = &PresentThroughDelegate;
     InstallDisplaySurfaceHooks(callbacks);
     GetPlayerFrameServices().setBackBufferActive = &BindMainEngineBuffers;
+    // The Display bindings' sizes; the rest of the table is the engine's.
+    ScriptingPlatformServices services = GetScriptingPlatformServices();
+    services.displaySystemSize = &GetDisplaySystemSize;
+    services.displayRenderingSize = &GetDisplayRenderingSize;
+    InstallScriptingPlatformServices(services);
 }

@@ -11,7 +11,7 @@
 #include "platform/corevideo/CoreVideo.h"
 #include "platform/ios/EAGLContext.h"
 #include "platform/ios/HostApplication.h"
-#include "platform/ios/MetalStandIn.h"
+#include "platform/metal/Metal.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ bool MetalSelected()
     return ZazavSelectedRenderingAPI() == apiMetal;
 }
 
-std::shared_ptr<MTLDevice> EngineMetalDevice()
+metal::Ref<metal::Device> EngineMetalDevice()
 {
     if (DisplayManager::Exists() && DisplayManager::Instance().mainDisplay())
     {
@@ -28,7 +28,7 @@ std::shared_ptr<MTLDevice> EngineMetalDevice()
         if (s != nullptr && s->api == apiMetal && static_cast<ZazavDisplaySurfaceMTL*>(s)->metalDevice)
             return static_cast<ZazavDisplaySurfaceMTL*>(s)->metalDevice;
     }
-    return MetalSystemDefaultDevice();
+    return metal::SystemDefaultDevice();
 }
 } // namespace
 
@@ -69,7 +69,7 @@ CVCacheTextureRef CreateTextureFromImage(const CVTextureCacheRef& cache, const s
     {
         CVMetalTextureRef texture;
         status = CVMetalTextureCacheCreateTextureFromImage(std::static_pointer_cast<CVMetalTextureCache>(cache), image,
-                                                           MTLPixelFormatBGRA8Unorm, width, height, 0, &texture);
+                                                           metal::PixelFormatBGRA8Unorm, width, height, 0, &texture);
         if (status == kCVReturnSuccess)
             return texture;
     }

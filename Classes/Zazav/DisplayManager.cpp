@@ -16,7 +16,7 @@
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "platform/ios/EAGLContext.h"
 #include "platform/ios/HostApplication.h"
-#include "platform/ios/MetalStandIn.h"
+#include "platform/ios/MetalLayer.h"
 #include "platform/ios/NotificationCenter.h"
 
 bool renderingAfterSurfaceRecreate = false;
@@ -82,7 +82,7 @@ const SurfaceBuilders& Builders(const ZazavDisplaySurfaceBase* s)
 bool HasSystemBuffers(const ZazavDisplaySurfaceBase* s)
 {
     if (s->api == apiMetal)
-        return static_cast<const ZazavDisplaySurfaceMTL*>(s)->drawableTexture != nullptr;
+        return bool(static_cast<const ZazavDisplaySurfaceMTL*>(s)->drawableTexture);
     return static_cast<const ZazavDisplaySurfaceGLES*>(s)->screenFramebuffer != 0;
 }
 
@@ -175,7 +175,7 @@ void ZazavView::initImpl(CGSize frame, double scale)
     contentScaleFactor = scale;
     frameSize = frame;
     if (auto metal = std::dynamic_pointer_cast<CAMetalLayer>(layer))
-        metal->framebufferOnly = false;
+        metal->Metal().framebufferOnly = false;
     onUpdateSurfaceSize(frame);
 }
 
@@ -190,7 +190,7 @@ void ZazavView::onUpdateSurfaceSize(CGSize size)
     const int width = int(size.width * contentScaleFactor), height = int(size.height * contentScaleFactor);
     _curOrientation = ViewResized(width, height, contentOrientation());
     if (auto metal = std::dynamic_pointer_cast<CAMetalLayer>(layer))
-        metal->drawableSize = CGSize{double(width), double(height)};
+        metal->setDrawableSize(CGSize{double(width), double(height)});
 }
 
 void ZazavView::layoutSubviews()
@@ -347,8 +347,8 @@ void DisplayConnection::createView(bool useForRendering, bool showRightAway)
     view->layer->bounds = view->frameSize;
     view->layer->contentsScale = view->contentScaleFactor;
     if (auto metal = std::dynamic_pointer_cast<CAMetalLayer>(view->layer))
-        metal->drawableSize = CGSize{view->frameSize.width * view->contentScaleFactor,
-                                     view->frameSize.height * view->contentScaleFactor};
+        metal->setDrawableSize(CGSize{view->frameSize.width * view->contentScaleFactor,
+                                      view->frameSize.height * view->contentScaleFactor});
     createWithWindow(window, view);
     if (showRightAway)
     {
@@ -390,8 +390,11 @@ void DisplayConnection::initRendering()
         auto* s = new ZazavDisplaySurfaceMTL();
         s->api = apiMetal;
         s->metalLayer = _view ? std::dynamic_pointer_cast<CAMetalLayer>(_view->layer) : nullptr;
-        s->metalDevice = MetalSystemDefaultDevice();
-        s->commandQueue = s->metalDevice->newCommandQueue();
+        s->metalDevice = metal::SystemDefaultDevice();
+        if (s->metalDevice)
+            s->commandQueue = s->metalDevice->newCommandQueue();
+        if (s->metalLayer)
+            s->metalLayer->Metal().device = s->metalDevice;
         _surface.reset(s);
     }
     else
@@ -437,7 +440,7 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
     s->useTextureCache = params.useTextureCache;
     s->sRGB = params.sRGB;
     if (auto metal = _view ? std::dynamic_pointer_cast<CAMetalLayer>(_view->layer) : nullptr)
-        metal->drawableSize = CGSize{double(drawableWidth), double(drawableHeight)};
+        metal->setDrawableSize(CGSize{double(drawableWidth), double(drawableHeight)});
 
     const SurfaceBuilders& b = Builders(s);
     const bool systemRebuilt = drawableChanged || !HasSystemBuffers(s);
@@ -657,6 +660,8 @@ void DisplayManager::updateDisplayListInZazav()
     for (const std::shared_ptr<HostScreen>& screen : HostScreen::screens())
         if (displayAvailable(screen))
             screens.push_back(screen.get());
+    std::vector<void*> handles(screens.begin(), screens.end());
+    UpdateDisplayList(handles.data(), int(handles.size()));
     if (managedDisplayListUpdate)
         managedDisplayListUpdate(screens);
 }
@@ -792,7 +797,7 @@ void InitMainDisplayRendering()
         DisplayManager::Instance().mainDisplay()->initRendering();
 }
 
-std::shared_ptr<MTLCommandQueue> GetMainCommandQueue()
+metal::Ref<metal::CommandQueue> GetMainCommandQueue()
 {
     std::shared_ptr<DisplayConnection> main =
         DisplayManager::Exists() ? DisplayManager::Instance().mainDisplay() : nullptr;

@@ -162,8 +162,8 @@ public:
     void updateDisplayListInZazav();
     const std::shared_ptr<DisplayConnection>& mainDisplay() const { return _mainDisplay; }
 
-    // The managed display-list update (the scripting side is not built):
-    // the screens in list order.
+    // An observer of each display-list update (the screens in list order),
+    // called after the engine's managed list got them.
     std::function<void(const std::vector<HostScreen*>&)> managedDisplayListUpdate;
 
 private:
@@ -201,7 +201,7 @@ void StartFrameRenderingAllDisplays();
 void ReleaseEngineBuffersAllDisplays();
 // The main display's surface as the engine asks for it.
 void InitMainDisplayRendering();
-std::shared_ptr<MTLCommandQueue> GetMainCommandQueue();
+metal::Ref<metal::CommandQueue> GetMainCommandQueue();
 RenderSurfaceBase* GetMainEngineColorBuffer();
 RenderSurfaceBase* GetMainEngineDepthBuffer();
 void EndMainFrameRendering();

@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "Classes/Zazav/CVTextureCache.h"
+#include "platform/metal/Metal.h"
+
 struct RenderSurfaceBase;
 class CAEAGLLayer;
 class CAMetalLayer;
 class EAGLContext;
-class MTLDevice;
-class MTLCommandQueue;
-class MTLTexture;
-class CAMetalDrawable;
 
 enum
 {
@@ -32,11 +31,11 @@ struct ZazavDisplaySurfaceBase
     RenderSurfaceBase* engineDepthBuffer = nullptr;
     RenderSurfaceBase* systemColorBuffer = nullptr;
     RenderSurfaceBase* systemDepthBuffer = nullptr;
-    // CoreVideo objects of the off-screen target; the texture cache is not
-    // built yet, so they stay none and the builders take plain textures.
-    void* textureCache = nullptr;
-    void* textureCacheTexture = nullptr;
-    void* pixelBuffer = nullptr;
+    // CoreVideo objects of the off-screen target with useTextureCache: the
+    // target renders into pixelBuffer through a cache texture.
+    CVTextureCacheRef textureCache;
+    CVCacheTextureRef textureCacheTexture;
+    std::shared_ptr<CVPixelBuffer> pixelBuffer;
     uint32_t renderWidth = 0, renderHeight = 0;
     uint32_t screenWidth = 0, screenHeight = 0;
     int32_t sampleCount = 0;
@@ -63,17 +62,19 @@ struct ZazavDisplaySurfaceGLES : ZazavDisplaySurfaceBase
     uint32_t depthFormat = 0;
 };
 
+// Its Metal objects are the recording Metal's, shared with the engine's
+// device: the frame's drawable is the one the device renders and presents.
 struct ZazavDisplaySurfaceMTL : ZazavDisplaySurfaceBase
 {
     std::shared_ptr<CAMetalLayer> metalLayer;
-    std::shared_ptr<MTLDevice> metalDevice;
-    std::shared_ptr<MTLCommandQueue> commandQueue;
-    std::shared_ptr<CAMetalDrawable> currentDrawable;
-    std::shared_ptr<MTLTexture> drawableTexture;
-    std::shared_ptr<MTLTexture> targetColorRT;
-    std::shared_ptr<MTLTexture> targetAAColorRT;
-    std::shared_ptr<MTLTexture> depthTexture;
-    std::shared_ptr<MTLTexture> stencilTexture;
+    metal::Ref<metal::Device> metalDevice;
+    metal::Ref<metal::CommandQueue> commandQueue;
+    metal::Ref<metal::Drawable> currentDrawable;
+    metal::Ref<metal::Texture> drawableTexture;
+    metal::Ref<metal::Texture> targetColorRT;
+    metal::Ref<metal::Texture> targetAAColorRT;
+    metal::Ref<metal::Texture> depthTexture;
+    metal::Ref<metal::Texture> stencilTexture;
     uint32_t colorFormat = 0;
     uint32_t depthFormat = 0;
 };

@@ -236,8 +236,24 @@ void BuildTargetBuffersGLES(ZazavDisplaySurfaceGLES* s)
     ReleaseTargetBuffersGLES(s);
     if (s->renderWidth != s->screenWidth || s->renderHeight != s->screenHeight || s->useTextureCache)
     {
-        // The CoreVideo texture cache is not available: a plain texture.
-        glGenTextures(1, &s->targetColorTexture);
+        if (s->useTextureCache)
+            s->textureCache = CreateTextureCache();
+        if (s->textureCache)
+        {
+            // The target renders into a BGRA pixel buffer others can read.
+            s->textureCacheTexture = CreateCachedTexture(s->textureCache, int(s->renderWidth), int(s->renderHeight),
+                                                         &s->pixelBuffer);
+            if (s->textureCacheTexture)
+                s->targetColorTexture = GetGLTextureFromCVTextureCache(s->textureCacheTexture);
+            else
+            {
+                // Printed by the cache; the target still renders, into a plain texture.
+                s->pixelBuffer = nullptr;
+                s->textureCache = nullptr;
+            }
+        }
+        if (!s->textureCache)
+            glGenTextures(1, &s->targetColorTexture);
         GLint previous = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         glBindTexture(GL_TEXTURE_2D, s->targetColorTexture);
@@ -245,8 +261,9 @@ void BuildTargetBuffersGLES(ZazavDisplaySurfaceGLES* s)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(s->renderWidth), GLsizei(s->renderHeight), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, nullptr);
+        if (!s->textureCache)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(s->renderWidth), GLsizei(s->renderHeight), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
         glGenFramebuffers(1, &s->targetFramebuffer);
         BindFramebuffer(kFramebufferDraw, s->targetFramebuffer);
         glFramebufferTexture2D(FramebufferTarget(s, kFramebufferDraw), GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,

@@ -9,14 +9,15 @@
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
-#include "platform/ios/MetalStandIn.h"
+#include "platform/ios/MetalLayer.h"
 #include "platform/metal/Metal.h"
 
 namespace
 {
-std::shared_ptr<MTLCommandBuffer> g_CommandBuffer;
-// The engine's Metal objects: the device the shell took and the main
-// display's queue on it.
+// The shell's own command buffer of the frame, used while no engine device
+// renders (the device presents on its own).
+metal::Ref<metal::CommandBuffer> g_CommandBuffer;
+// The device the shell took, and a queue on it for when no display has one.
 metal::Ref<metal::Device> g_EngineDevice;
 metal::Ref<metal::CommandQueue> g_EngineQueue;
 
@@ -24,39 +25,40 @@ uint32_t ColorPixelFormat(const ZazavDisplaySurfaceMTL* s);
 
 metal::Device* EngineDevice() { return g_EngineDevice.get(); }
 
+ZazavDisplaySurfaceMTL* MainSurfaceMTL()
+{
+    if (!DisplayManager::Exists() || !DisplayManager::Instance().mainDisplay())
+        return nullptr;
+    return DisplayManager::Instance().mainDisplay()->surfaceMTL();
+}
+
+// The main display's queue: the device and the shell submit on one queue.
 metal::CommandQueue* EngineQueue()
 {
+    if (ZazavDisplaySurfaceMTL* s = MainSurfaceMTL())
+        if (s->commandQueue)
+            return s->commandQueue.get();
     if (!g_EngineQueue && g_EngineDevice)
         g_EngineQueue = g_EngineDevice->newCommandQueue();
     return g_EngineQueue.get();
 }
 
-// The main display as the engine's Metal device sees it: the recording
-// Metal's layer and drawable of the main display's size, its depth and
-// stencil textures, and, when the display renders at another size, the
-// off-screen target that the Final Blit copies onto the drawable. The shell's
-// own surface layer keeps its records; these are the device's layout.
+// The main display as the engine's Metal device sees it: the shell's frame
+// drawable (or, when the display renders at another size, the shell's
+// off-screen target, which the back-buffer blit copies onto the drawable),
+// with depth and stencil textures of its size.
 struct EngineDisplay
 {
-    metal::Ref<metal::Layer> layer;
-    metal::Ref<metal::Drawable> drawable;
     RenderSurfaceMetal color{};
     RenderSurfaceMetal depth{};
-    metal::Ref<metal::Texture> offscreen;
-    TextureID offscreenID = 0;
+    metal::Ref<metal::Texture> blitSource;
+    TextureID blitSourceID = 0;
     bool hasFrame = false;
 };
 EngineDisplay& Display()
 {
     static auto* display = new EngineDisplay();
     return *display;
-}
-
-ZazavDisplaySurfaceMTL* MainSurfaceMTL()
-{
-    if (!DisplayManager::Exists() || !DisplayManager::Instance().mainDisplay())
-        return nullptr;
-    return DisplayManager::Instance().mainDisplay()->surfaceMTL();
 }
 
 GfxDeviceMetal* EngineMetalDevice()
@@ -84,34 +86,17 @@ void SetSurfaceSize(RenderSurfaceMetal& s, bool color, int width, int height)
     s.backBuffer = 1;
 }
 
-// The next engine drawable, with depth and stencil of its size.
+// The device's view of the frame the shell began (BeginFrameMetal took the
+// drawable).
 void StartEngineFrame(const ZazavDisplaySurfaceMTL& s)
 {
     EngineDisplay& e = Display();
     e.hasFrame = false;
-    if (!g_EngineDevice || s.screenWidth == 0 || s.screenHeight == 0)
-        return;
-    if (!e.layer)
-        e.layer = metal::Make<metal::Layer>();
-    e.layer->width = int(s.screenWidth);
-    e.layer->height = int(s.screenHeight);
-    e.layer->pixelFormat = ColorPixelFormat(&s);
-    e.drawable = e.layer->nextDrawable();
-    if (!e.drawable || !e.drawable->texture)
+    if (!g_EngineDevice || !s.drawableTexture)
         return;
     const int width = int(s.renderWidth ? s.renderWidth : s.screenWidth);
     const int height = int(s.renderHeight ? s.renderHeight : s.screenHeight);
-    const bool offscreen = width != int(s.screenWidth) || height != int(s.screenHeight);
-    if (offscreen && (!e.offscreen || e.offscreen->width != width || e.offscreen->height != height ||
-                      e.offscreen->pixelFormat != e.drawable->texture->pixelFormat))
-    {
-        e.offscreen = NewEngineTexture(e.drawable->texture->pixelFormat, width, height);
-        if (GfxDeviceMetal* device = EngineMetalDevice())
-            e.offscreenID = device->RegisterExternalTexture(e.offscreenID, e.offscreen);
-    }
-    else if (!offscreen)
-        e.offscreen.reset();
-    e.color.texture = offscreen ? e.offscreen : e.drawable->texture;
+    e.color.texture = s.targetColorRT ? s.targetColorRT : s.drawableTexture;
     SetSurfaceSize(e.color, true, width, height);
     if (!e.depth.texture || e.depth.width != width || e.depth.height != height)
     {
@@ -135,9 +120,8 @@ void StartFrameOfDisplays()
 void EndFrameOfDisplays()
 {
     EndMainFrameRendering();
-    // The frame's drawable and its texture go; the depth textures stay.
+    // The frame's drawable goes with the shell's; the depth textures stay.
     EngineDisplay& e = Display();
-    e.drawable.reset();
     e.color.texture.reset();
     e.hasFrame = false;
 }
@@ -153,26 +137,25 @@ void PresentThroughDelegate(const GfxDeviceStats&, uint32_t frame)
 RenderSurfaceBase* EngineDisplayColor() { return Display().hasFrame ? &Display().color : nullptr; }
 RenderSurfaceBase* EngineDisplayDepth() { return Display().hasFrame ? &Display().depth : nullptr; }
 
-// What PresentSurfaceMetal adds for the main display: the Final Blit of an
-// off-screen frame, then the engine drawable's presentation on the device's
-// command buffer.
-void PresentEngineDisplay(ZazavDisplaySurfaceMTL* s)
+// The back-buffer blit as the device's Final Blit onto the drawable.
+void BlitThroughDevice(const metal::Ref<metal::Texture>& source, const metal::Ref<metal::Texture>& destination)
 {
-    EngineDisplay& e = Display();
-    if (s != MainSurfaceMTL() || !e.drawable)
-        return;
     GfxDeviceMetal* device = EngineMetalDevice();
-    if (!device)
+    if (device == nullptr)
         return;
-    if (e.offscreen && e.offscreenID && device->PrepareFinalBlit(e.drawable->texture))
-        device->DrawFinalBlit(e.offscreenID);
-    if (const metal::Ref<metal::CommandBuffer>& buffer = device->GetCurrentCommandBuffer())
-        buffer->presentDrawable(e.drawable);
+    EngineDisplay& e = Display();
+    if (e.blitSource != source || e.blitSourceID == 0)
+    {
+        e.blitSourceID = device->RegisterExternalTexture(e.blitSourceID, source);
+        e.blitSource = source;
+    }
+    if (device->PrepareFinalBlit(destination))
+        device->DrawFinalBlit(e.blitSourceID);
 }
 
 uint32_t ColorPixelFormat(const ZazavDisplaySurfaceMTL* s)
 {
-    return s->sRGB ? MTLPixelFormatBGRA8Unorm_sRGB : MTLPixelFormatBGRA8Unorm;
+    return s->sRGB ? metal::PixelFormatBGRA8Unorm_sRGB : metal::PixelFormatBGRA8Unorm;
 }
 
 SurfaceDescription TargetDescription(const ZazavDisplaySurfaceMTL* s)
@@ -204,7 +187,7 @@ void InitRenderingMetal()
     supportsMSAA = true;
 }
 
-bool SupportsSampleCount(const MTLDevice& device, int count)
+bool SupportsSampleCount(const metal::Device& device, int count)
 {
     if (device.supportsTextureSampleCount)
         return device.supportsTextureSampleCount(count);
@@ -214,15 +197,16 @@ bool SupportsSampleCount(const MTLDevice& device, int count)
 void BuildSystemBuffersMetal(ZazavDisplaySurfaceMTL* s)
 {
     s->drawableTexture.reset();
-    if (CAMetalLayer* layer = s->metalLayer.get())
+    if (s->metalLayer)
     {
-        layer->presentsWithTransaction = false;
-        layer->drawsAsynchronously = true;
-        layer->backgroundColor[0] = layer->backgroundColor[1] = layer->backgroundColor[2] = 0.0f;
-        layer->backgroundColor[3] = 1.0f;
-        layer->device = s->metalDevice;
-        layer->pixelFormat = ColorPixelFormat(s);
-        layer->framebufferOnly = false;
+        metal::Layer& layer = s->metalLayer->Metal();
+        layer.presentsWithTransaction = false;
+        layer.drawsAsynchronously = true;
+        layer.backgroundColor[0] = layer.backgroundColor[1] = layer.backgroundColor[2] = 0.0f;
+        layer.backgroundColor[3] = 1.0f;
+        layer.device = s->metalDevice;
+        layer.pixelFormat = ColorPixelFormat(s);
+        layer.framebufferOnly = false;
     }
     s->colorFormat = ColorPixelFormat(s);
 }
@@ -240,8 +224,8 @@ void BuildTargetBuffersMetal(ZazavDisplaySurfaceMTL* s)
     if (s->renderWidth != s->screenWidth || s->renderHeight != s->screenHeight || s->useTextureCache)
     {
         // The CoreVideo texture cache is not available: a plain texture.
-        MTLTextureDescriptor descriptor;
-        descriptor.textureType = MTLTextureType2D;
+        metal::TextureDescriptor descriptor;
+        descriptor.textureType = metal::TextureType2D;
         descriptor.width = int(s->renderWidth);
         descriptor.height = int(s->renderHeight);
         descriptor.depth = 1;
@@ -253,8 +237,8 @@ void BuildTargetBuffersMetal(ZazavDisplaySurfaceMTL* s)
     }
     if (s->sampleCount > 1)
     {
-        MTLTextureDescriptor descriptor;
-        descriptor.textureType = MTLTextureType2DMultisample;
+        metal::TextureDescriptor descriptor;
+        descriptor.textureType = metal::TextureType2DMultisample;
         descriptor.width = int(s->renderWidth);
         descriptor.height = int(s->renderHeight);
         descriptor.depth = 1;
@@ -282,17 +266,19 @@ void BuildDepthBufferMetal(ZazavDisplaySurfaceMTL* s)
     if (!s->metalDevice)
         return;
     // Both textures are made whatever noDepthStencil says.
-    for (uint32_t format : {uint32_t(MTLPixelFormatDepth32Float), uint32_t(MTLPixelFormatStencil8)})
+    for (uint64_t format : {uint64_t(metal::PixelFormatDepth32Float), uint64_t(metal::PixelFormatStencil8)})
     {
-        std::shared_ptr<MTLTextureDescriptor> descriptor =
-            MTLTextureDescriptor::texture2DDescriptor(format, int(s->renderWidth), int(s->renderHeight), false);
+        metal::TextureDescriptor descriptor;
+        descriptor.pixelFormat = format;
+        descriptor.width = int(s->renderWidth);
+        descriptor.height = int(s->renderHeight);
         if (s->sampleCount > 1)
         {
-            descriptor->textureType = MTLTextureType2DMultisample;
-            descriptor->sampleCount = AllowedSamples(s, s->sampleCount);
+            descriptor.textureType = metal::TextureType2DMultisample;
+            descriptor.sampleCount = AllowedSamples(s, s->sampleCount);
         }
-        std::shared_ptr<MTLTexture> texture = s->metalDevice->newTextureWithDescriptor(*descriptor);
-        (format == MTLPixelFormatDepth32Float ? s->depthTexture : s->stencilTexture) = texture;
+        (format == metal::PixelFormatDepth32Float ? s->depthTexture : s->stencilTexture) =
+            s->metalDevice->newTextureWithDescriptor(descriptor);
     }
 }
 
@@ -334,7 +320,7 @@ void BeginFrameMetal(ZazavDisplaySurfaceMTL* s)
     s->currentDrawable.reset();
     if (!s->metalLayer)
         return;
-    s->currentDrawable = s->metalLayer->nextDrawable();
+    s->currentDrawable = s->metalLayer->Metal().nextDrawable();
     if (!s->currentDrawable)
         return;
     s->drawableTexture = s->currentDrawable->texture;
@@ -359,6 +345,9 @@ void EndFrameMetal(ZazavDisplaySurfaceMTL* s)
 {
     s->drawableTexture.reset();
     s->currentDrawable.reset();
+    // The shell's own buffer carries only presentations.
+    if (g_CommandBuffer)
+        g_CommandBuffer->commit();
     g_CommandBuffer.reset();
 }
 
@@ -371,17 +360,20 @@ void PreparePresentMetal(ZazavDisplaySurfaceMTL* s)
 
 void PresentSurfaceMetal(ZazavDisplaySurfaceMTL* s)
 {
-    PresentEngineDisplay(s);
     if (!s->currentDrawable)
         return;
-    if (std::shared_ptr<MTLCommandBuffer> buffer = MetalCurrentCommandBuffer())
+    if (metal::Ref<metal::CommandBuffer> buffer = MetalCurrentCommandBuffer())
         buffer->presentDrawable(s->currentDrawable);
 }
 
-std::shared_ptr<MTLCommandBuffer> MetalCurrentCommandBuffer()
+metal::Ref<metal::CommandBuffer> MetalCurrentCommandBuffer()
 {
+    if (GfxDeviceMetal* device = EngineMetalDevice())
+        if (device->GetCurrentCommandBuffer())
+            return device->GetCurrentCommandBuffer();
     if (!g_CommandBuffer)
-        g_CommandBuffer = std::make_shared<MTLCommandBuffer>();
+        if (metal::CommandQueue* queue = EngineQueue())
+            g_CommandBuffer = queue->commandBuffer();
     return g_CommandBuffer;
 }
 
@@ -405,4 +397,5 @@ void InstallMetalShellHooks()
     hooks.mainDisplayColorSurface = &EngineDisplayColor;
     hooks.mainDisplayDepthSurface = &EngineDisplayDepth;
     SetMetalShellHooks(hooks);
+    SetMetalBackBufferBlitter(&BlitThroughDevice);
 }

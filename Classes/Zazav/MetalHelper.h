@@ -9,11 +9,9 @@
 
 #include "Classes/Zazav/DisplaySurface.h"
 
-class MTLDevice;
-
 void InitRenderingMetal();
 // The device's supportsTextureSampleCount: answer; without it only 1 and 4.
-bool SupportsSampleCount(const MTLDevice& device, int count);
+bool SupportsSampleCount(const metal::Device& device, int count);
 
 void BuildSystemBuffersMetal(ZazavDisplaySurfaceMTL* surface);
 void ReleaseSystemBuffersMetal(ZazavDisplaySurfaceMTL* surface);
@@ -36,6 +34,7 @@ void PresentSurfaceMetal(ZazavDisplaySurfaceMTL* surface);
 void* TakeSystemMetalDevice();
 void InstallMetalShellHooks();
 
-// The engine Metal device's command buffer of the current frame (the
-// drawable is presented on it); made on first ask per frame.
-std::shared_ptr<class MTLCommandBuffer> MetalCurrentCommandBuffer();
+// The command buffer the frame's drawable is presented on: the engine Metal
+// device's current one, else one of the main display's queue made on first
+// ask per frame.
+metal::Ref<metal::CommandBuffer> MetalCurrentCommandBuffer();

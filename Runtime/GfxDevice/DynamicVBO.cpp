@@ -91,14 +91,16 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelM
     DrawChunkInternal(chunk, channelMask, declaration, draws.data(), rangeCount);
 }
 
-void DynamicVBO::EndFrame(uint32_t frameNumber)
+void DynamicVBO::BeginFrame(uint32_t frameId)
 {
-    m_FrameNumber = frameNumber;
+    // frameId is the frame that just ended: the next one is frameId + 1, so
+    // that frame's handles go stale even on the very first reset.
+    m_FrameNumber = frameId + 1;
     // Handles are (index, frame) pairs: indices start again every frame, so
     // per-frame chunk tables stay as large as one frame's chunks.
     m_MainThreadChunkCounter.store(0);
     m_JobThreadChunkCounter.store(0);
-    m_JobFrameNumber = frameNumber + 1;
+    m_JobFrameNumber = frameId + 1;
     m_ChunkValid = false;
     m_CurrentChunkId = DynamicVBOChunkHandle::kInvalidId;
     m_CurrentChunkFrame = DynamicVBOChunkHandle::kInvalidId;

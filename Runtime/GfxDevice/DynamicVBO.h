@@ -3,7 +3,7 @@
 // Per-frame dynamic geometry as the device layer uses it: a caller reserves a
 // chunk of vertex (and index) memory, writes into it, releases it with the
 // counts it wrote, and draws it. The device creates its buffer lazily
-// (GfxDevice::GetDynamicVBO); a frame's chunks are recycled at EndFrame.
+// (GfxDevice::GetDynamicVBO); a frame's chunks are recycled at BeginFrame.
 //
 // Sections: chunk handle; DynamicVBO (base behaviour, the device hooks);
 // the frame counter.
@@ -64,8 +64,10 @@ public:
     // no ranges means one range over the whole chunk.
     virtual void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, VertexDeclaration* declaration,
                            const DynamicVBOChunkRange* ranges, int rangeCount);
-    // Starts a new frame: per-frame fill positions are reset.
-    virtual void EndFrame(uint32_t frameNumber);
+    // Ends the frame with the id the main thread's AdvanceMainFrame gave:
+    // per-frame fill positions are reset and earlier handles go stale. Runs
+    // in command order on the device's thread (GfxDevice::ResetDynamicVBO).
+    virtual void BeginFrame(uint32_t frameId);
     virtual void* GetChunkRecord(const DynamicVBOChunkHandle& chunk) { return nullptr; }
 
     // A handle of this buffer's current frame.
@@ -73,8 +75,8 @@ public:
     {
         return !chunk.IsEmpty() && chunk.frame == CurrentFrameWord();
     }
-    // The main thread ends a rendered frame with this; the device then
-    // starts the next one in command order (GfxDevice::EndDynamicVBOFrame).
+    // The main thread ends a rendered frame with this and passes the id it
+    // answers (the previous main frame id) to GfxDevice::ResetDynamicVBO.
     static uint32_t AdvanceMainFrame() { return DynamicVBOFrameCounter(); }
 
     bool IsCurrentChunk(const DynamicVBOChunkHandle& chunk) const
@@ -114,6 +116,6 @@ private:
 
 bool IsCurrentDynamicVBOChunk(const DynamicVBO& vbo, const DynamicVBOChunkHandle& chunk);
 
-// The next frame number for EndDynamicVBOFrame (post-increment of a global
+// The next frame number for ResetDynamicVBO (post-increment of a global
 // counter).
 uint32_t DynamicVBOFrameCounter();

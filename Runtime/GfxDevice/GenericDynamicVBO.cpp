@@ -368,10 +368,10 @@ void GenericDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& chunk, Vert
 
 // ---- frames ----
 
-void GenericDynamicVBO::EndFrame(uint32_t frameNumber)
+void GenericDynamicVBO::BeginFrame(uint32_t frameId)
 {
-    DynamicVBO::EndFrame(frameNumber);
-    m_Tables[frameNumber & 1].clear();
+    DynamicVBO::BeginFrame(frameId);
+    m_Tables[frameId & 1].clear();
     m_Tables[2].clear();
     if (m_CurrentVertexBuffer != -1)
         m_CurrentVertexBuffer = 0;

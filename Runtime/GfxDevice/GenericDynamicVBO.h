@@ -43,7 +43,7 @@ public:
     void ReleaseChunk(DynamicVBOChunkHandle& chunk, uint32_t vertexCount, uint32_t indexCount) override;
     void DrawChunk(const DynamicVBOChunkHandle& chunk, uint32_t channelMask, VertexDeclaration* declaration,
                    const DynamicVBOChunkRange* ranges, int rangeCount) override;
-    void EndFrame(uint32_t frameNumber) override;
+    void BeginFrame(uint32_t frameId) override;
     void* GetChunkRecord(const DynamicVBOChunkHandle& chunk) override { return FindRecord(chunk); }
     // The chunk's record; with create a table too short grows to hold it.
     ChunkRecord* GetChunkInfo(const DynamicVBOChunkHandle& chunk, bool create)

@@ -683,7 +683,7 @@ void GfxDevice::EndDynamicVBOFrame(uint32_t frameNumber)
 {
     // A device that never made its buffer has no fill positions to reset.
     if (DynamicVBO* vbo = GetDynamicVBOIfExists())
-        vbo->EndFrame(frameNumber);
+        vbo->BeginFrame(frameNumber);
 }
 
 // ---- immediate mode ----

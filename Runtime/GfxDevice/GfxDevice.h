@@ -195,6 +195,13 @@ public:
                                       GpuProgramParamSet* const params[kShaderTypeCount],
                                       const ShaderPropertySheet* properties) = 0;
     virtual bool IsShaderActive(int shaderType) const = 0;
+    // The geometry code's names for the three above: a sheet's values to the
+    // programs bound now (copied, or a shared per-renderer sheet the threaded
+    // client passes by reference), and whether the bound shader has a stage
+    // (meshes ask for kShaderHull and kShaderDomain).
+    void ApplyBuiltinsToBoundPrograms(const ShaderPropertySheet& sheet) { SetShaderPropertiesCopied(sheet); }
+    void ApplyBuiltinsToBoundProgramsShared(const ShaderPropertySheet& sheet) { SetShaderPropertiesShared(sheet); }
+    bool IsShaderStageActive(int stage) const { return IsShaderActive(stage); }
     virtual void DestroySubProgram(void* subProgram) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
     virtual void UpdateConstantBuffer(int id, int size, const void* data) {}
@@ -326,7 +333,11 @@ public:
     virtual void EndFrame() = 0;
     virtual void PresentFrame() = 0;
     virtual void PresentFrameToDisplay(const int* displayIndex) { PresentFrame(); }
+    // Ends the DynamicVBO's frame (DynamicVBO::BeginFrame with the number)
+    // in command order on the device's thread.
     virtual void EndDynamicVBOFrame(uint32_t frameNumber);
+    // The geometry code's name for it, with DynamicVBO::AdvanceMainFrame's id.
+    void ResetDynamicVBO(uint32_t frameId) { EndDynamicVBOFrame(frameId); }
     virtual bool IsValidState() = 0;
     virtual bool HandleInvalidState() { return true; }
     virtual void ResetDynamicResources() {}

@@ -111,6 +111,8 @@ void NullGfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, uint3
     counts.asyncUploads++;
     lastAsyncTimeSlice = timeSliceMs;
     lastAsyncBufferSize = bufferSizeMB;
+    // Streamed textures wait for this queue while they load, also in batch mode.
+    GfxDevice::AsyncResourceUpload(timeSliceMs, bufferSizeMB, flags);
 }
 
 bool NullGfxDevice::SetActiveDisplay(int displayIndex)

@@ -19,7 +19,7 @@ struct DynamicGeometryFormatRegistration
 
 bool TessellationActive(GfxDevice& device)
 {
-    return device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
+    return device.IsShaderStageActive(kShaderHull) || device.IsShaderStageActive(kShaderDomain);
 }
 
 void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const MeshSubMeshDrawRange& range)
@@ -113,7 +113,7 @@ void DrawMeshNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& 
     if (!node.meshData->GetSubMeshDrawRange(channels.channelMask, submesh, buffers, range))
         return;
     if (node.properties != nullptr)
-        device->SetShaderPropertiesShared(*node.properties);
+        device->ApplyBuiltinsToBoundProgramsShared(*node.properties);
     DrawRange(*device, buffers, range);
 }
 

@@ -313,7 +313,7 @@ bool MeshNodeRenderData::GetSubMeshDrawRange(uint32_t requiredChannels, int subm
     const SubMesh& sm = submeshes[size_t(std::clamp(submesh, 0, int(submeshes.size()) - 1))];
     GfxDevice* device = GetGfxDeviceUnchecked();
     const bool tessellation =
-        device != nullptr && (device->IsShaderActive(kShaderHull) || device->IsShaderActive(kShaderDomain));
+        device != nullptr && (device->IsShaderStageActive(kShaderHull) || device->IsShaderStageActive(kShaderDomain));
     range = MeshSubMeshDrawRange();
     range.topology = sm.topology;
     range.firstIndexByte = sm.firstByte;

@@ -746,6 +746,24 @@ AsyncUploadRequest* GetPendingAsyncUploadRequest(Object* object, int32_t* genera
     return nullptr;
 }
 
+uint64_t PendingUpload(Object* object, void** record)
+{
+    int32_t generation = 0;
+    AsyncUploadRequest* request = GetPendingAsyncUploadRequest(object, &generation);
+    if (record != nullptr)
+        *record = request;
+    // A request already done needs no waiting.
+    if (request == nullptr || AsyncUploadManager::IsRequestFinished(request, generation))
+        return 0;
+    return uint64_t(uint32_t(generation));
+}
+
+bool IsUploadFinished(void* record, uint64_t ticket)
+{
+    return AsyncUploadManager::IsRequestFinished(static_cast<const AsyncUploadRequest*>(record),
+                                                 int32_t(uint32_t(ticket)));
+}
+
 std::string ResolveStreamedDataPath(const std::string& path)
 {
     if (path.empty())

@@ -177,6 +177,12 @@ int GetAsyncUploadTimeSlice();
 int GetAsyncUploadBufferSize();
 // A texture's pending request; (null, 0) for other objects.
 AsyncUploadRequest* GetPendingAsyncUploadRequest(Object* object, int32_t* generation);
+// The loader's side (any thread): the record and a non-zero ticket (the
+// generation) while the object's upload is pending, else 0; an upload is
+// finished once the record's generation differs from the ticket, compared
+// as 32 bits.
+uint64_t PendingUpload(Object* object, void** record);
+bool IsUploadFinished(void* record, uint64_t ticket);
 
 // Resolves a streamed-data path read from a file: only paths a mounted
 // archive owns or that lie inside the data folder; empty otherwise.

@@ -68,6 +68,9 @@ public:
 
     void CleanupOnDestroy() override;
     void AfterLoad(int mode) override;
+    // On the loading thread, right after the read: a streamed texture queues
+    // its upload, so loading can hold it back until the upload finished.
+    void AfterReadThreaded() override;
     void Reset() override;
     int64_t MemorySize() const override { return sizeof(Texture2D); }
 

@@ -78,6 +78,14 @@ void Texture2D::PrepareAsyncUploadRequest(AsyncUploadRequest& r)
     }
 }
 
+void Texture2D::AfterReadThreaded()
+{
+    // Without a device nothing would ever run the queue; AfterLoad then
+    // reports the missing data as before.
+    if (!m_StreamData.path.empty() && m_AsyncRequest == nullptr && GetGfxDeviceUnchecked() != nullptr)
+        LoadExternalData();
+}
+
 bool Texture2D::LoadExternalData()
 {
     if (m_StreamData.path.empty())

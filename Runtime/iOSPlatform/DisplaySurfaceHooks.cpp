@@ -23,13 +23,13 @@
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "platform/gles/GlesShell.h"
 #include "platform/ios/EAGLContext.h"
-#include "platform/ios/MetalStandIn.h"
+#include "platform/metal/Metal.h"
 
 struct MetalSurfaceRecord : RenderSurfaceBase
 {
-    std::shared_ptr<MTLTexture> texture;
-    std::shared_ptr<MTLTexture> resolve;
-    std::shared_ptr<MTLTexture> stencil;
+    metal::Ref<metal::Texture> texture;
+    metal::Ref<metal::Texture> resolve;
+    metal::Ref<metal::Texture> stencil;
 };
 
 namespace
@@ -48,8 +48,9 @@ bool g_BlitProgramSRGB = false;
 std::set<const RenderSurfaceBase*> g_MetalRecords;
 RenderSurfaceBase* g_MetalBackColor = nullptr;
 RenderSurfaceBase* g_MetalBackDepth = nullptr;
-std::shared_ptr<MTLTexture> g_MetalBlitterFormat;
+metal::Ref<metal::Texture> g_MetalBlitterFormat;
 uint32_t g_MetalBlitterPixelFormat = 0;
+MetalBackBufferBlitter g_MetalBlitter = nullptr;
 // Framebuffers the shell registered, by (colour, depth) pair, so that
 // destroying a handle never lets the device delete the shell's own.
 std::map<std::pair<const RenderSurfaceBase*, const RenderSurfaceBase*>, uint32_t> g_Registered;
@@ -164,15 +165,15 @@ RenderSurfaceBase* CreateEngineSurfaceGLES(RenderSurfaceBase* existing, bool col
 // ---------------------------------------------------------------- Metal
 
 RenderSurfaceBase* CreateEngineSurfaceMetal(RenderSurfaceBase* existing, bool color,
-                                            const std::shared_ptr<MTLTexture>& texture, const SurfaceDescription& d)
+                                            const metal::Ref<metal::Texture>& texture, const SurfaceDescription& d)
 {
     MetalSurfaceRecord* record = MetalRecord(existing, color, d);
     record->texture = texture;
     return record;
 }
 
-RenderSurfaceBase* CreateEngineColorSurfaceMetal(RenderSurfaceBase* existing, const std::shared_ptr<MTLTexture>& texture,
-                                                 const std::shared_ptr<MTLTexture>& resolve,
+RenderSurfaceBase* CreateEngineColorSurfaceMetal(RenderSurfaceBase* existing, const metal::Ref<metal::Texture>& texture,
+                                                 const metal::Ref<metal::Texture>& resolve,
                                                  const SurfaceDescription& d)
 {
     MetalSurfaceRecord* record = MetalRecord(existing, true, d);
@@ -181,8 +182,8 @@ RenderSurfaceBase* CreateEngineColorSurfaceMetal(RenderSurfaceBase* existing, co
     return record;
 }
 
-RenderSurfaceBase* CreateEngineDepthSurfaceMetal(RenderSurfaceBase* existing, const std::shared_ptr<MTLTexture>& depth,
-                                                 const std::shared_ptr<MTLTexture>& stencil,
+RenderSurfaceBase* CreateEngineDepthSurfaceMetal(RenderSurfaceBase* existing, const metal::Ref<metal::Texture>& depth,
+                                                 const metal::Ref<metal::Texture>& stencil,
                                                  const SurfaceDescription& d)
 {
     MetalSurfaceRecord* record = MetalRecord(existing, false, d);
@@ -191,17 +192,17 @@ RenderSurfaceBase* CreateEngineDepthSurfaceMetal(RenderSurfaceBase* existing, co
     return record;
 }
 
-std::shared_ptr<MTLTexture> MetalSurfaceTexture(const RenderSurfaceBase* s)
+metal::Ref<metal::Texture> MetalSurfaceTexture(const RenderSurfaceBase* s)
 {
     return IsMetalRecord(s) ? static_cast<const MetalSurfaceRecord*>(s)->texture : nullptr;
 }
 
-std::shared_ptr<MTLTexture> MetalSurfaceResolveTexture(const RenderSurfaceBase* s)
+metal::Ref<metal::Texture> MetalSurfaceResolveTexture(const RenderSurfaceBase* s)
 {
     return IsMetalRecord(s) ? static_cast<const MetalSurfaceRecord*>(s)->resolve : nullptr;
 }
 
-std::shared_ptr<MTLTexture> MetalSurfaceStencilTexture(const RenderSurfaceBase* s)
+metal::Ref<metal::Texture> MetalSurfaceStencilTexture(const RenderSurfaceBase* s)
 {
     return IsMetalRecord(s) ? static_cast<const MetalSurfaceRecord*>(s)->stencil : nullptr;
 }
@@ -291,7 +292,7 @@ void SetEngineRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     if (IsMetalRecord(color) || IsMetalRecord(depth))
     {
-        MetalCommandLog().push_back("setRenderTarget");
+        metal::LogLine("setRenderTarget");
         return;
     }
     GfxDevice* device = GetRealGfxDeviceUnchecked();
@@ -323,32 +324,39 @@ void ReleaseScreenManagerBackBufferTexture()
     g_BackBufferTexture = BackBufferTextureInfo();
 }
 
+void SetMetalBackBufferBlitter(MetalBackBufferBlitter blitter)
+{
+    g_MetalBlitter = blitter;
+}
+
 void BlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
                       RenderSurfaceBase* destinationDepth)
 {
     if (source == nullptr)
         return;
     ++g_Counts.blits;
-    const bool metal = IsMetalRecord(source);
+    const bool isMetal = IsMetalRecord(source);
     g_BackBufferTexture.width = source->width;
     g_BackBufferTexture.height = source->height;
     g_BackBufferTexture.texelWidth = 1.0f / float(std::max(source->width, 1));
-    g_BackBufferTexture.texelHeight = (metal ? -1.0f : 1.0f) / float(std::max(source->height, 1));
-    if (metal)
+    g_BackBufferTexture.texelHeight = (isMetal ? -1.0f : 1.0f) / float(std::max(source->height, 1));
+    if (isMetal)
     {
         const MetalSurfaceRecord* record = static_cast<const MetalSurfaceRecord*>(source);
-        const std::shared_ptr<MTLTexture>& image = record->resolve ? record->resolve : record->texture;
+        const metal::Ref<metal::Texture>& image = record->resolve ? record->resolve : record->texture;
         // The blitter lives for the process, set up for the destination's format.
-        std::shared_ptr<MTLTexture> destination = MetalSurfaceTexture(destinationColor);
+        metal::Ref<metal::Texture> destination = MetalSurfaceTexture(destinationColor);
         const uint32_t format = destination ? destination->pixelFormat : 0;
         if (!g_MetalBlitterFormat || g_MetalBlitterPixelFormat != format)
         {
             g_MetalBlitterPixelFormat = format;
             g_MetalBlitterFormat = destination;
-            MetalCommandLog().push_back("blitter setup " + std::to_string(format));
+            metal::LogLine("blitter setup " + std::to_string(format));
         }
-        MetalCommandLog().push_back("blit " + std::to_string(image ? image->serial : 0) + " -> " +
-                                    std::to_string(destination ? destination->serial : 0));
+        metal::LogLine("blit " + std::to_string(image ? image->serial : 0) + " -> " +
+                       std::to_string(destination ? destination->serial : 0));
+        if (g_MetalBlitter != nullptr && image && destination)
+            g_MetalBlitter(image, destination);
         return;
     }
     GfxDeviceGLES* device = RealDeviceGLES();

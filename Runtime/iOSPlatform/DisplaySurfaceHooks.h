@@ -13,10 +13,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/metal/Metal.h"
+
 struct RenderSurfaceBase;
 struct ZazavFrameStats;
 class EAGLContext;
-class MTLTexture;
 
 struct SurfaceDescription
 {
@@ -37,13 +38,13 @@ RenderSurfaceBase* CreateEngineSurfaceGLES(RenderSurfaceBase* existing, bool col
                                            uint32_t glRenderbuffer, uint32_t glFormat,
                                            const SurfaceDescription& description);
 RenderSurfaceBase* CreateEngineSurfaceMetal(RenderSurfaceBase* existing, bool color,
-                                            const std::shared_ptr<MTLTexture>& texture,
+                                            const metal::Ref<metal::Texture>& texture,
                                             const SurfaceDescription& description);
-RenderSurfaceBase* CreateEngineColorSurfaceMetal(RenderSurfaceBase* existing, const std::shared_ptr<MTLTexture>& texture,
-                                                 const std::shared_ptr<MTLTexture>& resolve,
+RenderSurfaceBase* CreateEngineColorSurfaceMetal(RenderSurfaceBase* existing, const metal::Ref<metal::Texture>& texture,
+                                                 const metal::Ref<metal::Texture>& resolve,
                                                  const SurfaceDescription& description);
-RenderSurfaceBase* CreateEngineDepthSurfaceMetal(RenderSurfaceBase* existing, const std::shared_ptr<MTLTexture>& depth,
-                                                 const std::shared_ptr<MTLTexture>& stencil,
+RenderSurfaceBase* CreateEngineDepthSurfaceMetal(RenderSurfaceBase* existing, const metal::Ref<metal::Texture>& depth,
+                                                 const metal::Ref<metal::Texture>& stencil,
                                                  const SurfaceDescription& description);
 RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool color,
                                             const SurfaceDescription& description);
@@ -70,11 +71,18 @@ int QualityAntiAliasing(int defaultValue);
 bool LinearColorSpace();
 
 // The Metal side of a handle (the engine has no Metal device: the records
-// live here, with the recording Metal of platform/ios).
+// live here, on the recording Metal of platform/metal).
 struct MetalSurfaceRecord;
-std::shared_ptr<MTLTexture> MetalSurfaceTexture(const RenderSurfaceBase* surface);
-std::shared_ptr<MTLTexture> MetalSurfaceResolveTexture(const RenderSurfaceBase* surface);
-std::shared_ptr<MTLTexture> MetalSurfaceStencilTexture(const RenderSurfaceBase* surface);
+metal::Ref<metal::Texture> MetalSurfaceTexture(const RenderSurfaceBase* surface);
+metal::Ref<metal::Texture> MetalSurfaceResolveTexture(const RenderSurfaceBase* surface);
+metal::Ref<metal::Texture> MetalSurfaceStencilTexture(const RenderSurfaceBase* surface);
+// The Metal back-buffer blit is drawn by the engine's Metal device (its
+// Final Blit of the source onto the destination); the shell installs it when
+// it chooses Metal. Without one the blit is only recorded.
+using MetalBackBufferBlitter = void (*)(const metal::Ref<metal::Texture>& source,
+                                        const metal::Ref<metal::Texture>& destination);
+void SetMetalBackBufferBlitter(MetalBackBufferBlitter blitter);
+
 // The pair the last MainSurfaceChanged made the Metal back buffer.
 void MetalBackBufferPair(RenderSurfaceBase** color, RenderSurfaceBase** depth);
 

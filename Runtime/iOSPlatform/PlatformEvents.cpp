@@ -9,6 +9,10 @@
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 
 namespace
 {
@@ -17,7 +21,37 @@ bool g_PauseNotice = false;
 bool g_ResumeNotice = false;
 void (*g_Announcer)() = nullptr;
 void (*g_Observer)(const char*, bool) = nullptr;
+
+// Before the scripts are loaded there is no managed display list to tell.
+ScriptingMethodPtr ManagedDisplayMethod(ScriptingMethodPtr CommonScriptingClasses::* which)
+{
+    if (GetMonoManagerIfExists() == nullptr || ScriptingDomainGet() == nullptr)
+        return nullptr;
+    return GetCommonScriptingClasses().*which;
+}
+
+void FireManagedDisplaysUpdated()
+{
+    if (ScriptingMethodPtr method = ManagedDisplayMethod(&CommonScriptingClasses::fireDisplaysUpdated))
+        ScriptingInvocation(method).Invoke(); // an exception is logged there
+}
 } // namespace
+
+void UpdateDisplayList(void* const* screens, int count)
+{
+    ScriptingMethodPtr method = ManagedDisplayMethod(&CommonScriptingClasses::recreateDisplayList);
+    if (method == nullptr || count < 0)
+        return;
+    ScriptingClassPtr intPtr = ScriptingClassFromImage(ScriptingGetCorlib(), "System", "IntPtr");
+    ScriptingArrayPtr array = ScriptingArrayNew(intPtr, sizeof(void*), count);
+    if (array == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        *static_cast<void**>(ScriptingArrayElementAddress(array, i, sizeof(void*))) = screens[i];
+    ScriptingInvocation invocation(method);
+    invocation.AddArray(array);
+    invocation.Invoke();
+}
 
 void QueueDisplayListChanged()
 {
@@ -55,6 +89,7 @@ void DispatchPlatformEvents()
     if (g_DisplayListChanged)
     {
         g_DisplayListChanged = false;
+        FireManagedDisplaysUpdated();
         if (g_Announcer != nullptr)
             g_Announcer();
     }

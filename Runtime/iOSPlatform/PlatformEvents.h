@@ -6,10 +6,16 @@
 // kind. Main thread only.
 
 void QueueDisplayListChanged();
+
+// The shell's connected screens, in order, handed to the managed display
+// list (its first entry becomes the main display). Nothing happens before
+// the scripts are loaded.
+void UpdateDisplayList(void* const* screens, int count);
 void QueueApplicationPauseNotice();  // "OnApplicationPause" with true
 void QueueApplicationResumeNotice(); // "OnApplicationPause" with false
 
-// The hook: the display list's announcement, then the pause notice, then the
+// The hook: the display list's announcement (the managed
+// "Display.FireDisplaysUpdated", then the announcer seam), then the pause notice, then the
 // resume notice, each only when raised. The pause notices go to every active
 // game object.
 void DispatchPlatformEvents();
@@ -18,7 +24,7 @@ void DispatchPlatformEvents();
 void InstallPlatformEventsHook();
 void RemovePlatformEventsHook();
 
-// Seams of the neighbours not built yet: the managed display-list
+// Seams for tests and the run report: an observer of the display-list
 // announcement, and an observer of every application notice the layer
 // sends (message name and value), for tests and the run report.
 void SetDisplayListAnnouncer(void (*announce)());

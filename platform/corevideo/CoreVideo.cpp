@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "platform/ios/EAGLContext.h"
-#include "platform/ios/MetalStandIn.h"
 
 namespace
 {
@@ -201,7 +200,7 @@ uint32_t CVOpenGLESTextureGetName(const CVOpenGLESTextureRef& texture)
     return texture ? texture->name : 0;
 }
 
-CVReturn CVMetalTextureCacheCreate(const std::shared_ptr<MTLDevice>& device, CVMetalTextureCacheRef* out)
+CVReturn CVMetalTextureCacheCreate(const metal::Ref<metal::Device>& device, CVMetalTextureCacheRef* out)
 {
     if (out == nullptr)
         return kCVReturnInvalidArgument;
@@ -223,13 +222,16 @@ CVReturn CVMetalTextureCacheCreateTextureFromImage(const CVMetalTextureCacheRef&
     out->reset();
     if (!cache || !image || TakeFailure())
         return kCVReturnError;
-    if (pixelFormat != MTLPixelFormatBGRA8Unorm || planeIndex != 0)
+    if (pixelFormat != metal::PixelFormatBGRA8Unorm || planeIndex != 0)
         return kCVReturnInvalidPixelFormat;
     if (width != image->width || height != image->height)
         return kCVReturnInvalidSize;
-    auto descriptor = MTLTextureDescriptor::texture2DDescriptor(pixelFormat, width, height, false);
+    metal::TextureDescriptor descriptor;
+    descriptor.pixelFormat = pixelFormat;
+    descriptor.width = width;
+    descriptor.height = height;
     auto texture = std::make_shared<CVMetalTexture>();
-    texture->texture = cache->device->newTextureWithDescriptor(*descriptor);
+    texture->texture = cache->device->newTextureWithDescriptor(descriptor);
     texture->image = image;
     cache->log.push_back("create " + std::to_string(width) + "x" + std::to_string(height));
     *out = std::move(texture);
@@ -242,7 +244,7 @@ void CVMetalTextureCacheFlush(const CVMetalTextureCacheRef& cache, uint64_t opti
         cache->log.push_back("flush");
 }
 
-std::shared_ptr<MTLTexture> CVMetalTextureGetTexture(const CVMetalTextureRef& texture)
+metal::Ref<metal::Texture> CVMetalTextureGetTexture(const CVMetalTextureRef& texture)
 {
     return texture ? texture->texture : nullptr;
 }

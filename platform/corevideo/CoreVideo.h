@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/metal/Metal.h"
+
 class EAGLContext;
-class MTLDevice;
-class MTLTexture;
 
 using CVReturn = int32_t;
 enum : CVReturn
@@ -139,7 +139,7 @@ uint32_t CVOpenGLESTextureGetName(const CVOpenGLESTextureRef& texture);
 class CVMetalTextureCache
 {
 public:
-    std::shared_ptr<MTLDevice> device;
+    metal::Ref<metal::Device> device;
     std::vector<std::string> log;
 };
 using CVMetalTextureCacheRef = std::shared_ptr<CVMetalTextureCache>;
@@ -147,17 +147,17 @@ using CVMetalTextureCacheRef = std::shared_ptr<CVMetalTextureCache>;
 class CVMetalTexture
 {
 public:
-    std::shared_ptr<MTLTexture> texture;
+    metal::Ref<metal::Texture> texture;
     CVImageBufferRef image;
 };
 using CVMetalTextureRef = std::shared_ptr<CVMetalTexture>;
 
-CVReturn CVMetalTextureCacheCreate(const std::shared_ptr<MTLDevice>& device, CVMetalTextureCacheRef* out);
+CVReturn CVMetalTextureCacheCreate(const metal::Ref<metal::Device>& device, CVMetalTextureCacheRef* out);
 CVReturn CVMetalTextureCacheCreateTextureFromImage(const CVMetalTextureCacheRef& cache, const CVImageBufferRef& image,
                                                    uint32_t pixelFormat, int32_t width, int32_t height,
                                                    size_t planeIndex, CVMetalTextureRef* out);
 void CVMetalTextureCacheFlush(const CVMetalTextureCacheRef& cache, uint64_t options);
-std::shared_ptr<MTLTexture> CVMetalTextureGetTexture(const CVMetalTextureRef& texture);
+metal::Ref<metal::Texture> CVMetalTextureGetTexture(const CVMetalTextureRef& texture);
 
 // Test hook: the next `count` texture creations of either cache fail with
 // kCVReturnError.

@@ -100,6 +100,11 @@ std::vector<std::string>& Log()
     static auto* log = new std::vector<std::string>();
     return *log;
 }
+void LogLine(const std::string& text)
+{
+    LogCall(text);
+}
+
 void ClearLog()
 {
     std::lock_guard<std::mutex> lock(g_LogMutex);
@@ -747,12 +752,22 @@ Ref<CommandBuffer> CommandQueue::commandBuffer()
 Ref<Drawable> Layer::nextDrawable()
 {
     Check("nextDrawable");
+    const int mode = drawableScript ? drawableScript() : 0;
+    if (mode == 1)
+    {
+        LogCall("nextDrawable none");
+        return nullptr;
+    }
     auto drawable = Make<Drawable>();
-    drawable->texture = Make<Texture>();
-    drawable->texture->pixelFormat = PixelFormatBGRA8Unorm;
-    drawable->texture->width = width;
-    drawable->texture->height = height;
-    drawable->texture->Allocate();
+    ++drawablesHandedOut;
+    if (mode != 2)
+    {
+        drawable->texture = Make<Texture>();
+        drawable->texture->pixelFormat = pixelFormat;
+        drawable->texture->width = width;
+        drawable->texture->height = height;
+        drawable->texture->Allocate();
+    }
     LogCall("nextDrawable " + Id(drawable.get()));
     return drawable;
 }

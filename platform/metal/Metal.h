@@ -24,6 +24,8 @@ namespace metal
 // ---- the recording ----
 std::vector<std::string>& Log();
 void ClearLog();
+// A line of the caller's own (what the shell did with Metal objects).
+void LogLine(const std::string& text);
 // Errors (use after release, encoders used after end, ...) and hash
 // violations found at completion.
 std::vector<std::string>& Errors();
@@ -718,17 +720,6 @@ public:
     Ref<Texture> texture;
 };
 
-class Device;
-class Layer final : public Object
-{
-public:
-    const char* className() const override { return "CAMetalLayer"; }
-    // A drawable with a BGRA8 texture of the layer's size.
-    Ref<Drawable> nextDrawable();
-    int width = 1, height = 1;
-    uint64_t pixelFormat = PixelFormatBGRA8Unorm;
-};
-
 class Device final : public Object
 {
 public:
@@ -757,6 +748,26 @@ public:
                                                                    uint32_t options, void* reflection, Error* error);
     std::string computePipelineFailure;
     Ref<CommandQueue> newCommandQueue();
+};
+
+class Layer final : public Object
+{
+public:
+    const char* className() const override { return "CAMetalLayer"; }
+    // A drawable with a BGRA8 texture of the layer's size and pixel format.
+    // The script decides per call: 0 a drawable, 1 none, 2 a drawable
+    // without a texture.
+    Ref<Drawable> nextDrawable();
+    std::function<int()> drawableScript;
+    int drawablesHandedOut = 0;
+    // The drawable size in pixels.
+    int width = 1, height = 1;
+    uint64_t pixelFormat = PixelFormatBGRA8Unorm;
+    Ref<Device> device;
+    bool presentsWithTransaction = true;
+    bool drawsAsynchronously = false;
+    bool framebufferOnly = true;
+    float backgroundColor[4] = {0, 0, 0, 0};
 };
 
 // MTLCreateSystemDefaultDevice; none while SetNoDevice(true).

@@ -17,7 +17,8 @@
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "platform/ios/HostApplication.h"
-#include "platform/ios/MetalStandIn.h"
+#include "platform/ios/MetalLayer.h"
+#include "platform/metal/Metal.h"
 #include "tests/support/cameras/FakeCameraRegistry.h"
 
 namespace
@@ -43,7 +44,7 @@ template <int N> void Record(ZazavDisplaySurfaceBase* s)
     g_Calls += std::string(g_Calls.empty() ? "" : " ") + names[N];
     // A built system marks the surface as having its buffers.
     if (N == 0)
-        static_cast<ZazavDisplaySurfaceMTL*>(s)->drawableTexture = std::make_shared<MTLTexture>();
+        static_cast<ZazavDisplaySurfaceMTL*>(s)->drawableTexture = metal::Make<metal::Texture>();
 }
 void Nothing(ZazavDisplaySurfaceBase*) {}
 

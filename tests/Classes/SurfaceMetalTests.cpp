@@ -12,7 +12,8 @@
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
-#include "platform/ios/MetalStandIn.h"
+#include "platform/ios/MetalLayer.h"
+#include "platform/metal/Metal.h"
 #include "tests/support/cameras/FakeCameraRegistry.h"
 
 namespace
@@ -39,14 +40,15 @@ protected:
         DisplayManager::Initialize();
         m_View = ZazavView::initFromMainScreen();
         Main().createWithWindow(std::make_shared<UIWindow>(), m_View);
-        MetalSystemDefaultDevice()->supportsTextureSampleCount = nullptr;
-        MetalCommandLog().clear();
+        metal::SystemDefaultDevice()->supportsTextureSampleCount = nullptr;
+        metal::ClearLog();
         GetDisplaySurfaceHookCounts() = DisplaySurfaceHookCounts();
     }
     void TearDown() override
     {
+        metal::CompletePending();
         DisplayManager::Destroy();
-        MetalSystemDefaultDevice()->supportsTextureSampleCount = nullptr;
+        metal::SystemDefaultDevice()->supportsTextureSampleCount = nullptr;
         InstallShellEntryPoints(ShellEntryPoints());
         supportsMSAA = false;
         ResetIOSScreenState();
@@ -55,7 +57,7 @@ protected:
 
     DisplayConnection& Main() { return *DisplayManager::Instance().mainDisplay(); }
     ZazavDisplaySurfaceMTL& Surface() { return *Main().surfaceMTL(); }
-    CAMetalLayer& Layer() { return static_cast<CAMetalLayer&>(*m_View->layer); }
+    metal::Layer& Layer() { return static_cast<CAMetalLayer&>(*m_View->layer).Metal(); }
 
     void Recreate(int samples, int width, int height, int srgb = 0, int noDepth = 0)
     {
@@ -75,7 +77,7 @@ protected:
     }
     bool Logged(const std::string& line)
     {
-        const auto& log = MetalCommandLog();
+        const auto& log = metal::Log();
         return std::find(log.begin(), log.end(), line) != log.end();
     }
 
@@ -92,7 +94,7 @@ TEST_F(SurfaceMetal, SRGBTargetsAndTheLayerUseFormat81)
     EXPECT_TRUE(Layer().drawsAsynchronously);
     EXPECT_FALSE(Layer().framebufferOnly);
     EXPECT_EQ(Layer().backgroundColor[3], 1.0f);
-    EXPECT_EQ(Layer().device, MetalSystemDefaultDevice());
+    EXPECT_EQ(Layer().device, metal::SystemDefaultDevice());
     ASSERT_TRUE(s.targetColorRT);
     ASSERT_TRUE(s.targetAAColorRT);
     EXPECT_EQ(s.targetColorRT->pixelFormat, 81u);
@@ -100,7 +102,7 @@ TEST_F(SurfaceMetal, SRGBTargetsAndTheLayerUseFormat81)
     EXPECT_EQ(s.targetColorRT->label, "targetColorRT");
     EXPECT_EQ(s.targetAAColorRT->label, "targetAAColorRT");
     EXPECT_EQ(s.targetColorRT->width, 300);
-    EXPECT_EQ(s.targetAAColorRT->textureType, uint32_t(MTLTextureType2DMultisample));
+    EXPECT_EQ(s.targetAAColorRT->textureType, metal::TextureType2DMultisample);
     EXPECT_EQ(s.targetAAColorRT->sampleCount, 4);
     EXPECT_EQ(MetalSurfaceResolveTexture(s.engineColorBuffer), s.targetColorRT);
 
@@ -127,17 +129,17 @@ TEST_F(SurfaceMetal, DepthAndStencilAreMadeEvenWithoutDepthStencil)
 
 TEST_F(SurfaceMetal, DeniedSampleCountsFallBackToFour)
 {
-    const MTLDevice& device = *MetalSystemDefaultDevice();
+    const metal::Device& device = *metal::SystemDefaultDevice();
     for (int count : {1, 2, 4, 8})
         EXPECT_EQ(SupportsSampleCount(device, count), count == 1 || count == 4) << count;
 
-    MetalSystemDefaultDevice()->supportsTextureSampleCount = [](int count) { return count <= 2; };
+    metal::SystemDefaultDevice()->supportsTextureSampleCount = [](int count) { return count <= 2; };
     Recreate(2, -1, -1);
     EXPECT_EQ(Surface().targetAAColorRT->sampleCount, 2);
     Recreate(3, -1, -1);
     EXPECT_EQ(Surface().targetAAColorRT->sampleCount, 4);
     EXPECT_EQ(Surface().depthTexture->sampleCount, 4);
-    EXPECT_EQ(Surface().depthTexture->textureType, uint32_t(MTLTextureType2DMultisample));
+    EXPECT_EQ(Surface().depthTexture->textureType, metal::TextureType2DMultisample);
 }
 
 TEST_F(SurfaceMetal, EachFrameWrapsTheNewDrawable)
@@ -147,15 +149,19 @@ TEST_F(SurfaceMetal, EachFrameWrapsTheNewDrawable)
     RenderSurfaceBase* color = s.engineColorBuffer;
     DisplayManager::Instance().startFrameRendering();
     ASSERT_TRUE(s.currentDrawable);
-    std::shared_ptr<MTLTexture> first = s.drawableTexture;
+    metal::Ref<metal::Texture> first = s.drawableTexture;
     EXPECT_EQ(MetalSurfaceTexture(s.engineColorBuffer), first);
     EXPECT_EQ(MetalSurfaceTexture(s.systemColorBuffer), first);
     EXPECT_EQ(first->width, 750);
     DisplayManager::Instance().present();
-    EXPECT_TRUE(Logged("presentDrawable " + std::to_string(s.currentDrawable->serial)));
+    EXPECT_TRUE(Logged("presentDrawable #" + std::to_string(s.currentDrawable->serial)));
     DisplayManager::Instance().endFrameRendering();
     EXPECT_FALSE(s.currentDrawable);
     EXPECT_FALSE(s.drawableTexture);
+    // Without an engine device the shell commits its own buffer.
+    EXPECT_EQ(std::count_if(metal::Log().begin(), metal::Log().end(),
+                            [](const std::string& l) { return l.rfind("commit #", 0) == 0; }),
+              1);
 
     DisplayManager::Instance().startFrameRendering();
     EXPECT_NE(s.drawableTexture, first);
@@ -181,11 +187,11 @@ TEST_F(SurfaceMetal, WithoutADrawableNothingIsWrappedAndPresentSkips)
     ZazavDisplaySurfaceMTL& s = Surface();
     RenderSurfaceBase* color = s.engineColorBuffer;
     Layer().drawableScript = [] { return 1; };
-    MetalCommandLog().clear();
+    metal::ClearLog();
     Frame();
     EXPECT_FALSE(s.currentDrawable);
     EXPECT_EQ(MetalSurfaceTexture(color), nullptr) << "still the placeholder";
-    for (const std::string& line : MetalCommandLog())
+    for (const std::string& line : metal::Log())
         EXPECT_EQ(line.rfind("presentDrawable", 0), std::string::npos) << line;
 }
 
@@ -212,7 +218,7 @@ TEST_F(SurfaceMetal, ASmallerTargetBlitsItsResolveTexture)
     ZazavDisplaySurfaceMTL& s = Surface();
     DisplayManager::Instance().startFrameRendering();
     EXPECT_EQ(MetalSurfaceTexture(s.engineColorBuffer), s.targetAAColorRT) << "kept across frames";
-    MetalCommandLog().clear();
+    metal::ClearLog();
     DisplayManager::Instance().present();
     EXPECT_EQ(GetDisplaySurfaceHookCounts().blits, 1);
     EXPECT_TRUE(Logged("blit " + std::to_string(s.targetColorRT->serial) + " -> " +

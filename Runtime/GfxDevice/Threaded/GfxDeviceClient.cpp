@@ -1648,10 +1648,11 @@ void GfxDeviceClient::PresentFrameToDisplay(const int* displayIndex)
 
 void GfxDeviceClient::EndDynamicVBOFrame(uint32_t frameNumber)
 {
+    // The client's buffer judges its handles by its own frame, in both modes.
+    if (DynamicVBO* vbo = GetDynamicVBOIfExists())
+        vbo->BeginFrame(frameNumber);
     if (!m_Threaded)
         return m_Real->EndDynamicVBOFrame(frameNumber);
-    if (DynamicVBO* vbo = GetDynamicVBOIfExists())
-        vbo->EndFrame(frameNumber);
     WriteId(kGfxCmd_EndDynamicVBOFrame);
     Put<uint32_t>(S(), frameNumber);
     Submit();

@@ -46,6 +46,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
@@ -66,6 +67,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Transform/Transform.h"
@@ -129,6 +131,27 @@ void RegisterBuiltinResourceFiles(const char* applicationFolder)
 
 // The update passes and delayed calls reach the player loop through the
 // frame services; the modules that own the other entries fill them later.
+// The current quality level's upload slice (ms) and ring size (MB); 2 and 4
+// before the quality settings load.
+void GetQualityUploadSettings(int* timeSliceMs, int* bufferSizeMB)
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        const QualitySetting& current = quality->GetCurrent();
+        *timeSliceMs = current.asyncUploadTimeSlice;
+        *bufferSizeMB = current.asyncUploadBufferSize;
+    }
+}
+
+// Each step of a running load also drives the upload queue, so textures the
+// loading thread queued can finish while the load is integrated.
+void ApplyUploadSettings()
+{
+    int timeSliceMs = 2, bufferSizeMB = 4;
+    GetQualityUploadSettings(&timeSliceMs, &bufferSizeMB);
+    RunAsyncUploadStep(timeSliceMs, bufferSizeMB);
+}
+
 void InstallCoreFrameServices()
 {
     PlayerFrameServices& services = GetPlayerFrameServices();
@@ -146,7 +169,11 @@ void InstallCoreFrameServices()
     services.runAssetBundleMainThreadCallbacks = [] { BackgroundWorkers::Get().RunMainThreadCallbacks(); };
     // The unused-asset operation's main-thread step; mode 1 (every caller in
     // the player) follows script references.
+    services.getAsyncUploadSettings = &GetQualityUploadSettings;
     PreloadServices& preload = GetPreloadServices();
+    preload.applyUploadSettings = &ApplyUploadSettings;
+    preload.pendingUpload = &PendingUpload;
+    preload.isUploadFinished = &IsUploadFinished;
     preload.unloadUnusedAssetsSweep = [](int mode) { CollectUnusedAssets(mode != 0); };
     // After a single scene's objects woke.
     preload.postSceneLoadStep = &AfterSceneLoadCleanup;
@@ -176,7 +203,11 @@ void RemoveCoreFrameServices()
     services.delayedCallUpdate = nullptr;
     services.loadOperationStep = nullptr;
     services.runAssetBundleMainThreadCallbacks = nullptr;
+    services.getAsyncUploadSettings = nullptr;
     PreloadServices& preload = GetPreloadServices();
+    preload.applyUploadSettings = nullptr;
+    preload.pendingUpload = nullptr;
+    preload.isUploadFinished = nullptr;
     preload.unloadUnusedAssetsSweep = nullptr;
     preload.postSceneLoadStep = nullptr;
     preload.findResources = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Classes/Zazav/CVTextureCache.h"
 #include "Classes/Zazav/DisplayManager.h"
 #include "Classes/Zazav/GlesHelper.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -15,6 +16,7 @@
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
+#include "platform/corevideo/CoreVideo.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesShell.h"
 #include "platform/ios/EAGLContext.h"
@@ -112,13 +114,14 @@ protected:
     DisplayConnection& Main() { return *DisplayManager::Instance().mainDisplay(); }
     ZazavDisplaySurfaceGLES& Surface() { return *Main().surfaceGLES(); }
 
-    void Recreate(int samples, int width, int height, bool noDepth = false)
+    void Recreate(int samples, int width, int height, bool noDepth = false, bool textureCache = false)
     {
         RenderingSurfaceParams params;
         params.sampleCount = samples;
         params.renderWidth = width;
         params.renderHeight = height;
         params.noDepthStencil = noDepth ? 1 : 0;
+        params.useTextureCache = textureCache ? 1 : 0;
         Main().recreateSurface(params);
     }
 
@@ -245,6 +248,67 @@ TEST_F(SurfaceGLES, FourSamplesAtASmallerSizeResolveIntoTheTargetThenBlit)
     EXPECT_EQ(corner.b, 255);
     EXPECT_EQ(ScreenManagerBackBufferTexture().width, 375);
     EXPECT_FLOAT_EQ(ScreenManagerBackBufferTexture().texelHeight, 1.0f / 667.0f);
+}
+
+// The CoreVideo target: the engine renders into a cache texture over a BGRA
+// pixel buffer of the rendering size, and the frame reaches the drawable.
+TEST_F(SurfaceGLES, ATextureCacheTargetRendersIntoItsPixelBuffersTexture)
+{
+    Start(apiOpenGLES3, 2);
+    Recreate(0, 300, 500, false, true);
+    ZazavDisplaySurfaceGLES& s = Surface();
+    ASSERT_TRUE(s.textureCache);
+    ASSERT_TRUE(s.textureCacheTexture);
+    ASSERT_TRUE(s.pixelBuffer);
+    EXPECT_EQ(s.pixelBuffer->width, 300);
+    EXPECT_EQ(s.pixelBuffer->height, 500);
+    EXPECT_EQ(s.pixelBuffer->pixelFormat, kCVPixelFormatType_32BGRA);
+    EXPECT_TRUE(s.pixelBuffer->attributes.openGLESCompatibility);
+    const GLuint name = CVOpenGLESTextureGetName(std::static_pointer_cast<CVOpenGLESTexture>(s.textureCacheTexture));
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(s.targetColorTexture, name);
+    EXPECT_EQ(AttachedName(s.targetFramebuffer, GL_COLOR_ATTACHMENT0), GLint(name));
+
+    const Pixel shown = ClearAndPresent(1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(shown.r, 255);
+    EXPECT_EQ(shown.g, 0);
+    EXPECT_EQ(shown.b, 255);
+    {
+        // Read back from the cache texture itself.
+        ContextScope scope(s.glContext);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.targetFramebuffer);
+        uint8_t pixel[4] = {};
+        glReadPixels(299, 499, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_Device->InvalidateState();
+        EXPECT_EQ(pixel[0], 255);
+        EXPECT_EQ(pixel[1], 0);
+        EXPECT_EQ(pixel[2], 255);
+    }
+
+    // Without the cache the texture goes back to it, and the cache away.
+    std::weak_ptr<void> cache = s.textureCache;
+    Recreate(0, 300, 500);
+    EXPECT_TRUE(cache.expired());
+    EXPECT_FALSE(s.pixelBuffer);
+    EXPECT_NE(s.targetColorTexture, 0u);
+    EXPECT_EQ(ClearAndPresent(0.0f, 1.0f, 0.0f).g, 255);
+}
+
+TEST_F(SurfaceGLES, ACacheTextureThatCannotBeMadeLeavesAPlainTarget)
+{
+    Start(apiOpenGLES3, 2);
+    testing::internal::CaptureStdout();
+    CVTextureCacheFailNextCreations(1);
+    Recreate(0, 300, 500, false, true);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Error at CVOpenGLESTextureCacheCreateTextureFromImage: -6660"), std::string::npos)
+        << printed;
+    ZazavDisplaySurfaceGLES& s = Surface();
+    EXPECT_FALSE(s.textureCache);
+    EXPECT_FALSE(s.pixelBuffer);
+    ASSERT_NE(s.targetColorTexture, 0u);
+    EXPECT_EQ(ClearAndPresent(0.0f, 0.0f, 1.0f).b, 255);
 }
 
 TEST_F(SurfaceGLES, NoDepthStencilGivesABufferlessDepthPlaceholder)

@@ -11,7 +11,7 @@
 #include "Classes/Zazav/DisplaySurface.h"
 #include "platform/corevideo/CoreVideo.h"
 #include "platform/ios/EAGLContext.h"
-#include "platform/ios/MetalStandIn.h"
+#include "platform/metal/Metal.h"
 #include "tests/Classes/Video/VideoTestSupport.h"
 
 namespace
@@ -127,7 +127,7 @@ TEST_F(VideoSampling, MetalHandsOutTheRecordedTextureAndRefusesTheGLName)
     auto metal = std::static_pointer_cast<CVMetalTexture>(sampling.cvTextureCacheTexture);
     ASSERT_TRUE(metal);
     EXPECT_EQ(texture, intptr_t(metal->texture.get()));
-    EXPECT_EQ(metal->texture->pixelFormat, MTLPixelFormatBGRA8Unorm);
+    EXPECT_EQ(metal->texture->pixelFormat, metal::PixelFormatBGRA8Unorm);
     EXPECT_EQ(metal->texture->width, 64);
     EXPECT_EQ(GetTextureFromCVTextureCache(sampling.cvTextureCacheTexture), texture);
     EXPECT_EQ(GetGLTextureFromCVTextureCache(sampling.cvTextureCacheTexture), 0u);

@@ -13,9 +13,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalShell.h"
+#include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
-#include "platform/ios/MetalStandIn.h"
 #include "platform/metal/Metal.h"
 
 namespace
@@ -92,7 +92,7 @@ protected:
         SetGfxDevice(m_Device);
         SetRealGfxDevice(m_Device);
         metal::ClearLog();
-        MetalCommandLog().clear();
+        GetDisplaySurfaceHookCounts() = DisplaySurfaceHookCounts();
     }
     void TearDown() override
     {
@@ -108,6 +108,7 @@ protected:
         ResetHostScreens();
     }
     DisplayConnection& Main() { return *DisplayManager::Instance().mainDisplay(); }
+    ZazavDisplaySurfaceMTL& Surface() { return *Main().surfaceMTL(); }
     void Recreate(int width, int height)
     {
         RenderingSurfaceParams p;
@@ -132,16 +133,17 @@ protected:
     GfxDeviceMetal* m_Device = nullptr;
 };
 
-TEST_F(MetalHelperFrames, EachFrameRendersIntoTheNextDrawableAndPresentsIt)
+TEST_F(MetalHelperFrames, EachFrameRendersIntoTheShellsDrawableAndPresentsItOnce)
 {
     m_Device->BeginFrame();
-    // The shell acquired its drawable; the engine's back buffer is a
-    // drawable of the display's size.
-    EXPECT_EQ(std::count_if(MetalCommandLog().begin(), MetalCommandLog().end(),
-                            [](const std::string& l) { return l.rfind("nextDrawable", 0) == 0; }),
-              1);
+    // One drawable a frame, the shell's; the engine's back buffer is its
+    // texture, of the display's size.
+    EXPECT_EQ(CountMetalLog("nextDrawable"), 1u);
     ASSERT_NE(BackBuffer(), nullptr);
     ASSERT_TRUE(BackBuffer()->texture);
+    ASSERT_TRUE(Surface().currentDrawable);
+    EXPECT_EQ(BackBuffer()->texture, Surface().drawableTexture);
+    const std::string presented = "presentDrawable #" + std::to_string(Surface().currentDrawable->serial);
     EXPECT_EQ(BackBuffer()->texture->width, 160);
     EXPECT_EQ(BackBuffer()->texture->height, 120);
     EXPECT_EQ(BackBuffer()->texture->pixelFormat, uint64_t(metal::PixelFormatBGRA8Unorm));
@@ -149,12 +151,15 @@ TEST_F(MetalHelperFrames, EachFrameRendersIntoTheNextDrawableAndPresentsIt)
     m_Device->EndFrame();
     m_Device->PresentFrame();
     EXPECT_EQ(CountMetalLog("presentDrawable"), 1u);
+    EXPECT_EQ(CountMetalLog(presented), 1u);
     EXPECT_EQ(CountMetalLog("Final Blit"), 0u);
     EXPECT_EQ(BackBuffer()->width, 160);
     // The next frame has a new drawable.
     m_Device->BeginFrame();
     EXPECT_NE(BackBuffer()->texture, first);
+    EXPECT_EQ(BackBuffer()->texture, Surface().drawableTexture);
     m_Device->PresentFrame();
+    EXPECT_EQ(CountMetalLog("nextDrawable"), 2u);
     EXPECT_EQ(CountMetalLog("presentDrawable"), 2u);
     EXPECT_TRUE(metal::Errors().empty()) << metal::Errors().front();
 }
@@ -165,9 +170,18 @@ TEST_F(MetalHelperFrames, AnOffscreenFrameIsCopiedOntoTheDrawableByTheFinalBlit)
     // The engine renders at the rendering size, off the drawable.
     m_Device->BeginFrame();
     ASSERT_TRUE(BackBuffer()->texture);
+    EXPECT_EQ(BackBuffer()->texture, Surface().targetColorRT);
     EXPECT_EQ(BackBuffer()->texture->width, 80);
     EXPECT_EQ(BackBuffer()->texture->height, 60);
-    Frame();
+    ASSERT_TRUE(Surface().drawableTexture);
+    EXPECT_EQ(Surface().drawableTexture->width, 160);
+    // The back-buffer blit draws the target onto the drawable through the
+    // device's own pass.
+    const std::string onto = "renderCommandEncoder color0 #" + std::to_string(Surface().drawableTexture->serial);
+    m_Device->EndFrame();
+    m_Device->PresentFrame();
+    EXPECT_EQ(GetDisplaySurfaceHookCounts().blits, 1);
+    EXPECT_EQ(CountMetalLog(onto), 1u);
     EXPECT_EQ(CountMetalLog("newRenderPipelineState Final Blit"), 1u);
     EXPECT_EQ(CountMetalLog("setRenderPipelineState Final Blit"), 1u);
     EXPECT_EQ(CountMetalLog("drawIndexedPrimitives"), 1u);

@@ -73,7 +73,7 @@ TEST(GenericDynamicVBO, MetalSizedBuffersGrowToPowersOfTwo)
     ASSERT_EQ(rig.vbo.GetVertexBufferCount(), 2u);
     EXPECT_EQ(rig.vbo.GetVertexBufferSize(1), 8u << 20);
     // The next frame reuses the buffers from their start without growing.
-    rig.vbo.EndFrame(rig.vbo.GetFrameNumber() + 1);
+    rig.vbo.BeginFrame(rig.vbo.GetFrameNumber());
     const int updates = rig.device.updateBufferCalls;
     DynamicVBOChunkHandle c = a;
     ASSERT_TRUE(rig.vbo.GetChunk(1, 1024, 0, kPrimitiveTriangles, c));
@@ -140,6 +140,13 @@ TEST(GenericDynamicVBO, AHandleOfAnEarlierFrameGetsANewChunkAndIndicesStartAgain
 {
     VBORig rig(2, 0x1000, 0x1000);
     DynamicVBOChunkHandle kept;
+    // The id passed is the frame that ended, the very first one included.
+    DynamicVBOChunkHandle first;
+    ASSERT_TRUE(rig.vbo.GetChunk(12, 1, 0, kPrimitiveTriangles, first));
+    rig.vbo.ReleaseChunk(first, 1, 0);
+    rig.vbo.BeginFrame(rig.vbo.GetFrameNumber());
+    EXPECT_FALSE(rig.vbo.IsChunkHandleValid(first));
+    EXPECT_EQ(rig.vbo.GetChunkRecord(first), nullptr) << "the ended frame's records are dropped";
     for (int frame = 0; frame < 3; ++frame)
     {
         DynamicVBOChunkHandle fresh;
@@ -151,7 +158,7 @@ TEST(GenericDynamicVBO, AHandleOfAnEarlierFrameGetsANewChunkAndIndicesStartAgain
         rig.vbo.ReleaseChunk(kept, 1, 0);
         EXPECT_TRUE(rig.vbo.IsChunkHandleValid(kept));
         EXPECT_NE(kept.frame, before);
-        rig.vbo.EndFrame(DynamicVBO::AdvanceMainFrame() + 1);
+        rig.vbo.BeginFrame(rig.vbo.GetFrameNumber());
         EXPECT_FALSE(rig.vbo.IsChunkHandleValid(kept));
     }
 }

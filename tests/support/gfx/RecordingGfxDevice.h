@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -30,14 +31,19 @@ public:
     std::vector<DynamicVBOChunkHandle> reserved;
     std::vector<Draw> draws;
     int releases = 0;
-    int endFrames = 0;
+    // Each BeginFrame: its id, the draws made before it, its thread.
+    std::vector<uint32_t> beginFrames;
+    std::vector<size_t> drawsBeforeBeginFrame;
+    std::thread::id beginFrameThread;
     // Makes the next reservations fail.
     bool failAllocations = false;
 
-    void EndFrame(uint32_t frameNumber) override
+    void BeginFrame(uint32_t frameId) override
     {
-        endFrames++;
-        DynamicVBO::EndFrame(frameNumber);
+        beginFrames.push_back(frameId);
+        drawsBeforeBeginFrame.push_back(draws.size());
+        beginFrameThread = std::this_thread::get_id();
+        DynamicVBO::BeginFrame(frameId);
     }
 
 protected:

@@ -172,7 +172,11 @@ public:
     void EndFrame() override { Rec("EndFrame", {}); }
     void PresentFrame() override { Rec("PresentFrame", {}); }
     void PresentFrameToDisplay(const int* display) override;
-    void EndDynamicVBOFrame(uint32_t frame) override { Rec("EndDynamicVBOFrame", {U(frame)}); }
+    void EndDynamicVBOFrame(uint32_t frame) override
+    {
+        Rec("EndDynamicVBOFrame", {U(frame)});
+        GfxDevice::EndDynamicVBOFrame(frame);
+    }
     bool IsValidState() override { return valid; }
     bool HandleInvalidState() override;
     void Flush() override { Rec("Flush", {}); }

@@ -73,7 +73,7 @@ void BM_DynamicVBOFrame500Chunks(benchmark::State& state)
             std::memcpy(chunk.indices, payload.indices, sizeof(payload.indices));
             vbo.ReleaseChunk(chunk, kVertices, kIndices);
         }
-        vbo.EndFrame(++frame);
+        vbo.BeginFrame(++frame);
     };
     for (int i = 0; i < 3; ++i)
         runFrame(); // warm-up: the buffers and chunk tables grow

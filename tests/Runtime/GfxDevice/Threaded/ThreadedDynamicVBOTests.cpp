@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+#include <vector>
+
 #include "Runtime/GfxDevice/Threaded/ThreadedCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Threads/StreamBuffer.h"
@@ -144,4 +148,31 @@ TEST(ThreadedDynamicVBO, ALostDeviceDropsTheBytesAndStaysInStep)
     EXPECT_EQ(log, (std::vector<std::string>{"SetWireframe(1)", "Finish()"}));
     EXPECT_TRUE(RealVBO(rig).draws.empty());
     rig.real->valid = true;
+}
+
+// The main thread's frame id reaches the real buffer's BeginFrame on the
+// render thread, after the frame's draws; with or without the worker, the
+// client's own handles go stale at once.
+TEST(ThreadedDynamicVBO, AFrameResetRunsInCommandOrderOnTheDevicesThread)
+{
+    for (bool threaded : {true, false})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        ThreadedRig rig(threaded);
+        GfxDeviceClient& client = *rig.client;
+        DynamicVBO& vbo = client.GetDynamicVBO();
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(vbo.GetChunk(4, 3, 0, kPrimitiveTriangles, chunk));
+        std::memset(chunk.vertices, 1, 12);
+        vbo.ReleaseChunk(chunk, 3, 0);
+        vbo.DrawChunk(chunk, 1, nullptr, nullptr, 0);
+        const uint32_t frame = DynamicVBO::AdvanceMainFrame();
+        client.ResetDynamicVBO(frame);
+        EXPECT_FALSE(vbo.IsChunkHandleValid(chunk));
+        rig.Sync();
+        RecordingDynamicVBO& real = RealVBO(rig);
+        ASSERT_EQ(real.beginFrames, std::vector<uint32_t>{frame});
+        EXPECT_EQ(real.drawsBeforeBeginFrame, std::vector<size_t>{1});
+        EXPECT_EQ(real.beginFrameThread == std::this_thread::get_id(), !threaded);
+    }
 }

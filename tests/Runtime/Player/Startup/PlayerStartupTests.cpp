@@ -32,7 +32,11 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Scenes/PreloadManager.h"
+#include "Runtime/Scenes/PreloadServices.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Scenes/ZazavScene.h"
 #include "Runtime/Threads/ThreadUtility.h"
@@ -264,6 +268,18 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
                                  "RuntimeInitializeOnLoadManager"})
             CHILD_CHECK(TypeRegistry::FindTypeByName(name) != nullptr && !TypeRegistry::FindTypeByName(name)->finalClass);
 
+        // Loads hold streamed textures back until their uploads finished,
+        // and each load step and frame runs the queue with the quality
+        // level's slice and ring size.
+        PreloadServices& preload = GetPreloadServices();
+        CHILD_CHECK(preload.pendingUpload == &PendingUpload && preload.isUploadFinished == &IsUploadFinished);
+        CHILD_CHECK(preload.applyUploadSettings != nullptr);
+        int slice = -1, ring = -1;
+        CHILD_CHECK(GetPlayerFrameServices().getAsyncUploadSettings != nullptr);
+        GetPlayerFrameServices().getAsyncUploadSettings(&slice, &ring);
+        const QualitySetting& quality = GetQualitySettings().GetCurrent();
+        CHILD_CHECK(slice == quality.asyncUploadTimeSlice && ring == quality.asyncUploadBufferSize);
+
         CHILD_CHECK(!GetBuiltinResourceManager().AreResourcesReady());
         CHILD_CHECK(PlayerInitEngineGraphics());
         CHILD_CHECK(IsVRModuleInitialized());
@@ -319,6 +335,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CHILD_CHECK(PlayerLoopHooks[60] == &FakeModuleSlot);
         CHILD_CHECK(PlayerLoopHooks[0] == nullptr && PlayerLoopHooks[98] == nullptr);
         CHILD_CHECK(PlayerLoopHooks[4] == nullptr); // the VR module's clean-up
+        CHILD_CHECK(preload.pendingUpload == nullptr && preload.applyUploadSettings == nullptr);
         CHILD_CHECK(builtin.GetEntries().empty());
         CHILD_CHECK(GetFieldRenameTable().Count() == 0);
         PlayerLoopHooks[60] = nullptr;

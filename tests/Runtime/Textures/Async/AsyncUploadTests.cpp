@@ -3,6 +3,7 @@
 // threads, and streamed Texture2D data with its path and size checks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -305,6 +306,52 @@ TEST_F(AsyncUploadTest, StreamedTexturesLoadThroughTheManager)
     EXPECT_EQ(t->GetTextureData(), nullptr);
     int32_t generation = -1;
     EXPECT_EQ(GetPendingAsyncUploadRequest(t, &generation), nullptr);
+}
+
+// As loading does it: the read on a loading thread queues the upload, the
+// loader holds the texture back until its ticket is done (the upload steps
+// of the main thread finish it), and the after-load finds nothing to wait for.
+TEST_F(AsyncUploadTest, AStreamedTextureReadOnALoadingThreadIsHeldUntilItsUploadFinished)
+{
+    Texture2D* t = NewTestObject<Texture2D>();
+    ASSERT_TRUE(t->InitTexture(kSide, kSide, 4, 0, 1, -1, 0));
+    t->SetIsReadable(false);
+    StreamingInfo stream;
+    stream.offset = 5 * kImageBytes;
+    stream.size = kImageBytes;
+    stream.path = file;
+    t->SetStreamData(stream);
+    void* record = nullptr;
+    uint64_t ticket = 0;
+    std::thread loading([&] {
+        t->AfterReadThreaded();
+        ticket = PendingUpload(t, &record);
+    });
+    loading.join();
+    ASSERT_NE(ticket, 0u);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(IsUploadFinished(record, ticket));
+    EXPECT_EQ(UploadOf(t->GetTextureID()), nullptr) << "nothing uploads on the loading thread";
+
+    for (int step = 0; step < 500 && !IsUploadFinished(record, ticket); ++step)
+    {
+        RunAsyncUploadStep(2, 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(IsUploadFinished(record, ticket));
+    const auto* u = UploadOf(t->GetTextureID());
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->data, FileBytes(5 * kImageBytes));
+    EXPECT_EQ(PendingUpload(t, &record), 0u) << "a finished request holds nothing back";
+
+    LogCapture log;
+    t->AfterLoad(0);
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    EXPECT_EQ(device.uploads.size(), 1u);
+    int32_t generation = -1;
+    EXPECT_EQ(GetPendingAsyncUploadRequest(t, &generation), nullptr);
+    // Objects that are not textures never wait.
+    EXPECT_EQ(PendingUpload(NewTestObject<NamedObject>(), &record), 0u);
 }
 
 // Without NPOT support a 24 x 24 texture converts in a job: the scaled copy
