@@ -75,6 +75,7 @@
 #include "Runtime/Utilities/ProcessExit.h"
 #include "Runtime/VR/VRModule.h"
 #include "Runtime/Video/VideoTexture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 const char* const kPlayerEngineVersionText = "5.5.1p4 (f10174ef3e2d)";
 
@@ -152,8 +153,24 @@ void ApplyUploadSettings()
     RunAsyncUploadStep(timeSliceMs, bufferSizeMB);
 }
 
+// The video textures' hooks, which the audio module forwards once it
+// exists: every playing texture updates once a frame while the device is
+// valid, and pausing the player pauses them.
+void UpdateVideoTexturesHook() // 77
+{
+    if (IsGfxDevicePresent() && GetGfxDevice().IsValidState())
+        BaseVideoTexture::UpdateAll();
+}
+void PauseVideoTextures(bool paused)
+{
+    if (paused)
+        BaseVideoTexture::PauseAll();
+}
+
 void InstallCoreFrameServices()
 {
+    PlayerLoopHooks[77] = &UpdateVideoTexturesHook;
+    GetPlayerPauseServices().audioSetPaused = &PauseVideoTextures;
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.behaviourUpdate = &RunBehaviourUpdatePass;
     services.fixedBehaviourUpdate = &RunFixedBehaviourUpdatePass;
@@ -196,6 +213,8 @@ void InstallCoreFrameServices()
 
 void RemoveCoreFrameServices()
 {
+    PlayerLoopHooks[77] = nullptr;
+    GetPlayerPauseServices().audioSetPaused = nullptr;
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.behaviourUpdate = nullptr;
     services.fixedBehaviourUpdate = nullptr;
@@ -633,6 +652,8 @@ void CleanupEngine()
 {
     if (g_ObjectModelUp)
     {
+        // Quitting stops the video textures (the audio module's step at quit).
+        BaseVideoTexture::StopAll();
         CleanupAllObjects();
         UninstallPlayerLoopHooks();
         RemoveCoreFrameServices();

@@ -279,6 +279,9 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         GetPlayerFrameServices().getAsyncUploadSettings(&slice, &ring);
         const QualitySetting& quality = GetQualitySettings().GetCurrent();
         CHILD_CHECK(slice == quality.asyncUploadTimeSlice && ring == quality.asyncUploadBufferSize);
+        // The video textures' frame update and pause, until an audio module
+        // forwards them.
+        CHILD_CHECK(PlayerLoopHooks[77] != nullptr && GetPlayerPauseServices().audioSetPaused != nullptr);
 
         CHILD_CHECK(!GetBuiltinResourceManager().AreResourcesReady());
         CHILD_CHECK(PlayerInitEngineGraphics());
@@ -336,6 +339,7 @@ TEST_F(PlayerStartupTest, StartUpWiresWhatShutdownTakesBack)
         CHILD_CHECK(PlayerLoopHooks[0] == nullptr && PlayerLoopHooks[98] == nullptr);
         CHILD_CHECK(PlayerLoopHooks[4] == nullptr); // the VR module's clean-up
         CHILD_CHECK(preload.pendingUpload == nullptr && preload.applyUploadSettings == nullptr);
+        CHILD_CHECK(PlayerLoopHooks[77] == nullptr && GetPlayerPauseServices().audioSetPaused == nullptr);
         CHILD_CHECK(builtin.GetEntries().empty());
         CHILD_CHECK(GetFieldRenameTable().Count() == 0);
         PlayerLoopHooks[60] = nullptr;
