@@ -45,6 +45,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
@@ -219,6 +220,7 @@ void RegisterModuleClasses()
     RegisterMeshModuleClasses();
     RegisterRenderersModuleClasses();
     RegisterRendererSceneModuleClasses();
+    RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();
