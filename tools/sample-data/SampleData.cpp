@@ -6,6 +6,9 @@
 
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -204,6 +207,25 @@ dynamic_array<uint8_t> SampleBehaviourData(int32_t scriptFileIndex)
     return out;
 }
 
+// The scene's sun, a directional light without shadows on the root "World",
+// and the scene's render settings naming it.
+const int64_t kSampleSunLocalID = 40;
+const int64_t kSampleRenderSettingsLocalID = 41;
+
+void AddSceneLighting(SerializedFileWriter& w, GameObject& root)
+{
+    Light* sun = static_cast<Light*>(Make(TypeOf<Light>()));
+    sun->Reset();
+    sun->SetType(kLightDirectional);
+    sun->SetShadowType(0);
+    root.AddComponentInternal(sun);
+    RenderSettings* settings = static_cast<RenderSettings*>(Make(TypeOf<RenderSettings>()));
+    settings->Reset();
+    settings->SetSun(sun->GetInstanceID());
+    w.AddObject(kSampleSunLocalID, *sun);
+    w.AddObject(kSampleRenderSettingsLocalID, *settings);
+}
+
 bool WriteScene(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
@@ -233,6 +255,7 @@ bool WriteScene(const std::string& path)
     }
     w.AddRawObject(kSampleBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId,
                    SampleBehaviourData(managerAssets));
+    AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
     return w.WriteToFile(path);
 }
 // The built-in resources: the primitive meshes, and the error and clear
@@ -268,6 +291,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Material::RegisterClass();
     ShaderVariantCollection::RegisterClass();
     RegisterRenderSettingsClasses();
+    RegisterLightingModuleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());
