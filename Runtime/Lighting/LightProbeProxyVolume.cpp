@@ -4,12 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -662,4 +665,30 @@ int GetLightProbeProxyVolumeIndex(GameObject* own, int32_t overrideGameObjectID)
         return -1;
     LightProbeProxyVolume* v = go->QueryComponent<LightProbeProxyVolume>();
     return v != nullptr ? v->GetManagerIndex() : -1;
+}
+
+void SetLightProbeProxyVolumeShaderProperties(const LightProbeProxyVolumeRenderData& record, bool enabled,
+                                              BuiltinShaderValues& values)
+{
+    int index = -1;
+    if (FindBuiltinTextureParam("zazav_ProbeVolumeSH", index))
+    {
+        BuiltinTextureSlot& slot = values.textures[index];
+        slot.values[2] = uint32_t(kTexDim3D);
+        slot.values[4] = kBuiltinTextureNameTag | uint32_t(index);
+        AssignTextureBinding(slot, TextureID(record.textureID), kTexDim3D, "zazav_ProbeVolumeSH");
+    }
+    const Vector3f& c = record.boxCenter;
+    const Vector3f& e = record.boxExtents;
+    if (FindBuiltinVectorParam("zazav_ProbeVolumeMin", index))
+        values.vectors[index] = Vector4f(c.x - e.x, c.y - e.y, c.z - e.z, 0.0f);
+    Vector4f sizeInv(1.0f, 1.0f, 1.0f, 0.0f);
+    if (enabled && SqrMagnitude(e) > 1e-10f)
+        sizeInv = Vector4f(0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0.0f);
+    if (FindBuiltinVectorParam("zazav_ProbeVolumeSizeInv", index))
+        values.vectors[index] = sizeInv;
+    if (FindBuiltinMatrixParam("zazav_ProbeVolumeWorldToObject", index))
+        values.matrices[index] = record.worldToVolume;
+    if (FindBuiltinVectorParam("zazav_ProbeVolumeParams", index))
+        values.vectors[index] = Vector4f(enabled ? 1.0f : 0.0f, float(record.local), record.inverseWidth, 0.0f);
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 class BaseRenderer;
+struct BuiltinShaderValues;
 class Texture3D;
 struct LightProbeContext;
 
@@ -155,3 +156,8 @@ bool HasLightProbes();
 // The render-data index of a renderer's volume (on its own game object or
 // the one its override names), -1 when none is registered.
 int GetLightProbeProxyVolumeIndex(GameObject* own, int32_t overrideGameObjectID);
+// Binds a volume's record for a draw: the SH texture, the box minimum and
+// half-inverse size (1, 1, 1 when not enabled or the box is empty), the
+// world-to-box matrix and (enabled, local, inverse width, 0).
+void SetLightProbeProxyVolumeShaderProperties(const LightProbeProxyVolumeRenderData& record, bool enabled,
+                                              BuiltinShaderValues& values);

@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 
+#include <cassert>
+
 #include <algorithm>
 #include <cmath>
 
@@ -438,6 +440,13 @@ RenderSettings* GetRenderSettingsPtr()
 {
     GameManager* m = GetManagerIfExists(kManagerRenderSettings);
     return m != nullptr && m->Is<RenderSettings>() ? static_cast<RenderSettings*>(m) : nullptr;
+}
+
+RenderSettings& GetRenderSettings()
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    assert(settings != nullptr && "no render settings installed");
+    return *settings;
 }
 
 void SetRenderSettings(RenderSettings* settings)

@@ -169,6 +169,8 @@ private:
 };
 
 RenderSettings* GetRenderSettingsPtr();
+// The installed render settings, which must exist.
+RenderSettings& GetRenderSettings();
 void SetRenderSettings(RenderSettings* settings);
 
 // Lens-flare fog: 1 − e^(−(distance × density)²).

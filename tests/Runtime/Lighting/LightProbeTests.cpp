@@ -8,6 +8,9 @@
 
 #include "Runtime/Lighting/LightProbeGroup.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -431,6 +434,47 @@ TEST_F(ProxyVolumeTest, CellsHoldTheBlendedProbeSH)
     EXPECT_EQ(record.inverseWidth, 0.125f);
     EXPECT_EQ(record.local, 1);
     DestroyJobQueue();
+}
+
+TEST_F(ProxyVolumeTest, BindingPublishesTheBoxOrOnesWhenDisabled)
+{
+    LightProbeProxyVolumeRenderData record;
+    record.textureID = 77;
+    record.boxCenter = Vector3f(1, 2, 3);
+    record.boxExtents = Vector3f(0.5f, 1, 2);
+    record.inverseWidth = 0.25f;
+    record.local = 0;
+    record.worldToVolume.SetTranslate(Vector3f(-1, -2, -3));
+    int sh = -1, lo = -1, size = -1, params = -1, matrix = -1;
+    ASSERT_TRUE(FindBuiltinTextureParam("zazav_ProbeVolumeSH", sh));
+    ASSERT_TRUE(FindBuiltinVectorParam("zazav_ProbeVolumeMin", lo));
+    ASSERT_TRUE(FindBuiltinVectorParam("zazav_ProbeVolumeSizeInv", size));
+    ASSERT_TRUE(FindBuiltinVectorParam("zazav_ProbeVolumeParams", params));
+    ASSERT_TRUE(FindBuiltinMatrixParam("zazav_ProbeVolumeWorldToObject", matrix));
+    struct Case
+    {
+        bool enabled;
+        Vector3f extents;
+        Vector4f sizeInv;
+    } cases[] = {
+        {true, Vector3f(0.5f, 1, 2), Vector4f(1, 0.5f, 0.25f, 0)},
+        {false, Vector3f(0.5f, 1, 2), Vector4f(1, 1, 1, 0)},
+        {true, Vector3f(0, 0, 0), Vector4f(1, 1, 1, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        record.boxExtents = c.extents;
+        LogCapture log;
+        BuiltinShaderValues values{};
+        SetLightProbeProxyVolumeShaderProperties(record, c.enabled, values);
+        EXPECT_TRUE(log.Entries().empty());
+        EXPECT_EQ(values.textures[sh].values[0], 77u);
+        EXPECT_EQ(values.textures[sh].values[1], uint32_t(kTexDim3D));
+        EXPECT_EQ(values.vectors[lo], Vector4f(1 - c.extents.x, 2 - c.extents.y, 3 - c.extents.z, 0));
+        EXPECT_EQ(values.vectors[size], c.sizeInv) << c.enabled;
+        EXPECT_EQ(values.vectors[params], Vector4f(c.enabled ? 1.0f : 0.0f, 0, 0.25f, 0));
+        EXPECT_EQ(values.matrices[matrix].GetPosition(), Vector3f(-1, -2, -3));
+    }
 }
 
 TEST_F(ProxyVolumeTest, ResolutionsThatCannotBeStoredAreSkippedOnce)
