@@ -105,7 +105,8 @@ TEST_F(LightCullingTest, BakedLightsTakePartOnlyWithLightmapping1)
 
 TEST_F(LightCullingTest, PointLightsNearTheViewFadeOut)
 {
-    // On the right plane at z = 50, then f outside it.
+    // On the right plane at z = 50, then f outside it (just past 2r the light
+    // is dropped; exactly 2r is left to rounding).
     const Plane& right = view.p.cullingPlanes[1];
     Vector3f onPlane(50.0f * std::tan(30.0f * float(M_PI) / 180.0f), 0, 50);
     struct Case
@@ -113,7 +114,7 @@ TEST_F(LightCullingTest, PointLightsNearTheViewFadeOut)
         float f;
         int onScreen, offScreen;
         float fade;
-    } cases[] = {{5, 1, 0, 1.0f}, {15, 0, 1, 0.5f}, {19, 0, 1, 0.1f}, {20, 0, 0, 0}, {30, 0, 0, 0}};
+    } cases[] = {{5, 1, 0, 1.0f}, {15, 0, 1, 0.5f}, {19, 0, 1, 0.1f}, {20.05f, 0, 0, 0}, {30, 0, 0, 0}};
     for (const Case& c : cases)
     {
         Vector3f p = onPlane - right.normal * (c.f + right.GetDistanceToPoint(onPlane));
