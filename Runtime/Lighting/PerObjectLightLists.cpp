@@ -127,8 +127,18 @@ void ListJobFunc(void* userData, unsigned index)
             if (group >= 3)
                 offscreenAdded = true;
         }
-        std::stable_sort(job.entries.begin() + start, job.entries.end(),
-                         [](const LightListEntry& a, const LightListEntry& b) { return a.importance > b.importance; });
+        // Most important first, ties in light order. The lists are short, so
+        // an insertion sort beats std::stable_sort and its buffer allocation.
+        LightListEntry* first = job.entries.data() + start;
+        LightListEntry* last = job.entries.data() + job.entries.size();
+        for (LightListEntry* i = first + (first != last ? 1 : 0); i < last; ++i)
+        {
+            LightListEntry e = *i;
+            LightListEntry* j = i;
+            for (; j > first && (j - 1)->importance < e.importance; --j)
+                *j = *(j - 1);
+            *j = e;
+        }
         job.offsets[size_t(k)] = start | (offscreenAdded ? kLightListOffscreenBit : 0u);
     }
 }
