@@ -28,6 +28,7 @@ struct TypeCallbackList
 TypeCallbackList g_TypeCallbacks[kRendererTypeCount];
 CurrentCameraQuery g_CurrentCamera = nullptr;
 LightProbeSamplingFunction g_LightProbeSampling = nullptr;
+LightProbeProxyVolumeIndexFunction g_ProxyVolumeIndex = nullptr;
 
 bool AddTypeCallback(int type, void* function, void* userData, bool takesUserData)
 {
@@ -155,9 +156,19 @@ void BaseRenderer::FlattenProbeData(RenderNode& node)
         node.reflectionProbeSampleAABB = AABB(samplePosition, m_TransformInfo.worldAABB.extent);
     }
 
-    // No proxy volumes in this build: usage 2 falls back to blending probes.
+    // Usage 2 needs a registered proxy volume; without one it falls back to
+    // blending probes.
     node.lightProbeProxyVolumeIndex = -1;
     int usage = node.GetLightProbeUsage();
+    if (usage == 2 && g_ProxyVolumeIndex != nullptr)
+    {
+        int index = g_ProxyVolumeIndex(*this);
+        if (index >= 0)
+        {
+            node.lightProbeProxyVolumeIndex = int16_t(index);
+            return;
+        }
+    }
     if (usage == 2)
     {
         node.flags = (node.flags & ~uint32_t(kLightProbeUsageMask)) | (1u << kLightProbeUsageShift);
@@ -365,4 +376,9 @@ void SetCurrentCameraQuery(CurrentCameraQuery query)
 void SetLightProbeSamplingFunction(LightProbeSamplingFunction function)
 {
     g_LightProbeSampling = function;
+}
+
+void SetLightProbeProxyVolumeIndexFunction(LightProbeProxyVolumeIndexFunction function)
+{
+    g_ProxyVolumeIndex = function;
 }

@@ -192,3 +192,8 @@ void SetCurrentCameraQuery(CurrentCameraQuery query);
 typedef bool (*LightProbeSamplingFunction)(const Vector3f& position, int startCell,
                                            LightProbeSamplingCoordinates& out);
 void SetLightProbeSamplingFunction(LightProbeSamplingFunction function);
+
+// What the proxy-volume module installs: the render-data index of the
+// renderer's proxy volume, -1 when it has none registered.
+typedef int (*LightProbeProxyVolumeIndexFunction)(const BaseRenderer& renderer);
+void SetLightProbeProxyVolumeIndexFunction(LightProbeProxyVolumeIndexFunction function);

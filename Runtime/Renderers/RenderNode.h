@@ -24,7 +24,7 @@ struct RenderNode;
 struct LightProbeSamplingCoordinates
 {
     float weights[4] = {0, 0, 0, 0};
-    int32_t hullOffset = 0;
+    float hullOffset = 0;
     int32_t cellIndex = -1;
 };
 

@@ -1,7 +1,5 @@
 #include "Runtime/Textures/TextureKinds.h"
 
-#include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -15,8 +13,5 @@ void RegisterTextureKindClasses()
     Texture3D::RegisterClass();
     SparseTexture::RegisterClass();
     LowerResBlitTexture::RegisterClass();
-    // The built-in textures need the device: made once graphics started.
-    CallbackArray& started = GetGlobalCallbacks().playerGraphicsStarted;
-    if (!started.IsRegistered(&InitBuiltinTextures))
-        started.Register(&InitBuiltinTextures);
+    // The built-in textures are made by the render settings' class hook.
 }

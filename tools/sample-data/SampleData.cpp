@@ -7,6 +7,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -253,6 +256,25 @@ dynamic_array<uint8_t> SampleBehaviourData(int32_t scriptFileIndex)
     return out;
 }
 
+// The scene's sun, a directional light without shadows on the root "World",
+// and the scene's render settings naming it.
+const int64_t kSampleSunLocalID = 40;
+const int64_t kSampleRenderSettingsLocalID = 41;
+
+void AddSceneLighting(SerializedFileWriter& w, GameObject& root)
+{
+    Light* sun = static_cast<Light*>(Make(TypeOf<Light>()));
+    sun->Reset();
+    sun->SetType(kLightDirectional);
+    sun->SetShadowType(0);
+    root.AddComponentInternal(sun);
+    RenderSettings* settings = static_cast<RenderSettings*>(Make(TypeOf<RenderSettings>()));
+    settings->Reset();
+    settings->SetSun(sun->GetInstanceID());
+    w.AddObject(kSampleSunLocalID, *sun);
+    w.AddObject(kSampleRenderSettingsLocalID, *settings);
+}
+
 bool WriteScene(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
@@ -305,6 +327,7 @@ bool WriteScene(const std::string& path)
     w.AddObject(kSampleCameraLocalID, *camera);
     w.AddObject(kSampleMeshFilterLocalID, *filter);
     w.AddObject(kSampleMeshRendererLocalID, *renderer);
+    AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
     return w.WriteToFile(path);
 }
 // The built-in resources: the primitive meshes, and the error and clear
@@ -347,6 +370,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterRenderSettingsClasses();
     RegisterRendererSceneModuleClasses();
     RegisterCameraModuleClasses();
+    RegisterLightingModuleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

@@ -46,6 +46,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -272,6 +273,7 @@ void RegisterModuleClasses()
     RegisterRenderersModuleClasses();
     RegisterRendererSceneModuleClasses();
     RegisterCameraModuleClasses();
+    RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();
