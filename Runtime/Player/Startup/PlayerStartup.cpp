@@ -63,6 +63,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/ThreadUtility.h"
@@ -224,6 +225,7 @@ void RegisterModuleClasses()
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
     ShaderVariantCollection::RegisterClass();
+    ComputeShader::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
 }
