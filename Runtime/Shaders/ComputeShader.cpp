@@ -8,13 +8,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Strings/StringUtilities.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/SerializedShaderState.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Strings/StringUtilities.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ComputeShader)
 
@@ -27,8 +27,7 @@ struct ThreadGroupSizeList : std::vector<uint32_t>
 {
 };
 
-template <class TF>
-constexpr bool IsStreamRead()
+template <class TF> constexpr bool IsStreamRead()
 {
     return std::is_same_v<TF, StreamReadTransfer> || std::is_same_v<TF, SwappedStreamReadTransfer>;
 }
@@ -37,15 +36,32 @@ constexpr bool IsStreamRead()
 // elements that small would run past the data, so a forged count never
 // allocates more than the data could describe.
 template <class T> constexpr uint64_t MinStreamBytes();
-template <> constexpr uint64_t MinStreamBytes<ComputeShaderResource>() { return 20; }
-template <> constexpr uint64_t MinStreamBytes<ComputeShaderBuiltinSampler>() { return 8; }
-template <> constexpr uint64_t MinStreamBytes<ComputeShaderParam>() { return 24; }
-template <> constexpr uint64_t MinStreamBytes<ComputeShaderCB>() { return 12; }
-template <> constexpr uint64_t MinStreamBytes<ComputeShaderKernel>() { return 32; }
-template <> constexpr uint64_t MinStreamBytes<ComputeShaderVariant>() { return 17; }
+template <> constexpr uint64_t MinStreamBytes<ComputeShaderResource>()
+{
+    return 20;
+}
+template <> constexpr uint64_t MinStreamBytes<ComputeShaderBuiltinSampler>()
+{
+    return 8;
+}
+template <> constexpr uint64_t MinStreamBytes<ComputeShaderParam>()
+{
+    return 24;
+}
+template <> constexpr uint64_t MinStreamBytes<ComputeShaderCB>()
+{
+    return 12;
+}
+template <> constexpr uint64_t MinStreamBytes<ComputeShaderKernel>()
+{
+    return 32;
+}
+template <> constexpr uint64_t MinStreamBytes<ComputeShaderVariant>()
+{
+    return 17;
+}
 
-template <class TF, class T>
-void TransferList(TF& transfer, std::vector<T>& list, const char* name)
+template <class TF, class T> void TransferList(TF& transfer, std::vector<T>& list, const char* name)
 {
     if constexpr (IsStreamRead<TF>())
     {
@@ -344,11 +360,12 @@ void ComputeShader::CreateRuntimeKernels()
     // The binding tables hold 16 entries: a larger asset is refused whole.
     if (!FitsBindingTables(v))
     {
-        WriteLogMessage(FormatString("ComputeShader '%s' uses more than 16 constant buffers, textures, samplers or buffers "
-                               "per kernel and cannot be used",
-                               GetName())
-                            .c_str(),
-                        0, "", 0, kLogError);
+        WriteLogMessage(
+            FormatString("ComputeShader '%s' uses more than 16 constant buffers, textures, samplers or buffers "
+                         "per kernel and cannot be used",
+                         GetName())
+                .c_str(),
+            0, "", 0, kLogError);
         return;
     }
     if (openGL)
@@ -376,8 +393,8 @@ void ComputeShader::CreateRuntimeKernels()
         if (!FitsBindingTables(v))
         {
             WriteLogMessage(FormatString("ComputeShader '%s' uses more than 16 constant buffers, textures, samplers or "
-                                   "buffers per kernel and cannot be used",
-                                   GetName())
+                                         "buffers per kernel and cannot be used",
+                                         GetName())
                                 .c_str(),
                             0, "", 0, kLogError);
             ReleaseDeviceResources();

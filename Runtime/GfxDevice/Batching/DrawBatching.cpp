@@ -162,7 +162,8 @@ bool BuildBatchVertexLayout(const VertexData& vertices, uint32_t passChannelMask
     if ((mask & 1u) == 0)
         return false;
     uint32_t stride = 12;
-    auto declare = [&](int channel, uint32_t offset, const ChannelInfo& from) {
+    auto declare = [&](int channel, uint32_t offset, const ChannelInfo& from)
+    {
         ChannelInfo& c = out.declaration.channels[channel];
         c.stream = 0;
         c.offset = uint8_t(offset);
@@ -432,8 +433,8 @@ void DynamicBatchJob(void* userData, unsigned index)
             source = quads.data();
         }
         const bool stitch = record.topology == kPrimitiveTriangleStrip;
-        const uint32_t n = CopyIndicesWithOffset(indexWrite, source, sourceCount, mesh.firstVertex, vertexPosition,
-                                                 stitch);
+        const uint32_t n =
+            CopyIndicesWithOffset(indexWrite, source, sourceCount, mesh.firstVertex, vertexPosition, stitch);
         indexWrite += n;
         const BatchChannelSources sources = GetBatchChannelSources(mesh.mesh->m_VertexData, *record.layout);
         const uint32_t v = TransformBatchVertices(vertexWrite, sources, mesh.firstVertex, mesh.vertexCount,
@@ -492,8 +493,7 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
             }
             const SharedMeshData& mesh = *data->meshData;
             const SubMesh& sm = ItemSubMesh(mesh, items[next].subMeshIndex);
-            const bool newRecord = records.empty() ||
-                                   records.back().meshCount >= kDynamicBatchMeshesPerRecord ||
+            const bool newRecord = records.empty() || records.back().meshCount >= kDynamicBatchMeshesPerRecord ||
                                    (!strips && uint32_t(recordIndices) >= target);
             const uint32_t cost = MeshIndexCost(topology, sm.indexCount, groupMeshes == 0);
             if (groupMeshes > 0 && (groupIndices + cost > kDynamicBatchMaxIndices - 1 ||
@@ -541,8 +541,8 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
         group.header.count = int(vboRecords.size());
         group.header.userData = &group;
         DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicVBOGeometryJobs(&DynamicBatchJob, &FreeDynamicBatchJobRecords, group.header,
-                                              drawTopology, &chunk);
+        device.ScheduleDynamicVBOGeometryJobs(&DynamicBatchJob, &FreeDynamicBatchJobRecords, group.header, drawTopology,
+                                              &chunk);
         device.EndGeometryJob(group.header.fence);
         // Ending the job released the device's copy of the handle with these
         // counts; this copy draws.
@@ -680,11 +680,10 @@ void RenderMultipleMeshes(const RenderNode* nodes, const RenderNodeBatchItem* it
             continue;
         }
 
-        const bool dynamicCandidate = info.format != nullptr && info.data->additionalData == nullptr &&
-                                      info.topology != kMeshTopologyLineStrip &&
-                                      info.indexCount < kDynamicBatchMaxIndices && pass.dynamicBatching &&
-                                      !IsNodeBatchingForbidden(node) &&
-                                      CanDynamicBatchMesh(info.data->meshData, pass.channelMask, info.vertexCount);
+        const bool dynamicCandidate =
+            info.format != nullptr && info.data->additionalData == nullptr && info.topology != kMeshTopologyLineStrip &&
+            info.indexCount < kDynamicBatchMaxIndices && pass.dynamicBatching && !IsNodeBatchingForbidden(node) &&
+            CanDynamicBatchMesh(info.data->meshData, pass.channelMask, info.vertexCount);
         if (dynamicCandidate)
         {
             uint32_t vertices = info.vertexCount;

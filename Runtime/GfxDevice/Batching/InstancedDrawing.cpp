@@ -34,20 +34,20 @@ bool IsPerInstanceBuffer(const GpuConstantBuffer& cb)
 void SortUnique(std::vector<InstancingLayout::Property>& list)
 {
     std::stable_sort(list.begin(), list.end(),
-                     [](const InstancingLayout::Property& a, const InstancingLayout::Property& b) {
-                         return a.nameId < b.nameId;
-                     });
+                     [](const InstancingLayout::Property& a, const InstancingLayout::Property& b)
+                     { return a.nameId < b.nameId; });
     // Later duplicates go: a name listed per instance keeps its kind.
     list.erase(std::unique(list.begin(), list.end(),
-                           [](const InstancingLayout::Property& a, const InstancingLayout::Property& b) {
-                               return a.nameId == b.nameId;
-                           }),
+                           [](const InstancingLayout::Property& a, const InstancingLayout::Property& b)
+                           { return a.nameId == b.nameId; }),
                list.end());
 }
 
 int PropertyType(int kind)
 {
-    return kind == kInstancingFloat ? kShaderPropFloat : kind == kInstancingVector ? kShaderPropVector : kShaderPropMatrix;
+    return kind == kInstancingFloat    ? kShaderPropFloat
+           : kind == kInstancingVector ? kShaderPropVector
+                                       : kShaderPropMatrix;
 }
 
 size_t KindBytes(int kind)
@@ -185,13 +185,13 @@ void BuildInstancingLayout(InstancingLayout& layout, const GpuProgramParamSet* c
         return;
     }
     SortUnique(layout.properties);
-    layout.perInstanceCount = uint32_t(layout.properties.size()) + layout.usesObjectToWorld +
-                              layout.usesWorldToObject + layout.usesLODFade;
+    layout.perInstanceCount =
+        uint32_t(layout.properties.size()) + layout.usesObjectToWorld + layout.usesWorldToObject + layout.usesLODFade;
     uint32_t size = 0;
     for (const InstancingLayout::Property& p : layout.properties)
         size += uint32_t(KindBytes(p.kind));
-    layout.perInstanceSize = size + 64u * (layout.usesObjectToWorld + layout.usesWorldToObject) +
-                             4u * layout.usesLODFade;
+    layout.perInstanceSize =
+        size + 64u * (layout.usesObjectToWorld + layout.usesWorldToObject) + 4u * layout.usesLODFade;
     for (int s = 0; s < 6; ++s)
     {
         if (stages[s] == nullptr)
@@ -279,7 +279,8 @@ BatchSheet MakeBatchSheet(const InstancingLayout& layout, int instances)
         b.sheet->AddArray(g_Names.objectToWorld, kShaderPropMatrix, instances);
     if (layout.usesWorldToObject)
         b.sheet->AddArray(g_Names.worldToObject, kShaderPropMatrix, instances);
-    auto storage = [&](int nameId, int type) -> uint8_t* {
+    auto storage = [&](int nameId, int type) -> uint8_t*
+    {
         const int index = b.sheet->FindProperty(nameId, type);
         return index < 0 ? nullptr : b.sheet->GetValueData() + b.sheet->GetValueOffset(index);
     };

@@ -3,8 +3,8 @@
 // ownership, plug-in hooks and the scratch dynamic VBO. Surfaces and texture
 // uploads are in TexturesGLES.cpp.
 
-#include "Runtime/GfxDevice/OpenGLES/TransformFeedbackSkinningGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/TransformFeedbackSkinningGLES.h"
 
 #include <cmath>
 

@@ -434,8 +434,8 @@ void TransformFeedbackSkinningGLES::Skin(GfxBuffer* source, TransformFeedbackSki
         const Key key{mask, bones, pose.method->GetKind(), pose.capacity};
         // A failed build drops the request; the next one tries again.
         if (const Entry* entry = GetProgram(key))
-            m_Jobs.emplace(entry->program, Job{source, info.skinBuffer, destination, &pose, entry, info.vertexCount,
-                                               bones, mask});
+            m_Jobs.emplace(entry->program,
+                           Job{source, info.skinBuffer, destination, &pose, entry, info.vertexCount, bones, mask});
     }
     if (info.runNow)
         RunQueuedJobs();
@@ -453,8 +453,8 @@ void TransformFeedbackSkinningGLES::RunJob(const Job& job)
     const uint32_t outStride = 12 + (normals ? 12 : 0) + (tangents ? 16 : 0);
     const int outBytes = int(outStride * job.vertexCount);
     if (destination->data == nullptr)
-        destination->data = DataBufferGLES::CreateDataBuffer(&DataBufferPoolGLES::GetPool(), outBytes,
-                                                             destination->dataUsage, false);
+        destination->data =
+            DataBufferGLES::CreateDataBuffer(&DataBufferPoolGLES::GetPool(), outBytes, destination->dataUsage, false);
     if (destination->data == nullptr)
         return;
     destination->data->EnsureSize(outBytes);

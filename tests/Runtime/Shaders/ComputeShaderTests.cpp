@@ -53,19 +53,19 @@ private:
 Bytes OneKernelAsset(bool big, uint32_t groupCount, std::vector<uint32_t> group)
 {
     Bytes b(big);
-    b.Text("CS").Int(1);             // name, variants
-    b.Int(11).Int(3).Int(1);         // renderer, level, kernels
-    b.Name("Main");                  // kernel name
+    b.Text("CS").Int(1);                                   // name, variants
+    b.Int(11).Int(3).Int(1);                               // renderer, level, kernels
+    b.Name("Main");                                        // kernel name
     b.Int(1).Name("Params").Name("").Int(2).Int(0).Int(0); // cbs: one resource
-    b.Int(0);                        // textures
-    b.Int(1).Int(3).Int(5);          // builtin samplers
-    b.Int(0).Int(0);                 // in, out buffers
-    b.Int(5).Raw(std::string("ab\0cd", 5)).Align(); // code
+    b.Int(0);                                              // textures
+    b.Int(1).Int(3).Int(5);                                // builtin samplers
+    b.Int(0).Int(0);                                       // in, out buffers
+    b.Int(5).Raw(std::string("ab\0cd", 5)).Align();        // code
     b.Int(groupCount);
     for (uint32_t g : group)
         b.Int(g);
     b.Int(1).Name("Params").Int(64).Int(0); // constant buffers
-    b.data.push_back(1);             // resolved
+    b.data.push_back(1);                    // resolved
     b.Align();
     return b;
 }
@@ -75,8 +75,7 @@ void SetCode(ComputeShaderKernel& k, const char* text)
     k.code.assign(reinterpret_cast<const uint8_t*>(text), reinterpret_cast<const uint8_t*>(text) + std::strlen(text));
 }
 
-template <class Reader>
-bool ReadInto(ComputeShader& shader, const std::vector<uint8_t>& bytes)
+template <class Reader> bool ReadInto(ComputeShader& shader, const std::vector<uint8_t>& bytes)
 {
     dynamic_array<uint8_t> copy(kMemTempAlloc);
     copy.assign(bytes.data(), bytes.data() + bytes.size());
@@ -298,14 +297,10 @@ TEST_F(ComputeShaderTest, VariantChoiceFollowsTheDeviceAndItsLevel)
         std::vector<std::pair<int, int>> variants;
         int chosen; // index; the count of variants when one is appended
     } cases[] = {
-        {"exact level", 11, 3, {{11, 1}, {11, 2}, {11, 3}}, 2},
-        {"highest lower", 11, 3, {{11, 1}, {11, 2}}, 1},
-        {"first of equals", 11, 3, {{11, 2}, {11, 2}}, 0},
-        {"other family", 11, 3, {{11, 5}}, 1},
-        {"other renderer", 11, 3, {{8, 3}, {11, 1}}, 1},
-        {"metal takes the first", 16, 0, {{16, 0}, {16, 7}}, 0},
-        {"metal skips others", 16, 0, {{11, 3}, {16, 7}}, 1},
-        {"desktop", 17, 9, {{17, 4}, {17, 6}, {17, 8}}, 2},
+        {"exact level", 11, 3, {{11, 1}, {11, 2}, {11, 3}}, 2}, {"highest lower", 11, 3, {{11, 1}, {11, 2}}, 1},
+        {"first of equals", 11, 3, {{11, 2}, {11, 2}}, 0},      {"other family", 11, 3, {{11, 5}}, 1},
+        {"other renderer", 11, 3, {{8, 3}, {11, 1}}, 1},        {"metal takes the first", 16, 0, {{16, 0}, {16, 7}}, 0},
+        {"metal skips others", 16, 0, {{11, 3}, {16, 7}}, 1},   {"desktop", 17, 9, {{17, 4}, {17, 6}, {17, 8}}, 2},
     };
     for (const Case& c : cases)
     {
@@ -376,9 +371,8 @@ TEST_F(ComputeShaderTest, LoadingBuildsBindingTablesAndTheShadowBlock)
     // Loading again hands the first programs back before making new ones.
     device.log.clear();
     shader->AfterLoad(0);
-    EXPECT_EQ(device.log,
-              (std::vector<std::string>{"destroy 1", "destroy 2", "free buffers 3", "create k0", "create k1",
-                                        "buffers 3"}));
+    EXPECT_EQ(device.log, (std::vector<std::string>{"destroy 1", "destroy 2", "free buffers 3", "create k0",
+                                                    "create k1", "buffers 3"}));
     device.log.clear();
     shader->Cleanup();
     EXPECT_EQ(device.log, (std::vector<std::string>{"destroy 3", "destroy 4", "free buffers 3"}));

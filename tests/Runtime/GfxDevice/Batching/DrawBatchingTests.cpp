@@ -167,7 +167,8 @@ TEST_F(DrawBatchingTest, MeshSizeAndAttributeLimits)
 
 TEST_F(DrawBatchingTest, FormatsWithHalfPositionsOrUnalignedTexCoordsAreNotBatchable)
 {
-    auto layout = [](std::initializer_list<std::tuple<int, int, int>> channels) {
+    auto layout = [](std::initializer_list<std::tuple<int, int, int>> channels)
+    {
         VertexChannelLayout l = {};
         for (auto [c, format, dimension] : channels)
         {
@@ -238,7 +239,8 @@ TEST_F(DrawBatchingTest, StaticRangesMergeWhereTheyTouchAndQuadsStayInTriangleSp
     SharedMeshData& data = *mesh->AcquireSharedMeshData();
     data.m_SubMeshes.resize_initialized(5);
     auto set = [&](int i, int topology, uint32_t first, uint32_t count, uint32_t firstVertex, uint32_t vertices,
-                   uint32_t triFirst = 0, uint32_t triCount = 0) {
+                   uint32_t triFirst = 0, uint32_t triCount = 0)
+    {
         SubMesh& s = data.m_SubMeshes[size_t(i)];
         s.topology = topology;
         s.firstByte = first;
@@ -249,8 +251,8 @@ TEST_F(DrawBatchingTest, StaticRangesMergeWhereTheyTouchAndQuadsStayInTriangleSp
         s.triangleIndexCount = triCount;
     };
     set(0, kMeshTopologyTriangles, 0, 6, 4, 4);
-    set(1, kMeshTopologyTriangles, 12, 3, 0, 3);  // touches 0
-    set(2, kMeshTopologyTriangles, 40, 3, 8, 3);  // a gap
+    set(1, kMeshTopologyTriangles, 12, 3, 0, 3); // touches 0
+    set(2, kMeshTopologyTriangles, 40, 3, 8, 3); // a gap
     // Two quads whose quad ranges touch but whose triangle ranges do not,
     // then a quad whose triangle range continues the first.
     set(3, kMeshTopologyQuads, 100, 4, 0, 4, 200, 6);

@@ -206,9 +206,8 @@ TEST_F(InstancedDrawingTest, LayoutsTakeTheSmallestArrayAndKeepPerInstanceKinds)
     EXPECT_TRUE(layout.usesWorldToObject);
     EXPECT_TRUE(layout.usesLODFade);
     // _Color vector, _Size float, _Tint outside; the fixed arrays unlisted.
-    std::vector<std::pair<int, int>> expected = {{Id("_Color"), kInstancingVector},
-                                                 {Id("_Size"), kInstancingFloat},
-                                                 {Id("_Tint"), kInstancingNotPerInstance}};
+    std::vector<std::pair<int, int>> expected = {
+        {Id("_Color"), kInstancingVector}, {Id("_Size"), kInstancingFloat}, {Id("_Tint"), kInstancingNotPerInstance}};
     std::sort(expected.begin(), expected.end());
     std::vector<std::pair<int, int>> got;
     for (const InstancingLayout::Property& p : layout.properties)
@@ -256,8 +255,8 @@ TEST_F(InstancedDrawingTest, NodeSheetsWithTexturesArraysOrSharedNamesAreNotInst
 
 TEST_F(InstancedDrawingTest, LODFadesSnapToSixteenths)
 {
-    for (auto [in, out] : {std::pair{0.99f, 15.0f / 16.0f}, {0.5f, 8.0f / 16.0f}, {-0.25f, 0.25f}, {1.0f, 15.0f / 16.0f},
-                           {0.0f, 0.0f}})
+    for (auto [in, out] :
+         {std::pair{0.99f, 15.0f / 16.0f}, {0.5f, 8.0f / 16.0f}, {-0.25f, 0.25f}, {1.0f, 15.0f / 16.0f}, {0.0f, 0.0f}})
         EXPECT_FLOAT_EQ(QuantizeLODFade(in), out) << in;
 }
 
@@ -377,8 +376,8 @@ TEST_F(InstancedDrawingTest, CallerArraysShorterThanTheBatchArePaddedWithTheMate
     // First batch: 100 caller colours, then the material's red.
     const ShaderPropertySheet& first = *shared[1]->sheet;
     int count = 0;
-    const float* c = static_cast<const float*>(
-        first.GetArray(first.FindProperty(Id("_Color"), kShaderPropVector), count));
+    const float* c =
+        static_cast<const float*>(first.GetArray(first.FindProperty(Id("_Color"), kShaderPropVector), count));
     ASSERT_EQ(count, 250);
     EXPECT_EQ(c[99 * 4], 0.5f);
     EXPECT_EQ(c[100 * 4], 1.0f);

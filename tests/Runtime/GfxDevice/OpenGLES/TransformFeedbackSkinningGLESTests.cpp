@@ -110,8 +110,9 @@ TEST(TransformFeedbackSkinning, SourcesFollowTheChannelsAndPassTheReferenceCompi
     EXPECT_NE(TransformFeedbackVertexShaderSource(0x1, 1, kTFMethodTexture, 8, false)
                   .find("#version 150\n\n#extension GL_ARB_explicit_attrib_location : enable\n"),
               std::string::npos);
-    EXPECT_EQ(TransformFeedbackFragmentShaderSource(true), "#version 300 es\n\nprecision lowp float;\nout vec4 outcol;\n"
-                                                           "void main(void) { outcol = vec4(1.0, 1.0, 1.0, 1.0); }\n");
+    EXPECT_EQ(TransformFeedbackFragmentShaderSource(true),
+              "#version 300 es\n\nprecision lowp float;\nout vec4 outcol;\n"
+              "void main(void) { outcol = vec4(1.0, 1.0, 1.0, 1.0); }\n");
 
     ASSERT_EQ(std::system("glslangValidator --version > /dev/null 2>&1"), 0) << "glslang-tools missing";
     std::vector<std::pair<std::string, std::string>> sources;
@@ -224,8 +225,8 @@ TEST_F(TransformFeedbackSkinningTest, SkinnedOutputMatchesCpuSkinningForEachMeth
         ASSERT_NE(out->data, nullptr);
         const auto& gl = d.Wrapper().gl;
         gl.glBindBuffer(GL_COPY_READ_BUFFER, out->data->GetName());
-        const float* read = static_cast<const float*>(
-            gl.glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(n * 24), GL_MAP_READ_BIT));
+        const float* read =
+            static_cast<const float*>(gl.glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(n * 24), GL_MAP_READ_BIT));
         ASSERT_NE(read, nullptr) << c.what;
         float worst = 0.0f;
         for (uint32_t i = 0; i < n; ++i)

@@ -9,8 +9,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
+#include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "platform/gles/EglContext.h"
