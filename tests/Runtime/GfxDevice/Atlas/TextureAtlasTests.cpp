@@ -94,6 +94,14 @@ uint32_t ARGBWord(uint32_t rgba)
     return a | (r << 8) | (g << 16) | (b << 24);
 }
 
+// An atlas whose initialisation always fails.
+class RefusingAtlas : public Texture2D
+{
+public:
+    RefusingAtlas() : Texture2D(kMemTexture) {}
+    bool InitTexture(int, int, int, uint32_t, int, int, intptr_t) override { return false; }
+};
+
 const uint8_t kRedBlock[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0}; // colour 0 pure red, all indices 0
 const uint8_t kBlueBlock[8] = {0x1F, 0x00, 0x00, 0x00, 0, 0, 0, 0};
 } // namespace
@@ -172,23 +180,32 @@ TEST_F(TextureAtlas, SidesAboveTheMaximumAreHalvedUntilTheyFit)
 
 TEST_F(TextureAtlas, TooManyTexturesShrinkByThreeQuartersUntilTheyFit)
 {
-    // Twenty 64 x 64 in at most 128 x 128: 4 fit at 64, 4 at 48, 9 at 36,
-    // 16 at 27, 36 at 20, so four shrinks: 64 -> 48 -> 36 -> 27 -> 20.
-    std::vector<Texture2D*> textures;
-    for (int i = 0; i < 20; ++i)
-        textures.push_back(Solid(64, 64, kRGBA32, 0xFF000000u | uint32_t(i * 10)));
-    Texture2D* atlas = NewTestObject<Texture2D>();
-    std::vector<AtlasRect> rects(20);
-    ASSERT_TRUE(PackTextures(atlas, 128, 20, textures.data(), rects.data(), 0, false, false));
-    EXPECT_EQ(atlas->GetDataWidth(), 128);
-    EXPECT_EQ(atlas->GetDataHeight(), 128);
-    for (int i = 0; i < 20; ++i)
+    // Twenty squares: 4 fit at full size, 4 at 3/4, 9 at 9/16, 16 at
+    // 27/64, 36 at the fourth shrink, so every side ends at (3/4)^4.
+    struct Case
     {
-        EXPECT_FLOAT_EQ(rects[i].width, 20.0f / 128) << i;
-        EXPECT_FLOAT_EQ(rects[i].height, 20.0f / 128) << i;
-        // scaled copy: the rectangle holds the texture's colour
-        const int x = int(rects[i].x * 128) + 10, y = int(rects[i].y * 128) + 10;
-        EXPECT_EQ(PixelARGB(atlas, x, y), ARGBWord(0xFF000000u | uint32_t(i * 10))) << i;
+        int side, maximum, format, shrunk;
+    } cases[] = {{1024, 2048, kAlpha8, 324}, {64, 128, kRGBA32, 20}};
+    for (const Case& c : cases)
+    {
+        std::vector<Texture2D*> textures;
+        for (int i = 0; i < 20; ++i)
+            textures.push_back(Solid(c.side, c.side, c.format, 0xFF000000u | uint32_t(i * 10)));
+        Texture2D* atlas = NewTestObject<Texture2D>();
+        std::vector<AtlasRect> rects(20);
+        ASSERT_TRUE(PackTextures(atlas, c.maximum, 20, textures.data(), rects.data(), 0, false, false));
+        EXPECT_EQ(atlas->GetDataWidth(), c.maximum);
+        EXPECT_EQ(atlas->GetDataHeight(), c.maximum);
+        for (int i = 0; i < 20; ++i)
+        {
+            EXPECT_FLOAT_EQ(rects[i].width * c.maximum, float(c.shrunk)) << c.side << " " << i;
+            EXPECT_FLOAT_EQ(rects[i].height * c.maximum, float(c.shrunk)) << c.side << " " << i;
+            if (c.format == kRGBA32) // the scaled copy keeps the texture's colour
+            {
+                const int x = int(rects[i].x * c.maximum) + 10, y = int(rects[i].y * c.maximum) + 10;
+                EXPECT_EQ(PixelARGB(atlas, x, y), ARGBWord(0xFF000000u | uint32_t(i * 10))) << i;
+            }
+        }
     }
 }
 
@@ -422,6 +439,15 @@ TEST_F(TextureAtlas, ScriptFrontSkipsUnreadableTexturesAndFinishesTheAtlas)
     EXPECT_EQ(atlas->GetDataWidth(), 16);
     ASSERT_EQ(device.uploads.size(), 1u);
     EXPECT_FALSE(atlas->GetIsReadable());
+
+    // An atlas that cannot be initialised fails the packing, logged.
+    {
+        RefusingAtlas refusing;
+        Texture2D* one = Solid(8, 8, kRGBA32, 0xFFFFFFFFu);
+        AtlasRect r;
+        EXPECT_FALSE(PackTextures(&refusing, 64, 1, &one, &r, 0, false, false));
+        EXPECT_EQ(log.Count("Unable to init atlas texture"), 1u);
+    }
 
     // Nothing to pack: still finished, and not a failure.
     Texture2D* empty = NewTestObject<Texture2D>();
