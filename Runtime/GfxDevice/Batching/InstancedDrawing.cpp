@@ -347,10 +347,17 @@ uint32_t InstancingKey(const RenderNode& node)
 {
     return node.customPropertiesWordA;
 }
-// What must match for instances to share one draw: the mesh.
-uint32_t DrawStateKey(const RenderNode& node)
+// What must match for instances to share one draw: the mesh, by its render
+// id and by its device buffers (meshes made by code carry no render id).
+bool SameDrawState(const RenderNode& a, const RenderNode& b)
 {
-    return node.rendererData;
+    if (a.rendererData != b.rendererData)
+        return false;
+    const MeshNodeRenderData* da = GetNodeMeshData(a);
+    const MeshNodeRenderData* db = GetNodeMeshData(b);
+    if (da == nullptr || db == nullptr)
+        return da == db;
+    return da->renderingData == db->renderingData && da->additionalRenderingData == db->additionalRenderingData;
 }
 } // namespace
 
@@ -374,7 +381,7 @@ void DrawRenderNodesInstanced(const InstancingLayout& layout, const RenderNode* 
         const RenderNode* previous = i > 0 ? &nodes[items[i - 1].nodeIndex] : nullptr;
         const bool newProperties = previous == nullptr || full || PropertyKey(node) != PropertyKey(*previous) ||
                                    InstancingKey(node) != InstancingKey(*previous);
-        const bool newState = previous == nullptr || DrawStateKey(node) != DrawStateKey(*previous) ||
+        const bool newState = previous == nullptr || !SameDrawState(node, *previous) ||
                               items[i].subMeshIndex != items[i - 1].subMeshIndex;
         if (newProperties)
             propertyRuns.push_back({i, 0, placed});

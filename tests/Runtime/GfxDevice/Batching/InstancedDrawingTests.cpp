@@ -320,6 +320,28 @@ TEST_F(InstancedDrawingTest, ASubMeshChangeDrawsTwiceFromOneSheetWithPerNodeValu
     EXPECT_EQ(FloatArray(batch, "_Size"), std::vector<float>(30, 7.0f));
 }
 
+TEST_F(InstancedDrawingTest, MeshesWithoutRenderIdsStillDrawApart)
+{
+    // Meshes made by code have render id 0; their nodes still must not
+    // share an instanced draw.
+    PassParams params(64, 64, false, true);
+    InstancingLayout layout;
+    BuildInstancingLayout(layout, params.stages);
+    Mesh* a = TwoSubMeshes();
+    Mesh* b = TwoSubMeshes();
+    ASSERT_EQ(a->GetRenderID(), b->GetRenderID());
+    std::vector<RenderNode> nodes = Nodes(a, 6);
+    std::vector<RenderNode> others = Nodes(b, 6);
+    for (int i = 3; i < 6; ++i)
+        nodes[size_t(i)] = others[size_t(i)];
+    DrawRenderNodesInstanced(layout, nodes.data(), Items(6).data(), 6, Pass(layout));
+    const auto draws = device.Of('d');
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0]->instances, 3u);
+    EXPECT_EQ(draws[1]->instances, 3u);
+    EXPECT_EQ(BaseInstance(*device.Of('c')[1]), 3.5f);
+}
+
 TEST_F(InstancedDrawingTest, NodeValuesComeFromEachNodesOwnSheet)
 {
     PassParams params(16, 16);
