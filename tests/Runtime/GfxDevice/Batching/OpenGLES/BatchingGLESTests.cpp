@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/Batching/DrawBatching.h"
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -191,6 +192,21 @@ TEST_F(BatchingGLESTest, DynamicBatchOfFiftyMeshesMatchesSingleDrawsInOneCall)
     EXPECT_GT(Lit(single), size_t(width) * height / 20);
     EXPECT_LT(Lit(single), size_t(width) * height / 2);
     EXPECT_TRUE(single == batched) << "batched frame differs from the single draws";
+
+    // Later frames batch the same way (the dynamic buffer and its pool
+    // recycle at the frame's end).
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        d.EndFrame();
+        d.GetDynamicVBO().EndFrame(DynamicVBOFrameCounter());
+        d.BeginFrame();
+        d.SetViewport(RectInt{0, 0, width, height});
+        Clear(d);
+        const GfxDrawStats start = d.GetFrameStats().draw;
+        RenderMultipleMeshes(nodes.data(), items.data(), int(items.size()), pass);
+        EXPECT_EQ(d.GetFrameStats().draw.calls - start.calls, 1) << "frame " << frame;
+        EXPECT_TRUE(Frame(d) == single) << "frame " << frame;
+    }
 }
 
 TEST_F(BatchingGLESTest, InstancedBatchesMatchSingleDrawsPixelForPixel)
