@@ -156,10 +156,9 @@ bool DecodeDXT(int format, int width, int height, const uint8_t* source, int des
 
 void LogUnreadable(Texture2D* texture)
 {
-    LogFormatted(kLogError, texture->GetInstanceID(),
-                 "Could not read texture data for texture '%s'. Make sure that Read/Write access is enabled in the "
-                 "texture importer advanced settings\n",
-                 texture->GetName());
+    // clang-format off
+    LogFormatted(kLogError, texture->GetInstanceID(), "Could not read texture data for texture '%s'. Make sure that Read/Write access is enabled in the texture importer advanced settings\n", texture->GetName());
+    // clang-format on
 }
 
 int LevelSide(int side, int level)

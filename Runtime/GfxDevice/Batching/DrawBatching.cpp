@@ -289,6 +289,41 @@ uint32_t TransformBatchVertices(uint8_t* destination, const BatchChannelSources&
     return vertexCount;
 }
 
+uint32_t FixedLayoutVertexStride(uint32_t channelFlags)
+{
+    const bool normals = (channelFlags & (1u << kShaderChannelNormal)) != 0;
+    const bool tangents = normals && (channelFlags & (1u << kShaderChannelTangent)) != 0;
+    return tangents ? 52u : normals ? 36u : 24u;
+}
+
+uint32_t TransformFixedLayoutVertices(uint8_t* destination, uint16_t* destinationIndices, uint32_t channelFlags,
+                                      const uint8_t* source, const Matrix4x4f& matrix, uint32_t vertexCount,
+                                      const uint16_t* sourceIndices, uint32_t indexCount, uint32_t transformFlags,
+                                      uint32_t indexOffset)
+{
+    const uint32_t stride = FixedLayoutVertexStride(channelFlags);
+    const bool normals = stride >= 36, tangents = stride == 52;
+    if (vertexCount > 0 && source != nullptr && destination != nullptr)
+    {
+        TransformVertices(matrix, transformFlags, source, stride, normals ? source + 12 : nullptr, stride,
+                          tangents ? source + 24 : nullptr, stride, destination, stride, normals ? 12u : 0u,
+                          tangents ? 24u : 0u, vertexCount);
+        // Colour and texture coordinate follow the directions unchanged.
+        const uint32_t tail = stride - 12u;
+        for (uint32_t i = 0; i < vertexCount; ++i)
+            std::memcpy(destination + size_t(i) * stride + tail, source + size_t(i) * stride + tail, 12);
+    }
+    if (indexCount > 0 && sourceIndices != nullptr && destinationIndices != nullptr)
+    {
+        if (indexOffset == 0)
+            std::memcpy(destinationIndices, sourceIndices, size_t(indexCount) * 2);
+        else
+            for (uint32_t i = 0; i < indexCount; ++i)
+                destinationIndices[i] = uint16_t(sourceIndices[i] + indexOffset);
+    }
+    return vertexCount;
+}
+
 // ---- static batches ----
 
 namespace

@@ -136,6 +136,19 @@ void TransformVertices(const Matrix4x4f& matrix, uint32_t flags, const uint8_t* 
                        uint8_t* destination, uint32_t destinationStride, uint32_t normalOffset, uint32_t tangentOffset,
                        uint32_t vertexCount);
 
+// The fixed-layout variant renderer code uses: source and destination
+// vertices are position (float x 3), normal (float x 3, channel bit 1),
+// tangent (float x 4, with bit 7 besides bit 1), then colour (4 bytes) and
+// one texture coordinate (float x 2): 24, 36 or 52 bytes. Indices are
+// copied with `indexOffset` added (unchanged when it is 0). Returns the
+// vertex count.
+uint32_t TransformFixedLayoutVertices(uint8_t* destination, uint16_t* destinationIndices, uint32_t channelFlags,
+                                      const uint8_t* source, const Matrix4x4f& matrix, uint32_t vertexCount,
+                                      const uint16_t* sourceIndices, uint32_t indexCount, uint32_t transformFlags,
+                                      uint32_t indexOffset);
+// 24, 36 or 52 for the channel flags above.
+uint32_t FixedLayoutVertexStride(uint32_t channelFlags);
+
 // ---- static batches ----
 
 // The merged ranges of a static-batch run: a sub-mesh that continues the

@@ -387,3 +387,52 @@ TEST_F(DrawBatchingTest, StaticItemsOfOneRootDrawOnceWithTheFirstMatrix)
     EXPECT_EQ(device.draws[1].ranges[0].firstIndexByte, 12u);
     EXPECT_TRUE(Vbo().draws.empty());
 }
+
+TEST_F(DrawBatchingTest, FixedLayoutVerticesMoveDirectionsAndKeepColourAndUv)
+{
+    struct Case
+    {
+        uint32_t channels, stride;
+    } cases[] = {{0x1, 24}, {0x3, 36}, {0x83, 52}, {0x81, 24}};
+    Matrix4x4f m;
+    m.SetTRS(Vector3f(10, 0, 0), Quaternionf::identity(), Vector3f(2, 2, 2));
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(FixedLayoutVertexStride(c.channels), c.stride) << c.channels;
+        // Two vertices: position (1, 2, 3), normal (0, 0, 1), tangent
+        // (1, 0, 0, -1), colour bytes 1 2 3 4, uv (0.25, 0.75).
+        std::vector<uint8_t> source(size_t(c.stride) * 2), out(source.size(), 0xEE);
+        for (int v = 0; v < 2; ++v)
+        {
+            uint8_t* s = source.data() + size_t(v) * c.stride;
+            const float p[3] = {1, 2, 3 + float(v)}, n[3] = {0, 0, 1}, t[4] = {1, 0, 0, -1}, uv[2] = {0.25f, 0.75f};
+            std::memcpy(s, p, 12);
+            if (c.stride >= 36)
+                std::memcpy(s + 12, n, 12);
+            if (c.stride == 52)
+                std::memcpy(s + 24, t, 16);
+            const uint8_t color[4] = {1, 2, 3, 4};
+            std::memcpy(s + c.stride - 12, color, 4);
+            std::memcpy(s + c.stride - 8, uv, 8);
+        }
+        const uint16_t indices[3] = {0, 1, 1};
+        uint16_t moved[3] = {}, kept[3] = {};
+        EXPECT_EQ(TransformFixedLayoutVertices(out.data(), moved, c.channels, source.data(), m, 2, indices, 3, 0, 5),
+                  2u);
+        TransformFixedLayoutVertices(nullptr, kept, c.channels, nullptr, m, 0, indices, 3, 0, 0);
+        EXPECT_EQ(std::vector<uint16_t>(moved, moved + 3), (std::vector<uint16_t>{5, 6, 6}));
+        EXPECT_EQ(std::vector<uint16_t>(kept, kept + 3), (std::vector<uint16_t>{0, 1, 1}));
+        float f[13];
+        std::memcpy(f, out.data() + c.stride, c.stride - 4);
+        EXPECT_FLOAT_EQ(f[0], 12.0f) << c.channels;
+        EXPECT_FLOAT_EQ(f[2], 8.0f) << c.channels;
+        if (c.stride >= 36)
+            EXPECT_FLOAT_EQ(f[5], 2.0f) << c.channels; // a direction: scaled, not moved
+        if (c.stride == 52)
+        {
+            EXPECT_FLOAT_EQ(f[6], 2.0f);
+            EXPECT_FLOAT_EQ(f[9], -1.0f);
+        }
+        EXPECT_EQ(std::memcmp(out.data() + 2 * c.stride - 12, source.data() + 2 * c.stride - 12, 12), 0) << c.channels;
+    }
+}
