@@ -97,6 +97,14 @@ protected:
     // counter, the current frame.
     DynamicVBOChunkHandle NewChunkIdentity();
     DynamicVBOChunkHandle AllocateChunkHandle() { return NewChunkIdentity(); }
+    // For implementations with their own GetChunk: the chunk just reserved
+    // becomes the current one (what the geometry jobs release at their end).
+    void MarkCurrentChunk(const DynamicVBOChunkHandle& chunk, bool valid)
+    {
+        m_ChunkValid = valid;
+        m_CurrentChunkId = valid ? chunk.id : DynamicVBOChunkHandle::kInvalidId;
+        m_CurrentChunkFrame = valid ? chunk.frame : DynamicVBOChunkHandle::kInvalidId;
+    }
     // The frame word a handle of this buffer's current frame carries.
     uint32_t CurrentFrameWord() const
     {

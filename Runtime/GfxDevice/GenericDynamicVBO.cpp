@@ -120,6 +120,7 @@ bool GenericDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t
         chunk.indices = nullptr;
     }
     m_LastRequestSucceeded = !failed;
+    MarkCurrentChunk(chunk, !failed);
     return !failed;
 }
 

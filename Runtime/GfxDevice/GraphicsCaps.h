@@ -51,6 +51,12 @@ struct GraphicsCaps
     bool supportsComputeShaders = false;
     // How far image effects (full-screen passes) run: 0 not at all; 2 on Metal.
     int32_t imageEffectSupportLevel = 0;
+    // Draws of several instances in one call, and draws whose arguments come
+    // from a compute buffer.
+    bool hasInstancing = false;
+    bool hasIndirectDraw = false;
+    // Skinning by transform feedback; no shipped level turns it on.
+    bool hasGPUSkinning = false;
     bool renderingPath2Supported = false;
     bool renderingPath3Supported = false;
     // 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP, 5-12 OpenGL 3.2-4.5.

@@ -260,6 +260,11 @@ void FillGraphicsCapsMetal(const metal::Device& device, uint64_t physicalMemoryM
     for (uint32_t& m : caps.depthMultiSampleMask)
         m = mask;
     caps.supportsComputeShaders = false;
+    // Every Metal device draws instances and indirect arguments; skinning
+    // stays on the processor.
+    caps.hasInstancing = true;
+    caps.hasIndirectDraw = true;
+    caps.hasGPUSkinning = false;
 }
 
 GfxDeviceMetal* CreateMetalGfxDevice()

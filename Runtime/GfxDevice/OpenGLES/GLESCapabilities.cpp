@@ -357,6 +357,9 @@ void DetectGLESCapabilities(GLWrapperGLES& w, GraphicsCaps& caps, int& level)
     c.copyKindsMask = c.hasTextureCopy ? 31 : 0;
     c.hasSamplerObjects = c.hasSamplerObjects && gl.glGenSamplers != nullptr && gl.glBindSampler != nullptr;
     c.hasInstancing = c.hasInstancing && gl.glDrawArraysInstanced != nullptr && gl.glDrawElementsInstanced != nullptr;
+    caps.hasInstancing = c.hasInstancing;
+    caps.hasIndirectDraw = c.hasIndirectDraw;
+    caps.hasGPUSkinning = c.hasGPUSkinning;
     c.hasBlitFramebuffer = c.hasBlitFramebuffer && gl.glBlitFramebuffer != nullptr;
     c.hasTessellation = c.hasTessellation && gl.glPatchParameteri != nullptr;
     c.hasSparseTextures = c.hasSparseTextures && gl.glTexPageCommitment != nullptr;

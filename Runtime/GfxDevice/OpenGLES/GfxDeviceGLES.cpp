@@ -4,6 +4,7 @@
 // uploads are in TexturesGLES.cpp.
 
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/OpenGLES/TransformFeedbackSkinningGLES.h"
 
 #include <cmath>
 
@@ -161,6 +162,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_State.currentProgram = nullptr;
     m_State.currentParams = nullptr;
     DeleteDefaultBuffers();
+    ClearSkinningPrograms();
+    m_Skinning.reset();
     ReleaseComputeState();
     m_State.uniformBuffers.RemoveAll();
     DeleteDynamicVBO();
@@ -800,6 +803,7 @@ void GfxDeviceGLES::RecreateResources()
     if (DataBufferPoolGLES* pool = DataBufferPoolGLES::GetPoolIfExists())
         pool->ForgetAll();
     DeleteDynamicVBO();
+    ClearSkinningPrograms();
     if (contextMap != nullptr && contextMap->GetCurrentCache() != nullptr)
         contextMap->GetCurrentCache()->ClearCache();
     InvalidateState();

@@ -53,6 +53,7 @@ template <size_t N> struct ByteKey
 };
 
 class GlslGpuProgramGLES;
+class TransformFeedbackSkinningGLES;
 struct GpuValueParam;
 struct TextureRecordGLES;
 
@@ -211,6 +212,15 @@ public:
     RectInt GetScissorRect() const override { return m_State.scissor; }
     void BlendBarrier() override;
     void UpdateConstantBuffer(int id, int size, const void* data) override;
+
+    // GPU skinning by transform feedback, behind the GPU-skinning capability.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(GfxBuffer* source, GPUSkinPoseBuffer* pose, GfxBuffer* destination,
+                   const GPUSkinningInfo* info) override;
+    void ClearSkinningPrograms();
+    TransformFeedbackSkinningGLES& Skinning();
 
     void BeginFrame() override;
     void EndFrame() override;
@@ -437,6 +447,7 @@ private:
     int m_LastCopySize[2] = {};
     int m_TemporarySurfacesCreated = 0;
     int m_TemporarySurfacesFreed = 0;
+    std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;
 };
 
 // The OpenGL ES device of the current context, or null.

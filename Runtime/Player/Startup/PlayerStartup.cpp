@@ -67,6 +67,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -280,6 +281,7 @@ void RegisterModuleClasses()
     Material::RegisterClass();
     RegisterProceduralClasses();
     ShaderVariantCollection::RegisterClass();
+    ComputeShader::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
 }

@@ -28,8 +28,11 @@ TEST_F(GLESCapabilitiesTest, LevelsSettleTheShaderLevelProgramTypesAndCompute)
     {
         int level, shaderLevel;
         std::vector<int> types;
-        bool compute;
-    } cases[] = {{1, 30, {5}, false}, {2, 40, {4}, false}, {3, 50, {4, 3}, true}, {4, 50, {4, 3, 2}, true}};
+        bool compute, instancing, indirect;
+    } cases[] = {{1, 30, {5}, false, false, false},
+                 {2, 40, {4}, false, true, false},
+                 {3, 50, {4, 3}, true, true, true},
+                 {4, 50, {4, 3, 2}, true, true, true}};
     for (const Case& c : cases)
     {
         MakeDevice(c.level);
@@ -38,6 +41,9 @@ TEST_F(GLESCapabilitiesTest, LevelsSettleTheShaderLevelProgramTypesAndCompute)
         EXPECT_EQ(caps.graphicsShaderLevel, c.shaderLevel) << c.level;
         EXPECT_EQ(AcceptedTypes(), c.types) << c.level;
         EXPECT_EQ(caps.supportsComputeShaders, c.compute) << c.level;
+        EXPECT_EQ(caps.hasInstancing, c.instancing) << c.level;
+        EXPECT_EQ(caps.hasIndirectDraw, c.indirect) << c.level;
+        EXPECT_FALSE(caps.hasGPUSkinning) << c.level;
     }
 }
 
