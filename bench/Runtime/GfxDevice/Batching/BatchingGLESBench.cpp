@@ -176,7 +176,7 @@ struct World
 void NextFrame(GfxDeviceGLES& device)
 {
     device.EndFrame();
-    device.GetDynamicVBO().EndFrame(DynamicVBOFrameCounter());
+    device.GetDynamicVBO().BeginFrame(DynamicVBOFrameCounter());
     device.BeginFrame();
     device.SetViewport(RectInt{0, 0, 16, 16});
 }

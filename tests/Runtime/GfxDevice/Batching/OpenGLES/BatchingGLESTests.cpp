@@ -198,7 +198,7 @@ TEST_F(BatchingGLESTest, DynamicBatchOfFiftyMeshesMatchesSingleDrawsInOneCall)
     for (int frame = 0; frame < 3; ++frame)
     {
         d.EndFrame();
-        d.GetDynamicVBO().EndFrame(DynamicVBOFrameCounter());
+        d.GetDynamicVBO().BeginFrame(DynamicVBOFrameCounter());
         d.BeginFrame();
         d.SetViewport(RectInt{0, 0, width, height});
         Clear(d);
