@@ -1,0 +1,8 @@
+#pragma once
+
+// Fills the camera's lighting interface with the lighting module: light
+// culling per cull, per-object light lists and the forward passes' light
+// constants. Shadow maps are not drawn yet, so no shadow casters are culled.
+void InstallCameraLighting();
+// Empties it again; culling results still alive release their records.
+void UninstallCameraLighting();
