@@ -267,3 +267,9 @@ void UninstallCameraLighting()
     none.releaseShadowCulling = &ReleaseCameraShadowCulling;
     SetCameraLightingInterface(none);
 }
+
+const LightCullResults* GetCameraLightCullResults(const CullResults& results)
+{
+    const CameraLightingRecord* record = FindRecord(&results);
+    return record != nullptr ? &record->lights : nullptr;
+}

@@ -6,3 +6,9 @@
 void InstallCameraLighting();
 // Empties it again; culling results still alive release their records.
 void UninstallCameraLighting();
+
+struct CullResults;
+struct LightCullResults;
+// The light culling of a camera's culling results; null when the cull did
+// not cull lights.
+const LightCullResults* GetCameraLightCullResults(const CullResults& results);
