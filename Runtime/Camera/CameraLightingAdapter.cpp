@@ -19,7 +19,9 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/PerObjectLightLists.h"
 #include "Runtime/Lighting/PerObjectLights.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/RenderLoops/DrawBatcher.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Renderers/QualitySettings.h"
 
@@ -49,8 +51,24 @@ CameraLightingRecord* FindRecord(const CullResults* results)
     return nullptr;
 }
 
+void ReleaseCameraShadowCulling(void* pointer)
+{
+    CameraLightingRecord* record = static_cast<CameraLightingRecord*>(pointer);
+    for (CameraLightingRecord** link = &g_Records; *link != nullptr; link = &(*link)->next)
+        if (*link == record)
+        {
+            *link = record->next;
+            break;
+        }
+    DeleteObjectWithLabel(record, kMemRenderer);
+}
+
 void* PrepareCameraShadowCulling(Camera& camera, CameraCullResults& results)
 {
+    // A second cull into the same results replaces the first one's record.
+    if (results.shadowCulling != nullptr)
+        ReleaseCameraShadowCulling(results.shadowCulling);
+    results.shadowCulling = nullptr;
     CameraLightingRecord* record = NewWithLabel<CameraLightingRecord>(kMemRenderer);
     record->owner = &results;
     record->renderingPath = results.renderPath;
@@ -84,18 +102,6 @@ void* PrepareCameraShadowCulling(Camera& camera, CameraCullResults& results)
     c.layerCullSpherical = camera.GetLayerCullSpherical();
     PrepareShadowCulling(c, &results.parameters, record->shadowData);
     return record;
-}
-
-void ReleaseCameraShadowCulling(void* pointer)
-{
-    CameraLightingRecord* record = static_cast<CameraLightingRecord*>(pointer);
-    for (CameraLightingRecord** link = &g_Records; *link != nullptr; link = &(*link)->next)
-        if (*link == record)
-        {
-            *link = record->next;
-            break;
-        }
-    DeleteObjectWithLabel(record, kMemRenderer);
 }
 
 void CullCameraLights(Camera& camera, CameraCullResults& results)
@@ -243,6 +249,25 @@ void ClearLights(ShaderPassContext& context)
     r.block.sh.SetZero();
     SetupForwardBaseLightConstants(r.block, GetGfxDevice().GetBuiltinValues(), context, nullptr, nullptr);
 }
+// The render settings' ambient built-ins before a loop draws. No lightmaps
+// are loaded in this build, so there are none to bind.
+void SetupLightmapsAndGlobals(ShaderPassContext&)
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->UpdateDeviceAmbient();
+}
+
+// The ambient probe; probe interpolation in the loops is not used yet (the
+// per-object lights already carry each object's probe lighting).
+void CaptureLightingSnapshot(LightingSnapshot& out)
+{
+    out = LightingSnapshot();
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+    {
+        const SphericalHarmonicsL2 ambient = settings->GetAmbientProbeFinal();
+        std::memcpy(out.ambientProbe, ambient.sh, sizeof out.ambientProbe);
+    }
+}
 } // namespace
 
 void InstallCameraLighting()
@@ -257,6 +282,8 @@ void InstallCameraLighting()
     lighting.loops.setAdditiveLight = &SetAdditiveLight;
     lighting.loops.setVertexLights = &SetVertexLights;
     lighting.loops.clearLights = &ClearLights;
+    lighting.loops.setupLightmapsAndGlobals = &SetupLightmapsAndGlobals;
+    lighting.loops.captureLightingSnapshot = &CaptureLightingSnapshot;
     SetCameraLightingInterface(lighting);
 }
 
