@@ -234,6 +234,15 @@ void SetAdditiveLight(const void* light, float fade, ShaderPassContext& context)
                                   active->hasCookie ? &active->cookie : nullptr, nullptr, nullptr, fade);
 }
 
+bool SetAdditiveLightScissor(const void* light, const float viewport[4], GfxDevice& device)
+{
+    const ActiveLight* active = static_cast<const ActiveLight*>(light);
+    if (active == nullptr || active->lightType == kLightDirectional)
+        return false;
+    SetLightScissorRect(active->screenRect, active->hasTwoRects, viewport, 0, device);
+    return true;
+}
+
 void SetVertexLights(const ObjectLightData& lights, ShaderPassContext& context)
 {
     const int first = std::clamp<int>(lights.additiveLightCount, 0, kMaxObjectLights);
@@ -280,6 +289,7 @@ void InstallCameraLighting()
     lighting.loops.assignObjectLights = &AssignObjectLights;
     lighting.loops.setMainLight = &SetMainLight;
     lighting.loops.setAdditiveLight = &SetAdditiveLight;
+    lighting.loops.setAdditiveLightScissor = &SetAdditiveLightScissor;
     lighting.loops.setVertexLights = &SetVertexLights;
     lighting.loops.clearLights = &ClearLights;
     lighting.loops.setupLightmapsAndGlobals = &SetupLightmapsAndGlobals;

@@ -66,6 +66,24 @@ protected:
         return shader;
     }
 
+    // Forward base and forward add passes.
+    Shader* MakeTwoPassLitShader()
+    {
+        SerializedShader parsed = GlslOnePassShader("Test/LitAdd");
+        SerializedPass add = parsed.m_SubShaders[0].m_Passes[0];
+        add.m_State.m_Name = "ADD";
+        parsed.m_SubShaders[0].m_Passes[0].m_State.m_Tags.tags[kShaderTagLightMode] =
+            ShaderTagRegistry::GetOrCreate("ForwardBase");
+        add.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardAdd");
+        parsed.m_SubShaders[0].m_Passes.push_back(add);
+        Shader* shader = NewTestObject<Shader>();
+        const GlslVariantDesc color{GlslColorText("_Color"), {}, ""};
+        ReadObjectFromBuffer(*shader, WriteGlslShaderPasses("LitAdd", parsed, {{{color}, {color}}}), 0);
+        shader->AfterLoad(0);
+        EXPECT_NE(shader->GetRuntimeShader(), nullptr);
+        return shader;
+    }
+
     GameObject* MakeShadedCube(const char* name, const Vector3f& position, Shader* shader)
     {
         GameObject* cube = MakeCube(name, position);
@@ -172,5 +190,41 @@ TEST_F(CameraLightingTest, ForwardBaseSetsTheMainLightWhileUnlitPassesDrawWithou
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].color.x, 0.0f);
     EXPECT_EQ(seen[0].direction.y, 0.0f);
+}
+TEST_F(CameraLightingTest, AdditivePassOfAPointLightDrawsInsideItsScissorRectangle)
+{
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10);
+    Light* lamp = MakeLight(kLightPoint, Vector3f(1, 0, 10), Quaternionf::identity(), 2);
+    lamp->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+    lamp->OnTransformChanged();
+    MakeShadedCube("Lit", Vector3f(0, 0, 10), MakeTwoPassLitShader());
+    Camera* camera = MakeCamera("Main");
+    struct Seen
+    {
+        bool scissor;
+        RectInt rect;
+        Vector4f lightPosition;
+    };
+    std::vector<Seen> seen;
+    device.onDraw = [&] {
+        seen.push_back(Seen{device.IsScissorEnabled(), device.GetScissorRect(), BuiltinVector("_WorldSpaceLightPos0")});
+    };
+    camera->StandaloneRender(0, nullptr, "");
+    ASSERT_EQ(seen.size(), 2u);
+    // Base: the directional light, the whole viewport.
+    EXPECT_FALSE(seen[0].scissor);
+    EXPECT_EQ(seen[0].lightPosition.w, 0.0f);
+    // Add: the point light at its position, clipped to a part of the 800 x 600 view.
+    EXPECT_TRUE(seen[1].scissor);
+    EXPECT_EQ(seen[1].lightPosition.x, 1.0f);
+    EXPECT_EQ(seen[1].lightPosition.w, 1.0f);
+    EXPECT_GE(seen[1].rect.x, 0);
+    EXPECT_GE(seen[1].rect.y, 0);
+    EXPECT_GT(seen[1].rect.width, 0);
+    EXPECT_LT(seen[1].rect.width, 800);
+    EXPECT_LE(seen[1].rect.x + seen[1].rect.width, 800);
+    EXPECT_LE(seen[1].rect.y + seen[1].rect.height, 600);
+    // The scissor is back off once the light is drawn.
+    EXPECT_FALSE(device.IsScissorEnabled());
 }
 } // namespace
