@@ -156,8 +156,7 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     const LightListEntry* entries = nullptr;
     int count = 0;
     bool offscreen = false;
-    if (size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() &&
-        lists.NodeHasList(node))
+    if (size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() && lists.NodeHasList(node))
     {
         const int begin = lists.Begin(node);
         const int end = std::min(lists.End(node), int(lists.entries.size()));
@@ -183,8 +182,8 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     p.probeContext = &record->probes;
 
     PerObjectLightBuffer buffer;
-    const size_t at = CollectPerObjectLights(buffer, entries, count, record->lights.activeLights, *request.node,
-                                             offscreen, p);
+    const size_t at =
+        CollectPerObjectLights(buffer, entries, count, record->lights.activeLights, *request.node, offscreen, p);
     const PerObjectLights& block = buffer.At(at);
     std::memcpy(out.probeCoefficients, block.sh.sh, sizeof out.probeCoefficients);
     out.mainLight = block.mainLight;
