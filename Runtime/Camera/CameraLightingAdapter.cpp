@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/PerObjectLightLists.h"
 #include "Runtime/Lighting/PerObjectLights.h"
@@ -37,6 +38,8 @@ struct CameraLightingRecord
     bool listsBuilt = false;
     int renderingPath = kRenderPathForwardValue;
     LightProbeContext probes;
+    // The proxy volumes as this camera draws them (updated once a frame).
+    dynamic_array<LightProbeProxyVolumeRenderData> volumes{kMemRenderer};
     CameraLightingRecord* next = nullptr;
 };
 
@@ -125,6 +128,11 @@ void CullCameraLights(Camera& camera, CameraCullResults& results)
     p.cullShadows = false;
     CullLights(p, record->lights, &record->shadowData);
     record->probes.Init();
+    if (LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get())
+    {
+        const dynamic_array<LightProbeProxyVolumeRenderData>& data = manager->GetRenderData();
+        record->volumes.assign(data.begin(), data.end());
+    }
 }
 
 // Before the forward loop: the per-object lists over the camera's render
@@ -242,6 +250,16 @@ bool SetAdditiveLightScissor(const void* light, const float viewport[4], GfxDevi
     return true;
 }
 
+void SetProbeVolume(const CullResults& results, int volumeIndex, GfxDevice& device)
+{
+    const CameraLightingRecord* record = FindRecord(&results);
+    const bool found = record != nullptr && volumeIndex >= 0 && size_t(volumeIndex) < record->volumes.size();
+    if (found)
+        SetLightProbeProxyVolumeShaderProperties(record->volumes[size_t(volumeIndex)], true, device.GetBuiltinValues());
+    else
+        SetLightProbeProxyVolumeShaderProperties(LightProbeProxyVolumeRenderData(), false, device.GetBuiltinValues());
+}
+
 void SetVertexLights(const ObjectLightData& lights, ShaderPassContext& context)
 {
     const int first = std::clamp<int>(lights.additiveLightCount, 0, kMaxObjectLights);
@@ -289,6 +307,7 @@ void InstallCameraLighting()
     lighting.loops.setMainLight = &SetMainLight;
     lighting.loops.setAdditiveLight = &SetAdditiveLight;
     lighting.loops.setAdditiveLightScissor = &SetAdditiveLightScissor;
+    lighting.loops.setProbeVolume = &SetProbeVolume;
     lighting.loops.setVertexLights = &SetVertexLights;
     lighting.loops.clearLights = &ClearLights;
     lighting.loops.setupLightmapsAndGlobals = &SetupLightmapsAndGlobals;

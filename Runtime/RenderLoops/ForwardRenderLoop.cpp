@@ -384,6 +384,13 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
             SetLightProbeSH(batcher, sh, mode == ShaderLab::kLightModeForwardBase);
             pushed = sh;
         }
+        const uint16_t volume = uint16_t(node.lightProbeProxyVolumeIndex);
+        if (volume != state.probeVolumeIndex && lighting.setProbeVolume != nullptr)
+        {
+            batcher.Flush();
+            lighting.setProbeVolume(*loop.cullResults, node.lightProbeProxyVolumeIndex, batcher.GetDevice());
+            state.probeVolumeIndex = volume;
+        }
         if (mode == ShaderLab::kLightModeForwardAdd)
         {
             GfxDevice& device = batcher.GetDevice();

@@ -175,6 +175,9 @@ struct RenderLoopLightingHooks
     // The additive light's scissor rectangle within the pixel viewport;
     // false (scissor untouched) for lights that cover the whole view.
     bool (*setAdditiveLightScissor)(const void* activeLight, const float viewport[4], GfxDevice& device) = nullptr;
+    // A renderer's light probe proxy volume values (-1: none), sent when the
+    // drawn node's volume differs from the last one's.
+    void (*setProbeVolume)(const CullResults& results, int volumeIndex, GfxDevice& device) = nullptr;
     void (*setVertexLights)(const ObjectLightData& lights, ShaderPassContext& context) = nullptr;
     void (*clearLights)(ShaderPassContext& context) = nullptr;
     // Lightmap textures and global values, then the render settings' fog

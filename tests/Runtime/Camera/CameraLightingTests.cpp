@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
@@ -226,5 +227,34 @@ TEST_F(CameraLightingTest, AdditivePassOfAPointLightDrawsInsideItsScissorRectang
     EXPECT_LE(seen[1].rect.y + seen[1].rect.height, 600);
     // The scissor is back off once the light is drawn.
     EXPECT_FALSE(device.IsScissorEnabled());
+}
+TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
+{
+    LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();
+    ASSERT_NE(manager, nullptr);
+    LightProbeProxyVolume* volume = NewTestObject<LightProbeProxyVolume>();
+    MakeTestGameObject("Volume", nullptr, volume);
+    manager->Update();
+    ASSERT_EQ(manager->GetRenderData().size(), 1u);
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10);
+    Camera* camera = MakeCamera("Main");
+    CameraCullResults results;
+    camera->Cull(results);
+    const RenderLoopLightingHooks& hooks = GetRenderLoopLightingHooks();
+    ASSERT_NE(hooks.setProbeVolume, nullptr);
+    const struct
+    {
+        int index;
+        float enabled;
+    } cases[] = {{0, 1.0f}, {-1, 0.0f}, {1, 0.0f}, {0, 1.0f}};
+    for (const auto& c : cases)
+    {
+        hooks.setProbeVolume(results, c.index, GetGfxDevice());
+        EXPECT_EQ(BuiltinVector("zazav_ProbeVolumeParams").x, c.enabled) << c.index;
+    }
+    // Other results than a camera's cull with lights: the default record.
+    CameraCullResults unlit;
+    hooks.setProbeVolume(unlit, 0, GetGfxDevice());
+    EXPECT_EQ(BuiltinVector("zazav_ProbeVolumeParams").x, 0.0f);
 }
 } // namespace
