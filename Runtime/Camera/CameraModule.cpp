@@ -4,6 +4,7 @@
 // checks, the render loops' camera steps).
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -136,6 +137,7 @@ void InitializeCameraModule(void*)
     loops.restoreRenderSetup = &LoopRestoreSetup;
     loops.getCurrentTarget = &LoopCurrentTarget;
     SetRenderLoopCameraHooks(loops);
+    InstallCameraLighting();
 }
 
 void CleanupCameraModule(void*)
@@ -150,6 +152,7 @@ void CleanupCameraModule(void*)
     SetCurrentCameraQuery(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
+    UninstallCameraLighting();
     CleanupCullingGroups();
     DestroyRenderManager();
 }

@@ -384,15 +384,36 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
             SetLightProbeSH(batcher, sh, mode == ShaderLab::kLightModeForwardBase);
             pushed = sh;
         }
+        const uint16_t volume = uint16_t(node.lightProbeProxyVolumeIndex);
+        if (volume != state.probeVolumeIndex && lighting.setProbeVolume != nullptr)
+        {
+            batcher.Flush();
+            lighting.setProbeVolume(*loop.cullResults, node.lightProbeProxyVolumeIndex, batcher.GetDevice());
+            state.probeVolumeIndex = volume;
+        }
         if (mode == ShaderLab::kLightModeForwardAdd)
         {
+            GfxDevice& device = batcher.GetDevice();
             for (int l = 0; l < lights.additiveLightCount && l < kMaxObjectLights; ++l)
             {
                 const float fade = l == lights.additiveLightCount - 1 ? lights.lastAdditiveFade : 1.0f;
                 if (lighting.setAdditiveLight != nullptr)
                     lighting.setAdditiveLight(lights.lights[l], fade, s.passContext);
+                // A local light only touches its screen rectangle; the
+                // scissor goes back to what it was after the draw.
+                const bool scissorWasOn = device.IsScissorEnabled();
+                const RectInt scissorWas = device.GetScissorRect();
+                const bool scissored = lighting.setAdditiveLightScissor != nullptr &&
+                                       lighting.setAdditiveLightScissor(lights.lights[l], context.viewport, device);
                 batcher.DrawSingle(s.passContext, *material, object.shader, pass, passIndex, object.nodeIndex,
                                    object.subsetIndex, false);
+                if (scissored)
+                {
+                    if (scissorWasOn)
+                        device.SetScissorRect(scissorWas);
+                    else
+                        device.DisableScissor();
+                }
             }
         }
         else

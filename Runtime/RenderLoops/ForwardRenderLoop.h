@@ -28,6 +28,10 @@ struct ObjectLightData
     int32_t vertexLightCount;
     float lastAdditiveFade;
     const void* lights[kMaxObjectLights];
+    // Fade of the last vertex light, and how much of the main light the
+    // probes let through.
+    float vertexLightFade;
+    float mainLightOcclusion;
 };
 
 enum ForwardObjectFlags : uint32_t

@@ -22,6 +22,7 @@
 #include "Runtime/Memory/ThreadSharedObject.h"
 #include "Runtime/Threads/JobQueue.h"
 
+class GfxDevice;
 class Shader;
 class RenderTexture;
 class RenderNodeQueue;
@@ -171,6 +172,12 @@ struct RenderLoopLightingHooks
     // one additive light, the vertex lights; clearLights resets them.
     void (*setMainLight)(const ObjectLightData& lights, ShaderPassContext& context) = nullptr;
     void (*setAdditiveLight)(const void* activeLight, float fade, ShaderPassContext& context) = nullptr;
+    // The additive light's scissor rectangle within the pixel viewport;
+    // false (scissor untouched) for lights that cover the whole view.
+    bool (*setAdditiveLightScissor)(const void* activeLight, const float viewport[4], GfxDevice& device) = nullptr;
+    // A renderer's light probe proxy volume values (-1: none), sent when the
+    // drawn node's volume differs from the last one's.
+    void (*setProbeVolume)(const CullResults& results, int volumeIndex, GfxDevice& device) = nullptr;
     void (*setVertexLights)(const ObjectLightData& lights, ShaderPassContext& context) = nullptr;
     void (*clearLights)(ShaderPassContext& context) = nullptr;
     // Lightmap textures and global values, then the render settings' fog

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -65,6 +66,7 @@ void CameraTest::SetUp()
     QualitySettings::RegisterClass();
     RegisterRendererSceneModuleClasses();
     RegisterCameraModuleClasses();
+    RegisterLightingModuleClasses();
     RegisterObjectClass<CameraMessageProbe, Zazav::Component>("CameraMessageProbe", "", 1045, false);
     FinishTestObjectWorld(&AddCallbacks);
     CreateRendererScene();

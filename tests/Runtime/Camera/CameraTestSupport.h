@@ -48,6 +48,16 @@ public:
         RecordingGfxDevice::Clear(flags, color, depth, stencil);
     }
     std::vector<ClearCall> clears;
+
+    // Runs at each buffer draw, before the draw.
+    std::function<void()> onDraw;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
+    {
+        if (onDraw)
+            onDraw();
+        RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration);
+    }
 };
 
 class CameraTest : public testing::Test

@@ -1,0 +1,330 @@
+// The lighting module as camera culling and the forward loop reach it: one
+// record per cull that culls lights holds the shadow-culling data, the light
+// culling results, the per-object light lists over the camera's render nodes
+// and the probe context. The record lives as long as the camera's culling
+// results; the loops find it again by those results.
+
+#include "Runtime/Camera/CameraLightingAdapter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CameraLighting.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/PerObjectLightLists.h"
+#include "Runtime/Lighting/PerObjectLights.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/RenderLoops/DrawBatcher.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Renderers/QualitySettings.h"
+
+namespace
+{
+struct CameraLightingRecord
+{
+    // First: the loops receive the record as the camera's shadow-cull data.
+    ShadowCullData shadowData;
+    const CullResults* owner = nullptr;
+    LightCullResults lights;
+    PerObjectLightLists lists;
+    bool listsBuilt = false;
+    int renderingPath = kRenderPathForwardValue;
+    LightProbeContext probes;
+    // The proxy volumes as this camera draws them (updated once a frame).
+    dynamic_array<LightProbeProxyVolumeRenderData> volumes{kMemRenderer};
+    CameraLightingRecord* next = nullptr;
+};
+
+// Cameras cull and render on the main thread; a handful are live at once.
+CameraLightingRecord* g_Records = nullptr;
+
+CameraLightingRecord* FindRecord(const CullResults* results)
+{
+    for (CameraLightingRecord* r = g_Records; r != nullptr; r = r->next)
+        if (r->owner == results)
+            return r;
+    return nullptr;
+}
+
+void ReleaseCameraShadowCulling(void* pointer)
+{
+    CameraLightingRecord* record = static_cast<CameraLightingRecord*>(pointer);
+    for (CameraLightingRecord** link = &g_Records; *link != nullptr; link = &(*link)->next)
+        if (*link == record)
+        {
+            *link = record->next;
+            break;
+        }
+    DeleteObjectWithLabel(record, kMemRenderer);
+}
+
+void* PrepareCameraShadowCulling(Camera& camera, CameraCullResults& results)
+{
+    // A second cull into the same results replaces the first one's record.
+    if (results.shadowCulling != nullptr)
+        ReleaseCameraShadowCulling(results.shadowCulling);
+    results.shadowCulling = nullptr;
+    CameraLightingRecord* record = NewWithLabel<CameraLightingRecord>(kMemRenderer);
+    record->owner = &results;
+    record->renderingPath = results.renderPath;
+    record->next = g_Records;
+    g_Records = record;
+
+    ShadowCullingCamera c;
+    c.cameraToWorld = camera.GetCameraToWorldMatrix();
+    c.worldToClip = camera.GetWorldToClipMatrix();
+    c.stereoWorldToClip[0] = c.stereoWorldToClip[1] = c.worldToClip;
+    c.cullingMatrix = camera.GetCullingMatrix();
+    c.cullingMask = camera.GetCullingMask();
+    c.orthographic = camera.GetOrthographic();
+    c.orthographicSize = camera.GetOrthographicSize();
+    float rect[4];
+    camera.GetCameraTargetRect(rect);
+    c.targetWidth = rect[2];
+    c.targetHeight = rect[3];
+    c.projectionNear = camera.GetProjectionNear();
+    c.projectionFar = camera.GetProjectionFar();
+    c.nearDistance = camera.GetNear();
+    c.farDistance = camera.GetFar();
+    c.fieldOfView = camera.GetFov();
+    c.aspect = camera.GetAspect();
+    c.shadowCullingDistance = camera.GetShadowCullFar();
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        c.shadowProjection = quality->GetCurrent().shadowProjection;
+    const float* distances = camera.GetLayerCullDistances();
+    for (int i = 0; i < kCullingLayerCount && i < 32; ++i)
+        c.layerCullDistances[i] = distances[i];
+    c.layerCullSpherical = camera.GetLayerCullSpherical();
+    PrepareShadowCulling(c, &results.parameters, record->shadowData);
+    return record;
+}
+
+void CullCameraLights(Camera& camera, CameraCullResults& results)
+{
+    CameraLightingRecord* record = static_cast<CameraLightingRecord*>(results.shadowCulling);
+    if (record == nullptr)
+        return;
+    const CameraCullingParameters& c = results.camera;
+    LightCullingParameters p;
+    for (int i = 0; i < 6; ++i)
+        p.cullingPlanes[i] = c.cullingPlanes[i];
+    p.cullingPlaneCount = 6;
+    p.cameraPosition = c.position;
+    p.cameraForward = camera.GetForward();
+    p.nearDistance = camera.GetNear();
+    p.farDistance = camera.GetFar();
+    p.shadowDistance = camera.GetShadowCullFar();
+    p.cullingMask = c.cullingMask;
+    p.worldToClip[0] = p.worldToClip[1] = c.worldToClipMatrix;
+    // No shadow maps are drawn yet: casters are not culled.
+    p.cullShadows = false;
+    CullLights(p, record->lights, &record->shadowData);
+    record->probes.Init();
+    if (LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get())
+    {
+        const dynamic_array<LightProbeProxyVolumeRenderData>& data = manager->GetRenderData();
+        record->volumes.assign(data.begin(), data.end());
+    }
+}
+
+// Before the forward loop: the per-object lists over the camera's render
+// nodes, built once for both passes.
+void WaitForCameraLightCulling(const CullResults& results)
+{
+    CameraLightingRecord* record = FindRecord(&results);
+    if (record == nullptr || record->listsBuilt)
+        return;
+    record->listsBuilt = true;
+    if (results.sharedScene == nullptr)
+        return;
+    const RenderNodeQueue& queue = results.sharedScene->nodeQueue;
+    PerObjectLightListParameters p;
+    p.nodes = queue.GetNodes();
+    p.nodeCount = queue.GetNodeCount();
+    p.lights = &record->lights.activeLights;
+    p.renderingPath = record->renderingPath;
+    BuildPerObjectLightLists(p, record->lists);
+}
+
+void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
+{
+    CameraLightingRecord* record = FindRecord(request.cullResults);
+    if (record == nullptr || request.node == nullptr)
+        return;
+    const PerObjectLightLists& lists = record->lists;
+    const int node = int(request.nodeIndex);
+    const LightListEntry* entries = nullptr;
+    int count = 0;
+    bool offscreen = false;
+    if (size_t(node) + 1 < lists.offsets.size() && size_t(node >> 5) < lists.hasList.size() && lists.NodeHasList(node))
+    {
+        const int begin = lists.Begin(node);
+        const int end = std::min(lists.End(node), int(lists.entries.size()));
+        if (begin < end)
+        {
+            entries = &lists.entries[size_t(begin)];
+            count = end - begin;
+        }
+        offscreen = lists.HasOffscreenLights(node);
+    }
+    PerObjectLightParameters p;
+    if (request.objectFlags & kObjectLightmapped)
+        p.flags |= kPerObjectLightmapped;
+    if (request.objectFlags & kObjectVertexLit)
+        p.flags |= kPerObjectVertexLitPass;
+    if (request.objectFlags & kObjectUsesProbes)
+        p.flags |= kPerObjectProbeLighting;
+    // Without an additive pass every light other than the main one goes to
+    // the vertex lights and the SH.
+    if (request.objectFlags & kObjectNoAutoForwardAdd)
+        p.flags |= kPerObjectNoPixelLights;
+    p.maxPixelLights = request.maxPixelLights;
+    p.probeContext = &record->probes;
+
+    PerObjectLightBuffer buffer;
+    const size_t at =
+        CollectPerObjectLights(buffer, entries, count, record->lights.activeLights, *request.node, offscreen, p);
+    const PerObjectLights& block = buffer.At(at);
+    std::memcpy(out.probeCoefficients, block.sh.sh, sizeof out.probeCoefficients);
+    out.mainLight = block.mainLight;
+    const int pixel = std::min<int>(block.pixelLightCount, kMaxObjectLights);
+    const int vertex = std::min<int>(block.vertexLightCount, kMaxObjectLights - pixel);
+    for (int i = 0; i < pixel; ++i)
+        out.lights[i] = block.GetLights()[i];
+    for (int i = 0; i < vertex; ++i)
+        out.lights[pixel + i] = block.GetVertexLights()[i];
+    out.additiveLightCount = pixel;
+    out.vertexLightCount = vertex;
+    out.lastAdditiveFade = block.pixelLightFade;
+    out.vertexLightFade = block.vertexLightFade;
+    out.mainLightOcclusion = block.mainLightOcclusion;
+}
+
+// A per-object block rebuilt from the loop's light record, its references
+// right behind it as the constant set-up reads them.
+struct RebuiltLights
+{
+    PerObjectLights block;
+    const ActiveLight* refs[kMaxObjectLights];
+};
+static_assert(offsetof(RebuiltLights, refs) == sizeof(PerObjectLights), "references follow the block");
+
+void SetMainLight(const ObjectLightData& lights, ShaderPassContext& context)
+{
+    RebuiltLights r;
+    std::memcpy(r.block.sh.sh, lights.probeCoefficients, sizeof lights.probeCoefficients);
+    r.block.mainLight = static_cast<const ActiveLight*>(lights.mainLight);
+    r.block.pixelLightCount = std::clamp<int>(lights.additiveLightCount, 0, kMaxObjectLights);
+    r.block.vertexLightCount = std::clamp<int>(lights.vertexLightCount, 0, kMaxObjectLights - r.block.pixelLightCount);
+    r.block.pixelLightFade = lights.lastAdditiveFade;
+    r.block.vertexLightFade = lights.vertexLightFade;
+    r.block.mainLightOcclusion = lights.mainLightOcclusion;
+    for (int i = 0; i < r.block.pixelLightCount + r.block.vertexLightCount; ++i)
+        r.refs[i] = static_cast<const ActiveLight*>(lights.lights[i]);
+    SetupForwardBaseLightConstants(r.block, GetGfxDevice().GetBuiltinValues(), context, nullptr, nullptr);
+}
+
+void SetAdditiveLight(const void* light, float fade, ShaderPassContext& context)
+{
+    const ActiveLight* active = static_cast<const ActiveLight*>(light);
+    if (active == nullptr || active->lightData == nullptr)
+        return;
+    SetupForwardAddLightConstants(*active->lightData, GetGfxDevice().GetBuiltinValues(), context,
+                                  active->hasCookie ? &active->cookie : nullptr, nullptr, nullptr, fade);
+}
+
+bool SetAdditiveLightScissor(const void* light, const float viewport[4], GfxDevice& device)
+{
+    const ActiveLight* active = static_cast<const ActiveLight*>(light);
+    if (active == nullptr || active->lightType == kLightDirectional)
+        return false;
+    SetLightScissorRect(active->screenRect, active->hasTwoRects, viewport, 0, device);
+    return true;
+}
+
+void SetProbeVolume(const CullResults& results, int volumeIndex, GfxDevice& device)
+{
+    const CameraLightingRecord* record = FindRecord(&results);
+    const bool found = record != nullptr && volumeIndex >= 0 && size_t(volumeIndex) < record->volumes.size();
+    if (found)
+        SetLightProbeProxyVolumeShaderProperties(record->volumes[size_t(volumeIndex)], true, device.GetBuiltinValues());
+    else
+        SetLightProbeProxyVolumeShaderProperties(LightProbeProxyVolumeRenderData(), false, device.GetBuiltinValues());
+}
+
+void SetVertexLights(const ObjectLightData& lights, ShaderPassContext& context)
+{
+    const int first = std::clamp<int>(lights.additiveLightCount, 0, kMaxObjectLights);
+    const int count = std::clamp<int>(lights.vertexLightCount, 0, kMaxObjectLights - first);
+    SetupVertexLights(count, reinterpret_cast<const ActiveLight* const*>(lights.lights + first),
+                      GetGfxDevice().GetBuiltinValues(), context);
+}
+
+// No main light, no vertex lights.
+void ClearLights(ShaderPassContext& context)
+{
+    RebuiltLights r;
+    r.block.sh.SetZero();
+    SetupForwardBaseLightConstants(r.block, GetGfxDevice().GetBuiltinValues(), context, nullptr, nullptr);
+}
+// The render settings' ambient built-ins before a loop draws. No lightmaps
+// are loaded in this build, so there are none to bind.
+void SetupLightmapsAndGlobals(ShaderPassContext&)
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->UpdateDeviceAmbient();
+}
+
+// The ambient probe; probe interpolation in the loops is not used yet (the
+// per-object lights already carry each object's probe lighting).
+void CaptureLightingSnapshot(LightingSnapshot& out)
+{
+    out = LightingSnapshot();
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+    {
+        const SphericalHarmonicsL2 ambient = settings->GetAmbientProbeFinal();
+        std::memcpy(out.ambientProbe, ambient.sh, sizeof out.ambientProbe);
+    }
+}
+} // namespace
+
+void InstallCameraLighting()
+{
+    CameraLightingInterface lighting;
+    lighting.cullLights = &CullCameraLights;
+    lighting.prepareShadowCulling = &PrepareCameraShadowCulling;
+    lighting.releaseShadowCulling = &ReleaseCameraShadowCulling;
+    lighting.loops.waitForLightCulling = &WaitForCameraLightCulling;
+    lighting.loops.assignObjectLights = &AssignObjectLights;
+    lighting.loops.setMainLight = &SetMainLight;
+    lighting.loops.setAdditiveLight = &SetAdditiveLight;
+    lighting.loops.setAdditiveLightScissor = &SetAdditiveLightScissor;
+    lighting.loops.setProbeVolume = &SetProbeVolume;
+    lighting.loops.setVertexLights = &SetVertexLights;
+    lighting.loops.clearLights = &ClearLights;
+    lighting.loops.setupLightmapsAndGlobals = &SetupLightmapsAndGlobals;
+    lighting.loops.captureLightingSnapshot = &CaptureLightingSnapshot;
+    SetCameraLightingInterface(lighting);
+}
+
+void UninstallCameraLighting()
+{
+    // Results still alive keep their records until they are destroyed.
+    CameraLightingInterface none;
+    none.releaseShadowCulling = &ReleaseCameraShadowCulling;
+    SetCameraLightingInterface(none);
+}
+
+const LightCullResults* GetCameraLightCullResults(const CullResults& results)
+{
+    const CameraLightingRecord* record = FindRecord(&results);
+    return record != nullptr ? &record->lights : nullptr;
+}

@@ -1,0 +1,260 @@
+// Cameras with lights: light culling during the camera cull, the per-object
+// light lists the forward loop assigns from, and the main light's constants
+// in a lit forward-base pass next to an unlit material.
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CameraLightingAdapter.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Camera/CameraTestSupport.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
+
+namespace
+{
+Vector4f BuiltinVector(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVectorParam(name, index)) << name;
+    return index >= 0 ? GetGfxDevice().GetBuiltinValues().vectors[index] : Vector4f(0, 0, 0, 0);
+}
+
+class CameraLightingTest : public CameraTest
+{
+protected:
+    Light* MakeLight(int type, const Vector3f& position, const Quaternionf& rotation, float range,
+                     const ColorRGBAf& color = ColorRGBAf(1, 1, 1, 1))
+    {
+        Light* light = NewTestObject<Light>();
+        light->Reset();
+        SharedLightData& d = light->UnshareLightData();
+        d.m_Type = type;
+        d.m_Range = range;
+        d.m_Color = color;
+        GameObject* go = MakeTestGameObject("Light", nullptr, light);
+        go->GetTransform()->SetPositionAndRotation(position, rotation);
+        light->OnTransformChanged();
+        return light;
+    }
+
+    // A one-pass shader; `lightMode` null leaves the pass unlit.
+    Shader* MakeShader(const char* name, const char* lightMode)
+    {
+        SerializedShader parsed = GlslOnePassShader(name);
+        if (lightMode != nullptr)
+            parsed.m_SubShaders[0].m_Passes[0].m_State.m_Tags.tags[kShaderTagLightMode] =
+                ShaderTagRegistry::GetOrCreate(lightMode);
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, WriteGlslShader(name, parsed, {{GlslColorText("_Color"), {}, ""}}), 0);
+        shader->AfterLoad(0);
+        EXPECT_NE(shader->GetRuntimeShader(), nullptr);
+        return shader;
+    }
+
+    // Forward base and forward add passes.
+    Shader* MakeTwoPassLitShader()
+    {
+        SerializedShader parsed = GlslOnePassShader("Test/LitAdd");
+        SerializedPass add = parsed.m_SubShaders[0].m_Passes[0];
+        add.m_State.m_Name = "ADD";
+        parsed.m_SubShaders[0].m_Passes[0].m_State.m_Tags.tags[kShaderTagLightMode] =
+            ShaderTagRegistry::GetOrCreate("ForwardBase");
+        add.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardAdd");
+        parsed.m_SubShaders[0].m_Passes.push_back(add);
+        Shader* shader = NewTestObject<Shader>();
+        const GlslVariantDesc color{GlslColorText("_Color"), {}, ""};
+        ReadObjectFromBuffer(*shader, WriteGlslShaderPasses("LitAdd", parsed, {{{color}, {color}}}), 0);
+        shader->AfterLoad(0);
+        EXPECT_NE(shader->GetRuntimeShader(), nullptr);
+        return shader;
+    }
+
+    GameObject* MakeShadedCube(const char* name, const Vector3f& position, Shader* shader)
+    {
+        GameObject* cube = MakeCube(name, position);
+        Material* material = Material::CreateMaterial(shader, 0);
+        cube->QueryComponent<MeshRenderer>()->SetMaterial(material->GetInstanceID(), 0);
+        return cube;
+    }
+
+    const Quaternionf kDown = FromToQuaternion(Vector3f(0, 0, 1), Normalize(Vector3f(0, -1, 1)));
+};
+
+TEST_F(CameraLightingTest, CullFindsTheDirectionalAndThePointLightInView)
+{
+    Light* sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10);
+    Light* lamp = MakeLight(kLightPoint, Vector3f(2, 0, 10), Quaternionf::identity(), 3);
+    MakeLight(kLightPoint, Vector3f(0, 0, -50), Quaternionf::identity(), 3); // behind the camera
+    Camera* camera = MakeCamera("Main");
+    CameraCullResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.isCulled);
+    const LightCullResults* lights = GetCameraLightCullResults(results);
+    ASSERT_NE(lights, nullptr);
+    const ActiveLights& active = lights->activeLights;
+    EXPECT_TRUE(active.hasMainLight);
+    EXPECT_EQ(active.numDirLights, 1);
+    EXPECT_EQ(active.numPointLights, 1);
+    ASSERT_GE(active.lights.size(), 2u);
+    EXPECT_EQ(active.lights[0].lightData, &sun->GetLightData());
+    EXPECT_EQ(active.lights[size_t(active.FirstPoint())].lightData, &lamp->GetLightData());
+
+    // A cull without lights keeps no lighting record.
+    CameraCullResults unlit;
+    camera->CustomCull(0, nullptr, -1, unlit);
+    EXPECT_EQ(GetCameraLightCullResults(unlit), nullptr);
+}
+
+TEST_F(CameraLightingTest, AnObjectGetsThePointLightOnlyWhenTheLightReachesIt)
+{
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10);
+    Light* lamp = MakeLight(kLightPoint, Vector3f(2, 0, 10), Quaternionf::identity(), 3);
+    Shader* lit = MakeShader("Test/Lit", "ForwardBase");
+    MakeShadedCube("Near", Vector3f(1, 0, 10), lit);
+    MakeShadedCube("Far", Vector3f(-6, 0, 10), lit);
+    Camera* camera = MakeCamera("Main");
+    CameraCullResults results;
+    camera->Cull(results);
+    const RenderNodeQueue& queue = results.GetSharedRendererScene()->nodeQueue;
+    ASSERT_EQ(queue.GetNodeCount(), 2);
+    const RenderLoopLightingHooks& hooks = GetRenderLoopLightingHooks();
+    ASSERT_NE(hooks.waitForLightCulling, nullptr);
+    ASSERT_NE(hooks.assignObjectLights, nullptr);
+    hooks.waitForLightCulling(results);
+    for (int i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNodes()[i];
+        ObjectLightRequest request;
+        request.cullResults = &results;
+        request.node = &node;
+        request.nodeIndex = uint32_t(i);
+        request.maxPixelLights = 4;
+        ObjectLightData out{};
+        hooks.assignObjectLights(request, out);
+        const bool near = node.worldAABB.center.x > 0;
+        ASSERT_NE(out.mainLight, nullptr) << i;
+        EXPECT_EQ(static_cast<const ActiveLight*>(out.mainLight)->lightType, kLightDirectional);
+        bool hasLamp = false;
+        for (int l = 0; l < out.additiveLightCount + out.vertexLightCount; ++l)
+            hasLamp = hasLamp || static_cast<const ActiveLight*>(out.lights[l])->lightData == &lamp->GetLightData();
+        EXPECT_EQ(hasLamp, near) << (near ? "near" : "far");
+        EXPECT_EQ(out.additiveLightCount, near ? 1 : 0);
+    }
+}
+
+TEST_F(CameraLightingTest, ForwardBaseSetsTheMainLightWhileUnlitPassesDrawWithoutLights)
+{
+    Light* sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, ColorRGBAf(1, 0.5f, 0.25f, 1));
+    Camera* camera = MakeCamera("Main");
+    GameObject* cube = MakeShadedCube("Lit", Vector3f(0, 0, 10), MakeShader("Test/Lit", "ForwardBase"));
+    struct Seen
+    {
+        Vector4f color, direction;
+    };
+    std::vector<Seen> seen;
+    device.onDraw = [&] { seen.push_back(Seen{BuiltinVector("_LightColor0"), BuiltinVector("_WorldSpaceLightPos0")}); };
+    camera->StandaloneRender(0, nullptr, "");
+    ASSERT_EQ(seen.size(), 1u);
+    const Vector4f& expected = sun->GetLightData().m_PerObject.color;
+    EXPECT_GT(seen[0].color.x, 0.0f);
+    EXPECT_GT(seen[0].color.x, seen[0].color.y);
+    EXPECT_GT(seen[0].color.y, seen[0].color.z);
+    EXPECT_FLOAT_EQ(seen[0].color.x, expected.x);
+    EXPECT_FLOAT_EQ(seen[0].color.z, expected.z);
+    // Towards the light: minus its forward axis (0, -1, 1) / sqrt 2.
+    EXPECT_NEAR(seen[0].direction.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(seen[0].direction.y, std::sqrt(0.5f), 1e-5f);
+    EXPECT_NEAR(seen[0].direction.z, -std::sqrt(0.5f), 1e-5f);
+    EXPECT_EQ(seen[0].direction.w, 0.0f);
+
+    // The same cube unlit draws once, as it did with no lights in the scene.
+    Material* unlit = Material::CreateMaterial(MakeShader("Test/Unlit", nullptr), 0);
+    cube->QueryComponent<MeshRenderer>()->SetMaterial(unlit->GetInstanceID(), 0);
+    seen.clear();
+    camera->StandaloneRender(0, nullptr, "");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].color.x, 0.0f);
+    EXPECT_EQ(seen[0].direction.y, 0.0f);
+}
+TEST_F(CameraLightingTest, AdditivePassOfAPointLightDrawsInsideItsScissorRectangle)
+{
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10);
+    Light* lamp = MakeLight(kLightPoint, Vector3f(1, 0, 10), Quaternionf::identity(), 2);
+    lamp->UnshareLightData().m_RenderMode = kLightRenderModeImportant;
+    lamp->OnTransformChanged();
+    MakeShadedCube("Lit", Vector3f(0, 0, 10), MakeTwoPassLitShader());
+    Camera* camera = MakeCamera("Main");
+    struct Seen
+    {
+        bool scissor;
+        RectInt rect;
+        Vector4f lightPosition;
+    };
+    std::vector<Seen> seen;
+    device.onDraw = [&] {
+        seen.push_back(Seen{device.IsScissorEnabled(), device.GetScissorRect(), BuiltinVector("_WorldSpaceLightPos0")});
+    };
+    camera->StandaloneRender(0, nullptr, "");
+    ASSERT_EQ(seen.size(), 2u);
+    // Base: the directional light, the whole viewport.
+    EXPECT_FALSE(seen[0].scissor);
+    EXPECT_EQ(seen[0].lightPosition.w, 0.0f);
+    // Add: the point light at its position, clipped to a part of the 800 x 600 view.
+    EXPECT_TRUE(seen[1].scissor);
+    EXPECT_EQ(seen[1].lightPosition.x, 1.0f);
+    EXPECT_EQ(seen[1].lightPosition.w, 1.0f);
+    EXPECT_GE(seen[1].rect.x, 0);
+    EXPECT_GE(seen[1].rect.y, 0);
+    EXPECT_GT(seen[1].rect.width, 0);
+    EXPECT_LT(seen[1].rect.width, 800);
+    EXPECT_LE(seen[1].rect.x + seen[1].rect.width, 800);
+    EXPECT_LE(seen[1].rect.y + seen[1].rect.height, 600);
+    // The scissor is back off once the light is drawn.
+    EXPECT_FALSE(device.IsScissorEnabled());
+}
+TEST_F(CameraLightingTest, ProbeVolumeValuesComeFromTheCamerasCopyOfTheVolumes)
+{
+    LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get();
+    ASSERT_NE(manager, nullptr);
+    LightProbeProxyVolume* volume = NewTestObject<LightProbeProxyVolume>();
+    MakeTestGameObject("Volume", nullptr, volume);
+    manager->Update();
+    ASSERT_EQ(manager->GetRenderData().size(), 1u);
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10);
+    Camera* camera = MakeCamera("Main");
+    CameraCullResults results;
+    camera->Cull(results);
+    const RenderLoopLightingHooks& hooks = GetRenderLoopLightingHooks();
+    ASSERT_NE(hooks.setProbeVolume, nullptr);
+    const struct
+    {
+        int index;
+        float enabled;
+    } cases[] = {{0, 1.0f}, {-1, 0.0f}, {1, 0.0f}, {0, 1.0f}};
+    for (const auto& c : cases)
+    {
+        hooks.setProbeVolume(results, c.index, GetGfxDevice());
+        EXPECT_EQ(BuiltinVector("zazav_ProbeVolumeParams").x, c.enabled) << c.index;
+    }
+    // Other results than a camera's cull with lights: the default record.
+    CameraCullResults unlit;
+    hooks.setProbeVolume(unlit, 0, GetGfxDevice());
+    EXPECT_EQ(BuiltinVector("zazav_ProbeVolumeParams").x, 0.0f);
+}
+} // namespace
