@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -494,7 +495,9 @@ bool StageValidates(const std::string& combined, const char* stage, const char* 
         return false;
     const std::string text =
         combined.substr(0, versionEnd + 1) + "#define " + stage + "\n" + combined.substr(versionEnd + 1);
-    const std::string path = testing::TempDir() + "zz_fixture_stage." + extension;
+    // Per process: builds of other trees may run this suite at the same time.
+    const std::string path =
+        testing::TempDir() + "zz_fixture_stage_" + std::to_string(getpid()) + "." + extension;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
