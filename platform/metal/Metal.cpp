@@ -1,6 +1,7 @@
 #include "platform/metal/Metal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -709,6 +710,14 @@ Ref<RenderCommandEncoder> CommandBuffer::renderCommandEncoderWithDescriptor(cons
                 " store " + std::to_string(a.storeAction);
         if (a.resolveTexture)
             text += " resolve " + Id(a.resolveTexture.get());
+        // A clear without its colour would not say what the pass starts from.
+        if (a.loadAction == LoadActionClear)
+        {
+            char colour[96];
+            std::snprintf(colour, sizeof colour, " clear %g %g %g %g", a.clearColor[0], a.clearColor[1],
+                          a.clearColor[2], a.clearColor[3]);
+            text += colour;
+        }
     }
     if (pass.depthAttachment.texture)
         text += " depth " + Id(pass.depthAttachment.texture.get()) + " load " +

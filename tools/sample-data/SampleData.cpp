@@ -76,7 +76,8 @@ dynamic_array<uint8_t> WriteSampleUnlitShader()
     SerializedShader parsed = GlslOnePassShader(kSampleShaderName);
     parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 4.0f;
     return WriteGlslShader("UnlitColor", parsed,
-                           {{GlslColorText("_Color"), {}, Gles2GlslColorText("_Color")}});
+                           {{GlslColorText("_Color"), {}, Gles2GlslColorText("_Color"),
+                             MetalColorProgram("FGlobals._Color")}});
 }
 
 Object* Make(const TypeRecord* type)

@@ -147,7 +147,9 @@ dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShad
 
 namespace
 {
-constexpr uint32_t kGLES2Platform = 5, kGLES3Platform = 9;
+constexpr uint32_t kGLES2Platform = 5, kGLES3Platform = 9, kMetalPlatform = 14;
+constexpr uint32_t kMetalVertexType = 23, kMetalFragmentType = 24;
+constexpr int32_t kVertexChannelTarget0 = 12;
 
 std::string ColorText(const std::string& color)
 {
@@ -196,6 +198,7 @@ dynamic_array<uint8_t> WriteGlslShaderPasses(const std::string& objectName, Seri
                                              const std::vector<std::vector<std::vector<GlslVariantDesc>>>& variants)
 {
     std::vector<std::vector<uint8_t>> entries;
+    bool hasMetal = false;
     for (size_t si = 0; si < variants.size() && si < parsed.m_SubShaders.size(); ++si)
         for (size_t pi = 0; pi < variants[si].size() && pi < parsed.m_SubShaders[si].m_Passes.size(); ++pi)
         {
@@ -217,12 +220,32 @@ dynamic_array<uint8_t> WriteGlslShaderPasses(const std::string& objectName, Seri
                     pass.m_Programs[2].m_SubPrograms.push_back(sub);
                     entries.push_back(BuildBlobEntry(desc));
                 }
+            for (const GlslVariantDesc& v : variants[si][pi])
+            {
+                if (v.metal.empty())
+                    continue;
+                hasMetal = true;
+                // Metal stages are separate programs, each in its own slot.
+                for (int slot : {1, 2})
+                {
+                    BlobEntryDesc desc = slot == 1 ? v.metal.vertex : v.metal.fragment;
+                    desc.programType = slot == 1 ? kMetalVertexType : kMetalFragmentType;
+                    desc.keywords = v.keywords;
+                    SerializedSubProgram sub;
+                    sub.m_BlobIndex = uint32_t(entries.size());
+                    sub.m_GpuProgramType = int32_t(desc.programType);
+                    pass.m_Programs[slot].m_SubPrograms.push_back(sub);
+                    entries.push_back(BuildBlobEntry(desc));
+                }
+            }
         }
-    // The same table for both OpenGL ES platforms: each device picks the
-    // entries of the program types it accepts.
+    // The same table for every platform: each device picks the entries of
+    // the program types it accepts.
     const std::vector<uint8_t> data = BuildProgramData(entries);
-    return WriteStoredShader(objectName, parsed,
-                             CompressProgramBlocks({{kGLES3Platform, data}, {kGLES2Platform, data}}));
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks = {{kGLES3Platform, data}, {kGLES2Platform, data}};
+    if (hasMetal)
+        blocks.push_back({kMetalPlatform, data});
+    return WriteStoredShader(objectName, parsed, CompressProgramBlocks(blocks));
 }
 
 dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, SerializedShader& parsed,
@@ -245,6 +268,51 @@ std::string BrokenGlslText()
 {
     return "#version 300 es\n#ifdef VERTEX\nvoid main() { nonsense; }\n#endif\n"
            "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+}
+
+std::vector<uint8_t> MetalProgramCode(const std::string& entry, const std::string& source)
+{
+    std::vector<uint8_t> code;
+    Word(code, uint32_t(4 + entry.size() + 1));
+    code.insert(code.end(), entry.begin(), entry.end());
+    code.push_back(0);
+    code.insert(code.end(), source.begin(), source.end());
+    return code;
+}
+
+MetalProgramDesc MetalColorProgram(const std::string& color)
+{
+    MetalProgramDesc program;
+    const std::string vertexSource =
+        "#include <metal_stdlib>\n"
+        "using namespace metal;\n"
+        "struct VGlobals_Type { float4x4 glstate_matrix_mvp; };\n"
+        "struct Mtl_VertexIn { float4 POSITION0 [[attribute(0)]]; };\n"
+        "struct Mtl_VertexOut { float4 mtl_Position [[position]]; };\n"
+        "vertex Mtl_VertexOut colorVertex(Mtl_VertexIn in [[stage_in]], constant VGlobals_Type& VGlobals "
+        "[[buffer(0)]])\n"
+        "{ Mtl_VertexOut o; o.mtl_Position = VGlobals.glstate_matrix_mvp * in.POSITION0; return o; }\n";
+    const std::string fragmentSource = "#include <metal_stdlib>\n"
+                                       "using namespace metal;\n"
+                                       "struct FGlobals_Type { float4 _Color; };\n"
+                                       "fragment half4 colorFragment(constant FGlobals_Type& FGlobals [[buffer(0)]])\n"
+                                       "{ return half4(" +
+                                       color + "); }\n";
+    program.vertex.code = MetalProgramCode("colorVertex", vertexSource);
+    program.vertex.bindings = {{0, kVertexChannelTarget0}};
+    BlobEntryDesc::Param mvp;
+    mvp.name = "glstate_matrix_mvp";
+    mvp.rows = 4;
+    mvp.isMatrix = 1;
+    program.vertex.groups = {{}, {"VGlobals", 64, {mvp}}};
+    program.vertex.resources = {{"VGlobals", 1, 0, 0}};
+
+    program.fragment.code = MetalProgramCode("colorFragment", fragmentSource);
+    BlobEntryDesc::Param colorParam;
+    colorParam.name = "_Color";
+    program.fragment.groups = {{}, {"FGlobals", 16, {colorParam}}};
+    program.fragment.resources = {{"FGlobals", 1, 0, 0}};
+    return program;
 }
 
 dynamic_array<uint8_t> WriteErrorShaderFixture()

@@ -63,18 +63,29 @@ dynamic_array<uint8_t> WriteStoredShader(const std::string& name, SerializedShad
 // entries in an OpenGL ES 3 block and, when every variant has one, type-5
 // GLSL ES 1.00 entries at the same indices in an OpenGL ES 2 block. The
 // error shader draws magenta; the clear shader writes _Color.
+// A Metal variant: a vertex entry (type 23) and a fragment entry (type 24),
+// each a source with its entry point and its constant buffers; the variant's
+// keywords are written into both.
+struct MetalProgramDesc
+{
+    BlobEntryDesc vertex, fragment;
+    bool empty() const { return vertex.code.empty() || fragment.code.empty(); }
+};
 struct GlslVariantDesc
 {
     std::string text;
     std::vector<std::string> keywords;
     std::string gles2Text;
+    // When given, also written into a Metal block.
+    MetalProgramDesc metal;
 };
 // One pass without depth test or culling, and a white `_Color` property.
 SerializedShader GlslOnePassShader(const std::string& shaderName);
 // Fills the vertex and fragment slots of pass p of sub-shader s with
-// variants[s][p] (type 4 entries first, then type 5; a variant without a
-// text of a type has no entry of it) and writes the shader with the same
-// program table in both OpenGL ES blocks.
+// variants[s][p] (type 4 entries first, then type 5, then the Metal pairs; a
+// variant without a text of a type has no entry of it) and writes the shader
+// with the same program table in both OpenGL ES blocks and, when a variant
+// has a Metal pair, a Metal block.
 dynamic_array<uint8_t> WriteGlslShaderPasses(const std::string& objectName, SerializedShader& parsed,
                                              const std::vector<std::vector<std::vector<GlslVariantDesc>>>& variants);
 // The same for the first pass only.
@@ -86,6 +97,13 @@ dynamic_array<uint8_t> WriteGlslShader(const std::string& objectName, Serialized
 std::string GlslColorText(const std::string& color);
 std::string Gles2GlslColorText(const std::string& color);
 std::string BrokenGlslText();
+// The Metal form of GlslColorText: the position (channel 0, attribute 0)
+// times glstate_matrix_mvp of "VGlobals", and `color` ("FGlobals._Color"
+// reads the property) as the fragment's output; each stage's buffer at
+// index 0.
+MetalProgramDesc MetalColorProgram(const std::string& color);
+// The code of a Metal entry: the source's offset, the entry name, the source.
+std::vector<uint8_t> MetalProgramCode(const std::string& entry, const std::string& source);
 
 dynamic_array<uint8_t> WriteErrorShaderFixture();
 dynamic_array<uint8_t> WriteClearShaderFixture();
