@@ -1,6 +1,6 @@
 # Build helpers shared by every folder.
 #
-#   zz_module(<target> [DEPS ...] [SOURCES ...] [PUBLIC_DEFS ...] [NO_UNITY] [UNITY_SKIP <file>...])
+#   zz_module(<target> [DEPS ...] [PEER_DEPS ...] [SOURCES ...] [PUBLIC_DEFS ...] [NO_UNITY] [UNITY_SKIP <file>...])
 #       A library from the *.cpp/*.c of the calling folder (plus SOURCES).
 #       A folder without sources becomes an INTERFACE library.
 #   zz_test(<target> LABELS <label...> [DEPS ...] [SOURCES ...] [TSAN] [NO_MAIN]
@@ -142,6 +142,18 @@ if(_zz_linker)
   if(ZZ_HAVE_LINKER_${_zz_linker})
     add_link_options("-fuse-ld=${_zz_linker}")
   endif()
+endif()
+
+# Engine modules as shared libraries (the default test build): a change to
+# one engine file then relinks that module's library alone, not every test
+# executable that links it (executables do not depend on the libraries'
+# files, only on their own objects). Test support libraries stay static:
+# GoogleTest must exist once per executable.
+option(ZZ_SHARED_MODULES "Build engine modules as shared libraries" OFF)
+set(ZZ_MODULE_LIBRARY_TYPE STATIC)
+if(ZZ_SHARED_MODULES)
+  set(ZZ_MODULE_LIBRARY_TYPE SHARED)
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 endif()
 
 # Debug information of Debug builds. Line tables (-g1) are what sanitizer
@@ -297,13 +309,20 @@ function(zz_unity target no_unity skip)
 endfunction()
 
 function(zz_module target)
-  cmake_parse_arguments(A "NO_UNITY" "" "DEPS;SOURCES;PUBLIC_DEFS;PRIVATE_DEPS;UNITY_SKIP" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "DEPS;PEER_DEPS;SOURCES;PUBLIC_DEFS;PRIVATE_DEPS;UNITY_SKIP" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(APPEND srcs ${A_SOURCES})
   if(srcs)
-    add_library(${target} STATIC ${srcs})
+    add_library(${target} ${ZZ_MODULE_LIBRARY_TYPE} ${srcs})
     target_include_directories(${target} PUBLIC "${ZZ_ROOT}")
     target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    # Peers link this module back (a cycle static archives allow): shared
+    # libraries leave the peer's symbols to the program that links both.
+    if(ZZ_SHARED_MODULES)
+      target_link_libraries(${target} INTERFACE ${A_PEER_DEPS})
+    else()
+      target_link_libraries(${target} PUBLIC ${A_PEER_DEPS})
+    endif()
     if(A_PUBLIC_DEFS)
       target_compile_definitions(${target} PUBLIC ${A_PUBLIC_DEFS})
     endif()

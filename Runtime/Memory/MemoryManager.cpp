@@ -5,6 +5,7 @@
 // Sections: arena - construction and routing - allocate / reallocate /
 // deallocate - set-up and shutdown - reports - free entry points - operators.
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/OperatorAllocation.h"
 
 #include <atomic>
 #include <cstdio>
@@ -591,95 +592,18 @@ void DeleteWithLabel(void* ptr, MemLabelIdentifier label) noexcept
 
 // ---- global allocation operators: label NewDelete
 
-void* operator new(size_t size)
+void* AllocateForOperatorNew(size_t size, size_t alignment, int options, const char* file)
 {
-    return Manager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+    return Manager().Allocate(size, alignment, kMemNewDelete, options, file, 0);
 }
 
-void* operator new[](size_t size)
+void FreeForOperatorDelete(void* ptr)
 {
-    return Manager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New[]", 0);
+    Manager().Deallocate(ptr, kMemNewDelete);
 }
 
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    return Manager().Allocate(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New", 0);
-}
-
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    return Manager().Allocate(size, 16, kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory, "Overloaded New[]", 0);
-}
-
-void* operator new(size_t size, std::align_val_t alignment)
-{
-    return Manager().Allocate(size == 0 ? 4 : size, size_t(alignment), kMemNewDelete, kAllocateOptionNone,
-                                       "Overloaded New", 0);
-}
-
-void* operator new[](size_t size, std::align_val_t alignment)
-{
-    return Manager().Allocate(size == 0 ? 4 : size, size_t(alignment), kMemNewDelete, kAllocateOptionNone,
-                                       "Overloaded New[]", 0);
-}
-
-void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return Manager().Allocate(size, size_t(alignment), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
-                                       "Overloaded New", 0);
-}
-
-void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return Manager().Allocate(size, size_t(alignment), kMemNewDelete, kAllocateOptionReturnNullIfOutOfMemory,
-                                       "Overloaded New[]", 0);
-}
-
-void operator delete(void* p) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete[](void* p) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete(void* p, size_t, std::align_val_t) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete[](void* p, size_t, std::align_val_t) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    Manager().Deallocate(p, kMemNewDelete);
-}
+#if !ZZ_SHARED_MODULES
+#define ZZ_OPERATOR_ALLOCATE(size, alignment, label, options, file, line) Manager().Allocate(size, alignment, label, options, file, line)
+#define ZZ_OPERATOR_FREE(p) Manager().Deallocate(p, kMemNewDelete)
+#include "Runtime/Memory/GlobalOperators.inc"
+#endif
