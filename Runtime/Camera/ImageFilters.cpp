@@ -103,8 +103,7 @@ void Blit(ShaderPassContext& context, Texture* source, RenderTexture* destinatio
     Material* material = Material::CreateMaterial(copy, kHiddenDontSave);
     if (material == nullptr)
         return;
-    BlitWithMaterial(context, source, destination, material, -1, true, -1, Vector2f(1.0f, 1.0f),
-                     Vector2f(0.0f, 0.0f));
+    BlitWithMaterial(context, source, destination, material, -1, true, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     DestroySingleObject(material);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/FullScreenOrtho.h"
@@ -22,12 +23,12 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
-#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
-#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/GraphicsHelper.h"
@@ -74,8 +75,7 @@ int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
     return kMaxDrawMeshInstanceCount;
 }
 
-void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const Matrix4x4f* matrix,
-                                                  int32_t submesh)
+void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const Matrix4x4f* matrix, int32_t submesh)
 {
     Mesh& native = *ManagedObjectToNative<Mesh>(mesh);
     const ScriptingLastSetPass& last = GetScriptingLastSetPass();
@@ -98,17 +98,17 @@ void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const
 
 void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr destination)
 {
-    ImageFilters::Blit(GetDefaultPassContext(), NativeOrNull<Texture>(source), NativeOrNull<RenderTexture>(destination));
+    ImageFilters::Blit(GetDefaultPassContext(), NativeOrNull<Texture>(source),
+                       NativeOrNull<RenderTexture>(destination));
 }
 
 void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr destination,
                                     ScriptingObjectPtr material, int32_t pass, ScriptingBool setRenderTarget)
 {
     Material* native = RequireMaterial(material);
-    ImageFilters::BlitWithMaterial(GetDefaultPassContext(), NativeOrNull<Texture>(source),
-                                   NativeOrNull<RenderTexture>(destination), native, pass,
-                                   ScriptingBoolToNative(setRenderTarget), -1, Vector2f(1.0f, 1.0f),
-                                   Vector2f(0.0f, 0.0f));
+    ImageFilters::BlitWithMaterial(
+        GetDefaultPassContext(), NativeOrNull<Texture>(source), NativeOrNull<RenderTexture>(destination), native, pass,
+        ScriptingBoolToNative(setRenderTarget), -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }
 
 void Graphics_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr destination,
@@ -245,23 +245,6 @@ struct ManagedBounds
     float center[3];
     float extents[3];
 };
-
-// Six planes from a matrix's rows (row 3 plus and minus rows 0, 1 and 2),
-// each divided by the length of its normal.
-void ExtractProjectionPlanes(const Matrix4x4f& m, Plane* out)
-{
-    for (int i = 0; i < kFrustumPlaneCount; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i % 2) == 0 ? 1.0f : -1.0f;
-        float p[4];
-        for (int c = 0; c < 4; ++c)
-            p[c] = m.Get(3, c) + sign * m.Get(row, c);
-        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        out[i].normal = Vector3f(p[0] / length, p[1] / length, p[2] / length);
-        out[i].distance = p[3] / length;
-    }
-}
 
 // False as soon as the box lies wholly behind one plane (a box touching a
 // plane is inside). Every plane is tested, however many: no 32-bit mask

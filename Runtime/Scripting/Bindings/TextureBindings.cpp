@@ -199,8 +199,8 @@ ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArray
     if (rects == nullptr)
         return nullptr;
     static_assert(sizeof(AtlasRect) == sizeof(ManagedRect), "a packed rectangle is a managed Rect");
-    auto* out = count > 0 ? static_cast<AtlasRect*>(ScriptingArrayElementAddress(rects, 0, sizeof(ManagedRect)))
-                          : nullptr;
+    auto* out =
+        count > 0 ? static_cast<AtlasRect*>(ScriptingArrayElementAddress(rects, 0, sizeof(ManagedRect))) : nullptr;
     std::vector<AtlasRect> packed(static_cast<size_t>(count));
     if (!PackTextures(atlas, maximumAtlasSize, count, list.data(), packed.data(), padding, true,
                       ScriptingBoolToNative(makeNoLongerReadable)))
