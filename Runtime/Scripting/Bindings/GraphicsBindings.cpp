@@ -1,29 +1,38 @@
 // Native side of ZazavEngine.Graphics, GL, GeometryUtility and Gizmos:
-// immediate-mode drawing, the GL matrix stacks and clearing on the current
-// device, frustum planes and plane-box tests, and the inert gizmos of the
-// player. The three GL matrix stacks (world, view, projection) live here
-// for the whole run.
-//
-// Mesh drawing, blits and the clears (GL.Clear, ClearWithSkybox) lie with the
-// camera and image-filter modules and are registered with them.
+// immediate-mode and mesh drawing, blits, the GL matrix stacks and clearing
+// on the current device, frustum planes and plane-box tests, and the inert
+// gizmos of the player. The three GL matrix stacks (world, view,
+// projection) live here for the whole run.
 
 #include <cmath>
 #include <cstdint>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/FullScreenOrtho.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Plane.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace
 {
@@ -44,12 +53,75 @@ const uint32_t* ScriptPassChannels()
     return channels != nullptr ? &channels->sourceMap : nullptr;
 }
 
+// An optional engine-object argument: null when null or destroyed.
+template <class T> T* NativeOrNull(ScriptingObjectPtr managed)
+{
+    return managed != nullptr ? static_cast<T*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(managed))) : nullptr;
+}
+
+Material* RequireMaterial(ScriptingObjectPtr material)
+{
+    Material* native = NativeOrNull<Material>(material);
+    if (native == nullptr)
+        RaiseArgumentException("material is null");
+    return native;
+}
+
 // ---------------------------------------------------------------------------
 // Graphics
 
 int32_t Graphics_Internal_GetMaxDrawMeshInstanceCount()
 {
     return kMaxDrawMeshInstanceCount;
+}
+
+void Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const Matrix4x4f* matrix, int32_t submesh)
+{
+    Mesh& native = *ManagedObjectToNative<Mesh>(mesh);
+    const ScriptingLastSetPass& last = GetScriptingLastSetPass();
+    if (last.shaderInstanceID == 0 || DereferenceInstanceID(last.shaderInstanceID) == nullptr)
+    {
+        LogErrorF("DrawMesh requires material.SetPass before!");
+        return;
+    }
+    ChannelAssigns channels;
+    if (const uint32_t* recorded = ScriptPassChannels())
+        channels.channelMask = *recorded;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    if (RenderManager* manager = GetRenderManagerPtr())
+        if (Camera* camera = manager->GetCurrentCamera())
+            device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    DrawMeshNow(channels, native, *matrix, submesh);
+    device.SetViewMatrix(savedView);
+}
+
+void Graphics_Blit(ScriptingObjectPtr source, ScriptingObjectPtr destination)
+{
+    ImageFilters::Blit(GetDefaultPassContext(), NativeOrNull<Texture>(source),
+                       NativeOrNull<RenderTexture>(destination));
+}
+
+void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr destination,
+                                    ScriptingObjectPtr material, int32_t pass, ScriptingBool setRenderTarget)
+{
+    Material* native = RequireMaterial(material);
+    ImageFilters::BlitWithMaterial(
+        GetDefaultPassContext(), NativeOrNull<Texture>(source), NativeOrNull<RenderTexture>(destination), native, pass,
+        ScriptingBoolToNative(setRenderTarget), -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+void Graphics_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr destination,
+                                    ScriptingObjectPtr material, ScriptingArrayPtr offsets)
+{
+    Material* native = RequireMaterial(material);
+    if (offsets == nullptr)
+        RaiseArgumentException("offsets is null");
+    const int32_t count = ScriptingArrayLength(offsets);
+    const auto* data =
+        count > 0 ? static_cast<const Vector2f*>(ScriptingArrayElementAddress(offsets, 0, sizeof(Vector2f))) : nullptr;
+    ImageFilters::BlitMultiTap(GetDefaultPassContext(), NativeOrNull<Texture>(source),
+                               NativeOrNull<RenderTexture>(destination), native, count, data, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -149,6 +221,22 @@ void GL_INTERNAL_CALL_GetGPUProjectionMatrix(const Matrix4x4f* projection, Scrip
     *out = m;
 }
 
+void GL_INTERNAL_CALL_Internal_Clear(ScriptingBool clearDepth, ScriptingBool clearColor, const float* color,
+                                     float depth)
+{
+    uint32_t flags = 0;
+    if (ScriptingBoolToNative(clearColor))
+        flags |= 1u;
+    if (ScriptingBoolToNative(clearDepth))
+        flags |= 2u | 4u;
+    GraphicsHelper::Clear(flags, color, 0, &GetDefaultPassContext().properties, depth);
+}
+
+void GL_ClearWithSkybox(ScriptingBool clearDepth, ScriptingObjectPtr camera)
+{
+    ClearWithSkybox(ScriptingBoolToNative(clearDepth), NativeOrNull<Camera>(camera));
+}
+
 // ---------------------------------------------------------------------------
 // GeometryUtility
 
@@ -157,23 +245,6 @@ struct ManagedBounds
     float center[3];
     float extents[3];
 };
-
-// Six planes from a matrix's rows (row 3 plus and minus rows 0, 1 and 2),
-// each divided by the length of its normal.
-void ExtractProjectionPlanes(const Matrix4x4f& m, Plane* out)
-{
-    for (int i = 0; i < kFrustumPlaneCount; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i % 2) == 0 ? 1.0f : -1.0f;
-        float p[4];
-        for (int c = 0; c < 4; ++c)
-            p[c] = m.Get(3, c) + sign * m.Get(row, c);
-        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        out[i].normal = Vector3f(p[0] / length, p[1] / length, p[2] / length);
-        out[i].distance = p[3] / length;
-    }
-}
 
 // False as soon as the box lies wholly behind one plane (a box touching a
 // plane is inside). Every plane is tested, however many: no 32-bit mask
@@ -254,6 +325,12 @@ int GetGLMatrixStackDepth()
     ROW("ZazavEngine.GL::PushMatrix", GL_PushMatrix)                                                                   \
     ROW("ZazavEngine.GL::PopMatrix", GL_PopMatrix)                                                                     \
     ROW("ZazavEngine.GL::INTERNAL_CALL_GetGPUProjectionMatrix", GL_INTERNAL_CALL_GetGPUProjectionMatrix)               \
-    ROW("ZazavEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount", Graphics_Internal_GetMaxDrawMeshInstanceCount)
+    ROW("ZazavEngine.GL::INTERNAL_CALL_Internal_Clear", GL_INTERNAL_CALL_Internal_Clear)                               \
+    ROW("ZazavEngine.GL::ClearWithSkybox", GL_ClearWithSkybox)                                                         \
+    ROW("ZazavEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount", Graphics_Internal_GetMaxDrawMeshInstanceCount)   \
+    ROW("ZazavEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2", Graphics_INTERNAL_CALL_Internal_DrawMeshNow2)     \
+    ROW("ZazavEngine.Graphics::Blit", Graphics_Blit)                                                                   \
+    ROW("ZazavEngine.Graphics::Internal_BlitMaterial", Graphics_Internal_BlitMaterial)                                 \
+    ROW("ZazavEngine.Graphics::Internal_BlitMultiTap", Graphics_Internal_BlitMultiTap)
 
 ZZ_DEFINE_BINDING_TABLE(GetGraphicsBindings, ZZ_GRAPHICS_BINDINGS)

@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Runtime/GfxDevice/Atlas/TextureAtlas.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -169,6 +172,42 @@ void Texture2D_Apply(ScriptingObjectPtr self, ScriptingBool updateMipmaps, Scrip
 {
     ReadableTexture<Texture2D>(self)->Apply(ScriptingBoolToNative(updateMipmaps),
                                             ScriptingBoolToNative(makeNoLongerReadable));
+}
+
+// Unreadable textures are logged and packed as none; null when packing fails.
+ScriptingArrayPtr Texture2D_PackTextures(ScriptingObjectPtr self, ScriptingArrayPtr textures, int32_t padding,
+                                         int32_t maximumAtlasSize, ScriptingBool makeNoLongerReadable)
+{
+    Texture2D* atlas = ManagedObjectToNative<Texture2D>(self);
+    const int32_t count = ScriptingArrayLength(textures);
+    std::vector<Texture2D*> list(size_t(count), nullptr);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const auto element = *static_cast<ScriptingObjectPtr*>(
+            ScriptingArrayElementAddress(textures, i, int32_t(sizeof(ScriptingObjectPtr))));
+        auto* texture = element != nullptr
+                            ? static_cast<Texture2D*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(element)))
+                            : nullptr;
+        if (texture != nullptr && !texture->GetIsReadable())
+        {
+            LogErrorObjectF(texture->GetInstanceID(), "Texture atlas needs textures to have Readable flag set!");
+            texture = nullptr;
+        }
+        list[size_t(i)] = texture;
+    }
+    ScriptingArrayPtr rects = ScriptingArrayNew(GetCommonScriptingClasses().rect, sizeof(ManagedRect), count);
+    if (rects == nullptr)
+        return nullptr;
+    static_assert(sizeof(AtlasRect) == sizeof(ManagedRect), "a packed rectangle is a managed Rect");
+    auto* out =
+        count > 0 ? static_cast<AtlasRect*>(ScriptingArrayElementAddress(rects, 0, sizeof(ManagedRect))) : nullptr;
+    std::vector<AtlasRect> packed(static_cast<size_t>(count));
+    if (!PackTextures(atlas, maximumAtlasSize, count, list.data(), packed.data(), padding, true,
+                      ScriptingBoolToNative(makeNoLongerReadable)))
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = packed[size_t(i)];
+    return rects;
 }
 
 void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const ManagedRect* source, int32_t destX,
@@ -350,6 +389,7 @@ void RenderTexture_set_active(ScriptingObjectPtr texture)
     ROW("ZazavEngine.Texture2D::SetPixels", Texture2D_SetPixels)                                                       \
     ROW("ZazavEngine.Texture2D::GetPixels", Texture2D_GetPixels)                                                       \
     ROW("ZazavEngine.Texture2D::Apply", Texture2D_Apply)                                                               \
+    ROW("ZazavEngine.Texture2D::PackTextures", Texture2D_PackTextures)                                                 \
     ROW("ZazavEngine.Texture2D::INTERNAL_CALL_ReadPixels", Texture2D_INTERNAL_CALL_ReadPixels)                         \
     ROW("ZazavEngine.Texture3D::Internal_Create", Texture3D_Internal_Create)                                           \
     ROW("ZazavEngine.Texture3D::SetPixels", Texture3D_SetPixels)                                                       \

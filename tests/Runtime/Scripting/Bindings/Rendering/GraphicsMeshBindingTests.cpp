@@ -129,35 +129,18 @@ TEST_F(GraphicsBindings, OrthoIdentityAndProjectionConversion)
     EXPECT_EQ(same.m22, 1.0f);
 }
 
-struct ClearArguments
-{
-    int32_t clearDepth, clearColor;
-    ZazavEngine::Color color;
-    float depth;
-};
-std::vector<ClearArguments> g_Clears;
-void RecordClear(int32_t clearDepth, int32_t clearColor, const ZazavEngine::Color* color, float depth)
-{
-    g_Clears.push_back({clearDepth, clearColor, *color, depth});
-}
-
-// The engine's clear lies with the camera module; the managed overloads are
-// checked against a stand-in under the call's full name.
+// The managed overloads reach the device's clear: depth 1.0 unless given.
 TEST_F(GraphicsBindings, ClearOverloadsFillTheDepth)
 {
-    script::AddInternalCall("ZazavEngine.GL::INTERNAL_CALL_Internal_Clear(System.Boolean,System.Boolean,"
-                            "ZazavEngine.Color&,System.Single)",
-                            &RecordClear);
     const ZazavEngine::Color c{0.25f, 0.5f, 0.75f, 1.0f};
     ZazavEngine::GL::Clear(true, true, c);
     ZazavEngine::GL::Clear(false, true, c, 0.5f);
-    ASSERT_EQ(g_Clears.size(), 2u);
-    EXPECT_EQ(g_Clears[0].clearDepth, 1);
-    EXPECT_EQ(g_Clears[0].clearColor, 1);
-    EXPECT_EQ(g_Clears[0].depth, 1.0f);
-    EXPECT_EQ(g_Clears[0].color.b, 0.75f);
-    EXPECT_EQ(g_Clears[1].clearDepth, 0);
-    EXPECT_EQ(g_Clears[1].depth, 0.5f);
+    ASSERT_EQ(device.clears.size(), 2u);
+    EXPECT_EQ(device.clears[0].flags, 7u); // colour, depth and stencil
+    EXPECT_EQ(device.clears[0].depth, 1.0f);
+    EXPECT_EQ(device.clears[0].color[2], 0.75f);
+    EXPECT_EQ(device.clears[1].flags, 1u);
+    EXPECT_EQ(device.clears[1].depth, 0.5f);
 }
 
 // ---------------------------------------------------------------------------

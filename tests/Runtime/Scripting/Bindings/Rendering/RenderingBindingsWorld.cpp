@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
@@ -44,6 +45,9 @@ struct RenderTexture : Texture
 struct Mesh : ZazavEngine::Object
 {
 };
+struct Camera : ZazavEngine::Object
+{
+};
 
 template <class T, class P> void AddIfMissing(script::ImageBuilder& b, const char* name)
 {
@@ -60,6 +64,7 @@ void RegisterEngineAdditions(script::ImageBuilder& b)
     AddIfMissing<Texture3D, Texture>(b, "Texture3D");
     AddIfMissing<RenderTexture, Texture>(b, "RenderTexture");
     AddIfMissing<Mesh, ZazavEngine::Object>(b, "Mesh");
+    AddIfMissing<Camera, ZazavEngine::Object>(b, "Camera");
 }
 
 // The start-up steps the player runs (the property-name and tag registries
@@ -109,6 +114,7 @@ void RenderingBindingsWorld::SetUp()
     Material::RegisterClass();
     Mesh::RegisterClass();
     TagManager::RegisterClass();
+    ::Camera::RegisterClass();
     RegisterScriptingEngineClasses();
     FinishTestObjectWorld();
     InitializeTextureState();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -41,6 +42,37 @@ public:
     }
     void ImmediateVertex(float, float, float) override { ++vertices; }
     void ImmediateEnd() override { ++ends; }
+
+    struct ClearCall
+    {
+        uint32_t flags;
+        float color[4];
+        float depth;
+        int stencil;
+    };
+    std::vector<ClearCall> clears;
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        clears.push_back({flags, {color[0], color[1], color[2], color[3]}, depth, stencil});
+    }
+    struct TexCoord
+    {
+        int unit;
+        float x, y;
+    };
+    std::vector<TexCoord> texCoords; // one unit at a time
+    void ImmediateTexCoord(int unit, float x, float y, float) override { texCoords.push_back({unit, x, y}); }
+    // The world and view matrices each mesh draw ran with.
+    struct MeshDraw
+    {
+        Matrix4x4f world, view;
+    };
+    std::vector<MeshDraw> meshDraws;
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int,
+                     VertexDeclaration*) override
+    {
+        meshDraws.push_back({GetWorldMatrix(), GetViewMatrix()});
+    }
     bool CaptureScreenshot(ImageReference&, int left, int bottom, int width, int height, int destX, int destY) override
     {
         captures.push_back({left, bottom, width, height, destX, destY});
