@@ -30,6 +30,7 @@
 #include "engine-api/HideFlags.h"
 #include "engine-api/JsonUtility.h"
 #include "engine-api/Logger.h"
+#include "engine-api/Material.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
 #include "engine-api/Object.h"
@@ -37,6 +38,8 @@
 #include "engine-api/SerializedEvent.h"
 #include "engine-api/ScriptableObject.h"
 #include "engine-api/StackTraceUtility.h"
+#include "engine-api/SystemInfo.h"
+#include "engine-api/Texture.h"
 #include "engine-api/Transform.h"
 #include "engine-api/UnhandledExceptionHandler.h"
 #include "engine-api/ValueRecords.h"
@@ -107,6 +110,14 @@
     CLASS(ZazavEngine::ZazavString, "ZazavEngine", "ZazavString", ZazavEngine::RegisterZazavString)                    \
     CLASS(ZazavEngine::Keyframe, "ZazavEngine", "Keyframe", ZazavEngine::RegisterKeyframe)                             \
     ZZ_VALUE_API_CLASSES(CLASS)                                                                                        \
+    CLASS(ZazavEngine::SystemInfo, "ZazavEngine", "SystemInfo", ZazavEngine::RegisterSystemInfo) \
+    CLASS(ZazavEngine::QualitySettings, "ZazavEngine", "QualitySettings", ZazavEngine::RegisterQualitySettings) \
+    CLASS(ZazavEngine::Profiling::Profiler, "ZazavEngine.Profiling", "Profiler", ZazavEngine::Profiling::RegisterProfiler) \
+    CLASS(ZazavEngine::VR::VRSettings, "ZazavEngine.VR", "VRSettings", ZazavEngine::VR::RegisterVRSettings) \
+    CLASS(ZazavEngine::Hash128, "ZazavEngine", "Hash128", ZazavEngine::RegisterHash128) \
+    CLASS(ZazavEngine::Texture, "ZazavEngine", "Texture", ZazavEngine::RegisterTexture) \
+    CLASS(ZazavEngine::Shader, "ZazavEngine", "Shader", ZazavEngine::RegisterShader) \
+    CLASS(ZazavEngine::Material, "ZazavEngine", "Material", ZazavEngine::RegisterMaterial) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \
