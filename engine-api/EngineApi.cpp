@@ -31,6 +31,7 @@
 #include "engine-api/JsonUtility.h"
 #include "engine-api/Logger.h"
 #include "engine-api/Material.h"
+#include "engine-api/Mesh.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
 #include "engine-api/Object.h"
@@ -118,6 +119,8 @@
     CLASS(ZazavEngine::Texture, "ZazavEngine", "Texture", ZazavEngine::RegisterTexture) \
     CLASS(ZazavEngine::Shader, "ZazavEngine", "Shader", ZazavEngine::RegisterShader) \
     CLASS(ZazavEngine::Material, "ZazavEngine", "Material", ZazavEngine::RegisterMaterial) \
+    CLASS(ZazavEngine::Mesh, "ZazavEngine", "Mesh", ZazavEngine::RegisterMesh) \
+    CLASS(ZazavEngine::MeshFilter, "ZazavEngine", "MeshFilter", ZazavEngine::RegisterMeshFilter) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \

@@ -173,6 +173,72 @@ script::Object* GetShader(script::Object*)
     return nullptr;
 }
 
+// ---- meshes ----
+int32_t CanAccess(script::Object*)
+{
+    Note("get_canAccess");
+    return Script().canAccess ? 1 : 0;
+}
+int32_t SubMeshCount(script::Object*)
+{
+    Note("get_subMeshCount");
+    return Script().subMeshCount;
+}
+template <Name N> void MeshPlain(script::Object*)
+{
+    Note(N.text);
+}
+void CantAccessMesh(script::Object*, int32_t channel)
+{
+    Note("PrintErrorCantAccessMesh " + std::to_string(channel));
+}
+int32_t HasChannel(script::Object*, int32_t channel)
+{
+    Note("HasChannel " + std::to_string(channel));
+    return Script().hasChannel ? 1 : 0;
+}
+std::string Count(script::Array* a)
+{
+    return a != nullptr ? "array" : "<null>";
+}
+void SetChannel(script::Object*, int32_t channel, int32_t format, int32_t dimension, script::Array* a, int32_t n)
+{
+    Note("SetArrayForChannelImpl " + std::to_string(channel) + " " + std::to_string(format) + " " +
+         std::to_string(dimension) + " " + Count(a) + " " + std::to_string(n));
+}
+script::Array* GetChannel(script::Object*, int32_t channel, int32_t format, int32_t dimension)
+{
+    Note("GetAllocArrayFromChannelImpl " + std::to_string(channel) + " " + std::to_string(format) + " " +
+         std::to_string(dimension));
+    if (channel == 2 && format == 2)
+        return script::ArrayOf<ZazavEngine::Color32>::New(3).Get();
+    if (channel == 4)
+        return script::ArrayOf<ZazavEngine::Vector2>::New(3).Get();
+    return script::ArrayOf<ZazavEngine::Vector3>::New(3).Get();
+}
+script::Array* ExtractList(script::Object* list)
+{
+    Note(std::string("ExtractArrayFromList") + (list != nullptr ? " list" : " <null>"));
+    return list != nullptr ? script::ArrayOf<int32_t>::New(8).Get() : nullptr;
+}
+template <Name N> script::Array* IndicesOf(script::Object*, int32_t submesh)
+{
+    Note(std::string(N.text) + " " + std::to_string(submesh));
+    return script::ArrayOf<int32_t>::New(3).Get();
+}
+int32_t SetTriangles(script::Object*, int32_t submesh, script::Array* a, int32_t n, int32_t bounds)
+{
+    Note("SetTrianglesImpl " + std::to_string(submesh) + " " + Count(a) + " " + std::to_string(n) + " " +
+         std::to_string(bounds));
+    return 1;
+}
+int32_t SetIndices(script::Object*, int32_t submesh, int32_t topology, script::Array* a, int32_t n, int32_t bounds)
+{
+    Note("SetIndicesImpl " + std::to_string(submesh) + " " + std::to_string(topology) + " " + Count(a) + " " +
+         std::to_string(n) + " " + std::to_string(bounds));
+    return 1;
+}
+
 void Register()
 {
     using script::AddInternalCall;
@@ -232,6 +298,22 @@ void Register()
     AddInternalCall(M_ "DisableKeyword", &SelfText<"DisableKeyword">);
     AddInternalCall(M_ "CopyPropertiesFromMaterial", &SelfObject<"CopyPropertiesFromMaterial">);
 #undef M_
+#define ME_ "ZazavEngine.Mesh::"
+    AddInternalCall(ME_ "get_canAccess", &CanAccess);
+    AddInternalCall(ME_ "get_subMeshCount", &SubMeshCount);
+    AddInternalCall(ME_ "PrintErrorCantAccessMesh", &CantAccessMesh);
+    AddInternalCall(ME_ "PrintErrorCantAccessMeshForIndices", &MeshPlain<"PrintErrorCantAccessMeshForIndices">);
+    AddInternalCall(ME_ "PrintErrorBadSubmeshIndexTriangles", &MeshPlain<"PrintErrorBadSubmeshIndexTriangles">);
+    AddInternalCall(ME_ "PrintErrorBadSubmeshIndexIndices", &MeshPlain<"PrintErrorBadSubmeshIndexIndices">);
+    AddInternalCall(ME_ "HasChannel", &HasChannel);
+    AddInternalCall(ME_ "SetArrayForChannelImpl", &SetChannel);
+    AddInternalCall(ME_ "GetAllocArrayFromChannelImpl", &GetChannel);
+    AddInternalCall(ME_ "ExtractArrayFromList", &ExtractList);
+    AddInternalCall(ME_ "GetTrianglesImpl", &IndicesOf<"GetTrianglesImpl">);
+    AddInternalCall(ME_ "GetIndicesImpl", &IndicesOf<"GetIndicesImpl">);
+    AddInternalCall(ME_ "SetTrianglesImpl", &SetTriangles);
+    AddInternalCall(ME_ "SetIndicesImpl", &SetIndices);
+#undef ME_
 }
 } // namespace
 

@@ -20,6 +20,10 @@ struct Scripted
     float storedFloat = 0.0f;
     ZazavEngine::Color storedColor{0, 0, 0, 0};
     int32_t propertyToIDCount = 0;
+    // The fake mesh.
+    bool canAccess = true;
+    int32_t subMeshCount = 1;
+    bool hasChannel = true;
 };
 
 std::vector<std::string>& Calls();
