@@ -117,6 +117,9 @@
     CLASS(ZazavEngine::VR::VRSettings, "ZazavEngine.VR", "VRSettings", ZazavEngine::VR::RegisterVRSettings) \
     CLASS(ZazavEngine::Hash128, "ZazavEngine", "Hash128", ZazavEngine::RegisterHash128) \
     CLASS(ZazavEngine::Texture, "ZazavEngine", "Texture", ZazavEngine::RegisterTexture) \
+    CLASS(ZazavEngine::Texture2D, "ZazavEngine", "Texture2D", ZazavEngine::RegisterTexture2D) \
+    CLASS(ZazavEngine::Texture3D, "ZazavEngine", "Texture3D", ZazavEngine::RegisterTexture3D) \
+    CLASS(ZazavEngine::RenderTexture, "ZazavEngine", "RenderTexture", ZazavEngine::RegisterRenderTexture) \
     CLASS(ZazavEngine::Shader, "ZazavEngine", "Shader", ZazavEngine::RegisterShader) \
     CLASS(ZazavEngine::Material, "ZazavEngine", "Material", ZazavEngine::RegisterMaterial) \
     CLASS(ZazavEngine::Mesh, "ZazavEngine", "Mesh", ZazavEngine::RegisterMesh) \

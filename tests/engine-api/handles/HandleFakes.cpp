@@ -239,6 +239,47 @@ int32_t SetIndices(script::Object*, int32_t submesh, int32_t topology, script::A
     return 1;
 }
 
+// ---- textures ----
+template <Name N> int32_t Size(script::Object*)
+{
+    Note(N.text);
+    return N.text[std::char_traits<char>::length(N.text) - 1] == 'h' ? Script().width : Script().height;
+}
+int32_t ColorSpace()
+{
+    Note("get_activeColorSpace");
+    return Script().colorSpace;
+}
+void Create2D(script::Object*, int32_t w, int32_t h, int32_t format, int32_t mip, int32_t linear, intptr_t handle)
+{
+    Note("Texture2D.Internal_Create " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(format) +
+         " " + std::to_string(mip) + " " + std::to_string(linear) + " " + std::to_string(handle));
+}
+std::string Block(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mip)
+{
+    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h) + " " +
+           std::to_string(mip);
+}
+script::Array* GetPixels(script::Object*, int32_t x, int32_t y, int32_t w, int32_t h, int32_t mip)
+{
+    Note("GetPixels " + Block(x, y, w, h, mip));
+    return script::ArrayOf<Color>::New(w * h).Get();
+}
+void SetPixels(script::Object*, int32_t x, int32_t y, int32_t w, int32_t h, script::Array*, int32_t mip)
+{
+    Note("SetPixels " + Block(x, y, w, h, mip));
+}
+template <Name N> void SelfTwoFlags(script::Object*, int32_t a, int32_t b)
+{
+    Note(std::string(N.text) + " " + std::to_string(a) + " " + std::to_string(b));
+}
+script::Object* Temporary(int32_t w, int32_t h, int32_t depth, int32_t format, int32_t rw, int32_t aa)
+{
+    Note("GetTemporary " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(depth) + " " +
+         std::to_string(format) + " " + std::to_string(rw) + " " + std::to_string(aa));
+    return nullptr;
+}
+
 void Register()
 {
     using script::AddInternalCall;
@@ -259,7 +300,7 @@ void Register()
 #undef SI_
     AddInternalCall("ZazavEngine.QualitySettings::GetQualityLevel", &Int<"GetQualityLevel", 2>);
     AddInternalCall("ZazavEngine.QualitySettings::SetQualityLevel", &SetQuality);
-    AddInternalCall("ZazavEngine.QualitySettings::get_activeColorSpace", &Int<"get_activeColorSpace", 1>);
+    AddInternalCall("ZazavEngine.QualitySettings::get_activeColorSpace", &ColorSpace);
 #define P_ "ZazavEngine.Profiling.Profiler::"
     AddInternalCall(P_ "get_supported", &Int<"get_supported", 1>);
     AddInternalCall(P_ "set_enabled", &SetInt<"set_enabled">);
@@ -314,6 +355,23 @@ void Register()
     AddInternalCall(ME_ "SetTrianglesImpl", &SetTriangles);
     AddInternalCall(ME_ "SetIndicesImpl", &SetIndices);
 #undef ME_
+    AddInternalCall("ZazavEngine.Texture::Internal_GetWidth", &Size<"Texture.Internal_GetWidth">);
+    AddInternalCall("ZazavEngine.Texture::Internal_GetHeight", &Size<"Texture.Internal_GetHeight">);
+    AddInternalCall("ZazavEngine.Texture2D::Internal_Create", &Create2D);
+    AddInternalCall("ZazavEngine.Texture2D::GetPixels", &GetPixels);
+    AddInternalCall("ZazavEngine.Texture2D::SetPixels", &SetPixels);
+    AddInternalCall("ZazavEngine.Texture2D::Apply", &SelfTwoFlags<"Texture2D.Apply">);
+#define RT_ "ZazavEngine.RenderTexture::"
+    AddInternalCall(RT_ "Internal_CreateRenderTexture", &MeshPlain<"Internal_CreateRenderTexture">);
+    AddInternalCall(RT_ "Internal_GetWidth", &Size<"RenderTexture.Internal_GetWidth">);
+    AddInternalCall(RT_ "Internal_GetHeight", &Size<"RenderTexture.Internal_GetHeight">);
+    AddInternalCall(RT_ "Internal_SetWidth", &SelfSetInt<"Internal_SetWidth">);
+    AddInternalCall(RT_ "Internal_SetHeight", &SelfSetInt<"Internal_SetHeight">);
+    AddInternalCall(RT_ "set_depth", &SelfSetInt<"set_depth">);
+    AddInternalCall(RT_ "set_format", &SelfSetInt<"set_format">);
+    AddInternalCall(RT_ "Internal_SetSRGBReadWrite", &SelfSetInt<"Internal_SetSRGBReadWrite">);
+    AddInternalCall(RT_ "GetTemporary", &Temporary);
+#undef RT_
 }
 } // namespace
 

@@ -24,6 +24,10 @@ struct Scripted
     bool canAccess = true;
     int32_t subMeshCount = 1;
     bool hasChannel = true;
+    // The fake textures.
+    int32_t width = 256;
+    int32_t height = 64;
+    int32_t colorSpace = 1;
 };
 
 std::vector<std::string>& Calls();
