@@ -32,6 +32,8 @@
 #include "engine-api/Logger.h"
 #include "engine-api/Material.h"
 #include "engine-api/Mesh.h"
+#include "engine-api/Renderer.h"
+#include "engine-api/Sprite.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
 #include "engine-api/Object.h"
@@ -124,6 +126,15 @@
     CLASS(ZazavEngine::Material, "ZazavEngine", "Material", ZazavEngine::RegisterMaterial) \
     CLASS(ZazavEngine::Mesh, "ZazavEngine", "Mesh", ZazavEngine::RegisterMesh) \
     CLASS(ZazavEngine::MeshFilter, "ZazavEngine", "MeshFilter", ZazavEngine::RegisterMeshFilter) \
+    CLASS(ZazavEngine::Renderer, "ZazavEngine", "Renderer", ZazavEngine::RegisterRenderer) \
+    CLASS(ZazavEngine::SkinnedMeshRenderer, "ZazavEngine", "SkinnedMeshRenderer", ZazavEngine::RegisterSkinnedMeshRenderer) \
+    CLASS(ZazavEngine::Light, "ZazavEngine", "Light", ZazavEngine::RegisterLight) \
+    CLASS(ZazavEngine::Skybox, "ZazavEngine", "Skybox", ZazavEngine::RegisterSkybox) \
+    CLASS(ZazavEngine::RenderSettings, "ZazavEngine", "RenderSettings", ZazavEngine::RegisterRenderSettings) \
+    CLASS(ZazavEngine::SortingLayer, "ZazavEngine", "SortingLayer", ZazavEngine::RegisterSortingLayer) \
+    CLASS(ZazavEngine::Sprite, "ZazavEngine", "Sprite", ZazavEngine::RegisterSprite) \
+    CLASS(ZazavEngine::SpriteRenderer, "ZazavEngine", "SpriteRenderer", ZazavEngine::RegisterSpriteRenderer) \
+    CLASS(ZazavEngine::Sprites::DataUtility, "ZazavEngine.Sprites", "DataUtility", ZazavEngine::Sprites::RegisterDataUtility) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \

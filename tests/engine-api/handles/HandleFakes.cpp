@@ -378,6 +378,7 @@ void Register()
 void InstallFakes()
 {
     Register();
+    RegisterRendererFakes();
     Calls().clear();
     Script() = Scripted{};
 }

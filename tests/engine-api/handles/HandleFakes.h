@@ -34,6 +34,8 @@ std::vector<std::string>& Calls();
 Scripted& Script();
 std::string F(float v);
 void InstallFakes();
+// The renderer, light, render-settings and sprite fakes (RendererTests.cpp).
+void RegisterRendererFakes();
 
 class HandleApiTest : public engine_api_test::EngineApiTest
 {
