@@ -32,6 +32,7 @@
 #include "engine-api/Logger.h"
 #include "engine-api/Material.h"
 #include "engine-api/Mesh.h"
+#include "engine-api/ParticleSystem.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Sprite.h"
 #include "engine-api/MathTypes.h"
@@ -135,6 +136,9 @@
     CLASS(ZazavEngine::Sprite, "ZazavEngine", "Sprite", ZazavEngine::RegisterSprite) \
     CLASS(ZazavEngine::SpriteRenderer, "ZazavEngine", "SpriteRenderer", ZazavEngine::RegisterSpriteRenderer) \
     CLASS(ZazavEngine::Sprites::DataUtility, "ZazavEngine.Sprites", "DataUtility", ZazavEngine::Sprites::RegisterDataUtility) \
+    CLASS(ZazavEngine::ParticleSystem, "ZazavEngine", "ParticleSystem", ZazavEngine::RegisterParticleSystem) \
+    CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \

@@ -379,6 +379,7 @@ void InstallFakes()
 {
     Register();
     RegisterRendererFakes();
+    RegisterParticleFakes();
     Calls().clear();
     Script() = Scripted{};
 }

@@ -36,6 +36,8 @@ std::string F(float v);
 void InstallFakes();
 // The renderer, light, render-settings and sprite fakes (RendererTests.cpp).
 void RegisterRendererFakes();
+// The particle hierarchy fakes (ParticleTests.cpp).
+void RegisterParticleFakes();
 
 class HandleApiTest : public engine_api_test::EngineApiTest
 {
