@@ -119,6 +119,7 @@
     CLASS(ZazavEngine::Profiling::Profiler, "ZazavEngine.Profiling", "Profiler", ZazavEngine::Profiling::RegisterProfiler) \
     CLASS(ZazavEngine::VR::VRSettings, "ZazavEngine.VR", "VRSettings", ZazavEngine::VR::RegisterVRSettings) \
     CLASS(ZazavEngine::Hash128, "ZazavEngine", "Hash128", ZazavEngine::RegisterHash128) \
+    CLASS(ZazavEngine::TextAsset, "ZazavEngine", "TextAsset", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::Texture, "ZazavEngine", "Texture", ZazavEngine::RegisterTexture) \
     CLASS(ZazavEngine::Texture2D, "ZazavEngine", "Texture2D", ZazavEngine::RegisterTexture2D) \
     CLASS(ZazavEngine::Texture3D, "ZazavEngine", "Texture3D", ZazavEngine::RegisterTexture3D) \

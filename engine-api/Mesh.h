@@ -40,8 +40,7 @@ class Mesh;
           "ZazavEngine.Mesh/InternalVertexChannelType,System.Int32,System.Array,System.Int32)",                        \
           void(Mesh*, int32_t, int32_t, int32_t, script::Array*, int32_t))                                             \
     ICALL(s_GetAllocArrayFromChannelImpl,                                                                              \
-          "ZazavEngine.Mesh::GetAllocArrayFromChannelImpl(ZazavEngine.Mesh/InternalShaderChannel,"                    \
-          "ZazavEngine.Mesh/InternalVertexChannelType,System.Int32)",                                                  \
+          "ZazavEngine.Mesh::GetAllocArrayFromChannelImpl(ZazavEngine.Mesh/InternalShaderChannel,ZazavEngine.Mesh/InternalVertexChannelType,System.Int32)", \
           script::Array*(Mesh*, int32_t, int32_t, int32_t))                                                            \
     ICALL(s_HasChannel, "ZazavEngine.Mesh::HasChannel(ZazavEngine.Mesh/InternalShaderChannel)", int32_t(Mesh*, int32_t)) \
     ICALL(s_ExtractArrayFromList, "ZazavEngine.Mesh::ExtractArrayFromList(System.Object)",                             \

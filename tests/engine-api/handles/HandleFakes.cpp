@@ -280,6 +280,12 @@ script::Object* Temporary(int32_t w, int32_t h, int32_t depth, int32_t format, i
     return nullptr;
 }
 
+script::String* AssetText(script::Object*)
+{
+    Note("TextAsset.get_text");
+    return script::StringNew("line one\nline two");
+}
+
 void Register()
 {
     using script::AddInternalCall;
@@ -372,6 +378,7 @@ void Register()
     AddInternalCall(RT_ "Internal_SetSRGBReadWrite", &SelfSetInt<"Internal_SetSRGBReadWrite">);
     AddInternalCall(RT_ "GetTemporary", &Temporary);
 #undef RT_
+    AddInternalCall("ZazavEngine.TextAsset::get_text", &AssetText);
 }
 } // namespace
 

@@ -203,8 +203,9 @@ TEST_F(ParticleTest, MainModuleReadsItsSystemAndCannotBeMarshalled)
     {
         script::Object* e = Raised([&] { step(main, native); });
         EXPECT_EQ(ClassNameOf(e), "System.Runtime.InteropServices.MarshalDirectiveException");
-        EXPECT_EQ(MessageOf(e), "Cannot marshal field 'm_ParticleSystem' of type 'MainModule': Reference type field "
-                                "marshaling is not supported.");
+        // clang-format off
+        EXPECT_EQ(MessageOf(e), "Cannot marshal field 'm_ParticleSystem' of type 'MainModule': Reference type field marshaling is not supported.");
+        // clang-format on
     }
     EXPECT_EQ(main.m_ParticleSystem, A()); // nothing copied back
 }

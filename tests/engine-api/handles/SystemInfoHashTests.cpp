@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine-api/CommonClasses.h"
 #include "engine-api/SystemInfo.h"
 #include "tests/engine-api/handles/HandleFakes.h"
 
@@ -115,4 +116,13 @@ TEST_F(StaticFacilityTest, HashTextIsTheWordsLittleEndianInOrder)
 {
     EXPECT_EQ(Utf8(Hash128::New(16909060u, 0, 0, 0).ToString()), "04030201" + std::string(24, '0'));
     EXPECT_EQ(Utf8(Hash128::New(1, 2, 3, 0xAABBCCDDu).ToString()), "010000000200000003000000ddccbbaa");
+}
+
+TEST_F(StaticFacilityTest, TextAssetShowsItsText)
+{
+    auto* asset = Wrapper<ZazavEngine::TextAsset>();
+    EXPECT_EQ(Utf8(asset->ToString()), "line one\nline two");
+    // Through the runtime's virtual ToString as game code reaches it.
+    EXPECT_EQ(Utf8(script::ObjectToString(asset)), "line one\nline two");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TextAsset.get_text", "TextAsset.get_text"}));
 }
