@@ -130,7 +130,11 @@ int32_t AttributeHelperEngine::GetDefaultExecutionOrderFor(script::Object* type)
 void RegisterCommonClasses(script::ImageBuilder& image)
 {
     RegisterMonoBehaviour(image);
-    image.Class<TextAsset>("ZazavEngine", "TextAsset").Parent<Object>();
+    image.Class<TextAsset>("ZazavEngine", "TextAsset")
+        .Parent<Object>()
+        .Property("text", &TextAsset::get_text)
+        .Property("bytes", &TextAsset::get_bytes)
+        .VirtualMethod("ToString", &TextAsset::ToString);
 
     script::Class* attribute = AttributeBaseClass();
     const uint32_t ctorFlags =

@@ -21,8 +21,18 @@ class Array;
 
 namespace ZazavEngine
 {
+class TextAsset;
+#define ZZ_TEXTASSET_INTERNAL_CALLS(ICALL)                                                                             \
+    ICALL(s_get_text, "ZazavEngine.TextAsset::get_text()", script::String*(TextAsset*))                                \
+    ICALL(s_get_bytes, "ZazavEngine.TextAsset::get_bytes()", script::ArrayOf<uint8_t>(TextAsset*))
+
 class TextAsset : public Object
 {
+public:
+    ZZ_INTERNAL_CALLS(ZZ_TEXTASSET_INTERNAL_CALLS)
+    script::String* get_text() { return s_get_text(this); }
+    script::ArrayOf<uint8_t> get_bytes() { return s_get_bytes(this); }
+    script::String* ToString() { return get_text(); }
 };
 
 // Attributes (base System.Attribute).

@@ -30,6 +30,11 @@
 #include "engine-api/HideFlags.h"
 #include "engine-api/JsonUtility.h"
 #include "engine-api/Logger.h"
+#include "engine-api/Material.h"
+#include "engine-api/Mesh.h"
+#include "engine-api/ParticleSystem.h"
+#include "engine-api/Renderer.h"
+#include "engine-api/Sprite.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
 #include "engine-api/Object.h"
@@ -37,6 +42,8 @@
 #include "engine-api/SerializedEvent.h"
 #include "engine-api/ScriptableObject.h"
 #include "engine-api/StackTraceUtility.h"
+#include "engine-api/SystemInfo.h"
+#include "engine-api/Texture.h"
 #include "engine-api/Transform.h"
 #include "engine-api/UnhandledExceptionHandler.h"
 #include "engine-api/ValueRecords.h"
@@ -107,6 +114,32 @@
     CLASS(ZazavEngine::ZazavString, "ZazavEngine", "ZazavString", ZazavEngine::RegisterZazavString)                    \
     CLASS(ZazavEngine::Keyframe, "ZazavEngine", "Keyframe", ZazavEngine::RegisterKeyframe)                             \
     ZZ_VALUE_API_CLASSES(CLASS)                                                                                        \
+    CLASS(ZazavEngine::SystemInfo, "ZazavEngine", "SystemInfo", ZazavEngine::RegisterSystemInfo) \
+    CLASS(ZazavEngine::QualitySettings, "ZazavEngine", "QualitySettings", ZazavEngine::RegisterQualitySettings) \
+    CLASS(ZazavEngine::Profiling::Profiler, "ZazavEngine.Profiling", "Profiler", ZazavEngine::Profiling::RegisterProfiler) \
+    CLASS(ZazavEngine::VR::VRSettings, "ZazavEngine.VR", "VRSettings", ZazavEngine::VR::RegisterVRSettings) \
+    CLASS(ZazavEngine::Hash128, "ZazavEngine", "Hash128", ZazavEngine::RegisterHash128) \
+    CLASS(ZazavEngine::TextAsset, "ZazavEngine", "TextAsset", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::Texture, "ZazavEngine", "Texture", ZazavEngine::RegisterTexture) \
+    CLASS(ZazavEngine::Texture2D, "ZazavEngine", "Texture2D", ZazavEngine::RegisterTexture2D) \
+    CLASS(ZazavEngine::Texture3D, "ZazavEngine", "Texture3D", ZazavEngine::RegisterTexture3D) \
+    CLASS(ZazavEngine::RenderTexture, "ZazavEngine", "RenderTexture", ZazavEngine::RegisterRenderTexture) \
+    CLASS(ZazavEngine::Shader, "ZazavEngine", "Shader", ZazavEngine::RegisterShader) \
+    CLASS(ZazavEngine::Material, "ZazavEngine", "Material", ZazavEngine::RegisterMaterial) \
+    CLASS(ZazavEngine::Mesh, "ZazavEngine", "Mesh", ZazavEngine::RegisterMesh) \
+    CLASS(ZazavEngine::MeshFilter, "ZazavEngine", "MeshFilter", ZazavEngine::RegisterMeshFilter) \
+    CLASS(ZazavEngine::Renderer, "ZazavEngine", "Renderer", ZazavEngine::RegisterRenderer) \
+    CLASS(ZazavEngine::SkinnedMeshRenderer, "ZazavEngine", "SkinnedMeshRenderer", ZazavEngine::RegisterSkinnedMeshRenderer) \
+    CLASS(ZazavEngine::Light, "ZazavEngine", "Light", ZazavEngine::RegisterLight) \
+    CLASS(ZazavEngine::Skybox, "ZazavEngine", "Skybox", ZazavEngine::RegisterSkybox) \
+    CLASS(ZazavEngine::RenderSettings, "ZazavEngine", "RenderSettings", ZazavEngine::RegisterRenderSettings) \
+    CLASS(ZazavEngine::SortingLayer, "ZazavEngine", "SortingLayer", ZazavEngine::RegisterSortingLayer) \
+    CLASS(ZazavEngine::Sprite, "ZazavEngine", "Sprite", ZazavEngine::RegisterSprite) \
+    CLASS(ZazavEngine::SpriteRenderer, "ZazavEngine", "SpriteRenderer", ZazavEngine::RegisterSpriteRenderer) \
+    CLASS(ZazavEngine::Sprites::DataUtility, "ZazavEngine.Sprites", "DataUtility", ZazavEngine::Sprites::RegisterDataUtility) \
+    CLASS(ZazavEngine::ParticleSystem, "ZazavEngine", "ParticleSystem", ZazavEngine::RegisterParticleSystem) \
+    CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \

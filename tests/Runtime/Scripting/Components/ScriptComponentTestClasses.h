@@ -11,6 +11,7 @@
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Coroutine.h"
 #include "engine-api/ScriptableObject.h"
+#include "engine-api/Texture.h"
 #include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 
@@ -20,10 +21,9 @@ using ZazavEngine::ScriptableObject;
 using ZazavEngine::SharedBetweenAnimatorsAttribute;
 using ZazavEngine::StateMachineBehaviour;
 
+using ZazavEngine::RenderTexture;
+
 // Stand-ins in "ZazavEngine.dll" of classes not built yet.
-class RenderTexture : public ZazavEngine::Object
-{
-};
 class WWW : public script::Object
 {
 public:

@@ -33,7 +33,6 @@ using MB = ZazavEngine::MonoBehaviour;
 // Stand-ins of engine classes in "ZazavEngine.dll" that are not built yet.
 void RegisterEngineStandIns(script::ImageBuilder& b)
 {
-    b.Class<RenderTexture>("ZazavEngine", "RenderTexture").Parent<ZazavEngine::Object>();
     b.Class<WWW>("ZazavEngine", "WWW").Field("m_Ptr", &WWW::m_Ptr);
 }
 

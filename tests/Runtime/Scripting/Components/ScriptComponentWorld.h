@@ -3,8 +3,8 @@
 // The world of the script-component suites: the object model with the real
 // MonoBehaviour, MonoScript and TextAsset classes, a time manager on a
 // virtual clock and the delayed-call manager, the runtime with
-// "ZazavEngine.dll" (engine-api, plus stand-ins for the yield instructions and
-// RenderTexture, not built yet) and "ScriptCacheTest.dll" (the script classes
+// "ZazavEngine.dll" (engine-api, plus stand-ins for the yield instructions
+// not built yet) and "ScriptCacheTest.dll" (the script classes
 // below), and a MonoManager that ran its after-load.
 //
 // Script classes of ScriptCacheTest (all derive from ZazavEngine.MonoBehaviour
