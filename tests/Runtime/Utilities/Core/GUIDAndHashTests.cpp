@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -96,7 +97,16 @@ TEST(Sha1HexString, EqualsSha1sum)
         char path[] = "/tmp/zz-sha1-XXXXXX";
         int fd = mkstemp(path);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, input.data(), input.size()), ssize_t(input.size()));
+        // A write may take less than it was given (a signal, a busy machine).
+        size_t written = 0;
+        while (written < input.size())
+        {
+            const ssize_t n = write(fd, input.data() + written, input.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ASSERT_GT(n, 0);
+            written += size_t(n);
+        }
         close(fd);
         std::string command = std::string("sha1sum ") + path;
         FILE* p = popen(command.c_str(), "r");
