@@ -144,7 +144,8 @@ if(_zz_linker)
   endif()
 endif()
 
-# Engine modules as shared libraries (the default test build): a change to
+# Engine modules as shared libraries (scripts/test turns this on for the
+# ASan test stage): a change to
 # one engine file then relinks that module's library alone, not every test
 # executable that links it (executables do not depend on the libraries'
 # files, only on their own objects). Test support libraries stay static:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptReflection.h"
 
 namespace ZazavEngine
 {
@@ -55,12 +56,7 @@ const char* PrimitiveCode(script::Class* klass)
 
 bool IsPrimitive(script::Class* klass)
 {
-    static const char* const kPrimitives[] = {"Boolean", "Byte",   "SByte", "Int16",  "UInt16", "Int32",  "UInt32",
-                                              "Int64",   "UInt64", "Char",  "Double", "Single", "IntPtr", "UIntPtr"};
-    for (const char* name : kPrimitives)
-        if (klass == Corlib(name))
-            return true;
-    return false;
+    return script::ClassIsPrimitive(klass);
 }
 
 script::Class* TaskClass()

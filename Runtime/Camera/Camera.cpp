@@ -129,11 +129,8 @@ void Camera::CheckConsistency()
 void Camera::AfterLoad(int mode)
 {
     Behaviour::AfterLoad(mode);
-    if ((mode & 1) == 0 && IsAddedToManager() && GetRenderManagerPtr() != nullptr)
-    {
-        GetRenderManager().RemoveCamera(this);
-        GetRenderManager().AddCamera(this);
-    }
+    if ((mode & 1) == 0)
+        ReaddToManagerIfAdded();
     m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = m_DirtySkyboxProjection = true;
     if (m_ImplicitAspect)
         ResetAspect();

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraLighting.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -50,22 +51,7 @@ CameraCullResults::~CameraCullResults()
 
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
 {
-    auto row = [&](int r, int c) { return m.Get(r, c); };
-    const float sign[6] = {1, -1, 1, -1, 1, -1};
-    const int axis[6] = {0, 0, 1, 1, 2, 2};
-    for (int i = 0; i < 6; ++i)
-    {
-        const int a = axis[i];
-        Vector3f n(row(3, 0) + sign[i] * row(a, 0), row(3, 1) + sign[i] * row(a, 1), row(3, 2) + sign[i] * row(a, 2));
-        float d = row(3, 3) + sign[i] * row(a, 3);
-        const float length = Magnitude(n);
-        if (length > 0)
-        {
-            n = n / length;
-            d /= length;
-        }
-        planes[i] = Plane(n, d);
-    }
+    ExtractProjectionPlanesNormalized(m, planes);
 }
 
 void CameraCullingParameters::InitWithPlanes(const CameraCullingParameters& source, uint32_t mask, const Plane* planes,
