@@ -1,4 +1,5 @@
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RectTransform.h"
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -624,6 +625,7 @@ void RegisterRendererSceneModuleClasses()
     MeshRenderer::RegisterClass();
     LODGroup::RegisterClass();
     RegisterOcclusionClasses();
+    RegisterRectTransformClass();
 }
 
 // Derived renderers call the base block from their own transfers.
