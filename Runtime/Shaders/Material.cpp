@@ -365,8 +365,9 @@ void Material::SetTextureInstanceID(int id, int32_t textureInstanceID)
     if (shader != nullptr && shader->GetRuntimeShader() != nullptr)
     {
         UnshareMaterialData();
-        // No texture classes yet: the sheet keeps its texture slot.
-        m_Shared->properties.GetOrAddTextureProperty(id);
+        ShaderTextureInfo info;
+        const bool found = ResolveShaderTexture(textureInstanceID, info);
+        m_Shared->properties.SetTexture(id, found ? &info : nullptr);
     }
     MarkStateDirtyIfUsed(id);
 }

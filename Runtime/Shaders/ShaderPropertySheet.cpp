@@ -801,3 +801,18 @@ void DynamicPropertySheet::CommitPendingProperties()
     }
     m_PendingCount = 0;
 }
+
+namespace
+{
+ShaderTextureResolver g_TextureResolver = nullptr;
+}
+
+void SetShaderTextureResolver(ShaderTextureResolver resolver)
+{
+    g_TextureResolver = resolver;
+}
+
+bool ResolveShaderTexture(int32_t instanceID, ShaderTextureInfo& out)
+{
+    return instanceID != 0 && g_TextureResolver != nullptr && g_TextureResolver(instanceID, out);
+}

@@ -81,6 +81,13 @@ struct ShaderTextureInfo
     int32_t colorSpace = 0;
 };
 
+// Texture objects sit above this module: the texture classes install the
+// lookup that fills a ShaderTextureInfo for a texture's instance id. False
+// (and nothing filled) for an id that is no live texture, or before then.
+typedef bool (*ShaderTextureResolver)(int32_t instanceID, ShaderTextureInfo& out);
+void SetShaderTextureResolver(ShaderTextureResolver resolver);
+bool ResolveShaderTexture(int32_t instanceID, ShaderTextureInfo& out);
+
 // A texture as the threaded device describes it.
 struct ShaderTextureDesc
 {

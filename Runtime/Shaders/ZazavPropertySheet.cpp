@@ -75,11 +75,12 @@ void ZazavPropertySheet::AssignToPropertySheet(ShaderPropertySheet& sheet) const
     for (const auto& entry : m_TexEnvs)
         if (sheet.FindProperty(entry.first, kShaderPropTexture) >= 0)
         {
-            // No texture classes yet: the reference is kept, the sheet gets
-            // the placement.
+            // A reference that is no live texture leaves the slot empty.
             const float scale[2] = {entry.second.m_Scale.x, entry.second.m_Scale.y};
             const float offset[2] = {entry.second.m_Offset.x, entry.second.m_Offset.y};
-            sheet.SetTextureWithPlacement(entry.first, nullptr, scale, offset);
+            ShaderTextureInfo info;
+            const bool found = ResolveShaderTexture(entry.second.m_Texture.instanceID, info);
+            sheet.SetTextureWithPlacement(entry.first, found ? &info : nullptr, scale, offset);
         }
 }
 

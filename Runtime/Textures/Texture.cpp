@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
@@ -178,12 +179,47 @@ bool Texture::ReloadFromFile(bool hasCPUData, bool readable)
     return true;
 }
 
+namespace
+{
+// What a material's property sheet takes of a texture it references.
+bool ResolveTextureForSheet(int32_t instanceID, ShaderTextureInfo& out)
+{
+    Object* o = instance_id_map_detail::FindLive(instanceID);
+    if (o == nullptr || !IsDerivedFrom(o->GetRuntimeTypeIndex(), TypeOf<Texture>()))
+        return false;
+    const Texture& t = *static_cast<Texture*>(o);
+    out.ownTextureId = int32_t(t.GetTextureID());
+    out.reportedTextureId = int32_t(t.GetUnscaledTextureID());
+    out.dimension = t.GetDimension();
+    out.width = t.GetDataWidth();
+    out.height = t.GetDataHeight();
+    out.dataWidth = t.GetGPUWidth();
+    out.dataHeight = t.GetGPUHeight();
+    const Vector2f texel = t.GetTexelSize();
+    out.texelWidth = texel.x;
+    out.texelHeight = texel.y;
+    out.usageMode = t.GetLightmapFormat();
+    out.colorSpace = t.GetStoredColorSpace();
+    return true;
+}
+
+void InitializeTextureClass()
+{
+    SetShaderTextureResolver(&ResolveTextureForSheet);
+}
+
+void CleanupTextureClass()
+{
+    SetShaderTextureResolver(nullptr);
+}
+} // namespace
+
 void Texture::RegisterClass()
 {
     // Abstract with pure operations: registered without a factory.
     TypeRegistration reg = {
         TypeOf<NamedObject>(), nullptr, "Texture", "",     27, int32_t(sizeof(Texture)), true, false,
-        TypeOf<Texture>(),     nullptr, nullptr,   nullptr};
+        TypeOf<Texture>(),     &InitializeTextureClass, nullptr,   &CleanupTextureClass};
     TypeRegistry::RegisterType(reg);
 }
 

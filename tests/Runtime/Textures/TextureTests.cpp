@@ -5,6 +5,9 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ZazavPropertySheet.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "tests/Runtime/Textures/TextureTestSupport.h"
@@ -374,4 +377,36 @@ TEST_F(Texture2DFile, LevelCountsBeyondTheDataStayInside)
     t->Apply(false, false);
     ASSERT_EQ(device.uploads.size(), 2u);
     EXPECT_EQ(device.uploads[0].width, 8);
+}
+
+TEST_F(TextureSettings, MaterialSheetsReachTheDeviceTextureOfAReference)
+{
+    Texture2D* t = MakeTexture(8, 4, 4);
+    t->Apply(false, false);
+    ASSERT_NE(t->GetTextureID(), 0u);
+
+    ShaderTextureInfo info;
+    ASSERT_TRUE(ResolveShaderTexture(t->GetInstanceID(), info));
+    EXPECT_EQ(info.ownTextureId, int32_t(t->GetTextureID()));
+    EXPECT_EQ(info.width, 8);
+    EXPECT_EQ(info.height, 4);
+    EXPECT_FLOAT_EQ(info.texelWidth, 1.0f / 8);
+    EXPECT_FALSE(ResolveShaderTexture(0, info));
+    // A live object that is no texture.
+    Object* other = NewTestObject<GameObject>();
+    EXPECT_FALSE(ResolveShaderTexture(other->GetInstanceID(), info));
+
+    // The saved properties of a material carry the reference into the sheet
+    // with its placement; a dangling reference leaves the slot empty.
+    const int mainTex = 7001, missing = 7002;
+    ZazavPropertySheet saved;
+    saved.m_TexEnvs[mainTex].m_Texture.instanceID = t->GetInstanceID();
+    saved.m_TexEnvs[mainTex].m_Scale = Vector2f(2, 3);
+    saved.m_TexEnvs[missing].m_Texture.instanceID = 123456789;
+    ShaderPropertySheet sheet;
+    sheet.GetOrAddTextureProperty(mainTex);
+    sheet.GetOrAddTextureProperty(missing);
+    saved.AssignToPropertySheet(sheet);
+    EXPECT_EQ(sheet.GetTextureValue(sheet.FindTexture(mainTex))->textureId, int32_t(t->GetTextureID()));
+    EXPECT_EQ(sheet.GetTextureValue(sheet.FindTexture(missing))->textureId, 0);
 }
