@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -173,4 +174,5 @@ void UninstallCameraModule()
 void RegisterCameraModuleClasses()
 {
     Camera::RegisterClass();
+    RegisterGUIElementClasses();
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -353,6 +354,8 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())
         if (results.replacementShader == nullptr)
         {
+            if ((renderFlags & kRenderFlagReplacementShader) == 0)
+                RenderCameraGUILayer(*this, GetDefaultPassContext());
             GetWorldToCameraMatrix();
             if (RenderManager* manager = GetRenderManagerPtr())
                 manager->InvokeOnRenderObject();
