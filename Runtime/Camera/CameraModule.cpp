@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GUIElements.h"
+#include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -119,6 +120,7 @@ RenderTexture* LoopCurrentTarget(void* camera)
 void InitializeCameraModule(void*)
 {
     CreateRenderManager();
+    CreateHaloManager();
     RegisterLightingPropertyNames();
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.renderOffscreenCameras = &RenderOffscreenCameras;
@@ -156,6 +158,7 @@ void CleanupCameraModule(void*)
     UninstallCameraLighting();
     CleanupCullingGroups();
     DestroyRenderManager();
+    DestroyHaloManager();
 }
 
 RegisterInitializeCleanup s_CameraModuleRecord(&InitializeCameraModule, &CleanupCameraModule, 0);
@@ -175,4 +178,5 @@ void RegisterCameraModuleClasses()
 {
     Camera::RegisterClass();
     RegisterGUIElementClasses();
+    RegisterHaloClasses();
 }

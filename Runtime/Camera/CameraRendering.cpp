@@ -8,6 +8,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUIElements.h"
+#include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -354,14 +355,17 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())
         if (results.replacementShader == nullptr)
         {
-            if ((renderFlags & kRenderFlagReplacementShader) == 0)
-                RenderCameraGUILayer(*this, GetDefaultPassContext());
-            GetWorldToCameraMatrix();
+            const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+            if (HaloManager* halos = GetHaloManager())
+                halos->RenderHalos(false, GetDefaultPassContext().properties, worldToCamera);
             if (RenderManager* manager = GetRenderManagerPtr())
                 manager->InvokeOnRenderObject();
         }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    if (((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled()) &&
+        (renderFlags & kRenderFlagReplacementShader) == 0)
+        RenderCameraGUILayer(*this, GetDefaultPassContext());
     SyncJobFence(results.cullingFence);
     SyncJobFence(results.typeListFence);
     CleanupAfterRendering();
