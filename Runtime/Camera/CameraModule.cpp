@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -159,6 +160,7 @@ void CleanupCameraModule(void*)
     CleanupCullingGroups();
     DestroyRenderManager();
     DestroyHaloManager();
+    DestroyFlareManager();
 }
 
 RegisterInitializeCleanup s_CameraModuleRecord(&InitializeCameraModule, &CleanupCameraModule, 0);
@@ -179,4 +181,5 @@ void RegisterCameraModuleClasses()
     Camera::RegisterClass();
     RegisterGUIElementClasses();
     RegisterHaloClasses();
+    RegisterLensFlareClasses();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -358,6 +359,7 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
             const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
             if (HaloManager* halos = GetHaloManager())
                 halos->RenderHalos(false, GetDefaultPassContext().properties, worldToCamera);
+            RenderCameraFlares(*this, worldToCamera);
             if (RenderManager* manager = GetRenderManagerPtr())
                 manager->InvokeOnRenderObject();
         }

@@ -84,7 +84,6 @@ protected:
         Material::RegisterClass();
         GameManager::RegisterClass();
         ScriptMapper::RegisterClass();
-        QualitySettings::RegisterClass();
         RegisterRenderersModuleClasses();
         RegisterRendererSceneModuleClasses();
         RegisterCameraModuleClasses();

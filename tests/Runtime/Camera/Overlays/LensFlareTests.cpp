@@ -1,0 +1,176 @@
+// Lens flares: atlas images, the fade per camera, the flare layers that
+// give cameras their factors, and where the elements of a flare land.
+
+#include "tests/Runtime/Camera/Overlays/OverlayTestSupport.h"
+
+#include <cstring>
+
+#include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+
+namespace
+{
+struct FlareVertexView
+{
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+} // namespace
+
+class LensFlareTest : public OverlayTest
+{
+protected:
+    void SetUp() override
+    {
+        OverlayTest::SetUp();
+        settings = NewTestObject<GraphicsSettings>();
+        settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader =
+            PPtr<Shader>(guiShader->GetInstanceID());
+        SetManagerInSlot(kManagerGraphicsSettings, settings);
+        camera = MakeCameraWithLayer();
+        layer = NewTestObject<FlareLayer>();
+        camera->GetGameObject().AddComponentInternal(layer);
+        layer->AddToManager();
+        GetRenderManagerPtr()->SetCurrentCamera(camera);
+    }
+    void TearDown() override
+    {
+        GetRenderManagerPtr()->SetCurrentCamera(nullptr);
+        SetManagerInSlot(kManagerGraphicsSettings, nullptr);
+        OverlayTest::TearDown();
+    }
+    LensFlare* MakeLensFlare(const Vector3f& position, Flare* flare)
+    {
+        LensFlare* lens = NewTestObject<LensFlare>();
+        lens->Reset();
+        lens->SetFlare(flare);
+        lens->SetColor(ColorRGBAf(1, 1, 1, 1));
+        GameObject* go = MakeTestGameObject("flare", nullptr, lens);
+        go->GetTransform()->SetPosition(position);
+        if (lens->GetHandle() == -1)
+            lens->AddToManager();
+        lens->UpdateManagerEntry();
+        return lens;
+    }
+
+    GraphicsSettings* settings = nullptr;
+    Camera* camera = nullptr;
+    FlareLayer* layer = nullptr;
+};
+
+TEST_F(LensFlareTest, AtlasImagesByLayout)
+{
+    struct Case
+    {
+        int layout;
+        uint32_t image;
+        float rect[4];
+    } cases[] = {{0, 0, {0.01f, 0.02f, 0.99f, 0.48f}},
+                 {0, 3, {0.01f, 0.77f, 0.49f, 0.98f}},
+                 {1, 2, {0, 0.75f, 0.49f, 0.98f}},
+                 {1, 4, {0.76f, 0.52f, 0.99f, 0.605f}},
+                 {2, 0, {0.01f, 0.02f, 0.99f, 0.98f}},
+                 {2, 7, {0.01f, 0.02f, 0.99f, 0.98f}},
+                 {4, 5, {2.0f / 3 + 0.01f, 1.0f / 3 + 0.02f, 1 - 0.01f, 2.0f / 3 - 0.02f}}};
+    for (const Case& c : cases)
+    {
+        float r[4];
+        FlareImageRect(c.layout, c.image, 0.01f, 0.02f, r);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(r[i], c.rect[i], 1e-6f) << c.layout << "/" << c.image << " " << i;
+    }
+}
+
+TEST_F(LensFlareTest, FadeInAndOutPerCamera)
+{
+    float v = 0;
+    const float in[4] = {0.3f, 0.6f, 0.9f, 1.0f};
+    for (float expected : in)
+    {
+        v = FlareFadeStep(v, 1, 3 * 0.1f);
+        EXPECT_NEAR(v, expected, 1e-6f);
+    }
+    EXPECT_NEAR(FlareFadeStep(v, 0, 0.3f), 0.85f, 1e-6f);
+
+    // In front, beyond the far plane, and directional (which ignores it).
+    FlareManager& m = GetFlareManager();
+    const int near = m.AddFlare(), far = m.AddFlare(), directional = m.AddFlare();
+    m.UpdateFlare(near, nullptr, Vector3f(0, 0, 10), false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1, 3);
+    m.UpdateFlare(far, nullptr, Vector3f(0, 0, camera->GetFar() + 10), false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1, 3);
+    m.UpdateFlare(directional, nullptr, Vector3f(0, 0, 1), true, ColorRGBAf(1, 1, 1, 1), 1, 0, 1, 3);
+    m.UpdateVisibility(*camera, 0.1f);
+    std::vector<float>* f = m.GetCameraFactors(camera);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR((*f)[size_t(near)], 0.3f, 1e-6f);
+    EXPECT_EQ((*f)[size_t(far)], 0.0f);
+    EXPECT_NEAR((*f)[size_t(directional)], 0.3f, 1e-6f);
+    // Released entries are reused, at 0 for every camera.
+    m.ReleaseFlare(near);
+    EXPECT_EQ(m.AddFlare(), near);
+    EXPECT_EQ((*m.GetCameraFactors(camera))[size_t(near)], 0.0f);
+}
+
+TEST_F(LensFlareTest, TwoFlareLayersOnOneCamera)
+{
+    FlareManager& m = GetFlareManager();
+    const int h = m.AddFlare();
+    m.UpdateFlare(h, nullptr, Vector3f(0, 0, 10), false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1, 3);
+    m.UpdateVisibility(*camera, 0.1f);
+    ASSERT_GT((*m.GetCameraFactors(camera))[size_t(h)], 0.0f);
+    FlareLayer* second = NewTestObject<FlareLayer>();
+    camera->GetGameObject().AddComponentInternal(second);
+    second->AddToManager();
+    EXPECT_EQ((*m.GetCameraFactors(camera))[size_t(h)], 0.0f);
+    second->RemoveFromManager();
+    EXPECT_EQ(m.GetCameraFactors(camera), nullptr);
+    layer->RemoveFromManager();
+    EXPECT_EQ(m.GetCameraFactors(camera), nullptr);
+}
+
+TEST_F(LensFlareTest, ElementsLieOnTheLineThroughTheScreenCentre)
+{
+    Texture2D* atlas = MakeTexture(16, 16);
+    Flare* flare = NewTestObject<Flare>();
+    flare->Reset();
+    flare->m_FlareTexture = PPtr<Texture>(atlas->GetInstanceID());
+    flare->m_TextureLayout = 2;
+    flare->m_UseFog = false;
+    flare->m_Elements.resize(3);
+    const float positions[3] = {0, 1, 2};
+    for (int i = 0; i < 3; ++i)
+    {
+        flare->m_Elements[size_t(i)].m_Position = positions[i];
+        flare->m_Elements[size_t(i)].m_Zoom = false;
+        flare->m_Elements[size_t(i)].m_Color = ColorRGBAf(1, 1, 1, 1);
+    }
+    MakeLensFlare(Vector3f(2, 1, 10), flare);
+    GetFlareManager().RenderFlares(camera->GetWorldToCameraMatrix());
+    ASSERT_EQ(GetFlareManager().GetLastDrawnFlares().size(), 1u);
+    const auto& draws = device.Recorder().draws;
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].vertexCount, 12u);
+    FlareVertexView v[12];
+    std::memcpy(v, draws[0].vertices.data(), sizeof(v));
+    auto centre = [&](int element, int axis) {
+        float sum = 0;
+        for (int k = 0; k < 4; ++k)
+            sum += axis == 0 ? v[element * 4 + k].x : v[element * 4 + k].y;
+        return sum / 4;
+    };
+    const Vector3f light = camera->GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(2, 1, 10));
+    EXPECT_NEAR(centre(0, 0), light.x, 1e-4f);
+    EXPECT_NEAR(centre(0, 1), light.y, 1e-4f);
+    EXPECT_NEAR(centre(1, 0), 0, 1e-4f);
+    EXPECT_NEAR(centre(1, 1), 0, 1e-4f);
+    EXPECT_NEAR(centre(2, 0), -light.x, 1e-4f);
+    EXPECT_NEAR(centre(2, 1), -light.y, 1e-4f);
+    // Layout 2 shows the whole texture, inset by half a texel.
+    EXPECT_NEAR(v[0].u, 1 - 0.5f / 16, 1e-6f);
+
+    // No flare layer, no flares.
+    device.Recorder().draws.clear();
+    layer->SetEnabled(false);
+    RenderCameraFlares(*camera, camera->GetWorldToCameraMatrix());
+    EXPECT_TRUE(device.Recorder().draws.empty());
+}
