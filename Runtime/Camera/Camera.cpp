@@ -491,6 +491,12 @@ Shader* Camera::GetReplacementShader() const
     return o != nullptr && o->Is<Shader>() ? static_cast<Shader*>(o) : nullptr;
 }
 
+void Camera::SetReplacementShader(Shader* shader, const std::string& tag)
+{
+    m_ReplacementShader = shader != nullptr ? shader->GetInstanceID() : 0;
+    m_ReplacementTag = shader != nullptr ? tag : std::string();
+}
+
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
     RenderSurfaceBase* color = nullptr;

@@ -192,6 +192,8 @@ public:
     int GetTargetColorBufferCount() const { return int(m_TargetColorBufferCount); }
     Shader* GetReplacementShader() const;
     const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+    // Null clears the replacement.
+    void SetReplacementShader(Shader* shader, const std::string& tag);
     void CopyFrom(const Camera* other);
 
     // ---- rectangles and conversions ----

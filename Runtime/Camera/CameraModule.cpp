@@ -9,6 +9,8 @@
 #include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -141,6 +143,7 @@ void InitializeCameraModule(void*)
     loops.restoreRenderSetup = &LoopRestoreSetup;
     loops.getCurrentTarget = &LoopCurrentTarget;
     SetRenderLoopCameraHooks(loops);
+    SetRenderNodeProjectorFill(&FillProjectorNodes);
     InstallCameraLighting();
 }
 
@@ -156,6 +159,7 @@ void CleanupCameraModule(void*)
     SetCurrentCameraQuery(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
+    SetRenderNodeProjectorFill(nullptr);
     UninstallCameraLighting();
     CleanupCullingGroups();
     DestroyRenderManager();
@@ -182,4 +186,5 @@ void RegisterCameraModuleClasses()
     RegisterGUIElementClasses();
     RegisterHaloClasses();
     RegisterLensFlareClasses();
+    RegisterProjectorClasses();
 }

@@ -39,6 +39,7 @@ public:
     void AddProjector(Projector* projector, int32_t sortKey);
     void RemoveProjector(Projector* projector);
     int GetProjectorCount() const { return int(m_Projectors.size()); }
+    const std::list<std::pair<int32_t, Projector*>>& GetProjectors() const { return m_Projectors; }
 
     void AddOnRenderObject(Behaviour* behaviour);
     void RemoveOnRenderObject(Behaviour* behaviour);

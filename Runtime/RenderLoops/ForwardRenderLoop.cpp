@@ -54,6 +54,10 @@ struct ForwardRenderScratch : GfxAsyncJobRecord
     RenderLoopContext* context = nullptr;
     ShaderPassContext passContext;
     int first = 0, end = 0;
+    // Where this job starts in the queue's callback nodes, the queue it
+    // starts at, and the queue the pass ends before.
+    int callbackCursor = 0;
+    int startQueue = 0, endQueue = 0;
     bool last = false;
     int draws = 0;
     void Release() override
@@ -85,6 +89,52 @@ ShaderKeyword Keyword(const char* name)
 }
 
 void ForwardRenderJob(GfxAsyncJobRecord* record, void*);
+
+// Runs the callback nodes from `cursor` on while their queue is at most
+// `maxQueue`; returns the cursor past them.
+int RunCallbackNodes(RenderNodeQueue& queue, int cursor, int maxQueue, ShaderPassContext& context)
+{
+    const int count = queue.GetNodeCount();
+    for (; cursor < count; ++cursor)
+    {
+        RenderNode& node = queue.GetNode(cursor);
+        if (node.GetCallbackQueue() > maxQueue)
+            break;
+        if (node.IsCallbackNode() && node.GetCallback() != nullptr)
+        {
+            context.keywords.Disable(Keyword("INSTANCING_ON"));
+            node.GetCallback()(queue, uint32_t(cursor), context);
+        }
+    }
+    return cursor;
+}
+
+// Each job's first callback node and current queue, walking the sorted
+// entries the way the jobs will.
+void FindCallbackStarts(const ForwardShaderRenderLoop& loop, const RenderNodeQueue& queue, ForwardRenderScratch** jobs,
+                        int jobCount)
+{
+    int cursor = jobs[0]->callbackCursor;
+    int current = jobs[0]->startQueue;
+    const int count = queue.GetNodeCount();
+    int job = 0;
+    for (size_t e = 0; e < loop.entries.size(); ++e)
+    {
+        while (job < jobCount && int(e) == jobs[job]->first)
+        {
+            jobs[job]->callbackCursor = cursor;
+            jobs[job]->startQueue = current;
+            ++job;
+        }
+        const int entryQueue = loop.objects[loop.entries[e].objectIndex].renderQueue;
+        if (entryQueue > current)
+        {
+            while (cursor < count && queue.GetNodes()[cursor].GetCallbackQueue() <= entryQueue)
+                ++cursor;
+            current = entryQueue;
+        }
+    }
+}
 } // namespace
 
 void SetForwardGraphicsJobs(bool enabled, int workers)
@@ -275,7 +325,9 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     const int jobs = ComputeForwardJobRanges(int(loop->entries.size()), (loop->flags & kLoopGrabPass) != 0,
                                              g_GraphicsJobs, g_GraphicsJobWorkers, ranges, 16);
     GfxAsyncJobRecord* records[16];
+    ForwardRenderScratch* scratches[16];
     int draws = 0;
+    const int firstCallback = queue.GetRendererNodeCount();
     for (int j = 0; j < jobs; ++j)
     {
         void* block =
@@ -289,7 +341,18 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
         scratch->end = ranges[j].end;
         scratch->last = j == jobs - 1;
         scratch->draws = 0;
+        scratch->callbackCursor = firstCallback;
+        scratch->startQueue = opaque ? 0 : kTransparentQueueFirst;
+        scratch->endQueue = opaque ? kTransparentQueueFirst : kQueueEnd;
         records[j] = scratch;
+        scratches[j] = scratch;
+    }
+    // Later jobs need to know where the sorted order leaves the callback
+    // nodes; the walk is short, so it runs here once the sort is done.
+    if (jobs >= 2 && !loop->entries.empty() && queue.GetNodeCount() > firstCallback && !context.skipCallbackNodes)
+    {
+        SyncJobFence(sortFence);
+        FindCallbackStarts(*loop, queue, scratches, jobs);
     }
     device.ExecuteAsync(jobs, &ForwardRenderJob, records, &draws, sortFence);
     SyncJobFence(sortFence);
@@ -329,10 +392,29 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     const Shader* previousShader = nullptr;
     const void* previousPass = nullptr;
     const ObjectLightData* previousLights = nullptr;
+    int callbackCursor = s.callbackCursor;
+    while (callbackCursor < queue.GetNodeCount() && queue.GetNode(callbackCursor).GetCallbackQueue() < s.startQueue)
+        ++callbackCursor;
+    int currentQueue = s.startQueue;
     for (int e = s.first; e < s.end; ++e)
     {
         const ForwardPassEntry& entry = loop.entries[size_t(e)];
         const RenderObjectRecord& object = loop.objects[entry.objectIndex];
+        if (object.renderQueue > currentQueue)
+        {
+            batcher.Flush();
+            if (!context.skipCallbackNodes && callbackCursor < queue.GetNodeCount())
+            {
+                callbackCursor = RunCallbackNodes(queue, callbackCursor, object.renderQueue, s.passContext);
+                previousKey = ~0u;
+                previousMaterial = nullptr;
+                previousShader = nullptr;
+                previousPass = nullptr;
+                previousLights = nullptr;
+                pushed = nullptr;
+            }
+            currentQueue = object.renderQueue;
+        }
         const RenderNode& node = queue.GetNode(int(object.nodeIndex));
         if (node.materials == nullptr || int(object.materialSlot) >= node.materialCount)
             continue;
@@ -447,6 +529,8 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     }
     batcher.Flush();
     s.passContext.keywords.Disable(Keyword("INSTANCING_ON"));
+    if (s.last && !context.skipCallbackNodes)
+        RunCallbackNodes(queue, callbackCursor, s.endQueue - 1, s.passContext);
     if (userData != nullptr)
         *static_cast<int*>(userData) += batcher.GetDrawCount();
 }

@@ -57,6 +57,15 @@ typedef void (*RenderNodeDrawFunction)(const RenderNode& node, const ChannelAssi
 typedef void (*RenderNodeBatchDrawFunction)(const RenderNode* nodes, const int* indices, int count,
                                             const ChannelAssigns& channels, int subsetIndex);
 typedef void (*RenderNodeCleanupFunction)(RenderNodeQueue& queue, uint32_t nodeIndex);
+struct ShaderPassContext;
+// What a callback node (a projector's) runs at its place in the queue order.
+typedef void (*RenderNodeCallbackFunction)(RenderNodeQueue& queue, uint32_t nodeIndex, ShaderPassContext& context);
+
+// The node-kind word of callback nodes; renderer nodes keep 0.
+enum
+{
+    kRenderNodeKindCallback = 1,
+};
 
 enum RenderNodeFlagBits : uint32_t
 {
@@ -119,6 +128,19 @@ struct RenderNode
 
     int GetRendererType() const { return int(flags & kRendererTypeMask); }
     int GetLightProbeUsage() const { return int((flags & kLightProbeUsageMask) >> kLightProbeUsageShift); }
+
+    // Callback nodes keep their kind in reserved1, their queue in layer and
+    // their callback in the draw-one slot.
+    bool IsCallbackNode() const { return reserved1 == kRenderNodeKindCallback; }
+    int GetCallbackQueue() const { return layer; }
+    RenderNodeCallbackFunction GetCallback() const
+    {
+        return reinterpret_cast<RenderNodeCallbackFunction>(drawFunction);
+    }
+    void SetCallback(RenderNodeCallbackFunction callback)
+    {
+        drawFunction = reinterpret_cast<RenderNodeDrawFunction>(callback);
+    }
 };
 
 // What BaseRenderer::FlattenToRenderNode is asked for.

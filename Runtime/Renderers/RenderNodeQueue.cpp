@@ -25,6 +25,7 @@ struct FillEntry
 };
 
 FillEntry g_FillTable[kRendererTypeCount];
+RenderNodeProjectorFillFunction g_ProjectorFill = nullptr;
 
 const FillEntry* EntryOf(const BaseRenderer& renderer)
 {
@@ -57,6 +58,11 @@ void RegisterRenderNodeFillCallbacks(int rendererType, RenderNodeFillFunction ma
     if (rendererType < 0 || rendererType >= kRendererTypeCount)
         return;
     g_FillTable[rendererType] = FillEntry{mainThreadFill, jobFill, createState, destroyState};
+}
+
+void SetRenderNodeProjectorFill(RenderNodeProjectorFillFunction fill)
+{
+    g_ProjectorFill = fill;
 }
 
 void UnregisterRenderNodeFillCallbacks(int rendererType)
@@ -284,8 +290,12 @@ bool RenderNodeQueue::FinishFill(RenderNodeFillJob* job)
         }
     }
     queue.m_RendererNodeCount = int(queue.m_Nodes.size());
-    // No projector module in this build: the projector part stays empty.
     queue.m_ProjectorNodeCount = 0;
+    if ((job->flags & kFillProjectorNodes) != 0 && g_ProjectorFill != nullptr)
+    {
+        PagedBuffer storage(queue.m_Pages);
+        queue.m_ProjectorNodeCount = g_ProjectorFill(queue, storage);
+    }
     for (int t = 0; t < kRendererTypeCount; ++t)
         if (job->typeStates[t] != nullptr && g_FillTable[t].destroyState != nullptr)
             g_FillTable[t].destroyState(job->typeStates[t]);

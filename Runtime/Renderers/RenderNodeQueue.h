@@ -95,6 +95,12 @@ void UnregisterRenderNodeFillCallbacks(int rendererType);
 void DefaultMainThreadRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
 void DefaultJobRenderNodeFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
 
+// Appends the callback nodes of a fill with kFillProjectorNodes after its
+// renderer nodes, in queue order, with their records in `storage`; returns
+// how many it made. The camera module installs the projectors' fill.
+typedef int (*RenderNodeProjectorFillFunction)(RenderNodeQueue& queue, PagedBuffer& storage);
+void SetRenderNodeProjectorFill(RenderNodeProjectorFillFunction fill);
+
 struct RenderNodeFillJob;
 
 class RenderNodeQueue

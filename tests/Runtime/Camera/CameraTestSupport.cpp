@@ -1,5 +1,6 @@
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -57,6 +58,7 @@ void CameraTest::SetUp()
     ShaderTagRegistry::Initialize();
     SetScreenManager(new FixedScreen);
     BeginTestObjectWorld();
+    Behaviour::RegisterClass();
     Transform::RegisterClass();
     NamedObject::RegisterClass();
     RegisterMeshModuleClasses();

@@ -21,6 +21,7 @@
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/shaders/ShaderFixtureWriter.h"
 
 namespace
