@@ -14,6 +14,7 @@
 #include "engine-api/AsyncOperation.h"
 #include "engine-api/Attributes.h"
 #include "engine-api/Behaviour.h"
+#include "engine-api/Camera.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
 #include "engine-api/ComponentAttributes.h"
@@ -140,6 +141,7 @@
     CLASS(ZazavEngine::ParticleSystem, "ZazavEngine", "ParticleSystem", ZazavEngine::RegisterParticleSystem) \
     CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::Camera, "ZazavEngine", "Camera", ZazavEngine::RegisterCamera) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \
