@@ -1,8 +1,10 @@
 #pragma once
 
 // ZazavEngine.Camera: the managed face of the engine's camera component. So
-// far its two matrices, which the frustum planes of a camera are made from;
-// each is one call that writes into a local of the getter's own.
+// far its two matrices, which the frustum planes of a camera are made from
+// (each one call that writes into a local of the getter's own), and the
+// three entry points the engine calls around culling and rendering, which
+// run the handler chains of their lists.
 
 #include "engine-api/Behaviour.h"
 #include "engine-api/InternalCallSlots.h"
@@ -42,6 +44,18 @@ public:
         s_INTERNAL_get_projectionMatrix(this, &result);
         return result;
     }
+
+    // Chains of Camera/CameraEventHandler, null when empty. A handler that
+    // raises ends its invocation; the exception goes on to the engine.
+    static inline script::Delegate* preCullHandlers = nullptr;
+    static inline script::Delegate* preRenderHandlers = nullptr;
+    static inline script::Delegate* postRenderHandlers = nullptr;
+    static void FireOnPreCull(Camera* camera) { Fire(preCullHandlers, camera); }
+    static void FireOnPreRender(Camera* camera) { Fire(preRenderHandlers, camera); }
+    static void FireOnPostRender(Camera* camera) { Fire(postRenderHandlers, camera); }
+
+private:
+    static void Fire(script::Delegate* handlers, Camera* camera);
 };
 
 void RegisterCamera(script::ImageBuilder& image);
