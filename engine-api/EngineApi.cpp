@@ -44,6 +44,7 @@
 #include "engine-api/ScriptableObject.h"
 #include "engine-api/StackTraceUtility.h"
 #include "engine-api/SystemInfo.h"
+#include "engine-api/TextGenerator.h"
 #include "engine-api/Texture.h"
 #include "engine-api/Transform.h"
 #include "engine-api/UnhandledExceptionHandler.h"
@@ -142,6 +143,12 @@
     CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::Camera, "ZazavEngine", "Camera", ZazavEngine::RegisterCamera) \
+    CLASS(ZazavEngine::Font, "ZazavEngine", "Font", ZazavEngine::RegisterFont) \
+    CLASS(ZazavEngine::UIVertex, "ZazavEngine", "UIVertex", ZazavEngine::RegisterUIVertex) \
+    CLASS(ZazavEngine::UICharInfo, "ZazavEngine", "UICharInfo", ZazavEngine::RegisterUICharInfo) \
+    CLASS(ZazavEngine::UILineInfo, "ZazavEngine", "UILineInfo", ZazavEngine::RegisterUILineInfo) \
+    CLASS(ZazavEngine::TextGenerationSettings, "ZazavEngine", "TextGenerationSettings", ZazavEngine::RegisterTextGenerationSettings) \
+    CLASS(ZazavEngine::TextGenerator, "ZazavEngine", "TextGenerator", ZazavEngine::RegisterTextGenerator) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \
