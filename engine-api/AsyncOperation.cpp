@@ -10,6 +10,7 @@ void RegisterAsyncOperation(script::ImageBuilder& image)
 {
     using A = AsyncOperation;
     image.Class<A>("ZazavEngine", "AsyncOperation")
+        .Parent<YieldInstruction>()
         .Field("m_Ptr", &A::m_Ptr, script::kFieldPrivate)
         .Method("InternalDestroy", &A::InternalDestroy, script::kMethodPrivate)
         .Property("isDone", &A::get_isDone)

@@ -1,13 +1,15 @@
 #pragma once
 
 // ZazavEngine.AsyncOperation: a handle on an engine operation that a
-// coroutine can wait for. The engine creates the object and writes the
-// operation's address into its only field; the object holds one reference,
-// which InternalDestroy gives back (also from the finalizer of an object
-// collected before its operation finished).
+// coroutine can wait for, so a yield instruction. The engine creates the
+// object and writes the operation's address into its only field (the base
+// has none, so it is the first); the object holds one reference, which
+// InternalDestroy gives back (also from the finalizer of an object collected
+// before its operation finished).
 
 #include "engine-api/HandleObject.h"
 #include "engine-api/InternalCallSlots.h"
+#include "engine-api/MonoBehaviour.h"
 
 namespace script
 {
@@ -28,11 +30,16 @@ class AsyncOperation;
     ICALL(s_set_allowSceneActivation, "ZazavEngine.AsyncOperation::set_allowSceneActivation(System.Boolean)",          \
           void(AsyncOperation*, int32_t))
 
-class AsyncOperation : public HandleObject
+class AsyncOperation : public YieldInstruction
 {
 public:
     ZZ_INTERNAL_CALLS(ZZ_ASYNCOPERATION_INTERNAL_CALLS)
     ~AsyncOperation() override { engine_api::FinalizeFromCollector(*this); }
+
+    void* m_Ptr = nullptr; // the engine's operation (System.IntPtr)
+    // What HandleObject gives the handle classes, for the collector's finalizer.
+    void SuppressFinalize() { m_FinalizerSuppressed = true; }
+    bool IsFinalizerSuppressed() const { return m_FinalizerSuppressed; }
 
     void InternalDestroy() { s_InternalDestroy(this); }
     bool get_isDone() { return s_get_isDone(this) != 0; }
@@ -46,7 +53,11 @@ public:
     {
         engine_api::RunHandleFinalizer([&] { s_InternalDestroy(this); }, [] {});
     }
+
+private:
+    bool m_FinalizerSuppressed = false; // no managed reference: need not be registered
 };
+static_assert(sizeof(YieldInstruction) == sizeof(script::Object), "the operation's address stays the first field");
 
 class Object;
 

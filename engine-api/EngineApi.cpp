@@ -14,6 +14,7 @@
 #include "engine-api/AsyncOperation.h"
 #include "engine-api/Attributes.h"
 #include "engine-api/Behaviour.h"
+#include "engine-api/Camera.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
 #include "engine-api/ComponentAttributes.h"
@@ -43,6 +44,7 @@
 #include "engine-api/ScriptableObject.h"
 #include "engine-api/StackTraceUtility.h"
 #include "engine-api/SystemInfo.h"
+#include "engine-api/TextGenerator.h"
 #include "engine-api/Texture.h"
 #include "engine-api/Transform.h"
 #include "engine-api/UnhandledExceptionHandler.h"
@@ -140,6 +142,13 @@
     CLASS(ZazavEngine::ParticleSystem, "ZazavEngine", "ParticleSystem", ZazavEngine::RegisterParticleSystem) \
     CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::Camera, "ZazavEngine", "Camera", ZazavEngine::RegisterCamera) \
+    CLASS(ZazavEngine::Font, "ZazavEngine", "Font", ZazavEngine::RegisterFont) \
+    CLASS(ZazavEngine::UIVertex, "ZazavEngine", "UIVertex", ZazavEngine::RegisterUIVertex) \
+    CLASS(ZazavEngine::UICharInfo, "ZazavEngine", "UICharInfo", ZazavEngine::RegisterUICharInfo) \
+    CLASS(ZazavEngine::UILineInfo, "ZazavEngine", "UILineInfo", ZazavEngine::RegisterUILineInfo) \
+    CLASS(ZazavEngine::TextGenerationSettings, "ZazavEngine", "TextGenerationSettings", ZazavEngine::RegisterTextGenerationSettings) \
+    CLASS(ZazavEngine::TextGenerator, "ZazavEngine", "TextGenerator", ZazavEngine::RegisterTextGenerator) \
     CLASS(ZazavEngine::GL, "ZazavEngine", "GL", ZazavEngine::RegisterGL)                                               \
     CLASS(ZazavEngine::Gizmos, "ZazavEngine", "Gizmos", ZazavEngine::RegisterGizmos)                                   \
     CLASS(ZazavEngine::GeometryUtility, "ZazavEngine", "GeometryUtility", ZazavEngine::RegisterGeometryUtility)        \

@@ -1,9 +1,10 @@
 #pragma once
 
-// ZazavEngine.GeometryUtility: frustum planes of a matrix and the test of a
-// box against a set of planes. A camera's planes come with the camera class.
+// ZazavEngine.GeometryUtility: frustum planes of a matrix or a camera and the
+// test of a box against a set of planes.
 
 #include "engine-api/Bounds.h"
+#include "engine-api/Camera.h"
 #include "engine-api/InternalCallSlots.h"
 #include "engine-api/Matrix4x4.h"
 #include "engine-api/PlaneRay.h"
@@ -35,6 +36,11 @@ public:
         script::ArrayOf<Plane> planes = script::ArrayOf<Plane>::New(6);
         Internal_ExtractPlanes(planes, worldToProjectionMatrix);
         return planes;
+    }
+    // The planes of the camera's projection times its world-to-camera matrix.
+    static script::ArrayOf<Plane> CalculateFrustumPlanes(Camera* camera)
+    {
+        return CalculateFrustumPlanes(camera->get_projectionMatrix() * camera->get_worldToCameraMatrix());
     }
     static void Internal_ExtractPlanes(script::ArrayOf<Plane> planes, Matrix4x4 worldToProjectionMatrix)
     {

@@ -31,6 +31,8 @@
     TABLE(GetTextureBindings)        /* TextureBindings.cpp */                                                         \
     TABLE(GetGraphicsBindings)       /* GraphicsBindings.cpp */                                                        \
     TABLE(GetMeshBindings)           /* MeshBindings.cpp */                                                            \
+    TABLE(GetRendererBindings)       /* RendererBindings.cpp */                                                        \
+    TABLE(GetCameraBindings)         /* CameraBindings.cpp */                                                          \
     TABLE(GetSpriteBindings)         /* SpriteBindings.cpp */                                                          \
     TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */                                                     \
     TABLE(GetVRSettingsBindings)     /* VRSettingsBindings.cpp */                                                      \

@@ -94,6 +94,12 @@ void RecordLOD(float bias, int maximum)
     g_LODBias = bias;
     g_MaximumLOD = maximum;
 }
+
+int g_TextureReloads = 0;
+void CountReload(bool, bool, bool)
+{
+    ++g_TextureReloads;
+}
 } // namespace
 
 typedef SettingsTest QualitySettingsTest;
@@ -389,9 +395,16 @@ TEST_F(QualitySettingsTest, ApplyingALevelPushesTextureAndLODValues)
     EXPECT_EQ(g_LODBias, 0.4f);
     // Raised to what the build kept while playing.
     EXPECT_EQ(g_MaximumLOD, GetPlayModeFlag() ? 3 : 1);
+    // A new texture limit reloads the textures; the same limit again does not.
+    SetTextureReloadHook(&CountReload);
+    g_TextureReloads = 0;
     q->GetLevels()[0].textureQuality = 2;
     q->SetCurrentIndex(0, false);
     EXPECT_EQ(GetMasterTextureLimit(), 2);
+    EXPECT_EQ(g_TextureReloads, 1);
+    q->SetCurrentIndex(0, false);
+    EXPECT_EQ(g_TextureReloads, 1);
+    SetTextureReloadHook(nullptr);
     q->SetCurrentIndex(4, false);
     EXPECT_EQ(GetAnisotropicFilteringMode(), 2);
     EXPECT_EQ(g_LODBias, 1.5f);

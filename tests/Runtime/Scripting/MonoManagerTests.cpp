@@ -241,7 +241,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
 
     const char* const kStillMissing[] = {"AudioSettings",
                                          "BitStream",
-                                         "Camera",
                                          "CullingGroup",
                                          "GenericMixerPlayable",
                                          "ScriptPlayable",
