@@ -86,6 +86,7 @@ struct BundleRecipe
     bool withBundleObject = true;
     uint32_t compatibility = 1;
     bool lz4 = false;
+    bool typeTrees = true;
 };
 
 class BundleLoadingTest : public testing::Test
@@ -130,7 +131,9 @@ protected:
     // 4 a second "Hero" texture under the same key, 5 "icon" texture.
     Bytes BuildBundle(const BundleRecipe& recipe)
     {
-        SerializedFileWriter w;
+        SerializedFileWriterOptions options;
+        options.typeTrees = recipe.typeTrees;
+        SerializedFileWriter w(options);
         Texture* hero = Make<Texture>("heroTex");
         Material* material = Make<Material>("heroMat");
         material->texture = PPtr<Object>(hero);
@@ -1006,4 +1009,36 @@ TEST_F(BundleLoadingTest, DownloadedBundleDecodesWhileArrivingAndIntegratesNextF
         << broken->GetError();
     WWW::Release(broken);
     InstallWWWConnectionFunctions(WWWConnectionFunctions());
+}
+
+TEST_F(BundleLoadingTest, ABundleWithoutTypeTreesNeedsTheClassHashesOfThisPlayer)
+{
+    // The writer stores a non-zero hash per class; without build settings
+    // the player knows every class by the zero hash.
+    BundleRecipe recipe;
+    recipe.typeTrees = false;
+    std::string path = WriteBundle("bare.bundle", recipe);
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
+        EXPECT_EQ(log.Count("The AssetBundle '" + path +
+                            "' could not be loaded because it contains run-time classes of incompatible version. "
+                            "Rebuild the AssetBundle to fix this error."),
+                  1u);
+    }
+    // The refusal unloaded the bundle's files: without the checks the same
+    // archive loads, its assets read through the classes as they are.
+    AssetBundleLoadFromFileAsyncOperation* op =
+        NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path);
+    op->DisableCompatibilityChecks();
+    op->AddRef();
+    op->LoadNow();
+    EXPECT_EQ(op->GetErrorCode(), 0);
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
+    ASSERT_NE(bundle, nullptr);
+    Object* icon = bundle->LoadAsset("icon", nullptr);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_STREQ(icon->GetName(), "icon");
+    op->Release();
+    op->Release();
 }
