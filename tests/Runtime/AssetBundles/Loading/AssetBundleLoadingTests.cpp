@@ -102,9 +102,11 @@ protected:
         AssetBundle::RegisterClass();
         RegisterObjectClass<Texture, NamedObject>("Texture", "", 28, false);
         RegisterObjectClass<Material, NamedObject>("Material", "", 21, false);
+        RegisterExtraClasses();
         TypeRegistry::Initialize();
         CreatePersistentManager();
     }
+    virtual void RegisterExtraClasses() {}
     void TearDown() override
     {
         BackgroundWorkers::Get().Shutdown();
@@ -1041,4 +1043,59 @@ TEST_F(BundleLoadingTest, ABundleWithoutTypeTreesNeedsTheClassHashesOfThisPlayer
     EXPECT_STREQ(icon->GetName(), "icon");
     op->Release();
     op->Release();
+}
+
+namespace
+{
+// Stands in for the script component class: what the check looks at is
+// the class name and its persistent id.
+class ScriptStandIn : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(ScriptStandIn)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF> void Transfer(TF& t) { NamedObject::Transfer(t); }
+};
+IMPLEMENT_OBJECT_SERIALIZE(ScriptStandIn)
+
+class ScriptBundleLoadingTest : public BundleLoadingTest
+{
+protected:
+    void RegisterExtraClasses() override
+    {
+        RegisterObjectClass<ScriptStandIn, NamedObject>("MonoBehaviour", "", 114, false);
+    }
+};
+} // namespace
+
+TEST_F(ScriptBundleLoadingTest, AScriptTypeWithoutItsScriptHashIsRefusedWithTheScriptText)
+{
+    ScriptStandIn* script = Make<ScriptStandIn>("hero");
+    AssetBundle* bundle = Make<AssetBundle>("scripts");
+    AssetBundleContainerEntry e;
+    e.first = "assets/hero.asset";
+    e.second.asset = PPtr<Object>(script);
+    bundle->m_Container.push_back(e);
+    bundle->m_RuntimeCompatibility = 1;
+    Assign(bundle->m_AssetBundleName, "scripts");
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter w(options);
+    w.AddObject(2, *script); // its type before the bundle's
+    w.AddObject(1, *bundle);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    w.Write(file);
+    DestroySingleObject(script);
+    DestroySingleObject(bundle);
+    Bytes data(file.begin(), file.end());
+    std::string path = scratch.Write(
+        "scripts.bundle", BuildFSArchive(StoredBlocks(data, 1u << 20),
+                                         {TestNode{0, data.size(), kNodeHoldsSerializedFile, "CAB-5c71975"}}));
+    LogCapture log;
+    EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
+    EXPECT_EQ(log.Count("The AssetBundle '" + path +
+                        "' could not be loaded because it references scripts that are not compatible with the "
+                        "currently loaded ones. Rebuild the AssetBundle to fix this error."),
+              1u);
 }
