@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Strings/StringUtilities.h"
 #include "Runtime/Threads/ThreadUtility.h"
 #include "Runtime/Utilities/Crc32.h"
@@ -207,10 +210,43 @@ bool AssetBundleLoadFromAsyncOperation::CheckCRC()
     return false;
 }
 
-bool AssetBundleLoadFromAsyncOperation::CheckTypeCompatibility(const std::string&, std::string&)
+bool AssetBundleLoadFromAsyncOperation::CheckTypeCompatibility(const std::string& path, std::string& message)
 {
-    // No build settings carry class or script hashes in this player yet:
-    // every stored type is taken as compatible.
+    message.clear();
+    SerializedFile* file = GetPersistentManager()->SerializedFileForPath(path);
+    // A file with type trees is read through them, whatever the classes are now.
+    if (file == nullptr || file->HasTypeTrees() || file->GetTypes().empty())
+        return true;
+    // Without build settings every hash the player knows is zero.
+    const BuildSettings* settings = GetBuildSettingsIfExists();
+    const TypeRecord* behaviour = TypeRegistry::FindTypeByName("MonoBehaviour");
+    for (const SerializedType& t : file->GetTypes())
+    {
+        const bool script = behaviour != nullptr && t.type != nullptr && t.type == behaviour;
+        Hash128 expected;
+        if (settings != nullptr)
+        {
+            if (script)
+            {
+                Hash128 key;
+                std::memcpy(key.bytes, t.scriptID, sizeof(key.bytes));
+                expected = settings->GetScriptHash(key);
+            }
+            else if (t.type != nullptr)
+                expected = settings->GetRuntimeClassHash(t.type);
+        }
+        Hash128 stored;
+        std::memcpy(stored.bytes, t.typeHash, sizeof(stored.bytes));
+        if (expected == stored)
+            continue;
+        message = Format(script ? "The AssetBundle '%s' could not be loaded because it references scripts that are "
+                                  "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
+                                  "this error."
+                                : "The AssetBundle '%s' could not be loaded because it contains run-time classes of "
+                                  "incompatible version. Rebuild the AssetBundle to fix this error.",
+                         m_Name);
+        return false;
+    }
     return true;
 }
 

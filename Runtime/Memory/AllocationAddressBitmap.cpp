@@ -2,6 +2,8 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "platform/threads/PlatformAtomic.h"
+#include "platform/threads/PlatformThread.h"
 
 // Each table ends in the count of blocks below it; the sizes are those of
 // 8-byte words (a leaf keeps one 32-bit mask per word).
@@ -38,6 +40,14 @@ namespace
 inline uint32_t BitOf(uint64_t address)
 {
     return 1u << ((address >> 4) & 31);
+}
+
+// The counts change only under the registry's lock and are read without it:
+// a plain load and store suffice, where a locked add would also wait for
+// every store before it (half the time of a registration).
+inline void AddUnderLock(std::atomic<size_t>& count, size_t delta)
+{
+    count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -79,14 +89,27 @@ template <class Node> Node* AllocationAddressBitmap::NewTable()
 {
     Node* node = static_cast<Node*>(CallocChecked(1, sizeof(Node)));
     if (node != nullptr)
-        m_TableBytes.fetch_add(sizeof(Node), std::memory_order_relaxed);
+        AddUnderLock(m_TableBytes, sizeof(Node));
     return node;
 }
 
 template <class Node> void AllocationAddressBitmap::FreeTable(Node* node)
 {
-    m_TableBytes.fetch_sub(sizeof(Node), std::memory_order_relaxed);
+    AddUnderLock(m_TableBytes, size_t(0) - sizeof(Node));
     PlatformFree(node);
+}
+
+void AllocationAddressBitmap::SpinLock::lock()
+{
+    for (int spin = 0;; ++spin)
+    {
+        if (!m_Held.load(std::memory_order_relaxed) && !m_Held.exchange(true, std::memory_order_acquire))
+            return;
+        if ((spin & 63) == 63)
+            PlatformThreadYield();
+        else
+            PlatformCpuPause();
+    }
 }
 
 int AllocationAddressBitmap::FindRegion(uint64_t address, bool claim) const
@@ -94,6 +117,8 @@ int AllocationAddressBitmap::FindRegion(uint64_t address, bool claim) const
     if (m_Table == nullptr)
         return -1;
     const uint64_t key = address >> 32;
+    if (m_Table->regions[m_LastSlot] != nullptr && m_Table->keys[m_LastSlot] == key)
+        return m_LastSlot;
     int free = -1;
     for (int r = 0; r < kMaxRegions; ++r)
     {
@@ -103,7 +128,7 @@ int AllocationAddressBitmap::FindRegion(uint64_t address, bool claim) const
                 free = r;
         }
         else if (m_Table->keys[r] == key)
-            return r;
+            return m_LastSlot = r;
     }
     if (!claim)
         return -1;
@@ -115,7 +140,7 @@ int AllocationAddressBitmap::FindRegion(uint64_t address, bool claim) const
 bool AllocationAddressBitmap::Set(const void* ptr)
 {
     const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
-    std::lock_guard<std::mutex> guard(m_Lock);
+    std::lock_guard<SpinLock> guard(m_Lock);
     const int slot = FindRegion(address, true);
     if (slot < 0)
         return false;
@@ -150,7 +175,7 @@ bool AllocationAddressBitmap::Set(const void* ptr)
     ++(*l2)->count;
     ++(*l3)->count;
     ++(*leaf)->count;
-    m_Count.fetch_add(1, std::memory_order_relaxed);
+    AddUnderLock(m_Count, 1);
     return true;
 
 fail:
@@ -193,7 +218,7 @@ bool AllocationAddressBitmap::ClearLocked(const void* ptr)
     if ((mask & BitOf(address)) == 0)
         return false;
     mask &= ~uint64_t(BitOf(address));
-    m_Count.fetch_sub(1, std::memory_order_relaxed);
+    AddUnderLock(m_Count, size_t(0) - 1);
     if (--leaf->count == 0)
     {
         FreeTable(leaf);
@@ -220,7 +245,7 @@ bool AllocationAddressBitmap::ClearLocked(const void* ptr)
 
 void AllocationAddressBitmap::Clear(const void* ptr)
 {
-    std::lock_guard<std::mutex> guard(m_Lock);
+    std::lock_guard<SpinLock> guard(m_Lock);
     ClearLocked(ptr);
 }
 
@@ -228,7 +253,7 @@ bool AllocationAddressBitmap::TestAndClear(const void* ptr)
 {
     if (ptr == nullptr)
         return false;
-    std::lock_guard<std::mutex> guard(m_Lock);
+    std::lock_guard<SpinLock> guard(m_Lock);
     return ClearLocked(ptr);
 }
 
@@ -237,7 +262,7 @@ bool AllocationAddressBitmap::Test(const void* ptr) const
     if (ptr == nullptr)
         return false;
     const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
-    std::lock_guard<std::mutex> guard(m_Lock);
+    std::lock_guard<SpinLock> guard(m_Lock);
     const int slot = FindRegion(address, false);
     if (slot < 0)
         return false;

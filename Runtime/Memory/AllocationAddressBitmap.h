@@ -9,8 +9,9 @@
 // bit masks (bits 9-12) with one bit per bits 4-8. Every table counts the
 // blocks registered below it and is freed when its count returns to 0, so an
 // empty bitmap holds no table; a region slot is free again once its root
-// goes. Queries change nothing. One mutex guards the whole registry: tables
-// may be freed, so no walk runs outside it.
+// goes. Queries change nothing. One lock guards the whole registry: tables
+// may be freed, so no walk runs outside it. It is held for a few tens of
+// instructions, so it spins (yielding now and then) instead of sleeping.
 
 #include <atomic>
 #include <cstddef>
@@ -56,8 +57,21 @@ private:
     template <class Node> Node* NewTable();
     template <class Node> void FreeTable(Node* node);
 
+    class SpinLock
+    {
+    public:
+        void lock();
+        void unlock() { m_Held.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> m_Held{false};
+    };
+
     Table* m_Table;
-    mutable std::mutex m_Lock;
+    // The slot FindRegion found last (under the lock): blocks mostly come
+    // from one region.
+    mutable int m_LastSlot = 0;
+    mutable SpinLock m_Lock;
     std::atomic<size_t> m_TableBytes{0};
     std::atomic<size_t> m_Count{0};
 };

@@ -178,21 +178,56 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
     pending[node] |= uint8_t(flags & 0x1f);
     if ((bits[node >> 5] >> (node & 31)) & 1u)
         entries[used++] = PendingMessage{transforms[node], int32_t(flags | pending[node]), node};
+    // Nothing pending below the node (the usual case) gives every
+    // descendant the same byte, the node's own with 0x11: the walk then only
+    // collects the receivers from the bit words.
+    bool below = false;
     if (count > 1)
         storage->ForEachIndexRun(storage->next[node], count - 1, [&](int32_t begin, int32_t end) {
+            uint8_t any = 0;
             for (int32_t i = begin; i < end; ++i)
+                any |= pending[i];
+            below = below || any != 0;
+        });
+    if (count > 1 && !below)
+    {
+        const int32_t v = int32_t(flags | uint8_t(pending[node] | 0x11));
+        storage->ForEachIndexRun(storage->next[node], count - 1, [&](int32_t begin, int32_t end) {
+            for (int32_t w = begin >> 5, last = (end - 1) >> 5; w <= last; ++w)
             {
-                uint8_t a = pending[i];
-                uint8_t v = uint8_t(a | pending[parent[i]] | 0x11);
-                v = a != 0 ? uint8_t(v & ~0x10) : v;
-                pending[i] = v;
-                if ((bits[i >> 5] >> (i & 31)) & 1u)
-                    entries[used++] = PendingMessage{transforms[i], int32_t(flags | v), i};
+                uint32_t word = bits[w];
+                if (w == begin >> 5)
+                    word &= ~0u << (begin & 31);
+                if (w == last && (end & 31) != 0)
+                    word &= ~0u >> (32 - (end & 31));
+                while (word != 0)
+                {
+                    int32_t i = (w << 5) + __builtin_ctz(word);
+                    word &= word - 1;
+                    entries[used++] = PendingMessage{transforms[i], v, i};
+                }
             }
         });
-    storage->ForEachIndexRun(node, count, [&](int32_t begin, int32_t end) {
-        std::memset(pending + begin, 0, size_t(end - begin));
-    });
+        pending[node] = 0;
+    }
+    else
+    {
+        if (count > 1)
+            storage->ForEachIndexRun(storage->next[node], count - 1, [&](int32_t begin, int32_t end) {
+                for (int32_t i = begin; i < end; ++i)
+                {
+                    uint8_t a = pending[i];
+                    uint8_t v = uint8_t(a | pending[parent[i]] | 0x11);
+                    v = a != 0 ? uint8_t(v & ~0x10) : v;
+                    pending[i] = v;
+                    if ((bits[i >> 5] >> (i & 31)) & 1u)
+                        entries[used++] = PendingMessage{transforms[i], int32_t(flags | v), i};
+                }
+            });
+        storage->ForEachIndexRun(node, count, [&](int32_t begin, int32_t end) {
+            std::memset(pending + begin, 0, size_t(end - begin));
+        });
+    }
 
     // Receivers may change transforms; the walk above is already done. Each
     // entry gets the delivery of GameObject::SendMessageAny; the receiver
@@ -217,12 +252,7 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
     const TypeRecord* intType = TypeOf<int>();
     for (size_t e = 0; row != nullptr && e < used; ++e)
     {
-        // Receivers are spread over the heap: ask for one a few entries ahead
-        // (a hint only; the entry is checked when its turn comes).
-        const size_t kAhead = 16;
         uint64_t version = GetMessageReceiversVersion();
-        if (e + kAhead < used && version == passVersion)
-            __builtin_prefetch(cache[entries[e + kAhead].node].receiver);
         Transform* t = entries[e].transform;
         MessageData data(intType, intptr_t(entries[e].flags));
         CachedChangeReceiver* cached = version == passVersion ? &cache[entries[e].node] : nullptr;

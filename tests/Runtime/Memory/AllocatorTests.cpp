@@ -290,6 +290,33 @@ TEST(AllocationAddressBitmap, TracksStartsPerRegionAndReportsTooManyRegions)
     EXPECT_TRUE(bitmap.Test(at((5ull << 32) | 0x20)));
 }
 
+TEST(AllocationAddressBitmap, AReusedRegionSlotAnswersForItsNewRegionOnly)
+{
+    AllocationAddressBitmap bitmap;
+    auto at = [](uint64_t a) { return reinterpret_cast<const void*>(uintptr_t(a)); };
+    const uint64_t a = 3ull << 32, b = 7ull << 32;
+    ASSERT_TRUE(bitmap.Set(at(a | 0x40)));
+    ASSERT_TRUE(bitmap.Test(at(a | 0x40)));
+    bitmap.Clear(at(a | 0x40)); // the region's slot is free again
+    ASSERT_TRUE(bitmap.Set(at(b | 0x40)));
+    EXPECT_FALSE(bitmap.Test(at(a | 0x40)));
+    EXPECT_FALSE(bitmap.TestAndClear(at(a | 0x40)));
+    EXPECT_TRUE(bitmap.Test(at(b | 0x40)));
+    // Alternating between two live regions finds each one's own bits.
+    ASSERT_TRUE(bitmap.Set(at(a | 0x80)));
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(bitmap.Test(at(a | 0x80)));
+        EXPECT_FALSE(bitmap.Test(at(b | 0x80)));
+        EXPECT_TRUE(bitmap.Test(at(b | 0x40)));
+        EXPECT_FALSE(bitmap.Test(at(a | 0x40)));
+    }
+    EXPECT_TRUE(bitmap.TestAndClear(at(a | 0x80)));
+    EXPECT_TRUE(bitmap.TestAndClear(at(b | 0x40)));
+    EXPECT_EQ(bitmap.GetCount(), 0u);
+    EXPECT_EQ(bitmap.GetTableBytes(), 0u);
+}
+
 TEST(CallocChecked, ZeroesAndRefusesOverflow)
 {
     auto* p = static_cast<unsigned char*>(CallocChecked(10, 10));

@@ -252,3 +252,48 @@ TEST_F(TransformMessageTest, RepeatedPassesFollowEveryChangeOfTheReceivingCompon
     g_OnChanged = nullptr;
     EXPECT_EQ(pass(), (Log{"p:OnTransformChanged:1", "p:OnTransformChanged:1"}));
 }
+
+TEST_F(TransformMessageTest, ASubtreeInTheMiddleOfItsStorageReachesExactlyItsOwnReceivers)
+{
+    // r, then 30 siblings before m, m's 70 children, 10 siblings after: m's
+    // run starts and ends inside words of the receiver bits. Siblings all
+    // receive; m's children every second one.
+    Transform* r = Make("r", nullptr, true);
+    for (int i = 0; i < 30; ++i)
+        Make(NameOf("x", i).c_str(), r, true);
+    Transform* m = Make("m", r, true);
+    std::vector<std::string> expected{"m:OnTransformChanged:1"};
+    for (int i = 0; i < 70; ++i)
+    {
+        Make(NameOf("k", i).c_str(), m, i % 2 == 0);
+        if (i % 2 == 0)
+            expected.push_back(NameOf("k", i, ":OnTransformChanged:11"));
+    }
+    for (int i = 0; i < 10; ++i)
+        Make(NameOf("y", i).c_str(), r, true);
+    g_TransformLog.clear();
+    m->SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(g_TransformLog, expected);
+
+    // A subtree moved in from another tree lands on free nodes after y9:
+    // m's run is no longer one stretch of indices, and the moved nodes come
+    // last, in their own order, with their parent-change flags.
+    Transform* o = Make("o", nullptr, true);
+    Make("o1", o, true);
+    ASSERT_TRUE(o->SetParent(m, 0));
+    expected.push_back("o:OnTransformChanged:11");
+    expected.push_back("o1:OnTransformChanged:11");
+    g_TransformLog.clear();
+    m->SetLocalPosition(Vector3f(2, 0, 0));
+    EXPECT_EQ(g_TransformLog, expected);
+
+    // Something pending below m (a deferred write) takes the per-node walk:
+    // the written node's scale bit replaces the inherited parent bit.
+    m->GetChild(0)->SetLocalScaleDeferred(Vector3f(2, 2, 2));
+    g_TransformLog.clear();
+    m->SetLocalPosition(Vector3f(3, 0, 0));
+    ASSERT_EQ(g_TransformLog.size(), expected.size());
+    EXPECT_EQ(g_TransformLog[1], "k0:OnTransformChanged:9");
+    EXPECT_EQ(g_TransformLog[2], "k2:OnTransformChanged:11");
+    EXPECT_EQ(CheckTransformStorage(r), "");
+}

@@ -86,6 +86,7 @@ struct BundleRecipe
     bool withBundleObject = true;
     uint32_t compatibility = 1;
     bool lz4 = false;
+    bool typeTrees = true;
 };
 
 class BundleLoadingTest : public testing::Test
@@ -101,9 +102,11 @@ protected:
         AssetBundle::RegisterClass();
         RegisterObjectClass<Texture, NamedObject>("Texture", "", 28, false);
         RegisterObjectClass<Material, NamedObject>("Material", "", 21, false);
+        RegisterExtraClasses();
         TypeRegistry::Initialize();
         CreatePersistentManager();
     }
+    virtual void RegisterExtraClasses() {}
     void TearDown() override
     {
         BackgroundWorkers::Get().Shutdown();
@@ -130,7 +133,9 @@ protected:
     // 4 a second "Hero" texture under the same key, 5 "icon" texture.
     Bytes BuildBundle(const BundleRecipe& recipe)
     {
-        SerializedFileWriter w;
+        SerializedFileWriterOptions options;
+        options.typeTrees = recipe.typeTrees;
+        SerializedFileWriter w(options);
         Texture* hero = Make<Texture>("heroTex");
         Material* material = Make<Material>("heroMat");
         material->texture = PPtr<Object>(hero);
@@ -1006,4 +1011,91 @@ TEST_F(BundleLoadingTest, DownloadedBundleDecodesWhileArrivingAndIntegratesNextF
         << broken->GetError();
     WWW::Release(broken);
     InstallWWWConnectionFunctions(WWWConnectionFunctions());
+}
+
+TEST_F(BundleLoadingTest, ABundleWithoutTypeTreesNeedsTheClassHashesOfThisPlayer)
+{
+    // The writer stores a non-zero hash per class; without build settings
+    // the player knows every class by the zero hash.
+    BundleRecipe recipe;
+    recipe.typeTrees = false;
+    std::string path = WriteBundle("bare.bundle", recipe);
+    {
+        LogCapture log;
+        EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
+        EXPECT_EQ(log.Count("The AssetBundle '" + path +
+                            "' could not be loaded because it contains run-time classes of incompatible version. "
+                            "Rebuild the AssetBundle to fix this error."),
+                  1u);
+    }
+    // The refusal unloaded the bundle's files: without the checks the same
+    // archive loads, its assets read through the classes as they are.
+    AssetBundleLoadFromFileAsyncOperation* op =
+        NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path);
+    op->DisableCompatibilityChecks();
+    op->AddRef();
+    op->LoadNow();
+    EXPECT_EQ(op->GetErrorCode(), 0);
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(op->GetBundleID())));
+    ASSERT_NE(bundle, nullptr);
+    Object* icon = bundle->LoadAsset("icon", nullptr);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_STREQ(icon->GetName(), "icon");
+    op->Release();
+    op->Release();
+}
+
+namespace
+{
+// Stands in for the script component class: what the check looks at is
+// the class name and its persistent id.
+class ScriptStandIn : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(ScriptStandIn)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    using NamedObject::NamedObject;
+    template <class TF> void Transfer(TF& t) { NamedObject::Transfer(t); }
+};
+IMPLEMENT_OBJECT_SERIALIZE(ScriptStandIn)
+
+class ScriptBundleLoadingTest : public BundleLoadingTest
+{
+protected:
+    void RegisterExtraClasses() override
+    {
+        RegisterObjectClass<ScriptStandIn, NamedObject>("MonoBehaviour", "", 114, false);
+    }
+};
+} // namespace
+
+TEST_F(ScriptBundleLoadingTest, AScriptTypeWithoutItsScriptHashIsRefusedWithTheScriptText)
+{
+    ScriptStandIn* script = Make<ScriptStandIn>("hero");
+    AssetBundle* bundle = Make<AssetBundle>("scripts");
+    AssetBundleContainerEntry e;
+    e.first = "assets/hero.asset";
+    e.second.asset = PPtr<Object>(script);
+    bundle->m_Container.push_back(e);
+    bundle->m_RuntimeCompatibility = 1;
+    Assign(bundle->m_AssetBundleName, "scripts");
+    SerializedFileWriterOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter w(options);
+    w.AddObject(2, *script); // its type before the bundle's
+    w.AddObject(1, *bundle);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    w.Write(file);
+    DestroySingleObject(script);
+    DestroySingleObject(bundle);
+    Bytes data(file.begin(), file.end());
+    std::string path = scratch.Write(
+        "scripts.bundle", BuildFSArchive(StoredBlocks(data, 1u << 20),
+                                         {TestNode{0, data.size(), kNodeHoldsSerializedFile, "CAB-5c71975"}}));
+    LogCapture log;
+    EXPECT_EQ(LoadAssetBundleFromFile(path), nullptr);
+    EXPECT_EQ(log.Count("The AssetBundle '" + path +
+                        "' could not be loaded because it references scripts that are not compatible with the "
+                        "currently loaded ones. Rebuild the AssetBundle to fix this error."),
+              1u);
 }
