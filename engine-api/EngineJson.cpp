@@ -213,9 +213,6 @@ public:
             return Object(*static_cast<JsonObject::Map*>(value), depth);
         if (k == script::Dictionary<script::String*, script::String*>::ScriptInflatedClass())
             return Object(*static_cast<script::Dictionary<script::String*, script::String*>*>(value), depth);
-        if (script::ClassImplements(k, TextDictionary(Primitive(script::kTypeObject))) ||
-            script::ClassImplements(k, TextDictionary(Primitive(script::kTypeString))))
-            return KeysAndValues(value, depth);
         if (script::ClassIsArray(k))
             return Array(static_cast<script::Array*>(value), depth);
         if (k == script::ClassOf<JsonArray>())
@@ -223,7 +220,13 @@ public:
         if (IsListInstance(k))
             return List(value, depth);
         if (script::ClassImplements(k, script::detail::CorlibClass("System.Collections", "IEnumerable")))
+        {
+            // Every generic dictionary is a sequence too: the text-keyed ones are objects.
+            if (script::ClassImplements(k, TextDictionary(Primitive(script::kTypeObject))) ||
+                script::ClassImplements(k, TextDictionary(Primitive(script::kTypeString))))
+                return KeysAndValues(value, depth);
             return Enumerable(value, depth);
+        }
         bool ok = true;
         if (TryWriteNumber(m_Out, k, value, ok))
             return ok;
