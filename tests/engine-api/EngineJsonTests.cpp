@@ -528,6 +528,22 @@ TEST_F(EngineJsonTest, ReaderGrammar)
     EXPECT_THROW(Parsed(u"\"\\udc00\""), script::ManagedException);
 }
 
+TEST_F(EngineJsonTest, StringsLongerThanTheBuilderAndTheirNeighboursReadWhole)
+{
+    std::u16string longText(3000, u'a');
+    longText[1500] = u'\\';
+    longText[1501] = u'n';
+    std::u16string text = u"[\"" + longText + u"\",\"b\",\"\"]";
+    script::Object* v = nullptr;
+    ASSERT_TRUE(EngineJson::TryParse(S(text.c_str()), v));
+    auto* array = static_cast<JsonArray*>(v);
+    ASSERT_EQ(array->get_Count(), 3);
+    std::u16string expected = longText.substr(0, 1500) + u"\n" + longText.substr(1502);
+    EXPECT_EQ(U(static_cast<script::String*>(array->get_Item(0))), expected);
+    EXPECT_EQ(U(static_cast<script::String*>(array->get_Item(1))), u"b");
+    EXPECT_EQ(U(static_cast<script::String*>(array->get_Item(2))), u"");
+}
+
 TEST_F(EngineJsonTest, DeepTextStopsAtTheDepthLimit)
 {
     auto nested = [](int depth) {
