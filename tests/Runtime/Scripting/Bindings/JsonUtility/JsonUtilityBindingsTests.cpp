@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/JSONSerialize/JSONScriptFields.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "engine-api/JsonUtility.h"
 #include "engine-api/PersistentListener.h"
@@ -188,5 +189,55 @@ TEST_F(JsonUtilityBinding, StoredListenersReadUnderTheirFormerNames)
         event->Invoke();  // no live targets: nothing resolves, nothing raises
         EXPECT_FALSE(event->m_PersistentCallsDirty);
     }
+}
+
+// The same renames through the converting read of binary data whose stored
+// type tree still has the old field names (a scene saved before the renames).
+using StoredEventRead = JsonUtilityBinding;
+TEST_F(StoredEventRead, ConvertingReadTakesOldFieldNames)
+{
+    using namespace ZazavEngine::Events;
+    script::Object* holderType = script::ClassGetSystemType(script::ClassFromName(
+        script::AssemblyOpen(script::DomainGet(), "JsonEventTest.dll"), "JsonEventTest", "EventHolder"));
+    script::Object* saved = nullptr;
+    ASSERT_EQ(Call(R"({"onHit": {"m_PersistentCalls": {"m_Calls": [
+                        {"m_MethodName": "Go", "m_Mode": 5, "m_CallState": 1,
+                         "m_Arguments": {"m_StringArgument": "hello", "m_IntArgument": 3}}]}}})",
+                   holderType, &saved).type, "");
+    auto* instance = reinterpret_cast<ScriptingObjectPtr>(saved);
+    Bytes bytes = Write(instance);
+    TypeTree tree;
+    BuildTree(instance, tree);
+    const std::pair<const char*, const char*> oldNames[] = {
+        {"m_PersistentCalls", "m_PersistentListeners"}, {"m_Calls", "m_Listeners"}, {"m_MethodName", "methodName"},
+        {"m_Mode", "mode"}, {"m_CallState", "enabled"}, {"m_Arguments", "arguments"},
+        {"m_StringArgument", "stringArgument"}, {"m_IntArgument", "intArgument"}};
+    int renamed = 0;
+    for (size_t i = 0; i < tree.NodeCount(); ++i)
+    {
+        TypeTreeIterator node(&tree, i);
+        for (auto [now, old] : oldNames)
+            if (std::strcmp(node.Name(), now) == 0)
+            {
+                tree.SetName(node, old);
+                ++renamed;
+                break;
+            }
+    }
+    ASSERT_EQ(renamed, 8);
+
+    script::Object* fresh = nullptr;
+    ASSERT_EQ(Call("{}", holderType, &fresh).type, "");
+    auto* holder = static_cast<JsonEventTest::EventHolder*>(fresh);
+    ReadConverted(reinterpret_cast<ScriptingObjectPtr>(holder), bytes, tree);
+    ASSERT_NE(holder->onHit, nullptr);
+    script::List<PersistentListener*>* calls = holder->onHit->m_PersistentCalls->m_Calls;
+    ASSERT_EQ(calls->get_Count(), 1);
+    PersistentListener* go = calls->get_Item(0);
+    EXPECT_EQ(Text(reinterpret_cast<ScriptingStringPtr>(go->m_MethodName)), "Go");
+    EXPECT_EQ(go->m_Mode, ListenerMode::StringArgument);
+    EXPECT_EQ(go->m_CallState, ListenerCallState::EditorAndRuntime);
+    EXPECT_EQ(Text(reinterpret_cast<ScriptingStringPtr>(go->m_Arguments->m_StringArgument)), "hello");
+    EXPECT_EQ(go->m_Arguments->m_IntArgument, 3);
 }
 } // namespace
