@@ -40,7 +40,8 @@ void RegisterScriptFieldRenames()
     g_RenameCount = 0;
     auto* attribute = reinterpret_cast<script::Class*>(
         GetScriptingClassFromAssembly("ZazavEngine.dll", "ZazavEngine.Serialization", "FormerlySerializedAsAttribute"));
-    script::Method* getter = attribute != nullptr ? script::ClassGetMethodFromName(attribute, "get_oldName", 0) : nullptr;
+    script::Method* getter =
+        attribute != nullptr ? script::ClassGetMethodFromName(attribute, "get_oldName", 0) : nullptr;
     MonoManager* manager = GetMonoManagerIfExists();
     if (getter == nullptr || manager == nullptr)
         return;
@@ -60,10 +61,12 @@ void RegisterScriptFieldRenames()
                 for (int f = 0, fields = script::ClassGetFieldCount(k); f < fields; ++f)
                 {
                     script::Field* field = script::ClassGetField(k, f);
-                    ForEachOldName(field, attribute, getter, [&](const char* oldName) {
-                        RegisterFieldRename(className, oldName, script::FieldGetName(field));
-                        ++g_RenameCount;
-                    });
+                    ForEachOldName(field, attribute, getter,
+                                   [&](const char* oldName)
+                                   {
+                                       RegisterFieldRename(className, oldName, script::FieldGetName(field));
+                                       ++g_RenameCount;
+                                   });
                 }
         }
     }
