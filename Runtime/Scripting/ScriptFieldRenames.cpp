@@ -10,8 +10,6 @@
 
 namespace
 {
-int g_RenameCount = 0;
-
 // The old names of one field, as the attribute's oldName getter gives them.
 template <class F> void ForEachOldName(script::Field* field, script::Class* attribute, script::Method* getter, F f)
 {
@@ -37,7 +35,6 @@ template <class F> void ForEachOldName(script::Field* field, script::Class* attr
 
 void RegisterScriptFieldRenames()
 {
-    g_RenameCount = 0;
     auto* attribute = reinterpret_cast<script::Class*>(
         GetScriptingClassFromAssembly("ZazavEngine.dll", "ZazavEngine.Serialization", "FormerlySerializedAsAttribute"));
     script::Method* getter =
@@ -63,16 +60,8 @@ void RegisterScriptFieldRenames()
                     script::Field* field = script::ClassGetField(k, f);
                     ForEachOldName(field, attribute, getter,
                                    [&](const char* oldName)
-                                   {
-                                       RegisterFieldRename(className, oldName, script::FieldGetName(field));
-                                       ++g_RenameCount;
-                                   });
+                                   { RegisterFieldRename(className, oldName, script::FieldGetName(field)); });
                 }
         }
     }
-}
-
-int GetScriptFieldRenameCount()
-{
-    return g_RenameCount;
 }

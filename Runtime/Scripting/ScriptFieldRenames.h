@@ -10,5 +10,3 @@
 // such read; the rename table is only read afterwards. Registering twice adds
 // nothing.
 void RegisterScriptFieldRenames();
-// How many (class, old name, field) entries the last call registered.
-int GetScriptFieldRenameCount();
