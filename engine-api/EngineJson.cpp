@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/scriptruntime/ScriptCorlib.h"
+#include "platform/scriptruntime/ScriptCorlibValues.h"
 #include "platform/scriptruntime/ScriptReflection.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -168,6 +169,12 @@ bool TryWriteNumber(std::u16string& out, Class* k, script::Object* value, bool& 
     }
     else if (k == Primitive(script::kTypeR8))
         ok = WriteDouble(out, load(double{}));
+    else if (k == script::ClassOf<script::Decimal>())
+    {
+        char* text = script::StringToCString(script::ObjectToString(value));  // invariant digits
+        AppendAscii(out, text, std::strlen(text));
+        std::free(text);
+    }
     else if (k == Primitive(script::kTypeI1))
         ok = WriteDouble(out, load(int8_t{}));
     else if (k == Primitive(script::kTypeU1))
@@ -213,7 +220,13 @@ public:
         if (IsListInstance(k))
             return List(value, depth);
         if (script::ClassImplements(k, script::detail::CorlibClass("System.Collections", "IEnumerable")))
+        {
+            // Every generic dictionary is a sequence too: the text-keyed ones are objects.
+            if (script::ClassImplements(k, TextDictionary(Primitive(script::kTypeObject))) ||
+                script::ClassImplements(k, TextDictionary(Primitive(script::kTypeString))))
+                return KeysAndValues(value, depth);
             return Enumerable(value, depth);
+        }
         bool ok = true;
         if (TryWriteNumber(m_Out, k, value, ok))
             return ok;
@@ -306,6 +319,79 @@ private:
         return Elements(array, count, depth);
     }
 
+    static Class* TextDictionary(Class* valueClass)
+    {
+        return script::ClassGetGenericDictionaryInterface(Primitive(script::kTypeString), valueClass);
+    }
+
+    // Any other text-keyed dictionary: its key and value sequences, walked in
+    // step until either ends.
+    bool KeysAndValues(script::Object* map, int depth)
+    {
+        if (depth >= kMaxJsonDepth)
+            return false;
+        script::Object* keys = Enumerator(CallVirtual(map, "get_Keys"));
+        script::Object* values = Enumerator(CallVirtual(map, "get_Values"));
+        Release releaseKeys{keys}, releaseValues{values};
+        m_Out.push_back(u'{');
+        for (bool first = true;; first = false)
+        {
+            if (!Next(keys) || !Next(values))
+                break;
+            if (!first)
+                m_Out.push_back(u',');
+            script::Object* key = Call(keys, "System.Collections", "IEnumerator", "get_Current");
+            script::String* text = script::ObjectToString(key);
+            if (text == nullptr)
+                script::RaiseArgumentNull("key");
+            WriteString(m_Out, text);
+            m_Out.push_back(u':');
+            if (!Value(Call(values, "System.Collections", "IEnumerator", "get_Current"), depth + 1))
+                return false;
+        }
+        m_Out.push_back(u'}');
+        return true;
+    }
+
+    struct Release
+    {
+        script::Object* e;
+        ~Release()
+        {
+            if (e != nullptr &&
+                script::ClassImplements(script::ObjectGetClass(e), script::detail::CorlibClass("System", "IDisposable")))
+                CallQuiet(e, "System", "IDisposable", "Dispose");
+        }
+    };
+
+    static script::Object* Enumerator(script::Object* sequence)
+    {
+        if (sequence == nullptr)
+            script::RaiseNullReference(nullptr);
+        script::Object* e = Call(sequence, "System.Collections", "IEnumerable", "GetEnumerator");
+        if (e == nullptr)
+            script::RaiseNullReference(nullptr);
+        return e;
+    }
+    static bool Next(script::Object* enumerator)
+    {
+        script::Object* more = Call(enumerator, "System.Collections", "IEnumerator", "MoveNext");
+        return more != nullptr && *static_cast<const bool*>(script::Unbox(more));
+    }
+    static script::Object* CallVirtual(script::Object* o, const char* name)
+    {
+        script::Method* m = nullptr;
+        for (Class* k = script::ObjectGetClass(o); m == nullptr && k != nullptr; k = script::ClassGetParent(k))
+            m = script::ClassGetMethodFromName(k, name, 0);
+        if (m == nullptr)
+            script::RaiseNotSupported(name);
+        script::Object* exception = nullptr;
+        script::Object* result = script::MethodInvoke(m, o, nullptr, &exception);
+        if (exception != nullptr)
+            script::Raise(exception);
+        return result;
+    }
+
     // Through the metadata: GetEnumerator, then MoveNext and Current; Dispose on every path.
     bool Enumerable(script::Object* sequence, int depth)
     {
@@ -314,15 +400,7 @@ private:
         script::Object* enumerator = Call(sequence, "System.Collections", "IEnumerable", "GetEnumerator");
         if (enumerator == nullptr)
             return false;
-        struct Release
-        {
-            script::Object* e;
-            ~Release()
-            {
-                if (script::ClassImplements(script::ObjectGetClass(e), script::detail::CorlibClass("System", "IDisposable")))
-                    CallQuiet(e, "System", "IDisposable", "Dispose");
-            }
-        } release{enumerator};
+        Release release{enumerator};
         m_Out.push_back(u'[');
         bool first = true;
         for (;;)
@@ -428,6 +506,8 @@ void RegisterEngineJson(script::ImageBuilder& image)
 {
     using O = JsonObject;
     image.Class<O>("ZazavEngine", "JsonObject")
+        .Implements(script::ClassGetGenericDictionaryInterface(script::detail::CorlibPrimitive(script::kTypeString),
+                                                               script::detail::CorlibPrimitive(script::kTypeObject)))
         .Implements(script::detail::CorlibClass("System.Collections", "IEnumerable"))
         .Field("m_Members", &O::m_Members, script::kFieldPrivate | script::kFieldInitOnly)
         .Constructor(&O::Construct)

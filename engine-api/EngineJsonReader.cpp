@@ -43,7 +43,7 @@ bool IsNumberChar(char16_t c)
 class Reader
 {
 public:
-    Reader(const char16_t* json, int32_t length) : m_Json(json), m_Length(length) {}
+    Reader(const char16_t* json, int32_t length) : m_Json(json), m_Length(length) { m_Text.reserve(2000); }
 
     script::Object* Value(bool& success, int depth)
     {
@@ -217,20 +217,25 @@ private:
 
     script::Object* String(bool& success)
     {
-        std::u16string text;
-        text.reserve(2000);
+        // One builder per reader, 2000 units to start with: strings do not
+        // nest, so each read starts it empty instead of allocating anew.
+        std::u16string& text = m_Text;
+        text.clear();
         SkipWhiteSpace();
         ++m_Index;  // the opening quote, unchecked
         while (m_Index < m_Length)
         {
+            // A run of plain units goes in at once.
+            int32_t plain = m_Index;
+            while (plain < m_Length && m_Json[plain] != u'"' && m_Json[plain] != u'\\')
+                ++plain;
+            text.append(m_Json + m_Index, static_cast<size_t>(plain - m_Index));
+            m_Index = plain;
+            if (m_Index == m_Length)
+                break;
             char16_t c = m_Json[m_Index++];
             if (c == u'"')
                 return script::StringNewUTF16(text.data(), static_cast<int32_t>(text.size()));
-            if (c != u'\\')
-            {
-                text.push_back(c);
-                continue;
-            }
             if (m_Index == m_Length)
                 break;
             c = m_Json[m_Index++];
@@ -327,6 +332,7 @@ private:
     const char16_t* m_Json;
     int32_t m_Length;
     int32_t m_Index = 0;
+    std::u16string m_Text;
 };
 } // namespace
 

@@ -1,4 +1,4 @@
-// The default JSON strategy: known types (date-times, enums) become text or
+// The default JSON strategy: known types (date-times, GUIDs, URIs, enums) become text or
 // numbers, other objects a JsonObject of their public instance fields and
 // readable properties, found by reflection once per type.
 
@@ -7,6 +7,7 @@
 
 #include "engine-api/EngineJson.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
+#include "platform/scriptruntime/ScriptCorlibValues.h"
 #include "platform/scriptruntime/ScriptReflection.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -67,6 +68,26 @@ std::string TwoDigits(int v)
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v);
     return b;
+}
+
+// The first format: yyyy-MM-ddTHH:mm:ss.FFFFFFFZ, trailing zero digits cut.
+script::String* UniversalTimeText(const script::DateTime& utc)
+{
+    char year[8];
+    std::snprintf(year, sizeof year, "%04d", utc.get_Year());
+    std::string text = std::string(year) + "-" + TwoDigits(utc.get_Month()) + "-" + TwoDigits(utc.get_Day()) + "T" +
+                       TwoDigits(utc.get_Hour()) + ":" + TwoDigits(utc.get_Minute()) + ":" + TwoDigits(utc.get_Second());
+    int64_t fraction = utc.get_Ticks() % script::TimeSpan::kTicksPerSecond;
+    if (fraction != 0)
+    {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%07lld", static_cast<long long>(fraction));
+        std::string f = digits;
+        while (!f.empty() && f.back() == '0')
+            f.pop_back();
+        text += "." + f;
+    }
+    return script::StringNew((text + "Z").c_str());
 }
 } // namespace
 
@@ -211,24 +232,22 @@ bool ReflectionJsonStrategy::TrySerializeKnownTypes(script::Object* input, scrip
     script::Class* k = script::ObjectGetClass(input);
     if (k == script::ClassOf<script::DateTime>())
     {
-        // The first format: yyyy-MM-ddTHH:mm:ss.FFFFFFFZ, trailing zero digits cut.
-        script::DateTime utc = static_cast<const script::DateTime*>(script::Unbox(input))->ToUniversalTime();
-        char year[8];
-        std::snprintf(year, sizeof year, "%04d", utc.get_Year());
-        std::string text = std::string(year) + "-" + TwoDigits(utc.get_Month()) + "-" + TwoDigits(utc.get_Day()) + "T" +
-                           TwoDigits(utc.get_Hour()) + ":" + TwoDigits(utc.get_Minute()) + ":" +
-                           TwoDigits(utc.get_Second());
-        int64_t fraction = utc.get_Ticks() % script::TimeSpan::kTicksPerSecond;
-        if (fraction != 0)
-        {
-            char digits[16];
-            std::snprintf(digits, sizeof digits, "%07lld", static_cast<long long>(fraction));
-            std::string f = digits;
-            while (!f.empty() && f.back() == '0')
-                f.pop_back();
-            text += "." + f;
-        }
-        output = script::StringNew((text + "Z").c_str());
+        output = UniversalTimeText(static_cast<const script::DateTime*>(script::Unbox(input))->ToUniversalTime());
+        return true;
+    }
+    if (k == script::ClassOf<script::DateTimeOffset>())
+    {
+        output = UniversalTimeText(static_cast<const script::DateTimeOffset*>(script::Unbox(input))->get_UtcDateTime());
+        return true;
+    }
+    if (k == script::ClassOf<script::Guid>())
+    {
+        output = static_cast<const script::Guid*>(script::Unbox(input))->ToString();  // "D"
+        return true;
+    }
+    if (script::ClassIsAssignableFrom(script::ClassOf<script::Uri>(), k))
+    {
+        output = script::ObjectToString(input);
         return true;
     }
     if (script::ClassIsEnum(k))

@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptFieldRenames.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -297,6 +298,7 @@ void MonoManager::AfterLoad(int mode)
     // 3. Every module's class table, then the core library's classes.
     RunScriptingClassesLookups();
     FillCommonCorlibClasses();
+    RegisterScriptFieldRenames();
 
     // 4. Engine type to managed class.
     RebuildEngineTypeTables();

@@ -197,6 +197,7 @@ void RegisterCorlib(ImageBuilder& b) {
     Derived(b, "System", "ObjectDisposedException", ClassFromName(b.GetImage(), "System", "InvalidOperationException"));
     Derived(b, "System", "TimeoutException", system);
     RegisterCorlibTypes(b);
+    RegisterCorlibValues(b);
     RegisterCorlibServices(b);
 }
 

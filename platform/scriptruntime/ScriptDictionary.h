@@ -21,6 +21,9 @@
 
 namespace script {
 
+// IDictionary`2 of these arguments (ScriptCorlibValues.h).
+Class* ClassGetGenericDictionaryInterface(Class* key, Class* value);
+
 template <class K, class V>
 struct KeyValuePair {
     K key;
@@ -323,7 +326,8 @@ typename Dictionary<K, V>::ValueCollection* Dictionary<K, V>::get_Values() {
 
 template <class K, class V>
 void Dictionary<K, V>::Members(ClassBuilder& b) {
-    b.Implements(detail::CorlibClass("System.Collections", "IDictionary"))
+    b.Implements(ClassGetGenericDictionaryInterface(detail::ClassOfValue<K>(), detail::ClassOfValue<V>()))
+        .Implements(detail::CorlibClass("System.Collections", "IDictionary"))
         .Implements(detail::CorlibClass("System.Collections", "ICollection"))
         .Implements(detail::CorlibClass("System.Collections", "IEnumerable"))
         .Field("_buckets", &Dictionary::_buckets, kFieldPrivate)

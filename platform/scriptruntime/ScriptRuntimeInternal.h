@@ -227,6 +227,7 @@ inline CorlibClasses& Corlib() { return State().corlibClasses; }
 // Internal services shared between the runtime's files.
 void RegisterCorlib(ImageBuilder& b);
 void RegisterCorlibTypes(ImageBuilder& b);  // Hashtable, ArrayList, DateTime, Enum, StringBuilder ...
+void RegisterCorlibValues(ImageBuilder& b);  // Guid, Decimal, DateTimeOffset, Uri, IDictionary`2
 void RegisterCoroutineClasses(ImageBuilder& b);
 void RegisterCorlibServices(ImageBuilder& b);  // stack traces, the unhandled-exception event, String.Format
 Object* ConstructObject(Class* klass);  // allocation + C++ construction, raises

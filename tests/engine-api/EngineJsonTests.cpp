@@ -14,6 +14,7 @@
 
 #include "engine-api/EngineJson.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
+#include "platform/scriptruntime/ScriptCorlibValues.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/engine-api/EngineApiFixture.h"
 
@@ -57,6 +58,59 @@ public:
     }
 };
 
+// A sequence over a list and its enumerator, which counts its disposals.
+class SequenceEnumerator : public script::Object
+{
+public:
+    static inline int disposed = 0;
+    script::List<script::Object*>* items = nullptr;
+    int32_t at = -1;
+    bool MoveNext() { return ++at < items->get_Count(); }
+    script::Object* get_Current() { return items->get_Item(at); }
+    void Reset() { at = -1; }
+    void Dispose() { ++disposed; }
+};
+class Sequence : public script::Object
+{
+public:
+    script::List<script::Object*>* items = nullptr;
+    script::Object* GetEnumerator()
+    {
+        auto* e = script::New<SequenceEnumerator>();
+        e->items = items;
+        return e;
+    }
+};
+
+// A managed text-keyed dictionary of no class the writer knows: it only
+// declares the generic interface (N: 0 text to object, 1 text to text).
+template <int N> class TextMap : public script::Object
+{
+public:
+    Sequence* keys = nullptr;
+    Sequence* values = nullptr;
+    script::Object* get_Keys() { return keys; }
+    script::Object* get_Values() { return values; }
+    int32_t get_Count() { return keys->items->get_Count(); }
+};
+
+class LinkUri : public script::Uri
+{
+};
+
+template <int N> void RegisterTextMap(script::ImageBuilder& b, const char* name, script::Class* valueClass)
+{
+    using M = TextMap<N>;
+    b.Class<M>("TestJson", name)
+        .Implements(script::ClassGetGenericDictionaryInterface(script::detail::CorlibPrimitive(script::kTypeString),
+                                                               valueClass))
+        .Field("keys", &M::keys)
+        .Field("values", &M::values)
+        .Property("Keys", &M::get_Keys)
+        .Property("Values", &M::get_Values)
+        .Property("Count", &M::get_Count);
+}
+
 void Register(script::ImageBuilder& b)
 {
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
@@ -77,6 +131,22 @@ void Register(script::ImageBuilder& b)
     script::detail::AddProperty(k, "onlyGetter", script::ClassGetMethodFromName(k, "get_onlyGetter", 0),
                                 script::ClassGetMethodFromName(k, "set_onlyGetter", 1));
     b.Class<CountingStrategy>("TestJson", "CountingStrategy").Parent<ReflectionJsonStrategy>();
+    b.Class<SequenceEnumerator>("TestJson", "SequenceEnumerator")
+        .Implements(script::detail::CorlibClass("System.Collections", "IEnumerator"))
+        .Implements(script::detail::CorlibClass("System", "IDisposable"))
+        .Field("items", &SequenceEnumerator::items)
+        .Field("at", &SequenceEnumerator::at)
+        .VirtualMethod("MoveNext", &SequenceEnumerator::MoveNext)
+        .Property("Current", &SequenceEnumerator::get_Current)
+        .VirtualMethod("Reset", &SequenceEnumerator::Reset)
+        .VirtualMethod("Dispose", &SequenceEnumerator::Dispose);
+    b.Class<Sequence>("TestJson", "Sequence")
+        .Implements(script::detail::CorlibClass("System.Collections", "IEnumerable"))
+        .Field("items", &Sequence::items)
+        .VirtualMethod("GetEnumerator", &Sequence::GetEnumerator);
+    RegisterTextMap<0>(b, "TextToObject", script::detail::CorlibPrimitive(script::kTypeObject));
+    RegisterTextMap<1>(b, "TextToText", script::detail::CorlibPrimitive(script::kTypeString));
+    b.Class<LinkUri>("TestJson", "LinkUri").Parent<script::Uri>();
 }
 } // namespace TestJson
 
@@ -295,6 +365,66 @@ TEST_F(EngineJsonTest, TheStrategyWritesEnumsDatesAndPlainObjects)
     EXPECT_EQ(Written(counts), "[{\"Key\":\"k\",\"Value\":3}]");
 }
 
+TEST_F(EngineJsonTest, KnownClassLibraryTypesBecomeTextOrNumbers)
+{
+    // A date with an offset is written as its universal time.
+    script::DateTimeOffset east = script::DateTimeOffset::FromDateTime(script::DateTime::FromParts(2024, 1, 2, 3, 4, 5),
+                                                                       script::TimeSpan::FromMinutes(120));
+    EXPECT_EQ(Written(script::Box(script::ClassOf<script::DateTimeOffset>(), &east)), "\"2024-01-02T01:04:05Z\"");
+    script::Guid g = script::Guid::Parse(S(u"6F9619FF-8B86-D011-B42D-00C04FC964FF"));
+    EXPECT_EQ(Written(script::Box(script::ClassOf<script::Guid>(), &g)), "\"6f9619ff-8b86-d011-b42d-00c04fc964ff\"");
+    EXPECT_EQ(Written(script::Uri::New(S(u"https://example.org/a?b=\"c\""))), "\"https://example.org/a?b=\\\"c\\\"\"");
+    auto* link = script::New<TestJson::LinkUri>();
+    link->Construct(S(u"zazav://x"));
+    EXPECT_EQ(Written(link), "\"zazav://x\"");  // a class derived from Uri too
+
+    struct Case
+    {
+        script::Decimal value;
+        const char* text;
+    };
+    const Case decimals[] = {
+        {script::Decimal::FromParts(150, 0, 0, true, 2), "-1.50"},
+        {script::Decimal::FromParts(-1, -1, -1, false, 0), "79228162514264337593543950335"},
+        {script::Decimal::FromParts(1, 0, 0, false, 28), "0.0000000000000000000000000001"},
+    };
+    for (const Case& c : decimals)
+    {
+        std::string text = Written(script::Box(script::ClassOf<script::Decimal>(), &c.value));
+        EXPECT_EQ(text, c.text);
+        script::Object* back = nullptr;
+        ASSERT_TRUE(EngineJson::TryParse(script::StringNew(text.c_str()), back)) << text;
+        EXPECT_NE(back, nullptr);
+    }
+}
+
+TEST_F(EngineJsonTest, TextKeyedDictionariesOfAnyClassWalkKeysAndValuesInStep)
+{
+    auto sequence = [](std::initializer_list<script::Object*> items) {
+        auto* s = script::New<TestJson::Sequence>();
+        s->items = script::List<script::Object*>::New();
+        for (script::Object* o : items)
+            s->items->Add(o);
+        return s;
+    };
+    TestJson::SequenceEnumerator::disposed = 0;
+    auto* map = script::New<TestJson::TextMap<0>>();
+    map->keys = sequence({S(u"x"), S(u"y")});
+    map->values = sequence({Boxed<int32_t>(1), S(u"two"), Boxed(true)});  // one more value than keys
+    EXPECT_EQ(Written(map), "{\"x\":1,\"y\":\"two\"}");
+    EXPECT_EQ(TestJson::SequenceEnumerator::disposed, 2);
+
+    auto* texts = script::New<TestJson::TextMap<1>>();
+    texts->keys = sequence({S(u"k")});
+    texts->values = sequence({S(u"v")});
+    EXPECT_EQ(Written(texts), "{\"k\":\"v\"}");
+
+    // A value that cannot be written fails the write; both enumerators are released.
+    map->values = sequence({Boxed(std::numeric_limits<double>::quiet_NaN())});
+    EXPECT_EQ(EngineJson::Serialize(map), nullptr);
+    EXPECT_EQ(TestJson::SequenceEnumerator::disposed, 6);
+}
+
 TEST_F(EngineJsonTest, GetterAndSetterCachesHoldWhatCanBeReadAndWritten)
 {
     ReflectionJsonStrategy* s = EngineJson::GetReflectionStrategy();
@@ -398,6 +528,22 @@ TEST_F(EngineJsonTest, ReaderGrammar)
     EXPECT_THROW(Parsed(u"\"\\udc00\""), script::ManagedException);
 }
 
+TEST_F(EngineJsonTest, StringsLongerThanTheBuilderAndTheirNeighboursReadWhole)
+{
+    std::u16string longText(3000, u'a');
+    longText[1500] = u'\\';
+    longText[1501] = u'n';
+    std::u16string text = u"[\"" + longText + u"\",\"b\",\"\"]";
+    script::Object* v = nullptr;
+    ASSERT_TRUE(EngineJson::TryParse(S(text.c_str()), v));
+    auto* array = static_cast<JsonArray*>(v);
+    ASSERT_EQ(array->get_Count(), 3);
+    std::u16string expected = longText.substr(0, 1500) + u"\n" + longText.substr(1502);
+    EXPECT_EQ(U(static_cast<script::String*>(array->get_Item(0))), expected);
+    EXPECT_EQ(U(static_cast<script::String*>(array->get_Item(1))), u"b");
+    EXPECT_EQ(U(static_cast<script::String*>(array->get_Item(2))), u"");
+}
+
 TEST_F(EngineJsonTest, DeepTextStopsAtTheDepthLimit)
 {
     auto nested = [](int depth) {
@@ -428,6 +574,10 @@ TEST_F(EngineJsonTest, OutputsReadBackHereAndInPeers)
     o->Add(S(u"flags"), JsonArray::New());
     o->Add(S(u"plain"), script::New<TestJson::Plain>());
     o->Add(S(u"none"), nullptr);
+    script::Decimal price = script::Decimal::FromParts(150, 0, 0, true, 2);
+    o->Add(S(u"price"), script::Box(script::ClassOf<script::Decimal>(), &price));
+    script::Guid id = script::Guid::Parse(S(u"6f9619ff-8b86-d011-b42d-00c04fc964ff"));
+    o->Add(S(u"id"), script::Box(script::ClassOf<script::Guid>(), &id));
     script::String* text = EngineJson::Serialize(o);
     ASSERT_NE(text, nullptr);
 
@@ -444,11 +594,14 @@ TEST_F(EngineJsonTest, OutputsReadBackHereAndInPeers)
     ASSERT_FALSE(doc.HasParseError()) << utf8;
     EXPECT_DOUBLE_EQ(doc["numbers"][1].GetDouble(), 0.1);
     EXPECT_EQ(doc["numbers"][5].GetUint64(), 18446744073709551615ull);
+    EXPECT_DOUBLE_EQ(doc["price"].GetDouble(), -1.5);
+    EXPECT_STREQ(doc["id"].GetString(), "6f9619ff-8b86-d011-b42d-00c04fc964ff");
 
     std::string path = testing::TempDir() + "/engine_json_peer.json";
     std::ofstream(path, std::ios::binary) << utf8;
     std::string command = "python3 -c \"import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
-                          "sys.exit(0 if d['numbers'][0]==-9007199254740993 and d['plain']['c']==7 else 3)\" " +
+                          "sys.exit(0 if d['numbers'][0]==-9007199254740993 and d['plain']['c']==7 and d['price']==-1.5 "
+                          "and d['id']=='6f9619ff-8b86-d011-b42d-00c04fc964ff' else 3)\" " +
                           path;
     EXPECT_EQ(std::system(command.c_str()), 0) << utf8;
 }
