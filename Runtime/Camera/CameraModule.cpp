@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
@@ -153,6 +154,7 @@ void CleanupCameraModule(void*)
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
     UninstallCameraLighting();
+    ReleaseSkyboxBuffers();
     CleanupCullingGroups();
     DestroyRenderManager();
 }
@@ -173,4 +175,5 @@ void UninstallCameraModule()
 void RegisterCameraModuleClasses()
 {
     Camera::RegisterClass();
+    Skybox::RegisterClass();
 }
