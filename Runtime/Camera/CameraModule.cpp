@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowForwardLoop.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -139,6 +140,7 @@ void InitializeCameraModule(void*)
     loops.getCurrentTarget = &LoopCurrentTarget;
     SetRenderLoopCameraHooks(loops);
     InstallCameraLighting();
+    InstallCameraShadows();
 }
 
 void CleanupCameraModule(void*)
@@ -153,6 +155,7 @@ void CleanupCameraModule(void*)
     SetCurrentCameraQuery(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
+    UninstallCameraShadows();
     UninstallCameraLighting();
     ReleaseSkyboxBuffers();
     CleanupCullingGroups();
