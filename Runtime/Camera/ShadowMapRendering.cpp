@@ -343,8 +343,9 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
     }
 
     ShaderPassContext* global = GetGlobalShaderPassContextPtr();
-    const int workers = global != nullptr && global->jobifiedRendering ? int(std::max<uint32_t>(GetJobWorkerCount(), 1))
-                                                                       : 1;
+    const int available = GetShadowCapabilities().drawWorkers > 0 ? GetShadowCapabilities().drawWorkers
+                                                                  : int(GetJobWorkerCount());
+    const int workers = global != nullptr && global->jobifiedRendering ? std::max(available, 1) : 1;
     const int n = int(h.casters.size());
     const int count = ShadowMapItemCount(h.lightType, workers, n);
     GfxAsyncJobRecord* stackItems[32];

@@ -27,6 +27,8 @@ struct ShadowCapabilities
     // The build's shadow switches.
     bool buildHasShadows = true;
     bool buildHasSoftShadows = true;
+    // Workers that share jobified caster drawing; 0: the job system's.
+    int drawWorkers = 0;
 };
 ShadowCapabilities& GetShadowCapabilities();
 

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -57,6 +58,7 @@ void ShadowTest::SetUp()
     Material::RegisterClass();
     GameManager::RegisterClass();
     QualitySettings::RegisterClass();
+    GraphicsSettings::RegisterClass();
     RegisterRendererSceneModuleClasses();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
