@@ -15,6 +15,24 @@ class Material;
 class Shader;
 struct Quaternionf;
 
+// Also keeps the vertex range of every buffer draw.
+class ShadowRecordingDevice : public ClearRecordingDevice
+{
+public:
+    struct Range
+    {
+        uint32_t firstVertex, vertexCount;
+    };
+    std::vector<Range> ranges;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* r, int rangeCount, VertexDeclaration* declaration) override
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            ranges.push_back(Range{r[i].firstVertex, r[i].vertexCount});
+        ClearRecordingDevice::DrawBuffers(indexBuffer, streams, streamCount, r, rangeCount, declaration);
+    }
+};
+
 class ShadowTest : public testing::Test
 {
 protected:
@@ -29,7 +47,7 @@ protected:
     Shader* MakeShader(const char* name, int passes, const char* lightMode);
     Material* MakeMaterial(Shader* shader);
 
-    ClearRecordingDevice device;
+    ShadowRecordingDevice device;
     GraphicsCaps savedCaps;
 
 private:
