@@ -276,7 +276,8 @@ ShadowMapJobHeader* StartShadowMapJob(const ShadowMapJobRequest& request)
     {
         if (count == 2)
             h->height = size / 2;
-        h->format = caps.hasNativeShadowMap ? 3 : 1;
+        // A device without native shadow maps samples a plain depth texture.
+        h->format = caps.hasNativeShadowMap && caps.renderTextureFormatSupport[3] ? 3 : 1;
         h->isCube = false;
     }
 
