@@ -28,6 +28,10 @@ namespace
 {
 dynamic_array<ShadowMapItemRecord> g_LastItems{kMemRenderer};
 
+// Like the forward loop, this build draws without dynamic batching: the mesh
+// renderers' batch callback draws a run's nodes under one transform.
+const bool kShadowDynamicBatching = false;
+
 struct ShadowMapItem : GfxAsyncJobRecord
 {
     RenderTexture* shadowMap = nullptr;
@@ -364,7 +368,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
         ShadowMapItem* item = new (block) ShadowMapItem();
         item->shadowMap = map;
         // Batching needs this thread's dynamic buffers: off for jobified drawing.
-        item->batchingAllowed = !context.jobifiedRendering;
+        item->batchingAllowed = kShadowDynamicBatching && !context.jobifiedRendering;
         item->passContext = context;
         item->passContext.keywords.Disable(stereoInstancing);
         if (h.lightType == kLightPoint)

@@ -26,6 +26,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -163,6 +164,9 @@ protected:
         ASSERT_NE(device, nullptr);
         SetGfxDevice(device);
         SetRealGfxDevice(device);
+        // Mesh formats cache declarations of the device they met first.
+        CleanupMeshVertexFormatManager();
+        InitializeMeshVertexFormatManager();
         CreateGlobalShaderPassContext();
         SetScreenManager(new SmallScreen);
         CreateRendererScene();
@@ -203,6 +207,97 @@ protected:
         device = nullptr;
     }
 
+    // A caster material whose only pass writes depth, culling nothing.
+    Material* CasterMaterial()
+    {
+        SerializedShader parsed = GlslOnePassShader("Test/ShadowCaster");
+        SerializedPass& pass = parsed.m_SubShaders[0].m_Passes[0];
+        pass.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ShadowCaster");
+        pass.m_State.zTest.val = 4.0f;
+        pass.m_State.zWrite.val = 1.0f;
+        pass.m_State.culling.val = 0.0f;
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, WriteGlslShader("ShadowCaster", parsed, {{GlslColorText("_Color"), {}, ""}}), 0);
+        shader->AfterLoad(0);
+        return Material::CreateMaterial(shader, 0);
+    }
+    static Mesh* BoxMesh(const Vector3f& half)
+    {
+        Mesh* mesh = NewTestObject<Mesh>();
+        std::vector<Vector3f> corners;
+        for (int i = 0; i < 8; ++i)
+            corners.push_back(Vector3f(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z));
+        mesh->SetVertices(corners.data(), uint32_t(corners.size()));
+        const int32_t faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                   2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+        mesh->SetIndicesFromInt32(faces, 36, 0, 0, true);
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+    static void AddCaster(Mesh* mesh, Material* material, const Vector3f& position)
+    {
+        GameObject* go = MakeTestGameObject("Caster");
+        go->GetTransform()->SetPosition(position);
+        MeshFilter* filter = NewTestObject<MeshFilter>();
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        renderer->SetCastShadows(1);
+        filter->SetSharedMeshObject(mesh);
+    }
+    // A directional light straight down, a default camera, culled; then the
+    // light's shadow map for the receivers, drawn and finished.
+    RenderTexture* DrawSunShadowMap(const MinMaxAABB& receivers)
+    {
+        Light* sun = NewTestObject<Light>();
+        sun->Reset();
+        SharedLightData& d = sun->UnshareLightData();
+        d.m_Type = kLightDirectional;
+        d.m_Shadows.m_Type = 1;
+        d.m_Shadows.m_Resolution = 3;
+        GameObject* lightObject = MakeTestGameObject("Sun", nullptr, sun);
+        lightObject->GetTransform()->SetPositionAndRotation(
+            Vector3f(0, 10, 0), FromToQuaternion(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
+        sun->OnTransformChanged();
+
+        Camera* camera = NewTestObject<Camera>();
+        camera->Reset();
+        MakeTestGameObject("Camera", nullptr, camera);
+        results = std::make_unique<CameraCullResults>();
+        camera->Cull(*results);
+        const LightCullResults* lights = GetCameraLightCullResults(*results);
+        if (lights == nullptr || lights->activeLights.lights.empty())
+            return nullptr;
+        const ActiveLight& active = lights->activeLights.lights[0];
+        if (active.shadowedLightIndex < 0)
+            return nullptr;
+        ShadowMapJobRequest request;
+        request.cullData = static_cast<const ShadowCullData*>(results->shadowCulling);
+        request.casters = lights->shadowEntries[size_t(active.shadowedLightIndex)];
+        request.lod = &results->lod;
+        request.light = &active;
+        request.receiverBounds = receivers;
+        header = StartShadowMapJob(request);
+        if (header == nullptr)
+            return nullptr;
+        RenderTexture* map = RenderShadowMap(*header, GetDefaultPassContext());
+        device->Finish();
+        return map;
+    }
+    // A world point under the cascade's matrices: texel x, y and window depth 0..255.
+    void Project(const Vector3f& p, int size, int& x, int& y, int& depth) const
+    {
+        const Matrix4x4f& pv = header->cascades[0].projectionView;
+        float c[4];
+        for (int r = 0; r < 4; ++r)
+            c[r] = pv.Get(r, 0) * p.x + pv.Get(r, 1) * p.y + pv.Get(r, 2) * p.z + pv.Get(r, 3);
+        x = int((0.5f * c[0] / c[3] + 0.5f) * float(size));
+        y = int((0.5f * c[1] / c[3] + 0.5f) * float(size));
+        depth = int(std::lround((0.5f * c[2] / c[3] + 0.5f) * 255.0f));
+    }
+
     GfxDeviceGLES* device = nullptr;
     QualitySettings* quality = nullptr;
     std::unique_ptr<CameraCullResults> results;
@@ -212,76 +307,15 @@ protected:
 TEST_F(ShadowMapGLESTest, AOneCascadeMapKeepsAClearedBorderAndHoldsTheCasterDepthInside)
 {
     ASSERT_TRUE(GetGraphicsCaps().renderTextureFormatSupport[1] || GetGraphicsCaps().renderTextureFormatSupport[3]);
-    // A caster shader whose only pass writes depth.
-    SerializedShader parsed = GlslOnePassShader("Test/ShadowCaster");
-    parsed.m_SubShaders[0].m_Passes[0].m_State.m_Tags.tags[kShaderTagLightMode] =
-        ShaderTagRegistry::GetOrCreate("ShadowCaster");
-    parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 4.0f;
-    parsed.m_SubShaders[0].m_Passes[0].m_State.zWrite.val = 1.0f;
-    parsed.m_SubShaders[0].m_Passes[0].m_State.culling.val = 0.0f;
-    Shader* shader = NewTestObject<Shader>();
-    ReadObjectFromBuffer(*shader, WriteGlslShader("ShadowCaster", parsed, {{GlslColorText("_Color"), {}, ""}}), 0);
-    shader->AfterLoad(0);
-    Material* material = Material::CreateMaterial(shader, 0);
-
     // A wide slab under the camera's view, lit straight from above.
-    Mesh* mesh = NewTestObject<Mesh>();
-    std::vector<Vector3f> corners;
-    for (int i = 0; i < 8; ++i)
-        corners.push_back(Vector3f(i & 1 ? 40.0f : -40.0f, i & 2 ? 0.5f : -0.5f, i & 4 ? 40.0f : -40.0f));
-    mesh->SetVertices(corners.data(), uint32_t(corners.size()));
-    const int32_t faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                               2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    mesh->SetIndicesFromInt32(faces, 36, 0, 0, true);
-    mesh->RecalculateBounds();
-    GameObject* slab = MakeTestGameObject("Slab");
-    slab->GetTransform()->SetPosition(Vector3f(0, -2, 10));
-    MeshFilter* filter = NewTestObject<MeshFilter>();
-    slab->AddComponentInternal(filter);
-    MeshRenderer* renderer = NewTestObject<MeshRenderer>();
-    slab->AddComponentInternal(renderer);
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(material->GetInstanceID(), 0);
-    renderer->SetCastShadows(1);
-    filter->SetSharedMeshObject(mesh);
-
-    Light* sun = NewTestObject<Light>();
-    sun->Reset();
-    SharedLightData& d = sun->UnshareLightData();
-    d.m_Type = kLightDirectional;
-    d.m_Shadows.m_Type = 1;
-    d.m_Shadows.m_Resolution = 3;
-    GameObject* lightObject = MakeTestGameObject("Sun", nullptr, sun);
-    lightObject->GetTransform()->SetPositionAndRotation(
-        Vector3f(0, 10, 0), FromToQuaternion(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
-    sun->OnTransformChanged();
-
-    Camera* camera = NewTestObject<Camera>();
-    camera->Reset();
-    MakeTestGameObject("Camera", nullptr, camera);
-    results = std::make_unique<CameraCullResults>();
-    camera->Cull(*results);
-    const LightCullResults* lights = GetCameraLightCullResults(*results);
-    ASSERT_NE(lights, nullptr);
-    ASSERT_FALSE(lights->activeLights.lights.empty());
-    const ActiveLight& active = lights->activeLights.lights[0];
-    ASSERT_GE(active.shadowedLightIndex, 0);
-    ShadowMapJobRequest request;
-    request.cullData = static_cast<const ShadowCullData*>(results->shadowCulling);
-    request.casters = lights->shadowEntries[size_t(active.shadowedLightIndex)];
-    request.lod = &results->lod;
-    request.light = &active;
-    request.receiverBounds = MinMaxAABB(Vector3f(-40, -3, -30), Vector3f(40, -1, 50));
-    header = StartShadowMapJob(request);
-    ASSERT_NE(header, nullptr);
+    AddCaster(BoxMesh(Vector3f(40, 0.5f, 40)), CasterMaterial(), Vector3f(0, -2, 10));
+    RenderTexture* map = DrawSunShadowMap(MinMaxAABB(Vector3f(-40, -3, -30), Vector3f(40, -1, 50)));
+    ASSERT_NE(map, nullptr);
     ASSERT_EQ(header->cascadeCount, 1);
     ASSERT_TRUE(header->format == 1 || header->format == 3) << header->format;
-    RenderTexture* map = RenderShadowMap(*header, GetDefaultPassContext());
-    ASSERT_NE(map, nullptr);
     ASSERT_TRUE(header->cascades[0].valid);
     const int w = map->GetWidth(), h = map->GetHeight();
     ASSERT_EQ(w, 256);
-    device->Finish();
 
     const std::vector<uint8_t> depth = ReadDepthTexture(GetGLTextureName(map->GetTextureID()), w, h);
     device->InvalidateState();
@@ -294,14 +328,42 @@ TEST_F(ShadowMapGLESTest, AOneCascadeMapKeepsAClearedBorderAndHoldsTheCasterDept
         ASSERT_EQ(at(w - 1, i), 255) << "right column " << i;
     }
     // The slab's top face under the cascade's matrices, as window depth.
-    const Vector3f top(0, -1.5f, 10);
-    const Matrix4x4f& pv = header->cascades[0].projectionView;
-    const float z = pv.Get(2, 0) * top.x + pv.Get(2, 1) * top.y + pv.Get(2, 2) * top.z + pv.Get(2, 3);
-    const float wc = pv.Get(3, 0) * top.x + pv.Get(3, 1) * top.y + pv.Get(3, 2) * top.z + pv.Get(3, 3);
-    const int expected = int(std::lround((0.5f * z / wc + 0.5f) * 255.0f));
+    int x = 0, y = 0, expected = 0;
+    Project(Vector3f(0, -1.5f, 10), w, x, y, expected);
     ASSERT_LT(expected, 250);
     EXPECT_NEAR(at(w / 2, h / 2), expected, 3);
     EXPECT_NEAR(at(w / 4, h / 3), expected, 3);
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+}
+
+// Casters sharing one mesh and one material each leave their own footprint,
+// under their own transforms, with nothing drawn between them.
+TEST_F(ShadowMapGLESTest, CastersSharingMeshAndMaterialEachDrawWhereTheyStand)
+{
+    Mesh* cube = BoxMesh(Vector3f(1, 1, 1));
+    Material* material = CasterMaterial();
+    const float xs[3] = {-6, 0, 6};
+    for (float x : xs)
+        AddCaster(cube, material, Vector3f(x, -2, 10));
+    RenderTexture* map = DrawSunShadowMap(MinMaxAABB(Vector3f(-10, -4, 5), Vector3f(10, -1, 15)));
+    ASSERT_NE(map, nullptr);
+    const int w = map->GetWidth();
+    const std::vector<uint8_t> depth = ReadDepthTexture(GetGLTextureName(map->GetTextureID()), w, map->GetHeight());
+    device->InvalidateState();
+    auto at = [&](int x, int y) { return int(depth[size_t(y) * size_t(w) + size_t(x)]); };
+    for (float cx : xs)
+    {
+        int x = 0, y = 0, expected = 0;
+        Project(Vector3f(cx, -1, 10), w, x, y, expected);
+        ASSERT_LT(expected, 250);
+        EXPECT_NEAR(at(x, y), expected, 3) << "caster at x " << cx;
+    }
+    for (float gap : {-3.0f, 3.0f})
+    {
+        int x = 0, y = 0, expected = 0;
+        Project(Vector3f(gap, -1, 10), w, x, y, expected);
+        EXPECT_EQ(at(x, y), 255) << "gap at x " << gap;
+    }
     GetRenderBufferManager().ReleaseTempBuffer(map);
 }
 } // namespace
