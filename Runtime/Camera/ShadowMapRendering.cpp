@@ -85,6 +85,62 @@ void SetMatrices(GfxDevice& device, const Matrix4x4f& projection, const Matrix4x
     device.UpdateViewProjectionMatrix();
 }
 
+// The billboard renderers' camera vectors and face-camera keyword for the
+// caster passes: saved when made, set from a view matrix and a position,
+// restored when done.
+class ShadowBillboardState
+{
+public:
+    ShadowBillboardState(GfxDevice& device, ShaderKeywordMask& keywords)
+        : m_Device(device), m_Keywords(keywords), m_Keyword(ShaderKeywordRegistry::GetOrCreate("BILLBOARD_FACE_CAMERA_POS"))
+    {
+        for (int i = 0; i < 3; ++i)
+            m_Saved[i] = GetVector(device, kNames[i]);
+        m_SavedKeyword = keywords.IsEnabled(m_Keyword);
+    }
+    ~ShadowBillboardState()
+    {
+        for (int i = 0; i < 3; ++i)
+            PutVector(m_Device, kNames[i], m_Saved[i]);
+        SetKeyword(m_SavedKeyword);
+    }
+    ShadowBillboardState(const ShadowBillboardState&) = delete;
+    ShadowBillboardState& operator=(const ShadowBillboardState&) = delete;
+
+    void Set(bool faceCameraPosition, const Matrix4x4f& worldToView, const Vector3f& position)
+    {
+        SetKeyword(faceCameraPosition);
+        const Vector3f f(worldToView.Get(2, 0), worldToView.Get(2, 1), worldToView.Get(2, 2));
+        const Vector3f up(0, 1, 0);
+        const Vector3f side = Cross(f, up);
+        Vector3f t = SqrMagnitude(side) > 0.000001f ? Normalize(side)
+                                                    : Vector3f(worldToView.Get(0, 0), worldToView.Get(0, 1), worldToView.Get(0, 2));
+        const Vector3f n = Normalize(Cross(t, up));
+        float angle = std::atan2(-t.x, t.z);
+        if (angle < 0)
+            angle += 2.0f * float(M_PI);
+        PutVector(m_Device, kNames[0], Vector4f(n.x, n.y, n.z, 0));
+        PutVector(m_Device, kNames[1], Vector4f(t.x, t.y, t.z, 0));
+        PutVector(m_Device, kNames[2], Vector4f(position.x, position.y, position.z, angle));
+    }
+
+private:
+    void SetKeyword(bool on)
+    {
+        if (on)
+            m_Keywords.Enable(m_Keyword);
+        else
+            m_Keywords.Disable(m_Keyword);
+    }
+    static constexpr const char* kNames[3] = {"zazav_BillboardNormal", "zazav_BillboardTangent",
+                                              "zazav_BillboardCameraParams"};
+    GfxDevice& m_Device;
+    ShaderKeywordMask& m_Keywords;
+    ShaderKeyword m_Keyword;
+    Vector4f m_Saved[3];
+    bool m_SavedKeyword = false;
+};
+
 void RenderShadowCasters(int cascade, const ShadowMapJobHeader& h, ShaderPassContext& context,
                          const dynamic_array<ShadowMapCaster>& casters, RenderNodeQueue& nodes, bool batchingAllowed);
 
@@ -101,9 +157,11 @@ void RenderShadowMapItem(GfxAsyncJobRecord* record, void* userData)
     note.lastFace = item.lastFace;
     note.casterCount = int(item.casters.size());
     g_LastItems.push_back(note);
+    ShadowBillboardState billboard(device, item.passContext.keywords);
 
     if (h.lightType == kLightPoint)
     {
+        billboard.Set(true, Matrix4x4f::identity, h.lightPosition);
         for (int f = item.firstFace; f <= item.lastFace; ++f)
         {
             RenderTexture::SetActive(item.shadowMap, 0, f, 0, 12);
@@ -134,6 +192,7 @@ void RenderShadowMapItem(GfxAsyncJobRecord* record, void* userData)
             if (!cascade.valid)
                 continue;
             SetMatrices(device, cascade.projection, cascade.view);
+            billboard.Set(false, cascade.view, Vector3f(0, 0, 0));
             const float p = cascade.projection[10];
             PutVector(device, "zazav_LightShadowBias",
                       Vector4f(-h.bias * p, 1.0f, k * h.normalBias * std::max(cascade.texelSizeX, cascade.texelSizeY),
@@ -155,6 +214,7 @@ void RenderShadowMapItem(GfxAsyncJobRecord* record, void* userData)
     {
         RenderTexture::SetActive(item.shadowMap, 0, -1, 0, 0);
         SetMatrices(device, h.spotProjection, h.spotView);
+        billboard.Set(false, h.spotView, Vector3f(0, 0, 0));
         const float s = h.reversedDepth ? -1.0f : 1.0f;
         PutVector(device, "zazav_LightShadowBias", Vector4f(DepthBias(h) * s, 0, 0, 0));
         RenderShadowCasters(0, h, item.passContext, item.casters, h.nodes, item.batchingAllowed);

@@ -353,6 +353,63 @@ TEST_F(ShadowJobTest, TheSpotBiasFlipsUnderReversedDepthAndThePointBiasDoesNot)
     }
 }
 
+Vector4f& ShadowBuiltinVector(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVectorParam(name, index));
+    return GetGfxDevice().GetBuiltinValues().vectors[index];
+}
+
+// Billboard casters face the light: a point light's passes see the vectors
+// of the identity view at the light, a directional light's those of its
+// cascade view (a horizontal tangent across the light, at the origin); the
+// values from before come back afterwards.
+TEST_F(ShadowJobTest, CasterPassesSeeTheLightsBillboardVectorsAndTheOldOnesReturn)
+{
+    Light* lamp = MakeLight(kLightPoint, Vector3f(0, 0, 10), Quaternionf::identity(), 20, 1);
+    Light* sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, 1);
+    Caster(Vector3f(0, 0, 8));
+    Camera* camera = MakeCamera("Camera");
+    const char* names[3] = {"zazav_BillboardNormal", "zazav_BillboardTangent", "zazav_BillboardCameraParams"};
+    const Vector4f sentinel(7, 7, 7, 7);
+    for (Light* light : {lamp, sun})
+    {
+        for (const char* name : names)
+            ShadowBuiltinVector(name) = sentinel;
+        ShadowMapJobHeader* h = Start(camera, light);
+        ASSERT_NE(h, nullptr);
+        std::vector<Vector4f> seen[3];
+        device.onDraw = [&] {
+            for (int i = 0; i < 3; ++i)
+                seen[i].push_back(ShadowBuiltinVector(names[i]));
+        };
+        RenderTexture* map = RenderShadowMap(*h, GetDefaultPassContext());
+        device.onDraw = nullptr;
+        ASSERT_NE(map, nullptr);
+        ASSERT_FALSE(seen[0].empty());
+        const Vector4f n = seen[0][0], t = seen[1][0], params = seen[2][0];
+        if (light == lamp)
+        {
+            EXPECT_EQ(t, Vector4f(-1, 0, 0, 0));
+            EXPECT_EQ(n, Vector4f(0, 0, -1, 0));
+            EXPECT_EQ(Vector3f(params.x, params.y, params.z), Vector3f(0, 0, 10));
+            EXPECT_FLOAT_EQ(params.w, 0.5f * float(M_PI));
+        }
+        else
+        {
+            EXPECT_NEAR(std::fabs(t.x), 1.0f, 1e-5f);
+            EXPECT_NEAR(t.y, 0.0f, 1e-5f);
+            EXPECT_NEAR(t.z, 0.0f, 1e-5f);
+            EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-5f);
+            EXPECT_EQ(Vector3f(params.x, params.y, params.z), Vector3f(0, 0, 0));
+            EXPECT_NEAR(std::sin(params.w), -t.x, 1e-5f);
+        }
+        for (const char* name : names)
+            EXPECT_EQ(ShadowBuiltinVector(name), sentinel) << name;
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+    }
+}
+
 TEST_F(ShadowJobTest, NoReceiversOrNoCastersStartNoJob)
 {
     Light* sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, 1);
