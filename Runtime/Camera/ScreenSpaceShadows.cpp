@@ -58,7 +58,7 @@ bool SoftFilteringPossible(int shadowType)
 {
     const ShadowCapabilities& c = GetShadowCapabilities();
     QualitySettings* quality = GetQualitySettingsPtr();
-    if (shadowType != 2 || !c.buildHasShadows || !c.buildHasSoftShadows || quality == nullptr)
+    if (shadowType != 2 || !c.hasShadows || !c.hasSoftShadows || quality == nullptr)
         return false;
     const QualitySetting& q = quality->GetCurrent();
     return q.shadows > 1 && q.shadowDistance > 0 && !c.softShadowsExcluded &&

@@ -130,8 +130,8 @@ bool RenderMainLightShadows(RenderLoopContext& context, CullResults& cullResults
     PutVector(device, "_LightShadowData",
               CalculateShadowFadeParameters(camera->GetFar(), data.m_Shadows.m_Strength, q.shadowDistance,
                                             q.shadowDistance));
-    const bool soft = SoftShadowsAvailable(GetShadowCapabilities().buildHasShadows,
-                                           GetShadowCapabilities().buildHasSoftShadows, q.shadows, q.shadowDistance);
+    const bool soft = SoftShadowsAvailable(GetShadowCapabilities().hasShadows,
+                                           GetShadowCapabilities().hasSoftShadows, q.shadows, q.shadowDistance);
     const int splitSpheres = q.shadowProjection == 1 ? 1 : 0;
 
     RenderTexture* sampled = record.shadowMap;

@@ -221,8 +221,8 @@ ShadowMapJobHeader* StartShadowMapJob(const ShadowMapJobRequest& request)
     for (int i = std::min(count, 4); i < 4; ++i)
         h->worldToShadow[i].SetZero();
     const ShadowCapabilities& shadowCaps = GetShadowCapabilities();
-    h->buildHasShadows = shadowCaps.buildHasShadows;
-    h->buildHasSoftShadows = shadowCaps.buildHasSoftShadows;
+    h->buildHasShadows = shadowCaps.hasShadows;
+    h->buildHasSoftShadows = shadowCaps.hasSoftShadows;
     h->qualityShadows = quality.shadows;
     h->qualityShadowDistance = quality.shadowDistance;
     h->nearPlaneOffset = quality.shadowNearPlaneOffset;
@@ -318,7 +318,7 @@ void GatherCasters(ShadowMapJobHeader& h)
             int passIndex = 0;
             if (shader->GetShadowCasterPass(sub, passIndex) == nullptr)
                 continue;
-            ShadowMapCasterPart part;
+            ShadowCasterPart part;
             part.subMesh = (j >= n && n != 0 ? n - 1 : j) + f;
             part.subShaderIndex = sub;
             part.shader = shader;

@@ -58,7 +58,7 @@ struct ShadowMapCaster
 };
 
 // One drawable (sub-mesh, material) of a caster.
-struct ShadowMapCasterPart
+struct ShadowCasterPart
 {
     int32_t subMesh;
     int32_t subShaderIndex;
@@ -91,7 +91,7 @@ public:
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;
     dynamic_array<ShadowMapCaster> casters{kMemTempJobAlloc};
-    dynamic_array<ShadowMapCasterPart> casterParts{kMemTempJobAlloc};
+    dynamic_array<ShadowCasterPart> casterParts{kMemTempJobAlloc};
     int32_t lightType = 0;
     float lightRange = 0;
     int32_t shadowType = 0;

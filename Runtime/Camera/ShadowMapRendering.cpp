@@ -246,7 +246,7 @@ void RenderShadowCasters(int cascade, const ShadowMapJobHeader& h, ShaderPassCon
         const int depth = staticBatched ? 0 : ShadowCasterCameraDepth(h.cullData.cameraWorldToClip, c.bounds->center);
         for (uint64_t p = c.firstPart; p < c.endPart; ++p)
         {
-            const ShadowMapCasterPart& part = h.casterParts[size_t(p)];
+            const ShadowCasterPart& part = h.casterParts[size_t(p)];
             const uint64_t key = ShadowCasterSortKey(twoSided, uint32_t(part.material->materialInstanceID), node.layeringKey, part.subMesh,
                                                      staticBatched, node.staticBatchInfo.firstSubMesh, float(depth));
             items.push_back(SortItem{key, uint32_t(r), uint32_t(p)});
@@ -273,7 +273,7 @@ void RenderShadowCasters(int cascade, const ShadowMapJobHeader& h, ShaderPassCon
     for (const SortItem& item : items)
     {
         const ShadowMapCaster& c = casters[item.record];
-        const ShadowMapCasterPart& part = h.casterParts[item.part];
+        const ShadowCasterPart& part = h.casterParts[item.part];
         const RenderNode& node = nodes.GetNode(c.nodeIndex);
         // Nodes of type 1 (sprites and similar flat renderers) take no normal bias.
         const bool noNormal = ((node.flags >> 2) & 0xF) == 1;

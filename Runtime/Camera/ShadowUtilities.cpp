@@ -68,7 +68,7 @@ void ClearShadowKeywords(ShaderKeywordMask& keywords)
 bool ShadowsAvailable(bool distanceTest)
 {
     const ShadowCapabilities& c = g_ShadowCapabilities;
-    if (!c.buildHasShadows || !c.shadows)
+    if (!c.hasShadows || !c.shadows)
         return false;
     QualitySettings* quality = GetQualitySettingsPtr();
     if (quality == nullptr || quality->GetCurrent().shadows == 0)

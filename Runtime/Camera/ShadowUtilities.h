@@ -25,8 +25,8 @@ struct ShadowCapabilities
     // Soft shadows (and the soft normal-bias rule) are vetoed.
     bool softShadowsExcluded = false;
     // The build's shadow switches.
-    bool buildHasShadows = true;
-    bool buildHasSoftShadows = true;
+    bool hasShadows = true;
+    bool hasSoftShadows = true;
     // Workers that share jobified caster drawing; 0: the job system's.
     int drawWorkers = 0;
 };

@@ -3,6 +3,8 @@
 // main light it is lit by, and which material a camera takes.
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -11,6 +13,8 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "tests/Runtime/Camera/ShadowTestSupport.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -193,5 +197,29 @@ TEST_F(SkyboxTest, ACameraTakesItsEnabledSkyboxMaterialElseTheRenderSettingsOne)
     EXPECT_EQ(GetCameraSkyboxMaterial(*camera), sceneSky) << "disabled";
     skybox->SetMaterial(nullptr);
     EXPECT_EQ(skybox->GetMaterialInstanceID(), 0);
+}
+
+// Stored as the behaviour's fields then the material; the stream brings the
+// material back.
+TEST_F(SkyboxTest, StoresTheBehaviourFieldsThenItsMaterial)
+{
+    Skybox* skybox = NewTestObject<Skybox>();
+    TypeTree tree;
+    BuildTypeTree(*skybox, tree, 0);
+    EXPECT_STREQ(tree.Root().Name(), "Base");
+    EXPECT_STREQ(tree.Root().TypeName(), "Skybox");
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        names.push_back(child.Name());
+    const std::vector<std::string> expected = {"m_GameObject", "m_Enabled", "m_CustomSkybox"};
+    EXPECT_EQ(names, expected);
+
+    Material* sky = MakeMaterial(MakeShader("Test/Sky6", 6, nullptr));
+    skybox->SetMaterial(sky);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(*skybox, bytes, 0);
+    Skybox* copy = NewTestObject<Skybox>();
+    ReadObjectFromBuffer(*copy, bytes, 0);
+    EXPECT_EQ(copy->GetMaterialInstanceID(), sky->GetInstanceID());
 }
 } // namespace
