@@ -204,6 +204,7 @@ TEST_F(SkyboxTest, ACameraTakesItsEnabledSkyboxMaterialElseTheRenderSettingsOne)
 TEST_F(SkyboxTest, StoresTheBehaviourFieldsThenItsMaterial)
 {
     Skybox* skybox = NewTestObject<Skybox>();
+    MakeTestGameObject("Sky", nullptr, skybox);
     TypeTree tree;
     BuildTypeTree(*skybox, tree, 0);
     EXPECT_STREQ(tree.Root().Name(), "Base");
@@ -220,6 +221,7 @@ TEST_F(SkyboxTest, StoresTheBehaviourFieldsThenItsMaterial)
     WriteObjectToBuffer(*skybox, bytes, 0);
     Skybox* copy = NewTestObject<Skybox>();
     ReadObjectFromBuffer(*copy, bytes, 0);
+    MakeTestGameObject("Copy", nullptr, copy);
     EXPECT_EQ(copy->GetMaterialInstanceID(), sky->GetInstanceID());
 }
 } // namespace
