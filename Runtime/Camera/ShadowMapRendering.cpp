@@ -32,7 +32,9 @@ dynamic_array<ShadowMapItemRecord> g_LastItems{kMemRenderer};
 // renderers' batch callback draws a run's nodes under one transform.
 const bool kShadowDynamicBatching = false;
 
-struct ShadowMapItem : GfxAsyncJobRecord
+// One work item of a shadow map: its share of the casters (or of the cube
+// faces), drawn through the device's asynchronous-command entry point.
+struct ShadowMapJobHeaderScratch : GfxAsyncJobRecord
 {
     RenderTexture* shadowMap = nullptr;
     ShaderPassContext passContext;
@@ -41,7 +43,7 @@ struct ShadowMapItem : GfxAsyncJobRecord
     int firstFace = 0, lastFace = 5;
     void Release() override
     {
-        this->~ShadowMapItem();
+        this->~ShadowMapJobHeaderScratch();
         FreeWithLabel(this, kMemTempJobAlloc);
     }
 };
@@ -146,7 +148,7 @@ void RenderShadowCasters(int cascade, const ShadowMapJobHeader& h, ShaderPassCon
 
 void RenderShadowMapItem(GfxAsyncJobRecord* record, void* userData)
 {
-    ShadowMapItem& item = *static_cast<ShadowMapItem*>(record);
+    ShadowMapJobHeaderScratch& item = *static_cast<ShadowMapJobHeaderScratch*>(record);
     ShadowMapJobHeader& h = *static_cast<ShadowMapJobHeader*>(userData);
     GfxDevice& device = *item.device;
     const bool invertWas = device.GetInvertCulling();
@@ -424,8 +426,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
     const int share = n / count;
     for (int i = 0; i < count; ++i)
     {
-        void* block = AllocateAligned(sizeof(ShadowMapItem), 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
-        ShadowMapItem* item = new (block) ShadowMapItem();
+        void* block = AllocateAligned(sizeof(ShadowMapJobHeaderScratch), 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__);
+        ShadowMapJobHeaderScratch* item = new (block) ShadowMapJobHeaderScratch();
         item->shadowMap = map;
         // Batching needs this thread's dynamic buffers: off for jobified drawing.
         item->batchingAllowed = kShadowDynamicBatching && !context.jobifiedRendering;
