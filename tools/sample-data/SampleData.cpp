@@ -184,6 +184,36 @@ std::string ScreenSpaceShadowText()
            "}\n#endif\n";
 }
 
+// The same in GLSL ES 1.00, for OpenGL ES 2 devices.
+std::string Gles2ScreenSpaceShadowText()
+{
+    return "#version 100\n"
+           "#ifdef VERTEX\n"
+           "attribute highp vec4 _glesVertex;\nattribute highp vec4 _glesMultiTexCoord0;\n"
+           "attribute highp vec4 _glesMultiTexCoord1;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\n"
+           "varying highp vec2 uv;\nvarying highp vec3 ray;\n"
+           "void main() {\n"
+           "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+           "  uv = _glesMultiTexCoord0.xy;\n"
+           "  ray = _glesMultiTexCoord1.xyz;\n"
+           "}\n#endif\n"
+           "#ifdef FRAGMENT\n"
+           "uniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _ShadowMapTexture;\n"
+           "uniform highp vec4 _ZBufferParams;\nuniform highp mat4 zazav_CameraToWorld;\n"
+           "uniform highp mat4 zazav_WorldToShadow[4];\nuniform mediump vec4 _LightShadowData;\n"
+           "varying highp vec2 uv;\nvarying highp vec3 ray;\n"
+           "void main() {\n"
+           "  highp float depth = texture2D(_CameraDepthTexture, uv).r;\n"
+           "  highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
+           "  highp vec4 world = zazav_CameraToWorld * vec4(ray * linear01, 1.0);\n"
+           "  highp vec4 s = zazav_WorldToShadow[0] * world;\n"
+           "  highp float occluder = texture2D(_ShadowMapTexture, s.xy).r;\n"
+           "  mediump float lit = occluder < s.z ? _LightShadowData.x : 1.0;\n"
+           "  gl_FragColor = vec4(lit);\n"
+           "}\n#endif\n";
+}
+
 void AddScreenSpaceShadowShader(SerializedFileWriter& w)
 {
     SerializedShader parsed = GlslOnePassShader(kSampleScreenSpaceShadowShaderName);
@@ -191,7 +221,7 @@ void AddScreenSpaceShadowShader(SerializedFileWriter& w)
         ShaderTagRegistry::GetOrCreate("HardShadow");
     parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 8.0f;
     w.AddRawObject(kSampleScreenSpaceShadowShaderLocalID, kShaderClassID,
-                   WriteGlslShader("ScreenSpaceShadows", parsed, {{ScreenSpaceShadowText(), {}, ""}}));
+                   WriteGlslShader("ScreenSpaceShadows", parsed, {{ScreenSpaceShadowText(), {}, Gles2ScreenSpaceShadowText()}}));
 }
 
 // The managers' references to that shader (one shader reference made once
