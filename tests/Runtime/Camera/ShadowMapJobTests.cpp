@@ -17,13 +17,18 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "tests/Runtime/Camera/ShadowTestSupport.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 namespace
@@ -407,6 +412,60 @@ TEST_F(ShadowJobTest, CasterPassesSeeTheLightsBillboardVectorsAndTheOldOnesRetur
         for (const char* name : names)
             EXPECT_EQ(ShadowBuiltinVector(name), sentinel) << name;
         GetRenderBufferManager().ReleaseTempBuffer(map);
+    }
+}
+
+// A camera's forward pass draws the sun's shadow map before its objects and
+// hands the receivers the light's shadow values; with no receiver in view
+// it draws none.
+TEST_F(ShadowJobTest, TheForwardPassDrawsTheSunsShadowMapOnlyForReceivers)
+{
+    SerializedShader parsed = GlslOnePassShader("Test/LitCaster");
+    parsed.m_SubShaders[0].m_Passes[0].m_State.m_Tags.tags[kShaderTagLightMode] =
+        ShaderTagRegistry::GetOrCreate("ForwardBase");
+    parsed.m_SubShaders[0].m_Passes.push_back(parsed.m_SubShaders[0].m_Passes[0]);
+    parsed.m_SubShaders[0].m_Passes[1].m_State.m_Tags.tags[kShaderTagLightMode] =
+        ShaderTagRegistry::GetOrCreate("ShadowCaster");
+    const GlslVariantDesc color{GlslColorText("_Color"), {}, ""};
+    Shader* shader = NewTestObject<Shader>();
+    ReadObjectFromBuffer(*shader, WriteGlslShaderPasses("Test/LitCaster", parsed, {{{color}, {color}}}), 0);
+    shader->AfterLoad(0);
+    Material* material = MakeMaterial(shader);
+    TierGraphicsSettings& tier = graphics->GetTierSettings(GetGraphicsCaps().graphicsTier);
+    tier.useCascadedShadowMaps = false;
+    tier.renderingPath = kRenderPathForwardValue;
+
+    MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, 1);
+    MeshRenderer* caster = MakeCube("Caster", Vector3f(0, 1, 8), material)->QueryComponent<MeshRenderer>();
+    caster->SetCastShadows(1);
+    caster->SetReceiveShadows(false);
+    MeshRenderer* ground = MakeCube("Ground", Vector3f(0, -1, 8), material)->QueryComponent<MeshRenderer>();
+    ground->SetCastShadows(0);
+    Camera* camera = MakeCamera("Camera");
+
+    int index = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("_LightShadowData", index));
+    for (bool receives : {true, false})
+    {
+        ground->SetReceiveShadows(receives);
+        const Vector4f sentinel(7, 7, 7, 7);
+        GetGfxDevice().GetBuiltinValues().vectors[index] = sentinel;
+        std::vector<Vector4f> seen;
+        device.onDraw = [&] { seen.push_back(GetGfxDevice().GetBuiltinValues().vectors[index]); };
+        camera->StandaloneRender(0, nullptr, "");
+        device.onDraw = nullptr;
+        if (receives)
+        {
+            // One caster draw into the map, then the two objects.
+            ASSERT_EQ(seen.size(), 3u);
+            EXPECT_EQ(seen[0], sentinel);
+            EXPECT_NE(seen[2], sentinel) << "the receiver sees the light's shadow data";
+        }
+        else
+        {
+            ASSERT_EQ(seen.size(), 2u) << "no shadow map without receivers";
+            EXPECT_EQ(seen[1], sentinel);
+        }
     }
 }
 
