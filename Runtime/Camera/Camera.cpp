@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -45,6 +46,7 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(la
     m_CullingMatrix = m_PreviousViewProjectionMatrix = Matrix4x4f::identity;
     m_SavedMatrices = SavedMatrices{Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity, true, true, true};
     m_RenderLoop = CreateCameraRenderLoop();
+    m_ShadowCache = CreateShadowMapCache();
 }
 
 Camera::~Camera()
@@ -52,6 +54,7 @@ Camera::~Camera()
     ClearIntermediateRenderers(0);
     DestroyCameraRenderLoop(m_RenderLoop);
     m_RenderLoop = nullptr;
+    DestroyShadowMapCache(static_cast<ShadowMapCache*>(m_ShadowCache));
     m_ShadowCache = nullptr;
 }
 

@@ -28,6 +28,7 @@ class IntermediateRenderer;
 class RenderTexture;
 struct RenderSurfaceBase;
 class Shader;
+class ShadowMapCache;
 struct CameraCullResults;
 struct CullResults;
 
@@ -233,6 +234,8 @@ public:
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
     CameraRenderLoop* GetRenderLoop() const { return m_RenderLoop; }
+    // The shadow maps drawn for this camera in the current render.
+    ShadowMapCache* GetShadowMapCache() const { return static_cast<ShadowMapCache*>(m_ShadowCache); }
     void TransformChanged();
     bool IsActiveAndEnabled() const;
 

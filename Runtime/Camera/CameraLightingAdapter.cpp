@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CameraLighting.h"
+#include "Runtime/Camera/ShadowUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightCulling.h"
@@ -124,8 +125,8 @@ void CullCameraLights(Camera& camera, CameraCullResults& results)
     p.shadowDistance = camera.GetShadowCullFar();
     p.cullingMask = c.cullingMask;
     p.worldToClip[0] = p.worldToClip[1] = c.worldToClipMatrix;
-    // No shadow maps are drawn yet: casters are not culled.
-    p.cullShadows = false;
+    // Casters are culled only when shadow maps can be drawn at all.
+    p.cullShadows = ShadowsAvailable(true);
     CullLights(p, record->lights, &record->shadowData);
     record->probes.Init();
     if (LightProbeProxyVolumeManager* manager = LightProbeProxyVolumeManager::Get())

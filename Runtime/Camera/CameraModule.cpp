@@ -12,6 +12,8 @@
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowForwardLoop.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
@@ -145,6 +147,7 @@ void InitializeCameraModule(void*)
     SetRenderLoopCameraHooks(loops);
     SetRenderNodeProjectorFill(&FillProjectorNodes);
     InstallCameraLighting();
+    InstallCameraShadows();
 }
 
 void CleanupCameraModule(void*)
@@ -160,7 +163,9 @@ void CleanupCameraModule(void*)
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
     SetRenderNodeProjectorFill(nullptr);
+    UninstallCameraShadows();
     UninstallCameraLighting();
+    ReleaseSkyboxBuffers();
     CleanupCullingGroups();
     DestroyRenderManager();
     DestroyHaloManager();
@@ -187,4 +192,5 @@ void RegisterCameraModuleClasses()
     RegisterHaloClasses();
     RegisterLensFlareClasses();
     RegisterProjectorClasses();
+    Skybox::RegisterClass();
 }

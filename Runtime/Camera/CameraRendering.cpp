@@ -12,6 +12,8 @@
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -263,11 +265,23 @@ void Camera::Clear(bool colorOnly)
 
 void Camera::RenderSkybox()
 {
-    // Skyboxes are drawn by the skybox module once it exists.
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    Material* material = GetCameraSkyboxMaterial(*this);
+    if (material == nullptr)
+        return;
+    const RenderLoopCameraHooks& hooks = GetRenderLoopCameraHooks();
+    if (hooks.executeCommandBuffers != nullptr)
+        hooks.executeCommandBuffers(this, 14, nullptr);
+    ::RenderSkybox(material, *this);
+    if (hooks.executeCommandBuffers != nullptr)
+        hooks.executeCommandBuffers(this, 15, nullptr);
 }
 
 void Camera::CleanupAfterRendering()
 {
+    if (ShadowMapCache* cache = GetShadowMapCache())
+        ClearShadowMapCache(*cache);
     m_DepthTexture = nullptr;
     m_DepthNormalsTexture = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -20,7 +21,9 @@
 
 namespace
 {
+const float kInfinity = std::numeric_limits<float>::infinity();
 bool g_GraphicsJobs = false;
+ForwardShadowHooks g_ShadowHooks;
 int g_GraphicsJobWorkers = 0;
 // Dynamic batching is not part of this build: runs of nodes draw one by one.
 const bool kBuildEnablesDynamicBatching = false;
@@ -44,6 +47,12 @@ struct ForwardShaderRenderLoop
     dynamic_array<ObjectLightData> lights{kMemTempJobAlloc};
     dynamic_array<ForwardPassEntry> entries{kMemTempJobAlloc};
     LightingSnapshot snapshot;
+    // Receivers of the main light's shadows, and what they draw with.
+    const void* mainShadowLight = nullptr;
+    float receiverMin[3] = {kInfinity, kInfinity, kInfinity};
+    float receiverMax[3] = {-kInfinity, -kInfinity, -kInfinity};
+    ShaderKeywordMask shadowKeywords;
+    bool shadowsRendered = false;
     uint8_t flags = 0;
     bool opaque = true;
 };
@@ -136,6 +145,16 @@ void FindCallbackStarts(const ForwardShaderRenderLoop& loop, const RenderNodeQue
     }
 }
 } // namespace
+
+void SetForwardShadowHooks(const ForwardShadowHooks& hooks)
+{
+    g_ShadowHooks = hooks;
+}
+
+const ForwardShadowHooks& GetForwardShadowHooks()
+{
+    return g_ShadowHooks;
+}
 
 void SetForwardGraphicsJobs(bool enabled, int workers)
 {
@@ -261,6 +280,18 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
             lighting.assignObjectLights(request, lights);
         }
         loop->lights.push_back(lights);
+        if (shadows && lights.mainLight != nullptr && (node.flags & kReceiveShadowsBit) != 0 &&
+            (loop->mainShadowLight == nullptr || loop->mainShadowLight == lights.mainLight))
+        {
+            loop->mainShadowLight = lights.mainLight;
+            const Vector3f lo = node.worldAABB.GetMin(), hi = node.worldAABB.GetMax();
+            const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+            for (int a = 0; a < 3; ++a)
+            {
+                loop->receiverMin[a] = std::min(loop->receiverMin[a], l[a]);
+                loop->receiverMax[a] = std::max(loop->receiverMax[a], h[a]);
+            }
+        }
 
         int usable = 0;
         for (size_t p = 0; p < sub.passes.size() && usable < 2; ++p)
@@ -306,6 +337,15 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
 
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& passContext = GetDefaultPassContext();
+    if (loop->mainShadowLight != nullptr && g_ShadowHooks.renderMainLightShadows != nullptr)
+    {
+        loop->shadowsRendered = g_ShadowHooks.renderMainLightShadows(context, cullResults, loop->mainShadowLight,
+                                                                     loop->receiverMin, loop->receiverMax,
+                                                                     passContext, loop->shadowKeywords);
+        // Drawing the shadow map changed the target and the matrices.
+        if (cameraHooks.restoreRenderSetup != nullptr)
+            cameraHooks.restoreRenderSetup(context.camera, setupFlags, true);
+    }
     if (lighting.clearLights != nullptr)
         lighting.clearLights(passContext);
     if (lighting.setupLightmapsAndGlobals != nullptr)
@@ -359,6 +399,8 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     device.SetViewMatrix(context.worldToCamera);
     if (cameraHooks.executeCommandBuffers != nullptr)
         cameraHooks.executeCommandBuffers(context.camera, opaque ? 11 : 17, context.nodeQueue);
+    if (loop->mainShadowLight != nullptr && g_ShadowHooks.finishShadows != nullptr)
+        g_ShadowHooks.finishShadows(context, passContext);
     if (stats != nullptr)
     {
         stats->entries = int(loop->entries.size());
@@ -434,6 +476,9 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
             key |= 1u << 16;
         if (node.lodFade < 0)
             key |= 1u << 17;
+        const bool receives = loop.shadowsRendered && (node.flags & kReceiveShadowsBit) != 0;
+        if (receives)
+            key |= 1u << 18;
         uint32_t batchFlags = node.batchFlag;
         if (entry.flags & kPassEntryLightmappedOrProbes)
             batchFlags &= ~2u;
@@ -458,6 +503,11 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                 s.passContext.keywords.Disable(fadeCrossfade);
             }
             SetFrontFaceSign(batcher.GetDevice(), oddNegative);
+            if (loop.shadowsRendered)
+                for (int w = 0; w < 4; ++w)
+                    s.passContext.keywords.words[w] = receives
+                                                          ? s.passContext.keywords.words[w] | loop.shadowKeywords.words[w]
+                                                          : s.passContext.keywords.words[w] & ~loop.shadowKeywords.words[w];
         }
         lod.Set(node.lodFade);
         const float* sh = mode == ShaderLab::kLightModeForwardBase ? lights.probeCoefficients : zeros;

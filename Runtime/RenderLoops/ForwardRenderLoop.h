@@ -12,6 +12,7 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 
 struct CullResults;
+struct ShaderKeywordMask;
 
 enum
 {
@@ -68,6 +69,22 @@ struct ForwardLoopStats
 void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& list, CullResults& cullResults,
                    bool opaque, bool disableDynamicBatching, bool clearTarget, uint32_t setupFlags,
                    int renderingPath = kRenderPathForwardValue, ForwardLoopStats* stats = nullptr);
+
+// Shadows as the forward loop reaches them; the camera module installs the
+// slots. The loop collects the box of the objects that receive the main
+// light's shadows; renderMainLightShadows draws (or finds) that light's
+// shadow map for it, binds it and answers the shadow keywords the
+// receivers draw with (false: no shadows this pass). finishShadows runs
+// after the pass and returns what renderMainLightShadows took.
+struct ForwardShadowHooks
+{
+    bool (*renderMainLightShadows)(RenderLoopContext& context, CullResults& cullResults, const void* mainLight,
+                                   const float receiverMin[3], const float receiverMax[3], ShaderPassContext& passContext,
+                                   ShaderKeywordMask& receiverKeywords) = nullptr;
+    void (*finishShadows)(RenderLoopContext& context, ShaderPassContext& passContext) = nullptr;
+};
+void SetForwardShadowHooks(const ForwardShadowHooks& hooks);
+const ForwardShadowHooks& GetForwardShadowHooks();
 
 // Graphics jobs split forward drawing over the workers (off by default: the
 // OpenGL ES device draws from the main thread).

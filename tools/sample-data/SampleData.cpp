@@ -20,11 +20,13 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderSettingsClasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -46,6 +48,7 @@ const char kSampleShaderName[] = "Zazav/UnlitColor";
 const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
 const Vector3f kSampleCameraPosition(0.0f, 0.0f, -5.0f);
+const char kSampleScreenSpaceShadowShaderName[] = "Hidden/ScreenSpaceShadows";
 
 namespace
 {
@@ -144,10 +147,107 @@ void BuildSettingsData(BuildSettings& settings, dynamic_array<uint8_t>& out)
         out.push_back(written[i]);
 }
 
+// The screen-space shadow shader in "globalgamemanagers.assets": one pass
+// drawn over the camera's target that rebuilds each pixel's world position
+// from the camera's depth texture and the view-space ray in texture
+// coordinate 1, and writes the light's shadow strength where the first
+// cascade's shadow map holds a nearer caster (white elsewhere). The graphics
+// settings name it as their screen-space shadow shader and the script mapper
+// finds it by name.
+const int64_t kSampleScreenSpaceShadowShaderLocalID = 20;
+
+std::string ScreenSpaceShadowText()
+{
+    return "#version 300 es\n"
+           "#ifdef VERTEX\n"
+           "in highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\nin highp vec4 _glesMultiTexCoord1;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\n"
+           "out highp vec2 uv;\nout highp vec3 ray;\n"
+           "void main() {\n"
+           "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+           "  uv = _glesMultiTexCoord0.xy;\n"
+           "  ray = _glesMultiTexCoord1.xyz;\n"
+           "}\n#endif\n"
+           "#ifdef FRAGMENT\n"
+           "uniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _ShadowMapTexture;\n"
+           "uniform highp vec4 _ZBufferParams;\nuniform highp mat4 zazav_CameraToWorld;\n"
+           "uniform highp mat4 zazav_WorldToShadow[4];\nuniform mediump vec4 _LightShadowData;\n"
+           "in highp vec2 uv;\nin highp vec3 ray;\nout mediump vec4 c;\n"
+           "void main() {\n"
+           "  highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+           "  highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
+           "  highp vec4 world = zazav_CameraToWorld * vec4(ray * linear01, 1.0);\n"
+           "  highp vec4 s = zazav_WorldToShadow[0] * world;\n"
+           "  highp float occluder = texture(_ShadowMapTexture, s.xy).r;\n"
+           "  mediump float lit = occluder < s.z ? _LightShadowData.x : 1.0;\n"
+           "  c = vec4(lit);\n"
+           "}\n#endif\n";
+}
+
+// The same in GLSL ES 1.00, for OpenGL ES 2 devices.
+std::string Gles2ScreenSpaceShadowText()
+{
+    return "#version 100\n"
+           "#ifdef VERTEX\n"
+           "attribute highp vec4 _glesVertex;\nattribute highp vec4 _glesMultiTexCoord0;\n"
+           "attribute highp vec4 _glesMultiTexCoord1;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\n"
+           "varying highp vec2 uv;\nvarying highp vec3 ray;\n"
+           "void main() {\n"
+           "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+           "  uv = _glesMultiTexCoord0.xy;\n"
+           "  ray = _glesMultiTexCoord1.xyz;\n"
+           "}\n#endif\n"
+           "#ifdef FRAGMENT\n"
+           "uniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _ShadowMapTexture;\n"
+           "uniform highp vec4 _ZBufferParams;\nuniform highp mat4 zazav_CameraToWorld;\n"
+           "uniform highp mat4 zazav_WorldToShadow[4];\nuniform mediump vec4 _LightShadowData;\n"
+           "varying highp vec2 uv;\nvarying highp vec3 ray;\n"
+           "void main() {\n"
+           "  highp float depth = texture2D(_CameraDepthTexture, uv).r;\n"
+           "  highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
+           "  highp vec4 world = zazav_CameraToWorld * vec4(ray * linear01, 1.0);\n"
+           "  highp vec4 s = zazav_WorldToShadow[0] * world;\n"
+           "  highp float occluder = texture2D(_ShadowMapTexture, s.xy).r;\n"
+           "  mediump float lit = occluder < s.z ? _LightShadowData.x : 1.0;\n"
+           "  gl_FragColor = vec4(lit);\n"
+           "}\n#endif\n";
+}
+
+void AddScreenSpaceShadowShader(SerializedFileWriter& w)
+{
+    SerializedShader parsed = GlslOnePassShader(kSampleScreenSpaceShadowShaderName);
+    parsed.m_SubShaders[0].m_Tags.tags[ShaderTagRegistry::GetOrCreate("ShadowmapFilter")] =
+        ShaderTagRegistry::GetOrCreate("HardShadow");
+    parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 8.0f;
+    w.AddRawObject(kSampleScreenSpaceShadowShaderLocalID, kShaderClassID,
+                   WriteGlslShader("ScreenSpaceShadows", parsed, {{ScreenSpaceShadowText(), {}, Gles2ScreenSpaceShadowText()}}));
+}
+
+// The managers' references to that shader (one shader reference made once
+// per file).
+void ReferScreenSpaceShadowShader(SerializedFileWriter& w, int slot, Object& manager, int32_t& shaderID)
+{
+    if (slot != kManagerGraphicsSettings && slot != kManagerScriptMapper)
+        return;
+    if (shaderID == 0)
+    {
+        Object* ref = Make(TypeOf<Shader>());
+        shaderID = ref->GetInstanceID();
+        w.MapReference(shaderID, w.AddExternal("globalgamemanagers.assets"), kSampleScreenSpaceShadowShaderLocalID);
+    }
+    if (slot == kManagerGraphicsSettings)
+        static_cast<GraphicsSettings&>(manager).GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader =
+            PPtr<Shader>(shaderID);
+    else
+        static_cast<ScriptMapper&>(manager).AddShader(shaderID, kSampleScreenSpaceShadowShaderName);
+}
+
 bool WriteManagers(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
     const ManagerContext& context = GetManagerContext();
+    int32_t screenSpaceShadowShader = 0;
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
         const TypeRecord* type = context.types[slot];
@@ -161,6 +261,7 @@ bool WriteManagers(const std::string& path)
         // The six built-in quality levels, as a new project has them.
         if (slot == kManagerQualitySettings || slot == kManagerGraphicsSettings)
             manager->Reset();
+        ReferScreenSpaceShadowShader(w, slot, *manager, screenSpaceShadowShader);
         // The engine's managed API is the one assembly of the sample game.
         if (slot == kManagerMonoManager)
         {
@@ -214,6 +315,7 @@ bool WriteManagerAssets(const std::string& path)
     MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
     script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
     w.AddObject(kSampleScriptLocalID, *script);
+    AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
 }
 
@@ -366,6 +468,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
     Shader::RegisterClass();
+    ScriptMapper::RegisterClass();
     Material::RegisterClass();
     ShaderVariantCollection::RegisterClass();
     RegisterRenderSettingsClasses();

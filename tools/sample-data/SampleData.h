@@ -3,8 +3,9 @@
 // Writes a sample data folder the player boots from: "globalgamemanagers"
 // (every registered global manager under local id slot + 1),
 // "globalgamemanagers.assets" and "sharedassets0.assets" (each a PreloadData
-// as object 1; the shared assets add the cube mesh, the unlit shader and its
-// material) and "level0" (a small game-object hierarchy with a camera and a
+// as object 1; the manager assets add the screen-space shadow shader the
+// graphics settings and the script mapper name, the shared assets the cube
+// mesh, the unlit shader and its material) and "level0" (a small game-object hierarchy with a camera and a
 // cube). Sets the object
 // model up for the writing and takes it down again, so it runs in a process
 // whose engine is not started.
