@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "tests/Runtime/Camera/ShadowTestSupport.h"
+#include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 namespace
