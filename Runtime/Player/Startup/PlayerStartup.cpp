@@ -50,6 +50,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
@@ -272,6 +273,7 @@ void RegisterModuleClasses()
     Shader::RegisterClass();
     RegisterMeshModuleClasses();
     RegisterRenderersModuleClasses();
+    RegisterSpriteClasses();
     RegisterRendererSceneModuleClasses();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
