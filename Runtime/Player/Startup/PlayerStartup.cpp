@@ -50,6 +50,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
@@ -275,6 +276,7 @@ void RegisterModuleClasses()
     RegisterRenderersModuleClasses();
     RegisterSpriteClasses();
     RegisterRendererSceneModuleClasses();
+    RegisterSpriteRendererClasses();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
