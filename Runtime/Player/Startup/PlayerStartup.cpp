@@ -50,6 +50,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
@@ -277,6 +278,7 @@ void RegisterModuleClasses()
     RegisterSpriteClasses();
     RegisterRendererSceneModuleClasses();
     RegisterSpriteRendererClasses();
+    RegisterLineRendererClasses();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
