@@ -362,7 +362,7 @@ void StripJob(void* userData, unsigned index)
                         size_t(target.vertexCount - written) * kStripStride);
     }
     entry.parameters->Release(MemLabelIdentifier(entry.parameters->label));
-    entry.pointsOwner->Release(entry.pointsLabel);
+    entry.releasePoints(entry.pointsOwner);
 }
 
 void FinishStripJobs(void*)
@@ -407,7 +407,7 @@ bool BuildStripsWithJobs(StripJobEntry* entries, int count, DynamicVBOChunkHandl
         for (int i = 0; i < count; ++i)
         {
             entries[i].parameters->Release(MemLabelIdentifier(entries[i].parameters->label));
-            entries[i].pointsOwner->Release(entries[i].pointsLabel);
+            entries[i].releasePoints(entries[i].pointsOwner);
         }
         return false;
     }
@@ -563,7 +563,7 @@ void LineRenderer::PrepareGeometry(BaseRenderer** renderers, int count, void* ca
         r.m_Points->AddRef();
         e.parameters = r.m_Parameters;
         e.pointsOwner = r.m_Points;
-        e.pointsLabel = r.m_Points->positions.get_memory_label();
+        e.releasePoints = [](void* owner) { static_cast<LinePoints*>(owner)->Release(); };
         e.gatherPoints = &GatherLinePoints;
         e.points = r.m_Points->positions.data();
         e.pointCount = int(r.m_Points->positions.size());

@@ -128,8 +128,8 @@ StripNodeRecord* TakeStripNodeRecord(PagedBuffer& pages);
 struct StripJobEntry
 {
     LineParameters* parameters;
-    ThreadSharedObject* pointsOwner;
-    MemLabelIdentifier pointsLabel;
+    void* pointsOwner;
+    void (*releasePoints)(void* owner);
     // Fills `out` with the strip's points (world space); the count given.
     void (*gatherPoints)(const StripJobEntry& entry, Vector3f* out);
     const void* points;

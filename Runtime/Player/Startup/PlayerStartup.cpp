@@ -52,6 +52,7 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
@@ -279,6 +280,7 @@ void RegisterModuleClasses()
     RegisterRendererSceneModuleClasses();
     RegisterSpriteRendererClasses();
     RegisterLineRendererClasses();
+    RegisterTrailRendererClasses();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
