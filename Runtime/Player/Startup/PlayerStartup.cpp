@@ -52,6 +52,7 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Graphics/Billboard.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
@@ -281,6 +282,7 @@ void RegisterModuleClasses()
     RegisterSpriteRendererClasses();
     RegisterLineRendererClasses();
     RegisterTrailRendererClasses();
+    RegisterBillboardClasses();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
