@@ -131,6 +131,11 @@ void SetAnimationBindingRegistrar(AnimationBindingRegistrar registrar)
     g_Registrar = registrar;
 }
 
+AnimationBindingRegistrar GetAnimationBindingRegistrar()
+{
+    return g_Registrar;
+}
+
 void CreateLightPropertyBinding()
 {
     if (g_Registrar == nullptr || g_Binding != nullptr)

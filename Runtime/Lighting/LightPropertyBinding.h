@@ -39,6 +39,8 @@ private:
 // not made.
 typedef void (*AnimationBindingRegistrar)(int classID, int bindingKind, IAnimationBinding* binding);
 void SetAnimationBindingRegistrar(AnimationBindingRegistrar registrar);
+// The installed registrar, null without an animation module.
+AnimationBindingRegistrar GetAnimationBindingRegistrar();
 
 // Made by the Light class initialisation when a registrar is installed.
 void CreateLightPropertyBinding();

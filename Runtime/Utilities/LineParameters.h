@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Memory/ThreadSharedObject.h"
 
@@ -34,9 +35,26 @@ public:
     static LineParameters* Unshare(LineParameters* parameters);
     static LineParameters* Create(MemLabelIdentifier memLabel);
 
+    // The limits every owner applies after loading and edits: a multiplier
+    // that is not above 0 (NaN too) becomes 0, corner and cap vertices stay
+    // within 0..90.
+    void CheckConsistency();
+
+    // Vertices of a strip of `points` points (24 bytes each), what renderers
+    // reserve before the line builder runs; 0 below 2 points.
+    uint32_t GetStripVertexCount(int points) const;
+    static uint32_t StripVertexCount(int points, int cornerVertices, int capVertices);
+
+    // The conversions of version-1 data: a multiplier and a two-key curve
+    // from the start and end widths; a two-key gradient from packed colours.
+    void SetWidthsFromStartAndEnd(float startWidth, float endWidth);
+    void SetColorsFromStartAndEnd(ColorRGBA32 startColor, ColorRGBA32 endColor);
+
+    static const char* GetTypeString() { return "LineParameters"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(widthMultiplier, "widthMultiplier");
         transfer.Transfer(widthCurve, "widthCurve");
         transfer.Transfer(colorGradient, "colorGradient");
@@ -44,6 +62,18 @@ public:
         transfer.Transfer(numCapVertices, "numCapVertices");
         transfer.Transfer(alignment, "alignment");
         transfer.Transfer(textureMode, "textureMode");
+        if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(1))
+        {
+            // Missing old fields stand in as width 1 and opaque white.
+            float startWidth = 1.0f, endWidth = 1.0f;
+            ColorRGBA32 startColor(255, 255, 255, 255), endColor(255, 255, 255, 255);
+            transfer.Transfer(startWidth, "startWidth");
+            transfer.Transfer(endWidth, "endWidth");
+            transfer.Transfer(startColor, "m_StartColor");
+            transfer.Transfer(endColor, "m_EndColor");
+            SetWidthsFromStartAndEnd(startWidth, endWidth);
+            SetColorsFromStartAndEnd(startColor, endColor);
+        }
     }
 
 private:

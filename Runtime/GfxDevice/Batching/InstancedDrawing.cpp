@@ -110,7 +110,9 @@ void CleanupInstancingRecord(void*)
 {
     SetInstancedRunFunction(nullptr);
 }
-RegisterInitializeCleanup s_RegisterInstancing(&InitializeInstancingRecord, &CleanupInstancingRecord, 0);
+// Order 1: the names are interned, so the property-name registry (an order 0
+// record) must exist first; records of one order run in no fixed sequence.
+RegisterInitializeCleanup s_RegisterInstancing(&InitializeInstancingRecord, &CleanupInstancingRecord, 1);
 } // namespace
 
 const InstancingNames& GetInstancingNames()

@@ -50,6 +50,11 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Graphics/Billboard.h"
+#include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Scenes/PersistentManagerPreload.h"
 #include "Runtime/Scenes/PreloadData.h"
 #include "Runtime/Scenes/PreloadManager.h"
@@ -272,7 +277,12 @@ void RegisterModuleClasses()
     Shader::RegisterClass();
     RegisterMeshModuleClasses();
     RegisterRenderersModuleClasses();
+    RegisterSpriteClasses();
     RegisterRendererSceneModuleClasses();
+    RegisterSpriteRendererClasses();
+    RegisterLineRendererClasses();
+    RegisterTrailRendererClasses();
+    RegisterBillboardClasses();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
