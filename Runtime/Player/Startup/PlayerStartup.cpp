@@ -78,6 +78,7 @@
 #include "Runtime/VR/VRModule.h"
 #include "Runtime/Video/VideoTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/SkinnedMeshRenderer.h"
 
 const char* const kPlayerEngineVersionText = "5.5.1p4 (f10174ef3e2d)";
 
@@ -273,6 +274,7 @@ void RegisterModuleClasses()
     RegisterMeshModuleClasses();
     RegisterRenderersModuleClasses();
     RegisterRendererSceneModuleClasses();
+    SkinnedMeshRenderer::RegisterClass();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
