@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BlendShapePropertyBinding.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Memory/PageAllocator.h"
@@ -799,11 +800,15 @@ void InitializeSkinnedMeshRendererClass()
                                     nullptr, nullptr);
     GetPlayerFrameServices().skinnedMeshUpdate = &UpdateAllSkinnedMeshesHook;
     RegisterBlendshapePropertyBinding();
+    // Renderer's own bindings: its class sits below this module, so the
+    // renderers here register them for it.
+    RegisterRendererAnimationBindings();
 }
 
 void CleanupSkinnedMeshRendererClass()
 {
     UnregisterBlendshapePropertyBinding();
+    UnregisterRendererAnimationBindings();
     if (GetPlayerFrameServices().skinnedMeshUpdate == &UpdateAllSkinnedMeshesHook)
         GetPlayerFrameServices().skinnedMeshUpdate = nullptr;
     UnregisterRenderNodeFillCallbacks(kRendererSkinnedMesh);

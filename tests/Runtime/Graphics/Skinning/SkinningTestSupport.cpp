@@ -10,6 +10,7 @@
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
@@ -44,6 +45,10 @@ void SkinningTest::SetUp()
     m_Scope = new ScopedTestGfxDevice(device);
     if (WithAnimationModule())
         SetIAnimation(&animation);
+    // Material bindings look property ids up by name hash.
+    m_OwnPropertyNames = !FastPropertyName::IsRegistryCreated();
+    if (m_OwnPropertyNames)
+        FastPropertyName::InitializeRegistry();
     BeginTestObjectWorld();
     Transform::RegisterClass();
     NamedObject::RegisterClass();
@@ -73,6 +78,8 @@ void SkinningTest::TearDown()
     DestroyLODGroupManager();
     EndTestObjectWorld();
     SetIAnimation(nullptr);
+    if (m_OwnPropertyNames)
+        FastPropertyName::CleanupRegistry();
     delete m_Scope;
     GetGraphicsCaps() = savedCaps;
 }

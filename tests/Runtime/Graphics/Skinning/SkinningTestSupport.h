@@ -87,6 +87,7 @@ protected:
 
 private:
     ScopedTestGfxDevice* m_Scope = nullptr;
+    bool m_OwnPropertyNames = false;
 };
 
 class SkinningWithAnimationTest : public SkinningTest
