@@ -56,27 +56,24 @@ void SkinRange(const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end
     constexpr int stride = 12 + (Normals ? 12 : 0) + (Tangents ? 16 : 0);
     constexpr int influenceSize = Bones == 1 ? 4 : Bones == 2 ? 16 : 32;
     const uint8_t* influence = static_cast<const uint8_t*>(influences);
-    for (; begin < end; begin += stride, destination += stride, influence += influenceSize)
+    // 16-byte loads and stores except on the last vertex, where a spare
+    // lane would cross the end.
+    const uint8_t* last = end - stride;
+    for (; begin < last; begin += stride, destination += stride, influence += influenceSize)
     {
         const Columns b = BlendBones<Bones>(bones, influence);
-        const bool last = begin + stride >= end;
-        // 16-byte loads and stores except on the last vertex, where a spare
-        // lane would cross the end.
-        if (!last)
-        {
-            Store4(destination, Point(b, Load4(begin)));
-            if constexpr (Normals)
-                Store4(destination + 12, Direction(b, Load4(begin + 12)));
-        }
-        else
-        {
-            Store3(destination, Point(b, Load3(begin)));
-            if constexpr (Normals)
-                Store3(destination + 12, Direction(b, Load3(begin + 12)));
-        }
+        Store4(destination, Point(b, Load4(begin)));
+        if constexpr (Normals)
+            Store4(destination + 12, Direction(b, Load4(begin + 12)));
         if constexpr (Tangents)
             Store4(destination + 24, DirectionKeepW(b, Load4(begin + 24)));
     }
+    const Columns b = BlendBones<Bones>(bones, influence);
+    Store3(destination, Point(b, Load3(begin)));
+    if constexpr (Normals)
+        Store3(destination + 12, Direction(b, Load3(begin + 12)));
+    if constexpr (Tangents)
+        Store4(destination + 24, DirectionKeepW(b, Load4(begin + 24)));
 }
 } // namespace
 

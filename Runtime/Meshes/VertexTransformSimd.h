@@ -40,8 +40,14 @@ inline Columns LoadColumns(const Matrix4x4f& m)
 {
     return Columns{Load4(m.m_Data), Load4(m.m_Data + 4), Load4(m.m_Data + 8), Load4(m.m_Data + 12)};
 }
-inline V4 Point(const Columns& m, V4 p) { return m.c0 * Splat(p[0]) + m.c1 * Splat(p[1]) + m.c2 * Splat(p[2]) + m.c3; }
-inline V4 Direction(const Columns& m, V4 d) { return m.c0 * Splat(d[0]) + m.c1 * Splat(d[1]) + m.c2 * Splat(d[2]); }
+// Lane i of v in all four lanes.
+template <int I>
+inline V4 Lane(V4 v)
+{
+    return __builtin_shufflevector(v, v, I, I, I, I);
+}
+inline V4 Point(const Columns& m, V4 p) { return m.c0 * Lane<0>(p) + m.c1 * Lane<1>(p) + m.c2 * Lane<2>(p) + m.c3; }
+inline V4 Direction(const Columns& m, V4 d) { return m.c0 * Lane<0>(d) + m.c1 * Lane<1>(d) + m.c2 * Lane<2>(d); }
 // A direction whose fourth lane is the source's (tangents keep their sign).
 inline V4 DirectionKeepW(const Columns& m, V4 d)
 {
