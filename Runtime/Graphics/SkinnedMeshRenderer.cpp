@@ -323,12 +323,14 @@ bool SkinnedMeshRenderer::CalculateBoneWorldMatrices(Matrix4x4f* out)
     return any;
 }
 
-bool SkinnedMeshRenderer::CalculateSkinMatrices(Matrix4x4f* out)
+bool SkinnedMeshRenderer::CalculateSkinMatrices(Matrix4x4f* out, const Matrix4x4f* worldToRoot)
 {
     if (!CalculateBoneWorldMatrices(out))
         return false;
     Matrix4x4f rootInverse = Matrix4x4f::identity;
-    if (Transform* root = GetActualRootBone())
+    if (worldToRoot != nullptr)
+        rootInverse = *worldToRoot;
+    else if (Transform* root = GetActualRootBone())
         root->GetWorldToLocalMatrixNoScale(rootInverse);
     const dynamic_array<Matrix4x4f>& bindposes = m_CachedMesh->GetBindposes();
     for (size_t i = 0; i < bindposes.size(); ++i)
@@ -402,16 +404,58 @@ void SkinnedMeshRenderer::EnsureSkinnedBuffer(GfxDevice& device, bool gpu, uint3
     }
 }
 
+int SkinnedMeshRenderer::ComputeBlendShapesInUse() const
+{
+    // Trailing weights at or below the threshold are dropped.
+    int shapes = int(std::min<size_t>(m_BlendShapeCount, m_BlendShapeWeights.size()));
+    while (shapes > 0 && !(m_BlendShapeWeights[size_t(shapes - 1)] > 0.0001f))
+        --shapes;
+    return shapes;
+}
+
+SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinForReadback(const Matrix4x4f& worldToRoot)
+{
+    if (m_CachedMesh == nullptr)
+        return nullptr;
+    Mesh& mesh = *m_CachedMesh;
+    const int shapes = ComputeBlendShapesInUse();
+    const dynamic_array<Matrix4x4f>& bindposes = mesh.GetBindposes();
+    const bool boneSkinning = !bindposes.empty() && !mesh.GetBoneWeights().empty() &&
+                              (!m_Bones.empty() || !m_SkeletonIndices.empty() || BindAnimatorBones());
+    SkinMeshInfo* info = SkinMeshInfo::Allocate(int(bindposes.size()), shapes, shapes == 0);
+    if (info == nullptr)
+        return nullptr;
+    info->boneCount = 0;
+    if (boneSkinning && mesh.ValidateBoneIndices(int(bindposes.size())) &&
+        CalculateSkinMatrices(info->boneMatrices, &worldToRoot))
+    {
+        info->boneCount = int32_t(bindposes.size());
+        info->bonesPerVertex = GetBonesPerVertex();
+        info->boneInfluences = mesh.GetSkinData(info->bonesPerVertex);
+        if (info->boneInfluences == nullptr)
+            info->boneCount = 0;
+    }
+    if (shapes > 0)
+    {
+        std::memcpy(info->blendShapeWeights, m_BlendShapeWeights.data(), size_t(shapes) * sizeof(float));
+        info->blendShapeData = &mesh.GetBlendShapes();
+    }
+    info->vertexCount = int32_t(mesh.GetVertexCount());
+    return info;
+}
+
+SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinForFrame()
+{
+    return PrepareSkin(kSkinAllowGPU);
+}
+
 SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(uint32_t flags)
 {
     m_NeedsSkinning = false;
     if (m_CachedMesh == nullptr || m_CachedMesh->GetSubMeshCount() == 0)
         return nullptr;
     Mesh& mesh = *m_CachedMesh;
-    // Weights in use: trailing weights at or below the threshold are dropped.
-    int shapes = int(std::min<size_t>(m_BlendShapeCount, m_BlendShapeWeights.size()));
-    while (shapes > 0 && !(m_BlendShapeWeights[size_t(shapes - 1)] > 0.0001f))
-        --shapes;
+    const int shapes = ComputeBlendShapesInUse();
     const dynamic_array<Matrix4x4f>& bindposes = mesh.GetBindposes();
     const bool hasBindposes = !bindposes.empty();
     bool boneSkinning = hasBindposes && !mesh.GetBoneWeights().empty() &&
@@ -543,7 +587,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     dynamic_array<void*> mapped(kMemTempAlloc);
     for (SkinnedMeshRenderer* r = g_SkinListHead; r != nullptr; r = r->m_SkinNext)
     {
-        SkinMeshInfo* info = r->PrepareSkin(kSkinAllowGPU);
+        SkinMeshInfo* info = r->PrepareSkinForFrame();
         if (info == nullptr)
             continue;
         if (info->gpuSkinning || r->m_SkinnedBuffer == nullptr)
@@ -593,16 +637,40 @@ AABB SkinnedMeshRenderer::ComputeBoneBounds(const Matrix4x4f* boneMatrices, bool
     return ok ? box.ToAABB() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
 }
 
+bool SkinnedMeshRenderer::CalculateRootLocalAABB(AABB& out)
+{
+    if (m_CachedMesh == nullptr)
+        return false;
+    const size_t n = m_CachedMesh->GetBindposes().size();
+    dynamic_array<Matrix4x4f> bones(kMemTempAlloc);
+    bones.resize_uninitialized(n);
+    if (n == 0 || !CalculateBoneWorldMatrices(bones.data()))
+        return false;
+    Matrix4x4f worldToLocal = Matrix4x4f::identity;
+    if (Transform* root = GetActualRootBone())
+        root->GetWorldToLocalMatrix(worldToLocal);
+    for (size_t i = 0; i < n; ++i)
+    {
+        Matrix4x4f relative;
+        MultiplyMatrices4x4(worldToLocal, bones[i], relative);
+        bones[i] = relative;
+    }
+    bool ok = false;
+    const AABB box = ComputeBoneBounds(bones.data(), ok);
+    if (ok)
+        out = box;
+    return ok;
+}
+
 void SkinnedMeshRenderer::UpdateTransformInfo()
 {
     Transform* root = GetActualRootBone();
     const bool skinned = m_CachedMesh == nullptr || !m_CachedMesh->GetBoneWeights().empty();
-    Matrix4x4f full = Matrix4x4f::identity, noScale = Matrix4x4f::identity, worldToLocalScaled = Matrix4x4f::identity;
+    Matrix4x4f full = Matrix4x4f::identity, noScale = Matrix4x4f::identity;
     if (root != nullptr)
     {
         root->GetLocalToWorldMatrix(full);
         root->GetLocalToWorldMatrixNoScale(noScale);
-        root->GetWorldToLocalMatrix(worldToLocalScaled);
     }
     const uint32_t rootType = root != nullptr ? root->GetCombinedScaleType() : 0u;
     const bool rotationAndPosition = skinned || rootType == 0;
@@ -615,21 +683,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     {
         if (skinned)
         {
-            const size_t n = m_CachedMesh->GetBindposes().size();
-            dynamic_array<Matrix4x4f> bones(kMemTempAlloc);
-            bones.resize_uninitialized(n);
-            bool ok = n > 0 && CalculateBoneWorldMatrices(bones.data());
-            if (ok)
-            {
-                for (size_t i = 0; i < n; ++i)
-                {
-                    Matrix4x4f relative;
-                    MultiplyMatrices4x4(worldToLocalScaled, bones[i], relative);
-                    bones[i] = relative;
-                }
-                m_AABB = ComputeBoneBounds(bones.data(), ok);
-            }
-            if (ok)
+            if (CalculateRootLocalAABB(m_AABB))
                 m_DirtyAABB = false;
             else
                 m_AABB = m_CachedMesh->GetBounds(); // without bones: the mesh's own box
@@ -652,6 +706,11 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
 }
 
 void SkinnedMeshRenderer::StorePreviousMatrix()
+{
+    UpdatePreviousFrameData();
+}
+
+void SkinnedMeshRenderer::UpdatePreviousFrameData()
 {
     BaseRenderer::StorePreviousMatrix();
     if (m_SkinnedMotionVectors)
@@ -739,29 +798,39 @@ int SkinnedMeshRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNode
     return index;
 }
 
+bool SkinnedMeshRenderer::AddAsRenderNode(RenderNodeChunkContext& context, float lodFade)
+{
+    if (m_CachedMesh == nullptr)
+        return false;
+    if (m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
+        m_CachedMesh->UploadToGfxDevice();
+    if ((m_NeedsSkinning || m_SkinnedBuffer == nullptr) && !SkinNow())
+        return false;
+    if (IsTransformDirty() || IsBoundsDirty())
+    {
+        UpdateTransformInfo();
+        ClearDirtyFlags();
+    }
+    const int index = context.AppendNode();
+    if (index < 0)
+        return false;
+    RenderNode& node = context.Node(index);
+    FlattenBasicData(node, lodFade);
+    if (context.flags & kFillProbeData)
+        FlattenProbeData(node);
+    FlattenMaterials(node, *context.materialBuffer);
+    FillMeshNode(node, *context.materialBuffer);
+    return true;
+}
+
 void SkinnedMeshRenderer::MainThreadFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item)
 {
     SkinnedMeshRenderer& r = *static_cast<SkinnedMeshRenderer*>(item.renderer);
-    if ((item.sceneNode->flags & kSceneNodeRemovalPending) || r.m_CachedMesh == nullptr)
+    if (item.sceneNode->flags & kSceneNodeRemovalPending)
         return;
     if ((context.flags & kFillShadowCasters) && r.GetCastShadows() == 0)
         return;
-    if (r.m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
-        r.m_CachedMesh->UploadToGfxDevice();
-    if ((r.m_NeedsSkinning || r.m_SkinnedBuffer == nullptr) && !r.SkinNow())
-        return;
-    if (r.IsTransformDirty() || r.IsBoundsDirty())
-    {
-        r.UpdateTransformInfo();
-        r.ClearDirtyFlags();
-    }
-    const int index = context.AppendNode();
-    RenderNode& node = context.Node(index);
-    r.FlattenBasicData(node, item.lodFade);
-    if (context.flags & kFillProbeData)
-        r.FlattenProbeData(node);
-    r.FlattenMaterials(node, *context.materialBuffer);
-    r.FillMeshNode(node, *context.materialBuffer);
+    r.AddAsRenderNode(context, item.lodFade);
 }
 
 // ---- registration ----

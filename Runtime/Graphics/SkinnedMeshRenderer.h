@@ -97,8 +97,16 @@ public:
     void ClearCachedAnimatorBinding();
     // Bone world matrices (bind pose count); false on failure.
     bool CalculateBoneWorldMatrices(Matrix4x4f* out);
-    // Root (unscaled) x bone x bind pose; false on failure.
-    bool CalculateSkinMatrices(Matrix4x4f* out);
+    // Root (unscaled) x bone x bind pose; false on failure. `worldToRoot`
+    // replaces the root bone's unscaled world-to-local matrix when given.
+    bool CalculateSkinMatrices(Matrix4x4f* out, const Matrix4x4f* worldToRoot = nullptr);
+    // The bones' bounds relative to the root's world-to-local matrix with
+    // scale; false when no bone has bounds.
+    bool CalculateRootLocalAABB(AABB& out);
+    // For particle shapes: a record with the bind-pose count of matrices
+    // (computed with `worldToRoot`) and the blend shapes in use; the caller
+    // fills source, output, strides and channels and runs the deformation.
+    SkinMeshInfo* PrepareSkinForReadback(const Matrix4x4f& worldToRoot);
     // The work record for one deformation, or null (see the flags).
     SkinMeshInfo* PrepareSkin(uint32_t flags);
     // Prepares with GPU skinning allowed and submits it alone.
@@ -113,8 +121,12 @@ public:
     bool IsInSkinList() const { return m_SkinListLinked; }
     const dynamic_array<uint8_t>& GetCpuSkinOutput() const { return m_CpuSkinOutput; }
 
-    // The render-node fill of renderer type 2.
+    // The render-node fill of renderer type 2 (main thread): skins on demand,
+    // then flattens into a node; false when the renderer is not added.
+    bool AddAsRenderNode(RenderNodeChunkContext& context, float lodFade);
     static void MainThreadFill(RenderNodeChunkContext& context, const RenderNodeFillItem& item);
+    // The previous matrix, and with skinned motion vectors the buffers swap.
+    void UpdatePreviousFrameData();
 
     // ---- the per-frame entry points ----
     // Skins every renderer in the skin list (visible, enabled, active).
@@ -122,6 +134,10 @@ public:
     static int GetSkinListCount();
 
 private:
+    // The frame update's preparation of one renderer (GPU records also get
+    // the mesh's skin source).
+    SkinMeshInfo* PrepareSkinForFrame();
+    int ComputeBlendShapesInUse() const;
     void UpdateSkinListMembership();
     void EnsureSkinnedBuffer(GfxDevice& device, bool gpu, uint32_t bytes);
     void SubmitSkin(SkinMeshInfo* info, GfxDevice& device);

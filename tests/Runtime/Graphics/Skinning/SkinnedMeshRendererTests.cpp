@@ -218,3 +218,22 @@ TEST_F(SkinningTest, TheRenderNodeDrawsTheSkinnedBufferAsStreamZero)
     nodes[0].cleanupFunction(queue, 0);
     EXPECT_EQ(r->GetSkinnedBuffer()->GetRefCount(), 1);
 }
+
+TEST_F(SkinningTest, ReadbackRecordsUseTheGivenRootMatrixAndTheWeightsInUse)
+{
+    SkinnedMeshRenderer* r = MakeRenderer(MakeSkinnedMesh(3, 1, 2));
+    r->SetBones(BoneList({MakeBone(Vector3f(1, 2, 3))}));
+    r->SetBlendShapeWeight(0, 20);
+    Matrix4x4f worldToRoot;
+    worldToRoot.SetTranslate(Vector3f(0, 0, 10));
+    SkinMeshInfo* info = r->PrepareSkinForReadback(worldToRoot);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->boneCount, 1);
+    EXPECT_EQ(info->blendShapeCount, 1); // channel 1 carries no weight
+    const Vector3f moved = info->boneMatrices[0].GetPosition();
+    EXPECT_FLOAT_EQ(moved.x, 1.0f);
+    EXPECT_FLOAT_EQ(moved.z, 13.0f);
+    SkinMeshInfo::Free(info);
+    r->SetMesh(nullptr);
+    EXPECT_EQ(r->PrepareSkinForReadback(worldToRoot), nullptr);
+}
