@@ -46,6 +46,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -404,6 +405,8 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         PrintConsole("Data file \"%s\" could not be loaded.\n", kGlobalManagersFile);
         return false;
     }
+    if (const BuildSettings* build = GetBuildSettingsIfExists())
+        SetForwardBuildDynamicBatching(build->GetEnableDynamicBatching());
     GetGlobalCallbacks().initializedEngineNoGraphics.Invoke();
     return true;
 }
