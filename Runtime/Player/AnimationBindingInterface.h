@@ -43,3 +43,19 @@ public:
         return nullptr;
     }
 };
+
+// The animation module's interface as the renderers use it; GetIAnimation
+// (Runtime/Objects/ModuleInterfaces.h) answers null while the module is
+// absent, and then no binding is registered.
+class IAnimation
+{
+public:
+    virtual ~IAnimation() = default;
+    // Maps bone-name hashes to the animator's skeleton indices.
+    virtual bool BoneHashesToSkeletonIndices(void* animator, const uint32_t* hashes, int count,
+                                             int32_t* outIndices) = 0;
+    // Records the class's binding kind and stores the binding under it.
+    virtual void RegisterBinding(int32_t classID, int32_t bindingKind, IAnimationBinding* binding) = 0;
+    // Forgets the binding of that kind (class clean-up).
+    virtual void UnregisterBinding(int32_t classID, int32_t bindingKind) {}
+};

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/Batching/DrawBatching.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -193,6 +194,24 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
     const RenderNode* nodes = m_Queue->GetNodes();
     const RenderNode& first = nodes[entries[0].nodeIndex];
     const bool dynamic = m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0;
+    // Mesh runs go to the run batching: static batches merge, small meshes
+    // batch dynamically when allowed, the rest draw node by node there.
+    if (count > 1 && GetNodeMeshData(first) != nullptr)
+    {
+        dynamic_array<RenderNodeBatchItem> items(kMemTempAlloc);
+        items.resize_uninitialized(size_t(count));
+        for (int i = 0; i < count; ++i)
+        {
+            items[size_t(i)].nodeIndex = int32_t(entries[i].nodeIndex);
+            items[size_t(i)].subMeshIndex = int32_t(entries[i].subsetIndex);
+        }
+        RenderNodeBatchPass pass;
+        pass.channelMask = channels.channelMask;
+        pass.dynamicBatching = dynamic;
+        RenderMultipleMeshes(nodes, items.data(), count, pass);
+        ++m_Draws;
+        return;
+    }
     if (count > 1 && (dynamic || m_InstancingActive) && first.batchDrawFunction != nullptr)
     {
         dynamic_array<int> indices(kMemTempAlloc);

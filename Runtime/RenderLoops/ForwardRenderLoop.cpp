@@ -25,8 +25,8 @@ const float kInfinity = std::numeric_limits<float>::infinity();
 bool g_GraphicsJobs = false;
 ForwardShadowHooks g_ShadowHooks;
 int g_GraphicsJobWorkers = 0;
-// Dynamic batching is not part of this build: runs of nodes draw one by one.
-const bool kBuildEnablesDynamicBatching = false;
+// The build's dynamic-batching flag (on unless the build turns it off).
+bool g_BuildEnablesDynamicBatching = true;
 
 enum LoopFlags : uint8_t
 {
@@ -144,6 +144,16 @@ void FindCallbackStarts(const ForwardShaderRenderLoop& loop, const RenderNodeQue
         }
     }
 }
+
+// Objects keep their own light records; neighbours lit alike may still batch.
+bool SameLights(const ObjectLightData& a, const ObjectLightData& b)
+{
+    return &a == &b || (std::memcmp(a.probeCoefficients, b.probeCoefficients, sizeof a.probeCoefficients) == 0 &&
+                        a.mainLight == b.mainLight && a.additiveLightCount == b.additiveLightCount &&
+                        a.vertexLightCount == b.vertexLightCount && a.lastAdditiveFade == b.lastAdditiveFade &&
+                        std::memcmp(a.lights, b.lights, sizeof a.lights) == 0 &&
+                        a.vertexLightFade == b.vertexLightFade && a.mainLightOcclusion == b.mainLightOcclusion);
+}
 } // namespace
 
 void SetForwardShadowHooks(const ForwardShadowHooks& hooks)
@@ -160,6 +170,11 @@ void SetForwardGraphicsJobs(bool enabled, int workers)
 {
     g_GraphicsJobs = enabled;
     g_GraphicsJobWorkers = workers;
+}
+
+void SetForwardBuildDynamicBatching(bool enabled)
+{
+    g_BuildEnablesDynamicBatching = enabled;
 }
 
 int ComputeForwardJobRanges(int entries, bool hasGrabPass, bool graphicsJobs, int workers, ForwardJobRange* out,
@@ -358,7 +373,7 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     if (cameraHooks.executeCommandBuffers != nullptr)
         cameraHooks.executeCommandBuffers(context.camera, opaque ? 10 : 16, context.nodeQueue);
     loop->flags |= kLoopInstancing;
-    if (kBuildEnablesDynamicBatching && !disableDynamicBatching && !g_GraphicsJobs)
+    if (g_BuildEnablesDynamicBatching && !disableDynamicBatching && !g_GraphicsJobs)
         loop->flags |= kLoopDynamicBatching;
 
     ForwardJobRange ranges[16];
@@ -483,7 +498,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         if (entry.flags & kPassEntryLightmappedOrProbes)
             batchFlags &= ~2u;
         const bool same = key == previousKey && material == previousMaterial && object.shader == previousShader &&
-                          pass == previousPass && &lights == previousLights;
+                          pass == previousPass && previousLights != nullptr && SameLights(lights, *previousLights);
         if (!same)
         {
             batcher.Flush();

@@ -89,3 +89,6 @@ const ForwardShadowHooks& GetForwardShadowHooks();
 // Graphics jobs split forward drawing over the workers (off by default: the
 // OpenGL ES device draws from the main thread).
 void SetForwardGraphicsJobs(bool enabled, int workers);
+// Whether the build allows dynamic batching of small meshes (the build
+// settings' flag; on by default).
+void SetForwardBuildDynamicBatching(bool enabled);

@@ -177,6 +177,10 @@ LightingPropertyIDs g_LightingIDs{};
 
 void RegisterLightingPropertyNames()
 {
+    // Start-up records of equal order run in no fixed order: before the
+    // registry exists a name would be queued with a temporary's address.
+    if (!FastPropertyName::IsRegistryCreated())
+        FastPropertyName::InitializeRegistry();
     static const char* const kNames[] = {
         "_LightTextureB0", "_LightTexture0", "_ShadowMapTexture", "_HaloFalloff",       "_LightPos",
         "_LightDir",       "_LightColor",    "_LightAsQuad",      "zazav_Lightmap_HDR", "zazav_DynamicLightmap_HDR"};

@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Meshes/VertexTransform.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Threads/JobQueue.h"
 
@@ -234,42 +235,19 @@ BatchChannelSources GetBatchChannelSources(const VertexData& vertices, const Bat
     return s;
 }
 
-void TransformVertices(const Matrix4x4f& m, uint32_t flags, const uint8_t* positions, uint32_t positionStride,
-                       const uint8_t* normals, uint32_t normalStride, const uint8_t* tangents, uint32_t tangentStride,
-                       uint8_t* destination, uint32_t destinationStride, uint32_t normalOffset, uint32_t tangentOffset,
-                       uint32_t vertexCount)
+namespace
 {
-    const bool normalize = (flags & kBatchMeshFlagNormalizeNormals) != 0;
-    for (uint32_t i = 0; i < vertexCount; ++i)
-    {
-        uint8_t* out = destination + size_t(i) * destinationStride;
-        Vector3f p;
-        std::memcpy(&p, positions + size_t(i) * positionStride, 12);
-        const Vector3f tp = m.MultiplyPoint3(p);
-        std::memcpy(out, &tp, 12);
-        if (normals != nullptr)
-        {
-            Vector3f n;
-            std::memcpy(&n, normals + size_t(i) * normalStride, 12);
-            Vector3f tn = m.MultiplyVector3(n);
-            if (normalize)
-            {
-                const float len = std::sqrt(tn.x * tn.x + tn.y * tn.y + tn.z * tn.z);
-                if (len > 0.0f)
-                    tn = Vector3f(tn.x / len, tn.y / len, tn.z / len);
-            }
-            std::memcpy(out + normalOffset, &tn, 12);
-        }
-        if (tangents != nullptr)
-        {
-            float t[4];
-            std::memcpy(t, tangents + size_t(i) * tangentStride, 16);
-            const Vector3f tt = m.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-            const float o[4] = {tt.x, tt.y, tt.z, t[3]};
-            std::memcpy(out + tangentOffset, o, 16);
-        }
-    }
+// The offset of a channel inside the position stream's vertices, or -1 when
+// it lives in another stream.
+int32_t OffsetInPositionStream(const uint8_t* channel, uint32_t channelStride, const uint8_t* position,
+                               uint32_t positionStride, uint32_t size)
+{
+    if (channel == nullptr || channelStride != positionStride || channel < position)
+        return -1;
+    const size_t offset = size_t(channel - position);
+    return offset + size <= positionStride ? int32_t(offset) : -1;
 }
+} // namespace
 
 uint32_t TransformBatchVertices(uint8_t* destination, const BatchChannelSources& s, uint32_t firstVertex,
                                 uint32_t vertexCount, const BatchVertexLayout& layout, uint32_t flags,
@@ -278,14 +256,54 @@ uint32_t TransformBatchVertices(uint8_t* destination, const BatchChannelSources&
     if (vertexCount == 0 || s.position == nullptr)
         return 0;
     const size_t first = firstVertex;
-    TransformVertices(matrix, flags, s.position + first * s.positionStride, s.positionStride,
-                      s.normal != nullptr ? s.normal + first * s.normalStride : nullptr, s.normalStride,
-                      s.tangent != nullptr ? s.tangent + first * s.tangentStride : nullptr, s.tangentStride,
-                      destination, layout.stride, layout.normalOffset, layout.tangentOffset, vertexCount);
-    if (s.block != nullptr && layout.blockSize > 0)
+    const uint32_t transformFlags =
+        (flags & kBatchMeshFlagNormalizeNormals) != 0 ? uint32_t(kTransformNormalsInverseTranspose) : 0u;
+    const uint8_t* position = s.position + first * s.positionStride;
+    const uint8_t* normal = s.normal != nullptr ? s.normal + first * s.normalStride : nullptr;
+    const uint8_t* tangent = s.tangent != nullptr ? s.tangent + first * s.tangentStride : nullptr;
+    const uint8_t* block = s.block != nullptr && layout.blockSize > 0 ? s.block + first * s.blockStride : nullptr;
+    const int32_t blockSize = block != nullptr ? int32_t(layout.blockSize) : 0;
+    int32_t normalOffset = OffsetInPositionStream(normal, s.normalStride, position, s.positionStride, 12);
+    int32_t tangentOffset = OffsetInPositionStream(tangent, s.tangentStride, position, s.positionStride, 16);
+    if ((normal != nullptr && normalOffset < 0) || (tangent != nullptr && tangentOffset < 0))
+    {
+        // Directions in other streams: gather position, normal and tangent
+        // into one packed stream first.
+        const uint32_t packed = 12u + (normal ? 12u : 0u) + (tangent ? 16u : 0u);
+        dynamic_array<uint8_t> gathered(kMemTempJobAlloc);
+        gathered.resize_uninitialized(size_t(packed) * vertexCount);
         for (uint32_t i = 0; i < vertexCount; ++i)
-            std::memcpy(destination + size_t(i) * layout.stride + layout.blockOffset,
-                        s.block + (first + i) * s.blockStride, layout.blockSize);
+        {
+            uint8_t* g = gathered.data() + size_t(i) * packed;
+            std::memcpy(g, position + size_t(i) * s.positionStride, 12);
+            if (normal != nullptr)
+                std::memcpy(g + 12, normal + size_t(i) * s.normalStride, 12);
+            if (tangent != nullptr)
+                std::memcpy(g + (normal ? 24 : 12), tangent + size_t(i) * s.tangentStride, 16);
+        }
+        normalOffset = normal ? 12 : -1;
+        tangentOffset = tangent ? (normal ? 24 : 12) : -1;
+        TransformVertices(destination, matrix, vertexCount, gathered.data(), normalOffset, tangentOffset,
+                          int32_t(packed), block, int32_t(s.blockStride), blockSize, transformFlags);
+    }
+    else
+        TransformVertices(destination, matrix, vertexCount, position, normalOffset, tangentOffset,
+                          int32_t(s.positionStride), block, int32_t(s.blockStride), blockSize, transformFlags);
+    // The node asked for unit normals: the inverse transpose fixes their
+    // direction under a non-uniform scale, this their length.
+    if (transformFlags != 0 && normal != nullptr)
+        for (uint32_t i = 0; i < vertexCount; ++i)
+        {
+            uint8_t* at = destination + size_t(i) * layout.stride + layout.normalOffset;
+            float n[3];
+            std::memcpy(n, at, 12);
+            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 0.0f)
+            {
+                n[0] /= length, n[1] /= length, n[2] /= length;
+                std::memcpy(at, n, 12);
+            }
+        }
     return vertexCount;
 }
 
@@ -305,13 +323,23 @@ uint32_t TransformFixedLayoutVertices(uint8_t* destination, uint16_t* destinatio
     const bool normals = stride >= 36, tangents = stride == 52;
     if (vertexCount > 0 && source != nullptr && destination != nullptr)
     {
-        TransformVertices(matrix, transformFlags, source, stride, normals ? source + 12 : nullptr, stride,
-                          tangents ? source + 24 : nullptr, stride, destination, stride, normals ? 12u : 0u,
-                          tangents ? 24u : 0u, vertexCount);
-        // Colour and texture coordinate follow the directions unchanged.
-        const uint32_t tail = stride - 12u;
-        for (uint32_t i = 0; i < vertexCount; ++i)
-            std::memcpy(destination + size_t(i) * stride + tail, source + size_t(i) * stride + tail, 12);
+        const uint32_t flags = (transformFlags & kBatchMeshFlagNormalizeNormals) != 0
+                                   ? uint32_t(kTransformNormalsInverseTranspose)
+                                   : 0u;
+        // Colour and texture coordinate (12 bytes) come last, after the
+        // tangent; the tangent is copied with them and turned afterwards.
+        const int32_t directions = normals ? 24 : 12;
+        TransformVertices(destination, matrix, vertexCount, source, normals ? 12 : -1, -1, int32_t(stride),
+                          source + directions, int32_t(stride), int32_t(stride) - directions, flags);
+        if (tangents)
+            for (uint32_t i = 0; i < vertexCount; ++i)
+            {
+                uint8_t* t = destination + size_t(i) * stride + 24;
+                Vector3f d;
+                std::memcpy(&d, t, 12);
+                const Vector3f turned = matrix.MultiplyVector3(d);
+                std::memcpy(t, &turned, 12);
+            }
     }
     if (indexCount > 0 && sourceIndices != nullptr && destinationIndices != nullptr)
     {

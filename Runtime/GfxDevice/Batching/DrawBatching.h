@@ -34,7 +34,9 @@ enum : uint32_t
     kDynamicBatchMaxRecords = 88,
     // The channels (colour and texture coordinates) copied as one block.
     kBatchBlockChannelMask = 0x7Cu,
-    // Mesh flags word: normals are normalised after transforming.
+    // Mesh flags word: the node wants unit normals; they go through the
+    // inverse transpose (the vertex transform's flag bit 4), then are
+    // normalised.
     kBatchMeshFlagNormalizeNormals = 0x10u,
 };
 
@@ -127,14 +129,6 @@ BatchChannelSources GetBatchChannelSources(const VertexData& vertices, const Bat
 uint32_t TransformBatchVertices(uint8_t* destination, const BatchChannelSources& sources, uint32_t firstVertex,
                                 uint32_t vertexCount, const BatchVertexLayout& layout, uint32_t flags,
                                 const Matrix4x4f& matrix);
-
-// The vertex transform routine batching calls: positions by the matrix,
-// normals and tangents as directions (normals normalised with flag 0x10).
-// A plain scalar loop until the renderers' vectorised routine lands.
-void TransformVertices(const Matrix4x4f& matrix, uint32_t flags, const uint8_t* positions, uint32_t positionStride,
-                       const uint8_t* normals, uint32_t normalStride, const uint8_t* tangents, uint32_t tangentStride,
-                       uint8_t* destination, uint32_t destinationStride, uint32_t normalOffset, uint32_t tangentOffset,
-                       uint32_t vertexCount);
 
 // The fixed-layout variant renderer code uses: source and destination
 // vertices are position (float x 3), normal (float x 3, channel bit 1),

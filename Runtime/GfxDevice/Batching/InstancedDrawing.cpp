@@ -122,6 +122,10 @@ const InstancingNames& GetInstancingNames()
 
 void InitializeInstancing()
 {
+    // Start-up records of equal order run in no fixed order: before the
+    // registry exists a name would be queued with a temporary's address.
+    if (!FastPropertyName::IsRegistryCreated())
+        FastPropertyName::InitializeRegistry();
     g_Names.drawCallInfo = PropertyNameToID("ZazavDrawCallInfo");
     g_Names.objectToWorld = PropertyNameToID("zazav_ObjectToWorldArray");
     g_Names.worldToObject = PropertyNameToID("zazav_WorldToObjectArray");

@@ -126,7 +126,9 @@ std::string TransformFeedbackVertexShaderSource(uint32_t mask, int bones, int ki
     if (kind == kTFMethodUniformBuffer)
         s += "uniform MtxBlock { vec4 bones[max_bone_count*3]; } Matrices;\n";
     else if (kind == kTFMethodTexture)
-        s += "uniform sampler2D bones;\n";
+        // Samplers of ES vertex programs default to lowp, and Mesa then
+        // reads the float bone texels at half precision.
+        s += es ? "uniform highp sampler2D bones;\n" : "uniform sampler2D bones;\n";
     else
         s += "uniform vec4 bones[max_bone_count*3];\n";
     s += "#define GET_MATRIX(idx) ";

@@ -46,6 +46,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/ResourceManagerPersistence.h"
 #include "Runtime/Player/UnloadUnusedAssets.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -83,6 +84,7 @@
 #include "Runtime/VR/VRModule.h"
 #include "Runtime/Video/VideoTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/SkinnedMeshRenderer.h"
 
 const char* const kPlayerEngineVersionText = "5.5.1p4 (f10174ef3e2d)";
 
@@ -283,6 +285,7 @@ void RegisterModuleClasses()
     RegisterLineRendererClasses();
     RegisterTrailRendererClasses();
     RegisterBillboardClasses();
+    SkinnedMeshRenderer::RegisterClass();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     BaseVideoTexture::RegisterClass();
@@ -412,6 +415,8 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
         PrintConsole("Data file \"%s\" could not be loaded.\n", kGlobalManagersFile);
         return false;
     }
+    if (const BuildSettings* build = GetBuildSettingsIfExists())
+        SetForwardBuildDynamicBatching(build->GetEnableDynamicBatching());
     GetGlobalCallbacks().initializedEngineNoGraphics.Invoke();
     return true;
 }

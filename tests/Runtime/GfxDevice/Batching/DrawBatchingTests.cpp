@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -434,5 +435,43 @@ TEST_F(DrawBatchingTest, FixedLayoutVerticesMoveDirectionsAndKeepColourAndUv)
             EXPECT_FLOAT_EQ(f[9], -1.0f);
         }
         EXPECT_EQ(std::memcmp(out.data() + 2 * c.stride - 12, source.data() + 2 * c.stride - 12, 12), 0) << c.channels;
+    }
+}
+
+TEST(BatchVertexTransformTest, NormalsFromAnotherStreamAreGatheredAndFixedForScale)
+{
+    // Positions and normals in two streams; the node wants unit normals
+    // under a non-uniform scale of (2, 1, 1).
+    const float positions[6] = {1, 1, 1, 2, 0, 0};
+    const float normals[6] = {1, 1, 0, 0, 0, 3};
+    BatchChannelSources s;
+    s.position = reinterpret_cast<const uint8_t*>(positions);
+    s.positionStride = 12;
+    s.normal = reinterpret_cast<const uint8_t*>(normals);
+    s.normalStride = 12;
+    BatchVertexLayout layout;
+    layout.channelMask = 0x3;
+    layout.stride = 24;
+    layout.normalOffset = 12;
+    Matrix4x4f m;
+    m.SetScale(Vector3f(2, 1, 1));
+    for (uint32_t flags : {0u, uint32_t(kBatchMeshFlagNormalizeNormals)})
+    {
+        float out[12];
+        ASSERT_EQ(TransformBatchVertices(reinterpret_cast<uint8_t*>(out), s, 0, 2, layout, flags, m), 2u);
+        EXPECT_FLOAT_EQ(out[0], 2.0f);
+        EXPECT_FLOAT_EQ(out[6], 4.0f);
+        if (flags == 0)
+        {
+            EXPECT_FLOAT_EQ(out[3], 2.0f); // the 3 x 3 itself, not renormalised
+            EXPECT_FLOAT_EQ(out[11], 3.0f);
+        }
+        else
+        {
+            // (0.5, 1, 0) normalised; (0, 0, 3) becomes unit length.
+            EXPECT_NEAR(out[3], 0.5f / std::sqrt(1.25f), 1e-6f);
+            EXPECT_NEAR(out[4], 1.0f / std::sqrt(1.25f), 1e-6f);
+            EXPECT_FLOAT_EQ(out[11], 1.0f);
+        }
     }
 }

@@ -168,9 +168,8 @@ TEST_F(TransformFeedbackSkinningTest, SkinnedOutputMatchesCpuSkinningForEachMeth
         float tolerance;
     } cases[] = {{"uniform array", 1024, true, kTFMethodUniform, 1e-5f},
                  {"uniform block", 64, true, kTFMethodUniformBuffer, 1e-5f},
-                 // llvmpipe's vertex-stage float texture reads (nearest, one
-                 // level) come back up to about 5e-3 off on these values.
-                 {"texture", 64, false, kTFMethodTexture, 1e-2f}};
+                 // A highp sampler: the default lowp one read at half precision.
+                 {"texture", 64, false, kTFMethodTexture, 1e-5f}};
     for (const Case& c : cases)
     {
         GfxDeviceGLES& d = Start();

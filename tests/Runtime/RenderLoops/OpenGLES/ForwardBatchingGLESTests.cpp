@@ -1,0 +1,227 @@
+// Small meshes drawn by a camera on Mesa: the forward loop hands runs of
+// mesh nodes that share a material to the run batching, which transforms
+// them into one dynamic chunk; the frame must be the one drawn node by node.
+
+#include "tests/Runtime/GfxDevice/OpenGLES/GLSLTestSupport.h"
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "platform/gles/GlesDisplay.h"
+#include "tests/support/gfx/TextureRecordingGfxDevice.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
+
+using namespace glestest;
+
+namespace
+{
+class DisplayScreen final : public ScreenManager
+{
+public:
+    DisplayScreen(int w, int h) : m_W(w), m_H(h) {}
+    int GetWidth() const override { return m_W; }
+    int GetHeight() const override { return m_H; }
+
+private:
+    int m_W, m_H;
+};
+
+class ForwardBatchingGLESTest : public GLSLDeviceTest
+{
+protected:
+    GfxDeviceGLES& Start()
+    {
+        GfxDeviceGLES& d = MakeDevice(2);
+        scope = new ScopedTestGfxDevice(d);
+        CleanupMeshVertexFormatManager();
+        InitializeMeshVertexFormatManager();
+        ShaderKeywordRegistry::Initialize();
+        ShaderTagRegistry::Initialize();
+        GlesDisplay* display = GetMainGlesDisplay();
+        width = display->Width();
+        height = display->Height();
+        SetScreenManager(new DisplayScreen(width, height));
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        NamedObject::RegisterClass();
+        RegisterMeshModuleClasses();
+        Shader::RegisterClass();
+        ScriptMapper::RegisterClass();
+        Material::RegisterClass();
+        ShaderVariantCollection::RegisterClass();
+        GameManager::RegisterClass();
+        QualitySettings::RegisterClass();
+        PlayerSettings::RegisterClass();
+        RegisterRendererSceneModuleClasses();
+        RegisterCameraModuleClasses();
+        RegisterLightingModuleClasses();
+        FinishTestObjectWorld();
+        ShaderLab::SetGlobalMaximumLOD(INT_MAX);
+        CreateGlobalShaderPassContext();
+        CreateRendererScene();
+        CreateLODGroupManager();
+        InstallCameraModule();
+        mapper = NewTestObject<ScriptMapper>();
+        SetManagerInSlot(kManagerScriptMapper, mapper);
+        d.BeginFrame();
+        return d;
+    }
+    void TearDown() override
+    {
+        SetForwardBuildDynamicBatching(true);
+        if (scope != nullptr)
+        {
+            Renderer::ProcessPendingRenderers(true);
+            DestroyRootHierarchies();
+            ClearShaderPendingLists();
+            DestroyAllTestObjects();
+            CleanupCullingGroups();
+            UninstallCameraModule();
+            ClearManagerContext();
+            DestroyRendererScene();
+            DestroyLODGroupManager();
+            EndTestObjectWorld();
+            DestroyGlobalShaderPassContext();
+            SetScreenManager(nullptr);
+            delete scope;
+            scope = nullptr;
+        }
+        GLSLDeviceTest::TearDown();
+    }
+    Material* RedMaterial()
+    {
+        SerializedShader parsed = GlslOnePassShader("Test/BatchedRed");
+        SerializedSubProgram sub;
+        sub.m_GpuProgramType = kGpuProgramGLES3;
+        const std::string text = GlslColorText("_Color");
+        sub.m_Code.assign(text.begin(), text.end());
+        parsed.m_SubShaders[0].m_Passes[0].m_Programs[1].m_SubPrograms.push_back(sub);
+        parsed.m_SubShaders[0].m_Passes[0].m_Programs[2].m_SubPrograms.push_back(sub);
+        Shader* shader = NewTestObject<Shader>();
+        shader->GetParsedForm() = parsed;
+        shader->PrepareForParse();
+        shader->AfterLoad(0);
+        Material* m = Material::CreateMaterial(shader, 0);
+        const float red[4] = {1, 0, 0, 1};
+        m->SetColor(FastPropertyName("_Color").index, red);
+        return m;
+    }
+
+    ScopedTestGfxDevice* scope = nullptr;
+    ScriptMapper* mapper = nullptr;
+    int width = 0, height = 0;
+};
+} // namespace
+
+TEST_F(ForwardBatchingGLESTest, BatchedQuadsDrawTheSamePixelsAsQuadsDrawnOneByOne)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    GameObject* cameraObject = MakeTestGameObject("Camera", nullptr, camera);
+    cameraObject->GetTransform()->SetPosition(Vector3f(0, 0, -5));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+
+    // One small quad mesh under four transforms: moved, scaled unevenly,
+    // turned and scaled, and scaled uniformly.
+    Mesh* mesh = NewTestObject<Mesh>();
+    const Vector3f p[4] = {{-0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}, {0.1f, -0.1f, 0}};
+    const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(p, 4));
+    ASSERT_TRUE(mesh->SetIndicesFromInt32(indices, 6, 0, kMeshTopologyTriangles, true));
+    mesh->RecalculateBounds();
+    Material* red = RedMaterial();
+    struct Placement
+    {
+        Vector3f position, scale;
+        float degrees;
+    };
+    const Placement placements[4] = {{{-0.6f, 0.5f, 0}, {1, 1, 1}, 0},
+                                     {{0.5f, 0.4f, 0}, {2.0f, 0.5f, 1}, 0},
+                                     {{-0.4f, -0.5f, 0}, {1.5f, 1, 1}, 30},
+                                     {{0.6f, -0.5f, 0}, {1.5f, 1.5f, 1.5f}, 0}};
+    for (const Placement& at : placements)
+    {
+        GameObject* go = MakeTestGameObject("Quad");
+        go->GetTransform()->SetPosition(at.position);
+        go->GetTransform()->SetLocalScale(at.scale);
+        go->GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0, 0, at.degrees * 3.14159265f / 180.0f)));
+        MeshFilter* filter = NewTestObject<MeshFilter>();
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(red->GetInstanceID(), 0);
+        filter->SetSharedMeshObject(mesh);
+    }
+
+    auto frame = [&](bool batching, int& dynamicBatches, int& batchedCalls)
+    {
+        SetForwardBuildDynamicBatching(batching);
+        const GfxDrawStats before = d.GetFrameStats().draw;
+        GetRenderManager().RenderCameras(0);
+        dynamicBatches = d.GetFrameStats().draw.dynamicBatches - before.dynamicBatches;
+        batchedCalls = d.GetFrameStats().draw.dynamicBatchedCalls - before.dynamicBatchedCalls;
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        EXPECT_TRUE(d.ReadPixels(0, 0, width, height, pixels.data()));
+        return pixels;
+    };
+    int batchesAlone = 0, callsAlone = 0, batches = 0, calls = 0;
+    const std::vector<uint8_t> alone = frame(false, batchesAlone, callsAlone);
+    const std::vector<uint8_t> batched = frame(true, batches, calls);
+    // All four share one material and lighting: one batch of four.
+    EXPECT_EQ(batchesAlone, 0);
+    EXPECT_EQ(batches, 1);
+    EXPECT_EQ(calls, 4);
+
+    // Every quad shows at its centre, and both frames agree pixel for pixel.
+    const double aspect = double(width) / double(height);
+    for (const Placement& at : placements)
+    {
+        const int x = int((at.position.x / aspect + 1.0) * 0.5 * width);
+        const int y = int((at.position.y + 1.0) * 0.5 * height);
+        const uint8_t* px = &batched[(size_t(y) * width + x) * 4];
+        EXPECT_GT(px[0], 200) << at.position.x << ", " << at.position.y;
+    }
+    size_t differing = 0, lit = 0;
+    for (size_t i = 0; i < alone.size(); i += 4)
+    {
+        differing += alone[i] != batched[i] || alone[i + 1] != batched[i + 1] || alone[i + 2] != batched[i + 2];
+        lit += batched[i] > 200;
+    }
+    EXPECT_GT(lit, 0u);
+    EXPECT_EQ(differing, 0u);
+}
