@@ -14,6 +14,7 @@
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Meshes/VertexTransform.h"
 #include "Runtime/Player/AnimationBindingInterface.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
@@ -405,23 +406,27 @@ void WriteSpriteVertices(uint8_t* destination, uint16_t* destinationIndices, con
     const bool normal = (formatIndex & 1) != 0, tangent = (formatIndex & 2) != 0;
     if (destination != nullptr && vertexCount > 0)
     {
-        // Positions through the batch transform; the rest is the same for
-        // every vertex of the sprite but its texture coordinate.
-        TransformVertices(matrix, 0, reinterpret_cast<const uint8_t*>(data.vertices.data()), sizeof(SpriteVertex),
-                          nullptr, 0, nullptr, 0, destination, stride, 0, 0, vertexCount);
-        const Vector3f z = matrix.GetAxisZ(), x = matrix.GetAxisX();
-        const float n[3] = {-z.x, -z.y, -z.z};
-        const float t[4] = {x.x, x.y, x.z, -1.0f};
-        const uint32_t colorOffset = normal ? 24u : 12u;
-        for (uint32_t i = 0; i < vertexCount; ++i)
+        static_assert(sizeof(SpriteVertex) == kSpriteVertexSourceSize, "sprite kernels read 20-byte vertices");
+        uint32_t packed;
+        std::memcpy(&packed, &color, 4);
+        const uint8_t* source = reinterpret_cast<const uint8_t*>(data.vertices.data());
+        if (formatIndex != 2)
+            SelectSpriteVertexKernel(destination, matrix, vertexCount * uint32_t(sizeof(SpriteVertex)), source, packed,
+                                     normal, tangent);
+        else
         {
-            uint8_t* out = destination + size_t(i) * stride;
-            if (normal)
-                std::memcpy(out + 12, n, 12);
-            std::memcpy(out + colorOffset, &color, 4);
-            std::memcpy(out + colorOffset + 4, &data.vertices[i].uv, 8);
-            if (tangent)
-                std::memcpy(out + colorOffset + 12, t, 16);
+            // A tangent without a normal has no kernel of its own.
+            const Vector3f x = matrix.GetAxisX();
+            const float t[4] = {x.x, x.y, x.z, -1.0f};
+            for (uint32_t i = 0; i < vertexCount; ++i)
+            {
+                uint8_t* out = destination + size_t(i) * stride;
+                const Vector3f p = matrix.MultiplyPoint3(data.vertices[i].pos);
+                std::memcpy(out, &p, 12);
+                std::memcpy(out + 12, &packed, 4);
+                std::memcpy(out + 16, &data.vertices[i].uv, 8);
+                std::memcpy(out + 24, t, 16);
+            }
         }
     }
     if (destinationIndices != nullptr && !data.indices.empty())

@@ -439,7 +439,9 @@ TEST_F(ShadowJobTest, TheForwardPassDrawsTheSunsShadowMapOnlyForReceivers)
     MeshRenderer* caster = MakeCube("Caster", Vector3f(0, 1, 8), material)->QueryComponent<MeshRenderer>();
     caster->SetCastShadows(1);
     caster->SetReceiveShadows(false);
-    MeshRenderer* ground = MakeCube("Ground", Vector3f(0, -1, 8), material)->QueryComponent<MeshRenderer>();
+    // A material of its own keeps the ground out of the caster's dynamic batch.
+    MeshRenderer* ground =
+        MakeCube("Ground", Vector3f(0, -1, 8), MakeMaterial(shader))->QueryComponent<MeshRenderer>();
     ground->SetCastShadows(0);
     Camera* camera = MakeCamera("Camera");
 
