@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
+#include "Runtime/Camera/CommandBufferEvents.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -110,6 +111,11 @@ void LoopRestoreSetup(void* camera, uint32_t setupFlags, bool selectTarget)
     AsCamera(camera)->SetupRender(selectTarget ? (setupFlags | kRenderFlagSetRenderTarget) : setupFlags);
 }
 
+void LoopCommandBuffers(void* camera, int event, RenderNodeQueue* queue)
+{
+    ExecuteCameraCommandBuffers(*AsCamera(camera), event, queue);
+}
+
 RenderTexture* LoopCurrentTarget(void* camera)
 {
     return AsCamera(camera)->GetCurrentTargetTexture();
@@ -136,7 +142,9 @@ void InitializeCameraModule(void*)
     loops.renderSkybox = &LoopSkybox;
     loops.restoreRenderSetup = &LoopRestoreSetup;
     loops.getCurrentTarget = &LoopCurrentTarget;
+    loops.executeCommandBuffers = &LoopCommandBuffers;
     SetRenderLoopCameraHooks(loops);
+    InstallCommandBufferCameraHooks();
     InstallCameraLighting();
 }
 
@@ -152,6 +160,7 @@ void CleanupCameraModule(void*)
     SetCurrentCameraQuery(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
+    UninstallCommandBufferCameraHooks();
     UninstallCameraLighting();
     CleanupCullingGroups();
     DestroyRenderManager();

@@ -8,6 +8,8 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/CommandBufferEvents.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -315,7 +317,6 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     }
 
     SharedRendererScene* shared = results.GetSharedRendererScene();
-    SetupRender(renderFlags | kRenderFlagPrepareImageFilters);
 
     const int path = results.renderPath;
     m_LastRenderingPath = path;
@@ -333,8 +334,11 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     parameters.shadowDistance = GetShadowCullFar();
     parameters.cameraInstanceID = GetInstanceID();
     CreateRenderLoopContext(this, parameters, *shared, *m_RenderLoop);
+    RenderCameraDepthTextures(*this, *m_RenderLoop, results);
+    SetupRender(renderFlags | kRenderFlagPrepareImageFilters);
     RunCameraRenderLoop(*m_RenderLoop, path, results, results.shadowCulling, false, results.replacementShader,
                         results.replacementTag);
+    RenderCameraMotionVectors(*this, *m_RenderLoop);
 
     // Post-render step.
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
@@ -359,6 +363,9 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
         }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
+    if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())
+        ExecuteCameraCommandBuffers(*this, kCameraEventAfterEverything, nullptr);
+    CleanupCameraCommandBuffersAfterRender(*this);
     SyncJobFence(results.cullingFence);
     SyncJobFence(results.typeListFence);
     CleanupAfterRendering();
