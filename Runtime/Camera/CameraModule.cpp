@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CommandBufferEvents.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -25,6 +26,13 @@ void RenderOffscreenCameras()
 {
     if (RenderManager* m = GetRenderManagerPtr())
         m->RenderOffscreenCameras();
+    // Realtime probes render after the off-screen cameras.
+    if (ReflectionProbeSystem* probes = GetReflectionProbeSystemPtr())
+    {
+        probes->UpdateRealtimeProbes();
+        probes->RebuildTables();
+        probes->ProcessUpdateQueue();
+    }
 }
 
 void RenderDisplayCameras(int display)
@@ -124,6 +132,7 @@ RenderTexture* LoopCurrentTarget(void* camera)
 void InitializeCameraModule(void*)
 {
     CreateRenderManager();
+    CreateReflectionProbeSystem();
     RegisterLightingPropertyNames();
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.renderOffscreenCameras = &RenderOffscreenCameras;
@@ -163,6 +172,7 @@ void CleanupCameraModule(void*)
     UninstallCommandBufferCameraHooks();
     UninstallCameraLighting();
     CleanupCullingGroups();
+    DestroyReflectionProbeSystem();
     DestroyRenderManager();
 }
 
@@ -182,4 +192,5 @@ void UninstallCameraModule()
 void RegisterCameraModuleClasses()
 {
     Camera::RegisterClass();
+    ReflectionProbe::RegisterClass();
 }
