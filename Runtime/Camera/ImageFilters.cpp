@@ -498,6 +498,11 @@ const float (*GetCubeFaceCorners(int face))[3]
     return kCubeCorners[std::clamp(face, 0, 5)];
 }
 
+Material* GetCubeBlendMaterial()
+{
+    return Existing(g_CubeBlend);
+}
+
 bool CubemapBlend(Texture* a, Texture* b, RenderTexture* target, float t)
 {
     GfxDevice* device = GetGfxDeviceUnchecked();

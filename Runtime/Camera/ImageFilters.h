@@ -97,6 +97,8 @@ bool IsInsideFilter();
 // ---- cubemaps ----
 
 bool CubemapBlend(Texture* a, Texture* b, RenderTexture* target, float t);
+// The engine's cube blend material once made, else null.
+Material* GetCubeBlendMaterial();
 // -1 without work; else whether the last face finished (see the source).
 int CubemapFilter(RenderTexture* source, RenderTexture* second, uint32_t flags, uint32_t faceMask, uint32_t firstLevel,
                   uint32_t lastLevel, bool finalize);
