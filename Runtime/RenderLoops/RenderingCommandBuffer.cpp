@@ -9,6 +9,9 @@
 #include "Runtime/Utilities/StaticObject.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 #include <new>
 
 static_assert(sizeof(DrawRendererCommand) == 40, "DrawRenderer payload");
@@ -66,6 +69,32 @@ bool ValidArrayCount(int count, const char* command)
     return false;
 }
 } // namespace
+
+namespace
+{
+std::mutex g_ReportedLock;
+std::set<std::string>& Reported()
+{
+    static std::set<std::string> s_Reported;
+    return s_Reported;
+}
+} // namespace
+
+void LogCommandBufferMessageOnce(const char* text, int mode)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_ReportedLock);
+        if (!Reported().insert(text).second)
+            return;
+    }
+    WriteLogMessage(text, 0, "", 0, mode, 0);
+}
+
+void ResetCommandBufferMessages()
+{
+    std::lock_guard<std::mutex> lock(g_ReportedLock);
+    Reported().clear();
+}
 
 bool GetRenderCommandLayout(uint32_t id, uint32_t& size, uint32_t& alignment)
 {
@@ -443,7 +472,7 @@ bool RenderingCommandBuffer::WalkStep(uint64_t& offset, uint32_t& id, uint8_t*& 
         char text[256];
         snprintf(text, sizeof text, "Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s",
                  int(id), int(previous), m_Name.c_str());
-        LogMessageOnce(text, kLogError, 0);
+        LogCommandBufferMessageOnce(text, kLogError);
         return false;
     }
     const Layout layout = kLayouts[id];

@@ -207,6 +207,10 @@ struct IssuePluginEventCommand
 // (16-18) give their 8-byte head. False for unknown ids.
 bool GetRenderCommandLayout(uint32_t id, uint32_t& size, uint32_t& alignment);
 
+// The replay's warnings and errors go out once per distinct text.
+void LogCommandBufferMessageOnce(const char* text, int mode);
+void ResetCommandBufferMessages();
+
 // A byte buffer of 64-byte aligned storage under a label.
 struct GrowableByteBuffer
 {

@@ -52,7 +52,7 @@ void LogOnce(int mode, const char* format, ...)
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    LogMessageOnce(text, mode, 0);
+    LogCommandBufferMessageOnce(text, mode);
 }
 
 void EmptyNode(RenderNode& node)

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -65,6 +66,7 @@ void PassesTest::SetUp()
     ShaderKeywordRegistry::Initialize();
     ShaderTagRegistry::Initialize();
     ClearLogMessageOnceSet();
+    ResetCommandBufferMessages();
     SetScreenManager(new PassesScreen);
     BeginTestObjectWorld();
     Transform::RegisterClass();

@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         FastPropertyName::InitializeRegistry();
-        ClearLogMessageOnceSet();
+        ResetCommandBufferMessages();
     }
 };
 
