@@ -624,7 +624,13 @@ void ReflectionProbeSystem::Finish(ReflectionProbe& probe)
     if (source != nullptr && destination != nullptr)
         CubemapBlend(source, source, destination, 1.0f);
     probe.m_RealtimeTextureValid = true;
-    probe.m_RenderInProgress = false;
+    // A full update finishing while a sliced render is queued leaves that
+    // render in progress: clearing it would queue the same faces again.
+    bool sliced = false;
+    for (const UpdateStep& s : m_TimeSlicedUpdates)
+        sliced = sliced || s.probe == &probe;
+    if (!sliced)
+        probe.m_RenderInProgress = false;
     probe.m_LastRenderFrame = CurrentFrame();
     RefreshEntry(probe);
     probe.m_NeedsUpdate = false;
