@@ -186,13 +186,6 @@ void DrawCubeFace(GfxDevice& device, ShaderPropertySheet& sheet, RenderTexture* 
     device.ImmediateEnd();
 }
 
-int MipCount(const RenderTexture* t)
-{
-    int levels = 1;
-    for (int w = std::max(t->GetWidth(), 1); w > 1; w >>= 1)
-        ++levels;
-    return t->GetMipMap() ? levels : 1;
-}
 } // namespace
 
 namespace ImageFilters
@@ -287,7 +280,7 @@ void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture
     SharedMaterialData* data = material->AcquireSharedMaterialData();
     if (data == nullptr)
         return;
-    uint32_t flags = setRenderTarget ? kBlitSetRenderTarget : 0;
+    uint32_t flags = setRenderTarget ? uint32_t(kBlitSetRenderTarget) : 0u;
     if (material->HasProperty(IDs().mainTex))
         flags |= kBlitUsesMainTex;
     BlitWithMaterial(context, source, target, *data, material->GetShader(), material->GetName(), pass, flags,

@@ -34,7 +34,7 @@ struct ProbePair
 namespace
 {
 ReflectionProbeSystem* g_Manager = nullptr;
-constexpr int kHiddenDontSave = 61;
+constexpr int kProbeHideFlags = 61;
 
 template <class T> T* Find(int32_t id)
 {
@@ -520,7 +520,7 @@ ProbePair* ReflectionProbeSystem::AcquirePair(ReflectionProbe& probe)
             Object::CreateByType(TypeOf<RenderTexture>(), 0, kMemRenderer, kCreateObjectDefault));
         if (t == nullptr)
             return nullptr;
-        t->SetHideFlags(kHiddenDontSave);
+        t->SetHideFlags(kProbeHideFlags);
         t->SetName(probe.GetName());
         t->SetWidth(size);
         t->SetHeight(size);
@@ -606,7 +606,7 @@ void ReflectionProbeSystem::Finish(ReflectionProbe& probe)
                 Object::CreateByType(TypeOf<RenderTexture>(), 0, kMemRenderer, kCreateObjectDefault));
             if (t != nullptr)
             {
-                t->SetHideFlags(kHiddenDontSave);
+                t->SetHideFlags(kProbeHideFlags);
                 t->SetName(probe.GetName());
                 t->SetWidth(source->GetWidth());
                 t->SetHeight(source->GetHeight());

@@ -26,14 +26,14 @@ namespace
 bool g_DepthGraphicsJobs = false;
 constexpr int kMaxStackJobs = 249;
 
-ShaderLab::RuntimeShader* RuntimeOf(const Shader* s)
+ShaderLab::RuntimeShader* DepthRuntimeOf(const Shader* s)
 {
     return s != nullptr ? s->GetRuntimeShader() : nullptr;
 }
 
 const ShaderLab::SubShader* SubShaderOf(const Shader* s, int index)
 {
-    ShaderLab::RuntimeShader* r = RuntimeOf(s);
+    ShaderLab::RuntimeShader* r = DepthRuntimeOf(s);
     if (r == nullptr || index < 0 || index >= int(r->subShaders.size()))
         return nullptr;
     return r->subShaders[size_t(index)];
@@ -65,7 +65,7 @@ int SlotQueue(const RenderNode& node, int slot, const Shader* shader, int subSha
     const int custom = node.materials[slot].customRenderQueue;
     if (custom >= 0)
         return custom;
-    ShaderLab::RuntimeShader* r = RuntimeOf(shader);
+    ShaderLab::RuntimeShader* r = DepthRuntimeOf(shader);
     return r == nullptr ? 2000 : (subShader >= 0 ? r->GetSubShaderQueue(subShader) : r->queue);
 }
 

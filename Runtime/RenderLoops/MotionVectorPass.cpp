@@ -36,7 +36,7 @@ struct MotionIDs
     int hasLastPositionData, forceNoMotion, motionVectorDepthBias, previousVP, nonJitteredVP, previousM, texture;
 };
 
-const MotionIDs& IDs()
+const MotionIDs& MotionPropertyIDs()
 {
     static const MotionIDs ids{PropertyNameToID("_HasLastPositionData"), PropertyNameToID("_ForceNoMotion"),
                                PropertyNameToID("_MotionVectorDepthBias"), PropertyNameToID("_PreviousVP"),
@@ -106,7 +106,7 @@ void MotionVectorJob(GfxAsyncJobRecord* record, void* userData)
     MotionVectorLoop& loop = *s.loop;
     RenderNodeQueue& queue = *s.context->nodeQueue;
     DrawBatcher batcher(nullptr, queue, false, false);
-    const MotionIDs& ids = IDs();
+    const MotionIDs& ids = MotionPropertyIDs();
     ShaderPropertySheet& sheet = s.passContext.properties;
     for (int e = s.first; e < s.end; ++e)
     {
@@ -261,7 +261,7 @@ void RenderMotionVectors(RenderLoopContext& context, const MotionVectorCameraDat
     RenderTexture::SetActiveTargets(1, &color, depth, texture, 0, -1, 0, 0);
 
     ShaderPassContext& passContext = GetDefaultPassContext();
-    const MotionIDs& ids = IDs();
+    const MotionIDs& ids = MotionPropertyIDs();
     {
         const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
                          projection = device.GetProjectionMatrix();
