@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CommandBufferEvents.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -193,4 +194,5 @@ void RegisterCameraModuleClasses()
 {
     Camera::RegisterClass();
     ReflectionProbe::RegisterClass();
+    Projector::RegisterClass();
 }

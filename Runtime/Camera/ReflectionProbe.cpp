@@ -585,7 +585,8 @@ void ReflectionProbeSystem::RenderFaces(ReflectionProbe& probe, uint32_t mask)
             m_CubeData[i].textureID = 0;
     if (probe.m_RenderTargets == nullptr)
         probe.m_RenderTargets = AcquirePair(probe);
-    if (probe.m_RenderTargets->first != nullptr && m_FaceRenderer != nullptr && (probe.m_Type == 0 || probe.m_Type == 1))
+    if (probe.m_RenderTargets->first != nullptr && m_FaceRenderer != nullptr &&
+        (probe.m_Type == 0 || probe.m_Type == 1))
         m_FaceRenderer(probe, *probe.m_RenderTargets->first, probe.m_Type == 0 ? mask : 1u);
     if (bounces == 1)
         RebuildTables();
@@ -743,7 +744,7 @@ void ReflectionProbeSystem::RebuildTables()
 }
 
 ReflectionProbeBlendInfo ReflectionProbeSystem::GetBlendInfo(int usage, const Vector3f& c, const Vector3f& e,
-                                                              int fixedIndex, int fixedImportance) const
+                                                             int fixedIndex, int fixedImportance) const
 {
     if (usage == 0)
         return m_DefaultSample;
@@ -766,7 +767,8 @@ ReflectionProbeBlendInfo ReflectionProbeSystem::GetBlendInfo(int usage, const Ve
     dynamic_array<Vector3f> centers(kMemTempAlloc);
     for (const Box& b : m_CubeBoxes)
         centers.push_back(b.center);
-    std::sort(candidates.begin(), candidates.end(), [&](const ProbeCandidate& a, const ProbeCandidate& b)
+    std::sort(candidates.begin(), candidates.end(),
+              [&](const ProbeCandidate& a, const ProbeCandidate& b)
               { return CompareProbeCandidates(a, b, centers.data(), c); });
     ReflectionProbeBlendInfo info;
     auto fill = [&](ReflectionProbeSample& s, int index)

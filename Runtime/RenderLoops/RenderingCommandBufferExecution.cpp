@@ -17,8 +17,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
@@ -92,7 +92,8 @@ ShaderLab::SubShader* ActiveSubShader(Shader* shader)
 }
 
 // The passes a draw command applies: all for -1, else the checked one.
-bool PassRange(Shader* shader, int pass, const char* command, int& first, int& end)
+// `message` is the command's "invalid pass index" text (taking the index).
+bool PassRange(Shader* shader, int pass, const char* message, int& first, int& end)
 {
     ShaderLab::SubShader* sub = ActiveSubShader(shader);
     const int count = sub != nullptr ? int(sub->passes.size()) : 0;
@@ -104,7 +105,7 @@ bool PassRange(Shader* shader, int pass, const char* command, int& first, int& e
     }
     if (pass < 0 || pass >= count)
     {
-        LogOnce(kLogError, "RenderingCommandBuffer: invalid pass index %i in %s", pass, command);
+        LogOnce(kLogError, message, pass);
         return false;
     }
     first = pass;
@@ -124,8 +125,8 @@ void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const MeshSubMeshD
     draw.firstVertex = range.firstVertex;
     draw.vertexCount = range.vertexCount;
     draw.instanceCount = uint32_t(std::max(instances, 1));
-    device.DrawBuffers(buffers.indexBuffer, buffers.streams, int(std::min<uint32_t>(buffers.streamCount, 6)), &draw,
-                       1, buffers.declaration);
+    device.DrawBuffers(buffers.indexBuffer, buffers.streams, int(std::min<uint32_t>(buffers.streamCount, 6)), &draw, 1,
+                       buffers.declaration);
 }
 
 const char* PropertyName(int32_t id)
@@ -351,8 +352,8 @@ void RenderingCommandBuffer::Prepare(RenderNodeQueue& queue)
             {
                 auto* c = reinterpret_cast<GetTemporaryRTCommand*>(payload);
                 const int stereo = 0; // no stereo device here
-                RenderTexture* t = GetRenderBufferManager().GetTempBuffer(
-                    c->width, c->height, c->depthBits, c->format, 0, c->readWrite, stereo, c->antiAliasing);
+                RenderTexture* t = GetRenderBufferManager().GetTempBuffer(c->width, c->height, c->depthBits, c->format,
+                                                                          0, c->readWrite, stereo, c->antiAliasing);
                 if (t != nullptr)
                     t->SetFilterMode(c->filterMode);
                 m_TemporaryTextures.push_back(TemporaryTexture{c->nameID, t});
@@ -434,7 +435,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
                 if (node.staticBatchInfo.subMeshCount != 0 && c->submesh >= node.staticBatchInfo.subMeshCount)
                     submesh = node.staticBatchInfo.firstSubMesh + node.staticBatchInfo.subMeshCount - 1;
                 int first, end;
-                if (!PassRange(c->shader, c->pass, "DrawRenderer", first, end))
+                if (!PassRange(c->shader, c->pass, "RenderingCommandBuffer: invalid pass index %i in DrawRenderer",
+                               first, end))
                     break;
                 withKeywords(c->material, false,
                              [&]
@@ -472,7 +474,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
                     device.SetWorldMatrixAndType(m, ComputeScaleClass(m, 0.00001f));
                 }
                 int first, end;
-                if (!PassRange(shader, instanced ? inst->pass : mesh->pass, "DrawMesh", first, end))
+                if (!PassRange(shader, instanced ? inst->pass : mesh->pass,
+                               "RenderingCommandBuffer: invalid pass index %i in DrawMesh", first, end))
                     break;
                 const int submesh = instanced ? inst->submesh : mesh->submesh;
                 withKeywords(material, instanced,
@@ -505,27 +508,28 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
                 device.SetWorldMatrixAndType(m, 1);
                 int first, end;
                 const bool indirect = id == kRenderCommandDrawProceduralIndirect;
-                if (!PassRange(c->shader, c->pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural", first,
-                               end))
+                if (!PassRange(c->shader, c->pass,
+                               indirect ? "RenderingCommandBuffer: invalid pass index %i in DrawProceduralIndirect"
+                                        : "RenderingCommandBuffer: invalid pass index %i in DrawProcedural",
+                               first, end))
                     break;
-                withKeywords(c->material, false,
-                             [&]
-                             {
-                                 for (int p = first; p < end; ++p)
-                                 {
-                                     if (applyPass(*c->material, c->shader, p) == nullptr)
-                                         continue;
-                                     if (sheet != nullptr)
-                                         device.SetShaderPropertiesCopied(*sheet);
-                                     if (indirect)
-                                         device.DrawNullGeometryIndirect(c->topology,
-                                                                         ComputeBufferID(c->vertexCountOrBuffer),
-                                                                         uint32_t(c->instanceCountOrOffset));
-                                     else
-                                         device.DrawNullGeometry(c->topology, c->vertexCountOrBuffer,
-                                                                 c->instanceCountOrOffset);
-                                 }
-                             });
+                withKeywords(
+                    c->material, false,
+                    [&]
+                    {
+                        for (int p = first; p < end; ++p)
+                        {
+                            if (applyPass(*c->material, c->shader, p) == nullptr)
+                                continue;
+                            if (sheet != nullptr)
+                                device.SetShaderPropertiesCopied(*sheet);
+                            if (indirect)
+                                device.DrawNullGeometryIndirect(c->topology, ComputeBufferID(c->vertexCountOrBuffer),
+                                                                uint32_t(c->instanceCountOrOffset));
+                            else
+                                device.DrawNullGeometry(c->topology, c->vertexCountOrBuffer, c->instanceCountOrOffset);
+                        }
+                    });
                 break;
             }
             case kRenderCommandSetRenderTarget:
@@ -534,8 +538,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
                 Texture* t = c->texture;
                 if (ResolveRenderTarget(c->target.builtinType, &c->target.nameID, "SetRenderTarget", t))
                 {
-                    RenderTexture* rt = t != nullptr && t->Is<RenderTexture>() ? static_cast<RenderTexture*>(t)
-                                                                                : nullptr;
+                    RenderTexture* rt =
+                        t != nullptr && t->Is<RenderTexture>() ? static_cast<RenderTexture*>(t) : nullptr;
                     RenderTexture::SetActive(rt, c->mipLevel, c->cubeFace, c->depthSlice);
                     targetsChanged = true;
                 }
@@ -555,8 +559,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
                         ok = false;
                         continue;
                     }
-                    RenderTexture* rt = t != nullptr && t->Is<RenderTexture>() ? static_cast<RenderTexture*>(t)
-                                                                                : nullptr;
+                    RenderTexture* rt =
+                        t != nullptr && t->Is<RenderTexture>() ? static_cast<RenderTexture*>(t) : nullptr;
                     if (rt != nullptr && !rt->IsCreated() && !rt->Create())
                         rt = nullptr;
                     c->colorTextures[i] = rt;
@@ -569,8 +573,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
                     ok = false;
                 else
                 {
-                    RenderTexture* rt = d != nullptr && d->Is<RenderTexture>() ? static_cast<RenderTexture*>(d)
-                                                                                : nullptr;
+                    RenderTexture* rt =
+                        d != nullptr && d->Is<RenderTexture>() ? static_cast<RenderTexture*>(d) : nullptr;
                     if (rt != nullptr && !rt->IsCreated() && !rt->Create())
                         rt = nullptr;
                     c->depthTexture = rt;
@@ -593,9 +597,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
                 if (source == nullptr && c->source.builtinType == 1)
                     ok = ResolveRenderTarget(1, &c->source.nameID, "Blit source", source);
                 Texture* destination = c->destinationTexture;
-                ok = ok &&
-                     ResolveRenderTarget(c->destination.builtinType, &c->destination.nameID, "Blit destination",
-                                         destination);
+                ok = ok && ResolveRenderTarget(c->destination.builtinType, &c->destination.nameID, "Blit destination",
+                                               destination);
                 if (!ok)
                     break;
                 RenderTexture* target = destination != nullptr && destination->Is<RenderTexture>()
@@ -746,7 +749,9 @@ bool RenderingCommandBuffer::ApplyPropertyCommand(uint32_t id, uint8_t* payload,
         const int type = id == kRenderCommandSetGlobalFloatArray    ? kShaderPropFloat
                          : id == kRenderCommandSetGlobalVectorArray ? kShaderPropVector
                                                                     : kShaderPropMatrix;
-        const size_t element = id == kRenderCommandSetGlobalFloatArray ? 4 : id == kRenderCommandSetGlobalVectorArray ? 16 : 64;
+        const size_t element = id == kRenderCommandSetGlobalFloatArray    ? 4
+                               : id == kRenderCommandSetGlobalVectorArray ? 16
+                                                                          : 64;
         sheet.SetArray(name, type, payload + 8, element, size_t(count));
         return true;
     }

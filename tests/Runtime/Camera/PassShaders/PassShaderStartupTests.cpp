@@ -59,9 +59,9 @@ TEST(PassShaderStartup, TheSampleFolderProvidesThePassShadersAndACopyBlitMovesPi
         [folder, app]
         {
             CHILD_CHECK(BootSample(folder, app));
-            for (const char* name : {"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/CubeBlend", "Hidden/CubeCopy",
-                                     "Hidden/CubeBlur", "Hidden/Internal-MotionVectors",
-                                     "Hidden/Internal-DepthNormalsTexture"})
+            for (const char* name :
+                 {"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur",
+                  "Hidden/Internal-MotionVectors", "Hidden/Internal-DepthNormalsTexture"})
             {
                 Shader* s = GetScriptMapper()->FindShader(name);
                 CHILD_CHECK(s != nullptr);
@@ -94,8 +94,8 @@ TEST(PassShaderStartup, TheSampleFolderProvidesThePassShadersAndACopyBlitMovesPi
             return 0;
         });
     EXPECT_EQ(r.status, 0) << r.output;
-    for (const char* absent : {"Shader Unsupported", "Unable to use Blit", "failed compiling", "GLSL compilation failed",
-                              "GLSL link failed"})
+    for (const char* absent : {"Shader Unsupported", "Unable to use Blit", "failed compiling",
+                               "GLSL compilation failed", "GLSL link failed"})
         EXPECT_EQ(r.output.find(absent), std::string::npos) << absent << "\n" << r.output;
 }
 } // namespace
