@@ -34,11 +34,10 @@ struct PropertyIDs
 
 const PropertyIDs& IDs()
 {
-    static const PropertyIDs ids{PropertyNameToID("_MainTex"), PropertyNameToID("_Texel"),
-                                 PropertyNameToID("_Level"),   PropertyNameToID("_Scale"),
-                                 PropertyNameToID("_Radius"),  PropertyNameToID("_TexA"),
-                                 PropertyNameToID("_TexB"),    PropertyNameToID("_value"),
-                                 PropertyNameToID("_BlurOffsets")};
+    static const PropertyIDs ids{
+        PropertyNameToID("_MainTex"), PropertyNameToID("_Texel"),  PropertyNameToID("_Level"),
+        PropertyNameToID("_Scale"),   PropertyNameToID("_Radius"), PropertyNameToID("_TexA"),
+        PropertyNameToID("_TexB"),    PropertyNameToID("_value"),  PropertyNameToID("_BlurOffsets")};
     return ids;
 }
 
@@ -115,8 +114,11 @@ ShaderLab::SubShader* ActiveSubShader(Shader* shader)
 void SetTexture(ShaderPropertySheet& sheet, int id, Texture* texture, const Vector2f& scale, const Vector2f& offset)
 {
     const Vector2f texel = texture->GetTexelSize();
-    sheet.SetTextureFromTextureID(id, int(texture->GetTextureID()), texture->GetDataWidth(),
-                                  texture->GetDataHeight(), texel.x, texel.y);
+    sheet.SetTextureFromTextureID(id, int(texture->GetTextureID()), texture->GetDataWidth(), texture->GetDataHeight(),
+                                  texel.x, texel.y);
+    // The sheet records a 2D texture: cubes and arrays keep their own kind.
+    if (texture->GetTextureID() != 0 && texture->GetDimension() != kTexDim2D)
+        sheet.SetTextureRaw(id, int(texture->GetTextureID()), texture->GetDimension(), 0);
     const float s[2] = {scale.x, scale.y}, o[2] = {offset.x, offset.y};
     sheet.SetTextureScaleOffset(id, s, o);
 }
@@ -152,11 +154,12 @@ void ResolveSurfaces(RenderTexture* target, RenderSurfaceBase*& color, RenderSur
     }
     color = target->GetColorSurface();
     depth = target->GetDepthSurface();
-    if (target == g_Run.destination && g_Run.source != nullptr &&
-        g_Run.source->GetWidth() == target->GetWidth() && g_Run.source->GetHeight() == target->GetHeight())
+    if (target == g_Run.destination && g_Run.source != nullptr && g_Run.source->GetWidth() == target->GetWidth() &&
+        g_Run.source->GetHeight() == target->GetHeight())
         depth = g_Run.source->GetDepthSurface();
 }
 
+// clang-format off
 const float kCubeCorners[6][4][3] = {
     {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},
     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
@@ -165,6 +168,7 @@ const float kCubeCorners[6][4][3] = {
     {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},
     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
 };
+// clang-format on
 
 // One face of a cube level: the quad's corners (0,0), (0,1), (1,1), (1,0)
 // carry c0, c3, c2, c1.
@@ -263,8 +267,8 @@ void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture
         SetTexture(sheet, IDs().mainTex, source, scale, offset);
     for (int p = first; p < end; ++p)
     {
-        if (Material::ApplyPassWithSharedData(material, context, shader, sub->passes[size_t(p)], p, nullptr,
-                                              nullptr) == nullptr)
+        if (Material::ApplyPassWithSharedData(material, context, shader, sub->passes[size_t(p)], p, nullptr, nullptr) ==
+            nullptr)
             continue;
         device->SetShaderPropertiesCopied(sheet);
         GraphicsHelper::DrawBlitQuad(*device, p, flip, 0.0f, 0.0f, w, h);
@@ -272,8 +276,8 @@ void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture
     context.keywords = saved;
 }
 
-void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture* target, Material* material,
-                      int pass, bool setRenderTarget, int depthSlice, const Vector2f& scale, const Vector2f& offset)
+void BlitWithMaterial(ShaderPassContext& context, Texture* source, RenderTexture* target, Material* material, int pass,
+                      bool setRenderTarget, int depthSlice, const Vector2f& scale, const Vector2f& offset)
 {
     if (material == nullptr)
         return;
@@ -521,6 +525,12 @@ bool CubemapBlend(Texture* a, Texture* b, RenderTexture* target, float t)
             material->SetFloat(ids.level, float(level));
             material->SetPass(0, context);
             sheet.SetFloat(ids.level, float(level));
+            // The material keeps only the texture references: the draw
+            // binds the textures through the sheet.
+            if (a != nullptr)
+                SetTexture(sheet, ids.texA, a, Vector2f(1, 1), Vector2f(0, 0));
+            if (b != nullptr)
+                SetTexture(sheet, ids.texB, b, Vector2f(1, 1), Vector2f(0, 0));
             DrawCubeFace(*device, sheet, target, level, face, kCubeFaceZ);
         }
         if (!target->GetMipMap())
@@ -561,6 +571,7 @@ int CubemapFilter(RenderTexture* s, RenderTexture* d, uint32_t flags, uint32_t m
             for (int face = 0; face < 6; ++face)
                 if (mask & (1u << face))
                 {
+                    SetTexture(sheet, ids.mainTex, read, Vector2f(1, 1), Vector2f(0, 0));
                     DrawCubeFace(*device, sheet, write, level, face, z);
                     z -= 1.0f / 65536.0f;
                 }

@@ -1,7 +1,8 @@
 // The sample folder's own pass shaders in the player on Mesa: the shader
 // name map finds each one supported, the graphics settings name the
-// depth-normals and motion-vector shaders, and a plain Blit through the
-// copy shader moves real pixels from one render texture to another.
+// depth-normals and motion-vector shaders, a plain Blit through the copy
+// shader moves real pixels from one render texture to another and the cube
+// blend mixes two cubes on every face.
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,28 @@ std::string BuiltinName(int slot)
     return o != nullptr && o->Is<Shader>() ? static_cast<Shader*>(o)->GetName() : "";
 }
 
-TEST(PassShaderStartup, TheSampleFolderProvidesThePassShadersAndACopyBlitMovesPixels)
+RenderTexture* MakeCube(int size)
+{
+    auto* t = static_cast<RenderTexture*>(
+        Object::CreateByType(TypeOf<RenderTexture>(), 0, kMemRenderer, kCreateObjectDefault));
+    t->SetWidth(size);
+    t->SetHeight(size);
+    t->SetDepthFormat(0);
+    t->SetDimension(4);
+    t->SetMipMap(false);
+    return t->Create() ? t : nullptr;
+}
+
+void ClearCube(RenderTexture* t, const float color[4])
+{
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(t, 0, face);
+        GetGfxDevice().Clear(kGfxClearAll, color, 1.0f, 0);
+    }
+}
+
+TEST(PassShaderStartup, TheSampleFolderProvidesThePassShadersAndTheBlitsMovePixels)
 {
     ScratchFolder scratch("zz_pass_shaders");
     const std::string app = scratch.Path();
@@ -89,6 +111,26 @@ TEST(PassShaderStartup, TheSampleFolderProvidesThePassShadersAndACopyBlitMovesPi
             RenderTexture::SetActive(nullptr);
             ReleaseTemporaryRenderTexture(source);
             ReleaseTemporaryRenderTexture(target);
+
+            // Half way between a red and a blue cube, on every face.
+            RenderTexture* a = MakeCube(8);
+            RenderTexture* b = MakeCube(8);
+            RenderTexture* blended = MakeCube(8);
+            CHILD_CHECK(a != nullptr && b != nullptr && blended != nullptr);
+            const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+            ClearCube(a, red);
+            ClearCube(b, blue);
+            ClearCube(blended, black);
+            CHILD_CHECK(CubemapBlend(a, b, blended, 0.5f));
+            for (int face = 0; face < 6; ++face)
+            {
+                RenderTexture::SetActive(blended, 0, face);
+                CHILD_CHECK(device.ReadPixels(4, 4, 1, 1, pixel));
+                CHILD_CHECK(pixel[0] >= 126 && pixel[0] <= 129 && pixel[1] == 0 && pixel[2] >= 126 && pixel[2] <= 129);
+            }
+            RenderTexture::SetActive(nullptr);
+            for (RenderTexture* t : {a, b, blended})
+                DestroySingleObject(t);
             PlayerCleanup();
             PlayerPostCleanup();
             return 0;
