@@ -33,13 +33,6 @@ RenderTargetIdentifier ByName(const char* name)
     return id;
 }
 
-RenderTargetIdentifier Builtin(int type)
-{
-    RenderTargetIdentifier id;
-    id.builtinType = type;
-    return id;
-}
-
 class CommandBufferTest : public PassesTest
 {
 protected:

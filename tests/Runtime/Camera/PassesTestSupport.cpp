@@ -1,5 +1,7 @@
 #include "tests/Runtime/Camera/PassesTestSupport.h"
 
+#include <cstdio>
+
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -120,7 +122,9 @@ Shader* PassesTest::MakeShader(const std::string& name, int passes, const std::v
     for (int p = 0; p < passes; ++p)
     {
         SerializedPass pass = first;
-        pass.m_State.m_Name = "P" + std::to_string(p);
+        char passName[16];
+        std::snprintf(passName, sizeof passName, "P%d", p);
+        pass.m_State.m_Name = passName;
         if (p < int(lightModes.size()) && !lightModes[size_t(p)].empty())
             pass.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate(lightModes[size_t(p)].c_str());
         parsed.m_SubShaders[0].m_Passes.push_back(pass);
