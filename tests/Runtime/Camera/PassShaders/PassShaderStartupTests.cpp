@@ -136,8 +136,9 @@ TEST(PassShaderStartup, TheSampleFolderProvidesThePassShadersAndTheBlitsMovePixe
             return 0;
         });
     EXPECT_EQ(r.status, 0) << r.output;
-    for (const char* absent : {"Shader Unsupported", "Unable to use Blit", "failed compiling",
-                               "GLSL compilation failed", "GLSL link failed"})
+    for (const char* absent :
+         {"Shader Unsupported", "Unable to use Blit", "failed compiling", "GLSL compilation failed", "GLSL link failed",
+          "could not be loaded from the resource file"})
         EXPECT_EQ(r.output.find(absent), std::string::npos) << absent << "\n" << r.output;
 }
 } // namespace
