@@ -1,6 +1,7 @@
 // The camera component: fields, serialization, registration, matrices,
 // rectangles, conversions and the setters with side effects.
 
+#include "Runtime/Camera/CommandBufferEvents.h"
 #include "Runtime/Camera/Camera.h"
 
 #include <cmath>
@@ -148,6 +149,7 @@ void Camera::CleanupOnDestroy()
 void Camera::MainThreadCleanup()
 {
     CleanupAfterRendering();
+    DestroyCameraCommandBuffers(*this);
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
     CollectLODManagers(this, managers, false);
     for (LODGroupManager* m : managers)

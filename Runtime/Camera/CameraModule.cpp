@@ -5,6 +5,9 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
+#include "Runtime/Camera/CommandBufferEvents.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/Halo.h"
@@ -31,6 +34,13 @@ void RenderOffscreenCameras()
 {
     if (RenderManager* m = GetRenderManagerPtr())
         m->RenderOffscreenCameras();
+    // Realtime probes render after the off-screen cameras.
+    if (ReflectionProbeSystem* probes = GetReflectionProbeSystemPtr())
+    {
+        probes->UpdateRealtimeProbes();
+        probes->RebuildTables();
+        probes->ProcessUpdateQueue();
+    }
 }
 
 void RenderDisplayCameras(int display)
@@ -117,6 +127,11 @@ void LoopRestoreSetup(void* camera, uint32_t setupFlags, bool selectTarget)
     AsCamera(camera)->SetupRender(selectTarget ? (setupFlags | kRenderFlagSetRenderTarget) : setupFlags);
 }
 
+void LoopCommandBuffers(void* camera, int event, RenderNodeQueue* queue)
+{
+    ExecuteCameraCommandBuffers(*AsCamera(camera), event, queue);
+}
+
 RenderTexture* LoopCurrentTarget(void* camera)
 {
     return AsCamera(camera)->GetCurrentTargetTexture();
@@ -126,6 +141,7 @@ void InitializeCameraModule(void*)
 {
     CreateRenderManager();
     CreateHaloManager();
+    CreateReflectionProbeSystem();
     RegisterLightingPropertyNames();
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.renderOffscreenCameras = &RenderOffscreenCameras;
@@ -144,8 +160,10 @@ void InitializeCameraModule(void*)
     loops.renderSkybox = &LoopSkybox;
     loops.restoreRenderSetup = &LoopRestoreSetup;
     loops.getCurrentTarget = &LoopCurrentTarget;
+    loops.executeCommandBuffers = &LoopCommandBuffers;
     SetRenderLoopCameraHooks(loops);
     SetRenderNodeProjectorFill(&FillProjectorNodes);
+    InstallCommandBufferCameraHooks();
     InstallCameraLighting();
     InstallCameraShadows();
 }
@@ -164,9 +182,11 @@ void CleanupCameraModule(void*)
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
     SetRenderNodeProjectorFill(nullptr);
     UninstallCameraShadows();
+    UninstallCommandBufferCameraHooks();
     UninstallCameraLighting();
     ReleaseSkyboxBuffers();
     CleanupCullingGroups();
+    DestroyReflectionProbeSystem();
     DestroyRenderManager();
     DestroyHaloManager();
     DestroyFlareManager();
@@ -193,4 +213,5 @@ void RegisterCameraModuleClasses()
     RegisterLensFlareClasses();
     RegisterProjectorClasses();
     Skybox::RegisterClass();
+    ReflectionProbe::RegisterClass();
 }

@@ -11,6 +11,8 @@
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/Camera/CommandBufferEvents.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/Skybox.h"
@@ -332,7 +334,6 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     }
 
     SharedRendererScene* shared = results.GetSharedRendererScene();
-    SetupRender(renderFlags | kRenderFlagPrepareImageFilters);
 
     const int path = results.renderPath;
     m_LastRenderingPath = path;
@@ -350,8 +351,11 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     parameters.shadowDistance = GetShadowCullFar();
     parameters.cameraInstanceID = GetInstanceID();
     CreateRenderLoopContext(this, parameters, *shared, *m_RenderLoop);
+    RenderCameraDepthTextures(*this, *m_RenderLoop, results);
+    SetupRender(renderFlags | kRenderFlagPrepareImageFilters);
     RunCameraRenderLoop(*m_RenderLoop, path, results, results.shadowCulling, false, results.replacementShader,
                         results.replacementTag);
+    RenderCameraMotionVectors(*this, *m_RenderLoop);
 
     // Post-render step.
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
@@ -379,9 +383,13 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
         }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
-    if (((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled()) &&
-        (renderFlags & kRenderFlagReplacementShader) == 0)
-        RenderCameraGUILayer(*this, GetDefaultPassContext());
+    if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())
+    {
+        if ((renderFlags & kRenderFlagReplacementShader) == 0)
+            RenderCameraGUILayer(*this, GetDefaultPassContext());
+        ExecuteCameraCommandBuffers(*this, kCameraEventAfterEverything, nullptr);
+    }
+    CleanupCameraCommandBuffersAfterRender(*this);
     SyncJobFence(results.cullingFence);
     SyncJobFence(results.typeListFence);
     CleanupAfterRendering();

@@ -93,10 +93,7 @@ Matrix4x4f DepthToX()
 
 IMPLEMENT_OBJECT_SERIALIZE(Projector)
 
-Projector::Projector(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
-{
-    m_IgnoreLayers.m_Bits = 0;
-}
+Projector::Projector(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
 
 void Projector::Reset()
 {

@@ -20,6 +20,19 @@ class RenderNodeQueue;
 class SharedMaterialData;
 struct ShaderPassContext;
 
+// The layers a projector leaves alone ("BitField": version 2, one
+// "m_Bits" with meta flags 0x400001).
+struct ProjectorLayerMask
+{
+    uint32_t m_Bits = 0;
+    static const char* GetTypeString() { return "BitField"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Bits, "m_Bits", 0x400001);
+    }
+};
+
 // The per-fill record a projector node points at, in the queue's pages.
 struct ProjectorRecord
 {
@@ -67,6 +80,8 @@ public:
     float GetOrthographicSize() const { return m_OrthographicSize; }
     uint32_t GetIgnoreLayers() const { return m_IgnoreLayers.m_Bits; }
     Material* GetMaterial() const;
+    int32_t GetMaterialID() const { return m_Material.GetInstanceID(); }
+    void SetMaterialID(int32_t id) { m_Material = PPtr<Material>(id); }
     void SetNearClipPlane(float v) { m_NearClipPlane = v; }
     void SetFarClipPlane(float v) { m_FarClipPlane = v; }
     void SetFieldOfView(float v) { m_FieldOfView = v; }
@@ -101,7 +116,7 @@ private:
     bool m_Orthographic = false;
     float m_OrthographicSize = 10.0f;
     PPtr<Material> m_Material;
-    CameraLayerMask m_IgnoreLayers;
+    ProjectorLayerMask m_IgnoreLayers;
 };
 
 // The fill the node queue runs for projectors: one callback node per

@@ -678,7 +678,10 @@ void Material::ReplaceShaderInAllMaterials(Shader* shader)
 {
     dynamic_array<Object*> materials(kMemTempAlloc);
     Object::FindAllDerivedObjects(TypeOf<Material>(), materials, false);
-    Shader* error = GetErrorShader();
+    // Looked up only when a material uses the shader: at shut-down the
+    // error shader may already be gone while other shaders still go.
+    Shader* error = nullptr;
+    bool errorLookedUp = false;
     for (Object* object : materials)
     {
         // Checked by the C++ type too: a class table rebuilt without this
@@ -687,8 +690,14 @@ void Material::ReplaceShaderInAllMaterials(Shader* shader)
         if (material == nullptr || material->m_Shared == nullptr)
             continue;
         material->UnshareMaterialData();
-        if (material->m_Shared->shader == shader)
-            material->m_Shared->shader = error;
+        if (material->m_Shared->shader != shader)
+            continue;
+        if (!errorLookedUp)
+        {
+            error = GetErrorShader();
+            errorLookedUp = true;
+        }
+        material->m_Shared->shader = error;
     }
 }
 

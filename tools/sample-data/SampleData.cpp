@@ -241,6 +241,154 @@ void ReferScreenSpaceShadowShader(SerializedFileWriter& w, int slot, Object& man
             PPtr<Shader>(shaderID);
     else
         static_cast<ScriptMapper&>(manager).AddShader(shaderID, kSampleScreenSpaceShadowShaderName);
+
+// ---- the built-in pass shaders ----
+// Our GLSL ES programs for the blits, the cube filters, motion vectors and
+// the depth-normals texture. They live in "globalgamemanagers" and are
+// found by name through the shader name map and as the graphics settings'
+// always-included shaders.
+const int64_t kPassShaderFirstLocalID = 1000;
+
+std::string PassVertex(const char* texcoord)
+{
+    return std::string("#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
+                       "uniform highp mat4 glstate_matrix_mvp;\nout highp ") +
+           texcoord + " uv;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0." +
+           (std::string(texcoord) == "vec3" ? "xyz" : "xy") + "; }\n#endif\n";
+}
+
+std::string PassProgram(const char* texcoord, const std::string& fragment)
+{
+    return "#version 300 es\n" + PassVertex(texcoord) + "#ifdef FRAGMENT\nin highp " + texcoord +
+           " uv;\nout mediump vec4 c;\n" + fragment + "#endif\n";
+}
+
+SerializedProperty PassProperty(const char* name, int type, int dimension = 0)
+{
+    SerializedProperty p;
+    p.m_Name = name;
+    p.m_Type = type;
+    p.m_DefTexture.m_TexDim = dimension;
+    p.m_DefTexture.m_DefaultName = "white";
+    return p;
+}
+
+struct PassShaderDesc
+{
+    const char* name;
+    std::vector<std::string> programs;  // one per pass
+    std::vector<std::string> lightModes; // per pass, may be empty
+    std::vector<SerializedProperty> properties;
+    const char* renderType;
+};
+
+std::vector<PassShaderDesc> PassShaderDescs()
+{
+    const int tex = kSerializedPropertyTexture, num = kSerializedPropertyFloat;
+    const std::string copy2D = "uniform mediump sampler2D _MainTex;\nvoid main() { c = texture(_MainTex, uv); }\n";
+    const std::string copyDepth = "uniform highp sampler2D _MainTex;\n"
+                                  "void main() { highp float d = texture(_MainTex, uv).r; gl_FragDepth = d; "
+                                  "c = vec4(d); }\n";
+    const std::string blend = "uniform mediump samplerCube _TexA;\nuniform mediump samplerCube _TexB;\n"
+                              "uniform mediump float _value;\nuniform mediump float _Level;\n"
+                              "void main() { c = mix(textureLod(_TexA, uv, _Level), textureLod(_TexB, uv, _Level), "
+                              "_value); }\n";
+    const std::string cubeCopy = "uniform mediump samplerCube _MainTex;\nuniform mediump float _Level;\n"
+                                 "void main() { c = textureLod(_MainTex, uv, _Level); }\n";
+    const std::string cubeBlur =
+        "uniform mediump samplerCube _MainTex;\nuniform mediump float _Level;\nuniform mediump float _Texel;\n"
+        "uniform mediump float _Scale;\nuniform mediump float _Radius;\n"
+        "void main() { highp vec3 d = normalize(uv); highp vec3 t = normalize(cross(d, abs(d.y) < 0.99 ? "
+        "vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0))); highp vec3 b = cross(d, t); mediump vec4 s = vec4(0.0);\n"
+        "  for (int i = -1; i <= 1; ++i) for (int j = -1; j <= 1; ++j)\n"
+        "    s += textureLod(_MainTex, d + (t * float(i) + b * float(j)) * _Texel * _Scale * _Radius / 3.0, _Level);\n"
+        "  c = s / 9.0; }\n";
+    // Objects: screen motion from the previous to the current position.
+    const std::string objectMotion =
+        "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+        "uniform highp mat4 zazav_ObjectToWorld;\nuniform highp mat4 _PreviousM;\nuniform highp mat4 _PreviousVP;\n"
+        "uniform highp mat4 _NonJitteredVP;\nout highp vec4 now;\nout highp vec4 before;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; now = _NonJitteredVP * (zazav_ObjectToWorld * "
+        "_glesVertex); before = _PreviousVP * (_PreviousM * _glesVertex); }\n#endif\n"
+        "#ifdef FRAGMENT\nin highp vec4 now;\nin highp vec4 before;\nuniform mediump float _ForceNoMotion;\n"
+        "out mediump vec4 c;\nvoid main() { highp vec2 m = (now.xy / now.w - before.xy / before.w) * 0.5;\n"
+        "  c = _ForceNoMotion > 0.5 ? vec4(0.0) : vec4(m, 0.0, 1.0); }\n#endif\n";
+    // The camera's own motion over the whole screen (the depth it reads is
+    // the target's or its own).
+    const std::string cameraMotion = PassProgram("vec2", "void main() { c = vec4(0.0, 0.0, 0.0, 1.0); }\n");
+    const std::string depthNormals =
+        "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
+        "uniform highp mat4 glstate_matrix_mvp;\nout highp vec3 n;\nout highp float z;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; n = _glesNormal; "
+        "z = gl_Position.z / gl_Position.w; }\n#endif\n"
+        "#ifdef FRAGMENT\nin highp vec3 n;\nin highp float z;\nout mediump vec4 c;\n"
+        "void main() { c = vec4(normalize(n).xy * 0.5 + 0.5, z * 0.5 + 0.5, 1.0); }\n#endif\n";
+    return {
+        {"Hidden/BlitCopy", {PassProgram("vec2", copy2D)}, {}, {PassProperty("_MainTex", tex, 2)}, nullptr},
+        {"Hidden/BlitCopyDepth", {PassProgram("vec2", copyDepth)}, {}, {PassProperty("_MainTex", tex, 2)}, nullptr},
+        {"Hidden/CubeBlend",
+         {PassProgram("vec3", blend)},
+         {},
+         {PassProperty("_TexA", tex, 4), PassProperty("_TexB", tex, 4), PassProperty("_value", num),
+          PassProperty("_Level", num)},
+         nullptr},
+        {"Hidden/CubeCopy",
+         {PassProgram("vec3", cubeCopy)},
+         {},
+         {PassProperty("_MainTex", tex, 4), PassProperty("_Level", num)},
+         nullptr},
+        {"Hidden/CubeBlur",
+         {PassProgram("vec3", cubeBlur)},
+         {},
+         {PassProperty("_MainTex", tex, 4), PassProperty("_Level", num), PassProperty("_Texel", num),
+          PassProperty("_Scale", num), PassProperty("_Radius", num)},
+         nullptr},
+        {"Hidden/Internal-MotionVectors",
+         {objectMotion, cameraMotion, cameraMotion},
+         {"MotionVectors", "", ""},
+         {},
+         nullptr},
+        {"Hidden/Internal-DepthNormalsTexture", {depthNormals}, {}, {}, "Opaque"},
+    };
+}
+
+// Adds the shaders to `w` and fills the name map and the graphics settings.
+void AddPassShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSettings* settings)
+{
+    int64_t localID = kPassShaderFirstLocalID;
+    for (const PassShaderDesc& desc : PassShaderDescs())
+    {
+        SerializedShader parsed = GlslOnePassShader(desc.name);
+        SerializedPass pass = parsed.m_SubShaders[0].m_Passes[0];
+        parsed.m_SubShaders[0].m_Passes.clear();
+        parsed.m_PropInfo.m_Props = desc.properties;
+        std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+        for (size_t p = 0; p < desc.programs.size(); ++p)
+        {
+            SerializedPass each = pass;
+            if (p < desc.lightModes.size() && !desc.lightModes[p].empty())
+                each.m_State.m_Tags.tags[kShaderTagLightMode] =
+                    ShaderTagRegistry::GetOrCreate(desc.lightModes[p].c_str());
+            parsed.m_SubShaders[0].m_Passes.push_back(each);
+            variants[0].push_back({GlslVariantDesc{desc.programs[p], {}, ""}});
+        }
+        if (desc.renderType != nullptr)
+            parsed.m_SubShaders[0].m_Tags.tags[ShaderTagRegistry::GetOrCreate("RenderType")] =
+                ShaderTagRegistry::GetOrCreate(desc.renderType);
+        w.AddRawObject(localID, kShaderClassID, WriteGlslShaderPasses(desc.name, parsed, variants));
+        Shader* shader = static_cast<Shader*>(Make(TypeOf<Shader>()));
+        w.MapReference(shader->GetInstanceID(), 0, localID);
+        ++localID;
+        if (mapper != nullptr)
+            mapper->AddShader(shader->GetInstanceID(), desc.name);
+        if (settings == nullptr)
+            continue;
+        settings->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+        if (std::string(desc.name) == "Hidden/Internal-MotionVectors")
+            settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).m_Shader = PPtr<Shader>(shader);
+        if (std::string(desc.name) == "Hidden/Internal-DepthNormalsTexture")
+            settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader = PPtr<Shader>(shader);
+    }
 }
 
 bool WriteManagers(const std::string& path)
@@ -248,6 +396,8 @@ bool WriteManagers(const std::string& path)
     SerializedFileWriter w(PlayerFileOptions());
     const ManagerContext& context = GetManagerContext();
     int32_t screenSpaceShadowShader = 0;
+    ScriptMapper* mapper = nullptr;
+    GraphicsSettings* graphics = nullptr;
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
         const TypeRecord* type = context.types[slot];
@@ -275,8 +425,21 @@ bool WriteManagers(const std::string& path)
             w.AddRawObject(slot + 1, type->persistentId, data);
             continue;
         }
+        if (slot == kManagerScriptMapper)
+            mapper = static_cast<ScriptMapper*>(manager);
+        if (slot == kManagerGraphicsSettings)
+            graphics = static_cast<GraphicsSettings*>(manager);
+        if (slot == kManagerScriptMapper || slot == kManagerGraphicsSettings)
+            continue;
         w.AddObject(slot + 1, *manager);
     }
+    // The name map and the graphics settings go in after the shaders they
+    // name.
+    AddPassShaders(w, mapper, graphics);
+    if (mapper != nullptr)
+        w.AddObject(kManagerScriptMapper + 1, *mapper);
+    if (graphics != nullptr)
+        w.AddObject(kManagerGraphicsSettings + 1, *graphics);
     return w.WriteToFile(path);
 }
 

@@ -216,16 +216,16 @@ TEST_F(DrawBindings, MultiTapShiftsEachUnitByItsOffset)
                                                                          offsets);
     ASSERT_EQ(device.begins, std::vector<int>({kPrimitiveQuads}));
     ASSERT_EQ(device.texCoords.size(), 8u); // two units at four corners
-    // The third corner is (1, 1).
+    // The third corner is (1, 1); the offsets are in source texels (8 x 8).
     EXPECT_EQ(device.texCoords[4].unit, 0);
-    EXPECT_FLOAT_EQ(device.texCoords[4].x, 1.25f);
+    EXPECT_FLOAT_EQ(device.texCoords[4].x, 1.0f + 0.25f / 8.0f);
     EXPECT_FLOAT_EQ(device.texCoords[4].y, 1.0f);
     EXPECT_EQ(device.texCoords[5].unit, 1);
     EXPECT_FLOAT_EQ(device.texCoords[5].x, 1.0f);
-    EXPECT_FLOAT_EQ(device.texCoords[5].y, 0.5f);
+    EXPECT_FLOAT_EQ(device.texCoords[5].y, 1.0f - 0.5f / 8.0f);
 }
 
-TEST_F(DrawBindings, PlainBlitCopiesWithTheCopyShaderAndKeepsNoMaterial)
+TEST_F(DrawBindings, PlainBlitCopiesWithTheCopyShaderAndKeepsOneMaterial)
 {
     Texture2D* source = NewTexture(8, 8);
     auto blit = Binding<void (*)(Obj, Obj)>("ZazavEngine.Graphics::Blit");
@@ -236,7 +236,11 @@ TEST_F(DrawBindings, PlainBlitCopiesWithTheCopyShaderAndKeepsNoMaterial)
     const size_t objectsBefore = Object::GetLiveObjectCount();
     ZazavEngine::Graphics::Blit(Managed(source), nullptr);
     EXPECT_EQ(device.begins, std::vector<int>({kPrimitiveQuads}));
-    EXPECT_EQ(Object::GetLiveObjectCount(), objectsBefore); // the copy material is gone
+    // The copy material is made once and kept for later blits.
+    EXPECT_EQ(Object::GetLiveObjectCount(), objectsBefore + 1);
+    ZazavEngine::Graphics::Blit(Managed(source), nullptr);
+    EXPECT_EQ(device.begins.size(), 2u);
+    EXPECT_EQ(Object::GetLiveObjectCount(), objectsBefore + 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,304 @@
+// On the OpenGL ES device on Mesa: the camera's depth texture of a one-cube
+// scene holds the cube's depth at its projected centre, and a command
+// buffer that blits through a temporary target leaves the source's pixels
+// in its final target.
+
+#include <gtest/gtest.h>
+
+#include <GLES3/gl3.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CommandBufferEvents.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderBufferManager.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Transform/Transform.h"
+#include "platform/gles/EglContext.h"
+#include "platform/gles/GlesDisplay.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
+
+namespace
+{
+class DisplayScreen final : public ScreenManager
+{
+public:
+    int GetWidth() const override { return GetMainGlesDisplay()->Width(); }
+    int GetHeight() const override { return GetMainGlesDisplay()->Height(); }
+};
+
+const std::string kCopyProgram =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n#endif\n"
+    "#ifdef FRAGMENT\nin highp vec2 uv;\nuniform highp sampler2D _MainTex;\nout mediump vec4 c;\n"
+    "void main() { c = texture(_MainTex, uv); }\n#endif\n";
+// A depth source is copied by its own shader: the depth goes to the colour
+// channels too.
+const std::string kCopyDepthProgram =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n#endif\n"
+    "#ifdef FRAGMENT\nin highp vec2 uv;\nuniform highp sampler2D _MainTex;\nout mediump vec4 c;\n"
+    "void main() { highp float d = texture(_MainTex, uv).r; gl_FragDepth = d; c = vec4(d); }\n#endif\n";
+
+class PassesGLESTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        if (!EglDisplayAvailable())
+            GTEST_SKIP() << "no EGL display";
+        FastPropertyName::InitializeRegistry();
+        ShaderKeywordRegistry::Initialize();
+        ShaderTagRegistry::Initialize();
+        ResetCommandBufferMessages();
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        NamedObject::RegisterClass();
+        RegisterMeshModuleClasses();
+        Texture::RegisterClass();
+        RenderTexture::RegisterClass();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        GameManager::RegisterClass();
+        ScriptMapper::RegisterClass();
+        QualitySettings::RegisterClass();
+        RegisterRendererSceneModuleClasses();
+        RegisterCameraModuleClasses();
+        RegisterLightingModuleClasses();
+        FinishTestObjectWorld();
+        ShaderLab::SetGlobalMaximumLOD(INT_MAX);
+        device = CreateGfxDeviceGLESAtLevel(2);
+        ASSERT_NE(device, nullptr);
+        SetGfxDevice(device);
+        SetRealGfxDevice(device);
+        CreateGlobalShaderPassContext();
+        SetScreenManager(new DisplayScreen);
+        mapper = NewTestObject<ScriptMapper>();
+        SetManagerInSlot(kManagerScriptMapper, mapper);
+        CreateRendererScene();
+        CreateLODGroupManager();
+        InstallCameraModule();
+        for (const auto& [name, program] :
+             {std::pair{"Hidden/BlitCopy", kCopyProgram}, std::pair{"Hidden/BlitCopyDepth", kCopyDepthProgram}})
+        {
+            Shader* copy = MakeShader(name, {program}, {""}, false);
+            mapper->AddShader(copy->GetInstanceID(), name);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (device == nullptr)
+            return;
+        RenderTexture::SetActive(nullptr);
+        UninstallCameraModule();
+        GetRenderBufferManager().Cleanup();
+        Renderer::ProcessPendingRenderers(true);
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        SetManagerInSlot(kManagerScriptMapper, nullptr);
+        ClearManagerContext();
+        DestroyRendererScene();
+        DestroyLODGroupManager();
+        EndTestObjectWorld();
+        SetScreenManager(nullptr);
+        ClearShaderPendingLists();
+        Shader::ReleaseErrorRuntime();
+        DestroyGlobalShaderPassContext();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        delete device;
+        device = nullptr;
+    }
+
+    // One GLSL program per pass, depth tested less-or-equal and written.
+    Shader* MakeShader(const std::string& name, const std::vector<std::string>& programs,
+                       const std::vector<std::string>& lightModes, bool depthTest = true)
+    {
+        SerializedShader parsed = GlslOnePassShader(name);
+        SerializedPass first = parsed.m_SubShaders[0].m_Passes[0];
+        if (depthTest)
+        {
+            first.m_State.zTest.val = 4.0f;
+            first.m_State.zWrite.val = 1.0f;
+        }
+        parsed.m_SubShaders[0].m_Passes.clear();
+        std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+        for (size_t p = 0; p < programs.size(); ++p)
+        {
+            SerializedPass pass = first;
+            if (!lightModes[p].empty())
+                pass.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate(lightModes[p].c_str());
+            parsed.m_SubShaders[0].m_Passes.push_back(pass);
+            variants[0].push_back({{programs[p], {}, ""}});
+        }
+        if (name.rfind("Hidden/BlitCopy", 0) == 0)
+        {
+            SerializedProperty tex;
+            tex.m_Name = "_MainTex";
+            tex.m_Type = kSerializedPropertyTexture;
+            tex.m_DefTexture.m_TexDim = 2;
+            tex.m_DefTexture.m_DefaultName = "white";
+            parsed.m_PropInfo.m_Props.push_back(tex);
+        }
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, WriteGlslShaderPasses(name, parsed, variants), 0);
+        shader->AfterLoad(0);
+        return shader;
+    }
+
+    GameObject* MakeCube(const Vector3f& position, Material* material)
+    {
+        GameObject* go = MakeTestGameObject("Cube");
+        go->GetTransform()->SetPosition(position);
+        Mesh* mesh = NewTestObject<Mesh>();
+        std::vector<Vector3f> corners;
+        for (int i = 0; i < 8; ++i)
+            corners.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+        mesh->SetVertices(corners.data(), uint32_t(corners.size()));
+        const int32_t faces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                   2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+        mesh->SetIndicesFromInt32(faces, 36, 0, 0, true);
+        mesh->RecalculateBounds();
+        MeshFilter* filter = NewTestObject<MeshFilter>();
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        filter->SetSharedMeshObject(mesh);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        return go;
+    }
+
+    RenderTexture* MakeTarget(int size)
+    {
+        RenderTexture* t = NewTestObject<RenderTexture>();
+        t->SetWidth(size);
+        t->SetHeight(size);
+        t->SetDepthFormat(0);
+        EXPECT_TRUE(t->Create());
+        return t;
+    }
+
+    // The red byte at (x, y) of `target`.
+    int Red(RenderTexture* target, int x, int y)
+    {
+        RenderTexture::SetActive(target);
+        uint8_t pixel[4] = {};
+        EXPECT_TRUE(device->ReadPixels(x, y, 1, 1, pixel));
+        return pixel[0];
+    }
+
+    GfxDeviceGLES* device = nullptr;
+    ScriptMapper* mapper = nullptr;
+};
+
+TEST_F(PassesGLESTest, TheDepthTextureHoldsTheCubesDepthAtItsProjectedCentre)
+{
+    const std::string color = GlslColorText("_Color");
+    Material* material = Material::CreateMaterial(MakeShader("Test/Caster", {color, color}, {"", "ShadowCaster"}), 0);
+    MakeCube(Vector3f(0, 0, 5), material);
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    MakeTestGameObject("Camera", nullptr, camera);
+    camera->SetDepthTextureMode(1);
+
+    // After the depth texture, copy it into a colour target that outlives
+    // the render (its red channel is the depth).
+    RenderTexture* copied = MakeTarget(64);
+    auto* buffer = NewWithLabel<RenderingCommandBuffer>(kMemRenderer);
+    buffer->SetName("Copy depth");
+    RenderTargetIdentifier depth, target;
+    depth.builtinType = 3;
+    target.instanceID = copied->GetInstanceID();
+    buffer->AddBlit(depth, target, 0, -1);
+    AddCameraCommandBuffer(*camera, kCameraEventAfterDepthTexture, buffer);
+    buffer->ReleaseReference();
+
+    camera->StandaloneRender(0, nullptr, "");
+
+    // The face nearest the camera, at z = 4.5, through the camera's
+    // projection into [0, 1].
+    const Matrix4x4f& worldToClip = camera->GetWorldToClipMatrix();
+    float clip[4];
+    for (int r = 0; r < 4; ++r)
+        clip[r] = worldToClip.Get(r, 2) * 4.5f + worldToClip.Get(r, 3);
+    const float expected = 0.5f * clip[2] / clip[3] + 0.5f;
+    EXPECT_NEAR(Red(copied, 32, 32) / 255.0f, expected, 2.0f / 255.0f);
+    EXPECT_EQ(Red(copied, 0, 0), 255) << "the cleared far depth around the cube";
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(PassesGLESTest, ABlitThroughATemporaryTargetLeavesTheSourcePixels)
+{
+    RenderTexture* source = MakeTarget(16);
+    RenderTexture* final = MakeTarget(16);
+    const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f}, black[4] = {0, 0, 0, 1};
+    RenderTexture::SetActive(source);
+    device->Clear(kGfxClearAll, orange, 1.0f, 0);
+    RenderTexture::SetActive(final);
+    device->Clear(kGfxClearAll, black, 1.0f, 0);
+
+    auto* buffer = NewWithLabel<RenderingCommandBuffer>(kMemRenderer);
+    buffer->SetName("Through a temporary");
+    const int tmp = FastPropertyName("_Through").index;
+    buffer->AddGetTemporaryRT(tmp, 16, 16, 0, 0, 0, 0, 1);
+    RenderTargetIdentifier from, through, to;
+    from.instanceID = source->GetInstanceID();
+    through.nameID = tmp;
+    to.instanceID = final->GetInstanceID();
+    buffer->AddBlit(from, through, 0, -1);
+    buffer->AddBlit(through, to, 0, -1);
+    buffer->AddReleaseTemporaryRT(tmp);
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        buffer->Prepare(queue);
+        buffer->Execute(GetDefaultPassContext(), queue);
+        buffer->CleanupAfterExecution();
+    }
+    buffer->ReleaseReference();
+
+    RenderTexture::SetActive(final);
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(device->ReadPixels(8, 8, 1, 1, pixel));
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_NEAR(pixel[1], 128, 1);
+    EXPECT_EQ(pixel[2], 0);
+    RenderTexture::SetActive(nullptr);
+}
+} // namespace
