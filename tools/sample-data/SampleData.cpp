@@ -241,6 +241,7 @@ void ReferScreenSpaceShadowShader(SerializedFileWriter& w, int slot, Object& man
             PPtr<Shader>(shaderID);
     else
         static_cast<ScriptMapper&>(manager).AddShader(shaderID, kSampleScreenSpaceShadowShaderName);
+}
 
 // ---- the built-in pass shaders ----
 // Our GLSL ES programs for the blits, the cube filters, motion vectors and
