@@ -6,14 +6,12 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CommandBufferEvents.h"
-#include "Runtime/Camera/Projector.h"
-#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Projector.h"
-#include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowForwardLoop.h"
 #include "Runtime/Camera/Skybox.h"
@@ -24,8 +22,10 @@
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Textures/SplashScreen.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 
 namespace
@@ -137,6 +137,11 @@ RenderTexture* LoopCurrentTarget(void* camera)
     return AsCamera(camera)->GetCurrentTargetTexture();
 }
 
+void DrawSplashWatermark(const SplashRect& rect, Texture& texture, const ColorRGBAf& color)
+{
+    DrawScreenPixelGUITexture(GUIRect{rect.x, rect.y, rect.width, rect.height}, texture, ColorToRGBA32(color));
+}
+
 void InitializeCameraModule(void*)
 {
     CreateRenderManager();
@@ -163,6 +168,7 @@ void InitializeCameraModule(void*)
     loops.executeCommandBuffers = &LoopCommandBuffers;
     SetRenderLoopCameraHooks(loops);
     SetRenderNodeProjectorFill(&FillProjectorNodes);
+    SetSplashGUITextureDrawer(&DrawSplashWatermark);
     InstallCommandBufferCameraHooks();
     InstallCameraLighting();
     InstallCameraShadows();
@@ -181,6 +187,7 @@ void CleanupCameraModule(void*)
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
     SetRenderNodeProjectorFill(nullptr);
+    SetSplashGUITextureDrawer(nullptr);
     UninstallCameraShadows();
     UninstallCommandBufferCameraHooks();
     UninstallCameraLighting();

@@ -295,6 +295,15 @@ void DrawGUITexture(const GUIRect& screenRect, Texture* texture, ColorRGBA32 col
     DrawGUITexture(screenRect, texture, GUIRect{0, 0, 1, 1}, 0, 0, 0, 0, color, 1.0f, material, pass);
 }
 
+void DrawScreenPixelGUITexture(const GUIRect& screenRect, Texture& texture, ColorRGBA32 color)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || !IsGfxDevicePresent())
+        return;
+    PixelMatrixScope pixels(GetGfxDevice(), float(screen->GetWidth()), float(screen->GetHeight()));
+    DrawGUITexture(screenRect, &texture, color);
+}
+
 void DrawGUITexture(const GUIRect& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
                     int bottomBorder, ColorRGBA32 color, Material* material, int pass)
 {

@@ -135,6 +135,10 @@ void DrawGUITexture(const GUIRect& screenRect, Texture* texture, ColorRGBA32 col
 void DrawGUITexture(const GUIRect& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
                     int bottomBorder, ColorRGBA32 color, Material* material = nullptr, int pass = -1);
 
+// DrawGUITexture in screen pixels (y up) under a pixel matrix of its own;
+// the splash's watermark draws through it.
+void DrawScreenPixelGUITexture(const GUIRect& screenRect, Texture& texture, ColorRGBA32 color);
+
 // The material every GUI texture draws with ("Hidden/Internal-GUITexture"),
 // made on first use; null while that shader cannot be found.
 Material* GetGUITextureMaterial();

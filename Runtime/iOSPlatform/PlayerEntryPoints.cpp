@@ -42,7 +42,7 @@
 #include "Runtime/iOSPlatform/PluginGraphicsInterface.h"
 #include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "Runtime/iOSPlatform/iPhoneWWW.h"
-#include "Runtime/iOSPlatform/SplashScreen.h"
+#include "Runtime/Textures/SplashScreen.h"
 #include "Runtime/iOSPlatform/TouchInput.h"
 #include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"

@@ -22,6 +22,7 @@
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Renderers/RenderSettingsClasses.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -409,6 +410,9 @@ bool WriteManagers(const std::string& path)
             continue;
         if (slot == kManagerTagManager)
             static_cast<TagManager*>(manager)->RegisterTag(20000, "Enemy");
+        if (slot == kManagerPlayerSettings)
+            static_cast<PlayerSettings*>(manager)->GetSplashScreenSettings().m_ShowZazavSplashScreen =
+                g_Options.splashScreen;
         // The six built-in quality levels, as a new project has them.
         if (slot == kManagerQualitySettings || slot == kManagerGraphicsSettings)
             manager->Reset();

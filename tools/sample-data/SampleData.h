@@ -23,6 +23,9 @@ struct SampleDataOptions
     // "zazav default resources": the built-in primitive meshes, and the
     // error and clear shaders at local ids 17 and 68.
     bool builtinMeshes = true;
+    // The player settings' start-up splash. Off: the sample has no logo
+    // sprites, and scripted sessions expect the first scene at once.
+    bool splashScreen = false;
 };
 
 // False (with the reason in error) when a file could not be written.

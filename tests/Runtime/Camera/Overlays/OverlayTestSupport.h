@@ -88,6 +88,7 @@ protected:
         RegisterRendererSceneModuleClasses();
         RegisterCameraModuleClasses();
         RegisterLightingModuleClasses();
+        RegisterMoreClasses();
         FinishTestObjectWorld();
         InitializeTextureState();
         SetMasterTextureLimit(0, false);
@@ -115,6 +116,9 @@ protected:
         delete m_Scope;
         GetGraphicsCaps() = savedCaps;
     }
+
+    // Classes a derived fixture needs besides these.
+    virtual void RegisterMoreClasses() {}
 
     Shader* MakeGUIShader(int passes)
     {
