@@ -1,6 +1,7 @@
 // The built-in classes of the core library "mscorlib.dll".
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRuntimeInternal.h"
+#include "platform/scriptruntime/ScriptText.h"
 
 namespace script {
 
@@ -198,6 +199,7 @@ void RegisterCorlib(ImageBuilder& b) {
     Derived(b, "System", "TimeoutException", system);
     RegisterCorlibTypes(b);
     RegisterCorlibServices(b);
+    RegisterCorlibEncodingUri(b);
 }
 
 }  // namespace script
