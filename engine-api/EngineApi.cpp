@@ -59,6 +59,7 @@
 #include "engine-api/SceneManagement.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/TouchScreenKeyboard.h"
+#include "engine-api/WWW.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 // The classes in registration order, one line each: (C++ type, namespace,
@@ -236,7 +237,11 @@
     CLASS(ZazavEngine::AndroidJavaTaskProxy, "ZazavEngine", "AndroidJavaTaskProxy", ZazavEngine::RegisterAndroidJavaTaskProxy) \
     CLASS(ZazavEngine::AndroidJavaLookup, "ZazavEngine", "AndroidJavaLookup", ZazavEngine::RegisterAndroidJavaLookup) \
     CLASS(ZazavEngine::AndroidJNIHelper, "ZazavEngine", "AndroidJNIHelper", ZazavEngine::RegisterAndroidJNIHelper) \
-    CLASS(ZazavEngine::AndroidJNIHelperInternal, "ZazavEngine", "_AndroidJNIHelper", ZazavEngine::RegisterAndroidJNIHelperInternal)
+    CLASS(ZazavEngine::AndroidJNIHelperInternal, "ZazavEngine", "_AndroidJNIHelper", ZazavEngine::RegisterAndroidJNIHelperInternal) \
+    CLASS(ZazavEngine::WebTranscoder, "ZazavEngine", "WebTranscoder", ZazavEngine::RegisterWebTranscoder) \
+    CLASS(ZazavEngine::WebForm, "ZazavEngine", "WebForm", ZazavEngine::RegisterWebForm) \
+    CLASS(ZazavEngine::WWW, "ZazavEngine", "WWW", ZazavEngine::RegisterWWW) \
+    CLASS(ZazavEngineInternal::WebRequestUtils, "ZazavEngineInternal", "WebRequestUtils", ZazavEngineInternal::RegisterWebRequestUtils)
 
 namespace engine_api
 {
