@@ -60,6 +60,7 @@
 #include "engine-api/TimeScreen.h"
 #include "engine-api/TouchScreenKeyboard.h"
 #include "engine-api/WWW.h"
+#include "engine-api/DeviceServices.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 // The classes in registration order, one line each: (C++ type, namespace,
@@ -241,7 +242,17 @@
     CLASS(ZazavEngine::WebTranscoder, "ZazavEngine", "WebTranscoder", ZazavEngine::RegisterWebTranscoder) \
     CLASS(ZazavEngine::WebForm, "ZazavEngine", "WebForm", ZazavEngine::RegisterWebForm) \
     CLASS(ZazavEngine::WWW, "ZazavEngine", "WWW", ZazavEngine::RegisterWWW) \
-    CLASS(ZazavEngineInternal::WebRequestUtils, "ZazavEngineInternal", "WebRequestUtils", ZazavEngineInternal::RegisterWebRequestUtils)
+    CLASS(ZazavEngineInternal::WebRequestUtils, "ZazavEngineInternal", "WebRequestUtils", ZazavEngineInternal::RegisterWebRequestUtils) \
+    CLASS(ZazavEngine::FullScreenMovieControlMode, "ZazavEngine", "FullScreenMovieControlMode", ZazavEngine::RegisterFullScreenMovieControlMode) \
+    CLASS(ZazavEngine::FullScreenMovieScalingMode, "ZazavEngine", "FullScreenMovieScalingMode", ZazavEngine::RegisterFullScreenMovieScalingMode) \
+    CLASS(ZazavEngine::Handheld, "ZazavEngine", "Handheld", ZazavEngine::RegisterHandheld) \
+    CLASS(ZazavEngine::iOS::CalendarUnit, "ZazavEngine.iOS", "CalendarUnit", ZazavEngine::iOS::RegisterCalendarUnit) \
+    CLASS(ZazavEngine::iOS::CalendarIdentifier, "ZazavEngine.iOS", "CalendarIdentifier", ZazavEngine::iOS::RegisterCalendarIdentifier) \
+    CLASS(ZazavEngine::iOS::NotificationType, "ZazavEngine.iOS", "NotificationType", ZazavEngine::iOS::RegisterNotificationType) \
+    CLASS(ZazavEngine::iOS::Device, "ZazavEngine.iOS", "Device", ZazavEngine::iOS::RegisterDevice) \
+    CLASS(ZazavEngine::iOS::LocalNotification, "ZazavEngine.iOS", "LocalNotification", ZazavEngine::iOS::RegisterLocalNotification) \
+    CLASS(ZazavEngine::iOS::RemoteNotification, "ZazavEngine.iOS", "RemoteNotification", ZazavEngine::iOS::RegisterRemoteNotification) \
+    CLASS(ZazavEngine::iOS::NotificationServices, "ZazavEngine.iOS", "NotificationServices", ZazavEngine::iOS::RegisterNotificationServices)
 
 namespace engine_api
 {
