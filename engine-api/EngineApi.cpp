@@ -60,6 +60,7 @@
 #include "engine-api/TimeScreen.h"
 #include "engine-api/TouchScreenKeyboard.h"
 #include "engine-api/WWW.h"
+#include "engine-api/AnalyticsTracker.h"
 #include "engine-api/DeviceServices.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -252,7 +253,11 @@
     CLASS(ZazavEngine::iOS::Device, "ZazavEngine.iOS", "Device", ZazavEngine::iOS::RegisterDevice) \
     CLASS(ZazavEngine::iOS::LocalNotification, "ZazavEngine.iOS", "LocalNotification", ZazavEngine::iOS::RegisterLocalNotification) \
     CLASS(ZazavEngine::iOS::RemoteNotification, "ZazavEngine.iOS", "RemoteNotification", ZazavEngine::iOS::RegisterRemoteNotification) \
-    CLASS(ZazavEngine::iOS::NotificationServices, "ZazavEngine.iOS", "NotificationServices", ZazavEngine::iOS::RegisterNotificationServices)
+    CLASS(ZazavEngine::iOS::NotificationServices, "ZazavEngine.iOS", "NotificationServices", ZazavEngine::iOS::RegisterNotificationServices) \
+    CLASS(ZazavEngine::Analytics::TrackerTrigger, "ZazavEngine.Analytics", "TrackerTrigger", ZazavEngine::Analytics::RegisterTrackerTrigger) \
+    CLASS(ZazavEngine::Analytics::TrackedField, "ZazavEngine.Analytics", "TrackedField", ZazavEngine::Analytics::RegisterTrackedField) \
+    CLASS(ZazavEngine::Analytics::TrackedPropertyList, "ZazavEngine.Analytics", "TrackedPropertyList", ZazavEngine::Analytics::RegisterTrackedPropertyList) \
+    CLASS(ZazavEngine::Analytics::AnalyticsTracker, "ZazavEngine.Analytics", "AnalyticsTracker", ZazavEngine::Analytics::RegisterAnalyticsTracker)
 
 namespace engine_api
 {
