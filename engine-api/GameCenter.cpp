@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine-api/Debug.h"
-#include "engine-api/Marshalling.h"
 #include "engine-api/Texture.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -363,63 +362,6 @@ Achievement* GcAchievementData::ToAchievement() const
 Score* GcScoreData::ToScore() const
 {
     return Score::New(leaderboardId, Value(), playerId, FromUnixSeconds(date), formattedValue, rank);
-}
-
-void GcUserProfileData::RaiseNoNativeForm()
-{
-    engine_api::RaiseReferenceFieldMarshal("image", "GcUserProfileData");
-}
-void GcAchievementDescriptionData::RaiseNoNativeForm()
-{
-    engine_api::RaiseReferenceFieldMarshal("m_Image", "GcAchievementDescriptionData");
-}
-void GcLeaderboard::RaiseNoNativeForm()
-{
-    engine_api::RaiseReferenceFieldMarshal("m_GenericLeaderboard", "GcLeaderboard");
-}
-
-namespace
-{
-char* NativeText(script::String* s)
-{
-    return s != nullptr ? script::StringToCString(s) : nullptr;
-}
-script::String* ManagedText(const char* s)
-{
-    return s != nullptr ? script::StringNew(s) : nullptr;
-}
-} // namespace
-
-void GcAchievementData::ToNative(GcAchievementDataNative& native) const
-{
-    native = {NativeText(identifier), percentCompleted, completed, hidden, lastReportedDate};
-}
-void GcAchievementData::FromNative(const GcAchievementDataNative& native)
-{
-    *this = {ManagedText(native.identifier), native.percentCompleted, native.completed, native.hidden,
-             native.lastReportedDate};
-}
-void GcAchievementData::Cleanup(GcAchievementDataNative& native)
-{
-    free(native.identifier);
-    native.identifier = nullptr;
-}
-void GcScoreData::ToNative(GcScoreDataNative& native) const
-{
-    native = {NativeText(leaderboardId), valueLow, valueHigh, date, NativeText(formattedValue), NativeText(playerId),
-              rank};
-}
-void GcScoreData::FromNative(const GcScoreDataNative& native)
-{
-    *this = {ManagedText(native.leaderboardId), native.valueLow,  native.valueHigh, native.date,
-             ManagedText(native.formattedValue), ManagedText(native.playerId), native.rank};
-}
-void GcScoreData::Cleanup(GcScoreDataNative& native)
-{
-    free(native.leaderboardId);
-    free(native.formattedValue);
-    free(native.playerId);
-    native.leaderboardId = native.formattedValue = native.playerId = nullptr;
 }
 
 // ---- leaderboard requests ----

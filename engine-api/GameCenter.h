@@ -143,28 +143,6 @@ public:
 
 namespace ZazavEngine::SocialPlatforms::GameCenter
 {
-// Native forms of the records that have one (strings as malloc'd UTF-8,
-// freed by Cleanup). The records holding a texture, and GcLeaderboard,
-// have none: their conversions raise MarshalDirectiveException.
-struct GcAchievementDataNative
-{
-    char* identifier;
-    double percentCompleted;
-    int32_t completed;
-    int32_t hidden;
-    int32_t lastReportedDate;
-};
-struct GcScoreDataNative
-{
-    char* leaderboardId;
-    uint32_t valueLow;
-    int32_t valueHigh;
-    int32_t date;
-    char* formattedValue;
-    char* playerId;
-    int32_t rank;
-};
-
 struct GcUserProfileData
 {
     script::String* userName;
@@ -174,7 +152,6 @@ struct GcUserProfileData
     UserProfile* ToUserProfile() const;
     // Stores the profile at index; out of range: logged, nothing stored.
     void AddToArray(script::ArrayOf<UserProfile*>* array, int32_t index) const;
-    [[noreturn]] static void RaiseNoNativeForm();
 };
 struct GcAchievementDescriptionData
 {
@@ -186,7 +163,6 @@ struct GcAchievementDescriptionData
     int32_t hidden;
     int32_t points;
     AchievementDescription* ToAchievementDescription() const;
-    [[noreturn]] static void RaiseNoNativeForm();
 };
 struct GcAchievementData
 {
@@ -196,9 +172,6 @@ struct GcAchievementData
     int32_t hidden;
     int32_t lastReportedDate;
     Achievement* ToAchievement() const;
-    void ToNative(GcAchievementDataNative& native) const;
-    void FromNative(const GcAchievementDataNative& native);
-    static void Cleanup(GcAchievementDataNative& native);
 };
 struct GcScoreData
 {
@@ -211,9 +184,6 @@ struct GcScoreData
     int32_t rank;
     int64_t Value() const { return int64_t((uint64_t(uint32_t(valueHigh)) << 32) | valueLow); }
     Score* ToScore() const;
-    void ToNative(GcScoreDataNative& native) const;
-    void FromNative(const GcScoreDataNative& native);
-    static void Cleanup(GcScoreDataNative& native);
 };
 
 class GcLeaderboard;
@@ -240,7 +210,6 @@ public:
     void SetTitle(script::String* title);
     bool Loading() { return s_Loading(this) != 0; }
     void Dispose() { s_Dispose(this); }
-    [[noreturn]] static void RaiseNoNativeForm();
 
     void* m_InternalLeaderboard = nullptr;
     Leaderboard* m_GenericLeaderboard = nullptr;

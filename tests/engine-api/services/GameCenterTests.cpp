@@ -335,38 +335,3 @@ TEST_F(GameCenterTest, ResultsFromAnotherThreadAreDeliveredOnTheMainThread)
         EXPECT_EQ(id, std::this_thread::get_id());
 }
 } // namespace
-
-namespace
-{
-TEST_F(GameCenterTest, OnlyRecordsWithoutTexturesHaveANativeForm)
-{
-    GcScoreData score{script::StringNew("b"), 0xFFFFFFFFu, 1, 9, script::StringNew("x"), nullptr, 4};
-    GcScoreDataNative native{};
-    score.ToNative(native);
-    EXPECT_STREQ(native.leaderboardId, "b");
-    EXPECT_EQ(native.playerId, nullptr);
-    GcScoreData back{};
-    back.FromNative(native);
-    GcScoreData::Cleanup(native);
-    EXPECT_EQ(back.Value(), score.Value());
-    EXPECT_EQ(Utf8(back.formattedValue), "x");
-    EXPECT_EQ(back.playerId, nullptr);
-
-    const std::pair<void (*)(), const char*> refused[] = {
-        {&GcUserProfileData::RaiseNoNativeForm,
-         "Cannot marshal field 'image' of type 'GcUserProfileData': Reference type field marshaling is not supported."},
-        {&GcAchievementDescriptionData::RaiseNoNativeForm,
-         "Cannot marshal field 'm_Image' of type 'GcAchievementDescriptionData': Reference type field marshaling is "
-         "not supported."},
-        {&GcLeaderboard::RaiseNoNativeForm,
-         "Cannot marshal field 'm_GenericLeaderboard' of type 'GcLeaderboard': Reference type field marshaling is not "
-         "supported."},
-    };
-    for (const auto& [raise, message] : refused)
-    {
-        script::Object* e = Raised(raise);
-        EXPECT_EQ(ClassNameOf(e), "System.Runtime.InteropServices.MarshalDirectiveException");
-        EXPECT_EQ(engine_api_test::MessageOf(e), message);
-    }
-}
-} // namespace
