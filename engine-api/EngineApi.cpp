@@ -59,6 +59,9 @@
 #include "engine-api/SceneManagement.h"
 #include "engine-api/TimeScreen.h"
 #include "engine-api/TouchScreenKeyboard.h"
+#include "engine-api/WWW.h"
+#include "engine-api/AnalyticsTracker.h"
+#include "engine-api/DeviceServices.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 // The classes in registration order, one line each: (C++ type, namespace,
@@ -236,7 +239,25 @@
     CLASS(ZazavEngine::AndroidJavaTaskProxy, "ZazavEngine", "AndroidJavaTaskProxy", ZazavEngine::RegisterAndroidJavaTaskProxy) \
     CLASS(ZazavEngine::AndroidJavaLookup, "ZazavEngine", "AndroidJavaLookup", ZazavEngine::RegisterAndroidJavaLookup) \
     CLASS(ZazavEngine::AndroidJNIHelper, "ZazavEngine", "AndroidJNIHelper", ZazavEngine::RegisterAndroidJNIHelper) \
-    CLASS(ZazavEngine::AndroidJNIHelperInternal, "ZazavEngine", "_AndroidJNIHelper", ZazavEngine::RegisterAndroidJNIHelperInternal)
+    CLASS(ZazavEngine::AndroidJNIHelperInternal, "ZazavEngine", "_AndroidJNIHelper", ZazavEngine::RegisterAndroidJNIHelperInternal) \
+    CLASS(ZazavEngine::WebTranscoder, "ZazavEngine", "WebTranscoder", ZazavEngine::RegisterWebTranscoder) \
+    CLASS(ZazavEngine::WebForm, "ZazavEngine", "WebForm", ZazavEngine::RegisterWebForm) \
+    CLASS(ZazavEngine::WWW, "ZazavEngine", "WWW", ZazavEngine::RegisterWWW) \
+    CLASS(ZazavEngineInternal::WebRequestUtils, "ZazavEngineInternal", "WebRequestUtils", ZazavEngineInternal::RegisterWebRequestUtils) \
+    CLASS(ZazavEngine::FullScreenMovieControlMode, "ZazavEngine", "FullScreenMovieControlMode", ZazavEngine::RegisterFullScreenMovieControlMode) \
+    CLASS(ZazavEngine::FullScreenMovieScalingMode, "ZazavEngine", "FullScreenMovieScalingMode", ZazavEngine::RegisterFullScreenMovieScalingMode) \
+    CLASS(ZazavEngine::Handheld, "ZazavEngine", "Handheld", ZazavEngine::RegisterHandheld) \
+    CLASS(ZazavEngine::iOS::CalendarUnit, "ZazavEngine.iOS", "CalendarUnit", ZazavEngine::iOS::RegisterCalendarUnit) \
+    CLASS(ZazavEngine::iOS::CalendarIdentifier, "ZazavEngine.iOS", "CalendarIdentifier", ZazavEngine::iOS::RegisterCalendarIdentifier) \
+    CLASS(ZazavEngine::iOS::NotificationType, "ZazavEngine.iOS", "NotificationType", ZazavEngine::iOS::RegisterNotificationType) \
+    CLASS(ZazavEngine::iOS::Device, "ZazavEngine.iOS", "Device", ZazavEngine::iOS::RegisterDevice) \
+    CLASS(ZazavEngine::iOS::LocalNotification, "ZazavEngine.iOS", "LocalNotification", ZazavEngine::iOS::RegisterLocalNotification) \
+    CLASS(ZazavEngine::iOS::RemoteNotification, "ZazavEngine.iOS", "RemoteNotification", ZazavEngine::iOS::RegisterRemoteNotification) \
+    CLASS(ZazavEngine::iOS::NotificationServices, "ZazavEngine.iOS", "NotificationServices", ZazavEngine::iOS::RegisterNotificationServices) \
+    CLASS(ZazavEngine::Analytics::TrackerTrigger, "ZazavEngine.Analytics", "TrackerTrigger", ZazavEngine::Analytics::RegisterTrackerTrigger) \
+    CLASS(ZazavEngine::Analytics::TrackedField, "ZazavEngine.Analytics", "TrackedField", ZazavEngine::Analytics::RegisterTrackedField) \
+    CLASS(ZazavEngine::Analytics::TrackedPropertyList, "ZazavEngine.Analytics", "TrackedPropertyList", ZazavEngine::Analytics::RegisterTrackedPropertyList) \
+    CLASS(ZazavEngine::Analytics::AnalyticsTracker, "ZazavEngine.Analytics", "AnalyticsTracker", ZazavEngine::Analytics::RegisterAnalyticsTracker)
 
 namespace engine_api
 {

@@ -8,6 +8,7 @@
 #include "engine-api/EngineJson.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptCorlibValues.h"
+#include "platform/scriptruntime/ScriptText.h"
 #include "platform/scriptruntime/ScriptReflection.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 

@@ -1,6 +1,7 @@
 // The built-in classes of the core library "mscorlib.dll".
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRuntimeInternal.h"
+#include "platform/scriptruntime/ScriptText.h"
 
 namespace script {
 
@@ -199,6 +200,7 @@ void RegisterCorlib(ImageBuilder& b) {
     RegisterCorlibTypes(b);
     RegisterCorlibValues(b);
     RegisterCorlibServices(b);
+    RegisterCorlibEncodingUri(b);
 }
 
 }  // namespace script

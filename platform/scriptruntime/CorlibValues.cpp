@@ -262,33 +262,6 @@ bool SchemeChar(char16_t c, bool first) {
 
 }  // namespace
 
-Uri* Uri::New(String* uriString) {
-    auto* u = script::New<Uri>();
-    u->Construct(uriString);
-    return u;
-}
-
-void Uri::Construct(String* uriString) {
-    if (!uriString) RaiseArgumentNull("uriString");
-    std::u16string s = UnitsOf(uriString);
-    size_t colon = 0;
-    while (colon < s.size() && SchemeChar(s[colon], colon == 0)) ++colon;
-    // A scheme of two letters or more ("C:" is a drive), a colon and something after it.
-    if (colon < 2 || colon >= s.size() || s[colon] != ':' || colon + 1 == s.size())
-        RaiseCorlib("System", "UriFormatException", "Invalid URI: The format of the URI could not be determined.");
-    std::u16string scheme = s.substr(0, colon);
-    for (char16_t& c : scheme)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c - 'A' + 'a');
-    m_String = uriString;
-    m_Scheme = StringNewUTF16(scheme.data(), static_cast<int32_t>(scheme.size()));
-}
-
-bool Uri::Equals(Object* other) {
-    if (!other || !ClassIsSubclassOf(other->GetClass(), ClassOf<Uri>(), false)) return false;
-    return UnitsOf(m_String) == UnitsOf(static_cast<Uri*>(other)->m_String);
-}
-
-int32_t Uri::GetHashCode() { return m_String ? m_String->GetHashCode() : 0; }
 
 // ---------------------------------------------------------------------------
 // IDictionary`2
@@ -384,18 +357,6 @@ void RegisterCorlibValues(ImageBuilder& b) {
                         .Get();
     offset->valueText = [](const void* p) { return OffsetText(*static_cast<const DateTimeOffset*>(p)); };
 
-    b.Class("System", "UriFormatException").Parent(ClassFromName(b.GetImage(), "System", "FormatException"));
-    b.Class<Uri>("System", "Uri")
-        .Serializable()
-        .Field("m_String", &Uri::m_String, kFieldPrivate)
-        .Field("m_Scheme", &Uri::m_Scheme, kFieldPrivate)
-        .Method(".ctor", &Uri::Construct, kCtorFlags)
-        .Property("OriginalString", &Uri::get_OriginalString)
-        .Property("AbsoluteUri", &Uri::get_AbsoluteUri)
-        .Property("Scheme", &Uri::get_Scheme)
-        .VirtualMethod("ToString", &Uri::ToString)
-        .VirtualMethod("Equals", &Uri::Equals)
-        .VirtualMethod("GetHashCode", &Uri::GetHashCode);
 }
 
 }  // namespace script

@@ -77,24 +77,7 @@ struct DateTimeOffset {
     int32_t GetHashCode() const { return m_dateTime.GetHashCode(); }
 };
 
-// System.Uri: an absolute URI kept as written. Not sealed: the class library
-// derives from it, and so may the engine API.
-class Uri : public Object {
-public:
-    String* m_String = nullptr;
-    String* m_Scheme = nullptr;  // lower case
-
-    // ArgumentNullException "uriString"; UriFormatException "Invalid URI: The
-    // format of the URI could not be determined." without a scheme.
-    static Uri* New(String* uriString);
-    void Construct(String* uriString);
-    String* get_OriginalString() { return m_String; }
-    String* get_AbsoluteUri() { return m_String; }
-    String* get_Scheme() { return m_Scheme; }
-    String* ToString() override { return m_String; }
-    bool Equals(Object* other) override;
-    int32_t GetHashCode() override;
-};
+// System.Uri lives in ScriptText.h.
 
 // System.Collections.Generic.IDictionary`2 over these key and value classes:
 // one class per argument pair, made on first use. Its members are erased to

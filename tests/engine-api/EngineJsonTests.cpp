@@ -15,6 +15,7 @@
 #include "engine-api/EngineJson.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptCorlibValues.h"
+#include "platform/scriptruntime/ScriptText.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/engine-api/EngineApiFixture.h"
 
@@ -373,7 +374,8 @@ TEST_F(EngineJsonTest, KnownClassLibraryTypesBecomeTextOrNumbers)
     EXPECT_EQ(Written(script::Box(script::ClassOf<script::DateTimeOffset>(), &east)), "\"2024-01-02T01:04:05Z\"");
     script::Guid g = script::Guid::Parse(S(u"6F9619FF-8B86-D011-B42D-00C04FC964FF"));
     EXPECT_EQ(Written(script::Box(script::ClassOf<script::Guid>(), &g)), "\"6f9619ff-8b86-d011-b42d-00c04fc964ff\"");
-    EXPECT_EQ(Written(script::Uri::New(S(u"https://example.org/a?b=\"c\""))), "\"https://example.org/a?b=\\\"c\\\"\"");
+    // A Uri writes its absolute text, where the quote is already escaped.
+    EXPECT_EQ(Written(script::Uri::New(S(u"https://example.org/a?b=\"c\""))), "\"https://example.org/a?b=%22c%22\"");
     auto* link = script::New<TestJson::LinkUri>();
     link->Construct(S(u"zazav://x"));
     EXPECT_EQ(Written(link), "\"zazav://x\"");  // a class derived from Uri too

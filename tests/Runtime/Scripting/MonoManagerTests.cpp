@@ -244,8 +244,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "CullingGroup",
                                          "GenericMixerPlayable",
                                          "ScriptPlayable",
-                                         "LocalNotification",
-                                         "RemoteNotification",
                                          "NetworkMessageInfo",
                                          "NetworkPlayer",
                                          "NetworkViewID",
@@ -272,7 +270,7 @@ TEST_F(MonoManagerTest, CommonTableResolvesWhatExistsAndRebuildsThroughTheLookup
     EXPECT_EQ(table.engineObject, EngineClass("Object"));
     EXPECT_NE(table.extractStackTrace, nullptr);
     EXPECT_NE(table.getRequiredComponents, nullptr);
-    EXPECT_EQ(table.www, nullptr);
+    EXPECT_EQ(table.www, EngineClass("WWW"));
 
     static int lookups = 0;
     lookups = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/scriptruntime/ScriptCorlibValues.h"
+#include "platform/scriptruntime/ScriptText.h"
 #include "platform/scriptruntime/ScriptDictionary.h"
 
 using namespace script;
@@ -113,13 +114,15 @@ TEST_F(RuntimeTest, DateTimeOffsetKeepsUniversalTimeAndWholeMinuteOffsets) {
     }
 }
 
-TEST_F(RuntimeTest, UriNeedsASchemeAndShowsItsTextAsWritten) {
+TEST_F(RuntimeTest, UriNeedsASchemeAndShowsItsAbsoluteText) {
     Uri* u = Uri::New(StringNew("HTTPS://example.org/a b?c=1#d"));
     EXPECT_EQ(Utf8(u->get_Scheme()), "https");
-    EXPECT_EQ(Utf8(ObjectToString(u)), "HTTPS://example.org/a b?c=1#d");
+    // Scheme in lower case, characters outside the URI set escaped.
+    EXPECT_EQ(Utf8(ObjectToString(u)), "https://example.org/a%20b?c=1#d");
+    EXPECT_EQ(Utf8(u->get_OriginalString()), "HTTPS://example.org/a b?c=1#d");
     EXPECT_TRUE(u->Equals(Uri::New(StringNew("HTTPS://example.org/a b?c=1#d"))));
     EXPECT_EQ(Utf8(Uri::New(StringNew("mailto:a@b.c"))->get_Scheme()), "mailto");
-    for (const char* bad : {"/relative/path", "C:/drive", "http:", "no scheme", ""}) {
+    for (const char* bad : {"/relative/path", "no scheme", "", "1http://x", "http://a\nb"}) {
         Object* e = Raised([&] { Uri::New(StringNew(bad)); });
         EXPECT_EQ(ClassNameOf(e), "System.UriFormatException") << bad;
         EXPECT_TRUE(ClassIsSubclassOf(ObjectGetClass(e), ClassFromName(GetCorlib(), "System", "FormatException"), false));

@@ -23,13 +23,6 @@ using ZazavEngine::StateMachineBehaviour;
 
 using ZazavEngine::RenderTexture;
 
-// Stand-ins in "ZazavEngine.dll" of classes not built yet.
-class WWW : public script::Object
-{
-public:
-    int64_t m_Ptr = 0;
-};
-
 // Script classes of "ScriptCacheTest.dll".
 class Runner : public ZazavEngine::MonoBehaviour
 {

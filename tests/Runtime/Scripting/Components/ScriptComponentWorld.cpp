@@ -18,6 +18,7 @@
 #include "engine-api/AsyncOperation.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/EngineApi.h"
+#include "engine-api/WWW.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Runtime/Scripting/Components/ScriptComponentTestClasses.h"
@@ -29,12 +30,6 @@ namespace sc_test
 namespace
 {
 using MB = ZazavEngine::MonoBehaviour;
-
-// Stand-ins of engine classes in "ZazavEngine.dll" that are not built yet.
-void RegisterEngineStandIns(script::ImageBuilder& b)
-{
-    b.Class<WWW>("ZazavEngine", "WWW").Field("m_Ptr", &WWW::m_Ptr);
-}
 
 void RegisterTestImage(script::ImageBuilder& b)
 {
@@ -150,7 +145,6 @@ void ScriptComponentWorld::SetUp()
                    []
                    {
                        engine_api::AddEngineApiImageRegistrar();
-                       script::AddImageRegistrar("ZazavEngine.dll", &sc_test::RegisterEngineStandIns);
                        script::AddImageRegistrar("ScriptCacheTest.dll", &sc_test::RegisterTestImage);
                    });
     const char* argv[] = {""};
@@ -310,8 +304,11 @@ ScriptingObjectPtr NewManagedAsyncOperation(void* operation)
 }
 ScriptingObjectPtr NewManagedDownload(void* download)
 {
-    ScriptingObjectPtr o = NewOf<sc_test::WWW>();
-    reinterpret_cast<sc_test::WWW*>(o)->m_Ptr = reinterpret_cast<intptr_t>(download);
+    // The engine API's own class; the test releases the download itself.
+    ScriptingObjectPtr o = NewOf<ZazavEngine::WWW>();
+    auto* www = reinterpret_cast<ZazavEngine::WWW*>(o);
+    www->m_Ptr = download;
+    www->SuppressFinalize();
     return o;
 }
 ScriptingObjectPtr NewPlainObject()
