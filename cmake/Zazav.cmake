@@ -98,7 +98,16 @@ set(ZZ_UNITY_SKIP_FILES
 # of their compile time: one precompiled header of them and of the standard
 # library for all test targets of a build (zz_test_pch below). Engine
 # headers stay out of it, so an engine change never rebuilds it.
-option(ZZ_TEST_PCH "Precompile GoogleTest, GoogleMock and standard headers for test folders" ON)
+# Not with clang: its precompiled header is named by absolute paths in
+# -Xclang arguments, which ccache hashes as they are, so in another clone
+# every test unit missed the cache (and a header restored from another
+# clone's cache would name that clone's files). In jumbo units the parse it
+# saves is small beside the compile.
+set(_zz_pch_default ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(_zz_pch_default OFF)
+endif()
+option(ZZ_TEST_PCH "Precompile GoogleTest, GoogleMock and standard headers for test folders" ${_zz_pch_default})
 
 # The compiler launcher: ccache when installed (its cache lives outside the
 # tree: $CCACHE_DIR, set by scripts/common.sh), behind the jumbo launcher.
@@ -170,7 +179,7 @@ endif()
 # fuzz targets) leave the rest out of 'all'; what their targets link is
 # still built.
 set(ZZ_PARTIAL_BUILD OFF)
-if(ZZ_TSAN_ONLY OR ZZ_BUILD_FUZZ)
+if(ZZ_TSAN_ONLY OR (ZZ_BUILD_FUZZ AND NOT ZZ_BUILD_TESTS))
   set(ZZ_PARTIAL_BUILD ON)
 endif()
 
@@ -194,11 +203,14 @@ add_compile_definitions(ZZ_SANITIZER_BUILD=${ZZ_SANITIZER_BUILD})
 if(ZZ_SANITIZE MATCHES "thread")
   add_compile_definitions(ZZ_TSAN_BUILD=1)
 endif()
-# The fuzz build instruments every library for libFuzzer's coverage, so the
-# fuzzer is guided by the engine's own branches; only the harness
-# executables link libFuzzer itself (-fsanitize=fuzzer in zz_fuzz).
+# A fuzz build instruments the engine libraries for libFuzzer's coverage, so
+# the fuzzer is guided by the engine's own branches; only the harness
+# executables link libFuzzer itself (-fsanitize=fuzzer in zz_fuzz). Test
+# programs stay uninstrumented: the default test build is a fuzz build too
+# (scripts/test), and the suites need no coverage hooks of their own.
+set(ZZ_FUZZ_INSTRUMENT OFF)
 if(ZZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(ZZ_FUZZ_INSTRUMENT ON)
 endif()
 
 # RapidJSON (header-only, Debian's 1.1) adds to its null stack pointer on the
@@ -327,6 +339,9 @@ function(zz_module target)
     if(A_PUBLIC_DEFS)
       target_compile_definitions(${target} PUBLIC ${A_PUBLIC_DEFS})
     endif()
+    if(ZZ_FUZZ_INSTRUMENT)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     if(ZZ_UNITY_MODULES)
       zz_unity(${target} "${A_NO_UNITY}" "${A_UNITY_SKIP}")
     endif()
@@ -340,10 +355,11 @@ function(zz_module target)
   endif()
 endfunction()
 
-# The precompiled header every test target reuses (ZZ_TEST_PCH), made by
-# the first test folder that asks for it: GoogleTest, GoogleMock and
-# standard headers only, so one build makes it once and no change to the
-# engine rebuilds it.
+# The precompiled header every test target reuses (ZZ_TEST_PCH), made once
+# per build in the top build folder (the top CMakeLists calls this before
+# the test folders, so its path, which is part of every test unit's cache
+# key, does not move when a test folder is added): GoogleTest, GoogleMock
+# and standard headers only, so no change to the engine rebuilds it.
 function(zz_test_pch)
   if(TARGET test_support_pch)
     return()
@@ -409,19 +425,30 @@ function(zz_fuzz name)
   if(NOT A_CORPUS)
     set(A_CORPUS "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
   endif()
-  if(ZZ_BUILD_FUZZ)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      return()
-    endif()
+  if(ZZ_TSAN_ONLY)
+    return()
+  endif()
+  if(ZZ_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${name} ${A_SOURCES})
     target_include_directories(${name} PRIVATE "${ZZ_ROOT}")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     set_property(GLOBAL APPEND PROPERTY ZZ_FUZZ_TARGETS "${name}|${A_CORPUS}")
+    if(ZZ_BUILD_TESTS)
+      # The fuzzer itself replays the corpus (-runs=0: the seed inputs and
+      # the empty input once each, no mutation, nothing written), so a build
+      # that fuzzes compiles each harness once.
+      set(corpus "")
+      if(IS_DIRECTORY "${A_CORPUS}")
+        set(corpus "${A_CORPUS}")
+      endif()
+      add_test(NAME ${name}_replay COMMAND ${name} -runs=0 ${corpus})
+      set_tests_properties(${name}_replay PROPERTIES LABELS fuzz TIMEOUT 600)
+    endif()
     return()
   endif()
-  if(NOT ZZ_BUILD_TESTS OR ZZ_TSAN_ONLY)
+  if(NOT ZZ_BUILD_TESTS)
     return()
   endif()
   add_executable(${name}_replay ${A_SOURCES} "${ZZ_ROOT}/fuzz/ReplayMain.cpp")

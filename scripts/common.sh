@@ -17,15 +17,16 @@ export CCACHE_COMPRESS="${CCACHE_COMPRESS:-1}"
 # throughout (the default test build compiles every engine file alone,
 # which proves each compiles on its own).
 # The kernel model comparison costs the Python model's time in every build
-# that runs it: the full count runs once, in the kernels' own native Release
-# build (scripts/kernel-arm64); every other build checks a tenth of it, and
-# the emulated aarch64 run (about 80 times slower per input) a fiftieth.
+# that runs it: the full count runs once, in this Release build (natively,
+# the production configuration; scripts/kernel-arm64 run alone does it in
+# its own build); the ASan+UBSan build checks a tenth of it, and the
+# emulated aarch64 run (about 80 times slower per input) a fiftieth.
 ZZ_KERNEL_MODEL_FULL="${ZZ_KERNEL_MODEL_FULL:-1000000}"
 ZZ_KERNEL_MODEL_QUICK="${ZZ_KERNEL_MODEL_QUICK:-100000}"
 ZZ_KERNEL_MODEL_EMULATED="${ZZ_KERNEL_MODEL_EMULATED:-20000}"
 ZZ_RELEASE_ARGS=(-DCMAKE_BUILD_TYPE=Release -DZZ_BUILD_TESTS=ON -DZZ_BUILD_BENCH=ON
                  -DZZ_UNITY=ON -DZZ_UNITY_MODULES=ON
-                 "-DZZ_KERNEL_MODEL_COUNT=$ZZ_KERNEL_MODEL_QUICK")
+                 "-DZZ_KERNEL_MODEL_COUNT=$ZZ_KERNEL_MODEL_FULL")
 
 # zz_configure <build-dir> <cmake args...>
 zz_configure() {
