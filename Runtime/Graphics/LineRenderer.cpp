@@ -479,16 +479,9 @@ void ReleaseStripNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
     queue.GetNode(int(nodeIndex)).typeRecord = nullptr;
 }
-
-void GatherLinePoints(const StripJobEntry& entry, Vector3f* out)
-{
-    const Vector3f* points = static_cast<const Vector3f*>(entry.points);
-    for (int i = 0; i < entry.pointCount; ++i)
-        out[i] = entry.transformPoints ? entry.localToWorld.MultiplyPoint3(points[i]) : points[i];
-}
 } // namespace
 
-bool LineRenderer::FillLineNode(RenderNode& node, PagedBuffer& pages)
+bool FillStripNode(RenderNode& node, PagedBuffer& pages, StripGeometry& strip, uint32_t vertexCount)
 {
     StripNodeRecord* record = TakeStripNodeRecord(pages);
     node.typeRecord = record;
@@ -500,11 +493,64 @@ bool LineRenderer::FillLineNode(RenderNode& node, PagedBuffer& pages)
     if (record == nullptr)
         return false;
     GfxDevice* device = GetGfxDeviceUnchecked();
-    const bool valid = device != nullptr && device->GetDynamicVBO().IsChunkHandleValid(m_Chunk);
-    record->chunk = valid ? &m_Chunk : nullptr;
-    record->firstVertex = m_VertexByteOffset / kStripStride;
-    record->vertexCount = valid ? GetVertexCount() : 0;
+    const bool valid = device != nullptr && device->GetDynamicVBO().IsChunkHandleValid(strip.chunk);
+    record->chunk = valid ? &strip.chunk : nullptr;
+    record->firstVertex = strip.vertexByteOffset / kStripStride;
+    record->vertexCount = valid ? vertexCount : 0;
     return true;
+}
+
+void SetStripView(StripJobEntry& e, int alignment, const Matrix4x4f& localToWorld, const Matrix4x4f& worldToCamera,
+                  const Matrix4x4f& cameraToWorld)
+{
+    if (alignment == 0)
+    {
+        e.toView = worldToCamera;
+        e.fromView = cameraToWorld;
+        return;
+    }
+    // The transform's XY plane: its Z axis stands in for the view axis.
+    Matrix4x4f m = localToWorld;
+    m.Get(0, 3) = m.Get(0, 2);
+    m.Get(1, 3) = m.Get(1, 2);
+    m.Get(2, 3) = m.Get(2, 2);
+    e.fromView = m;
+    if (!InvertMatrix4x4Full(m, e.toView))
+        e.toView = Matrix4x4f::identity;
+}
+
+void BuildStripsForOwners(dynamic_array<StripJobEntry>& entries, dynamic_array<StripGeometry*>& owners, void* camera,
+                          const Matrix4x4f& worldToCamera)
+{
+    if (entries.empty())
+        return;
+    dynamic_array<uint32_t> first(kMemTempJobAlloc);
+    first.resize_uninitialized(entries.size());
+    DynamicVBOChunkHandle chunk;
+    const bool built = BuildStripsWithJobs(entries.data(), int(entries.size()), chunk, first.data());
+    for (size_t i = 0; i < owners.size(); ++i)
+    {
+        StripGeometry& strip = *owners[i];
+        strip.chunk = built ? chunk : DynamicVBOChunkHandle();
+        strip.vertexByteOffset = first[i] * kStripStride;
+        strip.cachedView = worldToCamera;
+        strip.cachedCamera = camera;
+    }
+}
+
+namespace
+{
+void GatherLinePoints(const StripJobEntry& entry, Vector3f* out)
+{
+    const Vector3f* points = static_cast<const Vector3f*>(entry.points);
+    for (int i = 0; i < entry.pointCount; ++i)
+        out[i] = entry.transformPoints ? entry.localToWorld.MultiplyPoint3(points[i]) : points[i];
+}
+} // namespace
+
+bool LineRenderer::FillLineNode(RenderNode& node, PagedBuffer& pages)
+{
+    return FillStripNode(node, pages, m_Strip, GetVertexCount());
 }
 
 int LineRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlattenRequest& request)
@@ -549,14 +595,14 @@ void LineRenderer::PrepareGeometry(BaseRenderer** renderers, int count, void* ca
     if (!InvertMatrix4x4Full(worldToCamera, cameraToWorld))
         return;
     dynamic_array<StripJobEntry> entries(kMemTempJobAlloc);
-    dynamic_array<LineRenderer*> owners(kMemTempJobAlloc);
+    dynamic_array<StripGeometry*> owners(kMemTempJobAlloc);
     for (int i = 0; i < count; ++i)
     {
         LineRenderer& r = *static_cast<LineRenderer*>(renderers[i]);
         if (r.m_Points->positions.size() < 2)
             continue;
-        if (device->GetDynamicVBO().IsChunkHandleValid(r.m_Chunk) && r.m_CachedCamera == camera &&
-            std::memcmp(&r.m_CachedView, &worldToCamera, sizeof(Matrix4x4f)) == 0)
+        if (device->GetDynamicVBO().IsChunkHandleValid(r.m_Strip.chunk) && r.m_Strip.cachedCamera == camera &&
+            std::memcmp(&r.m_Strip.cachedView, &worldToCamera, sizeof(Matrix4x4f)) == 0)
             continue; // built earlier this frame for the same view
         StripJobEntry e;
         r.m_Parameters->AddRef();
@@ -572,39 +618,11 @@ void LineRenderer::PrepareGeometry(BaseRenderer** renderers, int count, void* ca
         e.position = Vector3f(0, 0, 0);
         e.localToWorld = r.BaseRenderer::GetTransformInfo().worldMatrix;
         e.transformPoints = !r.m_UseWorldSpace;
-        if (r.m_Parameters->alignment == 0)
-        {
-            e.toView = worldToCamera;
-            e.fromView = cameraToWorld;
-        }
-        else
-        {
-            // The transform's XY plane: its Z axis stands in for the view axis.
-            Matrix4x4f m = e.localToWorld;
-            m.Get(0, 3) = m.Get(0, 2);
-            m.Get(1, 3) = m.Get(1, 2);
-            m.Get(2, 3) = m.Get(2, 2);
-            e.fromView = m;
-            if (!InvertMatrix4x4Full(m, e.toView))
-                e.toView = Matrix4x4f::identity;
-        }
+        SetStripView(e, r.m_Parameters->alignment, e.localToWorld, worldToCamera, cameraToWorld);
         entries.push_back(e);
-        owners.push_back(&r);
+        owners.push_back(&r.m_Strip);
     }
-    if (entries.empty())
-        return;
-    dynamic_array<uint32_t> first(kMemTempJobAlloc);
-    first.resize_uninitialized(entries.size());
-    DynamicVBOChunkHandle chunk;
-    const bool built = BuildStripsWithJobs(entries.data(), int(entries.size()), chunk, first.data());
-    for (size_t i = 0; i < owners.size(); ++i)
-    {
-        LineRenderer& r = *owners[i];
-        r.m_Chunk = built ? chunk : DynamicVBOChunkHandle();
-        r.m_VertexByteOffset = first[i] * kStripStride;
-        r.m_CachedView = worldToCamera;
-        r.m_CachedCamera = camera;
-    }
+    BuildStripsForOwners(entries, owners, camera, worldToCamera);
 }
 
 // ---- the property binding ----

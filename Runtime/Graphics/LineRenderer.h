@@ -29,6 +29,16 @@ struct ChannelAssigns;
 struct RenderNodeChunkContext;
 struct RenderNodeFillItem;
 
+// This frame's strip of a line or trail renderer: the chunk, where the
+// strip starts in it, and the view it was built for.
+struct StripGeometry
+{
+    DynamicVBOChunkHandle chunk;
+    uint32_t vertexByteOffset = 0;
+    Matrix4x4f cachedView = Matrix4x4f::identity;
+    void* cachedCamera = nullptr;
+};
+
 class LineRenderer : public Renderer
 {
     DECLARE_OBJECT_CLASS(LineRenderer)
@@ -80,12 +90,7 @@ private:
     LinePoints* m_Points;
     LineParameters* m_Parameters;
     bool m_UseWorldSpace = true;
-    // This frame's strip: the chunk, where the line starts in it, and what
-    // it was built for.
-    DynamicVBOChunkHandle m_Chunk;
-    uint32_t m_VertexByteOffset = 0;
-    Matrix4x4f m_CachedView = Matrix4x4f::identity;
-    void* m_CachedCamera = nullptr;
+    StripGeometry m_Strip;
 };
 
 // ---- the line builder ----
@@ -145,6 +150,15 @@ struct StripJobEntry
 // 24-byte vertices) through graphics jobs and waits for them; out receives
 // the chunk and, per entry, its first vertex. False when nothing was built.
 bool BuildStripsWithJobs(StripJobEntry* entries, int count, DynamicVBOChunkHandle& chunk, uint32_t* firstVertices);
+// The strip node of a line or trail renderer over the chunk its strip sits in.
+bool FillStripNode(RenderNode& node, PagedBuffer& pages, StripGeometry& strip, uint32_t vertexCount);
+// The entry's view space: the camera's (alignment 0) or the transform's XY plane.
+void SetStripView(StripJobEntry& e, int alignment, const Matrix4x4f& localToWorld, const Matrix4x4f& worldToCamera,
+                  const Matrix4x4f& cameraToWorld);
+// Builds the entries' strips and hands each owner its place in the chunk and
+// the view it was built for.
+void BuildStripsForOwners(dynamic_array<StripJobEntry>& entries, dynamic_array<StripGeometry*>& owners, void* camera,
+                          const Matrix4x4f& worldToCamera);
 
 // The binding of animation clips to widthMultiplier, shared by line and
 // trail renderers (class 120 kind 29, class 96 kind 30).

@@ -28,7 +28,6 @@ namespace
 {
 const int kTrailRendererPersistentTypeID = 96;
 const int kTrailRendererBindingKind = 30;
-const uint32_t kStripStride = 24;
 const float kInf = std::numeric_limits<float>::infinity();
 
 // The five colours of version-1 data.
@@ -255,21 +254,7 @@ void TrailRenderer::UpdateTransformInfo()
 
 bool TrailRenderer::FillTrailNode(RenderNode& node, PagedBuffer& pages)
 {
-    StripNodeRecord* record = TakeStripNodeRecord(pages);
-    node.typeRecord = record;
-    node.drawFunction = &DrawStripNode;
-    node.drawMotionVectorsFunction = nullptr;
-    node.batchDrawFunction = &DrawStripNodes;
-    node.cleanupFunction = [](RenderNodeQueue& queue, uint32_t index) { queue.GetNode(int(index)).typeRecord = nullptr; };
-    node.batchFlag = 1;
-    if (record == nullptr)
-        return false;
-    GfxDevice* device = GetGfxDeviceUnchecked();
-    const bool valid = device != nullptr && device->GetDynamicVBO().IsChunkHandleValid(m_Chunk);
-    record->chunk = valid ? &m_Chunk : nullptr;
-    record->firstVertex = m_VertexByteOffset / kStripStride;
-    record->vertexCount = valid ? GetVertexCount() : 0;
-    return true;
+    return FillStripNode(node, pages, m_Strip, GetVertexCount());
 }
 
 int TrailRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderNodeFlattenRequest& request)
@@ -331,12 +316,12 @@ void TrailRenderer::PrepareGeometry(BaseRenderer** renderers, int count, void* c
     if (!InvertMatrix4x4Full(worldToCamera, cameraToWorld))
         return;
     dynamic_array<StripJobEntry> entries(kMemTempJobAlloc);
-    dynamic_array<TrailRenderer*> owners(kMemTempJobAlloc);
+    dynamic_array<StripGeometry*> owners(kMemTempJobAlloc);
     for (int i = 0; i < count; ++i)
     {
         TrailRenderer& r = *static_cast<TrailRenderer*>(renderers[i]);
-        if (device->GetDynamicVBO().IsChunkHandleValid(r.m_Chunk) && r.m_CachedCamera == camera &&
-            std::memcmp(&r.m_CachedView, &worldToCamera, sizeof(Matrix4x4f)) == 0)
+        if (device->GetDynamicVBO().IsChunkHandleValid(r.m_Strip.chunk) && r.m_Strip.cachedCamera == camera &&
+            std::memcmp(&r.m_Strip.cachedView, &worldToCamera, sizeof(Matrix4x4f)) == 0)
             continue; // built earlier this frame for the same view
         if (r.m_Count == 0)
             continue;
@@ -355,38 +340,11 @@ void TrailRenderer::PrepareGeometry(BaseRenderer** renderers, int count, void* c
         e.position = Vector3f(world.Get(0, 3), world.Get(1, 3), world.Get(2, 3));
         e.localToWorld = world;
         e.transformPoints = false;
-        if (r.m_Parameters->alignment == 0)
-        {
-            e.toView = worldToCamera;
-            e.fromView = cameraToWorld;
-        }
-        else
-        {
-            Matrix4x4f m = world;
-            m.Get(0, 3) = m.Get(0, 2);
-            m.Get(1, 3) = m.Get(1, 2);
-            m.Get(2, 3) = m.Get(2, 2);
-            e.fromView = m;
-            if (!InvertMatrix4x4Full(m, e.toView))
-                e.toView = Matrix4x4f::identity;
-        }
+        SetStripView(e, r.m_Parameters->alignment, world, worldToCamera, cameraToWorld);
         entries.push_back(e);
-        owners.push_back(&r);
+        owners.push_back(&r.m_Strip);
     }
-    if (entries.empty())
-        return;
-    dynamic_array<uint32_t> first(kMemTempJobAlloc);
-    first.resize_uninitialized(entries.size());
-    DynamicVBOChunkHandle chunk;
-    const bool built = BuildStripsWithJobs(entries.data(), int(entries.size()), chunk, first.data());
-    for (size_t i = 0; i < owners.size(); ++i)
-    {
-        TrailRenderer& r = *owners[i];
-        r.m_Chunk = built ? chunk : DynamicVBOChunkHandle();
-        r.m_VertexByteOffset = first[i] * kStripStride;
-        r.m_CachedView = worldToCamera;
-        r.m_CachedCamera = camera;
-    }
+    BuildStripsForOwners(entries, owners, camera, worldToCamera);
 }
 
 // ---- registration ----

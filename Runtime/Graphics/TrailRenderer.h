@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -84,10 +85,7 @@ private:
     float m_Time = 0.0f;
     float m_MinVertexDistance = 0.0f;
     bool m_Autodestruct = false;
-    DynamicVBOChunkHandle m_Chunk;
-    uint32_t m_VertexByteOffset = 0;
-    Matrix4x4f m_CachedView = Matrix4x4f::identity;
-    void* m_CachedCamera = nullptr;
+    StripGeometry m_Strip;
 };
 
 void RegisterTrailRendererClasses();
