@@ -21,6 +21,7 @@
 #include "Runtime/Player/AnimationBindingInterface.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -719,48 +720,11 @@ void SkinnedMeshRenderer::UpdatePreviousFrameData()
 
 // ---- render nodes ----
 
-namespace
-{
-MeshNodeRenderData* TakeMeshRecord(PagedBuffer& pages)
-{
-    void* p = pages.Reserve(sizeof(MeshNodeRenderData));
-    if (p == nullptr)
-    {
-        if (!pages.AllocatePage(0x8000))
-            return nullptr;
-        p = pages.Reserve(sizeof(MeshNodeRenderData));
-    }
-    return p != nullptr ? new (p) MeshNodeRenderData() : nullptr;
-}
-
-void DrawSkinnedNode(const RenderNode& node, const ChannelAssigns& channels, int subsetIndex)
-{
-    MeshRenderNode view;
-    view.meshData = static_cast<MeshNodeRenderData*>(node.typeRecord);
-    view.properties = node.customProperties;
-    DrawMeshNode(&view, 0, channels, subsetIndex);
-}
-
-void DrawSkinnedBatch(const RenderNode* nodes, const int* indices, int count, const ChannelAssigns& channels,
-                      int subsetIndex)
-{
-    for (int i = 0; i < count; ++i)
-        DrawSkinnedNode(nodes[indices[i]], channels, subsetIndex);
-}
-
-void ReleaseSkinnedNode(RenderNodeQueue& queue, uint32_t nodeIndex)
-{
-    RenderNode& node = queue.GetNode(int(nodeIndex));
-    if (node.typeRecord != nullptr)
-        static_cast<MeshNodeRenderData*>(node.typeRecord)->Release();
-    node.typeRecord = nullptr;
-}
-} // namespace
 
 void SkinnedMeshRenderer::FillMeshNode(RenderNode& node, PagedBuffer& pages)
 {
     node.rendererData = m_CachedMesh->GetRenderID();
-    MeshNodeRenderData* record = TakeMeshRecord(pages);
+    MeshNodeRenderData* record = TakeMeshNodeRecord(pages);
     if (record != nullptr)
     {
         record->Fill(*m_CachedMesh, nullptr, GetInstanceID());
@@ -778,10 +742,7 @@ void SkinnedMeshRenderer::FillMeshNode(RenderNode& node, PagedBuffer& pages)
         }
     }
     node.typeRecord = record;
-    node.drawFunction = &DrawSkinnedNode;
-    node.drawMotionVectorsFunction = nullptr;
-    node.batchDrawFunction = &DrawSkinnedBatch;
-    node.cleanupFunction = &ReleaseSkinnedNode;
+    SetMeshRendererNodeFunctions(node);
     node.batchFlag = 2; // skinned vertices are never batched
 }
 

@@ -219,9 +219,7 @@ bool GetRendererLocalBoundsForLOD(Renderer& renderer, AABB& out)
 
 // ---- render nodes ----
 
-namespace
-{
-MeshNodeRenderData* TakeMeshRecord(PagedBuffer& pages)
+MeshNodeRenderData* TakeMeshNodeRecord(PagedBuffer& pages)
 {
     void* p = pages.Reserve(sizeof(MeshNodeRenderData));
     if (p == nullptr)
@@ -232,6 +230,9 @@ MeshNodeRenderData* TakeMeshRecord(PagedBuffer& pages)
     }
     return p != nullptr ? new (p) MeshNodeRenderData() : nullptr;
 }
+
+namespace
+{
 
 void DrawMeshRendererNode(const RenderNode& node, const ChannelAssigns& channels, int subsetIndex)
 {
@@ -268,7 +269,7 @@ void SetMeshRendererNodeFunctions(RenderNode& node)
 void MeshRenderer::FillMeshNode(RenderNode& node, PagedBuffer& pages)
 {
     node.rendererData = m_CachedMesh->GetRenderID();
-    MeshNodeRenderData* record = TakeMeshRecord(pages);
+    MeshNodeRenderData* record = TakeMeshNodeRecord(pages);
     if (record != nullptr)
         record->Fill(*m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID());
     node.typeRecord = record;

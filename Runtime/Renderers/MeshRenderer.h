@@ -91,6 +91,8 @@ private:
 
 // The mesh renderers' draw, batch-draw and release functions.
 void SetMeshRendererNodeFunctions(RenderNode& node);
+// A mesh node record from the frame's pages (a new page when the current one is full).
+MeshNodeRenderData* TakeMeshNodeRecord(PagedBuffer& pages);
 
 // A renderer's local box as LOD groups measure it; false when it has none.
 bool GetRendererLocalBoundsForLOD(Renderer& renderer, AABB& out);
