@@ -78,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = [] {
         engine_api::AddEngineApiImageRegistrar();
         const char* argv[] = {""};
-        return InitializeScriptingRuntime("/tmp/Managed", "/tmp/Managed", 1, argv);
+        // Opening the engine image registers its classes, and with them the
+        // static tables the transcoder fills: unregistered, a collection frees them.
+        return InitializeScriptingRuntime("/tmp/Managed", "/tmp/Managed", 1, argv) &&
+               script::AssemblyOpen(script::DomainGet(), engine_api::kImageFileName) != nullptr;
     }();
     if (!started)
         return 0;
