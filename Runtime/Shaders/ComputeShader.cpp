@@ -370,6 +370,18 @@ void ComputeShader::CreateRuntimeKernels()
     }
     if (openGL)
         v.constantBuffers.clear();
+    // Stored sizes come from outside data: one past any device's limit would
+    // have the shadow block allocated whole (or its int total wrap).
+    for (const ComputeShaderCB& cb : v.constantBuffers)
+        if (cb.byteSize < 0 || cb.byteSize > kMaxComputeConstantBufferSize)
+        {
+            WriteLogMessage(FormatString("ComputeShader '%s' has a constant buffer of %d bytes (at most %d) and "
+                                         "cannot be used",
+                                         GetName(), cb.byteSize, kMaxComputeConstantBufferSize)
+                                .c_str(),
+                            0, "", 0, kLogError);
+            return;
+        }
 
     m_KernelCount = int32_t(v.kernels.size());
     m_RuntimeKernels = m_KernelCount > 0 ? new ComputeShaderRuntimeKernel[size_t(m_KernelCount)]() : nullptr;
@@ -436,7 +448,7 @@ void ComputeShader::CreateRuntimeKernels()
     int32_t total = 0;
     for (size_t c = 0; c < v.constantBuffers.size(); ++c)
     {
-        const int32_t size = std::max(v.constantBuffers[c].byteSize, 0);
+        const int32_t size = v.constantBuffers[c].byteSize;
         m_ConstantBufferSize[c] = size;
         m_ConstantBufferOffset[c] = total;
         total += size;

@@ -103,6 +103,8 @@ enum
 {
     kComputeBindingTableSize = 16,
 };
+// The largest constant buffer any device binds (64 KiB).
+constexpr int32_t kMaxComputeConstantBufferSize = 65536;
 
 struct ComputeShaderCounterBinding
 {

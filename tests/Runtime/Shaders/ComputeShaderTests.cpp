@@ -408,4 +408,30 @@ TEST_F(ComputeShaderTest, AMissingVariantOrTooManyBindingsMakeNothing)
     EXPECT_EQ(big->GetKernelCount(), 0);
     EXPECT_TRUE(device.log.empty());
     EXPECT_TRUE(log.Contains("more than 16"));
+
+    // Sixteen buffers of just under 128 MiB each would wrap the int total;
+    // one past 64 KiB already refuses the asset before anything is made.
+    for (const int size : {65537, 0x7ffffff0, -1})
+    {
+        device.log.clear();
+        ComputeShader* huge = NewTestObject<ComputeShader>();
+        ComputeShaderVariant hv = Variant(16, 0);
+        hv.constantBuffers = {CB("A", 64), CB("B", size)};
+        hv.kernels.resize(1);
+        SetCode(hv.kernels[0], "k0");
+        huge->GetVariants().push_back(hv);
+        LogCapture hugeLog;
+        huge->AfterLoad(0);
+        EXPECT_EQ(huge->GetKernelCount(), 0) << size;
+        EXPECT_EQ(huge->GetConstantBufferDataSize(), 0) << size;
+        EXPECT_TRUE(device.log.empty()) << size;
+        EXPECT_TRUE(hugeLog.Contains("(at most 65536)")) << size;
+    }
+    // 64 KiB itself is fine.
+    ComputeShader* edge = NewTestObject<ComputeShader>();
+    ComputeShaderVariant ev = Variant(16, 0);
+    ev.constantBuffers = {CB("A", 65536)};
+    edge->GetVariants().push_back(ev);
+    edge->AfterLoad(0);
+    EXPECT_EQ(edge->GetConstantBufferDataSize(), 65536);
 }
