@@ -69,6 +69,7 @@ HierarchyStorage* HierarchyStorage::Create(uint32_t capacity)
     s->receiverCache = nullptr;
     s->dispatchIndex = -1;
     s->combinedChanged = 0;
+    s->mayHavePending = false;
     s->cachedInterest[0] = GetTransformInterest(kChangePosition);
     s->cachedInterest[1] = GetTransformInterest(kChangeRotation);
     s->cachedInterest[2] = GetTransformInterest(kChangeScale);

@@ -36,6 +36,9 @@ struct HierarchyStorage
     uint8_t* pendingMessageFlags;
     int32_t dispatchIndex;
     uint32_t combinedChanged;
+    // False while no pending byte of the storage can be set: the deferred
+    // setters raise it, a message pass over the whole tree lowers it.
+    bool mayHavePending;
     uint32_t cachedInterest[4]; // kinds 0, 1, 2 and 5 when the storage was made
     uint32_t* changed;
     uint32_t* interested;

@@ -180,9 +180,10 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
         entries[used++] = PendingMessage{transforms[node], int32_t(flags | pending[node]), node};
     // Nothing pending below the node (the usual case) gives every
     // descendant the same byte, the node's own with 0x11: the walk then only
-    // collects the receivers from the bit words.
+    // collects the receivers from the bit words. A storage no deferred
+    // setter touched has nothing pending anywhere.
     bool below = false;
-    if (count > 1)
+    if (count > 1 && storage->mayHavePending)
         storage->ForEachIndexRun(storage->next[node], count - 1, [&](int32_t begin, int32_t end) {
             uint8_t any = 0;
             for (int32_t i = begin; i < end; ++i)
@@ -228,6 +229,9 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
             std::memset(pending + begin, 0, size_t(end - begin));
         });
     }
+    // The whole tree's bytes are clear now.
+    if (node == 0)
+        storage->mayHavePending = false;
 
     // Receivers may change transforms; the walk above is already done. Each
     // entry gets the delivery of GameObject::SendMessageAny; the receiver
@@ -250,8 +254,39 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
     const uint64_t passVersion = GetMessageReceiversVersion();
     CachedChangeReceiver* cache = storage->receiverCache;
     const TypeRecord* intType = TypeOf<int>();
-    for (size_t e = 0; row != nullptr && e < used; ++e)
+    size_t e = 0;
+    while (row != nullptr && e < used)
     {
+        // While the version holds, entries the cache answers for go straight
+        // to their receiver. The version only grows: once it moved, every
+        // later entry takes the general step.
+        while (e < used && GetMessageReceiversVersion() == passVersion)
+        {
+            const PendingMessage& m = entries[e];
+            const CachedChangeReceiver& c = cache[m.node];
+            if (c.version != passVersion || c.transform != m.transform)
+                break;
+            ++e;
+            Zazav::Component* r = c.receiver;
+            if (r == nullptr)
+                continue;
+            size_t after = size_t(c.position) + 1;
+            MessageData data(intType, intptr_t(m.flags));
+            c.function(r, index, data);
+            if (GetMessageReceiversVersion() != passVersion)
+            {
+                uint32_t position = 0;
+                Zazav::Component* receiver = nullptr;
+                MessageHandlerFunction function = nullptr;
+                DeliverChange(m.transform, after, row, classCount, index, data, &position, &receiver, &function);
+            }
+        }
+        if (e == used)
+            break;
+
+        // The general step, for a node the cache does not answer for or a
+        // pass whose version moved: the whole walk of the game object's
+        // list, which fills the cache when the version held through it.
         uint64_t version = GetMessageReceiversVersion();
         Transform* t = entries[e].transform;
         MessageData data(intType, intptr_t(entries[e].flags));
@@ -259,16 +294,7 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
         uint32_t position = 0;
         Zazav::Component* receiver = nullptr;
         MessageHandlerFunction function = nullptr;
-        if (cached != nullptr && cached->version == version && cached->transform == t)
-        {
-            if (cached->receiver == nullptr)
-                continue;
-            size_t after = size_t(cached->position) + 1;
-            cached->function(cached->receiver, index, data);
-            if (GetMessageReceiversVersion() != version)
-                DeliverChange(t, after, row, classCount, index, data, &position, &receiver, &function);
-            continue;
-        }
+        ++e;
         uint32_t found = DeliverChange(t, 0, row, classCount, index, data, &position, &receiver, &function);
         // Only a pass that changed nothing on the way says who the receivers are.
         if (cached != nullptr && found <= 1 && GetMessageReceiversVersion() == version)

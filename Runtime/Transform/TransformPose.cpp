@@ -501,21 +501,30 @@ void Transform::SetLocalPositionDeferred(const Vector3f& v)
 {
     ZZ_SETTER_CONTEXT;
     if (StorePose(c, &v, nullptr, nullptr))
+    {
         m_Storage->pendingMessageFlags[c.node] |= kPositionChanged;
+        m_Storage->mayHavePending = true;
+    }
 }
 
 void Transform::SetLocalRotationDeferred(const Quaternionf& q)
 {
     ZZ_SETTER_CONTEXT;
     if (StorePose(c, nullptr, &q, nullptr))
+    {
         m_Storage->pendingMessageFlags[c.node] |= kRotationChanged;
+        m_Storage->mayHavePending = true;
+    }
 }
 
 void Transform::SetLocalScaleDeferred(const Vector3f& v)
 {
     ZZ_SETTER_CONTEXT;
     if (StorePose(c, nullptr, nullptr, &v))
+    {
         m_Storage->pendingMessageFlags[c.node] |= kScaleChanged;
+        m_Storage->mayHavePending = true;
+    }
 }
 
 void Transform::SetPositionSilently(const Vector3f& v)

@@ -148,6 +148,55 @@ TEST_F(TransformMessageTest, FlushingALargeSubtreeSendsOnePassPerPendingRun)
     EXPECT_TRUE(g_TransformLog.empty());
 }
 
+// A pass over the whole tree leaves nothing pending; a deferred write made
+// after it is still seen by the next pass over its part of the tree.
+TEST_F(TransformMessageTest, DeferredWritesAfterAWholeTreePassAreStillSeen)
+{
+    std::vector<Transform*> chain = Chain("c", 300);
+    struct Step
+    {
+        int deferred;    // node given a deferred write first, -1 for none
+        int kind;        // 0 position, 1 rotation, 2 scale
+        int changed;     // node whose position is then set
+        const char* own; // flags of the deferred node
+        const char* under;
+    };
+    const Step steps[] = {
+        {150, 2, 0, "9", "19"},
+        {-1, 0, 0, "", ""},
+        {200, 1, 100, "3", "13"},
+        {-1, 0, 100, "", ""},
+    };
+    float x = 1.0f;
+    for (const Step& step : steps)
+    {
+        if (step.deferred >= 0)
+        {
+            Transform* t = chain[size_t(step.deferred)];
+            if (step.kind == 0)
+                t->SetLocalPositionDeferred(Vector3f(0, 5, 0));
+            else if (step.kind == 1)
+                t->SetLocalRotationDeferred(EulerToQuaternion(Vector3f(0, 1, 0)));
+            else
+                t->SetLocalScaleDeferred(Vector3f(2, 2, 2));
+        }
+        g_TransformLog.clear();
+        x += 1.0f;
+        chain[size_t(step.changed)]->SetLocalPosition(Vector3f(x, 0, 0));
+        std::vector<std::string> expected;
+        for (int i = step.changed; i < 300; ++i)
+        {
+            const char* flags = i == step.changed ? "1"
+                                : step.deferred < 0 || i < step.deferred ? "11"
+                                : i == step.deferred ? step.own
+                                                     : step.under;
+            expected.push_back(NameOf("c", i, ":OnTransformChanged:") + flags);
+        }
+        EXPECT_EQ(g_TransformLog, expected) << "deferred " << step.deferred << ", changed " << step.changed;
+    }
+    EXPECT_EQ(CheckTransformStorage(chain[0]), "");
+}
+
 TEST_F(TransformMessageTest, ReceiversMayChangeTransformsWhileALargeListIsSent)
 {
     std::vector<Transform*> a = Chain("a", 200);
