@@ -101,12 +101,11 @@ void GameCenterPlatform_Internal_ShowDefaultAchievementBanner(ScriptingBool valu
         g_GameCenter.showDefaultAchievementBanner(value);
 }
 void GcLeaderboard_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr leaderboardID, int32_t from,
-                                       int32_t count, ScriptingArrayPtr userIds, int32_t playerScope,
-                                       int32_t timeScope, ScriptingObjectPtr callback)
+                                       int32_t count, ScriptingArrayPtr userIds, int32_t playerScope, int32_t timeScope,
+                                       ScriptingObjectPtr callback)
 {
     if (g_GameCenter.leaderboardLoadScores)
-        g_GameCenter.leaderboardLoadScores(self, leaderboardID, from, count, userIds, playerScope, timeScope,
-                                           callback);
+        g_GameCenter.leaderboardLoadScores(self, leaderboardID, from, count, userIds, playerScope, timeScope, callback);
 }
 ScriptingBool GcLeaderboard_Loading(ScriptingObjectPtr self)
 {
@@ -125,29 +124,46 @@ void InstallGameCenterBindingFunctions(const GameCenterBindingFunctions& functio
     g_GameCenter = functions;
 }
 
-#define ZZ_GC_PLATFORM "ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::"
-#define ZZ_GC_LEADERBOARD "ZazavEngine.SocialPlatforms.GameCenter.GcLeaderboard::"
 #define ZZ_GAMECENTER_BINDINGS(ROW)                                                                                    \
-    ROW(ZZ_GC_PLATFORM "Internal_Authenticate", GameCenterPlatform_Internal_Authenticate)                              \
-    ROW(ZZ_GC_PLATFORM "Internal_Authenticated", GameCenterPlatform_Internal_Authenticated)                            \
-    ROW(ZZ_GC_PLATFORM "Internal_UserName", GameCenterPlatform_Internal_UserName)                                      \
-    ROW(ZZ_GC_PLATFORM "Internal_UserID", GameCenterPlatform_Internal_UserID)                                          \
-    ROW(ZZ_GC_PLATFORM "Internal_Underage", GameCenterPlatform_Internal_Underage)                                      \
-    ROW(ZZ_GC_PLATFORM "Internal_UserImage", GameCenterPlatform_Internal_UserImage)                                    \
-    ROW(ZZ_GC_PLATFORM "Internal_LoadFriends", GameCenterPlatform_Internal_LoadFriends)                                \
-    ROW(ZZ_GC_PLATFORM "Internal_LoadUsers", GameCenterPlatform_Internal_LoadUsers)                                    \
-    ROW(ZZ_GC_PLATFORM "Internal_LoadAchievementDescriptions", GameCenterPlatform_Internal_LoadAchievementDescriptions)\
-    ROW(ZZ_GC_PLATFORM "Internal_LoadAchievements", GameCenterPlatform_Internal_LoadAchievements)                      \
-    ROW(ZZ_GC_PLATFORM "Internal_ReportProgress", GameCenterPlatform_Internal_ReportProgress)                          \
-    ROW(ZZ_GC_PLATFORM "Internal_ReportScore", GameCenterPlatform_Internal_ReportScore)                                \
-    ROW(ZZ_GC_PLATFORM "Internal_LoadScores", GameCenterPlatform_Internal_LoadScores)                                  \
-    ROW(ZZ_GC_PLATFORM "Internal_ShowAchievementsUI", GameCenterPlatform_Internal_ShowAchievementsUI)                  \
-    ROW(ZZ_GC_PLATFORM "Internal_ShowLeaderboardUI", GameCenterPlatform_Internal_ShowLeaderboardUI)                    \
-    ROW(ZZ_GC_PLATFORM "Internal_ShowSpecificLeaderboardUI", GameCenterPlatform_Internal_ShowSpecificLeaderboardUI)    \
-    ROW(ZZ_GC_PLATFORM "Internal_ResetAllAchievements", GameCenterPlatform_Internal_ResetAllAchievements)              \
-    ROW(ZZ_GC_PLATFORM "Internal_ShowDefaultAchievementBanner", GameCenterPlatform_Internal_ShowDefaultAchievementBanner)\
-    ROW(ZZ_GC_LEADERBOARD "Internal_LoadScores", GcLeaderboard_Internal_LoadScores)                                    \
-    ROW(ZZ_GC_LEADERBOARD "Loading", GcLeaderboard_Loading)                                                            \
-    ROW(ZZ_GC_LEADERBOARD "Dispose", GcLeaderboard_Dispose)
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate",                            \
+        GameCenterPlatform_Internal_Authenticate)                                                                      \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticated",                           \
+        GameCenterPlatform_Internal_Authenticated)                                                                     \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName",                                \
+        GameCenterPlatform_Internal_UserName)                                                                          \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID",                                  \
+        GameCenterPlatform_Internal_UserID)                                                                            \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Underage",                                \
+        GameCenterPlatform_Internal_Underage)                                                                          \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserImage",                               \
+        GameCenterPlatform_Internal_UserImage)                                                                         \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadFriends",                             \
+        GameCenterPlatform_Internal_LoadFriends)                                                                       \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadUsers",                               \
+        GameCenterPlatform_Internal_LoadUsers)                                                                         \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadAchievementDescriptions",             \
+        GameCenterPlatform_Internal_LoadAchievementDescriptions)                                                       \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadAchievements",                        \
+        GameCenterPlatform_Internal_LoadAchievements)                                                                  \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ReportProgress",                          \
+        GameCenterPlatform_Internal_ReportProgress)                                                                    \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ReportScore",                             \
+        GameCenterPlatform_Internal_ReportScore)                                                                       \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_LoadScores",                              \
+        GameCenterPlatform_Internal_LoadScores)                                                                        \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowAchievementsUI",                      \
+        GameCenterPlatform_Internal_ShowAchievementsUI)                                                                \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowLeaderboardUI",                       \
+        GameCenterPlatform_Internal_ShowLeaderboardUI)                                                                 \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowSpecificLeaderboardUI",               \
+        GameCenterPlatform_Internal_ShowSpecificLeaderboardUI)                                                         \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ResetAllAchievements",                    \
+        GameCenterPlatform_Internal_ResetAllAchievements)                                                              \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_ShowDefaultAchievementBanner",            \
+        GameCenterPlatform_Internal_ShowDefaultAchievementBanner)                                                      \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GcLeaderboard::Internal_LoadScores",                                   \
+        GcLeaderboard_Internal_LoadScores)                                                                             \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading", GcLeaderboard_Loading)                        \
+    ROW("ZazavEngine.SocialPlatforms.GameCenter.GcLeaderboard::Dispose", GcLeaderboard_Dispose)
 
 ZZ_DEFINE_BINDING_TABLE(GetGameCenterBindings, ZZ_GAMECENTER_BINDINGS)

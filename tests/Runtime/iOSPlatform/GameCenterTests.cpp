@@ -111,8 +111,8 @@ std::vector<std::string> Profiles(const script::ArrayOf<Social::UserProfile*>& p
     {
         Social::UserProfile* p = profiles[i];
         out.push_back(p == nullptr ? "<null>"
-                                   : Utf8(p->m_UserName) + " " + Utf8(p->m_ID) + " " + (p->m_IsFriend ? "friend" : "-") +
-                                         " " + SizeOf(p->m_Image));
+                                   : Utf8(p->m_UserName) + " " + Utf8(p->m_ID) + " " +
+                                         (p->m_IsFriend ? "friend" : "-") + " " + SizeOf(p->m_Image));
     }
     return out;
 }
@@ -323,7 +323,8 @@ TEST_F(GameCenter, OlderAuthenticationFormAnswersThroughItsCompletion)
 TEST_F(GameCenter, ThreeFriendsArriveWithTheirPhotosInCompletionOrder)
 {
     Social::LocalUser* user = LocalUser();
-    WithFriends({GcPlayer("Ann", "G:a", GcPhoto(8, 8)), GcPlayer("Bob", "G:b", nullptr), GcPlayer("Cy", "G:c", GcPhoto(2, 3))});
+    WithFriends(
+        {GcPlayer("Ann", "G:a", GcPhoto(8, 8)), GcPlayer("Bob", "G:b", nullptr), GcPlayer("Cy", "G:c", GcPhoto(2, 3))});
     server().completion = GameKitCompletion::Deferred;
     ScriptingObjectPtr cb = NewCallback();
     GameCenter_Internal_LoadFriends(cb);
@@ -469,16 +470,18 @@ TEST_F(GameCenter, AFifthForeignThreadHandsItsWorkToTheMainThread)
     int attached = 0;
     std::vector<std::thread> holders;
     for (int i = 0; i < 4; ++i)
-        holders.emplace_back([&] {
-            const bool ok = AttachCurrentThread() != nullptr;
-            std::unique_lock<std::mutex> lock(m);
-            attached += ok ? 1 : 0;
-            cv.notify_all();
-            cv.wait(lock, [&] { return release; });
-            lock.unlock();
-            if (ok)
-                DetachCurrentThread();
-        });
+        holders.emplace_back(
+            [&]
+            {
+                const bool ok = AttachCurrentThread() != nullptr;
+                std::unique_lock<std::mutex> lock(m);
+                attached += ok ? 1 : 0;
+                cv.notify_all();
+                cv.wait(lock, [&] { return release; });
+                lock.unlock();
+                if (ok)
+                    DetachCurrentThread();
+            });
     {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return attached == 4; });
@@ -520,7 +523,10 @@ TEST_F(GameCenter, ProgressReportsGoThroughTheCache)
         size_t reports;
     };
     const Case cases[] = {
-        {"half", 50.0, 0, 0}, {"half", 60.0, 1, 1}, {"done", 100.0, 0, 1}, {"new", 30.0, 1, 2},
+        {"half", 50.0, 0, 0},
+        {"half", 60.0, 1, 1},
+        {"done", 100.0, 0, 1},
+        {"new", 30.0, 1, 2},
     };
     for (const Case& c : cases)
     {
@@ -724,8 +730,8 @@ TEST_F(GameCenter, TheKitsViewsArePresentedAndDismissed)
     EXPECT_EQ(view->viewState, 1);
     view->Finish();
     EXPECT_EQ(g_GcRoot->presentedViewController(), nullptr);
-    EXPECT_EQ(g_GcNotices, (std::vector<std::pair<std::string, bool>>{{"OnApplicationFocus", false},
-                                                                       {"OnApplicationFocus", true}}));
+    EXPECT_EQ(g_GcNotices,
+              (std::vector<std::pair<std::string, bool>>{{"OnApplicationFocus", false}, {"OnApplicationFocus", true}}));
 
     GameCenter_Internal_ShowLeaderboardUI();
     view = std::dynamic_pointer_cast<GKGameCenterViewController>(g_GcRoot->presentedViewController());
@@ -757,7 +763,8 @@ TEST_F(GameCenter, TheKitsViewsArePresentedAndDismissed)
 TEST_F(GameCenter, ThePlatformScoreLoadDeliversTheTopScoreOnly)
 {
     GameKitLeaderboardData board;
-    board.scores = {GcScoreOf("hi", 5000000000LL, 1, "G:a"), GcScoreOf("hi", 900, 2, "G:b"), GcScoreOf("hi", 800, 3, "G:c")};
+    board.scores = {GcScoreOf("hi", 5000000000LL, 1, "G:a"), GcScoreOf("hi", 900, 2, "G:b"),
+                    GcScoreOf("hi", 800, 3, "G:c")};
     server().leaderboards.push_back({"hi", board});
     ScriptingObjectPtr cb = NewResultsCallback();
     GameCenter_Internal_LoadScores(GcText("hi"), cb);
