@@ -16,7 +16,6 @@
 #include "Runtime/iOSPlatform/GameCenterPlatform.h"
 #include "Runtime/iOSPlatform/Notifications.h"
 #include "engine-api/EngineApi.h"
-#include "engine-api/Object.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/GameKit.h"
 #include "platform/ios/LocalNotifications.h"
@@ -25,21 +24,6 @@
 
 namespace
 {
-struct FakeTexture2D : ZazavEngine::Object
-{
-};
-struct FakeLocalNotification : script::Object
-{
-    void* nativeRecord = nullptr;
-};
-struct FakeRemoteNotification : script::Object
-{
-    void* nativeRecord = nullptr;
-};
-struct FakeCallback;
-void Add(ScriptCall c);
-ScriptCall Call(const char* method);
-
 std::string Text(script::String* s)
 {
     if (s == nullptr)
@@ -55,16 +39,6 @@ ScriptCall Call(const char* method)
     c.onMainThread = CurrentThreadIsMainThread();
     c.attached = script::ThreadCurrent() != nullptr;
     return c;
-}
-
-void WithTexture(ScriptCall& c, script::Object* texture)
-{
-    c.object = reinterpret_cast<ScriptingObjectPtr>(texture);
-    if (Texture2D* t = IosScriptingWorld::TextureOf(c.object))
-    {
-        c.width = t->GetDataWidth();
-        c.height = t->GetDataHeight();
-    }
 }
 
 void Add(ScriptCall c)
@@ -103,23 +77,15 @@ struct FakeCallback : script::Object
     }
 };
 
+// The test's own class; the engine API has every other class these suites use.
 void RegisterStandIns(script::ImageBuilder& b)
 {
-    script::Image* image = b.GetImage();
-    auto absent = [&](const char* ns, const char* name) { return script::ClassFromName(image, ns, name) == nullptr; };
-    if (absent("ZazavEngine", "Texture2D"))
-        b.Class<FakeTexture2D>("ZazavEngine", "Texture2D").Parent<ZazavEngine::Object>();
-    if (absent("ZazavEngine.iOS", "LocalNotification"))
-        b.Class<FakeLocalNotification>("ZazavEngine.iOS", "LocalNotification");
-    if (absent("ZazavEngine.iOS", "RemoteNotification"))
-        b.Class<FakeRemoteNotification>("ZazavEngine.iOS", "RemoteNotification");
-    if (absent("ZazavTest", "Callback"))
-        b.Class<FakeCallback>("ZazavTest", "Callback")
-            .Field("tag", &FakeCallback::tag)
-            .Field("callback", &FakeCallback::callback)
-            .Method("OnBool", &FakeCallback::OnBool)
-            .Method("OnResults", &FakeCallback::OnResults)
-            .Method("OnAuthenticated", &FakeCallback::OnAuthenticated);
+    b.Class<FakeCallback>("ZazavTest", "Callback")
+        .Field("tag", &FakeCallback::tag)
+        .Field("callback", &FakeCallback::callback)
+        .Method("OnBool", &FakeCallback::OnBool)
+        .Method("OnResults", &FakeCallback::OnResults)
+        .Method("OnAuthenticated", &FakeCallback::OnAuthenticated);
 }
 
 script::Image* g_EngineImage = nullptr;

@@ -3,18 +3,15 @@
 // A world for the suites of the iOS layer's script-facing parts
 // (notifications, Game Center): the object model with the texture classes,
 // the script runtime started with "ZazavEngine.dll" (the engine API plus the
-// stand-in classes below, each added only when the engine API has none of
-// that name), a scripting-manager table that maps Texture2D to its script
-// class, the host's notification and game-service stand-ins reset, and the
-// Game Center and notification state of the engine forgotten.
+// test's callback class below), a scripting-manager table that maps
+// Texture2D to its script class, the host's notification and game-service
+// stand-ins reset, and the Game Center and notification state of the engine
+// forgotten.
 //
-// Stand-in script classes, each only where the engine API has none:
-//   ZazavEngine.Texture2D                         wrapper of textures
-//   ZazavEngine.iOS.LocalNotification, RemoteNotification   first field: the native record
-//   ZazavTest.Callback                            the target of the recording delegates
-// Game Center goes through the engine API's own GameCenterPlatform and
-// GcLeaderboard; what reaches script callbacks is logged (ScriptCallLog) by
-// delegates of the engine API's callback types.
+// Scripts are the engine API's own classes (Texture2D, the notifications,
+// GameCenterPlatform and GcLeaderboard); ZazavTest.Callback is the target of
+// the recording delegates, which log what reaches script callbacks
+// (ScriptCallLog) through the engine API's callback types.
 
 #include <gtest/gtest.h>
 
