@@ -183,6 +183,26 @@ TEST_F(CachedDownload, ABundleGoesIntoTheCacheAndComesBackFromIt)
     second->Dispose();
 }
 
+TEST_F(CachedDownload, ACachedBundleStillLoadedEndsTheRequestWithoutADownload)
+{
+    ManagedWWW* first = Cached("/files/hero.bundle", 4);
+    ASSERT_TRUE(WaitDone(first));
+    ASSERT_NE(WWW::GetAssetBundle(NativeOf(first)), 0); // kept loaded
+
+    // The cache load refuses a second copy of loaded files: no download helps.
+    ManagedWWW* second = Cached("/files/hero.bundle", 4);
+    ASSERT_TRUE(WaitDone(second));
+    auto* again = static_cast<WWWCached*>(NativeOf(second));
+    EXPECT_EQ(again->GetDownload(), nullptr);
+    EXPECT_FALSE(again->IsDownloadedToCache());
+    ASSERT_NE(second->get_error(), nullptr);
+    EXPECT_NE(engine_api_test::Utf8(second->get_error()).find("another AssetBundle with the same files is already"),
+              std::string::npos)
+        << engine_api_test::Utf8(second->get_error());
+    second->Dispose();
+    first->Dispose();
+}
+
 TEST_F(CachedDownload, AFileThatIsNoBundleIsFetchedAgainWithoutTheCache)
 {
     ManagedWWW* www = Cached("/files/plain.txt", 1);
