@@ -60,6 +60,7 @@
 #include "engine-api/TimeScreen.h"
 #include "engine-api/TouchScreenKeyboard.h"
 #include "engine-api/WWW.h"
+#include "engine-api/GameCenter.h"
 #include "engine-api/AnalyticsTracker.h"
 #include "engine-api/DeviceServices.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -257,7 +258,10 @@
     CLASS(ZazavEngine::Analytics::TrackerTrigger, "ZazavEngine.Analytics", "TrackerTrigger", ZazavEngine::Analytics::RegisterTrackerTrigger) \
     CLASS(ZazavEngine::Analytics::TrackedField, "ZazavEngine.Analytics", "TrackedField", ZazavEngine::Analytics::RegisterTrackedField) \
     CLASS(ZazavEngine::Analytics::TrackedPropertyList, "ZazavEngine.Analytics", "TrackedPropertyList", ZazavEngine::Analytics::RegisterTrackedPropertyList) \
-    CLASS(ZazavEngine::Analytics::AnalyticsTracker, "ZazavEngine.Analytics", "AnalyticsTracker", ZazavEngine::Analytics::RegisterAnalyticsTracker)
+    CLASS(ZazavEngine::Analytics::AnalyticsTracker, "ZazavEngine.Analytics", "AnalyticsTracker", ZazavEngine::Analytics::RegisterAnalyticsTracker) \
+    CLASS(ZazavEngine::Social, "ZazavEngine", "Social", ZazavEngine::RegisterGameCenterClasses) \
+    CLASS(ZazavEngine::SocialPlatforms::GameCenter::GcLeaderboard, "ZazavEngine.SocialPlatforms.GameCenter", "GcLeaderboard", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::SocialPlatforms::GameCenter::GameCenterPlatform, "ZazavEngine.SocialPlatforms.GameCenter", "GameCenterPlatform", [](script::ImageBuilder&) {})
 
 namespace engine_api
 {

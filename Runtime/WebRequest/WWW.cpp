@@ -31,6 +31,12 @@ WWW* WWW::Create(const char* url, const void* postData, int postLength, const He
     return f.create(url, postData, postLength, headers, forCache, cacheHash, cacheChecksum);
 }
 
+WWW* WWW::CreateCached(const char* url, const Hash128& hash, uint32_t crc)
+{
+    const WWWPlatformFunctions& f = PlatformFunctions();
+    return f.createCached != nullptr ? f.createCached(url, hash, crc) : nullptr;
+}
+
 bool WWW::HasDownloadedOrMayBlock(WWW* www)
 {
     if (www == nullptr)

@@ -80,6 +80,10 @@ public:
     // post length below 0 means no body.
     static WWW* Create(const char* url, const void* postData, int postLength, const HeaderMap& headers,
                        bool forCache, const Hash128& cacheHash, uint32_t cacheChecksum);
+    // A new cached asset-bundle download (kind 2) holding one reference for
+    // the caller, through the installed platform functions; null while none
+    // are installed.
+    static WWW* CreateCached(const char* url, const Hash128& hash, uint32_t crc);
     // Whether the data may be read now: false while the download runs, and
     // false with the logged error text after an error.
     static bool HasDownloadedOrMayBlock(WWW* www);
@@ -120,6 +124,7 @@ struct WWWPlatformFunctions
     WWW* (*create)(const char* url, const void* postData, int postLength, const HeaderMap& headers, bool forCache,
                    const Hash128& cacheHash, uint32_t cacheChecksum) = nullptr;
     int32_t (*getAssetBundleInstanceID)(WWW* www) = nullptr;
+    WWW* (*createCached)(const char* url, const Hash128& hash, uint32_t crc) = nullptr;
 };
 void InstallWWWPlatformFunctions(const WWWPlatformFunctions& functions);
 const WWWPlatformFunctions& GetWWWPlatformFunctions();

@@ -159,9 +159,11 @@ void ScoresLoaded(const std::shared_ptr<NSArray>& scores, const std::shared_ptr<
             uint32_t maxRange = uint32_t(board->maxRange() & 0xFFFFFFFFu);
             ScriptingObjectPtr boxed =
                 ScriptingBox(ScriptingClassFromImage(ScriptingGetCorlib(), "System", "UInt32"), &maxRange);
+            // The managed parameter is a uint: it takes the boxed value's
+            // address, not the box.
             InvokeOnLeaderboard(
                 scriptLeaderboard, "SetMaxRange", [](ScriptingInvocation& c, void* v) {
-                    c.AddObject(static_cast<ScriptingObjectPtr>(v));
+                    c.AddStruct(ScriptingUnbox(static_cast<ScriptingObjectPtr>(v)));
                 },
                 boxed);
             std::shared_ptr<NSString> title = board->title();

@@ -12,7 +12,7 @@
 #include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingManagerAccess.h"
-#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/GameCenterBindingFunctions.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -682,53 +682,31 @@ void ResetGameCenterState()
 
 // ---- registration ----
 
-// Registered as "ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate" and so on, and
-// "ZazavEngine.SocialPlatforms.GameCenter.GcLeaderboard::Loading" and so on.
-#define ZZ_GAMECENTER_BINDINGS(ROW)                                                                                    \
-    ROW("Internal_Authenticate", GameCenter_Internal_Authenticate)                                                     \
-    ROW("Internal_Authenticated", GameCenter_Internal_Authenticated)                                                   \
-    ROW("Internal_UserName", GameCenter_Internal_UserName)                                                             \
-    ROW("Internal_UserID", GameCenter_Internal_UserID)                                                                 \
-    ROW("Internal_Underage", GameCenter_Internal_Underage)                                                             \
-    ROW("Internal_UserImage", GameCenter_Internal_UserImage)                                                           \
-    ROW("Internal_LoadFriends", GameCenter_Internal_LoadFriends)                                                       \
-    ROW("Internal_LoadAchievementDescriptions", GameCenter_Internal_LoadAchievementDescriptions)                       \
-    ROW("Internal_LoadAchievements", GameCenter_Internal_LoadAchievements)                                             \
-    ROW("Internal_ReportProgress", GameCenter_Internal_ReportProgress)                                                 \
-    ROW("Internal_ReportScore", GameCenter_Internal_ReportScore)                                                       \
-    ROW("Internal_LoadScores", GameCenter_Internal_LoadScores)                                                         \
-    ROW("Internal_ShowAchievementsUI", GameCenter_Internal_ShowAchievementsUI)                                         \
-    ROW("Internal_ShowLeaderboardUI", GameCenter_Internal_ShowLeaderboardUI)                                           \
-    ROW("Internal_LoadUsers", GameCenter_Internal_LoadUsers)                                                           \
-    ROW("Internal_ResetAllAchievements", GameCenter_Internal_ResetAllAchievements)                                     \
-    ROW("Internal_ShowDefaultAchievementBanner", GameCenter_Internal_ShowDefaultAchievementBanner)                     \
-    ROW("Internal_ShowSpecificLeaderboardUI", GameCenter_Internal_ShowSpecificLeaderboardUI)
-
-#define ZZ_GCLEADERBOARD_BINDINGS(ROW)                                                                                 \
-    ROW("Internal_LoadScores", GcLeaderboard_Internal_LoadScores)                                                      \
-    ROW("Loading", GcLeaderboard_Loading)                                                                              \
-    ROW("Dispose", GcLeaderboard_Dispose)
-
-#define ZZ_PLATFORM_PREFIX "ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform::"
-#define ZZ_LEADERBOARD_PREFIX "ZazavEngine.SocialPlatforms.GameCenter.GcLeaderboard::"
-
+// The bindings (Runtime/Scripting/Bindings/GameCenterBindings.cpp) forward
+// to these functions once installed.
 void RegisterGameCenterInternalCalls()
 {
-#define ZZ_REGISTER_PLATFORM(name, function) ScriptingAddInternalCall(ZZ_PLATFORM_PREFIX name, &function);
-#define ZZ_REGISTER_LEADERBOARD(name, function) ScriptingAddInternalCall(ZZ_LEADERBOARD_PREFIX name, &function);
-    ZZ_GAMECENTER_BINDINGS(ZZ_REGISTER_PLATFORM)
-    ZZ_GCLEADERBOARD_BINDINGS(ZZ_REGISTER_LEADERBOARD)
-#undef ZZ_REGISTER_PLATFORM
-#undef ZZ_REGISTER_LEADERBOARD
-}
-
-const char* const* GetGameCenterInternalCallNames()
-{
-#define ZZ_PLATFORM_NAME(name, function) ZZ_PLATFORM_PREFIX name,
-#define ZZ_LEADERBOARD_NAME(name, function) ZZ_LEADERBOARD_PREFIX name,
-    static const char* const names[] = {ZZ_GAMECENTER_BINDINGS(ZZ_PLATFORM_NAME)
-                                            ZZ_GCLEADERBOARD_BINDINGS(ZZ_LEADERBOARD_NAME) nullptr};
-#undef ZZ_PLATFORM_NAME
-#undef ZZ_LEADERBOARD_NAME
-    return names;
+    GameCenterBindingFunctions f;
+    f.authenticate = &GameCenter_Internal_Authenticate;
+    f.authenticated = &GameCenter_Internal_Authenticated;
+    f.userName = &GameCenter_Internal_UserName;
+    f.userID = &GameCenter_Internal_UserID;
+    f.underage = &GameCenter_Internal_Underage;
+    f.userImage = &GameCenter_Internal_UserImage;
+    f.loadFriends = &GameCenter_Internal_LoadFriends;
+    f.loadUsers = &GameCenter_Internal_LoadUsers;
+    f.loadAchievementDescriptions = &GameCenter_Internal_LoadAchievementDescriptions;
+    f.loadAchievements = &GameCenter_Internal_LoadAchievements;
+    f.reportProgress = &GameCenter_Internal_ReportProgress;
+    f.reportScore = &GameCenter_Internal_ReportScore;
+    f.loadScores = &GameCenter_Internal_LoadScores;
+    f.showAchievementsUI = &GameCenter_Internal_ShowAchievementsUI;
+    f.showLeaderboardUI = &GameCenter_Internal_ShowLeaderboardUI;
+    f.showSpecificLeaderboardUI = &GameCenter_Internal_ShowSpecificLeaderboardUI;
+    f.resetAllAchievements = &GameCenter_Internal_ResetAllAchievements;
+    f.showDefaultAchievementBanner = &GameCenter_Internal_ShowDefaultAchievementBanner;
+    f.leaderboardLoadScores = &GcLeaderboard_Internal_LoadScores;
+    f.leaderboardLoading = &GcLeaderboard_Loading;
+    f.leaderboardDispose = &GcLeaderboard_Dispose;
+    InstallGameCenterBindingFunctions(f);
 }

@@ -167,8 +167,8 @@ ScriptingStringPtr GameCenterScriptText(const std::shared_ptr<NSString>& text);
 
 // ---- internal calls ----
 
+// Installs the functions below behind the Game Center bindings.
 void RegisterGameCenterInternalCalls();
-const char* const* GetGameCenterInternalCallNames();
 // Forgets the kit, the state, the queue, the caches and the views (tests).
 void ResetGameCenterState();
 

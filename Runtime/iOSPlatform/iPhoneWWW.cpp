@@ -1,4 +1,5 @@
 #include "Runtime/iOSPlatform/iPhoneWWW.h"
+#include "Runtime/iOSPlatform/WWWCached.h"
 
 #include <chrono>
 #include <cstring>
@@ -218,6 +219,7 @@ void InstallWWWPlatformFunctionsIPhone()
                          cacheChecksum);
     };
     f.getAssetBundleInstanceID = &WWWGetAssetBundleInstanceID;
+    f.createCached = &CreateWWWCached;
     InstallWWWPlatformFunctions(f);
 }
 
@@ -373,6 +375,9 @@ int32_t WWWBundleStreamGetBundle(WWWBundleStream* s)
 
 int32_t WWWGetAssetBundleInstanceID(WWW* www)
 {
+    // A cached download's bundle comes from the cache or its own download.
+    if (www != nullptr && www->GetType() == 2)
+        return static_cast<WWWCached*>(www)->GetAssetBundle();
     WWWStreamLoader* loader = www != nullptr ? www->GetAssetBundleStream() : nullptr;
     return loader != nullptr ? WWWBundleStreamGetBundle(static_cast<WWWBundleStream*>(loader)) : 0;
 }

@@ -38,4 +38,5 @@
     TABLE(GetVRSettingsBindings)     /* VRSettingsBindings.cpp */                                                      \
     TABLE(GetWWWBindings)            /* WWWBindings.cpp */                                                             \
     TABLE(GetiOSDeviceBindings)      /* iOSDeviceBindings.cpp */                                                       \
+    TABLE(GetGameCenterBindings)     /* GameCenterBindings.cpp */                                                      \
     TABLE(GetAndroidJNIBindings)     /* AndroidJNIBindings.cpp */

@@ -2,9 +2,6 @@
 // one reference to its engine WWW, whose address sits in its first field
 // from InitWWW until DestroyWWW; every other binding refuses a WWW without
 // one. The download itself is the platform's (WWW::Create).
-//
-// The cached asset-bundle download (INTERNAL_CALL_WWW) waits for the bundle
-// cache's download object; until then it is not registered.
 
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +67,16 @@ void WWW_InitWWW(ScriptingObjectPtr self, ScriptingStringPtr url, ScriptingArray
     }
     WWW* www = WWW::Create(address.c_str(), data, length, map, false, Hash128(), 0);
     ScriptingObjectSetCachedPtr(self, www);
+}
+
+// The hash arrives as the managed Hash128's sixteen bytes.
+void WWW_INTERNAL_CALL_WWW(ScriptingObjectPtr self, ScriptingStringPtr url, const void* hash, uint32_t crc)
+{
+    const std::string address = ToUTF8(url);
+    Hash128 version;
+    if (hash != nullptr)
+        std::memcpy(version.bytes, hash, sizeof version.bytes);
+    ScriptingObjectSetCachedPtr(self, WWW::CreateCached(address.c_str(), version, crc));
 }
 
 void WWW_DestroyWWW(ScriptingObjectPtr self, ScriptingBool cancel)
@@ -184,6 +191,7 @@ ScriptingStringPtr Hash128_Internal_Hash128ToString(uint32_t u0, uint32_t u1, ui
 #define ZZ_WWW_BINDINGS(ROW)                                                                                           \
     ROW("ZazavEngine.Hash128::Internal_Hash128ToString", Hash128_Internal_Hash128ToString)                             \
     ROW("ZazavEngine.WWW::InitWWW", WWW_InitWWW)                                                                       \
+    ROW("ZazavEngine.WWW::INTERNAL_CALL_WWW", WWW_INTERNAL_CALL_WWW)                                                   \
     ROW("ZazavEngine.WWW::DestroyWWW", WWW_DestroyWWW)                                                                 \
     ROW("ZazavEngine.WWW::get_isDone", WWW_get_isDone)                                                                 \
     ROW("ZazavEngine.WWW::get_progress", WWW_get_progress)                                                             \

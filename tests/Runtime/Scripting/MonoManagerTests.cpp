@@ -249,12 +249,7 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
                                          "NetworkViewID",
                                          "RectTransform",
                                          "RPC",
-                                         "SendMouseEvents",
-                                         "GameCenterPlatform",
-                                         "GcAchievementData",
-                                         "GcAchievementDescriptionData",
-                                         "GcScoreData",
-                                         "GcUserProfileData"};
+                                         "SendMouseEvents"};
     std::set<std::string> missingClasses;
     for (size_t i = 0; i < count; ++i)
         if (!entries[i].optional &&

@@ -16,7 +16,6 @@
 #include "Runtime/iOSPlatform/GameCenterPlatform.h"
 #include "Runtime/iOSPlatform/Notifications.h"
 #include "engine-api/EngineApi.h"
-#include "engine-api/Object.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/GameKit.h"
 #include "platform/ios/LocalNotifications.h"
@@ -25,24 +24,6 @@
 
 namespace
 {
-const char kGc[] = "ZazavEngine.SocialPlatforms.GameCenter";
-
-struct FakeTexture2D : ZazavEngine::Object
-{
-};
-struct FakeLocalNotification : script::Object
-{
-    void* nativeRecord = nullptr;
-};
-struct FakeRemoteNotification : script::Object
-{
-    void* nativeRecord = nullptr;
-};
-struct FakeCallback : script::Object
-{
-    int32_t tag = 0;
-};
-
 std::string Text(script::String* s)
 {
     if (s == nullptr)
@@ -60,243 +41,51 @@ ScriptCall Call(const char* method)
     return c;
 }
 
-void WithTexture(ScriptCall& c, script::Object* texture)
-{
-    c.object = reinterpret_cast<ScriptingObjectPtr>(texture);
-    if (Texture2D* t = IosScriptingWorld::TextureOf(c.object))
-    {
-        c.width = t->GetDataWidth();
-        c.height = t->GetDataHeight();
-    }
-}
-
 void Add(ScriptCall c)
 {
     GetScriptCallLog().Add(std::move(c));
 }
 
-void WithScores(ScriptCall& c, script::Array* array)
+// The target of a recording delegate: each answer it receives is logged with
+// the delegate ("callback"), the thread and the runtime attachment.
+struct FakeCallback : script::Object
 {
-    c.object = reinterpret_cast<ScriptingObjectPtr>(array);
-    c.count = ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(array));
-    for (int i = 0; i < c.count; ++i)
+    int32_t tag = 0;
+    script::Object* callback = nullptr; // the delegate that calls this target
+    void OnBool(bool ok)
     {
-        auto* d = static_cast<GcScoreData*>(
-            ScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(array), i, sizeof(GcScoreData)));
-        c.values.insert(c.values.end(), {d->valueLow, d->valueHigh, d->date, d->rank});
-        c.texts.insert(c.texts.end(), {Text(reinterpret_cast<script::String*>(d->leaderboardID)),
-                                       Text(reinterpret_cast<script::String*>(d->formattedValue)),
-                                       Text(reinterpret_cast<script::String*>(d->playerID))});
+        ScriptCall c = Call("Bool");
+        c.callback = reinterpret_cast<ScriptingObjectPtr>(callback);
+        c.ints = {ok ? 1 : 0};
+        Add(c);
     }
-}
-
-// GameCenterPlatform's static callbacks.
-struct Gc
-{
-    static void AuthenticateCallbackWrapper(int32_t result, script::String* error)
+    void OnResults(script::Array* results)
     {
-        ScriptCall c = Call("AuthenticateCallbackWrapper");
-        c.ints = {result};
+        ScriptCall c = Call("Results");
+        c.callback = reinterpret_cast<ScriptingObjectPtr>(callback);
+        c.object = reinterpret_cast<ScriptingObjectPtr>(results);
+        c.count = results != nullptr ? ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(results)) : -1;
+        Add(c);
+    }
+    void OnAuthenticated(bool ok, script::String* error)
+    {
+        ScriptCall c = Call("Authenticated");
+        c.callback = reinterpret_cast<ScriptingObjectPtr>(callback);
+        c.ints = {ok ? 1 : 0};
         c.strings = {Text(error)};
         Add(c);
     }
-    static void Count(const char* name, int32_t n)
-    {
-        ScriptCall c = Call(name);
-        c.ints = {n};
-        Add(c);
-    }
-    static void ClearFriends(int32_t n) { Count("ClearFriends", n); }
-    static void ClearUsers(int32_t n) { Count("ClearUsers", n); }
-    static void ClearAchievementDescriptions(int32_t n) { Count("ClearAchievementDescriptions", n); }
-    static void TriggerResetAchievementCallback(int32_t n) { Count("TriggerResetAchievementCallback", n); }
-    static void Profile(const char* name, GcUserProfileData data, int32_t index)
-    {
-        ScriptCall c = Call(name);
-        c.ints = {index};
-        c.texts = {Text(reinterpret_cast<script::String*>(data.userName)),
-                   Text(reinterpret_cast<script::String*>(data.userID))};
-        c.values = {data.isFriend};
-        WithTexture(c, reinterpret_cast<script::Object*>(data.image));
-        Add(c);
-    }
-    static void SetFriends(GcUserProfileData data, int32_t index) { Profile("SetFriends", data, index); }
-    static void SetUser(GcUserProfileData data, int32_t index) { Profile("SetUser", data, index); }
-    static void Image(const char* name, script::Object* texture, int32_t index)
-    {
-        ScriptCall c = Call(name);
-        c.ints = {index};
-        WithTexture(c, texture);
-        Add(c);
-    }
-    static void SetFriendImage(script::Object* t, int32_t i) { Image("SetFriendImage", t, i); }
-    static void SetUserImage(script::Object* t, int32_t i) { Image("SetUserImage", t, i); }
-    static void SetAchievementDescriptionImage(script::Object* t, int32_t i)
-    {
-        Image("SetAchievementDescriptionImage", t, i);
-    }
-    static void WithCallback(const char* name, script::Object* callback, int32_t value, bool hasValue)
-    {
-        ScriptCall c = Call(name);
-        c.callback = reinterpret_cast<ScriptingObjectPtr>(callback);
-        if (hasValue)
-            c.ints = {value};
-        Add(c);
-    }
-    static void TriggerFriendsCallbackWrapper(script::Object* cb, int32_t v)
-    {
-        WithCallback("TriggerFriendsCallbackWrapper", cb, v, true);
-    }
-    static void TriggerUsersCallbackWrapper(script::Object* cb) { WithCallback("TriggerUsersCallbackWrapper", cb, 0, false); }
-    static void TriggerAchievementDescriptionCallback(script::Object* cb)
-    {
-        WithCallback("TriggerAchievementDescriptionCallback", cb, 0, false);
-    }
-    static void ProgressCallbackWrapper(script::Object* cb, int32_t v) { WithCallback("ProgressCallbackWrapper", cb, v, true); }
-    static void ScoreCallbackWrapper(script::Object* cb, int32_t v) { WithCallback("ScoreCallbackWrapper", cb, v, true); }
-    static void LeaderboardCallbackWrapper(script::Object* cb, int32_t v)
-    {
-        WithCallback("LeaderboardCallbackWrapper", cb, v, true);
-    }
-    static void SetAchievementDescription(GcAchievementDescriptionData d, int32_t index)
-    {
-        ScriptCall c = Call("SetAchievementDescription");
-        c.ints = {index};
-        c.texts = {Text(reinterpret_cast<script::String*>(d.identifier)), Text(reinterpret_cast<script::String*>(d.title)),
-                   Text(reinterpret_cast<script::String*>(d.achievedDescription)),
-                   Text(reinterpret_cast<script::String*>(d.unachievedDescription))};
-        c.values = {d.hidden, d.points, d.image != nullptr ? 1 : 0};
-        Add(c);
-    }
-    static void AchievementCallbackWrapper(script::Object* cb, script::Array* array)
-    {
-        ScriptCall c = Call("AchievementCallbackWrapper");
-        c.callback = reinterpret_cast<ScriptingObjectPtr>(cb);
-        c.count = ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(array));
-        for (int i = 0; i < c.count; ++i)
-        {
-            auto* d = static_cast<GcAchievementData*>(ScriptingArrayElementAddress(
-                reinterpret_cast<ScriptingArrayPtr>(array), i, sizeof(GcAchievementData)));
-            c.texts.push_back(Text(reinterpret_cast<script::String*>(d->identifier)));
-            c.values.insert(c.values.end(),
-                            {int64_t(d->percentComplete), d->completed, d->hidden, d->lastReportedDate});
-        }
-        Add(c);
-    }
-    static void ScoreLoaderCallbackWrapper(script::Object* cb, script::Array* array)
-    {
-        ScriptCall c = Call("ScoreLoaderCallbackWrapper");
-        c.callback = reinterpret_cast<ScriptingObjectPtr>(cb);
-        WithScores(c, array);
-        Add(c);
-    }
 };
 
-struct FakeGcLeaderboard : script::Object
-{
-    void* nativePartner = nullptr;
-    void SetScores(script::Array* array)
-    {
-        ScriptCall c = Call("SetScores");
-        WithScores(c, array);
-        Add(c);
-    }
-    void SetLocalScore(GcScoreData data)
-    {
-        ScriptCall c = Call("SetLocalScore");
-        c.values = {data.valueLow, data.valueHigh, data.rank};
-        Add(c);
-    }
-    void SetMaxRange(script::Object* boxed)
-    {
-        ScriptCall c = Call("SetMaxRange");
-        uint32_t value = 0;
-        if (boxed != nullptr)
-            std::memcpy(&value, ScriptingUnbox(reinterpret_cast<ScriptingObjectPtr>(boxed)), sizeof value);
-        c.values = {int64_t(value)};
-        c.strings = {boxed != nullptr ? ScriptingClassGetName(ScriptingObjectGetClass(
-                                            reinterpret_cast<ScriptingObjectPtr>(boxed)))
-                                      : "<null>"};
-        Add(c);
-    }
-    void SetTitle(script::String* title)
-    {
-        ScriptCall c = Call("SetTitle");
-        c.strings = {Text(title)};
-        Add(c);
-    }
-};
-
+// The test's own class; the engine API has every other class these suites use.
 void RegisterStandIns(script::ImageBuilder& b)
 {
-    script::Image* image = b.GetImage();
-    auto absent = [&](const char* ns, const char* name) { return script::ClassFromName(image, ns, name) == nullptr; };
-    if (absent("ZazavEngine", "Texture2D"))
-        b.Class<FakeTexture2D>("ZazavEngine", "Texture2D").Parent<ZazavEngine::Object>();
-    if (absent("ZazavEngine.iOS", "LocalNotification"))
-        b.Class<FakeLocalNotification>("ZazavEngine.iOS", "LocalNotification");
-    if (absent("ZazavEngine.iOS", "RemoteNotification"))
-        b.Class<FakeRemoteNotification>("ZazavEngine.iOS", "RemoteNotification");
-    if (absent("ZazavTest", "Callback"))
-        b.Class<FakeCallback>("ZazavTest", "Callback").Field("tag", &FakeCallback::tag);
-    if (absent(kGc, "GcUserProfileData"))
-        b.ValueType<GcUserProfileData>(kGc, "GcUserProfileData")
-            .Field("userName", &GcUserProfileData::userName)
-            .Field("userID", &GcUserProfileData::userID)
-            .Field("isFriend", &GcUserProfileData::isFriend)
-            .Field("image", &GcUserProfileData::image);
-    if (absent(kGc, "GcAchievementDescriptionData"))
-        b.ValueType<GcAchievementDescriptionData>(kGc, "GcAchievementDescriptionData")
-            .Field("m_Identifier", &GcAchievementDescriptionData::identifier)
-            .Field("m_Title", &GcAchievementDescriptionData::title)
-            .Field("m_Image", &GcAchievementDescriptionData::image)
-            .Field("m_AchievedDescription", &GcAchievementDescriptionData::achievedDescription)
-            .Field("m_UnachievedDescription", &GcAchievementDescriptionData::unachievedDescription)
-            .Field("m_Hidden", &GcAchievementDescriptionData::hidden)
-            .Field("m_Points", &GcAchievementDescriptionData::points);
-    if (absent(kGc, "GcAchievementData"))
-        b.ValueType<GcAchievementData>(kGc, "GcAchievementData")
-            .Field("m_Identifier", &GcAchievementData::identifier)
-            .Field("m_PercentCompleted", &GcAchievementData::percentComplete)
-            .Field("m_Completed", &GcAchievementData::completed)
-            .Field("m_Hidden", &GcAchievementData::hidden)
-            .Field("m_LastReportedDate", &GcAchievementData::lastReportedDate);
-    if (absent(kGc, "GcScoreData"))
-        b.ValueType<GcScoreData>(kGc, "GcScoreData")
-            .Field("m_Category", &GcScoreData::leaderboardID)
-            .Field("m_ValueLow", &GcScoreData::valueLow)
-            .Field("m_ValueHigh", &GcScoreData::valueHigh)
-            .Field("m_Date", &GcScoreData::date)
-            .Field("m_FormattedValue", &GcScoreData::formattedValue)
-            .Field("m_PlayerID", &GcScoreData::playerID)
-            .Field("m_Rank", &GcScoreData::rank);
-    if (absent(kGc, "GcLeaderboard"))
-        b.Class<FakeGcLeaderboard>(kGc, "GcLeaderboard")
-            .Method("SetScores", &FakeGcLeaderboard::SetScores)
-            .Method("SetLocalScore", &FakeGcLeaderboard::SetLocalScore)
-            .Method("SetMaxRange", &FakeGcLeaderboard::SetMaxRange)
-            .Method("SetTitle", &FakeGcLeaderboard::SetTitle);
-    if (absent(kGc, "GameCenterPlatform"))
-        b.Class(kGc, "GameCenterPlatform")
-            .Method("AuthenticateCallbackWrapper", &Gc::AuthenticateCallbackWrapper)
-            .Method("ClearFriends", &Gc::ClearFriends)
-            .Method("SetFriends", &Gc::SetFriends)
-            .Method("SetFriendImage", &Gc::SetFriendImage)
-            .Method("TriggerFriendsCallbackWrapper", &Gc::TriggerFriendsCallbackWrapper)
-            .Method("ClearUsers", &Gc::ClearUsers)
-            .Method("SetUser", &Gc::SetUser)
-            .Method("SetUserImage", &Gc::SetUserImage)
-            .Method("TriggerUsersCallbackWrapper", &Gc::TriggerUsersCallbackWrapper)
-            .Method("ClearAchievementDescriptions", &Gc::ClearAchievementDescriptions)
-            .Method("SetAchievementDescription", &Gc::SetAchievementDescription)
-            .Method("SetAchievementDescriptionImage", &Gc::SetAchievementDescriptionImage)
-            .Method("TriggerAchievementDescriptionCallback", &Gc::TriggerAchievementDescriptionCallback)
-            .Method("AchievementCallbackWrapper", &Gc::AchievementCallbackWrapper)
-            .Method("ProgressCallbackWrapper", &Gc::ProgressCallbackWrapper)
-            .Method("TriggerResetAchievementCallback", &Gc::TriggerResetAchievementCallback)
-            .Method("ScoreCallbackWrapper", &Gc::ScoreCallbackWrapper)
-            .Method("ScoreLoaderCallbackWrapper", &Gc::ScoreLoaderCallbackWrapper)
-            .Method("LeaderboardCallbackWrapper", &Gc::LeaderboardCallbackWrapper);
+    b.Class<FakeCallback>("ZazavTest", "Callback")
+        .Field("tag", &FakeCallback::tag)
+        .Field("callback", &FakeCallback::callback)
+        .Method("OnBool", &FakeCallback::OnBool)
+        .Method("OnResults", &FakeCallback::OnResults)
+        .Method("OnAuthenticated", &FakeCallback::OnAuthenticated);
 }
 
 script::Image* g_EngineImage = nullptr;
@@ -405,9 +194,30 @@ void IosScriptingWorld::TearDown()
     GetGraphicsCaps() = g_SavedCaps;
 }
 
+ScriptingObjectPtr IosScriptingWorld::NewDelegate(const char* delegateClass, const char* method)
+{
+    auto* target = reinterpret_cast<FakeCallback*>(ScriptingObjectNewAndConstruct(EngineClass("ZazavTest", "Callback")));
+    script::Class* targetClass = script::ObjectGetClass(target);
+    script::Delegate* d = script::DelegateNew(
+        reinterpret_cast<script::Class*>(EngineClass("ZazavEngine.SocialPlatforms", delegateClass)), target,
+        script::ClassGetMethodFromName(targetClass, method, -1));
+    target->callback = d;
+    return reinterpret_cast<ScriptingObjectPtr>(d);
+}
+
 ScriptingObjectPtr IosScriptingWorld::NewCallback()
 {
-    return ScriptingObjectNewAndConstruct(EngineClass("ZazavTest", "Callback"));
+    return NewDelegate("BoolCallback", "OnBool");
+}
+
+ScriptingObjectPtr IosScriptingWorld::NewResultsCallback()
+{
+    return NewDelegate("ResultsCallback", "OnResults");
+}
+
+ScriptingObjectPtr IosScriptingWorld::NewAuthenticateCallback()
+{
+    return NewDelegate("AuthenticateCallback", "OnAuthenticated");
 }
 
 ScriptingClassPtr IosScriptingWorld::EngineClass(const char* nameSpace, const char* name)

@@ -3,19 +3,15 @@
 // A world for the suites of the iOS layer's script-facing parts
 // (notifications, Game Center): the object model with the texture classes,
 // the script runtime started with "ZazavEngine.dll" (the engine API plus the
-// stand-in classes below, each added only when the engine API has none of
-// that name), a scripting-manager table that maps Texture2D to its script
-// class, the host's notification and game-service stand-ins reset, and the
-// Game Center and notification state of the engine forgotten.
+// test's callback class below), a scripting-manager table that maps
+// Texture2D to its script class, the host's notification and game-service
+// stand-ins reset, and the Game Center and notification state of the engine
+// forgotten.
 //
-// Stand-in script classes (until the managed bindings land):
-//   ZazavEngine.Texture2D                         wrapper of textures
-//   ZazavEngine.iOS.LocalNotification, RemoteNotification   first field: the native record
-//   ZazavEngine.SocialPlatforms.GameCenter.GameCenterPlatform   static callbacks, recorded
-//   ZazavEngine.SocialPlatforms.GameCenter.GcLeaderboard        first field: the native partner;
-//                                                               SetScores/SetLocalScore/SetMaxRange/SetTitle recorded
-//   GcUserProfileData, GcAchievementDescriptionData, GcAchievementData, GcScoreData (value types)
-//   ZazavTest.Callback                            a plain callback object
+// Scripts are the engine API's own classes (Texture2D, the notifications,
+// GameCenterPlatform and GcLeaderboard); ZazavTest.Callback is the target of
+// the recording delegates, which log what reaches script callbacks
+// (ScriptCallLog) through the engine API's callback types.
 
 #include <gtest/gtest.h>
 
@@ -38,9 +34,7 @@ struct ScriptCall
     int width = 0, height = 0;           // of a texture argument
     bool onMainThread = true;
     bool attached = true; // the calling thread was attached to the runtime
-    int count = -1;       // elements of an array argument
-    std::vector<int64_t> values; // per call: fields worth checking (see the fixture's helpers)
-    std::vector<std::string> texts;
+    int count = -1;       // elements of an array argument (-1: null)
 };
 
 // Every call the stand-in classes received, in order. Any thread.
@@ -64,8 +58,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A new plain script object to pass as a callback.
+    // Recording delegates of the engine API's callback types: (bool) logs
+    // "Bool", (results) "Results", (bool, string) "Authenticated".
     ScriptingObjectPtr NewCallback();
+    ScriptingObjectPtr NewResultsCallback();
+    ScriptingObjectPtr NewAuthenticateCallback();
+    ScriptingObjectPtr NewDelegate(const char* delegateClass, const char* method);
     ScriptingClassPtr EngineClass(const char* nameSpace, const char* name);
     // One player-loop frame's Game Center delivery.
     void Frame();
