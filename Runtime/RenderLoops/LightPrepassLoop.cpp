@@ -1,0 +1,254 @@
+// The light pre-pass: normals and specular into "Deferred NormalsSpec",
+// every light into a "Light Buffer", then each object again reading it.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/RenderLoops/DeferredInternal.h"
+#include "Runtime/RenderLoops/DrawBatcher.h"
+#include "Runtime/Renderers/CullResults.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Renderers/RenderBufferManager.h"
+#include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+using namespace deferred;
+
+namespace
+{
+PPtr<Material> g_PrepassMaterial;
+
+enum
+{
+    kBuiltinNormalsSpec = 7,
+    kBuiltinLightBuffer = 8,
+};
+
+// Final pass: every object with a pre-pass sub-shader, its PrepassFinal
+// passes reading the light buffer.
+void RenderPrepassFinal(RenderLoopContext& context, ClassifiedObjects& c, ShaderPassContext& passContext)
+{
+    RenderNodeQueue& queue = *context.nodeQueue;
+    DrawBatcher batcher(nullptr, queue, false, false);
+    ObjectLightingState state;
+    InitObjectLightingState(state, batcher);
+    GfxDevice& device = batcher.GetDevice();
+    const void* previousPass = nullptr;
+    const SharedMaterialData* previousMaterial = nullptr;
+    for (size_t i = 0; i < c.objects.size(); ++i)
+    {
+        const RenderObjectRecord& r = c.objects[i];
+        ShaderLab::RuntimeShader* runtime = r.shader != nullptr ? r.shader->GetRuntimeShader() : nullptr;
+        const int sub = r.subShaderIndex >= 0 ? r.subShaderIndex
+                        : runtime != nullptr  ? runtime->pathSubShaders[ShaderLab::kRenderPathPrePass]
+                                              : -1;
+        if (runtime == nullptr || sub < 0 || sub >= int(runtime->subShaders.size()))
+            continue;
+        const RenderNode& node = queue.GetNode(int(r.nodeIndex));
+        if (node.materials == nullptr || int(r.materialSlot) >= node.materialCount)
+            continue;
+        SharedMaterialData* material = node.materials[r.materialSlot].sharedData;
+        if (material == nullptr)
+            continue;
+        const ShaderLab::SubShader& subShader = *runtime->subShaders[size_t(sub)];
+        for (size_t p = 0; p < subShader.passes.size(); ++p)
+        {
+            ShaderLab::Pass* pass = subShader.passes[p];
+            if (pass->state.lightMode != ShaderLab::kLightModePrePassFinal)
+                continue;
+            if (pass != previousPass || material != previousMaterial)
+            {
+                batcher.Flush();
+                SetFrontFaceSign(device, (node.transformType & 4) != 0);
+                SetLightmapScaleOffset(state, batcher, node);
+                batcher.ApplyPass(passContext, *material, r.shader, pass, int(p), node.batchFlag, false);
+                previousPass = pass;
+                previousMaterial = material;
+            }
+            batcher.Add(DrawBatchEntry{r.nodeIndex, r.subsetIndex});
+        }
+    }
+    batcher.Flush();
+}
+} // namespace
+
+void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                        dynamic_array<RenderObjectRecord>& forwardObjects, CullResults& cullResults,
+                        DeferredOutputs& outputs, DeferredLoopStats* statsOut)
+{
+    DeferredLoopStats stats;
+    stats.ran = true;
+    outputs = DeferredOutputs();
+    forwardObjects.clear();
+    GfxDevice& device = GetGfxDevice();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const RenderLoopCameraHooks& cameraHooks = GetRenderLoopCameraHooks();
+    const DeferredRenderHooks& hooks = GetDeferredRenderHooks();
+    const PropertyIDs& ids = IDs();
+    ShaderPassContext& passContext = GetDefaultPassContext();
+
+    DeferredCameraData camera;
+    if (hooks.getCameraData != nullptr)
+        hooks.getCameraData(context.camera, camera);
+    dynamic_array<DeferredLightRecord> lights(kMemTempAlloc);
+    int mainLight = -1;
+    if (hooks.getVisibleLights != nullptr)
+        hooks.getVisibleLights(cullResults, lights, &mainLight);
+
+    ClassifiedObjects c;
+    c.objects.assign(opaque.begin(), opaque.end());
+    SortOpaque(context, c.objects, true);
+    passContext.properties.SetVector(ids.lightmapFade, camera.shadowFade);
+    passContext.properties.SetVector(ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
+    passContext.properties.SetVector(ids.ambient, camera.ambient);
+
+    RenderTexture* target =
+        cameraHooks.getCurrentTarget != nullptr ? cameraHooks.getCurrentTarget(context.camera) : nullptr;
+    if (target != nullptr)
+        target->Create();
+    LightLayerStencilTable table;
+    BuildLightLayerStencilTable(lights.data(), int(lights.size()), table);
+
+    // Normals and specular.
+    int width = 0, height = 0;
+    GetCameraTargetSize(context, width, height);
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* normals = pool.GetTempBuffer(width, height, 0, 0, 0, 1);
+    if (normals == nullptr || !normals->Create())
+    {
+        // Without the target the pass cannot run: everything goes forward.
+        if (normals != nullptr)
+            pool.ReleaseTempBuffer(normals);
+        forwardObjects.assign(opaque.begin(), opaque.end());
+        stats.fellBackToForward = true;
+        FinishLoopStats(stats);
+        if (statsOut != nullptr)
+            *statsOut = stats;
+        return;
+    }
+    normals->SetName("Deferred NormalsSpec");
+    normals->SetFilterMode(0);
+    RenderSurfaceBase* depth = CameraDepthSurface(target);
+    RenderSurfaceBase* normalsColor = normals->GetColorSurface();
+    const bool keepDepth = camera.clearFlags == 4;
+    RenderTexture::SetActiveTargets(1, &normalsColor, depth, normals, 0, -1, 0, keepDepth ? 4 : 12);
+    SetBuiltinRenderTexture(*context.loop, kBuiltinNormalsSpec, normals);
+    stats.gbufferClearFlags = keepDepth ? 1u : 7u;
+    const float zero[4] = {0, 0, 0, 0};
+    device.Clear(stats.gbufferClearFlags, zero, 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    RunCameraEvent(context, 4, &stats);
+    Classify(context, c, forwardObjects, false, ShaderLab::kRenderPathPrePass);
+    DeviceStencilState* stencil = MakeStencilState(device, true, 8, 0xFF, kStencilGBufferWriteMask, 2, 0, 0);
+    stats.gbufferObjects = DrawGBufferObjects(context, c, table, ShaderLab::kLightModePrePassBase,
+                                              ShaderLab::kRenderPathPrePass, stencil, passContext);
+    RunCameraEvent(context, 5, &stats);
+    outputs.depthTexture = normals;
+    WidenBounds(c);
+
+    const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
+    if (caps.hasNativeDepthTexture && (depthMode0 || camera.mainLightDirectionalShadows))
+        RenderForwardObjectsDepth(context, forwardObjects, normalsColor, depth, target, depthMode0);
+    if (RenderTexture* resolved = ResolveDeferredDepthTexture(context, target, width, height))
+    {
+        outputs.depthTexture = resolved;
+        outputs.depthResolved = true;
+    }
+
+    // Lighting.
+    const BuiltinShaderSettings* setting = GetBuiltinSetting(kBuiltinShaderLegacyDeferred);
+    Material* material = setting != nullptr ? LoadBuiltinShaderMaterial(*setting, g_PrepassMaterial, 2) : nullptr;
+    normals->SetTextureProperty(passContext.properties, ids.cameraNormalsTexture);
+    normals->SetTextureProperty(passContext.properties, ids.lastCameraNormalsTexture);
+    const bool hdr = camera.hdr;
+    RenderTexture* lightBuffer = nullptr;
+    if (material != nullptr && !lights.empty())
+    {
+        const int format = hdr ? device.GetDefaultHDRRenderTextureFormat() : 0;
+        lightBuffer = pool.GetTempBuffer(width, height, 0, format, 0, 1);
+        if (lightBuffer != nullptr && !lightBuffer->Create())
+        {
+            pool.ReleaseTempBuffer(lightBuffer);
+            lightBuffer = nullptr;
+        }
+        if (lightBuffer != nullptr)
+        {
+            lightBuffer->SetName("Light Buffer");
+            lightBuffer->SetFilterMode(0);
+            RenderSurfaceBase* color = lightBuffer->GetColorSurface();
+            RenderTexture::SetActiveTargets(1, &color, depth, lightBuffer, 0, -1, 0, 4);
+            const float clear[4] = {hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f};
+            device.Clear(1, clear, 1.0f, 0);
+        }
+    }
+    if (lightBuffer != nullptr)
+    {
+        LightingInputs inputs;
+        inputs.camera = context.camera;
+        inputs.cameraData = &camera;
+        inputs.lights = &lights;
+        inputs.mainLight = mainLight;
+        inputs.table = &table;
+        inputs.lightBuffer = lightBuffer;
+        inputs.depthSurface = depth;
+        inputs.material = material;
+        inputs.prepass = true;
+        inputs.hdr = hdr;
+        stats.lightsDrawn = RenderDeferredLights(context, inputs, &stats);
+    }
+    else
+    {
+        // A neutral buffer keeps the final pass's lighting unchanged.
+        lightBuffer = pool.GetTempBuffer(16, 16, 0, 0, 0, 1);
+        if (lightBuffer != nullptr && lightBuffer->Create())
+        {
+            lightBuffer->SetName("Fake Light Buffer");
+            RenderTexture::SetActive(lightBuffer);
+            const float clear[4] = {hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f, hdr ? 0.0f : 1.0f};
+            device.Clear(1, clear, 1.0f, 0);
+        }
+        else if (lightBuffer != nullptr)
+        {
+            pool.ReleaseTempBuffer(lightBuffer);
+            lightBuffer = nullptr;
+        }
+    }
+    if (lightBuffer != nullptr)
+        SetBuiltinRenderTexture(*context.loop, kBuiltinLightBuffer, lightBuffer);
+    const float lightmapFade[4] = {camera.shadowFade[0], camera.shadowFade[1], 1, 1};
+    passContext.properties.SetVector(ids.lightmapFade, lightmapFade);
+    if (camera.clearStencilAfterLighting)
+    {
+        RenderTexture::SetActive(target);
+        device.Clear(4, zero, 1.0f, 0);
+    }
+
+    // Final pass.
+    RenderTexture::SetActive(target);
+    ClearCamera(context);
+    if (lightBuffer != nullptr)
+        lightBuffer->SetTextureProperty(passContext.properties, ids.lightBuffer);
+    else
+        SetWhiteOrBlack(passContext.properties, ids.lightBuffer, hdr);
+    RunCameraEvent(context, 8, &stats);
+    device.SetViewMatrix(context.worldToCamera);
+    RenderPrepassFinal(context, c, passContext);
+    RunCameraEvent(context, 9, &stats);
+    stats.finalPass = true;
+
+    if ((context.parameters.depthTextureMode & 2) != 0)
+    {
+        outputs.depthNormalsTexture = RenderCameraDepthNormals(context, width, height);
+        RenderTexture::SetActive(target);
+    }
+    device.SetViewMatrix(context.worldToCamera);
+    device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
+    FinishLoopStats(stats);
+    if (statsOut != nullptr)
+        *statsOut = stats;
+}
