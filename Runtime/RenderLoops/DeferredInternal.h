@@ -100,6 +100,7 @@ void Classify(RenderLoopContext& context, ClassifiedObjects& c, dynamic_array<Re
 int DrawGBufferObjects(RenderLoopContext& context, ClassifiedObjects& c, const LightLayerStencilTable& table,
                        int lightMode, int path, DeviceStencilState* stencil, ShaderPassContext& passContext);
 void WidenBounds(ClassifiedObjects& c);
-void ClearCamera(RenderLoopContext& context);
+// By the camera's clear settings; colourOnly keeps depth and stencil.
+void ClearCamera(RenderLoopContext& context, bool colorOnly);
 void SetWhiteOrBlack(ShaderPropertySheet& sheet, int id, bool black);
 } // namespace deferred

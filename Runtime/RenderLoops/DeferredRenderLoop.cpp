@@ -398,11 +398,11 @@ void WidenBounds(ClassifiedObjects& c)
     }
 }
 
-void ClearCamera(RenderLoopContext& context)
+void ClearCamera(RenderLoopContext& context, bool colorOnly)
 {
     const RenderLoopCameraHooks& hooks = GetRenderLoopCameraHooks();
     if (hooks.clear != nullptr)
-        hooks.clear(context.camera, false);
+        hooks.clear(context.camera, colorOnly);
 }
 
 void SetWhiteOrBlack(ShaderPropertySheet& sheet, int id, bool black)
@@ -431,7 +431,9 @@ void RenderFinalPass(RenderLoopContext& context, Material& material, RenderTextu
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     passContext.properties.SetFloat(ids.stencilNonBackground, 128.0f);
-    ClearCamera(context);
+    // Colour only: the depth and stencil of the G-buffer pass serve the
+    // decode's stencil test and the forward objects drawn afterwards.
+    ClearCamera(context, true);
     if (lightBuffer != nullptr)
         lightBuffer->SetTextureProperty(passContext.properties, ids.lightBuffer);
     else
@@ -545,13 +547,15 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
         rt[i] = pool.GetTempBuffer(width, height, 0, formats[i], 0, readWrite[i]);
         if (rt[i] == nullptr)
         {
-            complete = false;
+                complete = false;
             continue;
         }
         rt[i]->SetName("Deferred GBuffer");
         rt[i]->SetFilterMode(0);
         if (!rt[i]->Create())
-            complete = false;
+        {
+                complete = false;
+        }
     }
     if (!complete)
     {
@@ -576,7 +580,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     if (hdr)
     {
         RenderTexture::SetActive(target, 0, -1, 0, 1);
-        ClearCamera(context);
+        ClearCamera(context, false);
     }
     RenderSurfaceBase* colors[4];
     for (int i = 0; i < 4; ++i)

@@ -230,7 +230,9 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
 
     // Final pass.
     RenderTexture::SetActive(target);
-    ClearCamera(context);
+    // Colour only: the base pass's depth is the final pass's and the forward
+    // objects'.
+    ClearCamera(context, true);
     if (lightBuffer != nullptr)
         lightBuffer->SetTextureProperty(passContext.properties, ids.lightBuffer);
     else
