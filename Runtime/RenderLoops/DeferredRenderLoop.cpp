@@ -599,6 +599,12 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     RunCameraEvent(context, 5, &stats);
     outputs.depthTexture = rt[0];
     WidenBounds(c);
+    for (int a = 0; a < 3; ++a)
+    {
+        stats.receiverMin[a] = c.receiverMin[a];
+        stats.receiverMax[a] = c.receiverMax[a];
+    }
+    stats.receiversInForward = c.receiversInForward;
 
     // Depth of the forward objects and the camera depth texture.
     const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
@@ -610,6 +616,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     {
         outputs.depthTexture = resolved;
         outputs.depthResolved = true;
+        stats.depthResolved = true;
     }
     if (caps.hasNativeDepthTexture && outputs.depthResolved)
     {

@@ -226,6 +226,12 @@ struct DeferredLoopStats
     int lightsDrawn = 0;
     int probesDrawn = 0;
     bool reflections = false;
+    bool depthResolved = false;
+    // The widened box of the shadow receivers inside the shadow distance,
+    // and whether one of them was left to the forward loop.
+    float receiverMin[3] = {0, 0, 0};
+    float receiverMax[3] = {0, 0, 0};
+    bool receiversInForward = false;
     // Camera events in the order they ran.
     int events[24] = {};
     int eventCount = 0;

@@ -150,6 +150,12 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     RunCameraEvent(context, 5, &stats);
     outputs.depthTexture = normals;
     WidenBounds(c);
+    for (int a = 0; a < 3; ++a)
+    {
+        stats.receiverMin[a] = c.receiverMin[a];
+        stats.receiverMax[a] = c.receiverMax[a];
+    }
+    stats.receiversInForward = c.receiversInForward;
 
     const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
     if (caps.hasNativeDepthTexture && (depthMode0 || camera.mainLightDirectionalShadows))
@@ -158,6 +164,7 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     {
         outputs.depthTexture = resolved;
         outputs.depthResolved = true;
+        stats.depthResolved = true;
     }
 
     // Lighting.

@@ -157,6 +157,10 @@ protected:
         SetManagerInSlot(kManagerScriptMapper, mapper);
         graphics = NewTestObject<GraphicsSettings>();
         SetManagerInSlot(kManagerGraphicsSettings, graphics);
+        // The shadow distance of the current quality level.
+        QualitySettings* quality = NewTestObject<QualitySettings>();
+        quality->Reset();
+        SetManagerInSlot(kManagerQualitySettings, quality);
         for (const DeferredShaderDesc& desc : DeferredShaderDescs())
         {
             SerializedShader parsed = BuildDeferredShader(desc);
@@ -325,9 +329,91 @@ TEST_F(DeferredGLESTest, AnObjectWithoutADeferredPassIsDrawnForwardAndCountsAsAR
     const std::vector<uint8_t> forward = Frame(d);
     camera->SetRenderingPath(kRenderPathDeferredShading);
     const std::vector<uint8_t> deferred = Frame(d);
-    EXPECT_EQ(GetLastDeferredLoopStats().gbufferObjects, 0);
+    const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+    EXPECT_EQ(stats.gbufferObjects, 0);
+    // The unit cube, turned, reaches at most sqrt(3) / 2 from its centre;
+    // the box is widened by 0.01.
+    EXPECT_TRUE(stats.receiversInForward);
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_LT(stats.receiverMin[a], -0.5f);
+        EXPECT_GT(stats.receiverMin[a], -0.88f);
+        EXPECT_NEAR(stats.receiverMin[a], -stats.receiverMax[a], 1e-4f);
+    }
     // The forward loop drew it after the deferred pass: the same pixels.
     EXPECT_EQ(forward, deferred);
+}
+
+TEST_F(DeferredGLESTest, AGBufferTargetTheDeviceCannotCreateLeavesTheCameraToTheForwardLoop)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    camera->SetRenderingPath(kRenderPathForwardValue);
+    const std::vector<uint8_t> forward = Frame(d);
+    GetGraphicsCaps().renderTextureFormatSupport[0] = false;
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    const std::vector<uint8_t> deferred = Frame(d);
+    EXPECT_TRUE(GetLastDeferredLoopStats().fellBackToForward);
+    EXPECT_EQ(GetLastDeferredLoopStats().gbufferObjects, 0);
+    EXPECT_EQ(forward, deferred);
+    // Nothing of the attempt stays taken from the pool.
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+}
+
+TEST_F(DeferredGLESTest, WithHDRTheLightBufferIsTheCameraTargetAndThereIsNoFinalPass)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    RenderTexture* target = NewTestObject<RenderTexture>();
+    target->SetWidth(width);
+    target->SetHeight(height);
+    // Eight bits are enough here and read back as they are.
+    target->SetColorFormat(0);
+    target->SetDepthFormat(2);
+    ASSERT_TRUE(target->Create());
+    camera->SetTargetTexture(target);
+    camera->SetHDR(true);
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    // A camera with a target texture renders with the off-screen ones.
+    GetRenderManager().RenderOffscreenCameras();
+    const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+    ASSERT_TRUE(stats.ran);
+    EXPECT_FALSE(stats.fellBackToForward);
+    EXPECT_FALSE(stats.finalPass);
+    EXPECT_EQ(stats.lightsDrawn, 1);
+    // Events 8 and 9 still run, one after the other.
+    int at8 = -1;
+    for (int i = 0; i < stats.eventCount; ++i)
+        if (stats.events[i] == 8)
+            at8 = i;
+    ASSERT_GE(at8, 0);
+    ASSERT_LT(at8 + 1, stats.eventCount);
+    EXPECT_EQ(stats.events[at8 + 1], 9);
+    // The lit cube is in the target: the G-buffer's emission (1 in the
+    // test's shader) plus the light, added.
+    RenderTexture::SetActive(target);
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    ASSERT_TRUE(d.ReadPixels(0, 0, width, height, pixels.data()));
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        lit += pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
+    EXPECT_GT(lit, 0u);
+}
+
+TEST_F(DeferredGLESTest, OnOpenGLES3TheDepthIsResolvedIntoDeferredDepth)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    camera->SetDepthTextureMode(1);
+    Frame(d);
+    EXPECT_TRUE(GetLastDeferredLoopStats().depthResolved);
+    bool found = false;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+    for (Object* o : all)
+        found = found || static_cast<RenderTexture*>(o)->GetName() == std::string("Deferred Depth");
+    EXPECT_TRUE(found);
 }
 
 TEST_F(DeferredGLESTest, WithoutTheDeferredShaderNoOpaqueObjectIsDrawnOrHandedBack)
