@@ -54,8 +54,28 @@ struct LightingInputs
     bool prepass = false;
     bool hdr = false;
 };
+// One light to draw, with its shadow map (none yet: the deferred lights
+// draw unshadowed).
+struct DeferredLightEntry
+{
+    const DeferredLightRecord* light = nullptr;
+    void* shadowJob = nullptr;
+    void* cachedShadows = nullptr;
+};
+// The visible lights to draw, in order, the main light last.
+struct DeferredLightList
+{
+    dynamic_array<DeferredLightEntry> entries{kMemTempAlloc};
+};
+void InitDeferredLightEntry(DeferredLightEntry& entry, const DeferredLightRecord& light);
+void BuildDeferredLightList(DeferredLightList& out, const dynamic_array<DeferredLightRecord>& lights, int mainLight);
+void ReleaseDeferredLightList(DeferredLightList& list);
+// The three light volume meshes, kept by instance id; a slot whose mesh is
+// gone is loaded again.
+void LoadLightVolumeMeshes();
+
 // Draws the lights into the light buffer; the count drawn.
-int RenderDeferredLights(RenderLoopContext& context, const LightingInputs& inputs, DeferredLoopStats* stats);
+int RenderLighting(RenderLoopContext& context, const LightingInputs& inputs, DeferredLoopStats* stats);
 
 void RunCameraEvent(RenderLoopContext& context, int event, DeferredLoopStats* stats);
 // The camera target's size: its target, else the context's viewport.
@@ -66,9 +86,12 @@ RenderSurfaceBase* CameraColorSurface(RenderTexture* target);
 DeviceStencilState* MakeStencilState(GfxDevice& device, bool enable, int compare, uint8_t readMask, uint8_t writeMask,
                                      int passOp, int failOp, int zFailOp);
 
-// Reflections into a buffer, then composited into the light buffer.
-void RenderDeferredReflections(RenderLoopContext& context, const DeferredCameraData& camera, RenderTexture* target,
-                               RenderTexture* lightBuffer, DeferredLoopStats* stats);
+// The reflections buffer (null when none could be had), then its
+// composite into the light buffer.
+RenderTexture* RenderReflections(RenderLoopContext& context, const DeferredCameraData& camera, RenderTexture* target,
+                                 DeferredLoopStats* stats);
+void CompositeReflections(RenderLoopContext& context, const DeferredCameraData& camera, RenderTexture* buffer,
+                          RenderTexture* lightBuffer, RenderTexture* target);
 
 // The depth of objects left to the forward loop into the shared depth.
 void RenderForwardObjectsDepth(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& objects,
@@ -81,7 +104,7 @@ void FinishLoopStats(const DeferredLoopStats& stats);
 
 // The opaque objects of a deferred or pre-pass loop, sorted, with their
 // classification.
-struct ClassifiedObjects
+struct DeferredRenderLoop
 {
     dynamic_array<RenderObjectRecord> objects{kMemTempJobAlloc};
     // Bit 0 inside the shadow distance, bit 1 drawn forward instead.
@@ -93,13 +116,22 @@ struct ClassifiedObjects
 void SortOpaque(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& objects, bool prepass);
 // Objects without a sub-shader of `path` (and lightmapped ones under a
 // mixed main light) go to `forward`.
-void Classify(RenderLoopContext& context, ClassifiedObjects& c, dynamic_array<RenderObjectRecord>& forward,
+void DeferredClassifyJob(RenderLoopContext& context, DeferredRenderLoop& c, dynamic_array<RenderObjectRecord>& forward,
               bool mainLightMixed, int path);
-// Draws the passes of `lightMode` with the stencil references of the
-// G-buffer; the objects drawn.
-int DrawGBufferObjects(RenderLoopContext& context, ClassifiedObjects& c, const LightLayerStencilTable& table,
-                       int lightMode, int path, DeviceStencilState* stencil, ShaderPassContext& passContext);
-void WidenBounds(ClassifiedObjects& c);
+// One G-buffer job: a range of the loop's sorted objects.
+struct DeferredRenderLoopScratch
+{
+    RenderLoopContext* context = nullptr;
+    DeferredRenderLoop* loop = nullptr;
+    const LightLayerStencilTable* table = nullptr;
+    DeviceStencilState* stencil = nullptr;
+    ShaderPassContext* passContext = nullptr;
+    int first = 0, last = 0;
+};
+// Draws the range's passes of `lightMode` with the stencil references of
+// the G-buffer; the objects drawn.
+int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int path);
+void WidenBounds(DeferredRenderLoop& c);
 // By the camera's clear settings; colourOnly keeps depth and stencil.
 void ClearCamera(RenderLoopContext& context, bool colorOnly);
 void SetWhiteOrBlack(ShaderPropertySheet& sheet, int id, bool black);

@@ -23,20 +23,19 @@ namespace deferred
 namespace
 {
 PPtr<Material> g_StencilWriteMaterial;
+// Light volume meshes by instance id: icosahedron, icosphere, pyramid.
+PPtr<Mesh> g_VolumeMeshes[3];
 
 Mesh* VolumeMesh(int shape)
 {
-    const DeferredRenderHooks& hooks = GetDeferredRenderHooks();
-    if (hooks.loadBuiltinMesh == nullptr)
-        return nullptr;
     switch (shape)
     {
-    case kLightShapePyramid:
-        return hooks.loadBuiltinMesh("pyramid.fbx");
-    case kLightShapeIcosphere:
-        return hooks.loadBuiltinMesh("icosphere.fbx");
     case kLightShapeIcosahedron:
-        return hooks.loadBuiltinMesh("icosahedron.fbx");
+        return g_VolumeMeshes[0];
+    case kLightShapeIcosphere:
+        return g_VolumeMeshes[1];
+    case kLightShapePyramid:
+        return g_VolumeMeshes[2];
     default:
         return nullptr;
     }
@@ -100,9 +99,10 @@ Material* StencilWriteMaterial()
 }
 
 // Marks the pixels in front of the volume's back faces with bit 4, so
-// the light only touches pixels inside the volume.
-void StencilMark(GfxDevice& device, void* camera, const DeferredLightRecord& light, const DeferredLightPlan& plan,
-                 uint32_t layerBits, int referenceBase, ShaderPassContext& context)
+// the light only touches pixels inside the volume; the volume is drawn in
+// between.
+const ShaderLab::ChannelAssigns* BeginStencilMarkPass(GfxDevice& device, ShaderPassContext& context,
+                                                      uint32_t layerBits, int referenceBase)
 {
     Material* material = StencilWriteMaterial();
     const ShaderLab::ChannelAssigns* channels = material != nullptr ? material->SetPass(0, context) : nullptr;
@@ -118,9 +118,21 @@ void StencilMark(GfxDevice& device, void* camera, const DeferredLightRecord& lig
     device.SetRasterState(device.CreateRasterState(raster));
     device.SetStencilState(MakeStencilState(device, true, layerBits != 0 ? 6 : 8, 0xFF, kStencilLightVolumeMark, 0, 0, 5),
                            int(layerBits | uint32_t(referenceBase)));
-    DrawLightVolume(device, camera, light, plan, channels);
+    return channels;
+}
+
+void EndStencilMarkPass(GfxDevice& device)
+{
     GfxBlendState all;
     device.SetBlendState(device.CreateBlendState(all));
+}
+
+// The light's cookie, or the render settings' spot cookie for a spot
+// light without one (the camera module gives it as the cookie id).
+void SetLightCookie(Material& material, const DeferredLightRecord& light)
+{
+    if (light.cookieTextureID != 0)
+        material.SetTextureInstanceID(IDs().lightTexture0, light.cookieTextureID);
 }
 
 Matrix4x4f WorldToLightMatrix(const DeferredLightRecord& light)
@@ -159,7 +171,7 @@ Matrix4x4f WorldToLightMatrix(const DeferredLightRecord& light)
     return out;
 }
 
-void DrawOneLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light)
+void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light)
 {
     GfxDevice& device = GetGfxDevice();
     const PropertyIDs& ids = IDs();
@@ -170,8 +182,7 @@ void DrawOneLight(RenderLoopContext& context, const LightingInputs& in, const De
 
     DeferredLightPlan plan;
     PlanDeferredLight(light, *in.table, camera.shadowFade, camera.nearPlane, plan);
-    if (light.cookieTextureID != 0)
-        material.SetTextureInstanceID(ids.lightTexture0, light.cookieTextureID);
+    SetLightCookie(material, light);
     sheet.SetFloat(ids.lightAsQuad, plan.asQuad ? 1.0f : 0.0f);
     const float range2 = light.range * light.range;
     const float pos[4] = {light.position.x, light.position.y, light.position.z, range2 > 0 ? 1.0f / range2 : 0.0f};
@@ -195,7 +206,11 @@ void DrawOneLight(RenderLoopContext& context, const LightingInputs& in, const De
     if (plan.asQuad)
         LoadFullScreenOrthoMatrix(device, 0.0f, camera.farPlane);
     if (plan.stencilMark)
-        StencilMark(device, in.camera, light, plan, plan.layerBits, 192, passContext);
+    {
+        const ShaderLab::ChannelAssigns* channels = BeginStencilMarkPass(device, passContext, plan.layerBits, 192);
+        DrawLightVolume(device, in.camera, light, plan, channels);
+        EndStencilMarkPass(device);
+    }
     for (int i = 0; i < plan.passCount; ++i)
     {
         const DeferredLightPassPlan& p = plan.passes[i];
@@ -226,9 +241,61 @@ void DrawOneLight(RenderLoopContext& context, const LightingInputs& in, const De
     }
     device.SetProjectionMatrix(projection);
 }
+// The pre-pass draws its lights the same way, with its own material pass
+// (1 with HDR, else 0) and no blend factors.
+void RenderPrepassLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light)
+{
+    RenderDeferredLight(context, in, light);
+}
 } // namespace
 
-int RenderDeferredLights(RenderLoopContext& context, const LightingInputs& in, DeferredLoopStats* stats)
+void LoadLightVolumeMeshes()
+{
+    const DeferredRenderHooks& hooks = GetDeferredRenderHooks();
+    static const char* const kNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (static_cast<Mesh*>(g_VolumeMeshes[i]) != nullptr)
+            continue;
+        Mesh* mesh = hooks.loadBuiltinMesh != nullptr ? hooks.loadBuiltinMesh(kNames[i]) : nullptr;
+        g_VolumeMeshes[i] = PPtr<Mesh>(mesh != nullptr ? mesh->GetInstanceID() : 0);
+    }
+}
+
+void InitDeferredLightEntry(DeferredLightEntry& entry, const DeferredLightRecord& light)
+{
+    entry.light = &light;
+    // No shadow maps are drawn for the deferred lights yet.
+    entry.shadowJob = nullptr;
+    entry.cachedShadows = nullptr;
+}
+
+void BuildDeferredLightList(DeferredLightList& out, const dynamic_array<DeferredLightRecord>& lights, int mainLight)
+{
+    out.entries.clear();
+    out.entries.reserve(lights.size());
+    for (size_t i = 0; i < lights.size(); ++i)
+        if (int(i) != mainLight && lights[i].deferredDraw)
+        {
+            DeferredLightEntry entry;
+            InitDeferredLightEntry(entry, lights[i]);
+            out.entries.push_back(entry);
+        }
+    // The main light is drawn last.
+    if (mainLight >= 0 && size_t(mainLight) < lights.size())
+    {
+        DeferredLightEntry entry;
+        InitDeferredLightEntry(entry, lights[size_t(mainLight)]);
+        out.entries.push_back(entry);
+    }
+}
+
+void ReleaseDeferredLightList(DeferredLightList& list)
+{
+    list.entries.clear();
+}
+
+int RenderLighting(RenderLoopContext& context, const LightingInputs& in, DeferredLoopStats* stats)
 {
     if (in.material == nullptr || in.lightBuffer == nullptr || in.lights == nullptr)
         return 0;
@@ -239,19 +306,19 @@ int RenderDeferredLights(RenderLoopContext& context, const LightingInputs& in, D
                      projection = device.GetProjectionMatrix();
     device.SetWorldMatrix(Matrix4x4f::identity);
     RunCameraEvent(context, 6, stats);
+    LoadLightVolumeMeshes();
+    DeferredLightList list;
+    BuildDeferredLightList(list, *in.lights, in.mainLight);
     int drawn = 0;
-    const dynamic_array<DeferredLightRecord>& lights = *in.lights;
-    for (size_t i = 0; i < lights.size(); ++i)
-        if (int(i) != in.mainLight && lights[i].deferredDraw)
-        {
-            DrawOneLight(context, in, lights[i]);
-            ++drawn;
-        }
-    if (in.mainLight >= 0 && size_t(in.mainLight) < lights.size())
+    for (const DeferredLightEntry& entry : list.entries)
     {
-        DrawOneLight(context, in, lights[size_t(in.mainLight)]);
+        if (in.prepass)
+            RenderPrepassLight(context, in, *entry.light);
+        else
+            RenderDeferredLight(context, in, *entry.light);
         ++drawn;
     }
+    ReleaseDeferredLightList(list);
     device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
     RunCameraEvent(context, 7, stats);
     device.SetWorldMatrix(world);

@@ -45,13 +45,18 @@ float EyeDepth(const Matrix4x4f& cameraToWorld, const Vector3f& p)
 }
 } // namespace
 
-void RenderDeferredReflections(RenderLoopContext& context, const DeferredCameraData& camera, RenderTexture* target,
-                               RenderTexture* lightBuffer, DeferredLoopStats* stats)
+Material* ReflectionsMaterial()
 {
     const BuiltinShaderSettings* setting = GetBuiltinSetting(kBuiltinShaderDeferredReflections);
-    Material* material = setting != nullptr ? LoadBuiltinShaderMaterial(*setting, g_Reflections, 1) : nullptr;
+    return setting != nullptr ? LoadBuiltinShaderMaterial(*setting, g_Reflections, 1) : nullptr;
+}
+
+RenderTexture* RenderReflections(RenderLoopContext& context, const DeferredCameraData& camera, RenderTexture* target,
+                                 DeferredLoopStats* stats)
+{
+    Material* material = ReflectionsMaterial();
     if (material == nullptr)
-        return;
+        return nullptr;
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const PropertyIDs& ids = IDs();
@@ -70,7 +75,7 @@ void RenderDeferredReflections(RenderLoopContext& context, const DeferredCameraD
         LogErrorF("Failed to create RenderTexture with format %d", format);
         if (buffer != nullptr)
             GetRenderBufferManager().ReleaseTempBuffer(buffer);
-        return;
+        return nullptr;
     }
     buffer->SetName("Deferred Reflections");
     buffer->SetFilterMode(0);
@@ -179,9 +184,23 @@ void RenderDeferredReflections(RenderLoopContext& context, const DeferredCameraD
     }
     device.SetStencilState(disabled, 0);
     RunCameraEvent(context, 22, stats);
+    return buffer;
+}
 
-    // Composite: the shader's second pass adds (HDR) or multiplies into the
-    // light buffer.
+void CompositeReflections(RenderLoopContext& context, const DeferredCameraData& camera, RenderTexture* buffer,
+                          RenderTexture* lightBuffer, RenderTexture* target)
+{
+    Material* material = ReflectionsMaterial();
+    if (material == nullptr || buffer == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const PropertyIDs& ids = IDs();
+    ShaderPropertySheet& sheet = GetDefaultPassContext().properties;
+    ShaderPassContext& passContext = GetDefaultPassContext();
+    RenderSurfaceBase* depthSurface = CameraDepthSurface(target);
+    const Matrix4x4f projection = device.GetProjectionMatrix();
+    // The shader's second pass adds (HDR) or multiplies into the light
+    // buffer.
     ShaderLab::RuntimeShader* runtime =
         material->GetShader() != nullptr ? material->GetShader()->GetRuntimeShader() : nullptr;
     if (runtime == nullptr || runtime->subShaders.empty() || runtime->subShaders[0]->passCount < 2 ||

@@ -233,7 +233,7 @@ void CleanupDeferredShading()
 namespace deferred
 {
 
-void GrowBounds(ClassifiedObjects& c, const RenderNode& node)
+void GrowBounds(DeferredRenderLoop& c, const RenderNode& node)
 {
     const Vector3f lo = node.worldAABB.GetMin(), hi = node.worldAABB.GetMax();
     const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
@@ -268,7 +268,7 @@ int SubShaderFor(const RenderObjectRecord& r, int path)
     return runtime != nullptr ? runtime->pathSubShaders[path] : -1;
 }
 
-void Classify(RenderLoopContext& context, ClassifiedObjects& c, dynamic_array<RenderObjectRecord>& forward,
+void DeferredClassifyJob(RenderLoopContext& context, DeferredRenderLoop& c, dynamic_array<RenderObjectRecord>& forward,
               bool mainLightMixed, int path)
 {
     RenderNodeQueue& queue = *context.nodeQueue;
@@ -325,9 +325,13 @@ void SortOpaque(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& o
         SortRenderObjects(objects.begin(), objects.end(), DeferredRecordOrder{&sort});
 }
 
-int DrawGBufferObjects(RenderLoopContext& context, ClassifiedObjects& c, const LightLayerStencilTable& table,
-                       int lightMode, int path, DeviceStencilState* stencil, ShaderPassContext& passContext)
+int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int path)
 {
+    RenderLoopContext& context = *scratch.context;
+    DeferredRenderLoop& c = *scratch.loop;
+    const LightLayerStencilTable& table = *scratch.table;
+    DeviceStencilState* stencil = scratch.stencil;
+    ShaderPassContext& passContext = *scratch.passContext;
     RenderNodeQueue& queue = *context.nodeQueue;
     DrawBatcher batcher(nullptr, queue, false, false);
     ObjectLightingState state;
@@ -339,7 +343,7 @@ int DrawGBufferObjects(RenderLoopContext& context, ClassifiedObjects& c, const L
     const SharedMaterialData* previousMaterial = nullptr;
     int previousRef = -1;
     bool previousMirror = false;
-    for (size_t i = 0; i < c.objects.size(); ++i)
+    for (size_t i = size_t(scratch.first); i < size_t(scratch.last) && i < c.objects.size(); ++i)
     {
         const RenderObjectRecord& r = c.objects[i];
         if ((c.flags[i] & 2) != 0 || SubShaderFor(r, path) < 0)
@@ -384,7 +388,7 @@ int DrawGBufferObjects(RenderLoopContext& context, ClassifiedObjects& c, const L
     return drawn;
 }
 
-void WidenBounds(ClassifiedObjects& c)
+void WidenBounds(DeferredRenderLoop& c)
 {
     bool empty = true;
     for (int a = 0; a < 3; ++a)
@@ -421,6 +425,53 @@ void SetWhiteOrBlack(ShaderPropertySheet& sheet, int id, bool black)
 
 namespace
 {
+// Binds the G-buffer with the camera's depth, clears it and draws the
+// objects in jobs of at least 128 (one job: the OpenGL ES device draws from
+// the main thread).
+void RenderGBuffer(RenderLoopContext& context, DeferredRenderLoop& c, const DeferredCameraData& camera,
+                   const LightLayerStencilTable& table, RenderTexture* target, RenderTexture* const rt[4], bool hdr,
+                   ShaderPassContext& passContext, DeferredLoopStats& stats)
+{
+    GfxDevice& device = GetGfxDevice();
+    DeviceStencilState* gbufferStencil = MakeStencilState(device, true, 8, 0xFF, kStencilGBufferWriteMask, 2, 0, 0);
+    RenderSurfaceBase* depth = CameraDepthSurface(target);
+    const bool keepDepth = camera.clearFlags == 4;
+    if (hdr)
+    {
+        RenderTexture::SetActive(target, 0, -1, 0, 1);
+        ClearCamera(context, false);
+    }
+    RenderSurfaceBase* colors[4];
+    for (int i = 0; i < 4; ++i)
+        colors[i] = rt[i]->GetColorSurface();
+    const uint32_t bindFlags = (hdr ? 1u : 0u) | (keepDepth ? 4u : 12u);
+    RenderTexture::SetActiveTargets(hdr ? 3 : 4, colors, depth, rt[0], 0, -1, 0, bindFlags);
+    stats.gbufferClearFlags = keepDepth ? 1u : 7u;
+    const float transparent[4] = {0, 0, 0, 0};
+    device.Clear(stats.gbufferClearFlags, transparent, 1.0f, 0);
+    if (hdr)
+        RenderTexture::SetActiveTargets(4, colors, depth, rt[0], 0, -1, 0, bindFlags);
+    device.SetViewMatrix(context.worldToCamera);
+    RunCameraEvent(context, 4, &stats);
+    const int count = int(c.objects.size());
+    const int jobs = 1;
+    const int perJob = std::max(count / jobs + 1, 128);
+    for (int first = 0; first < count; first += perJob)
+    {
+        DeferredRenderLoopScratch scratch;
+        scratch.context = &context;
+        scratch.loop = &c;
+        scratch.table = &table;
+        scratch.stencil = gbufferStencil;
+        scratch.passContext = &passContext;
+        scratch.first = first;
+        scratch.last = std::min(count, first + perJob);
+        stats.gbufferObjects += DeferredGBufferJob(scratch, ShaderLab::kLightModeDeferred,
+                                                   ShaderLab::kRenderPathDeferred);
+    }
+    RunCameraEvent(context, 5, &stats);
+}
+
 void RenderFinalPass(RenderLoopContext& context, Material& material, RenderTexture* target, RenderTexture* lightBuffer,
                      DeferredLoopStats* stats)
 {
@@ -499,11 +550,11 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
         mainLight >= 0 && (lights[size_t(mainLight)].lightmappingMode == 1 ||
                            lights[size_t(mainLight)].type == kDeferredLightArea);
 
-    ClassifiedObjects c;
+    DeferredRenderLoop c;
     c.objects.assign(opaque.begin(), opaque.end());
     SortOpaque(context, c.objects, false);
     forwardObjects.clear();
-    Classify(context, c, forwardObjects, mainLightMixed, ShaderLab::kRenderPathDeferred);
+    DeferredClassifyJob(context, c, forwardObjects, mainLightMixed, ShaderLab::kRenderPathDeferred);
 
     passContext.properties.SetVector(ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
     float ambient[4] = {camera.ambient[0], camera.ambient[1], camera.ambient[2], camera.ambient[3]};
@@ -547,15 +598,13 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
         rt[i] = pool.GetTempBuffer(width, height, 0, formats[i], 0, readWrite[i]);
         if (rt[i] == nullptr)
         {
-                complete = false;
+            complete = false;
             continue;
         }
         rt[i]->SetName("Deferred GBuffer");
         rt[i]->SetFilterMode(0);
         if (!rt[i]->Create())
-        {
-                complete = false;
-        }
+            complete = false;
     }
     if (!complete)
     {
@@ -573,30 +622,11 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
         if (rt[i] != target)
             SetBuiltinRenderTexture(*context.loop, kGBufferFirstBuiltinID + i, rt[i]);
 
-    // G-buffer pass.
-    DeviceStencilState* gbufferStencil = MakeStencilState(device, true, 8, 0xFF, kStencilGBufferWriteMask, 2, 0, 0);
     RenderSurfaceBase* depth = CameraDepthSurface(target);
-    const bool keepDepth = camera.clearFlags == 4;
-    if (hdr)
-    {
-        RenderTexture::SetActive(target, 0, -1, 0, 1);
-        ClearCamera(context, false);
-    }
     RenderSurfaceBase* colors[4];
     for (int i = 0; i < 4; ++i)
         colors[i] = rt[i]->GetColorSurface();
-    const uint32_t bindFlags = (hdr ? 1u : 0u) | (keepDepth ? 4u : 12u);
-    RenderTexture::SetActiveTargets(hdr ? 3 : 4, colors, depth, rt[0], 0, -1, 0, bindFlags);
-    stats.gbufferClearFlags = keepDepth ? 1u : 7u;
-    const float transparent[4] = {0, 0, 0, 0};
-    device.Clear(stats.gbufferClearFlags, transparent, 1.0f, 0);
-    if (hdr)
-        RenderTexture::SetActiveTargets(4, colors, depth, rt[0], 0, -1, 0, bindFlags);
-    device.SetViewMatrix(context.worldToCamera);
-    RunCameraEvent(context, 4, &stats);
-    stats.gbufferObjects = DrawGBufferObjects(context, c, table, ShaderLab::kLightModeDeferred,
-                                              ShaderLab::kRenderPathDeferred, gbufferStencil, passContext);
-    RunCameraEvent(context, 5, &stats);
+    RenderGBuffer(context, c, camera, table, target, rt, hdr, passContext, stats);
     outputs.depthTexture = rt[0];
     WidenBounds(c);
     for (int a = 0; a < 3; ++a)
@@ -627,7 +657,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
         rt[i]->SetTextureProperty(passContext.properties, ids.gbuffer[i]);
 
     if (stats.reflections)
-        RenderDeferredReflections(context, camera, target, rt[3], &stats);
+        CompositeReflections(context, camera, RenderReflections(context, camera, target, &stats), rt[3], target);
 
     passContext.properties.SetVector(ids.lightmapFade, camera.shadowFade);
     LightingInputs inputs;
@@ -642,7 +672,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     inputs.hdr = hdr;
     rt[2]->SetTextureProperty(passContext.properties, ids.cameraNormalsTexture);
     rt[2]->SetTextureProperty(passContext.properties, ids.lastCameraNormalsTexture);
-    stats.lightsDrawn = RenderDeferredLights(context, inputs, &stats);
+    stats.lightsDrawn = RenderLighting(context, inputs, &stats);
 
     if (hdr)
     {

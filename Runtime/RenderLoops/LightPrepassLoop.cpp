@@ -29,9 +29,82 @@ enum
     kBuiltinLightBuffer = 8,
 };
 
+// Normals and specular of every object with a pre-pass sub-shader, with
+// the G-buffer's stencil references; the others go to `forward`.
+RenderTexture* RenderPrepassNormalsSpec(RenderLoopContext& context, DeferredRenderLoop& c,
+                                        const DeferredCameraData& camera, const LightLayerStencilTable& table,
+                                        RenderTexture* target, int width, int height,
+                                        dynamic_array<RenderObjectRecord>& forward, DeferredLoopStats& stats)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* normals = pool.GetTempBuffer(width, height, 0, 0, 0, 1);
+    if (normals == nullptr || !normals->Create())
+    {
+        if (normals != nullptr)
+            pool.ReleaseTempBuffer(normals);
+        return nullptr;
+    }
+    normals->SetName("Deferred NormalsSpec");
+    normals->SetFilterMode(0);
+    RenderSurfaceBase* depth = CameraDepthSurface(target);
+    RenderSurfaceBase* color = normals->GetColorSurface();
+    const bool keepDepth = camera.clearFlags == 4;
+    RenderTexture::SetActiveTargets(1, &color, depth, normals, 0, -1, 0, keepDepth ? 4 : 12);
+    SetBuiltinRenderTexture(*context.loop, kBuiltinNormalsSpec, normals);
+    stats.gbufferClearFlags = keepDepth ? 1u : 7u;
+    const float zero[4] = {0, 0, 0, 0};
+    device.Clear(stats.gbufferClearFlags, zero, 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    RunCameraEvent(context, 4, &stats);
+    DeferredClassifyJob(context, c, forward, false, ShaderLab::kRenderPathPrePass);
+    DeferredRenderLoopScratch scratch;
+    scratch.context = &context;
+    scratch.loop = &c;
+    scratch.table = &table;
+    scratch.stencil = MakeStencilState(device, true, 8, 0xFF, kStencilGBufferWriteMask, 2, 0, 0);
+    scratch.passContext = &GetDefaultPassContext();
+    scratch.last = int(c.objects.size());
+    stats.gbufferObjects = DeferredGBufferJob(scratch, ShaderLab::kLightModePrePassBase, ShaderLab::kRenderPathPrePass);
+    RunCameraEvent(context, 5, &stats);
+    return normals;
+}
+
+// OpenGL ES 2: the base passes again into "Deferred BasePassDepth".
+RenderTexture* RenderBasePassDepth(RenderLoopContext& context, DeferredRenderLoop& c, int width, int height)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* texture = pool.GetTempBuffer(width, height, 2, 1, 0, 1);
+    if (texture == nullptr || !texture->Create())
+    {
+        if (texture != nullptr)
+            pool.ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+    texture->SetName("Deferred BasePassDepth");
+    texture->SetFilterMode(0);
+    RenderTexture::SetActive(texture);
+    SetBuiltinRenderTexture(*context.loop, 6, texture);
+    GfxDevice& device = GetGfxDevice();
+    const float zero[4] = {0, 0, 0, 0};
+    device.Clear(7, zero, 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    DeferredRenderLoopScratch scratch;
+    scratch.context = &context;
+    scratch.loop = &c;
+    LightLayerStencilTable table;
+    BuildLightLayerStencilTable(nullptr, 0, table);
+    scratch.table = &table;
+    scratch.stencil = MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0);
+    scratch.passContext = &GetDefaultPassContext();
+    scratch.last = int(c.objects.size());
+    DeferredGBufferJob(scratch, ShaderLab::kLightModePrePassBase, ShaderLab::kRenderPathPrePass);
+    return texture;
+}
+
 // Final pass: every object with a pre-pass sub-shader, its PrepassFinal
 // passes reading the light buffer.
-void RenderPrepassFinal(RenderLoopContext& context, ClassifiedObjects& c, ShaderPassContext& passContext)
+void RenderPrepassFinal(RenderLoopContext& context, DeferredRenderLoop& c, ShaderPassContext& passContext)
 {
     RenderNodeQueue& queue = *context.nodeQueue;
     DrawBatcher batcher(nullptr, queue, false, false);
@@ -75,99 +148,25 @@ void RenderPrepassFinal(RenderLoopContext& context, ClassifiedObjects& c, Shader
     }
     batcher.Flush();
 }
-} // namespace
-
-void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
-                        dynamic_array<RenderObjectRecord>& forwardObjects, CullResults& cullResults,
-                        DeferredOutputs& outputs, DeferredLoopStats* statsOut)
+// Every light into the light buffer (made by the first light, cleared to
+// white, black with HDR); without lights or material the 16 x 16 fake
+// buffer. Returns the buffer the final pass reads.
+RenderTexture* RenderPrepassLighting(RenderLoopContext& context, const DeferredCameraData& camera,
+                                     const dynamic_array<DeferredLightRecord>& lights, int mainLight,
+                                     const LightLayerStencilTable& table, RenderTexture* normals,
+                                     RenderSurfaceBase* depth, const DeferredOutputs& outputs, DeferredLoopStats& stats)
 {
-    DeferredLoopStats stats;
-    stats.ran = true;
-    outputs = DeferredOutputs();
-    forwardObjects.clear();
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const RenderLoopCameraHooks& cameraHooks = GetRenderLoopCameraHooks();
-    const DeferredRenderHooks& hooks = GetDeferredRenderHooks();
     const PropertyIDs& ids = IDs();
     ShaderPassContext& passContext = GetDefaultPassContext();
-
-    DeferredCameraData camera;
-    if (hooks.getCameraData != nullptr)
-        hooks.getCameraData(context.camera, camera);
-    dynamic_array<DeferredLightRecord> lights(kMemTempAlloc);
-    int mainLight = -1;
-    if (hooks.getVisibleLights != nullptr)
-        hooks.getVisibleLights(cullResults, lights, &mainLight);
-
-    ClassifiedObjects c;
-    c.objects.assign(opaque.begin(), opaque.end());
-    SortOpaque(context, c.objects, true);
-    passContext.properties.SetVector(ids.lightmapFade, camera.shadowFade);
-    passContext.properties.SetVector(ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
-    passContext.properties.SetVector(ids.ambient, camera.ambient);
-
-    RenderTexture* target =
-        cameraHooks.getCurrentTarget != nullptr ? cameraHooks.getCurrentTarget(context.camera) : nullptr;
-    if (target != nullptr)
-        target->Create();
-    LightLayerStencilTable table;
-    BuildLightLayerStencilTable(lights.data(), int(lights.size()), table);
-
-    // Normals and specular.
-    int width = 0, height = 0;
-    GetCameraTargetSize(context, width, height);
     RenderBufferManager& pool = GetRenderBufferManager();
-    RenderTexture* normals = pool.GetTempBuffer(width, height, 0, 0, 0, 1);
-    if (normals == nullptr || !normals->Create())
+    int width = normals->GetWidth(), height = normals->GetHeight();
+    if (caps.hasNativeDepthTexture && outputs.depthResolved && outputs.depthTexture != nullptr)
     {
-        // Without the target the pass cannot run: everything goes forward.
-        if (normals != nullptr)
-            pool.ReleaseTempBuffer(normals);
-        forwardObjects.assign(opaque.begin(), opaque.end());
-        stats.fellBackToForward = true;
-        FinishLoopStats(stats);
-        if (statsOut != nullptr)
-            *statsOut = stats;
-        return;
+        outputs.depthTexture->SetTextureProperty(passContext.properties, ids.cameraDepthTexture);
+        outputs.depthTexture->SetTextureProperty(passContext.properties, ids.lastCameraDepthTexture);
     }
-    normals->SetName("Deferred NormalsSpec");
-    normals->SetFilterMode(0);
-    RenderSurfaceBase* depth = CameraDepthSurface(target);
-    RenderSurfaceBase* normalsColor = normals->GetColorSurface();
-    const bool keepDepth = camera.clearFlags == 4;
-    RenderTexture::SetActiveTargets(1, &normalsColor, depth, normals, 0, -1, 0, keepDepth ? 4 : 12);
-    SetBuiltinRenderTexture(*context.loop, kBuiltinNormalsSpec, normals);
-    stats.gbufferClearFlags = keepDepth ? 1u : 7u;
-    const float zero[4] = {0, 0, 0, 0};
-    device.Clear(stats.gbufferClearFlags, zero, 1.0f, 0);
-    device.SetViewMatrix(context.worldToCamera);
-    RunCameraEvent(context, 4, &stats);
-    Classify(context, c, forwardObjects, false, ShaderLab::kRenderPathPrePass);
-    DeviceStencilState* stencil = MakeStencilState(device, true, 8, 0xFF, kStencilGBufferWriteMask, 2, 0, 0);
-    stats.gbufferObjects = DrawGBufferObjects(context, c, table, ShaderLab::kLightModePrePassBase,
-                                              ShaderLab::kRenderPathPrePass, stencil, passContext);
-    RunCameraEvent(context, 5, &stats);
-    outputs.depthTexture = normals;
-    WidenBounds(c);
-    for (int a = 0; a < 3; ++a)
-    {
-        stats.receiverMin[a] = c.receiverMin[a];
-        stats.receiverMax[a] = c.receiverMax[a];
-    }
-    stats.receiversInForward = c.receiversInForward;
-
-    const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
-    if (caps.hasNativeDepthTexture && (depthMode0 || camera.mainLightDirectionalShadows))
-        RenderForwardObjectsDepth(context, forwardObjects, normalsColor, depth, target, depthMode0);
-    if (RenderTexture* resolved = ResolveDeferredDepthTexture(context, target, width, height))
-    {
-        outputs.depthTexture = resolved;
-        outputs.depthResolved = true;
-        stats.depthResolved = true;
-    }
-
-    // Lighting.
     const BuiltinShaderSettings* setting = GetBuiltinSetting(kBuiltinShaderLegacyDeferred);
     Material* material = setting != nullptr ? LoadBuiltinShaderMaterial(*setting, g_PrepassMaterial, 2) : nullptr;
     normals->SetTextureProperty(passContext.properties, ids.cameraNormalsTexture);
@@ -206,7 +205,7 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
         inputs.material = material;
         inputs.prepass = true;
         inputs.hdr = hdr;
-        stats.lightsDrawn = RenderDeferredLights(context, inputs, &stats);
+        stats.lightsDrawn = RenderLighting(context, inputs, &stats);
     }
     else
     {
@@ -225,6 +224,97 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
             lightBuffer = nullptr;
         }
     }
+    return lightBuffer;
+}
+} // namespace
+
+void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderObjectRecord>& opaque,
+                        dynamic_array<RenderObjectRecord>& forwardObjects, CullResults& cullResults,
+                        DeferredOutputs& outputs, DeferredLoopStats* statsOut)
+{
+    DeferredLoopStats stats;
+    stats.ran = true;
+    outputs = DeferredOutputs();
+    forwardObjects.clear();
+    GfxDevice& device = GetGfxDevice();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const RenderLoopCameraHooks& cameraHooks = GetRenderLoopCameraHooks();
+    const DeferredRenderHooks& hooks = GetDeferredRenderHooks();
+    const PropertyIDs& ids = IDs();
+    ShaderPassContext& passContext = GetDefaultPassContext();
+
+    DeferredCameraData camera;
+    if (hooks.getCameraData != nullptr)
+        hooks.getCameraData(context.camera, camera);
+    dynamic_array<DeferredLightRecord> lights(kMemTempAlloc);
+    int mainLight = -1;
+    if (hooks.getVisibleLights != nullptr)
+        hooks.getVisibleLights(cullResults, lights, &mainLight);
+
+    DeferredRenderLoop c;
+    c.objects.assign(opaque.begin(), opaque.end());
+    SortOpaque(context, c.objects, true);
+    passContext.properties.SetVector(ids.lightmapFade, camera.shadowFade);
+    passContext.properties.SetVector(ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
+    passContext.properties.SetVector(ids.ambient, camera.ambient);
+
+    RenderTexture* target =
+        cameraHooks.getCurrentTarget != nullptr ? cameraHooks.getCurrentTarget(context.camera) : nullptr;
+    if (target != nullptr)
+        target->Create();
+    LightLayerStencilTable table;
+    BuildLightLayerStencilTable(lights.data(), int(lights.size()), table);
+
+    int width = 0, height = 0;
+    GetCameraTargetSize(context, width, height);
+    RenderTexture* normals = RenderPrepassNormalsSpec(context, c, camera, table, target, width, height,
+                                                      forwardObjects, stats);
+    if (normals == nullptr)
+    {
+        // Without the target the pass cannot run: everything goes forward.
+        forwardObjects.assign(opaque.begin(), opaque.end());
+        stats.fellBackToForward = true;
+        FinishLoopStats(stats);
+        if (statsOut != nullptr)
+            *statsOut = stats;
+        return;
+    }
+    RenderSurfaceBase* depth = CameraDepthSurface(target);
+    RenderSurfaceBase* normalsColor = normals->GetColorSurface();
+    const float zero[4] = {0, 0, 0, 0};
+    outputs.depthTexture = normals;
+    WidenBounds(c);
+    for (int a = 0; a < 3; ++a)
+    {
+        stats.receiverMin[a] = c.receiverMin[a];
+        stats.receiverMax[a] = c.receiverMax[a];
+    }
+    stats.receiversInForward = c.receiversInForward;
+    if (device.GetRenderer() == kGfxRendererOpenGLES20)
+    {
+        // OpenGL ES 2 cannot sample the shared depth: the base passes draw
+        // their depth again into a texture of its own.
+        if (RenderTexture* baseDepth = RenderBasePassDepth(context, c, width, height))
+        {
+            outputs.depthTexture = baseDepth;
+            outputs.depthResolved = true;
+            stats.depthResolved = true;
+        }
+    }
+
+    const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
+    if (caps.hasNativeDepthTexture && (depthMode0 || camera.mainLightDirectionalShadows))
+        RenderForwardObjectsDepth(context, forwardObjects, normalsColor, depth, target, depthMode0);
+    if (device.GetRenderer() != kGfxRendererOpenGLES20)
+        if (RenderTexture* resolved = ResolveDeferredDepthTexture(context, target, width, height))
+        {
+            outputs.depthTexture = resolved;
+            outputs.depthResolved = true;
+            stats.depthResolved = true;
+        }
+
+    RenderTexture* lightBuffer =
+        RenderPrepassLighting(context, camera, lights, mainLight, table, normals, depth, outputs, stats);
     if (lightBuffer != nullptr)
         SetBuiltinRenderTexture(*context.loop, kBuiltinLightBuffer, lightBuffer);
     const float lightmapFade[4] = {camera.shadowFade[0], camera.shadowFade[1], 1, 1};
@@ -243,7 +333,7 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     if (lightBuffer != nullptr)
         lightBuffer->SetTextureProperty(passContext.properties, ids.lightBuffer);
     else
-        SetWhiteOrBlack(passContext.properties, ids.lightBuffer, hdr);
+        SetWhiteOrBlack(passContext.properties, ids.lightBuffer, camera.hdr);
     RunCameraEvent(context, 8, &stats);
     device.SetViewMatrix(context.worldToCamera);
     RenderPrepassFinal(context, c, passContext);
