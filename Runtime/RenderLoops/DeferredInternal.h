@@ -132,6 +132,8 @@ struct DeferredRenderLoopScratch
 // the G-buffer; the objects drawn.
 int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int path);
 void WidenBounds(DeferredRenderLoop& c);
+// Makes the camera's target (or its screen surface) active.
+void ActivateCameraTarget(RenderLoopContext& context, RenderTexture* target);
 // By the camera's clear settings; colourOnly keeps depth and stencil.
 void ClearCamera(RenderLoopContext& context, bool colorOnly);
 void SetWhiteOrBlack(ShaderPropertySheet& sheet, int id, bool black);

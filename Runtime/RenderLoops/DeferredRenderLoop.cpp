@@ -402,6 +402,16 @@ void WidenBounds(DeferredRenderLoop& c)
     }
 }
 
+void ActivateCameraTarget(RenderLoopContext& context, RenderTexture* target)
+{
+    // On screen the camera knows which surface reaches the display.
+    const RenderLoopCameraHooks& hooks = GetRenderLoopCameraHooks();
+    if (target == nullptr && hooks.restoreRenderSetup != nullptr)
+        hooks.restoreRenderSetup(context.camera, 0, true);
+    else
+        RenderTexture::SetActive(target);
+}
+
 void ClearCamera(RenderLoopContext& context, bool colorOnly)
 {
     const RenderLoopCameraHooks& hooks = GetRenderLoopCameraHooks();
@@ -478,7 +488,7 @@ void RenderFinalPass(RenderLoopContext& context, Material& material, RenderTextu
     GfxDevice& device = GetGfxDevice();
     const PropertyIDs& ids = IDs();
     ShaderPassContext& passContext = GetDefaultPassContext();
-    RenderTexture::SetActive(target);
+    ActivateCameraTarget(context, target);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     passContext.properties.SetFloat(ids.stencilNonBackground, 128.0f);
@@ -684,7 +694,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
 
     if ((context.parameters.depthTextureMode & 2) != 0)
         outputs.depthNormalsTexture = RenderCameraDepthNormals(context, width, height);
-    RenderTexture::SetActive(target);
+    ActivateCameraTarget(context, target);
     if (camera.clearStencilAfterLighting)
     {
         const float black[4] = {0, 0, 0, 0};

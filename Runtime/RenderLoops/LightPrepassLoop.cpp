@@ -321,12 +321,12 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     passContext.properties.SetVector(ids.lightmapFade, lightmapFade);
     if (camera.clearStencilAfterLighting)
     {
-        RenderTexture::SetActive(target);
+        ActivateCameraTarget(context, target);
         device.Clear(4, zero, 1.0f, 0);
     }
 
     // Final pass.
-    RenderTexture::SetActive(target);
+    ActivateCameraTarget(context, target);
     // Colour only: the base pass's depth is the final pass's and the forward
     // objects'.
     ClearCamera(context, true);
@@ -343,7 +343,7 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     if ((context.parameters.depthTextureMode & 2) != 0)
     {
         outputs.depthNormalsTexture = RenderCameraDepthNormals(context, width, height);
-        RenderTexture::SetActive(target);
+        ActivateCameraTarget(context, target);
     }
     device.SetViewMatrix(context.worldToCamera);
     device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
