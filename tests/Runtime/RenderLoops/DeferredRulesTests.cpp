@@ -104,7 +104,9 @@ TEST(DeferredLightPlans, ClassesChoosePassesReferencesAndMasks)
         EXPECT_EQ(plan.passes[0].readMask, c.mask);
         EXPECT_EQ(plan.passes[0].writeMask, 0xFF);
         if (c.passes == 2)
+        {
             EXPECT_EQ(plan.passes[1].stencilRef, c.ref1);
+        }
     }
 }
 

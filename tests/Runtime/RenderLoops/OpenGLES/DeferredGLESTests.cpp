@@ -56,10 +56,10 @@ using namespace glestest;
 
 namespace
 {
-class DisplayScreen final : public ScreenManager
+class DeferredScreen final : public ScreenManager
 {
 public:
-    DisplayScreen(int w, int h) : m_W(w), m_H(h) {}
+    DeferredScreen(int w, int h) : m_W(w), m_H(h) {}
     int GetWidth() const override { return m_W; }
     int GetHeight() const override { return m_H; }
 
@@ -129,7 +129,7 @@ protected:
         GlesDisplay* display = GetMainGlesDisplay();
         width = display->Width();
         height = display->Height();
-        SetScreenManager(new DisplayScreen(width, height));
+        SetScreenManager(new DeferredScreen(width, height));
         BeginTestObjectWorld();
         Transform::RegisterClass();
         NamedObject::RegisterClass();
