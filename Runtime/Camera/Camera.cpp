@@ -55,6 +55,7 @@ void DeferredCameraValues(void* camera, DeferredCameraData& out)
     out.farPlane = c.GetFar();
     out.clearFlags = int32_t(c.GetClearFlags());
     out.hdr = c.GetUsingHDR();
+    out.clearStencilAfterLighting = c.GetClearStencilAfterLighting();
     out.linearColorSpace = GetActiveColorSpace() == 1;
     out.cameraToWorld = c.GetCameraToWorldMatrix();
     if (RenderSettings* settings = GetRenderSettingsPtr())
