@@ -16,6 +16,12 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Camera/CameraLightingAdapter.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/RenderLoops/DeferredShading.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/LODGroupManager.h"
@@ -39,8 +45,102 @@ RectInt RoundRectToInt(float x, float y, float width, float height)
     return r;
 }
 
+namespace
+{
+// What the deferred loops read of a camera and its culled lights.
+void DeferredCameraValues(void* camera, DeferredCameraData& out)
+{
+    Camera& c = *static_cast<Camera*>(camera);
+    out.nearPlane = c.GetNear();
+    out.farPlane = c.GetFar();
+    out.clearFlags = int32_t(c.GetClearFlags());
+    out.hdr = c.GetUsingHDR();
+    out.clearStencilAfterLighting = c.GetClearStencilAfterLighting();
+    out.linearColorSpace = GetActiveColorSpace() == 1;
+    out.cameraToWorld = c.GetCameraToWorldMatrix();
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+    {
+        const ColorRGBAf& a = settings->GetAmbientSkyColor();
+        out.ambient[0] = a.r;
+        out.ambient[1] = a.g;
+        out.ambient[2] = a.b;
+        out.ambient[3] = a.a;
+    }
+}
+
+void DeferredVisibleLights(CullResults& results, dynamic_array<DeferredLightRecord>& out, int* mainLight)
+{
+    *mainLight = -1;
+    const LightCullResults* lights = GetCameraLightCullResults(results);
+    if (lights == nullptr)
+        return;
+    const ActiveLights& active = lights->activeLights;
+    for (size_t i = 0; i < active.lights.size(); ++i)
+    {
+        const ActiveLight& a = active.lights[i];
+        const SharedLightData* d = a.lightData;
+        if (d == nullptr)
+            continue;
+        DeferredLightRecord r;
+        r.instanceID = d->m_OwnerInstanceID;
+        r.type = d->m_Type;
+        r.range = d->GetEffectiveRange();
+        r.spotCotangent = d->m_CotanHalfSpotAngle;
+        r.cookieSize = d->m_CookieSize;
+        r.shadowType = d->m_Shadows.m_Type;
+        r.shadowStrength = d->m_Shadows.m_Strength;
+        r.lightmappingMode = d->m_Lightmapping;
+        r.bakedIndex = d->m_BakedIndex;
+        r.cookieTextureID = d->m_HasCookie ? d->m_Cookie : 0;
+        r.position = d->GetPosition();
+        r.direction = d->GetForward();
+        r.color[0] = d->m_FinalColor.r;
+        r.color[1] = d->m_FinalColor.g;
+        r.color[2] = d->m_FinalColor.b;
+        r.color[3] = d->m_FinalColor.a;
+        r.worldToLight = d->m_WorldToLight;
+        r.lightToWorld = d->m_LightToWorld;
+        r.cullingMask = int32_t(a.cullingMask);
+        r.intersectsNear = a.intersectsNear;
+        r.intersectsFar = a.intersectsFar;
+        for (int k = 0; k < 2; ++k)
+        {
+            r.screenRect[k][0] = a.screenRect[k].x;
+            r.screenRect[k][1] = a.screenRect[k].y;
+            r.screenRect[k][2] = a.screenRect[k].width;
+            r.screenRect[k][3] = a.screenRect[k].height;
+        }
+        r.twoRects = a.hasTwoRects;
+        if (i == 0 && active.hasMainLight)
+            *mainLight = int(out.size());
+        out.push_back(r);
+    }
+}
+
+Mesh* DeferredBuiltinMesh(const char* name)
+{
+    return static_cast<Mesh*>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), name));
+}
+
+Vector3f DeferredViewportToWorld(void* camera, float x, float y, float z)
+{
+    return static_cast<Camera*>(camera)->ViewportToWorldPoint(Vector3f(x, y, z));
+}
+} // namespace
+
 Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
 {
+    static const bool s_DeferredHooks = []
+    {
+        DeferredRenderHooks hooks;
+        hooks.getCameraData = &DeferredCameraValues;
+        hooks.getVisibleLights = &DeferredVisibleLights;
+        hooks.loadBuiltinMesh = &DeferredBuiltinMesh;
+        hooks.viewportToWorldPoint = &DeferredViewportToWorld;
+        SetDeferredRenderHooks(hooks);
+        return true;
+    }();
+    (void)s_DeferredHooks;
     m_WorldToCameraMatrix = m_ProjectionMatrix = m_WorldToClipMatrix = m_SkyboxProjectionMatrix = Matrix4x4f::identity;
     for (int i = 0; i < 2; ++i)
         m_StereoViewMatrices[i] = m_StereoProjectionMatrices[i] = Matrix4x4f::identity;

@@ -168,6 +168,9 @@ public:
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetUsingHDR() const { return m_UsingHDR; }
+    // The deferred paths clear the stencil once the lights are drawn.
+    bool GetClearStencilAfterLighting() const { return m_ClearStencilAfterLighting; }
+    void SetClearStencilAfterLighting(bool clear) { m_ClearStencilAfterLighting = clear; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     void SetOcclusionCulling(bool on) { m_OcclusionCulling = on; }
     int GetOpaqueSortMode() const { return m_OpaqueSortMode; }

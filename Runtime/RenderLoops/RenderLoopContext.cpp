@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/RenderLoops/DeferredShading.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/CullResults.h"
@@ -189,10 +190,28 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     context->hasReplacementShader = replacementShader != nullptr;
     BuildRenderObjectLists(*context, replacementShader, replacementTag);
 
-    // The deferred loops are not part of this build: their paths draw
-    // every opaque object forward, clearing first.
     const int forwardPath = renderingPath == kRenderPathVertexLit ? kRenderPathVertexLit : kRenderPathForwardValue;
-    RenderForward(*context, context->opaque, cullResults, true, false, true, 0, forwardPath);
+    bool forwardOpaque = true;
+    if (renderingPath == kRenderPathDeferredShading || renderingPath == kRenderPathLightPrePass)
+    {
+        // The deferred loops hand back what they could not draw; a deferred
+        // loop without its G-buffer leaves the whole camera to forward.
+        dynamic_array<RenderObjectRecord> leftover(renderingPath == kRenderPathDeferredShading ? kMemTempJobAlloc
+                                                                                               : kMemTempAlloc);
+        DeferredOutputs outputs;
+        bool ran = true;
+        if (renderingPath == kRenderPathDeferredShading)
+            ran = RenderDeferred(*context, context->opaque, leftover, cullResults, outputs);
+        else
+            RenderLightPrepass(*context, context->opaque, leftover, cullResults, outputs);
+        if (ran)
+        {
+            forwardOpaque = false;
+            RenderForward(*context, leftover, cullResults, true, false, false, 0, renderingPath);
+        }
+    }
+    if (forwardOpaque)
+        RenderForward(*context, context->opaque, cullResults, true, false, true, 0, forwardPath);
     if (g_CameraHooks.renderSkybox != nullptr)
         g_CameraHooks.renderSkybox(context->camera);
     RenderTexture* current =

@@ -203,8 +203,8 @@ RenderLoopContext* CreateRenderLoopContext(void* camera, const CameraRenderingPa
 void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacementShader, int replacementTag);
 
 // One camera's loop: path 3 deferred shading, 2 light pre-pass, anything
-// else forward (0 its vertex-lit form). The deferred loops are not built;
-// their paths draw every object forward.
+// else forward (0 its vertex-lit form). The deferred paths hand the objects
+// they cannot draw to the forward loop.
 void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& cullResults,
                          const void* shadowCullData, bool skipCallbackNodes, Shader* replacementShader,
                          int replacementTag);

@@ -41,6 +41,7 @@
 #include "tests/support/serialized/SerializedFileWriter.h"
 #include "tests/support/shaders/ShaderFixtureWriter.h"
 #include "game/sample/SampleGame.h"
+#include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
@@ -441,6 +442,7 @@ bool WriteManagers(const std::string& path)
     // The name map and the graphics settings go in after the shaders they
     // name.
     AddPassShaders(w, mapper, graphics);
+    AddDeferredShaders(w, kPassShaderFirstLocalID + 100, mapper, graphics);
     if (mapper != nullptr)
         w.AddObject(kManagerScriptMapper + 1, *mapper);
     if (graphics != nullptr)

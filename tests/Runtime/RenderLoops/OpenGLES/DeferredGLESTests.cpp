@@ -1,0 +1,503 @@
+// The deferred paths on Mesa: a lit cube drawn through the G-buffer (four
+// colour targets and the stencil), the light quad and the final decode must
+// look like the same cube drawn forward; without lights the pre-pass lights
+// through the 16 x 16 fake light buffer; uncovered depth-normals pixels are
+// (0.5, 0.5, 1, 1); a G-buffer target the device cannot create leaves the
+// camera to the forward loop.
+
+#include "tests/Runtime/GfxDevice/OpenGLES/GLSLTestSupport.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/RenderLoops/DeferredShading.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderBufferManager.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "platform/gles/GlesDisplay.h"
+#include "tests/support/gfx/TextureRecordingGfxDevice.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "tools/sample-data/DeferredShaders.h"
+#include "tools/sample-data/PrimitiveMeshes.h"
+
+using namespace glestest;
+
+namespace
+{
+class DeferredScreen final : public ScreenManager
+{
+public:
+    DeferredScreen(int w, int h) : m_W(w), m_H(h) {}
+    int GetWidth() const override { return m_W; }
+    int GetHeight() const override { return m_H; }
+
+private:
+    int m_W, m_H;
+};
+
+// Forward: albedo lit by the main light. Deferred: the same albedo and the
+// world normal into the G-buffer, and a neutral light buffer start (exp2(0)).
+const char* kLitVertex = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
+                         "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 zazav_ObjectToWorld;\n"
+                         "out highp vec3 n;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+                         "n = mat3(zazav_ObjectToWorld) * _glesNormal; }\n#endif\n";
+
+std::string ForwardProgram()
+{
+    return std::string(kLitVertex) +
+           "#ifdef FRAGMENT\nin highp vec3 n;\nuniform mediump vec4 _Color;\nuniform mediump vec4 _LightColor0;\n"
+           "uniform highp vec4 _WorldSpaceLightPos0;\nout mediump vec4 c;\n"
+           "void main() { c = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(normalize(n), "
+           "normalize(_WorldSpaceLightPos0.xyz))), 1.0); }\n#endif\n";
+}
+
+std::string GBufferProgram()
+{
+    return std::string(kLitVertex) +
+           "#ifdef FRAGMENT\nin highp vec3 n;\nuniform mediump vec4 _Color;\n"
+           "layout(location = 0) out mediump vec4 g0;\nlayout(location = 1) out mediump vec4 g1;\n"
+           "layout(location = 2) out mediump vec4 g2;\nlayout(location = 3) out mediump vec4 g3;\n"
+           "void main() { g0 = vec4(_Color.rgb, 1.0); g1 = vec4(0.0); g2 = vec4(normalize(n) * 0.5 + 0.5, 1.0); "
+           "g3 = vec4(1.0); }\n#endif\n";
+}
+
+void AddProgram(SerializedPass& pass, const std::string& text)
+{
+    SerializedSubProgram sub;
+    sub.m_GpuProgramType = kGpuProgramGLES3;
+    sub.m_Code.assign(text.begin(), text.end());
+    // Positions and normals (attribute slots 0 and 1).
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        ShaderBindChannel binding;
+        binding.source = channel;
+        binding.target = 12 + channel;
+        sub.m_Channels.m_Channels.push_back(binding);
+    }
+    sub.m_Channels.m_SourceMap = 3;
+    pass.m_Programs[1].m_SubPrograms.push_back(sub);
+    pass.m_Programs[2].m_SubPrograms.push_back(sub);
+}
+
+class DeferredGLESTest : public GLSLDeviceTest
+{
+protected:
+    GfxDeviceGLES& Start()
+    {
+        GfxDeviceGLES& d = MakeDevice(2);
+        scope = new ScopedTestGfxDevice(d);
+        savedCaps = GetGraphicsCaps();
+        // Deferred passes are dropped while the device does not claim the
+        // path; a device that supports it keeps them.
+        GetGraphicsCaps().renderingPath3Supported = true;
+        CleanupMeshVertexFormatManager();
+        InitializeMeshVertexFormatManager();
+        ShaderKeywordRegistry::Initialize();
+        ShaderTagRegistry::Initialize();
+        GlesDisplay* display = GetMainGlesDisplay();
+        width = display->Width();
+        height = display->Height();
+        SetScreenManager(new DeferredScreen(width, height));
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        NamedObject::RegisterClass();
+        RegisterMeshModuleClasses();
+        Texture::RegisterClass();
+        RenderTexture::RegisterClass();
+        Shader::RegisterClass();
+        ScriptMapper::RegisterClass();
+        Material::RegisterClass();
+        ShaderVariantCollection::RegisterClass();
+        GameManager::RegisterClass();
+        QualitySettings::RegisterClass();
+        PlayerSettings::RegisterClass();
+        GraphicsSettings::RegisterClass();
+        RegisterRendererSceneModuleClasses();
+        RegisterCameraModuleClasses();
+        RegisterLightingModuleClasses();
+        FinishTestObjectWorld();
+        ShaderLab::SetGlobalMaximumLOD(INT_MAX);
+        CreateGlobalShaderPassContext();
+        CreateRendererScene();
+        CreateLODGroupManager();
+        InstallCameraModule();
+        mapper = NewTestObject<ScriptMapper>();
+        SetManagerInSlot(kManagerScriptMapper, mapper);
+        graphics = NewTestObject<GraphicsSettings>();
+        SetManagerInSlot(kManagerGraphicsSettings, graphics);
+        // The shadow distance of the current quality level.
+        QualitySettings* quality = NewTestObject<QualitySettings>();
+        quality->Reset();
+        SetManagerInSlot(kManagerQualitySettings, quality);
+        for (const DeferredShaderDesc& desc : DeferredShaderDescs())
+        {
+            SerializedShader parsed = BuildDeferredShader(desc);
+            for (size_t p = 0; p < desc.passes.size(); ++p)
+                AddProgram(parsed.m_SubShaders[0].m_Passes[p], desc.passes[p].program);
+            Shader* shader = MakeShader(parsed);
+            mapper->AddShader(shader->GetInstanceID(), desc.name);
+            const std::string name = desc.name;
+            if (name == "Hidden/Internal-DeferredShading")
+                deferredShader = shader;
+            if (name == "Hidden/Internal-PrePassLighting")
+                graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader = PPtr<Shader>(shader);
+        }
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>(deferredShader);
+        graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode = 0;
+        d.BeginFrame();
+        return d;
+    }
+    void TearDown() override
+    {
+        if (scope != nullptr)
+        {
+            UninstallCameraModule();
+            GetRenderBufferManager().Cleanup();
+            Renderer::ProcessPendingRenderers(true);
+            DestroyRootHierarchies();
+            ClearShaderPendingLists();
+            DestroyAllTestObjects();
+            CleanupDeferredShading();
+            CleanupCullingGroups();
+            ClearManagerContext();
+            DestroyRendererScene();
+            DestroyLODGroupManager();
+            EndTestObjectWorld();
+            DestroyGlobalShaderPassContext();
+            SetScreenManager(nullptr);
+            delete scope;
+            scope = nullptr;
+            GetGraphicsCaps() = savedCaps;
+        }
+        GLSLDeviceTest::TearDown();
+    }
+    Shader* MakeShader(const SerializedShader& parsed)
+    {
+        Shader* shader = NewTestObject<Shader>();
+        shader->GetParsedForm() = parsed;
+        shader->PrepareForParse();
+        shader->AfterLoad(0);
+        return shader;
+    }
+    // One pass of each kind the test needs: forward base, deferred
+    // (G-buffer), and the shadow caster the depth pass looks for.
+    Material* CubeMaterial(bool withDeferredPass)
+    {
+        SerializedShader parsed = GlslOnePassShader("Test/LitCube");
+        SerializedPass forward = parsed.m_SubShaders[0].m_Passes[0];
+        forward.m_State.zTest.val = 4.0f;
+        forward.m_State.zWrite.val = 1.0f;
+        forward.m_State.culling.val = 2.0f;
+        SerializedPass gbuffer = forward;
+        forward.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardBase");
+        gbuffer.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("Deferred");
+        AddProgram(forward, ForwardProgram());
+        AddProgram(gbuffer, GBufferProgram());
+        parsed.m_SubShaders[0].m_Passes = {forward};
+        if (withDeferredPass)
+            parsed.m_SubShaders[0].m_Passes.push_back(gbuffer);
+        Material* m = Material::CreateMaterial(MakeShader(parsed), 0);
+        const float orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
+        m->SetColor(FastPropertyName("_Color").index, orange);
+        return m;
+    }
+    Camera* MakeScene(Material* material)
+    {
+        Camera* camera = NewTestObject<Camera>();
+        camera->Reset();
+        GameObject* cameraObject = MakeTestGameObject("Camera", nullptr, camera);
+        cameraObject->GetTransform()->SetPosition(Vector3f(0, 0, -4));
+        camera->SetClearFlags(kClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.3f, 1));
+
+        Light* light = NewTestObject<Light>();
+        light->Reset();
+        light->SetType(kLightDirectional);
+        light->SetShadowType(0);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        GameObject* lightObject = MakeTestGameObject("Light", nullptr, light);
+        lightObject->GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0.6f, -0.5f, 0)));
+        light->OnTransformChanged();
+
+        Mesh* mesh = NewTestObject<Mesh>();
+        EXPECT_TRUE(BuildPrimitiveMesh("Cube.fbx", *mesh));
+        GameObject* go = MakeTestGameObject("Cube");
+        go->GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0.4f, 0.7f, 0)));
+        MeshFilter* filter = NewTestObject<MeshFilter>();
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        filter->SetSharedMeshObject(mesh);
+        return camera;
+    }
+    std::vector<uint8_t> Frame(GfxDeviceGLES& d)
+    {
+        GetRenderManager().RenderCameras(0);
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        RenderTexture::SetActive(nullptr);
+        EXPECT_TRUE(d.ReadPixels(0, 0, width, height, pixels.data()));
+        return pixels;
+    }
+    const uint8_t* At(const std::vector<uint8_t>& p, int x, int y) { return &p[(size_t(y) * width + x) * 4]; }
+
+    ScopedTestGfxDevice* scope = nullptr;
+    GraphicsCaps savedCaps;
+    ScriptMapper* mapper = nullptr;
+    GraphicsSettings* graphics = nullptr;
+    Shader* deferredShader = nullptr;
+    int width = 0, height = 0;
+};
+} // namespace
+
+TEST_F(DeferredGLESTest, ACubeUnderOneDirectionalLightLooksTheSameDeferredAndForward)
+{
+    GfxDeviceGLES& d = Start();
+    ASSERT_GE(GetGraphicsCaps().maxMRTs, 4);
+    Camera* camera = MakeScene(CubeMaterial(true));
+    camera->SetRenderingPath(kRenderPathForwardValue);
+    const std::vector<uint8_t> forward = Frame(d);
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    const std::vector<uint8_t> deferred = Frame(d);
+    const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+    EXPECT_TRUE(stats.ran);
+    EXPECT_FALSE(stats.fellBackToForward);
+    EXPECT_EQ(stats.gbufferObjects, 1);
+    EXPECT_EQ(stats.lightsDrawn, 1);
+    EXPECT_TRUE(stats.finalPass);
+    EXPECT_EQ(stats.gbufferClearFlags, 7u);
+
+    // The light buffer holds exp2(-light) in 8 or 10 bits and the final
+    // pass takes -log2: every channel within 6 of 255 of the forward frame.
+    const int kTolerance = 6;
+    size_t covered = 0, worst = 0, background = 0;
+    for (size_t i = 0; i < forward.size(); i += 4)
+    {
+        const bool cube = forward[i] != forward[0] || forward[i + 1] != forward[1] || forward[i + 2] != forward[2];
+        covered += cube;
+        background += !cube;
+        for (int c = 0; c < 3; ++c)
+            worst = std::max(worst, size_t(std::abs(int(forward[i + c]) - int(deferred[i + c]))));
+    }
+    EXPECT_GT(covered, size_t(width) * height / 20);
+    EXPECT_GT(background, 0u);
+    EXPECT_LE(worst, size_t(kTolerance));
+    // The cube's centre is lit, not black and not the background.
+    const uint8_t* centre = At(deferred, width / 2, height / 2);
+    EXPECT_GT(centre[0], 40);
+}
+
+TEST_F(DeferredGLESTest, AnObjectWithoutADeferredPassIsDrawnForwardAndCountsAsAReceiver)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(false));
+    camera->SetRenderingPath(kRenderPathForwardValue);
+    const std::vector<uint8_t> forward = Frame(d);
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    const std::vector<uint8_t> deferred = Frame(d);
+    const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+    EXPECT_EQ(stats.gbufferObjects, 0);
+    // The unit cube, turned, reaches at most sqrt(3) / 2 from its centre;
+    // the box is widened by 0.01.
+    EXPECT_TRUE(stats.receiversInForward);
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_LT(stats.receiverMin[a], -0.5f);
+        EXPECT_GT(stats.receiverMin[a], -0.88f);
+        EXPECT_NEAR(stats.receiverMin[a], -stats.receiverMax[a], 1e-4f);
+    }
+    // The forward loop drew it after the deferred pass: the same pixels.
+    EXPECT_EQ(forward, deferred);
+}
+
+TEST_F(DeferredGLESTest, AGBufferTargetTheDeviceCannotCreateLeavesTheCameraToTheForwardLoop)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    camera->SetRenderingPath(kRenderPathForwardValue);
+    const std::vector<uint8_t> forward = Frame(d);
+    GetGraphicsCaps().renderTextureFormatSupport[0] = false;
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    const std::vector<uint8_t> deferred = Frame(d);
+    EXPECT_TRUE(GetLastDeferredLoopStats().fellBackToForward);
+    EXPECT_EQ(GetLastDeferredLoopStats().gbufferObjects, 0);
+    EXPECT_EQ(forward, deferred);
+    // Nothing of the attempt stays taken from the pool.
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+}
+
+TEST_F(DeferredGLESTest, WithHDRTheLightBufferIsTheCameraTargetAndThereIsNoFinalPass)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    RenderTexture* target = NewTestObject<RenderTexture>();
+    target->SetWidth(width);
+    target->SetHeight(height);
+    // Eight bits are enough here and read back as they are.
+    target->SetColorFormat(0);
+    target->SetDepthFormat(2);
+    ASSERT_TRUE(target->Create());
+    camera->SetTargetTexture(target);
+    camera->SetHDR(true);
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    // A camera with a target texture renders with the off-screen ones.
+    GetRenderManager().RenderOffscreenCameras();
+    const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+    ASSERT_TRUE(stats.ran);
+    EXPECT_FALSE(stats.fellBackToForward);
+    EXPECT_FALSE(stats.finalPass);
+    EXPECT_EQ(stats.lightsDrawn, 1);
+    // Events 8 and 9 still run, one after the other.
+    int at8 = -1;
+    for (int i = 0; i < stats.eventCount; ++i)
+        if (stats.events[i] == 8)
+            at8 = i;
+    ASSERT_GE(at8, 0);
+    ASSERT_LT(at8 + 1, stats.eventCount);
+    EXPECT_EQ(stats.events[at8 + 1], 9);
+    // The lit cube is in the target: the G-buffer's emission (1 in the
+    // test's shader) plus the light, added.
+    RenderTexture::SetActive(target);
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    ASSERT_TRUE(d.ReadPixels(0, 0, width, height, pixels.data()));
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        lit += pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
+    EXPECT_GT(lit, 0u);
+}
+
+TEST_F(DeferredGLESTest, OnOpenGLES3TheDepthIsResolvedIntoDeferredDepth)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    camera->SetDepthTextureMode(1);
+    Frame(d);
+    EXPECT_TRUE(GetLastDeferredLoopStats().depthResolved);
+    bool found = false;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+    for (Object* o : all)
+        found = found || static_cast<RenderTexture*>(o)->GetName() == std::string("Deferred Depth");
+    EXPECT_TRUE(found);
+}
+
+TEST_F(DeferredGLESTest, WithoutTheDeferredShaderNoOpaqueObjectIsDrawnOrHandedBack)
+{
+    GfxDeviceGLES& d = Start();
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    // Mark the back buffer: a drawn cube or a clear would change it.
+    RenderTexture::SetActive(nullptr);
+    const float green[4] = {0, 1, 0, 1};
+    d.Clear(7, green, 1.0f, 0);
+    const std::vector<uint8_t> frame = Frame(d);
+    EXPECT_FALSE(GetLastDeferredLoopStats().ran);
+    const uint8_t* centre = At(frame, width / 2, height / 2);
+    EXPECT_EQ(centre[0], 0);
+    EXPECT_EQ(centre[1], 255);
+}
+
+TEST_F(DeferredGLESTest, ClearFlagsNothingKeepTheDepthBufferAndClearOnlyTheGBufferColours)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    camera->SetClearFlags(4);
+    Frame(d);
+    EXPECT_EQ(GetLastDeferredLoopStats().gbufferClearFlags, 1u);
+}
+
+TEST_F(DeferredGLESTest, UncoveredDepthNormalsPixelsAreTheNeutralNormal)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    camera->SetDepthTextureMode(2);
+    GetRenderManager().RenderCameras(0);
+    // The loop recorded the texture as built-in 4 for the frame; it is back
+    // in the pool now, its pixels unchanged.
+    RenderTexture* normals = nullptr;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+    for (Object* o : all)
+        if (static_cast<RenderTexture*>(o)->GetName() == std::string("Camera DepthNormals"))
+            normals = static_cast<RenderTexture*>(o);
+    ASSERT_NE(normals, nullptr);
+    RenderTexture::SetActive(normals);
+    uint8_t corner[4] = {}, centre[4] = {};
+    ASSERT_TRUE(d.ReadPixels(0, 0, 1, 1, corner));
+    ASSERT_TRUE(d.ReadPixels(normals->GetWidth() / 2, normals->GetHeight() / 2, 1, 1, centre));
+    EXPECT_NEAR(corner[0], 128, 1);
+    EXPECT_NEAR(corner[1], 128, 1);
+    EXPECT_EQ(corner[2], 255);
+    EXPECT_EQ(corner[3], 255);
+    // The cube's pixels carry its normal (depth channel 0 here).
+    EXPECT_EQ(centre[2], 0);
+}
+
+TEST_F(DeferredGLESTest, WithoutLightsThePrePassLightsThroughAWhiteFakeLightBuffer)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = MakeScene(CubeMaterial(true));
+    dynamic_array<Object*> lights(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Light>(), lights, false);
+    for (Object* o : lights)
+        static_cast<Light*>(o)->SetEnabled(false);
+    GetGraphicsCaps().renderingPath2Supported = true;
+    camera->SetRenderingPath(kRenderPathLightPrePass);
+    Frame(d);
+    EXPECT_TRUE(GetLastDeferredLoopStats().ran);
+    EXPECT_EQ(GetLastDeferredLoopStats().lightsDrawn, 0);
+    RenderTexture* fake = nullptr;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+    for (Object* o : all)
+        if (static_cast<RenderTexture*>(o)->GetName() == std::string("Fake Light Buffer"))
+            fake = static_cast<RenderTexture*>(o);
+    ASSERT_NE(fake, nullptr);
+    EXPECT_EQ(fake->GetWidth(), 16);
+    EXPECT_EQ(fake->GetHeight(), 16);
+    RenderTexture::SetActive(fake);
+    uint8_t px[4] = {};
+    ASSERT_TRUE(d.ReadPixels(8, 8, 1, 1, px));
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_EQ(px[2], 255);
+}

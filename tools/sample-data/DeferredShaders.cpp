@@ -1,0 +1,224 @@
+#include "tools/sample-data/DeferredShaders.h"
+
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "tests/support/serialized/SerializedFileWriter.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
+
+namespace
+{
+const int kShaderClassID = 48;
+
+// Every pass draws screen quads (xy in viewport units under the full-screen
+// projection) or light volumes; the fragment finds its screen position from
+// the clip position either way.
+const char* kVertex = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
+                      "uniform highp mat4 glstate_matrix_mvp;\nout highp vec4 sp;\nout highp vec3 ray;\n"
+                      "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; sp = gl_Position; "
+                      "ray = _glesNormal; }\n#endif\n";
+
+std::string Program(const std::string& fragment)
+{
+    return std::string(kVertex) +
+           "#ifdef FRAGMENT\nin highp vec4 sp;\nin highp vec3 ray;\nout mediump vec4 c;\n"
+           "highp vec2 ScreenUV() { return sp.xy / sp.w * 0.5 + 0.5; }\n" +
+           fragment + "#endif\n";
+}
+
+// Directional lights only: the light of a G-buffer normal. In LDR the light
+// buffer holds exp2(-light) so that a (DstColor, Zero) blend adds lights.
+const char* kLightCommon = "uniform highp vec4 _LightDir;\nuniform mediump vec4 _LightColor;\n"
+                           "uniform highp vec4 _LightPos;\nuniform highp float _LightAsQuad;\n"
+                           "mediump vec3 Light(highp vec3 n) {\n"
+                           "  if (_LightAsQuad < 0.5) return vec3(0.0);\n"
+                           "  return _LightColor.rgb * max(0.0, dot(n, -normalize(_LightDir.xyz))); }\n"
+                           "highp vec3 Normal(highp vec4 g) { return normalize(g.xyz * 2.0 - 1.0); }\n";
+} // namespace
+
+std::vector<DeferredShaderDesc> DeferredShaderDescs()
+{
+    const int tex = kSerializedPropertyTexture, num = kSerializedPropertyFloat;
+    std::vector<DeferredShaderDesc> out;
+
+    {
+        DeferredShaderDesc d;
+        d.name = "Hidden/Internal-DeferredShading";
+        DeferredShaderPass light;
+        light.program = Program(std::string(kLightCommon) +
+                                "uniform mediump sampler2D _CameraGBufferTexture0;\n"
+                                "uniform highp sampler2D _CameraGBufferTexture2;\nuniform highp float _DstBlend;\n"
+                                "void main() { highp vec2 uv = ScreenUV();\n"
+                                "  mediump vec3 l = texture(_CameraGBufferTexture0, uv).rgb * "
+                                "Light(Normal(texture(_CameraGBufferTexture2, uv)));\n"
+                                "  c = _DstBlend < 0.5 ? vec4(exp2(-l), 1.0) : vec4(l, 1.0); }\n");
+        light.srcBlendName = "_SrcBlend";
+        light.dstBlendName = "_DstBlend";
+        light.depthWriteOff = true;
+        DeferredShaderPass final;
+        final.program = Program("uniform highp sampler2D _LightBuffer;\n"
+                                "void main() { c = vec4(-log2(max(texture(_LightBuffer, ScreenUV()).rgb, "
+                                "vec3(0.0001))), 1.0); }\n");
+        final.stencilDeferredOnly = true;
+        final.depthWriteOff = true;
+        final.zTest = 8;
+        d.passes = {light, final};
+        d.properties = {{"_LightTexture0", {tex, 2}}, {"_LightTextureB0", {tex, 2}}, {"_ShadowMapTexture", {tex, 2}},
+                        {"_SrcBlend", {num, 0}},      {"_DstBlend", {num, 0}}};
+        out.push_back(d);
+    }
+    {
+        DeferredShaderDesc d;
+        d.name = "Hidden/Internal-DeferredReflections";
+        DeferredShaderPass probe;
+        probe.program = Program("uniform mediump samplerCube zazav_SpecCube0;\n"
+                                "uniform mediump sampler2D _CameraGBufferTexture1;\n"
+                                "uniform highp sampler2D _CameraGBufferTexture2;\n"
+                                "void main() { highp vec2 uv = ScreenUV();\n"
+                                "  highp vec3 n = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);\n"
+                                "  c = vec4(textureLod(zazav_SpecCube0, n, 0.0).rgb * "
+                                "texture(_CameraGBufferTexture1, uv).rgb, 1.0); }\n");
+        probe.srcBlendName = "_SrcBlend";
+        probe.dstBlendName = "_DstBlend";
+        probe.depthWriteOff = true;
+        DeferredShaderPass composite;
+        composite.program = Program("uniform mediump sampler2D _CameraReflectionsTexture;\n"
+                                    "uniform highp float _DstBlend;\n"
+                                    "void main() { mediump vec3 r = texture(_CameraReflectionsTexture, "
+                                    "ScreenUV()).rgb;\n  c = _DstBlend < 0.5 ? vec4(exp2(-r), 1.0) : vec4(r, 1.0); }\n");
+        composite.srcBlendName = "_SrcBlend";
+        composite.dstBlendName = "_DstBlend";
+        composite.depthWriteOff = true;
+        composite.zTest = 8;
+        d.passes = {probe, composite};
+        d.properties = {{"_SrcBlend", {num, 0}}, {"_DstBlend", {num, 0}}};
+        out.push_back(d);
+    }
+    {
+        DeferredShaderDesc d;
+        d.name = "Hidden/Internal-PrePassLighting";
+        const std::string light = std::string(kLightCommon) + "uniform highp sampler2D _CameraNormalsTexture;\n";
+        DeferredShaderPass ldr;
+        ldr.program = Program(light + "void main() { c = vec4(exp2(-Light(Normal(texture(_CameraNormalsTexture, "
+                                      "ScreenUV())))), 1.0); }\n");
+        ldr.srcBlend = 2;
+        ldr.dstBlend = 0;
+        ldr.depthWriteOff = true;
+        DeferredShaderPass hdr = ldr;
+        hdr.program = Program(light + "void main() { c = vec4(Light(Normal(texture(_CameraNormalsTexture, "
+                                      "ScreenUV()))), 1.0); }\n");
+        hdr.srcBlend = 1;
+        hdr.dstBlend = 1;
+        d.passes = {ldr, hdr};
+        d.properties = {{"_LightTexture0", {tex, 2}}, {"_LightTextureB0", {tex, 2}}, {"_ShadowMapTexture", {tex, 2}}};
+        out.push_back(d);
+    }
+    {
+        DeferredShaderDesc d;
+        d.name = "Hidden/Internal-StencilWrite";
+        DeferredShaderPass mark;
+        mark.program = Program("void main() { c = vec4(0.0); }\n");
+        mark.depthWriteOff = true;
+        mark.colorMask = 0;
+        d.passes = {mark};
+        out.push_back(d);
+    }
+    {
+        DeferredShaderDesc d;
+        d.name = "Hidden/Internal-CombineDepthNormals";
+        DeferredShaderPass combine;
+        // Pixels no deferred object wrote keep the clear value.
+        combine.program = Program("uniform highp sampler2D _CameraNormalsTexture;\n"
+                                  "void main() { highp vec4 g = texture(_CameraNormalsTexture, ScreenUV());\n"
+                                  "  if (dot(g.rgb, g.rgb) == 0.0) discard;\n"
+                                  "  highp vec3 n = normalize(g.xyz * 2.0 - 1.0);\n"
+                                  "  c = vec4(n.xy * 0.5 + 0.5, 0.0, 1.0); }\n");
+        combine.depthWriteOff = true;
+        d.passes = {combine};
+        out.push_back(d);
+    }
+    return out;
+}
+
+SerializedShader BuildDeferredShader(const DeferredShaderDesc& desc)
+{
+    SerializedShader parsed = GlslOnePassShader(desc.name);
+    const SerializedPass base = parsed.m_SubShaders[0].m_Passes[0];
+    parsed.m_SubShaders[0].m_Passes.clear();
+    parsed.m_PropInfo.m_Props.clear();
+    for (const auto& p : desc.properties)
+    {
+        SerializedProperty prop;
+        prop.m_Name = p.first;
+        prop.m_Type = p.second.first;
+        prop.m_DefTexture.m_TexDim = p.second.second;
+        prop.m_DefTexture.m_DefaultName = "white";
+        parsed.m_PropInfo.m_Props.push_back(prop);
+    }
+    for (const DeferredShaderPass& p : desc.passes)
+    {
+        SerializedPass pass = base;
+        SerializedShaderState& s = pass.m_State;
+        if (!p.lightMode.empty())
+            s.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate(p.lightMode.c_str());
+        SerializedShaderRTBlendState& blend = s.rtBlend[0];
+        if (p.srcBlendName != nullptr)
+            blend.srcBlend.name = FastPropertyName(p.srcBlendName);
+        if (p.dstBlendName != nullptr)
+            blend.destBlend.name = FastPropertyName(p.dstBlendName);
+        if (p.srcBlend >= 0)
+            blend.srcBlend.val = float(p.srcBlend);
+        if (p.dstBlend >= 0)
+            blend.destBlend.val = float(p.dstBlend);
+        if (p.colorMask >= 0)
+            blend.colMask.val = float(p.colorMask);
+        s.zWrite.val = p.depthWriteOff ? 0.0f : 1.0f;
+        if (p.zTest >= 0)
+            s.zTest.val = float(p.zTest);
+        if (p.stencilDeferredOnly)
+        {
+            s.stencilRef.name = FastPropertyName("_StencilNonBackground");
+            s.stencilReadMask.name = FastPropertyName("_StencilNonBackground");
+            s.stencilWriteMask.val = 0.0f;
+            s.stencilOp.comp.val = 3.0f;
+            s.stencilOpFront.comp.val = 3.0f;
+            s.stencilOpBack.comp.val = 3.0f;
+        }
+        parsed.m_SubShaders[0].m_Passes.push_back(pass);
+    }
+    return parsed;
+}
+
+void AddDeferredShaders(SerializedFileWriter& w, int64_t firstLocalID, ScriptMapper* mapper, GraphicsSettings* settings)
+{
+    int64_t localID = firstLocalID;
+    for (const DeferredShaderDesc& desc : DeferredShaderDescs())
+    {
+        SerializedShader parsed = BuildDeferredShader(desc);
+        std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+        for (const DeferredShaderPass& p : desc.passes)
+            variants[0].push_back({GlslVariantDesc{p.program, {}, ""}});
+        w.AddRawObject(localID, kShaderClassID, WriteGlslShaderPasses(desc.name, parsed, variants));
+        Shader* shader =
+            static_cast<Shader*>(Object::CreateByType(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        w.MapReference(shader->GetInstanceID(), 0, localID);
+        ++localID;
+        if (mapper != nullptr)
+            mapper->AddShader(shader->GetInstanceID(), desc.name);
+        if (settings == nullptr)
+            continue;
+        settings->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(shader));
+        const std::string name = desc.name;
+        if (name == "Hidden/Internal-DeferredShading")
+            settings->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>(shader);
+        else if (name == "Hidden/Internal-DeferredReflections")
+            settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader = PPtr<Shader>(shader);
+        else if (name == "Hidden/Internal-PrePassLighting")
+            settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader = PPtr<Shader>(shader);
+    }
+}
