@@ -8,7 +8,7 @@
 
 #include "platform/metal/Metal.h"
 
-struct GfxDeviceStats;
+class GfxDeviceStats;
 struct RenderSurfaceBase;
 
 struct MetalShellHooks
