@@ -26,21 +26,6 @@ script::String* NewString(const std::u16string& s)
     return script::StringNewUTF16(s.data(), int32_t(s.size()));
 }
 
-// Invariant-culture upper case: header names must not depend on the
-// device's language (a Turkish 'i' would break "Content-Disposition").
-char16_t UpperInvariant(char16_t c)
-{
-    if (c >= u'a' && c <= u'z')
-        return char16_t(c - 0x20);
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return char16_t(c - 0x20);
-    if (c == 0xFF)
-        return 0x178;
-    if (c == 0xB5)
-        return 0x39C;
-    return c;
-}
-
 bool IsWhite(char16_t c)
 {
     return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x85;
@@ -65,7 +50,7 @@ size_t FindIgnoreCase(const std::u16string& haystack, std::u16string_view needle
     {
         bool match = true;
         for (size_t k = 0; k < needle.size() && match; ++k)
-            match = UpperInvariant(haystack[i + k]) == UpperInvariant(needle[k]);
+            match = script::ToUpperInvariant(haystack[i + k]) == script::ToUpperInvariant(needle[k]);
         if (match)
             return i;
     }
@@ -185,8 +170,7 @@ script::Encoding* WWW::GetTextEncoding()
     script::Encoding* utf8 = script::Encoding::get_UTF8();
     HeaderDictionary* headers = get_responseHeaders();
     script::String* contentType = nullptr;
-    // Keys are stored upper-cased, so this is the case-insensitive look-up.
-    if (!headers->TryGetValue(script::StringNew("CONTENT-TYPE"), contentType) || contentType == nullptr)
+    if (!headers->TryGetValue(script::StringNew("Content-Type"), contentType) || contentType == nullptr)
         return utf8;
     const std::u16string value = Chars(contentType);
     const size_t charset = FindIgnoreCase(value, u"charset");
@@ -259,7 +243,7 @@ HeaderDictionary* WWW::ParseHeaders(script::String* text)
 {
     if (text == nullptr)
         script::RaiseArgument("The response header text is null.", "input");
-    HeaderDictionary* result = HeaderDictionary::New();
+    HeaderDictionary* result = HeaderDictionary::NewIgnoringCase();
     const std::u16string all = Chars(text);
     size_t pos = 0;
     bool first = true;
@@ -286,7 +270,7 @@ HeaderDictionary* WWW::ParseHeaders(script::String* text)
             continue;
         std::u16string key = line.substr(0, colon);
         for (char16_t& c : key)
-            c = UpperInvariant(c);
+            c = script::ToUpperInvariant(c);
         script::String* keyText = NewString(key);
         std::u16string value = line.substr(colon + 2);
         script::String* earlier = nullptr;

@@ -84,7 +84,7 @@ void Hashtable::set_Item(Object* key, Object* value) {
         ++_version;
         return;
     }
-    bucket& b = HashtableCore::Insert(*this, HashtableCore::HashOf(key));
+    bucket& b = HashtableCore::Insert(*this, HashtableCore::HashOf(*this, key));
     b.key = key;
     b.val = value;
 }
@@ -96,7 +96,7 @@ void Hashtable::Add(Object* key, Object* value) {
                            "'  Key being added: '" + Utf8Of(ObjectToString(key)) + "'";
         RaiseArgument(text.c_str(), nullptr);
     }
-    bucket& b = HashtableCore::Insert(*this, HashtableCore::HashOf(key));
+    bucket& b = HashtableCore::Insert(*this, HashtableCore::HashOf(*this, key));
     b.key = key;
     b.val = value;
 }

@@ -81,6 +81,34 @@ struct EqualityComparer {
     }
 };
 
+// Upper case of the invariant culture for the characters a protocol name can
+// hold (ASCII and Latin-1): never the device's language, so a Turkish 'i'
+// cannot change a key.
+inline char16_t ToUpperInvariant(char16_t c) {
+    if (c >= u'a' && c <= u'z') return char16_t(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c == 0xB5) return 0x39C;
+    return c;
+}
+
+// StringComparer.OrdinalIgnoreCase: characters compared after upper-casing.
+struct OrdinalIgnoreCase {
+    static int32_t Hash(String* s) {
+        if (!s) return 0;
+        uint32_t h = 2166136261u;
+        for (int32_t i = 0; i < s->Length(); ++i) h = (h ^ ToUpperInvariant(s->Chars()[i])) * 16777619u;
+        return static_cast<int32_t>(h);
+    }
+    static bool Equal(String* a, String* b) {
+        if (a == b) return true;
+        if (!a || !b || a->Length() != b->Length()) return false;
+        for (int32_t i = 0; i < a->Length(); ++i)
+            if (ToUpperInvariant(a->Chars()[i]) != ToUpperInvariant(b->Chars()[i])) return false;
+        return true;
+    }
+};
+
 namespace detail {
 
 // The hash table of an Owner with the fields
@@ -88,6 +116,7 @@ namespace detail {
 //   ArrayOf<E> _entries;        // E: hashCode (-1 when free), next, the key field
 //   int32_t _count;             // entries in use or freed
 //   int32_t _freeList, _freeCount, _version;
+// and, for string keys, optionally bool _ignoreCase (OrdinalIgnoreCase keys).
 // Entries keep their index for life; freed ones are reused last-freed first.
 // Iteration walks _entries in index order, so it depends on the sequence of
 // additions and removals only, never on hash codes, addresses or capacity.
@@ -96,7 +125,20 @@ struct HashCore {
     using Cmp = EqualityComparer<K>;
     static constexpr int32_t kMinCapacity = 4;
 
-    static uint32_t HashOf(const K& key) { return static_cast<uint32_t>(Cmp::Hash(key)) & 0x7FFFFFFFu; }
+    static bool IgnoresCase(const Owner& o) {
+        if constexpr (std::is_same_v<K, String*> && requires { o._ignoreCase; }) return o._ignoreCase;
+        else return false;
+    }
+    static uint32_t HashOf(const Owner& o, const K& key) {
+        if constexpr (std::is_same_v<K, String*>)
+            if (IgnoresCase(o)) return static_cast<uint32_t>(OrdinalIgnoreCase::Hash(key)) & 0x7FFFFFFFu;
+        return static_cast<uint32_t>(Cmp::Hash(key)) & 0x7FFFFFFFu;
+    }
+    static bool Equal(const Owner& o, const K& a, const K& b) {
+        if constexpr (std::is_same_v<K, String*>)
+            if (IgnoresCase(o)) return OrdinalIgnoreCase::Equal(a, b);
+        return Cmp::Equal(a, b);
+    }
     // A multiplicative mix, then a range reduction: any bucket count works.
     static int32_t Bucket(uint32_t hash, int32_t buckets) {
         return static_cast<int32_t>((uint64_t(hash * 0x9E3779B9u) * uint32_t(buckets)) >> 32);
@@ -104,10 +146,10 @@ struct HashCore {
 
     static int32_t Find(const Owner& o, const K& key) {
         if (!o._buckets) return -1;
-        uint32_t h = HashOf(key);
+        uint32_t h = HashOf(o, key);
         const E* entries = o._entries.Data();
         for (int32_t i = o._buckets[Bucket(h, o._buckets.Length())] - 1; i >= 0; i = entries[i].next)
-            if (static_cast<uint32_t>(entries[i].hashCode) == h && Cmp::Equal(entries[i].*KeyField, key)) return i;
+            if (static_cast<uint32_t>(entries[i].hashCode) == h && Equal(o, entries[i].*KeyField, key)) return i;
         return -1;
     }
 
@@ -134,11 +176,11 @@ struct HashCore {
 
     static bool Remove(Owner& o, const K& key) {
         if (!o._buckets) return false;
-        uint32_t h = HashOf(key);
+        uint32_t h = HashOf(o, key);
         int32_t b = Bucket(h, o._buckets.Length());
         E* entries = o._entries.Data();
         for (int32_t prev = -1, i = o._buckets[b] - 1; i >= 0; prev = i, i = entries[i].next) {
-            if (static_cast<uint32_t>(entries[i].hashCode) != h || !Cmp::Equal(entries[i].*KeyField, key)) continue;
+            if (static_cast<uint32_t>(entries[i].hashCode) != h || !Equal(o, entries[i].*KeyField, key)) continue;
             if (prev < 0) o._buckets[b] = entries[i].next + 1;
             else entries[prev].next = entries[i].next;
             entries[i] = E{};  // drops the references

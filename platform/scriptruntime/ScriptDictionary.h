@@ -85,6 +85,14 @@ public:
         if (capacity > 0) Core::Initialize(*d, capacity);
         return d;
     }
+    // new Dictionary<string, V>(StringComparer.OrdinalIgnoreCase)
+    static Dictionary* NewIgnoringCase()
+        requires std::is_same_v<K, String*>
+    {
+        Dictionary* d = New();
+        d->_ignoreCase = true;
+        return d;
+    }
 
     int32_t get_Count() const { return _count - _freeCount; }
     V get_Item(K key) {
@@ -99,14 +107,14 @@ public:
             ++_version;
             return;
         }
-        Entry& e = Core::Insert(*this, Core::HashOf(key));
+        Entry& e = Core::Insert(*this, Core::HashOf(*this, key));
         e.key = key;
         e.value = value;
     }
     // ArgumentException when the key is present.
     void Add(K key, V value) {
         if (Core::Find(*this, CheckKey(key)) >= 0) RaiseArgument("An item with the same key has already been added.", nullptr);
-        Entry& e = Core::Insert(*this, Core::HashOf(key));
+        Entry& e = Core::Insert(*this, Core::HashOf(*this, key));
         e.key = key;
         e.value = value;
     }
@@ -148,6 +156,7 @@ public:
     int32_t _version = 0;
     KeyCollection* _keys = nullptr;
     ValueCollection* _values = nullptr;
+    bool _ignoreCase = false;  // string keys compare OrdinalIgnoreCase
 
 private:
     static const K& CheckKey(const K& key) {
@@ -338,6 +347,7 @@ void Dictionary<K, V>::Members(ClassBuilder& b) {
         .Field("_version", &Dictionary::_version, kFieldPrivate)
         .Field("_keys", &Dictionary::_keys, kFieldPrivate)
         .Field("_values", &Dictionary::_values, kFieldPrivate)
+        .Field("_ignoreCase", &Dictionary::_ignoreCase, kFieldPrivate)
         .Method("Add", &Dictionary::Add)
         .Method("Remove", &Dictionary::Remove)
         .Method("TryGetValue", &Dictionary::TryGetValue)

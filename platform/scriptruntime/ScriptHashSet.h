@@ -40,7 +40,7 @@ public:
     // False when the item was there already. Null is a valid item.
     bool Add(T item) {
         if (Core::Find(*this, item) >= 0) return false;
-        Core::Insert(*this, Core::HashOf(item)).value = item;
+        Core::Insert(*this, Core::HashOf(*this, item)).value = item;
         return true;
     }
     bool Remove(T item) { return Core::Remove(*this, item); }

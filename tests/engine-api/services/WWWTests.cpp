@@ -437,6 +437,9 @@ TEST_F(WWWTest, ParseHeadersUpperCasesKeysAndJoinsRepeatedValues)
     EXPECT_EQ(HeaderOf(headers, "X-EMPTY"), "");
     EXPECT_EQ(HeaderOf(headers, "X-SPACED"), " two ");
     EXPECT_EQ(headers->get_Count(), 5);
+    // Keys are upper case; the look-up ignores case.
+    EXPECT_EQ(HeaderOf(headers, "content-Type"), "text/html, charset=x");
+    EXPECT_EQ(HeaderOf(headers, "x-spaced"), " two ");
     // A first line that is no status line is an ordinary header line.
     EXPECT_EQ(HeaderOf(WWW::ParseHeaders(S("Server: s\r\n")), "SERVER"), "s");
     EXPECT_EQ(ClassNameOf(Raised([] { WWW::ParseHeaders(nullptr); })), "System.ArgumentException");

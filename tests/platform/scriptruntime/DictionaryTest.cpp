@@ -84,6 +84,31 @@ TEST_F(RuntimeTest, DictionaryAddsFindsReplacesAndRemoves) {
     EXPECT_EQ(f->get_Item(__builtin_nan("")), 2);
 }
 
+TEST_F(RuntimeTest, DictionaryIgnoringCaseFindsKeysWhateverTheirCaseThroughGrowth) {
+    auto* d = Dictionary<String*, int32_t>::NewIgnoringCase();
+    Rooted<Object> root(d);
+    d->Add(S("Content-Type"), 1);
+    EXPECT_EQ(d->get_Item(S("CONTENT-TYPE")), 1);
+    EXPECT_TRUE(d->ContainsKey(S("content-type")));
+    EXPECT_FALSE(d->ContainsKey(S("Content-Typ")));
+    EXPECT_EQ(fixture::ClassNameOf(Raised([&] { d->Add(S("content-TYPE"), 2); })), "System.ArgumentException");
+    d->set_Item(S("CONTENT-type"), 3);
+    EXPECT_EQ(d->get_Count(), 1);
+    std::string stored;
+    for (auto pair : *d) stored = Utf8(pair.key);
+    EXPECT_EQ(stored, "Content-Type") << "the first spelling stays the key";
+    // Latin-1 letters fold too; the chains survive resizing.
+    for (int32_t i = 0; i < 100; ++i) d->set_Item(S(("k\xc3\xa9y" + std::to_string(i)).c_str()), i);
+    for (int32_t i = 0; i < 100; ++i) EXPECT_EQ(d->get_Item(S(("K\xc3\x89Y" + std::to_string(i)).c_str())), i);
+    EXPECT_TRUE(d->Remove(S("content-type")));
+    EXPECT_EQ(d->get_Count(), 100);
+    // The default dictionary stays ordinal.
+    auto* o = Dictionary<String*, int32_t>::New();
+    Rooted<Object> rootO(o);
+    o->Add(S("a"), 1);
+    EXPECT_FALSE(o->ContainsKey(S("A")));
+}
+
 TEST_F(RuntimeTest, DictionaryErrorsAreTheCoreLibrarysExceptions) {
     auto* d = Dictionary<String*, Node*>::New();
     Rooted<Object> root(d);
