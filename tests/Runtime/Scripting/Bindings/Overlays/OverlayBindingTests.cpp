@@ -1,13 +1,16 @@
 // The sprite bindings (rectangles, border, textures, packing and the
 // tight-packing refusal), the sprite renderer's assignment, the sliced-sprite
-// queries and the GUI layer's hit test, called as the managed wrappers call
-// them; the GUI hit test also through the managed GUILayer itself.
+// queries, the GUI layer's hit test (also through the managed GUILayer
+// itself), and the skinned mesh renderer's and skybox's bindings, called as
+// the managed wrappers call them.
 
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Graphics/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -72,6 +75,7 @@ protected:
         Behaviour::RegisterClass();
         RegisterSpriteClasses();
         RegisterSpriteRendererClasses();
+        SkinnedMeshRenderer::RegisterClass();
         RegisterScriptingEngineClasses();
     }
 
@@ -241,5 +245,53 @@ TEST_F(OverlayBindings, GUILayerHitTestGivesTheNearestElementsWrapper)
     // The managed GUILayer reaches the same binding.
     auto* managed = reinterpret_cast<ZazavEngine::GUILayer*>(self);
     EXPECT_EQ(reinterpret_cast<Obj>(managed->HitTest(ZazavEngine::Vector3{500, 300, 0})), ScriptingWrapperFor(nearer));
+}
+
+// The skinned mesh renderer's bones, mesh and off-screen flag, and the
+// skybox's material: null and destroyed arguments mean none.
+TEST_F(OverlayBindings, SkinnedMeshRendererAndSkyboxBindings)
+{
+    SkinnedMeshRenderer* skinned = NewTestObject<SkinnedMeshRenderer>();
+    skinned->Reset();
+    GameObject* root = MakeTestGameObject("Skinned", nullptr, skinned);
+    Obj self = Wrapper(skinned);
+    Transform* boneA = MakeTestGameObject("A", root)->GetTransform();
+    Transform* boneB = MakeTestGameObject("B", root)->GetTransform();
+
+    ScriptingClassPtr transformClass = ScriptingClassForEngineTypeExact(TypeOf<Transform>());
+    ScriptingArrayPtr bones = ScriptingArrayNew(transformClass, sizeof(void*), 3);
+    ScriptingArraySetElement(bones, 0, Wrapper(boneA));
+    ScriptingArraySetElement(bones, 2, Wrapper(boneB));
+    Binding<void (*)(Obj, ScriptingArrayPtr)>("ZazavEngine.SkinnedMeshRenderer::set_bones")(self, bones);
+    ASSERT_EQ(skinned->GetBones().size(), 3u);
+    EXPECT_EQ(skinned->GetBones()[0].GetInstanceID(), boneA->GetInstanceID());
+    EXPECT_EQ(skinned->GetBones()[1].GetInstanceID(), 0);
+    ScriptingArrayPtr read = Binding<ScriptingArrayPtr (*)(Obj)>("ZazavEngine.SkinnedMeshRenderer::get_bones")(self);
+    ASSERT_EQ(ScriptingArrayLength(read), 3);
+    EXPECT_EQ(ScriptingArrayGetElement(read, 0), Wrapper(boneA));
+    EXPECT_EQ(ScriptingArrayGetElement(read, 1), nullptr);
+    EXPECT_EQ(ScriptingArrayGetElement(read, 2), Wrapper(boneB));
+    Binding<void (*)(Obj, ScriptingArrayPtr)>("ZazavEngine.SkinnedMeshRenderer::set_bones")(self, nullptr);
+    EXPECT_TRUE(skinned->GetBones().empty());
+
+    Mesh* mesh = NewTestObject<Mesh>();
+    auto setMesh = Binding<void (*)(Obj, Obj)>("ZazavEngine.SkinnedMeshRenderer::set_sharedMesh");
+    setMesh(self, Wrapper(mesh));
+    EXPECT_EQ(skinned->GetMesh(), mesh);
+    EXPECT_EQ(Binding<Obj (*)(Obj)>("ZazavEngine.SkinnedMeshRenderer::get_sharedMesh")(self), Wrapper(mesh));
+    setMesh(self, nullptr);
+    EXPECT_EQ(skinned->GetMesh(), nullptr);
+    Binding<void (*)(Obj, ScriptingBool)>("ZazavEngine.SkinnedMeshRenderer::set_updateWhenOffscreen")(self, 1);
+    EXPECT_TRUE(skinned->GetUpdateWhenOffscreen());
+
+    Skybox* skybox = NewTestObject<Skybox>();
+    MakeTestGameObject("Sky", nullptr, skybox);
+    Material* material = NewTestObject<Material>();
+    auto setMaterial = Binding<void (*)(Obj, Obj)>("ZazavEngine.Skybox::set_material");
+    setMaterial(Wrapper(skybox), Wrapper(material));
+    EXPECT_EQ(skybox->GetMaterialInstanceID(), material->GetInstanceID());
+    setMaterial(Wrapper(skybox), nullptr);
+    EXPECT_EQ(skybox->GetMaterialInstanceID(), 0);
+    EXPECT_EQ(RaisedBy([&] { setMaterial(nullptr, Wrapper(material)); }).rfind("System.NullReferenceException", 0), 0u);
 }
 } // namespace
