@@ -129,6 +129,7 @@ int32_t SortingLayer_GetLayerValueFromID(int32_t uniqueID)
 
 // clang-format off
 #define ZZ_SPRITE_BINDINGS(ROW)                                                                                        \
+    ROW("ZazavEngine.SortingLayer::GetLayerValueFromID", SortingLayer_GetLayerValueFromID)                             \
     ROW("ZazavEngine.Sprite::INTERNAL_get_rect", Sprite_INTERNAL_get_rect)                                             \
     ROW("ZazavEngine.Sprite::get_pixelsPerUnit", Sprite_get_pixelsPerUnit)                                             \
     ROW("ZazavEngine.Sprite::get_texture", Sprite_get_texture)                                                         \
@@ -140,8 +141,7 @@ int32_t SortingLayer_GetLayerValueFromID(int32_t uniqueID)
     ROW("ZazavEngine.Sprites.DataUtility::INTERNAL_CALL_GetInnerUV", DataUtility_INTERNAL_CALL_GetInnerUV)             \
     ROW("ZazavEngine.Sprites.DataUtility::INTERNAL_CALL_GetOuterUV", DataUtility_INTERNAL_CALL_GetOuterUV)             \
     ROW("ZazavEngine.Sprites.DataUtility::INTERNAL_CALL_GetPadding", DataUtility_INTERNAL_CALL_GetPadding)             \
-    ROW("ZazavEngine.Sprites.DataUtility::Internal_GetMinSize", DataUtility_Internal_GetMinSize)                       \
-    ROW("ZazavEngine.SortingLayer::GetLayerValueFromID", SortingLayer_GetLayerValueFromID)
+    ROW("ZazavEngine.Sprites.DataUtility::Internal_GetMinSize", DataUtility_Internal_GetMinSize)
 // clang-format on
 
 ZZ_DEFINE_BINDING_TABLE(GetSpriteBindings, ZZ_SPRITE_BINDINGS)
