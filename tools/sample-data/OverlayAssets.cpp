@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
@@ -35,26 +36,33 @@ enum
 };
 
 // Position, vertex colour and one texture coordinate, the layout GUI
-// textures, halos and flares all draw with; `placement` scales the
-// coordinate by the texture's "_ST" when given.
-std::string ColoredTexturedProgram(const char* sampler, bool placement, const char* fragmentBody)
+// textures, halos and flares all draw with, in GLSL ES 3.00 or (`gles2`)
+// 1.00; `placement` scales the coordinate by the texture's "_ST". `result`
+// is the fragment colour, with TEX standing for the texture lookup.
+std::string ColoredTexturedProgram(const char* sampler, bool placement, const std::string& result, bool gles2)
 {
-    std::string uv = placement ? std::string(" * ") + sampler + "_ST.xy + " + sampler + "_ST.zw" : "";
-    return std::string("#version 300 es\n#ifdef VERTEX\n"
-                       "in highp vec4 _glesVertex;\nin lowp vec4 _glesColor;\nin highp vec4 _glesMultiTexCoord0;\n"
-                       "uniform highp mat4 glstate_matrix_mvp;\n") +
-           (placement ? std::string("uniform highp vec4 ") + sampler + "_ST;\n" : std::string()) +
-           "out lowp vec4 color;\nout highp vec2 uv;\n"
+    const std::string in = gles2 ? "attribute" : "in", out = gles2 ? "varying" : "out";
+    const std::string varyingIn = gles2 ? "varying" : "in";
+    std::string fragment = result;
+    for (size_t at = fragment.find("TEX("); at != std::string::npos; at = fragment.find("TEX(", at))
+        fragment.replace(at, 3, gles2 ? "texture2D" : "texture");
+    const std::string uv = placement ? std::string(" * ") + sampler + "_ST.xy + " + sampler + "_ST.zw" : "";
+    return std::string(gles2 ? "#version 100\n" : "#version 300 es\n") + "#ifdef VERTEX\n" + in +
+           " highp vec4 _glesVertex;\n" + in + " lowp vec4 _glesColor;\n" + in +
+           " highp vec4 _glesMultiTexCoord0;\nuniform highp mat4 glstate_matrix_mvp;\n" +
+           (placement ? std::string("uniform highp vec4 ") + sampler + "_ST;\n" : std::string()) + out +
+           " lowp vec4 color;\n" + out + " highp vec2 uv;\n" +
            "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; "
            "uv = _glesMultiTexCoord0.xy" +
-           uv + "; }\n#endif\n#ifdef FRAGMENT\nuniform lowp sampler2D " + sampler +
-           ";\nin lowp vec4 color;\nin highp vec2 uv;\nout lowp vec4 c;\n" + fragmentBody + "#endif\n";
+           uv + "; }\n#endif\n#ifdef FRAGMENT\nuniform lowp sampler2D " + sampler + ";\n" + varyingIn +
+           " lowp vec4 color;\n" + varyingIn + " highp vec2 uv;\n" + (gles2 ? "" : "out lowp vec4 c;\n") +
+           "void main() { " + (gles2 ? "gl_FragColor" : "c") + " = " + fragment + "; }\n#endif\n";
 }
 
 struct OverlayShaderDesc
 {
     const char* name;
-    std::string program;
+    std::pair<std::string, std::string> program; // GLSL ES 3.00, 1.00
     int srcBlend, destBlend, zTest;
     const char* property; // a material texture property, or null for a global one
     int builtinSlot;      // the graphics settings' slot, or -1
@@ -62,20 +70,27 @@ struct OverlayShaderDesc
 
 std::vector<OverlayShaderDesc> OverlayShaderDescs()
 {
+    struct Program
+    {
+        const char* sampler;
+        bool placement;
+        const char* result;
+    };
+    // The neutral vertex colour is 0.5: twice the colour leaves the GUI
+    // texture as it is. Halos add the colour by the fall-off texture the
+    // render settings set; flares add the colour by their atlas.
+    const Program gui{"_MainTex", true, "2.0 * color * TEX(_MainTex, uv)"};
+    const Program halo{"_HaloFalloff", false, "vec4(color.rgb * TEX(_HaloFalloff, uv).a, 1.0)"};
+    const Program flare{"_FlareTexture", false, "color * TEX(_FlareTexture, uv)"};
+    auto both = [](const Program& p)
+    {
+        return std::make_pair(ColoredTexturedProgram(p.sampler, p.placement, p.result, false),
+                              ColoredTexturedProgram(p.sampler, p.placement, p.result, true));
+    };
     return {
-        // The neutral vertex colour is 0.5: twice the colour leaves the texture as it is.
-        {"Hidden/Internal-GUITexture",
-         ColoredTexturedProgram("_MainTex", true, "void main() { c = 2.0 * color * texture(_MainTex, uv); }\n"),
-         kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kZTestAlways, "_MainTex", -1},
-        // The fall-off texture the render settings set, added over the scene.
-        {"Hidden/Internal-Halo",
-         ColoredTexturedProgram("_HaloFalloff", false,
-                                "void main() { c = color * texture(_HaloFalloff, uv).a; c.a = 1.0; }\n"),
-         kBlendOne, kBlendOne, kZTestLessEqual, nullptr, kBuiltinShaderLightHalo},
-        // The flare's atlas, added over everything.
-        {"Hidden/Internal-Flare",
-         ColoredTexturedProgram("_FlareTexture", false, "void main() { c = color * texture(_FlareTexture, uv); }\n"),
-         kBlendOne, kBlendOne, kZTestAlways, nullptr, kBuiltinShaderLensFlare},
+        {"Hidden/Internal-GUITexture", both(gui), kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kZTestAlways, "_MainTex", -1},
+        {"Hidden/Internal-Halo", both(halo), kBlendOne, kBlendOne, kZTestLessEqual, nullptr, kBuiltinShaderLightHalo},
+        {"Hidden/Internal-Flare", both(flare), kBlendOne, kBlendOne, kZTestAlways, nullptr, kBuiltinShaderLensFlare},
     };
 }
 
@@ -149,7 +164,7 @@ void AddOverlayShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSe
             parsed.m_PropInfo.m_Props.push_back(p);
         }
         std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
-        variants[0].push_back({GlslVariantDesc{desc.program, {}, ""}});
+        variants[0].push_back({GlslVariantDesc{desc.program.first, {}, desc.program.second}});
         w.AddRawObject(localID, kShaderClassID, WriteGlslShaderPasses(desc.name, parsed, variants));
         Shader* shader = static_cast<Shader*>(Make(TypeOf<Shader>()));
         w.MapReference(shader->GetInstanceID(), 0, localID);

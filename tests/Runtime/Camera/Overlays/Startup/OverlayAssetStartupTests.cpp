@@ -1,6 +1,6 @@
 // The sample folder's own overlay assets in the player on Mesa: the shader
 // name map and the graphics settings find the GUI-texture, halo and flare
-// shaders supported, the built-in resources hold the splash's engine logo
+// shaders supported on OpenGL ES 2 and 3, the built-in resources hold the splash's engine logo
 // (texture and sprite) and the development watermark, and a GUI texture
 // drawn through the sample's shader puts the texture's own colour on screen.
 
@@ -42,12 +42,15 @@ public:
     int GetHeight() const override { return 96; }
 };
 
+// The OpenGL ES level the device is made at: 3, or 2 as the shell's run.
+int g_Api = 3;
+
 bool BootSample(const std::string& folder, const std::string& app)
 {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     InstallGLESDeviceFactory();
     GfxDevicePlatformQueries q;
-    q.selectedRenderingAPI = [] { return 3; };
+    q.selectedRenderingAPI = [] { return g_Api; };
     SetGfxDevicePlatformQueries(q);
     const char* argv[] = {"zazav"};
     SetProcessArguments(1, argv);
@@ -83,6 +86,10 @@ TEST(OverlayAssetStartup, TheSampleFolderProvidesTheOverlayShadersAndSplashImage
     const std::string folder = app + "/Data";
     ChildResult written = WriteSampleInChild(folder);
     ASSERT_EQ(written.status, 0) << written.output;
+    for (int api : {2, 3})
+    {
+    SCOPED_TRACE(api);
+    g_Api = api;
     ChildResult r = RunInChild(
         [folder, app]
         {
@@ -137,6 +144,7 @@ TEST(OverlayAssetStartup, TheSampleFolderProvidesTheOverlayShadersAndSplashImage
     for (const char* absent : {"Shader Unsupported", "failed compiling", "GLSL compilation failed", "GLSL link failed",
                                "could not be loaded from the resource file", "DrawGUITexture: texture is null"})
         EXPECT_EQ(r.output.find(absent), std::string::npos) << absent << "\n" << r.output;
+    }
 }
 
 // With the splash on, the sample's engine logo is the one logo: shown alone
