@@ -36,6 +36,7 @@
 #include "engine-api/ParticleSystem.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Sprite.h"
+#include "engine-api/GUILayer.h"
 #include "engine-api/MathTypes.h"
 #include "engine-api/NativeHandleReference.h"
 #include "engine-api/Object.h"
@@ -147,6 +148,9 @@
     CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::Camera, "ZazavEngine", "Camera", ZazavEngine::RegisterCamera) \
+    CLASS(ZazavEngine::GUIElement, "ZazavEngine", "GUIElement", ZazavEngine::RegisterGUIElement) \
+    CLASS(ZazavEngine::GUITexture, "ZazavEngine", "GUITexture", ZazavEngine::RegisterGUITexture) \
+    CLASS(ZazavEngine::GUILayer, "ZazavEngine", "GUILayer", ZazavEngine::RegisterGUILayer) \
     CLASS(ZazavEngine::Font, "ZazavEngine", "Font", ZazavEngine::RegisterFont) \
     CLASS(ZazavEngine::UIVertex, "ZazavEngine", "UIVertex", ZazavEngine::RegisterUIVertex) \
     CLASS(ZazavEngine::UICharInfo, "ZazavEngine", "UICharInfo", ZazavEngine::RegisterUICharInfo) \

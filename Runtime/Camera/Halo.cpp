@@ -44,7 +44,7 @@ struct HaloJobData
     bool linear = false;
 };
 
-void BuildHaloChunk(void* userData, unsigned index)
+void BuildHaloGeometry(void* userData, unsigned index)
 {
     // The device hands each job the header; the halos hang off its user data.
     const DynamicVBOGeometryJobHeader& header = *static_cast<const DynamicVBOGeometryJobHeader*>(userData);
@@ -211,7 +211,7 @@ void HaloManager::RenderHalos(bool replacementShader, ShaderPropertySheet& prope
     header.count = int(data.records.size());
     header.userData = &data;
     DynamicVBOChunkHandle chunk;
-    device.ScheduleDynamicVBOGeometryJobs(&BuildHaloChunk, &FreeHaloJob, header, kPrimitiveTriangleStrip, &chunk);
+    device.ScheduleDynamicVBOGeometryJobs(&BuildHaloGeometry, &FreeHaloJob, header, kPrimitiveTriangleStrip, &chunk);
     device.EndGeometryJob(header.fence);
     uint32_t vertexCount = 0;
     for (const DynamicVBOGeometryJobRecord& r : data.records)

@@ -257,6 +257,7 @@ void BuiltinResourceManager::InitializeResources()
         {"EscToExit_text.png", TypeOf<Texture2D>(), 10402},
         {"ZazavSplash-cube.png", TypeOf<Texture2D>(), 10403},
         {"ZazavSplash-cube.png", TypeOf<Sprite>(), 10404},
+        {"ZazavWaterMark-dev.png", TypeOf<Texture2D>(), 10405},
         {"WarningSign.psd", TypeOf<Texture2D>(), 10411},
         {"GameSkin/GameSkin.guiskin", TypeOf<MonoBehaviour>(), 11000},
         {"DeveloperConsole", TypeOf<MonoScript>(), 11998},

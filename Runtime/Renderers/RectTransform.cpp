@@ -66,15 +66,26 @@ void InitializeRectTransformClass()
     if (resolved)
         handler.ResolveCallbacks();
     SetRectTransformPoseHooks(&kPoseHooks);
-    if (GetIAnimation() != nullptr && g_Binding == nullptr)
+    IAnimation* animation = GetIAnimation();
+    if (animation != nullptr && g_Binding == nullptr)
+    {
         g_Binding = NewWithLabel<RectTransformPropertyBinding>(kMemAnimation);
+        animation->RegisterBinding(RectTransformPropertyBinding::kClassID, RectTransformPropertyBinding::kBindingKind,
+                                   g_Binding);
+    }
 }
 
 void CleanupRectTransformClass()
 {
     SetRectTransformPoseHooks(nullptr);
     if (g_Binding != nullptr)
+    {
+        // The module must not keep a binding that is about to be freed.
+        if (IAnimation* animation = GetIAnimation())
+            animation->UnregisterBinding(RectTransformPropertyBinding::kClassID,
+                                         RectTransformPropertyBinding::kBindingKind);
         DeleteObjectWithLabel(g_Binding, kMemAnimation);
+    }
     g_Binding = nullptr;
 }
 } // namespace

@@ -33,6 +33,8 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -42,6 +44,7 @@
 #include "tests/support/shaders/ShaderFixtureWriter.h"
 #include "game/sample/SampleGame.h"
 #include "tools/sample-data/DeferredShaders.h"
+#include "tools/sample-data/OverlayAssets.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
@@ -443,6 +446,7 @@ bool WriteManagers(const std::string& path)
     // name.
     AddPassShaders(w, mapper, graphics);
     AddDeferredShaders(w, kPassShaderFirstLocalID + 100, mapper, graphics);
+    AddOverlayShaders(w, mapper, graphics);
     if (mapper != nullptr)
         w.AddObject(kManagerScriptMapper + 1, *mapper);
     if (graphics != nullptr)
@@ -610,6 +614,7 @@ bool WriteDefaultResources(const std::string& path)
     std::vector<RawBuiltinObject> shaders;
     shaders.push_back({17, kShaderClassID, WriteErrorShaderFixture()});
     shaders.push_back({68, kShaderClassID, WriteClearShaderFixture()});
+    AddSplashImages(shaders);
     return WritePrimitiveMeshes(path, shaders);
 }
 } // namespace
@@ -645,6 +650,9 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterRendererSceneModuleClasses();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
+    Texture::RegisterClass(); // the splash images
+    Texture2D::RegisterClass();
+    RegisterSpriteClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

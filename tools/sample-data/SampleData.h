@@ -23,8 +23,8 @@ struct SampleDataOptions
     // "zazav default resources": the built-in primitive meshes, and the
     // error and clear shaders at local ids 17 and 68.
     bool builtinMeshes = true;
-    // The player settings' start-up splash. Off: the sample has no logo
-    // sprites, and scripted sessions expect the first scene at once.
+    // The player settings' start-up splash. Off: scripted sessions expect
+    // the first scene at once, and the engine logo alone holds it 2 s.
     bool splashScreen = false;
 };
 

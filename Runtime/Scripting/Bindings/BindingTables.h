@@ -34,6 +34,7 @@
     TABLE(GetRendererBindings)       /* RendererBindings.cpp */                                                        \
     TABLE(GetCameraBindings)         /* CameraBindings.cpp */                                                          \
     TABLE(GetSpriteBindings)         /* SpriteBindings.cpp */                                                          \
+    TABLE(GetGUILayerBindings)       /* GUILayerBindings.cpp */                                                        \
     TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */                                                     \
     TABLE(GetVRSettingsBindings)     /* VRSettingsBindings.cpp */                                                      \
     TABLE(GetWWWBindings)            /* WWWBindings.cpp */                                                             \

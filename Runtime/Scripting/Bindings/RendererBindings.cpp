@@ -1,11 +1,14 @@
-// Native side of ZazavEngine.Renderer, MeshFilter, Light, RenderSettings and
-// QualitySettings: what scripts read and change of the engine's renderers,
-// mesh filters, lights, render and quality settings. A null or destroyed
+// Native side of ZazavEngine.Renderer, MeshFilter, SkinnedMeshRenderer,
+// Skybox, Light, RenderSettings and QualitySettings: what scripts read and
+// change of the engine's renderers, mesh filters, skinned meshes, skyboxes,
+// lights, render and quality settings. A null or destroyed
 // engine-object argument (a material, a mesh) means none.
 
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Graphics/SkinnedMeshRenderer.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Lighting/SharedLightData.h"
@@ -19,6 +22,7 @@
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/ScriptObjectCreation.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -286,6 +290,65 @@ int32_t QualitySettings_get_activeColorSpace()
 {
     return GetActiveColorSpace();
 }
+// ---------------------------------------------------------------------------
+// SkinnedMeshRenderer
+
+// The native engine object of a managed one of type T; null for null,
+// destroyed or another type.
+template <class T> T* NativeOrNull(ScriptingObjectPtr managed)
+{
+    Object* native = static_cast<Object*>(ScriptingObjectGetCachedPtr(managed));
+    return native != nullptr && native->Is<T>() ? static_cast<T*>(native) : nullptr;
+}
+
+// A bone that no longer resolves becomes a null element.
+ScriptingArrayPtr SkinnedMeshRenderer_get_bones(ScriptingObjectPtr self)
+{
+    const auto& bones = ManagedObjectToNative<SkinnedMeshRenderer>(self)->GetBones();
+    std::vector<Object*> transforms(bones.size());
+    for (size_t i = 0; i < bones.size(); ++i)
+    {
+        Object* o = DereferenceInstanceID(bones[i].GetInstanceID());
+        transforms[i] = o != nullptr && o->Is<Transform>() ? o : nullptr;
+    }
+    return ScriptingArrayOfWrappers(ScriptingClassForEngineTypeExact(TypeOf<Transform>()), transforms.data(),
+                                    transforms.size());
+}
+
+// A null array clears the bones; null or destroyed elements stay as id 0.
+void SkinnedMeshRenderer_set_bones(ScriptingObjectPtr self, ScriptingArrayPtr array)
+{
+    SkinnedMeshRenderer* renderer = ManagedObjectToNative<SkinnedMeshRenderer>(self);
+    dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
+    const int32_t count = array != nullptr ? ScriptingArrayLength(array) : 0;
+    bones.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        bones.push_back(PPtr<Transform>(InstanceIDOf(ScriptingArrayGetElement(array, i))));
+    renderer->SetBones(bones);
+}
+
+ScriptingObjectPtr SkinnedMeshRenderer_get_sharedMesh(ScriptingObjectPtr self)
+{
+    return ScriptingWrapperOf(ManagedObjectToNative<SkinnedMeshRenderer>(self)->GetMesh());
+}
+
+void SkinnedMeshRenderer_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    ManagedObjectToNative<SkinnedMeshRenderer>(self)->SetMesh(NativeOrNull<Mesh>(mesh));
+}
+
+void SkinnedMeshRenderer_set_updateWhenOffscreen(ScriptingObjectPtr self, ScriptingBool value)
+{
+    ManagedObjectToNative<SkinnedMeshRenderer>(self)->SetUpdateWhenOffscreen(ScriptingBoolToNative(value));
+}
+
+// ---------------------------------------------------------------------------
+// Skybox
+
+void Skybox_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    ManagedObjectToNative<Skybox>(self)->SetMaterial(NativeOrNull<Material>(material));
+}
 } // namespace
 
 #define ZZ_RENDERER_BINDINGS(ROW)                                                                                      \
@@ -326,6 +389,12 @@ int32_t QualitySettings_get_activeColorSpace()
     ROW("ZazavEngine.RenderSettings::get_fogEndDistance", RenderSettings_get_fogEndDistance)                           \
     ROW("ZazavEngine.RenderSettings::set_fogEndDistance", RenderSettings_set_fogEndDistance)                           \
     ROW("ZazavEngine.RenderSettings::INTERNAL_set_ambientLight", RenderSettings_INTERNAL_set_ambientLight)             \
-    ROW("ZazavEngine.RenderSettings::set_skybox", RenderSettings_set_skybox)
+    ROW("ZazavEngine.RenderSettings::set_skybox", RenderSettings_set_skybox)                                           \
+    ROW("ZazavEngine.SkinnedMeshRenderer::get_bones", SkinnedMeshRenderer_get_bones)                                   \
+    ROW("ZazavEngine.SkinnedMeshRenderer::set_bones", SkinnedMeshRenderer_set_bones)                                   \
+    ROW("ZazavEngine.SkinnedMeshRenderer::get_sharedMesh", SkinnedMeshRenderer_get_sharedMesh)                         \
+    ROW("ZazavEngine.SkinnedMeshRenderer::set_sharedMesh", SkinnedMeshRenderer_set_sharedMesh)                         \
+    ROW("ZazavEngine.SkinnedMeshRenderer::set_updateWhenOffscreen", SkinnedMeshRenderer_set_updateWhenOffscreen)       \
+    ROW("ZazavEngine.Skybox::set_material", Skybox_set_material)
 
 ZZ_DEFINE_BINDING_TABLE(GetRendererBindings, ZZ_RENDERER_BINDINGS)

@@ -174,3 +174,34 @@ TEST_F(LensFlareTest, ElementsLieOnTheLineThroughTheScreenCentre)
     RenderCameraFlares(*camera, camera->GetWorldToCameraMatrix());
     EXPECT_TRUE(device.Recorder().draws.empty());
 }
+
+// A flare exactly on the viewport's left or right border is off screen (the
+// bounds are strict) and fades out; one just inside fades in.
+TEST_F(LensFlareTest, AFlareOnTheViewportBorderIsOffScreen)
+{
+    camera->SetOrthographic(true);
+    FlareManager& m = GetFlareManager();
+    struct Case
+    {
+        float x;
+        bool visible;
+    } cases[] = {{0.0f, false}, {1.0f, false}, {0.25f, true}};
+    std::vector<int> handles;
+    for (const Case& c : cases)
+    {
+        const Vector3f world = camera->ViewportToWorldPoint(Vector3f(c.x, 0.5f, 10));
+        ASSERT_EQ(camera->WorldToViewportPoint(world).x, c.x) << "the border itself, not near it";
+        const int h = m.AddFlare();
+        m.UpdateFlare(h, nullptr, world, false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1, 3);
+        handles.push_back(h);
+    }
+    std::vector<float>& f = *m.GetCameraFactors(camera);
+    for (int h : handles)
+        f[size_t(h)] = 0.5f;
+    // From 0.5, fading in gains 0.3 (speed 3, 0.1 s) and fading out loses
+    // half as much.
+    m.UpdateVisibility(*camera, 0.1f);
+    for (size_t i = 0; i < handles.size(); ++i)
+        EXPECT_NEAR(f[size_t(handles[i])], cases[i].visible ? 0.8f : 0.35f, 1e-6f)
+            << "viewport x " << cases[i].x;
+}

@@ -171,7 +171,9 @@ TEST_F(ResourceManagerTest, BuiltinTableByNameAndClass)
     InitializeBuiltinResources();
     EXPECT_TRUE(builtin.AreResourcesReady());
     EXPECT_EQ(std::string(builtin.GetFilePath().c_str()), "Library/zazav default resources");
-    EXPECT_EQ(builtin.GetEntries().size(), 56u);
+    // The documented 56 rows and the development watermark.
+    EXPECT_EQ(builtin.GetEntries().size(), 57u);
+    EXPECT_NE(builtin.GetResourceInstanceID(TypeOf<Texture2D>(), "ZazavWaterMark-dev.png"), 0);
     for (size_t i = 1; i < builtin.GetEntries().size(); ++i)
         EXPECT_LE(std::strcmp(builtin.GetEntries()[i - 1].name, builtin.GetEntries()[i].name), 0);
     EXPECT_EQ(builtin.GetResourceInstanceID(TypeOf<Texture2D>(), "GameSkin/textfield hover.png"), 11026 * 2);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Renderers/RectTransform.h"
@@ -326,4 +328,50 @@ TEST_F(RectTransformTest, LocalZBinding)
     curve.targetObject = plain;
     EXPECT_FLOAT_EQ(binding.GetFloatValue(curve), 0);
     binding.SetFloatValue(curve, 5);
+}
+
+namespace
+{
+// Stands in for the animation module: keeps what the classes register.
+class FakeAnimationModule : public IAnimation
+{
+public:
+    bool BoneHashesToSkeletonIndices(void*, const uint32_t*, int, int32_t*) override { return false; }
+    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
+    {
+        bindings[{classID, kind}] = binding;
+    }
+    void UnregisterBinding(int32_t classID, int32_t kind) override { bindings.erase({classID, kind}); }
+    std::map<std::pair<int32_t, int32_t>, IAnimationBinding*> bindings;
+};
+} // namespace
+
+// With an animation module the class registers its binding for class 224
+// under kind 28 and takes it back at clean-up; without one none is made.
+TEST(RectTransformAnimationBinding, RegisteredWithTheAnimationModuleForItsLifetime)
+{
+    FakeAnimationModule module;
+    IAnimation* previous = SetIAnimation(&module);
+    BeginTestObjectWorld();
+    Transform::RegisterClass();
+    RegisterRectTransformClass();
+    FinishTestObjectWorld();
+    ASSERT_EQ(module.bindings.size(), 1u);
+    const auto it = module.bindings.find({224, 28});
+    ASSERT_NE(it, module.bindings.end());
+    EXPECT_EQ(it->second, GetRectTransformPropertyBinding());
+    GenericBinding generic;
+    EXPECT_TRUE(it->second->GenerateBinding("m_LocalPosition.z", false, generic));
+    EndTestObjectWorld();
+    EXPECT_TRUE(module.bindings.empty());
+    EXPECT_EQ(GetRectTransformPropertyBinding(), nullptr);
+
+    SetIAnimation(nullptr);
+    BeginTestObjectWorld();
+    Transform::RegisterClass();
+    RegisterRectTransformClass();
+    FinishTestObjectWorld();
+    EXPECT_EQ(GetRectTransformPropertyBinding(), nullptr);
+    EndTestObjectWorld();
+    SetIAnimation(previous);
 }
