@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
@@ -84,6 +86,22 @@ template <class Reader> bool ReadInto(ComputeShader& shader, const std::vector<u
     reader.GetCachedReader().InitRead(source, 0, copy.size());
     shader.VirtualRedirectTransfer(reader);
     return !reader.GetCachedReader().IsOutOfBounds() && reader.GetCachedReader().End() == copy.size();
+}
+
+// Through the class's own type tree, as a file whose layout or byte order
+// differs is read.
+bool ReadConverted(ComputeShader& shader, const std::vector<uint8_t>& bytes, bool big)
+{
+    dynamic_array<uint8_t> copy(kMemTempAlloc);
+    copy.assign(bytes.data(), bytes.data() + bytes.size());
+    TypeTree tree;
+    BuildTypeTree(shader, tree, 0);
+    MemoryCacheReader source(copy);
+    ConvertingReadTransfer reader(source, 0, copy.size(), tree.Root(), big ? uint32_t(kSwapEndianess) : 0u);
+    shader.VirtualRedirectTransfer(reader);
+    // The trailing alignment is not a field: the end may stop short of it.
+    const bool ok = !reader.GetCachedReader().IsOutOfBounds();
+    return ok && reader.End() + 4 > copy.size();
 }
 
 // Records the compute objects asked of it.
@@ -285,6 +303,34 @@ TEST_F(ComputeShaderTest, CountsBeyondTheDataAreRefused)
         for (const ComputeShaderVariant& v : shader->GetVariants())
             kernels += v.kernels.size();
         EXPECT_EQ(kernels, 0u) << c.what;
+    }
+}
+
+TEST_F(ComputeShaderTest, ConvertedReadsMatchNativeOnesAndRefuseCountsBeyondTheData)
+{
+    for (bool big : {false, true})
+    {
+        ComputeShader* shader = NewTestObject<ComputeShader>();
+        ASSERT_TRUE(ReadConverted(*shader, OneKernelAsset(big, 3, {8, 4, 2}).data, big)) << big;
+        ASSERT_EQ(shader->GetVariants().size(), 1u);
+        const ComputeShaderVariant& v = shader->GetVariants()[0];
+        ASSERT_EQ(v.kernels.size(), 1u);
+        EXPECT_STREQ(v.kernels[0].name.GetName(), "Main");
+        EXPECT_EQ(v.kernels[0].builtinSamplers[0].bindPoint, 5);
+        EXPECT_EQ(v.kernels[0].threadGroupSize[1], 4u);
+        ASSERT_EQ(v.constantBuffers.size(), 1u);
+        EXPECT_EQ(v.constantBuffers[0].byteSize, 64);
+
+        // 40 kernels in the 40 bytes that follow: a byte each would fit, a
+        // stored kernel's fields do not.
+        const std::vector<uint8_t> forged =
+            Bytes(big).Text("CS").Int(1).Int(11).Int(3).Int(40).Raw(std::string(40, '\0')).data;
+        ComputeShader* refused = NewTestObject<ComputeShader>();
+        EXPECT_FALSE(ReadConverted(*refused, forged, big)) << big;
+        size_t kernels = 0;
+        for (const ComputeShaderVariant& r : refused->GetVariants())
+            kernels += r.kernels.size();
+        EXPECT_EQ(kernels, 0u) << big;
     }
 }
 
