@@ -212,10 +212,17 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
     const bool joins = (m_PassFlags & kPassAllowsBatching) && (node.batchFlag & 1) && mode != 1 &&
                        (mode != 2 || node.lodFade == 0.0f);
     // A run draws one subset through its batch callback, with the first
-    // node's own values: other values start another run.
-    if (joins && !m_Pending.empty() &&
-        (m_Pending[0].subsetIndex != entry.subsetIndex || node.customPropertiesWordA != m_PropertyKey))
-        Flush();
+    // node's own values: other values start another run. Sheets compare by
+    // their full hash, which is 0 until someone computes it: only the same
+    // sheet is then known to hold the same values.
+    if (joins && !m_Pending.empty())
+    {
+        const ShaderPropertySheet* first = m_Queue->GetNode(int(m_Pending[0].nodeIndex)).customProperties;
+        const bool sameValues = node.customProperties == first ||
+                                (node.customPropertiesWordA == m_PropertyKey && m_PropertyKey != 0);
+        if (m_Pending[0].subsetIndex != entry.subsetIndex || !sameValues)
+            Flush();
+    }
     if (joins)
     {
         if (m_Pending.empty())

@@ -263,3 +263,75 @@ TEST_F(ForwardInstancingGLESTest, InstancedNodesDrawTheSamePixelsAsSingleDrawsIn
     }
     EXPECT_EQ(differing, 0u) << "instanced frame differs from the single draws";
 }
+
+// Without instancing, nodes whose own values differ never share a dynamic
+// batch (it would draw them all with the first node's values); equal values
+// still batch.
+TEST_F(ForwardInstancingGLESTest, DynamicBatchesKeepToNodesWithEqualValues)
+{
+    GfxDeviceGLES& d = Start();
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    GameObject* cameraObject = MakeTestGameObject("Camera", nullptr, camera);
+    cameraObject->GetTransform()->SetPosition(Vector3f(0, 0, -5));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1.0f);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    Mesh* mesh = NewTestObject<Mesh>();
+    const float s = 0.0625f;
+    const Vector3f p[4] = {{-s, -s, 0}, {-s, s, 0}, {s, s, 0}, {s, -s, 0}};
+    const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetVertices(p, 4));
+    ASSERT_TRUE(mesh->SetIndicesFromInt32(indices, 6, 0, kMeshTopologyTriangles, true));
+    mesh->RecalculateBounds();
+    Material* material = InstancedMaterial();
+    for (int i = 0; i < 8; ++i)
+    {
+        GameObject* go = MakeTestGameObject("Quad");
+        go->GetTransform()->SetPosition(Vector3f(-0.75f + 0.25f * float(i), 0, 0));
+        MeshFilter* filter = NewTestObject<MeshFilter>();
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        renderer->SetLightProbeUsage(0);
+        filter->SetSharedMeshObject(mesh);
+        // Four red, then four green; hashed, so equal values are known equal.
+        ShaderPropertySheet block(kMemTempAlloc);
+        const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+        block.SetVector(FastPropertyName("_Color").index, i >= 4 ? green : red);
+        block.ComputeHash();
+        renderer->SetPropertyBlock(block);
+    }
+    GetGraphicsCaps().hasInstancing = false;
+    RefreshInstancingSupport();
+    auto frame = [&](bool batching, int& batches)
+    {
+        SetForwardBuildDynamicBatching(batching);
+        const GfxDrawStats before = d.GetFrameStats().draw;
+        GetRenderManager().RenderCameras(0);
+        batches = d.GetFrameStats().draw.dynamicBatches - before.dynamicBatches;
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        EXPECT_TRUE(d.ReadPixels(0, 0, width, height, pixels.data()));
+        return pixels;
+    };
+    int batchesAlone = 0, batches = 0;
+    const std::vector<uint8_t> alone = frame(false, batchesAlone);
+    const std::vector<uint8_t> batched = frame(true, batches);
+    GetGraphicsCaps().hasInstancing = true;
+    RefreshInstancingSupport();
+    EXPECT_EQ(batchesAlone, 0);
+    EXPECT_EQ(batches, 2);
+    size_t differing = 0, red = 0, green = 0;
+    for (size_t i = 0; i < alone.size(); i += 4)
+    {
+        differing += alone[i] != batched[i] || alone[i + 1] != batched[i + 1] || alone[i + 2] != batched[i + 2];
+        red += batched[i] > 200;
+        green += batched[i + 1] > 200;
+    }
+    EXPECT_GT(red, 0u);
+    EXPECT_GT(green, 0u);
+    EXPECT_EQ(differing, 0u) << "batched frame differs from the single draws";
+}
