@@ -491,6 +491,20 @@ void ComputeShader::CreateRuntimeKernels()
         }
     }
 
+    // Stored sizes come from outside data and size a block that is made,
+    // not read: one no device could bind refuses the asset.
+    for (const ComputeShaderCB& cb : v.constantBuffers)
+        if (cb.byteSize > kComputeMaxConstantBufferSize)
+        {
+            WriteLogMessage(FormatString("ComputeShader '%s' has a constant buffer of %d bytes (at most %d) and "
+                                         "cannot be used",
+                                         GetName(), int(cb.byteSize), int(kComputeMaxConstantBufferSize))
+                                .c_str(),
+                            0, "", 0, kLogError);
+            ReleaseDeviceResources();
+            DestroyRuntimeKernels();
+            return;
+        }
     int32_t total = 0;
     for (size_t c = 0; c < v.constantBuffers.size(); ++c)
     {

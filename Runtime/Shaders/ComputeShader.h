@@ -102,6 +102,9 @@ struct ComputeShaderVariant
 enum
 {
     kComputeBindingTableSize = 16,
+    // The largest constant buffer a device binds (64 KiB); a stored size
+    // above it refuses the asset.
+    kComputeMaxConstantBufferSize = 65536,
 };
 
 struct ComputeShaderCounterBinding

@@ -454,4 +454,25 @@ TEST_F(ComputeShaderTest, AMissingVariantOrTooManyBindingsMakeNothing)
     EXPECT_EQ(big->GetKernelCount(), 0);
     EXPECT_TRUE(device.log.empty());
     EXPECT_TRUE(log.Contains("more than 16"));
+
+    // A stored constant-buffer size past what a device binds (sixteen of
+    // 2^31 - 1 would also overflow the total) is refused before any block
+    // is made; 64 KiB is still taken.
+    for (int32_t size : {int32_t(0x7fffffff), int32_t(kComputeMaxConstantBufferSize + 1), int32_t(65536)})
+    {
+        device.log.clear();
+        ComputeShader* huge = NewTestObject<ComputeShader>();
+        ComputeShaderVariant h = Variant(16, 0);
+        h.kernels.resize(1);
+        SetCode(h.kernels[0], "k");
+        for (int c = 0; c < 16; ++c)
+            h.constantBuffers.push_back(CB("Big", size));
+        huge->GetVariants().push_back(h);
+        LogCapture sizes;
+        huge->AfterLoad(0);
+        const bool taken = size <= kComputeMaxConstantBufferSize;
+        EXPECT_EQ(huge->GetKernelCount(), taken ? 1 : 0) << size;
+        EXPECT_EQ(huge->GetConstantBufferDataSize(), taken ? 16 * size : 0) << size;
+        EXPECT_EQ(sizes.Contains("cannot be used"), !taken) << size;
+    }
 }
