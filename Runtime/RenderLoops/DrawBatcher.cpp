@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/Batching/DrawBatching.h"
+#include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -107,10 +108,8 @@ void SetBuiltinVector(DrawBatcher& batcher, int index, const Vector4f& value, bo
 
 DrawBatcher::DrawBatcher(void* userData, RenderNodeQueue& queue, bool allowDynamicBatching, bool allowInstancing)
     : m_Device(&GetGfxDevice()), m_AllowDynamicBatching(allowDynamicBatching),
-      // No device here draws instanced yet.
-      m_AllowInstancing(false), m_UserData(userData), m_Queue(&queue)
+      m_AllowInstancing(allowInstancing && IsInstancingSupported()), m_UserData(userData), m_Queue(&queue)
 {
-    (void)allowInstancing;
     m_Pending.reserve(128);
 }
 
@@ -120,16 +119,47 @@ void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& mate
                             ShaderLab::Pass* pass, int passIndex, uint32_t batchFlags, bool multiPass)
 {
     const bool usable = m_AllowInstancing && pass != nullptr && pass->hasInstancingVariant;
-    if (usable && (batchFlags & 2) != 0)
+    const bool instanced = usable && (batchFlags & 2) != 0;
+    if (instanced)
         context.keywords.Enable(InstancingKeyword());
     else
         context.keywords.Disable(InstancingKeyword());
-    m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, nullptr);
+    ShaderLab::SubProgram* programs[kShaderTypeCount] = {};
+    m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, programs);
     m_PassFlags = uint8_t((m_Channels != nullptr ? kPassAllowsBatching : 0) | (multiPass ? kPassMultiPass : 0) |
                           (ShaderBatchingMode(shader) << kPassBatchingModeShift));
-    m_InstancingActive = m_Channels != nullptr && usable && (batchFlags & 2) != 0;
+    if (m_Channels == nullptr || !instanced)
+        ResetInstancing();
+    else
+    {
+        const GpuProgramParamSet* sets[kShaderTypeCount] = {};
+        bool changed = false;
+        for (int i = 0; i < kShaderTypeCount; ++i)
+        {
+            sets[i] = programs[i] != nullptr ? &programs[i]->GetParams() : nullptr;
+            changed = changed || sets[i] != m_LayoutSets[i];
+        }
+        if (changed)
+        {
+            BuildInstancingLayout(m_Layout, sets);
+            for (int i = 0; i < kShaderTypeCount; ++i)
+                m_LayoutSets[i] = sets[i];
+        }
+        m_Layout.materialSheet = &material.properties;
+        // A variant without per-instance arrays draws node by node.
+        m_InstancingActive = m_Layout.maxInstances > 0;
+    }
     if (m_Device != nullptr)
         m_Device->RecordSetPassCall();
+}
+
+void DrawBatcher::ResetInstancing()
+{
+    m_InstancingActive = false;
+    ResetInstancingLayout(m_Layout);
+    m_Layout.materialSheet = nullptr;
+    for (const void*& set : m_LayoutSets)
+        set = nullptr;
 }
 
 void DrawBatcher::ApplySheet()
@@ -159,12 +189,40 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
         m_CachedBatchDraw = BatchKey(node.batchDrawFunction);
         m_CachedBatchFlags = node.batchFlag;
     }
+    if (m_InstancingActive)
+    {
+        // Nodes whose own values fit the instance arrays share batches
+        // whatever those values are; one whose values do not (a texture, an
+        // array, a name also used outside the arrays) draws as a batch of
+        // its own with its sheet applied directly.
+        const bool fits = IsInstancingCompatible(m_Layout, node.customProperties);
+        if (!m_Pending.empty() && (!fits || !m_PendingFits))
+            Flush();
+        if (m_Pending.empty())
+        {
+            m_PropertyKey = node.customPropertiesWordA;
+            m_PendingFits = fits;
+            if (!fits && node.customProperties != nullptr)
+                m_Device->ApplyBuiltinsToBoundProgramsShared(*node.customProperties);
+        }
+        m_Pending.push_back(entry);
+        return;
+    }
     const int mode = (m_PassFlags >> kPassBatchingModeShift) & 3;
-    bool joins = m_InstancingActive || ((m_PassFlags & kPassAllowsBatching) && (node.batchFlag & 1) && mode != 1 &&
-                                        (mode != 2 || node.lodFade == 0.0f));
-    // A run draws one subset through its batch callback.
-    if (joins && !m_Pending.empty() && m_Pending[0].subsetIndex != entry.subsetIndex)
-        Flush();
+    const bool joins = (m_PassFlags & kPassAllowsBatching) && (node.batchFlag & 1) && mode != 1 &&
+                       (mode != 2 || node.lodFade == 0.0f);
+    // A run draws one subset through its batch callback, with the first
+    // node's own values: other values start another run. Sheets compare by
+    // their full hash, which is 0 until someone computes it: only the same
+    // sheet is then known to hold the same values.
+    if (joins && !m_Pending.empty())
+    {
+        const ShaderPropertySheet* first = m_Queue->GetNode(int(m_Pending[0].nodeIndex)).customProperties;
+        const bool sameValues = node.customProperties == first ||
+                                (node.customPropertiesWordA == m_PropertyKey && m_PropertyKey != 0);
+        if (m_Pending[0].subsetIndex != entry.subsetIndex || !sameValues)
+            Flush();
+    }
     if (joins)
     {
         if (m_Pending.empty())
@@ -194,6 +252,24 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
     const RenderNode* nodes = m_Queue->GetNodes();
     const RenderNode& first = nodes[entries[0].nodeIndex];
     const bool dynamic = m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0;
+    // Instanced runs of mesh nodes, even of one node: the applied variant
+    // reads its transforms from the instance arrays.
+    if (m_InstancingActive && GetNodeMeshData(first) != nullptr)
+    {
+        dynamic_array<RenderNodeBatchItem> items(kMemTempAlloc);
+        items.resize_uninitialized(size_t(count));
+        for (int i = 0; i < count; ++i)
+        {
+            items[size_t(i)].nodeIndex = int32_t(entries[i].nodeIndex);
+            items[size_t(i)].subMeshIndex = int32_t(entries[i].subsetIndex);
+        }
+        RenderNodeBatchPass pass;
+        pass.channelMask = channels.channelMask;
+        pass.instancing = &m_Layout;
+        RenderMultipleMeshes(nodes, items.data(), count, pass);
+        ++m_Draws;
+        return;
+    }
     // Mesh runs go to the run batching: static batches merge, small meshes
     // batch dynamically when allowed, the rest draw node by node there.
     if (count > 1 && GetNodeMeshData(first) != nullptr)
@@ -241,7 +317,7 @@ void DrawBatcher::DrawSingle(ShaderPassContext& context, SharedMaterialData& mat
 {
     Flush();
     context.keywords.Disable(InstancingKeyword());
-    m_InstancingActive = false;
+    ResetInstancing();
     m_Channels = Material::ApplyPassWithSharedData(material, context, shader, pass, passIndex, nullptr, nullptr);
     ApplySheet();
     if (m_Channels == nullptr)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -60,6 +61,8 @@ public:
     bool HasPending() const { return !m_Pending.empty(); }
     int PendingCount() const { return int(m_Pending.size()); }
     bool IsInstancingActive() const { return m_InstancingActive; }
+    // The per-instance layout of the applied pass (empty when not instancing).
+    const InstancingLayout& GetInstancingLayout() const { return m_Layout; }
     bool HasPassState() const { return m_Channels != nullptr; }
     // Draw calls made (single or batch callbacks), for statistics.
     int GetDrawCount() const { return m_Draws; }
@@ -79,7 +82,15 @@ private:
     uint8_t m_PassFlags = 0;
     uint32_t m_PropertyKey = 0;
     bool m_InstancingActive = false;
+    // The layout is rebuilt only when the pass's parameter sets change.
+    InstancingLayout m_Layout;
+    const void* m_LayoutSets[6] = {};
+    // Whether the pending run's first node put its own values in the
+    // instance arrays (else it draws alone, its sheet applied directly).
+    bool m_PendingFits = true;
     int m_Draws = 0;
+
+    void ResetInstancing();
 };
 
 void SetFrontFaceSign(GfxDevice& device, bool oddNegativeScale);

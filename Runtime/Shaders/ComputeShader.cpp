@@ -61,9 +61,67 @@ template <> constexpr uint64_t MinStreamBytes<ComputeShaderVariant>()
     return 17;
 }
 
+// The fewest bytes a stored element of this layout takes: fixed-size nodes
+// their size, an array its count, a structure the sum of its fields.
+uint64_t MinStoredBytes(const TypeTreeIterator& node, int depth = 0)
+{
+    if (node.IsNull() || depth > 64)
+        return 0;
+    const TypeTreeNode& n = node.Node();
+    if (n.byteSize > 0)
+        return uint64_t(n.byteSize);
+    if (n.isArray)
+        return 4;
+    uint64_t sum = 0;
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        sum += MinStoredBytes(child, depth + 1);
+    return sum;
+}
+
+// A list read through its stored type tree (another layout or byte order):
+// the count is held against the smallest stored element, as the plain reads
+// hold it against the smallest current one.
+template <class T> void TransferConvertedList(ConvertingReadTransfer& transfer, std::vector<T>& list, const char* name)
+{
+    ConversionFunction* conversion = nullptr;
+    const int found = transfer.BeginField(name, SerializeTraits<std::vector<T>>::GetTypeString(), &conversion, 0);
+    if (found == 0)
+        return;
+    if (found < 0)
+    {
+        if (conversion != nullptr)
+            conversion(&list, transfer);
+        transfer.EndField();
+        return;
+    }
+    int32_t count = 0;
+    if (transfer.BeginArray("Array", "Array", count))
+    {
+        CachedReader& reader = transfer.GetCachedReader();
+        const uint64_t limit = std::min(reader.GetMaxPosition(), reader.GetCacher()->FileLength());
+        const uint64_t at = transfer.GetCurrentPosition() + 4;
+        const uint64_t least = std::max<uint64_t>(1, MinStoredBytes(transfer.GetCurrentNode().ArrayElement()));
+        if (at > limit || uint64_t(count) * least > limit - at)
+        {
+            reader.ReportCorrupted();
+            list.clear();
+        }
+        else
+        {
+            list.resize(size_t(count));
+            for (int32_t i = 0; i < count && !reader.IsOutOfBounds(); ++i)
+                transfer.Transfer(list[size_t(i)], "data");
+        }
+        transfer.EndArray();
+    }
+    transfer.EndField();
+}
+
 template <class TF, class T> void TransferList(TF& transfer, std::vector<T>& list, const char* name)
 {
-    if constexpr (IsStreamRead<TF>())
+    if constexpr (std::is_same_v<TF, ConvertingReadTransfer>)
+        TransferConvertedList(transfer, list, name);
+    else if constexpr (IsStreamRead<TF>())
     {
         CachedReader& reader = transfer.GetCachedReader();
         int32_t count = 0;
@@ -373,11 +431,11 @@ void ComputeShader::CreateRuntimeKernels()
     // Stored sizes come from outside data: one past any device's limit would
     // have the shadow block allocated whole (or its int total wrap).
     for (const ComputeShaderCB& cb : v.constantBuffers)
-        if (cb.byteSize < 0 || cb.byteSize > kMaxComputeConstantBufferSize)
+        if (cb.byteSize < 0 || cb.byteSize > kComputeMaxConstantBufferSize)
         {
             WriteLogMessage(FormatString("ComputeShader '%s' has a constant buffer of %d bytes (at most %d) and "
                                          "cannot be used",
-                                         GetName(), cb.byteSize, kMaxComputeConstantBufferSize)
+                                         GetName(), int(cb.byteSize), int(kComputeMaxConstantBufferSize))
                                 .c_str(),
                             0, "", 0, kLogError);
             return;

@@ -102,9 +102,10 @@ struct ComputeShaderVariant
 enum
 {
     kComputeBindingTableSize = 16,
+    // The largest constant buffer a device binds (64 KiB); a stored size
+    // above it refuses the asset.
+    kComputeMaxConstantBufferSize = 65536,
 };
-// The largest constant buffer any device binds (64 KiB).
-constexpr int32_t kMaxComputeConstantBufferSize = 65536;
 
 struct ComputeShaderCounterBinding
 {

@@ -3,7 +3,8 @@
 // (variant choice, binding tables, shadow block) and released.
 //
 // Input: mode byte (even: plain read, odd: swapped read; bit 1: a Metal
-// device instead of OpenGL ES 3 at level 3), then the object's bytes.
+// device instead of OpenGL ES 3 at level 3; bit 2: read through the class's
+// type tree, as a converted file is), then the object's bytes.
 #include <cstdint>
 #include <cstring>
 
@@ -13,7 +14,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -51,6 +55,15 @@ template <class Reader> void Read(ComputeShader& shader, const dynamic_array<uin
     reader.GetCachedReader().InitRead(source, 0, bytes.size());
     shader.VirtualRedirectTransfer(reader);
 }
+void ReadConverted(ComputeShader& shader, const dynamic_array<uint8_t>& bytes, bool swapped)
+{
+    TypeTree tree;
+    BuildTypeTree(shader, tree, 0);
+    MemoryCacheReader source(bytes);
+    ConvertingReadTransfer reader(source, 0, bytes.size(), tree.Root(), swapped ? uint32_t(kSwapEndianess) : 0u);
+    shader.VirtualRedirectTransfer(reader);
+    reader.End();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -67,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(bytes.data(), data + 1, size - 1);
     ComputeShader* shader = static_cast<ComputeShader*>(
         Object::CreateByType(TypeOf<ComputeShader>(), 0, kMemBaseObject, kCreateObjectDefault));
-    if ((mode & 1) == 0)
+    if ((mode & 4) != 0)
+        ReadConverted(*shader, bytes, (mode & 1) != 0);
+    else if ((mode & 1) == 0)
         Read<StreamReadTransfer>(*shader, bytes);
     else
         Read<SwappedStreamReadTransfer>(*shader, bytes);

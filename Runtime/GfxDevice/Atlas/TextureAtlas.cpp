@@ -11,16 +11,10 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Utilities/PixelFormatLayout.h"
 
 namespace
 {
-const int kFormatRGBA4444 = 2;
-const int kFormatRGBA32 = 4;
-const int kFormatARGB32 = 5;
-const int kFormatDXT1 = 10;
-const int kFormatDXT5 = 12;
-const int kFormatRGBA4444Alt = 13;
-
 int NextPowerOfTwoAtLeast(int64_t value)
 {
     int64_t p = 1;
@@ -63,8 +57,8 @@ struct PlacedTexture
     float x = 0, y = 0;
 };
 
-// DXT1/DXT5 into RGBA32 rows of destWidth pixels; the texture decoders do
-// not cover these formats.
+// DXT1/DXT5 into RGBA32 rows of destWidth pixels; the texture module's
+// decompression fall-back does not cover these formats.
 void ExpandColor565(uint32_t c, uint8_t out[4])
 {
     const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
@@ -99,9 +93,9 @@ void DecodeColorBlock(const uint8_t* block, bool fourColorsOnly, uint8_t colors[
 
 bool DecodeDXT(int format, int width, int height, const uint8_t* source, int destWidth, uint8_t* destination)
 {
-    if (format != kFormatDXT1 && format != kFormatDXT5)
+    if (format != kTexFormatDXT1 && format != kTexFormatDXT5_12)
         return false;
-    const int blockBytes = format == kFormatDXT1 ? 8 : 16;
+    const int blockBytes = format == kTexFormatDXT1 ? 8 : 16;
     const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
     for (int by = 0; by < blocksY; ++by)
     {
@@ -110,7 +104,7 @@ bool DecodeDXT(int format, int width, int height, const uint8_t* source, int des
             const uint8_t* block = source + (size_t(by) * blocksX + bx) * blockBytes;
             uint8_t alphas[8] = {255, 255, 255, 255, 255, 255, 255, 255};
             uint64_t alphaBits = 0;
-            if (format == kFormatDXT5)
+            if (format == kTexFormatDXT5_12)
             {
                 const int a0 = block[0], a1 = block[1];
                 alphas[0] = uint8_t(a0);
@@ -130,7 +124,7 @@ bool DecodeDXT(int format, int width, int height, const uint8_t* source, int des
                 block += 8;
             }
             uint8_t colors[4][4];
-            DecodeColorBlock(block, format == kFormatDXT5, colors);
+            DecodeColorBlock(block, format == kTexFormatDXT5_12, colors);
             const uint32_t indices = block[4] | (block[5] << 8) | (block[6] << 16) | (uint32_t(block[7]) << 24);
             for (int py = 0; py < 4; ++py)
             {
@@ -145,7 +139,7 @@ bool DecodeDXT(int format, int width, int height, const uint8_t* source, int des
                     const int p = py * 4 + px;
                     uint8_t* out = destination + (size_t(y) * destWidth + x) * 4;
                     std::memcpy(out, colors[(indices >> (2 * p)) & 3], 4);
-                    if (format == kFormatDXT5)
+                    if (format == kTexFormatDXT5_12)
                         out[3] = alphas[(alphaBits >> (3 * p)) & 7];
                 }
             }
@@ -177,8 +171,8 @@ void CopyLevelBlocks(const uint8_t* source, int sourceFormat, int sourceWidth, i
     const int blocksY = std::min(sourceBlocksY, atlasBlocksY - by);
     if (blocksX <= 0 || blocksY <= 0)
         return;
-    const int sourceBlockBytes = sourceFormat == kFormatDXT1 ? 8 : 16;
-    const int atlasBlockBytes = atlasFormat == kFormatDXT1 ? 8 : 16;
+    const int sourceBlockBytes = sourceFormat == kTexFormatDXT1 ? 8 : 16;
+    const int atlasBlockBytes = atlasFormat == kTexFormatDXT1 ? 8 : 16;
     const size_t sourceStride = size_t(sourceBlocksX) * sourceBlockBytes;
     const size_t atlasStride = size_t(atlasBlocksX) * atlasBlockBytes;
     for (int row = 0; row < blocksY; ++row)
@@ -267,7 +261,7 @@ void CopyUncompressed(Texture2D* atlas, const std::vector<PlacedTexture>& placed
                     DecompressNativeTextureFormat(format, levelWidth, levelHeight, levelData, paddedWidth, paddedHeight,
                                                   pixels.data()))
                 {
-                    ImageReference decoded(levelWidth, levelHeight, paddedWidth * 4, kFormatRGBA32, pixels.data());
+                    ImageReference decoded(levelWidth, levelHeight, paddedWidth * 4, kTexFormatRGBA32, pixels.data());
                     target.BlitImage(decoded, mode);
                 }
             }
@@ -364,10 +358,10 @@ bool PackTexturesIntoAtlas(Texture2D* atlas, int maximumSize, int count, Texture
         PlacedTexture p{t, i, FitSide(t->GetDataWidth(), max, scaled), FitSide(t->GetDataHeight(), max, scaled)};
         placed.push_back(p);
         const int format = t->GetTextureFormat();
-        allDXT1 = allDXT1 && format == kFormatDXT1;
-        allDXT = allDXT && (format == kFormatDXT1 || format == kFormatDXT5);
-        anyDXT5 = anyDXT5 || format == kFormatDXT5;
-        all16Bit = all16Bit && (format == kFormatRGBA4444 || format == kFormatRGBA4444Alt);
+        allDXT1 = allDXT1 && format == kTexFormatDXT1;
+        allDXT = allDXT && (format == kTexFormatDXT1 || format == kTexFormatDXT5_12);
+        anyDXT5 = anyDXT5 || format == kTexFormatDXT5_12;
+        all16Bit = all16Bit && (format == kTexFormatARGB4444 || format == kTexFormatRGBA4444);
         if (t->HasMipMap())
             anyMips = true;
         else
@@ -446,15 +440,15 @@ bool PackTexturesIntoAtlas(Texture2D* atlas, int maximumSize, int count, Texture
     }
 
     const GraphicsCaps& caps = GetGraphicsCaps();
-    int format = kFormatARGB32;
+    int format = kTexFormatARGB32;
     if (compressedKind == 1)
-        format = kFormatDXT1;
+        format = kTexFormatDXT1;
     else if (compressedKind == 2)
-        format = kFormatDXT5;
-    else if (all16Bit && caps.textureFormatSupport[kFormatRGBA4444])
-        format = kFormatRGBA4444;
-    else if (all16Bit && caps.textureFormatSupport[kFormatRGBA4444Alt])
-        format = kFormatRGBA4444Alt;
+        format = kTexFormatDXT5_12;
+    else if (all16Bit && caps.textureFormatSupport[kTexFormatARGB4444])
+        format = kTexFormatARGB4444;
+    else if (all16Bit && caps.textureFormatSupport[kTexFormatRGBA4444])
+        format = kTexFormatRGBA4444;
     const bool withMips = mipmaps || anyMips;
     if (!atlas->InitTexture(width, height, format, withMips ? Texture2D::kMipmapMask : 0, 1, -1, 0))
     {

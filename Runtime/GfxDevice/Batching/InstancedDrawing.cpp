@@ -12,6 +12,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuProgramParamSet.h"
@@ -109,6 +110,7 @@ void InitializeInstancingRecord(void*)
 void CleanupInstancingRecord(void*)
 {
     SetInstancedRunFunction(nullptr);
+    GetGlobalCallbacks().initializedGraphics.Unregister(&RefreshInstancingSupport);
 }
 // Order 1: the names are interned, so the property-name registry (an order 0
 // record) must exist first; records of one order run in no fixed sequence.
@@ -133,6 +135,11 @@ void InitializeInstancing()
     g_Names.lodFade = PropertyNameToID("zazav_LODFadeArray");
     SetInstancedRunFunction(&InstancedRun);
     RefreshInstancingSupport();
+    // Start-up makes the device after this runs: copy its capability again
+    // once graphics are up.
+    CallbackArray& graphicsReady = GetGlobalCallbacks().initializedGraphics;
+    if (!graphicsReady.IsRegistered(&RefreshInstancingSupport))
+        graphicsReady.Register(&RefreshInstancingSupport);
 }
 
 bool IsInstancingSupported()

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/OpenGLES/DataBufferGLES.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/OpenGLES/GLESCapabilities.h"
@@ -100,12 +101,20 @@ void* DataBufferGLES::MapRange(int offset, int size, uint32_t access)
     if (!m_Allocated)
         Allocate(m_Size, nullptr);
     m_MappedReadOnly = (access & GL_MAP_READ_BIT) != 0 && (access & GL_MAP_WRITE_BIT) == 0;
+    m_MappedExplicitFlush = (access & GL_MAP_FLUSH_EXPLICIT_BIT) != 0;
+    m_MappedSize = size;
     return Wrapper().MapBufferRange(m_Name, BindingTarget(), size_t(offset), size_t(size), access);
 }
 
 void DataBufferGLES::FlushMapped(int offset, int size)
 {
-    // Explicit flushes are never asked for by the capabilities.
+    // Offsets are within the mapped range. A mapping without the explicit
+    // flush bit is flushed whole by the unmap (flushing it is a GL error).
+    if (!m_MappedExplicitFlush || offset < 0 || offset >= m_MappedSize || size <= 0 ||
+        Wrapper().gl.glFlushMappedBufferRange == nullptr)
+        return;
+    Wrapper().FlushMappedBufferRange(m_Name, BindingTarget(), size_t(offset),
+                                     size_t(std::min(size, m_MappedSize - offset)));
 }
 
 void DataBufferGLES::Unmap()
@@ -114,6 +123,8 @@ void DataBufferGLES::Unmap()
     if (!m_MappedReadOnly)
         MarkUpdated();
     m_MappedReadOnly = 0;
+    m_MappedExplicitFlush = 0;
+    m_MappedSize = 0;
 }
 
 void DataBufferGLES::CopyFrom(DataBufferGLES& source, int sourceOffset, int destinationOffset, int size)

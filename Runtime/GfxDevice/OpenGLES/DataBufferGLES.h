@@ -56,6 +56,10 @@ private:
     uint32_t m_UsageHint;
     uint8_t m_Allocated = 0;
     uint8_t m_MappedReadOnly = 0;
+    // The mapping asked for explicit flushes: what is not flushed is
+    // undefined after the unmap.
+    uint8_t m_MappedExplicitFlush = 0;
+    int32_t m_MappedSize = 0;
     uint32_t m_AllocationFrame = 0;
     uint32_t m_LastUpdateFrame = 0;
     uint32_t m_LastUseFrame = 0;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
@@ -84,6 +86,22 @@ template <class Reader> bool ReadInto(ComputeShader& shader, const std::vector<u
     reader.GetCachedReader().InitRead(source, 0, copy.size());
     shader.VirtualRedirectTransfer(reader);
     return !reader.GetCachedReader().IsOutOfBounds() && reader.GetCachedReader().End() == copy.size();
+}
+
+// Through the class's own type tree, as a file whose layout or byte order
+// differs is read.
+bool ReadConverted(ComputeShader& shader, const std::vector<uint8_t>& bytes, bool big)
+{
+    dynamic_array<uint8_t> copy(kMemTempAlloc);
+    copy.assign(bytes.data(), bytes.data() + bytes.size());
+    TypeTree tree;
+    BuildTypeTree(shader, tree, 0);
+    MemoryCacheReader source(copy);
+    ConvertingReadTransfer reader(source, 0, copy.size(), tree.Root(), big ? uint32_t(kSwapEndianess) : 0u);
+    shader.VirtualRedirectTransfer(reader);
+    // The trailing alignment is not a field: the end may stop short of it.
+    const bool ok = !reader.GetCachedReader().IsOutOfBounds();
+    return ok && reader.End() + 4 > copy.size();
 }
 
 // Records the compute objects asked of it.
@@ -288,6 +306,34 @@ TEST_F(ComputeShaderTest, CountsBeyondTheDataAreRefused)
     }
 }
 
+TEST_F(ComputeShaderTest, ConvertedReadsMatchNativeOnesAndRefuseCountsBeyondTheData)
+{
+    for (bool big : {false, true})
+    {
+        ComputeShader* shader = NewTestObject<ComputeShader>();
+        ASSERT_TRUE(ReadConverted(*shader, OneKernelAsset(big, 3, {8, 4, 2}).data, big)) << big;
+        ASSERT_EQ(shader->GetVariants().size(), 1u);
+        const ComputeShaderVariant& v = shader->GetVariants()[0];
+        ASSERT_EQ(v.kernels.size(), 1u);
+        EXPECT_STREQ(v.kernels[0].name.GetName(), "Main");
+        EXPECT_EQ(v.kernels[0].builtinSamplers[0].bindPoint, 5);
+        EXPECT_EQ(v.kernels[0].threadGroupSize[1], 4u);
+        ASSERT_EQ(v.constantBuffers.size(), 1u);
+        EXPECT_EQ(v.constantBuffers[0].byteSize, 64);
+
+        // 40 kernels in the 40 bytes that follow: a byte each would fit, a
+        // stored kernel's fields do not.
+        const std::vector<uint8_t> forged =
+            Bytes(big).Text("CS").Int(1).Int(11).Int(3).Int(40).Raw(std::string(40, '\0')).data;
+        ComputeShader* refused = NewTestObject<ComputeShader>();
+        EXPECT_FALSE(ReadConverted(*refused, forged, big)) << big;
+        size_t kernels = 0;
+        for (const ComputeShaderVariant& r : refused->GetVariants())
+            kernels += r.kernels.size();
+        EXPECT_EQ(kernels, 0u) << big;
+    }
+}
+
 TEST_F(ComputeShaderTest, VariantChoiceFollowsTheDeviceAndItsLevel)
 {
     struct Case
@@ -409,29 +455,24 @@ TEST_F(ComputeShaderTest, AMissingVariantOrTooManyBindingsMakeNothing)
     EXPECT_TRUE(device.log.empty());
     EXPECT_TRUE(log.Contains("more than 16"));
 
-    // Sixteen buffers of just under 128 MiB each would wrap the int total;
-    // one past 64 KiB already refuses the asset before anything is made.
-    for (const int size : {65537, 0x7ffffff0, -1})
+    // A stored constant-buffer size past what a device binds (sixteen of
+    // 2^31 - 1 would also overflow the total) or below zero is refused
+    // before any block is made; 64 KiB is still taken.
+    for (int32_t size : {int32_t(0x7fffffff), int32_t(kComputeMaxConstantBufferSize + 1), -1, int32_t(65536)})
     {
         device.log.clear();
         ComputeShader* huge = NewTestObject<ComputeShader>();
-        ComputeShaderVariant hv = Variant(16, 0);
-        hv.constantBuffers = {CB("A", 64), CB("B", size)};
-        hv.kernels.resize(1);
-        SetCode(hv.kernels[0], "k0");
-        huge->GetVariants().push_back(hv);
-        LogCapture hugeLog;
+        ComputeShaderVariant h = Variant(16, 0);
+        h.kernels.resize(1);
+        SetCode(h.kernels[0], "k");
+        for (int c = 0; c < 16; ++c)
+            h.constantBuffers.push_back(CB("Big", size));
+        huge->GetVariants().push_back(h);
+        LogCapture sizes;
         huge->AfterLoad(0);
-        EXPECT_EQ(huge->GetKernelCount(), 0) << size;
-        EXPECT_EQ(huge->GetConstantBufferDataSize(), 0) << size;
-        EXPECT_TRUE(device.log.empty()) << size;
-        EXPECT_TRUE(hugeLog.Contains("(at most 65536)")) << size;
+        const bool taken = size >= 0 && size <= kComputeMaxConstantBufferSize;
+        EXPECT_EQ(huge->GetKernelCount(), taken ? 1 : 0) << size;
+        EXPECT_EQ(huge->GetConstantBufferDataSize(), taken ? 16 * size : 0) << size;
+        EXPECT_EQ(sizes.Contains("cannot be used"), !taken) << size;
     }
-    // 64 KiB itself is fine.
-    ComputeShader* edge = NewTestObject<ComputeShader>();
-    ComputeShaderVariant ev = Variant(16, 0);
-    ev.constantBuffers = {CB("A", 65536)};
-    edge->GetVariants().push_back(ev);
-    edge->AfterLoad(0);
-    EXPECT_EQ(edge->GetConstantBufferDataSize(), 65536);
 }

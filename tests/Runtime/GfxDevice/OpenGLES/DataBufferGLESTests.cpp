@@ -113,6 +113,50 @@ TEST_F(DataBufferGLESTest, UploadsAllocateOnceAndFencesRetireFrames)
     EXPECT_EQ(pool->CompletedFrame(), fenced);
 }
 
+TEST_F(DataBufferGLESTest, ExplicitlyFlushedMappingsFlushWhatWasWritten)
+{
+    GfxDeviceGLES& d = *device;
+    DataBufferGLES* buffer = pool->AcquireBuffer(64, 1, false);
+    InstallTracer(d.Wrapper().gl);
+    struct Case
+    {
+        uint32_t access;
+        int offset, size;
+        int flushes;
+    } cases[] = {
+        {GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT, 0, 24,
+         1},
+        // Past the mapped range: only what lies inside is flushed.
+        {GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT, 8, 100, 1},
+        {GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT, 0, 0, 0},
+        // Without the bit the unmap flushes; a flush call would be an error.
+        {GL_MAP_WRITE_BIT, 0, 24, 0},
+    };
+    // Errors earlier tests left on the shared context.
+    while (d.Wrapper().gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    for (const Case& c : cases)
+    {
+        TracedCalls().clear();
+        uint8_t* mapped = static_cast<uint8_t*>(buffer->MapRange(0, 32, c.access));
+        ASSERT_NE(mapped, nullptr);
+        for (int i = 0; i < 32; ++i)
+            mapped[i] = uint8_t(i + c.offset);
+        buffer->FlushMapped(c.offset, c.size);
+        buffer->Unmap();
+        EXPECT_EQ(CallCount(kSlot_glFlushMappedBufferRange), c.flushes) << c.access;
+        EXPECT_EQ(d.Wrapper().gl.glGetError(), GLenum(GL_NO_ERROR)) << c.access;
+        if (c.size == 0)
+            continue;
+        const uint8_t* read = static_cast<const uint8_t*>(buffer->MapRange(0, 32, GL_MAP_READ_BIT));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read[c.offset + 3], uint8_t(c.offset + c.offset + 3)) << c.access;
+        buffer->Unmap();
+    }
+    pool->ReleaseBuffer(buffer);
+}
+
 TEST_F(DataBufferGLESTest, UniformBlocksUploadOnlyWhatChanged)
 {
     GfxDeviceGLES& d = *device;
