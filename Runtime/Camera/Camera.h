@@ -29,6 +29,7 @@ class RenderTexture;
 struct RenderSurfaceBase;
 class Shader;
 class ShadowMapCache;
+class Texture;
 struct CameraCullResults;
 struct CullResults;
 
@@ -251,6 +252,10 @@ public:
     // ---- rendering (CameraRendering.cpp) ----
     void Render(CameraCullResults& results, uint32_t renderFlags);
     void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag);
+    // Renders the faces of `faceMask` (bit i: face i) from the camera's
+    // position into a readable Cubemap or a cube render texture; the
+    // camera's parameters, matrices and target are unchanged afterwards.
+    bool RenderToCubemap(Texture* target, uint32_t faceMask);
     int CalculateRenderingPath();
     bool CalculateUsingHDR();
     bool CalculateNeedsImageFilterTexture() const;

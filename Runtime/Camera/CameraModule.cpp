@@ -147,6 +147,8 @@ void InitializeCameraModule(void*)
     CreateRenderManager();
     CreateHaloManager();
     CreateReflectionProbeSystem();
+    if (GetReflectionProbeSystemPtr()->GetFaceRenderer() == nullptr)
+        GetReflectionProbeSystemPtr()->SetFaceRenderer(&RenderProbeFacesWithCamera);
     RegisterLightingPropertyNames();
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.renderOffscreenCameras = &RenderOffscreenCameras;
