@@ -27,6 +27,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/RenderLoops/BillboardCameraHook.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
@@ -230,6 +231,14 @@ void Camera::SetupRender(uint32_t renderFlags)
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     SetCameraShaderProps();
+    if (BillboardCameraSetupFunction setup = GetBillboardCameraSetup())
+        if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
+        {
+            QualitySettings* quality = GetQualitySettingsPtr();
+            setup(context->keywords, device.GetBuiltinValues(),
+                  quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, GetWorldToCameraMatrix(),
+                  GetPosition());
+        }
 }
 
 void Camera::Clear(bool colorOnly)

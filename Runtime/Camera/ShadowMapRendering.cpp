@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Intersection.h"
+#include "Runtime/RenderLoops/BillboardCameraHook.h"
 #include "Runtime/RenderLoops/DrawBatcher.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
@@ -88,8 +89,8 @@ void SetMatrices(GfxDevice& device, const Matrix4x4f& projection, const Matrix4x
 }
 
 // The billboard renderers' camera vectors and face-camera keyword for the
-// caster passes: saved when made, set from a view matrix and a position,
-// restored when done.
+// caster passes: saved when made, set through the billboard module from a
+// view matrix and a position, restored when done.
 class ShadowBillboardState
 {
 public:
@@ -109,21 +110,11 @@ public:
     ShadowBillboardState(const ShadowBillboardState&) = delete;
     ShadowBillboardState& operator=(const ShadowBillboardState&) = delete;
 
+    // The billboard module's set-up; without it no billboards draw.
     void Set(bool faceCameraPosition, const Matrix4x4f& worldToView, const Vector3f& position)
     {
-        SetKeyword(faceCameraPosition);
-        const Vector3f f(worldToView.Get(2, 0), worldToView.Get(2, 1), worldToView.Get(2, 2));
-        const Vector3f up(0, 1, 0);
-        const Vector3f side = Cross(f, up);
-        Vector3f t = SqrMagnitude(side) > 0.000001f ? Normalize(side)
-                                                    : Vector3f(worldToView.Get(0, 0), worldToView.Get(0, 1), worldToView.Get(0, 2));
-        const Vector3f n = Normalize(Cross(t, up));
-        float angle = std::atan2(-t.x, t.z);
-        if (angle < 0)
-            angle += 2.0f * float(M_PI);
-        PutVector(m_Device, kNames[0], Vector4f(n.x, n.y, n.z, 0));
-        PutVector(m_Device, kNames[1], Vector4f(t.x, t.y, t.z, 0));
-        PutVector(m_Device, kNames[2], Vector4f(position.x, position.y, position.z, angle));
+        if (BillboardCameraSetupFunction setup = GetBillboardCameraSetup())
+            setup(m_Keywords, m_Device.GetBuiltinValues(), faceCameraPosition, worldToView, position);
     }
 
 private:

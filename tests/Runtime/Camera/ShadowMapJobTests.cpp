@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "Runtime/Graphics/Billboard.h"
+#include "Runtime/RenderLoops/BillboardCameraHook.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/ShadowMapJob.h"
@@ -377,6 +379,8 @@ TEST_F(ShadowJobTest, CasterPassesSeeTheLightsBillboardVectorsAndTheOldOnesRetur
     Camera* camera = MakeCamera("Camera");
     const char* names[3] = {"zazav_BillboardNormal", "zazav_BillboardTangent", "zazav_BillboardCameraParams"};
     const Vector4f sentinel(7, 7, 7, 7);
+    // The billboard module's set-up, as its start-up installs it.
+    SetBillboardCameraSetup(static_cast<BillboardCameraSetupFunction>(&SetupBillboardCamera));
     for (Light* light : {lamp, sun})
     {
         for (const char* name : names)
@@ -413,6 +417,7 @@ TEST_F(ShadowJobTest, CasterPassesSeeTheLightsBillboardVectorsAndTheOldOnesRetur
             EXPECT_EQ(ShadowBuiltinVector(name), sentinel) << name;
         GetRenderBufferManager().ReleaseTempBuffer(map);
     }
+    SetBillboardCameraSetup(nullptr);
 }
 
 // A camera's forward pass draws the sun's shadow map before its objects and
