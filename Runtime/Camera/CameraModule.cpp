@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
@@ -132,6 +133,23 @@ void LoopCommandBuffers(void* camera, int event, RenderNodeQueue* queue)
     ExecuteCameraCommandBuffers(*AsCamera(camera), event, queue);
 }
 
+// The final phase has work when the camera drew into an intermediate
+// texture: without final filters its content is still copied out.
+bool LoopHasImageFilters(void* camera, bool opaque)
+{
+    Camera* c = AsCamera(camera);
+    if (opaque || c->HasImageFilters(false))
+        return c->HasImageFilters(opaque);
+    const ImageFilters::ImageFilterState& filters = c->GetImageFilters();
+    RenderTexture* current = c->GetCurrentTargetTexture();
+    return current != nullptr && (current == filters.first || current == filters.second);
+}
+
+void LoopRunImageFilters(void* camera, bool opaque, RenderTexture* source)
+{
+    AsCamera(camera)->RunImageFilters(opaque, source);
+}
+
 RenderTexture* LoopCurrentTarget(void* camera)
 {
     return AsCamera(camera)->GetCurrentTargetTexture();
@@ -168,6 +186,8 @@ void InitializeCameraModule(void*)
     loops.restoreRenderSetup = &LoopRestoreSetup;
     loops.getCurrentTarget = &LoopCurrentTarget;
     loops.executeCommandBuffers = &LoopCommandBuffers;
+    loops.hasImageFilters = &LoopHasImageFilters;
+    loops.runImageFilters = &LoopRunImageFilters;
     SetRenderLoopCameraHooks(loops);
     SetRenderNodeProjectorFill(&FillProjectorNodes);
     SetSplashGUITextureDrawer(&DrawSplashWatermark);

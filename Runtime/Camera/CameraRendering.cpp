@@ -1,8 +1,6 @@
 // Camera rendering: the render steps around the render loop, the render
 // target and viewport set-up, the built-in camera constants, clears, the
-// rendering-path and HDR decisions, and script renders. Steps that later
-// work fills (depth textures, skybox, command buffers, image filters,
-// halos, flares, the GUI layer) are empty here.
+// rendering-path and HDR decisions, script renders and cubemap renders.
 
 #include <algorithm>
 #include <cmath>
@@ -116,9 +114,7 @@ bool Camera::CalculateNeedsImageFilterTexture() const
     const int path = const_cast<Camera*>(this)->CalculateRenderingPath();
     if (path == kRenderPathLightPrePass || path == kRenderPathDeferredShading)
         return true;
-    const RenderLoopCameraHooks& hooks = GetRenderLoopCameraHooks();
-    auto has = [&](bool opaque)
-    { return hooks.hasImageFilters != nullptr && hooks.hasImageFilters(const_cast<Camera*>(this), opaque); };
+    auto has = [&](bool opaque) { return HasImageFilters(opaque); };
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool multisampling = caps.hasMultiSample && QualityAntiAliasing() >= 2;
     if (!multisampling)
@@ -199,9 +195,28 @@ void Camera::SetupRender(uint32_t renderFlags)
         else
             context->keywords.Disable(k);
     }
-    // No image filters are prepared here (flag 8): nothing needs an
-    // intermediate texture, so the camera renders into its own target.
-    m_CurrentTargetTexture = GetTargetTexture();
+    const bool needsFilterTexture = CalculateNeedsImageFilterTexture();
+    if (renderFlags & kRenderFlagPrepareImageFilters)
+        PrepareImageFilters(needsFilterTexture);
+    // With image filters the camera draws into the first intermediate
+    // texture (the opaque filters' output once they ran), else into its
+    // own target.
+    RenderTexture* target = GetTargetTexture();
+    const ImageFilters::ImageFilterState& filters = GetImageFilters();
+    RenderTexture* intermediate = nullptr;
+    if (!ShouldSkipImageFilterTexture(needsFilterTexture) && filters.first != nullptr)
+        intermediate = m_CurrentTargetTexture == filters.second && filters.second != nullptr ? filters.second
+                                                                                               : filters.first;
+    if (intermediate != nullptr && (renderFlags & kRenderFlagPrepareImageFilters) && target != nullptr &&
+        (renderFlags & kRenderFlagNoTargetCopy) == 0 &&
+        (m_ClearFlags == kClearDepthOnly || m_ClearFlags == kClearNothing))
+    {
+        ImageFilters::InitBlitMaterials();
+        if (Material* copy = ImageFilters::GetBlitCopyMaterial())
+            ImageFilters::BlitWithMaterial(GetDefaultPassContext(), target, intermediate, copy, -1, true, 0,
+                                           Vector2f(1, 1), Vector2f(0, 0));
+    }
+    m_CurrentTargetTexture = intermediate != nullptr ? intermediate : target;
     if (!IsGfxDevicePresent())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -382,9 +397,9 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
         }
     }
     device.SetForceCullMode(-1);
-    ReleaseCameraRenderLoopTargets(*m_RenderLoop);
 
     if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())
+    {
         if (results.replacementShader == nullptr)
         {
             const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
@@ -394,6 +409,12 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
             if (RenderManager* manager = GetRenderManagerPtr())
                 manager->InvokeOnRenderObject();
         }
+        RenderImageFilters(*m_RenderLoop, m_CurrentTargetTexture, false);
+    }
+    ReleaseCameraRenderLoopTargets(*m_RenderLoop);
+    // A render without its final phase gives its filter textures back.
+    ImageFilters::ReleaseTemp(GetImageFilters(), GetImageFilters().first);
+    ImageFilters::ReleaseTemp(GetImageFilters(), GetImageFilters().second);
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())

@@ -2,7 +2,8 @@
 // texture sees a red cube on the +X face only, face by face as the mask
 // asks, and leaves its parameters as they were; a realtime reflection probe
 // rendered through the module's probe camera gets the cube's colour on its
-// +X face and the background on the others.
+// +X face and the background on the others; a camera with image filters
+// draws into an intermediate texture that its filters take to its target.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -78,7 +80,29 @@ struct Rgb
     int r, g, b;
 };
 
-class ProbesGLESTest : public testing::Test
+struct FilterCall
+{
+    const char* filter;
+    RenderTexture* source;
+    RenderTexture* destination;
+};
+std::vector<FilterCall> g_FilterCalls;
+
+void CopyingFilter(const char* name, RenderTexture* source, RenderTexture* destination)
+{
+    g_FilterCalls.push_back(FilterCall{name, source, destination});
+    ImageFilters::Blit(GetDefaultPassContext(), source, destination);
+}
+void OpaqueFilter(void*, RenderTexture* source, RenderTexture* destination)
+{
+    CopyingFilter("opaque", source, destination);
+}
+void FinalFilter(void*, RenderTexture* source, RenderTexture* destination)
+{
+    CopyingFilter("final", source, destination);
+}
+
+class OffscreenGLESTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -241,7 +265,7 @@ protected:
     QualitySettings* quality = nullptr;
 };
 
-TEST_F(ProbesGLESTest, ACubemapRenderSeesTheCubeOnThePlusXFaceAndRestoresTheCamera)
+TEST_F(OffscreenGLESTest, ACubemapRenderSeesTheCubeOnThePlusXFaceAndRestoresTheCamera)
 {
     Camera* camera = NewTestObject<Camera>();
     camera->Reset();
@@ -279,7 +303,7 @@ TEST_F(ProbesGLESTest, ACubemapRenderSeesTheCubeOnThePlusXFaceAndRestoresTheCame
     RenderTexture::SetActive(nullptr);
 }
 
-TEST_F(ProbesGLESTest, ARealtimeProbeGetsTheCubesColourOnItsPlusXFace)
+TEST_F(OffscreenGLESTest, ARealtimeProbeGetsTheCubesColourOnItsPlusXFace)
 {
     ReflectionProbeSystem* probes = GetReflectionProbeSystemPtr();
     ASSERT_NE(probes, nullptr);
@@ -319,7 +343,7 @@ TEST_F(ProbesGLESTest, ARealtimeProbeGetsTheCubesColourOnItsPlusXFace)
     EXPECT_FALSE(probeCamera->IsActiveAndEnabled()) << "the render manager never lists the probe camera";
     RenderTexture::SetActive(nullptr);
 }
-TEST_F(ProbesGLESTest, CubemapRendersRefuseTargetsTheyCannotFill)
+TEST_F(OffscreenGLESTest, CubemapRendersRefuseTargetsTheyCannotFill)
 {
     Camera* camera = NewTestObject<Camera>();
     camera->Reset();
@@ -344,5 +368,60 @@ TEST_F(ProbesGLESTest, CubemapRendersRefuseTargetsTheyCannotFill)
         EXPECT_FALSE(camera->RenderToCubemap(c.target, 63u)) << c.message;
         EXPECT_EQ(log.Count(c.message), 1u) << c.message;
     }
+}
+TEST_F(OffscreenGLESTest, ImageFiltersTakeTheCamerasIntermediateImageToItsTarget)
+{
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    GameObject* go = MakeTestGameObject("Camera", nullptr, camera);
+    go->GetTransform()->SetPosition(Vector3f(3, 0, -5));
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    RenderTexture* target = NewTestObject<RenderTexture>();
+    target->SetWidth(64);
+    target->SetHeight(64);
+    ASSERT_TRUE(target->Create());
+    camera->SetTargetTexture(target);
+    ImageFilters::ImageFilterEntry opaque, final;
+    opaque.function = &OpaqueFilter;
+    opaque.behaviour = camera;
+    opaque.opaque = true;
+    final.function = &FinalFilter;
+    final.behaviour = camera;
+
+    for (bool withOpaque : {false, true})
+    {
+        g_FilterCalls.clear();
+        camera->RemoveImageFilter(opaque);
+        camera->AddImageFilter(final);
+        if (withOpaque)
+            camera->AddImageFilter(opaque);
+        camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, "");
+
+        ASSERT_EQ(g_FilterCalls.size(), withOpaque ? 2u : 1u);
+        const FilterCall& last = g_FilterCalls.back();
+        EXPECT_STREQ(last.filter, "final");
+        EXPECT_EQ(last.destination, target);
+        ASSERT_NE(last.source, nullptr);
+        EXPECT_NE(last.source, target) << "the camera drew into an intermediate texture";
+        if (withOpaque)
+        {
+            EXPECT_STREQ(g_FilterCalls[0].filter, "opaque");
+            EXPECT_EQ(g_FilterCalls[0].destination, last.source) << "the final phase carries on from the opaque one";
+        }
+        RenderTexture::SetActive(target);
+        uint8_t middle[4] = {}, corner[4] = {};
+        ASSERT_TRUE(device->ReadPixels(32, 32, 1, 1, middle));
+        ASSERT_TRUE(device->ReadPixels(0, 0, 1, 1, corner));
+        EXPECT_EQ(middle[0], 255) << "the red cube came through the filters";
+        EXPECT_EQ(middle[2], 0);
+        EXPECT_EQ(corner[0], 0);
+        EXPECT_EQ(corner[2], 255);
+        EXPECT_EQ(camera->GetCurrentTargetTexture(), target);
+    }
+    camera->RemoveImageFilter(opaque);
+    camera->RemoveImageFilter(final);
+    EXPECT_FALSE(camera->HasImageFilters(false));
+    RenderTexture::SetActive(nullptr);
 }
 } // namespace
