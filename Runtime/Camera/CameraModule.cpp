@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/LightCommandBuffers.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -192,6 +193,7 @@ void InitializeCameraModule(void*)
     SetRenderNodeProjectorFill(&FillProjectorNodes);
     SetSplashGUITextureDrawer(&DrawSplashWatermark);
     InstallCommandBufferCameraHooks();
+    InstallLightCommandBufferHooks();
     InstallCameraLighting();
     InstallCameraShadows();
 }
@@ -212,6 +214,7 @@ void CleanupCameraModule(void*)
     SetSplashGUITextureDrawer(nullptr);
     UninstallCameraShadows();
     UninstallCommandBufferCameraHooks();
+    UninstallLightCommandBufferHooks();
     UninstallCameraLighting();
     ReleaseSkyboxBuffers();
     CleanupCullingGroups();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/LightCommandBuffers.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/ShadowUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -213,6 +214,9 @@ void RenderShadowMapItem(GfxAsyncJobRecord* record, void* userData)
         RenderShadowCasters(0, h, item.passContext, item.casters, h.nodes, item.batchingAllowed);
     }
     device.SetInvertCulling(invertWas);
+    // Caster passes see the after-shadow-map buffers' global properties.
+    if (h.light != nullptr)
+        ApplyLightCommandBufferProperties(*h.light, kLightEventAfterShadowMap, item.passContext.properties);
 }
 
 int CurrentLODMode(float fade)
@@ -379,6 +383,11 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
         pool.ReleaseTempBuffer(map);
         return nullptr;
     }
+    if (h.light != nullptr)
+    {
+        PrepareLightCommandBuffers(*h.light, kLightEventBeforeShadowMap, h.nodes);
+        PrepareLightCommandBuffers(*h.light, kLightEventAfterShadowMap, h.nodes);
+    }
     SyncJobFence(h.fence);
 
     GfxDevice& device = GetGfxDevice();
@@ -398,6 +407,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
         RenderTexture::SetActive(map, 0, -1, 0, 12);
         ClearShadowTarget(device);
     }
+    if (h.light != nullptr)
+        ExecuteLightCommandBuffers(*h.light, kLightEventBeforeShadowMap, context, h.nodes);
 
     ShaderPassContext* global = GetGlobalShaderPassContextPtr();
     const int available = GetShadowCapabilities().drawWorkers > 0 ? GetShadowCapabilities().drawWorkers
@@ -440,5 +451,11 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
         items[i] = item;
     }
     device.ExecuteAsync(count, &RenderShadowMapItem, items, &h, h.fence);
+    if (h.light != nullptr && GetLightCommandBufferCount(*h.light, kLightEventAfterShadowMap) > 0)
+    {
+        // After the casters, with the shadow map the target again.
+        RenderTexture::SetActive(map, 0, -1, 0, 0);
+        ExecuteLightCommandBuffers(*h.light, kLightEventAfterShadowMap, context, h.nodes);
+    }
     return map;
 }
