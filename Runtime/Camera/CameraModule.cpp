@@ -4,6 +4,7 @@
 // checks, the render loops' camera steps).
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CommandBufferEvents.h"
 #include "Runtime/Camera/CullingGroup.h"
@@ -146,6 +147,13 @@ bool LoopHasImageFilters(void* camera, bool opaque)
     return current != nullptr && (current == filters.first || current == filters.second);
 }
 
+void LoopMotionVectors(void* camera)
+{
+    Camera* c = AsCamera(camera);
+    if (CameraRenderLoop* loop = c->GetRenderLoop())
+        RenderCameraMotionVectors(*c, *loop);
+}
+
 void LoopRunImageFilters(void* camera, bool opaque, RenderTexture* source)
 {
     AsCamera(camera)->RunImageFilters(opaque, source);
@@ -189,6 +197,7 @@ void InitializeCameraModule(void*)
     loops.executeCommandBuffers = &LoopCommandBuffers;
     loops.hasImageFilters = &LoopHasImageFilters;
     loops.runImageFilters = &LoopRunImageFilters;
+    loops.renderMotionVectors = &LoopMotionVectors;
     SetRenderLoopCameraHooks(loops);
     SetRenderNodeProjectorFill(&FillProjectorNodes);
     SetSplashGUITextureDrawer(&DrawSplashWatermark);

@@ -383,7 +383,6 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     SetupRender(renderFlags | kRenderFlagPrepareImageFilters);
     RunCameraRenderLoop(*m_RenderLoop, path, results, results.shadowCulling, false, results.replacementShader,
                         results.replacementTag);
-    RenderCameraMotionVectors(*this, *m_RenderLoop);
 
     // Post-render step.
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
