@@ -1,6 +1,7 @@
 // The camera component: fields, serialization, registration, matrices,
 // rectangles, conversions and the setters with side effects.
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/CommandBufferEvents.h"
 #include "Runtime/Camera/Camera.h"
 
@@ -147,6 +148,7 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(la
     m_CullingMatrix = m_PreviousViewProjectionMatrix = Matrix4x4f::identity;
     m_SavedMatrices = SavedMatrices{Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity, true, true, true};
     m_RenderLoop = CreateCameraRenderLoop();
+    m_ImageFilters = NewWithLabel<ImageFilters::ImageFilterState>(kMemRenderer);
     m_ShadowCache = CreateShadowMapCache();
 }
 
@@ -155,6 +157,8 @@ Camera::~Camera()
     ClearIntermediateRenderers(0);
     DestroyCameraRenderLoop(m_RenderLoop);
     m_RenderLoop = nullptr;
+    DeleteObjectWithLabel(m_ImageFilters, kMemRenderer);
+    m_ImageFilters = nullptr;
     DestroyShadowMapCache(static_cast<ShadowMapCache*>(m_ShadowCache));
     m_ShadowCache = nullptr;
 }

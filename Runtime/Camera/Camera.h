@@ -29,8 +29,14 @@ class RenderTexture;
 struct RenderSurfaceBase;
 class Shader;
 class ShadowMapCache;
+class Texture;
 struct CameraCullResults;
 struct CullResults;
+namespace ImageFilters
+{
+struct ImageFilterEntry;
+struct ImageFilterState;
+} // namespace ImageFilters
 
 struct CameraRect
 {
@@ -254,6 +260,10 @@ public:
     // ---- rendering (CameraRendering.cpp) ----
     void Render(CameraCullResults& results, uint32_t renderFlags);
     void StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag);
+    // Renders the faces of `faceMask` (bit i: face i) from the camera's
+    // position into a readable Cubemap or a cube render texture; the
+    // camera's parameters, matrices and target are unchanged afterwards.
+    bool RenderToCubemap(Texture* target, uint32_t faceMask);
     int CalculateRenderingPath();
     bool CalculateUsingHDR();
     bool CalculateNeedsImageFilterTexture() const;
@@ -266,6 +276,21 @@ public:
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     // Optional: the render path and HDR result the last render took.
     int GetLastRenderingPath() const { return m_LastRenderingPath; }
+
+    // ---- image filters (CameraImageFilters.cpp) ----
+    // Script behaviours with "OnRenderImage" add themselves when enabled and
+    // remove themselves when disabled; `entry.behaviour` is the behaviour
+    // (a component), whose index on its game object orders each list.
+    void AddImageFilter(const ImageFilters::ImageFilterEntry& entry);
+    void RemoveImageFilter(const ImageFilters::ImageFilterEntry& entry);
+    bool HasImageFilters(bool opaque) const;
+    ImageFilters::ImageFilterState& GetImageFilters() const { return *m_ImageFilters; }
+    // The filter textures of render flag 8, when a list or the path needs them.
+    void PrepareImageFilters(bool needsFilterTexture);
+    // One phase from `source`: the opaque filters into the second
+    // intermediate texture (which the rest of the render then draws into),
+    // the final ones into the camera's target.
+    void RunImageFilters(bool opaque, RenderTexture* source);
 
     // Called after each render with the camera.
     typedef void (*PostRenderCallback)(Camera& camera, void* userData);
@@ -336,6 +361,7 @@ private:
     bool m_IsRenderingStereoEye = false;
     bool m_IsCulling = false;
     CameraRenderLoop* m_RenderLoop = nullptr;
+    ImageFilters::ImageFilterState* m_ImageFilters = nullptr;
     void* m_ShadowCache = nullptr;
     dynamic_array<IntermediateRenderer*> m_IntermediateRenderers{kMemDynamicArray};
     RenderTexture* m_CurrentTargetTexture = nullptr;

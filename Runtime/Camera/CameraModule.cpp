@@ -4,12 +4,15 @@
 // checks, the render loops' camera steps).
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/CommandBufferEvents.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GUIElements.h"
 #include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Camera/LightCommandBuffers.h"
 #include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -132,6 +135,30 @@ void LoopCommandBuffers(void* camera, int event, RenderNodeQueue* queue)
     ExecuteCameraCommandBuffers(*AsCamera(camera), event, queue);
 }
 
+// The final phase has work when the camera drew into an intermediate
+// texture: without final filters its content is still copied out.
+bool LoopHasImageFilters(void* camera, bool opaque)
+{
+    Camera* c = AsCamera(camera);
+    if (opaque || c->HasImageFilters(false))
+        return c->HasImageFilters(opaque);
+    const ImageFilters::ImageFilterState& filters = c->GetImageFilters();
+    RenderTexture* current = c->GetCurrentTargetTexture();
+    return current != nullptr && (current == filters.first || current == filters.second);
+}
+
+void LoopMotionVectors(void* camera)
+{
+    Camera* c = AsCamera(camera);
+    if (CameraRenderLoop* loop = c->GetRenderLoop())
+        RenderCameraMotionVectors(*c, *loop);
+}
+
+void LoopRunImageFilters(void* camera, bool opaque, RenderTexture* source)
+{
+    AsCamera(camera)->RunImageFilters(opaque, source);
+}
+
 RenderTexture* LoopCurrentTarget(void* camera)
 {
     return AsCamera(camera)->GetCurrentTargetTexture();
@@ -147,6 +174,8 @@ void InitializeCameraModule(void*)
     CreateRenderManager();
     CreateHaloManager();
     CreateReflectionProbeSystem();
+    if (GetReflectionProbeSystemPtr()->GetFaceRenderer() == nullptr)
+        GetReflectionProbeSystemPtr()->SetFaceRenderer(&RenderProbeFacesWithCamera);
     RegisterLightingPropertyNames();
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.renderOffscreenCameras = &RenderOffscreenCameras;
@@ -166,10 +195,14 @@ void InitializeCameraModule(void*)
     loops.restoreRenderSetup = &LoopRestoreSetup;
     loops.getCurrentTarget = &LoopCurrentTarget;
     loops.executeCommandBuffers = &LoopCommandBuffers;
+    loops.hasImageFilters = &LoopHasImageFilters;
+    loops.runImageFilters = &LoopRunImageFilters;
+    loops.renderMotionVectors = &LoopMotionVectors;
     SetRenderLoopCameraHooks(loops);
     SetRenderNodeProjectorFill(&FillProjectorNodes);
     SetSplashGUITextureDrawer(&DrawSplashWatermark);
     InstallCommandBufferCameraHooks();
+    InstallLightCommandBufferHooks();
     InstallCameraLighting();
     InstallCameraShadows();
 }
@@ -190,6 +223,7 @@ void CleanupCameraModule(void*)
     SetSplashGUITextureDrawer(nullptr);
     UninstallCameraShadows();
     UninstallCommandBufferCameraHooks();
+    UninstallLightCommandBufferHooks();
     UninstallCameraLighting();
     ReleaseSkyboxBuffers();
     CleanupCullingGroups();

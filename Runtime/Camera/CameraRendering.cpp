@@ -1,13 +1,13 @@
 // Camera rendering: the render steps around the render loop, the render
 // target and viewport set-up, the built-in camera constants, clears, the
-// rendering-path and HDR decisions, and script renders. Steps that later
-// work fills (depth textures, skybox, command buffers, image filters,
-// halos, flares, the GUI layer) are empty here.
+// rendering-path and HDR decisions, script renders and cubemap renders.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GUIElements.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/LensFlare.h"
 #include "Runtime/Camera/CameraCulling.h"
@@ -25,13 +25,16 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/RenderLoops/BillboardCameraHook.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/Cubemap.h"
 
 namespace
 {
@@ -111,9 +114,7 @@ bool Camera::CalculateNeedsImageFilterTexture() const
     const int path = const_cast<Camera*>(this)->CalculateRenderingPath();
     if (path == kRenderPathLightPrePass || path == kRenderPathDeferredShading)
         return true;
-    const RenderLoopCameraHooks& hooks = GetRenderLoopCameraHooks();
-    auto has = [&](bool opaque)
-    { return hooks.hasImageFilters != nullptr && hooks.hasImageFilters(const_cast<Camera*>(this), opaque); };
+    auto has = [&](bool opaque) { return HasImageFilters(opaque); };
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool multisampling = caps.hasMultiSample && QualityAntiAliasing() >= 2;
     if (!multisampling)
@@ -194,9 +195,28 @@ void Camera::SetupRender(uint32_t renderFlags)
         else
             context->keywords.Disable(k);
     }
-    // No image filters are prepared here (flag 8): nothing needs an
-    // intermediate texture, so the camera renders into its own target.
-    m_CurrentTargetTexture = GetTargetTexture();
+    const bool needsFilterTexture = CalculateNeedsImageFilterTexture();
+    if (renderFlags & kRenderFlagPrepareImageFilters)
+        PrepareImageFilters(needsFilterTexture);
+    // With image filters the camera draws into the first intermediate
+    // texture (the opaque filters' output once they ran), else into its
+    // own target.
+    RenderTexture* target = GetTargetTexture();
+    const ImageFilters::ImageFilterState& filters = GetImageFilters();
+    RenderTexture* intermediate = nullptr;
+    if (!ShouldSkipImageFilterTexture(needsFilterTexture) && filters.first != nullptr)
+        intermediate = m_CurrentTargetTexture == filters.second && filters.second != nullptr ? filters.second
+                                                                                               : filters.first;
+    if (intermediate != nullptr && (renderFlags & kRenderFlagPrepareImageFilters) && target != nullptr &&
+        (renderFlags & kRenderFlagNoTargetCopy) == 0 &&
+        (m_ClearFlags == kClearDepthOnly || m_ClearFlags == kClearNothing))
+    {
+        ImageFilters::InitBlitMaterials();
+        if (Material* copy = ImageFilters::GetBlitCopyMaterial())
+            ImageFilters::BlitWithMaterial(GetDefaultPassContext(), target, intermediate, copy, -1, true, 0,
+                                           Vector2f(1, 1), Vector2f(0, 0));
+    }
+    m_CurrentTargetTexture = intermediate != nullptr ? intermediate : target;
     if (!IsGfxDevicePresent())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -226,6 +246,14 @@ void Camera::SetupRender(uint32_t renderFlags)
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
     SetCameraShaderProps();
+    if (BillboardCameraSetupFunction setup = GetBillboardCameraSetup())
+        if (ShaderPassContext* context = GetGlobalShaderPassContextPtr())
+        {
+            QualitySettings* quality = GetQualitySettingsPtr();
+            setup(context->keywords, device.GetBuiltinValues(),
+                  quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, GetWorldToCameraMatrix(),
+                  GetPosition());
+        }
 }
 
 void Camera::Clear(bool colorOnly)
@@ -355,7 +383,6 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     SetupRender(renderFlags | kRenderFlagPrepareImageFilters);
     RunCameraRenderLoop(*m_RenderLoop, path, results, results.shadowCulling, false, results.replacementShader,
                         results.replacementTag);
-    RenderCameraMotionVectors(*this, *m_RenderLoop);
 
     // Post-render step.
     if ((renderFlags & kRenderFlagReplacementShader) == 0)
@@ -369,9 +396,9 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
         }
     }
     device.SetForceCullMode(-1);
-    ReleaseCameraRenderLoopTargets(*m_RenderLoop);
 
     if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())
+    {
         if (results.replacementShader == nullptr)
         {
             const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
@@ -381,6 +408,12 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
             if (RenderManager* manager = GetRenderManagerPtr())
                 manager->InvokeOnRenderObject();
         }
+        RenderImageFilters(*m_RenderLoop, m_CurrentTargetTexture, false);
+    }
+    ReleaseCameraRenderLoopTargets(*m_RenderLoop);
+    // A render without its final phase gives its filter textures back.
+    ImageFilters::ReleaseTemp(GetImageFilters(), GetImageFilters().first);
+    ImageFilters::ReleaseTemp(GetImageFilters(), GetImageFilters().second);
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     if ((renderFlags & kRenderFlagStandalone) || IsActiveAndEnabled())
@@ -395,6 +428,50 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     CleanupAfterRendering();
 }
 
+namespace
+{
+// What a script or cubemap render saves of the device and puts back.
+struct SavedRenderState
+{
+    RectInt viewport, scissor;
+    bool scissorOn = false;
+    RenderTexture* active = nullptr;
+    int32_t camera = 0;
+    Matrix4x4f world, view, projection;
+
+    void Save(GfxDevice& device, RenderManager* manager)
+    {
+        viewport = device.GetViewport();
+        scissor = device.GetScissorRect();
+        scissorOn = device.IsScissorEnabled();
+        active = RenderTexture::GetActive(0);
+        camera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
+        world = device.GetWorldMatrix();
+        view = device.GetViewMatrix();
+        projection = device.GetProjectionMatrix();
+    }
+
+    void Restore(GfxDevice& device, RenderManager* manager, const Camera* self) const
+    {
+        Object* o = DereferenceInstanceID(camera);
+        Camera* saved = o != nullptr && o->Is<Camera>() ? static_cast<Camera*>(o) : nullptr;
+        if (manager != nullptr)
+            manager->SetCurrentCamera(saved);
+        if (saved != nullptr && saved != self)
+            saved->SetupRender(0);
+        RenderTexture::SetActive(active);
+        device.SetViewport(viewport);
+        if (scissorOn)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetWorldMatrix(world);
+        device.SetViewMatrix(view);
+        device.SetProjectionMatrix(projection);
+    }
+};
+} // namespace
+
 void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, const std::string& replacementTag)
 {
     RenderManager* manager = GetRenderManagerPtr();
@@ -404,13 +481,8 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
         return;
     GfxDevice& device = GetGfxDevice();
     const bool restore = (renderFlags & kRenderFlagDontRestoreRenderState) == 0;
-    const RectInt viewport = device.GetViewport();
-    const RectInt scissor = device.GetScissorRect();
-    const bool scissorOn = device.IsScissorEnabled();
-    RenderTexture* active = RenderTexture::GetActive(0);
-    const int32_t previousCamera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
-    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
-                     projection = device.GetProjectionMatrix();
+    SavedRenderState state;
+    state.Save(device, manager);
     if (manager != nullptr)
         manager->SetCurrentCamera(this);
     if (m_ImplicitAspect)
@@ -426,24 +498,130 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacementShader, c
                renderFlags | kRenderFlagStandalone | (replacementShader != nullptr ? kRenderFlagReplacementShader : 0));
         ClearIntermediateRenderers(0);
         if (restore)
-        {
-            Object* o = DereferenceInstanceID(previousCamera);
-            Camera* saved = o != nullptr && o->Is<Camera>() ? static_cast<Camera*>(o) : nullptr;
-            if (manager != nullptr)
-                manager->SetCurrentCamera(saved);
-            if (saved != nullptr && saved != this)
-                saved->SetupRender(0);
-            RenderTexture::SetActive(active);
-            device.SetViewport(viewport);
-            if (scissorOn)
-                device.SetScissorRect(scissor);
-            else
-                device.DisableScissor();
-            device.SetWorldMatrix(world);
-            device.SetViewMatrix(view);
-            device.SetProjectionMatrix(projection);
-        }
+            state.Restore(device, manager, this);
         if (began)
             device.EndFrame();
     }
+}
+
+bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask)
+{
+    Cubemap* cubemap = target != nullptr && target->Is<Cubemap>() ? static_cast<Cubemap*>(target) : nullptr;
+    RenderTexture* cube = target != nullptr && target->Is<RenderTexture>() ? static_cast<RenderTexture*>(target) : nullptr;
+    auto fail = [&](const char* message)
+    {
+        WriteLogMessage(message, 0, "", 0, kLogError, GetInstanceID());
+        return false;
+    };
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->GetIsReadable())
+            return fail("Unable to render to cubemap, make sure it's marked as'Readable'");
+        const int format = cubemap->GetTextureFormat();
+        if (format != 3 && format != 4 && format != 5)
+            return fail("Unsupported cubemap format - needs to be RGBA32, ARGB32 or RGB24");
+    }
+    else if (cube == nullptr)
+        return fail("A valid Cubemap texture or render texture must be provided");
+    else if (cube->GetDimension() != 4)
+        return fail("Render texture must be a cubemap");
+    if (!IsGfxDevicePresent() || !GetGraphicsCaps().rendersToCubemap)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const bool began = !device.IsInsideFrame();
+    if (began)
+        device.BeginFrame();
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr)
+        manager->UpdateSceneBeforeRendering();
+    const int size = cubemap != nullptr ? cubemap->GetDataWidth() : cube->GetWidth();
+    const int format = cube != nullptr ? cube->GetColorFormat() : device.GetDefaultRenderTextureFormat();
+    const int antiAliasing = cube != nullptr ? std::max(cube->GetAntiAliasing(), 1) : 1;
+    RenderTexture* faceTexture =
+        size > 0 ? GetRenderBufferManager().GetTempBuffer(size, size, 2, format, 0, 0, 0, antiAliasing) : nullptr;
+    if (faceTexture == nullptr)
+    {
+        if (began)
+            device.EndFrame();
+        return fail("Error while rendering to cubemap - failed to get temporary render texture");
+    }
+
+    SavedRenderState state;
+    state.Save(device, manager);
+    if (manager != nullptr)
+        manager->SetCurrentCamera(this);
+    RenderTexture* savedTarget = GetTargetTexture();
+    const int savedPath = m_RenderingPath;
+    const float savedFov = m_FieldOfView, savedAspect = m_Aspect;
+    const bool savedImplicitAspect = m_ImplicitAspect, savedImplicitFov = m_ImplicitFieldOfView;
+    SetTargetTexture(faceTexture);
+    m_FieldOfView = 90;
+    m_Aspect = 1;
+    m_ImplicitAspect = m_ImplicitFieldOfView = false;
+    MarkProjectionDirty();
+    const int path = CalculateRenderingPath();
+    if (path == kRenderPathLightPrePass || path == kRenderPathDeferredShading)
+        m_RenderingPath = kRenderPathForwardValue;
+    // The face bases mirror the image, so front faces wind the other way.
+    const bool invertCulling = device.GetInvertCulling();
+    device.SetInvertCulling(!invertCulling);
+
+    ImageFilters::InitBlitMaterials();
+    Material* copy = ImageFilters::GetBlitCopyMaterial();
+    const Vector3f position = GetPosition();
+    Matrix4x4f translation;
+    translation.SetTranslate(-position);
+    for (int face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1u << face)) == 0)
+            continue;
+        RenderTexture::SetActive(faceTexture);
+        Vector3f x, y, z;
+        GetCubemapFaceBasis(face, x, y, z);
+        Matrix4x4f basis = Matrix4x4f::identity;
+        for (int c = 0; c < 3; ++c)
+        {
+            basis.Get(0, c) = (&x.x)[c];
+            basis.Get(1, c) = (&y.x)[c];
+            basis.Get(2, c) = (&z.x)[c];
+        }
+        Matrix4x4f view;
+        MultiplyMatrices4x4(basis, translation, view);
+        SetWorldToCameraMatrix(view);
+        {
+            CameraCullResults results;
+            CullStandalone(nullptr, std::string(), results);
+            UpdateVelocity();
+            Render(results, kRenderFlagStandalone | kRenderFlagSetRenderTarget);
+            ClearIntermediateRenderers(0);
+        }
+        if (cubemap != nullptr)
+        {
+            RenderTexture::SetActive(faceTexture);
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, false, false);
+        }
+        else if (copy != nullptr)
+        {
+            RenderTexture::SetActive(cube, 0, face);
+            ImageFilters::BlitWithMaterial(GetDefaultPassContext(), faceTexture, cube, copy, -1, false, face,
+                                           Vector2f(1, 1), Vector2f(0, 0));
+        }
+    }
+
+    m_RenderingPath = savedPath;
+    ResetWorldToCameraMatrix();
+    m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = m_DirtySkyboxProjection = true;
+    m_FieldOfView = savedFov;
+    m_Aspect = savedAspect;
+    m_ImplicitAspect = savedImplicitAspect;
+    m_ImplicitFieldOfView = savedImplicitFov;
+    SetTargetTexture(savedTarget);
+    state.Restore(device, manager, this);
+    device.SetInvertCulling(invertCulling);
+    GetRenderBufferManager().ReleaseTempBuffer(faceTexture);
+    if (cubemap != nullptr)
+        cubemap->Apply(false, false);
+    if (began)
+        device.EndFrame();
+    return true;
 }

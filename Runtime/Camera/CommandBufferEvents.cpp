@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/LightCommandBuffers.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
@@ -88,6 +89,8 @@ void ExecuteCameraCommandBuffers(Camera& camera, int event, RenderNodeQueue* que
 
 void CleanupCameraCommandBuffersAfterRender(Camera& camera)
 {
+    // The lights' buffers this render replayed go first.
+    CleanupLightCommandBuffersAfterRender();
     if (CommandBufferEventLists* lists = GetCameraCommandBuffers(camera, false))
         lists->CleanupAfterExecution();
 }

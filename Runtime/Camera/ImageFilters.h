@@ -71,6 +71,8 @@ struct ImageFilterEntry
     ImageFilterFunction function = nullptr;
     void* behaviour = nullptr;
     bool transformsToLDR = false;
+    // Runs after the opaque geometry ("ImageEffectOpaque"), else at the end.
+    bool opaque = false;
 };
 
 // A camera's lists and intermediate textures.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -35,6 +37,7 @@ namespace
 {
 ReflectionProbeSystem* g_Manager = nullptr;
 constexpr int kProbeHideFlags = 61;
+int g_ProbeRenderCount = 0;
 
 template <class T> T* Find(int32_t id)
 {
@@ -821,6 +824,99 @@ ReflectionProbeBlendInfo ReflectionProbeSystem::GetBlendInfo(int usage, const Ve
     return info;
 }
 
+Camera* ReflectionProbeSystem::GetProbeCamera()
+{
+    if (Camera* camera = Find<Camera>(m_ProbeCamera))
+        return camera;
+    auto create = [](const TypeRecord* type) { return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault); };
+    auto* go = static_cast<GameObject*>(create(TypeOf<GameObject>()));
+    auto* transform = static_cast<Transform*>(create(TypeOf<Transform>()));
+    auto* camera = static_cast<Camera*>(create(TypeOf<Camera>()));
+    if (go == nullptr || transform == nullptr || camera == nullptr)
+    {
+        for (Object* o : {static_cast<Object*>(camera), static_cast<Object*>(transform), static_cast<Object*>(go)})
+            if (o != nullptr)
+                DestroySingleObject(o);
+        return nullptr;
+    }
+    go->SetHideFlags(kProbeHideFlags);
+    go->SetName("Reflection Probes Camera");
+    transform->Reset();
+    camera->Reset();
+    transform->SetHideFlags(kProbeHideFlags);
+    camera->SetHideFlags(kProbeHideFlags);
+    go->AddComponentInternal(transform);
+    go->AddComponentInternal(camera);
+    m_ProbeCamera = camera->GetInstanceID();
+    return camera;
+}
+
+void ReflectionProbeSystem::DestroyProbeCamera()
+{
+    if (Camera* camera = Find<Camera>(m_ProbeCamera))
+        DestroyGameObjectHierarchy(camera->GetGameObject());
+    m_ProbeCamera = 0;
+}
+
+int GetReflectionProbeRenderCount()
+{
+    return g_ProbeRenderCount;
+}
+
+void RenderProbeFacesWithCamera(ReflectionProbe& probe, RenderTexture& texture, uint32_t faceMask)
+{
+    ReflectionProbeSystem* system = GetReflectionProbeSystemPtr();
+    Camera* camera = system != nullptr ? system->GetProbeCamera() : nullptr;
+    Transform* cameraTransform = camera != nullptr ? camera->GetGameObject().GetTransform() : nullptr;
+    const GameObject* probeObject = probe.GetGameObjectPtr();
+    const Transform* probeTransform = probeObject != nullptr ? probeObject->QueryComponent<Transform>() : nullptr;
+    if (cameraTransform == nullptr || probeTransform == nullptr)
+        return;
+    const ColorRGBAf& b = probe.m_BackGroundColor;
+    auto byte = [](float v) { return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f; };
+    camera->SetBackgroundColor(ColorRGBAf(byte(b.r), byte(b.g), byte(b.b), 1.0f));
+    camera->SetNear(probe.m_NearClip);
+    camera->SetFar(probe.m_FarClip);
+    camera->SetClearFlags(probe.m_ClearFlags);
+    camera->SetCullingMask(probe.m_CullingMask.m_Bits);
+    camera->SetOcclusionCulling(probe.m_UseOcclusionCulling);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const float shadowDistance = quality != nullptr ? quality->GetCurrent().shadowDistance : 0.0f;
+    if (quality != nullptr)
+        quality->GetCurrentMutable().shadowDistance = probe.m_ShadowDistance;
+    ++g_ProbeRenderCount;
+    if (probe.m_Type == 0)
+    {
+        cameraTransform->SetPositionAndRotation(probeTransform->GetPosition(), Quaternionf::identity());
+        camera->SetOrthographic(false);
+        camera->SetAspect(1.0f);
+        camera->RenderToCubemap(&texture, faceMask);
+    }
+    else if (probe.m_Type == 1)
+    {
+        Matrix4x4f m = Matrix4x4f::identity;
+        probeTransform->GetLocalToWorldMatrix(m);
+        const Vector3f right(m.Get(0, 0), m.Get(1, 0), m.Get(2, 0));
+        const Vector3f up(m.Get(0, 1), m.Get(1, 1), m.Get(2, 1));
+        const Vector3f forward = Normalize(Vector3f(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2)));
+        Quaternionf rotation = Quaternionf::identity();
+        LookRotationToQuaternion(-forward, -Normalize(up), &rotation);
+        cameraTransform->SetPositionAndRotation(probeTransform->GetPosition() + forward * probe.m_NearClip, rotation);
+        CameraRect viewport;
+        camera->SetNormalizedViewportRect(viewport);
+        const float size = std::max(Magnitude(up), 0.01f);
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(size);
+        camera->SetAspect(std::max(Magnitude(right), 0.01f) / size);
+        camera->SetTargetTexture(&texture);
+        camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, std::string());
+        camera->SetTargetTexture(nullptr);
+    }
+    --g_ProbeRenderCount;
+    if (quality != nullptr)
+        quality->GetCurrentMutable().shadowDistance = shadowDistance;
+}
+
 void CreateReflectionProbeSystem()
 {
     if (g_Manager == nullptr)
@@ -829,6 +925,8 @@ void CreateReflectionProbeSystem()
 
 void DestroyReflectionProbeSystem()
 {
+    if (g_Manager != nullptr)
+        g_Manager->DestroyProbeCamera();
     if (g_Manager != nullptr)
         DeleteObjectWithLabel(g_Manager, kMemRenderer);
     g_Manager = nullptr;

@@ -22,6 +22,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
+class Camera;
 class RenderTexture;
 class Texture;
 struct RenderNode;
@@ -89,6 +90,7 @@ public:
     float GetBlendDistance() const { return m_BlendDistance; }
     int GetUpdateFrequency() const { return m_UpdateFrequency; }
     uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
     const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
     bool GetUseOcclusionCulling() const { return m_UseOcclusionCulling; }
@@ -106,6 +108,7 @@ public:
 
 private:
     friend class ReflectionProbeSystem;
+    friend void RenderProbeFacesWithCamera(ReflectionProbe& probe, RenderTexture& texture, uint32_t faceMask);
     template <class TransferFunction> friend void TransferProbeFields(ReflectionProbe& p, TransferFunction& transfer);
     void ReleaseRealtimeTexture();
     RenderTexture* ResolvedTarget() const;
@@ -226,6 +229,12 @@ public:
     // the default camera renderer install one.
     typedef void (*FaceRenderer)(ReflectionProbe& probe, RenderTexture& texture, uint32_t faceMask);
     void SetFaceRenderer(FaceRenderer renderer) { m_FaceRenderer = renderer; }
+    FaceRenderer GetFaceRenderer() const { return m_FaceRenderer; }
+
+    // The hidden camera that renders probes, created on first use (on an
+    // inactive game object, so the render manager never lists it).
+    Camera* GetProbeCamera();
+    void DestroyProbeCamera();
 
 private:
     friend class ReflectionProbe;
@@ -243,6 +252,7 @@ private:
 
     int32_t m_DefaultReflection = 0;
     float m_DefaultIntensity = 1;
+    int32_t m_ProbeCamera = 0;
     int32_t m_LastRealtimeSetting = -1;
     dynamic_array<ReflectionProbe*> m_Probes{kMemRenderer};
     dynamic_array<ProbePair*> m_Pool{kMemRenderer};
@@ -265,6 +275,12 @@ private:
     ReflectionProbeBlendInfo m_DefaultSample;
     FaceRenderer m_FaceRenderer = nullptr;
 };
+
+// The face renderer the module installs: the probe camera renders the cube
+// faces (or the flat face) with the scene's render loop.
+void RenderProbeFacesWithCamera(ReflectionProbe& probe, RenderTexture& texture, uint32_t faceMask);
+// Non-zero while a reflection probe renders.
+int GetReflectionProbeRenderCount();
 
 void CreateReflectionProbeSystem();
 void DestroyReflectionProbeSystem();

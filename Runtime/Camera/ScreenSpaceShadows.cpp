@@ -1,5 +1,8 @@
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 
+#include "Runtime/Camera/LightCommandBuffers.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ShadowUtilities.h"
 #include "Runtime/GfxDevice/FullScreenOrtho.h"
@@ -89,7 +92,7 @@ int ChooseScreenSpaceShadowSubShader(int shadowType, bool needsInverseProjection
 }
 
 RenderTexture* RenderScreenSpaceShadowMap(Camera& camera, RenderTexture* shadowMap, int a, int b,
-                                          ShaderKeywordMask& keywords)
+                                          ShaderKeywordMask& keywords, const SharedLightData* light)
 {
     const bool stereo = camera.GetStereoEnabled();
     Material* material = GetScreenSpaceShadowMaterial();
@@ -135,6 +138,16 @@ RenderTexture* RenderScreenSpaceShadowMap(Camera& camera, RenderTexture* shadowM
     const bool inverse = !camera.IsProjectionImplicit() && !lastRowPlain;
     ShaderPassContext context = GetDefaultPassContext();
     context.keywords |= keywords;
+    auto runLightEvent = [&](int event)
+    {
+        if (light == nullptr || GetLightCommandBufferCount(*light, event) == 0)
+            return;
+        RenderNodeQueue queue(kMemTempAlloc);
+        PrepareLightCommandBuffers(*light, event, queue);
+        ExecuteLightCommandBuffers(*light, event, context, queue);
+        RenderTexture::SetActive(mask);
+    };
+    runLightEvent(kLightEventBeforeScreenspaceMask);
     if (material->SetPass(0, context, ChooseScreenSpaceShadowSubShader(a, inverse)) != nullptr)
     {
         const float far = camera.GetProjectionFar();
@@ -158,6 +171,9 @@ RenderTexture* RenderScreenSpaceShadowMap(Camera& camera, RenderTexture* shadowM
     Set(keywords, kShadowKeywordScreen, true);
     Set(keywords, kShadowKeywordDepth, false);
     Set(keywords, kShadowKeywordCube, false);
+    context.keywords = GetDefaultPassContext().keywords;
+    context.keywords |= keywords;
+    runLightEvent(kLightEventAfterScreenspaceMask);
     return mask;
 }
 

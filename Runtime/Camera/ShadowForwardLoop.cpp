@@ -140,7 +140,7 @@ bool RenderMainLightShadows(RenderLoopContext& context, CullResults& cullResults
     {
         ShaderKeywordMask k;
         RenderTexture* mask = RenderScreenSpaceShadowMap(*camera, record.shadowMap, data.m_Shadows.m_Type,
-                                                         splitSpheres, k);
+                                                         splitSpheres, k, &data);
         // The shadow map went back to the pool either way.
         record.shadowMap = nullptr;
         sampled = mask;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/LightCommandBuffers.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/ShadowUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Intersection.h"
+#include "Runtime/RenderLoops/BillboardCameraHook.h"
 #include "Runtime/RenderLoops/DrawBatcher.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
@@ -88,8 +90,8 @@ void SetMatrices(GfxDevice& device, const Matrix4x4f& projection, const Matrix4x
 }
 
 // The billboard renderers' camera vectors and face-camera keyword for the
-// caster passes: saved when made, set from a view matrix and a position,
-// restored when done.
+// caster passes: saved when made, set through the billboard module from a
+// view matrix and a position, restored when done.
 class ShadowBillboardState
 {
 public:
@@ -109,21 +111,11 @@ public:
     ShadowBillboardState(const ShadowBillboardState&) = delete;
     ShadowBillboardState& operator=(const ShadowBillboardState&) = delete;
 
+    // The billboard module's set-up; without it no billboards draw.
     void Set(bool faceCameraPosition, const Matrix4x4f& worldToView, const Vector3f& position)
     {
-        SetKeyword(faceCameraPosition);
-        const Vector3f f(worldToView.Get(2, 0), worldToView.Get(2, 1), worldToView.Get(2, 2));
-        const Vector3f up(0, 1, 0);
-        const Vector3f side = Cross(f, up);
-        Vector3f t = SqrMagnitude(side) > 0.000001f ? Normalize(side)
-                                                    : Vector3f(worldToView.Get(0, 0), worldToView.Get(0, 1), worldToView.Get(0, 2));
-        const Vector3f n = Normalize(Cross(t, up));
-        float angle = std::atan2(-t.x, t.z);
-        if (angle < 0)
-            angle += 2.0f * float(M_PI);
-        PutVector(m_Device, kNames[0], Vector4f(n.x, n.y, n.z, 0));
-        PutVector(m_Device, kNames[1], Vector4f(t.x, t.y, t.z, 0));
-        PutVector(m_Device, kNames[2], Vector4f(position.x, position.y, position.z, angle));
+        if (BillboardCameraSetupFunction setup = GetBillboardCameraSetup())
+            setup(m_Keywords, m_Device.GetBuiltinValues(), faceCameraPosition, worldToView, position);
     }
 
 private:
@@ -222,6 +214,9 @@ void RenderShadowMapItem(GfxAsyncJobRecord* record, void* userData)
         RenderShadowCasters(0, h, item.passContext, item.casters, h.nodes, item.batchingAllowed);
     }
     device.SetInvertCulling(invertWas);
+    // Caster passes see the after-shadow-map buffers' global properties.
+    if (h.light != nullptr)
+        ApplyLightCommandBufferProperties(*h.light, kLightEventAfterShadowMap, item.passContext.properties);
 }
 
 int CurrentLODMode(float fade)
@@ -388,6 +383,11 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
         pool.ReleaseTempBuffer(map);
         return nullptr;
     }
+    if (h.light != nullptr)
+    {
+        PrepareLightCommandBuffers(*h.light, kLightEventBeforeShadowMap, h.nodes);
+        PrepareLightCommandBuffers(*h.light, kLightEventAfterShadowMap, h.nodes);
+    }
     SyncJobFence(h.fence);
 
     GfxDevice& device = GetGfxDevice();
@@ -407,6 +407,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
         RenderTexture::SetActive(map, 0, -1, 0, 12);
         ClearShadowTarget(device);
     }
+    if (h.light != nullptr)
+        ExecuteLightCommandBuffers(*h.light, kLightEventBeforeShadowMap, context, h.nodes);
 
     ShaderPassContext* global = GetGlobalShaderPassContextPtr();
     const int available = GetShadowCapabilities().drawWorkers > 0 ? GetShadowCapabilities().drawWorkers
@@ -449,5 +451,11 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
         items[i] = item;
     }
     device.ExecuteAsync(count, &RenderShadowMapItem, items, &h, h.fence);
+    if (h.light != nullptr && GetLightCommandBufferCount(*h.light, kLightEventAfterShadowMap) > 0)
+    {
+        // After the casters, with the shadow map the target again.
+        RenderTexture::SetActive(map, 0, -1, 0, 0);
+        ExecuteLightCommandBuffers(*h.light, kLightEventAfterShadowMap, context, h.nodes);
+    }
     return map;
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/VertexData.h"
+#include "Runtime/RenderLoops/BillboardCameraHook.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -712,10 +713,14 @@ void InitializeBillboardModule(void*)
     if (MeshVertexFormatManager* manager = GetMeshVertexFormatManager())
         g_BillboardFormat = manager->GetMeshVertexFormat(g_BillboardLayout);
     FaceCameraKeyword();
+    // The cameras and the shadow code beneath reach the set-up through this.
+    SetBillboardCameraSetup(static_cast<BillboardCameraSetupFunction>(&SetupBillboardCamera));
 }
 
 void CleanupBillboardModule(void*)
 {
+    if (GetBillboardCameraSetup() == static_cast<BillboardCameraSetupFunction>(&SetupBillboardCamera))
+        SetBillboardCameraSetup(nullptr);
     g_BillboardFormat = nullptr;
     g_FaceCameraKeywordMade = false;
 }

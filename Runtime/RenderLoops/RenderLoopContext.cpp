@@ -214,6 +214,8 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
         RenderForward(*context, context->opaque, cullResults, true, false, true, 0, forwardPath);
     if (g_CameraHooks.renderSkybox != nullptr)
         g_CameraHooks.renderSkybox(context->camera);
+    if (g_CameraHooks.renderMotionVectors != nullptr)
+        g_CameraHooks.renderMotionVectors(context->camera);
     RenderTexture* current =
         g_CameraHooks.getCurrentTarget != nullptr ? g_CameraHooks.getCurrentTarget(context->camera) : nullptr;
     RenderImageFilters(loop, current, true);

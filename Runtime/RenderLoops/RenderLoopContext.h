@@ -140,6 +140,9 @@ struct RenderLoopCameraHooks
     void (*runImageFilters)(void* camera, bool opaque, RenderTexture* source) = nullptr;
     bool (*hasImageFilters)(void* camera, bool opaque) = nullptr;
     RenderTexture* (*getCurrentTarget)(void* camera) = nullptr;
+    // The motion-vector pass, after the skybox and before the opaque image
+    // effects.
+    void (*renderMotionVectors)(void* camera) = nullptr;
     // The loops' VR eye viewport hand-over (the opaque pass).
     void (*setVRViewport)(const float viewport[4]) = nullptr;
 };

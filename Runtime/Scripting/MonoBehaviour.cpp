@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "Runtime/Behaviours/DelayedCallManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -11,6 +14,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/ComponentScripting.h"
 #include "Runtime/Player/GenericPropertyBinding.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviourMessaging.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
@@ -405,6 +409,52 @@ void MonoBehaviour::Deactivate(int mode)
     Behaviour::Deactivate(mode);
 }
 
+namespace
+{
+// The camera's call of a script's "OnRenderImage" (source, destination);
+// `behaviour` is the script's component.
+void RenderImageWithScript(void* behaviour, RenderTexture* source, RenderTexture* destination)
+{
+    auto* script = static_cast<MonoBehaviour*>(static_cast<Zazav::Component*>(behaviour));
+    const int32_t id = script->GetInstanceID();
+    script->CallStart();
+    if (DereferenceInstanceID(id) != script)
+        return;
+    ScriptingObjectPtr instance = script->GetInstance();
+    ScriptingMethodRef method = script->GetMethod(kSlotOnRenderImage);
+    if (instance == nullptr || method.method == nullptr)
+        return;
+    ScriptingInvocation invocation(instance, method.method);
+    invocation.AddObject(ScriptingWrapperFor(source));
+    invocation.AddObject(ScriptingWrapperFor(destination));
+    invocation.objectInstanceIDContextForException = id;
+    ScriptingObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+// The camera filter entry of a script with "OnRenderImage", or false.
+bool ImageFilterEntryOf(MonoBehaviour& script, ImageFilters::ImageFilterEntry& entry)
+{
+    ScriptingMethodRef method = script.GetMethod(kSlotOnRenderImage);
+    if (method.method == nullptr)
+        return false;
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
+    entry.function = &RenderImageWithScript;
+    entry.behaviour = static_cast<Zazav::Component*>(&script);
+    entry.opaque = classes.imageEffectOpaque != nullptr &&
+                   ScriptingMethodHasAttribute(method.method, classes.imageEffectOpaque);
+    entry.transformsToLDR = classes.imageEffectTransformsToLDR != nullptr &&
+                            ScriptingMethodHasAttribute(method.method, classes.imageEffectTransformsToLDR);
+    return true;
+}
+
+Camera* CameraOf(MonoBehaviour& script)
+{
+    GameObject* go = script.GetGameObjectPtr();
+    return go != nullptr ? go->QueryComponent<Camera>() : nullptr;
+}
+} // namespace
+
 void MonoBehaviour::AddToManager()
 {
     if (GetInstance() == nullptr || IsStateMachineBehaviour())
@@ -441,8 +491,11 @@ void MonoBehaviour::AddToManager()
         if (!IsStillAlive(id) || !GetEnabled())
             return;
     }
-    // Image filters wait for the cameras' render loop, audio filters for the
-    // audio module.
+    ImageFilters::ImageFilterEntry filter;
+    if (ImageFilterEntryOf(*this, filter))
+        if (Camera* camera = CameraOf(*this))
+            camera->AddImageFilter(filter);
+    // Audio filters wait for the audio module.
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -452,6 +505,10 @@ void MonoBehaviour::RemoveFromManager()
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
     m_GUINode.Unlink();
+    ImageFilters::ImageFilterEntry filter;
+    if (ImageFilterEntryOf(*this, filter))
+        if (Camera* camera = CameraOf(*this))
+            camera->RemoveImageFilter(filter);
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
     int32_t id = GetInstanceID();

@@ -7,6 +7,12 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/LightCommandBuffers.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Graphics/Billboard.h"
+#include "Runtime/Lighting/SharedLightData.h"
+#include "Runtime/RenderLoops/RenderingCommandBuffer.h"
+#include "Runtime/RenderLoops/BillboardCameraHook.h"
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/ShadowMapJob.h"
@@ -377,6 +383,8 @@ TEST_F(ShadowJobTest, CasterPassesSeeTheLightsBillboardVectorsAndTheOldOnesRetur
     Camera* camera = MakeCamera("Camera");
     const char* names[3] = {"zazav_BillboardNormal", "zazav_BillboardTangent", "zazav_BillboardCameraParams"};
     const Vector4f sentinel(7, 7, 7, 7);
+    // The billboard module's set-up, as its start-up installs it.
+    SetBillboardCameraSetup(static_cast<BillboardCameraSetupFunction>(&SetupBillboardCamera));
     for (Light* light : {lamp, sun})
     {
         for (const char* name : names)
@@ -413,6 +421,7 @@ TEST_F(ShadowJobTest, CasterPassesSeeTheLightsBillboardVectorsAndTheOldOnesRetur
             EXPECT_EQ(ShadowBuiltinVector(name), sentinel) << name;
         GetRenderBufferManager().ReleaseTempBuffer(map);
     }
+    SetBillboardCameraSetup(nullptr);
 }
 
 // A camera's forward pass draws the sun's shadow map before its objects and
@@ -492,3 +501,78 @@ TEST_F(ShadowJobTest, NoReceiversOrNoCastersStartNoJob)
     EXPECT_EQ(StartShadowMapJob(request), nullptr); // the receiver box is empty
 }
 } // namespace
+
+// A light's command buffers run around its shadow map: event 0 after the
+// map's clear and before the casters, event 1 after them; a buffer attached
+// to the light lives as long as the light holds it.
+TEST_F(ShadowJobTest, TheLightsBeforeAndAfterShadowMapBuffersRunAroundTheCasters)
+{
+    Light* spot = MakeLight(kLightSpot, Vector3f(0, 5, 0), kDown, 30, 1);
+    Caster(Vector3f(0, 0, 8));
+    Camera* camera = MakeCamera("Camera");
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1};
+    RenderingCommandBuffer* before = NewWithLabel<RenderingCommandBuffer>(kMemRenderer);
+    before->AddClearRenderTarget(kGfxClearColor, green, 1.0f, 0);
+    RenderingCommandBuffer* after = NewWithLabel<RenderingCommandBuffer>(kMemRenderer);
+    after->AddClearRenderTarget(kGfxClearColor, red, 1.0f, 0);
+    SharedLightData& data = spot->UnshareLightData();
+    ASSERT_TRUE(AddLightCommandBuffer(data, kLightEventBeforeShadowMap, before));
+    ASSERT_TRUE(AddLightCommandBuffer(data, kLightEventAfterShadowMap, after));
+    EXPECT_FALSE(AddLightCommandBuffer(data, kLightEventCount, after)) << "only four light events";
+    before->ReleaseReference();
+    after->ReleaseReference();
+    EXPECT_EQ(before->GetRefCount(), 1) << "the light holds the buffer";
+
+    ShadowMapJobHeader* h = Start(camera, spot);
+    ASSERT_NE(h, nullptr);
+    auto colorOf = [](const ClearRecordingDevice::ClearCall& c) { return c.color; };
+    std::vector<size_t> clearsAtDraw;
+    device.clears.clear();
+    device.onDraw = [&] { clearsAtDraw.push_back(device.clears.size()); };
+    RenderTexture* map = RenderShadowMap(*h, GetDefaultPassContext());
+    device.onDraw = nullptr;
+    ASSERT_NE(map, nullptr);
+    ASSERT_FALSE(clearsAtDraw.empty());
+    ASSERT_EQ(device.clears.size(), 3u) << "the map's clear, then each buffer's";
+    EXPECT_EQ(colorOf(device.clears[0]), ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(colorOf(device.clears[1]), ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(colorOf(device.clears[2]), ColorRGBAf(1, 0, 0, 1));
+    for (size_t seen : clearsAtDraw)
+        EXPECT_EQ(seen, 2u) << "the casters draw between the two events";
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+
+    RemoveLightCommandBuffer(data, kLightEventBeforeShadowMap, before);
+    EXPECT_EQ(GetLightCommandBufferCount(data, kLightEventBeforeShadowMap), 0);
+    EXPECT_EQ(GetLightCommandBufferCount(data, kLightEventAfterShadowMap), 1);
+}
+
+// Events 2 and 3 run around the screen-space shadow mask.
+TEST_F(ShadowJobTest, TheLightsScreenspaceMaskBuffersRunAroundTheMask)
+{
+    Shader* maskShader = MakeShader("Test/ScreenSpaceShadows", 1, "");
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = PPtr<Shader>(maskShader);
+    Light* sun = MakeLight(kLightDirectional, Vector3f(0, 10, 0), kDown, 10, 1);
+    Camera* camera = MakeCamera("Camera");
+    const float green[4] = {0, 1, 0, 1}, red[4] = {1, 0, 0, 1};
+    RenderingCommandBuffer* before = NewWithLabel<RenderingCommandBuffer>(kMemRenderer);
+    before->AddClearRenderTarget(kGfxClearColor, green, 1.0f, 0);
+    RenderingCommandBuffer* after = NewWithLabel<RenderingCommandBuffer>(kMemRenderer);
+    after->AddClearRenderTarget(kGfxClearColor, red, 1.0f, 0);
+    SharedLightData& data = sun->UnshareLightData();
+    ASSERT_TRUE(AddLightCommandBuffer(data, kLightEventBeforeScreenspaceMask, before));
+    ASSERT_TRUE(AddLightCommandBuffer(data, kLightEventAfterScreenspaceMask, after));
+    before->ReleaseReference();
+    after->ReleaseReference();
+
+    RenderTexture* shadowMap = GetRenderBufferManager().GetTempBuffer(64, 64, 1, 0, 0, 0);
+    ASSERT_NE(shadowMap, nullptr);
+    device.clears.clear();
+    ShaderKeywordMask keywords;
+    RenderTexture* mask = RenderScreenSpaceShadowMap(*camera, shadowMap, 1, 0, keywords, &data);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(device.clears.size(), 3u) << "the mask's clear, then each buffer's";
+    EXPECT_EQ(device.clears[1].color, ColorRGBAf(0, 1, 0, 1));
+    EXPECT_EQ(device.clears[2].color, ColorRGBAf(1, 0, 0, 1));
+    GetRenderBufferManager().ReleaseTempBuffer(mask);
+    CleanupLightCommandBuffersAfterRender();
+}

@@ -7,6 +7,8 @@
 
 #include "Runtime/Graphics/Billboard.h"
 #include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/RenderLoops/BillboardCameraHook.h"
+#include "Runtime/Utilities/InitializeAndCleanup.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -289,4 +291,12 @@ TEST_F(BillboardTest, CameraSetupFollowsTheQualityLevelAndTheViewAxis)
     EXPECT_TRUE(keywords.IsEnabled(keyword));
     EXPECT_EQ(Global(globals, "zazav_BillboardTangent"), Vector4f(0, 0, 1, 0));
     SetQualitySettings(nullptr);
+}
+
+// The cameras and the shadow code reach the set-up through the hook the
+// module's start-up installs.
+TEST_F(BillboardTest, StartUpInstallsTheCameraSetupForTheCamerasBeneath)
+{
+    RunInitializeCallbacks();
+    EXPECT_EQ(GetBillboardCameraSetup(), static_cast<BillboardCameraSetupFunction>(&SetupBillboardCamera));
 }

@@ -73,7 +73,18 @@ public:
 class RenderImageTwo : public ZazavEngine::MonoBehaviour
 {
 public:
-    void OnRenderImage(RenderTexture*, RenderTexture*) {}
+    // Each call's script, source and destination, in call order.
+    struct Call
+    {
+        RenderImageTwo* self;
+        RenderTexture* source;
+        RenderTexture* destination;
+    };
+    static inline std::vector<Call> calls;
+    void OnRenderImage(RenderTexture* source, RenderTexture* destination)
+    {
+        calls.push_back(Call{this, source, destination});
+    }
 };
 class AnyMessage : public ZazavEngine::MonoBehaviour
 {

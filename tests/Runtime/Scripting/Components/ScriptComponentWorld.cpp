@@ -137,6 +137,7 @@ void ScriptComponentWorld::SetUp()
     Transform::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
+    RegisterExtraClasses();
     FinishTestObjectWorld();
     ClearManagerContext();
 

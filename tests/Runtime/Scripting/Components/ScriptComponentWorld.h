@@ -44,6 +44,8 @@ class ScriptComponentWorld : public testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Classes a suite adds to the world's (before the world is finished).
+    virtual void RegisterExtraClasses() {}
 
     ScriptingClassPtr TestClass(const char* name);
     ScriptingClassPtr EngineClass(const char* name);
