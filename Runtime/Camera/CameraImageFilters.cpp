@@ -100,6 +100,14 @@ void Camera::PrepareImageFilters(bool needsFilterTexture)
         opaqueToLDR = opaqueToLDR || e.transformsToLDR;
     state.first = ImageFilters::GetTempTexture(true, m_UsingHDR, antiAliasing);
     state.second = ImageFilters::GetTempTexture(false, m_UsingHDR && !opaqueToLDR, antiAliasing);
+    // A texture the device cannot make leaves the camera drawing into its
+    // own target, unfiltered, rather than into nothing.
+    auto usable = [](RenderTexture* t) { return t != nullptr && (t->IsCreated() || t->Create()); };
+    if (!usable(state.first) || !usable(state.second))
+    {
+        ImageFilters::ReleaseTemp(state, state.first);
+        ImageFilters::ReleaseTemp(state, state.second);
+    }
 }
 
 void Camera::RunImageFilters(bool opaque, RenderTexture* source)

@@ -149,8 +149,10 @@ void RenderImageFilters(CameraRenderLoop& loop, RenderTexture* source, bool opaq
         RenderNodeQueue temporary(kMemTempAlloc);
         g_CameraHooks.executeCommandBuffers(context->camera, opaque ? 12 : 18, &temporary);
     }
-    if (g_CameraHooks.hasImageFilters != nullptr && g_CameraHooks.hasImageFilters(context->camera, opaque) &&
-        g_CameraHooks.runImageFilters != nullptr)
+    // The final phase runs without filters too: a camera that drew into an
+    // intermediate texture (deferred, HDR) has it copied to its target there.
+    if (g_CameraHooks.runImageFilters != nullptr &&
+        (!opaque || (g_CameraHooks.hasImageFilters != nullptr && g_CameraHooks.hasImageFilters(context->camera, opaque))))
         g_CameraHooks.runImageFilters(context->camera, opaque, source);
     if (g_CameraHooks.executeCommandBuffers != nullptr)
     {

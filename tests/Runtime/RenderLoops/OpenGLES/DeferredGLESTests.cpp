@@ -33,6 +33,7 @@
 #include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -92,6 +93,13 @@ std::string GBufferProgram()
            "void main() { g0 = vec4(_Color.rgb, 1.0); g1 = vec4(0.0); g2 = vec4(normalize(n) * 0.5 + 0.5, 1.0); "
            "g3 = vec4(1.0); }\n#endif\n";
 }
+
+const char* kCopyProgram =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n#endif\n"
+    "#ifdef FRAGMENT\nin highp vec2 uv;\nuniform highp sampler2D _MainTex;\nout mediump vec4 c;\n"
+    "void main() { c = texture(_MainTex, uv); }\n#endif\n";
 
 void AddProgram(SerializedPass& pass, const std::string& text)
 {
@@ -175,6 +183,20 @@ protected:
                 graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader = PPtr<Shader>(shader);
         }
         graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>(deferredShader);
+        // The camera draws deferred into an intermediate texture and copies it
+        // to its target at the end.
+        SerializedShader copy = GlslOnePassShader("Hidden/BlitCopy");
+        SerializedProperty mainTex;
+        mainTex.m_Name = "_MainTex";
+        mainTex.m_Type = kSerializedPropertyTexture;
+        mainTex.m_DefTexture.m_TexDim = 2;
+        mainTex.m_DefTexture.m_DefaultName = "white";
+        copy.m_PropInfo.m_Props.push_back(mainTex);
+        std::vector<std::vector<std::vector<GlslVariantDesc>>> copyVariants{{{{kCopyProgram, {}, ""}}}};
+        Shader* copyShader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*copyShader, WriteGlslShaderPasses("Hidden/BlitCopy", copy, copyVariants), 0);
+        copyShader->AfterLoad(0);
+        mapper->AddShader(copyShader->GetInstanceID(), "Hidden/BlitCopy");
         graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode = 0;
         d.BeginFrame();
         return d;
@@ -422,16 +444,22 @@ TEST_F(DeferredGLESTest, WithoutTheDeferredShaderNoOpaqueObjectIsDrawnOrHandedBa
     graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferred).m_Shader = PPtr<Shader>();
     Camera* camera = MakeScene(CubeMaterial(true));
     camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    camera->SetRenderingPath(kRenderPathForwardValue);
+    const std::vector<uint8_t> forward = Frame(d);
     camera->SetRenderingPath(kRenderPathDeferredShading);
-    // Mark the back buffer: a drawn cube or a clear would change it.
+    // Mark the back buffer green: the camera's intermediate texture reaches
+    // it at the end, but neither the cube nor the loop's clear may be in it.
     RenderTexture::SetActive(nullptr);
     const float green[4] = {0, 1, 0, 1};
     d.Clear(7, green, 1.0f, 0);
     const std::vector<uint8_t> frame = Frame(d);
     EXPECT_FALSE(GetLastDeferredLoopStats().ran);
+    const uint8_t* lit = At(forward, width / 2, height / 2);
     const uint8_t* centre = At(frame, width / 2, height / 2);
-    EXPECT_EQ(centre[0], 0);
-    EXPECT_EQ(centre[1], 255);
+    EXPECT_FALSE(centre[0] == lit[0] && centre[1] == lit[1] && centre[2] == lit[2]);
+    EXPECT_FALSE(centre[0] == 0 && centre[1] == 0 && centre[2] == 255) << "the camera's clear colour";
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
 }
 
 TEST_F(DeferredGLESTest, ClearFlagsNothingKeepTheDepthBufferAndClearOnlyTheGBufferColours)
