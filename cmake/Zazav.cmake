@@ -68,6 +68,7 @@ option(ZZ_UNITY_MODULES "With ZZ_UNITY, also compile modules in jumbo units" ON)
 set(ZZ_UNITY_SKIP_FILES
     Runtime/Archives/MemoryFileAdapter.cpp
     Runtime/Camera/ShadowMapRendering.cpp
+    Runtime/Camera/Skybox.cpp
     Runtime/GfxDevice/GenericDynamicVBO.cpp
     Runtime/GfxDevice/Metal/TexturesMetal.cpp
     Runtime/GfxDevice/OpenGLES/ComputeGLES.cpp
@@ -96,10 +97,15 @@ set(ZZ_UNITY_SKIP_FILES
     tests/Runtime/Input/InputManagerTests.cpp
     tests/Runtime/Memory/MemoryManagerTests.cpp
     tests/Runtime/Player/Settings/ManagerSerializationTests.cpp
+    tests/Runtime/Scripting/Bindings/Rendering/GraphicsMeshBindingTests.cpp
     tests/Runtime/Shaders/GpuProgramParamSetTests.cpp
     tests/Runtime/Shaders/MaterialTests.cpp
     tests/Runtime/Shaders/PropertyResolutionTests.cpp
-    tests/Runtime/Transform/TransformPoseTests.cpp)
+    tests/Runtime/Transform/TransformPoseTests.cpp
+    tests/engine-api/handles/ParticleTests.cpp
+    tests/engine-api/handles/RendererTests.cpp
+    tests/engine-api/services/DeviceServicesTests.cpp
+    tests/game/simulation/kernel/FixedVectorTest.cpp)
 
 # Test folders parse GoogleTest and GoogleMock in every unit, which is most
 # of their compile time: one precompiled header of them and of the standard
