@@ -23,8 +23,8 @@
 # only ever joins files of one folder, and a file that cannot share a unit
 # with its neighbours (clashing names in anonymous namespaces, file-scope
 # macros or using-directives) is compiled alone when listed in UNITY_SKIP,
-# or the whole target with NO_UNITY. Non-jumbo builds (the Release build
-# of scripts/test) prove that every file compiles on its own.
+# or the whole target with NO_UNITY. scripts/check-alone proves that each
+# file of a jumbo build compiles on its own (those a change can have broken).
 
 include_guard(GLOBAL)
 
@@ -57,21 +57,22 @@ endif()
 option(ZZ_UNITY "Compile the sources of each module and test folder in jumbo units" OFF)
 set(ZZ_UNITY_BATCH 8 CACHE STRING "Sources per jumbo unit")
 # Modules too, or only test folders (where every file parses GoogleTest and
-# GoogleMock). The default test build keeps modules file by file, so a change
-# to one engine file recompiles that file only.
+# GoogleMock). The developer's test build keeps modules file by file, so a
+# change to one engine file recompiles that file only; CI's builds them in
+# units.
 option(ZZ_UNITY_MODULES "With ZZ_UNITY, also compile modules in jumbo units" ON)
 # Files known to clash with a neighbour of their folder in one unit (names in
 # anonymous namespaces): compiled alone from the start, which saves the
 # failed whole-unit attempt. A clash not listed here still builds (see
 # cmake/zz-unity-cc); its note names the unit.
 set(ZZ_UNITY_SKIP_FILES
-    platform/ios/UserDefaults.cpp
-    platform/scriptruntime/Format.cpp
-    platform/scriptruntime/Objects.cpp
     Runtime/Archives/MemoryFileAdapter.cpp
+    Runtime/Camera/ShadowMapRendering.cpp
+    Runtime/Camera/Skybox.cpp
     Runtime/GfxDevice/GenericDynamicVBO.cpp
     Runtime/GfxDevice/Metal/TexturesMetal.cpp
     Runtime/GfxDevice/OpenGLES/ComputeGLES.cpp
+    Runtime/Graphics/TrailRenderer.cpp
     Runtime/JSONSerialize/JSONWrite.cpp
     Runtime/Memory/StackAllocator.cpp
     Runtime/Meshes/CombineMeshes.cpp
@@ -79,20 +80,32 @@ set(ZZ_UNITY_SKIP_FILES
     Runtime/Player/ResourceManager.cpp
     Runtime/Player/RuntimeInitializeOnLoadManager.cpp
     Runtime/Renderers/RenderTexture.cpp
+    Runtime/Scripting/Bindings/TextureBindings.cpp
     Runtime/Scripting/MonoManager.cpp
+    Runtime/Shaders/Procedural/SubstanceLinking.cpp
     Runtime/Shaders/ShaderTags.cpp
+    Runtime/Textures/SplashScreen.cpp
     Runtime/Textures/Texture2D.cpp
+    Runtime/Textures/TextureArrays.cpp
     Runtime/Threads/ReadWriteLock.cpp
+    platform/ios/UserDefaults.cpp
+    platform/scriptruntime/Format.cpp
+    platform/scriptruntime/Objects.cpp
     tests/Classes/ShellPartsTests.cpp
     tests/Classes/SurfacesGLES/SurfaceGLESTests.cpp
     tests/Runtime/Files/FileUtilitiesTests.cpp
     tests/Runtime/Input/InputManagerTests.cpp
     tests/Runtime/Memory/MemoryManagerTests.cpp
     tests/Runtime/Player/Settings/ManagerSerializationTests.cpp
+    tests/Runtime/Scripting/Bindings/Rendering/GraphicsMeshBindingTests.cpp
     tests/Runtime/Shaders/GpuProgramParamSetTests.cpp
     tests/Runtime/Shaders/MaterialTests.cpp
     tests/Runtime/Shaders/PropertyResolutionTests.cpp
-    tests/Runtime/Transform/TransformPoseTests.cpp)
+    tests/Runtime/Transform/TransformPoseTests.cpp
+    tests/engine-api/handles/ParticleTests.cpp
+    tests/engine-api/handles/RendererTests.cpp
+    tests/engine-api/services/DeviceServicesTests.cpp
+    tests/game/simulation/kernel/FixedVectorTest.cpp)
 
 # Test folders parse GoogleTest and GoogleMock in every unit, which is most
 # of their compile time: one precompiled header of them and of the standard
