@@ -253,8 +253,11 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
     const RenderNode& first = nodes[entries[0].nodeIndex];
     const bool dynamic = m_AllowDynamicBatching && (m_PassFlags & kPassMultiPass) == 0;
     // Instanced runs of mesh nodes, even of one node: the applied variant
-    // reads its transforms from the instance arrays.
-    if (m_InstancingActive && GetNodeMeshData(first) != nullptr)
+    // reads its transforms from the instance arrays. Other mesh runs go to
+    // the run batching: static batches merge, small meshes batch
+    // dynamically when allowed, the rest draw node by node there.
+    const bool instanced = m_InstancingActive && GetNodeMeshData(first) != nullptr;
+    if (instanced || (count > 1 && GetNodeMeshData(first) != nullptr))
     {
         dynamic_array<RenderNodeBatchItem> items(kMemTempAlloc);
         items.resize_uninitialized(size_t(count));
@@ -265,25 +268,10 @@ void DrawBatcher::DrawRange(const DrawBatchEntry* entries, int count)
         }
         RenderNodeBatchPass pass;
         pass.channelMask = channels.channelMask;
-        pass.instancing = &m_Layout;
-        RenderMultipleMeshes(nodes, items.data(), count, pass);
-        ++m_Draws;
-        return;
-    }
-    // Mesh runs go to the run batching: static batches merge, small meshes
-    // batch dynamically when allowed, the rest draw node by node there.
-    if (count > 1 && GetNodeMeshData(first) != nullptr)
-    {
-        dynamic_array<RenderNodeBatchItem> items(kMemTempAlloc);
-        items.resize_uninitialized(size_t(count));
-        for (int i = 0; i < count; ++i)
-        {
-            items[size_t(i)].nodeIndex = int32_t(entries[i].nodeIndex);
-            items[size_t(i)].subMeshIndex = int32_t(entries[i].subsetIndex);
-        }
-        RenderNodeBatchPass pass;
-        pass.channelMask = channels.channelMask;
-        pass.dynamicBatching = dynamic;
+        if (instanced)
+            pass.instancing = &m_Layout;
+        else
+            pass.dynamicBatching = dynamic;
         RenderMultipleMeshes(nodes, items.data(), count, pass);
         ++m_Draws;
         return;
