@@ -251,19 +251,6 @@ DateTimeOffset DateTimeOffset::ToUniversalTime() const {
 String* DateTimeOffset::ToString() const { return StringFromUTF8(OffsetText(*this)); }
 
 // ---------------------------------------------------------------------------
-// Uri
-
-namespace {
-
-bool SchemeChar(char16_t c, bool first) {
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-}
-
-}  // namespace
-
-
-// ---------------------------------------------------------------------------
 // IDictionary`2
 
 namespace {

@@ -98,7 +98,9 @@ TEST_F(LightCullingTest, BakedLightsTakePartOnlyWithLightmapping1)
         int count = results.activeLights.numPointLights + results.activeLights.numOffScreenPointLights;
         EXPECT_EQ(count, c.expected) << c.lightmapping;
         if (count == 1)
+        {
             EXPECT_EQ(results.activeLights.lights[0].lightmapBakeType, 1);
+        }
         light->SetEnabled(false);
     }
 }

@@ -140,7 +140,9 @@ TEST_F(PerObjectLightsTest, ManyNodesMatchAPlainDoubleLoopAndMarkOffscreenLights
             if (out.entries[size_t(e)].lightIndex == 6)
                 offscreen = true;
             if (e > begin)
+            {
                 EXPECT_GE(out.entries[size_t(e) - 1].importance, out.entries[size_t(e)].importance);
+            }
         }
         EXPECT_EQ(out.HasOffscreenLights(int(n)), offscreen) << n;
         if (offscreen && end - begin == 1)

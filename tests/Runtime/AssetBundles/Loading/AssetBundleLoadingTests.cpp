@@ -614,7 +614,9 @@ TEST_F(BundleLoadingTest, TypeTreeFlagsOnlyWhatTheRulesGive)
             EXPECT_EQ(it.Node().metaFlags & 0x4000u, 0u) << name;
         }
         if (name == "m_IsStreamedSceneAssetBundle")
+        {
             EXPECT_NE(it.Node().metaFlags & 0x4000u, 0u);
+        }
     }
     EXPECT_EQ(checked, 3);
 }

@@ -91,11 +91,17 @@ protected:
         }
         EXPECT_TRUE(mesh->SetVertices(p.data(), n));
         if (normals)
+        {
             EXPECT_TRUE(mesh->SetNormals(nn.data(), n));
+        }
         if (uvs)
+        {
             EXPECT_TRUE(mesh->SetUv(0, uv.data(), 2, n));
+        }
         if (!indices.empty())
+        {
             EXPECT_TRUE(mesh->SetIndicesFromInt32(indices.data(), uint32_t(indices.size()), 0, topology, false));
+        }
         mesh->UploadToGfxDevice();
         return mesh;
     }
@@ -428,7 +434,9 @@ TEST_F(DrawBatchingTest, FixedLayoutVerticesMoveDirectionsAndKeepColourAndUv)
         EXPECT_FLOAT_EQ(f[0], 12.0f) << c.channels;
         EXPECT_FLOAT_EQ(f[2], 8.0f) << c.channels;
         if (c.stride >= 36)
+        {
             EXPECT_FLOAT_EQ(f[5], 2.0f) << c.channels; // a direction: scaled, not moved
+        }
         if (c.stride == 52)
         {
             EXPECT_FLOAT_EQ(f[6], 2.0f);

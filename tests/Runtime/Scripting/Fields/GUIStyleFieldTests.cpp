@@ -292,7 +292,7 @@ TEST_F(StyleFields, StylesRoundTripThroughEveryReaderAndWakeAfterEachRead)
         StyleHolder* back = NewAs<StyleHolder>("StyleHolder");
         Bytes stored = swapped ? SwapByTree(bytes, tree) : bytes;
         if (converting)
-            ReadConverted(O(back), stored, tree, swapped ? kSwapEndianess : 0);
+            ReadConverted(O(back), stored, tree, swapped ? uint32_t(kSwapEndianess) : 0u);
         else
             EXPECT_EQ(Read(O(back), stored, swapped), 0);
         ASSERT_NE(back->style, nullptr);
@@ -414,7 +414,7 @@ TEST_F(StyleFields, ConvertingReadTakesAnOlderLayoutByName)
         h->offset = NewOffset(7);
         h->offsets = script::ArrayOf<RectOffset*>::New(1);
         h->offsets[0] = NewOffset(8);
-        ReadConverted(O(h), swapped ? SwapByTree(bytes, stored) : bytes, stored, swapped ? kSwapEndianess : 0);
+        ReadConverted(O(h), swapped ? SwapByTree(bytes, stored) : bytes, stored, swapped ? uint32_t(kSwapEndianess) : 0u);
         const ::GUIStyle& s = h->style->Native();
         EXPECT_EQ(s.name, "old");
         EXPECT_EQ(s.fontSize, 12);      // "SInt16" converted
