@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/RenderLoops/DepthPass.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -144,5 +148,24 @@ TEST_F(DepthPassTest, EachRecordGivesOneEntryForItsOwnSlot)
     BuildDepthEntriesFromList(context.opaque, *context.nodeQueue, ReplacementTag(), entries);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_NE(entries[0].materialSlot, entries[1].materialSlot);
+}
+
+TEST_F(DepthPassTest, TheCameraDepthTextureSitsInItsSlotAndIsTheGlobalOfItsName)
+{
+    GetGraphicsCaps().renderTextureFormatSupport[1] = true;
+    Shader* caster = MakeShader("Test/Caster", 2, {"", "ShadowCaster"});
+    MakeCube("Cube", Vector3f(0, 0, 8), Material::CreateMaterial(caster, 0));
+    Camera* camera = MakeCamera("Main");
+    camera->SetDepthTextureMode(1);
+    Context(camera);
+    RenderCameraDepthTextures(*camera, *loop, results);
+    RenderTexture* depth = GetBuiltinRenderTexture(*loop, kBuiltinDepthTexture);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetName(), std::string("Camera DepthTexture"));
+    EXPECT_TRUE(depth->IsCreated());
+    EXPECT_EQ(GetBuiltinRenderTexture(*loop, kBuiltinDepthNormalsTexture), nullptr) << "not asked for";
+    const ShaderPropertySheet& globals = GetDefaultPassContext().properties;
+    EXPECT_GE(globals.FindTexture(PropertyNameToID("_CameraDepthTexture")), 0);
+    EXPECT_GE(globals.FindTexture(PropertyNameToID("_LastCameraDepthTexture")), 0);
 }
 } // namespace
