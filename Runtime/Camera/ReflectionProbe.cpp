@@ -15,6 +15,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/GameObjectDestruction.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -935,4 +937,26 @@ void DestroyReflectionProbeSystem()
 ReflectionProbeSystem* GetReflectionProbeSystemPtr()
 {
     return g_Manager;
+}
+
+void GetProbeSamplingBounds(const BaseRenderer& renderer, const AABB& box, AABB& outBox, int& outIndex,
+                            int& outImportance)
+{
+    outBox = box;
+    outIndex = -1;
+    outImportance = -1;
+    Object* o = renderer.GetProbeAnchor() != 0 ? DereferenceInstanceID(renderer.GetProbeAnchor()) : nullptr;
+    Transform* anchor = o != nullptr && o->Is<Transform>() ? static_cast<Transform*>(o) : nullptr;
+    if (anchor == nullptr)
+        return;
+    GameObject* go = anchor->GetGameObjectPtr();
+    ReflectionProbe* probe = go != nullptr ? go->QueryComponent<ReflectionProbe>() : nullptr;
+    // The table index of a flat probe counts flat probes, so only a cube one fixes.
+    if (probe != nullptr && probe->GetType() == 0 && probe->GetTableIndex() >= 0)
+    {
+        outIndex = probe->GetTableIndex();
+        outImportance = probe->GetImportance();
+        return;
+    }
+    outBox = AABB(anchor->GetPosition(), box.extent);
 }

@@ -22,8 +22,10 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
+class BaseRenderer;
 class Camera;
 class RenderTexture;
+struct AABB;
 class Texture;
 struct RenderNode;
 
@@ -281,6 +283,14 @@ private:
 void RenderProbeFacesWithCamera(ReflectionProbe& probe, RenderTexture& texture, uint32_t faceMask);
 // Non-zero while a reflection probe renders.
 int GetReflectionProbeRenderCount();
+
+// The box a renderer samples probes with and the probe it is fixed to: a
+// cube probe in the tables on the renderer's probe anchor fixes that probe
+// (its table index and importance) over the renderer's own box; another
+// anchor moves the box to the anchor's position; without one the box stays.
+// The indices are -1 unless fixed.
+void GetProbeSamplingBounds(const BaseRenderer& renderer, const AABB& box, AABB& outBox, int& outIndex,
+                            int& outImportance);
 
 void CreateReflectionProbeSystem();
 void DestroyReflectionProbeSystem();

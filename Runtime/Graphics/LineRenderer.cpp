@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/LightPropertyBinding.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -259,6 +260,17 @@ uint32_t BuildLineStrip(LineVertex* out, const LineParameters& parameters, const
         distance[size_t(i)] = total;
     }
     const float length = std::max(total, 1e-6f);
+    // Point colours four at a time: the gradient walk dominates the build,
+    // and each lane gives what a single evaluation gives.
+    dynamic_array<ColorRGBA32> colors(kMemTempJobAlloc);
+    colors.resize_uninitialized(size_t(count + 3) & ~size_t(3));
+    for (int i = 0; i < count; i += 4)
+    {
+        float times[4];
+        for (int k = 0; k < 4; ++k)
+            times[k] = std::clamp(distance[size_t(std::min(i + k, count - 1))] / length, 0.0f, 1.0f);
+        EvaluateGradientFour(parameters.colorGradient, times, &colors[size_t(i)]);
+    }
     const int corners = std::max(parameters.numCornerVertices, 0);
     const int caps = parameters.numCapVertices;
 
@@ -277,7 +289,7 @@ uint32_t BuildLineStrip(LineVertex* out, const LineParameters& parameters, const
     auto sample = [&](int i, float& half, ColorRGBA32& color, float& u) {
         const float t = std::clamp(distance[size_t(i)] / length, 0.0f, 1.0f);
         half = parameters.widthCurve.EvaluateWithoutCache(t) * parameters.widthMultiplier * 0.5f; // jobs share the curve
-        color = parameters.colorGradient.Evaluate(t);
+        color = colors[size_t(i)];
         u = parameters.textureMode == 1 ? t * length : t;
     };
     auto outwardOf = [](const Vector3f& side, float sign) {

@@ -106,7 +106,6 @@ void MotionVectorJob(GfxAsyncJobRecord* record, void* userData)
     MotionVectorLoop& loop = *s.loop;
     RenderNodeQueue& queue = *s.context->nodeQueue;
     DrawBatcher batcher(nullptr, queue, false, false);
-    const MotionIDs& ids = MotionPropertyIDs();
     ShaderPropertySheet& sheet = s.passContext.properties;
     for (int e = s.first; e < s.end; ++e)
     {
@@ -117,12 +116,7 @@ void MotionVectorJob(GfxAsyncJobRecord* record, void* userData)
         SetLODFade(batcher, node.lodFade > 0 ? 1.0f : (node.lodFade < 0 ? -1.0f : 0.0f));
         SetFrontFaceSign(batcher.GetDevice(), (node.transformType & 4) != 0);
         const bool lastPosition = HasLastPositionData(node);
-        sheet.SetFloat(ids.hasLastPositionData, lastPosition ? 1.0f : 0.0f);
-        sheet.SetFloat(ids.forceNoMotion, MotionMode(node) == 2 ? 1.0f : 0.0f);
-        sheet.SetFloat(ids.motionVectorDepthBias, -0.001f);
-        sheet.SetMatrix(ids.nonJitteredVP, entry.nonJitteredViewProjection.m_Data);
-        sheet.SetMatrix(ids.previousVP, entry.previousViewProjection.m_Data);
-        sheet.SetMatrix(ids.previousM, entry.previousModel.m_Data);
+        SetMotionVectorDrawProperties(sheet, node, entry);
         batcher.DrawSingle(s.passContext, *entry.material, entry.shader, entry.pass, entry.passIndex,
                            object.nodeIndex, object.subsetIndex, lastPosition);
     }
@@ -131,6 +125,17 @@ void MotionVectorJob(GfxAsyncJobRecord* record, void* userData)
         *static_cast<int*>(userData) += batcher.GetDrawCount();
 }
 } // namespace
+
+void SetMotionVectorDrawProperties(ShaderPropertySheet& sheet, const RenderNode& node, const MotionVectorEntry& entry)
+{
+    const MotionIDs& ids = MotionPropertyIDs();
+    sheet.SetFloat(ids.hasLastPositionData, HasLastPositionData(node) ? 1.0f : 0.0f);
+    sheet.SetFloat(ids.forceNoMotion, MotionMode(node) == 2 ? 1.0f : 0.0f);
+    sheet.SetFloat(ids.motionVectorDepthBias, -0.001f);
+    sheet.SetMatrix(ids.nonJitteredVP, entry.nonJitteredViewProjection.m_Data);
+    sheet.SetMatrix(ids.previousVP, entry.previousViewProjection.m_Data);
+    sheet.SetMatrix(ids.previousM, entry.previousModel.m_Data);
+}
 
 Matrix4x4f GetNonJitteredViewProjection(const Matrix4x4f& nonJitteredProjection, const Matrix4x4f& worldToCamera)
 {

@@ -15,6 +15,8 @@
 
 class Material;
 class RenderNodeQueue;
+struct RenderNode;
+class ShaderPropertySheet;
 class RenderTexture;
 class Shader;
 class SharedMaterialData;
@@ -65,6 +67,10 @@ void BuildMotionVectorEntries(const dynamic_array<RenderObjectRecord>& records, 
                               SharedMaterialData* defaultMaterial, Shader* defaultShader,
                               ShaderLab::Pass* defaultPass, int defaultPassIndex, const MotionVectorCameraData& camera,
                               dynamic_array<MotionVectorEntry>& out);
+// What one entry's draw sees on its job's sheet: "_ForceNoMotion" 1 for
+// motion mode 2 (drawn though it did not move), the last-position flag, the
+// depth bias and the three matrices.
+void SetMotionVectorDrawProperties(ShaderPropertySheet& sheet, const RenderNode& node, const MotionVectorEntry& entry);
 // The "MOTIONVECTORS" pass of the shader's active sub-shader, or -1.
 int FindMotionVectorPass(Shader* shader);
 

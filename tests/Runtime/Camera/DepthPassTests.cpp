@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Camera/CameraCulling.h"
+#include "Runtime/Camera/CameraDepthTextures.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/RenderLoops/DepthPass.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "tests/Runtime/Camera/PassesTestSupport.h"
 
@@ -38,6 +43,7 @@ protected:
 TEST_F(DepthPassTest, OnlyOpaqueSlotsWithAShadowCasterReachTheDepthTexture)
 {
     Shader* caster = MakeShader("Test/Caster", 2, {"", "ShadowCaster"});
+    Shader* transparent = MakeShader("Test/TransparentCaster", 2, {"", "ShadowCaster"}, "", true, "Transparent");
     Shader* plain = MakeShader("Test/NoCaster", 1);
     struct Slot
     {
@@ -45,19 +51,23 @@ TEST_F(DepthPassTest, OnlyOpaqueSlotsWithAShadowCasterReachTheDepthTexture)
         int customQueue;
         bool drawn;
     } slots[] = {
-        {caster, -1, true},   // the shader's queue, 2000
-        {caster, 3000, false}, // transparent
+        {caster, -1, true},        // the shader's queue, 2000
+        {caster, 3000, false},     // transparent
         {caster, 2000, true},
-        {plain, -1, false}, // no shadow-caster pass
+        {plain, -1, false},        // no shadow-caster pass
+        {transparent, -1, false},  // the shader's queue, 3000
+        {transparent, 2000, true}, // a transparent shader moved into the opaque queue
     };
+    constexpr int kSlots = int(sizeof slots / sizeof slots[0]);
     std::vector<Material*> materials;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kSlots; ++i)
     {
         Material* m = Material::CreateMaterial(slots[i].shader, 0);
         m->SetCustomRenderQueue(slots[i].customQueue);
-        MakeCube("Cube", Vector3f(float(i) - 1.5f, 0, 8), m);
+        MakeCube("Cube", Vector3f(float(i) - 2.5f, 0, 8), m);
         materials.push_back(m);
     }
+    ASSERT_EQ(transparent->GetRuntimeShader()->GetSubShaderQueue(0), 3000);
     RenderLoopContext& context = Context(MakeCamera("Main"));
     dynamic_array<DepthPassEntry> entries(kMemTempAlloc);
     BuildDepthEntries(*context.nodeQueue, ReplacementTag(), context.parameters.worldToCamera, entries);
@@ -66,10 +76,10 @@ TEST_F(DepthPassTest, OnlyOpaqueSlotsWithAShadowCasterReachTheDepthTexture)
     {
         const RenderNode& node = context.nodeQueue->GetNode(int(e.nodeIndex));
         drawn.push_back(node.materials[e.materialSlot].sharedData->materialInstanceID);
-        EXPECT_EQ(e.shader, caster);
+        EXPECT_TRUE(e.shader == caster || e.shader == transparent);
     }
     std::vector<int32_t> expected;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kSlots; ++i)
         if (slots[i].drawn)
             expected.push_back(materials[size_t(i)]->GetInstanceID());
     std::sort(drawn.begin(), drawn.end());
@@ -79,9 +89,9 @@ TEST_F(DepthPassTest, OnlyOpaqueSlotsWithAShadowCasterReachTheDepthTexture)
     DepthPassStats stats;
     RenderDepthEntries(*context.nodeQueue, entries, context.parameters.worldToCamera, GetDefaultPassContext(), true,
                        &stats);
-    EXPECT_EQ(stats.entries, 2);
+    EXPECT_EQ(stats.entries, 3);
     EXPECT_EQ(stats.jobs, 1);
-    EXPECT_EQ(stats.draws, 2);
+    EXPECT_EQ(stats.draws, 3);
 }
 
 TEST_F(DepthPassTest, AnObjectWhoseShaderHasNoRenderTypeIsAbsentFromDepthNormals)
@@ -138,5 +148,24 @@ TEST_F(DepthPassTest, EachRecordGivesOneEntryForItsOwnSlot)
     BuildDepthEntriesFromList(context.opaque, *context.nodeQueue, ReplacementTag(), entries);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_NE(entries[0].materialSlot, entries[1].materialSlot);
+}
+
+TEST_F(DepthPassTest, TheCameraDepthTextureSitsInItsSlotAndIsTheGlobalOfItsName)
+{
+    GetGraphicsCaps().renderTextureFormatSupport[1] = true;
+    Shader* caster = MakeShader("Test/Caster", 2, {"", "ShadowCaster"});
+    MakeCube("Cube", Vector3f(0, 0, 8), Material::CreateMaterial(caster, 0));
+    Camera* camera = MakeCamera("Main");
+    camera->SetDepthTextureMode(1);
+    Context(camera);
+    RenderCameraDepthTextures(*camera, *loop, results);
+    RenderTexture* depth = GetBuiltinRenderTexture(*loop, kBuiltinDepthTexture);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetName(), std::string("Camera DepthTexture"));
+    EXPECT_TRUE(depth->IsCreated());
+    EXPECT_EQ(GetBuiltinRenderTexture(*loop, kBuiltinDepthNormalsTexture), nullptr) << "not asked for";
+    const ShaderPropertySheet& globals = GetDefaultPassContext().properties;
+    EXPECT_GE(globals.FindTexture(PropertyNameToID("_CameraDepthTexture")), 0);
+    EXPECT_GE(globals.FindTexture(PropertyNameToID("_LastCameraDepthTexture")), 0);
 }
 } // namespace

@@ -113,7 +113,7 @@ void PassesTest::TearDown()
 }
 
 Shader* PassesTest::MakeShader(const std::string& name, int passes, const std::vector<std::string>& lightModes,
-                               const std::string& renderType, bool mapped)
+                               const std::string& renderType, bool mapped, const std::string& queue)
 {
     SerializedShader parsed = GlslOnePassShader(name);
     SerializedPass first = parsed.m_SubShaders[0].m_Passes[0];
@@ -133,6 +133,8 @@ Shader* PassesTest::MakeShader(const std::string& name, int passes, const std::v
     if (!renderType.empty())
         parsed.m_SubShaders[0].m_Tags.tags[ShaderTagRegistry::GetOrCreate("RenderType")] =
             ShaderTagRegistry::GetOrCreate(renderType.c_str());
+    if (!queue.empty())
+        parsed.m_SubShaders[0].m_Tags.tags[kShaderTagQueue] = ShaderTagRegistry::GetOrCreate(queue.c_str());
     Shader* shader = NewTestObject<Shader>();
     ReadObjectFromBuffer(*shader, WriteGlslShaderPasses(name, parsed, variants), 0);
     shader->AfterLoad(0);

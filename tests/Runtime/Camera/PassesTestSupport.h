@@ -36,9 +36,10 @@ protected:
 
     // A GLSL shader of `passes` colour passes; `passTags[i]` gives pass i's
     // "LightMode" (empty: none) and `renderType` the sub-shader's
-    // "RenderType" tag. Named in the shader name map when `mapped`.
+    // "RenderType" tag, `queue` its "Queue" tag. Named in the shader name
+    // map when `mapped`.
     Shader* MakeShader(const std::string& name, int passes, const std::vector<std::string>& lightModes = {},
-                       const std::string& renderType = "", bool mapped = true);
+                       const std::string& renderType = "", bool mapped = true, const std::string& queue = "");
     Camera* MakeCamera(const char* name, const Vector3f& position = Vector3f(0, 0, 0));
     GameObject* MakeCube(const char* name, const Vector3f& position, Material* material);
 

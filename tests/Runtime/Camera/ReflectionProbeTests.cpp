@@ -4,12 +4,15 @@
 
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Camera/PassesTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -262,5 +265,50 @@ TEST_F(ReflectionProbeTest, BlendFactorsFollowOverlapAndImportance)
     // Usage 0 takes the default.
     info = system->GetBlendInfo(0, center, extents, -1, 0);
     EXPECT_TRUE(std::isinf(info.samples[0].boxExtents.x));
+}
+
+TEST_F(ReflectionProbeTest, AnAnchorOnACubeProbeFixesThatProbeAndAnyOtherAnchorMovesTheBox)
+{
+    ReflectionProbe* cube = MakeProbe("Cube", Vector3f(5, 0, 0));
+    cube->SetImportance(3);
+    ReflectionProbe* flat = MakeProbe("Flat", Vector3f(0, 7, 0));
+    flat->SetType(1);
+    ReflectionProbe* disabled = MakeProbe("Disabled", Vector3f(0, 0, -4), false);
+    GameObject* plain = MakeTestGameObject("Anchor");
+    plain->GetTransform()->SetPosition(Vector3f(0, 0, 9));
+    MakeProbe("Other", Vector3f(-5, 0, 0));
+    system->RebuildTables();
+    ASSERT_GE(cube->GetTableIndex(), 0);
+
+    Material* material = Material::CreateMaterial(MakeShader("Test/Any", 1), 0);
+    MeshRenderer* renderer = MakeCube("Renderer", Vector3f(1, 2, 3), material)->QueryComponent<MeshRenderer>();
+    const AABB box(Vector3f(1, 2, 3), Vector3f(0.5f, 0.25f, 2));
+    struct Case
+    {
+        const char* what;
+        int32_t anchor;
+        Vector3f center;
+        int index, importance;
+    } cases[] = {
+        {"no anchor", 0, box.center, -1, -1},
+        {"a cube probe", cube->GetGameObjectPtr()->GetTransform()->GetInstanceID(), box.center, cube->GetTableIndex(),
+         3},
+        {"a flat probe", flat->GetGameObjectPtr()->GetTransform()->GetInstanceID(), Vector3f(0, 7, 0), -1, -1},
+        {"a probe not in the tables", disabled->GetGameObjectPtr()->GetTransform()->GetInstanceID(),
+         Vector3f(0, 0, -4), -1, -1},
+        {"no probe", plain->GetTransform()->GetInstanceID(), Vector3f(0, 0, 9), -1, -1},
+        {"a destroyed anchor", 987654, box.center, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        renderer->SetProbeAnchor(c.anchor);
+        AABB out;
+        int index = 99, importance = 99;
+        GetProbeSamplingBounds(*renderer, box, out, index, importance);
+        EXPECT_EQ(out.center, c.center) << c.what;
+        EXPECT_EQ(out.extent, box.extent) << c.what;
+        EXPECT_EQ(index, c.index) << c.what;
+        EXPECT_EQ(importance, c.importance) << c.what;
+    }
 }
 } // namespace

@@ -133,7 +133,7 @@ Light* ShadowTest::MakeLight(int type, const Vector3f& position, const Quaternio
     return light;
 }
 
-Shader* ShadowTest::MakeShader(const char* name, int passes, const char* lightMode)
+Shader* ShadowTest::MakeShader(const char* name, int passes, const char* lightMode, bool stencilRefByPass)
 {
     SerializedShader parsed = GlslOnePassShader(name);
     if (lightMode != nullptr)
@@ -147,6 +147,9 @@ Shader* ShadowTest::MakeShader(const char* name, int passes, const char* lightMo
         parsed.m_SubShaders[0].m_Passes.push_back(first);
         variants[0].push_back({color});
     }
+    if (stencilRefByPass)
+        for (int i = 0; i < passes; ++i)
+            parsed.m_SubShaders[0].m_Passes[size_t(i)].m_State.stencilRef.val = float(i);
     Shader* shader = NewTestObject<Shader>();
     ReadObjectFromBuffer(*shader, WriteGlslShaderPasses(name, parsed, variants), 0);
     shader->AfterLoad(0);

@@ -24,6 +24,13 @@ public:
         uint32_t firstVertex, vertexCount;
     };
     std::vector<Range> ranges;
+    // The stencil reference of the last pass applied.
+    int stencilRef = 0;
+    void SetStencilState(const DeviceStencilState* state, int reference) override
+    {
+        stencilRef = reference;
+        ClearRecordingDevice::SetStencilState(state, reference);
+    }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* r, int rangeCount, VertexDeclaration* declaration) override
     {
@@ -44,7 +51,9 @@ protected:
     GameObject* MakeCube(const char* name, const Vector3f& position, Material* material);
     Light* MakeLight(int type, const Vector3f& position, const Quaternionf& rotation, float range, int shadowType);
     // A shader of `passes` passes, each of `lightMode` (null: untagged).
-    Shader* MakeShader(const char* name, int passes, const char* lightMode);
+    // With `stencilRefByPass` pass i has stencil reference i, so a draw
+    // tells which pass it went through.
+    Shader* MakeShader(const char* name, int passes, const char* lightMode, bool stencilRefByPass = false);
     Material* MakeMaterial(Shader* shader);
 
     ShadowRecordingDevice device;

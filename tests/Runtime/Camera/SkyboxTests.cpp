@@ -40,12 +40,13 @@ protected:
     {
         Matrix4x4f projection;
         Matrix4x4f world;
+        int pass; // the pass's stencil reference
     };
     // Renders the sky for `camera`; one record per draw.
     std::vector<SkyDraw> Draw(Material* material, Camera& camera)
     {
         std::vector<SkyDraw> draws;
-        device.onDraw = [&] { draws.push_back(SkyDraw{device.GetProjectionMatrix(), device.GetWorldMatrix()}); };
+        device.onDraw = [&] { draws.push_back(SkyDraw{device.GetProjectionMatrix(), device.GetWorldMatrix(), device.stencilRef}); };
         RenderSkybox(material, camera);
         device.onDraw = nullptr;
         return draws;
@@ -95,15 +96,18 @@ TEST(SkyboxCube, FacesRunPlusZMinusZPlusXMinusXPlusYMinusY)
 TEST_F(SkyboxTest, ASixPassSkyDrawsEachFaceWithItsPassAndOtherCountsUseTheSphere)
 {
     Camera* camera = MakeCamera("Camera");
-    Material* six = MakeMaterial(MakeShader("Test/Sky6", 6, nullptr));
+    Material* six = MakeMaterial(MakeShader("Test/Sky6", 6, nullptr, true));
     device.ranges.clear();
     std::vector<SkyDraw> draws = Draw(six, *camera);
     ASSERT_EQ(draws.size(), 6u);
     ASSERT_EQ(device.ranges.size(), 6u);
+    // The cube's faces run +Z, -Z, +X, -X, +Y, -Y (see the cube test), so
+    // face i drawn through pass i keeps the sky's six images in that order.
     for (uint32_t face = 0; face < 6; ++face)
     {
         EXPECT_EQ(device.ranges[face].firstVertex, face * 6);
         EXPECT_EQ(device.ranges[face].vertexCount, 6u);
+        EXPECT_EQ(draws[face].pass, int(face));
     }
 
     for (int passes : {5, 7})

@@ -7,6 +7,8 @@
 #include "Runtime/RenderLoops/MotionVectorPass.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -107,5 +109,40 @@ TEST(MotionVectorEntries, OnlyMovingOrForcedObjectsGetAnEntry)
             expected.push_back(int(i));
     EXPECT_EQ(drawn, expected);
     queue.GetNodeArray().clear();
+}
+
+// A forced object (mode 2) reaches its draw with "_ForceNoMotion" 1, so its
+// pass writes no motion although it is drawn; a moving one gets 0.
+TEST(MotionVectorDraws, TheSheetTellsAForcedObjectFromAMovingOne)
+{
+    FastPropertyName::InitializeRegistry();
+    struct Case
+    {
+        int mode;
+        bool lastPosition;
+        float forceNoMotion, hasLastPosition;
+    } cases[] = {{1, false, 0, 0}, {2, false, 1, 0}, {1, true, 0, 1}};
+    for (const Case& c : cases)
+    {
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0, sizeof node);
+        node.flags = uint32_t(c.mode) << kMotionVectorsShift | (c.lastPosition ? kSkinnedMotionVectorsBit : 0u);
+        MotionVectorEntry entry;
+        std::memset(static_cast<void*>(&entry), 0, sizeof entry);
+        entry.previousModel.Get(0, 3) = 7.0f;
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        SetMotionVectorDrawProperties(sheet, node, entry);
+        auto value = [&](const char* name) {
+            const int index = sheet.FindProperty(PropertyNameToID(name), kShaderPropFloat);
+            EXPECT_GE(index, 0) << name;
+            return index < 0 ? -100.0f : sheet.GetFloat(index);
+        };
+        EXPECT_EQ(value("_ForceNoMotion"), c.forceNoMotion) << c.mode;
+        EXPECT_EQ(value("_HasLastPositionData"), c.hasLastPosition) << c.mode;
+        EXPECT_EQ(value("_MotionVectorDepthBias"), -0.001f);
+        const int m = sheet.FindMatrix(PropertyNameToID("_PreviousM"));
+        ASSERT_GE(m, 0);
+        EXPECT_EQ(static_cast<const float*>(sheet.GetValuePtr(m))[12], 7.0f);
+    }
 }
 } // namespace

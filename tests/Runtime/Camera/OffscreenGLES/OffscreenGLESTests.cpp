@@ -108,8 +108,9 @@ protected:
     void SetUp() override
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        if (!EglDisplayAvailable())
-            GTEST_SKIP() << "no EGL display";
+        // A missing display is a failure, never a skip: these tests are the
+        // only proof that the pixels come out.
+        ASSERT_TRUE(EglDisplayAvailable()) << "no surfaceless EGL display (Mesa missing?)";
         FastPropertyName::InitializeRegistry();
         ShaderKeywordRegistry::Initialize();
         ShaderTagRegistry::Initialize();

@@ -195,6 +195,44 @@ TEST_F(LineRendererTest, BuilderWritesTheCountedVerticesAlongTheLine)
     p->Release(kMemTempAlloc);
 }
 
+// Colours are evaluated four points at a time; every point, the last ones
+// of a count that is no multiple of four included, gets the gradient's
+// colour at its share of the length.
+TEST_F(LineRendererTest, EachPointTakesTheGradientColourAtItsShareOfTheLength)
+{
+    LineParameters* p = LineParameters::Create(kMemTempAlloc);
+    Gradient& g = p->colorGradient;
+    g.numColorKeys = 3;
+    g.keys[0] = ColorRGBA32(255, 0, 0, 255);
+    g.keys[1] = ColorRGBA32(0, 255, 0, 128);
+    g.keys[2] = ColorRGBA32(0, 0, 255, 0);
+    g.colorTimes[0] = 0, g.colorTimes[1] = 20000, g.colorTimes[2] = 65535;
+    g.numAlphaKeys = 3;
+    g.alphaTimes[0] = 0, g.alphaTimes[1] = 40000, g.alphaTimes[2] = 65535;
+    for (int count : {2, 4, 5, 7})
+    {
+        std::vector<Vector3f> points;
+        float x = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            points.push_back(Vector3f(x, 0, 0));
+            x += float(i + 1); // uneven steps, exact in float
+        }
+        const float total = points.back().x;
+        const uint32_t n = p->GetStripVertexCount(count);
+        std::vector<LineVertex> out(n);
+        ASSERT_EQ(BuildLineStrip(out.data(), *p, Matrix4x4f::identity, Matrix4x4f::identity, points.data(), count),
+                  uint32_t(2 * count));
+        for (int i = 0; i < count; ++i)
+        {
+            const ColorRGBA32 expected = g.Evaluate(points[size_t(i)].x / total);
+            EXPECT_EQ(out[size_t(2 * i)].color, expected) << count << " points, point " << i;
+            EXPECT_EQ(out[size_t(2 * i + 1)].color, expected) << count << " points, point " << i;
+        }
+    }
+    p->Release(kMemTempAlloc);
+}
+
 TEST_F(LineRendererTest, StraightLineEdgesSitHalfAWidthAside)
 {
     LineParameters* p = LineParameters::Create(kMemTempAlloc);

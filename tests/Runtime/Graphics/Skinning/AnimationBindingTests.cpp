@@ -205,6 +205,7 @@ TEST_F(SkinningWithAnimationTest, MaterialPropertiesAnimateThroughTheRenderersOw
     // The other renderer and the shared material are untouched.
     EXPECT_EQ(second->GetCustomProperties(), nullptr);
     EXPECT_FLOAT_EQ(b.GetFloatValue(Bound(second, word)), 0.0f);
+    EXPECT_FALSE(shared->HasProperty(PropertyNameToID("_TintColor")));
 
     ASSERT_TRUE(b.GenerateBinding("material._Cutoff", false, g));
     ASSERT_EQ(b.BindValue(first, g, word), 100002);

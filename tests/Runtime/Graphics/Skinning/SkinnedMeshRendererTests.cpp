@@ -30,7 +30,8 @@ TEST_F(SkinningTest, BlendShapeWeightsGrowOnWriteAndRefuseIndicesPastTheChannels
     SkinnedMeshRenderer* r = MakeRenderer(MakeSkinnedMesh(3, 0, 3));
     EXPECT_EQ(r->GetBlendShapeCount(), 3u);
     EXPECT_EQ(r->GetBlendShapeWeight(1), 0.0f); // never set
-    r->SetBlendShapeWeight(2, 40.0f);
+    EXPECT_TRUE(r->GetBlendShapeWeights().empty());
+    r->SetBlendShapeWeight(2, 40.0f); // index 2 on the empty array grows it to 3
     EXPECT_EQ(r->GetBlendShapeWeights().size(), 3u);
     EXPECT_EQ(r->GetBlendShapeWeight(2), 40.0f);
     EXPECT_EQ(r->GetBlendShapeWeight(0), 0.0f);
