@@ -21,12 +21,15 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/RenderLoops/DrawBatcher.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/SplashScreen.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
@@ -164,6 +167,31 @@ RenderTexture* LoopCurrentTarget(void* camera)
     return AsCamera(camera)->GetCurrentTargetTexture();
 }
 
+bool LoopObjectReflectionProbes(const RenderNode& node, ReflectionProbePair& out)
+{
+    const ReflectionProbeSystem* system = GetReflectionProbeSystemPtr();
+    if (system == nullptr)
+        return false;
+    const int usage = int((node.flags & kReflectionProbeUsageMask) >> kReflectionProbeUsageShift);
+    const ReflectionProbeBlendInfo info =
+        system->GetBlendInfo(usage, node.reflectionProbeSampleAABB.center, node.reflectionProbeSampleAABB.extent,
+                             node.reflectionProbeIndexA, node.reflectionProbeIndexB);
+    for (int i = 0; i < 2; ++i)
+    {
+        const ReflectionProbeSample& sample = info.samples[i];
+        ReflectionProbePair::Probe& p = out.probes[i];
+        // No texture (no default reflection, an unrendered probe): the black
+        // cube, so a shader never samples whatever the unit held before.
+        p.cubemapID = sample.textureID != 0 ? sample.textureID : int32_t(GetBuiltinBlackCubeTextureId());
+        p.decode = sample.decode;
+        p.boxCenter = sample.boxCenter;
+        p.boxExtents = sample.boxExtents;
+        p.position = Vector4f(sample.position.x, sample.position.y, sample.position.z, sample.boxProjection != 0 ? 1.0f : 0.0f);
+        p.blend = i == 0 ? info.blend : 1.0f;
+    }
+    return true;
+}
+
 void DrawSplashWatermark(const SplashRect& rect, Texture& texture, const ColorRGBAf& color)
 {
     DrawScreenPixelGUITexture(GUIRect{rect.x, rect.y, rect.width, rect.height}, texture, ColorToRGBA32(color));
@@ -198,7 +226,9 @@ void InitializeCameraModule(void*)
     loops.hasImageFilters = &LoopHasImageFilters;
     loops.runImageFilters = &LoopRunImageFilters;
     loops.renderMotionVectors = &LoopMotionVectors;
+    loops.getObjectReflectionProbes = &LoopObjectReflectionProbes;
     SetRenderLoopCameraHooks(loops);
+    SetReflectionProbeSamplingFunction(&GetProbeSamplingBounds);
     SetRenderNodeProjectorFill(&FillProjectorNodes);
     SetSplashGUITextureDrawer(&DrawSplashWatermark);
     InstallCommandBufferCameraHooks();
@@ -219,6 +249,7 @@ void CleanupCameraModule(void*)
     SetCurrentCameraQuery(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
+    SetReflectionProbeSamplingFunction(nullptr);
     SetRenderNodeProjectorFill(nullptr);
     SetSplashGUITextureDrawer(nullptr);
     UninstallCameraShadows();

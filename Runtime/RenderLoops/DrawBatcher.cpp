@@ -562,4 +562,22 @@ void SetObjectReflectionProbes(DrawBatcher& batcher, const ReflectionProbePair& 
         SetBuiltinVector(batcher, boxMax[i], Vector4f(hi.x, hi.y, hi.z, 1.0f));
         SetBuiltinVector(batcher, position[i], p.position);
     }
+    // The two cubemaps, as the device's built-in textures of cube dimension.
+    static int cubes[2] = {-2, -2};
+    if (cubes[0] == -2 && !FindBuiltinTextureParam("zazav_SpecCube0", cubes[0]))
+        cubes[0] = -1;
+    if (cubes[1] == -2 && !FindBuiltinTextureParam("zazav_SpecCube1", cubes[1]))
+        cubes[1] = -1;
+    for (int i = 0; i < 2; ++i)
+        if (cubes[i] >= 0)
+        {
+            BuiltinTextureSlot& slot = batcher.GetDevice().GetBuiltinValues().textures[cubes[i]];
+            slot.values[0] = uint32_t(pair.probes[i].cubemapID);
+            slot.values[1] = 4;
+        }
+}
+
+bool SameReflectionProbePair(const ReflectionProbePair& a, const ReflectionProbePair& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }

@@ -173,6 +173,7 @@ struct ObjectLightingState
     ProbeVolumeRecord probeVolume;
     float lodFade = 0;
     ReflectionProbePair reflection;
+    bool reflectionSent = false;
 };
 
 void InitObjectLightingState(ObjectLightingState& state, DrawBatcher& batcher);
@@ -188,4 +189,6 @@ void GetLightProbeCoefficients(const LightingSnapshot& snapshot, int probeIndex,
 float ComputeLightProbeOcclusion(const LightingSnapshot& snapshot, const LightProbeSample& sample, int32_t lightID);
 float GetProbeOcclusion(const LightingSnapshot& snapshot, int probeIndex, int32_t lightID);
 void SetProbeVolume(DrawBatcher& batcher, const ProbeVolumeRecord& record, bool enabled);
+// The pair's box, position and decode built-ins and its two cubemaps.
 void SetObjectReflectionProbes(DrawBatcher& batcher, const ReflectionProbePair& pair);
+bool SameReflectionProbePair(const ReflectionProbePair& a, const ReflectionProbePair& b);

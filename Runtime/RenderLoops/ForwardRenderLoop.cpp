@@ -439,6 +439,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     lod.Init(batcher);
     ObjectLightingState state;
     InitObjectLightingState(state, batcher);
+    const auto probes = GetRenderLoopCameraHooks().getObjectReflectionProbes;
     const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
     const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
     const float zeros[27] = {};
@@ -537,6 +538,16 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
             batcher.Flush();
             lighting.setProbeVolume(*loop.cullResults, node.lightProbeProxyVolumeIndex, batcher.GetDevice());
             state.probeVolumeIndex = volume;
+        }
+        if (probes != nullptr)
+        {
+            ReflectionProbePair pair;
+            if (probes(node, pair) && (!state.reflectionSent || !SameReflectionProbePair(pair, state.reflection)))
+            {
+                SetObjectReflectionProbes(batcher, pair);
+                state.reflection = pair;
+                state.reflectionSent = true;
+            }
         }
         if (mode == ShaderLab::kLightModeForwardAdd)
         {

@@ -32,6 +32,7 @@ struct CullResults;
 struct RenderNode;
 struct ObjectLightData;
 struct LightingSnapshot;
+struct ReflectionProbePair;
 
 enum RenderingPathValue
 {
@@ -145,6 +146,8 @@ struct RenderLoopCameraHooks
     void (*renderMotionVectors)(void* camera) = nullptr;
     // The loops' VR eye viewport hand-over (the opaque pass).
     void (*setVRViewport)(const float viewport[4]) = nullptr;
+    // The reflection probes a node blends (false: no probes in this world).
+    bool (*getObjectReflectionProbes)(const RenderNode& node, ReflectionProbePair& out) = nullptr;
 };
 void SetRenderLoopCameraHooks(const RenderLoopCameraHooks& hooks);
 const RenderLoopCameraHooks& GetRenderLoopCameraHooks();

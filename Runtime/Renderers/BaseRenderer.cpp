@@ -29,6 +29,7 @@ TypeCallbackList g_TypeCallbacks[kRendererTypeCount];
 CurrentCameraQuery g_CurrentCamera = nullptr;
 LightProbeSamplingFunction g_LightProbeSampling = nullptr;
 LightProbeProxyVolumeIndexFunction g_ProxyVolumeIndex = nullptr;
+ReflectionProbeSamplingFunction g_ReflectionProbeSampling = nullptr;
 
 bool AddTypeCallback(int type, void* function, void* userData, bool takesUserData)
 {
@@ -154,6 +155,13 @@ void BaseRenderer::FlattenProbeData(RenderNode& node)
     {
         samplePosition = anchor->GetPosition();
         node.reflectionProbeSampleAABB = AABB(samplePosition, m_TransformInfo.worldAABB.extent);
+    }
+    if (g_ReflectionProbeSampling != nullptr)
+    {
+        int index = -1, importance = -1;
+        g_ReflectionProbeSampling(*this, m_TransformInfo.worldAABB, node.reflectionProbeSampleAABB, index, importance);
+        node.reflectionProbeIndexA = int16_t(index);
+        node.reflectionProbeIndexB = int16_t(importance);
     }
 
     // Usage 2 needs a registered proxy volume; without one it falls back to
@@ -376,6 +384,11 @@ void SetCurrentCameraQuery(CurrentCameraQuery query)
 void SetLightProbeSamplingFunction(LightProbeSamplingFunction function)
 {
     g_LightProbeSampling = function;
+}
+
+void SetReflectionProbeSamplingFunction(ReflectionProbeSamplingFunction function)
+{
+    g_ReflectionProbeSampling = function;
 }
 
 void SetLightProbeProxyVolumeIndexFunction(LightProbeProxyVolumeIndexFunction function)

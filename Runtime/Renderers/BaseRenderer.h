@@ -197,3 +197,10 @@ void SetLightProbeSamplingFunction(LightProbeSamplingFunction function);
 // renderer's proxy volume, -1 when it has none registered.
 typedef int (*LightProbeProxyVolumeIndexFunction)(const BaseRenderer& renderer);
 void SetLightProbeProxyVolumeIndexFunction(LightProbeProxyVolumeIndexFunction function);
+
+// What the reflection-probe module installs: the renderer's probe sampling
+// box over its world box and the two fixed indices (-1 unless its anchor is
+// a probe). Without it the box follows the anchor and the indices stay -1.
+typedef void (*ReflectionProbeSamplingFunction)(const BaseRenderer& renderer, const AABB& box, AABB& outBox,
+                                                int& outIndex, int& outImportance);
+void SetReflectionProbeSamplingFunction(ReflectionProbeSamplingFunction function);

@@ -46,6 +46,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
@@ -211,7 +212,7 @@ protected:
         mapper->AddShader(shader->GetInstanceID(), name);
     }
 
-    void MakeCube(const Vector3f& position, Material* material)
+    MeshRenderer* MakeCube(const Vector3f& position, Material* material)
     {
         GameObject* go = MakeTestGameObject("Cube");
         go->GetTransform()->SetPosition(position);
@@ -231,6 +232,7 @@ protected:
         renderer->SetMaterialCount(1);
         filter->SetSharedMeshObject(mesh);
         renderer->SetMaterial(material->GetInstanceID(), 0);
+        return renderer;
     }
 
     RenderTexture* MakeCubeTarget(int size)
@@ -344,6 +346,67 @@ TEST_F(OffscreenGLESTest, ARealtimeProbeGetsTheCubesColourOnItsPlusXFace)
     EXPECT_FALSE(probeCamera->IsActiveAndEnabled()) << "the render manager never lists the probe camera";
     RenderTexture::SetActive(nullptr);
 }
+// An object inside the probe's box reads the probe's cubemap through
+// "zazav_SpecCube0": looking along +X it sees the red cube the probe saw.
+TEST_F(OffscreenGLESTest, AnObjectInsideAProbesBoxSamplesTheProbesCubemap)
+{
+    // The black cube stands in for a missing reflection.
+    InitBuiltinTextures();
+    ReflectionProbeSystem* probes = GetReflectionProbeSystemPtr();
+    ASSERT_NE(probes, nullptr);
+    ReflectionProbe* probe = NewTestObject<ReflectionProbe>();
+    probe->Reset();
+    probe->SetMode(1);
+    probe->SetRefreshMode(2);
+    probe->SetResolution(16);
+    probe->SetHDR(false);
+    MakeTestGameObject("Probe", nullptr, probe);
+    probe->SetClearFlags(kClearSolidColor);
+    probe->ScheduleRender(2, nullptr);
+    probes->RebuildTables();
+    probes->ProcessUpdateQueue();
+    ASSERT_TRUE(probe->IsRealtimeTextureValid());
+    probes->RebuildTables();
+
+    const std::string sampling =
+        "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+        "#ifdef FRAGMENT\nuniform mediump samplerCube zazav_SpecCube0;\nout mediump vec4 c;\n"
+        "void main() { c = texture(zazav_SpecCube0, vec3(1.0, 0.0, 0.0)); }\n#endif\n";
+    Material* mirror = Material::CreateMaterial(MakeShader("Test/Mirror", sampling), 0);
+    MeshRenderer* renderer = MakeCube(Vector3f(0, 0, -3), mirror);
+
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    GameObject* go = MakeTestGameObject("Camera", nullptr, camera);
+    go->GetTransform()->SetPosition(Vector3f(0, 0, -8));
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    RenderTexture* target = NewTestObject<RenderTexture>();
+    target->SetWidth(32);
+    target->SetHeight(32);
+    ASSERT_TRUE(target->Create());
+    camera->SetTargetTexture(target);
+    auto middle = [&]
+    {
+        camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, "");
+        RenderTexture::SetActive(target);
+        uint8_t pixel[4] = {};
+        EXPECT_TRUE(device->ReadPixels(16, 16, 1, 1, pixel));
+        return Rgb{pixel[0], pixel[1], pixel[2]};
+    };
+    const Rgb blended = middle();
+    EXPECT_EQ(blended.r, 255) << "the probe's +X face is the red cube";
+    EXPECT_EQ(blended.g, 0);
+    // A renderer that uses no probes gets the default reflection instead.
+    renderer->SetReflectionProbeUsage(0);
+    const Rgb unused = middle();
+    EXPECT_EQ(unused.r, 0);
+    EXPECT_EQ(unused.g, 0);
+    RenderTexture::SetActive(nullptr);
+    ForgetBuiltinTexturesForTests();
+}
+
 TEST_F(OffscreenGLESTest, CubemapRendersRefuseTargetsTheyCannotFill)
 {
     Camera* camera = NewTestObject<Camera>();

@@ -125,6 +125,9 @@ protected:
     }
     ManagedWWW* Cached(const char* path, int32_t version)
     {
+        // Until its index is read the cache takes nothing, and the request
+        // would download around it: these tests are about the cache.
+        GetCachingManager().GetCurrentCache().WaitForIndex();
         return ManagedWWW::DownloadCached(script::StringNew(server->URL(path).c_str()), version);
     }
 
