@@ -12,6 +12,7 @@
 #include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "tests/Runtime/Camera/PassesTestSupport.h"
 
