@@ -2,6 +2,7 @@
 // baked light) into the light buffer, as a screen quad or a volume mesh,
 // limited by the stencil bits the G-buffer pass wrote.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/GfxDevice/FullScreenOrtho.h"
@@ -9,7 +10,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/DeferredInternal.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -171,6 +176,79 @@ Matrix4x4f WorldToLightMatrix(const DeferredLightRecord& light)
     return out;
 }
 
+// The light-type keyword picks the built-in light shader's attenuation;
+// the shadow keywords come with a shadow map.
+void SetLightTypeKeyword(ShaderKeywordMask& keywords, int type)
+{
+    static const ShaderKeyword spot = ShaderKeywordRegistry::GetOrCreate("SPOT"),
+                               directional = ShaderKeywordRegistry::GetOrCreate("DIRECTIONAL"),
+                               point = ShaderKeywordRegistry::GetOrCreate("POINT");
+    keywords.Disable(spot);
+    keywords.Disable(directional);
+    keywords.Disable(point);
+    if (type == kDeferredLightSpot)
+        keywords.Enable(spot);
+    else if (type == kDeferredLightDirectional)
+        keywords.Enable(directional);
+    else if (type == kDeferredLightPoint)
+        keywords.Enable(point);
+}
+
+void RemoveKeywords(ShaderKeywordMask& keywords, const ShaderKeywordMask& removed)
+{
+    for (int i = 0; i < 4; ++i)
+        keywords.words[i] &= ~removed.words[i];
+}
+
+bool ReceiverBoundsEmpty(const LightingInputs& in)
+{
+    if (in.receiverMin == nullptr || in.receiverMax == nullptr)
+        return true;
+    for (int a = 0; a < 3; ++a)
+        if (in.receiverMin[a] > in.receiverMax[a])
+            return true;
+    return false;
+}
+
+// The light's shadow map, drawn or taken from the camera's cache, with its
+// values on the device and the material; false leaves the light unshadowed.
+bool SetupLightShadows(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light,
+                       Material& material, ShaderPassContext& passContext, DeferredLightShadows& shadows)
+{
+    const DeferredSceneHooks& scene = GetDeferredSceneHooks();
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
+    if (qualityShadows == 0 || light.shadowType == 0 || scene.renderLightShadows == nullptr ||
+        in.cullResults == nullptr || ReceiverBoundsEmpty(in))
+        return false;
+    const int shadowType = qualityShadows == 1 ? 1 : light.shadowType;
+    // The forward loop's receivers sample the cached map later; a
+    // directional map is of no use to them without cascades on this tier.
+    bool store = in.receiversInForward;
+    if (store && light.type == kDeferredLightDirectional)
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        store = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps;
+    }
+    const bool drawn = scene.renderLightShadows(context, *in.cullResults, light.instanceID, shadowType, in.receiverMin,
+                                                in.receiverMax, store, passContext, shadows);
+    // Drawing the map moved the target and the matrices.
+    SetCameraMatricesForPass(context, true);
+    if (!drawn || shadows.shadowMap == nullptr)
+        return false;
+    const PropertyIDs& ids = IDs();
+    ShaderPropertySheet& sheet = passContext.properties;
+    const float data[4] = {1.0f - light.shadowStrength, 0, 0, 0};
+    SetGlobalVector(sheet, ids.lightShadowData, data);
+    const float u = 0.5f / float(std::max(shadows.shadowMap->GetWidth(), 1)),
+                v = 0.5f / float(std::max(shadows.shadowMap->GetHeight(), 1));
+    const float offsets[4][4] = {{-u, -v, 0, 0}, {u, -v, 0, 0}, {-u, v, 0, 0}, {u, v, 0, 0}};
+    for (int i = 0; i < 4; ++i)
+        SetGlobalVector(sheet, ids.shadowOffsets[i], offsets[i]);
+    material.SetTextureInstanceID(ids.shadowMapTexture, shadows.shadowMap->GetInstanceID());
+    return true;
+}
+
 void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light)
 {
     GfxDevice& device = GetGfxDevice();
@@ -193,10 +271,14 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
     if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
         material.SetTextureInstanceID(ids.lightTextureB0, attenuation->GetInstanceID());
     if (light.type != kDeferredLightArea)
-        sheet.SetMatrix(ids.worldToLight, WorldToLightMatrix(light).m_Data);
+        SetGlobalMatrix(sheet, ids.worldToLight, WorldToLightMatrix(light));
 
-    // Shadow maps are not drawn for the deferred lights yet: every light
-    // draws unshadowed.
+    DeferredLightShadows shadows;
+    const bool shadowed = SetupLightShadows(context, in, light, material, passContext, shadows);
+    device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
+    SetLightTypeKeyword(passContext.keywords, light.type);
+    if (shadowed)
+        passContext.keywords |= shadows.keywords;
     RenderSurfaceBase* color = in.lightBuffer->GetColorSurface();
     if (device.GetActiveRenderColorSurface(0) != color || device.GetActiveRenderDepthSurface() != in.depthSurface ||
         device.GetActiveRenderTargetCount() != 1)
@@ -214,8 +296,8 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
     for (int i = 0; i < plan.passCount; ++i)
     {
         const DeferredLightPassPlan& p = plan.passes[i];
-        sheet.SetVector(ids.lightmapFade, p.lightmapFade);
-        sheet.SetVector(ids.lightShadowData, p.shadowData);
+        SetGlobalVector(sheet, ids.lightmapFade, p.lightmapFade);
+        SetGlobalVector(sheet, ids.lightShadowData, p.shadowData);
         int src = 1, dst = 1;
         GetDeferredBlend(in.hdr, src, dst);
         if (!in.prepass)
@@ -240,6 +322,12 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
         DrawLightVolume(device, in.camera, light, plan, channels);
     }
     device.SetProjectionMatrix(projection);
+    if (shadowed)
+    {
+        RemoveKeywords(passContext.keywords, shadows.keywords);
+        if (shadows.releaseAfterDraw)
+            GetRenderBufferManager().ReleaseTempBuffer(shadows.shadowMap);
+    }
 }
 // The pre-pass draws its lights the same way, with its own material pass
 // (1 with HDR, else 0) and no blend factors.
@@ -262,12 +350,11 @@ void LoadLightVolumeMeshes()
     }
 }
 
+// The shadow map of a light is drawn (or found in the cache) when the light
+// is drawn, after the G-buffer.
 void InitDeferredLightEntry(DeferredLightEntry& entry, const DeferredLightRecord& light)
 {
     entry.light = &light;
-    // No shadow maps are drawn for the deferred lights yet.
-    entry.shadowJob = nullptr;
-    entry.cachedShadows = nullptr;
 }
 
 void BuildDeferredLightList(DeferredLightList& out, const dynamic_array<DeferredLightRecord>& lights, int mainLight)
@@ -319,6 +406,7 @@ int RenderLighting(RenderLoopContext& context, const LightingInputs& in, Deferre
         ++drawn;
     }
     ReleaseDeferredLightList(list);
+    SetLightTypeKeyword(GetDefaultPassContext().keywords, -1);
     device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
     RunCameraEvent(context, 7, stats);
     device.SetWorldMatrix(world);

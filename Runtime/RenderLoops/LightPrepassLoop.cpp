@@ -254,9 +254,9 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     DeferredRenderLoop c;
     c.objects.assign(opaque.begin(), opaque.end());
     SortOpaque(context, c.objects, true);
-    passContext.properties.SetVector(ids.lightmapFade, camera.shadowFade);
-    passContext.properties.SetVector(ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
-    passContext.properties.SetVector(ids.ambient, camera.ambient);
+    SetGlobalVector(passContext.properties, ids.lightmapFade, camera.shadowFade);
+    SetGlobalVector(passContext.properties, ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
+    SetGlobalVector(passContext.properties, ids.ambient, camera.ambient);
 
     RenderTexture* target =
         cameraHooks.getCurrentTarget != nullptr ? cameraHooks.getCurrentTarget(context.camera) : nullptr;
@@ -318,7 +318,7 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     if (lightBuffer != nullptr)
         SetBuiltinRenderTexture(*context.loop, kBuiltinLightBuffer, lightBuffer);
     const float lightmapFade[4] = {camera.shadowFade[0], camera.shadowFade[1], 1, 1};
-    passContext.properties.SetVector(ids.lightmapFade, lightmapFade);
+    SetGlobalVector(passContext.properties, ids.lightmapFade, lightmapFade);
     if (camera.clearStencilAfterLighting)
     {
         ActivateCameraTarget(context, target);

@@ -101,10 +101,12 @@ const char* kCopyProgram =
     "#ifdef FRAGMENT\nin highp vec2 uv;\nuniform highp sampler2D _MainTex;\nout mediump vec4 c;\n"
     "void main() { c = texture(_MainTex, uv); }\n#endif\n";
 
-void AddProgram(SerializedPass& pass, const std::string& text)
+void AddProgram(SerializedPass& pass, const std::string& text, const std::vector<std::string>& keywords = {})
 {
     SerializedSubProgram sub;
     sub.m_GpuProgramType = kGpuProgramGLES3;
+    for (const std::string& k : keywords)
+        sub.m_KeywordSet.Enable(ShaderKeywordRegistry::GetOrCreate(k.c_str()));
     sub.m_Code.assign(text.begin(), text.end());
     // Positions and normals (attribute slots 0 and 1).
     for (int channel = 0; channel < 2; ++channel)
@@ -173,7 +175,11 @@ protected:
         {
             SerializedShader parsed = BuildDeferredShader(desc);
             for (size_t p = 0; p < desc.passes.size(); ++p)
+            {
                 AddProgram(parsed.m_SubShaders[0].m_Passes[p], desc.passes[p].program);
+                for (const auto& v : desc.passes[p].variants)
+                    AddProgram(parsed.m_SubShaders[0].m_Passes[p], v.second, v.first);
+            }
             Shader* shader = MakeShader(parsed);
             mapper->AddShader(shader->GetInstanceID(), desc.name);
             const std::string name = desc.name;
