@@ -61,16 +61,22 @@ std::string LightProgram(const std::string& defines, const std::string& normalsA
            "uniform highp vec4 _WorldSpaceCameraPos;\nuniform highp vec4 _ZBufferParams;\n"
            "uniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _LightTextureB0;\n"
            "uniform mediump sampler2D _LightTexture0;\nuniform highp mat4 zazav_WorldToLight;\n"
-           "#ifdef SHADOWS_DEPTH\nuniform highp sampler2DShadow _ShadowMapTexture;\n"
+           // A plain depth map compared here (devices without comparison
+           // samplers for render textures).
+           "#ifdef SHADOWS_DEPTH\nuniform highp sampler2D _ShadowMapTexture;\n"
            "uniform highp mat4 zazav_WorldToShadow0;\nuniform highp vec4 _LightShadowData;\n"
            "mediump float Shadow(highp vec3 p) { highp vec4 s = zazav_WorldToShadow0 * vec4(p, 1.0);\n"
-           "  return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, s.xyz / s.w)); }\n"
+           "  s.xyz /= s.w;\n  highp float d = texture(_ShadowMapTexture, s.xy).r;\n"
+           "  return s.z <= d + 0.005 ? 1.0 : _LightShadowData.x; }\n"
            "#else\nmediump float Shadow(highp vec3 p) { return 1.0; }\n#endif\n"
            "highp vec3 WorldPos(highp vec2 uv) { highp float z = texture(_CameraDepthTexture, uv).r;\n"
            "  highp float d = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);\n"
            "  return _WorldSpaceCameraPos.xyz + wray * (d / wdepth); }\n"
+           // The curve of the built-in "ZazavAttenuation" ramp, computed: the
+           // ramp's texture format (Alpha8 or R16) varies with the device.
            "highp float Attenuation(highp vec3 toLight) { highp float t = dot(toLight, toLight) * _LightPos.w;\n"
-           "  return t < 1.0 ? texture(_LightTextureB0, vec2(t, t)).r : 0.0; }\n"
+           "  if (t > 1.0) return 0.0;\n  highp float a = 1.0 / (1.0 + 25.0 * t);\n"
+           "  return t >= 0.64 ? a * ((t - 0.64) / -0.36 + 1.0) : a; }\n"
            "mediump vec3 Light(highp vec3 n, highp vec2 uv) {\n"
            "#if defined(POINT)\n"
            "  highp vec3 toLight = _LightPos.xyz - WorldPos(uv);\n"
