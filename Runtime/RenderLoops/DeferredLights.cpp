@@ -178,7 +178,7 @@ Matrix4x4f WorldToLightMatrix(const DeferredLightRecord& light)
 
 // The light-type keyword picks the built-in light shader's attenuation;
 // the shadow keywords come with a shadow map.
-void SetLightTypeKeyword(ShaderKeywordMask& keywords, int type)
+void SetLightKeywords(ShaderKeywordMask& keywords, int type)
 {
     static const ShaderKeyword spot = ShaderKeywordRegistry::GetOrCreate("SPOT"),
                                directional = ShaderKeywordRegistry::GetOrCreate("DIRECTIONAL"),
@@ -276,7 +276,7 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
     DeferredLightShadows shadows;
     const bool shadowed = SetupLightShadows(context, in, light, material, passContext, shadows);
     device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
-    SetLightTypeKeyword(passContext.keywords, light.type);
+    SetLightKeywords(passContext.keywords, light.type);
     if (shadowed)
         passContext.keywords |= shadows.keywords;
     RenderSurfaceBase* color = in.lightBuffer->GetColorSurface();
@@ -406,7 +406,7 @@ int RenderLighting(RenderLoopContext& context, const LightingInputs& in, Deferre
         ++drawn;
     }
     ReleaseDeferredLightList(list);
-    SetLightTypeKeyword(GetDefaultPassContext().keywords, -1);
+    SetLightKeywords(GetDefaultPassContext().keywords, -1);
     device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
     RunCameraEvent(context, 7, stats);
     device.SetWorldMatrix(world);
