@@ -154,7 +154,8 @@ void RenderPrepassFinal(RenderLoopContext& context, DeferredRenderLoop& c, Shade
 RenderTexture* RenderPrepassLighting(RenderLoopContext& context, const DeferredCameraData& camera,
                                      const dynamic_array<DeferredLightRecord>& lights, int mainLight,
                                      const LightLayerStencilTable& table, RenderTexture* normals,
-                                     RenderSurfaceBase* depth, const DeferredOutputs& outputs, DeferredLoopStats& stats)
+                                     RenderSurfaceBase* depth, const DeferredOutputs& outputs, DeferredLoopStats& stats,
+                                     CullResults& cullResults, const DeferredRenderLoop& c)
 {
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -205,6 +206,10 @@ RenderTexture* RenderPrepassLighting(RenderLoopContext& context, const DeferredC
         inputs.material = material;
         inputs.prepass = true;
         inputs.hdr = hdr;
+        inputs.cullResults = &cullResults;
+        inputs.receiverMin = c.receiverMin;
+        inputs.receiverMax = c.receiverMax;
+        inputs.receiversInForward = c.receiversInForward;
         stats.lightsDrawn = RenderLighting(context, inputs, &stats);
     }
     else
@@ -314,7 +319,7 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
         }
 
     RenderTexture* lightBuffer =
-        RenderPrepassLighting(context, camera, lights, mainLight, table, normals, depth, outputs, stats);
+        RenderPrepassLighting(context, camera, lights, mainLight, table, normals, depth, outputs, stats, cullResults, c);
     if (lightBuffer != nullptr)
         SetBuiltinRenderTexture(*context.loop, kBuiltinLightBuffer, lightBuffer);
     const float lightmapFade[4] = {camera.shadowFade[0], camera.shadowFade[1], 1, 1};

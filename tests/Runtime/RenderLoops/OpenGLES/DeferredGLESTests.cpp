@@ -87,6 +87,23 @@ std::string ForwardProgram()
            "normalize(_WorldSpaceLightPos0.xyz))), 1.0); }\n#endif\n";
 }
 
+// The forward receiver of the main light's shadow map (a plain depth map).
+std::string ForwardShadowedProgram()
+{
+    return "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 zazav_ObjectToWorld;\n"
+           "out highp vec3 n;\nout highp vec3 wp;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+           "n = mat3(zazav_ObjectToWorld) * _glesNormal; wp = (zazav_ObjectToWorld * _glesVertex).xyz; }\n#endif\n"
+           "#ifdef FRAGMENT\nin highp vec3 n;\nin highp vec3 wp;\nuniform mediump vec4 _Color;\n"
+           "uniform mediump vec4 _LightColor0;\nuniform highp vec4 _WorldSpaceLightPos0;\n"
+           "uniform highp sampler2D _ShadowMapTexture;\nuniform highp mat4 zazav_WorldToShadow0;\n"
+           "out mediump vec4 c;\n"
+           "void main() { highp vec4 s = zazav_WorldToShadow0 * vec4(wp, 1.0); s.xyz /= s.w;\n"
+           "  mediump float lit = s.z <= texture(_ShadowMapTexture, s.xy).r + 0.005 ? 1.0 : 0.0;\n"
+           "  c = vec4(_Color.rgb * _LightColor0.rgb * lit * max(0.0, dot(normalize(n), "
+           "normalize(_WorldSpaceLightPos0.xyz))), 1.0); }\n#endif\n";
+}
+
 std::string GBufferProgram()
 {
     return std::string(kLitVertex) +
@@ -314,6 +331,8 @@ protected:
         forward.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardBase");
         gbuffer.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("Deferred");
         AddProgram(forward, ForwardProgram());
+        if (withCaster)
+            AddProgram(forward, ForwardShadowedProgram(), {"SHADOWS_DEPTH"});
         AddProgram(gbuffer, GBufferProgram());
         SerializedPass caster = gbuffer;
         caster.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ShadowCaster");
@@ -673,6 +692,8 @@ TEST_F(DeferredGLESTest, ACubeCastsTheShadowOfAShadowedDirectionalLightOntoAWall
     GameObject* sunObject = MakeTestGameObject("Sun", nullptr, sun);
     sunObject->GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0, 0.5f, 0)));
     sun->OnTransformChanged();
+    camera->SetRenderingPath(kRenderPathForwardValue);
+    const std::vector<uint8_t> forward = Frame(d);
     camera->SetRenderingPath(kRenderPathDeferredShading);
     const std::vector<uint8_t> frame = Frame(d);
     const DeferredLoopStats& stats = GetLastDeferredLoopStats();
@@ -686,6 +707,19 @@ TEST_F(DeferredGLESTest, ACubeCastsTheShadowOfAShadowedDirectionalLightOntoAWall
     // Lit: the orange albedo times cos(0.5); in shadow (strength 1) black.
     EXPECT_NEAR(inLight[0], 255.0f * std::cos(0.5f), 8);
     EXPECT_LE(inShadow[0], 8);
+    // The forward loop's receivers sample the same map: the frames agree
+    // within the light buffer's rounding (6 of 255) but for a few pixels
+    // along the shadow's edges.
+    size_t off = 0;
+    for (size_t i = 0; i < frame.size(); i += 4)
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(frame[i + k]) - int(forward[i + k])) > 6)
+            {
+                ++off;
+                break;
+            }
+    EXPECT_LT(off, frame.size() / 4 / 100) << "pixels differing from the forward frame";
+    EXPECT_LE(std::abs(int(forward[(size_t(int(shadowed.y)) * width + int(shadowed.x)) * 4]) - int(inShadow[0])), 6);
     // Nothing stays taken from the pool: the map went back after the light.
     EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
 }
