@@ -676,7 +676,10 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
 
     // Depth of the forward objects and the camera depth texture.
     const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
-    if (caps.hasNativeDepthTexture && (depthMode0 || camera.mainLightDirectionalShadows))
+    const bool mainDirectionalShadows =
+        camera.mainLightDirectionalShadows || (mainLight >= 0 && lights[size_t(mainLight)].type == kDeferredLightDirectional &&
+                                               lights[size_t(mainLight)].shadowType != 0);
+    if (caps.hasNativeDepthTexture && (depthMode0 || mainDirectionalShadows))
         RenderForwardObjectsDepth(context, forwardObjects, colors[0], depth, target, depthMode0);
     if (hdr)
         RenderTexture::SetActiveTargets(4, colors, depth, rt[0], 0, -1, 0, 1);

@@ -308,7 +308,10 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     }
 
     const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
-    if (caps.hasNativeDepthTexture && (depthMode0 || camera.mainLightDirectionalShadows))
+    const bool mainDirectionalShadows =
+        camera.mainLightDirectionalShadows || (mainLight >= 0 && lights[size_t(mainLight)].type == kDeferredLightDirectional &&
+                                               lights[size_t(mainLight)].shadowType != 0);
+    if (caps.hasNativeDepthTexture && (depthMode0 || mainDirectionalShadows))
         RenderForwardObjectsDepth(context, forwardObjects, normalsColor, depth, target, depthMode0);
     if (device.GetRenderer() != kGfxRendererOpenGLES20)
         if (RenderTexture* resolved = ResolveDeferredDepthTexture(context, target, width, height))
