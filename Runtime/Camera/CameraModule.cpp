@@ -180,22 +180,54 @@ void DrawSplashWatermark(const SplashRect& rect, Texture& texture, const ColorRG
 
 // ---- the deferred loops' shadows and reflection probes ----
 
+const ActiveLight* FindActiveLight(const LightCullResults& lights, int32_t lightID)
+{
+    for (const ActiveLight& a : lights.activeLights.lights)
+        if (a.lightData != nullptr && a.lightData->m_OwnerInstanceID == lightID)
+            return &a;
+    return nullptr;
+}
+
+// The light's shadow-map job (one reference, for the caller), or null when
+// its map is cached or it casts none.
+void* DeferredStartShadowMapJob(RenderLoopContext& context, CullResults& cullResults, int32_t lightID,
+                                const float receiverMin[3], const float receiverMax[3])
+{
+    Camera* camera = AsCamera(context.camera);
+    const LightCullResults* lights = GetCameraLightCullResults(cullResults);
+    if (camera == nullptr || lights == nullptr || context.shadowCullData == nullptr)
+        return nullptr;
+    const ActiveLight* light = FindActiveLight(*lights, lightID);
+    ShadowMapCache* cache = camera->GetShadowMapCache();
+    const CachedShadowMap* cached = cache != nullptr ? FindCachedShadowMap(*cache, lightID) : nullptr;
+    if (light == nullptr || (cached != nullptr && cached->shadowMap != nullptr) || light->shadowedLightIndex < 0 ||
+        size_t(light->shadowedLightIndex) >= lights->shadowEntries.size())
+        return nullptr;
+    ShadowMapJobRequest request;
+    request.cullData = static_cast<const ShadowCullData*>(context.shadowCullData);
+    request.casters = lights->shadowEntries[size_t(light->shadowedLightIndex)];
+    request.lod = &cullResults.lod;
+    request.light = light;
+    request.receiverBounds = MinMaxAABB(Vector3f(receiverMin[0], receiverMin[1], receiverMin[2]),
+                                        Vector3f(receiverMax[0], receiverMax[1], receiverMax[2]));
+    return StartShadowMapJob(request);
+}
+
+void DeferredReleaseShadowMapJob(void* job)
+{
+    if (job != nullptr)
+        static_cast<ShadowMapJobHeader*>(job)->ReleaseReference();
+}
+
 bool DeferredLightShadowMap(RenderLoopContext& context, CullResults& cullResults, int32_t lightID, int shadowType,
-                            const float receiverMin[3], const float receiverMax[3], bool storeInCache,
-                            ShaderPassContext& passContext, DeferredLightShadows& out)
+                            void* job, bool storeInCache, ShaderPassContext& passContext, DeferredLightShadows& out)
 {
     Camera* camera = AsCamera(context.camera);
     const LightCullResults* lights = GetCameraLightCullResults(cullResults);
     QualitySettings* quality = GetQualitySettingsPtr();
     if (camera == nullptr || lights == nullptr || quality == nullptr || !IsGfxDevicePresent())
         return false;
-    const ActiveLight* light = nullptr;
-    for (const ActiveLight& a : lights->activeLights.lights)
-        if (a.lightData != nullptr && a.lightData->m_OwnerInstanceID == lightID)
-        {
-            light = &a;
-            break;
-        }
+    const ActiveLight* light = FindActiveLight(*lights, lightID);
     if (light == nullptr)
         return false;
     ShadowMapCache* cache = camera->GetShadowMapCache();
@@ -206,19 +238,9 @@ bool DeferredLightShadowMap(RenderLoopContext& context, CullResults& cullResults
         record = *cached;
     else
     {
-        if (light->shadowedLightIndex < 0 || size_t(light->shadowedLightIndex) >= lights->shadowEntries.size() ||
-            context.shadowCullData == nullptr)
+        if (job == nullptr)
             return false;
-        ShadowMapJobRequest request;
-        request.cullData = static_cast<const ShadowCullData*>(context.shadowCullData);
-        request.casters = lights->shadowEntries[size_t(light->shadowedLightIndex)];
-        request.lod = &cullResults.lod;
-        request.light = light;
-        request.receiverBounds = MinMaxAABB(Vector3f(receiverMin[0], receiverMin[1], receiverMin[2]),
-                                            Vector3f(receiverMax[0], receiverMax[1], receiverMax[2]));
-        ShadowMapJobHeader* header = StartShadowMapJob(request);
-        if (header == nullptr)
-            return false;
+        ShadowMapJobHeader* header = static_cast<ShadowMapJobHeader*>(job);
         RenderTexture* map = RenderShadowMap(*header, passContext);
         if (map != nullptr)
         {
@@ -233,7 +255,6 @@ bool DeferredLightShadowMap(RenderLoopContext& context, CullResults& cullResults
             record.cascadeCount = header->cascadeCount;
             record.lightType = header->lightType;
         }
-        header->ReleaseReference();
         if (map == nullptr)
             return false;
         if (storeInCache && cache != nullptr)
@@ -363,7 +384,9 @@ void InitializeCameraModule(void*)
     InstallCameraLighting();
     InstallCameraShadows();
     DeferredSceneHooks deferred;
-    deferred.renderLightShadows = &DeferredLightShadowMap;
+    deferred.startShadowMapJob = &DeferredStartShadowMapJob;
+    deferred.finishShadowMapJob = &DeferredLightShadowMap;
+    deferred.releaseShadowMapJob = &DeferredReleaseShadowMapJob;
     deferred.getReflectionProbes = &DeferredReflectionProbes;
     deferred.getDefaultReflection = &DeferredDefaultReflection;
     SetDeferredSceneHooks(deferred);

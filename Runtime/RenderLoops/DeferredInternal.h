@@ -61,18 +61,21 @@ struct LightingInputs
     const float* receiverMax = nullptr;
     bool receiversInForward = false;
 };
-// One light to draw.
+// One light to draw, with its shadow-map job (started when the list is
+// built, finished when the light is drawn; null when cached or none).
 struct DeferredLightEntry
 {
     const DeferredLightRecord* light = nullptr;
+    void* shadowJob = nullptr;
 };
 // The visible lights to draw, in order, the main light last.
 struct DeferredLightList
 {
     dynamic_array<DeferredLightEntry> entries{kMemTempAlloc};
 };
-void InitDeferredLightEntry(DeferredLightEntry& entry, const DeferredLightRecord& light);
-void BuildDeferredLightList(DeferredLightList& out, const dynamic_array<DeferredLightRecord>& lights, int mainLight);
+void InitDeferredLightEntry(RenderLoopContext& context, const LightingInputs& inputs, DeferredLightEntry& entry,
+                            const DeferredLightRecord& light);
+void BuildDeferredLightList(RenderLoopContext& context, const LightingInputs& inputs, DeferredLightList& out);
 void ReleaseDeferredLightList(DeferredLightList& list);
 // The three light volume meshes, kept by instance id; a slot whose mesh is
 // gone is loaded again.

@@ -212,14 +212,20 @@ bool ReceiverBoundsEmpty(const LightingInputs& in)
 
 // The light's shadow map, drawn or taken from the camera's cache, with its
 // values on the device and the material; false leaves the light unshadowed.
-bool SetupLightShadows(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light,
+int QualityShadows()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().shadows : 0;
+}
+
+bool SetupLightShadows(RenderLoopContext& context, const LightingInputs& in, const DeferredLightEntry& entry,
                        Material& material, ShaderPassContext& passContext, DeferredLightShadows& shadows)
 {
+    const DeferredLightRecord& light = *entry.light;
     const DeferredSceneHooks& scene = GetDeferredSceneHooks();
-    QualitySettings* quality = GetQualitySettingsPtr();
-    const int qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
-    if (qualityShadows == 0 || light.shadowType == 0 || scene.renderLightShadows == nullptr ||
-        in.cullResults == nullptr || ReceiverBoundsEmpty(in))
+    const int qualityShadows = QualityShadows();
+    if (qualityShadows == 0 || light.shadowType == 0 || scene.finishShadowMapJob == nullptr ||
+        in.cullResults == nullptr)
         return false;
     const int shadowType = qualityShadows == 1 ? 1 : light.shadowType;
     // The forward loop's receivers sample the cached map later; a
@@ -230,8 +236,8 @@ bool SetupLightShadows(RenderLoopContext& context, const LightingInputs& in, con
         const GraphicsSettings* settings = GetGraphicsSettingsPtr();
         store = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps;
     }
-    const bool drawn = scene.renderLightShadows(context, *in.cullResults, light.instanceID, shadowType, in.receiverMin,
-                                                in.receiverMax, store, passContext, shadows);
+    const bool drawn = scene.finishShadowMapJob(context, *in.cullResults, light.instanceID, shadowType, entry.shadowJob,
+                                                store, passContext, shadows);
     // Drawing the map moved the target and the matrices.
     SetCameraMatricesForPass(context, true);
     if (!drawn || shadows.shadowMap == nullptr)
@@ -249,8 +255,9 @@ bool SetupLightShadows(RenderLoopContext& context, const LightingInputs& in, con
     return true;
 }
 
-void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light)
+void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightEntry& entry)
 {
+    const DeferredLightRecord& light = *entry.light;
     GfxDevice& device = GetGfxDevice();
     const PropertyIDs& ids = IDs();
     ShaderPassContext& passContext = GetDefaultPassContext();
@@ -274,7 +281,7 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
         SetGlobalMatrix(sheet, ids.worldToLight, WorldToLightMatrix(light));
 
     DeferredLightShadows shadows;
-    const bool shadowed = SetupLightShadows(context, in, light, material, passContext, shadows);
+    const bool shadowed = SetupLightShadows(context, in, entry, material, passContext, shadows);
     device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
     SetLightKeywords(passContext.keywords, light.type);
     if (shadowed)
@@ -331,9 +338,9 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
 }
 // The pre-pass draws its lights the same way, with its own material pass
 // (1 with HDR, else 0) and no blend factors.
-void RenderPrepassLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light)
+void RenderPrepassLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightEntry& entry)
 {
-    RenderDeferredLight(context, in, light);
+    RenderDeferredLight(context, in, entry);
 }
 } // namespace
 
@@ -350,35 +357,49 @@ void LoadLightVolumeMeshes()
     }
 }
 
-// The shadow map of a light is drawn (or found in the cache) when the light
-// is drawn, after the G-buffer.
-void InitDeferredLightEntry(DeferredLightEntry& entry, const DeferredLightRecord& light)
+// A shadow-casting light's job starts here, before any light is drawn, so
+// that its culling overlaps the lights drawn before it.
+void InitDeferredLightEntry(RenderLoopContext& context, const LightingInputs& in, DeferredLightEntry& entry,
+                            const DeferredLightRecord& light)
 {
     entry.light = &light;
+    entry.shadowJob = nullptr;
+    const DeferredSceneHooks& scene = GetDeferredSceneHooks();
+    if (light.shadowType == 0 || QualityShadows() == 0 || scene.startShadowMapJob == nullptr ||
+        in.cullResults == nullptr || ReceiverBoundsEmpty(in))
+        return;
+    entry.shadowJob = scene.startShadowMapJob(context, *in.cullResults, light.instanceID, in.receiverMin,
+                                              in.receiverMax);
 }
 
-void BuildDeferredLightList(DeferredLightList& out, const dynamic_array<DeferredLightRecord>& lights, int mainLight)
+void BuildDeferredLightList(RenderLoopContext& context, const LightingInputs& in, DeferredLightList& out)
 {
+    const dynamic_array<DeferredLightRecord>& lights = *in.lights;
+    const int mainLight = in.mainLight;
     out.entries.clear();
     out.entries.reserve(lights.size());
     for (size_t i = 0; i < lights.size(); ++i)
         if (int(i) != mainLight && lights[i].deferredDraw)
         {
             DeferredLightEntry entry;
-            InitDeferredLightEntry(entry, lights[i]);
+            InitDeferredLightEntry(context, in, entry, lights[i]);
             out.entries.push_back(entry);
         }
     // The main light is drawn last.
     if (mainLight >= 0 && size_t(mainLight) < lights.size())
     {
         DeferredLightEntry entry;
-        InitDeferredLightEntry(entry, lights[size_t(mainLight)]);
+        InitDeferredLightEntry(context, in, entry, lights[size_t(mainLight)]);
         out.entries.push_back(entry);
     }
 }
 
 void ReleaseDeferredLightList(DeferredLightList& list)
 {
+    const DeferredSceneHooks& scene = GetDeferredSceneHooks();
+    for (DeferredLightEntry& entry : list.entries)
+        if (entry.shadowJob != nullptr && scene.releaseShadowMapJob != nullptr)
+            scene.releaseShadowMapJob(entry.shadowJob);
     list.entries.clear();
 }
 
@@ -395,14 +416,14 @@ int RenderLighting(RenderLoopContext& context, const LightingInputs& in, Deferre
     RunCameraEvent(context, 6, stats);
     LoadLightVolumeMeshes();
     DeferredLightList list;
-    BuildDeferredLightList(list, *in.lights, in.mainLight);
+    BuildDeferredLightList(context, in, list);
     int drawn = 0;
     for (const DeferredLightEntry& entry : list.entries)
     {
         if (in.prepass)
-            RenderPrepassLight(context, in, *entry.light);
+            RenderPrepassLight(context, in, entry);
         else
-            RenderDeferredLight(context, in, *entry.light);
+            RenderDeferredLight(context, in, entry);
         ++drawn;
     }
     ReleaseDeferredLightList(list);

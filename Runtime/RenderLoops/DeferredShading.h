@@ -140,14 +140,20 @@ struct DeferredLightShadows
 // table above, which the first camera fills).
 struct DeferredSceneHooks
 {
-    // The shadow map of the light `lightInstanceID` (shadow type 1 hard or
-    // 2 soft) for receivers in the box: from the camera's shadow cache, or
-    // drawn now (stored in the cache when `storeInCache`). Puts the
-    // world-to-shadow and cascade built-ins on the device. False when the
-    // light has none.
-    bool (*renderLightShadows)(RenderLoopContext& context, CullResults& cullResults, int32_t lightInstanceID,
-                               int shadowType, const float receiverMin[3], const float receiverMax[3],
-                               bool storeInCache, ShaderPassContext& passContext, DeferredLightShadows& out) = nullptr;
+    // Starts the shadow-map job of the light `lightInstanceID` for
+    // receivers in the box: an opaque job holding one reference (released
+    // through releaseShadowMapJob), or null when the camera's shadow cache
+    // has the light's map or the light casts none.
+    void* (*startShadowMapJob)(RenderLoopContext& context, CullResults& cullResults, int32_t lightInstanceID,
+                               const float receiverMin[3], const float receiverMax[3]) = nullptr;
+    // The light's shadow map (shadow type 1 hard or 2 soft): from the
+    // camera's cache, or drawn now by finishing `job` (then stored in the
+    // cache when `storeInCache`). Puts the world-to-shadow and cascade
+    // built-ins on the device. False when the light has none.
+    bool (*finishShadowMapJob)(RenderLoopContext& context, CullResults& cullResults, int32_t lightInstanceID,
+                               int shadowType, void* job, bool storeInCache, ShaderPassContext& passContext,
+                               DeferredLightShadows& out) = nullptr;
+    void (*releaseShadowMapJob)(void* job) = nullptr;
     // The reflection probes of the scene's probe manager.
     void (*getReflectionProbes)(dynamic_array<DeferredProbeRecord>& out) = nullptr;
     // The default reflection (false: none) and its decode values.
