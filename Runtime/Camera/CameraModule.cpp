@@ -219,7 +219,7 @@ void DeferredReleaseShadowMapJob(void* job)
         static_cast<ShadowMapJobHeader*>(job)->ReleaseReference();
 }
 
-bool DeferredLightShadowMap(RenderLoopContext& context, CullResults& cullResults, int32_t lightID, int shadowType,
+bool FinishShadowMapJob(RenderLoopContext& context, CullResults& cullResults, int32_t lightID, int shadowType,
                             void* job, bool storeInCache, ShaderPassContext& passContext, DeferredLightShadows& out)
 {
     Camera* camera = AsCamera(context.camera);
@@ -385,7 +385,7 @@ void InitializeCameraModule(void*)
     InstallCameraShadows();
     DeferredSceneHooks deferred;
     deferred.startShadowMapJob = &DeferredStartShadowMapJob;
-    deferred.finishShadowMapJob = &DeferredLightShadowMap;
+    deferred.finishShadowMapJob = &FinishShadowMapJob;
     deferred.releaseShadowMapJob = &DeferredReleaseShadowMapJob;
     deferred.getReflectionProbes = &DeferredReflectionProbes;
     deferred.getDefaultReflection = &DeferredDefaultReflection;
