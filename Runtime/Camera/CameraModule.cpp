@@ -17,6 +17,9 @@
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowForwardLoop.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/ShadowMapJob.h"
 #include "Runtime/Camera/ShadowUtilities.h"
@@ -180,6 +183,13 @@ void DrawSplashWatermark(const SplashRect& rect, Texture& texture, const ColorRG
 
 // ---- the deferred loops' shadows and reflection probes ----
 
+bool ScreenSpaceShadowsOn()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps &&
+           settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).IsEnabled();
+}
+
 const ActiveLight* FindActiveLight(const LightCullResults& lights, int32_t lightID)
 {
     for (const ActiveLight& a : lights.activeLights.lights)
@@ -234,6 +244,7 @@ bool FinishShadowMapJob(RenderLoopContext& context, CullResults& cullResults, in
     const CachedShadowMap* cached = cache != nullptr ? FindCachedShadowMap(*cache, lightID) : nullptr;
     CachedShadowMap record;
     out.releaseAfterDraw = false;
+    bool screenSpace = false;
     if (cached != nullptr && cached->shadowMap != nullptr)
         record = *cached;
     else
@@ -257,7 +268,10 @@ bool FinishShadowMapJob(RenderLoopContext& context, CullResults& cullResults, in
         }
         if (map == nullptr)
             return false;
-        if (storeInCache && cache != nullptr)
+        // A directional map collected into a screen-space mask goes back to
+        // the pool with the mask; only a map sampled as it is is kept.
+        screenSpace = light->lightData->m_Type == kLightDirectional && ScreenSpaceShadowsOn();
+        if (storeInCache && cache != nullptr && !screenSpace)
             InsertCachedShadowMap(*cache, record, lightID);
         else
             out.releaseAfterDraw = true;
@@ -273,10 +287,21 @@ bool FinishShadowMapJob(RenderLoopContext& context, CullResults& cullResults, in
     const QualitySetting& q = quality->GetCurrent();
     const bool soft = SoftShadowsAvailable(GetShadowCapabilities().hasShadows, GetShadowCapabilities().hasSoftShadows,
                                            q.shadows, q.shadowDistance);
+    const int splitSpheres = q.shadowProjection == 1 ? 1 : 0;
     out.shadowMap = record.shadowMap;
+    if (screenSpace)
+    {
+        if (FindBuiltinVectorParam("_LightShadowData", index))
+            device.GetBuiltinValues().vectors[index] = CalculateShadowFadeParameters(
+                camera->GetFar(), light->lightData->m_Shadows.m_Strength, q.shadowDistance, q.shadowDistance);
+        ShaderKeywordMask maskKeywords;
+        out.shadowMap = RenderScreenSpaceShadowMap(*camera, record.shadowMap, shadowType, splitSpheres, maskKeywords,
+                                                   light->lightData);
+        if (out.shadowMap == nullptr)
+            return false;
+    }
     out.keywords.Reset();
-    SetShadowKeywords(out.keywords, light->lightData->m_Type, shadowType, q.shadowProjection == 1 ? 1 : 0, false,
-                      soft);
+    SetShadowKeywords(out.keywords, light->lightData->m_Type, shadowType, splitSpheres, screenSpace, soft);
     // What the cascade set-up enabled goes when the light is done too.
     for (int i = 0; i < 4; ++i)
         out.keywords.words[i] |= passContext.keywords.words[i] & ~before.words[i];

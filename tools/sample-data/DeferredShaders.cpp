@@ -69,6 +69,8 @@ std::string LightProgram(const std::string& defines, const std::string& normalsA
            "  s.xyz /= s.w;\n  highp float d = texture(_ShadowMapTexture, s.xy).r;\n"
            "  return s.z <= d + 0.005 ? 1.0 : _LightShadowData.x; }\n"
            "#else\nmediump float Shadow(highp vec3 p) { return 1.0; }\n#endif\n"
+           // The screen-space mask already holds the shadow strength.
+           "#ifdef SHADOWS_SCREEN\nuniform mediump sampler2D _ShadowMapTexture;\n#endif\n"
            "highp vec3 WorldPos(highp vec2 uv) { highp float z = texture(_CameraDepthTexture, uv).r;\n"
            "  highp float d = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);\n"
            "  return _WorldSpaceCameraPos.xyz + wray * (d / wdepth); }\n"
@@ -92,6 +94,7 @@ std::string LightProgram(const std::string& defines, const std::string& normalsA
            "  if (_LightAsQuad < 0.5) return vec3(0.0);\n"
            "  mediump vec3 l = _LightColor.rgb * max(0.0, dot(n, -normalize(_LightDir.xyz)));\n"
            "#ifdef SHADOWS_DEPTH\n  l *= Shadow(WorldPos(uv));\n#endif\n"
+           "#ifdef SHADOWS_SCREEN\n  l *= texture(_ShadowMapTexture, uv).r;\n#endif\n"
            "  return l;\n#endif\n}\n"
            "highp vec3 Normal(highp vec4 g) { return normalize(g.xyz * 2.0 - 1.0); }\n" +
            normalsAndAlbedo + "#endif\n";
@@ -101,7 +104,12 @@ std::string LightProgram(const std::string& defines, const std::string& normalsA
 const std::vector<std::vector<std::string>>& LightKeywordSets()
 {
     static const std::vector<std::vector<std::string>> sets = {
-        {"DIRECTIONAL"}, {"POINT"}, {"SPOT"}, {"DIRECTIONAL", "SHADOWS_DEPTH"}, {"SPOT", "SHADOWS_DEPTH"}};
+        {"DIRECTIONAL"},
+        {"POINT"},
+        {"SPOT"},
+        {"DIRECTIONAL", "SHADOWS_DEPTH"},
+        {"DIRECTIONAL", "SHADOWS_SCREEN"},
+        {"SPOT", "SHADOWS_DEPTH"}};
     return sets;
 }
 

@@ -87,6 +87,18 @@ std::string ForwardProgram()
            "normalize(_WorldSpaceLightPos0.xyz))), 1.0); }\n#endif\n";
 }
 
+// The forward receiver of the main light's screen-space shadow mask.
+std::string ForwardMaskedProgram()
+{
+    return std::string(kLitVertex) +
+           "#ifdef FRAGMENT\nin highp vec3 n;\nuniform mediump vec4 _Color;\nuniform mediump vec4 _LightColor0;\n"
+           "uniform highp vec4 _WorldSpaceLightPos0;\nuniform highp vec4 _ScreenParams;\n"
+           "uniform mediump sampler2D _ShadowMapTexture;\nout mediump vec4 c;\n"
+           "void main() { mediump float lit = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+           "  c = vec4(_Color.rgb * _LightColor0.rgb * lit * max(0.0, dot(normalize(n), "
+           "normalize(_WorldSpaceLightPos0.xyz))), 1.0); }\n#endif\n";
+}
+
 // The forward receiver of the main light's shadow map (a plain depth map).
 std::string ForwardShadowedProgram()
 {
@@ -120,6 +132,25 @@ const char* kCopyProgram =
     "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; uv = _glesMultiTexCoord0.xy; }\n#endif\n"
     "#ifdef FRAGMENT\nin highp vec2 uv;\nuniform highp sampler2D _MainTex;\nout mediump vec4 c;\n"
     "void main() { c = texture(_MainTex, uv); }\n#endif\n";
+
+// The screen-space shadow mask: each pixel's world point from the depth
+// texture and the view ray, compared against cascade 0 (white where lit).
+// The ray comes in view space (-z forward), zazav_CameraToWorld takes +z
+// forward.
+const char* kScreenSpaceShadowProgram =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
+    "in highp vec4 _glesMultiTexCoord1;\nuniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
+    "out highp vec3 ray;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+    "uv = _glesMultiTexCoord0.xy; ray = _glesMultiTexCoord1.xyz; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _ShadowMapTexture;\n"
+    "uniform highp vec4 _ZBufferParams;\nuniform highp mat4 zazav_CameraToWorld;\n"
+    "uniform highp mat4 zazav_WorldToShadow[4];\nuniform mediump vec4 _LightShadowData;\n"
+    "in highp vec2 uv;\nin highp vec3 ray;\nout mediump vec4 c;\n"
+    "void main() { highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+    "  highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
+    "  highp vec4 world = zazav_CameraToWorld * vec4(vec3(ray.xy, -ray.z) * linear01, 1.0);\n"
+    "  highp vec4 s = zazav_WorldToShadow[0] * world;\n"
+    "  c = vec4(texture(_ShadowMapTexture, s.xy).r + 0.005 < s.z ? _LightShadowData.x : 1.0); }\n#endif\n";
 
 void AddProgram(SerializedPass& pass, const std::string& text, const std::vector<std::string>& keywords = {})
 {
@@ -318,6 +349,71 @@ protected:
         return p;
     }
 
+    // A cube between a shadowed directional light and a wall, drawn forward
+    // and deferred.
+    void CheckCubeShadowOnWall(GfxDeviceGLES& d, bool compareForward = true)
+    {
+        QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
+        q.shadows = 1;
+        q.shadowDistance = 30;
+        q.shadowCascades = 1;
+        q.shadowProjection = 1;
+        Material* material = CubeMaterial(true, true);
+        Camera* camera = MakeScene(material);
+        DisableLights();
+        dynamic_array<Object*> renderers(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<MeshRenderer>(), renderers, false);
+        ASSERT_EQ(renderers.size(), 1u);
+        static_cast<MeshRenderer*>(renderers[0])->SetCastShadows(1);
+        MeshRenderer* wall = AddBox(material, Vector3f(0, 0, 3), Vector3f(30, 30, 0.2f));
+        wall->SetCastShadows(0);
+        wall->SetReceiveShadows(true);
+        // The sun shines along +z turned 0.5 rad about y: the cube's shadow
+        // falls 3 · tan(0.5) to the right of it on the wall.
+        Light* sun = NewTestObject<Light>();
+        sun->Reset();
+        sun->SetType(kLightDirectional);
+        sun->SetShadowType(1);
+        sun->SetColor(ColorRGBAf(1, 1, 1, 1));
+        sun->SetIntensity(1.0f);
+        GameObject* sunObject = MakeTestGameObject("Sun", nullptr, sun);
+        sunObject->GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0, 0.5f, 0)));
+        sun->OnTransformChanged();
+        camera->SetRenderingPath(kRenderPathForwardValue);
+        const std::vector<uint8_t> forward = Frame(d);
+        camera->SetRenderingPath(kRenderPathDeferredShading);
+        const std::vector<uint8_t> frame = Frame(d);
+        const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+        ASSERT_TRUE(stats.ran);
+        EXPECT_EQ(stats.lightsDrawn, 1);
+        const float shift = 3.0f * std::tan(0.5f) - 0.1f;
+        const Vector3f shadowed = ScreenPixel(camera, Vector3f(shift, 0, 2.9f));
+        const Vector3f lit = ScreenPixel(camera, Vector3f(-shift, 0, 2.9f));
+        const uint8_t* inShadow = At(frame, int(shadowed.x), int(shadowed.y));
+        const uint8_t* inLight = At(frame, int(lit.x), int(lit.y));
+        // Lit: the orange albedo times cos(0.5); in shadow (strength 1) black.
+        EXPECT_NEAR(inLight[0], 255.0f * std::cos(0.5f), 8);
+        EXPECT_LE(inShadow[0], 8);
+        // The forward loop's receivers sample the same map: the frames agree
+        // within the light buffer's rounding (6 of 255) but for a few pixels
+        // along the shadow's edges.
+        // Nothing stays taken from the pool: the map (and the mask) went back
+        // after the light.
+        EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+        if (!compareForward)
+            return;
+        size_t off = 0;
+        for (size_t i = 0; i < frame.size(); i += 4)
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(frame[i + k]) - int(forward[i + k])) > 6)
+                {
+                    ++off;
+                    break;
+                }
+        EXPECT_LT(off, frame.size() / 4 / 100) << "pixels differing from the forward frame";
+        EXPECT_LE(std::abs(int(forward[(size_t(int(shadowed.y)) * width + int(shadowed.x)) * 4]) - int(inShadow[0])), 6);
+    }
+
     // One pass of each kind the test needs: forward base, deferred
     // (G-buffer), and with `withCaster` the shadow caster.
     Material* CubeMaterial(bool withDeferredPass, bool withCaster = false)
@@ -332,7 +428,10 @@ protected:
         gbuffer.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("Deferred");
         AddProgram(forward, ForwardProgram());
         if (withCaster)
+        {
             AddProgram(forward, ForwardShadowedProgram(), {"SHADOWS_DEPTH"});
+            AddProgram(forward, ForwardMaskedProgram(), {"SHADOWS_SCREEN"});
+        }
         AddProgram(gbuffer, GBufferProgram());
         SerializedPass caster = gbuffer;
         caster.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ShadowCaster");
@@ -665,63 +764,34 @@ TEST_F(DeferredGLESTest, APointLightLightsTheNearFaceOfACubeAndNotAFarPlaneOutsi
 
 TEST_F(DeferredGLESTest, ACubeCastsTheShadowOfAShadowedDirectionalLightOntoAWall)
 {
+    CheckCubeShadowOnWall(Start());
+}
+
+// With cascades on the tier and a screen-space shadow shader the map is
+// collected into a screen-space mask, which the light pass samples.
+TEST_F(DeferredGLESTest, WithScreenSpaceShadowsTheLightSamplesTheShadowMask)
+{
     GfxDeviceGLES& d = Start();
-    QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
-    q.shadows = 1;
-    q.shadowDistance = 30;
-    q.shadowCascades = 1;
-    q.shadowProjection = 1;
-    Material* material = CubeMaterial(true, true);
-    Camera* camera = MakeScene(material);
-    DisableLights();
-    dynamic_array<Object*> renderers(kMemTempAlloc);
-    Object::FindAllDerivedObjects(TypeOf<MeshRenderer>(), renderers, false);
-    ASSERT_EQ(renderers.size(), 1u);
-    static_cast<MeshRenderer*>(renderers[0])->SetCastShadows(1);
-    MeshRenderer* wall = AddBox(material, Vector3f(0, 0, 3), Vector3f(30, 30, 0.2f));
-    wall->SetCastShadows(0);
-    wall->SetReceiveShadows(true);
-    // The sun shines along +z turned 0.5 rad about y: the cube's shadow
-    // falls 3 · tan(0.5) to the right of it on the wall.
-    Light* sun = NewTestObject<Light>();
-    sun->Reset();
-    sun->SetType(kLightDirectional);
-    sun->SetShadowType(1);
-    sun->SetColor(ColorRGBAf(1, 1, 1, 1));
-    sun->SetIntensity(1.0f);
-    GameObject* sunObject = MakeTestGameObject("Sun", nullptr, sun);
-    sunObject->GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0, 0.5f, 0)));
-    sun->OnTransformChanged();
-    camera->SetRenderingPath(kRenderPathForwardValue);
-    const std::vector<uint8_t> forward = Frame(d);
-    camera->SetRenderingPath(kRenderPathDeferredShading);
-    const std::vector<uint8_t> frame = Frame(d);
-    const DeferredLoopStats& stats = GetLastDeferredLoopStats();
-    ASSERT_TRUE(stats.ran);
-    EXPECT_EQ(stats.lightsDrawn, 1);
-    const float shift = 3.0f * std::tan(0.5f) - 0.1f;
-    const Vector3f shadowed = ScreenPixel(camera, Vector3f(shift, 0, 2.9f));
-    const Vector3f lit = ScreenPixel(camera, Vector3f(-shift, 0, 2.9f));
-    const uint8_t* inShadow = At(frame, int(shadowed.x), int(shadowed.y));
-    const uint8_t* inLight = At(frame, int(lit.x), int(lit.y));
-    // Lit: the orange albedo times cos(0.5); in shadow (strength 1) black.
-    EXPECT_NEAR(inLight[0], 255.0f * std::cos(0.5f), 8);
-    EXPECT_LE(inShadow[0], 8);
-    // The forward loop's receivers sample the same map: the frames agree
-    // within the light buffer's rounding (6 of 255) but for a few pixels
-    // along the shadow's edges.
-    size_t off = 0;
-    for (size_t i = 0; i < frame.size(); i += 4)
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(int(frame[i + k]) - int(forward[i + k])) > 6)
-            {
-                ++off;
-                break;
-            }
-    EXPECT_LT(off, frame.size() / 4 / 100) << "pixels differing from the forward frame";
-    EXPECT_LE(std::abs(int(forward[(size_t(int(shadowed.y)) * width + int(shadowed.x)) * 4]) - int(inShadow[0])), 6);
-    // Nothing stays taken from the pool: the map went back after the light.
-    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+    SerializedShader parsed = GlslOnePassShader("Hidden/ScreenSpaceShadows");
+    parsed.m_SubShaders[0].m_Tags.tags[ShaderTagRegistry::GetOrCreate("ShadowmapFilter")] =
+        ShaderTagRegistry::GetOrCreate("HardShadow");
+    parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 8.0f;
+    Shader* mask = NewTestObject<Shader>();
+    ReadObjectFromBuffer(*mask, WriteGlslShader("ScreenSpaceShadows", parsed, {{kScreenSpaceShadowProgram, {}, ""}}),
+                         0);
+    mask->AfterLoad(0);
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = PPtr<Shader>(mask);
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode = 1;
+    graphics->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps = true;
+    // Only the deferred frame: the forward loop's own mask is not this
+    // test's subject (its receivers draw unshadowed here).
+    CheckCubeShadowOnWall(d, false);
+    bool found = false;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+    for (Object* o : all)
+        found = found || static_cast<RenderTexture*>(o)->GetName() == std::string("Screenspace ShadowMap");
+    EXPECT_TRUE(found);
 }
 
 TEST_F(DeferredGLESTest, AReflectionProbesCubemapAndBoxReachTheReflectionsPass)
