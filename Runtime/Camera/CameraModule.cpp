@@ -17,18 +17,30 @@
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowForwardLoop.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Camera/ShadowUtilities.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/RenderLoops/DeferredShading.h"
 #include "Runtime/RenderLoops/DrawBatcher.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/BaseRenderer.h"
+#include "Runtime/Renderers/CullResults.h"
+#include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/SplashScreen.h"
@@ -197,6 +209,197 @@ void DrawSplashWatermark(const SplashRect& rect, Texture& texture, const ColorRG
     DrawScreenPixelGUITexture(GUIRect{rect.x, rect.y, rect.width, rect.height}, texture, ColorToRGBA32(color));
 }
 
+// ---- the deferred loops' shadows and reflection probes ----
+
+bool ScreenSpaceShadowsOn()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps &&
+           settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).IsEnabled();
+}
+
+const ActiveLight* FindActiveLight(const LightCullResults& lights, int32_t lightID)
+{
+    for (const ActiveLight& a : lights.activeLights.lights)
+        if (a.lightData != nullptr && a.lightData->m_OwnerInstanceID == lightID)
+            return &a;
+    return nullptr;
+}
+
+// The light's shadow-map job (one reference, for the caller), or null when
+// its map is cached or it casts none.
+void* DeferredStartShadowMapJob(RenderLoopContext& context, CullResults& cullResults, int32_t lightID,
+                                const float receiverMin[3], const float receiverMax[3])
+{
+    Camera* camera = AsCamera(context.camera);
+    const LightCullResults* lights = GetCameraLightCullResults(cullResults);
+    if (camera == nullptr || lights == nullptr || context.shadowCullData == nullptr)
+        return nullptr;
+    const ActiveLight* light = FindActiveLight(*lights, lightID);
+    ShadowMapCache* cache = camera->GetShadowMapCache();
+    const CachedShadowMap* cached = cache != nullptr ? FindCachedShadowMap(*cache, lightID) : nullptr;
+    if (light == nullptr || (cached != nullptr && cached->shadowMap != nullptr) || light->shadowedLightIndex < 0 ||
+        size_t(light->shadowedLightIndex) >= lights->shadowEntries.size())
+        return nullptr;
+    ShadowMapJobRequest request;
+    request.cullData = static_cast<const ShadowCullData*>(context.shadowCullData);
+    request.casters = lights->shadowEntries[size_t(light->shadowedLightIndex)];
+    request.lod = &cullResults.lod;
+    request.light = light;
+    request.receiverBounds = MinMaxAABB(Vector3f(receiverMin[0], receiverMin[1], receiverMin[2]),
+                                        Vector3f(receiverMax[0], receiverMax[1], receiverMax[2]));
+    return StartShadowMapJob(request);
+}
+
+void DeferredReleaseShadowMapJob(void* job)
+{
+    if (job != nullptr)
+        static_cast<ShadowMapJobHeader*>(job)->ReleaseReference();
+}
+
+bool FinishShadowMapJob(RenderLoopContext& context, CullResults& cullResults, int32_t lightID, int shadowType,
+                            void* job, bool storeInCache, ShaderPassContext& passContext, DeferredLightShadows& out)
+{
+    Camera* camera = AsCamera(context.camera);
+    const LightCullResults* lights = GetCameraLightCullResults(cullResults);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (camera == nullptr || lights == nullptr || quality == nullptr || !IsGfxDevicePresent())
+        return false;
+    const ActiveLight* light = FindActiveLight(*lights, lightID);
+    if (light == nullptr)
+        return false;
+    ShadowMapCache* cache = camera->GetShadowMapCache();
+    const CachedShadowMap* cached = cache != nullptr ? FindCachedShadowMap(*cache, lightID) : nullptr;
+    CachedShadowMap record;
+    out.releaseAfterDraw = false;
+    bool screenSpace = false;
+    if (cached != nullptr && cached->shadowMap != nullptr)
+        record = *cached;
+    else
+    {
+        if (job == nullptr)
+            return false;
+        ShadowMapJobHeader* header = static_cast<ShadowMapJobHeader*>(job);
+        RenderTexture* map = RenderShadowMap(*header, passContext);
+        if (map != nullptr)
+        {
+            record.shadowMap = map;
+            for (int i = 0; i < 4; ++i)
+            {
+                record.worldToShadow[i] = header->worldToShadow[i];
+                record.splitsNear[i] = header->splitDistances[i];
+                record.splitSpheres[i] = header->splitSpheres[i];
+            }
+            record.lastSplitFar = header->splitDistances[4];
+            record.cascadeCount = header->cascadeCount;
+            record.lightType = header->lightType;
+        }
+        if (map == nullptr)
+            return false;
+        // A directional map collected into a screen-space mask goes back to
+        // the pool with the mask; only a map sampled as it is is kept.
+        screenSpace = light->lightData->m_Type == kLightDirectional && ScreenSpaceShadowsOn();
+        if (storeInCache && cache != nullptr && !screenSpace)
+            InsertCachedShadowMap(*cache, record, lightID);
+        else
+            out.releaseAfterDraw = true;
+    }
+    GfxDevice& device = GetGfxDevice();
+    int index = -1;
+    if (FindBuiltinMatrixParam("zazav_WorldToShadow0", index))
+        device.GetBuiltinValues().matrices[index] = record.worldToShadow[0];
+    const ShaderKeywordMask before = passContext.keywords;
+    const float splits[5] = {record.splitsNear[0], record.splitsNear[1], record.splitsNear[2], record.splitsNear[3],
+                             record.lastSplitFar};
+    SetCascadeShaderParameters(record.worldToShadow, record.cascadeCount, splits, record.splitSpheres, passContext);
+    const QualitySetting& q = quality->GetCurrent();
+    const bool soft = SoftShadowsAvailable(GetShadowCapabilities().hasShadows, GetShadowCapabilities().hasSoftShadows,
+                                           q.shadows, q.shadowDistance);
+    const int splitSpheres = q.shadowProjection == 1 ? 1 : 0;
+    out.shadowMap = record.shadowMap;
+    if (screenSpace)
+    {
+        if (FindBuiltinVectorParam("_LightShadowData", index))
+            device.GetBuiltinValues().vectors[index] = CalculateShadowFadeParameters(
+                camera->GetFar(), light->lightData->m_Shadows.m_Strength, q.shadowDistance, q.shadowDistance);
+        ShaderKeywordMask maskKeywords;
+        out.shadowMap = RenderScreenSpaceShadowMap(*camera, record.shadowMap, shadowType, splitSpheres, maskKeywords,
+                                                   light->lightData);
+        if (out.shadowMap == nullptr)
+            return false;
+    }
+    out.keywords.Reset();
+    SetShadowKeywords(out.keywords, light->lightData->m_Type, shadowType, splitSpheres, screenSpace, soft);
+    // What the cascade set-up enabled goes when the light is done too.
+    for (int i = 0; i < 4; ++i)
+        out.keywords.words[i] |= passContext.keywords.words[i] & ~before.words[i];
+    return true;
+}
+
+// The probe manager's cube probes, in table order.
+void DeferredReflectionProbes(dynamic_array<DeferredProbeRecord>& out)
+{
+    ReflectionProbeSystem* system = GetReflectionProbeSystemPtr();
+    if (system == nullptr)
+        return;
+    const dynamic_array<ReflectionProbeSystem::Box>& boxes = system->GetCubeBoxes();
+    const dynamic_array<ReflectionProbeSystem::CubeData>& data = system->GetCubeData();
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<ReflectionProbe>(), all, false);
+    const size_t first = out.size();
+    out.resize_initialized(first + boxes.size(), DeferredProbeRecord());
+    dynamic_array<bool> filled(kMemTempAlloc);
+    filled.resize_initialized(boxes.size(), false);
+    for (Object* o : all)
+    {
+        const ReflectionProbe& probe = *static_cast<ReflectionProbe*>(o);
+        const int i = probe.GetTableIndex();
+        if (probe.GetType() != 0 || i < 0 || size_t(i) >= boxes.size() || size_t(i) >= data.size() ||
+            filled[size_t(i)])
+            continue;
+        // A probe that left the manager may still carry its old row.
+        Vector3f center, extents;
+        probe.GetBounds(center, extents);
+        if (!(center == boxes[size_t(i)].center))
+            continue;
+        DeferredProbeRecord& r = out[first + size_t(i)];
+        r.importance = data[size_t(i)].importance;
+        r.boxCenter = boxes[size_t(i)].center;
+        r.boxSize = boxes[size_t(i)].extents * 2.0f;
+        r.blendDistance = probe.GetBlendDistance();
+        r.boxProjection = data[size_t(i)].boxProjection != 0.0f;
+        r.mode = probe.GetMode();
+        r.textureID = data[size_t(i)].textureID;
+        const Vector4f& d = data[size_t(i)].decode;
+        r.decodeValues[0] = d.x;
+        r.decodeValues[1] = d.y;
+        r.decodeValues[2] = d.z;
+        r.decodeValues[3] = d.w;
+        r.position = data[size_t(i)].position;
+        filled[size_t(i)] = true;
+    }
+    // Rows without a live probe behind them are dropped.
+    size_t kept = first;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (filled[i])
+            out[kept++] = out[first + i];
+    out.resize_uninitialized(kept);
+}
+
+bool DeferredDefaultReflection(int32_t& textureID, float decode[4])
+{
+    ReflectionProbeSystem* system = GetReflectionProbeSystemPtr();
+    if (system == nullptr)
+        return false;
+    const ReflectionProbeSample& s = system->GetDefaultSample().samples[0];
+    textureID = s.textureID;
+    decode[0] = s.decode.x;
+    decode[1] = s.decode.y;
+    decode[2] = s.decode.z;
+    decode[3] = s.decode.w;
+    return textureID != 0;
+}
+
 void InitializeCameraModule(void*)
 {
     CreateRenderManager();
@@ -235,6 +438,13 @@ void InitializeCameraModule(void*)
     InstallLightCommandBufferHooks();
     InstallCameraLighting();
     InstallCameraShadows();
+    DeferredSceneHooks deferred;
+    deferred.startShadowMapJob = &DeferredStartShadowMapJob;
+    deferred.finishShadowMapJob = &FinishShadowMapJob;
+    deferred.releaseShadowMapJob = &DeferredReleaseShadowMapJob;
+    deferred.getReflectionProbes = &DeferredReflectionProbes;
+    deferred.getDefaultReflection = &DeferredDefaultReflection;
+    SetDeferredSceneHooks(deferred);
 }
 
 void CleanupCameraModule(void*)
@@ -253,6 +463,7 @@ void CleanupCameraModule(void*)
     SetRenderNodeProjectorFill(nullptr);
     SetSplashGUITextureDrawer(nullptr);
     UninstallCameraShadows();
+    SetDeferredSceneHooks(DeferredSceneHooks());
     UninstallCommandBufferCameraHooks();
     UninstallLightCommandBufferHooks();
     UninstallCameraLighting();

@@ -20,7 +20,7 @@ namespace deferred
 struct PropertyIDs
 {
     int lightPos, lightDir, lightColor, lightTexture0, lightTextureB0, lightBuffer, lightAsQuad, stencilNonBackground,
-        shadowMapTexture, cameraDepthTexture, cameraNormalsTexture, lastCameraDepthTexture, lastCameraNormalsTexture,
+        shadowMapTexture, shadowOffsets[4], cameraDepthTexture, cameraNormalsTexture, lastCameraDepthTexture, lastCameraNormalsTexture,
         cameraReflectionsTexture, gbuffer[4], srcBlend, dstBlend, depthNormals, lastDepthNormals, ambient, lightmapFade,
         shadowFadeCenterAndType, worldToLight, lightShadowData, specCube0, specCube0HDR, specCube0BoxMin,
         specCube0BoxMax, specCube0ProbePosition, specCube1ProbePosition;
@@ -53,22 +53,29 @@ struct LightingInputs
     // Pre-pass: the pass is 1 with HDR else 0, no blend factors are set.
     bool prepass = false;
     bool hdr = false;
+    // For the shadow maps: the culling output and the box of the shadow
+    // receivers (empty: +inf / -inf), and whether one of them was left to
+    // the forward loop (the maps then stay in the camera's cache for it).
+    CullResults* cullResults = nullptr;
+    const float* receiverMin = nullptr;
+    const float* receiverMax = nullptr;
+    bool receiversInForward = false;
 };
-// One light to draw, with its shadow map (none yet: the deferred lights
-// draw unshadowed).
+// One light to draw, with its shadow-map job (started when the list is
+// built, finished when the light is drawn; null when cached or none).
 struct DeferredLightEntry
 {
     const DeferredLightRecord* light = nullptr;
     void* shadowJob = nullptr;
-    void* cachedShadows = nullptr;
 };
 // The visible lights to draw, in order, the main light last.
 struct DeferredLightList
 {
     dynamic_array<DeferredLightEntry> entries{kMemTempAlloc};
 };
-void InitDeferredLightEntry(DeferredLightEntry& entry, const DeferredLightRecord& light);
-void BuildDeferredLightList(DeferredLightList& out, const dynamic_array<DeferredLightRecord>& lights, int mainLight);
+void InitDeferredLightEntry(RenderLoopContext& context, const LightingInputs& inputs, DeferredLightEntry& entry,
+                            const DeferredLightRecord& light);
+void BuildDeferredLightList(RenderLoopContext& context, const LightingInputs& inputs, DeferredLightList& out);
 void ReleaseDeferredLightList(DeferredLightList& list);
 // The three light volume meshes, kept by instance id; a slot whose mesh is
 // gone is loaded again.
@@ -137,4 +144,10 @@ void ActivateCameraTarget(RenderLoopContext& context, RenderTexture* target);
 // By the camera's clear settings; colourOnly keeps depth and stencil.
 void ClearCamera(RenderLoopContext& context, bool colorOnly);
 void SetWhiteOrBlack(ShaderPropertySheet& sheet, int id, bool black);
+// Built-in names ("zazav_LightmapFade", "_LightShadowData", ...) reach the
+// shaders only through the device's built-in values, the others through the
+// sheet: these write the device's value for a built-in name, and the sheet
+// either way.
+void SetGlobalVector(ShaderPropertySheet& sheet, int id, const float value[4]);
+void SetGlobalMatrix(ShaderPropertySheet& sheet, int id, const Matrix4x4f& value);
 } // namespace deferred

@@ -2,6 +2,7 @@
 // baked light) into the light buffer, as a screen quad or a volume mesh,
 // limited by the stencil bits the G-buffer pass wrote.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/GfxDevice/FullScreenOrtho.h"
@@ -9,7 +10,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/DeferredInternal.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -171,8 +176,88 @@ Matrix4x4f WorldToLightMatrix(const DeferredLightRecord& light)
     return out;
 }
 
-void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light)
+// The light-type keyword picks the built-in light shader's attenuation;
+// the shadow keywords come with a shadow map.
+void SetLightKeywords(ShaderKeywordMask& keywords, int type)
 {
+    static const ShaderKeyword spot = ShaderKeywordRegistry::GetOrCreate("SPOT"),
+                               directional = ShaderKeywordRegistry::GetOrCreate("DIRECTIONAL"),
+                               point = ShaderKeywordRegistry::GetOrCreate("POINT");
+    keywords.Disable(spot);
+    keywords.Disable(directional);
+    keywords.Disable(point);
+    if (type == kDeferredLightSpot)
+        keywords.Enable(spot);
+    else if (type == kDeferredLightDirectional)
+        keywords.Enable(directional);
+    else if (type == kDeferredLightPoint)
+        keywords.Enable(point);
+}
+
+void RemoveKeywords(ShaderKeywordMask& keywords, const ShaderKeywordMask& removed)
+{
+    for (int i = 0; i < 4; ++i)
+        keywords.words[i] &= ~removed.words[i];
+}
+
+bool ReceiverBoundsEmpty(const LightingInputs& in)
+{
+    if (in.receiverMin == nullptr || in.receiverMax == nullptr)
+        return true;
+    for (int a = 0; a < 3; ++a)
+        if (in.receiverMin[a] > in.receiverMax[a])
+            return true;
+    return false;
+}
+
+// The light's shadow map, drawn or taken from the camera's cache, with its
+// values on the device and the material; false leaves the light unshadowed.
+int QualityShadows()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().shadows : 0;
+}
+
+bool SetupLightShadows(RenderLoopContext& context, const LightingInputs& in, const DeferredLightEntry& entry,
+                       Material& material, ShaderPassContext& passContext, DeferredLightShadows& shadows)
+{
+    const DeferredLightRecord& light = *entry.light;
+    const DeferredSceneHooks& scene = GetDeferredSceneHooks();
+    const int qualityShadows = QualityShadows();
+    if (qualityShadows == 0 || light.shadowType == 0 || scene.finishShadowMapJob == nullptr ||
+        in.cullResults == nullptr)
+        return false;
+    const int shadowType = qualityShadows == 1 ? 1 : light.shadowType;
+    // The forward loop's receivers sample the cached map later; a
+    // directional map is of no use to them without cascades on this tier.
+    bool store = in.receiversInForward;
+    if (store && light.type == kDeferredLightDirectional)
+    {
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        store = settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps;
+    }
+    const bool drawn = scene.finishShadowMapJob(context, *in.cullResults, light.instanceID, shadowType, entry.shadowJob,
+                                                store, passContext, shadows);
+    // Drawing the map moved the target and the matrices.
+    SetCameraMatricesForPass(context, true);
+    if (!drawn || shadows.shadowMap == nullptr)
+        return false;
+    const PropertyIDs& ids = IDs();
+    ShaderPropertySheet& sheet = passContext.properties;
+    const float data[4] = {1.0f - light.shadowStrength, 0, 0, 0};
+    SetGlobalVector(sheet, ids.lightShadowData, data);
+    const float u = 0.5f / float(std::max(shadows.shadowMap->GetWidth(), 1)),
+                v = 0.5f / float(std::max(shadows.shadowMap->GetHeight(), 1));
+    const float offsets[4][4] = {{-u, -v, 0, 0}, {u, -v, 0, 0}, {-u, v, 0, 0}, {u, v, 0, 0}};
+    for (int i = 0; i < 4; ++i)
+        SetGlobalVector(sheet, ids.shadowOffsets[i], offsets[i]);
+    material.SetTextureInstanceID(ids.shadowMapTexture, shadows.shadowMap->GetInstanceID());
+    return true;
+}
+
+void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightEntry& entry)
+{
+    const DeferredLightRecord& light = *entry.light;
     GfxDevice& device = GetGfxDevice();
     const PropertyIDs& ids = IDs();
     ShaderPassContext& passContext = GetDefaultPassContext();
@@ -193,10 +278,14 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
     if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
         material.SetTextureInstanceID(ids.lightTextureB0, attenuation->GetInstanceID());
     if (light.type != kDeferredLightArea)
-        sheet.SetMatrix(ids.worldToLight, WorldToLightMatrix(light).m_Data);
+        SetGlobalMatrix(sheet, ids.worldToLight, WorldToLightMatrix(light));
 
-    // Shadow maps are not drawn for the deferred lights yet: every light
-    // draws unshadowed.
+    DeferredLightShadows shadows;
+    const bool shadowed = SetupLightShadows(context, in, entry, material, passContext, shadows);
+    device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
+    SetLightKeywords(passContext.keywords, light.type);
+    if (shadowed)
+        passContext.keywords |= shadows.keywords;
     RenderSurfaceBase* color = in.lightBuffer->GetColorSurface();
     if (device.GetActiveRenderColorSurface(0) != color || device.GetActiveRenderDepthSurface() != in.depthSurface ||
         device.GetActiveRenderTargetCount() != 1)
@@ -214,8 +303,8 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
     for (int i = 0; i < plan.passCount; ++i)
     {
         const DeferredLightPassPlan& p = plan.passes[i];
-        sheet.SetVector(ids.lightmapFade, p.lightmapFade);
-        sheet.SetVector(ids.lightShadowData, p.shadowData);
+        SetGlobalVector(sheet, ids.lightmapFade, p.lightmapFade);
+        SetGlobalVector(sheet, ids.lightShadowData, p.shadowData);
         int src = 1, dst = 1;
         GetDeferredBlend(in.hdr, src, dst);
         if (!in.prepass)
@@ -240,12 +329,18 @@ void RenderDeferredLight(RenderLoopContext& context, const LightingInputs& in, c
         DrawLightVolume(device, in.camera, light, plan, channels);
     }
     device.SetProjectionMatrix(projection);
+    if (shadowed)
+    {
+        RemoveKeywords(passContext.keywords, shadows.keywords);
+        if (shadows.releaseAfterDraw)
+            GetRenderBufferManager().ReleaseTempBuffer(shadows.shadowMap);
+    }
 }
 // The pre-pass draws its lights the same way, with its own material pass
 // (1 with HDR, else 0) and no blend factors.
-void RenderPrepassLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightRecord& light)
+void RenderPrepassLight(RenderLoopContext& context, const LightingInputs& in, const DeferredLightEntry& entry)
 {
-    RenderDeferredLight(context, in, light);
+    RenderDeferredLight(context, in, entry);
 }
 } // namespace
 
@@ -262,36 +357,49 @@ void LoadLightVolumeMeshes()
     }
 }
 
-void InitDeferredLightEntry(DeferredLightEntry& entry, const DeferredLightRecord& light)
+// A shadow-casting light's job starts here, before any light is drawn, so
+// that its culling overlaps the lights drawn before it.
+void InitDeferredLightEntry(RenderLoopContext& context, const LightingInputs& in, DeferredLightEntry& entry,
+                            const DeferredLightRecord& light)
 {
     entry.light = &light;
-    // No shadow maps are drawn for the deferred lights yet.
     entry.shadowJob = nullptr;
-    entry.cachedShadows = nullptr;
+    const DeferredSceneHooks& scene = GetDeferredSceneHooks();
+    if (light.shadowType == 0 || QualityShadows() == 0 || scene.startShadowMapJob == nullptr ||
+        in.cullResults == nullptr || ReceiverBoundsEmpty(in))
+        return;
+    entry.shadowJob = scene.startShadowMapJob(context, *in.cullResults, light.instanceID, in.receiverMin,
+                                              in.receiverMax);
 }
 
-void BuildDeferredLightList(DeferredLightList& out, const dynamic_array<DeferredLightRecord>& lights, int mainLight)
+void BuildDeferredLightList(RenderLoopContext& context, const LightingInputs& in, DeferredLightList& out)
 {
+    const dynamic_array<DeferredLightRecord>& lights = *in.lights;
+    const int mainLight = in.mainLight;
     out.entries.clear();
     out.entries.reserve(lights.size());
     for (size_t i = 0; i < lights.size(); ++i)
         if (int(i) != mainLight && lights[i].deferredDraw)
         {
             DeferredLightEntry entry;
-            InitDeferredLightEntry(entry, lights[i]);
+            InitDeferredLightEntry(context, in, entry, lights[i]);
             out.entries.push_back(entry);
         }
     // The main light is drawn last.
     if (mainLight >= 0 && size_t(mainLight) < lights.size())
     {
         DeferredLightEntry entry;
-        InitDeferredLightEntry(entry, lights[size_t(mainLight)]);
+        InitDeferredLightEntry(context, in, entry, lights[size_t(mainLight)]);
         out.entries.push_back(entry);
     }
 }
 
 void ReleaseDeferredLightList(DeferredLightList& list)
 {
+    const DeferredSceneHooks& scene = GetDeferredSceneHooks();
+    for (DeferredLightEntry& entry : list.entries)
+        if (entry.shadowJob != nullptr && scene.releaseShadowMapJob != nullptr)
+            scene.releaseShadowMapJob(entry.shadowJob);
     list.entries.clear();
 }
 
@@ -308,17 +416,18 @@ int RenderLighting(RenderLoopContext& context, const LightingInputs& in, Deferre
     RunCameraEvent(context, 6, stats);
     LoadLightVolumeMeshes();
     DeferredLightList list;
-    BuildDeferredLightList(list, *in.lights, in.mainLight);
+    BuildDeferredLightList(context, in, list);
     int drawn = 0;
     for (const DeferredLightEntry& entry : list.entries)
     {
         if (in.prepass)
-            RenderPrepassLight(context, in, *entry.light);
+            RenderPrepassLight(context, in, entry);
         else
-            RenderDeferredLight(context, in, *entry.light);
+            RenderDeferredLight(context, in, entry);
         ++drawn;
     }
     ReleaseDeferredLightList(list);
+    SetLightKeywords(GetDefaultPassContext().keywords, -1);
     device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
     RunCameraEvent(context, 7, stats);
     device.SetWorldMatrix(world);

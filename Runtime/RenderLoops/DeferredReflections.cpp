@@ -22,6 +22,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace deferred
 {
@@ -33,6 +34,16 @@ void SetCube(ShaderPropertySheet& sheet, int id, int textureID)
 {
     // Cube dimension 4.
     sheet.SetTextureRaw(id, textureID, 4, 0);
+}
+
+// The device texture of a texture object's instance id; 0 when it does not
+// resolve.
+int ResolveTexture(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return 0;
+    Texture* texture = PPtr<Texture>(instanceID);
+    return texture != nullptr ? int(texture->GetTextureID()) : 0;
 }
 
 float EyeDepth(const Matrix4x4f& cameraToWorld, const Vector3f& p)
@@ -103,18 +114,25 @@ RenderTexture* RenderReflections(RenderLoopContext& context, const DeferredCamer
     Mesh* cube = hooks.loadBuiltinMesh != nullptr ? hooks.loadBuiltinMesh("Cube.fbx") : nullptr;
 
     const float inf = std::numeric_limits<float>::infinity();
-    int defaultID = camera.defaultReflectionID;
+    const DeferredSceneHooks& scene = GetDeferredSceneHooks();
+    int32_t defaultInstance = camera.defaultReflectionID;
+    float defaultDecode[4] = {camera.defaultReflectionDecode[0], camera.defaultReflectionDecode[1],
+                              camera.defaultReflectionDecode[2], camera.defaultReflectionDecode[3]};
+    if (defaultInstance == 0 && scene.getDefaultReflection != nullptr &&
+        !scene.getDefaultReflection(defaultInstance, defaultDecode))
+        defaultInstance = 0;
+    int defaultID = ResolveTexture(defaultInstance);
     const bool fallback = defaultID == 0;
     if (fallback)
         defaultID = int(GetBuiltinBlackCubeTextureId());
     SetCube(sheet, ids.specCube0, defaultID);
-    sheet.SetVector(ids.specCube0HDR, camera.defaultReflectionDecode);
+    SetGlobalVector(sheet, ids.specCube0HDR, defaultDecode);
     const float boxMin[4] = {-inf, -inf, -inf, 1}, boxMax[4] = {inf, inf, inf, 1}, zero[4] = {0, 0, 0, 0},
                 p1[4] = {0, 0, 0, 1};
-    sheet.SetVector(ids.specCube0BoxMin, boxMin);
-    sheet.SetVector(ids.specCube0BoxMax, boxMax);
-    sheet.SetVector(ids.specCube0ProbePosition, zero);
-    sheet.SetVector(ids.specCube1ProbePosition, p1);
+    SetGlobalVector(sheet, ids.specCube0BoxMin, boxMin);
+    SetGlobalVector(sheet, ids.specCube0BoxMax, boxMax);
+    SetGlobalVector(sheet, ids.specCube0ProbePosition, zero);
+    SetGlobalVector(sheet, ids.specCube1ProbePosition, p1);
     sheet.SetFloat(ids.lightAsQuad, 1.0f);
     material->SetFloat(ids.srcBlend, 1);
     material->SetFloat(ids.dstBlend, 0);
@@ -131,7 +149,9 @@ RenderTexture* RenderReflections(RenderLoopContext& context, const DeferredCamer
     }
 
     dynamic_array<DeferredProbeRecord> probes(kMemTempAlloc);
-    if (hooks.getReflectionProbes != nullptr)
+    if (scene.getReflectionProbes != nullptr)
+        scene.getReflectionProbes(probes);
+    else if (hooks.getReflectionProbes != nullptr)
         hooks.getReflectionProbes(probes);
     std::sort(probes.begin(), probes.end(), [](const DeferredProbeRecord& a, const DeferredProbeRecord& b)
               { return CompareReflectionProbes(&a, &b); });
@@ -142,14 +162,14 @@ RenderTexture* RenderReflections(RenderLoopContext& context, const DeferredCamer
         DeferredProbeDraw draw;
         PlanReflectionProbe(probe, EyeDepth(camera.cameraToWorld, probe.boxCenter), camera.nearPlane, camera.farPlane,
                             draw);
-        sheet.SetVector(ids.specCube0ProbePosition, draw.probePosition);
-        SetCube(sheet, ids.specCube0, probe.mode >= 0 && probe.mode <= 2 ? probe.textureID : 0);
+        SetGlobalVector(sheet, ids.specCube0ProbePosition, draw.probePosition);
+        SetCube(sheet, ids.specCube0, probe.mode >= 0 && probe.mode <= 2 ? ResolveTexture(probe.textureID) : 0);
         if (probe.mode < 0 || probe.mode > 2)
             LogErrorF("Unknown probe mode: %d", probe.mode);
-        sheet.SetVector(ids.specCube0HDR, probe.decodeValues);
-        sheet.SetVector(ids.specCube0BoxMin, draw.boxMin);
-        sheet.SetVector(ids.specCube0BoxMax, draw.boxMax);
-        sheet.SetVector(ids.specCube1ProbePosition, draw.probe1Position);
+        SetGlobalVector(sheet, ids.specCube0HDR, probe.decodeValues);
+        SetGlobalVector(sheet, ids.specCube0BoxMin, draw.boxMin);
+        SetGlobalVector(sheet, ids.specCube0BoxMax, draw.boxMax);
+        SetGlobalVector(sheet, ids.specCube1ProbePosition, draw.probe1Position);
         if (draw.crossesNear && draw.crossesFar)
         {
             LoadFullScreenOrthoMatrix(device, 0.0f, camera.farPlane);

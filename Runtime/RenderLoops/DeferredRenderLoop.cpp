@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/FullScreenOrtho.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -81,6 +82,9 @@ const PropertyIDs& IDs()
         p.lightAsQuad = NameID("_LightAsQuad");
         p.stencilNonBackground = NameID("_StencilNonBackground");
         p.shadowMapTexture = NameID("_ShadowMapTexture");
+        const char* offsets[4] = {"_ShadowOffsets0", "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3"};
+        for (int i = 0; i < 4; ++i)
+            p.shadowOffsets[i] = NameID(offsets[i]);
         p.cameraDepthTexture = NameID("_CameraDepthTexture");
         p.cameraNormalsTexture = NameID("_CameraNormalsTexture");
         p.lastCameraDepthTexture = NameID("_LastCameraDepthTexture");
@@ -431,6 +435,30 @@ void SetWhiteOrBlack(ShaderPropertySheet& sheet, int id, bool black)
     sheet.SetTextureScaleOffset(id, scale, offset);
 }
 
+void SetGlobalVector(ShaderPropertySheet& sheet, int id, const float value[4])
+{
+    const uint32_t tag = uint32_t(id) & kFastPropertyNameTagMask;
+    if (tag == kBuiltinVectorNameTag && IsGfxDevicePresent())
+    {
+        const int slot = int(uint32_t(id) & kFastPropertyNameIndexMask);
+        if (slot < kBuiltinVectorCount)
+            GetGfxDevice().GetBuiltinValues().vectors[slot] = Vector4f(value[0], value[1], value[2], value[3]);
+    }
+    sheet.SetVector(id, value);
+}
+
+void SetGlobalMatrix(ShaderPropertySheet& sheet, int id, const Matrix4x4f& value)
+{
+    const uint32_t tag = uint32_t(id) & kFastPropertyNameTagMask;
+    if (tag == kBuiltinMatrixNameTag && IsGfxDevicePresent())
+    {
+        const int slot = int(uint32_t(id) & kFastPropertyNameIndexMask);
+        if (slot < kBuiltinMatrixCount)
+            GetGfxDevice().GetBuiltinValues().matrices[slot] = value;
+    }
+    sheet.SetMatrix(id, value.m_Data);
+}
+
 } // namespace deferred
 
 namespace
@@ -566,12 +594,12 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     forwardObjects.clear();
     DeferredClassifyJob(context, c, forwardObjects, mainLightMixed, ShaderLab::kRenderPathDeferred);
 
-    passContext.properties.SetVector(ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
+    SetGlobalVector(passContext.properties, ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
     float ambient[4] = {camera.ambient[0], camera.ambient[1], camera.ambient[2], camera.ambient[3]};
     if (camera.linearColorSpace)
         for (int i = 0; i < 3; ++i)
             ambient[i] = SRGBToLinear(ambient[i]);
-    passContext.properties.SetVector(ids.ambient, ambient);
+    SetGlobalVector(passContext.properties, ids.ambient, ambient);
 
     RenderTexture* target = cameraHooks.getCurrentTarget != nullptr ? cameraHooks.getCurrentTarget(context.camera)
                                                                     : nullptr;
@@ -585,7 +613,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
                                 : nullptr;
     stats.reflections = reflections != nullptr && reflectionSetting->IsEnabled();
     const float lightmapFade[4] = {camera.shadowFade[0], camera.shadowFade[1], 1, 1};
-    passContext.properties.SetVector(ids.lightmapFade, lightmapFade);
+    SetGlobalVector(passContext.properties, ids.lightmapFade, lightmapFade);
 
     // G-buffer targets. A target the pool cannot supply (or the device
     // cannot create) leaves the camera to the forward loop.
@@ -648,7 +676,10 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
 
     // Depth of the forward objects and the camera depth texture.
     const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
-    if (caps.hasNativeDepthTexture && (depthMode0 || camera.mainLightDirectionalShadows))
+    const bool mainDirectionalShadows =
+        camera.mainLightDirectionalShadows || (mainLight >= 0 && lights[size_t(mainLight)].type == kDeferredLightDirectional &&
+                                               lights[size_t(mainLight)].shadowType != 0);
+    if (caps.hasNativeDepthTexture && (depthMode0 || mainDirectionalShadows))
         RenderForwardObjectsDepth(context, forwardObjects, colors[0], depth, target, depthMode0);
     if (hdr)
         RenderTexture::SetActiveTargets(4, colors, depth, rt[0], 0, -1, 0, 1);
@@ -669,7 +700,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     if (stats.reflections)
         CompositeReflections(context, camera, RenderReflections(context, camera, target, &stats), rt[3], target);
 
-    passContext.properties.SetVector(ids.lightmapFade, camera.shadowFade);
+    SetGlobalVector(passContext.properties, ids.lightmapFade, camera.shadowFade);
     LightingInputs inputs;
     inputs.camera = context.camera;
     inputs.cameraData = &camera;
@@ -680,6 +711,10 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     inputs.depthSurface = depth;
     inputs.material = material;
     inputs.hdr = hdr;
+    inputs.cullResults = &cullResults;
+    inputs.receiverMin = c.receiverMin;
+    inputs.receiverMax = c.receiverMax;
+    inputs.receiversInForward = c.receiversInForward;
     rt[2]->SetTextureProperty(passContext.properties, ids.cameraNormalsTexture);
     rt[2]->SetTextureProperty(passContext.properties, ids.lastCameraNormalsTexture);
     stats.lightsDrawn = RenderLighting(context, inputs, &stats);

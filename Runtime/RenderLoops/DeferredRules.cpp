@@ -30,6 +30,21 @@ const DeferredRenderHooks& GetDeferredRenderHooks()
     return g_DeferredHooks;
 }
 
+namespace
+{
+DeferredSceneHooks g_SceneHooks;
+}
+
+void SetDeferredSceneHooks(const DeferredSceneHooks& hooks)
+{
+    g_SceneHooks = hooks;
+}
+
+const DeferredSceneHooks& GetDeferredSceneHooks()
+{
+    return g_SceneHooks;
+}
+
 void BuildLightLayerStencilTable(const DeferredLightRecord* lights, int count, LightLayerStencilTable& out)
 {
     uint32_t all = ~0u;

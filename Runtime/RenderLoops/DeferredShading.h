@@ -21,6 +21,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 class Material;
 class Mesh;
@@ -76,7 +77,8 @@ struct DeferredProbeRecord
     Vector3f boxCenter{0, 0, 0};
     float blendDistance = 0;
     bool boxProjection = false;
-    // 0 baked, 1 realtime, 2 custom; its texture (0: none).
+    // 0 baked, 1 realtime, 2 custom; the instance id of its texture (0:
+    // none).
     int32_t mode = 0;
     int32_t textureID = 0;
     float decodeValues[4] = {1, 1, 0, 0};
@@ -100,7 +102,8 @@ struct DeferredCameraData
     float shadowFadeCenterAndType[4] = {0, 0, 0, 0};
     // The main light's shadows are directional (depth of forward objects).
     bool mainLightDirectionalShadows = false;
-    // The manager's default reflection (0: none) and its decode values.
+    // The manager's default reflection (texture instance id, 0: ask the
+    // scene hooks) and its decode values.
     int32_t defaultReflectionID = 0;
     float defaultReflectionDecode[4] = {1, 1, 0, 0};
 };
@@ -120,6 +123,44 @@ struct DeferredRenderHooks
 };
 void SetDeferredRenderHooks(const DeferredRenderHooks& hooks);
 const DeferredRenderHooks& GetDeferredRenderHooks();
+
+// A light's shadow map as the deferred light pass samples it.
+struct DeferredLightShadows
+{
+    RenderTexture* shadowMap = nullptr;
+    // The shadow keywords the light pass draws with.
+    ShaderKeywordMask keywords;
+    // The map goes back to the temporary pool after the light; otherwise
+    // the camera's shadow cache holds it.
+    bool releaseAfterDraw = false;
+};
+
+// What the camera module adds for the deferred lights' shadows and the
+// reflections pass (installed at the module's start-up, apart from the
+// table above, which the first camera fills).
+struct DeferredSceneHooks
+{
+    // Starts the shadow-map job of the light `lightInstanceID` for
+    // receivers in the box: an opaque job holding one reference (released
+    // through releaseShadowMapJob), or null when the camera's shadow cache
+    // has the light's map or the light casts none.
+    void* (*startShadowMapJob)(RenderLoopContext& context, CullResults& cullResults, int32_t lightInstanceID,
+                               const float receiverMin[3], const float receiverMax[3]) = nullptr;
+    // The light's shadow map (shadow type 1 hard or 2 soft): from the
+    // camera's cache, or drawn now by finishing `job` (then stored in the
+    // cache when `storeInCache`). Puts the world-to-shadow and cascade
+    // built-ins on the device. False when the light has none.
+    bool (*finishShadowMapJob)(RenderLoopContext& context, CullResults& cullResults, int32_t lightInstanceID,
+                               int shadowType, void* job, bool storeInCache, ShaderPassContext& passContext,
+                               DeferredLightShadows& out) = nullptr;
+    void (*releaseShadowMapJob)(void* job) = nullptr;
+    // The reflection probes of the scene's probe manager.
+    void (*getReflectionProbes)(dynamic_array<DeferredProbeRecord>& out) = nullptr;
+    // The default reflection (false: none) and its decode values.
+    bool (*getDefaultReflection)(int32_t& textureID, float decode[4]) = nullptr;
+};
+void SetDeferredSceneHooks(const DeferredSceneHooks& hooks);
+const DeferredSceneHooks& GetDeferredSceneHooks();
 
 // ---- rules ----
 

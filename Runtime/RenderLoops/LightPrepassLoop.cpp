@@ -154,7 +154,8 @@ void RenderPrepassFinal(RenderLoopContext& context, DeferredRenderLoop& c, Shade
 RenderTexture* RenderPrepassLighting(RenderLoopContext& context, const DeferredCameraData& camera,
                                      const dynamic_array<DeferredLightRecord>& lights, int mainLight,
                                      const LightLayerStencilTable& table, RenderTexture* normals,
-                                     RenderSurfaceBase* depth, const DeferredOutputs& outputs, DeferredLoopStats& stats)
+                                     RenderSurfaceBase* depth, const DeferredOutputs& outputs, DeferredLoopStats& stats,
+                                     CullResults& cullResults, const DeferredRenderLoop& c)
 {
     GfxDevice& device = GetGfxDevice();
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -205,6 +206,10 @@ RenderTexture* RenderPrepassLighting(RenderLoopContext& context, const DeferredC
         inputs.material = material;
         inputs.prepass = true;
         inputs.hdr = hdr;
+        inputs.cullResults = &cullResults;
+        inputs.receiverMin = c.receiverMin;
+        inputs.receiverMax = c.receiverMax;
+        inputs.receiversInForward = c.receiversInForward;
         stats.lightsDrawn = RenderLighting(context, inputs, &stats);
     }
     else
@@ -254,9 +259,9 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     DeferredRenderLoop c;
     c.objects.assign(opaque.begin(), opaque.end());
     SortOpaque(context, c.objects, true);
-    passContext.properties.SetVector(ids.lightmapFade, camera.shadowFade);
-    passContext.properties.SetVector(ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
-    passContext.properties.SetVector(ids.ambient, camera.ambient);
+    SetGlobalVector(passContext.properties, ids.lightmapFade, camera.shadowFade);
+    SetGlobalVector(passContext.properties, ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
+    SetGlobalVector(passContext.properties, ids.ambient, camera.ambient);
 
     RenderTexture* target =
         cameraHooks.getCurrentTarget != nullptr ? cameraHooks.getCurrentTarget(context.camera) : nullptr;
@@ -303,7 +308,10 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     }
 
     const bool depthMode0 = (context.parameters.depthTextureMode & 1) != 0;
-    if (caps.hasNativeDepthTexture && (depthMode0 || camera.mainLightDirectionalShadows))
+    const bool mainDirectionalShadows =
+        camera.mainLightDirectionalShadows || (mainLight >= 0 && lights[size_t(mainLight)].type == kDeferredLightDirectional &&
+                                               lights[size_t(mainLight)].shadowType != 0);
+    if (caps.hasNativeDepthTexture && (depthMode0 || mainDirectionalShadows))
         RenderForwardObjectsDepth(context, forwardObjects, normalsColor, depth, target, depthMode0);
     if (device.GetRenderer() != kGfxRendererOpenGLES20)
         if (RenderTexture* resolved = ResolveDeferredDepthTexture(context, target, width, height))
@@ -314,11 +322,11 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
         }
 
     RenderTexture* lightBuffer =
-        RenderPrepassLighting(context, camera, lights, mainLight, table, normals, depth, outputs, stats);
+        RenderPrepassLighting(context, camera, lights, mainLight, table, normals, depth, outputs, stats, cullResults, c);
     if (lightBuffer != nullptr)
         SetBuiltinRenderTexture(*context.loop, kBuiltinLightBuffer, lightBuffer);
     const float lightmapFade[4] = {camera.shadowFade[0], camera.shadowFade[1], 1, 1};
-    passContext.properties.SetVector(ids.lightmapFade, lightmapFade);
+    SetGlobalVector(passContext.properties, ids.lightmapFade, lightmapFade);
     if (camera.clearStencilAfterLighting)
     {
         ActivateCameraTarget(context, target);

@@ -31,14 +31,99 @@ std::string Program(const std::string& fragment)
            fragment + "#endif\n";
 }
 
-// Directional lights only: the light of a G-buffer normal. In LDR the light
-// buffer holds exp2(-light) so that a (DstColor, Zero) blend adds lights.
-const char* kLightCommon = "uniform highp vec4 _LightDir;\nuniform mediump vec4 _LightColor;\n"
-                           "uniform highp vec4 _LightPos;\nuniform highp float _LightAsQuad;\n"
-                           "mediump vec3 Light(highp vec3 n) {\n"
-                           "  if (_LightAsQuad < 0.5) return vec3(0.0);\n"
-                           "  return _LightColor.rgb * max(0.0, dot(n, -normalize(_LightDir.xyz))); }\n"
-                           "highp vec3 Normal(highp vec4 g) { return normalize(g.xyz * 2.0 - 1.0); }\n";
+// The light passes also carry the view ray to the pixel: from the camera to
+// the quad's corner (its world point comes as the normal) or to the volume's
+// vertex, with that point's eye depth, so that the fragment scales it by the
+// depth texture's eye depth to find the lit point.
+const char* kLightVertex =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
+    "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 glstate_matrix_modelview0;\n"
+    "uniform highp mat4 zazav_ObjectToWorld;\nuniform highp vec4 _WorldSpaceCameraPos;\n"
+    "uniform highp vec4 _ProjectionParams;\nuniform highp float _LightAsQuad;\n"
+    "out highp vec4 sp;\nout highp vec3 ray;\nout highp vec3 wray;\nout highp float wdepth;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; sp = gl_Position; ray = _glesNormal;\n"
+    "  if (_LightAsQuad > 0.5) { wray = _glesNormal - _WorldSpaceCameraPos.xyz; wdepth = _ProjectionParams.y * "
+    "1.001; }\n"
+    "  else { wray = (zazav_ObjectToWorld * _glesVertex).xyz - _WorldSpaceCameraPos.xyz;\n"
+    "    wdepth = -(glstate_matrix_modelview0 * _glesVertex).z; } }\n#endif\n";
+
+// A light pass for one keyword set: `defines` picks the light type
+// (DIRECTIONAL, POINT, SPOT) and SHADOWS_DEPTH. In LDR the light buffer
+// holds exp2(-light) so that a (DstColor, Zero) blend adds lights.
+std::string LightProgram(const std::string& defines, const std::string& normalsAndAlbedo)
+{
+    return std::string(kLightVertex) + "#ifdef FRAGMENT\n" + defines +
+           "in highp vec4 sp;\nin highp vec3 ray;\nin highp vec3 wray;\nin highp float wdepth;\n"
+           "out mediump vec4 c;\n"
+           "highp vec2 ScreenUV() { return sp.xy / sp.w * 0.5 + 0.5; }\n"
+           "uniform highp vec4 _LightDir;\nuniform mediump vec4 _LightColor;\n"
+           "uniform highp vec4 _LightPos;\nuniform highp float _LightAsQuad;\n"
+           "uniform highp vec4 _WorldSpaceCameraPos;\nuniform highp vec4 _ZBufferParams;\n"
+           "uniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _LightTextureB0;\n"
+           "uniform mediump sampler2D _LightTexture0;\nuniform highp mat4 zazav_WorldToLight;\n"
+           // A plain depth map compared here (devices without comparison
+           // samplers for render textures).
+           "#ifdef SHADOWS_DEPTH\nuniform highp sampler2D _ShadowMapTexture;\n"
+           "uniform highp mat4 zazav_WorldToShadow0;\nuniform highp vec4 _LightShadowData;\n"
+           "mediump float Shadow(highp vec3 p) { highp vec4 s = zazav_WorldToShadow0 * vec4(p, 1.0);\n"
+           "  s.xyz /= s.w;\n  highp float d = texture(_ShadowMapTexture, s.xy).r;\n"
+           "  return s.z <= d + 0.005 ? 1.0 : _LightShadowData.x; }\n"
+           "#else\nmediump float Shadow(highp vec3 p) { return 1.0; }\n#endif\n"
+           // The screen-space mask already holds the shadow strength.
+           "#ifdef SHADOWS_SCREEN\nuniform mediump sampler2D _ShadowMapTexture;\n#endif\n"
+           "highp vec3 WorldPos(highp vec2 uv) { highp float z = texture(_CameraDepthTexture, uv).r;\n"
+           "  highp float d = 1.0 / (_ZBufferParams.z * z + _ZBufferParams.w);\n"
+           "  return _WorldSpaceCameraPos.xyz + wray * (d / wdepth); }\n"
+           // The curve of the built-in "ZazavAttenuation" ramp, computed: the
+           // ramp's texture format (Alpha8 or R16) varies with the device.
+           "highp float Attenuation(highp vec3 toLight) { highp float t = dot(toLight, toLight) * _LightPos.w;\n"
+           "  if (t > 1.0) return 0.0;\n  highp float a = 1.0 / (1.0 + 25.0 * t);\n"
+           "  return t >= 0.64 ? a * ((t - 0.64) / -0.36 + 1.0) : a; }\n"
+           "mediump vec3 Light(highp vec3 n, highp vec2 uv) {\n"
+           "#if defined(POINT)\n"
+           "  highp vec3 toLight = _LightPos.xyz - WorldPos(uv);\n"
+           "  return _LightColor.rgb * max(0.0, dot(n, normalize(toLight))) * Attenuation(toLight);\n"
+           "#elif defined(SPOT)\n"
+           "  highp vec3 p = WorldPos(uv);\n  highp vec3 toLight = _LightPos.xyz - p;\n"
+           "  highp vec4 l = zazav_WorldToLight * vec4(p, 1.0);\n  highp vec2 q = l.xy / l.w;\n"
+           "  mediump float cone = l.w < 0.0 ? clamp((1.0 - length(q * 2.0 - 1.0)) * 4.0, 0.0, 1.0) * "
+           "texture(_LightTexture0, q).a : 0.0;\n"
+           "  return _LightColor.rgb * max(0.0, dot(n, normalize(toLight))) * Attenuation(toLight) * cone * "
+           "Shadow(p);\n"
+           "#else\n"
+           "  if (_LightAsQuad < 0.5) return vec3(0.0);\n"
+           "  mediump vec3 l = _LightColor.rgb * max(0.0, dot(n, -normalize(_LightDir.xyz)));\n"
+           "#ifdef SHADOWS_DEPTH\n  l *= Shadow(WorldPos(uv));\n#endif\n"
+           "#ifdef SHADOWS_SCREEN\n  l *= texture(_ShadowMapTexture, uv).r;\n#endif\n"
+           "  return l;\n#endif\n}\n"
+           "highp vec3 Normal(highp vec4 g) { return normalize(g.xyz * 2.0 - 1.0); }\n" +
+           normalsAndAlbedo + "#endif\n";
+}
+
+// The keyword sets of the light passes beyond the plain (directional) one.
+const std::vector<std::vector<std::string>>& LightKeywordSets()
+{
+    static const std::vector<std::vector<std::string>> sets = {
+        {"DIRECTIONAL"},
+        {"POINT"},
+        {"SPOT"},
+        {"DIRECTIONAL", "SHADOWS_DEPTH"},
+        {"DIRECTIONAL", "SHADOWS_SCREEN"},
+        {"SPOT", "SHADOWS_DEPTH"}};
+    return sets;
+}
+
+void AddLightVariants(DeferredShaderPass& pass, const std::string& body)
+{
+    pass.program = LightProgram("", body);
+    for (const std::vector<std::string>& set : LightKeywordSets())
+    {
+        std::string defines;
+        for (const std::string& k : set)
+            defines += "#define " + k + " 1\n";
+        pass.variants.push_back({set, LightProgram(defines, body)});
+    }
+}
 } // namespace
 
 std::vector<DeferredShaderDesc> DeferredShaderDescs()
@@ -50,12 +135,11 @@ std::vector<DeferredShaderDesc> DeferredShaderDescs()
         DeferredShaderDesc d;
         d.name = "Hidden/Internal-DeferredShading";
         DeferredShaderPass light;
-        light.program = Program(std::string(kLightCommon) +
-                                "uniform mediump sampler2D _CameraGBufferTexture0;\n"
+        AddLightVariants(light, "uniform mediump sampler2D _CameraGBufferTexture0;\n"
                                 "uniform highp sampler2D _CameraGBufferTexture2;\nuniform highp float _DstBlend;\n"
                                 "void main() { highp vec2 uv = ScreenUV();\n"
                                 "  mediump vec3 l = texture(_CameraGBufferTexture0, uv).rgb * "
-                                "Light(Normal(texture(_CameraGBufferTexture2, uv)));\n"
+                                "Light(Normal(texture(_CameraGBufferTexture2, uv)), uv);\n"
                                 "  c = _DstBlend < 0.5 ? vec4(exp2(-l), 1.0) : vec4(l, 1.0); }\n");
         light.srcBlendName = "_SrcBlend";
         light.dstBlendName = "_DstBlend";
@@ -102,16 +186,17 @@ std::vector<DeferredShaderDesc> DeferredShaderDescs()
     {
         DeferredShaderDesc d;
         d.name = "Hidden/Internal-PrePassLighting";
-        const std::string light = std::string(kLightCommon) + "uniform highp sampler2D _CameraNormalsTexture;\n";
+        const std::string light = "uniform highp sampler2D _CameraNormalsTexture;\n";
         DeferredShaderPass ldr;
-        ldr.program = Program(light + "void main() { c = vec4(exp2(-Light(Normal(texture(_CameraNormalsTexture, "
-                                      "ScreenUV())))), 1.0); }\n");
+        AddLightVariants(ldr, light + "void main() { highp vec2 uv = ScreenUV();\n"
+                                      "  c = vec4(exp2(-Light(Normal(texture(_CameraNormalsTexture, uv)), uv)), 1.0); }\n");
         ldr.srcBlend = 2;
         ldr.dstBlend = 0;
         ldr.depthWriteOff = true;
         DeferredShaderPass hdr = ldr;
-        hdr.program = Program(light + "void main() { c = vec4(Light(Normal(texture(_CameraNormalsTexture, "
-                                      "ScreenUV()))), 1.0); }\n");
+        hdr.variants.clear();
+        AddLightVariants(hdr, light + "void main() { highp vec2 uv = ScreenUV();\n"
+                                      "  c = vec4(Light(Normal(texture(_CameraNormalsTexture, uv)), uv), 1.0); }\n");
         hdr.srcBlend = 1;
         hdr.dstBlend = 1;
         d.passes = {ldr, hdr};
@@ -202,7 +287,12 @@ void AddDeferredShaders(SerializedFileWriter& w, int64_t firstLocalID, ScriptMap
         SerializedShader parsed = BuildDeferredShader(desc);
         std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
         for (const DeferredShaderPass& p : desc.passes)
-            variants[0].push_back({GlslVariantDesc{p.program, {}, ""}});
+        {
+            std::vector<GlslVariantDesc> passVariants{GlslVariantDesc{p.program, {}, ""}};
+            for (const auto& v : p.variants)
+                passVariants.push_back(GlslVariantDesc{v.second, v.first, ""});
+            variants[0].push_back(passVariants);
+        }
         w.AddRawObject(localID, kShaderClassID, WriteGlslShaderPasses(desc.name, parsed, variants));
         Shader* shader =
             static_cast<Shader*>(Object::CreateByType(TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));

@@ -18,7 +18,9 @@ struct SerializedShader;
 
 struct DeferredShaderPass
 {
+    // The program without keywords, then the programs of keyword sets.
     std::string program;
+    std::vector<std::pair<std::vector<std::string>, std::string>> variants;
     // Light mode tag (empty: none).
     std::string lightMode;
     // Blend from material properties ("_SrcBlend"/"_DstBlend") or fixed

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingModule.h"
@@ -43,6 +45,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/GlesDisplay.h"
@@ -84,6 +87,35 @@ std::string ForwardProgram()
            "normalize(_WorldSpaceLightPos0.xyz))), 1.0); }\n#endif\n";
 }
 
+// The forward receiver of the main light's screen-space shadow mask.
+std::string ForwardMaskedProgram()
+{
+    return std::string(kLitVertex) +
+           "#ifdef FRAGMENT\nin highp vec3 n;\nuniform mediump vec4 _Color;\nuniform mediump vec4 _LightColor0;\n"
+           "uniform highp vec4 _WorldSpaceLightPos0;\nuniform highp vec4 _ScreenParams;\n"
+           "uniform mediump sampler2D _ShadowMapTexture;\nout mediump vec4 c;\n"
+           "void main() { mediump float lit = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+           "  c = vec4(_Color.rgb * _LightColor0.rgb * lit * max(0.0, dot(normalize(n), "
+           "normalize(_WorldSpaceLightPos0.xyz))), 1.0); }\n#endif\n";
+}
+
+// The forward receiver of the main light's shadow map (a plain depth map).
+std::string ForwardShadowedProgram()
+{
+    return "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 zazav_ObjectToWorld;\n"
+           "out highp vec3 n;\nout highp vec3 wp;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+           "n = mat3(zazav_ObjectToWorld) * _glesNormal; wp = (zazav_ObjectToWorld * _glesVertex).xyz; }\n#endif\n"
+           "#ifdef FRAGMENT\nin highp vec3 n;\nin highp vec3 wp;\nuniform mediump vec4 _Color;\n"
+           "uniform mediump vec4 _LightColor0;\nuniform highp vec4 _WorldSpaceLightPos0;\n"
+           "uniform highp sampler2D _ShadowMapTexture;\nuniform highp mat4 zazav_WorldToShadow0;\n"
+           "out mediump vec4 c;\n"
+           "void main() { highp vec4 s = zazav_WorldToShadow0 * vec4(wp, 1.0); s.xyz /= s.w;\n"
+           "  mediump float lit = s.z <= texture(_ShadowMapTexture, s.xy).r + 0.005 ? 1.0 : 0.0;\n"
+           "  c = vec4(_Color.rgb * _LightColor0.rgb * lit * max(0.0, dot(normalize(n), "
+           "normalize(_WorldSpaceLightPos0.xyz))), 1.0); }\n#endif\n";
+}
+
 std::string GBufferProgram()
 {
     return std::string(kLitVertex) +
@@ -101,10 +133,31 @@ const char* kCopyProgram =
     "#ifdef FRAGMENT\nin highp vec2 uv;\nuniform highp sampler2D _MainTex;\nout mediump vec4 c;\n"
     "void main() { c = texture(_MainTex, uv); }\n#endif\n";
 
-void AddProgram(SerializedPass& pass, const std::string& text)
+// The screen-space shadow mask: each pixel's world point from the depth
+// texture and the view ray, compared against cascade 0 (white where lit).
+// The ray comes in view space (-z forward), zazav_CameraToWorld takes +z
+// forward.
+const char* kScreenSpaceShadowProgram =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
+    "in highp vec4 _glesMultiTexCoord1;\nuniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
+    "out highp vec3 ray;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+    "uv = _glesMultiTexCoord0.xy; ray = _glesMultiTexCoord1.xyz; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _ShadowMapTexture;\n"
+    "uniform highp vec4 _ZBufferParams;\nuniform highp mat4 zazav_CameraToWorld;\n"
+    "uniform highp mat4 zazav_WorldToShadow[4];\nuniform mediump vec4 _LightShadowData;\n"
+    "in highp vec2 uv;\nin highp vec3 ray;\nout mediump vec4 c;\n"
+    "void main() { highp float depth = texture(_CameraDepthTexture, uv).r;\n"
+    "  highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
+    "  highp vec4 world = zazav_CameraToWorld * vec4(vec3(ray.xy, -ray.z) * linear01, 1.0);\n"
+    "  highp vec4 s = zazav_WorldToShadow[0] * world;\n"
+    "  c = vec4(texture(_ShadowMapTexture, s.xy).r + 0.005 < s.z ? _LightShadowData.x : 1.0); }\n#endif\n";
+
+void AddProgram(SerializedPass& pass, const std::string& text, const std::vector<std::string>& keywords = {})
 {
     SerializedSubProgram sub;
     sub.m_GpuProgramType = kGpuProgramGLES3;
+    for (const std::string& k : keywords)
+        sub.m_KeywordSet.Enable(ShaderKeywordRegistry::GetOrCreate(k.c_str()));
     sub.m_Code.assign(text.begin(), text.end());
     // Positions and normals (attribute slots 0 and 1).
     for (int channel = 0; channel < 2; ++channel)
@@ -144,6 +197,7 @@ protected:
         RegisterMeshModuleClasses();
         Texture::RegisterClass();
         RenderTexture::RegisterClass();
+        Cubemap::RegisterClass();
         Shader::RegisterClass();
         ScriptMapper::RegisterClass();
         Material::RegisterClass();
@@ -173,12 +227,18 @@ protected:
         {
             SerializedShader parsed = BuildDeferredShader(desc);
             for (size_t p = 0; p < desc.passes.size(); ++p)
+            {
                 AddProgram(parsed.m_SubShaders[0].m_Passes[p], desc.passes[p].program);
+                for (const auto& v : desc.passes[p].variants)
+                    AddProgram(parsed.m_SubShaders[0].m_Passes[p], v.second, v.first);
+            }
             Shader* shader = MakeShader(parsed);
             mapper->AddShader(shader->GetInstanceID(), desc.name);
             const std::string name = desc.name;
             if (name == "Hidden/Internal-DeferredShading")
                 deferredShader = shader;
+            if (name == "Hidden/Internal-DeferredReflections")
+                reflectionsShader = shader;
             if (name == "Hidden/Internal-PrePassLighting")
                 graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred).m_Shader = PPtr<Shader>(shader);
         }
@@ -203,6 +263,8 @@ protected:
     }
     void TearDown() override
     {
+        if (savedHooks)
+            SetDeferredRenderHooks(hooks);
         if (scope != nullptr)
         {
             UninstallCameraModule();
@@ -233,9 +295,128 @@ protected:
         shader->AfterLoad(0);
         return shader;
     }
+    // The light volumes by name, scaled to enclose the unit sphere (and the
+    // unit pyramid) that the volume matrices assume.
+    static Mesh* FittingVolumeMesh(const char* name)
+    {
+        Mesh* mesh = NewTestObject<Mesh>();
+        if (!BuildPrimitiveMesh(name, *mesh))
+            return nullptr;
+        std::vector<Vector3f> v(mesh->GetVertexCount());
+        mesh->GetVertices(v.data());
+        for (Vector3f& p : v)
+            p = p * 2.6f;
+        mesh->SetVertices(v.data(), uint32_t(v.size()));
+        mesh->RecalculateBounds();
+        return mesh;
+    }
+    void UseFittingVolumeMeshes()
+    {
+        hooks = GetDeferredRenderHooks();
+        savedHooks = true;
+        DeferredRenderHooks fitting = hooks;
+        fitting.loadBuiltinMesh = &FittingVolumeMesh;
+        SetDeferredRenderHooks(fitting);
+    }
+    void DisableLights()
+    {
+        dynamic_array<Object*> lights(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<Light>(), lights, false);
+        for (Object* o : lights)
+            static_cast<Light*>(o)->SetEnabled(false);
+    }
+    // A flat box (the cube mesh scaled) drawn with `material`.
+    MeshRenderer* AddBox(Material* material, const Vector3f& position, const Vector3f& scale)
+    {
+        Mesh* mesh = NewTestObject<Mesh>();
+        EXPECT_TRUE(BuildPrimitiveMesh("Cube.fbx", *mesh));
+        GameObject* go = MakeTestGameObject("Box");
+        go->GetTransform()->SetPosition(position);
+        go->GetTransform()->SetLocalScale(scale);
+        MeshFilter* filter = NewTestObject<MeshFilter>();
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+        go->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        filter->SetSharedMeshObject(mesh);
+        return renderer;
+    }
+    Vector3f ScreenPixel(Camera* camera, const Vector3f& world)
+    {
+        Vector3f p;
+        EXPECT_TRUE(camera->WorldToScreenPoint(world, p));
+        return p;
+    }
+
+    // A cube between a shadowed directional light and a wall, drawn forward
+    // and deferred.
+    void CheckCubeShadowOnWall(GfxDeviceGLES& d, bool compareForward = true)
+    {
+        QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
+        q.shadows = 1;
+        q.shadowDistance = 30;
+        q.shadowCascades = 1;
+        q.shadowProjection = 1;
+        Material* material = CubeMaterial(true, true);
+        Camera* camera = MakeScene(material);
+        DisableLights();
+        dynamic_array<Object*> renderers(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<MeshRenderer>(), renderers, false);
+        ASSERT_EQ(renderers.size(), 1u);
+        static_cast<MeshRenderer*>(renderers[0])->SetCastShadows(1);
+        MeshRenderer* wall = AddBox(material, Vector3f(0, 0, 3), Vector3f(30, 30, 0.2f));
+        wall->SetCastShadows(0);
+        wall->SetReceiveShadows(true);
+        // The sun shines along +z turned 0.5 rad about y: the cube's shadow
+        // falls 3 · tan(0.5) to the right of it on the wall.
+        Light* sun = NewTestObject<Light>();
+        sun->Reset();
+        sun->SetType(kLightDirectional);
+        sun->SetShadowType(1);
+        sun->SetColor(ColorRGBAf(1, 1, 1, 1));
+        sun->SetIntensity(1.0f);
+        GameObject* sunObject = MakeTestGameObject("Sun", nullptr, sun);
+        sunObject->GetTransform()->SetRotation(EulerToQuaternion(Vector3f(0, 0.5f, 0)));
+        sun->OnTransformChanged();
+        camera->SetRenderingPath(kRenderPathForwardValue);
+        const std::vector<uint8_t> forward = Frame(d);
+        camera->SetRenderingPath(kRenderPathDeferredShading);
+        const std::vector<uint8_t> frame = Frame(d);
+        const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+        ASSERT_TRUE(stats.ran);
+        EXPECT_EQ(stats.lightsDrawn, 1);
+        const float shift = 3.0f * std::tan(0.5f) - 0.1f;
+        const Vector3f shadowed = ScreenPixel(camera, Vector3f(shift, 0, 2.9f));
+        const Vector3f lit = ScreenPixel(camera, Vector3f(-shift, 0, 2.9f));
+        const uint8_t* inShadow = At(frame, int(shadowed.x), int(shadowed.y));
+        const uint8_t* inLight = At(frame, int(lit.x), int(lit.y));
+        // Lit: the orange albedo times cos(0.5); in shadow (strength 1) black.
+        EXPECT_NEAR(inLight[0], 255.0f * std::cos(0.5f), 8);
+        EXPECT_LE(inShadow[0], 8);
+        // The forward loop's receivers sample the same map: the frames agree
+        // within the light buffer's rounding (6 of 255) but for a few pixels
+        // along the shadow's edges.
+        // Nothing stays taken from the pool: the map (and the mask) went back
+        // after the light.
+        EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+        if (!compareForward)
+            return;
+        size_t off = 0;
+        for (size_t i = 0; i < frame.size(); i += 4)
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(frame[i + k]) - int(forward[i + k])) > 6)
+                {
+                    ++off;
+                    break;
+                }
+        EXPECT_LT(off, frame.size() / 4 / 100) << "pixels differing from the forward frame";
+        EXPECT_LE(std::abs(int(forward[(size_t(int(shadowed.y)) * width + int(shadowed.x)) * 4]) - int(inShadow[0])), 6);
+    }
+
     // One pass of each kind the test needs: forward base, deferred
-    // (G-buffer), and the shadow caster the depth pass looks for.
-    Material* CubeMaterial(bool withDeferredPass)
+    // (G-buffer), and with `withCaster` the shadow caster.
+    Material* CubeMaterial(bool withDeferredPass, bool withCaster = false)
     {
         SerializedShader parsed = GlslOnePassShader("Test/LitCube");
         SerializedPass forward = parsed.m_SubShaders[0].m_Passes[0];
@@ -246,10 +427,19 @@ protected:
         forward.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardBase");
         gbuffer.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("Deferred");
         AddProgram(forward, ForwardProgram());
+        if (withCaster)
+        {
+            AddProgram(forward, ForwardShadowedProgram(), {"SHADOWS_DEPTH"});
+            AddProgram(forward, ForwardMaskedProgram(), {"SHADOWS_SCREEN"});
+        }
         AddProgram(gbuffer, GBufferProgram());
+        SerializedPass caster = gbuffer;
+        caster.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ShadowCaster");
         parsed.m_SubShaders[0].m_Passes = {forward};
         if (withDeferredPass)
             parsed.m_SubShaders[0].m_Passes.push_back(gbuffer);
+        if (withCaster)
+            parsed.m_SubShaders[0].m_Passes.push_back(caster);
         Material* m = Material::CreateMaterial(MakeShader(parsed), 0);
         const float orange[4] = {1.0f, 0.6f, 0.2f, 1.0f};
         m->SetColor(FastPropertyName("_Color").index, orange);
@@ -302,6 +492,9 @@ protected:
     ScriptMapper* mapper = nullptr;
     GraphicsSettings* graphics = nullptr;
     Shader* deferredShader = nullptr;
+    Shader* reflectionsShader = nullptr;
+    DeferredRenderHooks hooks;
+    bool savedHooks = false;
     int width = 0, height = 0;
 };
 } // namespace
@@ -528,4 +721,117 @@ TEST_F(DeferredGLESTest, WithoutLightsThePrePassLightsThroughAWhiteFakeLightBuff
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[1], 255);
     EXPECT_EQ(px[2], 255);
+}
+
+TEST_F(DeferredGLESTest, APointLightLightsTheNearFaceOfACubeAndNotAFarPlaneOutsideItsRange)
+{
+    GfxDeviceGLES& d = Start();
+    Material* material = CubeMaterial(true);
+    Camera* camera = MakeScene(material);
+    DisableLights();
+    UseFittingVolumeMeshes();
+    // A wall 7.5 behind the light fills the rest of the view.
+    AddBox(material, Vector3f(0, 0, 6), Vector3f(30, 30, 0.2f));
+    Light* point = NewTestObject<Light>();
+    point->Reset();
+    point->SetType(kLightPoint);
+    point->SetRange(6);
+    point->SetShadowType(0);
+    point->SetColor(ColorRGBAf(1, 1, 1, 1));
+    point->SetIntensity(1.0f);
+    MakeTestGameObject("Point", nullptr, point)->GetTransform()->SetPosition(Vector3f(0, 0, -1.5f));
+    point->OnTransformChanged();
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    const std::vector<uint8_t> frame = Frame(d);
+    const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+    ASSERT_TRUE(stats.ran);
+    EXPECT_EQ(stats.gbufferObjects, 2);
+    EXPECT_EQ(stats.lightsDrawn, 1);
+    // The cube's centre faces the light from about 1 away; the wall is out
+    // of range and stays black (albedo times no light).
+    const uint8_t* centre = At(frame, width / 2, height / 2);
+    EXPECT_GT(centre[0], 30);
+    EXPECT_GT(centre[0], centre[2]) << "the orange albedo";
+    const int corners[2][2] = {{width / 10, height / 10}, {width - width / 10, height - height / 10}};
+    for (const auto& corner : corners)
+    {
+        const uint8_t* wall = At(frame, corner[0], corner[1]);
+        EXPECT_LE(wall[0], 2);
+        EXPECT_LE(wall[1], 2);
+        EXPECT_LE(wall[2], 2);
+    }
+}
+
+TEST_F(DeferredGLESTest, ACubeCastsTheShadowOfAShadowedDirectionalLightOntoAWall)
+{
+    CheckCubeShadowOnWall(Start());
+}
+
+// With cascades on the tier and a screen-space shadow shader the map is
+// collected into a screen-space mask, which the light pass samples.
+TEST_F(DeferredGLESTest, WithScreenSpaceShadowsTheLightSamplesTheShadowMask)
+{
+    GfxDeviceGLES& d = Start();
+    SerializedShader parsed = GlslOnePassShader("Hidden/ScreenSpaceShadows");
+    parsed.m_SubShaders[0].m_Tags.tags[ShaderTagRegistry::GetOrCreate("ShadowmapFilter")] =
+        ShaderTagRegistry::GetOrCreate("HardShadow");
+    parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 8.0f;
+    Shader* mask = NewTestObject<Shader>();
+    ReadObjectFromBuffer(*mask, WriteGlslShader("ScreenSpaceShadows", parsed, {{kScreenSpaceShadowProgram, {}, ""}}),
+                         0);
+    mask->AfterLoad(0);
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = PPtr<Shader>(mask);
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Mode = 1;
+    graphics->GetTierSettings(GetGraphicsCaps().graphicsTier).useCascadedShadowMaps = true;
+    // Only the deferred frame: the forward loop's own mask is not this
+    // test's subject (its receivers draw unshadowed here).
+    CheckCubeShadowOnWall(d, false);
+    bool found = false;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+    for (Object* o : all)
+        found = found || static_cast<RenderTexture*>(o)->GetName() == std::string("Screenspace ShadowMap");
+    EXPECT_TRUE(found);
+}
+
+TEST_F(DeferredGLESTest, AReflectionProbesCubemapAndBoxReachTheReflectionsPass)
+{
+    GfxDeviceGLES& d = Start();
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Mode = 1;
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).m_Shader = PPtr<Shader>(reflectionsShader);
+    Camera* camera = MakeScene(CubeMaterial(true));
+    UseFittingVolumeMeshes();
+    Cubemap* cubemap = NewTestObject<Cubemap>();
+    ASSERT_TRUE(cubemap->InitTexture(4, 4, 4, 0));
+    cubemap->UploadTexture();
+    ReflectionProbe* probe = NewTestObject<ReflectionProbe>();
+    probe->Reset();
+    probe->SetMode(2);
+    probe->SetCustomBakedTextureID(cubemap->GetInstanceID());
+    probe->SetBoxSize(Vector3f(4, 6, 8));
+    MakeTestGameObject("Probe", nullptr, probe)->GetTransform()->SetPosition(Vector3f(1, 0, 0));
+    GetReflectionProbeSystemPtr()->RebuildTables();
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    Frame(d);
+    const DeferredLoopStats& stats = GetLastDeferredLoopStats();
+    ASSERT_TRUE(stats.reflections);
+    EXPECT_EQ(stats.probesDrawn, 1);
+    // The probe's values stay bound after its draw, the last of the pass.
+    const BuiltinShaderValues& builtins = d.GetBuiltinValues();
+    auto vector = [&](const char* name)
+    {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVectorParam(name, index)) << name;
+        return index >= 0 ? builtins.vectors[index] : Vector4f();
+    };
+    const Vector4f boxMin = vector("zazav_SpecCube0_BoxMin"), boxMax = vector("zazav_SpecCube0_BoxMax"),
+                   position = vector("zazav_SpecCube0_ProbePosition"), blend = vector("zazav_SpecCube1_ProbePosition");
+    EXPECT_EQ(boxMin, Vector4f(-1, -3, -4, 1));
+    EXPECT_EQ(boxMax, Vector4f(3, 3, 4, 1));
+    EXPECT_EQ(position, Vector4f(1, 0, 0, 0));
+    EXPECT_FLOAT_EQ(blend.w, std::max(probe->GetBlendDistance(), 0.001f));
+    const ShaderPropertySheet& sheet = GetDefaultPassContext().properties;
+    const int offset = sheet.FindTexture(FastPropertyName("zazav_SpecCube0").index);
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(sheet.GetTextureValue(offset)->textureId, int32_t(cubemap->GetTextureID()));
 }
