@@ -20,6 +20,8 @@
 class IDecompressor;
 class MemoryFileData;
 struct BlockCacheEntry;
+struct ArchiveReadPiece;
+struct ArchiveReadBatch;
 
 enum ArchiveHeaderFlags : uint32_t
 {
@@ -117,6 +119,10 @@ public:
 
     // How many times blocks were decompressed whole (for tests and tools).
     uint64_t GetWholeBlockDecompressions() const { return m_WholeBlockDecompressions.load(); }
+    // Of those, how many went straight into a reader's buffer, not the cache.
+    uint64_t GetBlocksDecodedInPlace() const { return m_BlocksDecodedInPlace.load(); }
+    // Reads whose blocks were shared out among the job system's workers.
+    uint64_t GetParallelReads() const { return m_ParallelReads.load(); }
 
 private:
     ArchiveStorageReader();
@@ -129,6 +135,14 @@ private:
     void BuildTables();
 
     IDecompressor* GetDecompressor(uint32_t type);
+    // Reads that cover whole blocks: those decode straight into the
+    // destination, and the blocks of a large read on several threads. 0 read
+    // (done bytes), 1 not taken (the block-by-block loop reads it), -1 failed.
+    int ReadWholeBlocks(size_t block, uint64_t inBlock, uint64_t size, uint8_t* destination, uint64_t* done);
+    int ReadBatch(ArchiveReadBatch& batch);
+    friend void RunArchiveReadPieces(ArchiveReadBatch& batch);
+    void ReadPiece(ArchiveReadBatch& batch, ArchiveReadPiece& piece);
+    bool IsBlockCached(uint32_t block);
     bool ReadFromBlock(uint32_t block, uint32_t offsetInBlock, uint32_t length, uint8_t* destination,
                        uint32_t* bytesRead);
     BlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offsetInBlock);
@@ -177,4 +191,10 @@ private:
     int32_t m_UseCounter;
     std::atomic<IDecompressor*> m_Decompressors[5];
     std::atomic<uint64_t> m_WholeBlockDecompressions;
+    std::atomic<uint64_t> m_BlocksDecodedInPlace;
+    std::atomic<uint64_t> m_ParallelReads;
+    // Stored bytes of whole-block reads, kept between reads; a reader that
+    // finds it taken uses one of its own.
+    dynamic_array<uint8_t> m_Scratch;
+    std::atomic<bool> m_ScratchBusy;
 };

@@ -1,7 +1,9 @@
 // Loading one 4 MiB asset from a bundle as the bundle cache keeps it: the
 // archive in LZ4 blocks of 128 KiB, stored as "__data" in its cache folder.
 // Each iteration loads the bundle from the file, loads the asset by name and
-// unloads the bundle with its objects.
+// unloads the bundle with its objects. The job system runs as in the player,
+// so the asset's blocks decode on its workers: pinned to one core this
+// measures the decoding's whole cost, on several its latency.
 //
 // Baselines: fread of the same serialized file from a plain uncompressed
 // file, and the persistent manager loading the same asset from that plain
@@ -25,6 +27,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "platform/ios/SandboxFolders.h"
 #include "tests/Runtime/Archives/ArchiveTestSupport.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
@@ -62,6 +65,9 @@ struct BundleFixture
     BundleFixture()
     {
         CreateFileSystem();
+        // The player starts the job system before any load; large archive
+        // reads share their blocks out among its workers.
+        CreateJobQueue();
         SetSandboxRoot(scratch.Path().c_str());
         InitializeObjectSystem();
         EditorExtension::RegisterClass();
