@@ -751,8 +751,9 @@ const uint64_t kThroughCache = ~uint64_t(0);
 const uint64_t kRawPiece = ~uint64_t(0) - 1;
 // Stored bytes per batch, bounding the scratch a read needs.
 const uint64_t kMaxBatchStored = 8u << 20;
-// The scratch kept between reads; a larger one is freed after its read.
-const uint64_t kKeptScratch = 1u << 20;
+// The scratch kept between reads (about what a cache entry holds); a
+// larger one is freed after its read.
+const uint64_t kKeptScratch = 256u << 10;
 // Smaller reads are decoded on the calling thread: handing them out costs
 // more than it saves.
 const uint64_t kParallelMinBytes = 256u << 10;
