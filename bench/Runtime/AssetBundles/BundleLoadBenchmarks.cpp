@@ -1,9 +1,10 @@
 // Loading one 4 MiB asset from a bundle as the bundle cache keeps it: the
 // archive in LZ4 blocks of 128 KiB, stored as "__data" in its cache folder.
 // Each iteration loads the bundle from the file, loads the asset by name and
-// unloads the bundle with its objects. The job system runs as in the player,
-// so the asset's blocks decode on its workers: pinned to one core this
-// measures the decoding's whole cost, on several its latency.
+// unloads the bundle with its objects. With argument workers:1 the job
+// system runs as in the player and the asset's blocks decode on its workers
+// (its latency on several cores); workers:0 decodes on the calling thread
+// alone (the cost, pinned to one core).
 //
 // Baselines: fread of the same serialized file from a plain uncompressed
 // file, and the persistent manager loading the same asset from that plain
@@ -70,9 +71,6 @@ struct BundleFixture
     BundleFixture()
     {
         CreateFileSystem();
-        // The player starts the job system before any load; large archive
-        // reads share their blocks out among its workers.
-        CreateJobQueue();
         SetSandboxRoot(scratch.Path().c_str());
         InitializeObjectSystem();
         EditorExtension::RegisterClass();
@@ -138,9 +136,26 @@ BundleFixture& GetBundleFixture()
     return fixture;
 }
 
+// The job system for the length of one benchmark run.
+struct JobSystemScope
+{
+    explicit JobSystemScope(bool on) : m_On(on)
+    {
+        if (m_On)
+            CreateJobQueue();
+    }
+    ~JobSystemScope()
+    {
+        if (m_On)
+            DestroyJobQueue();
+    }
+    bool m_On;
+};
+
 void BM_LoadAssetFromCachedLz4Bundle(benchmark::State& state)
 {
     BundleFixture& f = GetBundleFixture();
+    JobSystemScope jobs(state.range(0) != 0);
     for (auto _ : state)
     {
         AssetBundle* bundle = LoadAssetBundleFromFile(f.bundlePath);
@@ -249,6 +264,7 @@ void BM_RawLz4DecodeOnWorkers(benchmark::State& state)
 {
     BundleFixture& f = GetBundleFixture();
     std::vector<uint8_t> out(f.serializedBytes);
+    JobSystemScope scope(true);
     RawDecodeJobs jobs;
     jobs.blocks = &f.blocks;
     jobs.out = out.data();
@@ -275,4 +291,4 @@ BENCHMARK(BM_RawLz4DecodeOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime(
 BENCHMARK(BM_RawLz4DecodeOnWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreadPlainSerializedFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadAssetFromPlainFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LoadAssetFromCachedLz4Bundle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LoadAssetFromCachedLz4Bundle)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
