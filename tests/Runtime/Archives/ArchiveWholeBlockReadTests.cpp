@@ -4,6 +4,7 @@
 // exactly as the block-by-block read does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <lz4.h>
 #include <string>
