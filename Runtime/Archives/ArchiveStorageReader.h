@@ -2,8 +2,10 @@
 
 // Reader of one asset-bundle archive: header, block table and node
 // directory, then reads at any offset of the uncompressed data stream.
-// Blocks are decompressed on demand into a small shared cache; any number of
-// threads may read at once, each holding a file use (AcquireFile).
+// Blocks are decompressed on demand into a small shared cache; blocks a read
+// covers whole go straight into its buffer (a large read's on the job
+// system's workers). Any number of threads may read at once, each holding a
+// file use (AcquireFile).
 //
 // Everything read from the file is untrusted: counts, offsets and sizes are
 // checked against the bytes that hold them before use.
@@ -139,7 +141,6 @@ private:
     // destination, and the blocks of a large read on several threads. 0 read
     // (done bytes), 1 not taken (the block-by-block loop reads it), -1 failed.
     int ReadWholeBlocks(size_t block, uint64_t inBlock, uint64_t size, uint8_t* destination, uint64_t* done);
-    int ReadBatch(ArchiveReadBatch& batch);
     friend void RunArchiveReadPieces(ArchiveReadBatch& batch);
     void ReadPiece(ArchiveReadBatch& batch, ArchiveReadPiece& piece);
     bool IsBlockCached(uint32_t block);
