@@ -7,11 +7,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 #include "Runtime/Archives/Compression.h"
 #include "Runtime/Files/MemoryFileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/JobQueue.h"
 
 namespace
 {
@@ -284,7 +286,8 @@ ArchiveStorageReader* ArchiveStorageReader::Create()
 ArchiveStorageReader::ArchiveStorageReader()
     : m_Blocks(kMemFile), m_UncompressedOffsets(kMemDynamicArray), m_StoredOffsets(kMemDynamicArray),
       m_MaxBlockSizeHint(0), m_DiscoveryFile(nullptr), m_DirectoryKnown(false), m_DataStart(0), m_FileUsers(0),
-      m_SkipLzmaSize(false), m_Cache(kMemFile), m_UseCounter(0), m_WholeBlockDecompressions(0)
+      m_SkipLzmaSize(false), m_Cache(kMemFile), m_UseCounter(0), m_WholeBlockDecompressions(0),
+      m_BlocksDecodedInPlace(0), m_ParallelReads(0), m_Scratch(kMemFile), m_ScratchBusy(false)
 {
     std::memset(m_ContentHash, 0, sizeof(m_ContentHash));
     for (auto& d : m_Decompressors)
@@ -312,6 +315,7 @@ void ArchiveStorageReader::DestroyCache()
         DeleteObjectWithLabel(e, kMemFile);
     }
     m_Cache.clear();
+    m_Scratch.FreeData();
 }
 
 bool ArchiveStorageReader::AcquireFile()
@@ -702,7 +706,10 @@ bool ArchiveStorageReader::ReadAt(uint64_t offset, uint64_t size, void* buffer, 
     uint8_t* dst = static_cast<uint8_t*>(buffer);
     uint64_t done = 0;
     uint64_t inBlock = offset - begin[block];
-    while (done < size && block < blockCount)
+    int whole = ReadWholeBlocks(block, inBlock, size, dst, &done);
+    if (whole < 0)
+        return false;
+    while (whole != 0 && done < size && block < blockCount)
     {
         uint64_t blockLeft = m_Blocks[block].uncompressedSize - inBlock;
         uint32_t want = uint32_t(std::min<uint64_t>(blockLeft, size - done));
@@ -725,6 +732,346 @@ bool ArchiveStorageReader::ReadAt(uint64_t offset, uint64_t size, void* buffer, 
     if (bytesRead)
         *bytesRead = done;
     return true;
+}
+
+// ---- whole-block reads --------------------------------------------------------------
+//
+// A read that covers whole compressed blocks decodes them straight into the
+// caller's buffer: the cache would only add a copy, and a block read whole
+// is rarely read again soon. The partial first and last blocks go through
+// the cache as before, and so does any block the cache already holds. The
+// stored bytes of the decoded blocks are read in one pass; a large read
+// shares its blocks out among the job system's workers while that pass is
+// still running. The result is the block loop's: the first failing block
+// fails the read, the first short one ends it.
+
+namespace
+{
+const uint64_t kThroughCache = ~uint64_t(0);
+const uint64_t kRawPiece = ~uint64_t(0) - 1;
+// Stored bytes per batch, bounding the scratch a read needs.
+const uint64_t kMaxBatchStored = 8u << 20;
+// The scratch kept between reads (about what a cache entry holds); a
+// larger one is freed after its read.
+const uint64_t kKeptScratch = 256u << 10;
+// Smaller reads are decoded on the calling thread: handing them out costs
+// more than it saves.
+const uint64_t kParallelMinBytes = 256u << 10;
+// The stored bytes are read in steps, so workers can start on the first
+// blocks while the rest is read.
+const uint64_t kStoredReadStep = 256u << 10;
+
+void PauseBriefly(int& spins)
+{
+    if (++spins < 64)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        return;
+    }
+    std::this_thread::yield();
+}
+} // namespace
+
+struct ArchiveReadPiece
+{
+    uint32_t block;
+    uint32_t offsetInBlock;
+    uint32_t length;
+    uint8_t* destination;
+    // Where its stored bytes lie in the batch's stored span, or one of
+    // kThroughCache (the block loop's way) and kRawPiece (stored as is).
+    uint64_t storedAt;
+    uint32_t got;
+    int32_t status; // 0 read, 1 short, -1 failed
+};
+
+struct ArchiveReadBatch
+{
+    ArchiveStorageReader* reader = nullptr;
+    ArchiveReadPiece* pieces = nullptr;
+    uint32_t count = 0;
+    const uint8_t* stored = nullptr;
+    std::atomic<uint64_t> storedReady{0};
+    std::atomic<bool> storedFinal{false};
+    std::atomic<bool> storedFailed{false};
+    std::atomic<uint32_t> next{0};
+    std::atomic<uint32_t> finished{0};
+    // The caller's and one per scheduled job: a job that starts after every
+    // piece was taken only drops its reference, so the batch outlives it.
+    std::atomic<int32_t> refs{1};
+};
+
+void RunArchiveReadPieces(ArchiveReadBatch& batch)
+{
+    for (;;)
+    {
+        uint32_t i = batch.next.fetch_add(1, std::memory_order_acq_rel);
+        if (i >= batch.count)
+            return;
+        batch.reader->ReadPiece(batch, batch.pieces[i]);
+        batch.finished.fetch_add(1, std::memory_order_release);
+    }
+}
+
+namespace
+{
+void ArchiveReadJob(void* userData, unsigned)
+{
+    ArchiveReadBatch* batch = static_cast<ArchiveReadBatch*>(userData);
+    RunArchiveReadPieces(*batch);
+    if (batch->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        DeleteObjectWithLabel(batch, kMemFile);
+}
+} // namespace
+
+bool ArchiveStorageReader::IsBlockCached(uint32_t block)
+{
+    Mutex::AutoLock lock(m_CacheMutex);
+    for (BlockCacheEntry* e : m_Cache)
+        if (e->block == int32_t(block))
+            return true;
+    return false;
+}
+
+void ArchiveStorageReader::ReadPiece(ArchiveReadBatch& batch, ArchiveReadPiece& piece)
+{
+    piece.got = 0;
+    piece.status = 0;
+    const ArchiveBlock& b = m_Blocks[piece.block];
+    if (piece.storedAt == kThroughCache)
+    {
+        uint32_t got = 0;
+        bool ok = ReadFromBlock(piece.block, piece.offsetInBlock, piece.length, piece.destination, &got);
+        piece.got = got;
+        piece.status = !ok ? -1 : got < piece.length ? 1 : 0;
+        return;
+    }
+    if (piece.storedAt == kRawPiece)
+    {
+        uint64_t got = 0;
+        bool ok = ReadRawAt(m_StoredOffsets[piece.block], piece.length, piece.destination, &got);
+        // Short, the block yields nothing, as when it is filled into the cache.
+        piece.got = ok && got == piece.length ? piece.length : 0;
+        piece.status = !ok ? -1 : got < piece.length ? 1 : 0;
+        return;
+    }
+    uint64_t end = piece.storedAt + b.compressedSize;
+    int spins = 0;
+    while (batch.storedReady.load(std::memory_order_acquire) < end)
+    {
+        if (batch.storedFinal.load(std::memory_order_acquire) &&
+            batch.storedReady.load(std::memory_order_acquire) < end)
+        {
+            // The file ended before the block (short), or reading it failed.
+            piece.status = batch.storedFailed.load(std::memory_order_relaxed) ? -1 : 1;
+            return;
+        }
+        PauseBriefly(spins);
+    }
+    IDecompressor* d = GetDecompressor(b.flags & kBlockCompressionMask);
+    size_t srcSize = b.compressedSize;
+    size_t dstSize = b.uncompressedSize;
+    // The codec writes at most dstSize bytes: a corrupt block cannot reach
+    // past its own part of the caller's buffer.
+    if (d == nullptr || !d->Decompress(batch.stored + piece.storedAt, &srcSize, piece.destination, &dstSize) ||
+        dstSize != b.uncompressedSize)
+    {
+        piece.status = -1;
+        return;
+    }
+    m_WholeBlockDecompressions.fetch_add(1, std::memory_order_relaxed);
+    m_BlocksDecodedInPlace.fetch_add(1, std::memory_order_relaxed);
+    piece.got = piece.length;
+}
+
+int ArchiveStorageReader::ReadWholeBlocks(size_t block, uint64_t inBlock, uint64_t size, uint8_t* destination,
+                                          uint64_t* done)
+{
+    size_t blockCount = m_Blocks.size();
+    const uint64_t* offsets = m_UncompressedOffsets.begin();
+    uint64_t start = offsets[block] + inBlock;
+    uint64_t stop = start + std::min<uint64_t>(size, offsets[blockCount] - start);
+    size_t last = size_t(std::upper_bound(offsets, offsets + blockCount + 1, stop - 1) - offsets) - 1;
+    // Taken only when some compressed block is covered whole; streamed
+    // blocks and types without a codec here keep the block loop's way (its
+    // windows, its directory discovery, its messages).
+    bool anyWhole = false;
+    for (size_t i = block; i <= last; ++i)
+    {
+        const ArchiveBlock& b = m_Blocks[i];
+        uint32_t type = b.flags & kBlockCompressionMask;
+        if ((b.flags & kBlockStreamed) || type >= kCompressionCount)
+            return 1;
+        if (type != kCompressionNone && b.uncompressedSize != 0 && offsets[i] >= start && offsets[i + 1] <= stop)
+            anyWhole = true;
+    }
+    if (!anyWhole)
+        return 1;
+
+    dynamic_array<ArchiveReadPiece> pieces(kMemTempAlloc);
+    pieces.reserve(last - block + 1);
+    if (pieces.capacity() < last - block + 1)
+        return 1;
+    *done = 0;
+    size_t i = block;
+    while (i <= last)
+    {
+        // One batch: consecutive blocks whose decoded blocks' stored bytes
+        // stay within kMaxBatchStored (at least one block).
+        pieces.clear();
+        uint64_t spanStart = 0;
+        uint64_t spanEnd = 0;
+        bool anyDecoded = false;
+        uint64_t batchBytes = 0;
+        for (; i <= last; ++i)
+        {
+            const ArchiveBlock& b = m_Blocks[i];
+            uint64_t from = std::max(start, offsets[i]);
+            uint64_t to = std::min(stop, offsets[i + 1]);
+            if (to <= from)
+                continue; // an empty block yields nothing and ends nothing
+            ArchiveReadPiece p;
+            p.block = uint32_t(i);
+            p.offsetInBlock = uint32_t(from - offsets[i]);
+            p.length = uint32_t(to - from);
+            p.destination = destination + (from - start);
+            p.storedAt = kThroughCache;
+            p.got = 0;
+            p.status = 0;
+            uint32_t type = b.flags & kBlockCompressionMask;
+            bool whole = type != kCompressionNone && p.offsetInBlock == 0 && p.length == b.uncompressedSize;
+            if (whole && b.compressedSize == b.uncompressedSize)
+                p.storedAt = kRawPiece;
+            else if (whole && IsPlausibleExpansion(type, b.compressedSize, b.uncompressedSize) && !IsBlockCached(p.block))
+            {
+                uint64_t s = m_StoredOffsets[i];
+                uint64_t e = m_StoredOffsets[i + 1];
+                if (anyDecoded && e - spanStart > kMaxBatchStored && !pieces.empty())
+                    break;
+                if (!anyDecoded)
+                    spanStart = s;
+                anyDecoded = true;
+                spanEnd = e;
+                p.storedAt = s - spanStart;
+            }
+            pieces.push_back(p);
+            batchBytes += p.length;
+        }
+        if (pieces.empty())
+            break;
+
+        ArchiveReadBatch local;
+        int jobs = 0;
+        uint32_t workers = GetJobWorkerCount();
+        if (workers > 0 && pieces.size() >= 2 && batchBytes >= kParallelMinBytes)
+            jobs = int(std::min<size_t>(workers, pieces.size() - 1));
+        ArchiveReadBatch* batch = jobs > 0 ? NewWithLabel<ArchiveReadBatch>(kMemFile) : &local;
+        batch->reader = this;
+        batch->pieces = pieces.data();
+        batch->count = uint32_t(pieces.size());
+
+        // The stored span: in the file's own memory, or read into a scratch.
+        uint64_t span = spanEnd - spanStart;
+        dynamic_array<uint8_t> ownScratch(kMemFile);
+        dynamic_array<uint8_t>* scratch = nullptr;
+        bool inPlace = false;
+        if (anyDecoded)
+        {
+            // Nothing is allocated for stored bytes the file does not hold;
+            // the blocks then take the block loop's way, which ends short.
+            uint64_t fileStart = FilePositionOf(spanStart);
+            uint64_t fileSize;
+            {
+                Mutex::AutoLock lock(m_FileMutex);
+                fileSize = m_File.Size();
+            }
+            if (fileStart > fileSize || span > fileSize - fileStart)
+            {
+                for (ArchiveReadPiece& p : pieces)
+                    if (p.storedAt != kRawPiece)
+                        p.storedAt = kThroughCache;
+                anyDecoded = false;
+            }
+            else if (const uint8_t* bytes = StoredBytesInPlace(spanStart, span))
+            {
+                batch->stored = bytes;
+                inPlace = true;
+            }
+            else
+            {
+                scratch = m_ScratchBusy.exchange(true, std::memory_order_acquire) ? &ownScratch : &m_Scratch;
+                scratch->resize_uninitialized(size_t(span));
+                if (scratch->size() != span)
+                {
+                    if (scratch == &m_Scratch)
+                        m_ScratchBusy.store(false, std::memory_order_release);
+                    if (batch != &local)
+                        DeleteObjectWithLabel(batch, kMemFile);
+                    return -1;
+                }
+                batch->stored = scratch->data();
+            }
+        }
+        if (!anyDecoded || inPlace)
+        {
+            batch->storedReady.store(anyDecoded ? span : 0, std::memory_order_relaxed);
+            batch->storedFinal.store(true, std::memory_order_relaxed);
+        }
+
+        if (jobs > 0)
+        {
+            batch->refs.store(1 + jobs, std::memory_order_relaxed);
+            JobFence fence;
+            ScheduleJobForEach(fence, ArchiveReadJob, batch, jobs, nullptr, kJobNoDependency);
+            m_ParallelReads.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (scratch != nullptr)
+        {
+            uint64_t at = 0;
+            while (at < span)
+            {
+                uint64_t n = std::min(kStoredReadStep, span - at);
+                uint64_t got = 0;
+                bool ok = ReadRawAt(spanStart + at, n, scratch->data() + at, &got);
+                at += got;
+                batch->storedReady.store(at, std::memory_order_release);
+                if (!ok)
+                    batch->storedFailed.store(true, std::memory_order_relaxed);
+                if (!ok || got < n)
+                    break;
+            }
+            batch->storedFinal.store(true, std::memory_order_release);
+        }
+        RunArchiveReadPieces(*batch);
+        int spins = 0;
+        while (batch->finished.load(std::memory_order_acquire) < batch->count)
+            PauseBriefly(spins);
+        if (batch != &local && batch->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            DeleteObjectWithLabel(batch, kMemFile);
+        if (scratch == &m_Scratch)
+        {
+            if (m_Scratch.capacity() > kKeptScratch)
+                m_Scratch.FreeData();
+            m_ScratchBusy.store(false, std::memory_order_release);
+        }
+
+        // In block order, as the block loop: a failure fails the read, a
+        // short block ends it.
+        for (const ArchiveReadPiece& p : pieces)
+        {
+            if (p.status < 0)
+            {
+                *done = 0;
+                return -1;
+            }
+            *done += p.got;
+            if (p.status != 0)
+                return 0;
+        }
+    }
+    return 0;
 }
 
 bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offsetInBlock, uint32_t length, uint8_t* destination,

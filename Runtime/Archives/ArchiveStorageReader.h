@@ -2,8 +2,10 @@
 
 // Reader of one asset-bundle archive: header, block table and node
 // directory, then reads at any offset of the uncompressed data stream.
-// Blocks are decompressed on demand into a small shared cache; any number of
-// threads may read at once, each holding a file use (AcquireFile).
+// Blocks are decompressed on demand into a small shared cache; blocks a read
+// covers whole go straight into its buffer (a large read's on the job
+// system's workers). Any number of threads may read at once, each holding a
+// file use (AcquireFile).
 //
 // Everything read from the file is untrusted: counts, offsets and sizes are
 // checked against the bytes that hold them before use.
@@ -20,6 +22,8 @@
 class IDecompressor;
 class MemoryFileData;
 struct BlockCacheEntry;
+struct ArchiveReadPiece;
+struct ArchiveReadBatch;
 
 enum ArchiveHeaderFlags : uint32_t
 {
@@ -117,6 +121,10 @@ public:
 
     // How many times blocks were decompressed whole (for tests and tools).
     uint64_t GetWholeBlockDecompressions() const { return m_WholeBlockDecompressions.load(); }
+    // Of those, how many went straight into a reader's buffer, not the cache.
+    uint64_t GetBlocksDecodedInPlace() const { return m_BlocksDecodedInPlace.load(); }
+    // Reads whose blocks were shared out among the job system's workers.
+    uint64_t GetParallelReads() const { return m_ParallelReads.load(); }
 
 private:
     ArchiveStorageReader();
@@ -129,6 +137,13 @@ private:
     void BuildTables();
 
     IDecompressor* GetDecompressor(uint32_t type);
+    // Reads that cover whole blocks: those decode straight into the
+    // destination, and the blocks of a large read on several threads. 0 read
+    // (done bytes), 1 not taken (the block-by-block loop reads it), -1 failed.
+    int ReadWholeBlocks(size_t block, uint64_t inBlock, uint64_t size, uint8_t* destination, uint64_t* done);
+    friend void RunArchiveReadPieces(ArchiveReadBatch& batch);
+    void ReadPiece(ArchiveReadBatch& batch, ArchiveReadPiece& piece);
+    bool IsBlockCached(uint32_t block);
     bool ReadFromBlock(uint32_t block, uint32_t offsetInBlock, uint32_t length, uint8_t* destination,
                        uint32_t* bytesRead);
     BlockCacheEntry* FindCachedBlock(uint32_t block, uint32_t offsetInBlock);
@@ -177,4 +192,10 @@ private:
     int32_t m_UseCounter;
     std::atomic<IDecompressor*> m_Decompressors[5];
     std::atomic<uint64_t> m_WholeBlockDecompressions;
+    std::atomic<uint64_t> m_BlocksDecodedInPlace;
+    std::atomic<uint64_t> m_ParallelReads;
+    // Stored bytes of whole-block reads, kept between reads; a reader that
+    // finds it taken uses one of its own.
+    dynamic_array<uint8_t> m_Scratch;
+    std::atomic<bool> m_ScratchBusy;
 };

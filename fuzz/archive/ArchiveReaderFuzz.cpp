@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the archive reader as an in-memory file: open,
 // then read every node and a few ranges of the data stream.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i + 1 < offsets.size() && i < 64; ++i)
             reader->ReadAt(offsets[i] + (offsets[i + 1] - offsets[i]) / 2, 300, buffer.data(), &got);
         reader->ReadAt(0, buffer.size(), buffer.data(), &got);
+        // One read over many blocks: the whole-block path and its batches.
+        std::vector<uint8_t> whole(size_t(std::min<uint64_t>(offsets.size() > 0 ? offsets.back() : 0, 1u << 20)));
+        if (!whole.empty())
+            reader->ReadAt(1, whole.size(), whole.data(), &got);
         reader->ReleaseFile();
     }
     reader->Release();

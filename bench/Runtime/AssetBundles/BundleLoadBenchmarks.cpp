@@ -1,16 +1,23 @@
 // Loading one 4 MiB asset from a bundle as the bundle cache keeps it: the
 // archive in LZ4 blocks of 128 KiB, stored as "__data" in its cache folder.
 // Each iteration loads the bundle from the file, loads the asset by name and
-// unloads the bundle with its objects.
+// unloads the bundle with its objects. With argument workers:1 the job
+// system runs as in the player and the asset's blocks decode on its workers
+// (its latency on several cores); workers:0 decodes on the calling thread
+// alone (the cost, pinned to one core).
 //
 // Baselines: fread of the same serialized file from a plain uncompressed
 // file, and the persistent manager loading the same asset from that plain
-// file (no archive, no decompression).
+// file (no archive, no decompression). Floors of the decoding alone: raw
+// LZ4_decompress_safe of the archive's blocks into one buffer, on one thread
+// and shared out among the job system's workers as the reader does.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <lz4.h>
 #include <string>
 #include <vector>
 
@@ -25,6 +32,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "platform/ios/SandboxFolders.h"
 #include "tests/Runtime/Archives/ArchiveTestSupport.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
@@ -58,6 +66,7 @@ struct BundleFixture
     std::string bundlePath; // <cache folder>/__data
     std::string plainPath;  // the serialized file, uncompressed
     size_t serializedBytes = 0;
+    std::vector<TestBlock> blocks; // the archive's blocks
 
     BundleFixture()
     {
@@ -104,7 +113,8 @@ struct BundleFixture
 
         // The archive in the cache's block form, in the folder the cache
         // would give a download of it.
-        Bytes archive = BuildFSArchive(Lz4Blocks(data, kCacheBlockSize),
+        blocks = Lz4Blocks(data, kCacheBlockSize);
+        Bytes archive = BuildFSArchive(blocks,
                                        {TestNode{0, data.size(), kNodeHoldsSerializedFile, "CAB-terrain0123456789"}});
         Hash128 version;
         version.bytes[0] = 1;
@@ -126,9 +136,26 @@ BundleFixture& GetBundleFixture()
     return fixture;
 }
 
+// The job system for the length of one benchmark run.
+struct JobSystemScope
+{
+    explicit JobSystemScope(bool on) : m_On(on)
+    {
+        if (m_On)
+            CreateJobQueue();
+    }
+    ~JobSystemScope()
+    {
+        if (m_On)
+            DestroyJobQueue();
+    }
+    bool m_On;
+};
+
 void BM_LoadAssetFromCachedLz4Bundle(benchmark::State& state)
 {
     BundleFixture& f = GetBundleFixture();
+    JobSystemScope jobs(state.range(0) != 0);
     for (auto _ : state)
     {
         AssetBundle* bundle = LoadAssetBundleFromFile(f.bundlePath);
@@ -190,8 +217,78 @@ void BM_LoadAssetFromPlainFile(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.serializedBytes));
 }
+
+bool DecodeBlock(const TestBlock& b, uint8_t* out)
+{
+    return LZ4_decompress_safe(reinterpret_cast<const char*>(b.stored.data()), reinterpret_cast<char*>(out),
+                               int(b.stored.size()), int(b.uncompressedSize)) == int(b.uncompressedSize);
+}
+
+// Floor: every block of the archive decoded into one buffer on this thread.
+void BM_RawLz4DecodeOneThread(benchmark::State& state)
+{
+    BundleFixture& f = GetBundleFixture();
+    std::vector<uint8_t> out(f.serializedBytes);
+    for (auto _ : state)
+    {
+        size_t at = 0;
+        for (const TestBlock& b : f.blocks)
+        {
+            if (!DecodeBlock(b, out.data() + at))
+                state.SkipWithError("decode failed");
+            at += b.uncompressedSize;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.serializedBytes));
+}
+
+struct RawDecodeJobs
+{
+    const std::vector<TestBlock>* blocks;
+    std::vector<size_t> offsets;
+    uint8_t* out;
+    std::atomic<int> failures{0};
+};
+
+void RawDecodeJob(void* userData, unsigned index)
+{
+    RawDecodeJobs& j = *static_cast<RawDecodeJobs*>(userData);
+    if (!DecodeBlock((*j.blocks)[index], j.out + j.offsets[index]))
+        ++j.failures;
+}
+
+// Floor with parallelism: the same blocks as one job each on the job
+// system, waited for by this thread (which takes part).
+void BM_RawLz4DecodeOnWorkers(benchmark::State& state)
+{
+    BundleFixture& f = GetBundleFixture();
+    std::vector<uint8_t> out(f.serializedBytes);
+    JobSystemScope scope(true);
+    RawDecodeJobs jobs;
+    jobs.blocks = &f.blocks;
+    jobs.out = out.data();
+    size_t at = 0;
+    for (const TestBlock& b : f.blocks)
+    {
+        jobs.offsets.push_back(at);
+        at += b.uncompressedSize;
+    }
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleJobForEach(fence, RawDecodeJob, &jobs, int(f.blocks.size()));
+        SyncJobFence(fence);
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (jobs.failures.load() != 0)
+        state.SkipWithError("decode failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.serializedBytes));
+}
 } // namespace
 
+BENCHMARK(BM_RawLz4DecodeOneThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RawLz4DecodeOnWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FreadPlainSerializedFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LoadAssetFromPlainFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LoadAssetFromCachedLz4Bundle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LoadAssetFromCachedLz4Bundle)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
