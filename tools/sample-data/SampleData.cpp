@@ -181,10 +181,10 @@ std::string ScreenSpaceShadowText()
            "void main() {\n"
            "  highp float depth = texture(_CameraDepthTexture, uv).r;\n"
            "  highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
-           "  highp vec4 world = zazav_CameraToWorld * vec4(ray * linear01, 1.0);\n"
+           "  highp vec4 world = zazav_CameraToWorld * vec4(vec3(ray.xy, -ray.z) * linear01, 1.0);\n"
            "  highp vec4 s = zazav_WorldToShadow[0] * world;\n"
            "  highp float occluder = texture(_ShadowMapTexture, s.xy).r;\n"
-           "  mediump float lit = occluder < s.z ? _LightShadowData.x : 1.0;\n"
+           "  mediump float lit = occluder + 0.005 < s.z ? _LightShadowData.x : 1.0;\n"
            "  c = vec4(lit);\n"
            "}\n#endif\n";
 }
@@ -211,10 +211,10 @@ std::string Gles2ScreenSpaceShadowText()
            "void main() {\n"
            "  highp float depth = texture2D(_CameraDepthTexture, uv).r;\n"
            "  highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
-           "  highp vec4 world = zazav_CameraToWorld * vec4(ray * linear01, 1.0);\n"
+           "  highp vec4 world = zazav_CameraToWorld * vec4(vec3(ray.xy, -ray.z) * linear01, 1.0);\n"
            "  highp vec4 s = zazav_WorldToShadow[0] * world;\n"
            "  highp float occluder = texture2D(_ShadowMapTexture, s.xy).r;\n"
-           "  mediump float lit = occluder < s.z ? _LightShadowData.x : 1.0;\n"
+           "  mediump float lit = occluder + 0.005 < s.z ? _LightShadowData.x : 1.0;\n"
            "  gl_FragColor = vec4(lit);\n"
            "}\n#endif\n";
 }
@@ -694,4 +694,9 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     if (ownFileSystem)
         DestroyFileSystem();
     return ok;
+}
+
+std::string SampleScreenSpaceShadowProgram()
+{
+    return ScreenSpaceShadowText();
 }

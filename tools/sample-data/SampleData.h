@@ -43,3 +43,8 @@ extern const char kSampleShaderName[];
 extern const float kSampleCubeColor[4];
 extern const ColorRGBAf kSampleBackgroundColor;
 extern const Vector3f kSampleCameraPosition;
+
+// The screen-space shadow mask's GLSL ES 3.00 program ("Hidden/ScreenSpaceShadows"):
+// the mask rebuilds each pixel's world position from the camera depth and
+// the view-space far-plane ray of the quad's corners.
+std::string SampleScreenSpaceShadowProgram();

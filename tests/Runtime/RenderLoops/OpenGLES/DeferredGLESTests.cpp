@@ -55,6 +55,7 @@
 #include "tests/support/shaders/ShaderFixtureWriter.h"
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
+#include "tools/sample-data/SampleData.h"
 
 using namespace glestest;
 
@@ -137,21 +138,6 @@ const char* kCopyProgram =
 // texture and the view ray, compared against cascade 0 (white where lit).
 // The ray comes in view space (-z forward), zazav_CameraToWorld takes +z
 // forward.
-const char* kScreenSpaceShadowProgram =
-    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
-    "in highp vec4 _glesMultiTexCoord1;\nuniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
-    "out highp vec3 ray;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
-    "uv = _glesMultiTexCoord0.xy; ray = _glesMultiTexCoord1.xyz; }\n#endif\n"
-    "#ifdef FRAGMENT\nuniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _ShadowMapTexture;\n"
-    "uniform highp vec4 _ZBufferParams;\nuniform highp mat4 zazav_CameraToWorld;\n"
-    "uniform highp mat4 zazav_WorldToShadow[4];\nuniform mediump vec4 _LightShadowData;\n"
-    "in highp vec2 uv;\nin highp vec3 ray;\nout mediump vec4 c;\n"
-    "void main() { highp float depth = texture(_CameraDepthTexture, uv).r;\n"
-    "  highp float linear01 = 1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y);\n"
-    "  highp vec4 world = zazav_CameraToWorld * vec4(vec3(ray.xy, -ray.z) * linear01, 1.0);\n"
-    "  highp vec4 s = zazav_WorldToShadow[0] * world;\n"
-    "  c = vec4(texture(_ShadowMapTexture, s.xy).r + 0.005 < s.z ? _LightShadowData.x : 1.0); }\n#endif\n";
-
 void AddProgram(SerializedPass& pass, const std::string& text, const std::vector<std::string>& keywords = {})
 {
     SerializedSubProgram sub;
@@ -767,8 +753,9 @@ TEST_F(DeferredGLESTest, ACubeCastsTheShadowOfAShadowedDirectionalLightOntoAWall
     CheckCubeShadowOnWall(Start());
 }
 
-// With cascades on the tier and a screen-space shadow shader the map is
-// collected into a screen-space mask, which the light pass samples.
+// With cascades on the tier and the sample data's screen-space shadow
+// shader the map is collected into a screen-space mask, which the light
+// pass samples.
 TEST_F(DeferredGLESTest, WithScreenSpaceShadowsTheLightSamplesTheShadowMask)
 {
     GfxDeviceGLES& d = Start();
@@ -777,7 +764,7 @@ TEST_F(DeferredGLESTest, WithScreenSpaceShadowsTheLightSamplesTheShadowMask)
         ShaderTagRegistry::GetOrCreate("HardShadow");
     parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 8.0f;
     Shader* mask = NewTestObject<Shader>();
-    ReadObjectFromBuffer(*mask, WriteGlslShader("ScreenSpaceShadows", parsed, {{kScreenSpaceShadowProgram, {}, ""}}),
+    ReadObjectFromBuffer(*mask, WriteGlslShader("ScreenSpaceShadows", parsed, {{SampleScreenSpaceShadowProgram(), {}, ""}}),
                          0);
     mask->AfterLoad(0);
     graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader = PPtr<Shader>(mask);
