@@ -679,7 +679,7 @@ TEST_F(DeferredGLESTest, UncoveredDepthNormalsPixelsAreTheNeutralNormal)
     EXPECT_EQ(centre[2], 0);
 }
 
-TEST_F(DeferredGLESTest, WithoutLightsThePrePassLightsThroughAWhiteFakeLightBuffer)
+TEST_F(DeferredGLESTest, WithoutLightsThePrePassLightsThroughAFakeLightBufferWhiteOrBlackWithHDR)
 {
     GfxDeviceGLES& d = Start();
     Camera* camera = MakeScene(CubeMaterial(true));
@@ -689,24 +689,43 @@ TEST_F(DeferredGLESTest, WithoutLightsThePrePassLightsThroughAWhiteFakeLightBuff
         static_cast<Light*>(o)->SetEnabled(false);
     GetGraphicsCaps().renderingPath2Supported = true;
     camera->SetRenderingPath(kRenderPathLightPrePass);
-    Frame(d);
-    EXPECT_TRUE(GetLastDeferredLoopStats().ran);
-    EXPECT_EQ(GetLastDeferredLoopStats().lightsDrawn, 0);
-    RenderTexture* fake = nullptr;
-    dynamic_array<Object*> all(kMemTempAlloc);
-    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
-    for (Object* o : all)
-        if (static_cast<RenderTexture*>(o)->GetName() == std::string("Fake Light Buffer"))
-            fake = static_cast<RenderTexture*>(o);
-    ASSERT_NE(fake, nullptr);
-    EXPECT_EQ(fake->GetWidth(), 16);
-    EXPECT_EQ(fake->GetHeight(), 16);
-    RenderTexture::SetActive(fake);
-    uint8_t px[4] = {};
-    ASSERT_TRUE(d.ReadPixels(8, 8, 1, 1, px));
-    EXPECT_EQ(px[0], 255);
-    EXPECT_EQ(px[1], 255);
-    EXPECT_EQ(px[2], 255);
+    // Without HDR the buffer multiplies (white); with HDR it adds (black).
+    for (const bool hdr : {false, true})
+    {
+        if (hdr)
+        {
+            RenderTexture* target = NewTestObject<RenderTexture>();
+            target->SetWidth(width);
+            target->SetHeight(height);
+            target->SetColorFormat(0);
+            target->SetDepthFormat(2);
+            ASSERT_TRUE(target->Create());
+            camera->SetTargetTexture(target);
+            camera->SetHDR(true);
+            GetRenderManager().RenderOffscreenCameras();
+        }
+        else
+            Frame(d);
+        EXPECT_TRUE(GetLastDeferredLoopStats().ran) << hdr;
+        EXPECT_EQ(GetLastDeferredLoopStats().lightsDrawn, 0) << hdr;
+        RenderTexture* fake = nullptr;
+        dynamic_array<Object*> all(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+        for (Object* o : all)
+            if (static_cast<RenderTexture*>(o)->GetName() == std::string("Fake Light Buffer"))
+                fake = static_cast<RenderTexture*>(o);
+        ASSERT_NE(fake, nullptr) << hdr;
+        EXPECT_EQ(fake->GetWidth(), 16);
+        EXPECT_EQ(fake->GetHeight(), 16);
+        RenderTexture::SetActive(fake);
+        uint8_t px[4] = {};
+        ASSERT_TRUE(d.ReadPixels(8, 8, 1, 1, px));
+        const uint8_t expected = hdr ? 0 : 255;
+        EXPECT_EQ(px[0], expected) << hdr;
+        EXPECT_EQ(px[1], expected) << hdr;
+        EXPECT_EQ(px[2], expected) << hdr;
+        fake->SetName("Used Fake Light Buffer");
+    }
 }
 
 TEST_F(DeferredGLESTest, APointLightLightsTheNearFaceOfACubeAndNotAFarPlaneOutsideItsRange)
