@@ -277,7 +277,10 @@ void VertexData::Transfer(TF& transfer)
 
         m_ReadCorrupt = false;
         m_CurrentChannels = mask;
-        m_VertexCount = count;
+        // Without stored bytes (the field absent, or a stream that ended
+        // first) there are no vertices: a stored count alone would have the
+        // block made, zero-filled, at whatever size it claims.
+        m_VertexCount = IsAbsent(bytes) ? 0 : count;
         switch (records.size())
         {
         case 8:
