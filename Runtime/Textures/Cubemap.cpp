@@ -97,7 +97,8 @@ void Cubemap::RebuildMipMap()
     }
     UnshareTextureData();
     for (int face = 0; face < 6; ++face)
-        BuildMipChain(m_TexData->GetImage(face), m_TexData->GetWidth(), m_TexData->GetWidth(), 1, format);
+        BuildMipChain(m_TexData->GetImage(face), m_TexData->GetWidth(), m_TexData->GetWidth(), 1, format,
+                      m_TexData->GetMipCount());
 }
 
 template <class TransferFunction> void Cubemap::Transfer(TransferFunction& transfer)

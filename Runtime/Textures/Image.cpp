@@ -444,7 +444,7 @@ void AverageSlices(uint8_t* target, const uint8_t* other, size_t pixels, int for
 }
 } // namespace
 
-void BuildMipChain(uint8_t* data, int width, int height, int depth, int format)
+void BuildMipChain(uint8_t* data, int width, int height, int depth, int format, int mipCount)
 {
     if (width == 0 || height == 0)
     {
@@ -454,7 +454,7 @@ void BuildMipChain(uint8_t* data, int width, int height, int depth, int format)
         WriteLogMessage(message, 0, __FILE__, __LINE__, kLogWarning);
         return;
     }
-    const int levels = MipLevelCount(width, height, depth);
+    const int levels = std::min(MipLevelCount(width, height, depth), mipCount);
     if (levels < 2 || data == nullptr)
         return;
     const int bpp = BytesPerPixel(format);

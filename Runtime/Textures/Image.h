@@ -95,7 +95,9 @@ private:
 };
 
 // ---- chain and block helpers ----
-void BuildMipChain(uint8_t* data, int width, int height, int depth, int format);
+// Rebuilds levels 1 .. mipCount-1 from level 0 (the whole chain at most):
+// storage sized for fewer levels than the whole chain is never written past.
+void BuildMipChain(uint8_t* data, int width, int height, int depth, int format, int mipCount = INT32_MAX);
 // Copies whole block rows into the corner of a larger (or smaller) level.
 // Levels may hold fewer bytes than their blocks span (an odd side's size
 // counts pixels): nothing beyond sourceBytes is read, nothing beyond

@@ -319,7 +319,7 @@ void Texture2D::RebuildMipMap()
     }
     UnshareTextureData();
     for (int i = 0; i < m_TexData->GetImageCount(); ++i)
-        BuildMipChain(m_TexData->GetImage(i), m_DataWidth, m_DataHeight, 1, format);
+        BuildMipChain(m_TexData->GetImage(i), m_DataWidth, m_DataHeight, 1, format, m_TexData->GetMipCount());
 }
 
 // ---- upload ----

@@ -240,7 +240,7 @@ void Texture3D::RebuildMipMap()
         LogError3D(this, "Rebuilding mipmaps of compressed textures is not supported");
         return;
     }
-    BuildMipChain(m_Data, m_Width, m_Height, m_Depth, m_Format);
+    BuildMipChain(m_Data, m_Width, m_Height, m_Depth, m_Format, m_MipCount);
 }
 
 bool Texture3D::NotReadableError(std::string* error) const

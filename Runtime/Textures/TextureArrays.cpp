@@ -174,7 +174,7 @@ void TextureArrayBase::RebuildMipMap()
         return;
     }
     for (int i = 0; i < SliceCount(); ++i)
-        BuildMipChain(m_Data + size_t(i) * m_SliceSize, m_Width, SliceHeight(), 1, m_Format);
+        BuildMipChain(m_Data + size_t(i) * m_SliceSize, m_Width, SliceHeight(), 1, m_Format, m_MipCount);
 }
 
 // ---- creation ----

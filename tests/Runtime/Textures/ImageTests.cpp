@@ -211,6 +211,17 @@ TEST(ImageMipChain, BuildsLevelsAndWarns)
     BuildMipChain(vol.data(), 2, 2, 3, 1);
     EXPECT_EQ(vol[12], 75);
 
+    // Storage for two levels of a 16x1 chain: level 1 is built, nothing
+    // after it is written (a file may store fewer levels than the chain).
+    std::vector<uint8_t> partial(16 + 8 + 4, 0xAB);
+    for (int i = 0; i < 16; ++i)
+        partial[size_t(i)] = uint8_t(i * 10);
+    BuildMipChain(partial.data(), 16, 1, 1, 1, 2);
+    EXPECT_EQ(partial[16], 5);
+    EXPECT_EQ(partial[23], 145);
+    for (size_t i = 24; i < partial.size(); ++i)
+        EXPECT_EQ(partial[i], 0xAB) << i;
+
     LogCapture log;
     BuildMipChain(chain.data(), 0, 4, 1, 4);
     EXPECT_EQ(log.Count("Invalid width (0) or height (4) used for creating mipmaps."), 1u);
