@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Camera/BuiltinShaderMaterial.h"
+#include "Runtime/RenderLoops/BuiltinShaderMaterial.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"

@@ -4,6 +4,7 @@
 // includes it.
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/RenderLoops/BuiltinShaderMaterial.h"
 #include "Runtime/RenderLoops/DeferredShading.h"
 
 class GfxDevice;
@@ -27,9 +28,6 @@ struct PropertyIDs
 };
 const PropertyIDs& IDs();
 
-// The material of a built-in shader setting with at least `passes` passes,
-// kept in `slot` (hidden, made once; its shader follows the setting's).
-Material* LoadBuiltinShaderMaterial(const BuiltinShaderSettings& setting, PPtr<Material>& slot, int passes);
 // The graphics settings' built-in shader setting of `kind` (null without
 // graphics settings).
 const BuiltinShaderSettings* GetBuiltinSetting(int kind);

@@ -59,7 +59,7 @@ float EyeDepth(const Matrix4x4f& cameraToWorld, const Vector3f& p)
 Material* ReflectionsMaterial()
 {
     const BuiltinShaderSettings* setting = GetBuiltinSetting(kBuiltinShaderDeferredReflections);
-    return setting != nullptr ? LoadBuiltinShaderMaterial(*setting, g_Reflections, 1) : nullptr;
+    return setting != nullptr ? EnsureBuiltinShaderMaterial(*setting, g_Reflections, 1) : nullptr;
 }
 
 RenderTexture* RenderReflections(RenderLoopContext& context, const DeferredCameraData& camera, RenderTexture* target,

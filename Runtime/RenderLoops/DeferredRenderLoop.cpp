@@ -120,36 +120,6 @@ const BuiltinShaderSettings* GetBuiltinSetting(int kind)
     return settings != nullptr ? &settings->GetBuiltinShaderSettings(kind) : nullptr;
 }
 
-Material* LoadBuiltinShaderMaterial(const BuiltinShaderSettings& setting, PPtr<Material>& slot, int minimumPasses)
-{
-    Shader* shader = setting.m_Shader;
-    Material* material = slot;
-    if (shader == nullptr)
-        return material;
-    ShaderLab::RuntimeShader* runtime = shader->GetRuntimeShader();
-    int passes = 0;
-    if (runtime != nullptr && !runtime->subShaders.empty())
-    {
-        const size_t active = size_t(runtime->activeSubShader < 0 ? 0 : runtime->activeSubShader);
-        if (active < runtime->subShaders.size())
-            passes = runtime->subShaders[active]->passCount;
-    }
-    if (passes < minimumPasses)
-    {
-        LogErrorObjectF(shader->GetInstanceID(), "This custom render path shader needs to have at least %i passes.",
-                        minimumPasses);
-        return material;
-    }
-    if (material == nullptr)
-    {
-        material = Material::CreateMaterial(shader, 61);
-        slot = PPtr<Material>(material != nullptr ? material->GetInstanceID() : 0);
-    }
-    else if (material->GetShader() != shader)
-        material->SetShader(shader);
-    return material;
-}
-
 bool ApplyMaterialPass(Material& material, int pass, ShaderPassContext& context)
 {
     return material.SetPass(pass, context) != nullptr;
@@ -560,7 +530,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     DeferredLoopStats stats;
     outputs = DeferredOutputs();
     const BuiltinShaderSettings* setting = GetBuiltinSetting(kBuiltinShaderDeferred);
-    Material* material = setting != nullptr ? LoadBuiltinShaderMaterial(*setting, g_DeferredMaterial, 2) : nullptr;
+    Material* material = setting != nullptr ? EnsureBuiltinShaderMaterial(*setting, g_DeferredMaterial, 2) : nullptr;
     if (material == nullptr)
     {
         // Nothing drawn, nothing handed back.
@@ -609,7 +579,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     BuildLightLayerStencilTable(lights.data(), int(lights.size()), table);
     const BuiltinShaderSettings* reflectionSetting = GetBuiltinSetting(kBuiltinShaderDeferredReflections);
     Material* reflections = reflectionSetting != nullptr
-                                ? LoadBuiltinShaderMaterial(*reflectionSetting, g_ReflectionsMaterial, 1)
+                                ? EnsureBuiltinShaderMaterial(*reflectionSetting, g_ReflectionsMaterial, 1)
                                 : nullptr;
     stats.reflections = reflections != nullptr && reflectionSetting->IsEnabled();
     const float lightmapFade[4] = {camera.shadowFade[0], camera.shadowFade[1], 1, 1};

@@ -169,7 +169,7 @@ RenderTexture* RenderPrepassLighting(RenderLoopContext& context, const DeferredC
         outputs.depthTexture->SetTextureProperty(passContext.properties, ids.lastCameraDepthTexture);
     }
     const BuiltinShaderSettings* setting = GetBuiltinSetting(kBuiltinShaderLegacyDeferred);
-    Material* material = setting != nullptr ? LoadBuiltinShaderMaterial(*setting, g_PrepassMaterial, 2) : nullptr;
+    Material* material = setting != nullptr ? EnsureBuiltinShaderMaterial(*setting, g_PrepassMaterial, 2) : nullptr;
     normals->SetTextureProperty(passContext.properties, ids.cameraNormalsTexture);
     normals->SetTextureProperty(passContext.properties, ids.lastCameraNormalsTexture);
     const bool hdr = camera.hdr;

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/BuiltinShaderMaterial.h"
+#include "Runtime/RenderLoops/BuiltinShaderMaterial.h"
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
