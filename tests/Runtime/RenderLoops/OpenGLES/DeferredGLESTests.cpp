@@ -129,6 +129,24 @@ std::string GBufferProgram()
            "g3 = vec4(1.0); }\n#endif\n";
 }
 
+// The pre-pass: the world normal into the normals buffer, then the albedo
+// times the light buffer's -log2 (LDR).
+std::string PrepassBaseProgram()
+{
+    return std::string(kLitVertex) +
+           "#ifdef FRAGMENT\nin highp vec3 n;\nout mediump vec4 c;\n"
+           "void main() { c = vec4(normalize(n) * 0.5 + 0.5, 1.0); }\n#endif\n";
+}
+
+std::string PrepassFinalProgram()
+{
+    return std::string(kLitVertex) +
+           "#ifdef FRAGMENT\nin highp vec3 n;\nuniform mediump vec4 _Color;\nuniform highp vec4 _ScreenParams;\n"
+           "uniform mediump sampler2D _LightBuffer;\nout mediump vec4 c;\n"
+           "void main() { mediump vec3 l = -log2(max(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb, "
+           "vec3(0.0001)));\n  c = vec4(_Color.rgb * l, 1.0); }\n#endif\n";
+}
+
 const char* kCopyProgram =
     "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
     "uniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
@@ -415,7 +433,7 @@ protected:
     {
         QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
         q.shadowDistance = 30;
-        Material* material = CubeMaterial(true, true);
+        Material* material = CubeMaterial(true, true, true);
         PointShadowScene scene;
         scene.camera = MakeScene(material);
         DisableLights();
@@ -443,7 +461,6 @@ protected:
         point->SetIntensity(2.0f);
         MakeTestGameObject("Point", nullptr, point)->GetTransform()->SetPosition(lightPosition);
         point->OnTransformChanged();
-        scene.camera->SetRenderingPath(kRenderPathDeferredShading);
         // The ray from the light through the cube's centre meets the wall's
         // front (z = 2.9) at the shadow's centre; 2.2 above it is lit.
         const Vector3f toCube = Vector3f(0, 0, 0) - lightPosition;
@@ -471,7 +488,7 @@ protected:
 
     // One pass of each kind the test needs: forward base, deferred
     // (G-buffer), and with `withCaster` the shadow caster.
-    Material* CubeMaterial(bool withDeferredPass, bool withCaster = false)
+    Material* CubeMaterial(bool withDeferredPass, bool withCaster = false, bool withPrepass = false)
     {
         SerializedShader parsed = GlslOnePassShader("Test/LitCube");
         SerializedPass forward = parsed.m_SubShaders[0].m_Passes[0];
@@ -493,8 +510,18 @@ protected:
             AddProgram(forward, ForwardShadowedProgram(), {"SHADOWS_DEPTH"});
             AddProgram(forward, ForwardMaskedProgram(), {"SHADOWS_SCREEN"});
         }
+        SerializedPass prepassBase = gbuffer, prepassFinal = gbuffer;
+        prepassBase.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("PrepassBase");
+        prepassFinal.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("PrepassFinal");
+        AddProgram(prepassBase, PrepassBaseProgram());
+        AddProgram(prepassFinal, PrepassFinalProgram());
         AddProgram(gbuffer, GBufferProgram());
         parsed.m_SubShaders[0].m_Passes = {forward};
+        if (withPrepass)
+        {
+            parsed.m_SubShaders[0].m_Passes.push_back(prepassBase);
+            parsed.m_SubShaders[0].m_Passes.push_back(prepassFinal);
+        }
         if (withDeferredPass)
             parsed.m_SubShaders[0].m_Passes.push_back(gbuffer);
         if (withCaster)
@@ -853,46 +880,54 @@ TEST_F(DeferredGLESTest, ACubeCastsTheShadowOfAShadowedDirectionalLightOntoAWall
 TEST_F(DeferredGLESTest, APointLightsCubeShadowMapPutsTheCubesShadowOnTheWall)
 {
     GfxDeviceGLES& d = Start();
+    GetGraphicsCaps().renderingPath2Supported = true;
     const PointShadowScene scene = MakePointShadowScene();
     QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
     auto red = [&](const std::vector<uint8_t>& frame, const Vector3f& p) { return int(At(frame, int(p.x), int(p.y))[0]); };
-
-    q.shadows = 0;
-    const std::vector<uint8_t> unshadowed = Frame(d);
-    EXPECT_EQ(TakeShadowMap(), nullptr);
-    EXPECT_GT(red(unshadowed, scene.inShadow), 40);
-    EXPECT_GT(red(unshadowed, scene.besideShadow), 40);
     const Vector3f centre(width / 2.0f, height / 2.0f, 0);
-    EXPECT_GT(red(unshadowed, centre), 40);
+    // The light pre-pass lights through the same light program.
+    for (const int path : {kRenderPathDeferredShading, kRenderPathLightPrePass})
+    {
+        SCOPED_TRACE(path == kRenderPathLightPrePass ? "pre-pass" : "deferred shading");
+        scene.camera->SetRenderingPath(path);
+        q.shadows = 0;
+        const std::vector<uint8_t> unshadowed = Frame(d);
+        EXPECT_EQ(TakeShadowMap(), nullptr);
+        EXPECT_GT(red(unshadowed, scene.inShadow), 40);
+        EXPECT_GT(red(unshadowed, scene.besideShadow), 40);
+        EXPECT_GT(red(unshadowed, centre), 40);
 
-    struct Case
-    {
-        bool format0;
-        int expectedFormat;
-    };
-    // llvmpipe renders to 32-bit float red (14), the first of 14, 12, 15.
-    q.shadows = 1;
-    for (const Case& c : {Case{false, 14}, Case{true, 0}})
-    {
-        SCOPED_TRACE(c.format0 ? "format 0" : "float format");
-        GetShadowCapabilities().pointLightShadowsUseFormat0 = c.format0;
-        LogCapture log;
-        const std::vector<uint8_t> frame = Frame(d);
-        // The light shader's "_ShadowMapTexture" takes the cube as it takes
-        // the other lights' 2D maps.
-        EXPECT_FALSE(log.Contains("Dimensions must match"));
-        EXPECT_EQ(GetLastDeferredLoopStats().lightsDrawn, 1);
-        RenderTexture* map = TakeShadowMap();
-        ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map->GetDimension(), kTexDimCube);
-        EXPECT_EQ(map->GetColorFormat(), c.expectedFormat);
-        EXPECT_LE(red(frame, scene.inShadow), 8);
-        EXPECT_NEAR(red(frame, scene.besideShadow), red(unshadowed, scene.besideShadow), 6);
-        // The cube's face towards the light is in the map itself: it stays
-        // lit only when the map holds its distance (within the bias).
-        EXPECT_NEAR(red(frame, centre), red(unshadowed, centre), 6);
-        // The map went back to the pool after the light.
-        EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+        struct Case
+        {
+            bool format0;
+            int expectedFormat;
+        };
+        // llvmpipe renders to 32-bit float red (14), the first of 14, 12, 15.
+        q.shadows = 1;
+        for (const Case& c : {Case{false, 14}, Case{true, 0}})
+        {
+            SCOPED_TRACE(c.format0 ? "format 0" : "float format");
+            GetShadowCapabilities().pointLightShadowsUseFormat0 = c.format0;
+            LogCapture log;
+            const std::vector<uint8_t> frame = Frame(d);
+            // The light shader's "_ShadowMapTexture" takes the cube as it
+            // takes the other lights' 2D maps.
+            EXPECT_FALSE(log.Contains("Dimensions must match"));
+            EXPECT_TRUE(GetLastDeferredLoopStats().ran);
+            EXPECT_EQ(GetLastDeferredLoopStats().lightsDrawn, 1);
+            RenderTexture* map = TakeShadowMap();
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(map->GetDimension(), kTexDimCube);
+            EXPECT_EQ(map->GetColorFormat(), c.expectedFormat);
+            EXPECT_LE(red(frame, scene.inShadow), 8);
+            EXPECT_NEAR(red(frame, scene.besideShadow), red(unshadowed, scene.besideShadow), 6);
+            // The cube's face towards the light is in the map itself: it
+            // stays lit only when the map holds its distance (within the
+            // bias).
+            EXPECT_NEAR(red(frame, centre), red(unshadowed, centre), 6);
+            // The map went back to the pool after the light.
+            EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+        }
     }
 }
 
