@@ -4,10 +4,10 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 #include "tests/support/shaders/ShaderFixtureWriter.h"
@@ -120,7 +120,8 @@ const std::vector<std::vector<std::string>>& LightKeywordSets()
         {"DIRECTIONAL", "SHADOWS_DEPTH"},
         {"DIRECTIONAL", "SHADOWS_SCREEN"},
         {"SPOT", "SHADOWS_DEPTH"},
-        {"POINT", "SHADOWS_CUBE"}};
+        {"POINT", "SHADOWS_CUBE"},
+    };
     return sets;
 }
 
@@ -182,8 +183,11 @@ std::vector<DeferredShaderDesc> DeferredShaderDescs()
         final.depthWriteOff = true;
         final.zTest = 8;
         d.passes = {light, final};
-        d.properties = {{"_LightTexture0", {tex, 2}}, {"_LightTextureB0", {tex, 2}}, {"_ShadowMapTexture", {tex, kTexDimAny}},
-                        {"_SrcBlend", {num, 0}},      {"_DstBlend", {num, 0}}};
+        d.properties = {{"_LightTexture0", {tex, 2}},
+                        {"_LightTextureB0", {tex, 2}},
+                        {"_ShadowMapTexture", {tex, kTexDimAny}},
+                        {"_SrcBlend", {num, 0}},
+                        {"_DstBlend", {num, 0}}};
         out.push_back(d);
     }
     {
@@ -230,7 +234,8 @@ std::vector<DeferredShaderDesc> DeferredShaderDescs()
         hdr.srcBlend = 1;
         hdr.dstBlend = 1;
         d.passes = {ldr, hdr};
-        d.properties = {{"_LightTexture0", {tex, 2}}, {"_LightTextureB0", {tex, 2}}, {"_ShadowMapTexture", {tex, kTexDimAny}}};
+        d.properties = {
+            {"_LightTexture0", {tex, 2}}, {"_LightTextureB0", {tex, 2}}, {"_ShadowMapTexture", {tex, kTexDimAny}}};
         out.push_back(d);
     }
     {

@@ -262,11 +262,11 @@ protected:
         pass.m_State.zWrite.val = 1.0f;
         pass.m_State.culling.val = 0.0f;
         Shader* shader = NewTestObject<Shader>();
-        ReadObjectFromBuffer(*shader,
-                             WriteGlslShader("SampleShadowCaster", parsed,
-                                             {{ShadowCasterProgram(false), {}, ""},
-                                              {ShadowCasterProgram(true), {"SHADOWS_CUBE"}, ""}}),
-                             0);
+        ReadObjectFromBuffer(
+            *shader,
+            WriteGlslShader("SampleShadowCaster", parsed,
+                            {{ShadowCasterProgram(false), {}, ""}, {ShadowCasterProgram(true), {"SHADOWS_CUBE"}, ""}}),
+            0);
         shader->AfterLoad(0);
         return Material::CreateMaterial(shader, 0);
     }
@@ -415,7 +415,8 @@ std::vector<float> ReadCubeFace(GLuint cube, int face, int size, bool rgba8)
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), cube, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), cube,
+                           0);
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
     std::vector<float> out(size_t(size) * size_t(size) * 4);
     if (rgba8)
@@ -461,7 +462,8 @@ TEST_F(ShadowMapGLESTest, APointLightsCubeMapHoldsEachDirectionsCasterDistanceOv
             nearSide[f] = 2.0f + 0.8f * float(f);
             AddCaster(box, material, light + axes[f] * (nearSide[f] + 0.5f));
         }
-        RenderTexture* map = DrawPointShadowMap(light, range, MinMaxAABB(light - Vector3f(8, 8, 8), light + Vector3f(8, 8, 8)));
+        RenderTexture* map =
+            DrawPointShadowMap(light, range, MinMaxAABB(light - Vector3f(8, 8, 8), light + Vector3f(8, 8, 8)));
         ASSERT_NE(map, nullptr);
         ASSERT_TRUE(header->isCube);
         EXPECT_EQ(header->format, c.format);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -34,8 +34,8 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
-#include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -133,9 +133,8 @@ std::string GBufferProgram()
 // times the light buffer's -log2 (LDR).
 std::string PrepassBaseProgram()
 {
-    return std::string(kLitVertex) +
-           "#ifdef FRAGMENT\nin highp vec3 n;\nout mediump vec4 c;\n"
-           "void main() { c = vec4(normalize(n) * 0.5 + 0.5, 1.0); }\n#endif\n";
+    return std::string(kLitVertex) + "#ifdef FRAGMENT\nin highp vec3 n;\nout mediump vec4 c;\n"
+                                     "void main() { c = vec4(normalize(n) * 0.5 + 0.5, 1.0); }\n#endif\n";
 }
 
 std::string PrepassFinalProgram()
@@ -883,7 +882,8 @@ TEST_F(DeferredGLESTest, APointLightsCubeShadowMapPutsTheCubesShadowOnTheWall)
     GetGraphicsCaps().renderingPath2Supported = true;
     const PointShadowScene scene = MakePointShadowScene();
     QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
-    auto red = [&](const std::vector<uint8_t>& frame, const Vector3f& p) { return int(At(frame, int(p.x), int(p.y))[0]); };
+    auto red = [&](const std::vector<uint8_t>& frame, const Vector3f& p)
+    { return int(At(frame, int(p.x), int(p.y))[0]); };
     const Vector3f centre(width / 2.0f, height / 2.0f, 0);
     // The light pre-pass lights through the same light program.
     for (const int path : {kRenderPathDeferredShading, kRenderPathLightPrePass})
