@@ -435,6 +435,16 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& h, ShaderPassContext& context
         item->batchingAllowed = kShadowDynamicBatching && !context.jobifiedRendering;
         item->passContext = context;
         item->passContext.keywords.Disable(stereoInstancing);
+        // A point light's faces hold distances to the light, not depth: its
+        // casters draw with "SHADOWS_CUBE" alone of the shadow kinds.
+        ShaderKeywordMask& keywords = item->passContext.keywords;
+        keywords.Disable(GetShadowKeyword(kShadowKeywordCube));
+        if (h.lightType == kLightPoint)
+        {
+            keywords.Disable(GetShadowKeyword(kShadowKeywordDepth));
+            keywords.Disable(GetShadowKeyword(kShadowKeywordScreen));
+            keywords.Enable(GetShadowKeyword(kShadowKeywordCube));
+        }
         if (h.lightType == kLightPoint)
         {
             const int faces = 6 / count;

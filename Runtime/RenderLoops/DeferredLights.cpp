@@ -8,14 +8,15 @@
 #include "Runtime/GfxDevice/FullScreenOrtho.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/RenderLoops/DeferredInternal.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -251,6 +252,15 @@ bool SetupLightShadows(RenderLoopContext& context, const LightingInputs& in, con
     const float offsets[4][4] = {{-u, -v, 0, 0}, {u, -v, 0, 0}, {-u, v, 0, 0}, {u, v, 0, 0}};
     for (int i = 0; i < 4; ++i)
         SetGlobalVector(sheet, ids.shadowOffsets[i], offsets[i]);
+    // A cached cube map was drawn for another frame: the light's position
+    // and range go with it again.
+    if (light.type == kDeferredLightPoint)
+    {
+        static const int positionRange = FastPropertyName("_LightPositionRange").index;
+        const float value[4] = {light.position.x, light.position.y, light.position.z,
+                                light.range > 0 ? 1.0f / light.range : 0.0f};
+        SetGlobalVector(sheet, positionRange, value);
+    }
     material.SetTextureInstanceID(ids.shadowMapTexture, shadows.shadowMap->GetInstanceID());
     return true;
 }

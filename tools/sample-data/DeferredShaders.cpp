@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 #include "tests/support/shaders/ShaderFixtureWriter.h"
@@ -48,8 +49,9 @@ const char* kLightVertex =
     "    wdepth = -(glstate_matrix_modelview0 * _glesVertex).z; } }\n#endif\n";
 
 // A light pass for one keyword set: `defines` picks the light type
-// (DIRECTIONAL, POINT, SPOT) and SHADOWS_DEPTH. In LDR the light buffer
-// holds exp2(-light) so that a (DstColor, Zero) blend adds lights.
+// (DIRECTIONAL, POINT, SPOT) and the shadow kind (SHADOWS_DEPTH,
+// SHADOWS_SCREEN, SHADOWS_CUBE). In LDR the light buffer holds
+// exp2(-light) so that a (DstColor, Zero) blend adds lights.
 std::string LightProgram(const std::string& defines, const std::string& normalsAndAlbedo)
 {
     return std::string(kLightVertex) + "#ifdef FRAGMENT\n" + defines +
@@ -61,9 +63,17 @@ std::string LightProgram(const std::string& defines, const std::string& normalsA
            "uniform highp vec4 _WorldSpaceCameraPos;\nuniform highp vec4 _ZBufferParams;\n"
            "uniform highp sampler2D _CameraDepthTexture;\nuniform highp sampler2D _LightTextureB0;\n"
            "uniform mediump sampler2D _LightTexture0;\nuniform highp mat4 zazav_WorldToLight;\n"
+           // A point light's cube holds the caster's distance to the light
+           // over the range (ShadowCasterProgram gives its two encodings).
+           "#if defined(SHADOWS_CUBE)\nuniform highp samplerCube _ShadowMapTexture;\n"
+           "uniform highp vec4 _LightPositionRange;\nuniform highp vec4 _LightShadowData;\n"
+           "mediump float Shadow(highp vec3 p) { highp vec3 v = p - _LightPositionRange.xyz;\n"
+           "  highp vec4 t = texture(_ShadowMapTexture, v);\n"
+           "  highp float stored = t.a > 0.5 ? t.r : t.r + (t.g - 0.5) / 255.0;\n"
+           "  return length(v) * _LightPositionRange.w <= stored + 0.01 ? 1.0 : _LightShadowData.x; }\n"
            // A plain depth map compared here (devices without comparison
            // samplers for render textures).
-           "#ifdef SHADOWS_DEPTH\nuniform highp sampler2D _ShadowMapTexture;\n"
+           "#elif defined(SHADOWS_DEPTH)\nuniform highp sampler2D _ShadowMapTexture;\n"
            "uniform highp mat4 zazav_WorldToShadow0;\nuniform highp vec4 _LightShadowData;\n"
            "mediump float Shadow(highp vec3 p) { highp vec4 s = zazav_WorldToShadow0 * vec4(p, 1.0);\n"
            "  s.xyz /= s.w;\n  highp float d = texture(_ShadowMapTexture, s.xy).r;\n"
@@ -81,8 +91,8 @@ std::string LightProgram(const std::string& defines, const std::string& normalsA
            "  return t >= 0.64 ? a * ((t - 0.64) / -0.36 + 1.0) : a; }\n"
            "mediump vec3 Light(highp vec3 n, highp vec2 uv) {\n"
            "#if defined(POINT)\n"
-           "  highp vec3 toLight = _LightPos.xyz - WorldPos(uv);\n"
-           "  return _LightColor.rgb * max(0.0, dot(n, normalize(toLight))) * Attenuation(toLight);\n"
+           "  highp vec3 p = WorldPos(uv);\n  highp vec3 toLight = _LightPos.xyz - p;\n"
+           "  return _LightColor.rgb * max(0.0, dot(n, normalize(toLight))) * Attenuation(toLight) * Shadow(p);\n"
            "#elif defined(SPOT)\n"
            "  highp vec3 p = WorldPos(uv);\n  highp vec3 toLight = _LightPos.xyz - p;\n"
            "  highp vec4 l = zazav_WorldToLight * vec4(p, 1.0);\n  highp vec2 q = l.xy / l.w;\n"
@@ -109,7 +119,9 @@ const std::vector<std::vector<std::string>>& LightKeywordSets()
         {"SPOT"},
         {"DIRECTIONAL", "SHADOWS_DEPTH"},
         {"DIRECTIONAL", "SHADOWS_SCREEN"},
-        {"SPOT", "SHADOWS_DEPTH"}};
+        {"SPOT", "SHADOWS_DEPTH"},
+        {"POINT", "SHADOWS_CUBE"},
+    };
     return sets;
 }
 
@@ -125,6 +137,25 @@ void AddLightVariants(DeferredShaderPass& pass, const std::string& body)
     }
 }
 } // namespace
+
+std::string ShadowCasterProgram(bool cube)
+{
+    std::string text = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                       "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 zazav_ObjectToWorld;\n"
+                       "out highp vec3 wp;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; "
+                       "wp = (zazav_ObjectToWorld * _glesVertex).xyz; }\n#endif\n"
+                       "#ifdef FRAGMENT\nin highp vec3 wp;\nout highp vec4 c;\n";
+    if (!cube)
+        return text + "void main() { c = vec4(0.0); }\n#endif\n";
+    // Red is the distance itself, exact in a float target; an RGBA8 target
+    // rounds it to 1/255 and keeps the rest in green, its alpha 0 telling
+    // the two apart (float red-only targets read alpha 1, so does the clear).
+    return text + "uniform highp vec4 _LightPositionRange;\n"
+                  "void main() { highp float d = clamp(length(wp - _LightPositionRange.xyz) * "
+                  "_LightPositionRange.w, 0.0, 1.0);\n"
+                  "  highp float r = floor(d * 255.0 + 0.5) / 255.0;\n"
+                  "  c = vec4(d, (d - r) * 255.0 + 0.5, 0.0, 0.0); }\n#endif\n";
+}
 
 std::vector<DeferredShaderDesc> DeferredShaderDescs()
 {
@@ -152,8 +183,11 @@ std::vector<DeferredShaderDesc> DeferredShaderDescs()
         final.depthWriteOff = true;
         final.zTest = 8;
         d.passes = {light, final};
-        d.properties = {{"_LightTexture0", {tex, 2}}, {"_LightTextureB0", {tex, 2}}, {"_ShadowMapTexture", {tex, 2}},
-                        {"_SrcBlend", {num, 0}},      {"_DstBlend", {num, 0}}};
+        d.properties = {{"_LightTexture0", {tex, 2}},
+                        {"_LightTextureB0", {tex, 2}},
+                        {"_ShadowMapTexture", {tex, kTexDimAny}},
+                        {"_SrcBlend", {num, 0}},
+                        {"_DstBlend", {num, 0}}};
         out.push_back(d);
     }
     {
@@ -200,7 +234,8 @@ std::vector<DeferredShaderDesc> DeferredShaderDescs()
         hdr.srcBlend = 1;
         hdr.dstBlend = 1;
         d.passes = {ldr, hdr};
-        d.properties = {{"_LightTexture0", {tex, 2}}, {"_LightTextureB0", {tex, 2}}, {"_ShadowMapTexture", {tex, 2}}};
+        d.properties = {
+            {"_LightTexture0", {tex, 2}}, {"_LightTextureB0", {tex, 2}}, {"_ShadowMapTexture", {tex, kTexDimAny}}};
         out.push_back(d);
     }
     {

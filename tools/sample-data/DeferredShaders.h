@@ -48,6 +48,12 @@ struct DeferredShaderDesc
 std::vector<DeferredShaderDesc> DeferredShaderDescs();
 // The parsed form of one description (one sub-shader, its passes' states).
 SerializedShader BuildDeferredShader(const DeferredShaderDesc& desc);
+// The sample shadow caster's GLSL ES program (positions in attribute 0):
+// without `cube` it writes depth only (spot and directional maps); with
+// `cube`, the "SHADOWS_CUBE" variant drawn into a point light's faces, it
+// writes the distance to the light times "_LightPositionRange".w, which the
+// deferred light passes compare against.
+std::string ShadowCasterProgram(bool cube);
 // Adds the shaders from local id `firstLocalID` on; fills the name map and
 // the graphics settings' deferred, deferred-reflections and pre-pass slots.
 void AddDeferredShaders(SerializedFileWriter& writer, int64_t firstLocalID, ScriptMapper* mapper,

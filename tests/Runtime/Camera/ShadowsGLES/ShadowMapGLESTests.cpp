@@ -1,7 +1,9 @@
 // A directional light's one-cascade shadow map drawn on the OpenGL ES
 // device: the map keeps a one-texel border of the cleared depth and holds
 // the caster's depth inside, read back by sampling the depth texture into a
-// colour target with plain GL.
+// colour target with plain GL. A point light's cube map holds the sample
+// caster's distances to the light over the range, on the face of each
+// direction, read back face by face.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CameraLightingAdapter.h"
 #include "Runtime/Camera/ShadowMapJob.h"
+#include "Runtime/Camera/ShadowUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
@@ -53,6 +56,7 @@
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "tools/sample-data/DeferredShaders.h"
 
 namespace
 {
@@ -205,6 +209,7 @@ protected:
         SetRealGfxDevice(nullptr);
         delete device;
         device = nullptr;
+        GetShadowCapabilities() = savedShadowCaps;
     }
 
     // A caster material whose only pass writes depth, culling nothing.
@@ -247,6 +252,24 @@ protected:
         renderer->SetCastShadows(1);
         filter->SetSharedMeshObject(mesh);
     }
+    // The sample data's caster: depth, or under "SHADOWS_CUBE" distances.
+    Material* SampleCasterMaterial()
+    {
+        SerializedShader parsed = GlslOnePassShader("Test/SampleShadowCaster");
+        SerializedPass& pass = parsed.m_SubShaders[0].m_Passes[0];
+        pass.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ShadowCaster");
+        pass.m_State.zTest.val = 4.0f;
+        pass.m_State.zWrite.val = 1.0f;
+        pass.m_State.culling.val = 0.0f;
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(
+            *shader,
+            WriteGlslShader("SampleShadowCaster", parsed,
+                            {{ShadowCasterProgram(false), {}, ""}, {ShadowCasterProgram(true), {"SHADOWS_CUBE"}, ""}}),
+            0);
+        shader->AfterLoad(0);
+        return Material::CreateMaterial(shader, 0);
+    }
     // A directional light straight down, a default camera, culled; then the
     // light's shadow map for the receivers, drawn and finished.
     RenderTexture* DrawSunShadowMap(const MinMaxAABB& receivers)
@@ -261,6 +284,23 @@ protected:
         lightObject->GetTransform()->SetPositionAndRotation(
             Vector3f(0, 10, 0), FromToQuaternion(Vector3f(0, 0, 1), Vector3f(0, -1, 0)));
         sun->OnTransformChanged();
+        return DrawShadowMap(receivers);
+    }
+    RenderTexture* DrawPointShadowMap(const Vector3f& position, float range, const MinMaxAABB& receivers)
+    {
+        Light* point = NewTestObject<Light>();
+        point->Reset();
+        SharedLightData& d = point->UnshareLightData();
+        d.m_Type = kLightPoint;
+        d.m_Range = range;
+        d.m_Shadows.m_Type = 1;
+        MakeTestGameObject("Point", nullptr, point)->GetTransform()->SetPosition(position);
+        point->OnTransformChanged();
+        return DrawShadowMap(receivers);
+    }
+    // The one light's map, the scene culled by a default camera.
+    RenderTexture* DrawShadowMap(const MinMaxAABB& receivers)
+    {
 
         Camera* camera = NewTestObject<Camera>();
         camera->Reset();
@@ -299,6 +339,7 @@ protected:
     }
 
     GfxDeviceGLES* device = nullptr;
+    ShadowCapabilities savedShadowCaps = GetShadowCapabilities();
     QualitySettings* quality = nullptr;
     std::unique_ptr<CameraCullResults> results;
     ShadowMapJobHeader* header = nullptr;
@@ -365,5 +406,89 @@ TEST_F(ShadowMapGLESTest, CastersSharingMeshAndMaterialEachDrawWhereTheyStand)
         EXPECT_EQ(at(x, y), 255) << "gap at x " << gap;
     }
     GetRenderBufferManager().ReleaseTempBuffer(map);
+}
+
+// One face of a cube render texture read back as floats: red, green, blue,
+// alpha per texel (a float target reads as it is, RGBA8 over 255).
+std::vector<float> ReadCubeFace(GLuint cube, int face, int size, bool rgba8)
+{
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), cube,
+                           0);
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<float> out(size_t(size) * size_t(size) * 4);
+    if (rgba8)
+    {
+        std::vector<uint8_t> bytes(out.size());
+        glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = float(bytes[i]) / 255.0f;
+    }
+    else
+        glReadPixels(0, 0, size, size, GL_RGBA, GL_FLOAT, out.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    return out;
+}
+
+// Six boxes around a point light, one on each axis at its own distance:
+// each face's centre holds that box's near side over the range (in red for
+// a float map; rounded red plus the rest in green, alpha 0, for RGBA8), its
+// corner the cleared 1.
+TEST_F(ShadowMapGLESTest, APointLightsCubeMapHoldsEachDirectionsCasterDistanceOverTheRange)
+{
+    struct Case
+    {
+        bool format0;
+        int format;
+    };
+    for (const Case& c : {Case{false, 14}, Case{true, 0}})
+    {
+        SCOPED_TRACE(c.format0 ? "format 0" : "float format");
+        GetShadowCapabilities().pointLightShadowsUseFormat0 = c.format0;
+        const Vector3f light(0, 0, 10);
+        const float range = 10;
+        // +X, -X, +Y, -Y, +Z, -Z: the cube map's face order.
+        const Vector3f axes[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                  Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+        Mesh* box = BoxMesh(Vector3f(0.5f, 0.5f, 0.5f));
+        Material* material = SampleCasterMaterial();
+        float nearSide[6];
+        for (int f = 0; f < 6; ++f)
+        {
+            nearSide[f] = 2.0f + 0.8f * float(f);
+            AddCaster(box, material, light + axes[f] * (nearSide[f] + 0.5f));
+        }
+        RenderTexture* map =
+            DrawPointShadowMap(light, range, MinMaxAABB(light - Vector3f(8, 8, 8), light + Vector3f(8, 8, 8)));
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(header->isCube);
+        EXPECT_EQ(header->format, c.format);
+        EXPECT_EQ(map->GetDimension(), kTexDimCube);
+        const int size = map->GetWidth();
+        ASSERT_GE(size, 16);
+        for (int f = 0; f < 6; ++f)
+        {
+            const std::vector<float> texels = ReadCubeFace(GetGLTextureName(map->GetTextureID()), f, size, c.format0);
+            const float* centre = &texels[(size_t(size / 2) * size_t(size) + size_t(size / 2)) * 4];
+            const float* corner = &texels[0];
+            const float stored = c.format0 ? centre[0] + (centre[1] - 0.5f) / 255.0f : centre[0];
+            // The centre texel looks a half texel off the axis.
+            EXPECT_NEAR(stored, nearSide[f] / range, 0.003f) << "face " << f;
+            // Alpha 0 marks the RGBA8 encoding; red-only float reads 1.
+            EXPECT_EQ(centre[3], c.format0 ? 0.0f : 1.0f) << "face " << f;
+            EXPECT_EQ(corner[0], 1.0f) << "face " << f << ": cleared";
+            EXPECT_EQ(corner[3], 1.0f) << "face " << f << ": cleared";
+        }
+        device->InvalidateState();
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+        results.reset();
+        header->ReleaseReference();
+        header = nullptr;
+        DestroyRootHierarchies();
+    }
 }
 } // namespace

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
@@ -33,8 +34,8 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
-#include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Renderers/RendererScene.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -49,6 +50,7 @@
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/GlesDisplay.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -127,6 +129,23 @@ std::string GBufferProgram()
            "g3 = vec4(1.0); }\n#endif\n";
 }
 
+// The pre-pass: the world normal into the normals buffer, then the albedo
+// times the light buffer's -log2 (LDR).
+std::string PrepassBaseProgram()
+{
+    return std::string(kLitVertex) + "#ifdef FRAGMENT\nin highp vec3 n;\nout mediump vec4 c;\n"
+                                     "void main() { c = vec4(normalize(n) * 0.5 + 0.5, 1.0); }\n#endif\n";
+}
+
+std::string PrepassFinalProgram()
+{
+    return std::string(kLitVertex) +
+           "#ifdef FRAGMENT\nin highp vec3 n;\nuniform mediump vec4 _Color;\nuniform highp vec4 _ScreenParams;\n"
+           "uniform mediump sampler2D _LightBuffer;\nout mediump vec4 c;\n"
+           "void main() { mediump vec3 l = -log2(max(texture(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb, "
+           "vec3(0.0001)));\n  c = vec4(_Color.rgb * l, 1.0); }\n#endif\n";
+}
+
 const char* kCopyProgram =
     "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
     "uniform highp mat4 glstate_matrix_mvp;\nout highp vec2 uv;\n"
@@ -166,6 +185,7 @@ protected:
         GfxDeviceGLES& d = MakeDevice(2);
         scope = new ScopedTestGfxDevice(d);
         savedCaps = GetGraphicsCaps();
+        savedShadowCaps = GetShadowCapabilities();
         // Deferred passes are dropped while the device does not claim the
         // path; a device that supports it keeps them.
         GetGraphicsCaps().renderingPath3Supported = true;
@@ -270,6 +290,7 @@ protected:
             delete scope;
             scope = nullptr;
             GetGraphicsCaps() = savedCaps;
+            GetShadowCapabilities() = savedShadowCaps;
         }
         GLSLDeviceTest::TearDown();
     }
@@ -400,9 +421,73 @@ protected:
         EXPECT_LE(std::abs(int(forward[(size_t(int(shadowed.y)) * width + int(shadowed.x)) * 4]) - int(inShadow[0])), 6);
     }
 
+    // A cube between a shadowed point light and a wall, drawn deferred: the
+    // wall's pixels at the cube's shadow centre and beside the shadow.
+    struct PointShadowScene
+    {
+        Camera* camera = nullptr;
+        Vector3f inShadow, besideShadow;
+    };
+    PointShadowScene MakePointShadowScene()
+    {
+        QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
+        q.shadowDistance = 30;
+        Material* material = CubeMaterial(true, true, true);
+        PointShadowScene scene;
+        scene.camera = MakeScene(material);
+        DisableLights();
+        UseFittingVolumeMeshes();
+        dynamic_array<Object*> renderers(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<MeshRenderer>(), renderers, false);
+        EXPECT_EQ(renderers.size(), 1u);
+        MeshRenderer* cube = static_cast<MeshRenderer*>(renderers[0]);
+        cube->SetCastShadows(1);
+        cube->GetGameObject().GetTransform()->SetLocalScale(Vector3f(0.6f, 0.6f, 0.6f));
+        MeshRenderer* wall = AddBox(material, Vector3f(0, 0, 3), Vector3f(30, 30, 0.2f));
+        wall->SetCastShadows(0);
+        wall->SetReceiveShadows(true);
+        // Left of the cube and in front of it: the shadow's centre lies
+        // mostly along +x from the light, off the centre of the cube map's
+        // +X face in both of its axes, so a face drawn turned or mirrored
+        // misses it.
+        const Vector3f lightPosition(-3, 0.5f, -2);
+        Light* point = NewTestObject<Light>();
+        point->Reset();
+        point->SetType(kLightPoint);
+        point->SetRange(30);
+        point->SetShadowType(1);
+        point->SetColor(ColorRGBAf(1, 1, 1, 1));
+        point->SetIntensity(2.0f);
+        MakeTestGameObject("Point", nullptr, point)->GetTransform()->SetPosition(lightPosition);
+        point->OnTransformChanged();
+        // The ray from the light through the cube's centre meets the wall's
+        // front (z = 2.9) at the shadow's centre; 2.2 above it is lit.
+        const Vector3f toCube = Vector3f(0, 0, 0) - lightPosition;
+        const Vector3f centre = lightPosition + toCube * ((2.9f - lightPosition.z) / toCube.z);
+        scene.inShadow = ScreenPixel(scene.camera, centre);
+        scene.besideShadow = ScreenPixel(scene.camera, centre + Vector3f(0, 2.2f, 0));
+        for (const Vector3f& p : {scene.inShadow, scene.besideShadow})
+            EXPECT_TRUE(p.x >= 0 && p.x < width && p.y >= 0 && p.y < height) << p.x << ", " << p.y;
+        return scene;
+    }
+    // The cube map the last frame's light drew (renamed, so that the next
+    // frame's is told apart), or null.
+    RenderTexture* TakeShadowMap()
+    {
+        RenderTexture* map = nullptr;
+        dynamic_array<Object*> all(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+        for (Object* o : all)
+            if (static_cast<RenderTexture*>(o)->GetName() == std::string("Shadowmap"))
+                map = static_cast<RenderTexture*>(o);
+        if (map != nullptr)
+            map->SetName("Used Shadowmap");
+        return map;
+    }
+
     // One pass of each kind the test needs: forward base, deferred
     // (G-buffer), and with `withCaster` the shadow caster.
-    Material* CubeMaterial(bool withDeferredPass, bool withCaster = false)
+    Material* CubeMaterial(bool withDeferredPass, bool withCaster = false, bool withPrepass = false)
     {
         SerializedShader parsed = GlslOnePassShader("Test/LitCube");
         SerializedPass forward = parsed.m_SubShaders[0].m_Passes[0];
@@ -410,6 +495,12 @@ protected:
         forward.m_State.zWrite.val = 1.0f;
         forward.m_State.culling.val = 2.0f;
         SerializedPass gbuffer = forward;
+        // The sample data's caster: depth, or under "SHADOWS_CUBE" the
+        // distance to a point light.
+        SerializedPass caster = forward;
+        caster.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ShadowCaster");
+        AddProgram(caster, ShadowCasterProgram(false));
+        AddProgram(caster, ShadowCasterProgram(true), {"SHADOWS_CUBE"});
         forward.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardBase");
         gbuffer.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("Deferred");
         AddProgram(forward, ForwardProgram());
@@ -418,10 +509,18 @@ protected:
             AddProgram(forward, ForwardShadowedProgram(), {"SHADOWS_DEPTH"});
             AddProgram(forward, ForwardMaskedProgram(), {"SHADOWS_SCREEN"});
         }
+        SerializedPass prepassBase = gbuffer, prepassFinal = gbuffer;
+        prepassBase.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("PrepassBase");
+        prepassFinal.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("PrepassFinal");
+        AddProgram(prepassBase, PrepassBaseProgram());
+        AddProgram(prepassFinal, PrepassFinalProgram());
         AddProgram(gbuffer, GBufferProgram());
-        SerializedPass caster = gbuffer;
-        caster.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ShadowCaster");
         parsed.m_SubShaders[0].m_Passes = {forward};
+        if (withPrepass)
+        {
+            parsed.m_SubShaders[0].m_Passes.push_back(prepassBase);
+            parsed.m_SubShaders[0].m_Passes.push_back(prepassFinal);
+        }
         if (withDeferredPass)
             parsed.m_SubShaders[0].m_Passes.push_back(gbuffer);
         if (withCaster)
@@ -475,6 +574,7 @@ protected:
 
     ScopedTestGfxDevice* scope = nullptr;
     GraphicsCaps savedCaps;
+    ShadowCapabilities savedShadowCaps;
     ScriptMapper* mapper = nullptr;
     GraphicsSettings* graphics = nullptr;
     Shader* deferredShader = nullptr;
@@ -770,6 +870,65 @@ TEST_F(DeferredGLESTest, APointLightLightsTheNearFaceOfACubeAndNotAFarPlaneOutsi
 TEST_F(DeferredGLESTest, ACubeCastsTheShadowOfAShadowedDirectionalLightOntoAWall)
 {
     CheckCubeShadowOnWall(Start());
+}
+
+// The point light's cube map holds the sample caster's distances (in a
+// float format, or encoded into RGBA8 on a device that asks for format 0);
+// the light pass compares them: the cube's shadow is dark on the wall, the
+// wall beside it lit, and the same pixel lit with shadows off.
+TEST_F(DeferredGLESTest, APointLightsCubeShadowMapPutsTheCubesShadowOnTheWall)
+{
+    GfxDeviceGLES& d = Start();
+    GetGraphicsCaps().renderingPath2Supported = true;
+    const PointShadowScene scene = MakePointShadowScene();
+    QualitySetting& q = GetQualitySettingsPtr()->GetCurrentMutable();
+    auto red = [&](const std::vector<uint8_t>& frame, const Vector3f& p)
+    { return int(At(frame, int(p.x), int(p.y))[0]); };
+    const Vector3f centre(width / 2.0f, height / 2.0f, 0);
+    // The light pre-pass lights through the same light program.
+    for (const int path : {kRenderPathDeferredShading, kRenderPathLightPrePass})
+    {
+        SCOPED_TRACE(path == kRenderPathLightPrePass ? "pre-pass" : "deferred shading");
+        scene.camera->SetRenderingPath(path);
+        q.shadows = 0;
+        const std::vector<uint8_t> unshadowed = Frame(d);
+        EXPECT_EQ(TakeShadowMap(), nullptr);
+        EXPECT_GT(red(unshadowed, scene.inShadow), 40);
+        EXPECT_GT(red(unshadowed, scene.besideShadow), 40);
+        EXPECT_GT(red(unshadowed, centre), 40);
+
+        struct Case
+        {
+            bool format0;
+            int expectedFormat;
+        };
+        // llvmpipe renders to 32-bit float red (14), the first of 14, 12, 15.
+        q.shadows = 1;
+        for (const Case& c : {Case{false, 14}, Case{true, 0}})
+        {
+            SCOPED_TRACE(c.format0 ? "format 0" : "float format");
+            GetShadowCapabilities().pointLightShadowsUseFormat0 = c.format0;
+            LogCapture log;
+            const std::vector<uint8_t> frame = Frame(d);
+            // The light shader's "_ShadowMapTexture" takes the cube as it
+            // takes the other lights' 2D maps.
+            EXPECT_FALSE(log.Contains("Dimensions must match"));
+            EXPECT_TRUE(GetLastDeferredLoopStats().ran);
+            EXPECT_EQ(GetLastDeferredLoopStats().lightsDrawn, 1);
+            RenderTexture* map = TakeShadowMap();
+            ASSERT_NE(map, nullptr);
+            EXPECT_EQ(map->GetDimension(), kTexDimCube);
+            EXPECT_EQ(map->GetColorFormat(), c.expectedFormat);
+            EXPECT_LE(red(frame, scene.inShadow), 8);
+            EXPECT_NEAR(red(frame, scene.besideShadow), red(unshadowed, scene.besideShadow), 6);
+            // The cube's face towards the light is in the map itself: it
+            // stays lit only when the map holds its distance (within the
+            // bias).
+            EXPECT_NEAR(red(frame, centre), red(unshadowed, centre), 6);
+            // The map went back to the pool after the light.
+            EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u);
+        }
+    }
 }
 
 // With cascades on the tier and the sample data's screen-space shadow
