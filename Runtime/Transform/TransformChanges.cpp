@@ -409,6 +409,18 @@ ChangeReceiverList* MakeList(const MessageHandler& handler, const PendingMessage
     }
     return list;
 }
+// Made on the first pass that has receivers to tell.
+CachedChangeReceiver* EnsureReceiverCache(HierarchyStorage* storage)
+{
+    if (storage->receiverCache == nullptr)
+    {
+        storage->receiverCache = static_cast<CachedChangeReceiver*>(AllocateAligned(
+            sizeof(CachedChangeReceiver) * storage->capacity, 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
+        for (uint32_t k = 0; k < storage->capacity; ++k)
+            storage->receiverCache[k].version = 0;
+    }
+    return storage->receiverCache;
+}
 } // namespace
 
 void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t node, int flags)
@@ -430,6 +442,19 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
 
     pending[node] |= uint8_t(flags & 0x1f);
     const bool own = ((bits[node >> 5] >> (node & 31)) & 1u) != 0;
+    // A node without descendants (most single changes): its own entry alone.
+    if (count == 1)
+    {
+        PendingMessage self;
+        if (own)
+            self = MakeEntry(cache, delivery.passVersion, transforms[node], node, int32_t(flags | pending[node]));
+        pending[node] = 0;
+        if (node == 0)
+            storage->mayHavePending = false;
+        if (own && sends)
+            delivery.Entries(&self, 1, EnsureReceiverCache(storage));
+        return;
+    }
     // Nothing pending below the node (the usual case) gives every
     // descendant the same byte, the node's own with 0x11: the walk then only
     // collects the receivers from the bit words. A storage no deferred
@@ -524,14 +549,7 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
     // Receivers may change transforms; the walk above is already done.
     if (sends && used != 0)
     {
-        if (storage->receiverCache == nullptr)
-        {
-            storage->receiverCache = static_cast<CachedChangeReceiver*>(AllocateAligned(
-                sizeof(CachedChangeReceiver) * storage->capacity, 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
-            for (uint32_t k = 0; k < storage->capacity; ++k)
-                storage->receiverCache[k].version = 0;
-        }
-        delivery.Entries(entries, used, storage->receiverCache);
+        delivery.Entries(entries, used, EnsureReceiverCache(storage));
         // A pass that nothing disturbed leaves its receivers for the next
         // one over the same node. The storage is alive while the version
         // holds.
