@@ -67,7 +67,7 @@ HierarchyStorage* HierarchyStorage::Create(uint32_t capacity)
         s->next[capacity - 1] = -1;
     s->firstFree = capacity != 0 ? 0 : -1;
     s->receiverCache = nullptr;
-    s->receiverList = nullptr;
+    s->receiverLists = nullptr;
     s->layoutVersion = 1;
     s->dispatchIndex = -1;
     s->combinedChanged = 0;
@@ -90,7 +90,7 @@ void HierarchyStorage::Destroy(HierarchyStorage* storage)
     InvalidateMessageReceivers();
     if (storage->receiverCache != nullptr)
         FreeWithLabel(storage->receiverCache, kMemDefault);
-    ReleaseChangeReceiverList(storage->receiverList);
+    DestroyChangeReceiverLists(storage->receiverLists);
     FreeWithLabel(storage, kMemDefault);
 }
 

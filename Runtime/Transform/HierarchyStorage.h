@@ -13,7 +13,7 @@
 
 class Transform;
 struct CachedChangeReceiver;
-struct ChangeReceiverList;
+struct ChangeReceiverLists;
 
 struct alignas(16) NodeTRS
 {
@@ -49,9 +49,9 @@ struct HierarchyStorage
     // Per node, who "OnTransformChanged" reached last time; made on the first
     // message pass and owned by the storage (TransformChanges.cpp).
     CachedChangeReceiver* receiverCache;
-    // The receivers of the last large subtree a message pass went over, kept
-    // while layoutVersion and the receivers version hold (TransformChanges.cpp).
-    ChangeReceiverList* receiverList;
+    // The receivers of the last few large subtrees message passes went over;
+    // made on the first pass that could keep one (TransformChanges.cpp).
+    ChangeReceiverLists* receiverLists;
     // Moves with every edit of which nodes are linked where, their subtree
     // sizes, their transforms or their message bits.
     uint64_t layoutVersion;
@@ -129,5 +129,5 @@ struct HierarchyStorage
     static void SendChangeMessages(HierarchyStorage* storage, int32_t node, int flags);
 };
 
-// Drops the storage's hold on a receiver list (null does nothing).
-void ReleaseChangeReceiverList(ChangeReceiverList* list);
+// Frees a storage's receiver lists (null does nothing).
+void DestroyChangeReceiverLists(ChangeReceiverLists* lists);

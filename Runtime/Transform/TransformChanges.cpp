@@ -133,6 +133,7 @@ struct ChangeReceiverRun
 struct ChangeReceiverList
 {
     uint32_t references;
+    uint32_t callCapacity, runCapacity, nodeCapacity; // of the block
     int32_t node;
     uint32_t count; // subtree size of node
     uint32_t callCount;
@@ -146,10 +147,43 @@ struct ChangeReceiverList
     ChangeReceiverNode* nodes; // every node with the bit
 };
 
+// A storage's lists, replaced in turn, and the large subtrees passed over
+// once without a list: a list is made on the next pass over one of them
+// while nothing moved, so that passes that do not repeat never pay for one.
+struct ChangeReceiverLists
+{
+    enum
+    {
+        kSlots = 4
+    };
+    struct Candidate
+    {
+        int32_t node;
+        uint64_t layoutVersion;
+        uint64_t receiversVersion;
+    };
+    ChangeReceiverList* lists[kSlots];
+    uint32_t nextList;
+    Candidate candidates[kSlots];
+    uint32_t nextCandidate;
+};
+
+namespace
+{
 void ReleaseChangeReceiverList(ChangeReceiverList* list)
 {
     if (list != nullptr && --list->references == 0)
         FreeWithLabel(list, kMemDefault);
+}
+} // namespace
+
+void DestroyChangeReceiverLists(ChangeReceiverLists* lists)
+{
+    if (lists == nullptr)
+        return;
+    for (ChangeReceiverList* list : lists->lists)
+        ReleaseChangeReceiverList(list);
+    FreeWithLabel(lists, kMemDefault);
 }
 
 namespace
@@ -173,7 +207,7 @@ struct PendingMessage
 };
 enum
 {
-    kStackMessageEntries = 64
+    kStackMessageEntries = 124
 };
 
 inline PendingMessage MakeEntry(const CachedChangeReceiver* cache, uint64_t version, Transform* t, int32_t node,
@@ -354,9 +388,12 @@ struct Delivery
     }
 };
 
-// A list of the resolved entries; null when one is not resolved.
+// A list of the resolved entries, in the block of `reuse` when nobody else
+// holds it and it is large enough (reuse is released otherwise); null when
+// an entry is not resolved.
 ChangeReceiverList* MakeList(const MessageHandler& handler, const PendingMessage* entries, size_t used, int32_t node,
-                             uint32_t count, uint64_t receiversVersion, uint64_t layoutVersion)
+                             uint32_t count, uint64_t receiversVersion, uint64_t layoutVersion,
+                             ChangeReceiverList* reuse)
 {
     uint32_t calls = 0, runs = 0;
     MessageHandlerFunction previous = nullptr;
@@ -364,7 +401,10 @@ ChangeReceiverList* MakeList(const MessageHandler& handler, const PendingMessage
     {
         const PendingMessage& m = entries[e];
         if (m.position == kUnresolved)
+        {
+            ReleaseChangeReceiverList(reuse);
             return nullptr;
+        }
         if (m.position != kSeveralReceivers && m.receiver == nullptr)
             continue;
         MessageHandlerFunction f = m.position == kSeveralReceivers ? nullptr : m.function;
@@ -372,16 +412,29 @@ ChangeReceiverList* MakeList(const MessageHandler& handler, const PendingMessage
         previous = f;
         ++calls;
     }
-    auto align = [](size_t n) { return (n + 15) & ~size_t(15); };
-    size_t offReceivers = align(sizeof(ChangeReceiverList));
-    size_t offCallNodes = offReceivers + align(sizeof(Object*) * calls);
-    size_t offRuns = offCallNodes + align(sizeof(uint32_t) * calls);
-    size_t offNodes = offRuns + align(sizeof(ChangeReceiverRun) * runs);
-    size_t size = offNodes + sizeof(ChangeReceiverNode) * used;
-    char* block =
-        static_cast<char*>(AllocateAligned(size, 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
-    ChangeReceiverList* list = reinterpret_cast<ChangeReceiverList*>(block);
-    list->references = 1;
+    ChangeReceiverList* list = reuse;
+    if (list == nullptr || list->references != 1 || list->callCapacity < calls || list->runCapacity < runs ||
+        list->nodeCapacity < used)
+    {
+        ReleaseChangeReceiverList(reuse);
+        auto align = [](size_t n) { return (n + 15) & ~size_t(15); };
+        size_t offReceivers = align(sizeof(ChangeReceiverList));
+        size_t offCallNodes = offReceivers + align(sizeof(Object*) * calls);
+        size_t offRuns = offCallNodes + align(sizeof(uint32_t) * calls);
+        size_t offNodes = offRuns + align(sizeof(ChangeReceiverRun) * runs);
+        size_t size = offNodes + sizeof(ChangeReceiverNode) * used;
+        char* block =
+            static_cast<char*>(AllocateAligned(size, 16, kMemDefault, kAllocateOptionNone, "", __LINE__));
+        list = reinterpret_cast<ChangeReceiverList*>(block);
+        list->references = 1;
+        list->callCapacity = calls;
+        list->runCapacity = runs;
+        list->nodeCapacity = uint32_t(used);
+        list->receivers = reinterpret_cast<Object**>(block + offReceivers);
+        list->callNodes = reinterpret_cast<uint32_t*>(block + offCallNodes);
+        list->runs = reinterpret_cast<ChangeReceiverRun*>(block + offRuns);
+        list->nodes = reinterpret_cast<ChangeReceiverNode*>(block + offNodes);
+    }
     list->node = node;
     list->count = count;
     list->callCount = calls;
@@ -389,26 +442,58 @@ ChangeReceiverList* MakeList(const MessageHandler& handler, const PendingMessage
     list->nodeCount = uint32_t(used);
     list->receiversVersion = receiversVersion;
     list->layoutVersion = layoutVersion;
-    list->receivers = reinterpret_cast<Object**>(block + offReceivers);
-    list->callNodes = reinterpret_cast<uint32_t*>(block + offCallNodes);
-    list->runs = reinterpret_cast<ChangeReceiverRun*>(block + offRuns);
-    list->nodes = reinterpret_cast<ChangeReceiverNode*>(block + offNodes);
-    uint32_t k = 0, r = 0;
+    ChangeReceiverNode* nodes = list->nodes;
+    Object** receivers = list->receivers;
+    uint32_t* callNodes = list->callNodes;
+    ChangeReceiverRun* run = list->runs - 1;
+    uint32_t k = 0;
     for (size_t e = 0; e < used; ++e)
     {
         const PendingMessage& m = entries[e];
-        list->nodes[e] = ChangeReceiverNode{m.transform, m.position};
+        nodes[e] = ChangeReceiverNode{m.transform, m.position};
         if (m.position != kSeveralReceivers && m.receiver == nullptr)
             continue;
         MessageHandlerFunction f = m.position == kSeveralReceivers ? nullptr : m.function;
-        if (k == 0 || f != list->runs[r - 1].function)
-            list->runs[r++] = ChangeReceiverRun{f, f != nullptr ? handler.FindBatchForm(f) : nullptr, 0};
-        list->receivers[k] = m.receiver;
-        list->callNodes[k] = uint32_t(e);
-        list->runs[r - 1].end = ++k;
+        if (k == 0 || f != run->function)
+            *++run = ChangeReceiverRun{f, f != nullptr ? handler.FindBatchForm(f) : nullptr, 0};
+        receivers[k] = m.receiver;
+        callNodes[k] = uint32_t(e);
+        run->end = ++k;
     }
     return list;
 }
+// True, and the node noted, when no pass over it went before with the same
+// layout and receivers.
+bool FirstPassOver(ChangeReceiverLists* lists, int32_t node, uint64_t layoutVersion, uint64_t receiversVersion)
+{
+    for (ChangeReceiverLists::Candidate& c : lists->candidates)
+        if (c.node == node && c.layoutVersion == layoutVersion && c.receiversVersion == receiversVersion)
+        {
+            c.node = -1;
+            return false;
+        }
+    lists->candidates[lists->nextCandidate++ % ChangeReceiverLists::kSlots] =
+        ChangeReceiverLists::Candidate{node, layoutVersion, receiversVersion};
+    return true;
+}
+
+ChangeReceiverLists* EnsureReceiverLists(HierarchyStorage* storage)
+{
+    if (storage->receiverLists == nullptr)
+    {
+        storage->receiverLists = NewWithLabel<ChangeReceiverLists>(kMemDefault);
+        ChangeReceiverLists& l = *storage->receiverLists;
+        for (uint32_t k = 0; k < ChangeReceiverLists::kSlots; ++k)
+        {
+            l.lists[k] = nullptr;
+            l.candidates[k] = ChangeReceiverLists::Candidate{-1, 0, 0};
+        }
+        l.nextList = 0;
+        l.nextCandidate = 0;
+    }
+    return storage->receiverLists;
+}
+
 // Made on the first pass that has receivers to tell.
 CachedChangeReceiver* EnsureReceiverCache(HierarchyStorage* storage)
 {
@@ -423,38 +508,23 @@ CachedChangeReceiver* EnsureReceiverCache(HierarchyStorage* storage)
 }
 } // namespace
 
-void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t node, int flags)
+namespace
+{
+// The pass over a node with descendants; apart from the leaf case so that
+// single changes do not carry the stack list in their frame.
+__attribute__((noinline)) void SendSubtreeMessages(HierarchyStorage* storage, int32_t node, int flags, bool own,
+                                                   const Delivery& delivery)
 {
     uint32_t count = storage->subtreeSize[node];
     uint8_t* pending = storage->pendingMessageFlags;
     const int32_t* parent = storage->parentIndex;
     const uint32_t* bits = storage->messageBits;
     Transform* const* transforms = storage->transforms;
-
     const MessageHandler& handler = GetMessageHandler();
-    // A storage is only destroyed with a change of the version, so what the
-    // caches say holds while the version is the one the pass started with.
-    const Delivery delivery{handler.GetReceiverRow(kOnTransformChanged.messageId), handler.GetClassCount(),
-                            kOnTransformChanged.messageId, TypeOf<int>(), GetMessageReceiversVersion()};
     const bool sends = delivery.row != nullptr;
     const uint64_t layoutVersion = storage->layoutVersion;
     const CachedChangeReceiver* cache = sends ? storage->receiverCache : nullptr;
 
-    pending[node] |= uint8_t(flags & 0x1f);
-    const bool own = ((bits[node >> 5] >> (node & 31)) & 1u) != 0;
-    // A node without descendants (most single changes): its own entry alone.
-    if (count == 1)
-    {
-        PendingMessage self;
-        if (own)
-            self = MakeEntry(cache, delivery.passVersion, transforms[node], node, int32_t(flags | pending[node]));
-        pending[node] = 0;
-        if (node == 0)
-            storage->mayHavePending = false;
-        if (own && sends)
-            delivery.Entries(&self, 1, EnsureReceiverCache(storage));
-        return;
-    }
     // Nothing pending below the node (the usual case) gives every
     // descendant the same byte, the node's own with 0x11: the walk then only
     // collects the receivers from the bit words. A storage no deferred
@@ -470,7 +540,11 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
 
     // The receivers below the node as the last pass over it found them,
     // when nothing they depend on moved since: no walk at all.
-    ChangeReceiverList* list = storage->receiverList;
+    ChangeReceiverList* list = nullptr;
+    if (storage->receiverLists != nullptr)
+        for (ChangeReceiverList* l : storage->receiverLists->lists)
+            if (l != nullptr && l->node == node)
+                list = l;
     if (sends && !below && list != nullptr && list->node == node && list->count == count &&
         list->layoutVersion == layoutVersion && list->receiversVersion == delivery.passVersion)
     {
@@ -555,16 +629,61 @@ void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t nod
         // holds.
         size_t first = own ? 1 : 0;
         if (!below && count - 1 >= kListMinimumNodes && delivery.VersionHolds() &&
-            storage->layoutVersion == layoutVersion)
-            if (ChangeReceiverList* made = MakeList(handler, entries + first, used - first, node, count,
-                                                    delivery.passVersion, layoutVersion))
-            {
-                ReleaseChangeReceiverList(storage->receiverList);
-                storage->receiverList = made;
-            }
+            storage->layoutVersion == layoutVersion &&
+            !FirstPassOver(EnsureReceiverLists(storage), node, layoutVersion, delivery.passVersion))
+        {
+            // The node's own slot, else a free one, else each in turn.
+            const uint32_t slots = ChangeReceiverLists::kSlots;
+            ChangeReceiverList** lists = storage->receiverLists->lists;
+            uint32_t slot = slots;
+            for (uint32_t k = 0; k < slots; ++k)
+                if (lists[k] != nullptr && lists[k]->node == node)
+                    slot = k;
+            for (uint32_t k = 0; k < slots && slot == slots; ++k)
+                if (lists[k] == nullptr)
+                    slot = k;
+            if (slot == slots)
+                slot = storage->receiverLists->nextList++ % slots;
+            lists[slot] = MakeList(handler, entries + first, used - first, node, count, delivery.passVersion,
+                                   layoutVersion, lists[slot]);
+        }
     }
     if (entries != stackEntries)
         FreeWithLabel(entries, kMemTempAlloc);
+}
+} // namespace
+
+void HierarchyStorage::SendChangeMessages(HierarchyStorage* storage, int32_t node, int flags)
+{
+    uint32_t count = storage->subtreeSize[node];
+    uint8_t* pending = storage->pendingMessageFlags;
+    const uint32_t* bits = storage->messageBits;
+    Transform* const* transforms = storage->transforms;
+
+    const MessageHandler& handler = GetMessageHandler();
+    // A storage is only destroyed with a change of the version, so what the
+    // caches say holds while the version is the one the pass started with.
+    const Delivery delivery{handler.GetReceiverRow(kOnTransformChanged.messageId), handler.GetClassCount(),
+                            kOnTransformChanged.messageId, TypeOf<int>(), GetMessageReceiversVersion()};
+    const bool sends = delivery.row != nullptr;
+    const CachedChangeReceiver* cache = sends ? storage->receiverCache : nullptr;
+
+    pending[node] |= uint8_t(flags & 0x1f);
+    const bool own = ((bits[node >> 5] >> (node & 31)) & 1u) != 0;
+    // A node without descendants (most single changes): its own entry alone.
+    if (count == 1)
+    {
+        PendingMessage self;
+        if (own)
+            self = MakeEntry(cache, delivery.passVersion, transforms[node], node, int32_t(flags | pending[node]));
+        pending[node] = 0;
+        if (node == 0)
+            storage->mayHavePending = false;
+        if (own && sends)
+            delivery.Entries(&self, 1, EnsureReceiverCache(storage));
+        return;
+    }
+    SendSubtreeMessages(storage, node, flags, own, delivery);
 }
 
 bool Transform::GetHasChanged() const

@@ -420,7 +420,7 @@ protected:
         return g_TransformLog;
     }
 
-    // r with 4 children "m<i>" of 20 children "k<i>_<j>" each. Receivers:
+    // r with 4 children "m<i>" of 40 children "k<i>_<j>" each. Receivers:
     // none, one, two, or an OtherListener (alone or after a listener), by
     // position, so the receivers change handler and count along the list.
     Transform* Tree()
@@ -431,7 +431,7 @@ protected:
             std::string mName = NameOf("m", i);
             Transform* m = Make(mName.c_str(), r, i != 2);
             byName[mName] = &m->GetGameObject();
-            for (int j = 0; j < 20; ++j)
+            for (int j = 0; j < 40; ++j)
             {
                 std::string name = NameOf("k", i, "_") + std::to_string(j);
                 Transform* k = Make(name.c_str(), m, j % 5 != 3);
@@ -470,14 +470,26 @@ TEST_P(TransformRepeatedPassTest, LaterPassesSendWhatTheTreeHoldsThen)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Pass(r), whole) << "pass " << i;
     // Another node of the same storage, then the root again.
-    EXPECT_EQ(Pass(m1), Expected(m1));
-    EXPECT_EQ(Pass(m1), Expected(m1));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Pass(m1), Expected(m1)) << "pass " << i;
     EXPECT_EQ(Pass(r), whole);
+    // Two subtrees in turn, then more of them than the storage keeps lists
+    // for.
+    for (int round = 0; round < 4; ++round)
+        for (Transform* t : {r, m1})
+            EXPECT_EQ(Pass(t), Expected(t)) << round << " " << t->GetGameObject().GetName();
+    for (int round = 0; round < 4; ++round)
+        for (Transform* t : {r, r->GetChild(0), m1, r->GetChild(2), r->GetChild(3)})
+            EXPECT_EQ(Pass(t), Expected(t)) << round << " " << t->GetGameObject().GetName();
 
     // Each edit between two passes shows in the next one.
     GameObject& k07 = GO("k0_7");
     const std::function<void()> edits[] = {
-        // moved inside the tree, sibling order
+        // new nodes (the list grows), moved inside the tree, sibling order
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                Make(NameOf("new", i).c_str(), r->GetChild(3), true);
+        },
         [&] { ASSERT_TRUE(r->GetChild(3)->GetChild(5)->SetParent(m1, 0)); },
         [&] { r->GetChild(0)->GetChild(0)->SetAsLastSibling(); },
         // a receiver more, one of two less, the only one gone, a second
@@ -497,8 +509,10 @@ TEST_P(TransformRepeatedPassTest, LaterPassesSendWhatTheTreeHoldsThen)
     for (const std::function<void()>& edit : edits)
     {
         edit();
-        EXPECT_EQ(Pass(r), Expected(r)) << "after edit " << step;
-        EXPECT_EQ(Pass(r), Expected(r)) << "after edit " << step << ", again";
+        // The first pass after an edit collects, the second keeps what it
+        // found, the third sends from that.
+        for (int pass = 0; pass < 3; ++pass)
+            EXPECT_EQ(Pass(r), Expected(r)) << "after edit " << step << ", pass " << pass;
         EXPECT_EQ(CheckTransformStorage(r), "") << step;
         ++step;
     }
