@@ -257,6 +257,29 @@ void MessageHandler::HandleMessage(Object* receiver, uint32_t classIndex, int me
         f(receiver, messageIndex, data);
 }
 
+MessageBatchFunction MessageHandler::FindBatchForm(MessageHandlerFunction handler) const
+{
+    for (const BatchForm& b : m_BatchForms)
+        if (b.handler == handler)
+            return b.batch;
+    return nullptr;
+}
+
+void MessageHandler::RegisterBatchForm(MessageHandlerFunction handler, MessageBatchFunction batch)
+{
+    if (handler == nullptr)
+        return;
+    // Senders keep what they looked up.
+    InvalidateMessageReceivers();
+    for (BatchForm& b : m_BatchForms)
+        if (b.handler == handler)
+        {
+            b.batch = batch;
+            return;
+        }
+    m_BatchForms.push_back(BatchForm{handler, batch});
+}
+
 bool MessageHandler::HasOwnHandler(uint32_t classIndex, int messageIndex) const
 {
     if (classIndex >= m_Classes.size())
@@ -295,6 +318,7 @@ void MessageHandler::Cleanup()
     m_ClassCount = 0;
     m_MessageCount = 0;
     m_Messages.FreeData();
+    m_BatchForms.FreeData();
 }
 
 void SendMessageToComponent(Object* component, const MessageRecord& message, MessageData& data)

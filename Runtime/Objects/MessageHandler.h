@@ -38,6 +38,13 @@ struct MessageData
 };
 
 typedef void (*MessageHandlerFunction)(Object* receiver, int messageIndex, MessageData& data);
+// The batch form of a handler: calls it for receivers[0, count) in order, each
+// with its own copy of data, as that many separate calls would, and stops
+// after a call that moves the receivers version from `version`. Returns the
+// number of calls made. Senders that hold many receivers of one handler use
+// it to save an indirect call per receiver.
+typedef uint32_t (*MessageBatchFunction)(Object* const* receivers, uint32_t count, int messageIndex,
+                                         const MessageData& data, uint64_t version);
 // Says whether a fallback will really handle a message for this receiver.
 typedef bool (*MessageFallbackCheck)(Object* receiver, int messageIndex, MessageData& data);
 
@@ -86,6 +93,9 @@ public:
             return nullptr;
         return m_Receivers + size_t(m_ClassCount) * size_t(messageIndex);
     }
+    // The batch form registered for a handler function, or null.
+    MessageBatchFunction FindBatchForm(MessageHandlerFunction handler) const;
+    void RegisterBatchForm(MessageHandlerFunction handler, MessageBatchFunction batch);
     // True when the class itself (or its bases) has a handler, not just a fallback.
     bool HasOwnHandler(uint32_t classIndex, int messageIndex) const;
     bool WillFallbackHandle(Object* receiver, uint32_t classIndex, int messageIndex) const;
@@ -113,6 +123,12 @@ private:
     uint32_t m_ClassCount = 0;
     uint32_t m_MessageCount = 0;
     dynamic_array<MessageEntry> m_Messages{kMemPermanent};
+    struct BatchForm
+    {
+        MessageHandlerFunction handler;
+        MessageBatchFunction batch;
+    };
+    dynamic_array<BatchForm> m_BatchForms{kMemPermanent};
 };
 
 MessageHandler& GetMessageHandler();
@@ -133,6 +149,30 @@ inline void RegisterMessageCallback(const TypeRecord* classType, const MessageRe
                                     MessageHandlerFunction handler, const TypeRecord* parameterType)
 {
     GetMessageHandler().RegisterMessageCallback(classType, message, handler, parameterType);
+}
+
+template <MessageHandlerFunction Handler>
+uint32_t CallMessageHandlerBatch(Object* const* receivers, uint32_t count, int messageIndex, const MessageData& data,
+                                 uint64_t version)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        MessageData copy = data;
+        Handler(receivers[i], messageIndex, copy);
+        if (GetMessageReceiversVersion() != version)
+            return i + 1;
+    }
+    return count;
+}
+
+// Registers a handler known at compile time together with its batch form.
+// Delivery is the same as with the plain registration.
+template <MessageHandlerFunction Handler>
+void RegisterMessageCallback(MessageHandler& handler, const TypeRecord* classType, const MessageRecord& message,
+                             const TypeRecord* parameterType)
+{
+    handler.RegisterBatchForm(Handler, &CallMessageHandlerBatch<Handler>);
+    handler.RegisterMessageCallback(classType, message, Handler, parameterType);
 }
 
 // Dispatch over a game object's component list: an array of pairs with

@@ -67,6 +67,8 @@ HierarchyStorage* HierarchyStorage::Create(uint32_t capacity)
         s->next[capacity - 1] = -1;
     s->firstFree = capacity != 0 ? 0 : -1;
     s->receiverCache = nullptr;
+    s->receiverLists = nullptr;
+    s->layoutVersion = 1;
     s->dispatchIndex = -1;
     s->combinedChanged = 0;
     s->mayHavePending = false;
@@ -88,6 +90,7 @@ void HierarchyStorage::Destroy(HierarchyStorage* storage)
     InvalidateMessageReceivers();
     if (storage->receiverCache != nullptr)
         FreeWithLabel(storage->receiverCache, kMemDefault);
+    DestroyChangeReceiverLists(storage->receiverLists);
     FreeWithLabel(storage, kMemDefault);
 }
 
@@ -95,6 +98,7 @@ void HierarchyStorage::TakeFreshNodes(HierarchyStorage* s, uint32_t n)
 {
     if (n == 0)
         return;
+    s->TouchLayout();
     int32_t after = s->next[n - 1];
     s->firstFree = after;
     if (after != -1)
@@ -140,6 +144,7 @@ void HierarchyStorage::CopyRunInto(const HierarchyStorage* source, int32_t sourc
                                    uint32_t mask, bool fresh, int32_t* first, int32_t* last)
 {
     uint32_t n = source->subtreeSize[sourceNode];
+    destination->TouchLayout();
     int32_t s = sourceNode;
     int32_t d = destination->firstFree;
     *first = d;
@@ -161,6 +166,7 @@ void HierarchyStorage::CopyRunInto(const HierarchyStorage* source, int32_t sourc
 void HierarchyStorage::BindTransforms(HierarchyStorage* storage, int32_t node)
 {
     uint32_t n = storage->subtreeSize[node];
+    storage->TouchLayout();
     int32_t i = node;
     for (uint32_t k = 0; k < n; ++k, i = storage->next[i])
     {
@@ -173,6 +179,7 @@ void HierarchyStorage::BindTransforms(HierarchyStorage* storage, int32_t node)
 
 void HierarchyStorage::UnlinkRun(int32_t first, int32_t last)
 {
+    TouchLayout();
     int32_t before = prev[first];
     int32_t after = next[last];
     if (before != -1)
@@ -185,6 +192,7 @@ void HierarchyStorage::UnlinkRun(int32_t first, int32_t last)
 
 void HierarchyStorage::FreeRun(int32_t first, int32_t last)
 {
+    TouchLayout();
     next[last] = firstFree;
     if (firstFree != -1)
         prev[firstFree] = last;
@@ -194,6 +202,7 @@ void HierarchyStorage::FreeRun(int32_t first, int32_t last)
 
 void HierarchyStorage::LinkRunAfter(int32_t after, int32_t first, int32_t last)
 {
+    TouchLayout();
     int32_t old = next[after];
     next[after] = first;
     prev[first] = after;
@@ -204,6 +213,7 @@ void HierarchyStorage::LinkRunAfter(int32_t after, int32_t first, int32_t last)
 
 void HierarchyStorage::AdjustSubtreeSizes(int32_t node, int32_t delta)
 {
+    TouchLayout();
     for (int32_t i = node; i != -1; i = parentIndex[i])
         subtreeSize[i] = uint32_t(int32_t(subtreeSize[i]) + delta);
 }

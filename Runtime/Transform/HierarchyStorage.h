@@ -13,6 +13,7 @@
 
 class Transform;
 struct CachedChangeReceiver;
+struct ChangeReceiverLists;
 
 struct alignas(16) NodeTRS
 {
@@ -48,6 +49,12 @@ struct HierarchyStorage
     // Per node, who "OnTransformChanged" reached last time; made on the first
     // message pass and owned by the storage (TransformChanges.cpp).
     CachedChangeReceiver* receiverCache;
+    // The receivers of the last few large subtrees message passes went over;
+    // made on the first pass that could keep one (TransformChanges.cpp).
+    ChangeReceiverLists* receiverLists;
+    // Moves with every edit of which nodes are linked where, their subtree
+    // sizes, their transforms or their message bits.
+    uint64_t layoutVersion;
 
     static HierarchyStorage* Create(uint32_t capacity);
     static void Destroy(HierarchyStorage* storage);
@@ -71,8 +78,10 @@ struct HierarchyStorage
     int32_t RunLast(int32_t node) const;
 
     bool GetMessageBit(int32_t node) const { return (messageBits[node >> 5] >> (node & 31)) & 1u; }
+    void TouchLayout() { ++layoutVersion; }
     void SetMessageBit(int32_t node, bool on)
     {
+        ++layoutVersion;
         uint32_t bit = 1u << (node & 31);
         if (on)
             messageBits[node >> 5] |= bit;
@@ -119,3 +128,6 @@ struct HierarchyStorage
     static void MarkAncestors(HierarchyStorage* storage, int32_t node, uint32_t mask);
     static void SendChangeMessages(HierarchyStorage* storage, int32_t node, int flags);
 };
+
+// Frees a storage's receiver lists (null does nothing).
+void DestroyChangeReceiverLists(ChangeReceiverLists* lists);

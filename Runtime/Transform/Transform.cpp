@@ -190,6 +190,7 @@ void FillNode(HierarchyStorage* s, Transform* t, int32_t node, int32_t parentNod
 {
     HierarchyStorage* oldStorage = t->GetStorage();
     uint32_t oldNode = t->GetNodeIndex();
+    s->TouchLayout();
     t->BindToStorage(s, uint32_t(node));
     s->parentIndex[node] = parentNode;
     s->transforms[node] = t;
@@ -245,6 +246,7 @@ void FillTree(HierarchyStorage* s, Transform* root)
             continue;
         }
         s->subtreeSize[top.node] = uint32_t(p - top.node);
+        s->TouchLayout();
         stack.pop_back();
     }
 }

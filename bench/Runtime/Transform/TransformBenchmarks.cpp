@@ -4,7 +4,9 @@
 //   the same maths (the least any hierarchy can do);
 // - change dispatch over 10,000 transforms that each have an
 //   "OnTransformChanged" receiver, against a plain loop over 10,000 changed
-//   flags that calls a receiver for each.
+//   flags that calls a receiver for each. The receiver's handler is
+//   registered with its batch form, as engine classes can; the PlainHandler
+//   case registers the bare function pointer (an indirect call each).
 
 #include <benchmark/benchmark.h>
 
@@ -51,17 +53,23 @@ Vector3f LocalScale(int i)
     return Vector3f(1.0f + 0.001f * float(i % 4), 1.0f - 0.001f * float(i % 3), 1.0f);
 }
 
+void AddBatchCallbacks(MessageHandler& handler)
+{
+    RegisterMessageCallback<&ReceiveChange>(handler, TypeOf<ChangeReceiver>(), kOnTransformChanged, TypeOf<int>());
+}
+void AddPlainCallbacks(MessageHandler& handler)
+{
+    handler.RegisterMessageCallback(TypeOf<ChangeReceiver>(), kOnTransformChanged, &ReceiveChange, TypeOf<int>());
+}
+
 struct World
 {
-    World()
+    explicit World(bool batchForm = true)
     {
         BeginTestObjectWorld();
         Transform::RegisterClass();
         RegisterObjectClass<ChangeReceiver, Zazav::Component>("ChangeReceiver", "", 320, false);
-        FinishTestObjectWorld([](MessageHandler& handler) {
-            handler.RegisterMessageCallback(TypeOf<ChangeReceiver>(), kOnTransformChanged, &ReceiveChange,
-                                            TypeOf<int>());
-        });
+        FinishTestObjectWorld(batchForm ? &AddBatchCallbacks : &AddPlainCallbacks);
     }
     ~World()
     {
@@ -193,7 +201,7 @@ struct WideTree : World
 {
     Transform* root = nullptr;
     std::vector<Transform*> leaves;
-    WideTree()
+    explicit WideTree(bool batchForm = true) : World(batchForm)
     {
         receivers.reserve(kDispatchCount);
         root = Make(nullptr, true);
@@ -207,9 +215,9 @@ struct WideTree : World
 };
 
 // One root change reaches the whole tree: a mark and a message per node.
-void BM_DispatchRootChange(benchmark::State& state)
+void DispatchRootChange(benchmark::State& state, bool batchForm)
 {
-    WideTree w;
+    WideTree w(batchForm);
     if (w.root->GetStorage()->subtreeSize[0] != uint32_t(kDispatchCount))
         state.SkipWithError("tree of the wrong size");
     float x = 0.0f;
@@ -222,7 +230,16 @@ void BM_DispatchRootChange(benchmark::State& state)
         state.SkipWithError("no message arrived");
     state.SetItemsProcessed(int64_t(state.iterations()) * kDispatchCount);
 }
+void BM_DispatchRootChange(benchmark::State& state)
+{
+    DispatchRootChange(state, true);
+}
 BENCHMARK(BM_DispatchRootChange);
+void BM_DispatchRootChangePlainHandler(benchmark::State& state)
+{
+    DispatchRootChange(state, false);
+}
+BENCHMARK(BM_DispatchRootChangePlainHandler);
 
 // The 9,900 leaves changed one by one: a setter call, a mark and a message
 // pass of one node each.

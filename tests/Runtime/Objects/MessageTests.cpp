@@ -390,3 +390,47 @@ TEST_F(DispatchTest, CleanupEmptiesTheTables)
     EXPECT_EQ(GetMessageHandler().GetMessageCount(), 0);
     EXPECT_FALSE(GetMessageHandler().HasMessageCallback(TypeOf<TestComponent>()->typeIndex, 0));
 }
+
+namespace
+{
+// Records the value it was given, then writes over it and, at the receiver
+// tagged "edit", moves the receivers version.
+void WritingHandler(Object* r, int i, MessageData& data)
+{
+    g_Delivered.push_back(std::string(static_cast<TestComponent*>(r)->tag) + ":" + std::to_string(long(data.data)));
+    data.data = -1;
+    data.extra = -1;
+    if (std::string(static_cast<TestComponent*>(r)->tag) == "edit")
+        InvalidateMessageReceivers();
+}
+} // namespace
+
+TEST_F(DispatchTest, BatchFormsCallTheHandlerAsSeparateCallsWouldAndStopWhenReceiversChange)
+{
+    MessageHandler& h = GetMessageHandler();
+    RegisterMessageCallback<&WritingHandler>(h, TypeOf<DerivedComponent>(), kOnBecameInvisible, nullptr);
+    h.ResolveCallbacks();
+    MessageBatchFunction batch = h.FindBatchForm(&WritingHandler);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(h.FindBatchForm(&BaseHandler), nullptr);
+    // The plain registration is what delivery through the tables uses.
+    uint32_t derived = TypeOf<DerivedComponent>()->typeIndex;
+    EXPECT_EQ(h.GetReceiverRow(kOnBecameInvisible.messageId)[derived], &WritingHandler);
+
+    const char* tags[] = {"a", "b", "edit", "c"};
+    Object* receivers[4];
+    for (int i = 0; i < 4; ++i)
+        receivers[i] = Make<DerivedComponent>(tags[i]);
+    MessageData data(nullptr, 5);
+    // Each receiver sees the value as sent, whatever the one before wrote;
+    // the call that moved the version is the last one made.
+    uint64_t version = GetMessageReceiversVersion();
+    EXPECT_EQ(batch(receivers, 4, kOnBecameInvisible.messageId, data, version), 3u);
+    EXPECT_EQ(g_Delivered, (std::vector<std::string>{"a:5", "b:5", "edit:5"}));
+    EXPECT_EQ(data.data, 5);
+    g_Delivered.clear();
+    version = GetMessageReceiversVersion();
+    EXPECT_EQ(batch(receivers, 2, kOnBecameInvisible.messageId, data, version), 2u);
+    EXPECT_EQ(batch(receivers, 0, kOnBecameInvisible.messageId, data, version), 0u);
+    EXPECT_EQ(g_Delivered, (std::vector<std::string>{"a:5", "b:5"}));
+}

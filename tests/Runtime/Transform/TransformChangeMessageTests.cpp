@@ -3,8 +3,10 @@
 // depth-first order and with the right flags, also when receivers change
 // transforms (and so send nested lists of their own) while the list is sent.
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 
@@ -23,6 +25,25 @@ void RecordChange(Object* receiver, int index, MessageData& data)
         g_OnChanged(c->GetGameObject().GetTransform());
 }
 
+// A second receiving class with a handler of its own (never a batch form),
+// so that lists of receivers change handler along the way.
+class OtherListener : public Zazav::Component
+{
+    DECLARE_OBJECT_CLASS(OtherListener)
+public:
+    using Zazav::Component::Component;
+};
+
+void RecordOtherChange(Object* receiver, int index, MessageData& data)
+{
+    Zazav::Component* c = static_cast<Zazav::Component*>(receiver);
+    char flags[16];
+    std::snprintf(flags, sizeof(flags), ":%lx", long(data.data));
+    g_TransformLog.push_back(std::string(c->GetName()) + ":other" + flags);
+    if (g_OnChanged)
+        g_OnChanged(c->GetGameObject().GetTransform());
+}
+
 // The support fixture with a recorder that tests can hook.
 class TransformMessageTest : public TransformTest
 {
@@ -35,12 +56,17 @@ protected:
         Zazav::Component::RegisterClass();
         Transform::RegisterClass();
         RegisterObjectClass<TransformListener, Zazav::Component>("TransformListener", "", 320, false);
+        RegisterObjectClass<OtherListener, Zazav::Component>("OtherListener", "", 327, false);
         RegisterBuiltinValueTypes();
         TypeRegistry::Initialize();
         MessageList::StaticInitialize();
         MessageHandler& h = GetMessageHandler();
         h.Initialize(TypeOf<Object>());
-        h.RegisterMessageCallback(TypeOf<TransformListener>(), kOnTransformChanged, &RecordChange, TypeOf<int>());
+        if (batchForm)
+            RegisterMessageCallback<&RecordChange>(h, TypeOf<TransformListener>(), kOnTransformChanged, TypeOf<int>());
+        else
+            h.RegisterMessageCallback(TypeOf<TransformListener>(), kOnTransformChanged, &RecordChange, TypeOf<int>());
+        h.RegisterMessageCallback(TypeOf<OtherListener>(), kOnTransformChanged, &RecordOtherChange, TypeOf<int>());
         h.ResolveCallbacks();
         TypeRegistry::CallInitializeClass();
         g_TransformLog.clear();
@@ -51,6 +77,9 @@ protected:
         g_OnChanged = nullptr;
         TransformTest::TearDown();
     }
+
+    // Registers the recorder with its batch form.
+    bool batchForm = false;
 
     // A parent with `count - 1` children; every `every`-th node (the parent
     // is node 0) has a receiver. Names are "w<i>".
@@ -345,4 +374,243 @@ TEST_F(TransformMessageTest, ASubtreeInTheMiddleOfItsStorageReachesExactlyItsOwn
     EXPECT_EQ(g_TransformLog[1], "k0:OnTransformChanged:9");
     EXPECT_EQ(g_TransformLog[2], "k2:OnTransformChanged:11");
     EXPECT_EQ(CheckTransformStorage(r), "");
+}
+
+namespace
+{
+// Repeated passes over one large subtree: the second and later ones reuse
+// what the first found, so each is checked against the tree as it is then.
+class TransformRepeatedPassTest : public TransformMessageTest, public testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        batchForm = GetParam();
+        TransformMessageTest::SetUp();
+    }
+
+    // What one pass from t must send: every game object of t's subtree in
+    // depth-first order, each of its receiving components in list order.
+    static void Expect(Transform* t, bool first, std::vector<std::string>* log)
+    {
+        const char* flags = first ? ":OnTransformChanged:1" : ":OnTransformChanged:11";
+        GameObject& go = t->GetGameObject();
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+        {
+            const TypeRecord* type = go.GetComponentAtIndex(i)->GetTypeRecord();
+            if (type == TypeOf<TransformListener>())
+                log->push_back(std::string(go.GetName()) + flags);
+            else if (type == TypeOf<OtherListener>())
+                log->push_back(std::string(go.GetName()) + (first ? ":other:1" : ":other:11"));
+        }
+        for (int i = 0; i < t->GetChildCount(); ++i)
+            Expect(t->GetChild(i), false, log);
+    }
+    static std::vector<std::string> Expected(Transform* t)
+    {
+        std::vector<std::string> log;
+        Expect(t, true, &log);
+        return log;
+    }
+    std::vector<std::string> Pass(Transform* t)
+    {
+        g_TransformLog.clear();
+        x += 1.0f;
+        t->SetLocalPosition(Vector3f(x, 0, 0));
+        return g_TransformLog;
+    }
+
+    // r with 4 children "m<i>" of 40 children "k<i>_<j>" each. Receivers:
+    // none, one, two, or an OtherListener (alone or after a listener), by
+    // position, so the receivers change handler and count along the list.
+    Transform* Tree()
+    {
+        Transform* r = Make("r", nullptr, true);
+        for (int i = 0; i < 4; ++i)
+        {
+            std::string mName = NameOf("m", i);
+            Transform* m = Make(mName.c_str(), r, i != 2);
+            byName[mName] = &m->GetGameObject();
+            for (int j = 0; j < 40; ++j)
+            {
+                std::string name = NameOf("k", i, "_") + std::to_string(j);
+                Transform* k = Make(name.c_str(), m, j % 5 != 3);
+                byName[name] = &k->GetGameObject();
+                if (j % 7 == 1)
+                    k->GetGameObject().AddComponentInternal(NewTestObject<TransformListener>());
+                if (j % 6 == 4)
+                    k->GetGameObject().AddComponentInternal(NewTestObject<OtherListener>());
+            }
+        }
+        return r;
+    }
+    GameObject& GO(const char* name) { return *byName.at(name); }
+    // A root with a receiver and a child without one.
+    Transform* MakeTwo(const char* name)
+    {
+        Transform* t = Make(name, nullptr, true);
+        Make((std::string(name) + "1").c_str(), t, false);
+        return t;
+    }
+    Transform* TO(const char* name) { return GO(name).GetTransform(); }
+    std::map<std::string, GameObject*> byName;
+    float x = 0.0f;
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Handlers, TransformRepeatedPassTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batch" : "Plain"; });
+
+TEST_P(TransformRepeatedPassTest, LaterPassesSendWhatTheTreeHoldsThen)
+{
+    Transform* r = Tree();
+    Transform* m1 = r->GetChild(1);
+    const std::vector<std::string> whole = Expected(r);
+    ASSERT_GT(whole.size(), 80u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Pass(r), whole) << "pass " << i;
+    // Another node of the same storage, then the root again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Pass(m1), Expected(m1)) << "pass " << i;
+    EXPECT_EQ(Pass(r), whole);
+    // Two subtrees in turn, then more of them than the storage keeps lists
+    // for.
+    for (int round = 0; round < 4; ++round)
+        for (Transform* t : {r, m1})
+            EXPECT_EQ(Pass(t), Expected(t)) << round << " " << t->GetGameObject().GetName();
+    for (int round = 0; round < 4; ++round)
+        for (Transform* t : {r, r->GetChild(0), m1, r->GetChild(2), r->GetChild(3)})
+            EXPECT_EQ(Pass(t), Expected(t)) << round << " " << t->GetGameObject().GetName();
+
+    // Each edit between two passes shows in the next one.
+    GameObject& k07 = GO("k0_7");
+    const std::function<void()> edits[] = {
+        // new nodes (the list grows), moved inside the tree, sibling order
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                Make(NameOf("new", i).c_str(), r->GetChild(3), true);
+        },
+        [&] { ASSERT_TRUE(r->GetChild(3)->GetChild(5)->SetParent(m1, 0)); },
+        [&] { r->GetChild(0)->GetChild(0)->SetAsLastSibling(); },
+        // a receiver more, one of two less, the only one gone, a second
+        // kind beside one, one kind for another
+        [&] { GO("k2_3").AddComponentInternal(NewTestObject<TransformListener>()); },
+        [&] { GO("k1_1").RemoveComponentAtIndex(1); },
+        [&] { GO("m0").RemoveComponentAtIndex(1); },
+        [&] { GO("k0_5").AddComponentInternal(NewTestObject<OtherListener>()); },
+        [&] { k07.RemoveComponentAtIndex(1); k07.AddComponentInternal(NewTestObject<OtherListener>()); },
+        // a new node, a subtree out, a tree in, a node gone
+        [&] { Make("late", r->GetChild(2), true); },
+        [&] { ASSERT_TRUE(r->GetChild(2)->SetParent(nullptr, 0)); },
+        [&] { ASSERT_TRUE(MakeTwo("o")->SetParent(r->GetChild(0), 0)); },
+        [&] { DestroyTestHierarchy(GO("k3_7")); },
+    };
+    int step = 0;
+    for (const std::function<void()>& edit : edits)
+    {
+        edit();
+        // The first pass after an edit collects, the second keeps what it
+        // found, the third sends from that.
+        for (int pass = 0; pass < 3; ++pass)
+            EXPECT_EQ(Pass(r), Expected(r)) << "after edit " << step << ", pass " << pass;
+        EXPECT_EQ(CheckTransformStorage(r), "") << step;
+        ++step;
+    }
+
+    // A deferred write below: its node and what lies under it get their own
+    // flags, the next pass the plain ones again.
+    Transform* k = r->GetChild(1)->GetChild(4);
+    ASSERT_STREQ(k->GetGameObject().GetName(), "k1_4");
+    k->SetLocalScaleDeferred(Vector3f(2, 2, 2));
+    std::vector<std::string> log = Pass(r);
+    std::vector<std::string> expected = Expected(r);
+    ASSERT_EQ(log.size(), expected.size());
+    for (size_t i = 0; i < log.size(); ++i)
+        if (expected[i].compare(0, 5, "k1_4:") == 0)
+            EXPECT_EQ(log[i], expected[i].substr(0, expected[i].size() - 2) + "9") << i;
+        else
+            EXPECT_EQ(log[i], expected[i]) << i;
+    EXPECT_EQ(Pass(r), Expected(r));
+}
+
+TEST_P(TransformRepeatedPassTest, ReceiversEditingDuringAReusedPassAreFollowed)
+{
+    Transform* r = Tree();
+    const std::vector<std::string> whole = Expected(r);
+    EXPECT_EQ(Pass(r), whole);
+    EXPECT_EQ(Pass(r), whole);
+    auto at = [&](const std::vector<std::string>& log, const std::string& entry)
+    { return size_t(std::find(log.begin(), log.end(), entry) - log.begin()); };
+
+    // k0_6, amid a run of single listeners, adds one to itself: reached at
+    // once, and the run goes on.
+    bool once = true;
+    g_OnChanged = [&](Transform* t) {
+        if (once && t == TO("k0_6"))
+        {
+            once = false;
+            GO("k0_6").AddComponentInternal(NewTestObject<TransformListener>());
+        }
+    };
+    std::vector<std::string> log = Pass(r);
+    std::vector<std::string> expected = whole;
+    expected.insert(expected.begin() + ptrdiff_t(at(expected, "k0_6:OnTransformChanged:11")) + 1,
+                    "k0_6:OnTransformChanged:11");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(Pass(r), Expected(r));
+    EXPECT_EQ(Pass(r), Expected(r));
+
+    // k0_2 gives k0_4 (a listener and an OtherListener) a listener more, and
+    // takes m1's only one away.
+    const std::vector<std::string> before2 = Expected(r);
+    once = true;
+    g_OnChanged = [&](Transform* t) {
+        if (once && t == TO("k0_2"))
+        {
+            once = false;
+            GO("k0_4").AddComponentInternal(NewTestObject<TransformListener>());
+            GO("m1").RemoveComponentAtIndex(1);
+        }
+    };
+    log = Pass(r);
+    g_OnChanged = nullptr;
+    expected = before2;
+    expected.insert(expected.begin() + ptrdiff_t(at(expected, "k0_4:other:11")) + 1, "k0_4:OnTransformChanged:11");
+    expected.erase(expected.begin() + ptrdiff_t(at(expected, "m1:OnTransformChanged:11")));
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(Pass(r), Expected(r));
+    EXPECT_EQ(Pass(r), Expected(r));
+
+    // A receiver that moves the root again (a nested pass over the same
+    // subtree while this one is sent) and takes a later subtree out: the
+    // outer pass still reaches everything it had collected.
+    const std::vector<std::string> before = Expected(r);
+    Transform* cut = r->GetChild(3);
+    once = true;
+    g_OnChanged = [&](Transform* t) {
+        if (once && t == TO("k0_1"))
+        {
+            once = false;
+            r->SetLocalPosition(Vector3f(-1, 0, 0));
+            ASSERT_TRUE(cut->SetParent(nullptr, 0));
+        }
+    };
+    log = Pass(r);
+    g_OnChanged = nullptr;
+    expected.clear();
+    size_t split = at(before, "k0_1:OnTransformChanged:11") + 1;
+    // k0_1 has two listeners: the second one comes after the nested pass,
+    // which sees the tree as it was, and the re-parenting messages.
+    ASSERT_EQ(before[split], "k0_1:OnTransformChanged:11");
+    expected.insert(expected.end(), before.begin(), before.begin() + ptrdiff_t(split));
+    expected.insert(expected.end(), before.begin(), before.end());
+    std::vector<std::string> cutLog = Expected(cut);
+    for (std::string& e : cutLog)
+        e = e.substr(0, e.rfind(':') + 1) + (e.compare(0, 3, "m3:") == 0 ? "4b" : "5b");
+    expected.insert(expected.end(), cutLog.begin(), cutLog.end());
+    expected.insert(expected.end(), before.begin() + ptrdiff_t(split), before.end());
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(Pass(r), Expected(r));
+    EXPECT_EQ(CheckTransformStorage(r), "");
+    EXPECT_EQ(CheckTransformStorage(cut), "");
 }
