@@ -1054,7 +1054,7 @@ void InitializeCameraClass()
 {
     MessageHandler& handler = GetMessageHandler();
     const bool resolved = handler.GetClassCount() != 0;
-    handler.RegisterMessageCallback(TypeOf<Camera>(), kOnTransformChanged, &OnCameraTransformChanged, nullptr);
+    RegisterMessageCallback<&OnCameraTransformChanged>(handler, TypeOf<Camera>(), kOnTransformChanged, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");

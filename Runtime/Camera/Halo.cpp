@@ -79,7 +79,7 @@ void InitializeHaloClass()
 {
     MessageHandler& handler = GetMessageHandler();
     const bool resolved = handler.GetClassCount() != 0;
-    handler.RegisterMessageCallback(TypeOf<Halo>(), kOnTransformChanged, &OnHaloTransformChanged, nullptr);
+    RegisterMessageCallback<&OnHaloTransformChanged>(handler, TypeOf<Halo>(), kOnTransformChanged, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
 }

@@ -195,7 +195,7 @@ void InitializeLensFlareClass()
 {
     MessageHandler& handler = GetMessageHandler();
     const bool resolved = handler.GetClassCount() != 0;
-    handler.RegisterMessageCallback(TypeOf<LensFlare>(), kOnTransformChanged, &OnLensFlareTransformChanged, nullptr);
+    RegisterMessageCallback<&OnLensFlareTransformChanged>(handler, TypeOf<LensFlare>(), kOnTransformChanged, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
 }

@@ -368,7 +368,7 @@ void InitializeTrailRendererClass()
 {
     MessageHandler& handler = GetMessageHandler();
     const bool resolved = handler.GetClassCount() != 0;
-    handler.RegisterMessageCallback(TypeOf<TrailRenderer>(), kOnTransformChanged, &OnTrailTransformChanged, nullptr);
+    RegisterMessageCallback<&OnTrailTransformChanged>(handler, TypeOf<TrailRenderer>(), kOnTransformChanged, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
     RegisterRenderNodeFillCallbacks(kRendererTrail, &TrailRenderer::MainThreadFill, nullptr, nullptr, nullptr);

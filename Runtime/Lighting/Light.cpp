@@ -471,7 +471,7 @@ void InitializeLightClass()
 {
     MessageHandler& handler = GetMessageHandler();
     bool resolved = handler.GetClassCount() != 0;
-    handler.RegisterMessageCallback(TypeOf<Light>(), kOnTransformChanged, &OnLightTransformChanged, nullptr);
+    RegisterMessageCallback<&OnLightTransformChanged>(handler, TypeOf<Light>(), kOnTransformChanged, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
     RegisterFieldRename("Light", "m_IndirectIntensity", "m_BounceIntensity");

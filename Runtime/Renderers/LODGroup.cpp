@@ -344,7 +344,7 @@ void InitializeLODGroupClass()
 {
     MessageHandler& handler = GetMessageHandler();
     bool resolved = handler.GetClassCount() != 0;
-    handler.RegisterMessageCallback(TypeOf<LODGroup>(), kOnTransformChanged, &OnGroupTransformChanged, TypeOf<int>());
+    RegisterMessageCallback<&OnGroupTransformChanged>(handler, TypeOf<LODGroup>(), kOnTransformChanged, TypeOf<int>());
     if (resolved)
         handler.ResolveCallbacks();
 }

@@ -61,8 +61,7 @@ void InitializeRectTransformClass()
     RegisterFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
     MessageHandler& handler = GetMessageHandler();
     bool resolved = handler.GetClassCount() != 0;
-    handler.RegisterMessageCallback(TypeOf<RectTransform>(), kOnTransformChanged, &OnTransformChangedMessage,
-                                    nullptr);
+    RegisterMessageCallback<&OnTransformChangedMessage>(handler, TypeOf<RectTransform>(), kOnTransformChanged, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
     SetRectTransformPoseHooks(&kPoseHooks);

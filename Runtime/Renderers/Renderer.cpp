@@ -553,7 +553,7 @@ void InitializeRendererClass()
 {
     MessageHandler& handler = GetMessageHandler();
     bool resolved = handler.GetClassCount() != 0;
-    handler.RegisterMessageCallback(TypeOf<Renderer>(), kOnTransformChanged, &OnTransformChanged, nullptr);
+    RegisterMessageCallback<&OnTransformChanged>(handler, TypeOf<Renderer>(), kOnTransformChanged, nullptr);
     handler.RegisterMessageCallback(TypeOf<Renderer>(), kOnLayersChanged, &OnLayersChanged, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
