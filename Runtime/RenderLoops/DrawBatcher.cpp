@@ -34,7 +34,7 @@ struct BuiltinVectorIDs
     int specCube1HDR, specCube1BoxMin, specCube1BoxMax, specCube1ProbePosition;
 };
 
-const BuiltinVectorIDs& IDs()
+const BuiltinVectorIDs& BatcherIDs()
 {
     static const BuiltinVectorIDs ids = []
     {
@@ -353,7 +353,7 @@ void LODFadeState::Init(DrawBatcher& batcher)
 {
     m_Batcher = &batcher;
     m_Fade = 0;
-    SetBuiltinVector(batcher, IDs().lodFade, Vector4f(0, 0, 0, 0), false);
+    SetBuiltinVector(batcher, BatcherIDs().lodFade, Vector4f(0, 0, 0, 0), false);
 }
 
 void LODFadeState::Set(float fade)
@@ -363,7 +363,7 @@ void LODFadeState::Set(float fade)
     const Vector4f v = FadeVector(fade);
     if (m_Batcher->IsInstancingActive())
     {
-        SetBuiltinVector(*m_Batcher, IDs().lodFade, v, false);
+        SetBuiltinVector(*m_Batcher, BatcherIDs().lodFade, v, false);
         m_Fade = fade;
         return;
     }
@@ -375,7 +375,7 @@ void LODFadeState::Set(float fade)
     if (!equal)
     {
         m_Batcher->Flush();
-        SetBuiltinVector(*m_Batcher, IDs().lodFade, v, true);
+        SetBuiltinVector(*m_Batcher, BatcherIDs().lodFade, v, true);
     }
     m_Fade = fade;
 }
@@ -383,7 +383,7 @@ void LODFadeState::Set(float fade)
 void SetLightProbeSH(DrawBatcher& batcher, const float c[27], bool toSheet)
 {
     batcher.Flush();
-    const BuiltinVectorIDs& ids = IDs();
+    const BuiltinVectorIDs& ids = BatcherIDs();
     const int a[3] = {ids.shAr, ids.shAg, ids.shAb};
     const int b[3] = {ids.shBr, ids.shBg, ids.shBb};
     for (int k = 0; k < 3; ++k)
@@ -411,17 +411,17 @@ void ResetProbeVolumeRecord(ProbeVolumeRecord& r)
 void InitObjectLightingState(ObjectLightingState& state, DrawBatcher& batcher)
 {
     state = ObjectLightingState();
-    SetBuiltinVector(batcher, IDs().lightmapST, Vector4f(1, 1, 0, 0), false);
-    SetBuiltinVector(batcher, IDs().dynamicLightmapST, Vector4f(1, 1, 0, 0), false);
+    SetBuiltinVector(batcher, BatcherIDs().lightmapST, Vector4f(1, 1, 0, 0), false);
+    SetBuiltinVector(batcher, BatcherIDs().dynamicLightmapST, Vector4f(1, 1, 0, 0), false);
     state.defaultsSent = true;
-    SetBuiltinVector(batcher, IDs().lodFade, Vector4f(0, 0, 0, 0), false);
+    SetBuiltinVector(batcher, BatcherIDs().lodFade, Vector4f(0, 0, 0, 0), false);
     state.probeVolumeIndex = 0xFFFF;
     ResetProbeVolumeRecord(state.probeVolume);
     const ProbeVolumeRecord& r = state.probeVolume;
     const Vector3f lo = r.center - r.extents;
-    SetBuiltinVector(batcher, IDs().probeVolumeMin, Vector4f(lo.x, lo.y, lo.z, 0), false);
-    SetBuiltinVector(batcher, IDs().probeVolumeSizeInv, Vector4f(1, 1, 1, 0), false);
-    SetBuiltinVector(batcher, IDs().probeVolumeParams, Vector4f(0, float(r.flag), r.w, 0), false);
+    SetBuiltinVector(batcher, BatcherIDs().probeVolumeMin, Vector4f(lo.x, lo.y, lo.z, 0), false);
+    SetBuiltinVector(batcher, BatcherIDs().probeVolumeSizeInv, Vector4f(1, 1, 1, 0), false);
+    SetBuiltinVector(batcher, BatcherIDs().probeVolumeParams, Vector4f(0, float(r.flag), r.w, 0), false);
 }
 
 void SetLightmapScaleOffset(ObjectLightingState& state, DrawBatcher& batcher, const RenderNode& node)
@@ -432,16 +432,16 @@ void SetLightmapScaleOffset(ObjectLightingState& state, DrawBatcher& batcher, co
         if (!state.defaultsSent)
         {
             batcher.Flush();
-            SetBuiltinVector(batcher, IDs().lightmapST, Vector4f(1, 1, 0, 0));
-            SetBuiltinVector(batcher, IDs().dynamicLightmapST, Vector4f(1, 1, 0, 0));
+            SetBuiltinVector(batcher, BatcherIDs().lightmapST, Vector4f(1, 1, 0, 0));
+            SetBuiltinVector(batcher, BatcherIDs().dynamicLightmapST, Vector4f(1, 1, 0, 0));
             state.defaultsSent = true;
         }
         return;
     }
     batcher.Flush();
     state.defaultsSent = false;
-    SetBuiltinVector(batcher, IDs().lightmapST, node.lightmapST);
-    SetBuiltinVector(batcher, IDs().dynamicLightmapST, node.lightmapSTDynamic);
+    SetBuiltinVector(batcher, BatcherIDs().lightmapST, node.lightmapST);
+    SetBuiltinVector(batcher, BatcherIDs().dynamicLightmapST, node.lightmapSTDynamic);
 }
 
 int LODFadeKeywordMode(float fade)
@@ -453,7 +453,7 @@ int LODFadeKeywordMode(float fade)
 
 void SetLODFade(DrawBatcher& batcher, float fade)
 {
-    SetBuiltinVector(batcher, IDs().lodFade, FadeVector(fade));
+    SetBuiltinVector(batcher, BatcherIDs().lodFade, FadeVector(fade));
 }
 
 void GetLightProbeCoefficients(const LightingSnapshot& s, int probe, float out[27])
@@ -535,20 +535,20 @@ void SetProbeVolume(DrawBatcher& batcher, const ProbeVolumeRecord& r, bool enabl
 {
     batcher.Flush();
     const Vector3f lo = r.center - r.extents;
-    SetBuiltinVector(batcher, IDs().probeVolumeMin, Vector4f(lo.x, lo.y, lo.z, 0));
+    SetBuiltinVector(batcher, BatcherIDs().probeVolumeMin, Vector4f(lo.x, lo.y, lo.z, 0));
     const float sq = Dot(r.extents, r.extents);
     if (enabled && sq > 1e-10f)
-        SetBuiltinVector(batcher, IDs().probeVolumeSizeInv,
+        SetBuiltinVector(batcher, BatcherIDs().probeVolumeSizeInv,
                          Vector4f(0.5f / r.extents.x, 0.5f / r.extents.y, 0.5f / r.extents.z, 0));
     else
-        SetBuiltinVector(batcher, IDs().probeVolumeSizeInv, Vector4f(1, 1, 1, 0));
-    SetBuiltinVector(batcher, IDs().probeVolumeParams, Vector4f(enabled ? 1.0f : 0.0f, r.flag ? 1.0f : 0.0f, r.w, 0));
+        SetBuiltinVector(batcher, BatcherIDs().probeVolumeSizeInv, Vector4f(1, 1, 1, 0));
+    SetBuiltinVector(batcher, BatcherIDs().probeVolumeParams, Vector4f(enabled ? 1.0f : 0.0f, r.flag ? 1.0f : 0.0f, r.w, 0));
 }
 
 void SetObjectReflectionProbes(DrawBatcher& batcher, const ReflectionProbePair& pair)
 {
     batcher.Flush();
-    const BuiltinVectorIDs& ids = IDs();
+    const BuiltinVectorIDs& ids = BatcherIDs();
     const int hdr[2] = {ids.specCube0HDR, ids.specCube1HDR};
     const int boxMin[2] = {ids.specCube0BoxMin, ids.specCube1BoxMin};
     const int boxMax[2] = {ids.specCube0BoxMax, ids.specCube1BoxMax};

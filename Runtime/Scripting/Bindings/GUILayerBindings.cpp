@@ -5,14 +5,10 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
 
 namespace
 {
-struct ManagedVector3
-{
-    float x, y, z;
-};
-
 // Only x and y take part; z is the managed caller's and is ignored.
 ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const ManagedVector3* position)
 {

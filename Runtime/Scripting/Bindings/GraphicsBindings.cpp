@@ -27,6 +27,7 @@
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -239,12 +240,6 @@ void GL_ClearWithSkybox(ScriptingBool clearDepth, ScriptingObjectPtr camera)
 
 // ---------------------------------------------------------------------------
 // GeometryUtility
-
-struct ManagedBounds
-{
-    float center[3];
-    float extents[3];
-};
 
 // False as soon as the box lies wholly behind one plane (a box touching a
 // plane is inside). Every plane is tested, however many: no 32-bit mask

@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -287,11 +288,6 @@ void Screen_set_sleepTimeout(int32_t timeout)
 }
 
 // ---- Handheld ----
-
-struct ManagedColor
-{
-    float r, g, b, a;
-};
 
 ScriptingBool Handheld_INTERNAL_CALL_PlayFullScreenMovie(ScriptingStringPtr path, const ManagedColor* color,
                                                          FullScreenMovieControlMode controlMode,

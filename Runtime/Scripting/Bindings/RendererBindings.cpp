@@ -20,6 +20,7 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
 #include "Runtime/Scripting/ScriptObjectCreation.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
@@ -27,11 +28,6 @@
 namespace
 {
 // Managed Bounds: centre then extents.
-struct ManagedBounds
-{
-    float center[3];
-    float extents[3];
-};
 static_assert(sizeof(ManagedBounds) == 24, "managed Bounds layout");
 static_assert(sizeof(ColorRGBAf) == 16, "managed Color layout");
 

@@ -9,6 +9,7 @@
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -19,11 +20,6 @@
 
 namespace
 {
-struct ManagedVector2
-{
-    float x, y;
-};
-
 // -1 for a null string; else the id of the name in the process-wide table.
 int32_t ShaderPropertyNameToID(ScriptingStringPtr name)
 {

@@ -9,25 +9,13 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
-struct ManagedRect
-{
-    float x, y, width, height;
-};
-struct ManagedVector4
-{
-    float x, y, z, w;
-};
-struct ManagedVector2
-{
-    float x, y;
-};
-
 ManagedRect ToManaged(const SpriteRect& r)
 {
     return ManagedRect{r.x, r.y, r.width, r.height};

@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -28,15 +29,6 @@
 
 namespace
 {
-struct ManagedVector2
-{
-    float x, y;
-};
-struct ManagedRect
-{
-    float x, y, width, height;
-};
-
 // A requested depth-buffer bit count as the render texture's depth format.
 int DepthFormatFromBits(int32_t bits)
 {

@@ -59,11 +59,6 @@ protected:
     int m_Count = 0;
 };
 
-Bytes Slice(const Bytes& b, size_t at, size_t n)
-{
-    return Bytes(b.begin() + long(at), b.begin() + long(std::min(b.size(), at + n)));
-}
-
 struct LayoutCase
 {
     const char* name;

@@ -1,5 +1,6 @@
 #include "ArchiveTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +197,12 @@ Bytes BuildOldArchive(const std::vector<TestBlock>& blocks, const std::vector<Te
     for (const TestBlock& b : blocks)
         out.insert(out.end(), b.stored.begin(), b.stored.end());
     return out;
+}
+
+Bytes Slice(const Bytes& b, size_t at, size_t n)
+{
+    at = std::min(at, b.size());
+    return Bytes(b.begin() + long(at), b.begin() + long(std::min(b.size(), at + n)));
 }
 
 Bytes PatternBytes(size_t size, uint32_t seed)

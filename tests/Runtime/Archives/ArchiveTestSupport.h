@@ -47,6 +47,8 @@ Bytes BuildOldArchive(const std::vector<TestBlock>& blocks, const std::vector<Te
 Bytes OldDirectory(const std::vector<TestNode>& nodes);
 
 Bytes PatternBytes(size_t size, uint32_t seed);
+// Up to n bytes of b from at, clamped to its end.
+Bytes Slice(const Bytes& b, size_t at, size_t n);
 // Cut into blocks of blockSize, each LZ4-compressed with liblz4.
 std::vector<TestBlock> Lz4Blocks(const Bytes& data, uint32_t blockSize);
 std::vector<TestBlock> StoredBlocks(const Bytes& data, uint32_t blockSize);

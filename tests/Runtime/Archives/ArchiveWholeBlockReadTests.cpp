@@ -21,12 +21,6 @@ namespace
 {
 const uint32_t kBlock = 65536;
 
-Bytes Slice(const Bytes& b, size_t at, size_t n)
-{
-    at = std::min(at, b.size());
-    return Bytes(b.begin() + long(at), b.begin() + long(std::min(b.size(), at + n)));
-}
-
 class WholeBlockReadTest : public ::testing::TestWithParam<bool>
 {
 protected:

@@ -47,10 +47,10 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/GlesDisplay.h"
 #include "tests/support/LogCapture.h"
+#include "tests/Runtime/RenderLoops/OpenGLES/FixedSizeScreen.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -63,17 +63,6 @@ using namespace glestest;
 
 namespace
 {
-class DeferredScreen final : public ScreenManager
-{
-public:
-    DeferredScreen(int w, int h) : m_W(w), m_H(h) {}
-    int GetWidth() const override { return m_W; }
-    int GetHeight() const override { return m_H; }
-
-private:
-    int m_W, m_H;
-};
-
 // Forward: albedo lit by the main light. Deferred: the same albedo and the
 // world normal into the G-buffer, and a neutral light buffer start (exp2(0)).
 const char* kLitVertex = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
@@ -196,7 +185,7 @@ protected:
         GlesDisplay* display = GetMainGlesDisplay();
         width = display->Width();
         height = display->Height();
-        SetScreenManager(new DeferredScreen(width, height));
+        SetScreenManager(new FixedSizeScreen(width, height));
         BeginTestObjectWorld();
         Transform::RegisterClass();
         NamedObject::RegisterClass();

@@ -34,7 +34,7 @@ void Register(script::ImageBuilder& b)
 
 namespace
 {
-using namespace sf_test;
+using sf_test::Loot;
 using ZazavEngine::JsonUtility;
 
 struct Raised
