@@ -17,6 +17,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializeTraitsMap.h"
 #include "Runtime/Threads/ReadWriteLock.h"
 
 class ArchiveStorageReader;

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 
+#include <atomic>
+
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Threads/ThreadUtility.h"
 

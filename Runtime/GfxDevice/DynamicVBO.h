@@ -8,10 +8,10 @@
 // Sections: chunk handle; DynamicVBO (base behaviour, the device hooks);
 // the frame counter.
 
-#include <atomic>
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "platform/threads/PlatformAtomicWord.h"
 
 // A reserved chunk. The addresses are null until the buffer allocated the
 // memory; frame has bit 31 set for chunks taken off the main thread.
@@ -112,8 +112,8 @@ protected:
     }
 
 private:
-    std::atomic<uint32_t> m_MainThreadChunkCounter{0};
-    std::atomic<uint32_t> m_JobThreadChunkCounter{0};
+    AtomicWord<uint32_t> m_MainThreadChunkCounter{0};
+    AtomicWord<uint32_t> m_JobThreadChunkCounter{0};
     uint32_t m_FrameNumber = 0;
     uint32_t m_JobFrameNumber = 1;
     uint32_t m_CurrentChunkId = DynamicVBOChunkHandle::kInvalidId;

@@ -855,15 +855,15 @@ void GfxDevice::ExecuteAsync(int count, GfxAsyncJobFunc jobFunction, GfxAsyncJob
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
-    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
+    DynamicVBO* vbo = m_DynamicVBO.load(__ATOMIC_ACQUIRE);
     if (vbo == nullptr)
     {
         Mutex::AutoLock lock(GetDynamicVBOCreationMutex());
-        vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+        vbo = m_DynamicVBO.load(__ATOMIC_RELAXED);
         if (vbo == nullptr)
         {
             vbo = CreateDynamicVBO();
-            m_DynamicVBO.store(vbo, std::memory_order_release);
+            m_DynamicVBO.store(vbo, __ATOMIC_RELEASE);
         }
     }
     return *vbo;

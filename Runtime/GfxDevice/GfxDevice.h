@@ -15,7 +15,6 @@
 // statistics; miscellaneous; compute; stereo and displays; asynchronous work.
 // Then the non-virtual operations and the fields.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +26,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "platform/threads/PlatformAtomicWord.h"
 
 class GfxImmediateMode;
 
@@ -481,7 +481,7 @@ public:
 
     // ---- non-virtual operations on the base state ----
     DynamicVBO& GetDynamicVBO();
-    DynamicVBO* GetDynamicVBOIfExists() const { return m_DynamicVBO.load(std::memory_order_acquire); }
+    DynamicVBO* GetDynamicVBOIfExists() const { return m_DynamicVBO.load(__ATOMIC_ACQUIRE); }
     void DeleteDynamicVBO();
     void RegisterBuffer(GfxBuffer* buffer);
     void UnregisterBuffer(GfxBuffer* buffer);
@@ -599,7 +599,7 @@ protected:
     dynamic_array<JobFence> m_PendingAsyncRenderJobs;
 
     // Made lazily under the process-wide mutex, read without it once set.
-    std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
+    AtomicWord<DynamicVBO*> m_DynamicVBO{nullptr};
     // Heads of the two live-buffer lists (vertex, index).
     GfxBuffer* m_BufferLists[2] = {};
 

@@ -3,8 +3,6 @@
 // Rotation quaternion (x, y, z, w); identity (0, 0, 0, 1). Serialized as
 // "Quaternionf" with fields "x", "y", "z", "w".
 
-#include <cmath>
-
 #include "Runtime/Math/Vector3.h"
 
 struct Matrix3x3f;
@@ -55,7 +53,7 @@ inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
                        a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float Magnitude(const Quaternionf& q) { return std::sqrt(Dot(q, q)); }
+inline float Magnitude(const Quaternionf& q) { return __builtin_sqrtf(Dot(q, q)); }
 inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
 // Sign bits of x, y, z flipped; no normalisation.
 inline Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
@@ -66,8 +64,8 @@ inline Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
 }
 inline bool CompareApproximately(const Quaternionf& a, const Quaternionf& b, float epsilon)
 {
-    return std::fabs(a.x - b.x) <= epsilon && std::fabs(a.y - b.y) <= epsilon && std::fabs(a.z - b.z) <= epsilon &&
-           std::fabs(a.w - b.w) <= epsilon;
+    return __builtin_fabsf(a.x - b.x) <= epsilon && __builtin_fabsf(a.y - b.y) <= epsilon && __builtin_fabsf(a.z - b.z) <= epsilon &&
+           __builtin_fabsf(a.w - b.w) <= epsilon;
 }
 
 // Euler rotation orders; the right-most factor of the product applies first.

@@ -1,8 +1,7 @@
 #pragma once
 
-// Two-component float vector. Plain value; serialized as "Vector2f".
-
-#include <cmath>
+// Two-component float vector. Plain value; serialized as "Vector2f". Without
+// <cmath>, as Vector3.h.
 
 struct Vector2f
 {
@@ -39,5 +38,5 @@ inline Vector2f operator*(float s, const Vector2f& a) { return Vector2f(a.x * s,
 inline Vector2f operator/(const Vector2f& a, float s) { return Vector2f(a.x / s, a.y / s); }
 inline float Dot(const Vector2f& a, const Vector2f& b) { return a.x * b.x + a.y * b.y; }
 inline float SqrMagnitude(const Vector2f& a) { return Dot(a, a); }
-inline float Magnitude(const Vector2f& a) { return std::sqrt(SqrMagnitude(a)); }
+inline float Magnitude(const Vector2f& a) { return __builtin_sqrtf(SqrMagnitude(a)); }
 inline Vector2f Lerp(const Vector2f& a, const Vector2f& b, float t) { return a + (b - a) * t; }

@@ -2,9 +2,9 @@
 
 // Three-component float vector. Plain value; serialized as "Vector3f"
 // (fields "x", "y", "z"). Small operations are inline; the robust and
-// slerp-like helpers live in VectorMath.cpp.
-
-#include <cmath>
+// slerp-like helpers live in VectorMath.cpp. The compiler's builtins stand
+// for std::sqrt and std::fabs: <cmath> is a tenth of a second of parsing in
+// each of the hundreds of units that include this.
 
 struct Vector3f
 {
@@ -53,9 +53,9 @@ inline Vector3f Cross(const Vector3f& a, const Vector3f& b)
     return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 inline float SqrMagnitude(const Vector3f& a) { return Dot(a, a); }
-inline float Magnitude(const Vector3f& a) { return std::sqrt(SqrMagnitude(a)); }
+inline float Magnitude(const Vector3f& a) { return __builtin_sqrtf(SqrMagnitude(a)); }
 inline Vector3f Normalize(const Vector3f& a) { return a / Magnitude(a); }
-inline Vector3f Abs(const Vector3f& a) { return Vector3f(std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)); }
+inline Vector3f Abs(const Vector3f& a) { return Vector3f(__builtin_fabsf(a.x), __builtin_fabsf(a.y), __builtin_fabsf(a.z)); }
 inline Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t) { return a + (b - a) * t; }
 inline Vector3f Min(const Vector3f& a, const Vector3f& b)
 {
@@ -67,9 +67,9 @@ inline Vector3f Max(const Vector3f& a, const Vector3f& b)
 }
 inline bool CompareApproximately(const Vector3f& a, const Vector3f& b, float epsilon)
 {
-    return std::fabs(a.x - b.x) <= epsilon && std::fabs(a.y - b.y) <= epsilon && std::fabs(a.z - b.z) <= epsilon;
+    return __builtin_fabsf(a.x - b.x) <= epsilon && __builtin_fabsf(a.y - b.y) <= epsilon && __builtin_fabsf(a.z - b.z) <= epsilon;
 }
-inline bool IsFinite(const Vector3f& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+inline bool IsFinite(const Vector3f& a) { return __builtin_isfinite(a.x) && __builtin_isfinite(a.y) && __builtin_isfinite(a.z); }
 
 // A unit vector perpendicular to the unit vector n.
 Vector3f OrthoNormalVector(const Vector3f& n);

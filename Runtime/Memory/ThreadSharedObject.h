@@ -5,10 +5,10 @@
 // thread drops the last one destroys the object and frees it under the label
 // its owner passes (the label the object was allocated with).
 
-#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "platform/threads/PlatformAtomicWord.h"
 
 class ThreadSharedObject
 {
@@ -22,14 +22,14 @@ public:
     // meanwhile and nothing is published by the increment: it needs no
     // ordering. Hand-over to another thread is ordered by whatever carries
     // the pointer there.
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void AddRef() { m_RefCount.fetch_add(1, __ATOMIC_RELAXED); }
     // The decrement is acq_rel: its release half orders every access this
     // thread made before letting go, its acquire half (on the last drop) makes
     // every other holder's accesses visible before the destructor runs. A
     // seq_cst fence would add nothing for this protocol.
     void Release(MemLabelIdentifier label)
     {
-        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_RefCount.fetch_sub(1, __ATOMIC_ACQ_REL) == 1)
         {
             // The block starts at the most derived object, not necessarily here.
             void* block = dynamic_cast<void*>(this);
@@ -37,8 +37,8 @@ public:
             FreeWithLabel(block, label);
         }
     }
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    int GetRefCount() const { return m_RefCount.load(__ATOMIC_RELAXED); }
 
 private:
-    std::atomic<int32_t> m_RefCount;
+    AtomicWord<int32_t> m_RefCount;
 };

@@ -16,6 +16,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializeTraitsMap.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Strings/CoreString.h"

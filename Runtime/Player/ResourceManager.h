@@ -20,6 +20,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializeTraitsMap.h"
 #include "Runtime/Objects/LabelAllocator.h"
 #include "Runtime/Strings/CoreString.h"
 

@@ -14,7 +14,6 @@
 //
 // Sections: stored script references / the manager / lookups / start-up.
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -26,6 +25,7 @@
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Strings/CoreString.h"
+#include "platform/threads/PlatformAtomicWord.h"
 
 // ---------------------------------------------------------------------------
 // Stored script references: "PPtr<MonoScript>" held as instance ids, in a
@@ -134,7 +134,7 @@ public:
 
 private:
     ScriptingClassPtr m_Class;
-    std::atomic<int> m_ReferenceCount{1};
+    AtomicWord<int> m_ReferenceCount{1};
 };
 
 // The base with the engine-type tables; MonoManager adds the assemblies.

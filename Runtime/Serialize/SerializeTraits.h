@@ -9,7 +9,8 @@
 //   kReference  an object reference: file id (32) and path id (64), 12 bytes
 //   kStruct     anything with a member `template <class TF> void Transfer(TF&)`
 //   kMap        32-bit count, then (first, second) pairs ("map" of "pair");
-//               reading inserts into the emptied container
+//               reading inserts into the emptied container (std::multimap:
+//               SerializeTraitsMap.h)
 //   kScalarProxy a value stored as a scalar of type proxy_type: ToProxy on
 //               writing, FromProxy on reading
 //
@@ -20,7 +21,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -179,18 +179,7 @@ struct SerializePair
     }
 };
 
-template <class K, class V, class C, class A>
-struct SerializeTraits<std::multimap<K, V, C, A>>
-{
-    static constexpr SerializeKind kKind = kSerializeMap;
-    typedef SerializePair<K, V> value_type;
-    static const char* GetTypeString() { return "map"; }
-    static void Clear(std::multimap<K, V, C, A>& c) { c.clear(); }
-    static void Insert(std::multimap<K, V, C, A>& c, value_type& entry)
-    {
-        c.emplace(std::move(entry.first), std::move(entry.second));
-    }
-};
+// std::multimap fields: SerializeTraitsMap.h, included where they are.
 
 // Enumerations travel as their underlying integer.
 template <class T>

@@ -11,6 +11,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/SerializeTraitsMap.h"
 #include "Runtime/Shaders/SerializedShaderState.h"
 
 class Shader;

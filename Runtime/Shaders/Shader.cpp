@@ -128,6 +128,7 @@ Shader::~Shader()
     std::lock_guard<std::mutex> lock(g_LiveMutex);
     g_LiveShaders.erase(this);
     g_AwaitingErrorRuntime.erase(this);
+    delete m_ParsedForm;
 }
 
 void Shader::RegisterClass()
@@ -145,7 +146,7 @@ void Shader::RegisterClass()
 SerializedShader& Shader::GetParsedForm()
 {
     if (!m_ParsedForm)
-        m_ParsedForm.reset(new SerializedShader);
+        m_ParsedForm = new SerializedShader;
     return *m_ParsedForm;
 }
 
@@ -250,7 +251,8 @@ void Shader::Parse()
     if (!parsed.m_Name.empty())
         SetName(parsed.m_Name.c_str());
     m_RuntimeShader = ShaderLab::CreateRuntimeShader(parsed, this);
-    m_ParsedForm.reset();
+    delete m_ParsedForm;
+    m_ParsedForm = nullptr;
     std::vector<uint8_t>().swap(m_DecompressedBlob);
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
@@ -296,7 +298,8 @@ void Shader::CleanupOnDestroy()
 {
     ClearLastSetPassOf(this);
     DestroyOwnRuntime();
-    m_ParsedForm.reset();
+    delete m_ParsedForm;
+    m_ParsedForm = nullptr;
     NamedObject::CleanupOnDestroy();
     if (g_ReplaceInMaterials != nullptr)
         g_ReplaceInMaterials(this);

@@ -8,7 +8,6 @@
 // Persistent type id 48.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "Runtime/Objects/NamedObject.h"
@@ -86,7 +85,8 @@ private:
     void FindFirstShadowCaster();
     void DestroyOwnRuntime();
 
-    std::unique_ptr<SerializedShader> m_ParsedForm;
+    // Owned; a plain pointer keeps <memory> out of this widely included header.
+    SerializedShader* m_ParsedForm;
     std::vector<uint8_t> m_DecompressedBlob;
     std::vector<PPtr<Shader>> m_Dependencies;
     bool m_ShaderIsBaked = false;

@@ -11,7 +11,7 @@
 
 #include "platform/scriptruntime/ScriptRuntime.h"
 
-#include <atomic>
+#include "platform/threads/PlatformAtomicWord.h"
 
 namespace script {
 
@@ -27,12 +27,12 @@ public:
     InternalCall(const InternalCall&) = delete;
 
     R operator()(A... args) {
-        Function f = m_Function.load(std::memory_order_relaxed);
+        Function f = m_Function.load(__ATOMIC_RELAXED);
         if (__builtin_expect(f == nullptr, 0)) f = Resolve();
         return f(args...);
     }
     const char* FullName() const { return m_FullName; }
-    bool IsResolved() const { return m_Function.load(std::memory_order_relaxed) != nullptr; }
+    bool IsResolved() const { return m_Function.load(__ATOMIC_RELAXED) != nullptr; }
 
 private:
     // Two threads resolving at once store the same function: the race is harmless.
@@ -40,12 +40,12 @@ private:
         const void* found = ResolveInternalCall(m_FullName, InternalCallSignature<R(A...)>(), nullptr);
         if (found == nullptr) RaiseMissingMethod(m_FullName);
         Function f = reinterpret_cast<Function>(const_cast<void*>(found));
-        m_Function.store(f, std::memory_order_relaxed);
+        m_Function.store(f, __ATOMIC_RELAXED);
         return f;
     }
 
     const char* m_FullName;
-    std::atomic<Function> m_Function{nullptr};
+    AtomicWord<Function> m_Function{nullptr};
 };
 
 }  // namespace script

@@ -1,6 +1,8 @@
 // Render settings: the upgrades of older stored data, the fog values and
 // keywords, the ambient probe, the consistency rules and the halo fallback.
 
+#include <cmath>
+
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/RenderSettings.h"

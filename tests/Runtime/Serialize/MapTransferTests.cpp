@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Serialize/SerializeTraitsMap.h"
 #include "tests/Runtime/Serialize/SerializeTestTypes.h"
 
 namespace
