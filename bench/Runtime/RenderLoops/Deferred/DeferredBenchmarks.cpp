@@ -45,10 +45,10 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
-#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
+#include "tests/support/FixedSizeScreen.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/shaders/ShaderFixtureWriter.h"
@@ -63,17 +63,6 @@ bool Quiet(int, const char*, va_list)
 {
     return true;
 }
-
-class DisplayScreen final : public ScreenManager
-{
-public:
-    DisplayScreen(int w, int h) : m_W(w), m_H(h) {}
-    int GetWidth() const override { return m_W; }
-    int GetHeight() const override { return m_H; }
-
-private:
-    int m_W, m_H;
-};
 
 const char* kVertex = "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec3 _glesNormal;\n"
                       "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 zazav_ObjectToWorld;\n"
@@ -129,7 +118,7 @@ struct World
         GetGraphicsCaps().renderingPath3Supported = true;
         InitializeMeshVertexFormatManager();
         GlesDisplay* display = GetMainGlesDisplay();
-        SetScreenManager(new DisplayScreen(display->Width(), display->Height()));
+        SetScreenManager(new FixedSizeScreen(display->Width(), display->Height()));
         BeginTestObjectWorld();
         Transform::RegisterClass();
         NamedObject::RegisterClass();

@@ -50,7 +50,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/GlesDisplay.h"
 #include "tests/support/LogCapture.h"
-#include "tests/Runtime/RenderLoops/OpenGLES/FixedSizeScreen.h"
+#include "tests/support/FixedSizeScreen.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"

@@ -37,7 +37,7 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/GlesDisplay.h"
-#include "tests/Runtime/RenderLoops/OpenGLES/FixedSizeScreen.h"
+#include "tests/support/FixedSizeScreen.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"

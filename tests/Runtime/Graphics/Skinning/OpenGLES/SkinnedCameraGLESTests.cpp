@@ -32,9 +32,9 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
-#include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/GlesDisplay.h"
+#include "tests/support/FixedSizeScreen.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -44,17 +44,6 @@ using namespace glestest;
 
 namespace
 {
-class DisplayScreen final : public ScreenManager
-{
-public:
-    DisplayScreen(int w, int h) : m_W(w), m_H(h) {}
-    int GetWidth() const override { return m_W; }
-    int GetHeight() const override { return m_H; }
-
-private:
-    int m_W, m_H;
-};
-
 class SkinnedCameraGLESTest : public GLSLDeviceTest
 {
 protected:
@@ -69,7 +58,7 @@ protected:
         GlesDisplay* display = GetMainGlesDisplay();
         width = display->Width();
         height = display->Height();
-        SetScreenManager(new DisplayScreen(width, height));
+        SetScreenManager(new FixedSizeScreen(width, height));
         BeginTestObjectWorld();
         Transform::RegisterClass();
         NamedObject::RegisterClass();

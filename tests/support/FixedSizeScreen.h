@@ -1,6 +1,6 @@
 #pragma once
 
-// A screen of a fixed size (the display's), for the render-loop suites.
+// A screen of a fixed size (the display's), for suites and benchmarks that draw to a display.
 
 #include "Runtime/Textures/ScreenManager.h"
 
