@@ -25,6 +25,9 @@
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/engine-api/ManagedTestText.h"
 
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_UNBOUND_INTERNAL_CALLS;
+
 // ---------------------------------------------------------------------------
 // The test image "ApiTest.dll": managed classes written as engine-api writes them
 

@@ -20,6 +20,9 @@
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
 
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_SHELL_PROGRAM;
+
 namespace
 {
 class ShellDisplay : public testing::Test

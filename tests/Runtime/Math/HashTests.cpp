@@ -7,6 +7,9 @@
 
 #include "Runtime/Math/Hash.h"
 
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_HASH_PEER;
+
 namespace
 {
 std::string Hex(const std::vector<uint8_t>& bytes)

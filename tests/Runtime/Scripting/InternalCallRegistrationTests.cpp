@@ -18,6 +18,9 @@
 #include "platform/scriptruntime/ScriptInternalCall.h"
 #include "tests/Runtime/Scripting/ScriptingTestWorld.h"
 
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_SOURCE_ROOT;
+
 namespace
 {
 using InternalCallRegistrationTest = ScriptingWorld;

@@ -10,6 +10,9 @@
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/ImageResampler.h"
 
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_TEXTURE_TEST_DIR;
+
 namespace
 {
 struct Case
@@ -31,7 +34,7 @@ std::vector<double> Reference(const Case& c, const std::vector<double>& source)
     for (double v : source)
         std::fprintf(f, "%.9g\n", v);
     std::fclose(f);
-    const std::string command = "/usr/bin/python3 " ZZ_TEXTURE_TEST_DIR "/resample_reference.py < " + input;
+    const std::string command = std::string("/usr/bin/python3 ") + ZZ_TEXTURE_TEST_DIR + "/resample_reference.py < " + input;
     FILE* p = popen(command.c_str(), "r");
     EXPECT_NE(p, nullptr);
     std::vector<double> out;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -17,6 +18,9 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
 #include "tests/support/objects/TestObjectWorld.h"
+
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_TEXTURE_TEST_DIR;
 
 namespace
 {
@@ -387,7 +391,7 @@ TEST_F(SpriteTest, BoundsFollowTheFlips)
 // checks the reader against the layout rather than against our writer.
 TEST_F(SpriteTest, HandWrittenStreamSeedReads)
 {
-    FILE* f = std::fopen(ZZ_TEXTURE_TEST_DIR "/../../../fuzz/sprites/corpus/fuzz_sprites/quad", "rb");
+    FILE* f = std::fopen((std::string(ZZ_TEXTURE_TEST_DIR) + "/../../../fuzz/sprites/corpus/fuzz_sprites/quad").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::vector<uint8_t> file(4096);
     file.resize(std::fread(file.data(), 1, file.size(), f));

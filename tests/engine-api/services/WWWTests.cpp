@@ -19,6 +19,9 @@
 #include "platform/scriptruntime/ScriptText.h"
 #include "tests/engine-api/EngineApiFixture.h"
 
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_WWW_PEER_SCRIPT;
+
 namespace
 {
 using engine_api_test::ClassNameOf;

@@ -12,6 +12,10 @@
 
 #include "tests/support/scratch/ScratchFolder.h"
 
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_SHELL_PROGRAM;
+extern const char* const ZZ_SAMPLE_DATA_PROGRAM;
+
 namespace
 {
 int RunCommand(const std::string& command, std::string& output)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "DecoderPeers.h"
 #include "Runtime/Textures/ETC2Decompression.h"
@@ -10,6 +11,9 @@
 #include "Runtime/Textures/TextureDecompression.h"
 #include "platform/astc/AstcCodec.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
+
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_PVRTC_REFERENCE;
 
 namespace
 {
@@ -250,7 +254,7 @@ TEST(BlockDecoderTest, PvrtcMatchesTheIndependentReference)
         const Bytes blocks = RandomBytes(uint64_t(c.format * 1000 + c.width), PVRTCDataSize(c.width, c.height, twoBit));
         const std::string in = folder.Path("p.bin"), out = folder.Path("p.rgba");
         ASSERT_TRUE(WriteFile(in, blocks));
-        ASSERT_TRUE(RunCommand("python3 " ZZ_PVRTC_REFERENCE " " + std::to_string(twoBit ? 2 : 4) + " " +
+        ASSERT_TRUE(RunCommand(std::string("python3 ") + ZZ_PVRTC_REFERENCE + " " + std::to_string(twoBit ? 2 : 4) + " " +
                         std::to_string(c.width) + " " + std::to_string(c.height) + " " + in + " " + out));
         const Bytes reference = ReadFile(out);
         EXPECT_EQ(FirstDifference(Decode(c.format, blocks, c.width, c.height), reference, c.width), "")

@@ -36,6 +36,9 @@
 #include "tests/Runtime/Scripting/Bindings/ObjectModel/ObjectModelWorld.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
+// From the suite's generated paths source (zz_test_paths).
+extern const char* const ZZ_XORSHIFT_PEER;
+
 // Defined with the AsyncOperation bindings (SceneBindings.cpp): a new managed
 // request of the class holding the operation (it takes over the caller's
 // reference), and the operation of a managed request (NullReferenceException
