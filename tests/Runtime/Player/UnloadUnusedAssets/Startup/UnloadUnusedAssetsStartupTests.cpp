@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Scenes/PreloadManager.h"
@@ -35,10 +38,20 @@ TEST(UnloadUnusedAssetsStartup, SceneLoadsAndScriptRequestsRunTheCollection)
         dynamic_array<int32_t> ids(kMemTempAlloc);
         CollectSceneGameObjects(ids);
         std::printf("[scene objects %d]\n", int(ids.size()));
-        // As the script request starts it.
-        UnloadUnusedAssetsAsync(1)->Release();
-        for (int i = 0; i < 5; ++i)
+        // As the script request starts it. The loading thread takes it up
+        // when it gets to it: frames until it is done, at most 2 s of them.
+        AsyncOperation* op = UnloadUnusedAssetsAsync(1);
+        for (int i = 0; i < 2000 && !op->IsDone(); ++i)
+        {
             PlayerFrameStep();
+            if (!op->IsDone())
+                usleep(1000);
+        }
+        const bool done = op->IsDone();
+        op->Release();
+        if (!done)
+            return 3;
+        PlayerFrameStep();
         PlayerCleanup();
         PlayerPostCleanup();
         return 0;
