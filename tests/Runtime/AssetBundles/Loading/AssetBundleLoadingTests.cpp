@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -621,6 +622,22 @@ TEST_F(BundleLoadingTest, TypeTreeFlagsOnlyWhatTheRulesGive)
     EXPECT_EQ(checked, 3);
 }
 
+// The other process of the test below: it cleans the temporary folders of
+// the sandbox it is given and exits non-zero when the held lock went.
+constexpr const char* kCleanerSandbox = "ZZ_CLEANER_SANDBOX";
+constexpr const char* kCleanerLock = "ZZ_CLEANER_LOCK";
+
+TEST_F(BundleLoadingTest, TempFolderCleanerProcess)
+{
+    const char* sandbox = getenv(kCleanerSandbox);
+    const char* lock = getenv(kCleanerLock);
+    if (sandbox == nullptr || lock == nullptr)
+        GTEST_SKIP() << "runs only as the cleaner started by DownloadInProgressSurvivesAnotherProcessesClean";
+    SetSandboxRoot(sandbox);
+    CleanCachingTempFolder();
+    EXPECT_TRUE(std::filesystem::exists(lock));
+}
+
 TEST_F(BundleLoadingTest, DownloadInProgressSurvivesAnotherProcessesClean)
 {
     namespace fs = std::filesystem;
@@ -659,12 +676,26 @@ TEST_F(BundleLoadingTest, DownloadInProgressSurvivesAnotherProcessesClean)
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(fs::path(children[0]).filename().string().size(), 32u);
 
+    // The cleaner is this binary started afresh: a forked copy of this
+    // process would inherit locks that its other threads held at the fork.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.push_back(*e);
+    environment.push_back(std::string(kCleanerSandbox) + "=" + scratch.Path());
+    environment.push_back(std::string(kCleanerLock) + "=" + lockPath);
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=BundleLoadingTest.TempFolderCleanerProcess";
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter.data(), nullptr};
     pid_t pid = fork();
     if (pid == 0)
     {
-        alarm(20);
-        CleanCachingTempFolder();
-        _exit(fs::exists(lockPath) ? 0 : 1);
+        alarm(60);
+        execve(self, argv, envp.data());
+        _exit(127);
     }
     ASSERT_GT(pid, 0);
     int status = -1;
