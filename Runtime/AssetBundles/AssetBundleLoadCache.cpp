@@ -72,7 +72,10 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheFolder()
     // it, where the start-up clean looks for it.
     std::string temp = GetCachingTempDirectory();
     if (temp.empty())
+    {
+        LogWarningF("Couldn't create temporary cache directory '%s'!", GetCachePath("Temp", false).c_str());
         return false;
+    }
     m_DataFolder = temp;
     m_Cached = true;
     return true;

@@ -484,6 +484,8 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion()
 
 bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryFolder(ArchiveStorageReader& reader)
 {
+    // A bundle converted into memory is not stored in the cache afterwards.
+    m_CacheName.clear();
     GetFileSystem()->AcquireMemoryFileSystem();
     const std::vector<ArchiveNode>& nodes = reader.GetNodes();
     std::string base = AppendPathName("mem:/", nodes.empty() ? std::string("ZazavAssetBundle") : nodes[0].path);

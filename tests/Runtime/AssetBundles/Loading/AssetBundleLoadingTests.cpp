@@ -716,6 +716,40 @@ TEST_F(BundleLoadingTest, DownloadInProgressSurvivesAnotherProcessesClean)
     SetCacheTimeForTests(0);
 }
 
+// Without a temporary folder the download is not cached: it warns and
+// converts into memory instead.
+TEST_F(BundleLoadingTest, DownloadWithoutATemporaryFolderWarnsAndLoadsFromMemory)
+{
+    const std::string url = "https://cdn.example/blocked.bundle";
+    Hash128 hash;
+    hash.bytes[0] = 7;
+    BundleRecipe recipe;
+    recipe.lz4 = true;
+    Bytes bytes = BuildBundle(recipe);
+    const std::string temp = GetCachePath("Temp", false);
+    ASSERT_FALSE(GetCachePath("", true).empty());
+    const std::string blocker = "a file where the folder belongs";
+    ASSERT_TRUE(WriteBytesToFile(blocker.data(), blocker.size(), temp));
+
+    LogCapture log;
+    AssetBundleLoadFromStreamAsyncOperation* download =
+        NewWithLabel<AssetBundleLoadFromStreamAsyncOperation>(kMemAsyncOperation);
+    download->SetName(url);
+    download->SetCacheName(Cache::GetBundleFolderName(url, hash));
+    ASSERT_TRUE(download->FeedData(bytes.data(), bytes.size()));
+    ASSERT_TRUE(download->FinishData()) << download->GetErrorText();
+    download->CompleteNow();
+    AssetBundle* bundle = static_cast<AssetBundle*>(static_cast<Object*>(PPtr<Object>(download->GetBundleID())));
+    download->Release();
+    EXPECT_EQ(log.Count("Couldn't create temporary cache directory '" + temp + "'!"), 1u);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_FALSE(bundle->m_Cached);
+    EXPECT_NE(bundle->LoadAsset("icon", nullptr), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(GetCachingManager().GetCurrentCache().GetFolderPath(
+        Cache::GetBundleFolderName(url, hash), false)));
+    UnloadAssetBundle(bundle, true);
+}
+
 TEST_F(BundleLoadingTest, DownloadsAreStoredInTheCacheAndLoadFromIt)
 {
     SetCacheTimeForTests(1700000000);
