@@ -489,15 +489,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryFolder(ArchiveStorage
     GetFileSystem()->AcquireMemoryFileSystem();
     const std::vector<ArchiveNode>& nodes = reader.GetNodes();
     std::string base = AppendPathName("mem:/", nodes.empty() ? std::string("ZazavAssetBundle") : nodes[0].path);
-    static std::atomic<uint32_t> s_Counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt)
+    std::string folder = CreateDirectoryRecursive(base) ? CreateUniqueTemporaryFolder(base, 100) : std::string();
+    if (!folder.empty())
     {
-        char unique[40];
-        std::snprintf(unique, sizeof unique, "%08x%08x", s_Counter.fetch_add(1),
-                      uint32_t(reinterpret_cast<uintptr_t>(this)));
-        std::string folder = AppendPathName(base, unique);
-        if (IsDirectoryCreated(folder) || !CreateDirectoryRecursive(folder))
-            continue;
         m_DataFolder = folder;
         m_Cached = false;
         m_UsesMemoryFileSystem = true;

@@ -285,6 +285,30 @@ uint64_t GetFolderSize(const std::string& path)
     return total;
 }
 
+std::string CreateUniqueTemporaryFolder(const std::string& base, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        GUID guid;
+        GenerateGUID(guid);
+        std::string path = AppendPathName(base, GUIDToString(guid));
+        FileEntry entry(path.c_str());
+        if (entry.Exists())
+        {
+            LogWarningF("Temporary cache directory '%s' exists", path.c_str());
+            continue;
+        }
+        // A folder that cannot be made now will not be made on a retry.
+        if (!entry.CreateDirectory())
+        {
+            LogWarningF("Failed to create temporary cache directory '%s'", path.c_str());
+            return std::string();
+        }
+        return path;
+    }
+    return std::string();
+}
+
 std::string GetCachingTempDirectory()
 {
     std::string temp = GetCachePath("Temp", true);
@@ -293,26 +317,7 @@ std::string GetCachingTempDirectory()
         LogErrorF("Failed to get Caching Temp directory!");
         return std::string();
     }
-    std::string prefix = temp + "/";
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        GUID guid;
-        GenerateGUID(guid);
-        std::string path = prefix + GUIDToString(guid);
-        FileEntry entry(path.c_str());
-        if (entry.Exists())
-        {
-            LogWarningF("Temporary cache directory '%s' exists", path.c_str());
-            continue;
-        }
-        if (!entry.CreateDirectory())
-        {
-            LogWarningF("Failed to create temporary cache directory '%s'", path.c_str());
-            continue;
-        }
-        return path;
-    }
-    return std::string();
+    return CreateUniqueTemporaryFolder(temp, 100);
 }
 
 void CleanCachingTempFolder()

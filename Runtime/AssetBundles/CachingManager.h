@@ -129,6 +129,9 @@ bool ReadBundleInfo(const std::string& folder, int64_t* lastUsed, std::vector<st
 uint32_t WriteBundleInfo(const std::string& folder, const std::vector<std::string>& files, int64_t time);
 uint32_t WriteBundleInfo(const std::string& folder, const std::vector<std::string>& files);
 uint64_t GetFolderSize(const std::string& path);
+// `base` followed by a fresh GUID, created; "" when an attempt fails to
+// create it or every attempt finds its name taken.
+std::string CreateUniqueTemporaryFolder(const std::string& base, int attempts);
 std::string GetCachingTempDirectory();
 bool MoveCacheFolder(const std::string& from, const std::string& to);
 void CleanCachingTempFolder();

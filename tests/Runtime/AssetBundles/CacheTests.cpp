@@ -300,6 +300,23 @@ TEST_F(CacheTest, DownloadFolderMovesIntoPlace)
     EXPECT_EQ(ReadText(folder + "/__data"), std::string(300, 'd'));
 }
 
+// A folder that cannot be made ends the attempts at once: one warning, no
+// retries (here the base is a plain file).
+TEST_F(CacheTest, UniqueTemporaryFolderGivesUpWhenCreatingFails)
+{
+    const std::string base = m_Scratch.Path() + "/plain";
+    WriteText(base, "not a folder");
+    LogCapture log;
+    EXPECT_EQ(CreateUniqueTemporaryFolder(base, 100), "");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message.rfind("Failed to create temporary cache directory '" + base + "/", 0), 0u);
+
+    const std::string folder = CreateUniqueTemporaryFolder(m_Scratch.Path(), 100);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::path(folder).filename().string().size(), 32u);
+}
+
 // Left-over downloads are deleted at start-up unless their "__lock" is held,
 // here by flock(1) in another process.
 TEST_F(CacheTest, StartUpKeepsOnlyLockedTemporaryFolders)
