@@ -7,16 +7,18 @@
 // decimal of their 32-bit pattern, texts as 'n' (null) or 'x' and the hex of
 // their UTF-16LE bytes, byte arrays as 'x' and their hex. A raised error is
 // written as 'E' and its kind number.
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "game/combat/kernel/TextCodec.h"
@@ -36,11 +38,17 @@ namespace {
 
 using Args = std::vector<std::string_view>;
 
+// Appends a result line's tokens to the whole output text.
 struct Out {
-    std::string line;
+    std::string& text;
+    size_t start = 0;
+    void Space() {
+        if (text.size() > start) text.push_back(' ');
+    }
     void Int(int64_t v) {
-        if (!line.empty()) line.push_back(' ');
-        line += std::to_string(v);
+        Space();
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
     }
     void Raw(Fixed f) { Int(f.raw); }
     void Vec(FixedVector3 v) { Int(v.x.raw), Int(v.y.raw), Int(v.z.raw); }
@@ -49,17 +57,21 @@ struct Out {
         std::memcpy(&bits, &f, 4);
         Int(bits);
     }
+    static constexpr char kHex[] = "0123456789abcdef";
     void Hex(const uint8_t* data, size_t n) {
-        static const char kHex[] = "0123456789abcdef";
-        if (!line.empty()) line.push_back(' ');
-        line.push_back('x');
-        for (size_t i = 0; i < n; ++i) line.push_back(kHex[data[i] >> 4]), line.push_back(kHex[data[i] & 15]);
+        Space();
+        text.push_back('x');
+        for (size_t i = 0; i < n; ++i) text.push_back(kHex[data[i] >> 4]), text.push_back(kHex[data[i] & 15]);
     }
     void Bytes(const std::vector<uint8_t>& b) { Hex(b.data(), b.size()); }
     void Str(const Text& t) {
-        std::vector<uint8_t> b(t.size() * 2);
-        for (size_t i = 0; i < t.size(); ++i) b[2 * i] = t[i] & 0xFF, b[2 * i + 1] = t[i] >> 8;
-        Bytes(b);
+        // UTF-16LE: each unit's low byte first.
+        Space();
+        text.push_back('x');
+        for (char16_t c : t) {
+            text.push_back(kHex[(c >> 4) & 15]), text.push_back(kHex[c & 15]);
+            text.push_back(kHex[c >> 12]), text.push_back(kHex[(c >> 8) & 15]);
+        }
     }
 };
 
@@ -261,6 +273,14 @@ std::map<std::string, Op> Operations() {
     return ops;
 }
 
+void Flush(std::string& output) {
+    if (std::fwrite(output.data(), 1, output.size(), stdout) != output.size() || std::fflush(stdout) != 0) {
+        std::perror("write");
+        std::exit(1);
+    }
+    output.clear();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -274,32 +294,50 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unknown operation %s\n", argv[1]);
         return 2;
     }
-    std::ios::sync_with_stdio(false);
-    std::string line, output;
+    std::string output;
     Args args;
-    Out out;
-    while (std::getline(std::cin, line)) {
+    Out out{output};
+    auto run = [&](std::string_view line) {
         args.clear();
-        std::string_view rest(line);
-        while (!rest.empty()) {
-            size_t sp = rest.find(' ');
-            args.push_back(rest.substr(0, sp));
+        while (!line.empty()) {
+            size_t sp = line.find(' ');
+            args.push_back(line.substr(0, sp));
             if (sp == std::string_view::npos) break;
-            rest.remove_prefix(sp + 1);
+            line.remove_prefix(sp + 1);
         }
-        out.line.clear();
+        out.start = output.size();
         try {
             it->second(args, out);
         } catch (const KernelError& e) {
-            out.line = "E" + std::to_string(static_cast<int>(e.Kind()));
+            output.resize(out.start);
+            output += "E" + std::to_string(static_cast<int>(e.Kind()));
         }
-        output += out.line;
         output.push_back('\n');
-        if (output.size() > (1u << 20)) {
-            std::fwrite(output.data(), 1, output.size(), stdout);
-            output.clear();
+        // About a pipe's worth: the model compares the answers as they come.
+        if (output.size() >= (1u << 16)) Flush(output);
+    };
+    // Whole lines out of large reads; the buffer grows only for a line longer
+    // than it, and a last line may lack its newline.
+    std::vector<char> buffer(1 << 20);
+    size_t have = 0;
+    for (;;) {
+        if (have == buffer.size()) buffer.resize(2 * buffer.size());
+        ssize_t n;
+        do n = read(0, buffer.data() + have, buffer.size() - have);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            std::perror("read");
+            return 1;
         }
+        if (n == 0) break;
+        std::string_view data(buffer.data(), have + static_cast<size_t>(n));
+        size_t begin = 0;
+        for (size_t nl; (nl = data.find('\n', begin)) != std::string_view::npos; begin = nl + 1)
+            run(data.substr(begin, nl - begin));
+        have = data.size() - begin;
+        std::memmove(buffer.data(), buffer.data() + begin, have);
     }
-    std::fwrite(output.data(), 1, output.size(), stdout);
+    if (have > 0) run(std::string_view(buffer.data(), have));
+    Flush(output);
     return 0;
 }

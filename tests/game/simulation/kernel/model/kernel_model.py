@@ -14,8 +14,16 @@ Standard library only.
 """
 
 import argparse
+import binascii
+import codecs
+import collections
+import functools
+import itertools
 import math
+import operator
+import os
 import random
+import select
 import shlex
 import struct
 import subprocess
@@ -30,9 +38,9 @@ LONG_MAX = (1 << 63) - 1
 
 
 class KernelError(Exception):
-    def __init__(self, kind):
-        super().__init__(kind)
-        self.kind = kind
+    @property
+    def kind(self):
+        return self.args[0]
 
 
 NULL_REFERENCE, INDEX, FORMAT, OVERFLOW, INVALID, KEY, ARGUMENT = 1, 2, 3, 4, 5, 6, 7
@@ -49,8 +57,8 @@ def wrap64(x):
 
 
 def tdiv(a, b):
-    q = abs(a) // abs(b)
-    return -q if (a < 0) != (b < 0) else q
+    q = a // b  # floors: one below the truncated quotient when inexact and negative
+    return q + 1 if q < 0 and q * b != a else q
 
 
 def tmod(a, b):
@@ -136,12 +144,14 @@ def to_int(raw):
     return tdiv(raw, 100)
 
 
+# The hottest helpers spell out wrap() and the truncating division by 100.
+
 def f_add(a, b):
-    return wrap(a + b)
+    return ((a + b + 0x80000000) & M32) - 0x80000000
 
 
 def f_sub(a, b):
-    return wrap(a - b)
+    return ((a - b + 0x80000000) & M32) - 0x80000000
 
 
 def f_neg(a):
@@ -149,11 +159,18 @@ def f_neg(a):
 
 
 def f_mul(a, b):
-    return tdiv(wrap(a * b), 100)
+    p = (a * b) & M32  # the wrapped product is p, or p - 2^32 from 2^31 on
+    return p // 100 if p < 0x80000000 else -((0x100000000 - p) // 100)
 
 
 def f_div(a, b):
-    return div_safe(wrap(a * 100), b)
+    if b == 0:
+        return 0
+    p = ((a * 100 + 0x80000000) & M32) - 0x80000000
+    q = p // b
+    if q < 0 and q * b != p:
+        q += 1
+    return q if q != 0x80000000 else INT_MIN  # only INT_MIN / -1 leaves the range; it wraps back
 
 
 def f_square(a):
@@ -169,8 +186,7 @@ def f_compare(a, b):
 
 
 def f_tostring(raw):
-    u = abs(raw)
-    return ('-' if raw < 0 else '') + '%d.%02d' % (u // 100, u % 100)
+    return ('-%d.%02d' if raw < 0 else '%d.%02d') % divmod(abs(raw), 100)
 
 
 WHITE = ' \t\n\v\f\r'
@@ -182,7 +198,7 @@ def parse_int(s):
     if s[:1] in ('-', '+'):
         negative = s[0] == '-'
         s = s[1:]
-    if not s or any(c < '0' or c > '9' for c in s):
+    if not (s.isascii() and s.isdigit()):  # ASCII digits only, at least one
         raise KernelError(FORMAT)
     v = int(s)
     if negative:
@@ -311,8 +327,10 @@ def v2_norm(x, y):
     return f_div(x, m), f_div(y, m)
 
 
+# Wrapping after each addition of a sum is wrapping once at its end.
+
 def v3_sqrmag(x, y, z):
-    return f_add(f_add(f_mul(x, x), f_mul(y, y)), f_mul(z, z))
+    return wrap(f_mul(x, x) + f_mul(y, y) + f_mul(z, z))
 
 
 def v3_mag(x, y, z):
@@ -335,9 +353,11 @@ def v3_dot(a, b):
 
 
 def v3_cross(a, b):
-    return (f_sub(f_mul(a[1], b[2]), f_mul(a[2], b[1])),
-            f_sub(f_mul(a[2], b[0]), f_mul(a[0], b[2])),
-            f_sub(f_mul(a[0], b[1]), f_mul(a[1], b[0])))
+    ax, ay, az = a
+    bx, by, bz = b
+    return (f_sub(f_mul(ay, bz), f_mul(az, by)),
+            f_sub(f_mul(az, bx), f_mul(ax, bz)),
+            f_sub(f_mul(ax, by), f_mul(ay, bx)))
 
 
 def v3_add(a, b):
@@ -373,16 +393,18 @@ def axis_matrix(axis, deg):
     xx, yy, zz = f_mul(x, x), f_mul(y, y), f_mul(z, z)
     xy, yz, zx = f_mul(x, y), f_mul(y, z), f_mul(z, x)
     xs, ys, zs = f_mul(x, s), f_mul(y, s), f_mul(z, s)
-    return [f_add(f_mul(t, xx), c), f_add(f_mul(t, xy), zs), f_sub(f_mul(t, zx), ys),
-            f_sub(f_mul(t, xy), zs), f_add(f_mul(t, yy), c), f_add(f_mul(t, yz), xs),
-            f_add(f_mul(t, zx), ys), f_sub(f_mul(t, yz), xs), f_add(f_mul(t, zz), c)]
+    txx, tyy, tzz = f_mul(t, xx), f_mul(t, yy), f_mul(t, zz)
+    txy, tyz, tzx = f_mul(t, xy), f_mul(t, yz), f_mul(t, zx)
+    return [f_add(txx, c), f_add(txy, zs), f_sub(tzx, ys),
+            f_sub(txy, zs), f_add(tyy, c), f_add(tyz, xs),
+            f_add(tzx, ys), f_sub(tyz, xs), f_add(tzz, c)]
 
 
 def mat_transform(m, v):
     x, y, z = v
-    return (f_add(f_add(f_mul(m[0], x), f_mul(m[3], y)), f_mul(m[6], z)),
-            f_add(f_add(f_mul(m[1], x), f_mul(m[4], y)), f_mul(m[7], z)),
-            f_add(f_add(f_mul(m[2], x), f_mul(m[5], y)), f_mul(m[8], z)))
+    return (wrap(f_mul(m[0], x) + f_mul(m[3], y) + f_mul(m[6], z)),
+            wrap(f_mul(m[1], x) + f_mul(m[4], y) + f_mul(m[7], z)),
+            wrap(f_mul(m[2], x) + f_mul(m[5], y) + f_mul(m[8], z)))
 
 
 def mat_transpose(m):
@@ -391,9 +413,9 @@ def mat_transpose(m):
 
 def v3_bymatrix(v, m):
     x, y, z = v
-    return (f_add(f_add(f_mul(x, m[0]), f_mul(y, m[1])), f_mul(z, m[2])),
-            f_add(f_add(f_mul(x, m[3]), f_mul(y, m[4])), f_mul(z, m[5])),
-            f_add(f_add(f_mul(x, m[6]), f_mul(y, m[7])), f_mul(z, m[8])))
+    return (wrap(f_mul(x, m[0]) + f_mul(y, m[1]) + f_mul(z, m[2])),
+            wrap(f_mul(x, m[3]) + f_mul(y, m[4]) + f_mul(z, m[5])),
+            wrap(f_mul(x, m[6]) + f_mul(y, m[7]) + f_mul(z, m[8])))
 
 
 def v3_rotate(cur, tgt, max_deg, max_delta):
@@ -417,11 +439,14 @@ def v3_rotate(cur, tgt, max_deg, max_delta):
 
 
 def v3_lerp(a, b, t):
-    return v3_add(v3_scale(a, f_sub(100, t)), v3_scale(b, t))
+    u = f_sub(100, t)
+    return (f_add(f_mul(a[0], u), f_mul(b[0], t)),
+            f_add(f_mul(a[1], u), f_mul(b[1], t)),
+            f_add(f_mul(a[2], u), f_mul(b[2], t)))
 
 
 def v3_tostring(v):
-    return '|'.join(f_tostring(c) for c in v)
+    return '%s|%s|%s' % (f_tostring(v[0]), f_tostring(v[1]), f_tostring(v[2]))
 
 
 def v3_parse(text):
@@ -436,15 +461,18 @@ def v3_parse(text):
 # ---------------------------------------------------------------- random
 
 class Mwc:
+    __slots__ = ('a', 'b', 'draws')
+
     def __init__(self, seed):
         self.a = seed & M32
         self.b = ~seed & M32
         self.draws = 0
 
     def next(self):
-        self.a = ((self.a & M32) * 1800000000 + (self.a >> 32)) & M64
-        self.b = ((self.b & M32) * 3696987654 + (self.b >> 32)) & M64
-        return ((self.b & M32) << 32) | (self.a & M32)
+        a = ((self.a & M32) * 1800000000 + (self.a >> 32)) & M64
+        b = ((self.b & M32) * 3696987654 + (self.b >> 32)) & M64
+        self.a, self.b = a, b
+        return ((b & M32) << 32) | (a & M32)
 
     def range(self, lo, hi):
         self.draws += 1
@@ -476,8 +504,8 @@ class Mwc:
 
 def text_hash(text):
     h = 0x2C2E64E5
-    for c in text:
-        h = ((h + ord(c)) * 0x2C2E64E5) & M32
+    for c in map(ord, text):
+        h = ((h + c) * 0x2C2E64E5) & M32
     return h
 
 
@@ -493,8 +521,13 @@ def message_hash(text):
     return text_hash(text)
 
 
+# The codec functions themselves: str.encode would look the codec up by name
+# on every call.
+_UTF16, _FROM_UTF16 = codecs.utf_16_le_encode, codecs.utf_16_le_decode
+
+
 def utf16(text):
-    return text.encode('utf-16-le', 'surrogatepass')
+    return _UTF16(text, 'surrogatepass')[0]
 
 
 def wide_form(text):
@@ -507,86 +540,77 @@ def wide_form(text):
 
 
 def byte_form(text):
-    data = struct.pack('<H', len(text)) + bytes(ord(c) & 0xFF for c in text)
-    back = ''.join(chr(ord(c) & 0xFF) for c in text)
-    return data, back
+    low = utf16(text)[0::2]  # each code unit keeps its low byte
+    return struct.pack('<H', len(text)) + low, low.decode('latin-1')
 
 
 ALPHA_A = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/='
 ALPHA_B = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_='
 
 
+# Every three bytes make four 6-bit letters, a short tail is padded with '=':
+# the standard grouping, spelled in either of the kernel's alphabets.
+_STANDARD = b'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/='
+_TO_ALPHA = {True: bytes.maketrans(_STANDARD, ALPHA_A.encode()),
+             False: bytes.maketrans(_STANDARD, ALPHA_B.encode())}
+
+
 def encode_bytes(data, use_a):
-    x = ALPHA_A if use_a else ALPHA_B
-    out = []
-    full = len(data) - len(data) % 3
-    for i in range(0, full, 3):
-        n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2]
-        out.append(x[n >> 18] + x[(n >> 12) & 63] + x[(n >> 6) & 63] + x[n & 63])
-    left = len(data) - full
-    if left == 2:
-        n = (data[full] << 8) | data[full + 1]
-        out.append(x[n >> 10] + x[(n >> 4) & 63] + x[(n & 15) << 2] + '=')
-    elif left == 1:
-        out.append(x[data[full] >> 2] + x[(data[full] & 3) << 4] + '==')
-    return ''.join(out)
+    return binascii.b2a_base64(data, newline=False).translate(_TO_ALPHA[bool(use_a)]).decode('ascii')
 
 
 def utf8(text):
-    out = bytearray()
-    i, n = 0, len(text)
-    while i < n:
-        c = ord(text[i])
-        if 0xD800 <= c <= 0xDBFF and i + 1 < n and 0xDC00 <= ord(text[i + 1]) <= 0xDFFF:
-            c = 0x10000 + ((c - 0xD800) << 10) + (ord(text[i + 1]) - 0xDC00)
-            i += 1
-        elif 0xD800 <= c <= 0xDFFF:
-            c = 0xFFFD
-        out += chr(c).encode('utf-8')
-        i += 1
-    return bytes(out)
+    # Paired surrogates join into one code point and a lone one becomes
+    # U+FFFD, which is what reading the UTF-16 form with replacement does.
+    return _FROM_UTF16(utf16(text), 'replace', True)[0].encode('utf-8')
 
 
 B_INDEX = {c: i for i, c in enumerate(ALPHA_B)}
 
 
 def decode_b(text):
+    v = [B_INDEX.get(ch, 0) for ch in text]
+    tail = len(v) % 4
+    if tail:
+        # A short last group keeps the previous group's later letters (none: 0).
+        v += v[len(v) - 4:len(v) - tail] if len(v) > 4 else [0] * (4 - tail)
     out = bytearray()
-    s = [0, 0, 0, 0]
-    for g in range(0, len(text), 4):
-        for k, ch in enumerate(text[g:g + 4]):
-            s[k] = B_INDEX.get(ch, 0)
-        cand = (((s[0] << 2) | ((s[1] >> 4) & 3)) & 255,
-                (((s[2] >> 2) & 15) | (s[1] << 4)) & 255,
-                (s[3] + (s[2] << 6)) & 255)
-        for i in range(3):
-            if s[i + 1] == 64:
-                break
-            out.append(cand[i])
+    it = iter(v)
+    for s0, s1, s2, s3 in zip(it, it, it, it):
+        # '=' (64) ends the group's bytes.
+        if s1 == 64:
+            continue
+        out.append(((s0 << 2) | ((s1 >> 4) & 3)) & 255)
+        if s2 == 64:
+            continue
+        out.append((((s2 >> 2) & 15) | (s1 << 4)) & 255)
+        if s3 == 64:
+            continue
+        out.append((s3 + (s2 << 6)) & 255)
     return bytes(out)
 
 
+ROT13 = {c: (c - 84) % 26 + 97 for c in range(97, 123)} | {c: (c - 52) % 26 + 65 for c in range(65, 91)}
+
+
 def rot13(text):
-    out = []
-    for ch in text:
-        c = ord(ch)
-        if 97 <= c <= 122:
-            out.append(chr((c - 84) % 26 + 97))
-        elif 65 <= c <= 90:
-            out.append(chr((c - 52) % 26 + 65))
-        else:
-            out.append(ch)
-    return ''.join(out)
+    return text.translate(ROT13)
+
+
+@functools.cache
+def escapes():
+    # Per code unit: ASCII letters and digits stay, everything else is %XXXX.
+    return [chr(c) if chr(c).isascii() and chr(c).isalnum() else '%%%04X' % c for c in range(0x10000)]
 
 
 def escape(text):
-    return ''.join(ch if ch.isascii() and ch.isalnum() else '%%%04X' % ord(ch) for ch in text)
+    return text.translate(escapes())
 
 
 def mask(data, key):
     if not key:
         return data
-    return bytes(b ^ key[i % len(key)] for i, b in enumerate(data))
+    return bytes(map(operator.xor, data, itertools.cycle(key)))
 
 
 # ---------------------------------------------------------------- state hash
@@ -646,114 +670,156 @@ def state_hash(seed, count):
 # ---------------------------------------------------------------- inputs
 
 EDGES = [0, 1, -1, 2, -2, INT_MIN, INT_MAX, INT_MIN + 1, INT_MAX - 1, 100, -100, 99, -99, 50, -50]
-
-
-def gen_int(rnd):
-    r = rnd.random()
-    if r < 0.25:
-        return EDGES[int(r * 60) % len(EDGES)]
-    if r < 0.45:
-        return rnd.getrandbits(11) - 1024
-    if r < 0.65:
-        return rnd.getrandbits(18) - 131072
-    return rnd.getrandbits(32) - 0x80000000
-
-
-def gen_small(rnd):
-    r = rnd.random()
-    if r < 0.2:
-        return EDGES[int(r * 75) % len(EDGES)]
-    if r < 0.6:
-        return rnd.getrandbits(9) - 256
-    return rnd.getrandbits(17) - 65536
-
-
-def gen_long(rnd):
-    r = rnd.random()
-    if r < 0.3:
-        return rnd.choice([0, 1, -1, LONG_MIN, LONG_MAX, INT_MIN, INT_MAX])
-    if r < 0.6:
-        return rnd.randint(-1000, 1000)
-    return rnd.randint(LONG_MIN, LONG_MAX)
-
-
+LONG_EDGES = [0, 1, -1, LONG_MIN, LONG_MAX, INT_MIN, INT_MAX]
 SPECIAL_FLOATS = [0.0, -0.0, math.nan, -math.nan, math.inf, -math.inf, 0.005, -0.005, 0.125, 0.375,
                   -0.125, 21474836.47, -21474836.48, 21474837.0, 3.4028234e38, 1e-45]
-
-
-def gen_float_bits(rnd):
-    r = rnd.random()
-    if r < 0.2:
-        return float_to_bits(f32(rnd.choice(SPECIAL_FLOATS)))
-    if r < 0.4:
-        return float_to_bits(f32(rnd.randint(-200000, 200000) * 0.005))  # ties after * 100
-    if r < 0.7:
-        return float_to_bits(f32(rnd.uniform(-30000000.0, 30000000.0)))
-    return rnd.getrandbits(32)
-
-
 PARSE_ALPHABET = '0123456789-+. \t.x'
+PARSE_SPECIALS = ['', '.5', '1.2.3', ' -0.05', '-0.25', '1.5', '-', '+', '2147483648', '21474836.48',
+                  '-21474836.48', ' . ', '1.', '.', '9' * 12, '-0', '-0.-5', '1.-5', '\u0663']
+UNITISH = [(100, 0, 0), (-100, 0, 0), (0, 100, 0), (0, -100, 0), (0, 0, 100), (0, 0, -100),
+           (0, 0, 0), (70, 70, 0), (-70, -70, 0), (1, 1, 1)]
 
 
-def gen_parse_text(rnd):
-    r = rnd.random()
-    if r < 0.02:
-        return None
-    if r < 0.35:
-        return f_tostring(gen_int(rnd))
-    if r < 0.55:
-        return '%d.%d' % (rnd.randint(-99999, 99999), rnd.randint(0, 999))
-    if r < 0.65:
-        return rnd.choice(['', '.5', '1.2.3', ' -0.05', '-0.25', '1.5', '-', '+', '2147483648', '21474836.48',
-                           '-21474836.48', ' . ', '1.', '.', '9' * 12, '-0', '-0.-5', '1.-5', '\u0663'])
-    return ''.join(rnd.choice(PARSE_ALPHABET) for _ in range(rnd.randint(0, 12)))
+class Inputs:
+    """The input distributions, drawn from one seeded stream.
 
+    Each is a closure over the stream's bound methods: they run once per
+    input value, so they avoid attribute look-ups."""
 
-def gen_unit(rnd):
-    r = rnd.random()
-    if r < 0.5:
-        return chr(rnd.randint(32, 126))
-    if r < 0.7:
-        return chr(rnd.randint(0, 0x7FF))
-    if r < 0.8:
-        return chr(rnd.randint(0xD800, 0xDFFF))  # surrogate code units, paired or not
-    return chr(rnd.randint(0, 0xFFFF))
+    def __init__(self, seed):
+        rnd = random.Random(seed)
+        uniform01, bits = rnd.random, rnd.getrandbits
 
+        def below(n):
+            # Uniform in [0, n): just enough bits, redrawn while too large.
+            k = (n - 1).bit_length()
+            r = bits(k)
+            while r >= n:
+                r = bits(k)
+            return r
 
-def gen_text(rnd, nullable=False, max_len=16):
-    if nullable and rnd.random() < 0.02:
-        return None
-    n = rnd.randint(0, max_len)
-    if rnd.random() < 0.1:
-        hi = chr(rnd.randint(0xD800, 0xDBFF))
-        lo = chr(rnd.randint(0xDC00, 0xDFFF))
-        return ''.join(gen_unit(rnd) for _ in range(n)) + hi + lo
-    return ''.join(gen_unit(rnd) for _ in range(n))
+        def randint(lo, hi):
+            n = hi - lo + 1  # below(n), spelled out: it is drawn often
+            k = (n - 1).bit_length()
+            r = bits(k)
+            while r >= n:
+                r = bits(k)
+            return lo + r
 
+        def choice(seq):
+            return seq[below(len(seq))]
 
-def gen_bytes(rnd, max_len=40):
-    return bytes(rnd.getrandbits(8) for _ in range(rnd.randint(0, max_len)))
+        def gen_int():
+            r = uniform01()
+            if r < 0.25:
+                return EDGES[int(r * 60) % len(EDGES)]
+            if r < 0.45:
+                return bits(11) - 1024
+            if r < 0.65:
+                return bits(18) - 131072
+            return bits(32) - 0x80000000
 
+        def gen_small():
+            r = uniform01()
+            if r < 0.2:
+                return EDGES[int(r * 75) % len(EDGES)]
+            if r < 0.6:
+                return bits(9) - 256
+            return bits(17) - 65536
 
-def gen_b_text(rnd):
-    if rnd.random() < 0.5:
-        return encode_bytes(gen_bytes(rnd), False)
-    return ''.join(rnd.choice(ALPHA_B + '*') for _ in range(rnd.randint(0, 20)))
+        def gen_long():
+            r = uniform01()
+            if r < 0.3:
+                return choice(LONG_EDGES)
+            if r < 0.6:
+                return randint(-1000, 1000)
+            return randint(LONG_MIN, LONG_MAX)
 
+        special_bits = [float_to_bits(f32(f)) for f in SPECIAL_FLOATS]
 
-def gen_vector(rnd, small=True):
-    g = gen_small if small else gen_int
-    return (g(rnd), g(rnd), g(rnd))
+        def gen_float_bits():
+            r = uniform01()
+            if r < 0.2:
+                return choice(special_bits)
+            if r < 0.4:
+                return float_to_bits(f32(randint(-200000, 200000) * 0.005))  # ties after * 100
+            if r < 0.7:
+                return float_to_bits(f32(-30000000.0 + 60000000.0 * uniform01()))
+            return bits(32)
 
+        letters = len(PARSE_ALPHABET)
 
-def gen_unitish(rnd):
-    r = rnd.random()
-    if r < 0.3:
-        return rnd.choice([(100, 0, 0), (-100, 0, 0), (0, 100, 0), (0, -100, 0), (0, 0, 100), (0, 0, -100),
-                           (0, 0, 0), (70, 70, 0), (-70, -70, 0), (1, 1, 1)])
-    if r < 0.7:
-        return (rnd.randint(-300, 300), rnd.randint(-300, 300), rnd.randint(-300, 300))
-    return gen_vector(rnd)
+        def gen_parse_text():
+            r = uniform01()
+            if r < 0.02:
+                return None
+            if r < 0.35:
+                return f_tostring(gen_int())
+            if r < 0.55:
+                return '%d.%d' % (randint(-99999, 99999), randint(0, 999))
+            if r < 0.65:
+                return choice(PARSE_SPECIALS)
+            return ''.join([PARSE_ALPHABET[below(letters)] for _ in range(randint(0, 12))])
+
+        def gen_units(n):
+            # The most drawn values: below() spelled out (the 2^11 and 2^16
+            # ranges need no redraw).
+            units = []
+            for _ in range(n):
+                r = uniform01()
+                if r < 0.5:
+                    c = bits(7)
+                    while c >= 95:
+                        c = bits(7)
+                    units.append(32 + c)  # printable ASCII
+                elif r < 0.7:
+                    units.append(bits(11))
+                elif r < 0.8:
+                    units.append(0xD800 + bits(11))  # surrogate code units, paired or not
+                else:
+                    units.append(bits(16))
+            return ''.join(map(chr, units))
+
+        def gen_text(nullable=False, max_len=16):
+            if nullable and uniform01() < 0.02:
+                return None
+            n = randint(0, max_len)
+            if uniform01() < 0.1:
+                hi = chr(randint(0xD800, 0xDBFF))
+                lo = chr(randint(0xDC00, 0xDFFF))
+                return gen_units(n) + hi + lo
+            return gen_units(n)
+
+        def gen_bytes(max_len=40):
+            return bytes(map(bits, itertools.repeat(8, randint(0, max_len))))
+
+        b_letters = ALPHA_B + '*'
+
+        def gen_b_text():
+            if uniform01() < 0.5:
+                return encode_bytes(gen_bytes(), False)
+            return ''.join([choice(b_letters) for _ in range(randint(0, 20))])
+
+        def gen_vector():
+            return (gen_small(), gen_small(), gen_small())
+
+        def gen_wide_vector():
+            return (gen_int(), gen_int(), gen_int())
+
+        def gen_unitish():
+            r = uniform01()
+            if r < 0.3:
+                return choice(UNITISH)
+            if r < 0.7:
+                return (randint(-300, 300), randint(-300, 300), randint(-300, 300))
+            return gen_vector()
+
+        self.random, self.randint, self.choice = uniform01, randint, choice
+        self.int, self.small, self.long, self.float_bits = gen_int, gen_small, gen_long, gen_float_bits
+        self.uint = lambda: gen_int() & M32
+        self.parse_text, self.text, self.bytes, self.b_text = gen_parse_text, gen_text, gen_bytes, gen_b_text
+        self.nullable_text = lambda: gen_text(True)
+        self.vector, self.wide_vector, self.unitish = gen_vector, gen_wide_vector, gen_unitish
 
 
 # ---------------------------------------------------------------- encoding
@@ -779,27 +845,45 @@ def guarded(fn):
     return run
 
 
-# Every operation: (name, generator of (input line, expected line)).
+def lines(items):
+    return '\n'.join(items) + '\n'
+
+
+# Every operation: a batch function (inputs, n) -> (the text of n input lines,
+# that of the n expected lines). '%s' formats as str() does.
 def op_table():
     ops = {}
 
-    def unary(name, model, gen=gen_int):
-        def make(rnd):
-            a = gen(rnd)
-            return line(a), line(model(a))
-        ops[name] = make
+    def unary(name, model, gen='int'):
+        def batch(src, n):
+            g = getattr(src, gen)
+            a = [g() for _ in range(n)]
+            return lines(map(str, a)), lines(map(str, map(model, a)))
+        ops[name] = batch
 
-    def binary(name, model, gen_a=gen_int, gen_b=gen_int):
-        def make(rnd):
-            a, b = gen_a(rnd), gen_b(rnd)
-            return line(a, b), line(model(a, b))
-        ops[name] = make
+    # The operands of an input are drawn one after the other, so the draws in
+    # order are the input lines' tokens.
+    def binary(name, model, gen='int'):
+        def batch(src, n):
+            g = getattr(src, gen)
+            x = [g() for _ in range(2 * n)]
+            return '%s %s\n' * n % tuple(x), lines(map(str, map(model, x[0::2], x[1::2])))
+        ops[name] = batch
 
-    def ternary(name, model, gen=gen_int):
-        def make(rnd):
-            a, b, c = gen(rnd), gen(rnd), gen(rnd)
-            return line(a, b, c), line(model(a, b, c))
-        ops[name] = make
+    def ternary(name, model, gen='int'):
+        def batch(src, n):
+            g = getattr(src, gen)
+            x = [g() for _ in range(3 * n)]
+            return '%s %s %s\n' * n % tuple(x), lines(map(str, map(model, x[0::3], x[1::3], x[2::3])))
+        ops[name] = batch
+
+    # An operation with its own inputs: make(src) -> one() -> (input line, expected line).
+    def each(name, make):
+        def batch(src, n):
+            one = make(src)
+            ins, outs = zip(*[one() for _ in range(n)])
+            return lines(ins), lines(outs)
+        ops[name] = batch
 
     groups = {'fixed': [], 'math': [], 'vector': [], 'random': [], 'text': [], 'state': []}
 
@@ -810,7 +894,7 @@ def op_table():
     binary('f.fromparts2', from_parts2)
     ternary('f.fromparts3', from_parts3)
     unary('f.fromthousandths', from_thousandths)
-    unary('f.fromfloat', from_float_bits, gen_float_bits)
+    unary('f.fromfloat', from_float_bits, 'float_bits')
     unary('f.tofloat', to_float_bits)
     unary('f.toint', to_int)
     binary('f.add', f_add)
@@ -824,37 +908,47 @@ def op_table():
     unary('f.sqrt', f_sqrt)
     binary('f.compare', f_compare)
 
-    def tostring(rnd):
-        a = gen_int(rnd)
-        return line(a), line(enc_text(f_tostring(a)))
-    ops['f.tostring'] = tostring
+    def tostring(src):
+        g = src.int
+
+        def one():
+            a = g()
+            return str(a), enc_text(f_tostring(a))
+        return one
+    each('f.tostring', tostring)
     parse = guarded(f_parse)
 
-    def parse_op(rnd):
-        t = gen_parse_text(rnd)
-        return line(enc_text(t)), line(parse(t))
-    ops['f.parse'] = parse_op
+    def parse_op(src):
+        g = src.parse_text
+
+        def one():
+            t = g()
+            return enc_text(t), str(parse(t))
+        return one
+    each('f.parse', parse_op)
     group('fixed', 'f.fromint', 'f.fromparts2', 'f.fromparts3', 'f.fromthousandths', 'f.fromfloat',
           'f.tofloat', 'f.toint', 'f.add', 'f.sub', 'f.neg', 'f.mul', 'f.div', 'f.mulint', 'f.divint',
           'f.square', 'f.sqrt', 'f.compare', 'f.tostring', 'f.parse')
 
-    unary('m.intsqrt', math.isqrt, lambda r: gen_int(r) & M32)
+    unary('m.intsqrt', math.isqrt, 'uint')
     binary('m.imin', min)
     binary('m.imax', max)
     unary('m.iabs', i_abs)
     ternary('m.iclamp', i_clamp)
 
-    def ilerp(rnd):
-        a, b = gen_int(rnd), gen_int(rnd)
-        step = gen_small(rnd)
-        steps = gen_small(rnd)
-        return line(a, b, step, steps), line(i_lerp(a, b, step, steps))
-    ops['m.ilerp'] = ilerp
+    def ilerp(src):
+        gi, gs = src.int, src.small
+
+        def one():
+            a, b, step, steps = gi(), gi(), gs(), gs()
+            return '%s %s %s %s' % (a, b, step, steps), str(i_lerp(a, b, step, steps))
+        return one
+    each('m.ilerp', ilerp)
     binary('m.iround', i_round)
     binary('m.mulceil', mul_ceil)
-    binary('m.lmin', min, gen_long, gen_long)
-    binary('m.lmax', max, gen_long, gen_long)
-    ternary('m.lclamp', i_clamp, gen_long)
+    binary('m.lmin', min, 'long')
+    binary('m.lmax', max, 'long')
+    ternary('m.lclamp', i_clamp, 'long')
     unary('m.fabs', fm_abs)
     unary('m.ceil', fm_ceil)
     ternary('m.flerp', fm_lerp)
@@ -862,214 +956,329 @@ def op_table():
     ternary('m.fmove', fm_move)
     unary('m.sin', fm_sin)
     unary('m.cos', fm_cos)
-    unary('m.acos', fm_acos, lambda r: gen_int(r) if r.random() < 0.3 else r.randint(-120, 120))
+
+    def acos(src):
+        g, uniform01, randint = src.int, src.random, src.randint
+
+        def one():
+            c = g() if uniform01() < 0.3 else randint(-120, 120)
+            return str(c), str(fm_acos(c))
+        return one
+    each('m.acos', acos)
     group('math', 'm.intsqrt', 'm.imin', 'm.imax', 'm.iabs', 'm.iclamp', 'm.ilerp', 'm.iround', 'm.mulceil',
           'm.lmin', 'm.lmax', 'm.lclamp', 'm.fabs', 'm.ceil', 'm.flerp', 'm.fclamp', 'm.fmove', 'm.sin',
           'm.cos', 'm.acos')
 
-    def vec_op(name, arity, model, gen=gen_vector):
-        def make(rnd):
-            vs = [gen(rnd) for _ in range(arity)]
-            flat = [c for v in vs for c in v]
-            res = model(*vs)
-            res = res if isinstance(res, tuple) else (res,)
-            return line(*flat), line(*res)
-        ops[name] = make
+    # 2D vectors of small numbers.
+    def v2_two(name, model):
+        def make(src):
+            g = src.small
 
-    def v2(name, model):
-        def make(rnd):
-            a = [gen_small(rnd) for _ in range(4)]
-            res = model(*a)
-            res = res if isinstance(res, tuple) else (res,)
-            return line(*a), line(*res)
-        ops[name] = make
-    v2('v2.dot', v2_dot)
-    v2('v2.dotp', v2_dotp)
-    ops['v2.mag'] = lambda r: (lambda x, y: (line(x, y), line(v2_mag(x, y))))(gen_small(r), gen_small(r))
-    ops['v2.norm'] = lambda r: (lambda x, y: (line(x, y), line(*v2_norm(x, y))))(gen_small(r), gen_small(r))
-    vec_op('v3.sqrmag', 1, lambda v: v3_sqrmag(*v))
-    vec_op('v3.mag', 1, lambda v: v3_mag(*v))
-    vec_op('v3.magc', 1, lambda v: v3_magc(*v))
-    vec_op('v3.norm', 1, lambda v: v3_norm(*v))
-    vec_op('v3.dot', 2, v3_dot)
-    vec_op('v3.cross', 2, v3_cross)
-    vec_op('v3.angle', 2, lambda a, b: fm_acos(v3_dot(a, b)), gen_unitish)
+            def one():
+                a = (g(), g(), g(), g())
+                return '%s %s %s %s' % a, str(model(*a))
+            return one
+        each(name, make)
+    v2_two('v2.dot', v2_dot)
+    v2_two('v2.dotp', v2_dotp)
+
+    def v2_magnitude(src):
+        g = src.small
+
+        def one():
+            x, y = g(), g()
+            return '%s %s' % (x, y), str(v2_mag(x, y))
+        return one
+    each('v2.mag', v2_magnitude)
+
+    def v2_normalised(src):
+        g = src.small
+
+        def one():
+            x, y = g(), g()
+            return '%s %s' % (x, y), '%s %s' % v2_norm(x, y)
+        return one
+    each('v2.norm', v2_normalised)
+
+    def v3_one(name, model):
+        def make(src):
+            g = src.vector
+
+            def one():
+                v = g()
+                return '%s %s %s' % v, str(model(*v))
+            return one
+        each(name, make)
+    v3_one('v3.sqrmag', v3_sqrmag)
+    v3_one('v3.mag', v3_mag)
+    v3_one('v3.magc', v3_magc)
+
+    def norm(src):
+        g = src.vector
+
+        def one():
+            v = g()
+            return '%s %s %s' % v, '%s %s %s' % v3_norm(*v)
+        return one
+    each('v3.norm', norm)
+
+    def v3_two(name, model, gen='vector'):
+        def make(src):
+            g = getattr(src, gen)
+
+            def one():
+                a, b = g(), g()
+                return '%s %s %s %s %s %s' % (*a, *b), model(a, b)
+            return one
+        each(name, make)
+    v3_two('v3.dot', lambda a, b: str(v3_dot(a, b)))
+    v3_two('v3.cross', lambda a, b: '%s %s %s' % v3_cross(a, b))
+    v3_two('v3.angle', lambda a, b: str(fm_acos(v3_dot(a, b))), 'unitish')
     ternary('v3.movemag', fm_move)
 
-    def move(rnd):
-        a, b, d = gen_vector(rnd), gen_vector(rnd), gen_small(rnd)
-        return line(*a, *b, d), line(*v3_move(a, b, d))
-    ops['v3.move'] = move
+    def move(src):
+        gv, gs = src.vector, src.small
 
-    def rotate(rnd):
-        a, b = gen_unitish(rnd), gen_unitish(rnd)
-        if rnd.random() < 0.15:
-            b = tuple(-c for c in a)
-        deg = rnd.choice([0, 1, 5, 45, 90, 179, 180, 360, -90, INT_MAX, INT_MIN]) if rnd.random() < 0.5 \
-            else rnd.randint(-400, 400)
-        delta = gen_small(rnd)
-        return line(*a, *b, deg, delta), line(*v3_rotate(a, b, deg, delta))
-    ops['v3.rotate'] = rotate
+        def one():
+            a, b, d = gv(), gv(), gs()
+            return '%s %s %s %s %s %s %s' % (*a, *b, d), '%s %s %s' % v3_move(a, b, d)
+        return one
+    each('v3.move', move)
 
-    def lerp(rnd):
-        a, b, t = gen_vector(rnd), gen_vector(rnd), gen_small(rnd)
-        return line(*a, *b, t), line(*v3_lerp(a, b, t))
-    ops['v3.lerp'] = lerp
+    def rotate(src):
+        unitish, small, uniform01, choice, randint = src.unitish, src.small, src.random, src.choice, src.randint
+        degrees = [0, 1, 5, 45, 90, 179, 180, 360, -90, INT_MAX, INT_MIN]
 
-    def mulint(rnd):
-        v, n = gen_vector(rnd, False), gen_int(rnd)
-        return line(*v, n), line(*(wrap(c * n) for c in v))
-    ops['v3.mulint'] = mulint
+        def one():
+            a, b = unitish(), unitish()
+            if uniform01() < 0.15:
+                b = (-a[0], -a[1], -a[2])
+            deg = choice(degrees) if uniform01() < 0.5 else randint(-400, 400)
+            delta = small()
+            return (('%s %s %s %s %s %s %s %s' % (*a, *b, deg, delta)),
+                    '%s %s %s' % v3_rotate(a, b, deg, delta))
+        return one
+    each('v3.rotate', rotate)
 
-    def divint(rnd):
-        v, n = gen_vector(rnd, False), gen_int(rnd) if rnd.random() < 0.5 else rnd.randint(-5, 5)
-        return line(*v, n), line(*(div_safe(c, n) for c in v))
-    ops['v3.divint'] = divint
+    def lerp(src):
+        gv, gs = src.vector, src.small
 
-    def bymatrix(rnd):
-        v = gen_vector(rnd)
-        m = [gen_small(rnd) for _ in range(9)]
-        return line(*v, *m), line(*v3_bymatrix(v, m))
-    ops['v3.bymatrix'] = bymatrix
+        def one():
+            a, b, t = gv(), gv(), gs()
+            return '%s %s %s %s %s %s %s' % (*a, *b, t), '%s %s %s' % v3_lerp(a, b, t)
+        return one
+    each('v3.lerp', lerp)
 
-    def fromfloats(rnd):
-        fs = [gen_float_bits(rnd) for _ in range(3)]
-        return line(*fs), line(*(from_float_bits(f) for f in fs))
-    ops['v3.fromfloats'] = fromfloats
+    def mulint(src):
+        gv, gi = src.wide_vector, src.int
 
-    def vtostring(rnd):
-        v = gen_vector(rnd, False)
-        return line(*v), line(enc_text(v3_tostring(v)))
-    ops['v3.tostring'] = vtostring
-    vparse = guarded(lambda t: ' '.join(str(c) for c in v3_parse(t)))
+        def one():
+            (x, y, z), n = gv(), gi()
+            return '%s %s %s %s' % (x, y, z, n), '%s %s %s' % (wrap(x * n), wrap(y * n), wrap(z * n))
+        return one
+    each('v3.mulint', mulint)
 
-    def vparse_op(rnd):
-        r = rnd.random()
-        if r < 0.5:
-            t = v3_tostring(gen_vector(rnd, False))
-        elif r < 0.8:
-            t = '|'.join(gen_parse_text(rnd) or '' for _ in range(rnd.randint(1, 4)))
-        else:
-            t = rnd.choice([None, '', '1|2', '1.00|2.00|3.00', '||', '1|2|3|4', '.5|1|1'])
-        return line(enc_text(t)), vparse(t)
-    ops['v3.parse'] = vparse_op
+    def divint(src):
+        gv, gi, uniform01, randint = src.wide_vector, src.int, src.random, src.randint
 
-    def axis(rnd):
-        a = gen_unitish(rnd)
-        deg = gen_int(rnd) if rnd.random() < 0.3 else rnd.randint(-720, 720)
-        return line(*a, deg), line(*axis_matrix(a, deg))
-    ops['mat.axis'] = axis
+        def one():
+            x, y, z = gv()
+            n = gi() if uniform01() < 0.5 else randint(-5, 5)
+            return '%s %s %s %s' % (x, y, z, n), '%s %s %s' % (div_safe(x, n), div_safe(y, n), div_safe(z, n))
+        return one
+    each('v3.divint', divint)
 
-    def apply(rnd):
-        a = gen_unitish(rnd)
-        deg = rnd.randint(-720, 720)
-        v = gen_vector(rnd)
-        m = axis_matrix(a, deg)
-        return line(*a, deg, *v), line(*mat_transform(m, v), *mat_transform(mat_transpose(m), v))
-    ops['mat.apply'] = apply
+    def bymatrix(src):
+        gv, gs = src.vector, src.small
+
+        def one():
+            v = gv()
+            m = [gs(), gs(), gs(), gs(), gs(), gs(), gs(), gs(), gs()]
+            return '%s %s %s %s %s %s %s %s %s %s %s %s' % (*v, *m), '%s %s %s' % v3_bymatrix(v, m)
+        return one
+    each('v3.bymatrix', bymatrix)
+
+    def fromfloats(src):
+        g = src.float_bits
+
+        def one():
+            a, b, c = g(), g(), g()
+            return '%s %s %s' % (a, b, c), '%s %s %s' % tuple(map(from_float_bits, (a, b, c)))
+        return one
+    each('v3.fromfloats', fromfloats)
+
+    def vtostring(src):
+        gv = src.wide_vector
+
+        def one():
+            v = gv()
+            return '%s %s %s' % v, enc_text(v3_tostring(v))
+        return one
+    each('v3.tostring', vtostring)
+    vparse = guarded(lambda t: '%s %s %s' % v3_parse(t))
+
+    def vparse_op(src):
+        gv, gp, uniform01, choice, randint = src.wide_vector, src.parse_text, src.random, src.choice, src.randint
+        specials = [None, '', '1|2', '1.00|2.00|3.00', '||', '1|2|3|4', '.5|1|1']
+
+        def one():
+            r = uniform01()
+            if r < 0.5:
+                t = v3_tostring(gv())
+            elif r < 0.8:
+                t = '|'.join([gp() or '' for _ in range(randint(1, 4))])
+            else:
+                t = choice(specials)
+            return enc_text(t), vparse(t)
+        return one
+    each('v3.parse', vparse_op)
+
+    def axis(src):
+        unitish, gi, uniform01, randint = src.unitish, src.int, src.random, src.randint
+
+        def one():
+            a = unitish()
+            deg = gi() if uniform01() < 0.3 else randint(-720, 720)
+            return '%s %s %s %s' % (*a, deg), '%s %s %s %s %s %s %s %s %s' % tuple(axis_matrix(a, deg))
+        return one
+    each('mat.axis', axis)
+
+    def apply(src):
+        unitish, gv, randint = src.unitish, src.vector, src.randint
+
+        def one():
+            a = unitish()
+            deg = randint(-720, 720)
+            v = gv()
+            m = axis_matrix(a, deg)
+            return ('%s %s %s %s %s %s %s' % (*a, deg, *v),
+                    '%s %s %s %s %s %s' % (*mat_transform(m, v), *mat_transform(mat_transpose(m), v)))
+        return one
+    each('mat.apply', apply)
     group('vector', 'v2.dot', 'v2.dotp', 'v2.mag', 'v2.norm', 'v3.sqrmag', 'v3.mag', 'v3.magc', 'v3.norm',
           'v3.dot', 'v3.cross', 'v3.angle', 'v3.movemag', 'v3.move', 'v3.rotate', 'v3.lerp', 'v3.mulint',
           'v3.divint', 'v3.bymatrix', 'v3.fromfloats', 'v3.tostring', 'v3.parse', 'mat.axis', 'mat.apply')
 
-    def r_next(rnd):
-        seed, n = gen_int(rnd), rnd.randint(1, 4)
-        g = Mwc(seed)
-        return line(seed, n), line(*(wrap64(g.next()) for _ in range(n)))
-    ops['r.next'] = r_next
+    def r_next(src):
+        gi, randint = src.int, src.randint
 
-    def r_range(rnd):
-        seed, skip = gen_int(rnd), rnd.randint(0, 3)
-        lo, hi = (gen_long(rnd), gen_long(rnd)) if rnd.random() < 0.5 else (gen_int(rnd), gen_int(rnd))
-        if rnd.random() < 0.05:
-            hi = lo
+        def one():
+            seed, n = gi(), randint(1, 4)
+            g = Mwc(seed)
+            return '%s %s' % (seed, n), ' '.join([str(wrap64(g.next())) for _ in range(n)])
+        return one
+    each('r.next', r_next)
+
+    # A source seeded, then `skip` outputs drawn, before the operation.
+    def skipped(seed, skip):
         g = Mwc(seed)
         for _ in range(skip):
             g.next()
-        return line(seed, skip, lo, hi), line(g.range(lo, hi), g.draws)
-    ops['r.range'] = r_range
+        return g
 
-    def r_fixed(rnd):
-        seed, skip = gen_int(rnd), rnd.randint(0, 3)
-        lo, hi = gen_int(rnd), gen_int(rnd)
-        if rnd.random() < 0.05:
-            hi = lo
-        g = Mwc(seed)
-        for _ in range(skip):
-            g.next()
-        return line(seed, skip, lo, hi), line(g.range_fixed(lo, hi), g.a)
-    ops['r.rangefixed'] = r_fixed
+    def r_range(src):
+        gi, gl, uniform01, randint = src.int, src.long, src.random, src.randint
 
-    def r_weighted(rnd):
-        seed, skip = gen_int(rnd), rnd.randint(0, 3)
-        n = rnd.randint(0, 6)
-        r = rnd.random()
-        if r < 0.6:
-            w = [rnd.randint(0, 10) for _ in range(n)]
-        elif r < 0.8:
-            w = [rnd.randint(-5, 10) for _ in range(n)]
-        else:
-            w = [gen_int(rnd) for _ in range(n)]
-        g = Mwc(seed)
-        for _ in range(skip):
-            g.next()
-        return line(seed, skip, *w), line(g.weighted(w))
-    ops['r.weighted'] = r_weighted
+        def one():
+            seed, skip = gi(), randint(0, 3)
+            lo, hi = (gl(), gl()) if uniform01() < 0.5 else (gi(), gi())
+            if uniform01() < 0.05:
+                hi = lo
+            g = skipped(seed, skip)
+            return '%s %s %s %s' % (seed, skip, lo, hi), '%s %s' % (g.range(lo, hi), g.draws)
+        return one
+    each('r.range', r_range)
+
+    def r_fixed(src):
+        gi, uniform01, randint = src.int, src.random, src.randint
+
+        def one():
+            seed, skip = gi(), randint(0, 3)
+            lo, hi = gi(), gi()
+            if uniform01() < 0.05:
+                hi = lo
+            g = skipped(seed, skip)
+            return '%s %s %s %s' % (seed, skip, lo, hi), '%s %s' % (g.range_fixed(lo, hi), g.a)
+        return one
+    each('r.rangefixed', r_fixed)
+
+    def r_weighted(src):
+        gi, uniform01, randint = src.int, src.random, src.randint
+
+        def one():
+            seed, skip = gi(), randint(0, 3)
+            n = randint(0, 6)
+            r = uniform01()
+            if r < 0.6:
+                w = [randint(0, 10) for _ in range(n)]
+            elif r < 0.8:
+                w = [randint(-5, 10) for _ in range(n)]
+            else:
+                w = [gi() for _ in range(n)]
+            return line(seed, skip, *w), str(skipped(seed, skip).weighted(w))
+        return one
+    each('r.weighted', r_weighted)
     group('random', 'r.next', 'r.range', 'r.rangefixed', 'r.weighted')
 
+    # A text in, texts or bytes out.
+    def text_op(name, model, gen='text'):
+        def make(src):
+            g = getattr(src, gen)
+
+            def one():
+                t = g()
+                return enc_text(t), model(t)
+            return one
+        each(name, make)
     stable = guarded(stable_hash)
     message = guarded(message_hash)
+    text_op('h.stable', lambda t: str(stable(t)), 'nullable_text')
+    text_op('h.message', lambda t: str(message(t)), 'nullable_text')
 
-    def h_stable(rnd):
-        t = gen_text(rnd, True)
-        return line(enc_text(t)), line(stable(t))
-    ops['h.stable'] = h_stable
+    def s_wide(src):
+        gt, uniform01, choice = src.text, src.random, src.choice
 
-    def h_message(rnd):
-        t = gen_text(rnd, True)
-        return line(enc_text(t)), line(message(t))
-    ops['h.message'] = h_message
+        def one():
+            t = gt() if uniform01() < 0.99999 else 'w' * choice([65535, 65536])
+            ok, size, data, rok, back = wide_form(t)
+            return enc_text(t), '%s %s %s %s %s' % (ok, size, enc_bytes(data), rok, enc_text(back))
+        return one
+    each('s.wide', s_wide)
 
-    def s_wide(rnd):
-        t = gen_text(rnd) if rnd.random() < 0.99999 else 'w' * rnd.choice([65535, 65536])
-        ok, size, data, rok, back = wide_form(t)
-        return line(enc_text(t)), line(ok, size, enc_bytes(data), rok, enc_text(back))
-    ops['s.wide'] = s_wide
-
-    def s_byte(rnd):
-        t = gen_text(rnd)
+    def s_byte(t):
         data, back = byte_form(t)
-        return line(enc_text(t)), line(enc_bytes(data), enc_text(back))
-    ops['s.byte'] = s_byte
+        return enc_bytes(data) + ' ' + enc_text(back)
+    text_op('s.byte', s_byte)
 
-    def t_encode(rnd):
-        b, use_a = gen_bytes(rnd), rnd.randint(0, 1)
-        return line(enc_bytes(b), use_a), line(enc_text(encode_bytes(b, use_a)))
-    ops['t.encode'] = t_encode
+    def t_encode(src):
+        gb, randint = src.bytes, src.randint
 
-    def t_encodetext(rnd):
-        t, use_a = gen_text(rnd), rnd.randint(0, 1)
-        return line(enc_text(t), use_a), line(enc_text(encode_bytes(utf8(t), use_a)))
-    ops['t.encodetext'] = t_encodetext
+        def one():
+            b, use_a = gb(), randint(0, 1)
+            return '%s %s' % (enc_bytes(b), use_a), enc_text(encode_bytes(b, use_a))
+        return one
+    each('t.encode', t_encode)
 
-    def t_decodeb(rnd):
-        t = gen_b_text(rnd)
-        return line(enc_text(t)), line(enc_bytes(decode_b(t)))
-    ops['t.decodeb'] = t_decodeb
+    def t_encodetext(src):
+        gt, randint = src.text, src.randint
 
-    def t_rot13(rnd):
-        t = gen_text(rnd)
-        return line(enc_text(t)), line(enc_text(rot13(t)))
-    ops['t.rot13'] = t_rot13
+        def one():
+            t, use_a = gt(), randint(0, 1)
+            return '%s %s' % (enc_text(t), use_a), enc_text(encode_bytes(utf8(t), use_a))
+        return one
+    each('t.encodetext', t_encodetext)
+    text_op('t.decodeb', lambda t: enc_bytes(decode_b(t)), 'b_text')
+    text_op('t.rot13', lambda t: enc_text(rot13(t)))
+    text_op('t.escape', lambda t: enc_text(escape(t)))
 
-    def t_escape(rnd):
-        t = gen_text(rnd)
-        return line(enc_text(t)), line(enc_text(escape(t)))
-    ops['t.escape'] = t_escape
+    def t_mask(src):
+        gb = src.bytes
 
-    def t_mask(rnd):
-        b, k = gen_bytes(rnd), gen_bytes(rnd, 6)
-        return line(enc_bytes(b), enc_bytes(k)), line(enc_bytes(mask(b, k)))
-    ops['t.mask'] = t_mask
+        def one():
+            b, k = gb(), gb(6)
+            return '%s %s' % (enc_bytes(b), enc_bytes(k)), enc_bytes(mask(b, k))
+        return one
+    each('t.mask', t_mask)
     group('text', 'h.stable', 'h.message', 's.wide', 's.byte', 't.encode', 't.encodetext', 't.decodeb',
           't.rot13', 't.escape', 't.mask')
     return ops, groups
@@ -1077,12 +1286,86 @@ def op_table():
 
 # ---------------------------------------------------------------- runner
 
+# Inputs are made, sent and their answers compared a chunk at a time: the
+# same memory serves every chunk (fresh pages cost more than the work).
+CHUNK = 4096
+
+
 def run_driver(cmd, op, lines):
     proc = subprocess.run(cmd + [op], input='\n'.join(lines) + '\n', capture_output=True, text=True)
     if proc.returncode != 0:
         sys.stderr.write(proc.stderr)
         raise SystemExit('driver failed on %s (exit %d)' % (op, proc.returncode))
     return proc.stdout.split('\n')[:-1]
+
+
+def batches(batch, seed, count):
+    """The (input text, expected text) chunks of `count` inputs."""
+    src = Inputs(seed)
+    for done in range(0, count, CHUNK):
+        yield batch(src, min(CHUNK, count - done))
+
+
+def check_op(cmd, name, batch, seed, count):
+    """Streams the inputs to the driver and its answers back, comparing each
+    chunk of answers as it arrives; on a mismatch, runs again to report."""
+    proc = subprocess.Popen(cmd + [name], stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    to_driver, from_driver = proc.stdin.fileno(), proc.stdout.fileno()
+    os.set_blocking(to_driver, False)
+    chunks = batches(batch, seed, count)
+    expected = collections.deque()
+    got = bytearray()
+    pending = memoryview(b'')
+    same = writing = True
+    while True:
+        if writing and not pending:
+            chunk = next(chunks, None)
+            if chunk is None:
+                proc.stdin.close()
+                writing = False
+            else:
+                pending = memoryview(chunk[0].encode())
+                expected.append(chunk[1].encode())
+        readable, writable, _ = select.select([from_driver], [to_driver] if writing else [], [])
+        if writable:
+            try:
+                pending = pending[os.write(to_driver, pending):]
+            except BlockingIOError:
+                pass
+            except BrokenPipeError:  # the driver failed: its exit status tells
+                proc.stdin.close()
+                writing = False
+        if readable:
+            data = os.read(from_driver, 1 << 20)
+            if not data:
+                break
+            got += data
+            while same and expected and len(got) >= len(expected[0]):
+                e = expected.popleft()
+                same = got.startswith(e)
+                del got[:len(e)]
+    proc.stdout.close()
+    if proc.wait() != 0:
+        raise SystemExit('driver failed on %s (exit %d)' % (name, proc.returncode))
+    if same and not expected and not got:
+        print('%s: %d inputs, 0 mismatches' % (name, count))
+        return True
+    report(cmd, name, batch, seed, count)
+    return False
+
+
+def report(cmd, name, batch, seed, count):
+    pairs = list(batches(batch, seed, count))
+    inputs = ''.join(p[0] for p in pairs).split('\n')[:-1]
+    want = ''.join(p[1] for p in pairs).split('\n')[:-1]
+    got = run_driver(cmd, name, inputs)
+    if len(got) != len(want):
+        print('%s: driver gave %d lines for %d inputs' % (name, len(got), len(want)))
+        return
+    bad = [i for i in range(len(want)) if got[i] != want[i]]
+    print('%s: %d mismatches of %d' % (name, len(bad), len(want)))
+    for i in bad[:8]:
+        print('  input %s: driver %s, model %s' % (inputs[i][:200], got[i][:200], want[i][:200]))
 
 
 def check_tables(cmd):
@@ -1127,25 +1410,10 @@ def main():
     names = names[index - 1::shards]
     passed = 0
     for name in names:
-        rnd = random.Random('%d/%s' % (args.seed, name))
-        make = ops[name]
-        pairs = [make(rnd) for _ in range(args.count)]
-        inputs = [p[0] for p in pairs]
-        got = run_driver(cmd, name, inputs)
-        want = [p[1] for p in pairs]
-        if len(got) != len(want):
-            print('%s: driver gave %d lines for %d inputs' % (name, len(got), len(want)))
-            failures += 1
-            continue
-        bad = [i for i in range(len(want)) if got[i] != want[i]] if got != want else []
-        if bad:
-            failures += 1
-            print('%s: %d mismatches of %d' % (name, len(bad), len(want)))
-            for i in bad[:8]:
-                print('  input %s: driver %s, model %s' % (inputs[i][:200], got[i][:200], want[i][:200]))
-        else:
+        if check_op(cmd, name, ops[name], '%d/%s' % (args.seed, name), args.count):
             passed += 1
-            print('%s: %d inputs, 0 mismatches' % (name, len(want)))
+        else:
+            failures += 1
         sys.stdout.flush()
     print('%d passed, %d failed' % (passed, failures))
     return 1 if failures else 0
