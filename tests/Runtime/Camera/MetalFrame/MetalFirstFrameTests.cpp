@@ -25,13 +25,23 @@ std::vector<std::string> LogLines(const std::string& fragment)
     return lines;
 }
 
+// Waits until the render thread has run everything submitted so far: its
+// presents are in the log then, and none of an earlier frame comes later.
+void SyncRenderThread()
+{
+    GfxDevice& client = GetGfxDevice();
+    client.WaitOnCPUFence(client.InsertCPUFence());
+}
+
 // Vsyncs until the device presented (at most a few), false when it did not.
 bool TickToPresent()
 {
+    SyncRenderThread();
     const size_t before = LogLines("presentDrawable").size();
     for (int i = 0; i < 4; ++i)
     {
         Ticks(1);
+        SyncRenderThread();
         if (LogLines("presentDrawable").size() > before)
             return true;
     }
