@@ -5,51 +5,29 @@
 #include "platform/threads/PlatformAtomic.h"
 #include "platform/threads/PlatformThread.h"
 
-// Each table ends in the count of blocks below it; the sizes are those of
-// 8-byte words (a leaf keeps one 32-bit mask per word).
-struct AllocationAddressBitmap::Leaf
-{
-    uint64_t masks[16];
-    uint64_t count;
-};
+// A table is all zero again when its count returns to 0, which is what lets
+// a retired one serve again without clearing.
 struct AllocationAddressBitmap::Level3
 {
-    Leaf* nodes[32];
+    static const int kLevel = 1;
+    static const int kSpares = 4;
     uint64_t count;
+    Leaf* nodes[32];
 };
 struct AllocationAddressBitmap::Level2
 {
-    Level3* nodes[128];
+    static const int kLevel = 2;
+    static const int kSpares = 1;
     uint64_t count;
+    Level3* nodes[128];
 };
 struct AllocationAddressBitmap::Region
 {
-    Level2* nodes[128];
+    static const int kLevel = 3;
+    static const int kSpares = 1;
     uint64_t count;
+    Level2* nodes[128];
 };
-
-struct AllocationAddressBitmap::Table
-{
-    // Upper 32 address bits of the region of each slot with a root.
-    uint64_t keys[kMaxRegions];
-    Region* regions[kMaxRegions];
-};
-
-namespace
-{
-inline uint32_t BitOf(uint64_t address)
-{
-    return 1u << ((address >> 4) & 31);
-}
-
-// The counts change only under the registry's lock and are read without it:
-// a plain load and store suffice, where a locked add would also wait for
-// every store before it (half the time of a registration).
-inline void AddUnderLock(std::atomic<size_t>& count, size_t delta)
-{
-    count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
-}
-} // namespace
 
 AllocationAddressBitmap::AllocationAddressBitmap()
 {
@@ -82,40 +60,57 @@ AllocationAddressBitmap::~AllocationAddressBitmap()
         }
         PlatformFree(region);
     }
+    DropSpares();
     PlatformFree(m_Table);
 }
 
 template <class Node> Node* AllocationAddressBitmap::NewTable()
 {
-    Node* node = static_cast<Node*>(CallocChecked(1, sizeof(Node)));
+    static_assert(Node::kSpares <= kMaxSpares, "spare slots");
+    int& count = m_Table->spareCount[Node::kLevel];
+    Node* node = count > 0 ? static_cast<Node*>(m_Table->spare[Node::kLevel][--count])
+                           : static_cast<Node*>(CallocChecked(1, sizeof(Node)));
     if (node != nullptr)
         AddUnderLock(m_TableBytes, sizeof(Node));
     return node;
 }
 
-template <class Node> void AllocationAddressBitmap::FreeTable(Node* node)
+// The node must be all zero again (count 0).
+template <class Node> void AllocationAddressBitmap::RetireTable(Node* node)
 {
     AddUnderLock(m_TableBytes, size_t(0) - sizeof(Node));
-    PlatformFree(node);
+    int& count = m_Table->spareCount[Node::kLevel];
+    if (count < Node::kSpares)
+        m_Table->spare[Node::kLevel][count++] = node;
+    else
+        PlatformFree(node);
 }
 
-void AllocationAddressBitmap::SpinLock::lock()
+void AllocationAddressBitmap::DropSpares()
 {
-    for (int spin = 0;; ++spin)
+    for (int level = 0; level < 4; ++level)
     {
-        if (!m_Held.load(std::memory_order_relaxed) && !m_Held.exchange(true, std::memory_order_acquire))
-            return;
-        if ((spin & 63) == 63)
+        for (int i = 0; i < m_Table->spareCount[level]; ++i)
+            PlatformFree(m_Table->spare[level][i]);
+        m_Table->spareCount[level] = 0;
+    }
+}
+
+void AllocationAddressBitmap::SpinLock::LockContended()
+{
+    for (int spin = 1;; ++spin)
+    {
+        if ((spin & 63) == 0)
             PlatformThreadYield();
         else
             PlatformCpuPause();
+        if (!m_Held.load(std::memory_order_relaxed) && !m_Held.exchange(true, std::memory_order_acquire))
+            return;
     }
 }
 
 int AllocationAddressBitmap::FindRegion(uint64_t address, bool claim) const
 {
-    if (m_Table == nullptr)
-        return -1;
     const uint64_t key = address >> 32;
     if (m_Table->regions[m_LastSlot] != nullptr && m_Table->keys[m_LastSlot] == key)
         return m_LastSlot;
@@ -137,15 +132,24 @@ int AllocationAddressBitmap::FindRegion(uint64_t address, bool claim) const
     return free;
 }
 
-bool AllocationAddressBitmap::Set(const void* ptr)
+AllocationAddressBitmap::Leaf* AllocationAddressBitmap::WalkToLeaf(uint64_t address) const
 {
-    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
-    std::lock_guard<SpinLock> guard(m_Lock);
+    const int slot = FindRegion(address, false);
+    if (slot < 0)
+        return nullptr;
+    const Level2* l2 = m_Table->regions[slot]->nodes[(address >> 25) & 127];
+    const Level3* l3 = l2 != nullptr ? l2->nodes[(address >> 18) & 127] : nullptr;
+    return l3 != nullptr ? l3->nodes[(address >> 13) & 31] : nullptr;
+}
+
+// Under the lock, the leaf not among the recent ones.
+bool AllocationAddressBitmap::SetSlow(uint64_t address)
+{
     const int slot = FindRegion(address, true);
     if (slot < 0)
         return false;
-    // Tables made here are freed again when a later one cannot be had, so a
-    // failure leaves no empty table behind.
+    // Tables made here are retired again when a later one cannot be had, so
+    // a failure leaves no empty table behind.
     Region** region = &m_Table->regions[slot];
     const bool newRegion = *region == nullptr;
     if (newRegion && (*region = NewTable<Region>()) == nullptr)
@@ -156,6 +160,7 @@ bool AllocationAddressBitmap::Set(const void* ptr)
     Level3** l3 = nullptr;
     bool newL3 = false;
     Leaf** leaf = nullptr;
+    bool newLeaf = false;
     if (newL2 && (*l2 = NewTable<Level2>()) == nullptr)
         goto fail;
     l3 = &(*l2)->nodes[(address >> 18) & 127];
@@ -163,17 +168,21 @@ bool AllocationAddressBitmap::Set(const void* ptr)
     if (newL3 && (*l3 = NewTable<Level3>()) == nullptr)
         goto fail;
     leaf = &(*l3)->nodes[(address >> 13) & 31];
-    if (*leaf == nullptr && (*leaf = NewTable<Leaf>()) == nullptr)
+    newLeaf = *leaf == nullptr;
+    if (newLeaf && (*leaf = NewTable<Leaf>()) == nullptr)
         goto fail;
+    (*l3)->count += newLeaf;
+    (*l2)->count += newL3;
+    (*region)->count += newL2;
     {
-        uint64_t& mask = (*leaf)->masks[(address >> 9) & 15];
+        RecentLeaf& recent = m_Table->recent[RecentIndex(address)];
+        recent.tag = TagOf(address);
+        recent.leaf = *leaf;
+        uint64_t& mask = (*leaf)->masks[WordOf(address)];
         if (mask & BitOf(address))
-            return true; // already registered: counted once
+            return true;
         mask |= BitOf(address);
     }
-    ++(*region)->count;
-    ++(*l2)->count;
-    ++(*l3)->count;
     ++(*leaf)->count;
     AddUnderLock(m_Count, 1);
     return true;
@@ -181,93 +190,75 @@ bool AllocationAddressBitmap::Set(const void* ptr)
 fail:
     if (newL3 && *l3 != nullptr)
     {
-        FreeTable(*l3);
+        RetireTable(*l3);
         *l3 = nullptr;
     }
     if (newL2 && *l2 != nullptr)
     {
-        FreeTable(*l2);
+        RetireTable(*l2);
         *l2 = nullptr;
     }
     if (newRegion)
     {
-        FreeTable(*region);
+        RetireTable(*region);
         *region = nullptr;
         m_Table->keys[slot] = 0;
     }
+    if (m_Count.load(std::memory_order_relaxed) == 0)
+        DropSpares();
     return false;
 }
 
-bool AllocationAddressBitmap::ClearLocked(const void* ptr)
+// Under the lock, the leaf not among the recent ones: found by the walk, it
+// becomes the recent one of its entry.
+bool AllocationAddressBitmap::ClearSlow(uint64_t address)
 {
-    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
-    const int slot = FindRegion(address, false);
-    if (slot < 0)
-        return false;
-    Region*& region = m_Table->regions[slot];
-    Level2*& l2 = region->nodes[(address >> 25) & 127];
-    if (l2 == nullptr)
-        return false;
-    Level3*& l3 = l2->nodes[(address >> 18) & 127];
-    if (l3 == nullptr)
-        return false;
-    Leaf*& leaf = l3->nodes[(address >> 13) & 31];
+    Leaf* leaf = WalkToLeaf(address);
     if (leaf == nullptr)
         return false;
-    uint64_t& mask = leaf->masks[(address >> 9) & 15];
+    RecentLeaf& recent = m_Table->recent[RecentIndex(address)];
+    recent.tag = TagOf(address);
+    recent.leaf = leaf;
+    uint64_t& mask = leaf->masks[WordOf(address)];
     if ((mask & BitOf(address)) == 0)
         return false;
-    mask &= ~uint64_t(BitOf(address));
+    mask &= ~BitOf(address);
     AddUnderLock(m_Count, size_t(0) - 1);
     if (--leaf->count == 0)
-    {
-        FreeTable(leaf);
-        leaf = nullptr;
-    }
-    if (--l3->count == 0)
-    {
-        FreeTable(l3);
-        l3 = nullptr;
-    }
-    if (--l2->count == 0)
-    {
-        FreeTable(l2);
-        l2 = nullptr;
-    }
-    if (--region->count == 0)
-    {
-        FreeTable(region);
-        region = nullptr;
-        m_Table->keys[slot] = 0;
-    }
+        RemoveLeaf(address);
     return true;
 }
 
-void AllocationAddressBitmap::Clear(const void* ptr)
+// Under the lock: takes out the emptied leaf of the address and every index
+// table left without children; the last block gone, the spares go too.
+void AllocationAddressBitmap::RemoveLeaf(uint64_t address)
 {
-    std::lock_guard<SpinLock> guard(m_Lock);
-    ClearLocked(ptr);
-}
-
-bool AllocationAddressBitmap::TestAndClear(const void* ptr)
-{
-    if (ptr == nullptr)
-        return false;
-    std::lock_guard<SpinLock> guard(m_Lock);
-    return ClearLocked(ptr);
-}
-
-bool AllocationAddressBitmap::Test(const void* ptr) const
-{
-    if (ptr == nullptr)
-        return false;
-    const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
-    std::lock_guard<SpinLock> guard(m_Lock);
+    RecentLeaf& recent = m_Table->recent[RecentIndex(address)];
+    if (recent.tag == TagOf(address))
+        recent = RecentLeaf{0, nullptr};
     const int slot = FindRegion(address, false);
-    if (slot < 0)
-        return false;
-    const Level2* l2 = m_Table->regions[slot]->nodes[(address >> 25) & 127];
-    const Level3* l3 = l2 != nullptr ? l2->nodes[(address >> 18) & 127] : nullptr;
-    const Leaf* leaf = l3 != nullptr ? l3->nodes[(address >> 13) & 31] : nullptr;
-    return leaf != nullptr && (leaf->masks[(address >> 9) & 15] & BitOf(address)) != 0;
+    Region*& region = m_Table->regions[slot];
+    Level2*& l2 = region->nodes[(address >> 25) & 127];
+    Level3*& l3 = l2->nodes[(address >> 18) & 127];
+    Leaf*& leaf = l3->nodes[(address >> 13) & 31];
+    RetireTable(leaf);
+    leaf = nullptr;
+    if (--l3->count == 0)
+    {
+        RetireTable(l3);
+        l3 = nullptr;
+        if (--l2->count == 0)
+        {
+            RetireTable(l2);
+            l2 = nullptr;
+            if (--region->count == 0)
+            {
+                RetireTable(region);
+                region = nullptr;
+                m_Table->keys[slot] = 0;
+            }
+        }
+    }
+    if (m_Count.load(std::memory_order_relaxed) == 0)
+        DropSpares();
 }

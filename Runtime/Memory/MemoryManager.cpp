@@ -75,6 +75,7 @@ inline MemLabelIdentifier ValidLabel(MemLabelIdentifier label)
 }
 
 typedef TLSAllocator<StackAllocator> ThreadTempAllocator;
+typedef ZazavDefaultAllocator<LowLevelAllocator> GeneralAllocator;
 #if ZZ_SANITIZER_BUILD
 // The sanitizers watch the system heap: the fallback serves every block
 // straight from it.
@@ -185,13 +186,21 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelIdentifier 
                               int line)
 {
     if (label == kMemTempAlloc)
-        if (void* p = AllocateTempFast(m_Active, size, alignment))
-            return p;
+        return AllocateTemp(size, alignment, options, file, line);
     return AllocateGeneral(size, alignment, label, options, file, line);
 }
 
-void* MemoryManager::AllocateGeneral(size_t size, size_t alignment, MemLabelIdentifier label, int options,
-                                     const char* file, int line)
+__attribute__((noinline)) void* MemoryManager::AllocateTemp(size_t size, size_t alignment, int options,
+                                                            const char* file, int line)
+{
+    if (void* p = AllocateTempFast(m_Active, size, alignment))
+        return p;
+    return AllocateGeneral(size, alignment, kMemTempAlloc, options, file, line);
+}
+
+__attribute__((always_inline)) inline void* MemoryManager::AllocateGeneral(size_t size, size_t alignment,
+                                                                           MemLabelIdentifier label, int options,
+                                                                           const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -213,7 +222,9 @@ void* MemoryManager::AllocateGeneral(size_t size, size_t alignment, MemLabelIden
                 return p;
         label = kMemTempOverflow;
     }
-    void* p = m_LabelAllocator[label]->Allocate(size, alignment);
+    GeneralAllocator* general = m_LabelGeneralAllocator[label];
+    void* p =
+        general != nullptr ? general->Allocate(size, alignment) : m_LabelAllocator[label]->Allocate(size, alignment);
     if (p != nullptr)
         return p;
     return HandleFailure(size, alignment, label, options, file, line);
@@ -302,7 +313,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
     DeallocateGeneral(ptr, label);
 }
 
-void MemoryManager::DeallocateGeneral(void* ptr, MemLabelIdentifier label)
+__attribute__((always_inline)) inline void MemoryManager::DeallocateGeneral(void* ptr, MemLabelIdentifier label)
 {
     if (ptr == nullptr)
         return;
@@ -320,7 +331,12 @@ void MemoryManager::DeallocateGeneral(void* ptr, MemLabelIdentifier label)
     }
     // Every label asks first whether its allocator owns the block, so a
     // wrong label never hands a foreign pointer to an allocator.
-    if (m_LabelAllocator[label]->TryDeallocate(ptr))
+    if (GeneralAllocator* general = m_LabelGeneralAllocator[label])
+    {
+        if (general->TryDeallocate(ptr))
+            return;
+    }
+    else if (m_LabelAllocator[label]->TryDeallocate(ptr))
         return;
     FreeByOwner(ptr, label);
 }
@@ -353,8 +369,7 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
 
 void MemoryManager::SetUpStandard()
 {
-    typedef ZazavDefaultAllocator<LowLevelAllocator> DefaultAllocator;
-    BaseAllocator* defaultAllocator = ArenaNew<DefaultAllocator>("ALLOC_DEFAULT");
+    GeneralAllocator* defaultAllocator = ArenaNew<GeneralAllocator>("ALLOC_DEFAULT");
     RegisterAllocator(defaultAllocator);
     for (BaseAllocator*& a : m_LabelAllocator)
         a = defaultAllocator;
@@ -367,20 +382,25 @@ void MemoryManager::SetUpStandard()
     RegisterAllocator(newDelete);
     m_LabelAllocator[kMemNewDelete] = newDelete;
 
-    BaseAllocator* gameObject = ArenaNew<DefaultAllocator>("ALLOC_GAMEOBJECT");
+    GeneralAllocator* gameObject = ArenaNew<GeneralAllocator>("ALLOC_GAMEOBJECT");
     RegisterAllocator(gameObject);
     m_LabelAllocator[kMemBaseObject] = gameObject;
 
-    BaseAllocator* gfx = ArenaNew<DefaultAllocator>("ALLOC_GFX");
+    GeneralAllocator* gfx = ArenaNew<GeneralAllocator>("ALLOC_GFX");
     RegisterAllocator(gfx);
     for (MemLabelIdentifier l : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
                                  kMemBatchedGeometry, kMemTexture})
         m_LabelAllocator[l] = gfx;
 
-    BaseAllocator* profiler = ArenaNew<DefaultAllocator>("ALLOC_PROFILER");
+    GeneralAllocator* profiler = ArenaNew<GeneralAllocator>("ALLOC_PROFILER");
     RegisterAllocator(profiler);
     for (MemLabelIdentifier l : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_LabelAllocator[l] = profiler;
+
+    for (int l = 0; l < kMemLabelCount; ++l)
+        for (GeneralAllocator* general : {defaultAllocator, gameObject, gfx, profiler})
+            if (m_LabelAllocator[l] == general)
+                m_LabelGeneralAllocator[l] = general;
 }
 
 void MemoryManager::SetUpDebug(int guardMode)
@@ -411,6 +431,7 @@ void MemoryManager::SetUp()
     ThreadTempAllocator* temp = ArenaNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
     m_TempAllocator = temp;
     m_LabelAllocator[kMemTempAlloc] = temp;
+    m_LabelGeneralAllocator[kMemTempAlloc] = nullptr;
     RegisterAllocator(temp);
     m_AllocatorsSetUp = true;
     m_Active = true;
@@ -437,6 +458,8 @@ void MemoryManager::ThreadCleanup()
         return;
     m_TempAllocator = nullptr;
     m_Active = false;
+    for (GeneralAllocator*& a : m_LabelGeneralAllocator)
+        a = nullptr;
     for (int i = m_AllocatorCount - 1; i >= 0; --i)
     {
         m_Allocators[i]->~BaseAllocator();
@@ -552,22 +575,38 @@ void MemoryManager::OutOfMemoryReport(size_t size, size_t alignment, MemLabelIde
 
 // ---- free entry points
 
-// The temporary fast path again, so that it costs no call into the manager.
+// The temporary fast paths again, so that they cost no call into the
+// manager. The general path is a function of its own, reached by a jump:
+// inline here, its saved registers would be paid by the temporary path too.
+__attribute__((noinline)) void* MemoryManager::AllocateLabelled(size_t size, size_t alignment,
+                                                                MemLabelIdentifier label, int options,
+                                                                const char* file, int line)
+{
+    return Manager().AllocateGeneral(size, alignment, label, options, file, line);
+}
+
+__attribute__((noinline)) void MemoryManager::FreeLabelled(void* ptr, MemLabelIdentifier label)
+{
+    Manager().DeallocateGeneral(ptr, label);
+}
+
 void* AllocateAligned(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file, int line)
 {
+    if (label != kMemTempAlloc)
+        return MemoryManager::AllocateLabelled(size, alignment, label, options, file, line);
     MemoryManager& mm = Manager();
-    if (label == kMemTempAlloc)
-        if (void* p = AllocateTempFast(mm.IsActive(), size, alignment))
-            return p;
+    if (void* p = AllocateTempFast(mm.IsActive(), size, alignment))
+        return p;
     return mm.Allocate(size, alignment, label, options, file, line);
 }
 
 void* AllocateWithLabel(size_t size, MemLabelIdentifier label, size_t alignment, const char* file, int line)
 {
+    if (label != kMemTempAlloc)
+        return MemoryManager::AllocateLabelled(size, alignment, label, kAllocateOptionNone, file, line);
     MemoryManager& mm = Manager();
-    if (label == kMemTempAlloc)
-        if (void* p = AllocateTempFast(mm.IsActive(), size, alignment))
-            return p;
+    if (void* p = AllocateTempFast(mm.IsActive(), size, alignment))
+        return p;
     return mm.Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
@@ -579,8 +618,10 @@ void* ReallocateAligned(void* ptr, size_t size, size_t alignment, MemLabelIdenti
 
 void FreeWithLabel(void* ptr, MemLabelIdentifier label)
 {
+    if (label != kMemTempAlloc)
+        return MemoryManager::FreeLabelled(ptr, label);
     MemoryManager& mm = Manager();
-    if (label == kMemTempAlloc && DeallocateTempFast(mm.IsActive(), ptr))
+    if (DeallocateTempFast(mm.IsActive(), ptr))
         return;
     mm.Deallocate(ptr, label);
 }

@@ -48,6 +48,8 @@ inline void DeleteObjectWithLabel(T* object, MemLabelIdentifier label)
 }
 
 class BaseAllocator;
+struct LowLevelAllocator;
+template <class LLAlloc> class ZazavDefaultAllocator;
 
 // The process-wide memory manager. Built on first use in static storage;
 // serves everything from the fallback heap until the main thread's first
@@ -108,10 +110,25 @@ private:
     void SetUpStandard();
     void SetUpDebug(int guardMode);
     void RegisterAllocator(BaseAllocator* allocator);
-    // Everything but the temporary fast path of Allocate and Deallocate.
-    void* AllocateGeneral(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file,
-                          int line);
-    void DeallocateGeneral(void* ptr, MemLabelIdentifier label);
+    // The temporary fast path, then the general one; out of line, so that
+    // its registers are not saved on every other allocation.
+    void* AllocateTemp(size_t size, size_t alignment, int options, const char* file, int line);
+    // Everything but the temporary fast path of Allocate and Deallocate;
+    // inline where they are used, so that a general-purpose allocation or
+    // free is one frame.
+    inline void* AllocateGeneral(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                 const char* file, int line);
+    inline void DeallocateGeneral(void* ptr, MemLabelIdentifier label);
+    // The general path of the label entry points below, which jump here for
+    // every label but TempAlloc.
+    static void* AllocateLabelled(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                  const char* file, int line);
+    static void FreeLabelled(void* ptr, MemLabelIdentifier label);
+    friend void* AllocateAligned(size_t size, size_t alignment, MemLabelIdentifier label, int options,
+                                 const char* file, int line);
+    friend void* AllocateWithLabel(size_t size, MemLabelIdentifier label, size_t alignment, const char* file,
+                                   int line);
+    friend void FreeWithLabel(void* ptr, MemLabelIdentifier label);
     void FreeByOwner(void* ptr, MemLabelIdentifier label);
     void* MoveBlock(void* ptr, size_t size, size_t alignment, MemLabelIdentifier label, int options,
                     const char* file, int line);
@@ -122,6 +139,9 @@ private:
     BaseAllocator* m_Allocators[kMaxAllocators] = {};
     int m_AllocatorCount = 0;
     BaseAllocator* m_LabelAllocator[kMemLabelCount] = {};
+    // The label's allocator again when it is a general-purpose one, else
+    // null: those are called directly, their paths inline.
+    ZazavDefaultAllocator<LowLevelAllocator>* m_LabelGeneralAllocator[kMemLabelCount] = {};
     BaseAllocator* m_FallbackAllocator = nullptr;
     BaseAllocator* m_TempAllocator = nullptr; // TLSAllocator<StackAllocator>
     bool m_AllocatorsSetUp = false;

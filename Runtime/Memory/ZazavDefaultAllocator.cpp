@@ -6,59 +6,9 @@
 #include "Runtime/Memory/LowLevelAllocator.h"
 #include "Runtime/Memory/SystemHeap.h"
 
-// Layout of a block: [gap filled with 0xAA, its length in the 4 bytes before
-// the header][8-byte header: size * 2 | gap bit][data...].
 namespace
 {
-const size_t kHeaderSize = 8;
 const size_t kBookKeepingPerAllocation = 23;
-
-inline uint64_t& HeaderOf(const void* ptr)
-{
-    return *reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(ptr)) - kHeaderSize);
-}
-
-inline size_t GapOf(const void* ptr)
-{
-    if ((HeaderOf(ptr) & 1) == 0)
-        return 0;
-    uint32_t gap;
-    std::memcpy(&gap, static_cast<const char*>(ptr) - kHeaderSize - 4, 4);
-    return gap;
-}
-
-inline char* RawOf(void* ptr)
-{
-    return static_cast<char*>(ptr) - kHeaderSize - GapOf(ptr);
-}
-
-// Places the pointer in a fresh system block and writes its header.
-inline char* PlaceInBlock(char* raw, size_t size, size_t alignment)
-{
-    uintptr_t p = (reinterpret_cast<uintptr_t>(raw) + kHeaderSize + alignment - 1) & ~uintptr_t(alignment - 1);
-    char* ptr = reinterpret_cast<char*>(p);
-    size_t gap = size_t(ptr - raw) - kHeaderSize;
-    if (gap != 0)
-    {
-        // The common gaps (a 16-byte alignment from a 16-byte aligned heap)
-        // as fixed-size stores rather than a library call.
-        if (gap == 8)
-            std::memset(raw, 0xAA, 8);
-        else
-            std::memset(raw, 0xAA, gap);
-        uint32_t g = uint32_t(gap);
-        std::memcpy(ptr - kHeaderSize - 4, &g, 4);
-    }
-    HeaderOf(ptr) = uint64_t(size) * 2 | (gap != 0 ? 1 : 0);
-    return ptr;
-}
-
-inline size_t SystemSize(size_t size, size_t alignment, bool* overflow)
-{
-    size_t total;
-    *overflow = __builtin_add_overflow(size, alignment - 1 + kHeaderSize, &total);
-    return total;
-}
 } // namespace
 
 template <class LLAlloc>
@@ -68,30 +18,9 @@ ZazavDefaultAllocator<LLAlloc>::ZazavDefaultAllocator(const char* name)
 }
 
 template <class LLAlloc>
-void* ZazavDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
-{
-    if (alignment == 0)
-        alignment = 1;
-    bool overflow;
-    size_t total = SystemSize(size, alignment, &overflow);
-    if (overflow)
-        return nullptr;
-    char* raw = static_cast<char*>(m_Heap.malloc(total));
-    if (raw == nullptr)
-        return nullptr;
-    char* ptr = PlaceInBlock(raw, size, alignment);
-    if (!m_Bitmap.Set(ptr))
-    {
-        m_Heap.free(raw);
-        return nullptr;
-    }
-    CountAllocation(size);
-    return ptr;
-}
-
-template <class LLAlloc>
 void* ZazavDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t alignment)
 {
+    namespace layout = default_allocator_detail;
     if (ptr == nullptr)
         return Allocate(size, alignment);
     if (!Contains(ptr))
@@ -99,29 +28,29 @@ void* ZazavDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, size_t 
     if (alignment == 0)
         alignment = 1;
     bool overflow;
-    size_t total = SystemSize(size, alignment, &overflow);
+    size_t total = layout::SystemSize(size, alignment, &overflow);
     if (overflow)
         return nullptr;
-    size_t oldSize = size_t(HeaderOf(ptr) >> 1);
-    size_t oldGap = GapOf(ptr);
+    size_t oldSize = size_t(layout::HeaderOf(ptr) >> 1);
+    size_t oldGap = layout::GapOf(ptr);
     // A shrinking block must still hold the kept bytes at their old offset
     // until they move to the new one.
     const size_t kept = oldSize < size ? oldSize : size;
-    if (total < kHeaderSize + oldGap + kept)
-        total = kHeaderSize + oldGap + kept;
+    if (total < layout::kHeaderSize + oldGap + kept)
+        total = layout::kHeaderSize + oldGap + kept;
     // The bit goes before the system block may be given to someone else.
     m_Bitmap.Clear(ptr);
-    char* raw = static_cast<char*>(m_Heap.realloc(RawOf(ptr), total));
+    char* raw = static_cast<char*>(m_Heap.realloc(layout::RawOf(ptr), total));
     if (raw == nullptr)
     {
         m_Bitmap.Set(ptr);
         return nullptr;
     }
-    uintptr_t p = (reinterpret_cast<uintptr_t>(raw) + kHeaderSize + alignment - 1) & ~uintptr_t(alignment - 1);
-    size_t newGap = size_t(reinterpret_cast<char*>(p) - raw) - kHeaderSize;
+    uintptr_t p = (reinterpret_cast<uintptr_t>(raw) + layout::kHeaderSize + alignment - 1) & ~uintptr_t(alignment - 1);
+    size_t newGap = size_t(reinterpret_cast<char*>(p) - raw) - layout::kHeaderSize;
     if (newGap != oldGap)
-        std::memmove(reinterpret_cast<char*>(p), raw + kHeaderSize + oldGap, kept);
-    char* result = PlaceInBlock(raw, size, alignment);
+        std::memmove(reinterpret_cast<char*>(p), raw + layout::kHeaderSize + oldGap, kept);
+    char* result = layout::PlaceInBlock(raw, size, alignment);
     if (!m_Bitmap.Set(result))
         WriteLogMessage("ZazavDefaultAllocator: a reallocated block could not be tracked", 0, "", 0, kLogError);
     m_Counters.Add(0, int64_t(size) - int64_t(oldSize));
@@ -143,38 +72,6 @@ void ZazavDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
         return;
     }
     Release(ptr);
-}
-
-template <class LLAlloc>
-bool ZazavDefaultAllocator<LLAlloc>::TryDeallocate(void* ptr)
-{
-    if (!m_Bitmap.TestAndClear(ptr))
-        return false;
-    Release(ptr);
-    return true;
-}
-
-template <class LLAlloc>
-void ZazavDefaultAllocator<LLAlloc>::Release(void* ptr)
-{
-    size_t size = size_t(HeaderOf(ptr) >> 1);
-    char* raw = RawOf(ptr);
-    CountDeallocation(size);
-    m_Heap.free(raw);
-}
-
-// Per-thread shards instead of one locked counter: exact once summed, and
-// no locked instruction on the allocation path.
-template <class LLAlloc>
-void ZazavDefaultAllocator<LLAlloc>::CountAllocation(size_t size)
-{
-    m_Counters.Add(1, int64_t(size));
-}
-
-template <class LLAlloc>
-void ZazavDefaultAllocator<LLAlloc>::CountDeallocation(size_t size)
-{
-    m_Counters.Add(-1, -int64_t(size));
 }
 
 template <class LLAlloc>
@@ -232,7 +129,7 @@ bool ZazavDefaultAllocator<LLAlloc>::Contains(const void* ptr) const
 template <class LLAlloc>
 size_t ZazavDefaultAllocator<LLAlloc>::GetPtrSize(const void* ptr) const
 {
-    return size_t(HeaderOf(ptr) >> 1);
+    return size_t(default_allocator_detail::HeaderOf(ptr) >> 1);
 }
 
 template class ZazavDefaultAllocator<LowLevelAllocator>;

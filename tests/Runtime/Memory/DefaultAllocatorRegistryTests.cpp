@@ -1,12 +1,17 @@
 // The default allocator's block layout and its address registry: padding
 // and header bit, Contains of freed and inner pointers, reallocation across
-// a padding change, and the registry's tables counted in the bookkeeping and
-// freed when their last block goes (also with threads).
+// a padding change, the registry's tables counted in the bookkeeping and
+// freed when their last block goes (also with threads), the registry against
+// a set of addresses, and one block freed by several threads at once.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -204,4 +209,124 @@ TEST(DefaultAllocatorRegistry, QueriesClaimNoRegionAndEmptyRegionsAreReused)
     bitmap.Clear(At(0x1230));
     EXPECT_EQ(bitmap.GetCount(), count - 1);
     EXPECT_FALSE(bitmap.Test(At(0x1230)));
+}
+
+// A table taken out with its last block may serve another area next: the
+// old area must not answer through it. (A block elsewhere stays registered
+// throughout, so the bitmap is never empty.)
+TEST(DefaultAllocatorRegistry, AnEmptiedAreaDoesNotAnswerThroughItsOldTable)
+{
+    AllocationAddressBitmap bitmap;
+    ASSERT_TRUE(bitmap.Set(At(0x10)));
+    const uint64_t a = 0x7f0000401230ull;
+    const uint64_t sameOffsets[] = {a + 0x2000, a + 0x40000, a + 0x2000000, a + (1ull << 32)};
+    for (uint64_t b : sameOffsets)
+    {
+        ASSERT_TRUE(bitmap.Set(At(a)));
+        ASSERT_TRUE(bitmap.TestAndClear(At(a)));
+        ASSERT_TRUE(bitmap.Set(At(b)));
+        EXPECT_FALSE(bitmap.Test(At(a))) << std::hex << b;
+        EXPECT_FALSE(bitmap.TestAndClear(At(a))) << std::hex << b;
+        EXPECT_TRUE(bitmap.Test(At(b))) << std::hex << b;
+        ASSERT_TRUE(bitmap.TestAndClear(At(b)));
+        EXPECT_EQ(bitmap.GetTableBytes(), kTablePath);
+    }
+    bitmap.Clear(At(0x10));
+    EXPECT_EQ(bitmap.GetTableBytes(), 0u);
+}
+
+// Random registrations and releases over more 8 KiB areas than any small
+// cache of them holds, in three regions, against a set of the addresses;
+// the tables in use are those with a live block below them.
+TEST(DefaultAllocatorRegistry, AgreesWithASetOfAddressesAndCountsTheTablesInUse)
+{
+    std::mt19937_64 rng(20240611);
+    std::vector<uint64_t> pool;
+    for (uint64_t region : {0x0ull, 0x7full, 0x7ffdull})
+        for (int area = 0; area < 200; ++area)
+        {
+            const uint64_t base = (region << 32) | ((rng() & 0x7ffff) << 13);
+            for (uint64_t offset : {0x0ull, 0x10ull, 0x200ull, 0x1ff0ull})
+                pool.push_back(base | offset);
+        }
+    auto tableBytes = [](const std::set<uint64_t>& live)
+    {
+        std::set<uint64_t> leaves, level3, level2, regions;
+        for (uint64_t address : live)
+        {
+            leaves.insert(address >> 13);
+            level3.insert(address >> 18);
+            level2.insert(address >> 25);
+            regions.insert(address >> 32);
+        }
+        return leaves.size() * 136 + level3.size() * 264 + level2.size() * 1032 + regions.size() * 1032;
+    };
+
+    AllocationAddressBitmap bitmap;
+    std::set<uint64_t> live;
+    for (int step = 0; step < 40000; ++step)
+    {
+        const uint64_t address = pool[rng() % pool.size()];
+        const bool isLive = live.count(address) != 0;
+        switch (rng() % 3)
+        {
+        case 0:
+            ASSERT_TRUE(bitmap.Set(At(address)));
+            live.insert(address);
+            break;
+        case 1:
+            ASSERT_EQ(bitmap.TestAndClear(At(address)), isLive) << step;
+            live.erase(address);
+            break;
+        default:
+            ASSERT_EQ(bitmap.Test(At(address)), isLive) << step;
+            break;
+        }
+        if (step % 1000 == 0)
+        {
+            ASSERT_EQ(bitmap.GetCount(), live.size()) << step;
+            ASSERT_EQ(bitmap.GetTableBytes(), tableBytes(live)) << step;
+        }
+    }
+    for (uint64_t address : pool)
+        EXPECT_EQ(bitmap.Test(At(address)), live.count(address) != 0);
+    for (uint64_t address : live)
+        bitmap.Clear(At(address));
+    EXPECT_EQ(bitmap.GetCount(), 0u);
+    EXPECT_EQ(bitmap.GetTableBytes(), 0u);
+}
+
+TEST(DefaultAllocatorRegistry, OfThreadsFreeingOneBlockOnlyOneReleasesIt)
+{
+    DefaultAllocator a("Race");
+    const int kThreads = 4;
+    const int kRounds = 300;
+    std::barrier sync(kThreads + 1);
+    std::atomic<void*> block{nullptr};
+    std::atomic<int> released{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    sync.arrive_and_wait();
+                    if (a.TryDeallocate(block.load(std::memory_order_relaxed)))
+                        released.fetch_add(1, std::memory_order_relaxed);
+                    sync.arrive_and_wait();
+                }
+            });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        block.store(a.Allocate(size_t(16 + round % 5000), 16), std::memory_order_relaxed);
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();
+        EXPECT_EQ(released.exchange(0), 1) << round; // no ASSERT: the threads wait for every round
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetBookKeepingMemorySize(), 0u);
 }

@@ -47,7 +47,9 @@ template <class Alloc, class Free> void RunMix(benchmark::State& state, Alloc al
         void*& slot = live[i % kLive];
         release(slot);
         slot = alloc(sizes[i % sizes.size()], size_t(16) << (i & 1));
-        benchmark::DoNotOptimize(slot);
+        // By value: with the allocation inline, GCC takes DoNotOptimize(T&)'s
+        // "+m,r" as leave to drop the store to the slot (every block leaks).
+        benchmark::DoNotOptimize(static_cast<void*>(slot));
         ++i;
     }
     for (void* p : live)
