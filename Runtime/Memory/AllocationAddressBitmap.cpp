@@ -178,14 +178,8 @@ bool AllocationAddressBitmap::SetSlow(uint64_t address)
         RecentLeaf& recent = m_Table->recent[RecentIndex(address)];
         recent.tag = TagOf(address);
         recent.leaf = *leaf;
-        uint64_t& mask = (*leaf)->masks[WordOf(address)];
-        if (mask & BitOf(address))
-            return true;
-        mask |= BitOf(address);
     }
-    ++(*leaf)->count;
-    AddUnderLock(m_Count, 1);
-    return true;
+    return SetInLeaf(*leaf, address);
 
 fail:
     if (newL3 && *l3 != nullptr)
@@ -219,14 +213,7 @@ bool AllocationAddressBitmap::ClearSlow(uint64_t address)
     RecentLeaf& recent = m_Table->recent[RecentIndex(address)];
     recent.tag = TagOf(address);
     recent.leaf = leaf;
-    uint64_t& mask = leaf->masks[WordOf(address)];
-    if ((mask & BitOf(address)) == 0)
-        return false;
-    mask &= ~BitOf(address);
-    AddUnderLock(m_Count, size_t(0) - 1);
-    if (--leaf->count == 0)
-        RemoveLeaf(address);
-    return true;
+    return ClearInLeaf(leaf, address);
 }
 
 // Under the lock: takes out the emptied leaf of the address and every index

@@ -115,6 +115,9 @@ private:
         return recent.tag == TagOf(address) ? recent.leaf : WalkToLeaf(address);
     }
     bool SetSlow(uint64_t address);
+    // Under the lock, in the address's leaf: the bit and the counts.
+    inline bool SetInLeaf(Leaf* leaf, uint64_t address);
+    inline bool ClearInLeaf(Leaf* leaf, uint64_t address);
     bool ClearBit(uint64_t address);
     bool ClearSlow(uint64_t address);
     void RemoveLeaf(uint64_t address);
@@ -150,6 +153,29 @@ private:
 
 // The common operations inline: the lock, the recent leaf, the bit.
 
+inline bool AllocationAddressBitmap::SetInLeaf(Leaf* leaf, uint64_t address)
+{
+    uint64_t& mask = leaf->masks[WordOf(address)];
+    if (mask & BitOf(address))
+        return true; // already registered: counted once
+    mask |= BitOf(address);
+    ++leaf->count;
+    AddUnderLock(m_Count, 1);
+    return true;
+}
+
+inline bool AllocationAddressBitmap::ClearInLeaf(Leaf* leaf, uint64_t address)
+{
+    uint64_t& mask = leaf->masks[WordOf(address)];
+    if ((mask & BitOf(address)) == 0)
+        return false;
+    mask &= ~BitOf(address);
+    AddUnderLock(m_Count, size_t(0) - 1);
+    if (--leaf->count == 0)
+        RemoveLeaf(address);
+    return true;
+}
+
 inline bool AllocationAddressBitmap::Set(const void* ptr)
 {
     const uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(ptr));
@@ -159,14 +185,7 @@ inline bool AllocationAddressBitmap::Set(const void* ptr)
     const RecentLeaf& recent = m_Table->recent[RecentIndex(address)];
     if (recent.tag != TagOf(address))
         return SetSlow(address);
-    Leaf* leaf = recent.leaf;
-    uint64_t& mask = leaf->masks[WordOf(address)];
-    if (mask & BitOf(address))
-        return true; // already registered: counted once
-    mask |= BitOf(address);
-    ++leaf->count;
-    AddUnderLock(m_Count, 1);
-    return true;
+    return SetInLeaf(recent.leaf, address);
 }
 
 inline bool AllocationAddressBitmap::ClearBit(uint64_t address)
@@ -177,15 +196,7 @@ inline bool AllocationAddressBitmap::ClearBit(uint64_t address)
     const RecentLeaf& recent = m_Table->recent[RecentIndex(address)];
     if (recent.tag != TagOf(address))
         return ClearSlow(address);
-    Leaf* leaf = recent.leaf;
-    uint64_t& mask = leaf->masks[WordOf(address)];
-    if ((mask & BitOf(address)) == 0)
-        return false;
-    mask &= ~BitOf(address);
-    AddUnderLock(m_Count, size_t(0) - 1);
-    if (--leaf->count == 0)
-        RemoveLeaf(address);
-    return true;
+    return ClearInLeaf(recent.leaf, address);
 }
 
 inline bool AllocationAddressBitmap::Test(const void* ptr) const
