@@ -108,20 +108,26 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
     previous->Link(first);
 }
 
-AtomicNode* AtomicQueue::Dequeue()
+namespace
 {
-    PlatformAtomicPair seen = Guess(&m_Head);
+// One pass over the head: true when it ends (a node taken, or the queue
+// empty); false when the compare-and-swap lost, with seen updated.
+inline bool DequeueAttempt(PlatformAtomicPair* head, PlatformAtomicPair& seen, AtomicNode*& taken)
+{
     for (;;)
     {
-        AtomicNode* head = AsNode(seen.lo);
-        AtomicNode* next = head->Next();
+        AtomicNode* first = AsNode(seen.lo);
+        AtomicNode* next = first->Next();
         if (next == nullptr)
         {
-            // head may be stale (already handed out and re-enqueued with a
+            // first may be stale (already handed out and re-enqueued with a
             // cleared link): empty only if the pair did not move.
-            if (PlatformAtomicLoadHigh(&m_Head) == seen.hi)
-                return nullptr;
-            seen = Guess(&m_Head);
+            if (PlatformAtomicLoadHigh(head) == seen.hi)
+            {
+                taken = nullptr;
+                return true;
+            }
+            seen = Guess(head);
             continue;
         }
         // The successor's payload is read before the swap: once the swap
@@ -131,14 +137,33 @@ AtomicNode* AtomicQueue::Dequeue()
         void* payload1 = next->GetData(1);
         void* payload2 = next->GetData(2);
         const PlatformAtomicPair advanced = {AsWord(next), seen.hi + 1};
-        if (PlatformAtomicCompareExchange128(&m_Head, &seen, advanced))
-        {
-            head->SetData(0, payload0);
-            head->SetData(1, payload1);
-            head->SetData(2, payload2);
-            return head;
-        }
+        if (!PlatformAtomicCompareExchange128(head, &seen, advanced))
+            return false;
+        first->SetData(0, payload0);
+        first->SetData(1, payload1);
+        first->SetData(2, payload2);
+        taken = first;
+        return true;
     }
+}
+} // namespace
+
+AtomicNode* AtomicQueue::Dequeue()
+{
+    PlatformAtomicPair seen = Guess(&m_Head);
+    AtomicNode* taken = nullptr;
+    while (!DequeueAttempt(&m_Head, seen, taken))
+    {
+    }
+    return taken;
+}
+
+AtomicNode* AtomicQueue::TryDequeue(bool* lost)
+{
+    PlatformAtomicPair seen = Guess(&m_Head);
+    AtomicNode* taken = nullptr;
+    *lost = !DequeueAttempt(&m_Head, seen, taken);
+    return taken;
 }
 
 bool AtomicQueue::IsEmpty() const

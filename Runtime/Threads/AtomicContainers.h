@@ -70,6 +70,10 @@ public:
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
     // Null when empty.
     AtomicNode* Dequeue();
+    // One attempt: null when empty, or when another consumer moved the head
+    // first (then *lost is set), so that the caller can back off instead of
+    // competing for the head's line again at once.
+    AtomicNode* TryDequeue(bool* lost);
     bool IsEmpty() const;
 
     // The node the queue owns right now (freed with the queue).

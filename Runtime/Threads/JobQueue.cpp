@@ -379,6 +379,14 @@ bool IsGroupDone(JobGroup* g, uintptr_t fenceTag)
 // that fills them.
 const int kIdleSpins = 500;
 
+// A worker that lost the queue's head to another thread pauses a random
+// number of times below kBackoffPauses << losses (at most kBackoffDoublings
+// doublings, about 20 us): with seven idle workers every queued group
+// otherwise sets all of them fighting for the head's line, and 1,000 small
+// jobs took three times as long.
+const uint32_t kBackoffPauses = 64;
+const int kBackoffDoublings = 4;
+
 // Now and then the spinning thread gives its processor away: on a busy
 // device the thread it waits for may be the one that cannot run.
 void IdlePause(int spin)
@@ -603,11 +611,19 @@ bool RunOneReadyJob(JobQueue* q)
     return true;
 }
 
+void ClaimDequeuedGroup(JobQueue* q, AtomicNode* h);
+
 bool ClaimQueuedGroup(JobQueue* q)
 {
     AtomicNode* h = q->workerGroups->Dequeue();
     if (h == nullptr)
         return false;
+    ClaimDequeuedGroup(q, h);
+    return true;
+}
+
+void ClaimDequeuedGroup(JobQueue* q, AtomicNode* h)
+{
     JobGroup* g = static_cast<JobGroup*>(h->GetData(0));
     g->handle = h;
     // A guess from two plain loads: the claim's compare-and-swap checks it,
@@ -619,14 +635,13 @@ bool ClaimQueuedGroup(JobQueue* q)
         if ((seen.tag & 1) != 0 || seen.pointer == nullptr)
             break;
         if (ClaimGroup(q, g, static_cast<JobInfo*>(seen.pointer), seen.tag, kFromQueueDecrement, true))
-            return true;
+            return;
         AtomicTaggedPointer now = AtomicLoad(&g->jobsAndTag);
         if (now.pointer == seen.pointer && now.tag == seen.tag)
             break;
         seen = now;
     }
     ClearQueuedBit(g); // someone claimed it first
-    return true;
 }
 
 void ReleaseWaiters(JobQueue* q, JobInfo* list)
@@ -965,13 +980,39 @@ void* WorkerLoop(void* userData)
     t_WorkerStarts = &starts->value;
     __atomic_add_fetch(&q->activeWorkers, 1, __ATOMIC_SEQ_CST);
     int idleSpins = 0;
+    int losses = 0;
+    uint32_t random = 0x9e3779b9u ^ uint32_t(uintptr_t(&idleSpins) >> 6);
     while (__atomic_load_n(&q->quitMode, __ATOMIC_SEQ_CST) != 1)
     {
-        if (RunOneReadyJob(q) || ClaimQueuedGroup(q))
+        if (RunOneReadyJob(q))
         {
             idleSpins = 0;
             continue;
         }
+        bool lost = false;
+        if (AtomicNode* h = q->workerGroups->TryDequeue(&lost))
+        {
+            ClaimDequeuedGroup(q, h);
+            idleSpins = 0;
+            losses = 0;
+            continue;
+        }
+        if (lost)
+        {
+            // Idle workers all see a group the moment it is queued; those
+            // that lost the head wait a random while, growing with each
+            // loss, so the head's line is not fought over for every group
+            // and the scheduling thread's own takes get through.
+            random ^= random << 13;
+            random ^= random >> 17;
+            random ^= random << 5;
+            uint32_t window = kBackoffPauses << (losses < kBackoffDoublings ? losses : kBackoffDoublings);
+            ++losses;
+            for (uint32_t i = random & (window - 1); i > 0; --i)
+                PlatformCpuPause();
+            continue;
+        }
+        losses = 0;
         if (__atomic_load_n(&q->quitMode, __ATOMIC_SEQ_CST) == 2)
             break;
         if (idleSpins == 0)

@@ -113,6 +113,36 @@ TEST(AtomicQueue, FirstInFirstOutWithPayloadsMovingForward)
     DestroyAtomicQueue(queue); // frees c
 }
 
+TEST(AtomicQueue, TryDequeueTakesLikeDequeueAndLosesOnlyToAnotherConsumer)
+{
+    AtomicQueue* queue = CreateAtomicQueue();
+    bool lost = true;
+    EXPECT_EQ(queue->TryDequeue(&lost), nullptr);
+    EXPECT_FALSE(lost); // empty, not contended
+
+    AtomicNode* a = NewNode(20);
+    AtomicNode* b = NewNode(21);
+    queue->Enqueue(a);
+    queue->Enqueue(b);
+    std::vector<uintptr_t> payloads;
+    std::vector<AtomicNode*> received;
+    for (;;)
+    {
+        lost = true;
+        AtomicNode* node = queue->TryDequeue(&lost);
+        EXPECT_FALSE(lost); // nobody else takes
+        if (node == nullptr)
+            break;
+        received.push_back(node);
+        payloads.push_back(Id(node));
+    }
+    EXPECT_EQ(payloads, (std::vector<uintptr_t>{20, 21}));
+    EXPECT_EQ(queue->GetDummy(), b);
+    for (AtomicNode* node : received)
+        FreeNode(node);
+    DestroyAtomicQueue(queue); // frees b
+}
+
 TEST(AtomicQueue, DestroyFreesTheDummyNotAQueuedNode)
 {
     AtomicQueue* queue = CreateAtomicQueue();
@@ -169,12 +199,14 @@ TEST(AtomicQueue, ManyProducersManyConsumersWithRecycledNodes)
                 queue->Enqueue(node);
             }
         });
+    // Half the consumers take with single attempts, as idle job workers do.
     for (int c = 0; c < kConsumers; ++c)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, c] {
             std::vector<long> last(kProducers, -1);
             while (consumed.load() < total)
             {
-                AtomicNode* node = queue->Dequeue();
+                bool lost = false;
+                AtomicNode* node = c % 2 == 0 ? queue->Dequeue() : queue->TryDequeue(&lost);
                 if (node == nullptr)
                 {
                     CpuYield();
