@@ -632,8 +632,7 @@ std::string PersistentManager::LoadErrorMessage(const std::string& path)
     int status = index < 0 ? -1 : m_Streams[size_t(index)].status;
     if (status == 1)
         std::snprintf(text, sizeof(text),
-                      "Failed to load '%s' because its serialized file version is higher than what this version of "
-                      "Zazav supports.",
+                      "Failed to load '%s' because its serialized file version is higher than what this version of Zazav supports.",
                       path.c_str());
     else if (status == -1)
         std::snprintf(text, sizeof(text), "Unknown error occurred while loading '%s'.", path.c_str());
@@ -657,8 +656,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, in
                         : nullptr;
     if (object == nullptr)
     {
-        LogErrorF("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
-                  "even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+        LogErrorF("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
                   classID);
         return nullptr;
     }
@@ -818,8 +816,7 @@ Object* PersistentManager::LoadObject(int32_t id)
     Mutex::AutoLock lock(m_LoadMutex);
     if (m_ActiveReadFileIndex != -1)
     {
-        LogErrorF("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
-                  "(Constructors of C# classes may not load objects either. See stacktrace.)");
+        LogErrorF("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes may not load objects either. See stacktrace.)");
         return nullptr;
     }
     Object* object = ReadObject(id);
