@@ -11,6 +11,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Scenes/PreloadData.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
