@@ -632,8 +632,7 @@ std::string PersistentManager::LoadErrorMessage(const std::string& path)
     int status = index < 0 ? -1 : m_Streams[size_t(index)].status;
     if (status == 1)
         std::snprintf(text, sizeof(text),
-                      "Failed to load '%s' because its serialized file version is higher than what this version of "
-                      "Zazav supports.",
+                      "Failed to load '%s' because its serialized file version is higher than what this version of Zazav supports.",
                       path.c_str());
     else if (status == -1)
         std::snprintf(text, sizeof(text), "Unknown error occurred while loading '%s'.", path.c_str());
@@ -657,8 +656,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int fileIndex, in
                         : nullptr;
     if (object == nullptr)
     {
-        LogErrorF("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
-                  "even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+        LogErrorF("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
                   classID);
         return nullptr;
     }
@@ -753,6 +751,11 @@ void PersistentManager::ReadInto(SerializedFile& file, int fileIndex, int64_t lo
     bool converted = false;
     file.LoadObject(localID, 1, persistent, &tree, &converted, object);
     m_ActiveReadFileIndex = previous;
+    MarkObjectRead(id, object, tree, converted);
+}
+
+void PersistentManager::MarkObjectRead(int32_t id, Object& object, TypeTree* storedTypeTree, bool typeTreeChanged)
+{
     Mutex::AutoLock lock(m_IntegrationMutex);
     object.AfterReadThreaded();
     // Looked up again: reading may have produced referenced objects, and an
@@ -760,8 +763,8 @@ void PersistentManager::ReadInto(SerializedFile& file, int fileIndex, int64_t lo
     auto it = m_LoadingObjects.find(id);
     if (it == m_LoadingObjects.end())
         return;
-    it->second.storedTypeTree = tree;
-    it->second.typeTreeChanged = converted;
+    it->second.storedTypeTree = storedTypeTree;
+    it->second.typeTreeChanged = typeTreeChanged;
     it->second.read = true;
 }
 
@@ -813,8 +816,7 @@ Object* PersistentManager::LoadObject(int32_t id)
     Mutex::AutoLock lock(m_LoadMutex);
     if (m_ActiveReadFileIndex != -1)
     {
-        LogErrorF("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
-                  "(Constructors of C# classes may not load objects either. See stacktrace.)");
+        LogErrorF("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes may not load objects either. See stacktrace.)");
         return nullptr;
     }
     Object* object = ReadObject(id);
@@ -940,7 +942,12 @@ void PersistentManager::LoadObjects(const int32_t* ids, size_t count, LoadProgre
         Object* object = FindOrProduceLoadingEntry(*stream->file, fileIndex, localID, id, true);
         if (object == nullptr)
             continue;
+        // The file stays the active one through the object's after-read
+        // step too: an on-demand load from there is refused as well.
+        int32_t previous = m_ActiveReadFileIndex;
+        m_ActiveReadFileIndex = fileIndex;
         ReadInto(*stream->file, fileIndex, localID, id, *object, true);
+        m_ActiveReadFileIndex = previous;
         if (progress != nullptr)
             for (const auto& cb : progress->callbacks)
                 cb.first(object, cb.second);
@@ -1242,6 +1249,43 @@ const TypeRecord* PersistentManager::SerializedTypeOfObject(int32_t id)
     return stream != nullptr && stream->file != nullptr ? stream->file->GetObjectType(localID) : nullptr;
 }
 
+void PersistentManager::AppendSerializedType(int32_t id, dynamic_array<const TypeRecord*>& outTypes,
+                                             dynamic_array<FileAndLocalID>* outIdentifiers)
+{
+    FileAndLocalID identifier;
+    identifier.fileIndex = -1;
+    const TypeRecord* type = nullptr;
+    if (InstanceIDToIdentifier(id, identifier.fileIndex, identifier.localID))
+    {
+        StreamEntry* stream = GetStream(identifier.fileIndex);
+        if (stream != nullptr && stream->file != nullptr)
+            type = stream->file->GetObjectType(identifier.localID);
+    }
+    outTypes.push_back(type);
+    if (outIdentifiers != nullptr)
+        outIdentifiers->push_back(identifier);
+}
+
+void PersistentManager::SerializedTypesOfObjects(const int32_t* ids, size_t count,
+                                                 dynamic_array<const TypeRecord*>& outTypes)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    outTypes.reserve(outTypes.size() + count);
+    for (size_t i = 0; i < count; ++i)
+        AppendSerializedType(ids[i], outTypes, nullptr);
+}
+
+void PersistentManager::SerializedTypesOfObjects(const int32_t* ids, size_t count,
+                                                 dynamic_array<const TypeRecord*>& outTypes,
+                                                 dynamic_array<FileAndLocalID>& outIdentifiers)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    outTypes.reserve(outTypes.size() + count);
+    outIdentifiers.reserve(outIdentifiers.size() + count);
+    for (size_t i = 0; i < count; ++i)
+        AppendSerializedType(ids[i], outTypes, &outIdentifiers);
+}
+
 const TypeRecord* PersistentManager::SerializedTypeForPathAndLocalID(const std::string& path, int64_t localID)
 {
     Mutex::AutoLock lock(m_LoadMutex);
@@ -1259,6 +1303,17 @@ void PersistentManager::LocalIDsInFile(const std::string& path, dynamic_array<in
     for (const SerializedObjectEntry& e : stream->file->GetObjects())
         if (!IsDestroyed(*stream, e.pathID))
             out.push_back(e.pathID);
+}
+
+void PersistentManager::LocalIDsInFile(const std::string& path, dynamic_array<int64_t>& out,
+                                       dynamic_array<const TypeRecord*>& outTypes)
+{
+    Mutex::AutoLock lock(m_LoadMutex);
+    size_t first = out.size();
+    LocalIDsInFile(path, out);
+    SerializedFile* file = SerializedFileForPath(path);
+    for (size_t i = first; i < out.size(); ++i)
+        outTypes.push_back(file != nullptr ? file->GetObjectType(out[i]) : nullptr);
 }
 
 void PersistentManager::CollectLoadedObjectsOfFile(const std::string& path, std::set<int32_t>& out)

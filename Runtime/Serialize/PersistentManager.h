@@ -128,8 +128,17 @@ public:
     Object* LoadingObjectForID(int32_t id);
     bool IsObjectAvailable(int32_t id);
     const TypeRecord* SerializedTypeOfObject(int32_t id);
+    // Batch forms under one lock: one type (null when unknown) appended per
+    // id, and its identifier ((-1, 0) for an id without one).
+    void SerializedTypesOfObjects(const int32_t* ids, size_t count, dynamic_array<const TypeRecord*>& outTypes);
+    void SerializedTypesOfObjects(const int32_t* ids, size_t count, dynamic_array<const TypeRecord*>& outTypes,
+                                  dynamic_array<FileAndLocalID>& outIdentifiers);
     const TypeRecord* SerializedTypeForPathAndLocalID(const std::string& path, int64_t localID);
+    // The file's local ids, destroyed ones left out; the second form also
+    // appends each object's stored type (null when unknown).
     void LocalIDsInFile(const std::string& path, dynamic_array<int64_t>& out);
+    void LocalIDsInFile(const std::string& path, dynamic_array<int64_t>& out,
+                        dynamic_array<const TypeRecord*>& outTypes);
     void CollectLoadedObjectsOfFile(const std::string& path, std::set<int32_t>& out);
     void CollectLoadingIDs(std::set<int32_t>& out);
     int32_t GetActiveReadFileIndex() const { return m_ActiveReadFileIndex; }
@@ -169,6 +178,11 @@ private:
                                       bool requested, int32_t prefetchID = 0);
     Object* ProduceObject(SerializedFile& file, int fileIndex, int64_t localID, int32_t id);
     void ReadInto(SerializedFile& file, int fileIndex, int64_t localID, int32_t id, Object& object, bool persistent);
+    // After the data is in: the object's threaded after-read step, then its
+    // entry keeps the stored type tree and turns read.
+    void MarkObjectRead(int32_t id, Object& object, TypeTree* storedTypeTree, bool typeTreeChanged);
+    void AppendSerializedType(int32_t id, dynamic_array<const TypeRecord*>& outTypes,
+                              dynamic_array<FileAndLocalID>* outIdentifiers);
     void ReadPendingObjects();
     void FilterLoadedIDs(int32_t* ids, size_t count);
     void ReleaseStream(StreamEntry& stream, bool releaseDestroyedList);

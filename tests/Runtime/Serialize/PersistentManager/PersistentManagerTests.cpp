@@ -12,6 +12,7 @@
 
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Serialize/AwakeQueue.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -27,6 +28,8 @@
 namespace
 {
 void (*gOnRead)(Object*) = nullptr;
+// Called while an item's data is being read, after its value.
+void (*gOnTransfer)(Object*) = nullptr;
 
 class Item : public EditorExtension
 {
@@ -38,6 +41,8 @@ public:
     void Transfer(TF& t)
     {
         t.Transfer(value, "m_Value");
+        if (t.IsReading() && gOnTransfer)
+            gOnTransfer(this);
         t.Transfer(next, "m_Next");
     }
     void AfterReadThreaded() override
@@ -92,6 +97,7 @@ protected:
         dir = name;
         pm = CreatePersistentManager();
         gOnRead = nullptr;
+        gOnTransfer = nullptr;
     }
     void TearDown() override
     {
@@ -555,4 +561,253 @@ TEST_F(PersistentManagerTest, LoadingTableGrowsWhileAnObjectIsRead)
         EXPECT_EQ(item->value, int32_t(locals[i] * 10)) << i;
         EXPECT_EQ(item->awakes, 1) << i;
     }
+}
+
+// An object whose class cannot be produced (unknown id, or an abstract class
+// without factory) is reported with the id read from the file and skipped;
+// the rest of the file loads, the reference to it resolves to nothing, and
+// asking again reports again without leaving an entry behind.
+TEST_F(PersistentManagerTest, UnproducibleObjectIsSkippedAndTheFileLoads)
+{
+    for (int32_t classID : {333, 18})
+    {
+        SCOPED_TRACE(classID);
+        SerializedFileWriter w;
+        Item* first = MakeItem(10);
+        Item* last = MakeItem(30);
+        const int32_t kMissing = -1000;
+        first->next = PPtr<Item>(kMissing);
+        w.MapReference(kMissing, 0, 2);
+        last->next = PPtr<Item>(first);
+        w.AddObject(1, *first);
+        dynamic_array<uint8_t> none(kMemTempAlloc);
+        w.AddRawObject(2, classID, none);
+        w.AddObject(3, *last);
+        std::string path = dir + "/unproducible" + std::to_string(classID) + ".assets";
+        ASSERT_TRUE(w.WriteToFile(path));
+        for (Item* i : made)
+            DestroySingleObject(i);
+        made.clear();
+
+        const std::string message = "Could not produce class with ID " + std::to_string(classID) +
+                                    ".\nThis could be caused by a class being stripped from the build even though it "
+                                    "is needed. Try disabling 'Strip Engine Code' in Player Settings.";
+        LogCapture log;
+        dynamic_array<int32_t> ids(kMemTempAlloc);
+        EXPECT_FALSE(pm->LoadFileCompletely(path, &ids, nullptr, -1, false));
+        pm->IntegrateAll();
+        EXPECT_EQ(log.Count(message), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].logType, int(kLogTypeError));
+        ASSERT_EQ(ids.size(), 3u);
+        Item* one = PPtr<Item>(ids[0]);
+        Item* three = PPtr<Item>(ids[2]);
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(three, nullptr);
+        EXPECT_EQ(one->value, 10);
+        EXPECT_EQ(three->value, 30);
+        EXPECT_EQ(one->next.GetInstanceID(), ids[1]);
+        EXPECT_EQ(static_cast<Item*>(three->next), one);
+        EXPECT_EQ(one->awakes, 1);
+        std::set<int32_t> loading;
+        pm->CollectLoadingIDs(loading);
+        EXPECT_TRUE(loading.empty());
+        EXPECT_FALSE(pm->IsObjectAvailable(ids[1]));
+
+        log.Clear();
+        EXPECT_EQ(static_cast<Item*>(one->next), nullptr);
+        EXPECT_EQ(pm->ObjectForIDWithoutReading(ids[1]), nullptr);
+        EXPECT_EQ(log.Count(message), 2u);
+        pm->CollectLoadingIDs(loading);
+        EXPECT_TRUE(loading.empty());
+        DestroyAllTestObjects();
+    }
+}
+
+// A file of a newer serialized version does not open; the manager logs
+// nothing itself (the caller logs LoadErrorMessage's text), references into
+// the file resolve to nothing, other files are untouched, and once the file
+// is replaced by a readable one it opens and its message clears.
+TEST_F(PersistentManagerTest, NewerFileVersionIsRefusedUntilTheFileIsReplaced)
+{
+    std::string other = WriteChain("other.assets", {1});
+    Item* kept = PPtr<Item>(pm->InstanceIDForPathAndLocalID(other, 1));
+    ASSERT_NE(kept, nullptr);
+
+    std::string path = dir + "/future.assets";
+    // Metadata size 1, file size 20, version 18: one above what is read.
+    const uint8_t newer[20] = {0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0, 18};
+    ASSERT_TRUE(WriteBytesToFile(newer, 20, path));
+    const std::string message = "Failed to load '" + path +
+                                "' because its serialized file version is higher than what this version of Zazav "
+                                "supports.";
+    LogCapture log;
+    int32_t id = pm->InstanceIDForPathAndLocalID(path, 1);
+    EXPECT_EQ(PPtr<Item>(id).operator Item*(), nullptr);
+    EXPECT_TRUE(pm->LoadFileCompletely(path, nullptr, nullptr, -1, false));
+    EXPECT_FALSE(pm->IsStreamOpen(path));
+    EXPECT_FALSE(pm->IsObjectAvailable(id));
+    EXPECT_EQ(pm->LoadErrorMessage(path), message);
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(PPtr<Item>(pm->InstanceIDForPathAndLocalID(other, 1)).operator Item*(), kept);
+    EXPECT_EQ(kept->value, 10);
+
+    ASSERT_EQ(WriteChain("future.assets", {1}), path);
+    Item* now = PPtr<Item>(id);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->value, 10);
+    EXPECT_EQ(pm->LoadErrorMessage(path), "");
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+// A reference followed while an object's data is read is refused on every
+// load path, and from the after-read step of the batch loads (which keep
+// the file active through it); the refused object stays in its file and
+// loads normally once nothing is being read.
+TEST_F(PersistentManagerTest, RefusedDereferenceLeavesTheObjectLoadable)
+{
+    const std::string message = "Recursive Serialization is not supported. You can't dereference a PPtr while "
+                                "loading. (Constructors of C# classes may not load objects either. See stacktrace.)";
+    enum Path
+    {
+        kOnDemand,
+        kLoadObjects,
+        kWholeFile
+    };
+    struct Case
+    {
+        Path how;
+        bool fromAfterRead;
+    };
+    const Case cases[] = {{kOnDemand, false},   {kLoadObjects, false}, {kWholeFile, false},
+                          {kLoadObjects, true}, {kWholeFile, true}};
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(n);
+        std::string path = WriteChain(("refused" + std::to_string(n++) + ".assets").c_str(), {1, 2});
+        int32_t one = pm->InstanceIDForPathAndLocalID(path, 1);
+        int32_t two = pm->InstanceIDForPathAndLocalID(path, 2);
+        static Object* followed;
+        static int32_t target;
+        followed = reinterpret_cast<Object*>(1);
+        target = two;
+        auto follow = [](Object*) {
+            gOnRead = nullptr;
+            gOnTransfer = nullptr;
+            followed = GetPersistentManager()->LoadObject(target);
+        };
+        (c.fromAfterRead ? gOnRead : gOnTransfer) = follow;
+        LogCapture log;
+        if (c.how == kOnDemand)
+            EXPECT_NE(PPtr<Item>(one).operator Item*(), nullptr);
+        else if (c.how == kLoadObjects)
+        {
+            pm->LoadObjects(&one, 1);
+            pm->IntegrateAll();
+        }
+        else
+        {
+            const int64_t locals[] = {1};
+            EXPECT_FALSE(pm->LoadFileCompletely(path, nullptr, locals, 1, false));
+            pm->IntegrateAll();
+        }
+        EXPECT_EQ(followed, nullptr);
+        EXPECT_EQ(log.Count(message), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(pm->GetActiveReadFileIndex(), -1);
+
+        Item* first = PPtr<Item>(one);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->value, 10);
+        EXPECT_EQ(first->next.GetInstanceID(), two);
+        Item* second = first->next;
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->value, 20);
+        EXPECT_EQ(first->awakes, 1);
+        EXPECT_EQ(second->awakes, 1);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        DestroyAllTestObjects();
+    }
+}
+
+// An entry turns read only after the object's threaded after-read step, so
+// code running in that step does not see it as loaded yet.
+TEST_F(PersistentManagerTest, ObjectTurnsReadAfterItsThreadedStep)
+{
+    std::string path = WriteChain("marked.assets", {1});
+    static int32_t id;
+    static Object* seen;
+    id = pm->InstanceIDForPathAndLocalID(path, 1);
+    seen = reinterpret_cast<Object*>(1);
+    gOnRead = [](Object*) { seen = GetPersistentManager()->LoadedObjectForID(id); };
+    Object* object = pm->ReadObjectUnintegrated(id);
+    gOnRead = nullptr;
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(pm->LoadingObjectForID(id), object);
+    EXPECT_EQ(pm->LoadedObjectForID(id), object);
+    pm->IntegrateAll();
+    EXPECT_EQ(pm->LoadedObjectForID(id), nullptr);
+    EXPECT_EQ(instance_id_map_detail::FindLive(id), object);
+}
+
+// The batch type queries answer per id, in order, under one lock; ids
+// without an identifier, of an unknown class or of a file that does not open
+// give null.
+TEST_F(PersistentManagerTest, SerializedTypesOfObjectsAnswerPerId)
+{
+    SerializedFileWriter w;
+    w.AddObject(1, *MakeItem(10));
+    dynamic_array<uint8_t> none(kMemTempAlloc);
+    w.AddRawObject(5, 333, none);
+    w.AddRawObject(7, 18, none);
+    std::string path = dir + "/types.assets";
+    ASSERT_TRUE(w.WriteToFile(path));
+    int32_t ids[] = {pm->InstanceIDForPathAndLocalID(path, 1), pm->InstanceIDForPathAndLocalID(path, 5),
+                     pm->InstanceIDForPathAndLocalID(path, 7), 0, -12,
+                     pm->InstanceIDForPathAndLocalID(dir + "/absent.assets", 1)};
+    const int32_t fileIndex = pm->StreamIndexForPath(path, false);
+    const int32_t absentIndex = pm->StreamIndexForPath(dir + "/absent.assets", false);
+    const TypeRecord* expected[] = {TypeOf<Item>(), nullptr, TypeOf<EditorExtension>(), nullptr, nullptr, nullptr};
+    const FileAndLocalID identifiers[] = {{fileIndex, 1}, {fileIndex, 5}, {fileIndex, 7},
+                                          {-1, 0},        {-1, 0},        {absentIndex, 1}};
+
+    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
+    types.push_back(TypeOf<Item>()); // appended to, not replaced
+    pm->SerializedTypesOfObjects(ids, 6, types);
+    ASSERT_EQ(types.size(), 7u);
+    dynamic_array<const TypeRecord*> withIDs(kMemTempAlloc);
+    dynamic_array<FileAndLocalID> found(kMemTempAlloc);
+    pm->SerializedTypesOfObjects(ids, 6, withIDs, found);
+    ASSERT_EQ(withIDs.size(), 6u);
+    ASSERT_EQ(found.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(types[i + 1], expected[i]);
+        EXPECT_EQ(withIDs[i], expected[i]);
+        EXPECT_EQ(withIDs[i], pm->SerializedTypeOfObject(ids[i]));
+        EXPECT_EQ(found[i].fileIndex, identifiers[i].fileIndex);
+        EXPECT_EQ(found[i].localID, identifiers[i].localID);
+    }
+
+    // The local ids of the file with their types, destroyed ones left out.
+    Item* one = PPtr<Item>(ids[0]);
+    ASSERT_NE(one, nullptr);
+    DestroySingleObject(one);
+    dynamic_array<int64_t> locals(kMemTempAlloc);
+    dynamic_array<const TypeRecord*> localTypes(kMemTempAlloc);
+    pm->LocalIDsInFile(path, locals, localTypes);
+    ASSERT_EQ(locals.size(), 2u);
+    ASSERT_EQ(localTypes.size(), 2u);
+    EXPECT_EQ(locals[0], 5);
+    EXPECT_EQ(localTypes[0], nullptr);
+    EXPECT_EQ(locals[1], 7);
+    EXPECT_EQ(localTypes[1], TypeOf<EditorExtension>());
+    locals.clear();
+    localTypes.clear();
+    pm->LocalIDsInFile(dir + "/absent.assets", locals, localTypes);
+    EXPECT_TRUE(locals.empty());
+    EXPECT_TRUE(localTypes.empty());
 }
