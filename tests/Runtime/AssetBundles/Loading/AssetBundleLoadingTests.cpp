@@ -28,6 +28,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/iOSPlatform/WWWCached.h"
 #include "Runtime/iOSPlatform/iPhoneWWW.h"
 #include "platform/ios/SandboxFolders.h"
 #include "tests/support/LogCapture.h"
@@ -1078,6 +1079,104 @@ TEST_F(BundleLoadingTest, DownloadedBundleDecodesWhileArrivingAndIntegratesNextF
         << broken->GetError();
     WWW::Release(broken);
     InstallWWWConnectionFunctions(WWWConnectionFunctions());
+}
+
+namespace
+{
+// Serves the whole body at once from its own thread; a stalled connection
+// never answers.
+void WholeStart(void* connection, const void*, size_t, bool)
+{
+    ChunkedConnection* c = static_cast<ChunkedConnection*>(connection);
+    c->thread = std::thread([c] {
+        c->transport->OnResponse(200, c->body.size(), "Status: HTTP/1.1 200 no error\n");
+        c->transport->OnData(c->body.data(), c->body.size(), 0);
+        c->transport->OnFinished();
+        c->done.store(true);
+    });
+}
+void StalledStart(void*, const void*, size_t, bool) {}
+const WWWConnectionFunctions kWhole = {&ChunkedCreate, &WholeStart,   &ChunkedIsDone,
+                                       &ChunkedWait,   &ChunkedAbort, &ChunkedDestroy};
+const WWWConnectionFunctions kStalled = {&ChunkedCreate, &StalledStart, &ChunkedIsDone,
+                                         &ChunkedWait,   &ChunkedAbort, &ChunkedDestroy};
+} // namespace
+
+// The bundle behind the managed assetBundle property: none while the
+// download runs or when its body is no bundle; the streamed bundle once
+// (and again) when done; a cached download's from its cache load.
+TEST_F(BundleLoadingTest, DownloadedBundleIsAnsweredOnlyOnceTheDownloadIsDone)
+{
+    BundleRecipe recipe;
+    recipe.lz4 = true;
+    g_ServedBody = BuildBundle(recipe);
+
+    InstallWWWConnectionFunctions(kStalled);
+    WWW* stalled = CreateWWW("https://cdn.example/stalled.bundle", nullptr, 0, HeaderMap(), false, Hash128(), 0);
+    EXPECT_FALSE(stalled->IsDone());
+    EXPECT_EQ(GetDownloadedBundle(stalled), nullptr);
+    EXPECT_EQ(GetDownloadedBundleInstanceID(stalled), 0);
+    WWW::Release(stalled);
+    EXPECT_EQ(GetDownloadedBundle(nullptr), nullptr);
+
+    InstallWWWConnectionFunctions(kWhole);
+    WWW* www = CreateWWW("https://cdn.example/heroes.bundle", nullptr, 0, HeaderMap(), false, Hash128(), 0);
+    www->BlockUntilDone();
+    ASSERT_TRUE(www->IsDone());
+    AssetBundle* bundle = GetDownloadedBundle(www);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(GetDownloadedBundle(www), bundle) << "integrated once, answered again";
+    EXPECT_EQ(GetDownloadedBundleInstanceID(www), bundle->GetInstanceID());
+    EXPECT_NE(bundle->LoadAsset("icon", nullptr), nullptr);
+    WWW::Release(www);
+    UnloadAssetBundle(bundle, true);
+
+    const char text[] = "plain text, not an archive";
+    g_ServedBody.assign(text, text + sizeof text - 1);
+    WWW* plain = CreateWWW("https://cdn.example/readme.txt", nullptr, 0, HeaderMap(), false, Hash128(), 0);
+    plain->BlockUntilDone();
+    ASSERT_TRUE(plain->IsDone());
+    EXPECT_EQ(plain->GetAssetBundleStream(), nullptr);
+    EXPECT_EQ(GetDownloadedBundle(plain), nullptr);
+    WWW::Release(plain);
+    InstallWWWConnectionFunctions(WWWConnectionFunctions());
+
+    // A cached download whose bundle is in the cache: nothing until the
+    // preload manager integrated its cache load, then the cached bundle.
+    const std::string url = "https://cdn.example/cached.bundle";
+    Hash128 hash;
+    hash.bytes[0] = 3;
+    Bytes bytes = BuildBundle(recipe);
+    AssetBundleLoadFromStreamAsyncOperation* store =
+        NewWithLabel<AssetBundleLoadFromStreamAsyncOperation>(kMemAsyncOperation);
+    store->SetName(url);
+    store->SetCacheName(Cache::GetBundleFolderName(url, hash));
+    ASSERT_TRUE(store->FeedData(bytes.data(), bytes.size()));
+    ASSERT_TRUE(store->FinishData()) << store->GetErrorText();
+    store->CompleteNow();
+    Object* stored = PPtr<Object>(store->GetBundleID());
+    store->Release();
+    ASSERT_NE(stored, nullptr);
+    UnloadAssetBundle(static_cast<AssetBundle*>(stored), true);
+
+    WWW* cached = CreateWWWCached(url.c_str(), hash, 0);
+    EXPECT_FALSE(cached->IsDone());
+    EXPECT_EQ(GetDownloadedBundle(cached), nullptr);
+    // The preload manager's thread performs it, the main thread integrates.
+    for (int i = 0; i < 5000 && !cached->IsDone(); ++i)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(cached->IsDone());
+    AssetBundle* fromCache = GetDownloadedBundle(cached);
+    ASSERT_NE(fromCache, nullptr);
+    EXPECT_TRUE(fromCache->m_Cached);
+    EXPECT_EQ(static_cast<WWWCached*>(cached)->GetDownload(), nullptr) << "a hit downloads nothing";
+    // Taken by the caller: releasing the download keeps it loaded.
+    WWW::Release(cached);
+    EXPECT_EQ(static_cast<Object*>(PPtr<Object>(fromCache->GetInstanceID())), fromCache);
+    UnloadAssetBundle(fromCache, true);
 }
 
 TEST_F(BundleLoadingTest, ABundleWithoutTypeTreesNeedsTheClassHashesOfThisPlayer)
