@@ -304,6 +304,88 @@ TEST_F(BundleLoadingTest, BadArchivesFailWithTheirCodes)
     EXPECT_EQ(LoadAssetBundleFromFile(scratch.File("missing")), nullptr);
 }
 
+// Each refusal of a well-formed archive, read in place from a file and
+// converted from memory: its code, its whole text naming the load, logged
+// once; with the checks off the incompatible ones load.
+TEST_F(BundleLoadingTest, RefusedBundlesEndWithTheirCodeAndWholeText)
+{
+    BundleRecipe plain;
+    BundleRecipe noObject;
+    noObject.withBundleObject = false;
+    noObject.cab = "CAB-noobject";
+    BundleRecipe bare;
+    bare.typeTrees = false;
+    bare.cab = "CAB-bare";
+    const struct
+    {
+        const BundleRecipe* recipe;
+        bool loadedBefore;
+        int code;
+        const char* text;
+    } cases[] = {
+        {&plain, true, kBundleErrorFilesLoaded,
+         "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already loaded."},
+        {&noObject, false, kBundleErrorIncompatible,
+         "The AssetBundle '%s' could not be loaded because it is not compatible with this newer version of the Zazav "
+         "runtime. Rebuild the AssetBundle to fix this error."},
+        {&bare, false, kBundleErrorIncompatible,
+         "The AssetBundle '%s' could not be loaded because it contains run-time classes of incompatible version. "
+         "Rebuild the AssetBundle to fix this error."},
+    };
+    auto expected = [](const char* format, const std::string& name)
+    {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, format, name.c_str());
+        return std::string(buffer);
+    };
+    for (const auto& c : cases)
+        for (bool memory : {false, true})
+            for (bool checks : {true, false})
+            {
+                SCOPED_TRACE(testing::Message() << c.text << (memory ? ", memory" : ", file") << ", checks " << checks);
+                const std::string path = WriteBundle("refused.bundle", *c.recipe);
+                AssetBundle* first = c.loadedBefore ? LoadAssetBundleFromFile(WriteBundle("first.bundle", *c.recipe))
+                                                    : nullptr;
+                ASSERT_EQ(first != nullptr, c.loadedBefore);
+                LogCapture log;
+                AssetBundleLoadFromStreamAsyncOperation* op;
+                Bytes bytes = ReadWholeFile(path);
+                if (memory)
+                {
+                    AssetBundleLoadFromMemoryAsyncOperation* m =
+                        NewWithLabel<AssetBundleLoadFromMemoryAsyncOperation>(kMemAsyncOperation);
+                    if (!checks)
+                        m->DisableCompatibilityChecks();
+                    m->FeedAll(bytes.data(), bytes.size());
+                    WaitForAssetBundleLoad(*m);
+                    op = m;
+                }
+                else
+                {
+                    AssetBundleLoadFromFileAsyncOperation* f =
+                        NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path);
+                    if (!checks)
+                        f->DisableCompatibilityChecks();
+                    f->LoadNow();
+                    op = f;
+                }
+                // The files-loaded refusal does not depend on the checks.
+                const bool refused = checks || c.code == kBundleErrorFilesLoaded;
+                const std::string text = expected(c.text, memory ? "Memory" : path);
+                EXPECT_TRUE(op->IsDone());
+                EXPECT_EQ(op->GetErrorCode(), refused ? c.code : 0);
+                EXPECT_EQ(op->GetErrorText(), refused ? text : "");
+                EXPECT_EQ(log.Count(text), refused ? 1u : 0u);
+                Object* loaded = PPtr<Object>(op->GetBundleID());
+                EXPECT_EQ(loaded != nullptr, !refused);
+                op->Release();
+                if (loaded != nullptr)
+                    UnloadAssetBundle(static_cast<AssetBundle*>(loaded), true);
+                if (first != nullptr)
+                    UnloadAssetBundle(first, true);
+            }
+}
+
 TEST_F(BundleLoadingTest, DependenciesLoadThroughTheirBundles)
 {
     // The dependent bundle names "heroes"; its preload ids live there.
