@@ -26,6 +26,14 @@
 
 namespace
 {
+// Each text whole on one line, so a user's log line can be found here.
+// clang-format off
+const char kFilesLoadedText[] = "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already loaded.";
+const char kRuntimeIncompatibleText[] = "The AssetBundle '%s' could not be loaded because it is not compatible with this newer version of the Zazav runtime. Rebuild the AssetBundle to fix this error.";
+const char kScriptsIncompatibleText[] = "The AssetBundle '%s' could not be loaded because it references scripts that are not compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error.";
+const char kClassesIncompatibleText[] = "The AssetBundle '%s' could not be loaded because it contains run-time classes of incompatible version. Rebuild the AssetBundle to fix this error.";
+// clang-format on
+
 const char* DefaultMessage(int code)
 {
     switch (code)
@@ -43,8 +51,7 @@ const char* DefaultMessage(int code)
     case kBundleErrorIncompatible:
         return "The AssetBundle '%s' can't be loaded because it was not built with the right version or build target.";
     case kBundleErrorFilesLoaded:
-        return "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
-               "loaded.";
+        return kFilesLoadedText;
     case kBundleErrorRead:
         return "Failed to read data for the AssetBundle '%s'.";
     case kBundleErrorDecompress:
@@ -91,9 +98,7 @@ bool CheckRuntimeCompatibility(AssetBundle& bundle, const std::string& name, std
     message.clear();
     if (bundle.m_RuntimeCompatibility != 0)
         return true;
-    message = Format("The AssetBundle '%s' could not be loaded because it is not compatible with this newer version "
-                     "of the Zazav runtime. Rebuild the AssetBundle to fix this error.",
-                     name);
+    message = Format(kRuntimeIncompatibleText, name);
     return false;
 }
 
@@ -239,12 +244,7 @@ bool AssetBundleLoadFromAsyncOperation::CheckTypeCompatibility(const std::string
         std::memcpy(stored.bytes, t.typeHash, sizeof(stored.bytes));
         if (expected == stored)
             continue;
-        message = Format(script ? "The AssetBundle '%s' could not be loaded because it references scripts that are "
-                                  "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
-                                  "this error."
-                                : "The AssetBundle '%s' could not be loaded because it contains run-time classes of "
-                                  "incompatible version. Rebuild the AssetBundle to fix this error.",
-                         m_Name);
+        message = Format(script ? kScriptsIncompatibleText : kClassesIncompatibleText, m_Name);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Threads/ThreadUtility.h"
+#include "Runtime/iOSPlatform/iPhoneWWW.h"
 
 namespace
 {
@@ -245,13 +246,13 @@ void WWWCached::Cancel()
         while (!m_CacheLoad->IsDone() && !GetPreloadManager().IsStopping())
             PumpCacheLoad();
         if (CacheLoadSucceeded())
-            if (AssetBundle* bundle = BundleOf(GetAssetBundle()))
+            if (AssetBundle* bundle = BundleOf(GetBundle()))
                 UnloadAssetBundle(bundle, true);
     }
     m_Finished = true;
 }
 
-int32_t WWWCached::GetAssetBundle()
+int32_t WWWCached::GetBundle()
 {
     BlockUntilDone();
     if (m_Download != nullptr)
@@ -268,4 +269,19 @@ int32_t WWWCached::GetAssetBundle()
 WWW* CreateWWWCached(const char* url, const Hash128& hash, uint32_t crc)
 {
     return new WWWCached(url, hash, crc);
+}
+
+AssetBundle* GetDownloadedBundle(WWW* download)
+{
+    if (download == nullptr || !download->IsDone())
+        return nullptr;
+    if (download->GetType() == 2)
+        return BundleOf(static_cast<WWWCached*>(download)->GetBundle());
+    return BundleOf(WWWGetAssetBundleInstanceID(download));
+}
+
+int32_t GetDownloadedBundleInstanceID(WWW* download)
+{
+    AssetBundle* bundle = GetDownloadedBundle(download);
+    return bundle != nullptr ? bundle->GetInstanceID() : 0;
 }

@@ -42,7 +42,7 @@ public:
 
     // The bundle, once done: the download's, or the cache load's (then
     // marked as taken); 0 for none.
-    int32_t GetAssetBundle();
+    int32_t GetBundle();
     // The download in use, null for none (tests).
     WWW* GetDownload() const { return m_Download; }
     bool IsDownloadedToCache() const { return m_DownloadedToCache; }
@@ -68,3 +68,11 @@ private:
 
 // A new cached download holding one reference for the caller.
 WWW* CreateWWWCached(const char* url, const Hash128& hash, uint32_t crc);
+
+// The bundle of a finished download, behind the managed assetBundle
+// property: none while it runs; a cached download's own (GetBundle), else
+// the one its bundle stream integrates; null unless that is an AssetBundle.
+AssetBundle* GetDownloadedBundle(WWW* download);
+// The same as an instance id, 0 for none: the accessor the iOS layer
+// installs for WWW::GetAssetBundle.
+int32_t GetDownloadedBundleInstanceID(WWW* download);

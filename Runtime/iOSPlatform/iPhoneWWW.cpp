@@ -218,7 +218,7 @@ void InstallWWWPlatformFunctionsIPhone()
         return CreateWWW(url, body ? postData : nullptr, body ? size_t(postLength) : 0, headers, forCache, cacheHash,
                          cacheChecksum);
     };
-    f.getAssetBundleInstanceID = &WWWGetAssetBundleInstanceID;
+    f.getAssetBundleInstanceID = &GetDownloadedBundleInstanceID;
     f.createCached = &CreateWWWCached;
     InstallWWWPlatformFunctions(f);
 }
@@ -377,7 +377,7 @@ int32_t WWWGetAssetBundleInstanceID(WWW* www)
 {
     // A cached download's bundle comes from the cache or its own download.
     if (www != nullptr && www->GetType() == 2)
-        return static_cast<WWWCached*>(www)->GetAssetBundle();
+        return static_cast<WWWCached*>(www)->GetBundle();
     WWWStreamLoader* loader = www != nullptr ? www->GetAssetBundleStream() : nullptr;
     return loader != nullptr ? WWWBundleStreamGetBundle(static_cast<WWWBundleStream*>(loader)) : 0;
 }

@@ -28,6 +28,7 @@
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/WebRequest/TransportiPhone.h"
+#include "Runtime/iOSPlatform/WWWCached.h"
 #include "Runtime/iOSPlatform/iPhoneWWW.h"
 #include "platform/ios/SandboxFolders.h"
 #include "tests/support/LogCapture.h"
@@ -301,6 +302,88 @@ TEST_F(BundleLoadingTest, BadArchivesFailWithTheirCodes)
     EXPECT_EQ(LoadAssetBundleFromFile(raw), nullptr);
     EXPECT_EQ(log.Count("The AssetBundle '" + raw + "' can't be loaded because it doesn't have serialized data."), 1u);
     EXPECT_EQ(LoadAssetBundleFromFile(scratch.File("missing")), nullptr);
+}
+
+// Each refusal of a well-formed archive, read in place from a file and
+// converted from memory: its code, its whole text naming the load, logged
+// once; with the checks off the incompatible ones load.
+TEST_F(BundleLoadingTest, RefusedBundlesEndWithTheirCodeAndWholeText)
+{
+    BundleRecipe plain;
+    BundleRecipe noObject;
+    noObject.withBundleObject = false;
+    noObject.cab = "CAB-noobject";
+    BundleRecipe bare;
+    bare.typeTrees = false;
+    bare.cab = "CAB-bare";
+    const struct
+    {
+        const BundleRecipe* recipe;
+        bool loadedBefore;
+        int code;
+        const char* text;
+    } cases[] = {
+        {&plain, true, kBundleErrorFilesLoaded,
+         "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already loaded."},
+        {&noObject, false, kBundleErrorIncompatible,
+         "The AssetBundle '%s' could not be loaded because it is not compatible with this newer version of the Zazav "
+         "runtime. Rebuild the AssetBundle to fix this error."},
+        {&bare, false, kBundleErrorIncompatible,
+         "The AssetBundle '%s' could not be loaded because it contains run-time classes of incompatible version. "
+         "Rebuild the AssetBundle to fix this error."},
+    };
+    auto expected = [](const char* format, const std::string& name)
+    {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, format, name.c_str());
+        return std::string(buffer);
+    };
+    for (const auto& c : cases)
+        for (bool memory : {false, true})
+            for (bool checks : {true, false})
+            {
+                SCOPED_TRACE(testing::Message() << c.text << (memory ? ", memory" : ", file") << ", checks " << checks);
+                const std::string path = WriteBundle("refused.bundle", *c.recipe);
+                AssetBundle* first = c.loadedBefore ? LoadAssetBundleFromFile(WriteBundle("first.bundle", *c.recipe))
+                                                    : nullptr;
+                ASSERT_EQ(first != nullptr, c.loadedBefore);
+                LogCapture log;
+                AssetBundleLoadFromStreamAsyncOperation* op;
+                Bytes bytes = ReadWholeFile(path);
+                if (memory)
+                {
+                    AssetBundleLoadFromMemoryAsyncOperation* m =
+                        NewWithLabel<AssetBundleLoadFromMemoryAsyncOperation>(kMemAsyncOperation);
+                    if (!checks)
+                        m->DisableCompatibilityChecks();
+                    m->FeedAll(bytes.data(), bytes.size());
+                    WaitForAssetBundleLoad(*m);
+                    op = m;
+                }
+                else
+                {
+                    AssetBundleLoadFromFileAsyncOperation* f =
+                        NewWithLabel<AssetBundleLoadFromFileAsyncOperation>(kMemAsyncOperation, path);
+                    if (!checks)
+                        f->DisableCompatibilityChecks();
+                    f->LoadNow();
+                    op = f;
+                }
+                // The files-loaded refusal does not depend on the checks.
+                const bool refused = checks || c.code == kBundleErrorFilesLoaded;
+                const std::string text = expected(c.text, memory ? "Memory" : path);
+                EXPECT_TRUE(op->IsDone());
+                EXPECT_EQ(op->GetErrorCode(), refused ? c.code : 0);
+                EXPECT_EQ(op->GetErrorText(), refused ? text : "");
+                EXPECT_EQ(log.Count(text), refused ? 1u : 0u);
+                Object* loaded = PPtr<Object>(op->GetBundleID());
+                EXPECT_EQ(loaded != nullptr, !refused);
+                op->Release();
+                if (loaded != nullptr)
+                    UnloadAssetBundle(static_cast<AssetBundle*>(loaded), true);
+                if (first != nullptr)
+                    UnloadAssetBundle(first, true);
+            }
 }
 
 TEST_F(BundleLoadingTest, DependenciesLoadThroughTheirBundles)
@@ -1078,6 +1161,104 @@ TEST_F(BundleLoadingTest, DownloadedBundleDecodesWhileArrivingAndIntegratesNextF
         << broken->GetError();
     WWW::Release(broken);
     InstallWWWConnectionFunctions(WWWConnectionFunctions());
+}
+
+namespace
+{
+// Serves the whole body at once from its own thread; a stalled connection
+// never answers.
+void WholeStart(void* connection, const void*, size_t, bool)
+{
+    ChunkedConnection* c = static_cast<ChunkedConnection*>(connection);
+    c->thread = std::thread([c] {
+        c->transport->OnResponse(200, c->body.size(), "Status: HTTP/1.1 200 no error\n");
+        c->transport->OnData(c->body.data(), c->body.size(), 0);
+        c->transport->OnFinished();
+        c->done.store(true);
+    });
+}
+void StalledStart(void*, const void*, size_t, bool) {}
+const WWWConnectionFunctions kWhole = {&ChunkedCreate, &WholeStart,   &ChunkedIsDone,
+                                       &ChunkedWait,   &ChunkedAbort, &ChunkedDestroy};
+const WWWConnectionFunctions kStalled = {&ChunkedCreate, &StalledStart, &ChunkedIsDone,
+                                         &ChunkedWait,   &ChunkedAbort, &ChunkedDestroy};
+} // namespace
+
+// The bundle behind the managed assetBundle property: none while the
+// download runs or when its body is no bundle; the streamed bundle once
+// (and again) when done; a cached download's from its cache load.
+TEST_F(BundleLoadingTest, DownloadedBundleIsAnsweredOnlyOnceTheDownloadIsDone)
+{
+    BundleRecipe recipe;
+    recipe.lz4 = true;
+    g_ServedBody = BuildBundle(recipe);
+
+    InstallWWWConnectionFunctions(kStalled);
+    WWW* stalled = CreateWWW("https://cdn.example/stalled.bundle", nullptr, 0, HeaderMap(), false, Hash128(), 0);
+    EXPECT_FALSE(stalled->IsDone());
+    EXPECT_EQ(GetDownloadedBundle(stalled), nullptr);
+    EXPECT_EQ(GetDownloadedBundleInstanceID(stalled), 0);
+    WWW::Release(stalled);
+    EXPECT_EQ(GetDownloadedBundle(nullptr), nullptr);
+
+    InstallWWWConnectionFunctions(kWhole);
+    WWW* www = CreateWWW("https://cdn.example/heroes.bundle", nullptr, 0, HeaderMap(), false, Hash128(), 0);
+    www->BlockUntilDone();
+    ASSERT_TRUE(www->IsDone());
+    AssetBundle* bundle = GetDownloadedBundle(www);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(GetDownloadedBundle(www), bundle) << "integrated once, answered again";
+    EXPECT_EQ(GetDownloadedBundleInstanceID(www), bundle->GetInstanceID());
+    EXPECT_NE(bundle->LoadAsset("icon", nullptr), nullptr);
+    WWW::Release(www);
+    UnloadAssetBundle(bundle, true);
+
+    const char text[] = "plain text, not an archive";
+    g_ServedBody.assign(text, text + sizeof text - 1);
+    WWW* plain = CreateWWW("https://cdn.example/readme.txt", nullptr, 0, HeaderMap(), false, Hash128(), 0);
+    plain->BlockUntilDone();
+    ASSERT_TRUE(plain->IsDone());
+    EXPECT_EQ(plain->GetAssetBundleStream(), nullptr);
+    EXPECT_EQ(GetDownloadedBundle(plain), nullptr);
+    WWW::Release(plain);
+    InstallWWWConnectionFunctions(WWWConnectionFunctions());
+
+    // A cached download whose bundle is in the cache: nothing until the
+    // preload manager integrated its cache load, then the cached bundle.
+    const std::string url = "https://cdn.example/cached.bundle";
+    Hash128 hash;
+    hash.bytes[0] = 3;
+    Bytes bytes = BuildBundle(recipe);
+    AssetBundleLoadFromStreamAsyncOperation* store =
+        NewWithLabel<AssetBundleLoadFromStreamAsyncOperation>(kMemAsyncOperation);
+    store->SetName(url);
+    store->SetCacheName(Cache::GetBundleFolderName(url, hash));
+    ASSERT_TRUE(store->FeedData(bytes.data(), bytes.size()));
+    ASSERT_TRUE(store->FinishData()) << store->GetErrorText();
+    store->CompleteNow();
+    Object* stored = PPtr<Object>(store->GetBundleID());
+    store->Release();
+    ASSERT_NE(stored, nullptr);
+    UnloadAssetBundle(static_cast<AssetBundle*>(stored), true);
+
+    WWW* cached = CreateWWWCached(url.c_str(), hash, 0);
+    EXPECT_FALSE(cached->IsDone());
+    EXPECT_EQ(GetDownloadedBundle(cached), nullptr);
+    // The preload manager's thread performs it, the main thread integrates.
+    for (int i = 0; i < 5000 && !cached->IsDone(); ++i)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(cached->IsDone());
+    AssetBundle* fromCache = GetDownloadedBundle(cached);
+    ASSERT_NE(fromCache, nullptr);
+    EXPECT_TRUE(fromCache->m_Cached);
+    EXPECT_EQ(static_cast<WWWCached*>(cached)->GetDownload(), nullptr) << "a hit downloads nothing";
+    // Taken by the caller: releasing the download keeps it loaded.
+    WWW::Release(cached);
+    EXPECT_EQ(static_cast<Object*>(PPtr<Object>(fromCache->GetInstanceID())), fromCache);
+    UnloadAssetBundle(fromCache, true);
 }
 
 TEST_F(BundleLoadingTest, ABundleWithoutTypeTreesNeedsTheClassHashesOfThisPlayer)
