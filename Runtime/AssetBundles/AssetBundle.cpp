@@ -96,10 +96,14 @@ void AssetBundle::RebuildLookups()
     PersistentManager* pm = GetPersistentManager();
     if (pm == nullptr)
         return;
-    pm->Lock();
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.reserve(m_AssetTable.size());
     for (const auto& asset : m_AssetTable)
-        m_StoredClassTable[asset.first] = pm->SerializedTypeOfObject(asset.first);
-    pm->Unlock();
+        ids.push_back(asset.first);
+    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
+    pm->SerializedTypesOfObjects(ids.data(), ids.size(), types);
+    for (size_t i = 0; i < ids.size(); ++i)
+        m_StoredClassTable[ids[i]] = types[i];
 }
 
 AssetBundle::Range AssetBundle::FindContainerRange(const char* name) const
@@ -350,16 +354,17 @@ void AssetBundleManager::CollectPreloadObjects(AssetBundle* bundle, const std::v
     const TypeRecord* monoScript = TypeRegistry::FindTypeByName("MonoScript");
     std::vector<std::tuple<bool, int32_t, int64_t, int32_t>> entries;
     entries.reserve(ids.size());
-    pm->Lock();
-    for (int32_t id : ids)
+    dynamic_array<const TypeRecord*> types(kMemTempAlloc);
+    dynamic_array<FileAndLocalID> identifiers(kMemTempAlloc);
+    pm->SerializedTypesOfObjects(ids.data(), ids.size(), types, identifiers);
+    for (size_t i = 0; i < ids.size(); ++i)
     {
-        int32_t fileIndex = 0;
-        int64_t localID = 0;
-        pm->InstanceIDToIdentifier(id, fileIndex, localID);
-        const TypeRecord* type = pm->SerializedTypeOfObject(id);
-        entries.emplace_back(!(monoScript != nullptr && type == monoScript), fileIndex, localID, id);
+        // An id without a file sorts as file 0, local id 0.
+        const FileAndLocalID& at = identifiers[i];
+        int32_t fileIndex = at.fileIndex != -1 ? at.fileIndex : 0;
+        int64_t localID = at.fileIndex != -1 ? at.localID : 0;
+        entries.emplace_back(!(monoScript != nullptr && types[i] == monoScript), fileIndex, localID, ids[i]);
     }
-    pm->Unlock();
     std::sort(entries.begin(), entries.end());
     for (size_t i = 0; i < entries.size(); ++i)
         ids[i] = std::get<3>(entries[i]);
