@@ -269,7 +269,9 @@ TEST_F(EngineJsonTest, ContainersNumbersAndLiterals)
     for (const Case& c : cases)
     {
         if (c.text != nullptr)
+        {
             EXPECT_EQ(Written(c.value), c.text);
+        }
     }
     auto* map = JsonObject::New();
     map->Add(S(u"k"), S(u"v"));

@@ -298,10 +298,14 @@ TEST_F(PreloadDataTest, StoredLayoutWithoutAFieldOrRetypedReadsTheOthers)
                 EXPECT_EQ(AssetName(loaded->m_Assets[1]), "asset2");
             }
             else
+            {
                 for (const PPtr<Object>& p : loaded->m_Assets)
                     EXPECT_EQ(p.GetInstanceID(), 0);
+            }
             if (assetsForm == kStoredAbsent || assetsForm == kStoredAsInt)
+            {
                 EXPECT_TRUE(loaded->m_Assets.empty());
+            }
             if (dependenciesForm == kStoredAsIs)
             {
                 ASSERT_EQ(loaded->m_Dependencies.size(), 2u);
@@ -309,10 +313,14 @@ TEST_F(PreloadDataTest, StoredLayoutWithoutAFieldOrRetypedReadsTheOthers)
                 EXPECT_STREQ(loaded->m_Dependencies[1].c_str(), "bundle-b");
             }
             else
+            {
                 for (const ConstantString& d : loaded->m_Dependencies)
                     EXPECT_STREQ(d.c_str(), "");
+            }
             if (dependenciesForm == kStoredAbsent || dependenciesForm == kStoredAsInt)
+            {
                 EXPECT_TRUE(loaded->m_Dependencies.empty());
+            }
             EXPECT_TRUE(log.Entries().empty());
             DestroyAllTestObjects();
         }

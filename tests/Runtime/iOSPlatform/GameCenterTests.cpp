@@ -357,7 +357,9 @@ TEST_F(GameCenter, NoFriendsClearsOnlyWithTheNewerForm)
         GameCenter_Internal_LoadFriends(NewCallback());
         EXPECT_EQ(bool(Platform::s_Friends), newer);
         if (newer)
+        {
             EXPECT_EQ(Platform::s_Friends.Length(), 0);
+        }
         Frame();
         EXPECT_EQ(Names(), (std::vector<std::string>{"Bool"}));
     }
