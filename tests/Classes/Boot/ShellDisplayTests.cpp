@@ -17,6 +17,7 @@
 #include "Runtime/iOSPlatform/DisplaySurfaceHooks.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
+#include "tests/Classes/Boot/BootSandbox.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
 
@@ -28,7 +29,7 @@ namespace
 class ShellDisplay : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(MakeSampleSandbox(m_Sandbox)); }
+    void SetUp() override { ASSERT_TRUE(MakeBootSandbox(m_Sandbox)); }
     ScratchFolder m_Sandbox{"zz-shell-display"};
 };
 

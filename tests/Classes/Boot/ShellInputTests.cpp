@@ -17,6 +17,7 @@
 #include "Runtime/iOSPlatform/TouchInput.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/HostApplication.h"
+#include "tests/Classes/Boot/BootSandbox.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
 
@@ -25,7 +26,7 @@ namespace
 class ShellTouch : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(MakeSampleSandbox(m_Sandbox)); }
+    void SetUp() override { ASSERT_TRUE(MakeBootSandbox(m_Sandbox)); }
     ScratchFolder m_Sandbox{"zz-shell-touch"};
 };
 

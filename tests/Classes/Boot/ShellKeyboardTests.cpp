@@ -16,6 +16,7 @@
 #include "platform/ios/HostApplication.h"
 #include "platform/scriptruntime/ScriptInternalCall.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "tests/Classes/Boot/BootSandbox.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
 
@@ -48,7 +49,7 @@ std::string Text(script::String* s)
 class ShellKeyboard : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(MakeSampleSandbox(m_Sandbox)); }
+    void SetUp() override { ASSERT_TRUE(MakeBootSandbox(m_Sandbox)); }
     ScratchFolder m_Sandbox{"zz-shell-keyboard"};
 };
 

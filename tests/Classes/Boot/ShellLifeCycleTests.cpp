@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "tests/Classes/Boot/BootSandbox.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
 
@@ -19,7 +20,7 @@ namespace
 class ShellLifeCycle : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(MakeSampleSandbox(m_Sandbox)); }
+    void SetUp() override { ASSERT_TRUE(MakeBootSandbox(m_Sandbox)); }
     ScratchFolder m_Sandbox{"zz-shell"};
 };
 

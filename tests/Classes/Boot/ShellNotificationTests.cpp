@@ -15,6 +15,7 @@
 #include "platform/ios/LocalNotifications.h"
 #include "platform/ios/SandboxFolders.h"
 #include "platform/ios/SystemClasses.h"
+#include "tests/Classes/Boot/BootSandbox.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
 
@@ -134,7 +135,7 @@ TEST_F(ShellNotifications, GameCenterViewsPresentFromTheRootController)
 TEST(ShellNotificationLaunch, LaunchOptionsQueueAndFramesDrainGameCenter)
 {
     ScratchFolder sandbox("zz-shell-notify");
-    ASSERT_TRUE(MakeSampleSandbox(sandbox));
+    ASSERT_TRUE(MakeBootSandbox(sandbox));
     ChildResult r = RunInChild([&] {
         SetSandboxRoot(sandbox.Path().c_str());
         InitShellEnvironment();

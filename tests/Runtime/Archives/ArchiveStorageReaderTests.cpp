@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ArchiveTestChecks.h"
 #include "ArchiveTestSupport.h"
 #include "Runtime/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/FileSystem.h"
@@ -104,7 +105,7 @@ TEST_F(ArchiveReaderTest, AnyRangeReadsBackAcrossLayoutsAndBlockKinds)
             EXPECT_EQ(ReadRange(r, 0, data.size()), data);
             const uint64_t ranges[][2] = {{0, 1}, {65535, 2}, {39999, 40002}, {149990, 20}, {299999, 1}, {123, 200000}};
             for (const auto& range : ranges)
-                EXPECT_EQ(ReadRange(r, range[0], range[1]), Slice(data, range[0], range[1])) << range[0];
+                EXPECT_TRUE(IsSlice(ReadRange(r, range[0], range[1]), data, range[0], range[1])) << range[0];
             // Backwards in a streamed block: decoded again from its start.
             EXPECT_EQ(ReadRange(r, 290000, 100), Slice(data, 290000, 100));
             EXPECT_EQ(ReadRange(r, 160000, 100), Slice(data, 160000, 100));
@@ -412,7 +413,7 @@ TEST_F(ArchiveReaderTest, ThreadsReadOneArchiveAndShareDecodedBlocks)
             while (ready.load() < kThreads)
                 std::this_thread::yield();
             Bytes out = ReadRange(r, 70000, 1000);
-            if (out != Slice(data, 70000, 1000))
+            if (!IsSlice(out, data, 70000, 1000))
                 ++failures;
         });
     for (auto& t : threads)
@@ -430,7 +431,7 @@ TEST_F(ArchiveReaderTest, ThreadsReadOneArchiveAndShareDecodedBlocks)
                 x = x * 1664525u + 1013904223u;
                 uint64_t at = x % data.size();
                 uint64_t n = 1 + (x >> 8) % 150000;
-                if (ReadRange(r, at, n) != Slice(data, at, n))
+                if (!IsSlice(ReadRange(r, at, n), data, at, n))
                     ++failures;
             }
         });

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <lz4.h>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "ArchiveTestChecks.h"
 #include "ArchiveTestSupport.h"
 #include "Runtime/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/FileSystem.h"
@@ -20,6 +23,27 @@
 namespace
 {
 const uint32_t kBlock = 65536;
+
+// Each case runs on the caller and on the workers over the same data; the
+// pattern (and the lz4 tool's blocks of it) is made once per process, since
+// making it costs more than the reads under the sanitizers.
+const Bytes& Pattern(size_t size, uint32_t seed)
+{
+    static std::map<std::pair<size_t, uint32_t>, Bytes> made;
+    auto it = made.find({size, seed});
+    if (it == made.end())
+        it = made.emplace(std::make_pair(size, seed), PatternBytes(size, seed)).first;
+    return it->second;
+}
+
+const std::vector<TestBlock>& Lz4ToolBlocksOfPattern(size_t size, uint32_t seed)
+{
+    static std::map<std::pair<size_t, uint32_t>, std::vector<TestBlock>> made;
+    auto it = made.find({size, seed});
+    if (it == made.end())
+        it = made.emplace(std::make_pair(size, seed), Lz4ToolBlocks(Pattern(size, seed), false)).first;
+    return it->second;
+}
 
 class WholeBlockReadTest : public ::testing::TestWithParam<bool>
 {
@@ -90,17 +114,17 @@ Bytes Liblz4Decode(const Bytes& file, const ArchiveStorageReader& r)
 
 TEST_P(WholeBlockReadTest, ReadsOfWholeAndPartBlocksGiveLiblz4sBytes)
 {
-    Bytes data = PatternBytes(40 * kBlock + 1234, 5);
+    const Bytes& data = Pattern(40 * kBlock + 1234, 5);
     // Blocks from the lz4 tool and from liblz4, one stored as it is (its
     // stored size equals its size) among them.
-    std::vector<TestBlock> tool = Lz4ToolBlocks(data, false);
+    const std::vector<TestBlock>& tool = Lz4ToolBlocksOfPattern(40 * kBlock + 1234, 5);
     std::vector<TestBlock> lib = Lz4Blocks(data, kBlock);
     lib[7].stored = Slice(data, 7 * kBlock, kBlock);
-    for (const std::vector<TestBlock>* blocks : {&tool, &lib})
+    for (const std::vector<TestBlock>* blocks : {&tool, static_cast<const std::vector<TestBlock>*>(&lib)})
     {
         std::string path;
         ArchiveStorageReader* r = Open(BuildFSArchive(*blocks, {}), &path);
-        Bytes file = ReadWholeFile(path);
+        Bytes file = ReadFileBytes(path);
         if (blocks == &tool)
             EXPECT_EQ(Liblz4Decode(file, *r), data);
         const uint64_t n = data.size();
@@ -120,7 +144,7 @@ TEST_P(WholeBlockReadTest, ReadsOfWholeAndPartBlocksGiveLiblz4sBytes)
         {
             SCOPED_TRACE(std::to_string(range.offset) + "+" + std::to_string(range.size));
             bool ok = false;
-            EXPECT_EQ(ReadRange(r, range.offset, range.size, &ok), Slice(data, range.offset, range.size));
+            EXPECT_TRUE(IsSlice(ReadRange(r, range.offset, range.size, &ok), data, range.offset, range.size));
             EXPECT_TRUE(ok);
         }
         EXPECT_GT(r->GetBlocksDecodedInPlace(), 0u);
@@ -130,18 +154,18 @@ TEST_P(WholeBlockReadTest, ReadsOfWholeAndPartBlocksGiveLiblz4sBytes)
 
 TEST_P(WholeBlockReadTest, ABlockTheCacheHoldsIsCopiedNotDecodedAgain)
 {
-    Bytes data = PatternBytes(8 * kBlock, 6);
+    const Bytes& data = Pattern(8 * kBlock, 6);
     ArchiveStorageReader* r = Open(BuildFSArchive(Lz4Blocks(data, kBlock), {}));
-    EXPECT_EQ(ReadRange(r, 5 * kBlock + 10, 100), Slice(data, 5 * kBlock + 10, 100));
+    EXPECT_TRUE(IsSlice(ReadRange(r, 5 * kBlock + 10, 100), data, 5 * kBlock + 10, 100));
     EXPECT_EQ(r->GetWholeBlockDecompressions(), 1u);
-    EXPECT_EQ(ReadRange(r, 4 * kBlock, 3 * kBlock), Slice(data, 4 * kBlock, 3 * kBlock));
+    EXPECT_TRUE(IsSlice(ReadRange(r, 4 * kBlock, 3 * kBlock), data, 4 * kBlock, 3 * kBlock));
     EXPECT_EQ(r->GetWholeBlockDecompressions(), 3u); // blocks 4 and 6
     EXPECT_EQ(r->GetBlocksDecodedInPlace(), 2u);
 }
 
 TEST_P(WholeBlockReadTest, ACorruptBlockFailsTheReadWithNoBytes)
 {
-    Bytes data = PatternBytes(12 * kBlock, 7);
+    const Bytes& data = Pattern(12 * kBlock, 7);
     const size_t kBad = 9;
     struct Damage
     {
@@ -167,7 +191,7 @@ TEST_P(WholeBlockReadTest, ACorruptBlockFailsTheReadWithNoBytes)
         EXPECT_FALSE(ok);
         EXPECT_EQ(reported, 0u);
         // Whole blocks before it still read, on every path.
-        EXPECT_EQ(ReadRange(r, 0, kBad * kBlock, &ok), Slice(data, 0, kBad * kBlock));
+        EXPECT_TRUE(IsSlice(ReadRange(r, 0, kBad * kBlock, &ok), data, 0, kBad * kBlock));
         EXPECT_TRUE(ok);
         ReadRange(r, (kBad - 1) * kBlock, 3 * kBlock, &ok);
         EXPECT_FALSE(ok);
@@ -176,7 +200,7 @@ TEST_P(WholeBlockReadTest, ACorruptBlockFailsTheReadWithNoBytes)
 
 TEST_P(WholeBlockReadTest, AFileCutInsideABlockEndsTheReadShortAtThatBlock)
 {
-    Bytes data = PatternBytes(10 * kBlock, 8);
+    const Bytes& data = Pattern(10 * kBlock, 8);
     std::vector<TestBlock> blocks = Lz4Blocks(data, kBlock);
     Bytes archive = BuildFSArchive(blocks, {});
     // Cut in block 6's stored bytes: blocks 0-5 read, the rest is missing.
@@ -199,7 +223,7 @@ TEST_P(WholeBlockReadTest, AFileCutInsideABlockEndsTheReadShortAtThatBlock)
         else
             r = Open(archive);
         bool ok = false;
-        EXPECT_EQ(ReadRange(r, 3, data.size(), &ok), Slice(data, 3, 6 * kBlock - 3));
+        EXPECT_TRUE(IsSlice(ReadRange(r, 3, data.size(), &ok), data, 3, 6 * kBlock - 3));
         EXPECT_TRUE(ok);
         EXPECT_EQ(ReadRange(r, 6 * kBlock, 2 * kBlock, &ok), Bytes());
         EXPECT_TRUE(ok);
@@ -210,7 +234,7 @@ TEST_P(WholeBlockReadTest, AFileCutInsideABlockEndsTheReadShortAtThatBlock)
 
 TEST_P(WholeBlockReadTest, ThreadsReadingLargeRangesAtOnceGetTheirOwnBytes)
 {
-    Bytes data = PatternBytes(48 * kBlock, 9);
+    const Bytes& data = Pattern(48 * kBlock, 9);
     ArchiveStorageReader* r = Open(BuildFSArchive(Lz4Blocks(data, kBlock), {}));
     r->ReleaseFile();
     std::atomic<int> failures{0};
@@ -223,7 +247,7 @@ TEST_P(WholeBlockReadTest, ThreadsReadingLargeRangesAtOnceGetTheirOwnBytes)
             {
                 uint64_t at = uint64_t(t * 5 + i) * 3001u % (8 * kBlock);
                 uint64_t n = 20 * kBlock + uint64_t(t) * 777u;
-                if (ReadRange(r, at, n) != Slice(data, at, n))
+                if (!IsSlice(ReadRange(r, at, n), data, at, n))
                     ++failures;
             }
             r->ReleaseFile();

@@ -1,19 +1,26 @@
-// Runs one operation of the managed maths types over records read from
-// standard input, one record a line, and writes one result line per record
-// for the numpy peer to compare bit for bit.
+// Serves the operations of the managed maths types to the numpy peer: one
+// request after another on standard input until it ends, each answered on
+// standard output before the next is read, so one process serves every
+// operation.
 //
-//   math_peer_driver <operation>
+//   math_peer_driver
 //
-// Tokens are separated by one space: floats as the decimal of their 32-bit
-// pattern, booleans and integers in decimal.
+// All words are little-endian 32-bit: floats travel as their bit patterns,
+// booleans and integers as int32.
+//   request:  u32 name length, the operation's name, u32 records,
+//             u32 words per record, then records x words input words
+//   response: u32 records, u32 words per result, then records x words
+// A malformed request ends the driver with a message and status 1 (2 for an
+// unknown operation, with the list of operations).
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine-api/MathTypes.h"
@@ -22,21 +29,32 @@ using namespace ZazavEngine;
 
 namespace
 {
+static_assert(std::endian::native == std::endian::little, "the peer protocol is little-endian");
+
+// One record's results; the widest operation (m.mul) gives 16 words.
 struct Out
 {
-    std::string line;
-    void Int(int64_t v)
+    uint32_t words[32];
+    int count = 0;
+    bool overflow = false;
+
+    void Word(uint32_t w)
     {
-        if (!line.empty())
-            line.push_back(' ');
-        line += std::to_string(v);
+        if (count == 32)
+        {
+            overflow = true;
+            return;
+        }
+        words[count++] = w;
     }
-    void F(float f)
+    // Integers the maths types return fit in 32 bits; a wider type would
+    // be cut here, so it is refused at compile time.
+    template <typename T> void Int(T v)
     {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        Int(bits);
+        static_assert(std::is_integral_v<T> && sizeof(T) <= 4, "results travel as int32");
+        Word(static_cast<uint32_t>(static_cast<int32_t>(v)));
     }
+    void F(float f) { Word(std::bit_cast<uint32_t>(f)); }
     void V(Vector3 v) { F(v.x), F(v.y), F(v.z); }
     void V4(Vector4 v) { F(v.x), F(v.y), F(v.z), F(v.w); }
 };
@@ -189,47 +207,109 @@ const std::map<std::string, Operation>& Operations()
 }
 } // namespace
 
-int main(int argc, char** argv)
+namespace
 {
-    if (argc != 2 || Operations().count(argv[1]) == 0)
+// Reads exactly size bytes; false at a clean end of input before the first
+// byte, a message and exit at a cut-off request.
+bool ReadAll(void* data, size_t size, bool endAllowed)
+{
+    size_t got = std::fread(data, 1, size, stdin);
+    if (got == size)
+        return true;
+    if (got == 0 && endAllowed && std::feof(stdin))
+        return false;
+    std::fprintf(stderr, "math_peer_driver: request cut off (%zu of %zu bytes)\n", got, size);
+    std::exit(1);
+}
+
+uint32_t ReadWord()
+{
+    uint32_t w;
+    ReadAll(&w, 4, false);
+    return w;
+}
+
+void UnknownOperation(const std::string& name)
+{
+    std::fprintf(stderr, "math_peer_driver: unknown operation \"%s\"; operations:", name.c_str());
+    for (const auto& op : Operations())
+        std::fprintf(stderr, " %s", op.first.c_str());
+    std::fprintf(stderr, "\n");
+    std::exit(2);
+}
+} // namespace
+
+int main(int argc, char**)
+{
+    if (argc != 1)
     {
-        std::fprintf(stderr, "usage: math_peer_driver <operation>; operations:");
-        for (const auto& op : Operations())
-            std::fprintf(stderr, " %s", op.first.c_str());
-        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "usage: math_peer_driver < requests > responses (see the file's header)\n");
         return 2;
     }
-    const Operation& op = Operations().at(argv[1]);
-    std::ios::sync_with_stdio(false);
-    std::string line;
+    // No request is larger than 10^6 records of the widest operation.
+    constexpr uint64_t kMaxWords = uint64_t(1) << 28;
     std::vector<float> values;
-    std::string out;
-    while (std::getline(std::cin, line))
+    std::vector<uint32_t> results;
+    for (;;)
     {
-        values.clear();
-        const char* p = line.c_str();
-        char* end = nullptr;
-        while (*p != '\0')
+        uint32_t nameLength;
+        if (!ReadAll(&nameLength, 4, true))
+            return 0;
+        if (nameLength == 0 || nameLength > 64)
         {
-            unsigned long v = std::strtoul(p, &end, 10);
-            if (end == p)
-                break;
-            uint32_t bits = static_cast<uint32_t>(v);
-            float f;
-            std::memcpy(&f, &bits, 4);
-            values.push_back(f);
-            p = end;
-        }
-        if (static_cast<int>(values.size()) != op.inputs)
-        {
-            std::fprintf(stderr, "%s: expected %d values, got %zu\n", argv[1], op.inputs, values.size());
+            std::fprintf(stderr, "math_peer_driver: bad operation name length %u\n", nameLength);
             return 1;
         }
-        Out o;
-        op.run(In{values.data()}, o);
-        out += o.line;
-        out += '\n';
+        std::string name(nameLength, '\0');
+        ReadAll(name.data(), nameLength, false);
+        auto found = Operations().find(name);
+        if (found == Operations().end())
+            UnknownOperation(name);
+        const Operation& op = found->second;
+        uint32_t records = ReadWord();
+        uint32_t width = ReadWord();
+        if (width != static_cast<uint32_t>(op.inputs))
+        {
+            std::fprintf(stderr, "%s: expected %d values, got %u\n", name.c_str(), op.inputs, width);
+            return 1;
+        }
+        if (uint64_t(records) * width > kMaxWords)
+        {
+            std::fprintf(stderr, "%s: %u records are more than a request may hold\n", name.c_str(), records);
+            return 1;
+        }
+        values.resize(size_t(records) * width);
+        ReadAll(values.data(), values.size() * sizeof(float), false);
+
+        int columns = 0;
+        uint32_t* slot = nullptr;
+        for (uint32_t r = 0; r < records; ++r)
+        {
+            Out o;
+            op.run(In{values.data() + size_t(r) * width}, o);
+            if (r == 0)
+            {
+                columns = o.count;
+                results.resize(size_t(records) * columns);
+                slot = results.data();
+            }
+            if (o.overflow || o.count != columns)
+            {
+                std::fprintf(stderr, "%s: record %u gave %d results, the first %d\n", name.c_str(), r, o.count,
+                             columns);
+                return 1;
+            }
+            std::memcpy(slot, o.words, size_t(columns) * 4);
+            slot += columns;
+        }
+        if (records == 0)
+            results.clear();
+        uint32_t head[2] = {records, static_cast<uint32_t>(columns)};
+        if (std::fwrite(head, 4, 2, stdout) != 2 ||
+            std::fwrite(results.data(), 4, results.size(), stdout) != results.size() || std::fflush(stdout) != 0)
+        {
+            std::fprintf(stderr, "%s: could not write the results\n", name.c_str());
+            return 1;
+        }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return 0;
 }

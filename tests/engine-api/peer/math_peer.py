@@ -13,6 +13,7 @@ the last place of the correctly rounded value.
 import argparse
 import ctypes
 import math
+import struct
 import subprocess
 import sys
 
@@ -277,21 +278,23 @@ def narrow(fn, *args):
 
 def model_double(x):
     out = [[] for _ in range(8)]
-    for xv, pv in zip(x[:, 0].tolist(), x[:, 1].tolist()):
-        out[0].append(narrow(math.sin, xv))
-        out[1].append(narrow(math.cos, xv))
-        out[2].append(narrow(math.tan, xv))
-        out[3].append(narrow(math.asin, xv))
-        out[4].append(narrow(math.acos, xv))
-        out[5].append(narrow(math.log, xv))
-        out[6].append(narrow(math.pow, xv, pv))
-        try:
-            la, lb = LIBM.log(xv), LIBM.log(pv)
-            with np.errstate(all='ignore'):
+    # One error state for the whole loop: entering it per record cost more
+    # than the record's model.
+    with np.errstate(all='ignore'):
+        for xv, pv in zip(x[:, 0].tolist(), x[:, 1].tolist()):
+            out[0].append(narrow(math.sin, xv))
+            out[1].append(narrow(math.cos, xv))
+            out[2].append(narrow(math.tan, xv))
+            out[3].append(narrow(math.asin, xv))
+            out[4].append(narrow(math.acos, xv))
+            out[5].append(narrow(math.log, xv))
+            out[6].append(narrow(math.pow, xv, pv))
+            try:
+                la, lb = LIBM.log(xv), LIBM.log(pv)
                 q = np.float64(la) / np.float64(lb)
-            out[7].append(F(0.0) if q == 0 else F(q))
-        except Exception:
-            out[7].append(F(np.nan))
+                out[7].append(F(0.0) if q == 0 else F(q))
+            except Exception:
+                out[7].append(F(np.nan))
     return [np.array(c, dtype=np.float32) for c in out]
 
 
@@ -305,19 +308,21 @@ def as_words(column):
     return column.astype(np.int64)
 
 
-def compare(op, expected, got_lines, x):
-    got = np.array([[int(t) for t in line.split(' ')] for line in got_lines], dtype=np.int64)
+def compare(op, expected, got, x):
+    """got: the driver's result words (records x columns, uint32)."""
     if got.shape != (x.shape[0], len(expected)):
         raise SystemExit('%s: driver gave shape %s, expected %s' % (op, got.shape, (x.shape[0], len(expected))))
     bad = 0
     for c, column in enumerate(expected):
         column = np.asarray(column)
         want = as_words(column)
-        have = got[:, c]
+        words = got[:, c]
+        # Floats as their bit patterns, integers and booleans as int32.
+        have = (words if column.dtype == np.float32 else words.view(np.int32)).astype(np.int64)
         same = want == have
         if column.dtype == np.float32:
             nan_want = np.isnan(column)
-            nan_have = np.isnan(have.astype(np.uint32).view(np.float32))
+            nan_have = np.isnan(words.view(np.float32))
             same = np.where(nan_want | nan_have, nan_want & nan_have, same)
         for i in np.nonzero(~same)[0][:5]:
             print('%s: record %d column %d: expected %d, got %d; inputs %s' % (
@@ -326,15 +331,16 @@ def compare(op, expected, got_lines, x):
     return bad
 
 
-def check_angle(x, got_lines):
+def check_angle(x, got):
     """Vector3.Angle: the clamped dot product bit for bit; the angle as
     acosf within one unit in the last place of the correctly rounded arc
     cosine, times 57.29578."""
     a, b = cols(x, 0, 3), cols(x, 3, 3)
     d = clamp(dot3(normalize3(a), normalize3(b)), F(-1.0), F(1.0))
-    got = np.array([[int(t) for t in line.split(' ')] for line in got_lines], dtype=np.int64)
-    bad = compare('v3.angle(dot)', [d], [' '.join(map(str, r[:1])) for r in got], x)
-    angle = got[:, 1].astype(np.uint32).view(np.float32)
+    if got.shape != (x.shape[0], 2):
+        raise SystemExit('v3.angle: driver gave shape %s, expected %s' % (got.shape, (x.shape[0], 2)))
+    bad = compare('v3.angle(dot)', [d], got[:, :1], x)
+    angle = got[:, 1].view(np.float32)
     exact = np.array([F(math.acos(float(v))) for v in d.tolist()], dtype=np.float32)
     k = F(57.29578)
     ok = np.zeros(len(d), dtype=bool)
@@ -362,13 +368,45 @@ def unit_records(rng, n, width):
     return rng.uniform(-2.0, 2.0, (n, width)).astype(np.float32)
 
 
-def run_driver(driver, op, x):
-    text = '\n'.join(' '.join(map(str, row)) for row in x.view(np.uint32).tolist()) + '\n'
-    proc = subprocess.run([driver, op], input=text, capture_output=True, text=True)
-    if proc.returncode != 0:
-        sys.stderr.write(proc.stderr)
-        raise SystemExit('driver failed on %s (exit %d)' % (op, proc.returncode))
-    return proc.stdout.split('\n')[:-1]
+class Driver:
+    """The C++ driver, started once and serving one operation after
+    another: requests and responses as little-endian 32-bit words (see
+    MathPeerDriver.cpp)."""
+
+    def __init__(self, path):
+        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+    def fail(self, op, what):
+        self.proc.kill()
+        code = self.proc.wait()
+        raise SystemExit('driver failed on %s: %s (exit %d)' % (op, what, code))
+
+    def read(self, op, size):
+        data = self.proc.stdout.read(size)
+        if len(data) != size:
+            self.fail(op, 'response cut off after %d of %d bytes' % (len(data), size))
+        return data
+
+    def run(self, op, x):
+        """The result words of op for the records x (N x width float32),
+        as an N x columns uint32 array."""
+        name = op.encode('ascii')
+        words = np.ascontiguousarray(x, dtype='<f4').view('<u4')
+        try:
+            self.proc.stdin.write(struct.pack('<I', len(name)) + name + struct.pack('<II', *words.shape))
+            self.proc.stdin.write(memoryview(words).cast('B'))
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            self.fail(op, 'it stopped reading')
+        records, columns = struct.unpack('<II', self.read(op, 8))
+        data = self.read(op, records * columns * 4)
+        return np.frombuffer(data, dtype='<u4').astype(np.uint32).reshape(records, columns)
+
+    def close(self):
+        self.proc.stdin.close()
+        code = self.proc.wait()
+        if code != 0:
+            raise SystemExit('driver exited with status %d' % code)
 
 
 def main():
@@ -381,23 +419,25 @@ def main():
     rng = np.random.default_rng(args.seed)
     failures = 0
     np.seterr(all='ignore')
+    driver = Driver(args.driver)
     for op, width in WIDTHS.items():
         if args.only and op != args.only:
             continue
         # Half the records from every float class, half moderate values.
         raw = records(rng, args.count - args.count // 2, width)
         x = np.concatenate([raw, unit_records(rng, args.count // 2, width)])
-        lines = run_driver(args.driver, op, x)
-        if len(lines) != len(x):
-            raise SystemExit('%s: %d result lines for %d records' % (op, len(lines), len(x)))
+        got = driver.run(op, x)
+        if len(got) != len(x):
+            raise SystemExit('%s: %d results for %d records' % (op, len(got), len(x)))
         if op == 'v3.angle':
-            bad = check_angle(x, lines)
+            bad = check_angle(x, got)
         elif op == 'mu.double':
-            bad = compare(op, model_double(x), lines, x)
+            bad = compare(op, model_double(x), got, x)
         else:
-            bad = compare(op, model(op, x), lines, x)
+            bad = compare(op, model(op, x), got, x)
         print('%-16s %d records, %d mismatches' % (op, len(x), bad))
         failures += bad
+    driver.close()
     if failures:
         raise SystemExit('%d mismatches' % failures)
 
