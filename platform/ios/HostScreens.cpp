@@ -179,20 +179,26 @@ bool EAGLPresentRenderbuffer(EAGLContext& context, uint32_t target)
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(readTarget, framebuffer);
     glFramebufferRenderbuffer(readTarget, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, GLuint(bound));
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    // Read straight into the kept frame (sized once per layer size) and
+    // flip it in place: a fresh zero-filled buffer per present cost more
+    // than the read.
+    const size_t row = size_t(width) * 4;
+    layer->m_Frame.resize(row * size_t(height));
     GLint alignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (glCheckFramebufferStatus(readTarget) == GL_FRAMEBUFFER_COMPLETE)
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, layer->m_Frame.data());
+    else
+        std::fill(layer->m_Frame.begin(), layer->m_Frame.end(), uint8_t(0)); // nothing readable: black
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     glBindFramebuffer(readTarget, GLuint(previous));
     glDeleteFramebuffers(1, &framebuffer);
 
     // GL rows run bottom-up; the frame is kept top row first.
-    const size_t row = size_t(width) * 4;
-    layer->m_Frame.resize(pixels.size());
-    for (GLint y = 0; y < height; ++y)
-        std::memcpy(layer->m_Frame.data() + size_t(y) * row, pixels.data() + size_t(height - 1 - y) * row, row);
+    uint8_t* frame = layer->m_Frame.data();
+    for (GLint y = 0; y < height / 2; ++y)
+        std::swap_ranges(frame + size_t(y) * row, frame + size_t(y + 1) * row, frame + size_t(height - 1 - y) * row);
     layer->m_FrameWidth = width;
     layer->m_FrameHeight = height;
     ++layer->m_Presents;
