@@ -383,9 +383,11 @@ const int kIdleSpins = 500;
 // number of times below kBackoffPauses << losses (at most kBackoffDoublings
 // doublings, about 20 us): with seven idle workers every queued group
 // otherwise sets all of them fighting for the head's line, and 1,000 small
-// jobs took three times as long.
-const uint32_t kBackoffPauses = 64;
-const int kBackoffDoublings = 4;
+// jobs took three times as long. Measured on 8 threads, windows from 64
+// pauses up to 1,024 gave about 2.9x a task group's time, from 256 up to
+// 1,024 about 2.4x.
+const uint32_t kBackoffPauses = 256;
+const int kBackoffDoublings = 2;
 
 // Now and then the spinning thread gives its processor away: on a busy
 // device the thread it waits for may be the one that cannot run.
