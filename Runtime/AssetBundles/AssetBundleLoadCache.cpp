@@ -46,7 +46,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::TryLoadFromCache()
             return true;
         }
     }
-    DeleteRecursive(folder);
+    DeleteFileOrDirectory(folder);
     return false;
 }
 
@@ -56,7 +56,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheFolder()
         return false;
     Cache& cache = GetCachingManager().GetCurrentCache();
     std::string folder = cache.GetFolderPath(m_CacheName, false);
-    if (IsDirectoryAtPath(folder) && !DeleteRecursive(folder))
+    if (IsDirectoryAtPath(folder) && !DeleteFileOrDirectory(folder))
     {
         LogWarningF("Couldn't remove existing cached file '%s'.", folder.c_str());
         return false;

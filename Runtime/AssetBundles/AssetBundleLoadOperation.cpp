@@ -134,7 +134,7 @@ void AssetBundleLoadFromAsyncOperation::ReleaseDataFolder()
     if (m_Cached)
         GetCachingManager().MarkUnused(m_DataFolder);
     else
-        DeleteRecursive(m_DataFolder);
+        DeleteFileOrDirectory(m_DataFolder);
     if (m_UsesMemoryFileSystem)
         GetFileSystem()->ReleaseMemoryFileSystem();
     m_UsesMemoryFileSystem = false;

@@ -74,7 +74,7 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         GetCachingManager().MarkUnused(folder);
     else if (memoryFolder)
     {
-        DeleteRecursive(folder);
+        DeleteFileOrDirectory(folder);
         GetFileSystem()->ReleaseMemoryFileSystem();
     }
 }

@@ -136,7 +136,7 @@ bool IsDirectoryAtPath(const std::string& path)
     return entry.IsDirectory();
 }
 
-bool DeleteRecursive(const std::string& path)
+bool DeleteFileOrDirectory(const std::string& path)
 {
     return GetFileSystem()->Delete(path.c_str(), true);
 }
@@ -332,7 +332,7 @@ void CleanCachingTempFolder()
         // A download in progress keeps its "__lock" locked, in this process
         // or another.
         if (!lockFile.Exists() || !folder.IsFileLocked())
-            DeleteRecursive(child);
+            DeleteFileOrDirectory(child);
     }
 }
 

@@ -127,7 +127,7 @@ void Cache::AddFolder(const std::string& folderPath, uint64_t size)
     ReadBundleInfo(folderPath, &lastUsed, nullptr);
     if (lastUsed > 0 && lastUsed < GetCacheTime() - m_ExpirationDelay)
     {
-        DeleteRecursive(folderPath);
+        DeleteFileOrDirectory(folderPath);
         return;
     }
     Mutex::AutoLock lock(m_Mutex);
@@ -231,7 +231,7 @@ bool Cache::Evict(uint64_t bytes, bool forDownload)
     {
         FileEntry folder(it->folderPath.c_str());
         bool evicted = folder.IsDirectory() && m_InUse.count(it->folderPath) == 0 && !folder.IsFileLocked() &&
-                       DeleteRecursive(it->folderPath);
+                       DeleteFileOrDirectory(it->folderPath);
         if (!evicted)
         {
             ++it;
@@ -256,7 +256,7 @@ bool Cache::Clean()
         return false;
     std::string folder = GetFolderPath("", false);
     FileEntry entry(folder.c_str());
-    bool removed = !entry.Exists() || (!entry.IsFileLocked() && DeleteRecursive(folder));
+    bool removed = !entry.Exists() || (!entry.IsFileLocked() && DeleteFileOrDirectory(folder));
     if (!removed)
         return false;
     m_BytesUsed = 0;
