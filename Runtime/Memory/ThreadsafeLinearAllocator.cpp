@@ -17,6 +17,11 @@ const uint64_t kFreedMarker = 0xDCDCDCD;
 const uint64_t kOverflowBit = 1u << 8;
 const size_t kMaxDistance = (size_t(1) << 23) - 1;
 
+// clang-format off
+const char kOldAllocationsText[] = "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak";
+const char kRemainingAllocationsText[] = "Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance";
+// clang-format on
+
 struct Header
 {
     uint64_t size;
@@ -321,9 +326,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     int frame = (m_FrameIndex.load(std::memory_order_relaxed) + 1) % 4;
     m_FrameIndex.store(frame, std::memory_order_relaxed);
     if (m_FrameAllocationCount[frame].exchange(0, std::memory_order_relaxed) > 0)
-        WriteLogMessage("Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed "
-                        "and likely a leak",
-                        0, "", 0, kLogWarning);
+        WriteLogMessage(kOldAllocationsText, 0, "", 0, kLogWarning);
     if (cleanup)
     {
         int count = m_NumBlocks.load(std::memory_order_acquire);
@@ -331,9 +334,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
         {
             if (m_Blocks[i].refCount.load(std::memory_order_acquire) != 0)
             {
-                WriteLogMessage("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and "
-                                "will impact performance",
-                                0, "", 0, kLogWarning);
+                WriteLogMessage(kRemainingAllocationsText, 0, "", 0, kLogWarning);
                 break;
             }
         }

@@ -23,6 +23,9 @@
 
 namespace
 {
+// clang-format off
+const char kMonoBehaviourAddedText[] = "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead.";
+// clang-format on
 enum QueryKind
 {
     kQueryEngineType = 0,
@@ -360,8 +363,7 @@ Zazav::Component* AddComponentOfManagedType(GameObject& go, ScriptingObjectPtr t
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     if (klass == common.monoBehaviour)
     {
-        LogErrorObjectF(go.GetInstanceID(), "AddComponent with MonoBehaviour is not allowed. Create a class that "
-                                            "derives from MonoBehaviour and add it instead.");
+        LogErrorObjectF(go.GetInstanceID(), "%s", kMonoBehaviourAddedText);
         return nullptr;
     }
     CoreString error;
