@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptReferenceFixups.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -37,6 +38,8 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) 
 MonoBehaviour::~MonoBehaviour()
 {
     m_GUIState = nullptr;
+    // A produced component destroyed unread never ran its clean-up.
+    ForgetPendingScriptReferences(GetInstanceID());
     // Records still listed outlive us only through their other holders.
     for (CoroutineListNode* n = m_Coroutines.next; n != nullptr && n != &m_Coroutines;)
     {
@@ -63,6 +66,7 @@ void MonoBehaviour::CleanupOnDestroy()
     if (DelayedCallManager* manager = GetDelayedCallManager())
         CancelDelayedCalls(*manager, GetInstanceID(), &MonoBehaviourDelayedStart, nullptr, nullptr);
     DropInstance();
+    ForgetPendingScriptReferences(GetInstanceID());
     ReleaseScriptCache(m_ScriptCache);
     m_ScriptCache = nullptr;
     m_Methods = nullptr;
@@ -267,8 +271,18 @@ void MonoBehaviour::CreateInstanceFromClass(ScriptingClassPtr klass, ScriptingOb
 
 void MonoBehaviour::DropInstance()
 {
-    if (GetManagedWrapper() != nullptr)
-        SetManagedWrapper(nullptr);
+    if (GetManagedWrapper() == nullptr)
+        return;
+    // Fields of the instance that wait for a later component lie in storage
+    // that may go with it.
+    ForgetPendingScriptReferencesOfReader(GetInstanceID());
+    SetManagedWrapper(nullptr);
+}
+
+void MonoBehaviour::FinishRead()
+{
+    m_DataRead = 1;
+    FulfilPendingScriptReferences(GetInstanceID(), GetInstance());
 }
 
 void MonoBehaviour::AssignCache(MonoScriptCache* cache, ScriptingObjectPtr existing)

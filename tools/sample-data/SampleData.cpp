@@ -500,6 +500,26 @@ void PutFloat(dynamic_array<uint8_t>& out, float f)
     PutInt(out, bits);
 }
 
+// A reference to an object of this file: file id 0 and its local id.
+void PutLocalReference(dynamic_array<uint8_t>& out, int64_t localID)
+{
+    PutInt(out, 0);
+    PutInt(out, uint32_t(uint64_t(localID)));
+    PutInt(out, uint32_t(uint64_t(localID) >> 32));
+}
+
+// SampleHero's references into the scene: "view", the camera component
+// (stored after the script component), and "children", the transforms of
+// the player's two children "Camera" and "Weapon" (stored before it).
+void PutSceneReferences(dynamic_array<uint8_t>& out)
+{
+    PutLocalReference(out, kSampleCameraLocalID);
+    const int children[] = {kSampleCameraIndex, kSampleCameraIndex + 1};
+    PutInt(out, 2);
+    for (int child : children)
+        PutLocalReference(out, 2 * child + 2);
+}
+
 // The script component on "Player" as the player reads it: the component's
 // own fields (its game object, enabled, the script in the manager assets,
 // the name), then the fields of SampleHero in declaration order.
@@ -530,6 +550,7 @@ dynamic_array<uint8_t> SampleBehaviourData(int32_t scriptFileIndex)
     PutString(out, "hero");
     PutInt(out, 7);                 // stats.level
     PutFloat(out, 0.25f);           // stats.armor
+    PutSceneReferences(out);
     return out;
 }
 
