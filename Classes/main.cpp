@@ -20,9 +20,6 @@ const char kConstantData[] = "zazav";
 // Nothing is registered statically in this system.
 void RegisterStaticModules() {}
 
-// The gyroscope and stylus switches start off.
-void ResetInputFeatureSwitches() {}
-
 // The delegate overrides, in the order the program lists them: the last one
 // wins.
 void RegisterAppDelegateOverrides()

@@ -297,6 +297,27 @@ TEST_F(TouchInputTest, SystemVersionDecidesTypePressureAndRadius)
     }
 }
 
+// A large tablet supports the stylus, and so pressure, only while the
+// stylus switch is on (the process entry turns it off).
+TEST_F(TouchInputTest, StylusSupportFollowsTheStylusSwitch)
+{
+    DeviceProfile profile;
+    profile.model = "iPad6,7";
+    profile.systemVersion = "9.3";
+    SetDeviceProfile(profile);
+    ResetTouchInputForTests();
+    SetMainScreenForceTouchCapability(1);
+    EXPECT_TRUE(GetStylusSwitch());
+    EXPECT_TRUE(IsTouchPressureSupported());
+    SetStylusSwitch(false);
+    EXPECT_FALSE(IsTouchPressureSupported());
+    SetStylusSwitch(true);
+    EXPECT_TRUE(IsTouchPressureSupported());
+    SetStylusSwitch(false);
+    ResetTouchInputForTests();
+    EXPECT_TRUE(GetStylusSwitch()) << "the tests' reset turns it back on";
+}
+
 TEST_F(TouchInputTest, ForceOfAFingerIsReadOnlyWhenForceTouchIsAvailable)
 {
     for (int capability : {1, 2})
