@@ -19,6 +19,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptReferenceFixups.h"
@@ -1552,8 +1553,14 @@ void TransferWithKey(TF& transfer, uint16_t key, ScriptingObjectPtr instance, Sc
     target.inlineOffset = -1;
     if constexpr (kIsRead<TF>)
     {
-        // References that wait for a later component belong to this one.
-        ScriptFieldReaderScope reader(GetInstanceIDFromScriptingWrapper(instance));
+        // References that wait for a later component belong to this one. Only
+        // an engine object's wrapper holds a native record: a plain
+        // serializable instance (a JSON read, a nested class) keeps the
+        // reader around it.
+        const CommonScriptingClasses& common = GetCommonScriptingClasses();
+        const bool engineWrapper =
+            common.engineObject != nullptr && ScriptingClassIsSubclassOf(klass, common.engineObject);
+        ScriptFieldReaderScope reader(engineWrapper ? GetInstanceIDFromScriptingWrapper(instance) : GetScriptFieldReaderID());
         ExecuteSerializationCommands(*list, &transfer, target);
     }
     else
