@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,9 @@ namespace
 {
 constexpr size_t kStreamBlock = 4096;
 
-// Tables are never freed: instances keep raw pointers into them.
+// Tables are never freed: instances keep raw pointers into them. A 32-bit
+// polynomial gets seven more tables after the byte table, for the step of
+// eight bytes at a time (the same register as eight byte steps).
 template <class W>
 class TableCache
 {
@@ -26,7 +29,8 @@ public:
         auto it = m_Tables.find(polynomial);
         if (it != m_Tables.end())
             return it->second->data();
-        auto table = std::make_unique<std::array<W, 256>>();
+        constexpr size_t kTables = sizeof(W) == 4 ? 8 : 1;
+        auto table = std::make_unique<std::array<W, 256 * kTables>>();
         for (uint32_t i = 0; i < 256; ++i)
         {
             W r = 0;
@@ -38,6 +42,12 @@ public:
             }
             (*table)[i] = r;
         }
+        for (size_t k = 1; k < kTables; ++k)
+            for (size_t i = 0; i < 256; ++i)
+            {
+                W previous = (*table)[(k - 1) * 256 + i];
+                (*table)[k * 256 + i] = static_cast<W>((previous >> 8) ^ (*table)[previous & 0xFFu]);
+            }
         m_Built.fetch_add(1, std::memory_order_relaxed);
         const W* data = table->data();
         m_Tables.emplace(polynomial, std::move(table));
@@ -47,7 +57,7 @@ public:
 
 private:
     std::mutex m_Mutex;
-    std::map<W, std::unique_ptr<std::array<W, 256>>> m_Tables;
+    std::map<W, std::unique_ptr<std::array<W, 256 * (sizeof(W) == 4 ? 8 : 1)>>> m_Tables;
     std::atomic<int32_t> m_Built{0};
 };
 
@@ -155,8 +165,20 @@ void Crc32::HashCore(std::span<const uint8_t> bytes, int32_t offset, int32_t cou
     CheckRange(bytes, offset, count);
     uint32_t r = m_Register;
     const uint8_t* p = bytes.data() + offset;
-    for (int32_t i = 0; i < count; ++i)
-        r = (r >> 8) ^ m_Table[(r & 0xFFu) ^ p[i]];
+    const uint32_t* t = m_Table;
+    size_t n = static_cast<size_t>(count);
+    for (; n >= 8; n -= 8, p += 8)
+    {
+        uint32_t one, two;
+        std::memcpy(&one, p, 4); // little-endian hosts, as every target of the game
+        std::memcpy(&two, p + 4, 4);
+        one ^= r;
+        r = t[7 * 256 + (one & 0xFFu)] ^ t[6 * 256 + ((one >> 8) & 0xFFu)] ^ t[5 * 256 + ((one >> 16) & 0xFFu)] ^
+            t[4 * 256 + (one >> 24)] ^ t[3 * 256 + (two & 0xFFu)] ^ t[2 * 256 + ((two >> 8) & 0xFFu)] ^
+            t[1 * 256 + ((two >> 16) & 0xFFu)] ^ t[two >> 24];
+    }
+    for (; n > 0; --n, ++p)
+        r = (r >> 8) ^ t[(r & 0xFFu) ^ *p];
     m_Register = r;
 }
 
