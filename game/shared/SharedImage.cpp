@@ -3,6 +3,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Object.h"
 #include "game/shared/BackgroundJob.h"
+#include "game/shared/BehaviourGraph.h"
 #include "game/shared/EventListeners.h"
 #include "game/shared/ObjectUtil.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -52,5 +53,6 @@ void RegisterSharedClasses(script::ImageBuilder& image)
     image.Class("", "BackgroundJob`2").Generic();
     RegisterJob<TextNumberJob>(image, "BackgroundJob`2[System.String,System.Int64]");
     RegisterJob<ObjectJob>(image, "BackgroundJob`2[System.Object,System.Object]");
+    RegisterBehaviourGraphClasses(image);
 }
 } // namespace zz::game
