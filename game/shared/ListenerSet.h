@@ -42,7 +42,7 @@ public:
 
     void Add(L* listener)
     {
-        std::vector<Entry>& target = IsDispatching() ? m_PendingAdds : m_Active;
+        std::vector<Entry>& target = IsDispatching() ? pendingAdds : active;
         if (IndexOf(target, listener) >= 0)
             return;
         script::Object* object = ManagedObjectOf(listener);
@@ -55,19 +55,19 @@ public:
             return;
         if (IsDispatching())
         {
-            Erase(m_PendingAdds, IndexOf(m_PendingAdds, listener));
-            if (IndexOf(m_PendingRemoves, listener) < 0)
-                m_PendingRemoves.push_back({listener, nullptr, script::kNoGCHandle});
+            Erase(pendingAdds, IndexOf(pendingAdds, listener));
+            if (IndexOf(pendingRemoves, listener) < 0)
+                pendingRemoves.push_back({listener, nullptr, script::kNoGCHandle});
             return;
         }
-        Erase(m_Active, IndexOf(m_Active, listener));
-        Erase(m_PendingAdds, IndexOf(m_PendingAdds, listener));
+        Erase(active, IndexOf(active, listener));
+        Erase(pendingAdds, IndexOf(pendingAdds, listener));
     }
 
     bool Contains(L* listener) const
     {
-        return (IndexOf(m_Active, listener) >= 0 || IndexOf(m_PendingAdds, listener) >= 0) &&
-               IndexOf(m_PendingRemoves, listener) < 0;
+        return (IndexOf(active, listener) >= 0 || IndexOf(pendingAdds, listener) >= 0) &&
+               IndexOf(pendingRemoves, listener) < 0;
     }
 
     // Never lets a listener's error escape.
@@ -78,9 +78,9 @@ public:
         ++m_Depth;
         // By index, the count re-read each step: a callback may add, remove,
         // clear or dispatch again.
-        for (size_t i = 0; i < m_Active.size(); ++i)
+        for (size_t i = 0; i < active.size(); ++i)
         {
-            L* listener = m_Active[i].listener;
+            L* listener = active[i].listener;
             try
             {
                 if (listener == nullptr)
@@ -104,7 +104,7 @@ public:
     // Pending additions are not looked at.
     void RemoveOfType(script::Class* type)
     {
-        std::vector<Entry> snapshot = m_Active;
+        std::vector<Entry> snapshot = active;
         for (const Entry& e : snapshot)
         {
             if (e.object == nullptr)
@@ -118,15 +118,15 @@ public:
     // Empties every list, also from inside a callback (the pass then ends).
     void Clear()
     {
-        ClearList(m_PendingAdds);
-        ClearList(m_PendingRemoves);
-        ClearList(m_Active);
+        ClearList(pendingAdds);
+        ClearList(pendingRemoves);
+        ClearList(active);
     }
 
     bool IsDispatching() const { return m_Depth > 0; }
-    size_t ActiveCount() const { return m_Active.size(); }
-    size_t PendingAddCount() const { return m_PendingAdds.size(); }
-    size_t PendingRemoveCount() const { return m_PendingRemoves.size(); }
+    size_t ActiveCount() const { return active.size(); }
+    size_t PendingAddCount() const { return pendingAdds.size(); }
+    size_t PendingRemoveCount() const { return pendingRemoves.size(); }
 
 private:
     struct Entry
@@ -165,29 +165,29 @@ private:
     }
     void MoveInPendingAdds()
     {
-        if (m_PendingAdds.empty())
+        if (pendingAdds.empty())
             return;
-        for (const Entry& e : m_PendingAdds)
+        for (const Entry& e : pendingAdds)
         {
-            if (IndexOf(m_Active, e.listener) >= 0)
+            if (IndexOf(active, e.listener) >= 0)
                 script::GCHandleFree(e.handle);
             else
-                m_Active.push_back(e);
+                active.push_back(e);
         }
-        m_PendingAdds.clear();
+        pendingAdds.clear();
     }
     void ApplyPendingRemoves()
     {
-        if (m_PendingRemoves.empty())
+        if (pendingRemoves.empty())
             return;
-        for (const Entry& e : m_PendingRemoves)
-            Erase(m_Active, IndexOf(m_Active, e.listener));
-        m_PendingRemoves.clear();
+        for (const Entry& e : pendingRemoves)
+            Erase(active, IndexOf(active, e.listener));
+        pendingRemoves.clear();
     }
 
     int m_Depth = 0;
-    std::vector<Entry> m_PendingAdds;
-    std::vector<Entry> m_PendingRemoves;
-    std::vector<Entry> m_Active;
+    std::vector<Entry> pendingAdds;
+    std::vector<Entry> pendingRemoves;
+    std::vector<Entry> active;
 };
 } // namespace zz::game

@@ -132,4 +132,7 @@ private:
     Node* m_Parent = nullptr;
     Groups m_Children;
 };
+
+// The walk over one node's groups: (name, children) pairs in their order.
+template <class T> using NamedTreeNodeEnumerator = typename NamedTreeNode<T>::Groups::const_iterator;
 } // namespace zz::game
