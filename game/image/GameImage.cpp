@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/flow/GameDebug.h"
 #include "game/shared/SharedImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -14,6 +15,7 @@ void Register(script::ImageBuilder& image)
     // The engine's classes are parents and field types of the game's.
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
+    RegisterFlowClasses(image);
 }
 } // namespace
 
