@@ -1,5 +1,6 @@
 // The game flow's classes of the game's image, in dependency order.
 
+#include "engine-api/GameObject.h"
 #include "engine-api/Object.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"

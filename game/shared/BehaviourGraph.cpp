@@ -1,6 +1,8 @@
 #include "game/shared/BehaviourGraph.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "engine-api/Component.h"
 #include "engine-api/GameObject.h"
