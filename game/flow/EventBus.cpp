@@ -23,7 +23,7 @@ constexpr NamedId kIds[] = {
 #undef ZZ_GAME_EVENT_ROW
 };
 
-std::unique_ptr<std::unordered_map<std::u16string, int32_t>> g_NameToId;
+std::unique_ptr<std::unordered_map<std::u16string, int32_t>> nameToId;
 int32_t g_NameTableBuilds = 0;
 
 std::u16string Wide(const char* ascii)
@@ -70,7 +70,7 @@ void EventBus::Reset()
         s_Instance->idListeners.Clear();
         s_Instance->namedListeners.Clear();
     }
-    g_NameToId.reset();
+    nameToId.reset();
     s_Instance = nullptr;
 }
 
@@ -89,15 +89,15 @@ int32_t EventBus::IdFromName(script::String* name)
 {
     if (name == nullptr)
         script::RaiseArgumentNull("name");
-    if (!g_NameToId)
+    if (!nameToId)
     {
-        g_NameToId = std::make_unique<std::unordered_map<std::u16string, int32_t>>();
+        nameToId = std::make_unique<std::unordered_map<std::u16string, int32_t>>();
         for (const NamedId& id : kIds)
-            g_NameToId->emplace(Wide(id.name), id.value);
+            nameToId->emplace(Wide(id.name), id.value);
         ++g_NameTableBuilds;
     }
-    auto it = g_NameToId->find(std::u16string(name->Chars(), static_cast<size_t>(name->Length())));
-    return it != g_NameToId->end() ? it->second : -1;
+    auto it = nameToId->find(std::u16string(name->Chars(), static_cast<size_t>(name->Length())));
+    return it != nameToId->end() ? it->second : -1;
 }
 
 int32_t EventBus::NameTableBuilds()

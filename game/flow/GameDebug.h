@@ -10,6 +10,9 @@
 // EventJournal, a development aid: a run-long list of recorded (code, real
 // time, frame, simulation tick, payload) entries with subscribers called in
 // order.
+//
+// Information-level calls stay in every build: the build symbols
+// "ENABLE_LOG" and "DEBUG_LOG" switch only the game's extra logging aids.
 
 #include <cstdint>
 #include <vector>

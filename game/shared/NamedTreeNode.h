@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,20 @@ public:
     {
         group = Find(name);
         return group != nullptr;
+    }
+
+    static constexpr const char* kNoValueText = "<no value>";
+    // The value's text; the placeholder for a none (null) value.
+    std::string ToString() const
+    {
+        if constexpr (std::is_pointer_v<T>)
+            return m_Value == nullptr ? kNoValueText : "<object>";
+        else if constexpr (std::is_arithmetic_v<T>)
+            return std::to_string(m_Value);
+        else if constexpr (std::is_convertible_v<T, std::string>)
+            return std::string(m_Value);
+        else
+            return kNoValueText;
     }
 
     // The groups in order, as (name, children) pairs.

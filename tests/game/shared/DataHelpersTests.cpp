@@ -61,6 +61,8 @@ TEST_F(DataHelpersTest, NamedTreeGroupsChildrenByName)
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(ClassNameOf(Raised([&] { root->AddChild(nullptr); })), "System.NullReferenceException");
     EXPECT_EQ(a1->GetParent(), root.get()); // a removed node keeps its parent
+    EXPECT_EQ(a1->ToString(), "1");
+    EXPECT_EQ(NamedTreeNode<const char*>::Create("n")->ToString(), NamedTreeNode<const char*>::kNoValueText);
 }
 
 TEST_F(DataHelpersTest, BitSetTable)
