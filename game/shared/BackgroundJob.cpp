@@ -39,13 +39,13 @@ void BackgroundJobBase::Start()
             {
                 m_Succeeded = false;
                 char* text = script::StringToCString(script::ExceptionGetMessage(e.object));
-                m_Failure = text != nullptr ? text : "";
+                m_Failure = text != nullptr && *text != 0 ? text : "error";
                 std::free(text);
             }
             catch (const std::exception& e)
             {
                 m_Succeeded = false;
-                m_Failure = e.what();
+                m_Failure = *e.what() != 0 ? e.what() : "error";
             }
             catch (...)
             {

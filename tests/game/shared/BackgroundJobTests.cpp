@@ -15,13 +15,13 @@ namespace
 using namespace zz::game;
 
 std::atomic<bool> g_Gate{true};
-std::atomic<int> g_Calls{0};
+std::atomic<int> g_JobCalls{0};
 
 int64_t Answer(script::String* text, bool& succeeded)
 {
     while (!g_Gate.load())
         std::this_thread::yield();
-    ++g_Calls;
+    ++g_JobCalls;
     succeeded = text != nullptr && script::StringLength(text) == 2;
     return succeeded ? 42 : 0;
 }
@@ -38,7 +38,7 @@ protected:
     {
         GameTestWorld::SetUp();
         g_Gate = true;
-        g_Calls = 0;
+        g_JobCalls = 0;
     }
     // Steps the coroutine like the engine, a frame at a time; the number of steps.
     static int RunToEnd(script::IEnumerator routine)
@@ -59,18 +59,18 @@ TEST_F(BackgroundJobTest, TheResultArrivesWhenTheCoroutineEnds)
     EXPECT_EQ(job->get_result(), 0);
     EXPECT_FALSE(job->get_succeeded());
     script::IEnumerator routine = job->Run();
-    EXPECT_EQ(g_Calls.load(), 0); // nothing before the first step
+    EXPECT_EQ(g_JobCalls.load(), 0); // nothing before the first step
     RunToEnd(routine);
     EXPECT_EQ(job->get_result(), 42);
     EXPECT_TRUE(job->get_succeeded());
-    EXPECT_EQ(g_Calls.load(), 1);
+    EXPECT_EQ(g_JobCalls.load(), 1);
 
     // A second coroutine runs the function again, from a reset job.
     job->m_Argument = script::StringNew("bad");
     RunToEnd(job->Run());
     EXPECT_FALSE(job->get_succeeded());
     EXPECT_EQ(job->get_result(), 0);
-    EXPECT_EQ(g_Calls.load(), 2);
+    EXPECT_EQ(g_JobCalls.load(), 2);
     EXPECT_EQ(game_test::Log().size(), 0u);
 }
 

@@ -24,7 +24,7 @@ using ZazavEngine::GameObject;
 
 float g_Time = 0.0f;
 int32_t g_Frame = 0;
-std::vector<std::string> g_Calls;
+std::vector<std::string> g_EngineCalls;
 std::map<script::Object*, GameObject*> g_Owner;               // component -> game object
 std::map<GameObject*, std::vector<script::Object*>> g_Components; // in order
 
@@ -63,17 +63,17 @@ Component* FakeAddComponent(GameObject* go, script::Object* type)
 {
     script::Object* c = script::ObjectNewOrRaise(script::ClassFromSystemType(type));
     Attach(go, c);
-    g_Calls.push_back("AddComponent");
+    g_EngineCalls.push_back("AddComponent");
     return static_cast<Component*>(c);
 }
 ZazavEngine::Coroutine* FakeStartCoroutine(ZazavEngine::MonoBehaviour*, script::String* name, script::Object*)
 {
-    g_Calls.push_back("StartCoroutine " + game_test::Utf8(name));
+    g_EngineCalls.push_back("StartCoroutine " + game_test::Utf8(name));
     return nullptr;
 }
 void FakeStopCoroutine(ZazavEngine::MonoBehaviour*, script::String* name)
 {
-    g_Calls.push_back("StopCoroutine " + game_test::Utf8(name));
+    g_EngineCalls.push_back("StopCoroutine " + game_test::Utf8(name));
 }
 
 // --- the components graphs name -----------------------------------------------
@@ -82,7 +82,7 @@ class Ticket : public script::Object
 {
 public:
     script::String* m_Name = nullptr;
-    void Dispose() { g_Calls.push_back("dispose " + game_test::Utf8(m_Name)); }
+    void Dispose() { g_EngineCalls.push_back("dispose " + game_test::Utf8(m_Name)); }
 };
 
 class Brain : public ZazavEngine::MonoBehaviour, public IBehaviourComponent
@@ -91,17 +91,17 @@ public:
     bool ready = true;
     bool calm = true;
     int32_t thoughts = 0;
-    void SetupBehaviour(BehaviourGraphPlayer*) override { g_Calls.push_back("setup"); }
+    void SetupBehaviour(BehaviourGraphPlayer*) override { g_EngineCalls.push_back("setup"); }
     bool Ready() { return ready; }
     bool Calm() { return calm; }
     void Think()
     {
         ++thoughts;
-        g_Calls.push_back("think");
+        g_EngineCalls.push_back("think");
     }
     script::Object* Act(const char* what)
     {
-        g_Calls.push_back(std::string("act ") + what);
+        g_EngineCalls.push_back(std::string("act ") + what);
         Ticket* t = script::New<Ticket>();
         t->m_Name = script::StringNew(what);
         return t;
@@ -146,7 +146,7 @@ protected:
         script::AddInternalCall("ZazavEngine.MonoBehaviour::StopCoroutine", &FakeStopCoroutine);
         g_Time = 0.0f;
         g_Frame = 0;
-        g_Calls.clear();
+        g_EngineCalls.clear();
         g_Owner.clear();
         g_Components.clear();
         go = script::New<GameObject>();
@@ -238,9 +238,9 @@ protected:
     std::string Calls()
     {
         std::string s;
-        for (const std::string& c : g_Calls)
+        for (const std::string& c : g_EngineCalls)
             s += (s.empty() ? "" : ", ") + c;
-        g_Calls.clear();
+        g_EngineCalls.clear();
         return s;
     }
 
