@@ -85,7 +85,7 @@ public:
     script::ArrayOf<script::String*> m_IdNames; // registered: the name strings stay alive
     std::unordered_map<int32_t, int32_t> m_IdIndex;
 
-    static inline EventBus* s_Instance = nullptr;  // a registered static
+    static inline EventBus* s_Instance = nullptr;               // a registered static
     static inline script::ArrayOf<script::Object*> s_EmptyArgs; // a registered static
 
 private:

@@ -153,7 +153,7 @@ struct GameTime
     static const Fixed TicksPerSecondFixed;
     static constexpr int32_t SecondTicksPerSecond = 60; // what the conversions use
     static const Fixed SecondTicksPerSecondFixed;
-    static const float TickSeconds;    // 1.0f / 60
+    static const float TickSeconds;      // 1.0f / 60
     static const Fixed TickSecondsFixed; // Fixed 1 / Fixed 60: 0.01, shorter than the float tick
 
     static RealClock& GetRealClock();

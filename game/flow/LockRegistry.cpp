@@ -115,7 +115,8 @@ void LockRegistry::ClearAll()
 
 void LockRegistry::OnEvent(int32_t id, script::ArrayOf<script::Object*>)
 {
-    if (id == static_cast<int32_t>(GameEventId::ClearLocksOnReset) || id == static_cast<int32_t>(GameEventId::ClearAllLocks))
+    if (id == static_cast<int32_t>(GameEventId::ClearLocksOnReset) ||
+        id == static_cast<int32_t>(GameEventId::ClearAllLocks))
         ClearAll();
 }
 } // namespace zz::game

@@ -27,8 +27,7 @@
 
 namespace zz::game
 {
-template <class TArg, class TResult>
-using BackgroundJobFunc = TResult (*)(TArg argument, bool& succeeded);
+template <class TArg, class TResult> using BackgroundJobFunc = TResult (*)(TArg argument, bool& succeeded);
 
 class BackgroundJobBase : public script::Object
 {
@@ -55,8 +54,7 @@ protected:
     std::string m_Failure;
 };
 
-template <class TArg, class TResult>
-class BackgroundJob : public BackgroundJobBase
+template <class TArg, class TResult> class BackgroundJob : public BackgroundJobBase
 {
 public:
     using Func = BackgroundJobFunc<TArg, TResult>;

@@ -34,8 +34,8 @@ void DisposeManaged(script::GCHandle& handle)
     handle = script::kNoGCHandle;
     if (disposable == nullptr)
         return;
-    script::Method* dispose =
-        script::ClassGetMethodFromName(script::ClassFromName(script::GetCorlib(), "System", "IDisposable"), "Dispose", 0);
+    script::Method* dispose = script::ClassGetMethodFromName(
+        script::ClassFromName(script::GetCorlib(), "System", "IDisposable"), "Dispose", 0);
     script::Method* method = script::ObjectGetVirtualMethod(disposable, dispose);
     script::detail::InvokeRaising(method != nullptr ? method : dispose, disposable, nullptr);
 }
@@ -183,8 +183,9 @@ script::Object* BehaviourGraphPlayer::ResolveComponent(ZazavEngine::Object* targ
     ZazavEngine::Component* added = go->AddComponent(script::ClassGetSystemType(klass));
     auto* setup = dynamic_cast<IBehaviourComponent*>(static_cast<script::Object*>(added));
     if (setup == nullptr)
-        script::RaiseInvalidCast(klass, script::ClassFromName(script::ClassGetImage(script::ClassOf<BehaviourGraphPlayer>()),
-                                                              "", "IBehaviourComponent"));
+        script::RaiseInvalidCast(klass,
+                                 script::ClassFromName(script::ClassGetImage(script::ClassOf<BehaviourGraphPlayer>()),
+                                                       "", "IBehaviourComponent"));
     setup->SetupBehaviour(this);
     return added;
 }
@@ -278,7 +279,8 @@ void BehaviourGraphPlayer::Build()
 
 bool BehaviourGraphPlayer::Holds(const GuardRecord& record)
 {
-    script::Object* result = script::detail::InvokeRaising(record.predicate.method, record.predicate.component, nullptr);
+    script::Object* result =
+        script::detail::InvokeRaising(record.predicate.method, record.predicate.component, nullptr);
     bool value = result != nullptr && *static_cast<const unsigned char*>(script::Unbox(result)) != 0;
     return value != record.negate;
 }
@@ -324,8 +326,9 @@ void BehaviourGraphPlayer::Enter(BehaviourNode* node)
                 Bound method = service.method;
                 script::detail::InvokeRaising(method.method, method.component, nullptr);
                 service.interval.Dispose();
-                service.interval = m_Scheduler.Interval(Now(), service.period, [method]
-                                                        { script::detail::InvokeRaising(method.method, method.component, nullptr); });
+                service.interval = m_Scheduler.Interval(
+                    Now(), service.period,
+                    [method] { script::detail::InvokeRaising(method.method, method.component, nullptr); });
             }
             if (children.Length() == 0)
             {

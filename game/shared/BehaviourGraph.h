@@ -189,7 +189,7 @@ private:
         bool wait = false;
         bool coroutine = false;
         script::String* methodName = nullptr;
-        Bound method;                          // an action's bound method
+        Bound method;                                    // an action's bound method
         ZazavEngine::MonoBehaviour* behaviour = nullptr; // a coroutine action's component
         script::GCHandle lastDisposable = script::kNoGCHandle;
         Subscription lastWait;

@@ -19,8 +19,7 @@ constexpr size_t kStreamBlock = 4096;
 // Tables are never freed: instances keep raw pointers into them. A 32-bit
 // polynomial gets seven more tables after the byte table, for the step of
 // eight bytes at a time (the same register as eight byte steps).
-template <class W>
-class TableCache
+template <class W> class TableCache
 {
 public:
     const W* Get(W polynomial)
@@ -78,15 +77,13 @@ void CheckRange(std::span<const uint8_t> bytes, int32_t offset, int32_t count)
         script::RaiseIndexOutOfRange();
 }
 
-template <class Crc>
-Crc& DefaultInstance()
+template <class Crc> Crc& DefaultInstance()
 {
     static Crc* instance = new Crc();
     return *instance;
 }
 
-template <class Crc>
-auto ComputeText(std::u16string_view text)
+template <class Crc> auto ComputeText(std::u16string_view text)
 {
     std::vector<uint8_t> ascii(text.size());
     for (size_t i = 0; i < text.size(); ++i)
@@ -94,8 +91,7 @@ auto ComputeText(std::u16string_view text)
     return Crc::Compute(std::span<const uint8_t>(ascii));
 }
 
-template <class Crc>
-auto ComputeStream(std::istream& stream)
+template <class Crc> auto ComputeStream(std::istream& stream)
 {
     Crc& crc = DefaultInstance<Crc>();
     crc.Initialize();

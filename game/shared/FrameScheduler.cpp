@@ -44,7 +44,8 @@ Subscription FrameScheduler::Timer(float now, float seconds, Callback callback)
 
 Subscription FrameScheduler::Interval(float now, float period, Callback callback)
 {
-    return Add({0, Item::kInterval, now + std::max(period, 0.0f), std::max(period, 0.0f), 0, std::move(callback), true});
+    return Add(
+        {0, Item::kInterval, now + std::max(period, 0.0f), std::max(period, 0.0f), 0, std::move(callback), true});
 }
 
 Subscription FrameScheduler::NextFrame(int32_t frame, Callback callback)
@@ -68,7 +69,9 @@ void FrameScheduler::Tick(float now, int32_t frame)
             continue;
         Callback callback = item.callback; // the item may move while it runs
         if (item.kind == Item::kInterval)
-            item.due = item.period > 0.0f ? item.due + item.period * (1.0f + float(int32_t((now - item.due) / item.period))) : now;
+            item.due = item.period > 0.0f
+                           ? item.due + item.period * (1.0f + float(int32_t((now - item.due) / item.period)))
+                           : now;
         else
             item.alive = false;
         callback();

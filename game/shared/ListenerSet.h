@@ -28,8 +28,7 @@
 
 namespace zz::game
 {
-template <class L>
-class ListenerSet
+template <class L> class ListenerSet
 {
 public:
     using Key = typename L::Key;
@@ -46,7 +45,8 @@ public:
         if (IndexOf(target, listener) >= 0)
             return;
         script::Object* object = ManagedObjectOf(listener);
-        target.push_back({listener, object, object != nullptr ? script::GCHandleNew(object, false) : script::kNoGCHandle});
+        target.push_back(
+            {listener, object, object != nullptr ? script::GCHandleNew(object, false) : script::kNoGCHandle});
     }
 
     void Remove(L* listener)

@@ -19,8 +19,7 @@
 
 namespace zz::game
 {
-template <class T>
-class NamedTreeNode : public std::enable_shared_from_this<NamedTreeNode<T>>
+template <class T> class NamedTreeNode : public std::enable_shared_from_this<NamedTreeNode<T>>
 {
 public:
     using Node = NamedTreeNode<T>;

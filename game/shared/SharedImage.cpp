@@ -24,8 +24,7 @@ ZazavEngine::Object* InstantiateObjectAt(ZazavEngine::Object* source, ZazavEngin
     return ObjectUtil::Instantiate(source, position, rotation);
 }
 
-template <class Job>
-void RegisterJob(script::ImageBuilder& image, const char* name)
+template <class Job> void RegisterJob(script::ImageBuilder& image, const char* name)
 {
     image.Class<Job>("", name)
         .Inflated()

@@ -27,9 +27,9 @@ public:
     // A negative capacity raises argument-out-of-range.
     explicit TextWriter(int32_t capacity);
 
-    void Write(std::string_view text);   // UTF-8
+    void Write(std::string_view text); // UTF-8
     void Write(std::u16string_view text);
-    void Write(script::String* text);    // null appends nothing
+    void Write(script::String* text); // null appends nothing
     void WriteLine(std::string_view text);
     void WriteLine(script::String* text);
     void WriteLine();
@@ -38,7 +38,7 @@ public:
     size_t Capacity() const { return m_Text.capacity(); }
     void Clear() { m_Text.clear(); }
 
-    std::string ToString() const;       // UTF-8
+    std::string ToString() const; // UTF-8
     script::String* ToManagedString() const;
     const std::u16string& Text() const { return m_Text; }
 

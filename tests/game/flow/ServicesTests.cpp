@@ -2,13 +2,13 @@
 // singletons and table accessors, the threshold text table and the runtime
 // option table.
 
+#include "engine-api/TimeScreen.h"
 #include "game/flow/EpochClock.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/LockRegistry.h"
 #include "game/flow/RuntimeOptionTable.h"
 #include "game/flow/TableAccess.h"
 #include "game/flow/ThresholdTextTable.h"
-#include "engine-api/TimeScreen.h"
 #include "tests/game/flow/FlowWorld.h"
 
 namespace
@@ -35,7 +35,8 @@ TEST_F(ServicesTest, LocksRefuseASecondAcquireWithOneWarning)
     EXPECT_TRUE(LockRegistry::Acquire(LockKind::ShopPurchase, who));
     EXPECT_FALSE(LockRegistry::Acquire(LockKind::ShopPurchase, who));
     ASSERT_EQ(CountLog(2), 1);
-    EXPECT_EQ(Log()[0].text, std::string(LockRegistry::kRefusedPrefix) + "ShopPurchase" + LockRegistry::kSeparator + "shop");
+    EXPECT_EQ(Log()[0].text,
+              std::string(LockRegistry::kRefusedPrefix) + "ShopPurchase" + LockRegistry::kSeparator + "shop");
     Log().clear();
     LockRegistry::Release(LockKind::ShopPurchase, who); // silent
     EXPECT_EQ(CountLog(2), 0);
@@ -155,8 +156,8 @@ TEST_F(ServicesTest, LazySingletonsAndTableLookups)
     Log().clear();
     EXPECT_EQ(ClientSessionState::GetConstantForKind("Weekly"), 0);
     ASSERT_EQ(CountLog(2), 1);
-    EXPECT_EQ(Log()[0].text, std::string(ClientSessionState::kConstantPrefix) + "Weekly" +
-                                 ClientSessionState::kMissingSuffix);
+    EXPECT_EQ(Log()[0].text,
+              std::string(ClientSessionState::kConstantPrefix) + "Weekly" + ClientSessionState::kMissingSuffix);
     EXPECT_EQ(AppServices::GetLaunchContext(), nullptr);
 }
 

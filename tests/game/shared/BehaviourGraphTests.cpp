@@ -25,7 +25,7 @@ using ZazavEngine::GameObject;
 float g_Time = 0.0f;
 int32_t g_Frame = 0;
 std::vector<std::string> g_EngineCalls;
-std::map<script::Object*, GameObject*> g_Owner;               // component -> game object
+std::map<script::Object*, GameObject*> g_Owner;                   // component -> game object
 std::map<GameObject*, std::vector<script::Object*>> g_Components; // in order
 
 float FakeTime()
@@ -41,7 +41,8 @@ GameObject* FakeGameObject(Component* c)
     auto it = g_Owner.find(c);
     return it != g_Owner.end() ? it->second : nullptr;
 }
-script::Object* FakeGetComponents(GameObject* go, script::Object* type, int32_t, int32_t, int32_t, int32_t, script::Object*)
+script::Object* FakeGetComponents(GameObject* go, script::Object* type, int32_t, int32_t, int32_t, int32_t,
+                                  script::Object*)
 {
     script::Class* wanted = script::ClassFromSystemType(type);
     std::vector<script::Object*> found;

@@ -54,7 +54,9 @@ public:
 
 void RegisterListeners(script::ImageBuilder& b)
 {
-    b.Class<BaseListener>("", "BaseListener").Implements<IEventListener>().VirtualMethod("OnEvent", &BaseListener::OnEvent);
+    b.Class<BaseListener>("", "BaseListener")
+        .Implements<IEventListener>()
+        .VirtualMethod("OnEvent", &BaseListener::OnEvent);
     b.Class<DerivedListener>("", "DerivedListener").Parent<BaseListener>();
     b.Class<DeeperListener>("", "DeeperListener").Parent<DerivedListener>();
 }
