@@ -10,6 +10,7 @@
 // cache. The static helpers share one default instance: call them from one
 // thread at a time; other threads make their own instances.
 
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <span>
@@ -30,6 +31,8 @@ public:
     void HashCore(std::span<const uint8_t> bytes, int32_t offset, int32_t count);
     void HashCore(std::span<const uint8_t> bytes) { HashCore(bytes, 0, static_cast<int32_t>(bytes.size())); }
     uint16_t Final() const { return static_cast<uint16_t>(m_Register ^ kFinalXor); }
+    // The finalised value as the hash's bytes, least significant first.
+    std::array<uint8_t, 2> FinalBytes() const { return {uint8_t(Final()), uint8_t(Final() >> 8)}; }
     // Hashes the block, then finalises, without initialising first.
     uint16_t HashFinal(std::span<const uint8_t> bytes, int32_t offset, int32_t count);
     int32_t HashSize() const { return kHashSizeBits; }
@@ -63,6 +66,11 @@ public:
     void HashCore(std::span<const uint8_t> bytes, int32_t offset, int32_t count);
     void HashCore(std::span<const uint8_t> bytes) { HashCore(bytes, 0, static_cast<int32_t>(bytes.size())); }
     uint32_t Final() const { return m_Register ^ kFinalXor; }
+    std::array<uint8_t, 4> FinalBytes() const
+    {
+        uint32_t v = Final();
+        return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    }
     uint32_t HashFinal(std::span<const uint8_t> bytes, int32_t offset, int32_t count);
     int32_t HashSize() const { return kHashSizeBits; }
 

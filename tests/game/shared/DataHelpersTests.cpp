@@ -206,6 +206,11 @@ TEST_F(DataHelpersTest, ChecksumsMatchTheirCheckValuesAndZlib)
     crc.HashCore(data, 0, 100);
     EXPECT_EQ(crc.HashFinal(data, 100, static_cast<int32_t>(data.size()) - 100), whole);
     EXPECT_EQ(crc.Final(), whole);
+    EXPECT_EQ(crc.FinalBytes(), (std::array<uint8_t, 4>{uint8_t(whole), uint8_t(whole >> 8), uint8_t(whole >> 16),
+                                                        uint8_t(whole >> 24)}));
+    Crc16 check;
+    check.HashCore(Bytes("123456789"));
+    EXPECT_EQ(check.FinalBytes(), (std::array<uint8_t, 2>{0x76, 0xDE}));
 
     int32_t built = Crc32::TablesBuilt();
     Crc32 first(0x82F63B78u), second(0x82F63B78u); // one new polynomial, one table
