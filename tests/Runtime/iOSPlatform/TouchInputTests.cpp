@@ -12,6 +12,7 @@
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "Runtime/iOSPlatform/TouchInput.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/HostScreens.h"
 #include "platform/ios/UITouch.h"
@@ -305,6 +306,7 @@ TEST_F(TouchInputTest, StylusSupportFollowsTheStylusSwitch)
     profile.model = "iPad6,7";
     profile.systemVersion = "9.3";
     SetDeviceProfile(profile);
+    ResetDeviceInfoCache();
     ResetTouchInputForTests();
     SetMainScreenForceTouchCapability(1);
     EXPECT_TRUE(GetStylusSwitch());
@@ -316,6 +318,8 @@ TEST_F(TouchInputTest, StylusSupportFollowsTheStylusSwitch)
     SetStylusSwitch(false);
     ResetTouchInputForTests();
     EXPECT_TRUE(GetStylusSwitch()) << "the tests' reset turns it back on";
+    SetDeviceProfile(DeviceProfile());
+    ResetDeviceInfoCache();
 }
 
 TEST_F(TouchInputTest, ForceOfAFingerIsReadOnlyWhenForceTouchIsAvailable)
