@@ -1552,12 +1552,15 @@ void TransferWithKey(TF& transfer, uint16_t key, ScriptingObjectPtr instance, Sc
     target.inlineOffset = -1;
     if constexpr (kIsRead<TF>)
     {
-        // References that wait for a later component belong to this one.
-        ScriptFieldReaderScope reader(GetInstanceIDFromScriptingWrapper(instance));
-        ExecuteSerializationCommands(*list, &transfer, target);
+        if (transfer.GetFlags() & kReadWriteFromSerializedFile)
+        {
+            // References that wait for a later component belong to this one.
+            ScriptFieldReaderScope reader(GetInstanceIDFromScriptingWrapper(instance));
+            ExecuteSerializationCommands(*list, &transfer, target);
+            return;
+        }
     }
-    else
-        ExecuteSerializationCommands(*list, &transfer, target);
+    ExecuteSerializationCommands(*list, &transfer, target);
 }
 } // namespace
 
