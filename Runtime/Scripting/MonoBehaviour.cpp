@@ -807,15 +807,21 @@ const MonoBehaviourPropertyBinding* GetMonoBehaviourPropertyBinding()
 
 void RegisterMonoBehaviourPropertyBinding()
 {
-    if (g_PropertyBinding != nullptr || GetIAnimation() == nullptr)
+    IAnimation* animation = GetIAnimation();
+    if (g_PropertyBinding != nullptr || animation == nullptr)
         return;
     g_PropertyBinding = NewWithLabel<MonoBehaviourPropertyBinding>(kMemAnimation);
+    animation->RegisterBinding(114, kMonoBehaviourCustomBindingKind, g_PropertyBinding);
 }
 
 void UnregisterMonoBehaviourPropertyBinding()
 {
-    if (g_PropertyBinding != nullptr)
-        DeleteObjectWithLabel(g_PropertyBinding, kMemAnimation);
+    if (g_PropertyBinding == nullptr)
+        return;
+    // The module forgets it before it goes: no curve reaches a freed binding.
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(114, kMonoBehaviourCustomBindingKind);
+    DeleteObjectWithLabel(g_PropertyBinding, kMemAnimation);
     g_PropertyBinding = nullptr;
 }
 

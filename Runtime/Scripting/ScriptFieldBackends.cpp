@@ -1553,6 +1553,7 @@ void TransferWithKey(TF& transfer, uint16_t key, ScriptingObjectPtr instance, Sc
     target.inlineOffset = -1;
     if constexpr (kIsRead<TF>)
     {
+<<<<<<< HEAD
         // References that wait for a later component belong to this one. Only
         // an engine object's wrapper holds a native record: a plain
         // serializable instance (a JSON read, a nested class) keeps the
@@ -1562,9 +1563,17 @@ void TransferWithKey(TF& transfer, uint16_t key, ScriptingObjectPtr instance, Sc
             common.engineObject != nullptr && ScriptingClassIsSubclassOf(klass, common.engineObject);
         ScriptFieldReaderScope reader(engineWrapper ? GetInstanceIDFromScriptingWrapper(instance) : GetScriptFieldReaderID());
         ExecuteSerializationCommands(*list, &transfer, target);
+=======
+        if (transfer.GetFlags() & kReadWriteFromSerializedFile)
+        {
+            // References that wait for a later component belong to this one.
+            ScriptFieldReaderScope reader(GetInstanceIDFromScriptingWrapper(instance));
+            ExecuteSerializationCommands(*list, &transfer, target);
+            return;
+        }
+>>>>>>> wt-gaps
     }
-    else
-        ExecuteSerializationCommands(*list, &transfer, target);
+    ExecuteSerializationCommands(*list, &transfer, target);
 }
 } // namespace
 

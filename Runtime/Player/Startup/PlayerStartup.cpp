@@ -64,6 +64,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/ScriptFieldReport.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -104,7 +105,8 @@ GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 
 // The engine modules linked into the player, each registering its start-up
 // and clean-up with the module callback registry.
-const ModuleRegistrationRoutine kStaticModules[] = {&RegisterVRModuleCallbacks, &RegisterJSONSerializeModuleCallbacks};
+const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleCallbacks, &RegisterVRModuleCallbacks,
+                                                     &RegisterJSONSerializeModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
