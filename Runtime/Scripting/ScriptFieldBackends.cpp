@@ -1553,25 +1553,20 @@ void TransferWithKey(TF& transfer, uint16_t key, ScriptingObjectPtr instance, Sc
     target.inlineOffset = -1;
     if constexpr (kIsRead<TF>)
     {
-<<<<<<< HEAD
-        // References that wait for a later component belong to this one. Only
-        // an engine object's wrapper holds a native record: a plain
-        // serializable instance (a JSON read, a nested class) keeps the
-        // reader around it.
-        const CommonScriptingClasses& common = GetCommonScriptingClasses();
-        const bool engineWrapper =
-            common.engineObject != nullptr && ScriptingClassIsSubclassOf(klass, common.engineObject);
-        ScriptFieldReaderScope reader(engineWrapper ? GetInstanceIDFromScriptingWrapper(instance) : GetScriptFieldReaderID());
-        ExecuteSerializationCommands(*list, &transfer, target);
-=======
         if (transfer.GetFlags() & kReadWriteFromSerializedFile)
         {
             // References that wait for a later component belong to this one.
-            ScriptFieldReaderScope reader(GetInstanceIDFromScriptingWrapper(instance));
+            // Only an engine object's wrapper holds a native record: a plain
+            // serializable instance (a nested class) keeps the reader
+            // around it.
+            const CommonScriptingClasses& common = GetCommonScriptingClasses();
+            const bool engineWrapper =
+                common.engineObject != nullptr && ScriptingClassIsSubclassOf(klass, common.engineObject);
+            ScriptFieldReaderScope reader(engineWrapper ? GetInstanceIDFromScriptingWrapper(instance)
+                                                        : GetScriptFieldReaderID());
             ExecuteSerializationCommands(*list, &transfer, target);
             return;
         }
->>>>>>> wt-gaps
     }
     ExecuteSerializationCommands(*list, &transfer, target);
 }
