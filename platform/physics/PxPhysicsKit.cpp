@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -101,6 +102,7 @@ btCollisionShape* MakeBulletShape(const PxGeometryHolder& g)
 }
 
 // ---- foundation and memory ----
+PxPhysicsImpl* g_PhysicsObject = nullptr;
 bool g_FailFoundation = false;
 bool g_FailPhysics = false;
 
@@ -152,6 +154,9 @@ void KitError(PxErrorCode code, int line, const char* message)
 
 class SceneImpl;
 struct ActorCore;
+
+// Actors still alive go with the physics object that made them.
+void ForgetActor(PxActor* actor);
 
 // ---- shapes ----
 class ShapeImpl : public PxShape
@@ -485,6 +490,7 @@ public:
     {
         if (mCore.scene != nullptr)
             mCore.scene->removeActor(*this, true);
+        ForgetActor(this);
         delete this;
     }
     PxTransform getGlobalPose() const override { return mCore.GetGlobalPose(); }
@@ -1055,10 +1061,16 @@ public:
     PxPhysicsImpl(PxFoundation& foundation, const PxTolerancesScale& scale) : mFoundation(foundation), mScale(scale) {}
     ~PxPhysicsImpl() override
     {
+        while (!mActors.empty())
+            (*mActors.begin())->release();
         for (PxMaterial* m : mMaterials)
             delete m;
     }
-    void release() override { delete this; }
+    void release() override
+    {
+        delete this;
+        g_PhysicsObject = nullptr;
+    }
     PxFoundation& getFoundation() override { return mFoundation; }
     const PxTolerancesScale& getTolerancesScale() const override { return mScale; }
     PxScene* createScene(const PxSceneDesc& desc) override
@@ -1074,7 +1086,9 @@ public:
             KitError(eINVALID_PARAMETER, __LINE__, "PxPhysics::createRigidStatic: invalid pose");
             return nullptr;
         }
-        return new RigidStaticImpl(pose);
+        PxRigidStatic* a = new RigidStaticImpl(pose);
+        mActors.insert(a);
+        return a;
     }
     PxRigidDynamic* createRigidDynamic(const PxTransform& pose) override
     {
@@ -1083,7 +1097,9 @@ public:
             KitError(eINVALID_PARAMETER, __LINE__, "PxPhysics::createRigidDynamic: invalid pose");
             return nullptr;
         }
-        return new RigidDynamicImpl(pose);
+        PxRigidDynamic* a = new RigidDynamicImpl(pose);
+        mActors.insert(a);
+        return a;
     }
     PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) override
     {
@@ -1133,15 +1149,26 @@ public:
         delete m;
     }
     void SceneReleased() { --mScenes; }
+    void Forget(PxActor* a) { mActors.erase(a); }
 
 private:
     PxFoundation& mFoundation;
     PxTolerancesScale mScale;
     std::vector<PxMaterial*> mMaterials;
     std::vector<PxU32> mFreeSlots;
+    std::set<PxActor*> mActors;
     PxU32 mLive = 0;
     PxU32 mScenes = 0;
 };
+
+namespace
+{
+void ForgetActor(PxActor* actor)
+{
+    if (g_PhysicsObject != nullptr)
+        g_PhysicsObject->Forget(actor);
+}
+} // namespace
 
 void PxMaterial::release()
 {
@@ -1189,7 +1216,8 @@ PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTole
         foundation.error(eINVALID_PARAMETER, __FILE__, __LINE__, "PxCreatePhysics: the kit cannot start");
         return nullptr;
     }
-    return new PxPhysicsImpl(foundation, scale);
+    g_PhysicsObject = new PxPhysicsImpl(foundation, scale);
+    return g_PhysicsObject;
 }
 
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams&)
