@@ -89,6 +89,8 @@ void Collider::CleanupOnDestroy()
     for (Collider* other : partners)
         other->SetIgnoreCollision(*this, false);
     m_IgnoreList.clear();
+    // Whatever the destruction order, no shape outlives its collider.
+    ReleaseShape();
     Zazav::Component::CleanupOnDestroy();
 }
 

@@ -46,6 +46,8 @@
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/OverlayAssets.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
+#include "tools/sample-data/SamplePhysics.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
 const int kSampleSceneObjectCount = 5;
@@ -477,6 +479,7 @@ bool WriteSharedAssets(const std::string& path)
     material->GetSavedProperties().m_Colors[colorID] =
         ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
     w.AddObject(kSampleMaterialLocalID, *material);
+    AddSampleCrateMaterial(w, *shader);
     return w.WriteToFile(path);
 }
 
@@ -605,6 +608,7 @@ bool WriteScene(const std::string& path)
     w.AddObject(kSampleMeshFilterLocalID, *filter);
     w.AddObject(kSampleMeshRendererLocalID, *renderer);
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
+    AddSamplePhysicsObjects(w, *cubeObject, *transforms[0], meshRef->GetInstanceID(), sharedAssets);
     return w.WriteToFile(path);
 }
 // The built-in resources: the primitive meshes, and the error and clear
@@ -653,6 +657,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Texture::RegisterClass(); // the splash images
     Texture2D::RegisterClass();
     RegisterSpriteClasses();
+    RegisterPhysicsModuleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());
