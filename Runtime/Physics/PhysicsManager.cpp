@@ -65,11 +65,6 @@ void RecreateSceneAfterUnload(int)
     if (PhysicsManager* m = GetPhysicsManager())
         m->RecreateSceneIfEmpty();
 }
-
-PxTransform PoseOf(const Vector3f& p, const Quaternionf& q)
-{
-    return PxTransform(ToPxVec3(p), ToPxQuat(q));
-}
 } // namespace
 
 PxPhysics* GetPhysicsSDK()
@@ -105,8 +100,8 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
     desc.gravity = PxVec3(0, -9.81f, 0);
     desc.filterShader = &PhysicsFilterShader;
     desc.cpuDispatcher = &GetPhysicsJobDispatcher();
-    desc.flags = PxSceneFlag::eENABLE_CCD | (adaptiveForce ? PxSceneFlag::eADAPTIVE_FORCE : 0) |
-                 (pcm ? PxSceneFlag::eENABLE_PCM : 0);
+    desc.flags = PxU32(PxSceneFlag::eENABLE_CCD) | (adaptiveForce ? PxU32(PxSceneFlag::eADAPTIVE_FORCE) : 0u) |
+                 (pcm ? PxU32(PxSceneFlag::eENABLE_PCM) : 0u);
     g_Scene = g_Physics->createScene(desc);
     if (g_Scene == nullptr)
         return;
