@@ -45,6 +45,10 @@ std::string PhysicsObjectDescription(const Zazav::Component& component)
 
 namespace
 {
+// clang-format off
+const char kNonFinitePose[] = "Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider. ";
+// clang-format on
+
 bool IsDynamicActor(const PxRigidActor& actor)
 {
     return actor.getConcreteType() == PxConcreteType::eRIGID_DYNAMIC;
@@ -175,6 +179,12 @@ Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* ignored) const
                 return b;
         }
     return nullptr;
+}
+
+void Collider::ForceRecreate()
+{
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive() && GetEnabled())
+        Create(nullptr);
 }
 
 // ---- shape creation ----
@@ -312,9 +322,7 @@ bool Collider::CalculateLocalPose(const Transform& bodyTransform, Matrix4x4f& ou
     MultiplyMatrices4x4(worldToBody, shape, out);
     if (IsFiniteMatrix(out))
         return true;
-    const std::string text = std::string("Infinity or NaN floating point numbers appear when calculating the transform "
-                                         "matrix for a Collider. ") +
-                             PhysicsObjectDescription(*this);
+    const std::string text = std::string(kNonFinitePose) + PhysicsObjectDescription(*this);
     LogErrorObjectF(GetInstanceID(), "%s", text.c_str());
     return false;
 }
@@ -512,9 +520,7 @@ void OnColliderLayersChanged(Object* receiver, int, MessageData&)
 
 void OnForceRecreateCollider(Object* receiver, int, MessageData&)
 {
-    Collider* c = static_cast<Collider*>(receiver);
-    if (c->GetGameObjectPtr() != nullptr && c->GetGameObject().IsActive() && c->GetEnabled())
-        c->Create(nullptr);
+    static_cast<Collider*>(receiver)->ForceRecreate();
 }
 
 void InitializeColliderClass()

@@ -39,7 +39,8 @@ public:
     void AfterLoad(int mode) override;
     void SupportedMessagesChanged(uint32_t mask) override { SupportedMessagesDidChange(mask); }
     void Deactivate(int mode) override;
-    bool CanBeEnabled() const override { return true; }
+    bool CanBeEnabled() const override { return SupportsEnabled(); }
+    bool SupportsEnabled() const { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
 
@@ -56,6 +57,8 @@ public:
     virtual void ReleaseShape();
     virtual void Recreate();
     virtual void CreateIfNeeded();
+    // "ForceRecreateCollider": a fresh shape when active and enabled.
+    void ForceRecreate();
     virtual Matrix4x4f CalculateShapeMatrix(const Transform& transform) const;
     virtual void TransformChanged(int flags);
     virtual void SetStaticActorPose();

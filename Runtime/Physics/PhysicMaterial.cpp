@@ -11,6 +11,10 @@
 
 namespace
 {
+// clang-format off
+const char kTooManyMaterials[] = "Could not create Material. Maybe you have too many materials in your scene. Only 65535 are allowed.";
+// clang-format on
+
 float ClampedBounciness(float b)
 {
     return std::clamp(b, 0.0f, 1.0f);
@@ -55,9 +59,7 @@ void PhysicMaterial::AfterLoad(int mode)
     {
         m_KitMaterial = sdk->createMaterial(m_StaticFriction, m_DynamicFriction, ClampedBounciness(m_Bounciness));
         if (m_KitMaterial == nullptr)
-            LogErrorObjectF(GetInstanceID(), "%s",
-                            "Could not create Material. Maybe you have too many materials in your scene. Only 65535 "
-                            "are allowed.");
+            LogErrorObjectF(GetInstanceID(), "%s", kTooManyMaterials);
     }
     CopyMaterialToKit();
     PhysicsManager* manager = GetPhysicsManager();

@@ -40,6 +40,9 @@ public:
     void Prepare(physx::PxScene& scene);
     void run() override;
     const char* getName() const override;
+    // It never has a continuation; and once the flag is set the main thread
+    // may prepare it again, so the job thread touches nothing after run.
+    void release() override {}
     bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
     // Runs queued engine jobs on the calling thread until the flag is set.
     void Wait();

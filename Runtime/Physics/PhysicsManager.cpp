@@ -675,6 +675,14 @@ Collider* ColliderFromFilterData(const PxFilterData& data)
     return reinterpret_cast<Collider*>(uintptr_t(data.word1) | (uintptr_t(data.word3) << 32));
 }
 
+bool ShouldIgnoreColliderPair(const PxFilterData& first, const PxFilterData& second)
+{
+    // Both colliders' lists hold the pair, so the first one's answers.
+    Collider* c0 = ColliderFromFilterData(first);
+    Collider* c1 = ColliderFromFilterData(second);
+    return c0 != nullptr && c1 != nullptr && c0->IgnoresCollider(*c1);
+}
+
 PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes, PxFilterData filterData0, PxFilterObjectAttributes,
                                   PxFilterData filterData1, PxPairFlags&, const void*, PxU32)
 {
@@ -687,9 +695,7 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes, PxFilterData filterD
         if ((m->GetLayerCollisionMask(a) & (1u << b)) == 0)
             return PxFilterFlag::eKILL;
     }
-    Collider* c0 = ColliderFromFilterData(filterData0);
-    Collider* c1 = ColliderFromFilterData(filterData1);
-    if (c0 != nullptr && c1 != nullptr && c0->IgnoresCollider(*c1))
+    if (ShouldIgnoreColliderPair(filterData0, filterData1))
         return PxFilterFlag::eKILL;
     return PxFilterFlag::eDEFAULT;
 }

@@ -241,6 +241,9 @@ physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attribu
                                          physx::PxPairFlags& pairFlags, const void* constantBlock,
                                          physx::PxU32 constantBlockSize);
 
+// True when the colliders behind two shapes' filter data ignore each other.
+bool ShouldIgnoreColliderPair(const physx::PxFilterData& first, const physx::PxFilterData& second);
+
 // The collider of a shape's filter words 1 and 3.
 Collider* ColliderFromFilterData(const physx::PxFilterData& data);
 

@@ -344,9 +344,11 @@ private:
         const char* getName() const override { return "Bullet Step"; }
         void release() override
         {
-            // Observed by fetchResults before the completion task may run.
-            mScene.mStepDone.store(true, std::memory_order_release);
+            // The flag is the last thing this thread touches: once it is seen
+            // the main thread may prepare the next step.
+            SceneImpl& scene = mScene;
             PxLightCpuTask::release();
+            scene.mStepDone.store(true, std::memory_order_release);
         }
 
     private:
