@@ -586,14 +586,16 @@ public:
     void setLinearVelocity(const PxVec3& v, bool autowake) override
     {
         mCore.body->setLinearVelocity(ToBt(v));
-        if (autowake && mCore.scene != nullptr && !IsKinematic())
+        // Only a non-zero velocity wakes a sleeping body.
+        if (autowake && mCore.scene != nullptr && !IsKinematic() && !(v.x == 0 && v.y == 0 && v.z == 0))
             mCore.body->activate(true);
     }
     PxVec3 getLinearVelocity() const override { return FromBt(mCore.body->getLinearVelocity()); }
     void setAngularVelocity(const PxVec3& v, bool autowake) override
     {
         mCore.body->setAngularVelocity(ToBt(v));
-        if (autowake && mCore.scene != nullptr && !IsKinematic())
+        // Only a non-zero velocity wakes a sleeping body.
+        if (autowake && mCore.scene != nullptr && !IsKinematic() && !(v.x == 0 && v.y == 0 && v.z == 0))
             mCore.body->activate(true);
     }
     PxVec3 getAngularVelocity() const override { return FromBt(mCore.body->getAngularVelocity()); }

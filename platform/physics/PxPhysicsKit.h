@@ -465,6 +465,7 @@ public:
     virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
     virtual void setCMassLocalPose(const PxTransform& pose) = 0;
     virtual PxTransform getCMassLocalPose() const = 0;
+    // autowake wakes a sleeping body when the velocity is not zero.
     virtual void setLinearVelocity(const PxVec3& v, bool autowake = true) = 0;
     virtual PxVec3 getLinearVelocity() const = 0;
     virtual void setAngularVelocity(const PxVec3& v, bool autowake = true) = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Transform/Transform.h"
@@ -447,4 +448,133 @@ TEST_F(RigidbodyTest, InterpolationSitsBetweenTheSavedAndSimulatedPoses)
     body->SetPosition(Vector3f(0, 50, 0));
     m_Manager->InterpolateBodiesAt(0.01, 0.02f);
     EXPECT_FLOAT_EQ(go->GetTransform()->GetPosition().y, simulated);
+}
+
+TEST_F(ColliderTest, ReparentingMovesTheShapeBetweenBodiesAndStaticActors)
+{
+    GameObject* top = MakeBox("Top", Vector3f(0, 4, 0), Vector3f(1, 1, 1), true);
+    Rigidbody* body = top->QueryComponent<Rigidbody>();
+    GameObject* loose = MakeTestGameObject("Loose");
+    loose->GetTransform()->SetPosition(Vector3f(2, 4, 0));
+    BoxCollider* box = AddComponent<BoxCollider>(loose);
+    EXPECT_EQ(box->GetRigidbody(), nullptr);
+    const PxU32 statics = GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_STATIC);
+    loose->GetTransform()->SetParent(top->GetTransform());
+    EXPECT_EQ(box->GetRigidbody(), body);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_STATIC), statics - 1);
+    EXPECT_NEAR(box->GetShape()->getLocalPose().p.x, 2.0f, 1e-5f);
+    // The body's mass frame now takes in the child's box too.
+    EXPECT_NEAR(body->GetLocalCenterOfMass().x, 1.0f, 1e-4f);
+    loose->GetTransform()->SetParent(nullptr);
+    EXPECT_EQ(box->GetRigidbody(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_STATIC), statics);
+}
+
+TEST_F(ColliderTest, CentresMoveStaticActorsAndReposeChildShapes)
+{
+    GameObject* ground = MakeBox("Ground", Vector3f(1, 0, 0), Vector3f(1, 1, 1), false);
+    BoxCollider* groundBox = ground->QueryComponent<BoxCollider>();
+    groundBox->SetCenter(Vector3f(0, 2, 0));
+    EXPECT_EQ(groundBox->GetShape()->getActor()->getGlobalPose().p, PxVec3(1, 2, 0));
+    GameObject* top = MakeBox("Top", Vector3f(0, 4, 0), Vector3f(1, 1, 1), true);
+    GameObject* child = MakeTestGameObject("Child", top);
+    SphereCollider* sphere = AddComponent<SphereCollider>(child);
+    sphere->SetCenter(Vector3f(3, 0, 0));
+    EXPECT_NEAR(sphere->GetShape()->getLocalPose().p.x, 3.0f, 1e-5f);
+    EXPECT_GT(top->QueryComponent<Rigidbody>()->GetLocalCenterOfMass().x, 0.5f);
+    // Bounds: the kit's for the box, direct for the sphere, the position
+    // with nothing when there is no shape.
+    const AABB b = groundBox->GetBounds();
+    EXPECT_NEAR(b.center.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(b.extent.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(sphere->GetBounds().extent.y, 0.5f, 1e-6f);
+    sphere->SetEnabled(false);
+    EXPECT_EQ(sphere->GetBounds().extent, Vector3f(0, 0, 0));
+    EXPECT_EQ(sphere->GetBounds().center, child->GetTransform()->GetPosition());
+}
+
+TEST_F(ColliderTest, LayerChangesAndMaterialsReachTheShape)
+{
+    GameObject* go = MakeBox("Box", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    BoxCollider* box = go->QueryComponent<BoxCollider>();
+    go->SetLayer(12);
+    EXPECT_EQ(box->GetShape()->getSimulationFilterData().word0 & 0xFF, 12u);
+    EXPECT_EQ(box->GetShape()->getQueryFilterData().word0 & 0xFF, 12u);
+    PxMaterial* used = nullptr;
+    box->GetShape()->getMaterials(&used, 1);
+    EXPECT_EQ(used, GetKitDefaultMaterial());
+    PhysicMaterial* material = NewTestObject<PhysicMaterial>();
+    material->AfterLoad(0);
+    box->SetMaterial(material->GetInstanceID());
+    box->GetShape()->getMaterials(&used, 1);
+    EXPECT_EQ(used, material->GetKitMaterial());
+    EXPECT_EQ(box->GetKitMaterial(), material->GetKitMaterial());
+}
+
+TEST_F(RigidbodyTest, GravityConstraintsAndKinematicSwitchWakeAsTheyShould)
+{
+    MakeBox("Ground", Vector3f(0, 0, 0), Vector3f(4, 1, 4), false);
+    GameObject* go = MakeBox("Crate", Vector3f(0, 1.01f, 0), Vector3f(1, 1, 1), true);
+    Rigidbody* body = go->QueryComponent<Rigidbody>();
+    Step(250);
+    ASSERT_TRUE(body->IsSleeping());
+    body->SetUseGravity(false);
+    EXPECT_TRUE(body->IsSleeping());
+    body->SetUseGravity(true);
+    EXPECT_FALSE(body->IsSleeping());
+    Step(250);
+    ASSERT_TRUE(body->IsSleeping());
+    body->SetConstraints(kFreezeRotation);
+    EXPECT_TRUE(body->IsSleeping());
+    body->SetConstraints(kFreezeRotationX);
+    EXPECT_FALSE(body->IsSleeping());
+    // A kinematic body follows its transform and ignores forces.
+    body->SetIsKinematic(true);
+    EXPECT_TRUE(body->GetIsKinematic());
+    go->GetTransform()->SetPosition(Vector3f(0, 5, 0));
+    Step();
+    EXPECT_NEAR(KitY(go), 5.0f, 1e-5f);
+    EXPECT_NEAR(go->GetTransform()->GetPosition().y, 5.0f, 1e-5f);
+    body->AddForce(Vector3f(0, 100, 0), Impulse);
+    Step();
+    EXPECT_NEAR(KitY(go), 5.0f, 1e-5f);
+    body->SetIsKinematic(false);
+    Step(10);
+    EXPECT_LT(KitY(go), 5.0f);
+}
+
+TEST_F(RigidbodyTest, ExtrapolationMovesAlongTheVelocityWithoutSpin)
+{
+    GameObject* go = MakeBox("Body", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true);
+    Rigidbody* body = go->QueryComponent<Rigidbody>();
+    body->SetInterpolation(2);
+    body->SetUseGravity(false);
+    body->SetVelocity(Vector3f(2, 0, 0));
+    Step();
+    const PxTransform pose = body->GetActor()->getGlobalPose();
+    m_Manager->InterpolateBodiesAt(0.01, 0.02f);
+    EXPECT_NEAR(go->GetTransform()->GetPosition().x, pose.p.x + 0.02f, 1e-5f);
+    EXPECT_NEAR(go->GetTransform()->GetRotation().w, pose.q.w, 1e-6f);
+    // Bodies without interpolation are left alone.
+    body->SetInterpolation(0);
+    EXPECT_EQ(body->GetInterpolationNode(), nullptr);
+}
+
+TEST_F(RigidbodyTest, AnEmptySceneIsRecreatedWithTheLatestFlagsAndMaterials)
+{
+    PhysicMaterial* material = NewTestObject<PhysicMaterial>();
+    material->AfterLoad(0);
+    m_Manager->SetEnablePCM(false);
+    m_Manager->SetEnableAdaptiveForce(true);
+    // Only scenes made after the change see it.
+    EXPECT_EQ(GetPhysicsScene()->getFlags(), PxU32(4 | 512));
+    GameObject* go = MakeBox("Box", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    PxScene* before = GetPhysicsScene();
+    m_Manager->RecreateSceneIfEmpty();
+    EXPECT_EQ(GetPhysicsScene(), before); // not empty
+    DestroyTestHierarchy(*go);
+    m_Manager->RecreateSceneIfEmpty();
+    EXPECT_EQ(GetPhysicsScene()->getFlags(), PxU32(4 | 16));
+    EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(0), m_Manager);
+    EXPECT_NE(material->GetKitMaterial(), nullptr);
 }
