@@ -9,6 +9,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
@@ -551,6 +553,14 @@ void PhysicsManager::SimulateFixedStep()
             }
             else
                 t->SetPositionAndRotation(ToVector3(pose.p), ToQuaternion(pose.q));
+            // Bit 32: a component listens for velocity changes.
+            GameObject& go = body.GetGameObject();
+            if ((go.GetSupportedMessages() & 32u) != 0)
+            {
+                Vector3f velocity = ToVector3(actor->getLinearVelocity());
+                MessageData data(TypeOf<Vector3f>(), reinterpret_cast<intptr_t>(&velocity));
+                go.SendMessageAny(kOnDidVelocityChange, data);
+            }
         });
     SetCollidersReceiveTransformChanges(true);
     // Contact, trigger and joint-break reports arrive with their module.

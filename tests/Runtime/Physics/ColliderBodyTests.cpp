@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -577,4 +579,16 @@ TEST_F(RigidbodyTest, AnEmptySceneIsRecreatedWithTheLatestFlagsAndMaterials)
     EXPECT_EQ(GetPhysicsScene()->getFlags(), PxU32(4 | 16));
     EXPECT_EQ(GetPhysicsScene()->getSimulationEventCallback(0), m_Manager);
     EXPECT_NE(material->GetKitMaterial(), nullptr);
+}
+
+TEST_F(RigidbodyTest, VelocityListenersHearEachWriteBack)
+{
+    GameObject* go = MakeBox("Body", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true);
+    CollisionListener* listener = NewTestObject<CollisionListener>();
+    listener->mask = 32;
+    go->AddComponentInternal(listener);
+    EXPECT_NE(go->GetSupportedMessages() & 32u, 0u);
+    Step(2);
+    ASSERT_EQ(listener->velocities.size(), 2u);
+    EXPECT_NEAR(listener->velocities[1].y, -9.81f * 0.04f, 1e-4f);
 }

@@ -1,6 +1,8 @@
 #include "tests/Runtime/Physics/PhysicsTestSupport.h"
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -8,6 +10,20 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+void OnVelocity(Object* receiver, int, MessageData& data)
+{
+    static_cast<CollisionListener*>(receiver)->velocities.push_back(*data.GetPointer<Vector3f>());
+}
+
+void AddListenerCallbacks(MessageHandler& handler)
+{
+    handler.RegisterMessageCallback(TypeOf<CollisionListener>(), kOnDidVelocityChange, &OnVelocity,
+                                    TypeOf<Vector3f>());
+}
+} // namespace
 
 void BeginPhysicsWorld()
 {
@@ -18,8 +34,8 @@ void BeginPhysicsWorld()
     GameManager::RegisterClass();
     NamedObject::RegisterClass();
     RegisterPhysicsModuleClasses();
-    RegisterObjectClass<CollisionListener, Zazav::Component>("CollisionListener", "", 100001, false);
-    FinishTestObjectWorld();
+    RegisterObjectClass<CollisionListener, Zazav::Component>("CollisionListener", "", 4301, false);
+    FinishTestObjectWorld(&AddListenerCallbacks);
     ClearManagerContext();
     FillManagerContext();
 }

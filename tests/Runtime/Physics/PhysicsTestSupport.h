@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -29,6 +31,8 @@ public:
     }
     uint32_t SupportedMessageMask() const override { return mask; }
     uint32_t mask = 0;
+    // Velocities received with "OnDidVelocityChange".
+    std::vector<Vector3f> velocities;
 };
 
 class GameObject;
