@@ -273,9 +273,10 @@ struct ActorCore
     void UpdateMaterial();
     void Detach(ShapeImpl& shape)
     {
+        // The body lets go of the Bullet shape before it is freed.
         shapes.erase(std::find(shapes.begin(), shapes.end(), &shape));
-        delete &shape;
         RebuildCompound();
+        delete &shape;
     }
 
     PxRigidActor& self;
@@ -437,7 +438,25 @@ void ActorCore::RebuildCompound()
 {
     btCompoundShape* old = compound;
     compound = nullptr;
-    if (HasSimulationShapes())
+    ShapeImpl* single = nullptr;
+    int simulated = 0;
+    for (ShapeImpl* s : shapes)
+        if ((s->mFlags & PxShapeFlag::eSIMULATION_SHAPE) != 0)
+        {
+            single = s;
+            ++simulated;
+        }
+    const PxTransform child = simulated == 1 ? cmass.getInverse() * single->mLocalPose : PxTransform();
+    const bool centred = simulated == 1 && child.p == PxVec3(0, 0, 0) && child.q.x == 0 && child.q.y == 0 &&
+                         child.q.z == 0;
+    if (centred)
+    {
+        // One shape at the mass frame needs no compound: Bullet's direct
+        // pair algorithms are much cheaper, and the dispatcher filters such
+        // pairs itself.
+        body->setCollisionShape(single->mBullet);
+    }
+    else if (simulated != 0)
     {
         compound = new btCompoundShape(true, int(shapes.size()));
         const PxTransform toMass = cmass.getInverse();
@@ -445,7 +464,8 @@ void ActorCore::RebuildCompound()
             if ((s->mFlags & PxShapeFlag::eSIMULATION_SHAPE) != 0)
                 compound->addChildShape(ToBt(toMass * s->mLocalPose), s->mBullet);
     }
-    body->setCollisionShape(compound != nullptr ? static_cast<btCollisionShape*>(compound) : &empty);
+    if (!centred)
+        body->setCollisionShape(compound != nullptr ? static_cast<btCollisionShape*>(compound) : &empty);
     UpdateMaterial();
     Reinsert();
     delete old;
@@ -841,6 +861,25 @@ bool ShapePairFilter(const btCollisionShape* a, const btCollisionShape* b)
     return (f & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
 }
 
+// Pairs of bodies without a compound meet only when the filter agrees; it
+// runs for every overlapping pair each step, as the compounds' child
+// callback does.
+class FilteringDispatcher : public btCollisionDispatcher
+{
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override
+    {
+        if (!btCollisionDispatcher::needsCollision(a, b))
+            return false;
+        const btCollisionShape* sa = a->getCollisionShape();
+        const btCollisionShape* sb = b->getCollisionShape();
+        if (sa->isCompound() || sb->isCompound())
+            return true;
+        return ShapePairFilter(sa, sb);
+    }
+};
+
 float CombineValue(float a, float b, int modeA, int modeB)
 {
     switch (PxCombineMode(std::max(modeA, modeB)))
@@ -867,7 +906,7 @@ SceneImpl::SceneImpl(PxPhysics& physics, const PxSceneDesc& desc)
       mCallback(desc.simulationEventCallback)
 {
     mConfig = new btDefaultCollisionConfiguration();
-    mCollisionDispatcher = new btCollisionDispatcher(mConfig);
+    mCollisionDispatcher = new FilteringDispatcher(mConfig);
     mBroadphase = new btDbvtBroadphase();
     mSolver = new btSequentialImpulseConstraintSolver();
     mWorld = new btDiscreteDynamicsWorld(mCollisionDispatcher, mBroadphase, mSolver, mConfig);
