@@ -12,6 +12,7 @@
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/process/ProcessArguments.h"
@@ -227,8 +228,47 @@ TEST_F(PhysicsManagerTest, EverySettingRoundTripsThroughTheReaders)
     });
 }
 
+namespace
+{
+struct RecordIDs : GenerateIDFunctor
+{
+    int32_t GenerateInstanceID(int32_t id, uint32_t) override
+    {
+        seen.push_back(id);
+        return id + 1000;
+    }
+    std::vector<int32_t> seen;
+};
+} // namespace
+
+TEST_F(PhysicsManagerTest, RemappingVisitsTheDefaultMaterialOnly)
+{
+    m_Manager->SetDefaultMaterial(42);
+    RecordIDs ids;
+    RemapReferencesTransfer remap(ids, true);
+    m_Manager->VirtualRedirectTransfer(remap);
+    EXPECT_EQ(ids.seen, std::vector<int32_t>{42});
+    PhysicMaterial* material = NewTestObject<PhysicMaterial>();
+    RecordIDs none;
+    RemapReferencesTransfer materialRemap(none, true);
+    material->VirtualRedirectTransfer(materialRemap);
+    EXPECT_TRUE(none.seen.empty());
+}
+
+namespace
+{
+std::string g_LastFile;
+int g_LastLine = 0;
+void RecordPlace(const LogRecord& record)
+{
+    g_LastFile = record.file != nullptr ? record.file : "";
+    g_LastLine = record.line;
+}
+} // namespace
+
 TEST_F(PhysicsManagerTest, ErrorsReachTheLogByCode)
 {
+    SetLogRecordObserver(&RecordPlace);
     struct Case
     {
         PxErrorCode code;
@@ -248,6 +288,13 @@ TEST_F(PhysicsManagerTest, ErrorsReachTheLogByCode)
             EXPECT_NE(log.Entries()[0].message.find("kit says"), std::string::npos);
         }
     }
+    // Errors carry the kit's file and line; plain entries none.
+    GetPhysicsErrorStream().reportError(eINVALID_OPERATION, "kit says", "KitFile.cpp", 77);
+    EXPECT_EQ(g_LastFile, "KitFile.cpp");
+    EXPECT_EQ(g_LastLine, 77);
+    GetPhysicsErrorStream().reportError(eDEBUG_INFO, "kit says", "KitFile.cpp", 77);
+    EXPECT_EQ(g_LastFile, "");
+    SetLogRecordObserver(nullptr);
     // The foundation's level keeps 2 and 128 from the callback at all.
     LogCapture log;
     GetPhysicsSDK()->getFoundation().error(ePERF_WARNING, "f", 1, "filtered");
