@@ -232,6 +232,8 @@ void Rigidbody::Create(bool inScene)
         const float sleep = old.getSleepThreshold();
         const float maxAngular = old.getMaxAngularVelocity(), maxDepenetration = old.getMaxDepenetrationVelocity();
         actor->setGlobalPose(old.getGlobalPose(), false);
+        dynamic_array<Collider*> colliders(kMemTempAlloc);
+        CollectColliders(colliders);
         ReleaseActor(false);
         m_InScene = inScene;
         m_Actor = actor;
@@ -257,14 +259,11 @@ void Rigidbody::Create(bool inScene)
         m_AppliedDetectCollisions = m_DetectCollisions;
         m_Actor->setMaxAngularVelocity(maxAngular);
         m_Actor->setMaxDepenetrationVelocity(maxDepenetration);
-        // The colliders on and below this body build their shapes on the
-        // new actor.
-        if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive())
-        {
-            MessageData data;
-            if (Transform* t = GetGameObject().GetTransform())
-                t->SendMessageToSubtree(kForceRecreateCollider, data);
-        }
+        // The old actor's colliders build their shapes on the new one; out
+        // of the scene they wait for their own activation.
+        if (inScene)
+            for (Collider* c : colliders)
+                c->ForceRecreate();
     }
     else
     {

@@ -592,3 +592,26 @@ TEST_F(RigidbodyTest, VelocityListenersHearEachWriteBack)
     ASSERT_EQ(listener->velocities.size(), 2u);
     EXPECT_NEAR(listener->velocities[1].y, -9.81f * 0.04f, 1e-4f);
 }
+
+TEST_F(RigidbodyTest, DeactivationTakesTheBodyOutOfTheSceneAndActivationBringsItBack)
+{
+    GameObject* go = MakeBox("Body", Vector3f(0, 10, 0), Vector3f(1, 1, 1), true);
+    GameObject* child = MakeTestGameObject("Child", go);
+    SphereCollider* sphere = AddComponent<SphereCollider>(child);
+    Rigidbody* body = go->QueryComponent<Rigidbody>();
+    BoxCollider* box = go->QueryComponent<BoxCollider>();
+    ASSERT_EQ(body->GetActor()->getNbShapes(), 2u);
+    go->Deactivate();
+    EXPECT_FALSE(body->IsInScene());
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(sphere->GetShape(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_DYNAMIC | PxActorTypeFlag::eRIGID_STATIC), 0u);
+    go->Activate();
+    EXPECT_TRUE(body->IsInScene());
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_EQ(box->GetRigidbody(), body);
+    EXPECT_EQ(sphere->GetRigidbody(), body);
+    EXPECT_EQ(body->GetActor()->getNbShapes(), 2u);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_DYNAMIC), 1u);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_STATIC), 0u);
+}
