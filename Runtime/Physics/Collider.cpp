@@ -164,9 +164,8 @@ Rigidbody* Collider::FindNewAttachedRigidbody(Rigidbody* ignored) const
     GameObject* go = GetGameObjectPtr();
     if (go == nullptr)
         return nullptr;
-    auto usable = [ignored](Rigidbody* b) {
-        return b != nullptr && b->GetGameObjectPtr() != nullptr && b->GetGameObjectPtr()->IsActive() && b != ignored;
-    };
+    auto usable = [ignored](Rigidbody* b)
+    { return b != nullptr && b->GetGameObjectPtr() != nullptr && b->GetGameObjectPtr()->IsActive() && b != ignored; };
     Rigidbody* own = go->QueryComponent<Rigidbody>();
     if (usable(own))
         return own;

@@ -31,8 +31,7 @@ public:
     ~Collider() override;
 
     static void RegisterClass();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Component slots.
     void CleanupOnDestroy() override;
@@ -66,7 +65,8 @@ public:
     void SupportedMessagesDidChange(uint32_t mask);
     Rigidbody* FindNewAttachedRigidbody(Rigidbody* ignored) const;
     void FinalizeCreate(const physx::PxGeometry& geometry, Rigidbody* ignored);
-    void CreateShape(const physx::PxGeometry& geometry, physx::PxRigidActor& actor, int collisionDetection, bool noPairs);
+    void CreateShape(const physx::PxGeometry& geometry, physx::PxRigidActor& actor, int collisionDetection,
+                     bool noPairs);
     bool CalculateLocalPose(const Transform& bodyTransform, Matrix4x4f& out) const;
     void ApplyLocalPose(physx::PxShape& shape, physx::PxRigidActor& actor, const Matrix4x4f& pose);
     void UpdateRigidbodyMass();
@@ -105,8 +105,7 @@ private:
     void RefilterShape();
 };
 
-template <class TransferFunction>
-void Collider::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Collider::Transfer(TransferFunction& transfer)
 {
     Zazav::Component::Transfer(transfer);
     transfer.SetVersion(1);

@@ -28,8 +28,7 @@ PhysicMaterial::~PhysicMaterial()
     ReleaseKitMaterial();
 }
 
-template <class TransferFunction>
-void PhysicMaterial::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PhysicMaterial::Transfer(TransferFunction& transfer)
 {
     NamedObject::Transfer(transfer);
     transfer.Transfer(m_DynamicFriction, "dynamicFriction");

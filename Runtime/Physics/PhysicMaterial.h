@@ -21,8 +21,7 @@ public:
     ~PhysicMaterial() override;
 
     static void RegisterClass();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Awake from load: creates the kit material when there is none, copies
     // the properties, refreshes the kit default when this is the default.

@@ -11,9 +11,8 @@
 
 namespace
 {
-// Constructed in this order before any physics code runs; the sweeps'
-// four-lane epsilon comes first.
-alignas(16) const float kSweepEpsilon4[4] = {0.00001f, 0.00001f, 0.00001f, 0.00001f};
+// Constructed in this order before any physics code runs (the sweeps'
+// four-lane epsilon, kPhysicsSweepEpsilon4, is constant-initialised first).
 std::string g_VisualDebuggerHost = "127.0.0.1";
 CompletionTask g_CompletionTask;
 ErrorStream g_ErrorStream;
@@ -28,6 +27,8 @@ void RunKitTask(void* userData)
     task->release();
 }
 } // namespace
+
+alignas(16) const float kPhysicsSweepEpsilon4[4] = {0.00001f, 0.00001f, 0.00001f, 0.00001f};
 
 void ErrorStream::reportError(physx::PxErrorCode code, const char* message, const char* file, int line)
 {
@@ -105,7 +106,6 @@ CompletionTask& GetPhysicsCompletionTask()
 
 const char* GetVisualDebuggerHost()
 {
-    (void)kSweepEpsilon4;
     return g_VisualDebuggerHost.c_str();
 }
 

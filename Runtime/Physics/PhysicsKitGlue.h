@@ -54,6 +54,9 @@ private:
     physx::PxScene* m_Scene = nullptr;
 };
 
+// The batched sweeps' four-lane epsilon.
+extern const float kPhysicsSweepEpsilon4[4];
+
 ErrorStream& GetPhysicsErrorStream();
 NovodexAllocator& GetPhysicsAllocator();
 PhysxJobDispatcher& GetPhysicsJobDispatcher();

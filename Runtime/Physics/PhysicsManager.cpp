@@ -242,8 +242,7 @@ PhysicsManager::~PhysicsManager()
         g_Scene->setSimulationEventCallback(nullptr, 0);
 }
 
-template <class TransferFunction>
-void PhysicsManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
 {
     GlobalGameManager::Transfer(transfer);
     transfer.SetVersion(3);
@@ -417,10 +416,13 @@ int PhysicsManager::FindDepthOf(const PhysicsDepthNode& node) const
     for (int d = 0; d < kDepthListCount; ++d)
     {
         bool found = false;
-        const_cast<PhysicsList<Rigidbody>&>(m_DepthLists[d]).ForEach([&](Rigidbody& b) {
-            if (&b.GetDepthNode() == &node)
-                found = true;
-        });
+        const_cast<PhysicsList<Rigidbody>&>(m_DepthLists[d])
+            .ForEach(
+                [&](Rigidbody& b)
+                {
+                    if (&b.GetDepthNode() == &node)
+                        found = true;
+                });
         if (found)
             return d;
     }
@@ -483,40 +485,46 @@ void PhysicsManager::RecreateSceneIfEmpty()
 // ---- the fixed step ----
 void PhysicsManager::RestoreSimulatedPoses()
 {
-    m_InterpolationList.ForEach([](InterpolationNode& node) {
-        PxRigidDynamic* actor = node.body->GetActor();
-        if (actor == nullptr || actor->isSleeping())
-            return;
-        const PxTransform pose = actor->getGlobalPose();
-        if (Transform* t = node.body->GetGameObject().GetTransform())
-            t->SetPositionAndRotationSilently(ToVector3(pose.p), ToQuaternion(pose.q));
-    });
+    m_InterpolationList.ForEach(
+        [](InterpolationNode& node)
+        {
+            PxRigidDynamic* actor = node.body->GetActor();
+            if (actor == nullptr || actor->isSleeping())
+                return;
+            const PxTransform pose = actor->getGlobalPose();
+            if (Transform* t = node.body->GetGameObject().GetTransform())
+                t->SetPositionAndRotationSilently(ToVector3(pose.p), ToQuaternion(pose.q));
+        });
 }
 
 void PhysicsManager::SimulateFixedStep()
 {
     // Deferred collider reports first, each distinct one once.
-    m_DeferredReports.ForEach([this](DeferredColliderReport& report) {
-        std::string text = report.message;
-        text += " ";
-        text += PhysicsObjectDescription(*report.collider);
-        const int32_t id = report.collider->GetInstanceID();
-        if (m_LoggedReports.insert(std::make_tuple(text, report.warning, id)).second)
-            LogFormatted(report.warning ? kLogWarning : kLogError, id, "%s", text.c_str());
-    });
+    m_DeferredReports.ForEach(
+        [this](DeferredColliderReport& report)
+        {
+            std::string text = report.message;
+            text += " ";
+            text += PhysicsObjectDescription(*report.collider);
+            const int32_t id = report.collider->GetInstanceID();
+            if (m_LoggedReports.insert(std::make_tuple(text, report.warning, id)).second)
+                LogFormatted(report.warning ? kLogWarning : kLogError, id, "%s", text.c_str());
+        });
     m_DeferredReports.Clear();
     if (g_Scene == nullptr)
         return;
 
-    m_InterpolationList.ForEach([](InterpolationNode& node) {
-        node.skip = false;
-        if (node.body->GetInterpolation() == 1 && node.body->GetActor() != nullptr)
+    m_InterpolationList.ForEach(
+        [](InterpolationNode& node)
         {
-            const PxTransform pose = node.body->GetActor()->getGlobalPose();
-            node.position = ToVector3(pose.p);
-            node.rotation = ToQuaternion(pose.q);
-        }
-    });
+            node.skip = false;
+            if (node.body->GetInterpolation() == 1 && node.body->GetActor() != nullptr)
+            {
+                const PxTransform pose = node.body->GetActor()->getGlobalPose();
+                node.position = ToVector3(pose.p);
+                node.rotation = ToQuaternion(pose.q);
+            }
+        });
 
     PxSimulationStatistics stats;
     g_Scene->getSimulationStatistics(stats);
@@ -534,34 +542,36 @@ void PhysicsManager::SimulateFixedStep()
 
     SetCollidersReceiveTransformChanges(false);
     for (PhysicsList<Rigidbody>& list : m_DepthLists)
-        list.ForEach([](Rigidbody& body) {
-            PxRigidDynamic* actor = body.GetActor();
-            if (actor == nullptr || actor->isSleeping())
-                return;
-            if (body.GetConstraints() != 0)
-                ApplyRigidbodyConstraints(body);
-            if ((body.GetStepFlags() & 1) != 0)
-                return;
-            Transform* t = body.GetGameObject().GetTransform();
-            if (t == nullptr)
-                return;
-            const PxTransform pose = actor->getGlobalPose();
-            if (body.GetInterpolation() != 0)
+        list.ForEach(
+            [](Rigidbody& body)
             {
-                t->SetPositionAndRotationSilently(ToVector3(pose.p), ToQuaternion(pose.q));
-                t->MarkChanged(3);
-            }
-            else
-                t->SetPositionAndRotation(ToVector3(pose.p), ToQuaternion(pose.q));
-            // Bit 32: a component listens for velocity changes.
-            GameObject& go = body.GetGameObject();
-            if ((go.GetSupportedMessages() & 32u) != 0)
-            {
-                Vector3f velocity = ToVector3(actor->getLinearVelocity());
-                MessageData data(TypeOf<Vector3f>(), reinterpret_cast<intptr_t>(&velocity));
-                go.SendMessageAny(kOnDidVelocityChange, data);
-            }
-        });
+                PxRigidDynamic* actor = body.GetActor();
+                if (actor == nullptr || actor->isSleeping())
+                    return;
+                if (body.GetConstraints() != 0)
+                    ApplyRigidbodyConstraints(body);
+                if ((body.GetStepFlags() & 1) != 0)
+                    return;
+                Transform* t = body.GetGameObject().GetTransform();
+                if (t == nullptr)
+                    return;
+                const PxTransform pose = actor->getGlobalPose();
+                if (body.GetInterpolation() != 0)
+                {
+                    t->SetPositionAndRotationSilently(ToVector3(pose.p), ToQuaternion(pose.q));
+                    t->MarkChanged(3);
+                }
+                else
+                    t->SetPositionAndRotation(ToVector3(pose.p), ToQuaternion(pose.q));
+                // Bit 32: a component listens for velocity changes.
+                GameObject& go = body.GetGameObject();
+                if ((go.GetSupportedMessages() & 32u) != 0)
+                {
+                    Vector3f velocity = ToVector3(actor->getLinearVelocity());
+                    MessageData data(TypeOf<Vector3f>(), reinterpret_cast<intptr_t>(&velocity));
+                    go.SendMessageAny(kOnDidVelocityChange, data);
+                }
+            });
     SetCollidersReceiveTransformChanges(true);
     // Contact, trigger and joint-break reports arrive with their module.
 }
@@ -578,11 +588,11 @@ void ApplyRigidbodyConstraints(Rigidbody& body)
     PxVec3 newCentre = pose.transform(mass.p);
     const PxVec3 oldCentre = ToPxVec3(t->GetPosition()) + ToPxQuat(t->GetRotation()).rotate(mass.p);
     const bool kinematic = (actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
-    if ((c & kFreezePosition) != 0)
+    if ((c & RigidbodyConstraints::FreezePosition) != 0)
     {
         PxVec3 v = actor->getLinearVelocity();
         for (int axis = 0; axis < 3; ++axis)
-            if ((c & (kFreezePositionX << axis)) != 0)
+            if ((c & (RigidbodyConstraints::FreezePositionX << axis)) != 0)
             {
                 newCentre[axis] = oldCentre[axis];
                 v[axis] = 0;
@@ -590,12 +600,12 @@ void ApplyRigidbodyConstraints(Rigidbody& body)
         if (!kinematic)
             actor->setLinearVelocity(v, false);
     }
-    if ((c & kFreezeRotation) != 0)
+    if ((c & RigidbodyConstraints::FreezeRotation) != 0)
     {
         PxVec3 tensor = actor->getMassSpaceInertiaTensor();
         bool changed = false;
         for (int axis = 0; axis < 3; ++axis)
-            if ((c & (kFreezeRotationX << axis)) != 0 && tensor[axis] > 0)
+            if ((c & (RigidbodyConstraints::FreezeRotationX << axis)) != 0 && tensor[axis] > 0)
             {
                 tensor[axis] = 0;
                 changed = true;
@@ -608,7 +618,7 @@ void ApplyRigidbodyConstraints(Rigidbody& body)
                 const PxQuat frame = pose.q * mass.q;
                 PxVec3 w = frame.rotateInv(actor->getAngularVelocity());
                 for (int axis = 0; axis < 3; ++axis)
-                    if ((c & (kFreezeRotationX << axis)) != 0)
+                    if ((c & (RigidbodyConstraints::FreezeRotationX << axis)) != 0)
                         w[axis] = 0;
                 actor->setAngularVelocity(frame.rotate(w), true);
             }
@@ -639,42 +649,44 @@ void PhysicsManager::InterpolateBodiesAt(double elapsed, float dtFixed)
     SetRigidbodiesReceiveTransformChanges(false);
     float t = dtFixed > 0 ? float(elapsed / double(dtFixed)) : 1.0f;
     t = std::clamp(t, 0.0f, 1.0f);
-    m_InterpolationList.ForEach([&](InterpolationNode& node) {
-        PxRigidDynamic* actor = node.body->GetActor();
-        if (node.skip || actor == nullptr || actor->isSleeping())
-            return;
-        Transform* tr = node.body->GetGameObject().GetTransform();
-        if (tr == nullptr)
-            return;
-        const PxTransform pose = actor->getGlobalPose();
-        Vector3f position;
-        Quaternionf rotation;
-        if (node.body->GetInterpolation() == 2)
+    m_InterpolationList.ForEach(
+        [&](InterpolationNode& node)
         {
-            position = ToVector3(pose.p) + ToVector3(actor->getLinearVelocity()) * float(elapsed);
-            const Vector3f w = ToVector3(actor->getAngularVelocity());
-            const float speed = Magnitude(w);
-            rotation = ToQuaternion(pose.q);
-            if (speed > 0.00001f)
+            PxRigidDynamic* actor = node.body->GetActor();
+            if (node.skip || actor == nullptr || actor->isSleeping())
+                return;
+            Transform* tr = node.body->GetGameObject().GetTransform();
+            if (tr == nullptr)
+                return;
+            const PxTransform pose = actor->getGlobalPose();
+            Vector3f position;
+            Quaternionf rotation;
+            if (node.body->GetInterpolation() == 2)
             {
-                const Vector3f axis = w / speed;
-                const float angle = speed * float(elapsed);
-                const float s = std::sin(angle * 0.5f);
-                Quaternionf q(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
-                const float length = Magnitude(q);
-                q = length < 0.00001f ? Quaternionf::identity() : q / length;
-                rotation = q * rotation;
+                position = ToVector3(pose.p) + ToVector3(actor->getLinearVelocity()) * float(elapsed);
+                const Vector3f w = ToVector3(actor->getAngularVelocity());
+                const float speed = Magnitude(w);
+                rotation = ToQuaternion(pose.q);
+                if (speed > 0.00001f)
+                {
+                    const Vector3f axis = w / speed;
+                    const float angle = speed * float(elapsed);
+                    const float s = std::sin(angle * 0.5f);
+                    Quaternionf q(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+                    const float length = Magnitude(q);
+                    q = length < 0.00001f ? Quaternionf::identity() : q / length;
+                    rotation = q * rotation;
+                }
             }
-        }
-        else if (node.body->GetInterpolation() == 1)
-        {
-            position = ToVector3(pose.p) * t + node.position * (1.0f - t);
-            rotation = QuaternionSlerp(node.rotation, ToQuaternion(pose.q), t);
-        }
-        else
-            return;
-        tr->SetPositionAndRotation(position, rotation);
-    });
+            else if (node.body->GetInterpolation() == 1)
+            {
+                position = ToVector3(pose.p) * t + node.position * (1.0f - t);
+                rotation = QuaternionSlerp(node.rotation, ToQuaternion(pose.q), t);
+            }
+            else
+                return;
+            tr->SetPositionAndRotation(position, rotation);
+        });
     SetRigidbodiesReceiveTransformChanges(true);
     SetCollidersReceiveTransformChanges(true);
 }
@@ -713,7 +725,7 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes, PxFilterData filterD
 void PhysicsManager::RegisterClass()
 {
     RegisterObjectClass<PhysicsManager, GlobalGameManager>("PhysicsManager", "", 55, false, false, &InitializePhysics,
-                                                         nullptr, &CleanupPhysics);
+                                                           nullptr, &CleanupPhysics);
 }
 
 void RegisterPhysicsModuleClasses()

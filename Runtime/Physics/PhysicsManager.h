@@ -24,8 +24,7 @@ class PhysicMaterial;
 class Rigidbody;
 
 // An intrusive list link; the list head is a sentinel whose owner is null.
-template <class T>
-struct PhysicsListNode
+template <class T> struct PhysicsListNode
 {
     PhysicsListNode* prev = nullptr;
     PhysicsListNode* next = nullptr;
@@ -47,8 +46,7 @@ struct PhysicsListNode
     }
 };
 
-template <class T>
-class PhysicsList
+template <class T> class PhysicsList
 {
 public:
     PhysicsList() { m_Head.prev = m_Head.next = &m_Head; }
@@ -70,8 +68,7 @@ public:
         while (!Empty())
             m_Head.next->Unlink();
     }
-    template <class F>
-    void ForEach(F&& f)
+    template <class F> void ForEach(F&& f)
     {
         for (PhysicsListNode<T>* n = m_Head.next; n != &m_Head;)
         {
@@ -133,8 +130,7 @@ public:
     ~PhysicsManager() override;
 
     static void RegisterClass();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Awake from load: gravity, bounce threshold and the default material
     // into the kit.

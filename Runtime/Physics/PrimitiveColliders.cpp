@@ -47,8 +47,7 @@ BoxCollider::~BoxCollider()
     m_StaticBatchReport.link.Unlink();
 }
 
-template <class TransferFunction>
-void BoxCollider::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void BoxCollider::Transfer(TransferFunction& transfer)
 {
     Collider::Transfer(transfer);
     transfer.SetVersion(2);
@@ -193,8 +192,7 @@ void BoxCollider::AfterLoad(int mode)
 // ---- sphere ----
 SphereCollider::SphereCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Collider(label, mode) {}
 
-template <class TransferFunction>
-void SphereCollider::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void SphereCollider::Transfer(TransferFunction& transfer)
 {
     Collider::Transfer(transfer);
     transfer.SetVersion(2);
@@ -305,8 +303,7 @@ void SphereCollider::AfterLoad(int mode)
 // ---- capsule ----
 CapsuleCollider::CapsuleCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Collider(label, mode) {}
 
-template <class TransferFunction>
-void CapsuleCollider::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void CapsuleCollider::Transfer(TransferFunction& transfer)
 {
     Collider::Transfer(transfer);
     transfer.SetVersion(1);
@@ -342,9 +339,12 @@ Quaternionf CapsuleCollider::AxisRotation(int direction)
 {
     switch (direction)
     {
-    case 1: return Quaternionf(-0.0f, -0.0f, -0.70710677f, 0.70710677f);
-    case 2: return Quaternionf(0, 0.70710677f, 0, 0.70710677f);
-    default: return Quaternionf(0, 0, 0, 1);
+    case 1:
+        return Quaternionf(-0.0f, -0.0f, -0.70710677f, 0.70710677f);
+    case 2:
+        return Quaternionf(0, 0.70710677f, 0, 0.70710677f);
+    default:
+        return Quaternionf(0, 0, 0, 1);
     }
 }
 
@@ -458,8 +458,7 @@ AABB CapsuleCollider::GetBounds() const
     Vector3f v(0, 0, 0);
     v[d] = length * 0.5f;
     const Vector3f w = GetGameObject().GetTransform()->TransformDirection(v);
-    return AABB(GetWorldCenter(),
-                Vector3f(std::fabs(w.x) + radius, std::fabs(w.y) + radius, std::fabs(w.z) + radius));
+    return AABB(GetWorldCenter(), Vector3f(std::fabs(w.x) + radius, std::fabs(w.y) + radius, std::fabs(w.z) + radius));
 }
 
 void CapsuleCollider::AfterLoad(int mode)

@@ -17,8 +17,7 @@ public:
     explicit BoxCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     ~BoxCollider() override;
     static void RegisterClass();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void CleanupOnDestroy() override;
     void ReleaseShape() override;
@@ -55,8 +54,7 @@ class SphereCollider : public Collider
 public:
     explicit SphereCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     static void RegisterClass();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void AfterLoad(int mode) override;
     void Reset() override;
@@ -87,8 +85,7 @@ class CapsuleCollider : public Collider
 public:
     explicit CapsuleCollider(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
     static void RegisterClass();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void AfterLoad(int mode) override;
     void Reset() override;

@@ -39,10 +39,14 @@ PxForceMode MapForceMode(int mode)
 {
     switch (mode)
     {
-    case 1: return PxForceMode::eIMPULSE;
-    case 2: return PxForceMode::eVELOCITY_CHANGE;
-    case 5: return PxForceMode::eACCELERATION;
-    default: return PxForceMode::eFORCE;
+    case 1:
+        return PxForceMode::eIMPULSE;
+    case 2:
+        return PxForceMode::eVELOCITY_CHANGE;
+    case 5:
+        return PxForceMode::eACCELERATION;
+    default:
+        return PxForceMode::eFORCE;
     }
 }
 
@@ -78,8 +82,7 @@ Rigidbody::~Rigidbody()
     delete m_InterpolationNode;
 }
 
-template <class TransferFunction>
-void Rigidbody::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Rigidbody::Transfer(TransferFunction& transfer)
 {
     Zazav::Component::Transfer(transfer);
     transfer.SetVersion(2);
@@ -96,7 +99,7 @@ void Rigidbody::Transfer(TransferFunction& transfer)
         {
             bool freezeRotation = false;
             transfer.Transfer(freezeRotation, "m_FreezeRotation");
-            m_Constraints = freezeRotation ? kFreezeRotation : 0;
+            m_Constraints = freezeRotation ? RigidbodyConstraints::FreezeRotation : 0;
             converted = true;
         }
     if (!converted)
@@ -248,7 +251,8 @@ void Rigidbody::Create(bool inScene)
             scene->addActor(*m_Actor);
         SetVelocity(ToVector3(velocity));
         SetAngularVelocity(ToVector3(angular));
-        m_Actor->setSolverIterationCounts(std::clamp<PxU32>(oldPosition, 1, 255), std::clamp<PxU32>(oldVelocity, 1, 255));
+        m_Actor->setSolverIterationCounts(std::clamp<PxU32>(oldPosition, 1, 255),
+                                          std::clamp<PxU32>(oldVelocity, 1, 255));
         m_Actor->setSleepThreshold(sleep);
         SetIsKinematic(m_IsKinematic);
         SetMass(m_Mass);
@@ -552,7 +556,7 @@ void Rigidbody::SetVelocity(const Vector3f& velocity)
         return;
     Vector3f v = velocity;
     for (int axis = 0; axis < 3; ++axis)
-        if ((m_Constraints & (kFreezePositionX << axis)) != 0)
+        if ((m_Constraints & (RigidbodyConstraints::FreezePositionX << axis)) != 0)
             v[axis] = 0;
     m_Actor->setLinearVelocity(ToPxVec3(v), true);
 }
@@ -568,7 +572,7 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
         return;
     Vector3f v = velocity;
     for (int axis = 0; axis < 3; ++axis)
-        if ((m_Constraints & (kFreezeRotationX << axis)) != 0)
+        if ((m_Constraints & (RigidbodyConstraints::FreezeRotationX << axis)) != 0)
             v[axis] = 0;
     m_Actor->setAngularVelocity(ToPxVec3(v), true);
 }

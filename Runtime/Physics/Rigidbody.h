@@ -12,35 +12,43 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
-enum RigidbodyConstraints : int32_t
+// Freeze flags of m_Constraints; bit 0 means nothing.
+struct RigidbodyConstraints
 {
-    kFreezePositionX = 2,
-    kFreezePositionY = 4,
-    kFreezePositionZ = 8,
-    kFreezeRotationX = 16,
-    kFreezeRotationY = 32,
-    kFreezeRotationZ = 64,
-    kFreezePosition = 14,
-    kFreezeRotation = 112,
-};
-// Aliases by the names scripts use.
-constexpr int32_t FreezePositionX = kFreezePositionX, FreezePositionY = kFreezePositionY,
-                  FreezePositionZ = kFreezePositionZ, FreezeRotationX = kFreezeRotationX,
-                  FreezeRotationY = kFreezeRotationY, FreezeRotationZ = kFreezeRotationZ;
-
-enum ForceMode : int32_t
-{
-    Force = 0,
-    Impulse = 1,
-    VelocityChange = 2,
-    Acceleration = 5,
+    enum : int32_t
+    {
+        FreezePositionX = 2,
+        FreezePositionY = 4,
+        FreezePositionZ = 8,
+        FreezeRotationX = 16,
+        FreezeRotationY = 32,
+        FreezeRotationZ = 64,
+        FreezePosition = 14,
+        FreezeRotation = 112,
+    };
 };
 
-enum CollisionDetectionMode : int32_t
+// The engine's force modes (what scripts pass).
+struct ForceMode
 {
-    Discrete = 0,
-    Continuous = 1,
-    ContinuousDynamic = 2,
+    enum : int32_t
+    {
+        Force = 0,
+        Impulse = 1,
+        VelocityChange = 2,
+        Acceleration = 5,
+    };
+};
+
+// m_CollisionDetection.
+struct CollisionDetectionMode
+{
+    enum : int32_t
+    {
+        Discrete = 0,
+        Continuous = 1,
+        ContinuousDynamic = 2,
+    };
 };
 
 // The kit's mode for an engine force mode (1, 2, 5 map; the rest is force).
@@ -55,8 +63,7 @@ public:
     ~Rigidbody() override;
 
     static void RegisterClass();
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void AfterLoad(int mode) override;
     void Reset() override;
@@ -95,10 +102,10 @@ public:
     void SetPosition(const Vector3f& position);
     void SetRotation(const Quaternionf& rotation);
     void MoveRotation(const Quaternionf& rotation);
-    void AddForce(const Vector3f& force, int mode = Force);
-    void AddRelativeForce(const Vector3f& force, int mode = Force);
-    void AddTorque(const Vector3f& torque, int mode = Force);
-    void AddRelativeTorque(const Vector3f& torque, int mode = Force);
+    void AddForce(const Vector3f& force, int mode = ForceMode::Force);
+    void AddRelativeForce(const Vector3f& force, int mode = ForceMode::Force);
+    void AddTorque(const Vector3f& torque, int mode = ForceMode::Force);
+    void AddRelativeTorque(const Vector3f& torque, int mode = ForceMode::Force);
     static void WakeUp(physx::PxRigidDynamic& actor);
     void WakeUp();
     bool IsSleeping() const;

@@ -3,10 +3,10 @@
 // Sections: tasks and geometry; foundation and memory; shapes; actor core;
 // actors; scene; physics object; extensions.
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,10 +34,18 @@ void PxGeometryHolder::storeAny(const PxGeometry& g)
     mType = g.getType();
     switch (mType)
     {
-    case PxGeometryType::eBOX: mBox = static_cast<const PxBoxGeometry&>(g); break;
-    case PxGeometryType::eSPHERE: mSphere = static_cast<const PxSphereGeometry&>(g); break;
-    case PxGeometryType::eCAPSULE: mCapsule = static_cast<const PxCapsuleGeometry&>(g); break;
-    default: mType = PxGeometryType::eINVALID; break;
+    case PxGeometryType::eBOX:
+        mBox = static_cast<const PxBoxGeometry&>(g);
+        break;
+    case PxGeometryType::eSPHERE:
+        mSphere = static_cast<const PxSphereGeometry&>(g);
+        break;
+    case PxGeometryType::eCAPSULE:
+        mCapsule = static_cast<const PxCapsuleGeometry&>(g);
+        break;
+    default:
+        mType = PxGeometryType::eINVALID;
+        break;
     }
 }
 
@@ -45,9 +53,12 @@ const PxGeometry& PxGeometryHolder::any() const
 {
     switch (mType)
     {
-    case PxGeometryType::eSPHERE: return mSphere;
-    case PxGeometryType::eCAPSULE: return mCapsule;
-    default: return mBox;
+    case PxGeometryType::eSPHERE:
+        return mSphere;
+    case PxGeometryType::eCAPSULE:
+        return mCapsule;
+    default:
+        return mBox;
     }
 }
 
@@ -75,10 +86,14 @@ bool IsValidGeometry(const PxGeometry& g)
 {
     switch (g.getType())
     {
-    case PxGeometryType::eBOX: return static_cast<const PxBoxGeometry&>(g).isValid();
-    case PxGeometryType::eSPHERE: return static_cast<const PxSphereGeometry&>(g).isValid();
-    case PxGeometryType::eCAPSULE: return static_cast<const PxCapsuleGeometry&>(g).isValid();
-    default: return false;
+    case PxGeometryType::eBOX:
+        return static_cast<const PxBoxGeometry&>(g).isValid();
+    case PxGeometryType::eSPHERE:
+        return static_cast<const PxSphereGeometry&>(g).isValid();
+    case PxGeometryType::eCAPSULE:
+        return static_cast<const PxCapsuleGeometry&>(g).isValid();
+    default:
+        return false;
     }
 }
 
@@ -95,9 +110,12 @@ btCollisionShape* MakeBulletShape(const PxGeometryHolder& g)
         box->setMargin(std::min(0.01f, smallest * 0.5f));
         return box;
     }
-    case PxGeometryType::eSPHERE: return new btSphereShape(g.sphere().radius);
-    case PxGeometryType::eCAPSULE: return new btCapsuleShapeX(g.capsule().radius, 2.0f * g.capsule().halfHeight);
-    default: return new btEmptyShape();
+    case PxGeometryType::eSPHERE:
+        return new btSphereShape(g.sphere().radius);
+    case PxGeometryType::eCAPSULE:
+        return new btCapsuleShapeX(g.capsule().radius, 2.0f * g.capsule().halfHeight);
+    default:
+        return new btEmptyShape();
     }
 }
 
@@ -447,8 +465,8 @@ void ActorCore::RebuildCompound()
             ++simulated;
         }
     const PxTransform child = simulated == 1 ? cmass.getInverse() * single->mLocalPose : PxTransform();
-    const bool centred = simulated == 1 && child.p == PxVec3(0, 0, 0) && child.q.x == 0 && child.q.y == 0 &&
-                         child.q.z == 0;
+    const bool centred =
+        simulated == 1 && child.p == PxVec3(0, 0, 0) && child.q.x == 0 && child.q.y == 0 && child.q.z == 0;
     if (centred)
     {
         // One shape at the mass frame needs no compound: Bullet's direct
@@ -494,8 +512,7 @@ void ActorCore::UpdateMaterial()
 }
 
 // ---- actors ----
-template <class Base>
-class RigidActorImpl : public Base
+template <class Base> class RigidActorImpl : public Base
 {
 public:
     RigidActorImpl(bool dynamic, const PxTransform& pose) : mCore(*this, dynamic, pose) {}
@@ -723,10 +740,18 @@ public:
         btRigidBody& b = *mCore.body;
         switch (mode)
         {
-        case PxForceMode::eFORCE: b.applyCentralForce(ToBt(force)); break;
-        case PxForceMode::eIMPULSE: b.applyCentralImpulse(ToBt(force)); break;
-        case PxForceMode::eVELOCITY_CHANGE: b.setLinearVelocity(b.getLinearVelocity() + ToBt(force)); break;
-        case PxForceMode::eACCELERATION: b.applyCentralForce(ToBt(force) * mMass); break;
+        case PxForceMode::eFORCE:
+            b.applyCentralForce(ToBt(force));
+            break;
+        case PxForceMode::eIMPULSE:
+            b.applyCentralImpulse(ToBt(force));
+            break;
+        case PxForceMode::eVELOCITY_CHANGE:
+            b.setLinearVelocity(b.getLinearVelocity() + ToBt(force));
+            break;
+        case PxForceMode::eACCELERATION:
+            b.applyCentralForce(ToBt(force) * mMass);
+            break;
         }
         if (autowake)
             b.activate(true);
@@ -741,9 +766,15 @@ public:
         const btVector3 t = ToBt(torque);
         switch (mode)
         {
-        case PxForceMode::eFORCE: b.applyTorque(t); break;
-        case PxForceMode::eIMPULSE: b.applyTorqueImpulse(t); break;
-        case PxForceMode::eVELOCITY_CHANGE: b.setAngularVelocity(b.getAngularVelocity() + t); break;
+        case PxForceMode::eFORCE:
+            b.applyTorque(t);
+            break;
+        case PxForceMode::eIMPULSE:
+            b.applyTorqueImpulse(t);
+            break;
+        case PxForceMode::eVELOCITY_CHANGE:
+            b.setAngularVelocity(b.getAngularVelocity() + t);
+            break;
         case PxForceMode::eACCELERATION:
         {
             // World inertia times the angular acceleration.
@@ -884,10 +915,14 @@ float CombineValue(float a, float b, int modeA, int modeB)
 {
     switch (PxCombineMode(std::max(modeA, modeB)))
     {
-    case PxCombineMode::eMIN: return std::min(a, b);
-    case PxCombineMode::eMULTIPLY: return a * b;
-    case PxCombineMode::eMAX: return std::max(a, b);
-    default: return 0.5f * (a + b);
+    case PxCombineMode::eMIN:
+        return std::min(a, b);
+    case PxCombineMode::eMULTIPLY:
+        return a * b;
+    case PxCombineMode::eMAX:
+        return std::max(a, b);
+    default:
+        return 0.5f * (a + b);
     }
 }
 btScalar CombinedFriction(const btCollisionObject* a, const btCollisionObject* b)
@@ -896,8 +931,7 @@ btScalar CombinedFriction(const btCollisionObject* a, const btCollisionObject* b
 }
 btScalar CombinedRestitution(const btCollisionObject* a, const btCollisionObject* b)
 {
-    return CombineValue(float(a->getRestitution()), float(b->getRestitution()), a->getUserIndex3(),
-                        b->getUserIndex3());
+    return CombineValue(float(a->getRestitution()), float(b->getRestitution()), a->getUserIndex3(), b->getUserIndex3());
 }
 
 SceneImpl::SceneImpl(PxPhysics& physics, const PxSceneDesc& desc)
@@ -1292,8 +1326,8 @@ namespace
 struct MassPart
 {
     float volume;
-    PxVec3 centre;     // in actor space
-    float inertia[9];  // about the part's centre, actor axes, per unit density
+    PxVec3 centre;    // in actor space
+    float inertia[9]; // about the part's centre, actor axes, per unit density
 };
 
 void RotateTensor(const PxQuat& q, const PxVec3& diagonal, float out[9])
@@ -1340,12 +1374,13 @@ bool PartOf(const PxShape& shape, MassPart& part)
         const float caps = 4.0f / 3.0f * float(M_PI) * r * r * r;
         part.volume = cyl + caps;
         const float ix = cyl * r * r * 0.5f + caps * 0.4f * r * r;
-        const float iy = cyl * (3.0f * r * r + 4.0f * hh * hh) / 12.0f +
-                         caps * (0.4f * r * r + hh * hh + 0.75f * hh * r);
+        const float iy =
+            cyl * (3.0f * r * r + 4.0f * hh * hh) / 12.0f + caps * (0.4f * r * r + hh * hh + 0.75f * hh * r);
         d = PxVec3(ix, iy, iy);
         break;
     }
-    default: return false;
+    default:
+        return false;
     }
     const PxTransform pose = shape.getLocalPose();
     part.centre = pose.p;
@@ -1484,12 +1519,15 @@ PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, fl
             extents[i] = std::fabs(c0[i]) * h.x + std::fabs(c1[i]) * h.y + std::fabs(c2[i]) * h.z;
         break;
     }
-    case PxGeometryType::eSPHERE: extents = PxVec3(g.sphere().radius, g.sphere().radius, g.sphere().radius); break;
+    case PxGeometryType::eSPHERE:
+        extents = PxVec3(g.sphere().radius, g.sphere().radius, g.sphere().radius);
+        break;
     case PxGeometryType::eCAPSULE:
         for (int i = 0; i < 3; ++i)
             extents[i] = std::fabs(c0[i]) * g.capsule().halfHeight + g.capsule().radius;
         break;
-    default: break;
+    default:
+        break;
     }
     extents = extents * inflation;
     return PxBounds3{pose.p - extents, pose.p + extents};

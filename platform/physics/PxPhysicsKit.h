@@ -236,7 +236,10 @@ class PxBoxGeometry : public PxGeometry
 public:
     PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
     explicit PxBoxGeometry(const PxVec3& he) : PxGeometry(PxGeometryType::eBOX), halfExtents(he) {}
-    bool isValid() const { return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0; }
+    bool isValid() const
+    {
+        return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
+    }
     PxVec3 halfExtents;
 };
 
@@ -344,7 +347,6 @@ enum Enum : PxU32
 typedef PxU32 PxShapeFlags;
 
 class PxRigidActor;
-class PxShapeImpl;
 
 class PxShape
 {

@@ -27,8 +27,7 @@ const int64_t kCrateRendererLocalID = 64;
 const int64_t kCrateColliderLocalID = 65;
 const int64_t kCrateBodyLocalID = 66;
 
-template <class T>
-T* Make()
+template <class T> T* Make()
 {
     return static_cast<T*>(Object::CreateByType(TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
 }

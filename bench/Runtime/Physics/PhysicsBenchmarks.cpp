@@ -31,8 +31,7 @@ Vector3f GridPosition(int i)
     return Vector3f(float(i % 25) * 2.0f, 1000.0f + float(i / 25) * 2.0f, 0);
 }
 
-template <class T>
-T* Add(GameObject* go)
+template <class T> T* Add(GameObject* go)
 {
     T* c = NewTestObject<T>();
     c->Reset();

@@ -26,14 +26,10 @@ namespace
 class ColliderTest : public PhysicsTest
 {
 protected:
-    void SetUp() override
-    {
-        PhysicsTest::SetUp();
-    }
+    void SetUp() override { PhysicsTest::SetUp(); }
 };
 
-template <class T>
-T* AddComponent(GameObject* go)
+template <class T> T* AddComponent(GameObject* go)
 {
     T* c = NewTestObject<T>();
     c->Reset();
@@ -74,8 +70,8 @@ TEST_F(ColliderTest, ShapesGetTheirFlagsOnStaticAndDynamicActors)
 
 TEST_F(ColliderTest, ContactReportBitsFollowTheHandledMessages)
 {
-    for (auto [mask, bits] : {std::pair{1u, 0x21C00u}, std::pair{3u, 0x21C00u}, std::pair{2u, 0x21400u},
-                              std::pair{0u, 0u}})
+    for (auto [mask, bits] :
+         {std::pair{1u, 0x21C00u}, std::pair{3u, 0x21C00u}, std::pair{2u, 0x21400u}, std::pair{0u, 0u}})
     {
         GameObject* go = MakeTestGameObject("Listener");
         go->SetLayer(5);
@@ -200,9 +196,10 @@ TEST_F(ColliderTest, SphereAndCapsuleDimensions)
         Vector3f scale;
         float expectRadius, expectLength;
     };
-    for (const Case& c : {Case{0.5f, 1, 1, Vector3f(1, 1, 1), 0.5f, 1e-5f}, Case{0.5f, 4, 0, Vector3f(2, 1, 3), 1.5f, 5},
-                          // Out of range: along x, as the axis rotation lays it.
-                          Case{0.5f, 4, 7, Vector3f(2, 1, 3), 1.5f, 5}, Case{0.5f, 4, -1, Vector3f(2, 1, 3), 1.5f, 5}})
+    for (const Case& c :
+         {Case{0.5f, 1, 1, Vector3f(1, 1, 1), 0.5f, 1e-5f}, Case{0.5f, 4, 0, Vector3f(2, 1, 3), 1.5f, 5},
+          // Out of range: along x, as the axis rotation lays it.
+          Case{0.5f, 4, 7, Vector3f(2, 1, 3), 1.5f, 5}, Case{0.5f, 4, -1, Vector3f(2, 1, 3), 1.5f, 5}})
     {
         SCOPED_TRACE(c.direction);
         GameObject* go = MakeTestGameObject("Capsule");
@@ -238,8 +235,7 @@ struct OldBox
     PPtr<Object> gameObject;
     bool isTrigger = false, enabled = true;
     Vector3f extents{0.5f, 1, 2};
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.SetVersion(1);
         t.Transfer(enabled, "m_Enabled");
@@ -257,18 +253,22 @@ TEST_F(ColliderTest, ShapeFieldsRoundTripAndOldBoxesLoadTheirExtents)
     ReadAsStored(old, "BoxCollider", *box);
     EXPECT_EQ(box->GetSize(), Vector3f(1, 2, 4));
     box->SetCenter(Vector3f(1, 2, 3));
-    ExpectObjectRoundTrips<BoxCollider>(*box, [](BoxCollider& c, RoundTripReader) {
-        EXPECT_EQ(c.GetSize(), Vector3f(1, 2, 4));
-        EXPECT_EQ(c.GetCenter(), Vector3f(1, 2, 3));
-    });
+    ExpectObjectRoundTrips<BoxCollider>(*box,
+                                        [](BoxCollider& c, RoundTripReader)
+                                        {
+                                            EXPECT_EQ(c.GetSize(), Vector3f(1, 2, 4));
+                                            EXPECT_EQ(c.GetCenter(), Vector3f(1, 2, 3));
+                                        });
     CapsuleCollider* capsule = NewTestObject<CapsuleCollider>();
     capsule->Reset();
     capsule->SetDirection(2);
     capsule->SetHeight(3);
-    ExpectObjectRoundTrips<CapsuleCollider>(*capsule, [](CapsuleCollider& c, RoundTripReader) {
-        EXPECT_EQ(c.GetDirection(), 2);
-        EXPECT_EQ(c.GetHeight(), 3.0f);
-    });
+    ExpectObjectRoundTrips<CapsuleCollider>(*capsule,
+                                            [](CapsuleCollider& c, RoundTripReader)
+                                            {
+                                                EXPECT_EQ(c.GetDirection(), 2);
+                                                EXPECT_EQ(c.GetHeight(), 3.0f);
+                                            });
     SphereCollider* sphere = NewTestObject<SphereCollider>();
     sphere->Reset();
     sphere->SetRadius(2);
@@ -282,7 +282,8 @@ TEST_F(RigidbodyTest, MassIsClampedAndANaNMassRefused)
 {
     GameObject* go = MakeBox("Body", Vector3f(0, 3, 0), Vector3f(1, 1, 1), true);
     Rigidbody* body = go->QueryComponent<Rigidbody>();
-    for (auto [in, out] : {std::pair{0.0f, 1e-7f}, std::pair{2e9f, 1e9f}, std::pair{-5.0f, 1e-7f}, std::pair{3.0f, 3.0f}})
+    for (auto [in, out] :
+         {std::pair{0.0f, 1e-7f}, std::pair{2e9f, 1e9f}, std::pair{-5.0f, 1e-7f}, std::pair{3.0f, 3.0f}})
     {
         body->SetMass(in);
         EXPECT_EQ(body->GetStoredMass(), out);
@@ -299,7 +300,7 @@ TEST_F(RigidbodyTest, VelocitiesAndForcesReachTheKitAsMapped)
 {
     GameObject* go = MakeBox("Body", Vector3f(0, 3, 0), Vector3f(1, 1, 1), true);
     Rigidbody* body = go->QueryComponent<Rigidbody>();
-    body->SetConstraints(kFreezePositionY);
+    body->SetConstraints(RigidbodyConstraints::FreezePositionY);
     body->SetVelocity(Vector3f(10, 5, 0));
     EXPECT_EQ(body->GetVelocity(), Vector3f(10, 0, 0));
     body->SetConstraints(0);
@@ -310,9 +311,10 @@ TEST_F(RigidbodyTest, VelocitiesAndForcesReachTheKitAsMapped)
         PxForceMode kit;
         float factor;
     };
-    for (const Case& c : {Case{Acceleration, PxForceMode::eFORCE, 2}, Case{VelocityChange, PxForceMode::eIMPULSE, 2},
-                          Case{Impulse, PxForceMode::eIMPULSE, 1}, Case{Force, PxForceMode::eFORCE, 1},
-                          Case{3, PxForceMode::eFORCE, 1}})
+    for (const Case& c :
+         {Case{ForceMode::Acceleration, PxForceMode::eFORCE, 2},
+          Case{ForceMode::VelocityChange, PxForceMode::eIMPULSE, 2}, Case{ForceMode::Impulse, PxForceMode::eIMPULSE, 1},
+          Case{ForceMode::Force, PxForceMode::eFORCE, 1}, Case{3, PxForceMode::eFORCE, 1}})
     {
         body->AddForce(Vector3f(1, 2, 3), c.mode);
         PxVec3 v;
@@ -321,7 +323,7 @@ TEST_F(RigidbodyTest, VelocitiesAndForcesReachTheKitAsMapped)
         EXPECT_EQ(mode, c.kit) << c.mode;
         EXPECT_EQ(v, PxVec3(c.factor, 2 * c.factor, 3 * c.factor)) << c.mode;
     }
-    body->AddTorque(Vector3f(1, 0, 0), Acceleration);
+    body->AddTorque(Vector3f(1, 0, 0), ForceMode::Acceleration);
     PxVec3 t;
     PxForceMode mode;
     body->GetActor()->getLastTorque(t, mode);
@@ -349,8 +351,7 @@ namespace
 struct OldBody
 {
     bool freezeRotation = true;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.SetVersion(1);
         t.Transfer(freezeRotation, "m_FreezeRotation");
@@ -368,12 +369,14 @@ TEST_F(RigidbodyTest, FieldsRoundTripAndOldFreezeRotationLoads)
     body->SetMass(3);
     body->SetDrag(0.5f);
     body->SetCollisionDetectionMode(2);
-    ExpectObjectRoundTrips<Rigidbody>(*body, [](Rigidbody& b, RoundTripReader) {
-        EXPECT_EQ(b.GetConstraints(), 112);
-        EXPECT_EQ(b.GetStoredMass(), 3.0f);
-        EXPECT_EQ(b.GetDrag(), 0.5f);
-        EXPECT_EQ(b.GetCollisionDetectionMode(), 2);
-    });
+    ExpectObjectRoundTrips<Rigidbody>(*body,
+                                      [](Rigidbody& b, RoundTripReader)
+                                      {
+                                          EXPECT_EQ(b.GetConstraints(), 112);
+                                          EXPECT_EQ(b.GetStoredMass(), 3.0f);
+                                          EXPECT_EQ(b.GetDrag(), 0.5f);
+                                          EXPECT_EQ(b.GetCollisionDetectionMode(), 2);
+                                      });
 }
 
 TEST_F(RigidbodyTest, RotationsMustBeUnitLength)
@@ -526,9 +529,9 @@ TEST_F(RigidbodyTest, GravityConstraintsAndKinematicSwitchWakeAsTheyShould)
     EXPECT_FALSE(body->IsSleeping());
     Step(250);
     ASSERT_TRUE(body->IsSleeping());
-    body->SetConstraints(kFreezeRotation);
+    body->SetConstraints(RigidbodyConstraints::FreezeRotation);
     EXPECT_TRUE(body->IsSleeping());
-    body->SetConstraints(kFreezeRotationX);
+    body->SetConstraints(RigidbodyConstraints::FreezeRotationX);
     EXPECT_FALSE(body->IsSleeping());
     // A kinematic body follows its transform and ignores forces.
     body->SetIsKinematic(true);
@@ -537,7 +540,7 @@ TEST_F(RigidbodyTest, GravityConstraintsAndKinematicSwitchWakeAsTheyShould)
     Step();
     EXPECT_NEAR(KitY(go), 5.0f, 1e-5f);
     EXPECT_NEAR(go->GetTransform()->GetPosition().y, 5.0f, 1e-5f);
-    body->AddForce(Vector3f(0, 100, 0), Impulse);
+    body->AddForce(Vector3f(0, 100, 0), ForceMode::Impulse);
     Step();
     EXPECT_NEAR(KitY(go), 5.0f, 1e-5f);
     body->SetIsKinematic(false);

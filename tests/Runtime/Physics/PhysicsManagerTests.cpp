@@ -141,8 +141,7 @@ struct StoredPhysicsManager
     bool hitTriggers = true;
     const char* hitTriggersName = "m_QueriesHitTriggers";
 
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.SetVersion(version);
         t.Transfer(bounce, bounceName);
@@ -166,7 +165,8 @@ TEST_F(PhysicsManagerTest, OlderAndOutOfRangeSettingsLoadSoundly)
         bool hitTriggers;
         const char* message;
     };
-    auto stored = [](auto edit) {
+    auto stored = [](auto edit)
+    {
         StoredPhysicsManager s;
         edit(s);
         return s;
@@ -181,13 +181,18 @@ TEST_F(PhysicsManagerTest, OlderAndOutOfRangeSettingsLoadSoundly)
         {"version 1 trigger name",
          stored([](auto& s) { s.version = 1, s.hitTriggers = false, s.hitTriggersName = "m_RaycastsHitTriggers"; }), 6,
          1, 2, 0.01f, false, nullptr},
-        {"old names", stored([](auto& s) {
-             s.bounce = 3, s.bounceName = "m_BounceTreshold", s.iterations = 9, s.iterationsName = "m_SolverIterationCount";
-             s.velocityIterations = 4, s.velocityName = "m_SolverVelocityIterationCount";
-         }),
+        {"old names",
+         stored(
+             [](auto& s)
+             {
+                 s.bounce = 3, s.bounceName = "m_BounceTreshold", s.iterations = 9,
+                 s.iterationsName = "m_SolverIterationCount";
+                 s.velocityIterations = 4, s.velocityName = "m_SolverVelocityIterationCount";
+             }),
          9, 4, 3, 0.01f, true, nullptr},
-        {"other velocity name", stored([](auto& s) { s.velocityIterations = 7, s.velocityName = "m_SolverVelocityIterations"; }),
-         6, 7, 2, 0.01f, true, nullptr},
+        {"other velocity name",
+         stored([](auto& s) { s.velocityIterations = 7, s.velocityName = "m_SolverVelocityIterations"; }), 6, 7, 2,
+         0.01f, true, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -218,14 +223,16 @@ TEST_F(PhysicsManagerTest, EverySettingRoundTripsThroughTheReaders)
     m_Manager->SetEnablePCM(false);
     m_Manager->SetEnableAdaptiveForce(true);
     m_Manager->IgnoreLayerCollision(2, 7, true);
-    ExpectObjectRoundTrips<PhysicsManager>(*m_Manager, [&](PhysicsManager& copy, RoundTripReader) {
-        EXPECT_EQ(copy.GetGravity(), Vector3f(1, -2, 3));
-        EXPECT_EQ(copy.GetDefaultContactOffset(), 0.05f);
-        EXPECT_FALSE(copy.GetEnablePCM());
-        EXPECT_TRUE(copy.GetEnableAdaptiveForce());
-        EXPECT_TRUE(copy.GetIgnoreLayerCollision(7, 2));
-        EXPECT_FALSE(copy.GetIgnoreLayerCollision(7, 3));
-    });
+    ExpectObjectRoundTrips<PhysicsManager>(*m_Manager,
+                                           [&](PhysicsManager& copy, RoundTripReader)
+                                           {
+                                               EXPECT_EQ(copy.GetGravity(), Vector3f(1, -2, 3));
+                                               EXPECT_EQ(copy.GetDefaultContactOffset(), 0.05f);
+                                               EXPECT_FALSE(copy.GetEnablePCM());
+                                               EXPECT_TRUE(copy.GetEnableAdaptiveForce());
+                                               EXPECT_TRUE(copy.GetIgnoreLayerCollision(7, 2));
+                                               EXPECT_FALSE(copy.GetIgnoreLayerCollision(7, 3));
+                                           });
 }
 
 namespace
@@ -275,8 +282,8 @@ TEST_F(PhysicsManagerTest, ErrorsReachTheLogByCode)
         size_t entries;
         int logType;
     };
-    for (const Case& c : {Case{ePERF_WARNING, 0, 0}, Case{eDEBUG_WARNING, 0, 0},
-                          Case{eDEBUG_INFO, 1, kLogTypeLog}, Case{eINVALID_PARAMETER, 1, kLogTypeError}})
+    for (const Case& c : {Case{ePERF_WARNING, 0, 0}, Case{eDEBUG_WARNING, 0, 0}, Case{eDEBUG_INFO, 1, kLogTypeLog},
+                          Case{eINVALID_PARAMETER, 1, kLogTypeError}})
     {
         SCOPED_TRACE(int(c.code));
         LogCapture log;
@@ -381,8 +388,8 @@ TEST_F(PhysicsManagerTest, MaterialsFollowTheirPropertiesIntoTheKit)
         m->AfterLoad(0);
         ASSERT_NE(m->GetKitMaterial(), nullptr);
         EXPECT_EQ(m->GetKitMaterial()->getRestitution(), kit);
-        ExpectObjectRoundTrips<PhysicMaterial>(
-            *m, [&](PhysicMaterial& copy, RoundTripReader) { EXPECT_EQ(copy.GetBounciness(), stored); });
+        ExpectObjectRoundTrips<PhysicMaterial>(*m, [&](PhysicMaterial& copy, RoundTripReader)
+                                               { EXPECT_EQ(copy.GetBounciness(), stored); });
     }
     // The project default goes into the kit's slot 0 at once.
     m->SetDynamicFriction(0.25f);
@@ -399,8 +406,7 @@ namespace
 struct OldMaterial
 {
     float dynamicFriction = 0.6f, staticFriction = 0.6f, bouncyness = 0.3f;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(dynamicFriction, "dynamicFriction");
         t.Transfer(staticFriction, "staticFriction");

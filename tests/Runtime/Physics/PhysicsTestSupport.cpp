@@ -20,8 +20,7 @@ void OnVelocity(Object* receiver, int, MessageData& data)
 
 void AddListenerCallbacks(MessageHandler& handler)
 {
-    handler.RegisterMessageCallback(TypeOf<CollisionListener>(), kOnDidVelocityChange, &OnVelocity,
-                                    TypeOf<Vector3f>());
+    handler.RegisterMessageCallback(TypeOf<CollisionListener>(), kOnDidVelocityChange, &OnVelocity, TypeOf<Vector3f>());
 }
 } // namespace
 

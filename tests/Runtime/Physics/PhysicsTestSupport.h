@@ -10,12 +10,12 @@
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/Physics/PhysicsManager.h"
 
 #include "Runtime/Objects/GameObject.h"
 
@@ -56,8 +56,7 @@ protected:
 
 // Writes `old` with the stream writer and reads it into `target` through
 // the tree of `old`, as a file of an older version is read.
-template <class Old>
-void ReadAsStored(Old& old, const char* rootType, Object& target)
+template <class Old> void ReadAsStored(Old& old, const char* rootType, Object& target)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     MemoryCacheWriter sink(bytes);

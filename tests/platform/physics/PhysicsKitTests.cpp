@@ -50,10 +50,12 @@ public:
     void submitTask(PxBaseTask& task) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        threads.emplace_back([&task] {
-            task.run();
-            task.release();
-        });
+        threads.emplace_back(
+            [&task]
+            {
+                task.run();
+                task.release();
+            });
     }
     PxU32 getWorkerCount() const override { return 2; }
     void Join()
