@@ -546,7 +546,10 @@ void Rigidbody::UpdateMassDistribution()
 
 void Rigidbody::MarkVehicleDirty()
 {
-    // The vehicles module marks the vehicle at m_VehicleIndex once it lands.
+    if (m_VehicleIndex == -1)
+        return;
+    // The vehicles module marks the vehicle at m_VehicleIndex once it
+    // reaches physics through its interface.
 }
 
 // ---- velocities and forces ----

@@ -111,6 +111,7 @@ public:
     bool IsSleeping() const;
     void SyncPoseFromTransform();
     void MarkVehicleDirty();
+    int32_t GetVehicleIndex() const { return m_VehicleIndex; }
     void UpdateMassDistribution();
     void SetInterpolation(uint8_t mode);
     uint8_t GetInterpolation() const { return m_Interpolate; }
@@ -131,8 +132,8 @@ private:
 
     PhysicsDepthNode m_DepthNode;
     physx::PxRigidDynamic* m_Actor = nullptr;
-    void* m_Vehicle = nullptr;
-    void* m_WheelResults = nullptr;
+    // The vehicle registry's index of this body's wheel set, -1 for none;
+    // the vehicle and its wheel results arrive with the wheel colliders.
     int32_t m_VehicleIndex = -1;
     float m_Mass = 1;
     float m_Drag = 0;
