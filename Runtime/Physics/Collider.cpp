@@ -495,7 +495,10 @@ Rigidbody* Collider::GetRigidbody() const
 AABB Collider::GetBounds() const
 {
     if (m_Shape == nullptr || m_Shape->getActor() == nullptr)
-        return AABB(GetGameObject().GetTransform()->GetPosition(), Vector3f(0, 0, 0));
+    {
+        Transform* t = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransform() : nullptr;
+        return AABB(t != nullptr ? t->GetPosition() : Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    }
     const PxBounds3 b = PxShapeExt::getWorldBounds(*m_Shape, *m_Shape->getActor(), 1.0f);
     const Vector3f mn = ToVector3(b.minimum), mx = ToVector3(b.maximum);
     return AABB((mn + mx) * 0.5f, (mx - mn) * 0.5f);

@@ -23,6 +23,22 @@ const char kNegativeScaleWarning[] =
 constexpr float kFloatEpsilon = 1.1920929e-7f;
 constexpr uint32_t kSetterFlags = 0x80000003u;
 
+// Without a transform (a detached component) the collider's own values.
+Transform* TransformOf(const Zazav::Component& c)
+{
+    return c.GetGameObjectPtr() != nullptr ? c.GetGameObject().GetTransform() : nullptr;
+}
+Vector3f LossyScaleOf(const Zazav::Component& c)
+{
+    Transform* t = TransformOf(c);
+    return t != nullptr ? t->GetWorldScaleLossy() : Vector3f(1, 1, 1);
+}
+Vector3f WorldPointOf(const Zazav::Component& c, const Vector3f& p)
+{
+    Transform* t = TransformOf(c);
+    return t != nullptr ? t->TransformPoint(p) : p;
+}
+
 Matrix4x4f TR(const Vector3f& p, const Quaternionf& q)
 {
     Matrix4x4f m;
@@ -98,7 +114,7 @@ void BoxCollider::SmartReset()
 
 Vector3f BoxCollider::GetWorldHalfExtents()
 {
-    const Vector3f s = GetGameObject().GetTransform()->GetWorldScaleLossy();
+    const Vector3f s = LossyScaleOf(*this);
     Vector3f h = Scale(m_Size, s) * 0.5f;
     bool negative = false;
     for (int axis = 0; axis < 3; ++axis)
@@ -118,7 +134,7 @@ Vector3f BoxCollider::GetWorldHalfExtents()
 
 Vector3f BoxCollider::GetWorldCenter() const
 {
-    return GetGameObject().GetTransform()->TransformPoint(m_Center);
+    return WorldPointOf(*this, m_Center);
 }
 
 void BoxCollider::Create(Rigidbody* ignored)
@@ -218,14 +234,14 @@ void SphereCollider::SmartReset()
 
 float SphereCollider::GetWorldRadius() const
 {
-    const Vector3f s = GetGameObject().GetTransform()->GetWorldScaleLossy();
+    const Vector3f s = LossyScaleOf(*this);
     const float r = m_Radius * std::max(std::fabs(s.x), std::max(std::fabs(s.y), std::fabs(s.z)));
     return std::max(std::fabs(r), 1e-5f);
 }
 
 Vector3f SphereCollider::GetWorldCenter() const
 {
-    return GetGameObject().GetTransform()->TransformPoint(m_Center);
+    return WorldPointOf(*this, m_Center);
 }
 
 void SphereCollider::Create(Rigidbody* ignored)
@@ -350,7 +366,7 @@ Quaternionf CapsuleCollider::AxisRotation(int direction)
 
 void CapsuleCollider::GetWorldRadiusAndLength(float& radius, float& length) const
 {
-    const Vector3f s = GetGameObject().GetTransform()->GetWorldScaleLossy();
+    const Vector3f s = LossyScaleOf(*this);
     // Out-of-range directions lie along x, as the axis rotation has them.
     const int d = (m_Direction >= 0 && m_Direction <= 2) ? m_Direction : 0;
     const int a = (d + 1) % 3, b = (d + 2) % 3;
@@ -362,7 +378,7 @@ void CapsuleCollider::GetWorldRadiusAndLength(float& radius, float& length) cons
 
 Vector3f CapsuleCollider::GetWorldCenter() const
 {
-    return GetGameObject().GetTransform()->TransformPoint(m_Center);
+    return WorldPointOf(*this, m_Center);
 }
 
 Matrix4x4f CapsuleCollider::GetWorldMatrix() const

@@ -618,3 +618,19 @@ TEST_F(RigidbodyTest, DeactivationTakesTheBodyOutOfTheSceneAndActivationBringsIt
     EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_DYNAMIC), 1u);
     EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_STATIC), 0u);
 }
+
+TEST_F(ColliderTest, DetachedCollidersAnswerWithTheirOwnValues)
+{
+    SphereCollider* sphere = NewTestObject<SphereCollider>();
+    sphere->Reset();
+    sphere->SetRadius(-2);
+    EXPECT_EQ(sphere->GetWorldRadius(), 2.0f);
+    EXPECT_EQ(sphere->GetBounds().extent, Vector3f(0, 0, 0));
+    BoxCollider* box = NewTestObject<BoxCollider>();
+    box->Reset();
+    box->SetSize(Vector3f(2, -4, 6));
+    EXPECT_EQ(box->GetWorldHalfExtents(), Vector3f(1, 2, 3));
+    EXPECT_FALSE(box->IsNegativeScaleReportQueued()); // no shape, no report
+    box->AfterLoad(0);
+    EXPECT_EQ(box->GetShape(), nullptr);
+}
