@@ -49,8 +49,8 @@
 #include "tools/sample-data/SamplePhysics.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
-const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
-const int kSampleSceneObjectCount = 5;
+const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon", "Crate"};
+const int kSampleSceneObjectCount = 6;
 const char kSampleShaderName[] = "Zazav/UnlitColor";
 const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
@@ -60,7 +60,7 @@ const char kSampleScreenSpaceShadowShaderName[] = "Hidden/ScreenSpaceShadows";
 namespace
 {
 // Parent index of each scene object (-1 for the root).
-const int kSampleSceneParents[] = {-1, 0, 0, 2, 2};
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 1};
 // "Player" (game object 2 at local id 5) carries the sample's script component.
 const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
@@ -70,6 +70,8 @@ const int64_t kSampleScriptLocalID = 2;
 // object 1) the cube's mesh filter and renderer, after the script component.
 const int kSampleCameraIndex = 3;
 const int kSampleCubeIndex = 1;
+// "Crate" (game object 5, under "Ground") falls onto it (SamplePhysics.h).
+const int kSampleCrateIndex = 5;
 const int64_t kSampleCameraLocalID = kSampleBehaviourLocalID + 1;
 const int64_t kSampleMeshFilterLocalID = kSampleBehaviourLocalID + 2;
 const int64_t kSampleMeshRendererLocalID = kSampleBehaviourLocalID + 3;
@@ -608,7 +610,8 @@ bool WriteScene(const std::string& path)
     w.AddObject(kSampleMeshFilterLocalID, *filter);
     w.AddObject(kSampleMeshRendererLocalID, *renderer);
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
-    AddSamplePhysicsObjects(w, *cubeObject, *transforms[0], meshRef->GetInstanceID(), sharedAssets);
+    AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
+                            sharedAssets);
     return w.WriteToFile(path);
 }
 // The built-in resources: the primitive meshes, and the error and clear

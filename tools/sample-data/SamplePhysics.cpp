@@ -20,8 +20,6 @@ namespace
 const int64_t kCrateMaterialLocalID = 5; // in "sharedassets0.assets"
 // In level0, clear of the scene's other objects.
 const int64_t kGroundColliderLocalID = 60;
-const int64_t kCrateObjectLocalID = 61;
-const int64_t kCrateTransformLocalID = 62;
 const int64_t kCrateFilterLocalID = 63;
 const int64_t kCrateRendererLocalID = 64;
 const int64_t kCrateColliderLocalID = 65;
@@ -43,41 +41,34 @@ void AddSampleCrateMaterial(SerializedFileWriter& w, Shader& shader)
     w.AddObject(kCrateMaterialLocalID, *material);
 }
 
-void AddSamplePhysicsObjects(SerializedFileWriter& w, GameObject& ground, Transform& parent, int32_t meshID,
+void AddSamplePhysicsObjects(SerializedFileWriter& w, GameObject& ground, GameObject& crate, int32_t meshID,
                              int32_t sharedAssets)
 {
     BoxCollider* groundBox = Make<BoxCollider>();
     groundBox->Reset();
     ground.AddComponentInternal(groundBox);
 
-    GameObject* crate = Make<GameObject>();
-    crate->SetName("Crate");
-    crate->SetSelfActiveFlagInternal(true);
-    Transform* t = Make<Transform>();
-    t->Reset();
-    crate->AddComponentInternal(t);
-    t->SetParent(&parent, 0);
+    // Ground sits at the origin with unit scale, so local is world here.
+    Transform* t = crate.GetTransform();
     t->SetLocalPosition(kSampleCrateStart);
     t->SetLocalScale(Vector3f(kSampleCrateSize, kSampleCrateSize, kSampleCrateSize));
     Object* materialRef = Make<Material>();
     w.MapReference(materialRef->GetInstanceID(), sharedAssets, kCrateMaterialLocalID);
     MeshFilter* filter = Make<MeshFilter>();
-    crate->AddComponentInternal(filter);
+    crate.AddComponentInternal(filter);
     filter->SetSharedMesh(meshID);
     MeshRenderer* renderer = Make<MeshRenderer>();
-    crate->AddComponentInternal(renderer);
+    crate.AddComponentInternal(renderer);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(materialRef->GetInstanceID(), 0);
     BoxCollider* box = Make<BoxCollider>();
     box->Reset();
-    crate->AddComponentInternal(box);
+    crate.AddComponentInternal(box);
     Rigidbody* body = Make<Rigidbody>();
     body->Reset();
-    crate->AddComponentInternal(body);
+    crate.AddComponentInternal(body);
 
     w.AddObject(kGroundColliderLocalID, *groundBox);
-    w.AddObject(kCrateObjectLocalID, *crate);
-    w.AddObject(kCrateTransformLocalID, *t);
     w.AddObject(kCrateFilterLocalID, *filter);
     w.AddObject(kCrateRendererLocalID, *renderer);
     w.AddObject(kCrateColliderLocalID, *box);

@@ -11,7 +11,6 @@
 class GameObject;
 class SerializedFileWriter;
 class Shader;
-class Transform;
 
 extern const float kSampleCrateColor[4];
 extern const Vector3f kSampleCrateStart;
@@ -19,6 +18,7 @@ extern const float kSampleCrateSize;
 
 // The crate's material in "sharedassets0.assets".
 void AddSampleCrateMaterial(SerializedFileWriter& w, Shader& shader);
-// Ground's collider and the crate under `parent`, written into level0.
-void AddSamplePhysicsObjects(SerializedFileWriter& w, GameObject& ground, Transform& parent, int32_t meshID,
+// Ground's collider and the crate's pose and components (the crate game
+// object and its transform are the scene table's), written into level0.
+void AddSamplePhysicsObjects(SerializedFileWriter& w, GameObject& ground, GameObject& crate, int32_t meshID,
                              int32_t sharedAssets);
