@@ -634,3 +634,21 @@ TEST_F(ColliderTest, DetachedCollidersAnswerWithTheirOwnValues)
     box->AfterLoad(0);
     EXPECT_EQ(box->GetShape(), nullptr);
 }
+
+TEST_F(ColliderTest, AnInvalidSizeLeavesTheColliderWithoutAShape)
+{
+    GameObject* go = MakeTestGameObject("Box");
+    BoxCollider* box = NewTestObject<BoxCollider>();
+    box->Reset();
+    box->SetSize(Vector3f(std::numeric_limits<float>::quiet_NaN(), 1, 1));
+    LogCapture log;
+    go->AddComponentInternal(box);
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(GetPhysicsScene()->getNbActors(PxActorTypeFlag::eRIGID_STATIC), 0u);
+    // A valid size later builds it.
+    box->SetSize(Vector3f(1, 1, 1));
+    box->SetEnabled(false);
+    box->SetEnabled(true);
+    EXPECT_NE(box->GetShape(), nullptr);
+}
