@@ -46,9 +46,11 @@
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/OverlayAssets.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
+#include "tools/sample-data/SamplePhysics.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
-const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
-const int kSampleSceneObjectCount = 5;
+const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon", "Crate"};
+const int kSampleSceneObjectCount = 6;
 const char kSampleShaderName[] = "Zazav/UnlitColor";
 const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
@@ -58,7 +60,7 @@ const char kSampleScreenSpaceShadowShaderName[] = "Hidden/ScreenSpaceShadows";
 namespace
 {
 // Parent index of each scene object (-1 for the root).
-const int kSampleSceneParents[] = {-1, 0, 0, 2, 2};
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 1};
 // "Player" (game object 2 at local id 5) carries the sample's script component.
 const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
@@ -68,6 +70,8 @@ const int64_t kSampleScriptLocalID = 2;
 // object 1) the cube's mesh filter and renderer, after the script component.
 const int kSampleCameraIndex = 3;
 const int kSampleCubeIndex = 1;
+// "Crate" (game object 5, under "Ground") falls onto it (SamplePhysics.h).
+const int kSampleCrateIndex = 5;
 const int64_t kSampleCameraLocalID = kSampleBehaviourLocalID + 1;
 const int64_t kSampleMeshFilterLocalID = kSampleBehaviourLocalID + 2;
 const int64_t kSampleMeshRendererLocalID = kSampleBehaviourLocalID + 3;
@@ -477,6 +481,7 @@ bool WriteSharedAssets(const std::string& path)
     material->GetSavedProperties().m_Colors[colorID] =
         ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
     w.AddObject(kSampleMaterialLocalID, *material);
+    AddSampleCrateMaterial(w, *shader);
     return w.WriteToFile(path);
 }
 
@@ -626,6 +631,8 @@ bool WriteScene(const std::string& path)
     w.AddObject(kSampleMeshFilterLocalID, *filter);
     w.AddObject(kSampleMeshRendererLocalID, *renderer);
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
+    AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
+                            sharedAssets);
     return w.WriteToFile(path);
 }
 // The built-in resources: the primitive meshes, and the error and clear
@@ -674,6 +681,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Texture::RegisterClass(); // the splash images
     Texture2D::RegisterClass();
     RegisterSpriteClasses();
+    RegisterPhysicsModuleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

@@ -48,6 +48,7 @@
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -290,6 +291,7 @@ void RegisterModuleClasses()
     SkinnedMeshRenderer::RegisterClass();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
+    RegisterPhysicsModuleClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();
