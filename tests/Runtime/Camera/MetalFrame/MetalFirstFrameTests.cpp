@@ -85,16 +85,16 @@ TEST(MetalFirstFrame, TheSampleFrameClearsOnceAndDrawsTheCubeInItsColour)
         CHILD_CHECK(passes.size() == 1);
         CHILD_CHECK(passes[0].find(" load 2 store 1 clear 0.2 0.3 0.4 1 ") != std::string::npos);
 
-        // One draw of the cube's 36 indices, through the sample shader's
-        // pipeline, its fragment constants holding the material's colour.
-        CHILD_CHECK(LogLines("drawIndexedPrimitives").size() == 1);
-        CHILD_CHECK(LogLines("setRenderPipelineState Zazav/UnlitColor").size() == 1);
-        int cubeDraws = 0;
+        // The ground cube drawn once with its 36 indices, through the sample
+        // shader's pipeline, its fragment constants holding the material's
+        // colour; the scene's other cubes (the crate) draw beside it.
+        CHILD_CHECK(!LogLines("drawIndexedPrimitives").empty());
+        CHILD_CHECK(!LogLines("setRenderPipelineState Zazav/UnlitColor").empty());
+        int groundDraws = 0;
         for (const metal::DrawRecord& draw : frame->draws)
         {
             if (draw.call.rfind("drawIndexedPrimitives 3 36 ", 0) != 0)
                 continue;
-            ++cubeDraws;
             bool colour = false, centred = false;
             for (const metal::DrawRecord::Range& range : draw.ranges)
             {
@@ -112,10 +112,10 @@ TEST(MetalFirstFrame, TheSampleFrameClearsOnceAndDrawsTheCubeInItsColour)
                     centred = std::fabs(v[12] / v[15]) < 1e-4f && std::fabs(v[13] / v[15]) < 1e-4f &&
                               std::fabs(v[15] - 5.0f) < 1e-4f;
             }
-            CHILD_CHECK(colour);
-            CHILD_CHECK(centred);
+            if (colour && centred)
+                ++groundDraws;
         }
-        CHILD_CHECK(cubeDraws == 1);
+        CHILD_CHECK(groundDraws == 1);
         metal::CompletePending();
         metal::SetCompletion(metal::Completion::Immediate);
         CHILD_CHECK(metal::Violations().empty());
