@@ -88,20 +88,21 @@ public:
     // Lists: UInt16 count, then each element in order.
     static bool WriteInt32List(GameBinaryWriter* writer, const std::vector<int32_t>& list);
     static int32_t GetInt32ListSize(const std::vector<int32_t>& list);
-    // A list of records, each with `bool Write(GameBinaryWriter&) const`.
-    template <class T>
-    static bool WriteList(GameBinaryWriter* writer, const std::vector<T>& list) {
+    // A list of records (std::vector or SharedList), each element with
+    // `bool Write(GameBinaryWriter&) const`.
+    template <class List>
+    static bool WriteList(GameBinaryWriter* writer, const List& list) {
         Check(writer)->WriteUInt16(CheckedCount(list.size()));
-        for (const T& element : list)
+        for (const auto& element : list)
             if (!element.Write(*writer)) return false;
         return true;
     }
     // Each element with `int32_t GetSize() const`.
-    template <class T>
-    static int32_t GetListSize(const std::vector<T>& list) {
+    template <class List>
+    static int32_t GetListSize(const List& list) {
         CheckedCount(list.size());
         int32_t size = 2;
-        for (const T& element : list) size += element.GetSize();
+        for (const auto& element : list) size += element.GetSize();
         return size;
     }
 
@@ -179,12 +180,12 @@ public:
     // Lists: the count, the capacity set to it, that many elements appended.
     static bool ReadInt32List(GameBinaryReader* reader, std::vector<int32_t>& list);
     // Each element default-constructed, then `bool Read(GameBinaryReader&)`.
-    template <class T>
-    static bool ReadList(GameBinaryReader* reader, std::vector<T>& list) {
+    template <class List>
+    static bool ReadList(GameBinaryReader* reader, List& list) {
         uint16_t count = Check(reader)->ReadUInt16();
         list.reserve(list.size() + count);
         for (uint16_t i = 0; i < count; ++i) {
-            T element;
+            typename List::value_type element;
             if (!element.Read(*reader)) return false;
             list.push_back(std::move(element));
         }
