@@ -1,5 +1,6 @@
 #include "game/network/encoding/GameBinary.h"
 
+#include <algorithm>
 #include <new>
 
 #include "game/network/encoding/KernelLog.h"
@@ -47,23 +48,31 @@ uint16_t GameBinaryWriter::CheckedCount(size_t count) {
 
 bool GameBinaryWriter::WriteString(TextView text) {
     uint16_t n = CheckedCount(text.size());
-    // Built before anything is written, so a failed allocation writes nothing.
-    std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(text[i] & 0xFF);
     WriteUInt16(n);
-    WriteBytes(bytes);
+    // In stack-sized pieces: no allocation for the bytes.
+    uint8_t chunk[512];
+    for (size_t done = 0; done < n;) {
+        size_t k = std::min<size_t>(n - done, sizeof chunk);
+        for (size_t i = 0; i < k; ++i) chunk[i] = static_cast<uint8_t>(text[done + i] & 0xFF);
+        WriteBytes(std::span<const uint8_t>(chunk, k));
+        done += k;
+    }
     return true;
 }
 
 bool GameBinaryWriter::WriteWideString(TextView text) {
     if (text.size() > 0xFFFF) return false;
-    std::vector<uint8_t> bytes(text.size() * 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-    }
     WriteUInt16(static_cast<uint16_t>(text.size()));
-    WriteBytes(bytes);
+    uint8_t chunk[512];
+    for (size_t done = 0; done < text.size();) {
+        size_t k = std::min<size_t>(text.size() - done, sizeof chunk / 2);
+        for (size_t i = 0; i < k; ++i) {
+            chunk[2 * i] = static_cast<uint8_t>(text[done + i] & 0xFF);
+            chunk[2 * i + 1] = static_cast<uint8_t>(text[done + i] >> 8);
+        }
+        WriteBytes(std::span<const uint8_t>(chunk, 2 * k));
+        done += k;
+    }
     return true;
 }
 
