@@ -19,6 +19,7 @@ enum class KernelErrorKind {
     InvalidCast = 10,
     DuplicateKey = 11,
     NotSupported = 12,
+    IO = 13,
 };
 
 class KernelError : public std::runtime_error {
@@ -48,6 +49,8 @@ ZZ_KERNEL_ERROR(ArgumentNull)
 ZZ_KERNEL_ERROR(InvalidCast)
 ZZ_KERNEL_ERROR(DuplicateKey)
 ZZ_KERNEL_ERROR(NotSupported)
+// A file that cannot be opened, read or written.
+ZZ_KERNEL_ERROR(IO)
 #undef ZZ_KERNEL_ERROR
 
 } // namespace zz::game
