@@ -178,11 +178,17 @@ private:
 void ReadNode(JsonTokenReader& reader, DataNode& node, int depth) {
     if (depth > DataNodeSerializer::kMaxDepth) throw FormatError("JSON text nests deeper than 256 levels");
     Text pendingName;
+    // Only the outer object's property of the root's name merges into the
+    // root; a child of the same name inside it stays a child.
+    bool mergeable = node.IsRoot();
     while (reader.Read()) {
         switch (reader.token()) {
         case Token::PropertyName: pendingName = FromUtf8(reader.text()); break;
         case Token::ObjectStart:
-            if (node.IsRoot() && node.Name() == pendingName) break;  // merged into the root
+            if (mergeable && node.Name() == pendingName) {
+                mergeable = false;
+                break;
+            }
             ReadNode(reader, *node.AddChild(pendingName), depth + 1);
             break;
         case Token::ArrayStart: ReadNode(reader, *node.AddChild(pendingName), depth + 1); break;

@@ -105,6 +105,15 @@ TEST(JsonDataNodeSerializer, ReadsIntoTheRootOrAChild) {
     ASSERT_NE(nested, nullptr);
     EXPECT_NE(nested->FindChild(u"C"), nullptr);
     EXPECT_EQ(other.readRoot->Attributes().Count(), 0u);
+
+    // Only the outer property merges: a child named like the root stays a child.
+    TreeObject same;
+    JsonDataNodeSerializer t;
+    t.FromText(u"{\"R\":{\"a\":1,\"R\":{\"b\":2}}}", same, u"R");
+    EXPECT_TRUE(same.readRoot->Attributes().Contains(u"a"));
+    EXPECT_FALSE(same.readRoot->Attributes().Contains(u"b"));
+    ASSERT_NE(same.readRoot->FindChild(u"R"), nullptr);
+    EXPECT_TRUE(same.readRoot->FindChild(u"R")->Attributes().Contains(u"b"));
 }
 
 TEST(JsonDataNodeSerializer, ReadingEdgeCases) {
