@@ -199,6 +199,16 @@ public:
             out_.push_back(u'}');
             break;
         }
+        case JsonKind::Float:
+        case JsonKind::Double: {
+            // An exponent form without a point would read back as the
+            // integer 0: give it one.
+            Text t = JsonValueText(v);
+            size_t e = t.find(u'E');
+            if (e != Text::npos && t.find(u'.') == Text::npos) t.insert(e, u".0");
+            out_ += t;
+            break;
+        }
         default: out_ += JsonValueText(v); break;
         }
     }

@@ -71,6 +71,10 @@ TEST(CompactJson, WritesCompactEscapedText) {
     EXPECT_EQ(CompactJson::Serialize(JsonValue(false)), u"false");
     EXPECT_EQ(CompactJson::Serialize(JsonValue(0.25)), u"0.25");
     EXPECT_EQ(CompactJson::Serialize(JsonValue(int32_t{-3})), u"-3");
+    // Exponent forms keep a point, so they read back as the same Double.
+    EXPECT_EQ(CompactJson::Serialize(JsonValue(1e300)), u"1.0E+300");
+    EXPECT_EQ(CompactJson::Deserialize(TextView(CompactJson::Serialize(JsonValue(1e300)))), JsonValue(1e300));
+    EXPECT_EQ(CompactJson::Serialize(JsonValue(2.5e-7)), u"2.5E-07");
     JsonValue deep = int64_t{1};
     for (int i = 0; i < 300; ++i) deep = JsonValue(JsonArray::Make({deep}));
     EXPECT_THROW(CompactJson::Serialize(deep), NotSupportedError);
