@@ -117,7 +117,9 @@ TEST(JpegEncoder, FileLayoutAndStuffing) {
     EXPECT_EQ(segs[2].payload[3] << 8 | segs[2].payload[4], 10);  // width
     // Every entropy-coded FF is followed by a stuffed 00.
     for (size_t i = scan; i + 2 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF) EXPECT_EQ(jpeg[++i], 0x00) << i;
+        if (jpeg[i] == 0xFF) {
+            EXPECT_EQ(jpeg[++i], 0x00) << i;
+        }
 }
 
 TEST(JpegEncoder, BeforeEncodeZeroWidthAndShortArrays) {
@@ -193,7 +195,9 @@ TEST(JpegEncoder, RowsRunBottomUpAndDecodeWithDjpeg) {
         ASSERT_EQ(h, s.h);
         ASSERT_EQ(rgb.size(), static_cast<size_t>(3 * w * h));
         EXPECT_GT(rgb[0], 200) << s.w << "x" << s.h;  // the top-left is bright
-        if (s.h > 1) EXPECT_LT(rgb[static_cast<size_t>(3 * (w * (h - 1) + w - 1))], 60);
+        if (s.h > 1) {
+            EXPECT_LT(rgb[static_cast<size_t>(3 * (w * (h - 1) + w - 1))], 60);
+        }
     }
 }
 

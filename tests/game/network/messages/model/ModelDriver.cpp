@@ -22,6 +22,12 @@ struct Dumper {
         if (!out.empty()) out += ' ';
         out += t;
     }
+    // Built by appending: GCC 12 warns falsely about "n" + std::string.
+    void Count(size_t n) {
+        std::string t = "n";
+        t += std::to_string(n);
+        Token(t);
+    }
     void I(int32_t& v) { Token(std::to_string(v)); }
     void L(int64_t& v) { Token(std::to_string(v)); }
     void S(Text& v) {
@@ -34,12 +40,12 @@ struct Dumper {
         Token(t);
     }
     void IntList(std::vector<int32_t>& l) {
-        Token("n" + std::to_string(l.size()));
+        Count(l.size());
         for (int32_t& v : l) I(v);
     }
     template <class R> void Record(R& r) { Fields(r, *this); }
-    template <class List> void List(List& l) {
-        Token("n" + std::to_string(l.size()));
+    template <class L> void List(L& l) {
+        Count(l.size());
         for (auto& e : l) Fields(e, *this);
     }
 };
@@ -72,11 +78,11 @@ struct Randomizer {
         Fields(r, *this);
         --depth;
     }
-    template <class List> void List(List& l) {
+    template <class L> void List(L& l) {
         size_t n = Count(depth > 0);
         ++depth;
         for (size_t i = 0; i < n; ++i) {
-            typename List::value_type e;
+            typename L::value_type e;
             Fields(e, *this);
             l.push_back(std::move(e));
         }
