@@ -53,13 +53,13 @@ Text DataNodeValue::ToText() const {
 }
 
 const DataNodeValue* DataAttributes::Find(TextView name) const {
-    auto it = index_.find(Text(name));
+    auto it = index_.find(name);
     return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
 bool DataAttributes::TryAdd(TextView name, DataNodeValue value) {
+    if (index_.find(name) != index_.end()) return false;
     Text key(name);
-    if (index_.count(key)) return false;
     index_.emplace(key, entries_.size());
     entries_.emplace_back(std::move(key), std::move(value));
     return true;

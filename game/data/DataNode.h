@@ -11,6 +11,7 @@
 // that node lives. Adding checks nothing (no cycle or duplicate test);
 // removing a child leaves its parent as it was.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -90,7 +91,7 @@ public:
 
 private:
     std::vector<std::pair<Text, DataNodeValue>> entries_;
-    std::unordered_map<Text, size_t> index_;
+    std::unordered_map<Text, size_t, TextHash, std::equal_to<>> index_;
 };
 
 using DataNodeRef = std::shared_ptr<DataNode>;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "game/network/encoding/KernelErrors.h"
 
@@ -39,37 +40,56 @@ void CheckKey(const JsonKey& key) {
 }
 } // namespace
 
+// Small objects (most of a server answer) are scanned; an index is built
+// once an object grows past kIndexFrom entries.
+constexpr size_t kIndexFrom = 8;
+
+size_t JsonObject::IndexOf(TextView key) const {
+    if (index_.empty()) {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].first == key) return i;
+        return SIZE_MAX;
+    }
+    auto it = index_.find(key);
+    return it == index_.end() ? SIZE_MAX : it->second;
+}
+
+void JsonObject::Reindex() {
+    index_.clear();
+    if (entries_.size() <= kIndexFrom) return;
+    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+}
+
 const JsonValue* JsonObject::Find(JsonKey key) const {
     CheckKey(key);
-    auto it = index_.find(Text(key.text));
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    size_t i = IndexOf(key.text);
+    return i == SIZE_MAX ? nullptr : &entries_[i].second;
 }
 
 void JsonObject::Set(JsonKey key, JsonValue v) {
     CheckKey(key);
-    Text k(key.text);
-    auto it = index_.find(k);
-    if (it != index_.end()) {
-        entries_[it->second].second = std::move(v);
+    size_t i = IndexOf(key.text);
+    if (i != SIZE_MAX) {
+        entries_[i].second = std::move(v);
         return;
     }
-    index_.emplace(k, entries_.size());
-    entries_.emplace_back(std::move(k), std::move(v));
+    entries_.emplace_back(Text(key.text), std::move(v));
+    if (!index_.empty()) index_.emplace(entries_.back().first, entries_.size() - 1);
+    else if (entries_.size() > kIndexFrom) Reindex();
 }
 
 void JsonObject::Add(JsonKey key, JsonValue v) {
     CheckKey(key);
-    if (index_.count(Text(key.text))) throw DuplicateKeyError("An item with the same key has already been added.");
+    if (IndexOf(key.text) != SIZE_MAX) throw DuplicateKeyError("An item with the same key has already been added.");
     Set(key, std::move(v));
 }
 
 bool JsonObject::Remove(JsonKey key) {
     CheckKey(key);
-    auto it = index_.find(Text(key.text));
-    if (it == index_.end()) return false;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    index_.clear();
-    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+    size_t i = IndexOf(key.text);
+    if (i == SIZE_MAX) return false;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    Reindex();
     return true;
 }
 

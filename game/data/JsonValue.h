@@ -3,6 +3,7 @@
 // and strings are held by reference, so a value handed out is the stored
 // instance. Objects keep insertion order; keys match exactly.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -96,8 +97,11 @@ public:
     const std::vector<std::pair<Text, JsonValue>>& Entries() const { return entries_; }
 
 private:
+    size_t IndexOf(TextView key) const;
+    void Reindex();
+
     std::vector<std::pair<Text, JsonValue>> entries_;
-    std::unordered_map<Text, size_t> index_;
+    std::unordered_map<Text, size_t, TextHash, std::equal_to<>> index_;
 };
 
 // The value's text form: numbers in the invariant culture, Booleans "True"

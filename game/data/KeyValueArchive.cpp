@@ -24,7 +24,7 @@ void KeyValueArchive::Parse(NullableText text) {
     const Text& t = *text;
     size_t start = 0;
     for (size_t i = 0; i <= t.size(); ++i) {
-        if (i != t.size() && t[i] != entrySeparator_) continue;
+        if (i != t.size() && t[i] != splitSet_[0]) continue;
         TextView piece(t.data() + start, i - start);
         start = i + 1;
         size_t colon = piece.find(keySeparator_);

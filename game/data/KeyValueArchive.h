@@ -22,7 +22,7 @@ class KeyValueArchive {
 public:
     KeyValueArchive() = default;
     KeyValueArchive(char16_t entrySeparator, char16_t keySeparator)
-        : entrySeparator_(entrySeparator), keySeparator_(keySeparator) {}
+        : entrySeparator_(entrySeparator), keySeparator_(keySeparator), splitSet_{entrySeparator} {}
 
     const Text& get_Text() const { return text_; }
     bool IsReading() const { return reading_; }
@@ -79,6 +79,8 @@ public:
 private:
     char16_t entrySeparator_ = u',';
     char16_t keySeparator_ = u':';
+    // What a text is split at into entries.
+    char16_t splitSet_[1] = {u','};
     bool reading_ = false;
     Text text_;
     std::unordered_map<Text, Text> entries_;

@@ -24,7 +24,7 @@ ITableFiles* TableFiles::Install(ITableFiles* source) {
     return previous;
 }
 
-const std::vector<uint8_t>& TableFiles::TableKey() {
+const std::vector<uint8_t>& TableFiles::tableKey() {
     // The setting is UTF-8 already (the build passes the text as written).
     static const std::vector<uint8_t> key = [] {
         std::string_view text = ZZ_TABLE_KEY_TEXT;
@@ -34,7 +34,7 @@ const std::vector<uint8_t>& TableFiles::TableKey() {
 }
 
 void TableFileSet::AddFile(TextView name, std::span<const uint8_t> scrambled) {
-    files_.insert_or_assign(Text(name), ByteScrambler::Unscramble(scrambled, TableFiles::TableKey()));
+    files_.insert_or_assign(Text(name), ByteScrambler::Unscramble(scrambled, TableFiles::tableKey()));
 }
 
 void TableFileSet::AddPlainFile(TextView name, std::vector<uint8_t> bytes) { files_.insert_or_assign(Text(name), std::move(bytes)); }

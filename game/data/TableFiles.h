@@ -32,7 +32,7 @@ public:
     // Returns the previous source; nullptr uninstalls.
     static ITableFiles* Install(ITableFiles* source);
     // UTF-8 bytes of the configured key text, made once.
-    static const std::vector<uint8_t>& TableKey();
+    static const std::vector<uint8_t>& tableKey();
 };
 
 // Table files held in memory, as the loader reads them from their bundles.

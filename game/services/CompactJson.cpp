@@ -48,17 +48,18 @@ private:
         default: break;
         }
         if (c == u'-' || (c >= u'0' && c <= u'9')) return Number;
-        Text word = ReadWord();
+        TextView word = ReadWord();
         if (word == u"false") return False;
         if (word == u"true") return True;
         if (word == u"null") return Null;
         return None;
     }
 
-    Text ReadWord() {
-        Text word;
-        while (!AtEnd() && !IsWordBreak(Peek())) word.push_back(ReadChar());
-        return word;
+    // The word's characters, consumed; a view into the input.
+    TextView ReadWord() {
+        size_t start = at_;
+        while (!AtEnd() && !IsWordBreak(Peek())) ++at_;
+        return TextView(text_).substr(start, at_ - start);
     }
 
     JsonValue ValueByToken(Token t, int depth) {
@@ -145,10 +146,11 @@ private:
     }
 
     JsonValue ReadNumber() {
-        Text word = ReadWord();
+        TextView word = ReadWord();
         std::string narrow;
+        narrow.reserve(word.size());
         for (char16_t c : word) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-        if (word.find(u'.') == Text::npos) {
+        if (word.find(u'.') == TextView::npos) {
             int64_t v = 0;
             auto r = std::from_chars(narrow.data(), narrow.data() + narrow.size(), v);
             if (r.ec != std::errc() || r.ptr != narrow.data() + narrow.size()) v = 0;

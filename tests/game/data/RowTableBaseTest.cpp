@@ -96,7 +96,7 @@ TEST_F(RowTableBaseTest, MissingNamesAreRecordedAndReaderErrorsPropagate) {
 }
 
 TEST(TableFileSet, UnscramblesWithTheTableKeyAndReadsRows) {
-    const std::vector<uint8_t>& key = TableFiles::TableKey();
+    const std::vector<uint8_t>& key = TableFiles::tableKey();
     ASSERT_FALSE(key.empty());
     std::vector<uint8_t> plain = {7, 0, 0, 0, 3, 0, 'a', 'b', 'c'};
     TableFileSet set;
