@@ -117,3 +117,28 @@ TEST(JsonDict, NullObjectsMissAndNullKeysRaise) {
 
 } // namespace
 } // namespace zz::game
+
+namespace zz::game {
+namespace {
+
+// Small objects are scanned, large ones indexed: both answer alike.
+TEST(JsonObject, OrderReplaceAndRemoveAtEverySize) {
+    for (int size : {3, 8, 9, 40}) {
+        JsonObject o;
+        for (int i = 0; i < size; ++i) o.Set(DecimalText(i), int64_t{i});
+        o.Set(u"1", int64_t{100});  // replaced in place
+        EXPECT_EQ(o.Entries()[1].second, JsonValue(int64_t{100}));
+        EXPECT_THROW(o.Add(u"2", int64_t{0}), DuplicateKeyError);
+        EXPECT_TRUE(o.Remove(u"0"));
+        EXPECT_FALSE(o.Remove(u"0"));
+        EXPECT_EQ(o.Count(), static_cast<size_t>(size - 1));
+        EXPECT_EQ(o.Entries()[0].first, u"1");
+        for (int i = 1; i < size; ++i) ASSERT_NE(o.Find(DecimalText(i)), nullptr) << size << " " << i;
+        EXPECT_EQ(o.Find(u"0"), nullptr);
+        o.Add(u"new", true);
+        EXPECT_EQ(*o.Find(u"new"), JsonValue(true));
+    }
+}
+
+} // namespace
+} // namespace zz::game
