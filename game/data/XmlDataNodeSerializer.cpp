@@ -2,6 +2,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "game/data/DataNodeSerializer.h"
@@ -35,12 +36,22 @@ std::string ElementName(const Text& name) {
     return n;
 }
 
+// XML 1.0 has no way to write most control characters: refuse rather than
+// write a document no reader accepts.
+void CheckXmlText(TextView text) {
+    for (char16_t c : text)
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
+            throw NotSupportedError("a character XML cannot hold");
+}
+
 void WriteNode(xmlNodePtr parent, const DataNode& node, int depth) {
     if (depth > DataNodeSerializer::kMaxDepth) throw NotSupportedError("System.Object");
     if (node.Attributes().Count() == 0 && node.Children().empty()) return;
     xmlNodePtr element = xmlNewChild(parent, nullptr, X(ElementName(node.Name())), nullptr);
     for (const auto& [key, value] : node.Attributes().Entries()) {
-        std::string text = ToUtf8(value.ToText());
+        Text valueText = value.ToText();
+        CheckXmlText(valueText);
+        std::string text = ToUtf8(valueText);
         xmlNodePtr a = xmlNewChild(element, nullptr, X(ElementName(key)), nullptr);
         if (!text.empty()) xmlAddChild(a, xmlNewText(X(text)));
     }
@@ -117,6 +128,7 @@ void XmlDataNodeSerializer::LoadDocument(const std::string& path) {
 
 void XmlDataNodeSerializer::FromSource(TextView source, IDataNodeSerializable& object, TextView rootName) {
     std::string bytes = ToUtf8(source);
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw FormatError("XML document too large");
     xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "utf-8", kParseOptions);
     if (!doc) throw FormatError("not a readable XML document");
     document_->Reset(doc);

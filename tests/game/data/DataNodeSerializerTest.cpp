@@ -197,6 +197,10 @@ TEST(XmlDataNodeSerializer, RoundTripEmptyTextsAndSafety) {
     badName.build = [](DataNode& r) { DataNode::SetValue(r, u"not a name", int32_t{1}); };
     XmlDataNodeSerializer bn;
     EXPECT_THROW(bn.Serialize(badName, u"R"), NotSupportedError);
+    TreeObject control;
+    control.build = [](DataNode& r) { DataNode::SetValue(r, u"c", u"a\u0001b"); };
+    XmlDataNodeSerializer cw;
+    EXPECT_THROW(cw.Serialize(control, u"R"), NotSupportedError);
     XmlDataNodeSerializer bad;
     EXPECT_THROW(bad.FromSource(u"<r><unclosed></r>", h, u"R"), FormatError);
 }
