@@ -6,8 +6,9 @@
 namespace zz::game {
 namespace {
 
-PatchManifestEntry Entry(int64_t size, int32_t crc) {
+PatchManifestEntry Entry(int64_t size, int32_t crc, Text name = Text()) {
     PatchManifestEntry e;
+    e.name = std::move(name);
     e.size = size;
     e.crc = crc;
     return e;
@@ -41,9 +42,7 @@ TEST(DataRecords, ManifestWithoutEntriesAndEquality) {
     EXPECT_EQ(m.version, Text(PatchManifest::kDefaultVersion));
     EXPECT_EQ(m.Entries().Count(), 0u);
 
-    PatchManifestEntry x = Entry(3, 4), y = Entry(3, 4);
-    x.name = u"x";
-    y.name = u"y";
+    PatchManifestEntry x = Entry(3, 4, Text(1, u'x')), y = Entry(3, 4, Text(1, u'y'));
     EXPECT_EQ(x, y);
     EXPECT_FALSE(x == Entry(3, 5));
 
