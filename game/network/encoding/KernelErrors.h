@@ -14,6 +14,12 @@ enum class KernelErrorKind {
     InvalidOperation = 5,
     KeyNotFound = 6,
     Argument = 7,
+    EndOfStream = 8,
+    ArgumentNull = 9,
+    InvalidCast = 10,
+    DuplicateKey = 11,
+    NotSupported = 12,
+    IO = 13,
 };
 
 class KernelError : public std::runtime_error {
@@ -37,6 +43,14 @@ ZZ_KERNEL_ERROR(Overflow)
 ZZ_KERNEL_ERROR(InvalidOperation)
 ZZ_KERNEL_ERROR(KeyNotFound)
 ZZ_KERNEL_ERROR(Argument)
+// A read that got fewer bytes than the value needs: the frame or table is cut short.
+ZZ_KERNEL_ERROR(EndOfStream)
+ZZ_KERNEL_ERROR(ArgumentNull)
+ZZ_KERNEL_ERROR(InvalidCast)
+ZZ_KERNEL_ERROR(DuplicateKey)
+ZZ_KERNEL_ERROR(NotSupported)
+// A file that cannot be opened, read or written.
+ZZ_KERNEL_ERROR(IO)
 #undef ZZ_KERNEL_ERROR
 
 } // namespace zz::game

@@ -19,6 +19,12 @@ inline Text WidenAscii(std::string_view s) {
     return t;
 }
 
+// Hashing that finds a Text key from a TextView without a copy.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(TextView t) const noexcept { return std::hash<TextView>{}(t); }
+};
+
 inline void AppendDecimal(Text& out, int64_t value) {
     uint64_t u = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     char16_t digits[24];

@@ -6,9 +6,11 @@
 #include <span>
 #include <vector>
 
+#include "game/network/encoding/Stream.h"
+
 namespace zz::game {
 
-class MemoryStream {
+class MemoryStream final : public Stream {
 public:
     MemoryStream() = default;
     // A stream of `length` zero bytes, position 0 (snapshots size theirs ahead).
@@ -24,8 +26,11 @@ public:
 
     // Stream reads deliver what is there (fewer bytes at the end); writes
     // extend the stream as needed.
-    size_t Read(uint8_t* destination, size_t count);
-    void Write(const uint8_t* source, size_t count);
+    size_t Read(uint8_t* destination, size_t count) override;
+    void Write(const uint8_t* source, size_t count) override;
+    MemoryStream* AsMemoryStream() override { return this; }
+    // Bytes left from the position to the end.
+    size_t Remaining() const { return position_ < bytes_.size() ? bytes_.size() - position_ : 0; }
 
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
