@@ -252,8 +252,12 @@ void Camera::CleanupOnDestroy()
 
 void Camera::MainThreadCleanup()
 {
-    CleanupAfterRendering();
     DestroyCameraCommandBuffers(*this);
+    // Only a target that is in memory is released: a destroyed camera never
+    // loads its texture to free it.
+    if (Object* o = instance_id_map_detail::FindLive(m_TargetTexture); o != nullptr && o->Is<RenderTexture>())
+        static_cast<RenderTexture*>(o)->Release();
+    CleanupAfterRendering();
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
     CollectLODManagers(this, managers, false);
     for (LODGroupManager* m : managers)
@@ -808,9 +812,11 @@ bool Camera::IsValidToRender() const
     return true;
 }
 
-bool Camera::WorldToScreenPoint(const Vector3f& p, Vector3f& out)
+namespace
 {
-    const Matrix4x4f& m = GetWorldToClipMatrix();
+// The screen point of p in the pixel rectangle (x, y, width, height).
+bool ProjectToRect(const Matrix4x4f& m, const Vector3f& p, const float r[4], Vector3f& out)
+{
     const float cx = m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3);
     const float cy = m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3);
     const float w = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
@@ -819,21 +825,32 @@ bool Camera::WorldToScreenPoint(const Vector3f& p, Vector3f& out)
         out = Vector3f(0, 0, 0);
         return false;
     }
-    const RectInt r = GetScreenViewportRectInt();
-    out.x = float(r.x) + (cx / w + 1.0f) * float(r.width) * 0.5f;
-    out.y = float(r.y) + (cy / w + 1.0f) * float(r.height) * 0.5f;
+    out.x = r[0] + (cx / w + 1.0f) * r[2] * 0.5f;
+    out.y = r[1] + (cy / w + 1.0f) * r[3] * 0.5f;
+    return true;
+}
+} // namespace
+
+bool Camera::WorldToScreenPoint(const Vector3f& p, Vector3f& out)
+{
+    const RectInt ri = GetScreenViewportRectInt();
+    const float r[4] = {float(ri.x), float(ri.y), float(ri.width), float(ri.height)};
+    if (!ProjectToRect(GetWorldToClipMatrix(), p, r, out))
+        return false;
     out.z = Dot(p - GetPosition(), GetForward());
     return true;
 }
 
 Vector3f Camera::WorldToViewportPoint(const Vector3f& p)
 {
-    Vector3f s;
-    WorldToScreenPoint(p, s);
+    // Projected and normalized in the same unrounded rectangle, so a point
+    // on the viewport's edge maps to exactly 0 or 1.
     float r[4];
     GetCameraTargetRect(r);
-    const RectInt ri = GetScreenViewportRectInt();
-    return Vector3f((s.x - float(ri.x)) / r[2], (s.y - float(ri.y)) / r[3], s.z);
+    Vector3f s;
+    if (!ProjectToRect(GetWorldToClipMatrix(), p, r, s))
+        return Vector3f(0, 0, 0);
+    return Vector3f((s.x - r[0]) / r[2], (s.y - r[1]) / r[3], Dot(p - GetPosition(), GetForward()));
 }
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& p) const

@@ -213,6 +213,21 @@ TEST_F(CameraTest, WorldScreenAndViewportPointsConvertBothWays)
                 0.5f);
 }
 
+TEST_F(CameraTest, WorldToViewportPointUsesOneRectangle)
+{
+    // 0.5003 x 800 = 400.24 wide from 98.72: the rounded rectangle is 400
+    // wide from 99, and mixing the two moves the frustum's edges off 0 and 1.
+    Camera* camera = MakeCamera("Main", Vector3f(0, 0, -5));
+    camera->SetNormalizedViewportRect(CameraRect{0.1234f, 0.0f, 0.5003f, 1.0f});
+    const Matrix4x4f& projection = camera->GetProjectionMatrix();
+    const float halfWidth = 5.0f / projection.Get(0, 0), halfHeight = 5.0f / projection.Get(1, 1);
+    ExpectNear(camera->WorldToViewportPoint(Vector3f(halfWidth, -halfHeight, 0)), Vector3f(1, 0, 5), 1e-5f);
+    ExpectNear(camera->WorldToViewportPoint(Vector3f(-halfWidth, halfHeight, 0)), Vector3f(0, 1, 5), 1e-5f);
+    ExpectNear(camera->WorldToViewportPoint(Vector3f(0, 0, 0)), Vector3f(0.5f, 0.5f, 5), 1e-5f);
+    // In the eye plane w is zero: no point.
+    ExpectNear(camera->WorldToViewportPoint(Vector3f(3, 0, -5)), Vector3f(0, 0, 0), 0.0f);
+}
+
 TEST_F(CameraTest, ViewportRectsAreClampedToTheScreen)
 {
     struct Case
