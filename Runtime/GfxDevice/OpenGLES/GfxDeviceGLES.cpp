@@ -150,7 +150,9 @@ int GfxDeviceGLES::Init(int level)
     SetInitialized(true);
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;
-    DispatchPluginDeviceEvent(0);
+    // Plug-ins that ask for the device while they hear of it find this one.
+    InstallGfxDeviceForPluginEvents(*this);
+    NotifyPluginsOfDeviceEvent(nullptr, kPluginDeviceEventInitialize);
     return 1;
 }
 
@@ -158,7 +160,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     MakeMainContextCurrentGLES();
     if (IsInitialized())
-        DispatchPluginDeviceEvent(1);
+        NotifyPluginsOfDeviceEvent(nullptr, kPluginDeviceEventShutdown);
+    ForgetGfxDeviceAfterPluginEvents(*this);
     m_State.currentProgram = nullptr;
     m_State.currentParams = nullptr;
     DeleteDefaultBuffers();
@@ -802,8 +805,12 @@ void GfxDeviceGLES::RecreateResources()
 {
     if (DataBufferPoolGLES* pool = DataBufferPoolGLES::GetPoolIfExists())
         pool->ForgetAll();
-    DeleteDynamicVBO();
     ClearSkinningPrograms();
+    DeleteDynamicVBO();
+    GetDynamicVBO();
+    if (GetGfxDeviceEngineServices().reloadTexturesAndRenderTextures != nullptr)
+        GetGfxDeviceEngineServices().reloadTexturesAndRenderTextures();
+    WriteLogMessage("Cannot reload shaders on this platform", 0, "", 0, kLogMessage);
     if (contextMap != nullptr && contextMap->GetCurrentCache() != nullptr)
         contextMap->GetCurrentCache()->ClearCache();
     InvalidateState();
