@@ -234,11 +234,31 @@ void Camera::CheckConsistency()
         m_FarClip = m_NearClip + 0.01f;
 }
 
+namespace
+{
+CameraImageFilterSource g_ImageFilterSource = nullptr;
+} // namespace
+
+void SetCameraImageFilterSource(CameraImageFilterSource source)
+{
+    g_ImageFilterSource = source;
+}
+
 void Camera::AfterLoad(int mode)
 {
     Behaviour::AfterLoad(mode);
     if ((mode & 1) == 0)
         ReaddToManagerIfAdded();
+    GameObject* go = GetGameObjectPtr();
+    if ((mode & 4) != 0 && g_ImageFilterSource != nullptr && go != nullptr && go->IsActive())
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Behaviour* behaviour = dynamic_cast<Behaviour*>(go->GetComponentAtIndex(i));
+            ImageFilters::ImageFilterEntry entry;
+            if (behaviour != nullptr && behaviour != this && behaviour->GetEnabled() &&
+                g_ImageFilterSource(*behaviour, entry))
+                AddImageFilter(entry);
+        }
     m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = m_DirtySkyboxProjection = true;
     if (m_ImplicitAspect)
         ResetAspect();

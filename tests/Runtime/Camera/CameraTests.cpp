@@ -7,6 +7,9 @@
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Quaternion.h"
@@ -211,6 +214,40 @@ TEST_F(CameraTest, WorldScreenAndViewportPointsConvertBothWays)
     // The far plane is 2 * far * tan(fov / 2) high, aspect times that wide.
     EXPECT_NEAR(camera->CalculateFarPlaneWorldSpaceLength(), 2000.0f * std::tan(3.14159265f / 6.0f) * 4.0f / 3.0f,
                 0.5f);
+}
+
+void FilterOfSkybox(void*, RenderTexture*, RenderTexture*) {}
+
+// Stands in for the scripting module: skyboxes have an opaque filter.
+bool SkyboxFilter(Zazav::Component& behaviour, ImageFilters::ImageFilterEntry& entry)
+{
+    if (dynamic_cast<Skybox*>(&behaviour) == nullptr)
+        return false;
+    entry.function = &FilterOfSkybox;
+    entry.behaviour = &behaviour;
+    entry.opaque = true;
+    return true;
+}
+
+TEST_F(CameraTest, LoadingAgainReregistersTheFiltersOfEnabledBehavioursOnce)
+{
+    SetCameraImageFilterSource(&SkyboxFilter);
+    Camera* camera = MakeCamera("Main");
+    GameObject* go = camera->GetGameObjectPtr();
+    Skybox* enabled = NewTestObject<Skybox>();
+    Skybox* disabled = NewTestObject<Skybox>();
+    go->AddComponentInternal(enabled);
+    go->AddComponentInternal(disabled);
+    disabled->SetEnabled(false);
+    camera->AfterLoad(0);
+    EXPECT_TRUE(camera->GetImageFilters().opaque.empty()) << "only a load of mode 4 asks";
+    for (int load = 0; load < 2; ++load)
+    {
+        camera->AfterLoad(4);
+        ASSERT_EQ(camera->GetImageFilters().opaque.size(), 1u);
+        EXPECT_EQ(camera->GetImageFilters().opaque[0].behaviour, static_cast<Zazav::Component*>(enabled));
+    }
+    SetCameraImageFilterSource(nullptr);
 }
 
 TEST_F(CameraTest, WorldToViewportPointUsesOneRectangle)

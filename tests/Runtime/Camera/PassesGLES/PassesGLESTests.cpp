@@ -1,8 +1,8 @@
 // On the OpenGL ES device on Mesa: the camera's depth texture of a one-cube
 // scene holds the cube's depth at its projected centre, and a command
 // buffer that blits through a temporary target leaves the source's pixels
-// in its final target; a pass that gives up on a draw is settled after the
-// camera.
+// in its final target; a camera's cleanup releases its target; a pass that
+// gives up on a draw is settled after the camera.
 
 #include <gtest/gtest.h>
 
@@ -309,6 +309,21 @@ TEST_F(PassesGLESTest, ABlitThroughATemporaryTargetLeavesTheSourcePixels)
     EXPECT_EQ(pixel[2], 0);
     RenderTexture::SetActive(nullptr);
 }
+TEST_F(PassesGLESTest, ACamerasCleanupReleasesItsLoadedTargetTexture)
+{
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    MakeTestGameObject("Camera", nullptr, camera);
+    RenderTexture* target = MakeTarget(8);
+    camera->SetTargetTexture(target);
+    RenderTexture::SetActive(target);
+    LogCapture log;
+    camera->MainThreadCleanup();
+    EXPECT_FALSE(target->IsCreated());
+    EXPECT_EQ(log.Count("Releasing render texture that is set to be RenderTexture.active!"), 1u);
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the back buffer is active again";
+}
+
 const std::string kMagentaProgram =
     "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
     "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
