@@ -417,9 +417,10 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
     const DeviceRasterStateGLES* s = static_cast<const DeviceRasterStateGLES*>(state);
     if (s == nullptr)
-        s = m_State.currentRasterState;
+        s = m_State.requestedRasterState != nullptr ? m_State.requestedRasterState : m_State.currentRasterState;
     if (s == nullptr)
         return;
+    m_State.requestedRasterState = s;
     if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
         s = CreateRasterStateFromValues(s->sourceState.cullMode,
                                         int(std::trunc(m_GlobalDepthBias + float(s->sourceState.depthBias))),
@@ -475,9 +476,7 @@ void GfxDeviceGLES::SetForceCullMode(int cullMode)
     if (m_ForceCullMode == cullMode)
         return;
     m_ForceCullMode = cullMode;
-    const DeviceRasterStateGLES* current = m_State.currentRasterState;
-    m_State.currentRasterState = nullptr;
-    SetRasterState(current);
+    SetRasterState(nullptr);
 }
 
 void GfxDeviceGLES::SetSRGBWrite(bool enable)
@@ -613,6 +612,7 @@ void GfxDeviceGLES::DeviceResetState()
     m_State.currentDepthState = nullptr;
     m_State.currentStencilState = nullptr;
     m_State.currentRasterState = nullptr;
+    m_State.requestedRasterState = nullptr;
     m_State.currentStencilRef = 0;
     m_Wrapper.ResetState(&m_State, contextMap.get());
 
@@ -625,6 +625,7 @@ void GfxDeviceGLES::DeviceResetState()
     m_State.currentStencilState = CreateStencilStateFromDesc(stencil);
     m_Wrapper.ApplyStencilState(&m_State.currentStencilState->gl, 0);
     m_State.currentRasterState = CreateRasterStateFromValues(2, 0, 0.0f);
+    m_State.requestedRasterState = m_State.currentRasterState;
     m_State.currentDepthState = m_State.defaultDepthState;
     if (m_State.currentDepthState != nullptr)
     {
@@ -712,7 +713,9 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeC
     GlslGpuProgramGLES* program = vertex != nullptr && vertex->GetStage() == 6
                                       ? static_cast<GlslGpuProgramGLES*>(vertex)->AsGlslProgram()
                                       : nullptr;
-    if (program == nullptr || params == nullptr || params[kShaderVertex] == nullptr)
+    // A program that did not link (or cannot run here) is never made current.
+    if (program == nullptr || !program->IsSupported() || program->program == 0 || program->program == kGLDeletedName ||
+        params == nullptr || params[kShaderVertex] == nullptr)
     {
         m_State.currentProgram = nullptr;
         m_State.currentParams = nullptr;
