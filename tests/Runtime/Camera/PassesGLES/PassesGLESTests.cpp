@@ -2,7 +2,8 @@
 // scene holds the cube's depth at its projected centre, and a command
 // buffer that blits through a temporary target leaves the source's pixels
 // in its final target; a camera's cleanup releases its target; a pass that
-// gives up on a draw is settled after the camera.
+// gives up on a draw is settled after the camera; a named grab pass shows
+// the frame being drawn.
 
 #include <gtest/gtest.h>
 
@@ -384,5 +385,56 @@ TEST_F(PassesGLESTest, APassThatFallsBackOnADrawIsRecheckedAfterTheCameraAndTheQ
     EXPECT_EQ(mostPending, 0u);
     EXPECT_TRUE(shader->IsSupported()) << "the re-check keeps the plain variant";
     EXPECT_EQ(centre(), 0x00FF00);
+}
+TEST_F(PassesGLESTest, ANamedGrabPassShowsTheFrameBeingDrawn)
+{
+    // A transparent cube in front grabs the target into "_Grabbed" and
+    // shows the grab's centre, where an opaque cube behind it changes
+    // colour between the frames.
+    const std::string showGrab =
+        "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+        "#ifdef FRAGMENT\nuniform highp sampler2D _Grabbed;\nout mediump vec4 c;\n"
+        "void main() { c = texture(_Grabbed, vec2(0.5)); }\n#endif\n";
+    SerializedShader parsed = GlslOnePassShader("Test/ShowGrab");
+    SerializedPass grab;
+    grab.m_Type = kSerializedPassGrab;
+    grab.m_TextureName = "_Grabbed";
+    grab.m_State.m_Name = "GRAB";
+    SerializedPass show = parsed.m_SubShaders[0].m_Passes[0];
+    parsed.m_SubShaders[0].m_Passes = {grab, show};
+    std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+    variants[0] = {{}, {{showGrab, {}, ""}}};
+    Shader* grabber = NewTestObject<Shader>();
+    ReadObjectFromBuffer(*grabber, WriteGlslShaderPasses("Test/ShowGrab", parsed, variants), 0);
+    grabber->AfterLoad(0);
+    ASSERT_TRUE(grabber->IsSupported());
+    Material* front = Material::CreateMaterial(grabber, 0);
+    front->SetCustomRenderQueue(3000);
+    MakeCube(Vector3f(0, 0, 2), front);
+
+    const std::string color = GlslColorText("_Color");
+    Material* back = Material::CreateMaterial(MakeShader("Test/Back", {color}, {""}), 0);
+    MakeCube(Vector3f(0, 0, 6), back);
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    MakeTestGameObject("Camera", nullptr, camera);
+    RenderTexture* target = MakeTarget(32);
+    camera->SetTargetTexture(target);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    const int colorID = FastPropertyName("_Color").index;
+    for (const auto& [c, want] : {std::pair{ColorRGBAf(1, 0, 0, 1), 0xFF0000}, std::pair{ColorRGBAf(0, 1, 0, 1), 0x00FF00},
+                                  std::pair{ColorRGBAf(1, 1, 0, 1), 0xFFFF00}})
+    {
+        const float value[4] = {c.r, c.g, c.b, c.a};
+        back->SetColor(colorID, value);
+        camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, "");
+        RenderTexture::SetActive(target);
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(device->ReadPixels(16, 16, 1, 1, pixel));
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ((pixel[0] << 16) | (pixel[1] << 8) | pixel[2], want);
+    }
 }
 } // namespace
