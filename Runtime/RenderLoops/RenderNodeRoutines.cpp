@@ -152,21 +152,35 @@ int GetReplacementSubShaderIndex(Shader* shader, Shader* replacement, int tag, c
 }
 
 bool BatchJoinState::CanJoin(int32_t nodePropertyKey, int32_t nodeBlockID, uint32_t customPropertiesWord,
-                             bool (*compatible)(int32_t, const int*, int))
+                             bool (*compatible)(const void*, const void*), const void* block)
 {
-    if ((flags & 1) != 0 && ((customPropertiesWord >> 1) & 1) != ((flags >> 1) & 1))
+    if ((flags & kMatchInstancingMode) != 0 &&
+        ((customPropertiesWord >> 1) & 1) != uint32_t((flags & kInstancingMode) != 0))
         return false;
-    if (nodePropertyKey == currentPropertyKey)
+    if (keyKnown && nodePropertyKey == currentPropertyKey)
         return true;
     if (instancingPropertyCount == 0)
         return false;
     if (nodeBlockID == lastCheckedBlockID)
-        return (flags & 4) != 0;
+        return (flags & kLastBlockCompatible) != 0;
     lastCheckedBlockID = nodeBlockID;
-    const bool compat = nodeBlockID == 0 || (compatible != nullptr &&
-                                             compatible(nodeBlockID, instancingProperties, instancingPropertyCount));
-    const bool previous = (flags & 4) != 0;
-    flags = uint8_t(compat ? (flags | 4) : (flags & ~4));
+    const bool compat = nodeBlockID == 0 || (compatible != nullptr && compatible(instancingProperties, block));
+    const bool previous = (flags & kLastBlockCompatible) != 0;
+    flags = uint8_t(compat ? (flags | kLastBlockCompatible) : (flags & ~kLastBlockCompatible));
+    return previous && compat;
+}
+
+bool BatchJoinState::CanJoinUnkeyed(uint32_t customPropertiesWord, bool (*compatible)(const void*, const void*),
+                                    const void* block)
+{
+    if ((flags & kMatchInstancingMode) != 0 &&
+        ((customPropertiesWord >> 1) & 1) != uint32_t((flags & kInstancingMode) != 0))
+        return false;
+    if (instancingPropertyCount == 0)
+        return false;
+    const bool compat = compatible != nullptr && compatible(instancingProperties, block);
+    const bool previous = (flags & kLastBlockCompatible) != 0;
+    flags = uint8_t(compat ? (flags | kLastBlockCompatible) : (flags & ~kLastBlockCompatible));
     return previous && compat;
 }
 

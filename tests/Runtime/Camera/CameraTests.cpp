@@ -17,6 +17,8 @@
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -541,6 +543,19 @@ TEST_F(CameraTest, QueuesUpTo2500AreOpaqueAndLaterOnesTransparent)
     ASSERT_EQ(loop.context->opaque.size(), 2u);
     ASSERT_EQ(loop.context->transparent.size(), 1u);
     EXPECT_EQ(loop.context->transparent[0].renderQueue, 2501);
+
+    // A node's sort bias comes off its sort distance, in both sort kinds.
+    RenderNode& node = loop.context->nodeQueue->GetNode(int(loop.context->transparent[0].nodeIndex));
+    node.sortBias = 2.5f;
+    for (const bool orthographic : {false, true})
+    {
+        loop.context->orthographicSort = orthographic;
+        BuildRenderObjectLists(*loop.context, nullptr, -1);
+        const RenderObjectRecord& r = loop.context->transparent[0];
+        const Vector3f d = node.worldAABB.center - loop.context->cameraPosition;
+        const float unbiased = orthographic ? -r.distanceAlongView : -Dot(d, d);
+        EXPECT_FLOAT_EQ(r.sortDistance, unbiased - 2.5f) << orthographic;
+    }
     ReleaseCameraRenderLoopTargets(loop);
 }
 
