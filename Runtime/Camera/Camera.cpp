@@ -59,6 +59,18 @@ void DeferredCameraValues(void* camera, DeferredCameraData& out)
     out.clearStencilAfterLighting = c.GetClearStencilAfterLighting();
     out.linearColorSpace = GetActiveColorSpace() == 1;
     out.cameraToWorld = c.GetCameraToWorldMatrix();
+    // Deferred shadows fade out towards the camera's shadow distance.
+    const float shadowDistance = c.GetShadowCullFar();
+    const Vector4f fade = CalculateShadowFadeParameters(out.farPlane, 1.0f, shadowDistance, shadowDistance);
+    out.shadowFade[0] = 0.0f;
+    out.shadowFade[1] = fade.y;
+    out.shadowFade[2] = fade.z;
+    out.shadowFade[3] = fade.w;
+    const Vector3f position = c.GetPosition();
+    out.shadowFadeCenterAndType[0] = position.x;
+    out.shadowFadeCenterAndType[1] = position.y;
+    out.shadowFadeCenterAndType[2] = position.z;
+    out.shadowFadeCenterAndType[3] = 0.0f;
     if (RenderSettings* settings = GetRenderSettingsPtr())
     {
         const ColorRGBAf& a = settings->GetAmbientSkyColor();

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -43,6 +44,23 @@ void SetBuiltinTexture(const char* name, int32_t textureId, int dimension)
     slot.values[1] = uint32_t(dimension);
 }
 } // namespace
+
+void CaptureLightmapBindingData(dynamic_array<LightmapTexturePair>& pairs, LightmapBindingData& out)
+{
+    out = LightmapBindingData();
+    pairs.clear();
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return;
+    const SharedLightmapSettingsData& shared = settings->PeekSharedData();
+    out.lightmapMode = shared.lightmapsMode;
+    out.secondModeValue = shared.secondMode;
+    pairs.resize_uninitialized(shared.textureIds.size());
+    for (size_t i = 0; i < shared.textureIds.size(); ++i)
+        pairs[i] = LightmapTexturePair{int32_t(uint32_t(shared.textureIds[i])), int32_t(shared.textureIds[i] >> 32)};
+    out.staticPairs = pairs.data();
+    out.staticCount = int(pairs.size());
+}
 
 void BindNodeLightmaps(const LightmapBindingData& data, uint16_t s, uint16_t d, ShaderKeywordMask& keywords,
                        LightmapTextureBindings* out)

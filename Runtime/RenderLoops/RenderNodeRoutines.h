@@ -62,6 +62,9 @@ struct LightmapTextureBindings
 };
 
 void ApplyNodeTransform(GfxDevice& device, const RenderNode& node, int transformType);
+// The current lightmap settings' textures as binding reads them; `pairs`
+// holds the static ones (main thread, before a loop's jobs run).
+void CaptureLightmapBindingData(dynamic_array<LightmapTexturePair>& pairs, LightmapBindingData& out);
 void BindNodeLightmaps(const LightmapBindingData& data, uint16_t staticIndex, uint16_t dynamicIndex,
                        ShaderKeywordMask& keywords, LightmapTextureBindings* out = nullptr);
 void SetNodeLightmapDecode(const Vector4f& staticDecode, const Vector4f& dynamicDecode, ShaderPropertySheet& sheet);
