@@ -367,7 +367,8 @@ int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int pa
         const uint32_t lightmaps = uint32_t(node.lightmapIndex) | uint32_t(node.lightmapIndexDynamic) << 16;
         // The object's own lighting inputs; each is sent only when it changed.
         lod.Set(node.lodFade);
-        SetObjectLightProbes(state, batcher, c.snapshot, node, node.GetLightProbeUsage() != 0);
+        SetObjectLightProbes(state, batcher, c.snapshot, node,
+                             UsesLightProbes(node, int(c.snapshot.flags & 1), int(c.snapshot.flags)));
         const uint16_t volume = uint16_t(node.lightProbeProxyVolumeIndex);
         if (volume != state.probeVolumeIndex && lighting.setProbeVolume != nullptr && c.cullResults != nullptr)
         {
