@@ -788,9 +788,10 @@ void GfxDevice::NotifyPluginsOfDeviceEvent(void* deviceInterface, int eventType)
     const GfxDeviceEngineServices& services = GetGfxDeviceEngineServices();
     if (services.notifyPluginsOfDeviceEvent == nullptr)
         return;
-    BeforePluginRender();
     services.notifyPluginsOfDeviceEvent(deviceInterface, GetRenderer(), eventType);
-    AfterPluginRender();
+    // What a plug-in set up on the new device is not in the state caches.
+    if (eventType == kPluginDeviceEventInitialize)
+        InvalidateState();
 }
 
 void GfxDevice::IssuePluginEvent(GfxPluginRenderEvent callback, int eventID)

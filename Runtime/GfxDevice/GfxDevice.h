@@ -404,7 +404,7 @@ public:
     virtual RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) { return surface; }
     virtual void DispatchPluginDeviceEvent(int eventType);
     // The device's own initialise or shutdown event to the native plug-ins,
-    // with its API object and renderer code, in a plug-in bracket.
+    // with its API object and renderer code.
     enum
     {
         kPluginDeviceEventInitialize = 0,
