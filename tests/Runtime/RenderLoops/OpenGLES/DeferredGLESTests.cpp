@@ -4,7 +4,8 @@
 // through the 16 x 16 fake light buffer; uncovered depth-normals pixels are
 // (0.5, 0.5, 1, 1); a G-buffer target the device cannot create leaves the
 // camera to the forward loop; objects draw with their lightmaps (forward and
-// deferred) and the G-buffer with their light probes.
+// deferred) and the G-buffer with their light probes; objects left to the
+// forward loop after deferred shading draw without fog.
 
 #include "tests/Runtime/GfxDevice/OpenGLES/GLSLTestSupport.h"
 
@@ -1127,5 +1128,46 @@ TEST_F(DeferredGLESTest, TheGBufferJobGivesEachObjectItsLightProbe)
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(centre[c], 255.0f * (final.sh[c * 9] - final.sh[c * 9 + 6]), 6) << c;
     EXPECT_GT(centre[1], 40) << "the probe reached the object";
+    SetManagerInSlot(kManagerRenderSettings, nullptr);
+}
+
+TEST_F(DeferredGLESTest, ObjectsLeftToTheForwardLoopAfterDeferredShadingDrawWithoutFog)
+{
+    GfxDeviceGLES& d = Start();
+    // Red under the scene's exp2 fog, green without it.
+    const auto solid = [](const char* color)
+    {
+        return std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                           "uniform highp mat4 glstate_matrix_mvp;\n"
+                           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                           "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = ") +
+               color + "; }\n#endif\n";
+    };
+    SerializedShader parsed = GlslOnePassShader("Test/Fogged");
+    SerializedPass forward = parsed.m_SubShaders[0].m_Passes[0];
+    forward.m_State.zTest.val = 4.0f;
+    forward.m_State.zWrite.val = 1.0f;
+    forward.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardBase");
+    AddProgram(forward, solid("vec4(0.0, 1.0, 0.0, 1.0)"));
+    AddProgram(forward, solid("vec4(1.0, 0.0, 0.0, 1.0)"), {"FOG_EXP2"});
+    parsed.m_SubShaders[0].m_Passes = {forward};
+    Camera* camera = MakeScene(Material::CreateMaterial(MakeShader(parsed), 0));
+    RenderSettings* settings = NewTestObject<RenderSettings>();
+    settings->Reset();
+    SetManagerInSlot(kManagerRenderSettings, settings);
+    settings->SetFogMode(kFogExp2);
+    settings->SetFogDensity(0.01f);
+    settings->SetFogEnabled(true);
+
+    camera->SetRenderingPath(kRenderPathForwardValue);
+    const std::vector<uint8_t> forwardFrame = Frame(d);
+    EXPECT_EQ(At(forwardFrame, width / 2, height / 2)[0], 255) << "forward draws with the fog";
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    const std::vector<uint8_t> frame = Frame(d);
+    ASSERT_TRUE(GetLastDeferredLoopStats().ran);
+    const uint8_t* clear = At(frame, width / 2, height / 2);
+    EXPECT_EQ(clear[0], 0);
+    EXPECT_EQ(clear[1], 255) << "the leftover drew without fog";
+    EXPECT_TRUE(settings->GetFogEnabled()) << "the scene's fog is back";
     SetManagerInSlot(kManagerRenderSettings, nullptr);
 }
