@@ -345,6 +345,8 @@ int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int pa
     bool previousMirror = false;
     int previousFadeMode = -1;
     uint32_t previousLightmaps = ~0u;
+    bool ambientSent = false;
+    uint32_t defaultReflectionUsage = ~0u;
     for (size_t i = size_t(scratch.first); i < size_t(scratch.last) && i < c.objects.size(); ++i)
     {
         const RenderObjectRecord& r = c.objects[i];
@@ -367,8 +369,12 @@ int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int pa
         const uint32_t lightmaps = uint32_t(node.lightmapIndex) | uint32_t(node.lightmapIndexDynamic) << 16;
         // The object's own lighting inputs; each is sent only when it changed.
         lod.Set(node.lodFade);
-        SetObjectLightProbes(state, batcher, c.snapshot, node,
-                             UsesLightProbes(node, int(c.snapshot.flags & 1), int(c.snapshot.flags)));
+        // Objects outside probes all take the ambient probe and the same
+        // reflection: sent once for a run of them.
+        const bool usesProbes = UsesLightProbes(node, int(c.snapshot.flags & 1), int(c.snapshot.flags));
+        if (usesProbes || !ambientSent)
+            SetObjectLightProbes(state, batcher, c.snapshot, node, usesProbes);
+        ambientSent = !usesProbes;
         const uint16_t volume = uint16_t(node.lightProbeProxyVolumeIndex);
         if (volume != state.probeVolumeIndex && lighting.setProbeVolume != nullptr && c.cullResults != nullptr)
         {
@@ -376,7 +382,10 @@ int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int pa
             lighting.setProbeVolume(*c.cullResults, node.lightProbeProxyVolumeIndex, device);
             state.probeVolumeIndex = volume;
         }
-        if (!c.deferredReflections && objectProbes != nullptr)
+        const bool outsideProbes = node.reflectionProbeIndexA < 0 && node.reflectionProbeIndexB < 0;
+        const uint32_t probeUsage = node.flags & kReflectionProbeUsageMask;
+        if (!c.deferredReflections && objectProbes != nullptr &&
+            !(outsideProbes && state.reflectionSent && probeUsage == defaultReflectionUsage))
         {
             ReflectionProbePair pair;
             if (objectProbes(node, pair) && (!state.reflectionSent || !SameReflectionProbePair(pair, state.reflection)))
@@ -386,6 +395,7 @@ int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int pa
                 state.reflection = pair;
                 state.reflectionSent = true;
             }
+            defaultReflectionUsage = outsideProbes ? probeUsage : ~0u;
         }
         bool any = false;
         for (size_t p = 0; p < subShader.passes.size(); ++p)
