@@ -12,6 +12,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
@@ -557,6 +558,22 @@ TEST_F(CameraTest, QueuesUpTo2500AreOpaqueAndLaterOnesTransparent)
         EXPECT_FLOAT_EQ(r.sortDistance, unbiased - 2.5f) << orthographic;
     }
     ReleaseCameraRenderLoopTargets(loop);
+}
+
+TEST_F(CameraTest, ARenderWritesSRGBExactlyInLinearColorSpace)
+{
+    Camera* camera = MakeCamera("Main");
+    MakeCube("Cube", Vector3f(0, 0, 5));
+    for (const int space : {1, 0, 1})
+    {
+        static int s_Space;
+        s_Space = space;
+        SetActiveColorSpaceProvider([] { return s_Space; });
+        device.SetSRGBWrite(space == 0);
+        camera->StandaloneRender(0, nullptr, "");
+        EXPECT_EQ(device.GetSRGBWrite(), space == 1) << space;
+    }
+    SetActiveColorSpaceProvider(nullptr);
 }
 
 TEST_F(CameraTest, CameraConstantsDescribeTheLens)
