@@ -5,7 +5,8 @@
 // (0.5, 0.5, 1, 1); a G-buffer target the device cannot create leaves the
 // camera to the forward loop; objects draw with their lightmaps (forward and
 // deferred) and the G-buffer with their light probes; objects left to the
-// forward loop after deferred shading draw without fog.
+// forward loop after deferred shading draw without fog, and transparent
+// objects join the depth-normals texture.
 
 #include "tests/Runtime/GfxDevice/OpenGLES/GLSLTestSupport.h"
 
@@ -1170,4 +1171,54 @@ TEST_F(DeferredGLESTest, ObjectsLeftToTheForwardLoopAfterDeferredShadingDrawWith
     EXPECT_EQ(clear[1], 255) << "the leftover drew without fog";
     EXPECT_TRUE(settings->GetFogEnabled()) << "the scene's fog is back";
     SetManagerInSlot(kManagerRenderSettings, nullptr);
+}
+
+TEST_F(DeferredGLESTest, TransparentObjectsJoinTheDepthNormalsTextureAfterTheDeferredLoop)
+{
+    GfxDeviceGLES& d = Start();
+    const auto solid = [](const char* color)
+    {
+        return std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                           "uniform highp mat4 glstate_matrix_mvp;\n"
+                           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                           "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = ") +
+               color + "; }\n#endif\n";
+    };
+    const ShaderTag renderType = ShaderTagRegistry::GetOrCreate("RenderType");
+    const ShaderTag transparent = ShaderTagRegistry::GetOrCreate("Transparent");
+    // The depth-normals shader draws transparent objects red.
+    SerializedShader normals = GlslOnePassShader("Test/DepthNormals");
+    normals.m_SubShaders[0].m_Tags.tags[renderType] = transparent;
+    AddProgram(normals.m_SubShaders[0].m_Passes[0], solid("vec4(1.0, 0.0, 0.0, 1.0)"));
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader =
+        PPtr<Shader>(MakeShader(normals)->GetInstanceID());
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Mode = 1;
+    // A transparent cube drawn forward (green) in front of the camera.
+    SerializedShader glass = GlslOnePassShader("Test/Glass");
+    glass.m_SubShaders[0].m_Tags.tags[renderType] = transparent;
+    glass.m_SubShaders[0].m_Passes[0].m_State.m_Tags.tags[kShaderTagLightMode] =
+        ShaderTagRegistry::GetOrCreate("ForwardBase");
+    AddProgram(glass.m_SubShaders[0].m_Passes[0], solid("vec4(0.0, 1.0, 0.0, 1.0)"));
+    Material* material = Material::CreateMaterial(MakeShader(glass), 0);
+    material->SetCustomRenderQueue(3000);
+    Camera* camera = MakeScene(material);
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    camera->SetDepthTextureMode(2);
+    GetRenderManager().RenderCameras(0);
+    ASSERT_TRUE(GetLastDeferredLoopStats().ran);
+    RenderTexture* texture = nullptr;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+    for (Object* o : all)
+        if (static_cast<RenderTexture*>(o)->GetName() == std::string("Camera DepthNormals"))
+            texture = static_cast<RenderTexture*>(o);
+    ASSERT_NE(texture, nullptr);
+    RenderTexture::SetActive(texture);
+    uint8_t corner[4] = {}, centre[4] = {};
+    ASSERT_TRUE(d.ReadPixels(0, 0, 1, 1, corner));
+    ASSERT_TRUE(d.ReadPixels(texture->GetWidth() / 2, texture->GetHeight() / 2, 1, 1, centre));
+    EXPECT_EQ(centre[0], 255) << "the transparent cube in the depth-normals texture";
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_NEAR(corner[0], 128, 1) << "the neutral normal around it";
+    RenderTexture::SetActive(nullptr);
 }
