@@ -284,6 +284,17 @@ void SetupLightmapsAndGlobals(ShaderPassContext&)
         settings->UpdateDeviceAmbient();
 }
 
+bool SetFogEnabled(bool enabled)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    const bool was = settings->GetFogEnabled();
+    if (was != enabled)
+        settings->SetFogEnabled(enabled);
+    return was;
+}
+
 // The ambient probe; probe interpolation in the loops is not used yet (the
 // per-object lights already carry each object's probe lighting).
 void CaptureLightingSnapshot(LightingSnapshot& out)
@@ -312,6 +323,7 @@ void InstallCameraLighting()
     lighting.loops.setVertexLights = &SetVertexLights;
     lighting.loops.clearLights = &ClearLights;
     lighting.loops.setupLightmapsAndGlobals = &SetupLightmapsAndGlobals;
+    lighting.loops.setFogEnabled = &SetFogEnabled;
     lighting.loops.captureLightingSnapshot = &CaptureLightingSnapshot;
     SetCameraLightingInterface(lighting);
 }

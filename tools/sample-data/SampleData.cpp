@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Renderers/RenderSettingsClasses.h"
@@ -56,6 +57,9 @@ const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
 const Vector3f kSampleCameraPosition(0.0f, 0.0f, -5.0f);
 const char kSampleScreenSpaceShadowShaderName[] = "Hidden/ScreenSpaceShadows";
+const Vector3f kSampleQuadPosition(0.0f, 1.5f, 0.0f);
+const uint8_t kSampleLightmapColor[4] = {51, 204, 153, 255};
+const float kSampleUnlitQuadColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 
 namespace
 {
@@ -72,6 +76,7 @@ const int kSampleCameraIndex = 3;
 const int kSampleCubeIndex = 1;
 // "Crate" (game object 5, under "Ground") falls onto it (SamplePhysics.h).
 const int kSampleCrateIndex = 5;
+const int kSampleWeaponIndex = 4;
 const int64_t kSampleCameraLocalID = kSampleBehaviourLocalID + 1;
 const int64_t kSampleMeshFilterLocalID = kSampleBehaviourLocalID + 2;
 const int64_t kSampleMeshRendererLocalID = kSampleBehaviourLocalID + 3;
@@ -458,6 +463,124 @@ bool WriteManagers(const std::string& path)
     return w.WriteToFile(path);
 }
 
+// ---- the lightmapped quad ----
+
+const int64_t kSampleQuadMeshLocalID = 20;
+const int64_t kSampleQuadShaderLocalID = 21;
+const int64_t kSampleQuadMaterialLocalID = 22;
+const int64_t kSampleLightmapLocalID = 23;
+// In "level0".
+const int64_t kSampleQuadFilterLocalID = 50;
+const int64_t kSampleQuadRendererLocalID = 51;
+const int64_t kSampleLightmapSettingsLocalID = 52;
+const char kSampleLightmappedShaderName[] = "Zazav/Lightmapped";
+
+std::string Gles2LightmappedQuadText()
+{
+    return "#version 100\n#ifdef VERTEX\nattribute highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform mediump sampler2D zazav_Lightmap;\n"
+           "void main() { gl_FragColor = vec4(texture2D(zazav_Lightmap, vec2(0.5)).rgb, 1.0); }\n#endif\n";
+}
+
+std::string LightmappedQuadText()
+{
+    return "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform mediump sampler2D zazav_Lightmap;\nout mediump vec4 c;\n"
+           "void main() { c = vec4(texture(zazav_Lightmap, vec2(0.5)).rgb, 1.0); }\n#endif\n";
+}
+
+// The quad's mesh, its two-variant shader, its material and the lightmap.
+bool AddLightmappedQuadAssets(SerializedFileWriter& w)
+{
+    Mesh* quad = static_cast<Mesh*>(Make(TypeOf<Mesh>()));
+    if (quad == nullptr || !BuildPrimitiveMesh("Quad.fbx", *quad))
+        return false;
+    w.AddObject(kSampleQuadMeshLocalID, *quad);
+    // A vertex-lit shader: the lightmapped passes (plain and RGBM-encoded
+    // lightmaps, one of which a device uses), each drawing the lightmap's
+    // colour under LIGHTMAP_ON and the material's colour otherwise.
+    SerializedShader parsed = GlslOnePassShader(kSampleLightmappedShaderName);
+    SerializedPass pass = parsed.m_SubShaders[0].m_Passes[0];
+    pass.m_State.zTest.val = 4.0f;
+    pass.m_State.culling.val = 0.0f;
+    parsed.m_SubShaders[0].m_Passes.clear();
+    std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+    for (const char* mode : {"VertexLM", "VertexLMRGBM"})
+    {
+        pass.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate(mode);
+        parsed.m_SubShaders[0].m_Passes.push_back(pass);
+        variants[0].push_back({{GlslColorText("_Color"), {}, Gles2GlslColorText("_Color"),
+                                MetalColorProgram("FGlobals._Color")},
+                               {LightmappedQuadText(), {"LIGHTMAP_ON"}, Gles2LightmappedQuadText()}});
+    }
+    w.AddRawObject(kSampleQuadShaderLocalID, kShaderClassID,
+                   WriteGlslShaderPasses("Lightmapped", parsed, variants));
+    Shader* shader = static_cast<Shader*>(Make(TypeOf<Shader>()));
+    w.MapReference(shader->GetInstanceID(), 0, kSampleQuadShaderLocalID);
+    Material* material = static_cast<Material*>(Make(TypeOf<Material>()));
+    material->SetName("Sample Lightmapped Quad");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] =
+        ColorRGBAf(kSampleUnlitQuadColor[0], kSampleUnlitQuadColor[1], kSampleUnlitQuadColor[2],
+                   kSampleUnlitQuadColor[3]);
+    w.AddObject(kSampleQuadMaterialLocalID, *material);
+    Texture2D* lightmap = static_cast<Texture2D*>(Make(TypeOf<Texture2D>()));
+    if (lightmap == nullptr || !lightmap->InitTexture(4, 4, 4, 0, 1, 1, 0))
+        return false;
+    lightmap->SetName("Lightmap-0_comp_light");
+    std::vector<ColorRGBA32> texels(16, ColorRGBA32(kSampleLightmapColor[0], kSampleLightmapColor[1],
+                                                    kSampleLightmapColor[2], kSampleLightmapColor[3]));
+    lightmap->SetPixels32(0, texels.data(), int(texels.size()));
+    w.AddObject(kSampleLightmapLocalID, *lightmap);
+    return true;
+}
+
+// The quad's components on `holder` (placed at kSampleQuadPosition under a
+// parent at the origin) and the scene's lightmap settings naming the
+// lightmap; written after the game objects by WriteLightmappedQuad.
+struct LightmappedQuad
+{
+    MeshFilter* filter = nullptr;
+    MeshRenderer* renderer = nullptr;
+    LightmapSettings* settings = nullptr;
+};
+
+LightmappedQuad AttachLightmappedQuad(SerializedFileWriter& w, Transform& holder, int32_t sharedAssets)
+{
+    holder.SetLocalPosition(kSampleQuadPosition);
+    Object* meshRef = Make(TypeOf<Mesh>());
+    Object* materialRef = Make(TypeOf<Material>());
+    Object* lightmapRef = Make(TypeOf<Texture2D>());
+    w.MapReference(meshRef->GetInstanceID(), sharedAssets, kSampleQuadMeshLocalID);
+    w.MapReference(materialRef->GetInstanceID(), sharedAssets, kSampleQuadMaterialLocalID);
+    w.MapReference(lightmapRef->GetInstanceID(), sharedAssets, kSampleLightmapLocalID);
+    LightmappedQuad quad;
+    GameObject& go = holder.GetGameObject();
+    quad.filter = static_cast<MeshFilter*>(Make(TypeOf<MeshFilter>()));
+    go.AddComponentInternal(quad.filter);
+    quad.renderer = static_cast<MeshRenderer*>(Make(TypeOf<MeshRenderer>()));
+    go.AddComponentInternal(quad.renderer);
+    quad.filter->SetSharedMesh(meshRef->GetInstanceID());
+    quad.renderer->SetMaterialCount(1);
+    quad.renderer->SetMaterial(materialRef->GetInstanceID(), 0);
+    quad.renderer->SetLightmapIndex(0);
+    quad.settings = static_cast<LightmapSettings*>(Make(TypeOf<LightmapSettings>()));
+    quad.settings->Reset();
+    LightmapData lightmap;
+    lightmap.m_Lightmap = PPtr<Texture2D>(lightmapRef->GetInstanceID());
+    quad.settings->GetLightmaps().push_back(lightmap);
+    return quad;
+}
+
+void WriteLightmappedQuad(SerializedFileWriter& w, const LightmappedQuad& quad)
+{
+    w.AddObject(kSampleQuadFilterLocalID, *quad.filter);
+    w.AddObject(kSampleQuadRendererLocalID, *quad.renderer);
+    w.AddObject(kSampleLightmapSettingsLocalID, *quad.settings);
+}
+
 // The first scene's shared assets: the PreloadData, then the cube mesh, the
 // unlit colour shader and its material.
 bool WriteSharedAssets(const std::string& path)
@@ -482,6 +605,8 @@ bool WriteSharedAssets(const std::string& path)
         ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
     w.AddObject(kSampleMaterialLocalID, *material);
     AddSampleCrateMaterial(w, *shader);
+    if (!AddLightmappedQuadAssets(w))
+        return false;
     return w.WriteToFile(path);
 }
 
@@ -619,6 +744,7 @@ bool WriteScene(const std::string& path)
     filter->SetSharedMesh(meshRef->GetInstanceID());
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(materialRef->GetInstanceID(), 0);
+    const LightmappedQuad quad = AttachLightmappedQuad(w, *transforms[kSampleWeaponIndex], sharedAssets);
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {
@@ -633,6 +759,7 @@ bool WriteScene(const std::string& path)
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
     AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                             sharedAssets);
+    WriteLightmappedQuad(w, quad);
     return w.WriteToFile(path);
 }
 // The built-in resources: the primitive meshes, and the error and clear

@@ -10,6 +10,7 @@
 // model up for the writing and takes it down again, so it runs in a process
 // whose engine is not started.
 
+#include <cstdint>
 #include <string>
 
 #include "Runtime/Math/Color.h"
@@ -43,6 +44,14 @@ extern const char kSampleShaderName[];
 extern const float kSampleCubeColor[4];
 extern const ColorRGBAf kSampleBackgroundColor;
 extern const Vector3f kSampleCameraPosition;
+
+// "Weapon" carries a unit quad facing the camera at this world position,
+// lightmapped with lightmap 0 ("sharedassets0.assets"): a 4 x 4 texture of
+// one colour. Its shader draws the lightmap's colour when the lightmap is
+// bound (LIGHTMAP_ON) and this other colour when it is not.
+extern const Vector3f kSampleQuadPosition;
+extern const uint8_t kSampleLightmapColor[4];
+extern const float kSampleUnlitQuadColor[4];
 
 // The screen-space shadow mask's GLSL ES 3.00 program ("Hidden/ScreenSpaceShadows"):
 // the mask rebuilds each pixel's world position from the camera depth and

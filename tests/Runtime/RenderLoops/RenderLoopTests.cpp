@@ -274,3 +274,63 @@ TEST(LODFade, OnlyVisibleFadeChangesWriteTheFadeValue)
     }
 }
 } // namespace
+
+namespace
+{
+int g_CompatCalls = 0;
+// Blocks whose (fake) value is even fit the instancing set.
+bool EvenBlocksFit(const void*, const void* block)
+{
+    g_CompatCalls++;
+    return *static_cast<const int*>(block) % 2 == 0;
+}
+} // namespace
+
+TEST(BatchJoin, TheJoinRulesOfABatch)
+{
+    const int set = 0;
+    struct Step
+    {
+        int key, blockID;
+        uint32_t word;
+        int value;
+        bool joins;
+        int compatCalls;
+    };
+    struct Case
+    {
+        const char* what;
+        bool instancing, matchMode, mode;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a differing instancing mode refuses even the batch's own key", true, true, true,
+         {{7, 7, 0u, 0, false, 0}, {7, 7, 2u, 0, true, 0}}},
+        {"without an instancing set only the same key joins", false, false, false,
+         {{7, 7, 0u, 0, true, 0}, {8, 8, 0u, 2, false, 0}}},
+        {"two compatible blocks join, an incompatible one does not", true, false, false,
+         {{8, 8, 0u, 2, true, 1}, {9, 9, 0u, 3, false, 1}, {10, 10, 0u, 4, false, 1}}},
+        {"the last block checked answers again without a test", true, false, false,
+         {{8, 8, 0u, 2, true, 1}, {8 + 100, 8, 0u, 2, true, 0}}},
+        {"block id 0 is compatible without a test", true, false, false, {{5, 0, 0u, 1, true, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BatchJoinState join;
+        join.Start(7, true, c.matchMode, c.mode);
+        join.instancingProperties = c.instancing ? &set : nullptr;
+        join.instancingPropertyCount = c.instancing ? 1 : 0;
+        for (const Step& s : c.steps)
+        {
+            g_CompatCalls = 0;
+            EXPECT_EQ(join.CanJoin(s.key, s.blockID, s.word, &EvenBlocksFit, &s.value), s.joins) << s.key;
+            EXPECT_EQ(g_CompatCalls, s.compatCalls) << s.key;
+        }
+    }
+    // A block without a known key equals nothing, not even a batch of key 0.
+    BatchJoinState unknown;
+    unknown.Start(0, false, false, false);
+    EXPECT_FALSE(unknown.CanJoin(0, 0, 0u, nullptr, nullptr));
+    EXPECT_FALSE(unknown.CanJoinUnkeyed(0u, nullptr, nullptr));
+}
