@@ -403,6 +403,16 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
         {"the root's transform names the camera's", "level0",
          [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 1).start + kFirstComponent, 8); }, 0, 0,
          {"Failed to load component (Transform)! Removing it!", "scene objects: 5"}},
+        // A path id past the range the object table can number: the scene
+        // still loads, and the log names the id.
+        {"a path id at the top of its range", "level0",
+         [&](Bytes& b) { Put64(b, ObjectsOf(b).back().entry, uint64_t(INT64_MAX)); }, 0, 0,
+         {"Path id 9223372036854775807 in 'level0' lies past the range of ids the file's object table can number",
+          "scene objects: 5"}},
+        {"a path id of 2^40", "level0", [&](Bytes& b) { Put64(b, ObjectsOf(b).back().entry, uint64_t(1) << 40); }, 0,
+         0, {"Path id 1099511627776 in 'level0'", "scene objects: 5"}},
+        {"an object's data past the end of the file", "level0",
+         [&](Bytes& b) { Put32(b, ObjectsOf(b)[3].entry + 8, 0x7FFFFFF0u); }, 0, 1, {kLevelUnreadable, kSceneFailed}},
         // Loaded settings that would stall the frame loop: clamped.
         {"a fixed timestep of 0", "globalgamemanagers", [&](Bytes& b) { PutFloat(b, time.start, 0.0f); }, 0, 0, {}},
         {"a fixed timestep that is not a number", "globalgamemanagers",
