@@ -483,7 +483,7 @@ TEST(PlayerBadInputFixtures, DamagedSceneReferencesRepairTheSameOnEveryRun)
         {SampleSceneDamage::kTransformMissing,
          {"Component could not be loaded when loading game object. Cleaning up!",
           "Transform component could not be found on game object. Adding one!",
-          "CheckConsistency: Transform child can't be loaded"}},
+          "CheckConsistency: Transform child can't be loaded", "scene objects: 5"}},
     };
     for (const auto& f : fixtures)
     {
