@@ -703,6 +703,32 @@ void AddSceneLighting(SerializedFileWriter& w, GameObject& root)
     w.AddObject(kSampleRenderSettingsLocalID, *settings);
 }
 
+// The one corrupted reference of a damaged folder, made on the objects
+// before they are written (the missing transform is left out by the caller).
+const int64_t kSampleUnloadableLocalID = 999;
+
+void DamageScene(SerializedFileWriter& w, Transform& cameraTransform, Camera& camera)
+{
+    GameObject& go = *cameraTransform.GetGameObjectPtr();
+    switch (g_Options.sceneDamage)
+    {
+    case SampleSceneDamage::kFirstComponentNotTransform:
+        go.GetComponentContainerInternal()[0].component = &camera;
+        break;
+    case SampleSceneDamage::kFirstComponentUnloadable:
+    {
+        // A reference to an object of this file that the file does not hold.
+        Object* absent = Make(TypeOf<Transform>());
+        w.MapReference(absent->GetInstanceID(), 0, kSampleUnloadableLocalID);
+        go.GetComponentContainerInternal()[0].component = static_cast<Transform*>(absent);
+        break;
+    }
+    case SampleSceneDamage::kNone:
+    case SampleSceneDamage::kTransformMissing:
+        break;
+    }
+}
+
 bool WriteScene(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
@@ -745,11 +771,15 @@ bool WriteScene(const std::string& path)
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(materialRef->GetInstanceID(), 0);
     const LightmappedQuad quad = AttachLightmappedQuad(w, *transforms[kSampleWeaponIndex], sharedAssets);
+    DamageScene(w, *transforms[kSampleCameraIndex], *camera);
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {
         w.AddObject(2 * i + 1, *transforms[i]->GetGameObjectPtr());
-        w.AddObject(2 * i + 2, *transforms[i]);
+        if (i == kSampleCameraIndex && g_Options.sceneDamage == SampleSceneDamage::kTransformMissing)
+            w.MapReference(transforms[i]->GetInstanceID(), 0, 2 * i + 2);
+        else
+            w.AddObject(2 * i + 2, *transforms[i]);
     }
     w.AddRawObject(kSampleBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId,
                    SampleBehaviourData(managerAssets));
@@ -773,6 +803,35 @@ bool WriteDefaultResources(const std::string& path)
     return WritePrimitiveMeshes(path, shaders);
 }
 } // namespace
+
+namespace
+{
+const struct
+{
+    const char* name;
+    SampleSceneDamage damage;
+} kSceneDamageNames[] = {
+    {"first-component-not-transform", SampleSceneDamage::kFirstComponentNotTransform},
+    {"first-component-unloadable", SampleSceneDamage::kFirstComponentUnloadable},
+    {"transform-missing", SampleSceneDamage::kTransformMissing},
+};
+} // namespace
+
+bool ParseSampleSceneDamage(const std::string& name, SampleSceneDamage& damage)
+{
+    for (const auto& d : kSceneDamageNames)
+        if (name == d.name)
+        {
+            damage = d.damage;
+            return true;
+        }
+    return false;
+}
+
+const char* SampleSceneDamageNames()
+{
+    return "first-component-not-transform, first-component-unloadable, transform-missing";
+}
 
 bool WriteSampleDataFolder(const std::string& folder, std::string& error, const SampleDataOptions& options)
 {

@@ -16,6 +16,23 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 
+// One corrupted reference in level0, for folders that test the player's
+// repairs of damaged scene files. Each damages the "Camera" game object.
+enum class SampleSceneDamage
+{
+    kNone,
+    // Its first component reference names its camera, not its transform.
+    kFirstComponentNotTransform,
+    // Its first component reference names a path id the file does not hold.
+    kFirstComponentUnloadable,
+    // Its transform is left out of the file; the references to it stay.
+    kTransformMissing,
+};
+// The tool's names for them ("first-component-not-transform", ...); false
+// for a name it does not know.
+bool ParseSampleSceneDamage(const std::string& name, SampleSceneDamage& damage);
+const char* SampleSceneDamageNames();
+
 // What to leave out, for folders that must fail to boot.
 struct SampleDataOptions
 {
@@ -27,6 +44,7 @@ struct SampleDataOptions
     // The player settings' start-up splash. Off: scripted sessions expect
     // the first scene at once, and the engine logo alone holds it 2 s.
     bool splashScreen = false;
+    SampleSceneDamage sceneDamage = SampleSceneDamage::kNone;
 };
 
 // False (with the reason in error) when a file could not be written.
