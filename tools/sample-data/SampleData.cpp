@@ -1,6 +1,7 @@
 #include "tools/sample-data/SampleData.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -743,6 +744,29 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     CleanupObjectSystem();
     if (ownFileSystem)
         DestroyFileSystem();
+    return ok;
+}
+
+const int kSampleTouchTick = 150;
+
+std::string SampleScenario()
+{
+    const std::string began = std::to_string(kSampleTouchTick), ended = std::to_string(kSampleTouchTick + 2);
+    return "{\"events\": [\n"
+           "  {\"tick\": " + began + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
+           "  {\"tick\": " + ended + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 1, \"x\": 187, \"y\": 333}\n"
+           "]}\n";
+}
+
+bool WriteSampleScenario(const std::string& path, std::string& error)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string text = SampleScenario();
+    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr)
+        ok = std::fclose(f) == 0 && ok;
+    if (!ok)
+        error = "cannot write " + path;
     return ok;
 }
 

@@ -42,6 +42,13 @@ struct SampleDataOptions
 bool WriteSampleDataFolder(const std::string& folder, std::string& error,
                            const SampleDataOptions& options = SampleDataOptions());
 
+// The host scenario the run plays on the sample folder: one touch in the
+// middle of the screen that begins at kSampleTouchTick and ends two ticks
+// later (the sample script turns the cube red on it).
+extern const int kSampleTouchTick;
+std::string SampleScenario();
+bool WriteSampleScenario(const std::string& path, std::string& error);
+
 // The names of level0's game objects, parents before children.
 extern const char* const kSampleSceneObjectNames[];
 extern const int kSampleSceneObjectCount;
