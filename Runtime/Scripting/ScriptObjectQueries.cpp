@@ -42,6 +42,8 @@ std::atomic<uint64_t> g_FindObjectsHeapLists{0};
 
 const TypeRecord* EngineTypeOfClass(ScriptingClassPtr klass)
 {
+    if (const TypeRecord* type = ScriptingManager::GetEngineTypeForScriptingClassFast(klass))
+        return type;
     const MonoManager* manager = GetMonoManagerIfExists();
     return manager != nullptr ? manager->GetEngineTypeForScriptingClass(klass) : nullptr;
 }
