@@ -54,7 +54,8 @@ struct InternalCallSlotList
     LIST(ZZ_INTERNAL_CALL_SLOT)                                                                                        \
     static ::engine_api::InternalCallSlotList InternalCalls()                                                          \
     {                                                                                                                  \
-        static const ::engine_api::InternalCallSlotInfo slots[] = {LIST(ZZ_INTERNAL_CALL_INFO){nullptr, nullptr, nullptr}};     \
+        static const ::engine_api::InternalCallSlotInfo slots[] = {                                                    \
+            LIST(ZZ_INTERNAL_CALL_INFO){nullptr, nullptr, nullptr}};                                                   \
         return {slots, sizeof slots / sizeof slots[0] - 1};                                                            \
     }
 

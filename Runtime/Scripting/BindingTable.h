@@ -17,7 +17,8 @@
 // The registrar passes the typed function, so its signature is recorded and
 // checked against the managed slot that resolves it.
 #define ZZ_BINDING_ROW(name, function)                                                                                 \
-    InternalCallBinding{name, reinterpret_cast<const void*>(&function), script::InternalCallSignature<decltype(function)>(), \
+    InternalCallBinding{name, reinterpret_cast<const void*>(&function),                                                \
+                        script::InternalCallSignature<decltype(function)>(),                                           \
                         [] { ScriptingAddInternalCall(name, &function); }},
 
 // Defines `const BindingTable& Accessor()`; the table is built on first use.

@@ -132,8 +132,8 @@ std::vector<std::string> CheckSlots(const engine_api::ClassInternalCalls* classe
             else if (found->second.empty())
                 problems.push_back(fullName + ": its binding records no signature");
             else if (slot.signature != nullptr && found->second != slot.signature)
-                problems.push_back(fullName + ": the slot's signature " + slot.signature + " differs from its binding's " +
-                                   found->second);
+                problems.push_back(fullName + ": the slot's signature " + slot.signature +
+                                   " differs from its binding's " + found->second);
         }
     }
     if (slotCount != nullptr)
