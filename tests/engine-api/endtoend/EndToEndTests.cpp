@@ -256,6 +256,7 @@ TEST_F(EndToEnd, TransformsGameObjectsAndObjects)
             CHILD_CHECK(playerObject->GetComponentCount() == 3); // transform, script, receiver
             CHILD_CHECK(componentCount == 3);
             CHILD_CHECK(playerObject->GetLayer() == 5u);
+            CHILD_CHECK(playerObject->GetTag() == 20000); // the sample's "Enemy" tag
             CHILD_CHECK(tag == "Enemy");
             CHILD_CHECK(sameRenderer);
             CHILD_CHECK(renderersBelowWorld == 1);
