@@ -145,6 +145,12 @@ const TypeRecord* ScriptingManager::GetEngineTypeForScriptingClassFast(Scripting
         ScriptingClassGetEngineData(klass, g_ClassTypeStamp.load(std::memory_order_acquire)));
 }
 
+const TypeRecord* ScriptingManager::GetEngineTypeForSystemTypeFast(ScriptingObjectPtr systemType)
+{
+    return static_cast<const TypeRecord*>(
+        ScriptingSystemTypeGetEngineData(systemType, g_ClassTypeStamp.load(std::memory_order_acquire)));
+}
+
 const TypeRecord* ScriptingManager::GetEngineTypeForScriptingClass(ScriptingClassPtr klass) const
 {
     if (const void* type = ScriptingClassGetEngineData(klass, m_ClassTypeStamp))

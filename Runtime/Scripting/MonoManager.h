@@ -153,6 +153,7 @@ public:
     // carries its engine type under the stamp of the tables' last build
     // (null when the class has no pair or the tables are gone).
     static const TypeRecord* GetEngineTypeForScriptingClassFast(ScriptingClassPtr klass);
+    static const TypeRecord* GetEngineTypeForSystemTypeFast(ScriptingObjectPtr systemType);
     // The class wrapping engine objects of a runtime type index, or null.
     ScriptingClassPtr GetScriptingClassForTypeIndex(uint32_t typeIndex) const;
     const CommonCorlibClasses& GetCommonClasses() const { return m_CommonCorlib; }

@@ -253,6 +253,9 @@ ScriptingObjectPtr GetComponentsOfManagedType(const ComponentQuery& q)
 
 ScriptingObjectPtr GetComponentFastPath(GameObject& go, ScriptingObjectPtr typeObject)
 {
+    // typeof(an engine component class): straight to the engine type.
+    if (const TypeRecord* type = ScriptingManager::GetEngineTypeForSystemTypeFast(typeObject))
+        return ScriptingWrapperOf(go.QueryComponentByType(type));
     ScriptingClassPtr klass = typeObject != nullptr ? ScriptingClassFromSystemType(typeObject) : nullptr;
     if (klass != nullptr)
         if (const TypeRecord* type = EngineTypeOfClass(klass))

@@ -36,6 +36,10 @@ const void* ScriptingClassGetEngineData(ScriptingClassPtr k, uint64_t stamp)
 {
     return script::ClassGetHostData(k, stamp);
 }
+const void* ScriptingSystemTypeGetEngineData(ScriptingObjectPtr systemType, uint64_t stamp)
+{
+    return script::SystemTypeGetHostData(systemType, stamp);
+}
 ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr k)
 {
     return script::ClassGetParent(k);

@@ -739,6 +739,10 @@ const void* ClassGetHostData(Class* k, uint64_t stamp) {
     return k->hostData.load(std::memory_order_relaxed);
 }
 
+const void* SystemTypeGetHostData(Object* systemType, uint64_t stamp) {
+    return ClassGetHostData(ClassFromSystemType(systemType), stamp);
+}
+
 Class* ClassFromSystemType(Object* systemType) {
     if (!systemType) return nullptr;
     Class* typeClass = detail::ClassCache<TypeObject>::value;  // System.Type, without the state's guard

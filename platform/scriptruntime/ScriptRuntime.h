@@ -272,6 +272,9 @@ Class* ClassFromSystemType(Object* systemType);
 // other thread reads it; read from any thread.
 void ClassSetHostData(Class* k, const void* data, uint64_t stamp);
 const void* ClassGetHostData(Class* k, uint64_t stamp);
+// The word of the class a System.Type object stands for (null for null or
+// another object): one call where typeof(T) is the key.
+const void* SystemTypeGetHostData(Object* systemType, uint64_t stamp);
 void ClassInit(Class* klass);  // runs the class constructor once
 
 // ---------------------------------------------------------------------------
