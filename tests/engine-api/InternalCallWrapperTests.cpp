@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "Runtime/Scripting/BindingTable.h"

@@ -642,6 +642,7 @@ bool WriteScene(const std::string& path)
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
     return w.WriteToFile(path);
 }
+
 // "level1": one root game object with its transform.
 bool WriteSecondScene(const std::string& path)
 {
