@@ -5,7 +5,9 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/ZazavViewControllerBaseiOS.h"
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
+#include "Runtime/iOSPlatform/TouchInput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Classes/Zazav/DisplayManager.h"
@@ -85,6 +87,12 @@ bool LogToSystemLog(int logType, const char* format, va_list args)
 {
     NSLogv(format, args);
     return true;
+}
+
+void ResetInputFeatureSwitches()
+{
+    SetGyroscopeSwitch(false);
+    SetStylusSwitch(false);
 }
 
 void InitShellEnvironment()
@@ -218,7 +226,7 @@ void ZazavAppController::applicationWillResignActive(UIApplication&)
             dispatch_async_main([] {
                 ZazavAppController* controller = GetCurrentAppController();
                 if (appInactive && controller != nullptr)
-                    controller->snapshotShown = controller->createSnapshotView();
+                    controller->showSnapshotView();
             });
         }
     }
@@ -233,7 +241,11 @@ void ZazavAppController::applicationDidEnterBackground(UIApplication&)
 void ZazavAppController::applicationWillEnterForeground(UIApplication&)
 {
     std::puts("-> applicationWillEnterForeground()");
-    // The rendering view's surface re-creation joins here with the views.
+    if (!playerReady)
+        return;
+    if (ZazavAppController* controller = GetCurrentAppController())
+        if (controller->zazavView())
+            controller->zazavView()->recreateGLESSurfaceIfNeeded();
 }
 
 void ZazavAppController::applicationDidReceiveMemoryWarning(UIApplication&)
@@ -318,14 +330,46 @@ void ZazavAppController::startZazav(UIApplication&)
     PlayerSetFocus(true);
 }
 
+void ZazavAppController::showSnapshotView()
+{
+    removeSubview(_rootView, _snapshotView);
+    _snapshotView = createSnapshotView();
+    if (_snapshotView && _rootView)
+        _rootView->subviews.push_back(_snapshotView);
+}
+
 void ZazavAppController::removeSnapshotView()
 {
-    if (!snapshotShown)
+    if (!_snapshotView)
         return;
     dispatch_async_main([] {
-        if (ZazavAppController* controller = GetCurrentAppController())
-            controller->snapshotShown = false;
+        ZazavAppController* controller = GetCurrentAppController();
+        if (controller == nullptr || !controller->_snapshotView)
+            return;
+        removeSubview(controller->_rootView, controller->_snapshotView);
+        controller->_snapshotView.reset();
     });
+}
+
+void ZazavAppController::removeEngineViewFromSuperview()
+{
+    if (!_zazavView)
+        return;
+    std::shared_ptr<UIView> view = _zazavView;
+    for (const std::shared_ptr<UIWindow>& window : {_window, _mainDisplay ? _mainDisplay->window() : nullptr})
+        if (window)
+        {
+            auto& subviews = window->subviews;
+            subviews.erase(std::remove(subviews.begin(), subviews.end(), view), subviews.end());
+        }
+}
+
+void ZazavAppController::removeSubview(const std::shared_ptr<UIView>& parent, const std::shared_ptr<UIView>& view)
+{
+    if (!parent || !view)
+        return;
+    auto& subviews = parent->subviews;
+    subviews.erase(std::remove(subviews.begin(), subviews.end(), view), subviews.end());
 }
 
 bool ZazavAppController::paused() const
@@ -357,7 +401,15 @@ void ShellRemoveEngineViews()
         return;
     g_ViewsRemoved = true;
     if (ZazavAppController* controller = GetCurrentAppController())
+    {
+        const std::shared_ptr<DisplayConnection>& display =
+            DisplayManager::Exists() ? DisplayManager::Instance().mainDisplay() : nullptr;
+        const std::shared_ptr<UIWindow>& window = display ? display->window() : controller->window();
+        if (window && window->rootViewController == controller->rootViewController())
+            window->rootViewController.reset();
+        controller->removeEngineViewFromSuperview();
         controller->destroyDisplayLink();
+    }
     playerReady = false;
 }
 

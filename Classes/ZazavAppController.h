@@ -93,6 +93,11 @@ public:
     virtual void shouldAttachRenderDelegate() {}
     virtual void startZazav(UIApplication& application);
     void removeSnapshotView();
+    // After a resign: a new snapshot in front of the root view.
+    void showSnapshotView();
+    // The unload request: the rendering view leaves the window.
+    void removeEngineViewFromSuperview();
+    static void removeSubview(const std::shared_ptr<UIView>& parent, const std::shared_ptr<UIView>& view);
 
     // ZazavInterface.
     bool paused() const;
@@ -117,7 +122,8 @@ public:
     void checkOrientationRequest();
     virtual void createUI();
     virtual void showGameUI();
-    virtual bool createSnapshotView();
+    // A snapshot of the root view (none before system 8.0).
+    virtual std::shared_ptr<UIView> createSnapshotView();
     int interfaceOrientation() const { return _curOrientation; }
     const std::shared_ptr<UIView>& rootView() const { return _rootView; }
     const std::shared_ptr<UIView>& launchScreen() const { return _launchScreen; }
@@ -142,9 +148,10 @@ public:
     std::shared_ptr<RenderPluginDelegate> renderDelegate;
     std::function<void()> quitHandler;
 
-    // Frames callbackPresent: presented, and whether a snapshot view is shown.
+    // Frames callbackPresent: presented, and the snapshot view shown while
+    // inactive (a subview of the root view), or none.
     int presentedFrames = 0;
-    bool snapshotShown = false;
+    const std::shared_ptr<UIView>& snapshotView() const { return _snapshotView; }
     // The main screen's window and view, and its display connection.
     const std::shared_ptr<UIWindow>& window() const { return _window; }
     const std::shared_ptr<ZazavView>& zazavView() const { return _zazavView; }
@@ -157,6 +164,7 @@ protected:
     std::shared_ptr<DisplayConnection> _mainDisplay;
     std::shared_ptr<UIViewController> _rootController;
     std::shared_ptr<UIView> _rootView;
+    std::shared_ptr<UIView> _snapshotView;
     // The launch screen's view, from createUI to showGameUI.
     std::shared_ptr<UIView> _launchScreen;
     // Slot 0 the autorotating controller, 1-4 one fixed controller each;
@@ -180,6 +188,8 @@ void PostAppDelegateNotification(const char* name, const id& payload);
 void InstallUncaughtExceptionHandler();
 void LogUncaughtException(const NSException& exception);
 void InitShellEnvironment();
+// The process entry's reset: the gyroscope and stylus switches off.
+void ResetInputFeatureSwitches();
 bool LogToSystemLog(int logType, const char* format, va_list args);
 
 // The shell functions the engine calls, into the engine's table, and the

@@ -47,6 +47,7 @@ MotionState& Motion()
     static auto* motion = new MotionState();
     return *motion;
 }
+bool g_GyroscopeSwitch = true;
 
 const char kGameControllerFramework[] = "/System/Library/Frameworks/GameController.framework";
 
@@ -242,6 +243,8 @@ void StartMotionSensorsAtFrequency(int frequency)
     if (m.manager)
         return;
     m.manager = std::make_unique<CMMotionManager>();
+    if (g_GyroscopeSwitch && m.manager->isGyroAvailable())
+        m.manager->startGyroUpdates();
     if (!m.manager->isAccelerometerAvailable() || frequency <= 0)
         return;
     m.manager->accelerometerUpdateInterval = 1.0 / frequency;
@@ -265,6 +268,28 @@ void StopMotionSensors()
     m.manager.reset();
     // Joins the queue's thread after its last handler.
     m.queue.reset();
+}
+
+void SetGyroscopeSwitch(bool on)
+{
+    g_GyroscopeSwitch = on;
+    MotionState& m = Motion();
+    if (!m.manager)
+        return;
+    if (on && m.manager->isGyroAvailable())
+        m.manager->startGyroUpdates();
+    else
+        m.manager->stopGyroUpdates();
+}
+
+bool GetGyroscopeSwitch()
+{
+    return g_GyroscopeSwitch;
+}
+
+bool IsGyroscopeRunning()
+{
+    return Motion().manager && Motion().manager->isGyroActive();
 }
 
 bool IsGyroAvailable()
@@ -298,6 +323,7 @@ void InstallGameControllerInput()
 void ResetSensorsForTests()
 {
     StopMotionSensors();
+    g_GyroscopeSwitch = true;
     g_Pads = PadState();
     std::lock_guard<std::mutex> guard(Motion().lock);
     Motion().latest = CMAccelerometerData();

@@ -32,6 +32,12 @@ void StartMotionSensorsAtFrequency(int frequency);
 // Termination: every update stopped, manager and queue released.
 void StopMotionSensors();
 bool IsGyroAvailable();
+// The gyroscope switch: while on, the motion manager runs gyroscope updates
+// (when it has a gyroscope); off stops them. The process entry turns it off.
+void SetGyroscopeSwitch(bool on);
+bool GetGyroscopeSwitch();
+// Whether the motion manager runs gyroscope updates.
+bool IsGyroscopeRunning();
 bool IsHeadingAvailable();
 
 // The last accelerometer sample the motion queue delivered, and how many

@@ -11,6 +11,7 @@
 #include "Classes/ZazavAppController.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
+#include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
 
 namespace
@@ -19,9 +20,6 @@ const char kConstantData[] = "zazav";
 
 // Nothing is registered statically in this system.
 void RegisterStaticModules() {}
-
-// The gyroscope and stylus switches start off.
-void ResetInputFeatureSwitches() {}
 
 // The delegate overrides, in the order the program lists them: the last one
 // wins.
@@ -45,6 +43,7 @@ int main(int argc, char** argv)
     // The engine API image is known before the script runtime starts at launch.
     engine_api::AddEngineApiImageRegistrar();
     AddSampleGameImageRegistrar();
+    zz::game::AddGameImageRegistrar();
     RegisterAppDelegateOverrides();
     int status = UIApplicationMain(argc, argv, nullptr, appDelegateClassName.c_str());
     PlayerExitProcess(status);

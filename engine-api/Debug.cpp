@@ -61,6 +61,9 @@ void RegisterDebug(script::ImageBuilder& image)
                 static_cast<void (*)(ZazavEngine::Object*, script::String*, Args)>(&D::LogWarningFormat), kStatic)
         .Method("LogException", static_cast<void (*)(script::Exception*)>(&D::LogException), kStatic)
         .Method("LogException", static_cast<void (*)(script::Exception*, ZazavEngine::Object*)>(&D::LogException),
-                kStatic);
+                kStatic)
+        // DrawLine and DrawRay stay C++-only here: Color registers after Debug.
+        .Method("Break", &D::Break, kStatic)
+        .Property("isDebugBuild", &D::get_isDebugBuild);
 }
 } // namespace ZazavEngine

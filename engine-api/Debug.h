@@ -4,7 +4,9 @@
 // Logger, which sends to a ZazavEngine.DebugLogHandler; the handler formats
 // the message and hands it to the engine's log.
 
+#include "engine-api/Color.h"
 #include "engine-api/Logger.h"
+#include "engine-api/Vector3.h"
 
 namespace ZazavEngine
 {
@@ -31,10 +33,39 @@ public:
     void LogException(script::Exception* exception, ZazavEngine::Object* context) override;
 };
 
+#define ZZ_DEBUG_INTERNAL_CALLS(ICALL)                                                                                 \
+    ICALL(s_INTERNAL_CALL_DrawLine,                                                                                    \
+          "ZazavEngine.Debug::INTERNAL_CALL_DrawLine(ZazavEngine.Vector3&,ZazavEngine.Vector3&,ZazavEngine.Color&,System.Single,System.Boolean)", \
+          void(const Vector3*, const Vector3*, const Color*, float, int32_t))                                          \
+    ICALL(s_Break, "ZazavEngine.Debug::Break()", void())                                                               \
+    ICALL(s_get_isDebugBuild, "ZazavEngine.Debug::get_isDebugBuild()", int32_t())
+
 class Debug : public script::Object
 {
 public:
-    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
+    ZZ_INTERNAL_CALLS(ZZ_DEBUG_INTERNAL_CALLS)
+
+    static void DrawLine(const Vector3& start, const Vector3& end, const Color& color, float duration, bool depthTest)
+    {
+        s_INTERNAL_CALL_DrawLine(&start, &end, &color, duration, depthTest ? 1 : 0);
+    }
+    static void DrawLine(const Vector3& start, const Vector3& end, const Color& color)
+    {
+        DrawLine(start, end, color, 0.0f, true);
+    }
+    // A line from start to start + direction.
+    static void DrawRay(const Vector3& start, const Vector3& direction, const Color& color, float duration,
+                        bool depthTest)
+    {
+        Vector3 end{start.x + direction.x, start.y + direction.y, start.z + direction.z};
+        DrawLine(start, end, color, duration, depthTest);
+    }
+    static void DrawRay(const Vector3& start, const Vector3& direction, const Color& color)
+    {
+        DrawRay(start, direction, color, 0.0f, true);
+    }
+    static void Break() { s_Break(); }
+    static bool get_isDebugBuild() { return s_get_isDebugBuild() != 0; }
 
     // The default logger, made by the class's static initialisation.
     static Logger* get_logger();

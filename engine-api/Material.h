@@ -115,7 +115,19 @@ public:
     float GetFloat(script::String* name) { return GetFloat(Shader::PropertyToID(name)); }
     // There is no integer property type: integers are stored as floats.
     void SetInt(script::String* name, int32_t value) { SetFloat(name, float(value)); }
-    int32_t GetInt(script::String* name) { return int32_t(GetFloat(name)); }
+    int32_t GetInt(script::String* name) { return FloatToInt(GetFloat(name)); }
+    // Truncated toward zero and saturated at the int range, NaN 0: a plain
+    // conversion of those is undefined.
+    static int32_t FloatToInt(float value)
+    {
+        if (!(value == value))
+            return 0;
+        if (value >= 2147483648.0f)
+            return INT32_MAX;
+        if (value <= -2147483648.0f)
+            return INT32_MIN;
+        return int32_t(value);
+    }
     bool HasProperty(script::String* name) { return HasProperty(Shader::PropertyToID(name)); }
 
     // These pass the name itself.

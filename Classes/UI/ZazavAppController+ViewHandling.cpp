@@ -174,10 +174,16 @@ void ZazavAppController::checkOrientationRequest()
     OrientationRequestApplied();
 }
 
-bool ZazavAppController::createSnapshotView()
+std::shared_ptr<UIView> ZazavAppController::createSnapshotView()
 {
-    // No snapshot before system 8.0.
-    return ios80OrLater;
+    // No snapshot before system 8.0. The host keeps no pixels of a view:
+    // the snapshot is a view of the root view's size in front of it.
+    if (!ios80OrLater || !_rootView)
+        return nullptr;
+    auto snapshot = std::make_shared<UIView>();
+    snapshot->frameSize = _rootView->frameSize;
+    snapshot->contentScaleFactor = _rootView->contentScaleFactor;
+    return snapshot;
 }
 
 void ZazavAppController::createUI()

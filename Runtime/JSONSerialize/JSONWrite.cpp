@@ -101,7 +101,7 @@ void JSONWriteTransfer::AttachValue(void* parent, const char* name, void* value)
         p.PushBack(Val(value), allocator);
     else
     {
-        LogFormatted(kLogError, 0, "Unexpected node type.");
+        WriteLogMessage("Unexpected node type.", 0, __FILE__, __LINE__, kLogError);
         Val(value).SetNull();
     }
 }

@@ -125,15 +125,18 @@ public:
     void WriteSerializedVersion(int version);
     // The document's root, compact.
     void OutputToString(CoreString& out) const;
+    // The value field writes attach to (the root between top-level writes);
+    // values are the document model's, passed opaquely.
+    void* CurrentValue();
+    // Moves the value into the parent: a member (object; the name copied, no
+    // check for one of the same name), an element (array; the name
+    // ignored), else "Unexpected node type." and the value is dropped.
+    void AttachValue(void* parent, const char* name, void* value);
 
 private:
     template <class T> void WriteScalar(const T& v, const char* name, uint32_t meta);
     template <class T> void WriteBody(const T& v);
     void WriteInstanceIDObject(int32_t id, const char* name);
-    void* CurrentValue();
-    // Moves the value into the parent: a member (object), an element
-    // (array), else "Unexpected node type." and the value is dropped.
-    void AttachValue(void* parent, const char* name, void* value);
 
     uint32_t m_Flags;
     dynamic_array<uint32_t> m_Meta{kMemTempAlloc};

@@ -23,6 +23,38 @@ std::atomic<int> g_LogCallbackCount{0};
 
 thread_local bool t_Dispatching = false;
 
+// The start of a compiler's source path as the tree names the file. Jumbo
+// units include their files by a path relative to the unit's folder and the
+// compiler cache hands out paths relative to the build folder, so __FILE__
+// reads "Runtime/X/x.unity/../../../../Runtime/X/File.cpp" or
+// "../../Runtime/X/File.cpp": the tree's name follows the last "../". An
+// absolute path loses the tree's folder, known from this file's own path.
+const char* SkipParentSteps(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; (p = std::strstr(p, "../")) != nullptr; p += 3)
+        name = p + 3;
+    return name;
+}
+
+const char* TreeRelativeSourcePath(const char* path)
+{
+    if (path == nullptr || path[0] == '\0')
+        return path;
+    const char* name = SkipParentSteps(path);
+    if (name != path || path[0] != '/')
+        return name;
+    static const size_t rootLength = []
+    {
+        const char* own = SkipParentSteps(__FILE__);
+        const char* tail = std::strstr(own, "Runtime/Logging/LogAssert.cpp");
+        return own[0] == '/' && tail != nullptr ? size_t(tail - own) : size_t(0);
+    }();
+    if (rootLength != 0 && std::strncmp(path, SkipParentSteps(__FILE__), rootLength) == 0)
+        return path + rootLength;
+    return path;
+}
+
 int ConsoleLevelFromMode(int mode)
 {
     if (mode & (0x4 | 0x400))
@@ -150,7 +182,7 @@ void WriteLogMessage(const char* message, int errorNumber, const char* file, int
     record.stackTrace = "";
     record.consoleStackTrace = "";
     record.errorNumber = errorNumber;
-    record.file = file != nullptr ? file : "";
+    record.file = file != nullptr ? TreeRelativeSourcePath(file) : "";
     record.line = line;
     record.mode = mode;
     record.instanceID = instanceID;

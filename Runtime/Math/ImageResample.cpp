@@ -13,7 +13,8 @@
 #define STBIR_ASSERT(x) ((void)0)
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #define STB_IMAGE_RESIZE_STATIC
-#include "Runtime/Math/ImageResize/stb_image_resize.h"
+// Debian's header with our filter patch (cmake/StbImageResize.cmake).
+#include "stb_image_resize.h"
 #pragma GCC diagnostic pop
 
 float NonNegativeMitchellWeight(float x) { return stbir__filter_mitchell_nonnegative(x, 1.0f); }

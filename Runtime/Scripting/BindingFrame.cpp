@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/BindingFrame.h"
 
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 namespace
@@ -23,4 +24,17 @@ bool IsMonoBehaviourObject(const Object* object)
     const TypeIndexRange* range = GetTypeIndexRangeByPersistentID(kMonoBehaviourPersistentID);
     return object != nullptr && range != nullptr &&
            object->GetRuntimeTypeIndex() - range->typeIndex < range->typeIndexCount;
+}
+
+namespace
+{
+void NoModuleStep() {}
+} // namespace
+
+void RegisterBindingFrameModuleCallbacks()
+{
+    ModuleCallbackRegistry& registry = ModuleCallbackRegistry::Get();
+    registry.registerModuleClasses.Register(&NoModuleStep);
+    registry.initializeModule.Register(&NoModuleStep);
+    registry.cleanupModule.Register(&NoModuleStep);
 }

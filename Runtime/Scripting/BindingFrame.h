@@ -72,3 +72,7 @@ ScriptingArrayPtr ScriptingArrayOfWrappers(ScriptingClassPtr elementClass, Objec
 // lies in MonoBehaviour's range (false while no MonoBehaviour type is
 // registered).
 bool IsMonoBehaviourObject(const Object* object);
+
+// The first entry of the module registration list: one empty callback on
+// each of the module callback registry's arrays 1, 0 and 2, in that order.
+void RegisterBindingFrameModuleCallbacks();

@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptReferenceFixups.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -37,6 +38,8 @@ MonoBehaviour::MonoBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) 
 MonoBehaviour::~MonoBehaviour()
 {
     m_GUIState = nullptr;
+    // A produced component destroyed unread never ran its clean-up.
+    ForgetPendingScriptReferences(GetInstanceID());
     // Records still listed outlive us only through their other holders.
     for (CoroutineListNode* n = m_Coroutines.next; n != nullptr && n != &m_Coroutines;)
     {
@@ -63,6 +66,7 @@ void MonoBehaviour::CleanupOnDestroy()
     if (DelayedCallManager* manager = GetDelayedCallManager())
         CancelDelayedCalls(*manager, GetInstanceID(), &MonoBehaviourDelayedStart, nullptr, nullptr);
     DropInstance();
+    ForgetPendingScriptReferences(GetInstanceID());
     ReleaseScriptCache(m_ScriptCache);
     m_ScriptCache = nullptr;
     m_Methods = nullptr;
@@ -267,8 +271,18 @@ void MonoBehaviour::CreateInstanceFromClass(ScriptingClassPtr klass, ScriptingOb
 
 void MonoBehaviour::DropInstance()
 {
-    if (GetManagedWrapper() != nullptr)
-        SetManagedWrapper(nullptr);
+    if (GetManagedWrapper() == nullptr)
+        return;
+    // Fields of the instance that wait for a later component lie in storage
+    // that may go with it.
+    ForgetPendingScriptReferencesOfReader(GetInstanceID());
+    SetManagedWrapper(nullptr);
+}
+
+void MonoBehaviour::FinishRead()
+{
+    m_DataRead = 1;
+    FulfilPendingScriptReferences(GetInstanceID(), GetInstance());
 }
 
 void MonoBehaviour::AssignCache(MonoScriptCache* cache, ScriptingObjectPtr existing)
@@ -793,15 +807,21 @@ const MonoBehaviourPropertyBinding* GetMonoBehaviourPropertyBinding()
 
 void RegisterMonoBehaviourPropertyBinding()
 {
-    if (g_PropertyBinding != nullptr || GetIAnimation() == nullptr)
+    IAnimation* animation = GetIAnimation();
+    if (g_PropertyBinding != nullptr || animation == nullptr)
         return;
     g_PropertyBinding = NewWithLabel<MonoBehaviourPropertyBinding>(kMemAnimation);
+    animation->RegisterBinding(114, kMonoBehaviourCustomBindingKind, g_PropertyBinding);
 }
 
 void UnregisterMonoBehaviourPropertyBinding()
 {
-    if (g_PropertyBinding != nullptr)
-        DeleteObjectWithLabel(g_PropertyBinding, kMemAnimation);
+    if (g_PropertyBinding == nullptr)
+        return;
+    // The module forgets it before it goes: no curve reaches a freed binding.
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(114, kMonoBehaviourCustomBindingKind);
+    DeleteObjectWithLabel(g_PropertyBinding, kMemAnimation);
     g_PropertyBinding = nullptr;
 }
 

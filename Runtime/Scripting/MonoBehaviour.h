@@ -118,7 +118,12 @@ public:
         transfer.Transfer(m_Name, "m_Name");
         if (GetInstance() != nullptr)
             TransferScriptFields(transfer);
+        if constexpr (TransferFunction::IsReading())
+            FinishRead();
     }
+    // Whether data was read into it (a component only produced by a load
+    // has none yet, and so no instance).
+    bool HasReadData() const { return m_DataRead != 0; }
 
     static void RegisterClass();
 
@@ -142,6 +147,8 @@ private:
         ::TransferScriptFields(transfer, GetInstance(), ScriptCacheClass(), m_ScriptCache);
     }
     void TransferScriptFields(ConvertingReadTransfer& transfer);
+    // Fills the script fields of the load that waited for this instance.
+    void FinishRead();
 
     void CallUpdateMethod(int index);
     // Awake once; false when the behaviour is gone afterwards.
@@ -169,6 +176,7 @@ private:
     uint8_t m_DidStart = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_IsBeingDestroyed = 0;
+    uint8_t m_DataRead = 0;
     uint64_t m_AudioFilter = 0;
 };
 

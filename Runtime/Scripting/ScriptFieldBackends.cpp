@@ -19,7 +19,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptReferenceFixups.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptFieldGUIStyle.h"
 #include "Runtime/Scripting/ScriptFieldsInternal.h"
@@ -226,6 +229,33 @@ ScriptingObjectPtr ResolveReference(int32_t instanceID, ScriptingClassPtr klass,
     if (o != nullptr && klass != nullptr && !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(o), klass))
         return nullptr;
     return o;
+}
+
+// Stores the object of a read reference at `address` (a field or an array
+// element). A read from a serialized file is part of the persistent
+// manager's read, which never starts another: the object is produced without
+// reading, as engine pointer fields do, and is read and woken in its turn. A
+// script component produced so has no instance until its own read, which
+// then fills the field.
+void StoreReadReference(void* address, int32_t instanceID, ScriptingClassPtr klass, uint32_t flags)
+{
+    if ((flags & kReadWriteFromSerializedFile) == 0 || instanceID == 0)
+    {
+        StoreRef(address, ResolveReference(instanceID, klass, flags));
+        return;
+    }
+    Object* object = ResolveLoadedReference(instanceID, true);
+    ScriptingObjectPtr o = ScriptingWrapperFor(object);
+    if (o == nullptr && object != nullptr && object->Is(TypeOf<MonoBehaviour>()) &&
+        !static_cast<MonoBehaviour*>(object)->HasReadData())
+    {
+        StoreRef(address, nullptr);
+        AddPendingScriptReference(instanceID, GetScriptFieldReaderID(), address, klass);
+        return;
+    }
+    if (o != nullptr && klass != nullptr && !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(o), klass))
+        o = nullptr;
+    StoreRef(address, o);
 }
 
 std::string ReferenceTypeName(const char* className)
@@ -782,14 +812,14 @@ template <class TF> void SingleReference(const SerializationCommand& c, ScriptTr
         if constexpr (kIsWrite<TF>)
             WriteReference(t, GetInstanceIDFromScriptingWrapper(LoadRef(p)));
         else if constexpr (kIsStreamRead<TF>)
-            StoreRef(p, ResolveReference(ReadReference(t), c.valueClass, t.GetFlags()));
+            StoreReadReference(p, ReadReference(t), c.valueClass, t.GetFlags());
         else if constexpr (kIsConverting<TF>)
         {
             if (t.BeginField(c.fieldName, "PPtr<$>", nullptr, kAnyType) == 0)
                 return;
             int32_t id = ConvertReference(t);
             t.EndField();
-            StoreRef(p, ResolveReference(id, c.valueClass, t.GetFlags()));
+            StoreReadReference(p, id, c.valueClass, t.GetFlags());
         }
         else if constexpr (kIsRemap<TF>)
         {
@@ -984,7 +1014,8 @@ void MarshalReferenceArrayToManaged(const dynamic_array<int32_t>& ids, const Ser
 {
     EnsureArray(slot, c, int32_t(ids.size()));
     for (size_t i = 0; i < ids.size() && slot.array != nullptr; ++i)
-        ScriptingArraySetElement(slot.array, int32_t(i), ResolveReference(ids[i], c.elementClass, flags));
+        StoreReadReference(ElementAddress(slot.array, int32_t(i), sizeof(ScriptingObjectPtr)), ids[i],
+                           c.elementClass, flags);
 }
 
 template <class TF> void ElementReference(const SerializationCommand& c, ScriptTransferRun& run)
@@ -1218,6 +1249,25 @@ uint32_t NestedMinimumBytes(const SerializationCommand* first, uint32_t count)
     return 0;
 }
 
+// Runs sub-commands of a class whose instance cannot be made (its
+// constructor raised) against zeroed storage of the instance's size that is
+// dropped afterwards: a stream still takes (or gets) the element's bytes, so
+// the fields after it stay in step. Nothing inside waits for a later
+// component (the storage goes) and no callback runs on it.
+void RunOnScratch(const SerializationCommand* first, uint32_t count, void* transfer, ScriptingClassPtr klass)
+{
+    dynamic_array<uint8_t> storage(kMemTempAlloc);
+    storage.resize_initialized(std::max<size_t>(ScriptingClassGetInstanceSize(klass), 1), 0);
+    ScriptTransferTarget scratch;
+    scratch.isObject = 1;
+    scratch.base = storage.data();
+    scratch.klass = klass;
+    scratch.inlineOffset = -1;
+    scratch.scratch = 1;
+    ScriptFieldReaderScope noReader(0);
+    RunSubCommands(first, count, transfer, scratch);
+}
+
 // The walk over an array of nested objects: each element's target (the
 // bytes in the array for structs, the object, made when null, for
 // classes) and one sub-command range run against each in turn.
@@ -1256,11 +1306,14 @@ struct NestedElementCursor
     }
     // The sub-commands, rewound, against the prepared element.
     void Run(void* transfer) { RunSubCommands(first, c.subCommandCount, transfer, element); }
-    void RunAll(void* transfer, int32_t count)
+    // Streams: an element that cannot be made still takes its bytes.
+    void RunAll(void* transfer, int32_t count, bool streamed = true)
     {
         for (int32_t i = 0; i < count && slot.array != nullptr; ++i)
             if (Prepare(i))
                 Run(transfer);
+            else if (streamed)
+                RunOnScratch(first, c.subCommandCount, transfer, c.elementClass);
     }
 };
 
@@ -1322,7 +1375,7 @@ template <class TF> void ElementNested(const SerializationCommand& c, ScriptTran
     {
         if (c.metaFlags != 0)
             t.PushFieldFlags(c.metaFlags);
-        cursor.RunAll(run.transfer, slot.count);
+        cursor.RunAll(run.transfer, slot.count, false);
         if (c.metaFlags != 0)
             t.PopFieldFlags();
     }
@@ -1362,10 +1415,12 @@ bool ResolveNestedTarget(const SerializationCommand& c, const ScriptTransferTarg
                          ScriptTransferTarget& out)
 {
     out.klass = c.valueClass;
+    out.scratch = 0;
     if (c.typeCode == 17)
     {
         out.isObject = 0;
         out.base = enclosing.base;
+        out.scratch = enclosing.scratch;
         out.inlineOffset = enclosing.isObject ? int32_t(c.offset)
                                               : enclosing.inlineOffset + int32_t(c.offset) -
                                                     int32_t(kScriptingObjectHeaderSize);
@@ -1398,7 +1453,11 @@ template <class TF> void NestedObjectHeader(const SerializationCommand& c, Scrip
     run.current += c.subCommandCount;
     ScriptTransferTarget nested;
     if (!ResolveNestedTarget(c, run.target, nested))
+    {
+        if constexpr (kIsWrite<TF> || kIsStreamRead<TF>)
+            RunOnScratch(first, c.subCommandCount, run.transfer, c.valueClass);
         return;
+    }
     if constexpr (kIsTypeTree<TF>)
     {
         t.BeginField(c.fieldName, c.typeName, nullptr, c.metaFlags);
@@ -1433,7 +1492,7 @@ template <class TF> void Callback(const SerializationCommand& c, ScriptTransferR
         runs = c.isAfterDeserialize;
     else if constexpr (kIsRemap<TF>)
         runs = c.isBeforeSerialize || (c.isAfterDeserialize && static_cast<TF*>(run.transfer)->IsWriteBack());
-    if (!runs || run.target.base == nullptr)
+    if (!runs || run.target.base == nullptr || run.target.scratch)
         return;
     void* target = run.target.isObject ? run.target.base
                                        : static_cast<char*>(run.target.base) + run.target.inlineOffset;
@@ -1492,6 +1551,23 @@ void TransferWithKey(TF& transfer, uint16_t key, ScriptingObjectPtr instance, Sc
     target.base = instance;
     target.klass = klass;
     target.inlineOffset = -1;
+    if constexpr (kIsRead<TF>)
+    {
+        if (transfer.GetFlags() & kReadWriteFromSerializedFile)
+        {
+            // References that wait for a later component belong to this one.
+            // Only an engine object's wrapper holds a native record: a plain
+            // serializable instance (a nested class) keeps the reader
+            // around it.
+            const CommonScriptingClasses& common = GetCommonScriptingClasses();
+            const bool engineWrapper =
+                common.engineObject != nullptr && ScriptingClassIsSubclassOf(klass, common.engineObject);
+            ScriptFieldReaderScope reader(engineWrapper ? GetInstanceIDFromScriptingWrapper(instance)
+                                                        : GetScriptFieldReaderID());
+            ExecuteSerializationCommands(*list, &transfer, target);
+            return;
+        }
+    }
     ExecuteSerializationCommands(*list, &transfer, target);
 }
 } // namespace

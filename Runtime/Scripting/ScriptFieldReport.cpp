@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptFieldsInternal.h"
+#include "Runtime/Scripting/ScriptObjectQueries.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 
@@ -45,13 +46,15 @@ ScriptingObjectPtr Ref(const void* p)
     return o;
 }
 
+// An engine object by its name and class ("Camera (ZazavEngine.Camera)").
 std::string RefText(ScriptingObjectPtr o)
 {
     if (o == nullptr)
         return "null";
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "#%d", GetInstanceIDFromScriptingWrapper(o));
-    return buf;
+    Object* object = static_cast<Object*>(ScriptingObjectGetCachedPtr(o));
+    if (object == nullptr)
+        return "null";
+    return GetObjectDescription(object).c_str();
 }
 
 std::string StringValue(ScriptingObjectPtr s)

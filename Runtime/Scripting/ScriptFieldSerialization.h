@@ -146,6 +146,9 @@ struct ScriptTransferTarget
     void* base = nullptr;          // the object, or the enclosing storage; null: no storage
     ScriptingClassPtr klass = nullptr;
     int32_t inlineOffset = -1;     // for inline storage, the struct's first byte from base
+    // Throw-away storage that only keeps a stream in step (an instance that
+    // could not be made): no callbacks run on it.
+    uint8_t scratch = 0;
 
     void* FieldAddress(uint32_t offset) const
     {

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
@@ -64,6 +65,18 @@ bool IsProceduralTexture(const Texture& texture)
 {
     const TypeRecord* type = texture.GetTypeRecord();
     return type != nullptr && type->className != nullptr && std::string(type->className) == "ProceduralTexture";
+}
+// The textures were uploaded again: every sprite's texture rectangle and
+// uvs are computed anew on their next use.
+void MarkSpritesForTextureRefresh()
+{
+    const TypeRecord* sprite = TypeOf<Sprite>();
+    if (sprite == nullptr)
+        return;
+    dynamic_array<Object*> sprites(kMemTempAlloc);
+    Object::FindAllDerivedObjects(sprite, sprites, false);
+    for (Object* o : sprites)
+        static_cast<Sprite*>(o)->GetRenderData().uvDirty = true;
 }
 } // namespace
 
@@ -285,6 +298,7 @@ void SetMasterTextureLimit(int limit, bool reload)
         nullptr);
     if (g_ReloadHook != nullptr)
         g_ReloadHook(true, true, false);
+    MarkSpritesForTextureRefresh();
 }
 
 void SetAnisotropicFilteringMode(int mode)
@@ -353,6 +367,7 @@ void ReloadAllTextures(bool unload, bool upload, bool force)
         &args);
     if (g_ReloadHook != nullptr)
         g_ReloadHook(unload, upload, force);
+    MarkSpritesForTextureRefresh();
 }
 
 bool IsNPOTSupportedByDevice(bool mipmapped)

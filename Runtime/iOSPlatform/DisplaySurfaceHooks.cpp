@@ -123,7 +123,18 @@ void DisownGLObjects(GfxDeviceGLES& device, RenderSurfaceRecordGLES* s)
     {
         const RenderTargetSetupGLES& back = cache->BackBufferSetup();
         if (back.color[0] == s || back.depth == s)
+        {
             cache->SetBackBuffer(nullptr, nullptr, FramebufferHandleGLES{0, device.Wrapper().GetContext()});
+            // The display's own buffers go (shut-down, a new surface): the
+            // device draws into the main context's framebuffer from here on,
+            // so the surface is no longer its current target when it goes.
+            const RenderTargetSetupGLES& current = cache->CurrentSetup();
+            bool named = current.depth == s;
+            for (uint32_t i = 0; i < current.colorCount && i < 8; ++i)
+                named |= current.color[i] == s;
+            if (named)
+                cache->SetRenderTarget(cache->BackBufferSetup());
+        }
     }
     s->renderbuffer = 0;
     s->stencilRenderbuffer = 0;

@@ -29,6 +29,7 @@ struct TouchState
     bool ios80 = false, ios90 = false, ios91 = false;
     // Capability flags: -1 until first asked.
     int forceTouch = -1, stylus = -1;
+    bool stylusSwitch = true;
     void (*controllerPoll)() = nullptr;
     void (*controllerNames)(std::vector<std::string>& names) = nullptr;
 };
@@ -72,7 +73,7 @@ bool StylusSupported()
         EnsureSystemVersions();
         g_Touch.stylus = g_Touch.ios91 && IsLargeTabletGeneration() ? 1 : 0;
     }
-    return g_Touch.stylus == 1;
+    return g_Touch.stylusSwitch && g_Touch.stylus == 1;
 }
 
 bool IsIgnoredView(const UIView* view)
@@ -391,6 +392,16 @@ bool IsMultiTouchEnabled()
     return view && view->multipleTouchEnabled;
 }
 
+void SetStylusSwitch(bool on)
+{
+    g_Touch.stylusSwitch = on;
+}
+
+bool GetStylusSwitch()
+{
+    return g_Touch.stylusSwitch;
+}
+
 bool IsTouchPressureSupported()
 {
     return ForceTouchAvailable() || StylusSupported();
@@ -436,6 +447,7 @@ void ResetTouchInputForTests()
     g_Touch.ignoredViews.clear();
     g_Touch.multiTouchView.reset();
     g_Touch.forceTouch = g_Touch.stylus = -1;
+    g_Touch.stylusSwitch = true;
     g_Touch.versionsRead = false;
     g_Touch.controllerPoll = nullptr;
     g_Touch.controllerNames = nullptr;

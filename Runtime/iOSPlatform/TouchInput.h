@@ -43,6 +43,10 @@ bool GetTouch(uint32_t index, TouchRecord& out);
 uint32_t GetActiveTouchCount();
 bool IsMultiTouchEnabled();
 bool IsTouchPressureSupported();
+// The stylus switch: while off, stylus support is not reported (pressure
+// support then rests on force touch alone). The process entry turns it off.
+void SetStylusSwitch(bool on);
+bool GetStylusSwitch();
 // The rendering view whose multiple-touch flag IsMultiTouchEnabled reports.
 void SetMultiTouchView(const std::shared_ptr<UIView>& view);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine-api/Camera.h"
 #include "engine-api/Color.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/GameObject.h"
@@ -28,7 +29,9 @@ struct Stats
 
 // The fields in the order level0 stores them (SampleData.cpp writes their
 // bytes): an int, a float, a string, a bool, a Vector3, a Color32, an int
-// array, a list of strings and a nested struct.
+// array, a list of strings, a nested struct, and references to objects of
+// the scene: its camera (stored after this component) and the player's two
+// children (stored before it).
 class SampleHero : public ZazavEngine::MonoBehaviour
 {
 public:
@@ -41,6 +44,8 @@ public:
     script::ArrayOf<int32_t> scores;
     script::List<script::String*>* tags = nullptr;
     Stats stats{};
+    ZazavEngine::Camera* view = nullptr;
+    script::ArrayOf<ZazavEngine::Transform*> children;
     int32_t updates = 0; // not serialized: private
     // The scene it drives (private, not serialized): the cube, its copy.
     ZazavEngine::GameObject* cube = nullptr;
@@ -148,6 +153,8 @@ void Register(script::ImageBuilder& b)
         .Field(ZZ_MEMBER(SampleHero, scores))
         .Field(ZZ_MEMBER(SampleHero, tags))
         .Field(ZZ_MEMBER(SampleHero, stats))
+        .Field(ZZ_MEMBER(SampleHero, view))
+        .Field(ZZ_MEMBER(SampleHero, children))
         .Field("updates", &SampleHero::updates, script::kFieldPrivate)
         .Field("cube", &SampleHero::cube, script::kFieldPrivate)
         .Field("copy", &SampleHero::copy, script::kFieldPrivate)

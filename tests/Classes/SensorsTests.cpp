@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Classes/ZazavAppController.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/InputPlatform.h"
@@ -342,6 +343,26 @@ TEST_F(Motion, TheAccelerometerRunsOnlyWithAFrequencyAndOnlyFromTheFirstStart)
         HostRunLoop::main().Tick();
     GetLatestAcceleration(x, y, z, t, samples);
     EXPECT_EQ(samples, 6) << "stopped: no further samples";
+}
+
+// The gyroscope switch runs the gyroscope's updates; the process entry's
+// reset turns it and the stylus switch off.
+TEST_F(Motion, TheGyroscopeSwitchRunsItsUpdatesAndTheEntryResetTurnsThemOff)
+{
+    StartMotionSensorsAtFrequency(0);
+    EXPECT_TRUE(IsGyroscopeRunning());
+    ResetInputFeatureSwitches();
+    EXPECT_FALSE(GetGyroscopeSwitch());
+    EXPECT_FALSE(GetStylusSwitch());
+    EXPECT_FALSE(IsGyroscopeRunning());
+    StopMotionSensors();
+    StartMotionSensorsAtFrequency(0);
+    EXPECT_FALSE(IsGyroscopeRunning()) << "a new manager keeps the switch";
+    SetGyroscopeSwitch(true);
+    EXPECT_TRUE(IsGyroscopeRunning());
+    SetStylusSwitch(true);
+    StopMotionSensors();
+    EXPECT_FALSE(IsGyroscopeRunning());
 }
 
 TEST_F(Motion, DevicesWithoutSensorsAnswerSo)

@@ -62,6 +62,16 @@ TEST(ShellProgram, RunsTheLifeCycleAroundTheFrames)
     }
     EXPECT_EQ(CountOccurrences(r.output, "-> applicationDidBecomeActive()"), 1u);
     EXPECT_NE(Position(r.output, "player: manager slot 0: PlayerSettings"), std::string::npos);
+    // The sample script's references into its scene.
+    EXPECT_NE(Position(r.output, "  view = Camera (ZazavEngine.Camera)\n  children = [2: Camera "
+                                 "(ZazavEngine.Transform), Weapon (ZazavEngine.Transform)]\n"),
+              std::string::npos)
+        << r.output;
+    // A clean run: the display's surfaces go after the device left them, and
+    // log locations name files as the tree does.
+    EXPECT_EQ(Position(r.output, "RenderTexture warning"), std::string::npos) << r.output;
+    EXPECT_EQ(Position(r.output, ".unity/"), std::string::npos) << r.output;
+    EXPECT_EQ(Position(r.output, "Filename: ../"), std::string::npos) << r.output;
 }
 
 TEST(ShellProgram, ScriptedResignAndActivation)

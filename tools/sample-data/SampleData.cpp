@@ -48,9 +48,11 @@
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/OverlayAssets.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
+#include "tools/sample-data/SamplePhysics.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
-const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon"};
-const int kSampleSceneObjectCount = 5;
+const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon", "Crate"};
+const int kSampleSceneObjectCount = 6;
 const char kSampleShaderName[] = "Zazav/UnlitColor";
 const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
@@ -62,7 +64,7 @@ const char kSampleResourcePath[] = "materials/sample cube";
 namespace
 {
 // Parent index of each scene object (-1 for the root).
-const int kSampleSceneParents[] = {-1, 0, 0, 2, 2};
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 1};
 // "Player" (game object 2 at local id 5) carries the sample's script component.
 const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
@@ -72,6 +74,8 @@ const int64_t kSampleScriptLocalID = 2;
 // object 1) the cube's mesh filter and renderer, after the script component.
 const int kSampleCameraIndex = 3;
 const int kSampleCubeIndex = 1;
+// "Crate" (game object 5, under "Ground") falls onto it (SamplePhysics.h).
+const int kSampleCrateIndex = 5;
 const int64_t kSampleCameraLocalID = kSampleBehaviourLocalID + 1;
 const int64_t kSampleMeshFilterLocalID = kSampleBehaviourLocalID + 2;
 const int64_t kSampleMeshRendererLocalID = kSampleBehaviourLocalID + 3;
@@ -507,6 +511,7 @@ bool WriteSharedAssets(const std::string& path)
     material->GetSavedProperties().m_Colors[colorID] =
         ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
     w.AddObject(kSampleMaterialLocalID, *material);
+    AddSampleCrateMaterial(w, *shader);
     return w.WriteToFile(path);
 }
 
@@ -531,6 +536,26 @@ void PutFloat(dynamic_array<uint8_t>& out, float f)
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
     PutInt(out, bits);
+}
+
+// A reference to an object of this file: file id 0 and its local id.
+void PutLocalReference(dynamic_array<uint8_t>& out, int64_t localID)
+{
+    PutInt(out, 0);
+    PutInt(out, uint32_t(uint64_t(localID)));
+    PutInt(out, uint32_t(uint64_t(localID) >> 32));
+}
+
+// SampleHero's references into the scene: "view", the camera component
+// (stored after the script component), and "children", the transforms of
+// the player's two children "Camera" and "Weapon" (stored before it).
+void PutSceneReferences(dynamic_array<uint8_t>& out)
+{
+    PutLocalReference(out, kSampleCameraLocalID);
+    const int children[] = {kSampleCameraIndex, kSampleCameraIndex + 1};
+    PutInt(out, 2);
+    for (int child : children)
+        PutLocalReference(out, 2 * child + 2);
 }
 
 // The script component on "Player" as the player reads it: the component's
@@ -565,6 +590,7 @@ dynamic_array<uint8_t> SampleBehaviourData(int32_t scriptFileIndex)
     PutString(out, "hero");
     PutInt(out, 7);                 // stats.level
     PutFloat(out, 0.25f);           // stats.armor
+    PutSceneReferences(out);
     return out;
 }
 
@@ -640,6 +666,8 @@ bool WriteScene(const std::string& path)
     w.AddObject(kSampleMeshFilterLocalID, *filter);
     w.AddObject(kSampleMeshRendererLocalID, *renderer);
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
+    AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
+                            sharedAssets);
     return w.WriteToFile(path);
 }
 
@@ -704,6 +732,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Texture::RegisterClass(); // the splash images
     Texture2D::RegisterClass();
     RegisterSpriteClasses();
+    RegisterPhysicsModuleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

@@ -6,7 +6,7 @@
 // as object 1; the manager assets add the screen-space shadow shader the
 // graphics settings and the script mapper name, the shared assets the cube
 // mesh, the unlit shader and its material) and "level0" (a small game-object hierarchy with a camera and a
-// cube). Sets the object
+// cube, and a crate that falls onto it: SamplePhysics.h). Sets the object
 // model up for the writing and takes it down again, so it runs in a process
 // whose engine is not started.
 

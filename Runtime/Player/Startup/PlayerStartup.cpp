@@ -48,6 +48,7 @@
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -64,6 +65,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/ScriptFieldReport.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -104,7 +106,8 @@ GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 
 // The engine modules linked into the player, each registering its start-up
 // and clean-up with the module callback registry.
-const ModuleRegistrationRoutine kStaticModules[] = {&RegisterVRModuleCallbacks, &RegisterJSONSerializeModuleCallbacks};
+const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleCallbacks, &RegisterVRModuleCallbacks,
+                                                     &RegisterJSONSerializeModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
@@ -288,6 +291,7 @@ void RegisterModuleClasses()
     SkinnedMeshRenderer::RegisterClass();
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
+    RegisterPhysicsModuleClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();

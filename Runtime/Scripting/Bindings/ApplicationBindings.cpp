@@ -93,8 +93,10 @@ void ForwardLogMessage(const char* message, const char* stackTrace, int logType,
 
 void Application_Quit()
 {
-    // The frame step after this pass of the player loop carries it out.
-    GetInputManager().QuitApplication();
+    // The frame step after this pass of the player loop carries it out;
+    // without an input manager there is no player loop to quit.
+    if (InputManager* input = GetInputManagerIfExists())
+        input->QuitApplication();
 }
 
 ScriptingBool Application_get_isPlaying()

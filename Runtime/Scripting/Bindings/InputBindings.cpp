@@ -56,13 +56,21 @@ std::string StringArgument(ScriptingStringPtr text)
     return std::string(utf8.c_str(), utf8.size());
 }
 
+// Scripts can run while no input manager exists (before the managers
+// load, after they went): every query then answers its default (no key, no
+// axis, no text, the origin) and every setter does nothing.
+InputManager* Input()
+{
+    return GetInputManagerIfExists();
+}
+
 // Code 0 is "no key": false without a check.
 ScriptingBool Input_GetKeyInt(int32_t key)
 {
     if (key == 0)
         return 0;
     CheckKeyCode(key);
-    return ScriptingBoolFromNative(GetInputManager().GetKey(key));
+    return ScriptingBoolFromNative(Input() != nullptr && Input()->GetKey(key));
 }
 
 ScriptingBool Input_GetKeyDownInt(int32_t key)
@@ -70,7 +78,7 @@ ScriptingBool Input_GetKeyDownInt(int32_t key)
     if (key == 0)
         return 0;
     CheckKeyCode(key);
-    return ScriptingBoolFromNative(GetInputManager().GetKeyDown(key));
+    return ScriptingBoolFromNative(Input() != nullptr && Input()->GetKeyDown(key));
 }
 
 ScriptingBool Input_GetKeyUpInt(int32_t key)
@@ -78,40 +86,43 @@ ScriptingBool Input_GetKeyUpInt(int32_t key)
     if (key == 0)
         return 0;
     CheckKeyCode(key);
-    return ScriptingBoolFromNative(GetInputManager().GetKeyUp(key));
+    return ScriptingBoolFromNative(Input() != nullptr && Input()->GetKeyUp(key));
 }
 
 ScriptingBool Input_GetMouseButton(int32_t button)
 {
     CheckMouseButton(button);
-    return ScriptingBoolFromNative(GetInputManager().GetKey(kKeyMouse0 + button));
+    return ScriptingBoolFromNative(Input() != nullptr && Input()->GetKey(kKeyMouse0 + button));
 }
 
 ScriptingBool Input_GetMouseButtonDown(int32_t button)
 {
     CheckMouseButton(button);
-    return ScriptingBoolFromNative(GetInputManager().GetKeyDown(kKeyMouse0 + button));
+    return ScriptingBoolFromNative(Input() != nullptr && Input()->GetKeyDown(kKeyMouse0 + button));
 }
 
 ScriptingBool Input_GetMouseButtonUp(int32_t button)
 {
     CheckMouseButton(button);
-    return ScriptingBoolFromNative(GetInputManager().GetKeyUp(kKeyMouse0 + button));
+    return ScriptingBoolFromNative(Input() != nullptr && Input()->GetKeyUp(kKeyMouse0 + button));
 }
 
 float Input_GetAxis(ScriptingStringPtr name)
 {
-    return GetInputManager().GetAxis(StringArgument(name));
+    const std::string axis = StringArgument(name);
+    return Input() != nullptr ? Input()->GetAxis(axis) : 0.0f;
 }
 
 float Input_GetAxisRaw(ScriptingStringPtr name)
 {
-    return GetInputManager().GetAxisRaw(StringArgument(name));
+    const std::string axis = StringArgument(name);
+    return Input() != nullptr ? Input()->GetAxisRaw(axis) : 0.0f;
 }
 
 ScriptingBool Input_GetButtonDown(ScriptingStringPtr name)
 {
-    return ScriptingBoolFromNative(GetInputManager().GetButtonDown(StringArgument(name)));
+    const std::string button = StringArgument(name);
+    return ScriptingBoolFromNative(Input() != nullptr && Input()->GetButtonDown(button));
 }
 
 void Input_ResetInputAxes()
@@ -121,13 +132,23 @@ void Input_ResetInputAxes()
 
 void Input_INTERNAL_get_mousePosition(Vector3f* out)
 {
-    const InputManager::Vector2& p = GetInputManager().GetMousePosition();
+    if (Input() == nullptr)
+    {
+        *out = Vector3f(0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const InputManager::Vector2& p = Input()->GetMousePosition();
     *out = Vector3f(p.x, p.y, 0.0f);
 }
 
 void Input_INTERNAL_get_mouseScrollDelta(Vector2f* out)
 {
-    const InputManager::MouseDelta& d = GetInputManager().GetMouseDelta();
+    if (Input() == nullptr)
+    {
+        *out = Vector2f(0.0f, 0.0f);
+        return;
+    }
+    const InputManager::MouseDelta& d = Input()->GetMouseDelta();
     *out = Vector2f(d.scrollX, d.scrollY);
 }
 
@@ -138,12 +159,12 @@ ScriptingBool Input_get_mousePresent()
 
 ScriptingBool Input_get_anyKeyDown()
 {
-    return ScriptingBoolFromNative(GetInputManager().AnyKeyDown());
+    return ScriptingBoolFromNative(Input() != nullptr && Input()->AnyKeyDown());
 }
 
 ScriptingStringPtr Input_get_inputString()
 {
-    return StringFromUTF8(GetInputManager().GetInputString());
+    return StringFromUTF8(Input() != nullptr ? Input()->GetInputString() : std::string());
 }
 
 // `out` is the managed Touch: the leading bytes of the shell's record.
@@ -172,22 +193,28 @@ ScriptingBool Input_get_touchSupported()
 
 IMECompositionMode Input_get_imeCompositionMode()
 {
-    return GetInputManager().GetIMECompositionMode();
+    return Input() != nullptr ? Input()->GetIMECompositionMode() : 0;
 }
 
 void Input_set_imeCompositionMode(IMECompositionMode mode)
 {
-    GetInputManager().SetIMECompositionMode(mode);
+    if (Input() != nullptr)
+        Input()->SetIMECompositionMode(mode);
 }
 
 ScriptingStringPtr Input_get_compositionString()
 {
-    return StringFromUTF8(GetInputManager().GetCompositionString());
+    return StringFromUTF8(Input() != nullptr ? Input()->GetCompositionString() : std::string());
 }
 
 void Input_INTERNAL_get_compositionCursorPos(Vector2f* out)
 {
-    const InputManager::Vector2 p = GetInputManager().GetCompositionCursorPos();
+    if (Input() == nullptr)
+    {
+        *out = Vector2f(0.0f, 0.0f);
+        return;
+    }
+    const InputManager::Vector2 p = Input()->GetCompositionCursorPos();
     *out = Vector2f(p.x, p.y);
 }
 
@@ -196,7 +223,8 @@ void Input_INTERNAL_set_compositionCursorPos(const Vector2f* value)
     InputManager::Vector2 p;
     p.x = value->x;
     p.y = value->y;
-    GetInputManager().SetCompositionCursorPos(p);
+    if (Input() != nullptr)
+        Input()->SetCompositionCursorPos(p);
 }
 
 // ---- Screen ----

@@ -111,7 +111,8 @@ struct SimRandomSource {
     static void SetSeed(int32_t s) { Instance().Seed(s); }
     static int32_t GetSeed() { return Instance().seed; }
     static int32_t GetDrawCount() { return Instance().drawCount; }
-    static int32_t Range(int32_t min, int32_t max) { return static_cast<int32_t>(Instance().Range(min, max)); }
+    // The full 64-bit draw: bounds past 32 bits keep their width.
+    static int64_t Range(int64_t min, int64_t max) { return Instance().Range(min, max); }
     static Fixed RangeFixed(Fixed min, Fixed max) { return Instance().RangeFixed(min, max); }
     static int32_t WeightedIndex(std::span<const int32_t> weights) { return Instance().WeightedIndex(weights); }
     static int32_t PickWeighted(std::span<const int32_t> weights) { return WeightedIndex(weights); }

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Classes/ZazavAppController.h"
+#include "Classes/Zazav/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
+#include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
+#include "Runtime/iOSPlatform/ShellEntryPoints.h"
 #include "tests/Classes/Boot/BootSandbox.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
@@ -57,12 +62,57 @@ TEST_F(ShellLifeCycle, ResignPausesOnlyForBackgroundBehaviourZeroOrOne)
             Ticks(2); // the next frame tells the scene
             CHILD_CHECK(CountNotices("OnApplicationPause", false) == (pauses ? 1 : 0));
             CHILD_CHECK(CountNotices("OnApplicationPause", true) == (pauses ? 1 : 0));
-            CHILD_CHECK(shell.snapshotShown == false);
+            CHILD_CHECK(shell.snapshotView() == nullptr);
             app.SendWillTerminate();
             return ChildLeakCheck();
         });
         EXPECT_EQ(r.status, 0) << "behaviour " << behaviour << "\n" << r.output;
     }
+}
+
+// The snapshot is a view in front of the root view while inactive, gone
+// again after activation; the foreground re-creates a surface whose size
+// no longer fits; the unload request takes the engine's views away.
+TEST_F(ShellLifeCycle, SnapshotForegroundAndUnloadChangeTheViews)
+{
+    ChildResult r = RunInChild([&] {
+        ZazavAppController& shell = BootShellInChild(m_Sandbox.Path(), 4);
+        UIApplication& app = UIApplication::sharedApplication();
+        GetPlayerSettings().iosAppInBackgroundBehavior = 0;
+        app.SendWillResignActive();
+        Ticks(1);
+        const std::shared_ptr<UIView> snapshot = shell.snapshotView();
+        CHILD_CHECK(snapshot != nullptr);
+        const auto& inRoot = shell.rootView()->subviews;
+        CHILD_CHECK(std::count(inRoot.begin(), inRoot.end(), snapshot) == 1);
+        app.SendDidBecomeActive();
+        Ticks(1);
+        CHILD_CHECK(shell.snapshotView() == nullptr);
+        CHILD_CHECK(std::count(inRoot.begin(), inRoot.end(), snapshot) == 0);
+
+        const ZazavDisplaySurfaceBase* surface = shell.mainDisplay()->surface();
+        CHILD_CHECK(surface != nullptr && surface->renderWidth == 750);
+        SetReportedScreenSize(375, 667);
+        app.SendDidEnterBackground();
+        app.SendWillEnterForeground();
+        CHILD_CHECK(shell.mainDisplay()->surface()->renderWidth == 375);
+        CHILD_CHECK(shell.mainDisplay()->surface()->renderHeight == 667);
+        SetReportedScreenSize(750, 1334);
+        app.SendWillEnterForeground();
+        Ticks(2);
+
+        std::shared_ptr<UIWindow> window = shell.mainDisplay()->window();
+        CHILD_CHECK(window->rootViewController == shell.rootViewController());
+        RemoveEngineViews();
+        CHILD_CHECK(window->rootViewController == nullptr);
+        const auto& inWindow = window->subviews;
+        CHILD_CHECK(std::count(inWindow.begin(), inWindow.end(), shell.rootView()) == 0);
+        CHILD_CHECK(shell.zazavDisplayLink() == nullptr);
+        CHILD_CHECK(!playerReady);
+        app.SendWillTerminate();
+        return ChildLeakCheck();
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 TEST_F(ShellLifeCycle, PausedBeforeResignStaysPausedWithoutNotices)

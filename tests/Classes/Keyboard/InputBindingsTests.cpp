@@ -376,6 +376,42 @@ TEST_F(InputBindingsTest, AxesButtonsAndFrameValuesComeFromTheInputManager)
     EXPECT_EQ(read.y, 5.0f);
 }
 
+// Without an input manager (before the managers load, after they went)
+// every query answers its default and every setter does nothing.
+TEST_F(InputBindingsTest, WithoutAnInputManagerQueriesAnswerDefaults)
+{
+    SetInputManager(nullptr);
+    const int space = KeyCodeFromName("space");
+    for (auto* slot : {&GetKeyInt, &GetKeyDownInt, &GetKeyUpInt})
+        EXPECT_EQ((*slot)(space), 0);
+    for (auto* slot : {&GetMouseButton, &GetMouseButtonDown, &GetMouseButtonUp})
+        EXPECT_EQ((*slot)(0), 0);
+    EXPECT_EQ(Raised([] { GetKeyInt(570); }), "System.ArgumentException: Invalid KeyCode enum.");
+    EXPECT_EQ(GetAxis(script::StringNew("Horizontal")), 0.0f);
+    EXPECT_EQ(GetAxisRaw(script::StringNew("Horizontal")), 0.0f);
+    EXPECT_EQ(GetButtonDown(script::StringNew("Jump")), 0);
+    EXPECT_EQ(GetAnyKeyDown(), 0);
+    Vec3 position{9, 9, 9};
+    GetMousePosition(&position);
+    EXPECT_EQ(position.x, 0.0f);
+    EXPECT_EQ(position.z, 0.0f);
+    Vec2 scroll{9, 9};
+    GetMouseScrollDelta(&scroll);
+    EXPECT_EQ(scroll.y, 0.0f);
+    EXPECT_EQ(Text(GetInputString()), "");
+    SetImeMode(2);
+    EXPECT_EQ(GetImeMode(), 0);
+    EXPECT_EQ(Text(GetCompositionString()), "");
+    Vec2 cursor{4, 5};
+    SetCompositionCursor(&cursor);
+    Vec2 read{7, 7};
+    GetCompositionCursor(&read);
+    EXPECT_EQ(read.x, 0.0f);
+    EXPECT_EQ(read.y, 0.0f);
+    SetInputManager(&*input);
+    EXPECT_EQ(input->GetIMECompositionMode(), 0) << "the setter reached no manager";
+}
+
 TEST_F(InputBindingsTest, TouchesAreTheTableRecordsLeadingBytes)
 {
     auto touchView = std::make_shared<UIView>();

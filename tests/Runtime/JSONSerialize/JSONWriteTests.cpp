@@ -191,6 +191,46 @@ TEST(JSONWrite, StructuredFormsAndProtocol)
                        "\"twice\":1,\"twice\":2,\"empty\":[]}");
 }
 
+// The curve with its keyframes (each versioned) and its three ints; the
+// gradient's keys, times, mode and counts; every member of both in order.
+TEST(JSONWrite, CurveAndGradientMembersInOrder)
+{
+    AnimationCurve curve;
+    curve.keys.clear();
+    curve.keys.push_back(AnimationCurve::Keyframe(0.5f, 2.0f, 0.0f, 1.0f));
+    curve.preInfinity = 1;
+    curve.postInfinity = 2;
+    curve.rotationOrder = 4;
+    JSONWriteTransfer w;
+    w.Transfer(curve, "curve");
+    EXPECT_EQ(Text(w), "{\"curve\":{\"serializedVersion\":\"2\",\"m_Curve\":[{\"serializedVersion\":\"2\","
+                       "\"time\":0.5,\"value\":2.0,\"inSlope\":0.0,\"outSlope\":1.0}],"
+                       "\"m_PreInfinity\":1,\"m_PostInfinity\":2,\"m_RotationOrder\":4}}");
+
+    Gradient gradient;
+    gradient.keys[1] = ColorRGBA32(1, 2, 3, 4);
+    gradient.colorTimes[1] = 65535;
+    gradient.mode = 1;
+    JSONWriteTransfer g;
+    g.Transfer(gradient, "g");
+    std::string expected = "{\"g\":{";
+    for (int i = 0; i < 8; ++i)
+    {
+        const ColorRGBA32& k = gradient.keys[i];
+        expected += "\"key" + std::to_string(i) + "\":{\"r\":" + std::to_string(k.r) + ",\"g\":" +
+                    std::to_string(k.g) + ",\"b\":" + std::to_string(k.b) + ",\"a\":" + std::to_string(k.a) + "},";
+    }
+    for (int i = 0; i < 8; ++i)
+        expected += "\"ctime" + std::to_string(i) + "\":" + std::to_string(gradient.colorTimes[i]) + ",";
+    for (int i = 0; i < 8; ++i)
+        expected += "\"atime" + std::to_string(i) + "\":" + std::to_string(gradient.alphaTimes[i]) + ",";
+    expected += "\"m_Mode\":1,\"m_NumColorKeys\":" + std::to_string(gradient.numColorKeys) +
+                ",\"m_NumAlphaKeys\":" + std::to_string(gradient.numAlphaKeys) + "}}";
+    EXPECT_EQ(Text(g), expected);
+    EXPECT_NE(expected.find("\"key1\":{\"r\":1,\"g\":2,\"b\":3,\"a\":4}"), std::string::npos);
+    EXPECT_NE(expected.find("\"ctime1\":65535"), std::string::npos);
+}
+
 TEST(JSONWrite, InheritedFlagsSkipsAndUnexpectedNodes)
 {
     JSONWriteTransfer w;

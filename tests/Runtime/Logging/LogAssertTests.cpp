@@ -87,6 +87,36 @@ TEST_F(LoggingTest, ConsoleForms)
     EXPECT_EQ("careful\n \n(Filename:  Line: 3)\n\n", g_Console[3].text);
 }
 
+// Locations name the file as the tree does, however the compiler was handed
+// it: from a jumbo unit's folder, relative to the build folder, or absolute.
+TEST_F(LoggingTest, LocationsNameTheFileAsTheTreeDoes)
+{
+    struct Case
+    {
+        std::string given;
+        std::string shown;
+    } cases[] = {
+        {"Runtime/GfxDevice/OpenGLES/runtime_gfxdevice_opengles.unity/../../../../../../Runtime/GfxDevice/OpenGLES/"
+         "ContextGLES.cpp",
+         "Runtime/GfxDevice/OpenGLES/ContextGLES.cpp"},
+        {"../../Runtime/Serialize/PersistentManager.cpp", "Runtime/Serialize/PersistentManager.cpp"},
+        {"Classes/main.cpp", "Classes/main.cpp"},
+        {"file.cpp", "file.cpp"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+    {
+        g_Console.clear();
+        WriteLogMessage("broken", 0, c.given.c_str(), 7, 0x1);
+        ASSERT_EQ(1u, g_Console.size());
+        EXPECT_EQ("broken\n \n(Filename: " + c.shown + " Line: 7)\n\n", g_Console[0].text) << c.given;
+    }
+    // An absolute path keeps its tree part only under the tree's own folder.
+    g_Console.clear();
+    WriteLogMessage("broken", 0, "/elsewhere/Runtime/X.cpp", 7, 0x1);
+    EXPECT_EQ("broken\n \n(Filename: /elsewhere/Runtime/X.cpp Line: 7)\n\n", g_Console[0].text);
+}
+
 TEST_F(LoggingTest, FullPolicyGivesUnsupportedTrace)
 {
     ASSERT_TRUE(SetStackTraceTypeFromName("Full"));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "tests/Runtime/Scripting/ScriptingTestWorld.h"
@@ -204,4 +205,17 @@ TEST_F(BindingFrameTest, MonoBehavioursAreRecognisedByTheirTypeIndexRange)
     EXPECT_TRUE(IsMonoBehaviourObject(NewEngineObject<ScriptTestScript>()));
     EXPECT_FALSE(IsMonoBehaviourObject(NewEngineObject<ScriptTestThing>()));
     EXPECT_FALSE(IsMonoBehaviourObject(nullptr));
+}
+
+// The first module entry adds one empty callback to each of arrays 1, 0 and
+// 2 of the module callback registry.
+TEST(BindingFrameModuleEntry, AddsOneEmptyCallbackToEachOfTheThreeArrays)
+{
+    ModuleCallbackRegistry& registry = ModuleCallbackRegistry::Get();
+    const uint32_t before[3] = {registry.initializeModule.GetCount(), registry.registerModuleClasses.GetCount(),
+                                registry.cleanupModule.GetCount()};
+    RegisterBindingFrameModuleCallbacks();
+    EXPECT_EQ(registry.initializeModule.GetCount(), before[0] + 1);
+    EXPECT_EQ(registry.registerModuleClasses.GetCount(), before[1] + 1);
+    EXPECT_EQ(registry.cleanupModule.GetCount(), before[2] + 1);
 }

@@ -208,6 +208,30 @@ TEST_F(SpriteTest, UVRefreshFollowsThePackingRotation)
     }
 }
 
+// Reloading the textures (all of them, or by a new master limit) marks
+// every sprite's uvs for a refresh from its texture rectangle.
+TEST_F(SpriteTest, TextureReloadsMarkEverySpriteForARefresh)
+{
+    Texture2D* tex = MakeTexture(16, 16);
+    Sprite* s = NewTestObject<Sprite>();
+    s->m_Rect = SpriteRect{0, 0, 16, 16};
+    s->GetRenderData().texture = PPtr<Texture2D>(tex->GetInstanceID());
+    s->GetRenderData().textureRect = SpriteRect{0, 0, 16, 16};
+    s->GetRenderData().MakeUnique().vertices.push_back(SpriteVertex{Vector3f(0, 0, 0), Vector2f(7, 7)});
+    s->RefreshUVs();
+    ASSERT_FALSE(s->GetUVDirty());
+    ReloadAllTextures(true, true, false);
+    EXPECT_TRUE(s->GetUVDirty());
+    s->RefreshUVs();
+    ASSERT_FALSE(s->GetUVDirty());
+    SetMasterTextureLimit(1, true);
+    EXPECT_TRUE(s->GetUVDirty());
+    s->RefreshUVs();
+    SetMasterTextureLimit(1, true); // unchanged: nothing reloads
+    EXPECT_FALSE(s->GetUVDirty());
+    SetMasterTextureLimit(0, false);
+}
+
 TEST_F(SpriteTest, PaddingAndUVRectsOfATrimmedSprite)
 {
     Texture2D* tex = MakeTexture(64, 32);

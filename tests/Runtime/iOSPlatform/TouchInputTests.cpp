@@ -12,6 +12,7 @@
 #include "Runtime/iOSPlatform/ScreenManagerIPhone.h"
 #include "Runtime/iOSPlatform/TouchInput.h"
 #include "Runtime/Textures/ScreenManager.h"
+#include "platform/ios/DeviceInfo.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/HostScreens.h"
 #include "platform/ios/UITouch.h"
@@ -295,6 +296,32 @@ TEST_F(TouchInputTest, SystemVersionDecidesTypePressureAndRadius)
         EXPECT_FLOAT_EQ(r.radius, c.radius);
         EXPECT_EQ(IsTouchPressureSupported(), c.pressureSupported);
     }
+}
+
+// A large tablet supports the stylus, and so pressure, only while the
+// stylus switch is on (the process entry turns it off).
+TEST_F(TouchInputTest, StylusSupportFollowsTheStylusSwitch)
+{
+    DeviceProfile profile;
+    profile.model = "iPad6,7";
+    profile.systemVersion = "9.3";
+    SetDeviceProfile(profile);
+    ResetDeviceInfoCache();
+    ResetTouchInputForTests();
+    SetMainScreenForceTouchCapability(1);
+    EXPECT_TRUE(GetStylusSwitch());
+    EXPECT_TRUE(IsTouchPressureSupported());
+    SetStylusSwitch(false);
+    EXPECT_FALSE(IsTouchPressureSupported());
+    SetStylusSwitch(true);
+    EXPECT_TRUE(IsTouchPressureSupported());
+    SetStylusSwitch(false);
+    ResetTouchInputForTests();
+    EXPECT_TRUE(GetStylusSwitch()) << "the tests' reset turns it back on";
+    // The device generation is kept once read: the tablet must not outlive
+    // this case.
+    SetDeviceProfile(DeviceProfile());
+    ResetDeviceInfoCache();
 }
 
 TEST_F(TouchInputTest, ForceOfAFingerIsReadOnlyWhenForceTouchIsAvailable)

@@ -2,7 +2,9 @@
 // conversion on every call, the integer and vector conversions, and the
 // default property names.
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 #include "engine-api/Material.h"
 #include "tests/engine-api/handles/HandleFakes.h"
@@ -125,7 +127,19 @@ TEST_F(MaterialTest, IntegersCrossAsFloats)
     {
         float stored;
         int32_t expected;
-    } reads[] = {{2.9f, 2}, {-2.9f, -2}, {-0.5f, 0}, {16777216.0f, 16777216}};
+    } reads[] = {{2.9f, 2},
+                 {-2.9f, -2},
+                 {-0.5f, 0},
+                 {16777216.0f, 16777216},
+                 // Beyond 32 bits and the infinities saturate, NaN is 0.
+                 {3e9f, INT32_MAX},
+                 {-3e9f, INT32_MIN},
+                 {2147483648.0f, INT32_MAX},
+                 {-2147483648.0f, INT32_MIN},
+                 {2147483520.0f, 2147483520},
+                 {std::numeric_limits<float>::infinity(), INT32_MAX},
+                 {-std::numeric_limits<float>::infinity(), INT32_MIN},
+                 {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& r : reads)
     {
         Script().storedFloat = r.stored;

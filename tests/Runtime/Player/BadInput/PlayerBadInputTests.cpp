@@ -179,10 +179,10 @@ const ObjectSpan& Object(const std::vector<ObjectSpan>& objects, int64_t pathID)
     return none;
 }
 
-// level0 of the sample: game objects at odd local ids 1 to 9 ("World",
-// "Ground", "Player", "Camera", "Weapon"), each one's transform at the next
-// even id; Ground and Player are World's children, Camera and Weapon
-// Player's. A transform's data: its game object (12 bytes), rotation (16),
+// level0 of the sample: game objects at odd local ids 1 to 11 ("World",
+// "Ground", "Player", "Camera", "Weapon", "Crate"), each one's transform at
+// the next even id; Ground and Player are World's children, Camera and
+// Weapon Player's, Crate Ground's. A transform's data: its game object (12 bytes), rotation (16),
 // position (12), scale (12), the child count and children (12 each), the
 // father (12). A reference is a 4-byte file index and an 8-byte path id.
 enum : size_t
@@ -323,10 +323,10 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
         // A damaged shared-assets file the scene does not need: ignored, and said so.
         {"truncated", "sharedassets0.assets", [](Bytes& b) { b.resize(30); }, 0, 0,
          {"Unknown error occurred while loading 'sharedassets0.assets'. The scene loads without it.",
-          "scene objects: 5"}},
+          "scene objects: 6"}},
         // Broken references inside the scene: repaired with their messages.
         {"a child that is not in the file", "level0", [&](Bytes& b) { Put64(b, ChildPathID(b, world, 0), 999); }, 0,
-         0, {"CheckConsistency: Transform child can't be loaded", "scene objects: 5"}},
+         0, {"CheckConsistency: Transform child can't be loaded", "scene objects: 6"}},
         {"a child path id at the top of its range", "level0",
          [&](Bytes& b) { Put64(b, ChildPathID(b, world, 0), uint64_t(INT64_MAX)); }, 0, 0,
          {"CheckConsistency: Transform child can't be loaded"}},
@@ -343,7 +343,7 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
          0, 0, {"CheckConsistency: Transform is its own ancestor; removed the link to its parent"}},
         {"a transform without its game object", "level0",
          [&](Bytes& b) { Put64(b, player.start + kTransformGameObject + 4, 0); }, 0, 0,
-         {"Component (Transform) has a broken GameObject reference. Fixing!", "scene objects: 5"}},
+         {"Component (Transform) has a broken GameObject reference. Fixing!", "scene objects: 6"}},
         {"a transform of another game object", "level0",
          [&](Bytes& b) { Put64(b, ground.start + kTransformGameObject + 4, 9); }, 0, 0,
          {"Failed to load component (Transform)! Removing it!"}},
@@ -352,13 +352,13 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
              for (int i = 0; i < 4; ++i)
                  PutFloat(b, player.start + kTransformRotation + 4 * size_t(i), 0.0f);
          },
-         0, 0, {"scene objects: 5"}},
+         0, 0, {"scene objects: 6"}},
         {"a rotation and a scale that are not numbers", "level0",
          [&](Bytes& b) {
              PutFloat(b, player.start + kTransformRotation, std::nanf(""));
              PutFloat(b, player.start + kTransformRotation + 16 + 12, std::nanf(""));
          },
-         0, 0, {"scene objects: 5"}},
+         0, 0, {"scene objects: 6"}},
         // Loaded settings that would stall the frame loop: clamped.
         {"a fixed timestep of 0", "globalgamemanagers", [&](Bytes& b) { PutFloat(b, time.start, 0.0f); }, 0, 0, {}},
         {"a fixed timestep that is not a number", "globalgamemanagers",
@@ -372,7 +372,7 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
     };
     long normalRss = 0;
     {
-        Case clean{"unchanged", "level0", [](Bytes&) {}, 0, 0, {"scene objects: 5"}};
+        Case clean{"unchanged", "level0", [](Bytes&) {}, 0, 0, {"scene objects: 6"}};
         PlayerRun r = RunCorrupted(clean);
         CheckRun(clean, r);
         normalRss = r.maxRssKb;

@@ -1,7 +1,10 @@
 // Script components: the stored form, the script change before script data,
 // and the animation binding of m_Enabled.
 
+#include <map>
+
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Player/ComponentScripting.h"
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -119,6 +122,48 @@ TEST_F(MonoBehaviourTest, ThePlayersHooksSeeScriptComponents)
     MonoBehaviour* bound = NewTestObject<MonoBehaviour>();
     GetComponentScriptingHooks()->bindScript(bound, nullptr, reinterpret_cast<ScriptingClass*>(TestClass("CoStart")));
     EXPECT_EQ(bound->ScriptCacheClass(), TestClass("CoStart"));
+}
+
+namespace
+{
+// Stands in for the animation module: keeps what the classes register.
+class FakeAnimationModule : public IAnimation
+{
+public:
+    bool BoneHashesToSkeletonIndices(void*, const uint32_t*, int, int32_t*) override { return false; }
+    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
+    {
+        bindings[{classID, kind}] = binding;
+    }
+    void UnregisterBinding(int32_t classID, int32_t kind) override { bindings.erase({classID, kind}); }
+    std::map<std::pair<int32_t, int32_t>, IAnimationBinding*> bindings;
+};
+} // namespace
+
+// With an animation module the "m_Enabled" binding is registered for class
+// 114 as custom kind 24 and taken back before it is freed; without one none
+// is made.
+TEST_F(MonoBehaviourTest, EnabledBindingIsRegisteredWithTheAnimationModuleForItsLifetime)
+{
+    UnregisterMonoBehaviourPropertyBinding();
+    FakeAnimationModule module;
+    IAnimation* previous = GetIAnimation(); // the setter answers the new value
+    SetIAnimation(&module);
+    RegisterMonoBehaviourPropertyBinding();
+    ASSERT_EQ(module.bindings.size(), 1u);
+    const auto it = module.bindings.find({114, 24});
+    ASSERT_NE(it, module.bindings.end());
+    EXPECT_EQ(it->second, GetMonoBehaviourPropertyBinding());
+    GenericBinding generic;
+    EXPECT_TRUE(it->second->GenerateBinding("m_Enabled", false, generic));
+    UnregisterMonoBehaviourPropertyBinding();
+    EXPECT_TRUE(module.bindings.empty());
+    EXPECT_EQ(GetMonoBehaviourPropertyBinding(), nullptr);
+
+    SetIAnimation(nullptr);
+    RegisterMonoBehaviourPropertyBinding();
+    EXPECT_EQ(GetMonoBehaviourPropertyBinding(), nullptr);
+    SetIAnimation(previous);
 }
 
 TEST_F(MonoBehaviourTest, AnimationDrivesEnabled)

@@ -7,6 +7,11 @@ namespace sf_test
 {
 Nesting* g_CurrentNesting = nullptr;
 
+Refusing::Refusing()
+{
+    script::RaiseInvalidOperation("no instance of this class can be made");
+}
+
 std::vector<std::string>& Calls()
 {
     static std::vector<std::string> calls;
@@ -202,6 +207,22 @@ void RegisterTestImage(script::ImageBuilder& b)
         .Parent<MonoBehaviour>()
         .Field(ZZ_MEMBER(RefHolder, target))
         .Field(ZZ_MEMBER(RefHolder, targets));
+    b.Class<Linker>(ns, "Linker")
+        .Parent<MonoBehaviour>()
+        .Field(ZZ_MEMBER(Linker, ahead))
+        .Field(ZZ_MEMBER(Linker, behind))
+        .Field(ZZ_MEMBER(Linker, owner))
+        .Field(ZZ_MEMBER(Linker, targets))
+        .Field(ZZ_MEMBER(Linker, listed))
+        .Field(ZZ_MEMBER(Linker, wrong))
+        .Field(ZZ_MEMBER(Linker, elsewhere));
+    b.Class<Refusing>(ns, "Refusing").Serializable().Field(ZZ_MEMBER(Refusing, inner));
+    b.Class<RefusingHolder>(ns, "RefusingHolder")
+        .Parent<MonoBehaviour>()
+        .Field(ZZ_MEMBER(RefusingHolder, before))
+        .Field(ZZ_MEMBER(RefusingHolder, nested))
+        .Field(ZZ_MEMBER(RefusingHolder, many))
+        .Field(ZZ_MEMBER(RefusingHolder, after));
     b.Class<CurveHolder>(ns, "CurveHolder")
         .Parent<MonoBehaviour>()
         .Field(ZZ_MEMBER(CurveHolder, curve))

@@ -304,6 +304,34 @@ public:
     Target* target = nullptr;
     script::ArrayOf<Target*> targets;
 };
+// Links to objects of the file it is read from, stored before and after it,
+// and to an object of another file.
+class Linker : public MonoBehaviour
+{
+public:
+    Target* ahead = nullptr;
+    Target* behind = nullptr;
+    ZazavEngine::GameObject* owner = nullptr;
+    script::ArrayOf<Target*> targets;
+    script::List<Target*>* listed = nullptr;
+    Other* wrong = nullptr; // names a Target: reads null
+    ZazavEngine::GameObject* elsewhere = nullptr;
+};
+// A nested class whose constructor raises, between two plain fields.
+class Refusing : public script::Object
+{
+public:
+    Refusing();
+    int32_t inner = 0;
+};
+class RefusingHolder : public MonoBehaviour
+{
+public:
+    int32_t before = 0;
+    Refusing* nested = nullptr;
+    script::ArrayOf<Refusing*> many;
+    int32_t after = 0;
+};
 class CurveHolder : public MonoBehaviour
 {
 public:

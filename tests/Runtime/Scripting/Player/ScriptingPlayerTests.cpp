@@ -78,6 +78,9 @@ TEST(ScriptingPlayer, ManagersLoadWithTheAssembliesAndGoAtCleanUp)
             CHILD_CHECK(fields.find("  health = 120\n  speed = 3.5\n  title = \"Sample hero\"\n") == 0);
             CHILD_CHECK(fields.find("  tags = [2: \"player\", \"hero\"]\n  stats:\n    level = 7\n") !=
                         std::string::npos);
+            // References into the scene, stored after the component and before it.
+            CHILD_CHECK(fields.find("  view = Camera (ZazavEngine.Camera)\n  children = [2: Camera "
+                                    "(ZazavEngine.Transform), Weapon (ZazavEngine.Transform)]\n") != std::string::npos);
             PlayerCleanup();
             CHILD_CHECK(GetScriptMethodCacheStats().bucketCount == 0);
             CHILD_CHECK(GetManagedAttributeManager() == nullptr);

@@ -1,0 +1,27 @@
+#include "game/image/GameImage.h"
+
+#include <mutex>
+
+#include "game/flow/GameDebug.h"
+#include "game/shared/SharedImage.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+
+namespace zz::game
+{
+namespace
+{
+void Register(script::ImageBuilder& image)
+{
+    // The engine's classes are parents and field types of the game's.
+    script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
+    RegisterSharedClasses(image);
+    RegisterFlowClasses(image);
+}
+} // namespace
+
+void AddGameImageRegistrar()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { script::AddImageRegistrar(kGameImageFileName, &Register); });
+}
+} // namespace zz::game

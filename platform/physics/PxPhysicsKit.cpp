@@ -1,0 +1,1548 @@
+#include "platform/physics/PxPhysicsKit.h"
+
+// Sections: tasks and geometry; foundation and memory; shapes; actor core;
+// actors; scene; physics object; extensions.
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace physx
+{
+// ---- tasks and geometry ----
+void PxTaskManager::submit(PxBaseTask& task)
+{
+    if (mDispatcher != nullptr)
+        mDispatcher->submitTask(task);
+    else
+    {
+        task.run();
+        task.release();
+    }
+}
+
+void PxGeometryHolder::storeAny(const PxGeometry& g)
+{
+    mType = g.getType();
+    switch (mType)
+    {
+    case PxGeometryType::eBOX:
+        mBox = static_cast<const PxBoxGeometry&>(g);
+        break;
+    case PxGeometryType::eSPHERE:
+        mSphere = static_cast<const PxSphereGeometry&>(g);
+        break;
+    case PxGeometryType::eCAPSULE:
+        mCapsule = static_cast<const PxCapsuleGeometry&>(g);
+        break;
+    default:
+        mType = PxGeometryType::eINVALID;
+        break;
+    }
+}
+
+const PxGeometry& PxGeometryHolder::any() const
+{
+    switch (mType)
+    {
+    case PxGeometryType::eSPHERE:
+        return mSphere;
+    case PxGeometryType::eCAPSULE:
+        return mCapsule;
+    default:
+        return mBox;
+    }
+}
+
+namespace
+{
+btVector3 ToBt(const PxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+PxVec3 FromBt(const btVector3& v)
+{
+    return PxVec3(float(v.x()), float(v.y()), float(v.z()));
+}
+btTransform ToBt(const PxTransform& t)
+{
+    return btTransform(btQuaternion(t.q.x, t.q.y, t.q.z, t.q.w), ToBt(t.p));
+}
+PxTransform FromBt(const btTransform& t)
+{
+    const btQuaternion q = t.getRotation();
+    return PxTransform(FromBt(t.getOrigin()), PxQuat(float(q.x()), float(q.y()), float(q.z()), float(q.w())));
+}
+
+bool IsValidGeometry(const PxGeometry& g)
+{
+    switch (g.getType())
+    {
+    case PxGeometryType::eBOX:
+        return static_cast<const PxBoxGeometry&>(g).isValid();
+    case PxGeometryType::eSPHERE:
+        return static_cast<const PxSphereGeometry&>(g).isValid();
+    case PxGeometryType::eCAPSULE:
+        return static_cast<const PxCapsuleGeometry&>(g).isValid();
+    default:
+        return false;
+    }
+}
+
+// Bullet keeps a margin inside boxes; a thin one keeps tiny boxes valid.
+btCollisionShape* MakeBulletShape(const PxGeometryHolder& g)
+{
+    switch (g.getType())
+    {
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3& he = g.box().halfExtents;
+        btBoxShape* box = new btBoxShape(ToBt(he));
+        const float smallest = std::min(he.x, std::min(he.y, he.z));
+        box->setMargin(std::min(0.01f, smallest * 0.5f));
+        return box;
+    }
+    case PxGeometryType::eSPHERE:
+        return new btSphereShape(g.sphere().radius);
+    case PxGeometryType::eCAPSULE:
+        return new btCapsuleShapeX(g.capsule().radius, 2.0f * g.capsule().halfHeight);
+    default:
+        return new btEmptyShape();
+    }
+}
+
+// ---- foundation and memory ----
+PxPhysicsImpl* g_PhysicsObject = nullptr;
+bool g_FailFoundation = false;
+bool g_FailPhysics = false;
+
+class FoundationImpl;
+FoundationImpl* g_Foundation = nullptr;
+PxAllocatorCallback* g_BulletAllocator = nullptr;
+
+void* BulletAllocate(size_t size)
+{
+    return g_BulletAllocator->allocate(size, "Bullet", __FILE__, __LINE__);
+}
+void BulletFree(void* p)
+{
+    g_BulletAllocator->deallocate(p);
+}
+
+class FoundationImpl : public PxFoundation
+{
+public:
+    FoundationImpl(PxAllocatorCallback& a, PxErrorCallback& e) : mAllocator(a), mErrors(e) {}
+    void release() override
+    {
+        btAlignedAllocSetCustom(nullptr, nullptr);
+        g_BulletAllocator = nullptr;
+        g_Foundation = nullptr;
+        delete this;
+    }
+    void setErrorLevel(PxU32 mask) override { mLevel = mask; }
+    PxU32 getErrorLevel() const override { return mLevel; }
+    PxErrorCallback& getErrorCallback() override { return mErrors; }
+    PxAllocatorCallback& getAllocatorCallback() override { return mAllocator; }
+    void error(PxErrorCode code, const char* file, int line, const char* message) override
+    {
+        if ((mLevel & PxU32(code)) != 0)
+            mErrors.reportError(code, message, file, line);
+    }
+
+private:
+    PxAllocatorCallback& mAllocator;
+    PxErrorCallback& mErrors;
+    PxU32 mLevel = 0xFFFFFFFFu;
+};
+
+void KitError(PxErrorCode code, int line, const char* message)
+{
+    if (g_Foundation != nullptr)
+        g_Foundation->error(code, __FILE__, line, message);
+}
+
+class SceneImpl;
+struct ActorCore;
+
+// Actors still alive go with the physics object that made them.
+void ForgetActor(PxActor* actor);
+
+// ---- shapes ----
+class ShapeImpl : public PxShape
+{
+public:
+    ShapeImpl(ActorCore& owner, const PxGeometry& g, const PxMaterial& m, PxShapeFlags flags)
+        : mOwner(&owner), mFlags(flags)
+    {
+        mGeometry.storeAny(g);
+        mBullet = MakeBulletShape(mGeometry);
+        mBullet->setUserPointer(this);
+        mMaterials.push_back(const_cast<PxMaterial*>(&m));
+    }
+    ~ShapeImpl() override { delete mBullet; }
+
+    PxGeometryType getGeometryType() const override { return mGeometry.getType(); }
+    bool getBoxGeometry(PxBoxGeometry& out) const override
+    {
+        if (mGeometry.getType() != PxGeometryType::eBOX)
+            return false;
+        out = mGeometry.box();
+        return true;
+    }
+    bool getSphereGeometry(PxSphereGeometry& out) const override
+    {
+        if (mGeometry.getType() != PxGeometryType::eSPHERE)
+            return false;
+        out = mGeometry.sphere();
+        return true;
+    }
+    bool getCapsuleGeometry(PxCapsuleGeometry& out) const override
+    {
+        if (mGeometry.getType() != PxGeometryType::eCAPSULE)
+            return false;
+        out = mGeometry.capsule();
+        return true;
+    }
+    PxGeometryHolder getGeometry() const override { return mGeometry; }
+    void setGeometry(const PxGeometry& geometry) override;
+    PxRigidActor* getActor() const override;
+    void setLocalPose(const PxTransform& pose) override;
+    PxTransform getLocalPose() const override { return mLocalPose; }
+    void setSimulationFilterData(const PxFilterData& data) override;
+    PxFilterData getSimulationFilterData() const override { return mSimFilter; }
+    void setQueryFilterData(const PxFilterData& data) override { mQueryFilter = data; }
+    PxFilterData getQueryFilterData() const override { return mQueryFilter; }
+    void setMaterials(PxMaterial* const* materials, uint16_t count) override;
+    uint16_t getNbMaterials() const override { return uint16_t(mMaterials.size()); }
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const override
+    {
+        PxU32 n = std::min<PxU32>(size, PxU32(mMaterials.size()));
+        for (PxU32 i = 0; i < n; ++i)
+            buffer[i] = mMaterials[i];
+        return n;
+    }
+    void setFlags(PxShapeFlags flags) override;
+    PxShapeFlags getFlags() const override { return mFlags; }
+    void setContactOffset(float offset) override { mContactOffset = offset; }
+    float getContactOffset() const override { return mContactOffset; }
+    void setRestOffset(float offset) override { mRestOffset = offset; }
+    float getRestOffset() const override { return mRestOffset; }
+
+    ActorCore* mOwner;
+    PxGeometryHolder mGeometry;
+    btCollisionShape* mBullet = nullptr;
+    PxTransform mLocalPose;
+    PxFilterData mSimFilter, mQueryFilter;
+    std::vector<PxMaterial*> mMaterials;
+    PxShapeFlags mFlags;
+    float mContactOffset = 0.02f;
+    float mRestOffset = 0.0f;
+};
+
+// ---- actor core ----
+// What static and dynamic actors share: the Bullet body, its compound of
+// simulation shapes and the mass frame (identity for statics).
+struct ActorCore
+{
+    ActorCore(PxRigidActor& self, bool dynamic, const PxTransform& pose) : self(self), dynamic(dynamic)
+    {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &empty);
+        info.m_startWorldTransform = ToBt(pose);
+        body = new btRigidBody(info);
+        body->setUserPointer(&self);
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setSleepingThresholds(0.1f, 0.1f);
+        if (!dynamic)
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+    }
+    ~ActorCore()
+    {
+        for (ShapeImpl* s : shapes)
+            delete s;
+        delete body;
+        delete compound;
+    }
+
+    PxTransform GetGlobalPose() const { return FromBt(body->getWorldTransform()) * cmass.getInverse(); }
+    void SetGlobalPose(const PxTransform& pose)
+    {
+        const btTransform t = ToBt(pose * cmass);
+        body->setWorldTransform(t);
+        body->setInterpolationWorldTransform(t);
+    }
+    bool HasSimulationShapes() const
+    {
+        for (ShapeImpl* s : shapes)
+            if ((s->mFlags & PxShapeFlag::eSIMULATION_SHAPE) != 0)
+                return true;
+        return false;
+    }
+    void RebuildCompound();
+    void Reinsert();
+    void UpdateMaterial();
+    void Detach(ShapeImpl& shape)
+    {
+        // The body lets go of the Bullet shape before it is freed.
+        shapes.erase(std::find(shapes.begin(), shapes.end(), &shape));
+        RebuildCompound();
+        delete &shape;
+    }
+
+    PxRigidActor& self;
+    bool dynamic;
+    SceneImpl* scene = nullptr;
+    btRigidBody* body = nullptr;
+    btCompoundShape* compound = nullptr;
+    btEmptyShape empty;
+    std::vector<ShapeImpl*> shapes;
+    PxTransform cmass;
+    PxU32 actorFlags = PxActorFlag::eVISUALIZATION;
+};
+
+class SceneImpl : public PxScene
+{
+public:
+    SceneImpl(PxPhysics& physics, const PxSceneDesc& desc);
+    ~SceneImpl() override;
+
+    void release() override;
+    PxPhysics& getPhysics() override { return mPhysics; }
+    PxSceneFlags getFlags() const override { return mFlags; }
+    void addActor(PxActor& actor) override;
+    void removeActor(PxActor& actor, bool wakeOnLostTouch = true) override;
+    PxU32 getNbActors(PxActorTypeFlags types) const override;
+    PxU32 getActors(PxActorTypeFlags types, PxActor** buffer, PxU32 size, PxU32 start = 0) const override;
+    void setGravity(const PxVec3& g) override;
+    PxVec3 getGravity() const override { return mGravity; }
+    void setBounceThresholdVelocity(float v) override
+    {
+        mBounceThreshold = v;
+        mWorld->getSolverInfo().m_restitutionVelocityThreshold = v;
+    }
+    float getBounceThresholdVelocity() const override { return mBounceThreshold; }
+    void getSimulationStatistics(PxSimulationStatistics& stats) const override { stats = mStats; }
+    void setSimulationEventCallback(PxSimulationEventCallback* callback, PxU32) override { mCallback = callback; }
+    PxSimulationEventCallback* getSimulationEventCallback(PxU32) const override { return mCallback; }
+    PxSimulationFilterShader getFilterShader() const override { return mShader; }
+    PxCpuDispatcher* getCpuDispatcher() const override { return mDispatcher; }
+    PxTaskManager* getTaskManager() override { return &mTaskManager; }
+    void simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool) override;
+    bool fetchResults(bool block, PxU32* errorState) override;
+    uint64_t getFilterDataWriteCount() const override { return mFilterWrites; }
+    uint64_t getStepCount() const override { return mSteps; }
+
+    void CountFilterWrite() { ++mFilterWrites; }
+    void ForgetPairs(btRigidBody& body)
+    {
+        if (body.getBroadphaseHandle() != nullptr)
+            mWorld->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(body.getBroadphaseHandle(),
+                                                                                    mWorld->getDispatcher());
+    }
+    void AddBody(ActorCore& core);
+    void RemoveBody(ActorCore& core) { mWorld->removeRigidBody(core.body); }
+    void RecountKinds();
+    void RunStep();
+
+    PxSimulationFilterShader mShader;
+
+private:
+    class StepTask : public PxLightCpuTask
+    {
+    public:
+        explicit StepTask(SceneImpl& scene) : mScene(scene) {}
+        void run() override { mScene.RunStep(); }
+        const char* getName() const override { return "Bullet Step"; }
+        void release() override
+        {
+            // The flag is the last thing this thread touches: once it is seen
+            // the main thread may prepare the next step.
+            SceneImpl& scene = mScene;
+            PxLightCpuTask::release();
+            scene.mStepDone.store(true, std::memory_order_release);
+        }
+
+    private:
+        SceneImpl& mScene;
+    };
+
+    PxPhysics& mPhysics;
+    PxSceneFlags mFlags;
+    PxVec3 mGravity;
+    float mBounceThreshold;
+    PxCpuDispatcher* mDispatcher;
+    PxTaskManager mTaskManager;
+    PxSimulationEventCallback* mCallback;
+    btDefaultCollisionConfiguration* mConfig;
+    btCollisionDispatcher* mCollisionDispatcher;
+    btDbvtBroadphase* mBroadphase;
+    btSequentialImpulseConstraintSolver* mSolver;
+    btDiscreteDynamicsWorld* mWorld;
+    std::vector<ActorCore*> mActors;
+    PxSimulationStatistics mStats;
+    StepTask mStepTask{*this};
+    float mStepTime = 0;
+    bool mStepRunning = false;
+    std::atomic<bool> mStepDone{false};
+    uint64_t mFilterWrites = 0;
+    uint64_t mSteps = 0;
+};
+
+void ShapeImpl::setGeometry(const PxGeometry& geometry)
+{
+    if (!IsValidGeometry(geometry))
+    {
+        KitError(eINVALID_PARAMETER, __LINE__, "PxShape::setGeometry: invalid geometry");
+        return;
+    }
+    btCollisionShape* old = mBullet;
+    mGeometry.storeAny(geometry);
+    mBullet = MakeBulletShape(mGeometry);
+    mBullet->setUserPointer(this);
+    mOwner->RebuildCompound();
+    delete old;
+}
+
+void ShapeImpl::setLocalPose(const PxTransform& pose)
+{
+    mLocalPose = pose;
+    mOwner->RebuildCompound();
+}
+
+void ShapeImpl::setSimulationFilterData(const PxFilterData& data)
+{
+    mSimFilter = data;
+    if (mOwner->scene != nullptr)
+    {
+        mOwner->scene->CountFilterWrite();
+        // Cached pair state goes, so the next step runs the filter afresh.
+        mOwner->scene->ForgetPairs(*mOwner->body);
+    }
+}
+
+void ShapeImpl::setMaterials(PxMaterial* const* materials, uint16_t count)
+{
+    if (count == 0 || materials == nullptr)
+    {
+        KitError(eINVALID_PARAMETER, __LINE__, "PxShape::setMaterials: no material");
+        return;
+    }
+    mMaterials.assign(materials, materials + count);
+    mOwner->UpdateMaterial();
+}
+
+void ShapeImpl::setFlags(PxShapeFlags flags)
+{
+    const bool wasSim = (mFlags & PxShapeFlag::eSIMULATION_SHAPE) != 0;
+    mFlags = flags;
+    if (wasSim != ((flags & PxShapeFlag::eSIMULATION_SHAPE) != 0))
+        mOwner->RebuildCompound();
+}
+
+PxRigidActor* ShapeImpl::getActor() const
+{
+    return &mOwner->self;
+}
+
+void ActorCore::RebuildCompound()
+{
+    btCompoundShape* old = compound;
+    compound = nullptr;
+    ShapeImpl* single = nullptr;
+    int simulated = 0;
+    for (ShapeImpl* s : shapes)
+        if ((s->mFlags & PxShapeFlag::eSIMULATION_SHAPE) != 0)
+        {
+            single = s;
+            ++simulated;
+        }
+    const PxTransform child = simulated == 1 ? cmass.getInverse() * single->mLocalPose : PxTransform();
+    const bool centred =
+        simulated == 1 && child.p == PxVec3(0, 0, 0) && child.q.x == 0 && child.q.y == 0 && child.q.z == 0;
+    if (centred)
+    {
+        // One shape at the mass frame needs no compound: Bullet's direct
+        // pair algorithms are much cheaper, and the dispatcher filters such
+        // pairs itself.
+        body->setCollisionShape(single->mBullet);
+    }
+    else if (simulated != 0)
+    {
+        compound = new btCompoundShape(true, int(shapes.size()));
+        const PxTransform toMass = cmass.getInverse();
+        for (ShapeImpl* s : shapes)
+            if ((s->mFlags & PxShapeFlag::eSIMULATION_SHAPE) != 0)
+                compound->addChildShape(ToBt(toMass * s->mLocalPose), s->mBullet);
+    }
+    if (!centred)
+        body->setCollisionShape(compound != nullptr ? static_cast<btCollisionShape*>(compound) : &empty);
+    UpdateMaterial();
+    Reinsert();
+    delete old;
+}
+
+void ActorCore::Reinsert()
+{
+    if (scene == nullptr)
+        return;
+    scene->RemoveBody(*this);
+    scene->AddBody(*this);
+}
+
+void ActorCore::UpdateMaterial()
+{
+    for (ShapeImpl* s : shapes)
+        if ((s->mFlags & PxShapeFlag::eSIMULATION_SHAPE) != 0 && !s->mMaterials.empty())
+        {
+            const PxMaterial& m = *s->mMaterials[0];
+            body->setFriction(m.getDynamicFriction());
+            body->setRestitution(m.getRestitution());
+            body->setUserIndex2(int(m.getFrictionCombineMode()));
+            body->setUserIndex3(int(m.getRestitutionCombineMode()));
+            return;
+        }
+}
+
+// ---- actors ----
+template <class Base> class RigidActorImpl : public Base
+{
+public:
+    RigidActorImpl(bool dynamic, const PxTransform& pose) : mCore(*this, dynamic, pose) {}
+    ~RigidActorImpl() override = default;
+
+    PxScene* getScene() const override { return mCore.scene; }
+    void setActorFlag(PxActorFlag::Enum flag, bool value) override
+    {
+        mCore.actorFlags = value ? (mCore.actorFlags | flag) : (mCore.actorFlags & ~PxU32(flag));
+        FlagsChanged();
+    }
+    PxU32 getActorFlags() const override { return mCore.actorFlags; }
+    void release() override
+    {
+        if (mCore.scene != nullptr)
+            mCore.scene->removeActor(*this, true);
+        ForgetActor(this);
+        delete this;
+    }
+    PxTransform getGlobalPose() const override { return mCore.GetGlobalPose(); }
+    void setGlobalPose(const PxTransform& pose, bool autowake) override
+    {
+        mCore.SetGlobalPose(pose);
+        if (mCore.scene != nullptr)
+        {
+            if (!mCore.dynamic)
+                mCore.Reinsert();
+            else if (autowake)
+                mCore.body->activate(true);
+        }
+    }
+    PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material, PxShapeFlags flags) override
+    {
+        if (!IsValidGeometry(geometry))
+        {
+            KitError(eINVALID_PARAMETER, __LINE__, "PxRigidActor::createShape: invalid geometry");
+            return nullptr;
+        }
+        ShapeImpl* s = new ShapeImpl(mCore, geometry, material, flags);
+        mCore.shapes.push_back(s);
+        mCore.RebuildCompound();
+        return s;
+    }
+    PxU32 getNbShapes() const override { return PxU32(mCore.shapes.size()); }
+    PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override
+    {
+        PxU32 n = 0;
+        for (PxU32 i = start; i < mCore.shapes.size() && n < size; ++i)
+            buffer[n++] = mCore.shapes[i];
+        return n;
+    }
+    void detachShape(PxShape& shape, bool wakeOnLostTouch) override
+    {
+        ShapeImpl& s = static_cast<ShapeImpl&>(shape);
+        if (s.mOwner != &mCore)
+        {
+            KitError(eINVALID_PARAMETER, __LINE__, "PxRigidActor::detachShape: shape is not attached");
+            return;
+        }
+        mCore.Detach(s);
+        if (wakeOnLostTouch && mCore.dynamic && mCore.scene != nullptr)
+            mCore.body->activate(true);
+    }
+
+    ActorCore mCore;
+
+protected:
+    virtual void FlagsChanged() {}
+};
+
+class RigidStaticImpl : public RigidActorImpl<PxRigidStatic>
+{
+public:
+    explicit RigidStaticImpl(const PxTransform& pose) : RigidActorImpl(false, pose) {}
+    PxConcreteType getConcreteType() const override { return PxConcreteType::eRIGID_STATIC; }
+};
+
+class RigidDynamicImpl : public RigidActorImpl<PxRigidDynamic>
+{
+public:
+    explicit RigidDynamicImpl(const PxTransform& pose) : RigidActorImpl(true, pose)
+    {
+        mCore.body->setActivationState(ACTIVE_TAG);
+        ApplyMass();
+    }
+    PxConcreteType getConcreteType() const override { return PxConcreteType::eRIGID_DYNAMIC; }
+
+    void setMass(float mass) override
+    {
+        mMass = mass;
+        ApplyMass();
+    }
+    float getMass() const override { return mMass; }
+    void setMassSpaceInertiaTensor(const PxVec3& m) override
+    {
+        mInertia = m;
+        ApplyMass();
+    }
+    PxVec3 getMassSpaceInertiaTensor() const override { return mInertia; }
+    void setCMassLocalPose(const PxTransform& pose) override
+    {
+        const PxTransform global = mCore.GetGlobalPose();
+        mCore.cmass = pose;
+        mCore.SetGlobalPose(global);
+        mCore.RebuildCompound();
+    }
+    PxTransform getCMassLocalPose() const override { return mCore.cmass; }
+    void setLinearVelocity(const PxVec3& v, bool autowake) override
+    {
+        mCore.body->setLinearVelocity(ToBt(v));
+        // Only a non-zero velocity wakes a sleeping body.
+        if (autowake && mCore.scene != nullptr && !IsKinematic() && !(v.x == 0 && v.y == 0 && v.z == 0))
+            mCore.body->activate(true);
+    }
+    PxVec3 getLinearVelocity() const override { return FromBt(mCore.body->getLinearVelocity()); }
+    void setAngularVelocity(const PxVec3& v, bool autowake) override
+    {
+        mCore.body->setAngularVelocity(ToBt(v));
+        // Only a non-zero velocity wakes a sleeping body.
+        if (autowake && mCore.scene != nullptr && !IsKinematic() && !(v.x == 0 && v.y == 0 && v.z == 0))
+            mCore.body->activate(true);
+    }
+    PxVec3 getAngularVelocity() const override { return FromBt(mCore.body->getAngularVelocity()); }
+    void setLinearDamping(float d) override { mLinearDamping = d; }
+    float getLinearDamping() const override { return mLinearDamping; }
+    void setAngularDamping(float d) override { mAngularDamping = d; }
+    float getAngularDamping() const override { return mAngularDamping; }
+    void setMaxAngularVelocity(float v) override { mMaxAngular = v; }
+    float getMaxAngularVelocity() const override { return mMaxAngular; }
+    void setMaxDepenetrationVelocity(float v) override { mMaxDepenetration = v; }
+    float getMaxDepenetrationVelocity() const override { return mMaxDepenetration; }
+    void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) override
+    {
+        const bool wasKinematic = IsKinematic();
+        mBodyFlags = value ? (mBodyFlags | flag) : (mBodyFlags & ~PxU32(flag));
+        if (flag == PxRigidBodyFlag::eENABLE_CCD)
+        {
+            mCore.body->setCcdMotionThreshold(value ? 0.01f : 0.0f);
+            mCore.body->setCcdSweptSphereRadius(value ? 0.05f : 0.0f);
+        }
+        if (wasKinematic == IsKinematic())
+            return;
+        btRigidBody& b = *mCore.body;
+        if (IsKinematic())
+        {
+            b.setCollisionFlags(b.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            b.setLinearVelocity(btVector3(0, 0, 0));
+            b.setAngularVelocity(btVector3(0, 0, 0));
+            b.forceActivationState(DISABLE_DEACTIVATION);
+        }
+        else
+        {
+            b.setCollisionFlags(b.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            b.forceActivationState(ACTIVE_TAG);
+            b.setDeactivationTime(0);
+            mHasTarget = false;
+        }
+        ApplyMass();
+        if (mCore.scene != nullptr)
+        {
+            mCore.Reinsert();
+            mCore.scene->RecountKinds();
+        }
+    }
+    PxRigidBodyFlags getRigidBodyFlags() const override { return mBodyFlags; }
+    void setSolverIterationCounts(PxU32 position, PxU32 velocity) override
+    {
+        mPositionIterations = std::clamp<PxU32>(position, 1, 255);
+        mVelocityIterations = std::clamp<PxU32>(velocity, 1, 255);
+    }
+    void getSolverIterationCounts(PxU32& position, PxU32& velocity) const override
+    {
+        position = mPositionIterations;
+        velocity = mVelocityIterations;
+    }
+    void setSleepThreshold(float threshold) override
+    {
+        mSleepThreshold = threshold;
+        // Mass-normalised kinetic energy to a speed.
+        const float speed = std::sqrt(2.0f * std::max(threshold, 0.0f));
+        mCore.body->setSleepingThresholds(speed, speed);
+    }
+    float getSleepThreshold() const override { return mSleepThreshold; }
+    bool isSleeping() const override
+    {
+        return mCore.scene == nullptr || mCore.body->getActivationState() == ISLAND_SLEEPING;
+    }
+    void wakeUp() override
+    {
+        if (mCore.scene != nullptr && !IsKinematic())
+            mCore.body->activate(true);
+    }
+    void putToSleep() override
+    {
+        if (IsKinematic())
+            return;
+        mCore.body->setLinearVelocity(btVector3(0, 0, 0));
+        mCore.body->setAngularVelocity(btVector3(0, 0, 0));
+        mCore.body->setActivationState(ISLAND_SLEEPING);
+    }
+    void setKinematicTarget(const PxTransform& target) override
+    {
+        if (!IsKinematic() || mCore.scene == nullptr)
+        {
+            KitError(eINVALID_OPERATION, __LINE__,
+                     "PxRigidDynamic::setKinematicTarget: the body must be kinematic and in a scene");
+            return;
+        }
+        mTarget = target;
+        mHasTarget = true;
+    }
+    bool getKinematicTarget(PxTransform& target) const override
+    {
+        if (!mHasTarget)
+            return false;
+        target = mTarget;
+        return true;
+    }
+    void addForce(const PxVec3& force, PxForceMode mode, bool autowake) override
+    {
+        mLastForce = force;
+        mLastForceMode = mode;
+        if (IsKinematic() || mCore.scene == nullptr)
+            return;
+        btRigidBody& b = *mCore.body;
+        switch (mode)
+        {
+        case PxForceMode::eFORCE:
+            b.applyCentralForce(ToBt(force));
+            break;
+        case PxForceMode::eIMPULSE:
+            b.applyCentralImpulse(ToBt(force));
+            break;
+        case PxForceMode::eVELOCITY_CHANGE:
+            b.setLinearVelocity(b.getLinearVelocity() + ToBt(force));
+            break;
+        case PxForceMode::eACCELERATION:
+            b.applyCentralForce(ToBt(force) * mMass);
+            break;
+        }
+        if (autowake)
+            b.activate(true);
+    }
+    void addTorque(const PxVec3& torque, PxForceMode mode, bool autowake) override
+    {
+        mLastTorque = torque;
+        mLastTorqueMode = mode;
+        if (IsKinematic() || mCore.scene == nullptr)
+            return;
+        btRigidBody& b = *mCore.body;
+        const btVector3 t = ToBt(torque);
+        switch (mode)
+        {
+        case PxForceMode::eFORCE:
+            b.applyTorque(t);
+            break;
+        case PxForceMode::eIMPULSE:
+            b.applyTorqueImpulse(t);
+            break;
+        case PxForceMode::eVELOCITY_CHANGE:
+            b.setAngularVelocity(b.getAngularVelocity() + t);
+            break;
+        case PxForceMode::eACCELERATION:
+        {
+            // World inertia times the angular acceleration.
+            const btMatrix3x3& r = b.getWorldTransform().getBasis();
+            const btVector3 local = t * r;
+            b.applyTorque(r * (local * ToBt(mInertia)));
+            break;
+        }
+        }
+        if (autowake)
+            b.activate(true);
+    }
+    void getLastForce(PxVec3& force, PxForceMode& mode) const override
+    {
+        force = mLastForce;
+        mode = mLastForceMode;
+    }
+    void getLastTorque(PxVec3& torque, PxForceMode& mode) const override
+    {
+        torque = mLastTorque;
+        mode = mLastTorqueMode;
+    }
+
+    bool IsKinematic() const { return (mBodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
+    bool GravityDisabled() const { return (mCore.actorFlags & PxActorFlag::eDISABLE_GRAVITY) != 0; }
+    void ApplyMass()
+    {
+        if (IsKinematic())
+            mCore.body->setMassProps(0, btVector3(0, 0, 0));
+        else
+            mCore.body->setMassProps(mMass, ToBt(mInertia));
+        mCore.body->updateInertiaTensor();
+    }
+    // Main thread, before the step: targets and damping.
+    void PrepareStep(float dt)
+    {
+        if (IsKinematic())
+        {
+            if (mHasTarget)
+                mCore.body->setWorldTransform(ToBt(mTarget * mCore.cmass));
+            return;
+        }
+        if (mCore.body->isActive())
+        {
+            btRigidBody& b = *mCore.body;
+            b.setLinearVelocity(b.getLinearVelocity() * (1.0f / (1.0f + dt * mLinearDamping)));
+            b.setAngularVelocity(b.getAngularVelocity() * (1.0f / (1.0f + dt * mAngularDamping)));
+        }
+    }
+    void FinishStep()
+    {
+        if (mHasTarget)
+        {
+            mHasTarget = false;
+            mCore.SetGlobalPose(mTarget);
+        }
+    }
+    PxU32 PositionIterations() const { return mPositionIterations; }
+
+protected:
+    void FlagsChanged() override
+    {
+        if (mCore.scene != nullptr)
+            mCore.body->setGravity(GravityDisabled() ? btVector3(0, 0, 0) : ToBt(mCore.scene->getGravity()));
+    }
+
+private:
+    float mMass = 1;
+    PxVec3 mInertia{1, 1, 1};
+    float mLinearDamping = 0, mAngularDamping = 0.05f;
+    float mMaxAngular = 7, mMaxDepenetration = 1e32f;
+    PxRigidBodyFlags mBodyFlags = 0;
+    PxU32 mPositionIterations = 4, mVelocityIterations = 1;
+    float mSleepThreshold = 0.005f;
+    PxTransform mTarget;
+    bool mHasTarget = false;
+    PxVec3 mLastForce, mLastTorque;
+    PxForceMode mLastForceMode = PxForceMode::eFORCE, mLastTorqueMode = PxForceMode::eFORCE;
+};
+
+ActorCore& CoreOf(PxActor& actor)
+{
+    if (actor.getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)
+        return static_cast<RigidDynamicImpl&>(actor).mCore;
+    return static_cast<RigidStaticImpl&>(actor).mCore;
+}
+
+// ---- scene ----
+PxFilterObjectAttributes AttributesOf(const ShapeImpl& s)
+{
+    PxFilterObjectAttributes a = 0;
+    if (!s.mOwner->dynamic)
+        a |= 1;
+    else if ((static_cast<RigidDynamicImpl&>(s.mOwner->self).getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0)
+        a |= 2;
+    if ((s.mFlags & PxShapeFlag::eTRIGGER_SHAPE) != 0)
+        a |= 4;
+    return a;
+}
+
+// Every actor's shapes sit in a compound, so each pair of simulation
+// shapes passes here.
+bool ShapePairFilter(const btCollisionShape* a, const btCollisionShape* b)
+{
+    const ShapeImpl* sa = static_cast<const ShapeImpl*>(a->getUserPointer());
+    const ShapeImpl* sb = static_cast<const ShapeImpl*>(b->getUserPointer());
+    if (sa == nullptr || sb == nullptr || sa->mOwner->scene == nullptr)
+        return true;
+    PxSimulationFilterShader shader = sa->mOwner->scene->mShader;
+    if (shader == nullptr)
+        return true;
+    PxPairFlags pairFlags = 0;
+    const PxFilterFlags f =
+        shader(AttributesOf(*sa), sa->mSimFilter, AttributesOf(*sb), sb->mSimFilter, pairFlags, nullptr, 0);
+    return (f & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+}
+
+// Pairs of bodies without a compound meet only when the filter agrees; it
+// runs for every overlapping pair each step, as the compounds' child
+// callback does.
+class FilteringDispatcher : public btCollisionDispatcher
+{
+public:
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override
+    {
+        if (!btCollisionDispatcher::needsCollision(a, b))
+            return false;
+        const btCollisionShape* sa = a->getCollisionShape();
+        const btCollisionShape* sb = b->getCollisionShape();
+        if (sa->isCompound() || sb->isCompound())
+            return true;
+        return ShapePairFilter(sa, sb);
+    }
+};
+
+float CombineValue(float a, float b, int modeA, int modeB)
+{
+    switch (PxCombineMode(std::max(modeA, modeB)))
+    {
+    case PxCombineMode::eMIN:
+        return std::min(a, b);
+    case PxCombineMode::eMULTIPLY:
+        return a * b;
+    case PxCombineMode::eMAX:
+        return std::max(a, b);
+    default:
+        return 0.5f * (a + b);
+    }
+}
+btScalar CombinedFriction(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return CombineValue(float(a->getFriction()), float(b->getFriction()), a->getUserIndex2(), b->getUserIndex2());
+}
+btScalar CombinedRestitution(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return CombineValue(float(a->getRestitution()), float(b->getRestitution()), a->getUserIndex3(), b->getUserIndex3());
+}
+
+SceneImpl::SceneImpl(PxPhysics& physics, const PxSceneDesc& desc)
+    : mShader(desc.filterShader), mPhysics(physics), mFlags(desc.flags), mGravity(desc.gravity),
+      mBounceThreshold(desc.bounceThresholdVelocity), mDispatcher(desc.cpuDispatcher), mTaskManager(desc.cpuDispatcher),
+      mCallback(desc.simulationEventCallback)
+{
+    mConfig = new btDefaultCollisionConfiguration();
+    mCollisionDispatcher = new FilteringDispatcher(mConfig);
+    mBroadphase = new btDbvtBroadphase();
+    mSolver = new btSequentialImpulseConstraintSolver();
+    mWorld = new btDiscreteDynamicsWorld(mCollisionDispatcher, mBroadphase, mSolver, mConfig);
+    mWorld->setGravity(ToBt(mGravity));
+    mWorld->getSolverInfo().m_restitutionVelocityThreshold = mBounceThreshold;
+    gCompoundChildShapePairCallback = &ShapePairFilter;
+    gCompoundCompoundChildShapePairCallback = &ShapePairFilter;
+    gCalculateCombinedFrictionCallback = &CombinedFriction;
+    gCalculateCombinedRestitutionCallback = &CombinedRestitution;
+}
+
+SceneImpl::~SceneImpl()
+{
+    fetchResults(true, nullptr);
+    while (!mActors.empty())
+        removeActor(mActors.back()->self, false);
+    delete mWorld;
+    delete mSolver;
+    delete mBroadphase;
+    delete mCollisionDispatcher;
+    delete mConfig;
+}
+
+void SceneImpl::AddBody(ActorCore& core)
+{
+    btRigidBody* body = core.body;
+    if (!core.HasSimulationShapes())
+        mWorld->addRigidBody(body, 1, 0); // integrated, never paired
+    else
+        mWorld->addRigidBody(body);
+    if (core.dynamic)
+    {
+        const bool off = static_cast<RigidDynamicImpl&>(core.self).GravityDisabled();
+        body->setGravity(off ? btVector3(0, 0, 0) : ToBt(mGravity));
+    }
+}
+
+void SceneImpl::addActor(PxActor& actor)
+{
+    ActorCore& core = CoreOf(actor);
+    if (core.scene != nullptr)
+    {
+        KitError(eINVALID_OPERATION, __LINE__, "PxScene::addActor: the actor is already in a scene");
+        return;
+    }
+    core.scene = this;
+    mActors.push_back(&core);
+    AddBody(core);
+    if (core.dynamic)
+        core.body->activate(true);
+    RecountKinds();
+}
+
+void SceneImpl::removeActor(PxActor& actor, bool wakeOnLostTouch)
+{
+    ActorCore& core = CoreOf(actor);
+    if (core.scene != this)
+        return;
+    if (wakeOnLostTouch)
+    {
+        // Bodies resting on this one fall again.
+        btBroadphasePairArray& pairs = mWorld->getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i)
+        {
+            btCollisionObject* a = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+            btCollisionObject* b = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+            if (a == core.body && !b->isStaticOrKinematicObject())
+                b->activate(true);
+            if (b == core.body && !a->isStaticOrKinematicObject())
+                a->activate(true);
+        }
+    }
+    RemoveBody(core);
+    core.scene = nullptr;
+    mActors.erase(std::find(mActors.begin(), mActors.end(), &core));
+    RecountKinds();
+}
+
+void SceneImpl::RecountKinds()
+{
+    PxSimulationStatistics s;
+    for (ActorCore* a : mActors)
+    {
+        if (!a->dynamic)
+            ++s.nbStaticBodies;
+        else
+        {
+            ++s.nbDynamicBodies;
+            if (static_cast<RigidDynamicImpl&>(a->self).IsKinematic())
+                ++s.nbKinematicBodies;
+        }
+    }
+    s.nbActiveDynamicBodies = mStats.nbActiveDynamicBodies;
+    mStats = s;
+}
+
+PxU32 SceneImpl::getNbActors(PxActorTypeFlags types) const
+{
+    PxU32 n = 0;
+    if ((types & PxActorTypeFlag::eRIGID_STATIC) != 0)
+        n += mStats.nbStaticBodies;
+    if ((types & PxActorTypeFlag::eRIGID_DYNAMIC) != 0)
+        n += mStats.nbDynamicBodies;
+    return n;
+}
+
+PxU32 SceneImpl::getActors(PxActorTypeFlags types, PxActor** buffer, PxU32 size, PxU32 start) const
+{
+    PxU32 seen = 0, n = 0;
+    for (ActorCore* a : mActors)
+    {
+        const PxActorTypeFlags kind = a->dynamic ? PxActorTypeFlag::eRIGID_DYNAMIC : PxActorTypeFlag::eRIGID_STATIC;
+        if ((types & kind) == 0)
+            continue;
+        if (seen++ < start)
+            continue;
+        if (n == size)
+            break;
+        buffer[n++] = &a->self;
+    }
+    return n;
+}
+
+void SceneImpl::setGravity(const PxVec3& g)
+{
+    mGravity = g;
+    mWorld->setGravity(ToBt(g));
+    for (ActorCore* a : mActors)
+        if (a->dynamic && !static_cast<RigidDynamicImpl&>(a->self).GravityDisabled())
+            a->body->setGravity(ToBt(g));
+}
+
+void SceneImpl::RunStep()
+{
+    // A single step of exactly the elapsed time.
+    mWorld->stepSimulation(mStepTime, 0);
+}
+
+void SceneImpl::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool)
+{
+    if (mStepRunning)
+    {
+        KitError(eINVALID_OPERATION, __LINE__, "PxScene::simulate: the previous step has not been fetched");
+        return;
+    }
+    PxU32 iterations = 1;
+    for (ActorCore* a : mActors)
+        if (a->dynamic)
+        {
+            RigidDynamicImpl& d = static_cast<RigidDynamicImpl&>(a->self);
+            d.PrepareStep(elapsedTime);
+            iterations = std::max(iterations, d.PositionIterations());
+        }
+    mWorld->getSolverInfo().m_numIterations = int(std::max<PxU32>(iterations, 4));
+    mStepTime = elapsedTime;
+    mStepRunning = true;
+    mStepDone.store(false, std::memory_order_relaxed);
+    mStepTask.setContinuation(mTaskManager, completionTask);
+    mStepTask.removeReference();
+}
+
+bool SceneImpl::fetchResults(bool block, PxU32* errorState)
+{
+    if (errorState != nullptr)
+        *errorState = 0;
+    if (!mStepRunning)
+        return true;
+    while (!mStepDone.load(std::memory_order_acquire))
+    {
+        if (!block)
+            return false;
+        std::this_thread::yield();
+    }
+    mStepRunning = false;
+    ++mSteps;
+    PxU32 active = 0;
+    for (ActorCore* a : mActors)
+        if (a->dynamic)
+        {
+            RigidDynamicImpl& d = static_cast<RigidDynamicImpl&>(a->self);
+            d.FinishStep();
+            if (!d.isSleeping())
+                ++active;
+        }
+    mStats.nbActiveDynamicBodies = active;
+    return true;
+}
+
+} // namespace
+
+// ---- physics object ----
+class PxPhysicsImpl : public PxPhysics
+{
+public:
+    PxPhysicsImpl(PxFoundation& foundation, const PxTolerancesScale& scale) : mFoundation(foundation), mScale(scale) {}
+    ~PxPhysicsImpl() override
+    {
+        while (!mActors.empty())
+            (*mActors.begin())->release();
+        for (PxMaterial* m : mMaterials)
+            delete m;
+    }
+    void release() override
+    {
+        delete this;
+        g_PhysicsObject = nullptr;
+    }
+    PxFoundation& getFoundation() override { return mFoundation; }
+    const PxTolerancesScale& getTolerancesScale() const override { return mScale; }
+    PxScene* createScene(const PxSceneDesc& desc) override
+    {
+        ++mScenes;
+        return new SceneImpl(*this, desc);
+    }
+    PxU32 getNbScenes() const override { return mScenes; }
+    PxRigidStatic* createRigidStatic(const PxTransform& pose) override
+    {
+        if (!pose.isFinite())
+        {
+            KitError(eINVALID_PARAMETER, __LINE__, "PxPhysics::createRigidStatic: invalid pose");
+            return nullptr;
+        }
+        PxRigidStatic* a = new RigidStaticImpl(pose);
+        mActors.insert(a);
+        return a;
+    }
+    PxRigidDynamic* createRigidDynamic(const PxTransform& pose) override
+    {
+        if (!pose.isFinite())
+        {
+            KitError(eINVALID_PARAMETER, __LINE__, "PxPhysics::createRigidDynamic: invalid pose");
+            return nullptr;
+        }
+        PxRigidDynamic* a = new RigidDynamicImpl(pose);
+        mActors.insert(a);
+        return a;
+    }
+    PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) override
+    {
+        if (mLive >= kMaxMaterialCount)
+        {
+            KitError(eOUT_OF_MEMORY, __LINE__, "PxPhysics::createMaterial: the material limit is reached");
+            return nullptr;
+        }
+        PxMaterial* m = new PxMaterial();
+        m->mOwner = this;
+        m->mStaticFriction = staticFriction;
+        m->mDynamicFriction = dynamicFriction;
+        m->mRestitution = restitution;
+        if (!mFreeSlots.empty())
+        {
+            m->mIndex = mFreeSlots.back();
+            mFreeSlots.pop_back();
+            mMaterials[m->mIndex] = m;
+        }
+        else
+        {
+            m->mIndex = PxU32(mMaterials.size());
+            mMaterials.push_back(m);
+        }
+        ++mLive;
+        return m;
+    }
+    PxU32 getNbMaterials() const override { return mLive; }
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start) const override
+    {
+        PxU32 seen = 0, n = 0;
+        for (PxMaterial* m : mMaterials)
+        {
+            if (m == nullptr || seen++ < start)
+                continue;
+            if (n == size)
+                break;
+            buffer[n++] = m;
+        }
+        return n;
+    }
+    void ReleaseMaterial(PxMaterial* m)
+    {
+        mMaterials[m->mIndex] = nullptr;
+        mFreeSlots.push_back(m->mIndex);
+        --mLive;
+        delete m;
+    }
+    void SceneReleased() { --mScenes; }
+    void Forget(PxActor* a) { mActors.erase(a); }
+
+private:
+    PxFoundation& mFoundation;
+    PxTolerancesScale mScale;
+    std::vector<PxMaterial*> mMaterials;
+    std::vector<PxU32> mFreeSlots;
+    std::set<PxActor*> mActors;
+    PxU32 mLive = 0;
+    PxU32 mScenes = 0;
+};
+
+namespace
+{
+void ForgetActor(PxActor* actor)
+{
+    if (g_PhysicsObject != nullptr)
+        g_PhysicsObject->Forget(actor);
+}
+} // namespace
+
+void PxMaterial::release()
+{
+    mOwner->ReleaseMaterial(this);
+}
+
+namespace
+{
+void SceneImpl::release()
+{
+    static_cast<PxPhysicsImpl&>(mPhysics).SceneReleased();
+    delete this;
+}
+
+class CookingImpl : public PxCooking
+{
+public:
+    void release() override { delete this; }
+};
+} // namespace
+
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback)
+{
+    if (version != PX_PHYSICS_VERSION || g_FailFoundation)
+    {
+        errorCallback.reportError(eINVALID_PARAMETER, "PxCreateFoundation: the kit cannot start", __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (g_Foundation != nullptr)
+    {
+        g_Foundation->error(eINVALID_OPERATION, __FILE__, __LINE__,
+                            "PxCreateFoundation: a foundation object already exists");
+        return nullptr;
+    }
+    g_Foundation = new FoundationImpl(allocator, errorCallback);
+    g_BulletAllocator = &allocator;
+    btAlignedAllocSetCustom(&BulletAllocate, &BulletFree);
+    return g_Foundation;
+}
+
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool, void*)
+{
+    if (version != PX_PHYSICS_VERSION || g_FailPhysics)
+    {
+        foundation.error(eINVALID_PARAMETER, __FILE__, __LINE__, "PxCreatePhysics: the kit cannot start");
+        return nullptr;
+    }
+    g_PhysicsObject = new PxPhysicsImpl(foundation, scale);
+    return g_PhysicsObject;
+}
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams&)
+{
+    if (version != PX_PHYSICS_VERSION)
+    {
+        foundation.error(eINVALID_PARAMETER, __FILE__, __LINE__, "PxCreateCooking: version mismatch");
+        return nullptr;
+    }
+    return new CookingImpl();
+}
+
+void PxRegisterHeightFields(PxPhysics&) {}
+bool PxInitExtensions(PxPhysics&)
+{
+    return true;
+}
+void PxCloseExtensions() {}
+
+void PxSetCreationFailsForTesting(bool foundation, bool physics)
+{
+    g_FailFoundation = foundation;
+    g_FailPhysics = physics;
+}
+
+// ---- extensions ----
+namespace
+{
+struct MassPart
+{
+    float volume;
+    PxVec3 centre;    // in actor space
+    float inertia[9]; // about the part's centre, actor axes, per unit density
+};
+
+void RotateTensor(const PxQuat& q, const PxVec3& diagonal, float out[9])
+{
+    const PxVec3 c0 = q.rotate(PxVec3(1, 0, 0)), c1 = q.rotate(PxVec3(0, 1, 0)), c2 = q.rotate(PxVec3(0, 0, 1));
+    const PxVec3 cols[3] = {c0, c1, c2};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            float s = 0;
+            for (int k = 0; k < 3; ++k)
+                s += cols[k][i] * diagonal[k] * cols[k][j];
+            out[i * 3 + j] = s;
+        }
+}
+
+bool PartOf(const PxShape& shape, MassPart& part)
+{
+    const PxGeometryHolder g = shape.getGeometry();
+    PxVec3 d; // principal moments per unit density
+    switch (g.getType())
+    {
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = g.box().halfExtents;
+        part.volume = 8.0f * h.x * h.y * h.z;
+        const float m = part.volume;
+        d = PxVec3(m / 3.0f * (h.y * h.y + h.z * h.z), m / 3.0f * (h.x * h.x + h.z * h.z),
+                   m / 3.0f * (h.x * h.x + h.y * h.y));
+        break;
+    }
+    case PxGeometryType::eSPHERE:
+    {
+        const float r = g.sphere().radius;
+        part.volume = 4.0f / 3.0f * float(M_PI) * r * r * r;
+        const float i = 0.4f * part.volume * r * r;
+        d = PxVec3(i, i, i);
+        break;
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        const float r = g.capsule().radius, hh = g.capsule().halfHeight;
+        const float cyl = float(M_PI) * r * r * 2.0f * hh;
+        const float caps = 4.0f / 3.0f * float(M_PI) * r * r * r;
+        part.volume = cyl + caps;
+        const float ix = cyl * r * r * 0.5f + caps * 0.4f * r * r;
+        const float iy =
+            cyl * (3.0f * r * r + 4.0f * hh * hh) / 12.0f + caps * (0.4f * r * r + hh * hh + 0.75f * hh * r);
+        d = PxVec3(ix, iy, iy);
+        break;
+    }
+    default:
+        return false;
+    }
+    const PxTransform pose = shape.getLocalPose();
+    part.centre = pose.p;
+    RotateTensor(pose.q, d, part.inertia);
+    return part.volume > 0;
+}
+
+// Principal axes of a symmetric tensor (Jacobi sweeps).
+void Diagonalise(const float in[9], PxVec3& diagonal, PxQuat& rotation)
+{
+    double a[3][3], v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            a[i][j] = in[i * 3 + j];
+    for (int sweep = 0; sweep < 32; ++sweep)
+    {
+        double off = std::fabs(a[0][1]) + std::fabs(a[0][2]) + std::fabs(a[1][2]);
+        if (off < 1e-12)
+            break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q)
+            {
+                if (std::fabs(a[p][q]) < 1e-15)
+                    continue;
+                const double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+                const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+                const double c = 1 / std::sqrt(t * t + 1), s = t * c;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - s * akq;
+                    a[k][q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - s * aqk;
+                    a[q][k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double vkp = v[k][p], vkq = v[k][q];
+                    v[k][p] = c * vkp - s * vkq;
+                    v[k][q] = s * vkp + c * vkq;
+                }
+            }
+    }
+    // A right-handed frame from the eigenvector columns.
+    double det = v[0][0] * (v[1][1] * v[2][2] - v[1][2] * v[2][1]) - v[0][1] * (v[1][0] * v[2][2] - v[1][2] * v[2][0]) +
+                 v[0][2] * (v[1][0] * v[2][1] - v[1][1] * v[2][0]);
+    if (det < 0)
+        for (int k = 0; k < 3; ++k)
+            v[k][2] = -v[k][2];
+    diagonal = PxVec3(float(a[0][0]), float(a[1][1]), float(a[2][2]));
+    btMatrix3x3 m(v[0][0], v[0][1], v[0][2], v[1][0], v[1][1], v[1][2], v[2][0], v[2][1], v[2][2]);
+    btQuaternion q;
+    m.getRotation(q);
+    rotation = PxQuat(float(q.x()), float(q.y()), float(q.z()), float(q.w()));
+}
+} // namespace
+
+namespace PxRigidBodyExt
+{
+bool setMassAndUpdateInertia(PxRigidDynamic& body, float mass, const PxVec3* massLocalPose, bool includeNonSimShapes)
+{
+    std::vector<MassPart> parts;
+    const PxU32 count = body.getNbShapes();
+    std::vector<PxShape*> shapes(count);
+    body.getShapes(shapes.data(), count, 0);
+    float volume = 0;
+    PxVec3 centre;
+    for (PxShape* s : shapes)
+    {
+        if (!includeNonSimShapes && (s->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) == 0)
+            continue;
+        MassPart part;
+        if (!PartOf(*s, part))
+            continue;
+        parts.push_back(part);
+        volume += part.volume;
+        centre = centre + part.centre * part.volume;
+    }
+    body.setMass(mass);
+    if (parts.empty() || !(volume > 0))
+        return false;
+    centre = massLocalPose != nullptr ? *massLocalPose : centre * (1.0f / volume);
+    const float density = mass / volume;
+    float total[9] = {};
+    for (const MassPart& p : parts)
+    {
+        const PxVec3 d = p.centre - centre;
+        const float m = p.volume;
+        const float dd = d.dot(d);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                total[i * 3 + j] += p.inertia[i * 3 + j] + m * ((i == j ? dd : 0.0f) - d[i] * d[j]);
+    }
+    for (float& t : total)
+        t *= density;
+    PxVec3 diagonal;
+    PxQuat rotation;
+    Diagonalise(total, diagonal, rotation);
+    body.setCMassLocalPose(PxTransform(centre, rotation));
+    body.setMassSpaceInertiaTensor(diagonal);
+    return true;
+}
+
+void addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& pos, PxForceMode mode,
+                             bool wakeup)
+{
+    const PxTransform pose = body.getGlobalPose();
+    const PxVec3 worldForce = pose.q.rotate(force);
+    const PxVec3 worldPos = pose.transform(pos);
+    const PxVec3 centre = (pose * body.getCMassLocalPose()).p;
+    body.addForce(worldForce, mode, wakeup);
+    const PxVec3 torque = (worldPos - centre).cross(worldForce);
+    if (torque.x != 0 || torque.y != 0 || torque.z != 0)
+        body.addTorque(torque, mode, wakeup);
+}
+} // namespace PxRigidBodyExt
+
+namespace PxGeometryQuery
+{
+PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation)
+{
+    PxVec3 extents;
+    const PxGeometryHolder g(geometry);
+    const PxVec3 c0 = pose.q.rotate(PxVec3(1, 0, 0)), c1 = pose.q.rotate(PxVec3(0, 1, 0)),
+                 c2 = pose.q.rotate(PxVec3(0, 0, 1));
+    switch (g.getType())
+    {
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = g.box().halfExtents;
+        for (int i = 0; i < 3; ++i)
+            extents[i] = std::fabs(c0[i]) * h.x + std::fabs(c1[i]) * h.y + std::fabs(c2[i]) * h.z;
+        break;
+    }
+    case PxGeometryType::eSPHERE:
+        extents = PxVec3(g.sphere().radius, g.sphere().radius, g.sphere().radius);
+        break;
+    case PxGeometryType::eCAPSULE:
+        for (int i = 0; i < 3; ++i)
+            extents[i] = std::fabs(c0[i]) * g.capsule().halfHeight + g.capsule().radius;
+        break;
+    default:
+        break;
+    }
+    extents = extents * inflation;
+    return PxBounds3{pose.p - extents, pose.p + extents};
+}
+} // namespace PxGeometryQuery
+
+namespace PxShapeExt
+{
+PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor)
+{
+    return actor.getGlobalPose() * shape.getLocalPose();
+}
+PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation)
+{
+    return PxGeometryQuery::getWorldBounds(shape.getGeometry().any(), getGlobalPose(shape, actor), inflation);
+}
+} // namespace PxShapeExt
+} // namespace physx

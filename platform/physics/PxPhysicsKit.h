@@ -1,0 +1,701 @@
+#pragma once
+
+// The 3D physics kit as the engine sees it: foundation, physics object,
+// cooking object, scenes, rigid actors, shapes with four filter words,
+// materials (at most 65535), the simulation event callback, the CPU
+// dispatcher and its tasks. Written over Bullet: each rigid actor is one
+// btRigidBody whose compound shape holds the actor's simulation shapes, in
+// the actor's mass frame. Everything but the tasks is main-thread only; a
+// step runs as a task on the dispatcher and touches nothing the main thread
+// touches until the completion task has run.
+//
+// Sections: maths; errors, memory and tasks; geometry and materials; shapes;
+// actors; scene; physics object and creation functions; extensions.
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace physx
+{
+typedef uint32_t PxU32;
+typedef float PxReal;
+
+// The kit version every creation call passes.
+constexpr PxU32 PX_PHYSICS_VERSION = 0x03030300;
+
+// ---- maths ----
+struct PxVec3
+{
+    float x = 0, y = 0, z = 0;
+    PxVec3() = default;
+    PxVec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
+    PxVec3 operator+(const PxVec3& o) const { return PxVec3(x + o.x, y + o.y, z + o.z); }
+    PxVec3 operator-(const PxVec3& o) const { return PxVec3(x - o.x, y - o.y, z - o.z); }
+    PxVec3 operator-() const { return PxVec3(-x, -y, -z); }
+    PxVec3 operator*(float s) const { return PxVec3(x * s, y * s, z * s); }
+    float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+    float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
+    float dot(const PxVec3& o) const { return x * o.x + y * o.y + z * o.z; }
+    PxVec3 cross(const PxVec3& o) const { return PxVec3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x); }
+    float magnitude() const { return std::sqrt(dot(*this)); }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+    bool operator==(const PxVec3& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+struct PxQuat
+{
+    float x = 0, y = 0, z = 0, w = 1;
+    PxQuat() = default;
+    PxQuat(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
+    PxQuat operator*(const PxQuat& q) const
+    {
+        return PxQuat(w * q.x + q.w * x + y * q.z - q.y * z, w * q.y + q.w * y + z * q.x - q.z * x,
+                      w * q.z + q.w * z + x * q.y - q.x * y, w * q.w - x * q.x - y * q.y - z * q.z);
+    }
+    PxQuat getConjugate() const { return PxQuat(-x, -y, -z, w); }
+    float magnitude() const { return std::sqrt(x * x + y * y + z * z + w * w); }
+    PxVec3 rotate(const PxVec3& v) const
+    {
+        const PxVec3 u(x, y, z);
+        const PxVec3 t = u.cross(v) * 2.0f;
+        return v + t * w + u.cross(t);
+    }
+    PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+};
+
+struct PxTransform
+{
+    PxQuat q;
+    PxVec3 p;
+    PxTransform() = default;
+    explicit PxTransform(const PxVec3& position) : p(position) {}
+    PxTransform(const PxVec3& position, const PxQuat& rotation) : q(rotation), p(position) {}
+    PxTransform operator*(const PxTransform& o) const { return PxTransform(q.rotate(o.p) + p, q * o.q); }
+    PxTransform getInverse() const { return PxTransform(q.rotateInv(-p), q.getConjugate()); }
+    PxVec3 transform(const PxVec3& v) const { return q.rotate(v) + p; }
+    bool isFinite() const { return p.isFinite() && q.isFinite(); }
+};
+
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
+struct PxTolerancesScale
+{
+    float length = 1;
+    float mass = 1000;
+    float speed = 10;
+};
+
+// ---- errors, memory and tasks ----
+enum PxErrorCode : PxU32
+{
+    eNO_ERROR = 0,
+    eDEBUG_INFO = 1,
+    eDEBUG_WARNING = 2,
+    eINVALID_PARAMETER = 4,
+    eINVALID_OPERATION = 8,
+    eOUT_OF_MEMORY = 16,
+    eINTERNAL_ERROR = 32,
+    eABORT = 64,
+    ePERF_WARNING = 128,
+};
+
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() = default;
+    virtual void reportError(PxErrorCode code, const char* message, const char* file, int line) = 0;
+};
+
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() = default;
+    // Blocks are 16-byte aligned.
+    virtual void* allocate(size_t size, const char* typeName, const char* filename, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+class PxTaskManager;
+
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() = default;
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    // Called by the dispatcher after run.
+    virtual void release() = 0;
+    PxTaskManager* getTaskManager() const { return mTm; }
+
+protected:
+    PxTaskManager* mTm = nullptr;
+};
+
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() = default;
+    // From the main thread and from running tasks; the task runs once, then
+    // the dispatcher calls its release.
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+// A scene's task manager: only the dispatcher tasks are handed to.
+class PxTaskManager
+{
+public:
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : mDispatcher(dispatcher) {}
+    PxCpuDispatcher* getCpuDispatcher() const { return mDispatcher; }
+    // With no dispatcher the task runs on the calling thread.
+    void submit(PxBaseTask& task);
+
+private:
+    PxCpuDispatcher* mDispatcher;
+};
+
+// A task with a continuation and a reference count: when the count drops to
+// zero the task goes to its task manager's dispatcher. The count is atomic
+// because the step's own task drops its reference on a job thread.
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    void setContinuation(PxTaskManager& tm, PxBaseTask* continuation)
+    {
+        mTm = &tm;
+        mCont = continuation;
+        mRefCount.store(1, std::memory_order_relaxed);
+        if (PxLightCpuTask* c = asLight(continuation))
+            c->addReference();
+    }
+    PxBaseTask* getContinuation() const { return mCont; }
+    virtual void addReference() { mRefCount.fetch_add(1, std::memory_order_relaxed); }
+    virtual void removeReference()
+    {
+        if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && mTm != nullptr)
+            mTm->submit(*this);
+    }
+    virtual int32_t getReference() const { return mRefCount.load(std::memory_order_acquire); }
+    void release() override
+    {
+        if (PxLightCpuTask* c = asLight(mCont))
+            c->removeReference();
+    }
+
+protected:
+    static PxLightCpuTask* asLight(PxBaseTask* t) { return dynamic_cast<PxLightCpuTask*>(t); }
+    PxBaseTask* mCont = nullptr;
+    std::atomic<int32_t> mRefCount{0};
+};
+
+class PxFoundation
+{
+public:
+    virtual ~PxFoundation() = default;
+    virtual void release() = 0;
+    // Codes whose bit is clear in the level reach no callback.
+    virtual void setErrorLevel(PxU32 mask) = 0;
+    virtual PxU32 getErrorLevel() const = 0;
+    virtual PxErrorCallback& getErrorCallback() = 0;
+    virtual PxAllocatorCallback& getAllocatorCallback() = 0;
+    // How the kit reports its own errors.
+    virtual void error(PxErrorCode code, const char* file, int line, const char* message) = 0;
+};
+
+// ---- geometry and materials ----
+enum class PxGeometryType : int
+{
+    eSPHERE = 0,
+    ePLANE = 1,
+    eCAPSULE = 2,
+    eBOX = 3,
+    eCONVEXMESH = 4,
+    eTRIANGLEMESH = 5,
+    eHEIGHTFIELD = 6,
+    eINVALID = -1,
+};
+
+class PxGeometry
+{
+public:
+    PxGeometryType getType() const { return mType; }
+
+protected:
+    explicit PxGeometry(PxGeometryType type) : mType(type) {}
+    PxGeometryType mType;
+};
+
+class PxBoxGeometry : public PxGeometry
+{
+public:
+    PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
+    explicit PxBoxGeometry(const PxVec3& he) : PxGeometry(PxGeometryType::eBOX), halfExtents(he) {}
+    bool isValid() const
+    {
+        return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0;
+    }
+    PxVec3 halfExtents;
+};
+
+class PxSphereGeometry : public PxGeometry
+{
+public:
+    PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
+    explicit PxSphereGeometry(float r) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
+    bool isValid() const { return std::isfinite(radius) && radius > 0; }
+    float radius = 0;
+};
+
+// Along the local x axis; halfHeight is half the cylinder between the caps.
+class PxCapsuleGeometry : public PxGeometry
+{
+public:
+    PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
+    PxCapsuleGeometry(float r, float hh) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(hh) {}
+    bool isValid() const { return std::isfinite(radius) && std::isfinite(halfHeight) && radius > 0 && halfHeight >= 0; }
+    float radius = 0;
+    float halfHeight = 0;
+};
+
+// One of the supported geometries by value.
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() = default;
+    explicit PxGeometryHolder(const PxGeometry& g) { storeAny(g); }
+    void storeAny(const PxGeometry& g);
+    PxGeometryType getType() const { return mType; }
+    const PxGeometry& any() const;
+    PxBoxGeometry& box() { return mBox; }
+    PxSphereGeometry& sphere() { return mSphere; }
+    PxCapsuleGeometry& capsule() { return mCapsule; }
+    const PxBoxGeometry& box() const { return mBox; }
+    const PxSphereGeometry& sphere() const { return mSphere; }
+    const PxCapsuleGeometry& capsule() const { return mCapsule; }
+
+private:
+    PxGeometryType mType = PxGeometryType::eINVALID;
+    PxBoxGeometry mBox;
+    PxSphereGeometry mSphere;
+    PxCapsuleGeometry mCapsule;
+};
+
+enum class PxCombineMode : int
+{
+    eAVERAGE = 0,
+    eMIN = 1,
+    eMULTIPLY = 2,
+    eMAX = 3,
+};
+
+class PxMaterial
+{
+public:
+    void release();
+    void setStaticFriction(float v) { mStaticFriction = v; }
+    void setDynamicFriction(float v) { mDynamicFriction = v; }
+    void setRestitution(float v) { mRestitution = v; }
+    void setFrictionCombineMode(PxCombineMode m) { mFrictionCombine = m; }
+    void setRestitutionCombineMode(PxCombineMode m) { mRestitutionCombine = m; }
+    float getStaticFriction() const { return mStaticFriction; }
+    float getDynamicFriction() const { return mDynamicFriction; }
+    float getRestitution() const { return mRestitution; }
+    PxCombineMode getFrictionCombineMode() const { return mFrictionCombine; }
+    PxCombineMode getRestitutionCombineMode() const { return mRestitutionCombine; }
+    // The material's slot in the physics object's list.
+    PxU32 getIndex() const { return mIndex; }
+    void* userData = nullptr;
+
+private:
+    friend class PxPhysicsImpl;
+    PxMaterial() = default;
+    class PxPhysicsImpl* mOwner = nullptr;
+    PxU32 mIndex = 0;
+    float mStaticFriction = 0, mDynamicFriction = 0, mRestitution = 0;
+    PxCombineMode mFrictionCombine = PxCombineMode::eAVERAGE;
+    PxCombineMode mRestitutionCombine = PxCombineMode::eAVERAGE;
+};
+
+// ---- shapes ----
+struct PxFilterData
+{
+    PxU32 word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    PxFilterData() = default;
+    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+    bool operator==(const PxFilterData& o) const
+    {
+        return word0 == o.word0 && word1 == o.word1 && word2 == o.word2 && word3 == o.word3;
+    }
+};
+
+namespace PxShapeFlag
+{
+enum Enum : PxU32
+{
+    eSIMULATION_SHAPE = 1,
+    eSCENE_QUERY_SHAPE = 2,
+    eTRIGGER_SHAPE = 4,
+    eVISUALIZATION = 8,
+};
+}
+typedef PxU32 PxShapeFlags;
+
+class PxRigidActor;
+
+class PxShape
+{
+public:
+    virtual ~PxShape() = default;
+    virtual PxGeometryType getGeometryType() const = 0;
+    virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
+    virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
+    virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual PxGeometryHolder getGeometry() const = 0;
+    virtual void setGeometry(const PxGeometry& geometry) = 0;
+    virtual PxRigidActor* getActor() const = 0;
+    virtual void setLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose() const = 0;
+    virtual void setSimulationFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getSimulationFilterData() const = 0;
+    virtual void setQueryFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getQueryFilterData() const = 0;
+    virtual void setMaterials(PxMaterial* const* materials, uint16_t count) = 0;
+    virtual uint16_t getNbMaterials() const = 0;
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const = 0;
+    virtual void setFlags(PxShapeFlags flags) = 0;
+    virtual PxShapeFlags getFlags() const = 0;
+    virtual void setContactOffset(float offset) = 0;
+    virtual float getContactOffset() const = 0;
+    virtual void setRestOffset(float offset) = 0;
+    virtual float getRestOffset() const = 0;
+    void* userData = nullptr;
+};
+
+// ---- actors ----
+enum class PxConcreteType : uint16_t
+{
+    eUNDEFINED = 0,
+    eRIGID_DYNAMIC = 5,
+    eRIGID_STATIC = 6,
+};
+
+namespace PxActorTypeFlag
+{
+enum Enum : PxU32
+{
+    eRIGID_STATIC = 1,
+    eRIGID_DYNAMIC = 2,
+};
+}
+typedef PxU32 PxActorTypeFlags;
+
+namespace PxActorFlag
+{
+enum Enum : PxU32
+{
+    eVISUALIZATION = 1,
+    eDISABLE_GRAVITY = 2,
+    eSEND_SLEEP_NOTIFIES = 4,
+    eDISABLE_SIMULATION = 8,
+};
+}
+
+namespace PxRigidBodyFlag
+{
+enum Enum : PxU32
+{
+    eKINEMATIC = 1,
+    eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES = 2,
+    eENABLE_CCD = 4,
+};
+}
+typedef PxU32 PxRigidBodyFlags;
+
+enum class PxForceMode : int
+{
+    eFORCE = 0,
+    eIMPULSE = 1,
+    eVELOCITY_CHANGE = 2,
+    eACCELERATION = 3,
+};
+
+class PxScene;
+
+class PxActor
+{
+public:
+    virtual ~PxActor() = default;
+    virtual PxConcreteType getConcreteType() const = 0;
+    virtual PxScene* getScene() const = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getActorFlags() const = 0;
+    // Removes the actor from its scene and frees it with its shapes.
+    virtual void release() = 0;
+    void* userData = nullptr;
+};
+
+class PxRigidActor : public PxActor
+{
+public:
+    virtual PxTransform getGlobalPose() const = 0;
+    virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    // An exclusive shape, attached at once; null (and an error reported)
+    // for an invalid geometry.
+    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material, PxShapeFlags flags) = 0;
+    virtual PxU32 getNbShapes() const = 0;
+    virtual PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    // The shape is exclusive, so detaching frees it.
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+};
+
+class PxRigidDynamic : public PxRigidActor
+{
+public:
+    virtual void setMass(float mass) = 0;
+    virtual float getMass() const = 0;
+    virtual void setMassSpaceInertiaTensor(const PxVec3& m) = 0;
+    virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
+    virtual void setCMassLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getCMassLocalPose() const = 0;
+    // autowake wakes a sleeping body when the velocity is not zero.
+    virtual void setLinearVelocity(const PxVec3& v, bool autowake = true) = 0;
+    virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setAngularVelocity(const PxVec3& v, bool autowake = true) = 0;
+    virtual PxVec3 getAngularVelocity() const = 0;
+    virtual void setLinearDamping(float d) = 0;
+    virtual float getLinearDamping() const = 0;
+    virtual void setAngularDamping(float d) = 0;
+    virtual float getAngularDamping() const = 0;
+    virtual void setMaxAngularVelocity(float v) = 0;
+    virtual float getMaxAngularVelocity() const = 0;
+    virtual void setMaxDepenetrationVelocity(float v) = 0;
+    virtual float getMaxDepenetrationVelocity() const = 0;
+    virtual void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
+    virtual PxRigidBodyFlags getRigidBodyFlags() const = 0;
+    virtual void setSolverIterationCounts(PxU32 position, PxU32 velocity = 1) = 0;
+    virtual void getSolverIterationCounts(PxU32& position, PxU32& velocity) const = 0;
+    virtual void setSleepThreshold(float threshold) = 0;
+    virtual float getSleepThreshold() const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+    virtual void setKinematicTarget(const PxTransform& target) = 0;
+    virtual bool getKinematicTarget(PxTransform& target) const = 0;
+    virtual void addForce(const PxVec3& force, PxForceMode mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void addTorque(const PxVec3& torque, PxForceMode mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    // The stand-in's record of the last force and torque calls (vector and
+    // mode as received), for tests of what the engine hands over.
+    virtual void getLastForce(PxVec3& force, PxForceMode& mode) const = 0;
+    virtual void getLastTorque(PxVec3& torque, PxForceMode& mode) const = 0;
+};
+
+// ---- scene ----
+namespace PxSceneFlag
+{
+enum Enum : PxU32
+{
+    eENABLE_ACTIVETRANSFORMS = 1,
+    eENABLE_CCD = 4,
+    eADAPTIVE_FORCE = 16,
+    eENABLE_PCM = 512,
+};
+}
+typedef PxU32 PxSceneFlags;
+
+namespace PxFilterFlag
+{
+enum Enum : PxU32
+{
+    eDEFAULT = 0,
+    eKILL = 1,
+    eSUPPRESS = 2,
+    eCALLBACK = 4,
+    eNOTIFY = 8,
+};
+}
+typedef PxU32 PxFilterFlags;
+typedef PxU32 PxPairFlags;
+// Bit 0: static actor; bit 1: kinematic; bit 2: trigger shape.
+typedef PxU32 PxFilterObjectAttributes;
+
+// Decides per pair of simulation shapes whether they collide; may run on
+// the step's task thread.
+typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                                  PxPairFlags& pairFlags, const void* constantBlock,
+                                                  PxU32 constantBlockSize);
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxActor* otherActor = nullptr;
+    PxU32 status = 0;
+};
+struct PxContactPairHeader
+{
+    PxActor* actors[2] = {nullptr, nullptr};
+};
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxU32 events = 0;
+};
+struct PxConstraintInfo
+{
+    void* externalReference = nullptr;
+};
+
+class PxSimulationEventCallback
+{
+public:
+    virtual ~PxSimulationEventCallback() = default;
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) = 0;
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxActor** actors, PxU32 count) = 0;
+};
+
+struct PxSimulationStatistics
+{
+    // Dynamic bodies in the scene, kinematic ones included.
+    PxU32 nbDynamicBodies = 0;
+    PxU32 nbKinematicBodies = 0;
+    PxU32 nbStaticBodies = 0;
+    PxU32 nbActiveDynamicBodies = 0;
+};
+
+struct PxSceneDesc
+{
+    explicit PxSceneDesc(const PxTolerancesScale& scale) : tolerancesScale(scale) {}
+    PxTolerancesScale tolerancesScale;
+    PxVec3 gravity;
+    PxSimulationFilterShader filterShader = nullptr;
+    PxCpuDispatcher* cpuDispatcher = nullptr;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    PxSceneFlags flags = 0;
+    float bounceThresholdVelocity = 2.0f;
+};
+
+class PxPhysics;
+
+class PxScene
+{
+public:
+    virtual ~PxScene() = default;
+    virtual void release() = 0;
+    virtual PxPhysics& getPhysics() = 0;
+    virtual PxSceneFlags getFlags() const = 0;
+    virtual void addActor(PxActor& actor) = 0;
+    virtual void removeActor(PxActor& actor, bool wakeOnLostTouch = true) = 0;
+    virtual PxU32 getNbActors(PxActorTypeFlags types) const = 0;
+    virtual PxU32 getActors(PxActorTypeFlags types, PxActor** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    virtual void setGravity(const PxVec3& g) = 0;
+    virtual PxVec3 getGravity() const = 0;
+    virtual void setBounceThresholdVelocity(float v) = 0;
+    virtual float getBounceThresholdVelocity() const = 0;
+    virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
+    virtual void setSimulationEventCallback(PxSimulationEventCallback* callback, PxU32 client = 0) = 0;
+    virtual PxSimulationEventCallback* getSimulationEventCallback(PxU32 client = 0) const = 0;
+    virtual PxSimulationFilterShader getFilterShader() const = 0;
+    virtual PxCpuDispatcher* getCpuDispatcher() const = 0;
+    virtual PxTaskManager* getTaskManager() = 0;
+    // Starts one step of elapsedTime as a task on the dispatcher; the
+    // completion task's reference is dropped when the step is done.
+    virtual void simulate(float elapsedTime, PxBaseTask* completionTask = nullptr, void* scratchMemBlock = nullptr,
+                          PxU32 scratchMemBlockSize = 0, bool controlSimulation = true) = 0;
+    // Waits for a started step (block) and hands its results over; false
+    // while a step runs and block is false. True with no step started.
+    virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+    // Simulation filter-data writes so far (each write re-filters the
+    // shape's pairs).
+    virtual uint64_t getFilterDataWriteCount() const = 0;
+    // Steps finished so far.
+    virtual uint64_t getStepCount() const = 0;
+};
+
+// ---- physics object and creation functions ----
+class PxCooking
+{
+public:
+    virtual ~PxCooking() = default;
+    virtual void release() = 0;
+};
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& scale) : scale(scale) {}
+    PxTolerancesScale scale;
+    int targetPlatform = 2; // ARM
+};
+
+class PxPhysics
+{
+public:
+    virtual ~PxPhysics() = default;
+    virtual void release() = 0;
+    virtual PxFoundation& getFoundation() = 0;
+    virtual const PxTolerancesScale& getTolerancesScale() const = 0;
+    virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    virtual PxU32 getNbScenes() const = 0;
+    virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+    // Null (and an error reported) once 65535 materials exist.
+    virtual PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) = 0;
+    virtual PxU32 getNbMaterials() const = 0;
+    // By slot from `start`; the number written.
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    // The kit version in use offers no debugger connection manager.
+    virtual void* getPvdConnectionManager() { return nullptr; }
+};
+
+constexpr PxU32 kMaxMaterialCount = 65535;
+
+// Null on a version mismatch or while another foundation lives.
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
+// Null on a version mismatch.
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                           bool trackOutstandingAllocations = false, void* profileZoneManager = nullptr);
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+void PxRegisterHeightFields(PxPhysics& physics);
+bool PxInitExtensions(PxPhysics& physics);
+void PxCloseExtensions();
+// Makes the next foundation or physics creations fail, as a kit that
+// cannot start would: a test's switch for the start-up's failure path.
+void PxSetCreationFailsForTesting(bool foundation, bool physics);
+
+// ---- extensions ----
+namespace PxRigidBodyExt
+{
+// Mass, centre and inertia from the actor's simulation shapes (all shapes
+// when includeNonSimShapes) for a total mass; an explicit centre keeps it.
+bool setMassAndUpdateInertia(PxRigidDynamic& body, float mass, const PxVec3* massLocalPose = nullptr,
+                             bool includeNonSimShapes = false);
+// A force in the body's axes at a point in body space.
+void addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& pos,
+                             PxForceMode mode = PxForceMode::eFORCE, bool wakeup = true);
+} // namespace PxRigidBodyExt
+
+namespace PxShapeExt
+{
+PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor);
+PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
+} // namespace PxShapeExt
+
+namespace PxGeometryQuery
+{
+PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
+}
+} // namespace physx
