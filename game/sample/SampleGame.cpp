@@ -56,6 +56,7 @@ public:
     {
         Say("SampleHero.Awake (health %d)", health);
         FindScene();
+        ReadCamera();
     }
     void OnEnable() { Say("SampleHero.OnEnable"); }
     script::IEnumerator Start()
@@ -82,6 +83,14 @@ public:
     // copy of it stands above it after frame kCopyFrame until the end of
     // frame kRemoveFrame.
     void FindScene() { cube = ZazavEngine::GameObject::Find(script::StringNew("Ground")); }
+    // The camera through the scene's reference in `view`.
+    void ReadCamera()
+    {
+        if (!ZazavEngine::Object::op_Implicit(view))
+            return Say("SampleHero: no camera");
+        const ZazavEngine::Vector3 at = view->get_transform()->get_position();
+        Say("SampleHero: the camera looks on from (%g, %g, %g)", double(at.x), double(at.y), double(at.z));
+    }
     void DriveScene()
     {
         if (!ZazavEngine::Object::op_Implicit(cube))

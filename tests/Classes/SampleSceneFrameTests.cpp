@@ -92,6 +92,15 @@ TEST(SampleSceneFrames, TheScriptTurnsTheCubeReddensItOnTheTouchAndCopiesItForSi
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
 
+    // The script reads the camera's transform through its scene reference.
+    std::FILE* out = std::fopen(sandbox.File("run.txt").c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        text += char(c);
+    std::fclose(out);
+    EXPECT_NE(text.find("SampleHero: the camera looks on from (0, 0, -5)\n"), std::string::npos) << text;
+
     Frame frames[4];
     const int numbers[4] = {1, 60, 90, 150};
     for (int i = 0; i < 4; ++i)

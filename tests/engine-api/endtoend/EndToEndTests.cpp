@@ -143,6 +143,14 @@ template <class T> T* NativeOf(ZazavEngine::Object* managed)
 {
     return managed != nullptr ? static_cast<T*>(managed->m_NativePtr) : nullptr;
 }
+// Renderers in a hierarchy, counted on the native side.
+int NativeRenderersBelow(const Transform& t)
+{
+    int count = t.GetGameObject().QueryComponent<Renderer>() != nullptr ? 1 : 0;
+    for (int i = 0; i < t.GetChildCount(); ++i)
+        count += NativeRenderersBelow(*t.GetChild(i));
+    return count;
+}
 Object* Live(int32_t id)
 {
     return instance_id_map_detail::FindLive(id);
@@ -259,7 +267,9 @@ TEST_F(EndToEnd, TransformsGameObjectsAndObjects)
             CHILD_CHECK(playerObject->GetTag() == 20000); // the sample's "Enemy" tag
             CHILD_CHECK(tag == "Enemy");
             CHILD_CHECK(sameRenderer);
-            CHILD_CHECK(renderersBelowWorld == 1);
+            CHILD_CHECK(renderersBelowWorld ==
+                        NativeRenderersBelow(*NativeObject("World")->QueryComponent<Transform>()));
+            CHILD_CHECK(renderersBelowWorld >= 1);
 
             // Object: Instantiate, name, Destroy at the end of the frame,
             // DestroyImmediate.
