@@ -1,6 +1,7 @@
 #include "tools/sample-data/SampleData.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
@@ -60,6 +62,8 @@ const char kSampleScreenSpaceShadowShaderName[] = "Hidden/ScreenSpaceShadows";
 const Vector3f kSampleQuadPosition(0.0f, 1.5f, 0.0f);
 const uint8_t kSampleLightmapColor[4] = {51, 204, 153, 255};
 const float kSampleUnlitQuadColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+const char kSampleSecondSceneObjectName[] = "Level1Root";
+const char kSampleResourcePath[] = "materials/sample cube";
 
 namespace
 {
@@ -135,6 +139,15 @@ void PutString(dynamic_array<uint8_t>& out, const char* text)
         out.push_back(0);
 }
 
+// The build settings' scenes: level0, and level1 when asked for.
+void PutSceneList(dynamic_array<uint8_t>& out)
+{
+    PutInt(out, g_Options.secondScene ? 2 : 1);
+    PutString(out, "Assets/Scenes/Level0.zazav");
+    if (g_Options.secondScene)
+        PutString(out, "Assets/Scenes/Level1.zazav");
+}
+
 // The build settings keep their fields private to the reader, so the
 // sample's list of scenes and version are put into the bytes the class
 // itself writes: its three empty string lists, the 14 flag bytes, the
@@ -144,8 +157,7 @@ void BuildSettingsData(BuildSettings& settings, dynamic_array<uint8_t>& out)
     dynamic_array<uint8_t> written(kMemTempAlloc);
     WriteObjectToBuffer(settings, written, 0);
     const size_t kFlags = 12, kFlagCount = 14, kVersion = 28;
-    PutInt(out, 1);
-    PutString(out, "Assets/Scenes/Level0.zazav");
+    PutSceneList(out);
     PutInt(out, 0);
     PutInt(out, 0);
     for (size_t i = 0; i < kFlagCount; ++i)
@@ -406,6 +418,21 @@ void AddPassShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSetti
     }
 }
 
+// The image of a suite's own script, after the sample's.
+void AddOwnScriptImage(MonoManager& manager)
+{
+    if (g_Options.scriptImage != nullptr)
+        manager.m_AssemblyNames.push_back(CoreString(g_Options.scriptImage));
+}
+
+// The cube's material of "sharedassets0.assets" under its resource path.
+void AddSampleResources(SerializedFileWriter& w, ResourceManager& manager)
+{
+    Object* material = Make(TypeOf<Material>());
+    w.MapReference(material->GetInstanceID(), w.AddExternal("sharedassets0.assets"), kSampleMaterialLocalID);
+    manager.AddResource(kSampleResourcePath, material->GetInstanceID());
+}
+
 bool WriteManagers(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
@@ -435,7 +462,10 @@ bool WriteManagers(const std::string& path)
         {
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString("ZazavEngine.dll"));
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString(kSampleGameImage));
+            AddOwnScriptImage(*static_cast<MonoManager*>(manager));
         }
+        if (slot == kManagerResourceManager && g_Options.resources)
+            AddSampleResources(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -617,7 +647,10 @@ bool WriteManagerAssets(const std::string& path)
     PreloadData* preload = static_cast<PreloadData*>(Make(TypeOf<PreloadData>()));
     w.AddObject(1, *preload);
     MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
-    script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
+    if (g_Options.scriptClass != nullptr)
+        script->Init(CoreString(), g_Options.scriptClass, "", g_Options.scriptImage, false);
+    else
+        script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
     w.AddObject(kSampleScriptLocalID, *script);
     AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
@@ -664,6 +697,8 @@ dynamic_array<uint8_t> SampleBehaviourData(int32_t scriptFileIndex)
     PutInt(out, uint32_t(kSampleScriptLocalID));
     PutInt(out, 0);
     PutString(out, ""); // m_Name
+    if (g_Options.scriptClass != nullptr)
+        return out; // a suite's own script: its fields start empty
     PutInt(out, 120);               // health
     PutFloat(out, 3.5f);            // speed
     PutString(out, "Sample hero");  // title
@@ -792,6 +827,22 @@ bool WriteScene(const std::string& path)
     WriteLightmappedQuad(w, quad);
     return w.WriteToFile(path);
 }
+
+// "level1": one root game object with its transform.
+bool WriteSecondScene(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    GameObject* go = static_cast<GameObject*>(Make(TypeOf<GameObject>()));
+    go->SetName(kSampleSecondSceneObjectName);
+    go->SetSelfActiveFlagInternal(true);
+    Transform* t = static_cast<Transform*>(Make(TypeOf<Transform>()));
+    t->Reset();
+    go->AddComponentInternal(t);
+    w.AddObject(1, *go);
+    w.AddObject(2, *t);
+    return w.WriteToFile(path);
+}
+
 // The built-in resources: the primitive meshes, and the error and clear
 // shaders under the local ids the player's built-in table gives them.
 bool WriteDefaultResources(const std::string& path)
@@ -886,6 +937,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"globalgamemanagers.assets", &WriteManagerAssets, options.globalManagerAssets},
         {"sharedassets0.assets", &WriteSharedAssets, true},
         {"level0", &WriteScene, true},
+        {"level1", &WriteSecondScene, options.secondScene},
         {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},
     };
     bool ok = true;
@@ -908,6 +960,29 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     CleanupObjectSystem();
     if (ownFileSystem)
         DestroyFileSystem();
+    return ok;
+}
+
+const int kSampleTouchTick = 150;
+
+std::string SampleScenario()
+{
+    const std::string began = std::to_string(kSampleTouchTick), ended = std::to_string(kSampleTouchTick + 2);
+    return "{\"events\": [\n"
+           "  {\"tick\": " + began + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
+           "  {\"tick\": " + ended + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 1, \"x\": 187, \"y\": 333}\n"
+           "]}\n";
+}
+
+bool WriteSampleScenario(const std::string& path, std::string& error)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string text = SampleScenario();
+    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr)
+        ok = std::fclose(f) == 0 && ok;
+    if (!ok)
+        error = "cannot write " + path;
     return ok;
 }
 

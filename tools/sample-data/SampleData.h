@@ -45,15 +45,35 @@ struct SampleDataOptions
     // the first scene at once, and the engine logo alone holds it 2 s.
     bool splashScreen = false;
     SampleSceneDamage sceneDamage = SampleSceneDamage::kNone;
+    // A script class of another image on "Player" in place of the sample's
+    // (its serialized fields start empty; the image joins the scripting
+    // manager's assemblies), for suites that bring a script of their own.
+    const char* scriptImage = nullptr;
+    const char* scriptClass = nullptr;
+    // A second scene, "level1", in the build settings: its one game object
+    // is kSampleSecondSceneObjectName.
+    bool secondScene = false;
+    // The cube's material in the resource index as kSampleResourcePath.
+    bool resources = false;
 };
 
 // False (with the reason in error) when a file could not be written.
 bool WriteSampleDataFolder(const std::string& folder, std::string& error,
                            const SampleDataOptions& options = SampleDataOptions());
 
+// The host scenario the run plays on the sample folder: one touch in the
+// middle of the screen that begins at kSampleTouchTick and ends two ticks
+// later (the sample script turns the cube red on it).
+extern const int kSampleTouchTick;
+std::string SampleScenario();
+bool WriteSampleScenario(const std::string& path, std::string& error);
+
 // The names of level0's game objects, parents before children.
 extern const char* const kSampleSceneObjectNames[];
 extern const int kSampleSceneObjectCount;
+
+extern const char kSampleSecondSceneObjectName[];
+extern const char kSampleResourcePath[];
 
 // The scene's camera ("Camera", clear flags 2, this background) looks down
 // +z from its position at a unit cube at the origin ("Ground"), drawn with
