@@ -59,7 +59,9 @@ const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
 const Vector3f kSampleCameraPosition(0.0f, 0.0f, -5.0f);
 const char kSampleScreenSpaceShadowShaderName[] = "Hidden/ScreenSpaceShadows";
-const Vector3f kSampleQuadPosition(0.0f, 1.5f, 0.0f);
+// Up and to the left: off the centre row and column the cube's checks use,
+// clear of the crate and of the script's copy above the cube.
+const Vector3f kSampleQuadPosition(-0.9f, 1.9f, 0.0f);
 const uint8_t kSampleLightmapColor[4] = {51, 204, 153, 255};
 const float kSampleUnlitQuadColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 const char kSampleSecondSceneObjectName[] = "Level1Root";
@@ -68,7 +70,7 @@ const char kSampleResourcePath[] = "materials/sample cube";
 namespace
 {
 // Parent index of each scene object (-1 for the root).
-const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 1};
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 0};
 // "Player" (game object 2 at local id 5) carries the sample's script component.
 const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
@@ -78,7 +80,8 @@ const int64_t kSampleScriptLocalID = 2;
 // object 1) the cube's mesh filter and renderer, after the script component.
 const int kSampleCameraIndex = 3;
 const int kSampleCubeIndex = 1;
-// "Crate" (game object 5, under "Ground") falls onto it (SamplePhysics.h).
+// "Crate" (game object 5, under "World": the script turns "Ground" beneath
+// it) falls onto Ground (SamplePhysics.h).
 const int kSampleCrateIndex = 5;
 const int kSampleWeaponIndex = 4;
 const int64_t kSampleCameraLocalID = kSampleBehaviourLocalID + 1;
