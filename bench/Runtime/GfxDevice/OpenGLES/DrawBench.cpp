@@ -1,7 +1,8 @@
 // Draws and parameter upload on Mesa (llvmpipe) against raw GL doing the
 // same work: 10,000 DrawBuffers of one mesh against a bound vertex array
 // and glDrawElements, and applying a warm value stream (two alternating
-// value sets) against the glUniform calls it turns into.
+// value sets) against the glUniform calls it turns into; the same stream
+// applied again shows the redundant-value filter's lead.
 
 #include <benchmark/benchmark.h>
 
@@ -179,4 +180,15 @@ void BM_ApplyValueStream(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyValueStream);
+
+// The same value set every time: the vectors are filtered out against the
+// uniform cache and only the matrix goes to GL (compare with BM_RawUniforms).
+void BM_ApplyValueStreamRepeated(benchmark::State& state)
+{
+    Setup& s = Shared();
+    UseProgram(s);
+    for (auto _ : state)
+        s.device->ApplyProgramParameters(s.program, s.params, s.streams[0].data(), s.streams[0].size());
+}
+BENCHMARK(BM_ApplyValueStreamRepeated);
 } // namespace
