@@ -22,6 +22,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/OpenGLES/GLFunctions.h"
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
@@ -45,6 +46,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "bench/support/PairedRatio.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
 #include "tests/support/objects/TestHierarchy.h"
@@ -170,6 +172,26 @@ World& GetWorld()
     return world;
 }
 
+// RenderManager::RenderCameras with the device steps the player's frame
+// takes around it (begin the frame, finish geometry jobs, start the next
+// dynamic-buffer frame, end the frame), so per-frame device state turns over
+// as in the running program.
+void RenderCamerasFrame()
+{
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    GetRenderManager().RenderCameras(0);
+    device.EndAllGeometryJobs();
+    if (device.EndsDynamicVBOFrameOnMainThread())
+    {
+        if (device.HasPendingAsyncRenderJobs())
+            device.SyncAsyncRenderJobs();
+        device.EndDynamicVBOFrame(DynamicVBOFrameCounter());
+    }
+    device.EndFrame();
+}
+
 std::vector<uint8_t> ReadFrame()
 {
     GlesDisplay* display = GetMainGlesDisplay();
@@ -279,7 +301,7 @@ const EngineFrame& CaptureEngineFrame()
     // Unbatched, each cube is a draw of its own in the sorted order (the
     // batcher only merges neighbours of that order).
     SetForwardBuildDynamicBatching(false);
-    GetRenderManager().RenderCameras(0);
+    RenderCamerasFrame();
     glFinish();
     SetForwardBuildDynamicBatching(true);
     gl.glDrawElements = g_RealDrawElements;
@@ -316,7 +338,7 @@ const EngineFrame& CaptureEngineFrame()
 
 // The engine's frame as it runs (small meshes batched dynamically) and, for
 // comparison with the raw loop's 1,000 draws, with batching off.
-void RenderCamerasFrame(benchmark::State& state, bool batching)
+void MeasureEngineFrame(benchmark::State& state, bool batching)
 {
     World& world = GetWorld();
     if (!world.ready)
@@ -327,7 +349,7 @@ void RenderCamerasFrame(benchmark::State& state, bool batching)
     SetForwardBuildDynamicBatching(batching);
     for (auto _ : state)
     {
-        GetRenderManager().RenderCameras(0);
+        RenderCamerasFrame();
         glFinish();
     }
     SetForwardBuildDynamicBatching(true);
@@ -336,12 +358,12 @@ void RenderCamerasFrame(benchmark::State& state, bool batching)
 }
 void BM_RenderCamerasFrame(benchmark::State& state)
 {
-    RenderCamerasFrame(state, true);
+    MeasureEngineFrame(state, true);
 }
 BENCHMARK(BM_RenderCamerasFrame)->Unit(benchmark::kMillisecond);
 void BM_RenderCamerasFrameUnbatched(benchmark::State& state)
 {
-    RenderCamerasFrame(state, false);
+    MeasureEngineFrame(state, false);
 }
 BENCHMARK(BM_RenderCamerasFrameUnbatched)->Unit(benchmark::kMillisecond);
 
@@ -368,51 +390,60 @@ GLuint RawProgram()
     return program;
 }
 
-void BM_RawGLESBaseline(benchmark::State& state)
+// The raw loop's objects and one frame of it. Each frame sets the whole
+// pipeline state it draws with, so it can follow an engine frame.
+struct RawFrame
 {
-    World& world = GetWorld();
-    if (!world.ready)
+    const EngineFrame& engine;
+    GLuint program = 0, vao = 0, buffers[2] = {};
+    GLint mvpLocation = -1, colorLocation = -1;
+
+    explicit RawFrame(const EngineFrame& e) : engine(e)
     {
-        state.SkipWithError("no OpenGL ES device");
-        return;
+        program = RawProgram();
+        mvpLocation = glGetUniformLocation(program, "glstate_matrix_mvp");
+        colorLocation = glGetUniformLocation(program, "_Color");
+        glGenBuffers(2, buffers);
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kFaces, kFaces, GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        glBindVertexArray(0);
     }
-    const EngineFrame& engine = CaptureEngineFrame();
-    if (engine.order.empty())
+    ~RawFrame()
     {
-        state.SkipWithError("the engine's draws do not map one to one onto the cubes");
-        return;
+        glBindVertexArray(0);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteBuffers(2, buffers);
+        glDeleteProgram(program);
     }
-    world.device->InvalidateState();
-    const GLuint program = RawProgram();
-    const GLint mvpLocation = glGetUniformLocation(program, "glstate_matrix_mvp");
-    const GLint colorLocation = glGetUniformLocation(program, "_Color");
-    GLuint buffers[2], vao;
-    glGenBuffers(2, buffers);
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kFaces, kFaces, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-    engine.cullFace ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-    glCullFace(GLenum(engine.cullMode));
-    glFrontFace(GLenum(engine.frontFace));
-    engine.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GLenum(engine.depthFunc));
-    glDepthMask(engine.depthMask);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GetMainGlesDisplay()->Framebuffer());
-    glViewport(0, 0, GetMainGlesDisplay()->Width(), GetMainGlesDisplay()->Height());
-    const ColorRGBAf background = world.camera->GetBackgroundColor();
-    for (auto _ : state)
+    void Draw()
     {
+        World& world = GetWorld();
+        engine.cullFace ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        glCullFace(GLenum(engine.cullMode));
+        glFrontFace(GLenum(engine.frontFace));
+        engine.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GLenum(engine.depthFunc));
+        glDepthMask(GL_TRUE); // for the clear
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilMask(0xFF);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GetMainGlesDisplay()->Framebuffer());
+        glViewport(0, 0, GetMainGlesDisplay()->Width(), GetMainGlesDisplay()->Height());
+        const ColorRGBAf background = world.camera->GetBackgroundColor();
         const Matrix4x4f& viewProjection = world.camera->GetWorldToClipMatrix();
         glClearColor(background.r, background.g, background.b, background.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDepthMask(engine.depthMask);
         glUseProgram(program);
+        glBindVertexArray(vao);
         int material = -1;
         for (int i : engine.order)
         {
@@ -427,22 +458,88 @@ void BM_RawGLESBaseline(benchmark::State& state)
             }
             glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
         }
-        glFinish();
+        glBindVertexArray(0);
+    }
+};
+
+bool ReadyForRaw(benchmark::State& state, const EngineFrame*& engine)
+{
+    World& world = GetWorld();
+    if (!world.ready)
+    {
+        state.SkipWithError("no OpenGL ES device");
+        return false;
+    }
+    engine = &CaptureEngineFrame();
+    if (engine->order.empty())
+    {
+        state.SkipWithError("the engine's draws do not map one to one onto the cubes");
+        return false;
+    }
+    world.device->InvalidateState();
+    return true;
+}
+
+void BM_RawGLESBaseline(benchmark::State& state)
+{
+    const EngineFrame* engine = nullptr;
+    if (!ReadyForRaw(state, engine))
+        return;
+    {
+        RawFrame raw(*engine);
+        for (auto _ : state)
+        {
+            raw.Draw();
+            glFinish();
+        }
     }
     const std::vector<uint8_t> image = ReadFrame();
     size_t differing = 0;
-    for (size_t i = 0; i < image.size() && image.size() == engine.image.size(); i += 4)
-        differing += Differs(&image[i], &engine.image[i]) ? 1 : 0;
+    for (size_t i = 0; i < image.size() && image.size() == engine->image.size(); i += 4)
+        differing += Differs(&image[i], &engine->image[i]) ? 1 : 0;
     state.counters["covered"] = CoveredShare(image);
-    state.counters["engine_covered"] = CoveredShare(engine.image);
+    state.counters["engine_covered"] = CoveredShare(engine->image);
     state.counters["differs"] = double(differing) / double(image.size() / 4);
-    state.counters["draws"] = double(engine.order.size());
-    glBindVertexArray(0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteBuffers(2, buffers);
-    glDeleteProgram(program);
-    world.device->InvalidateState();
+    state.counters["draws"] = double(engine->order.size());
+    GetWorld().device->InvalidateState();
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
 }
 BENCHMARK(BM_RawGLESBaseline)->Unit(benchmark::kMillisecond);
+
+// Engine frames and raw frames alternated and timed side by side (see
+// bench/support/PairedRatio.h): "ratio" is RenderCameras / raw loop. After a
+// raw frame the device's state cache is invalidated, so the engine sets its
+// state again as after any foreign GL work.
+void FrameRatio(benchmark::State& state, bool batching)
+{
+    const EngineFrame* engine = nullptr;
+    if (!ReadyForRaw(state, engine))
+        return;
+    RawFrame raw(*engine);
+    SetForwardBuildDynamicBatching(batching);
+    auto engineFrame = [] {
+        RenderCamerasFrame();
+        glFinish();
+    };
+    auto rawFrame = [&] {
+        raw.Draw();
+        glFinish();
+        GetWorld().device->InvalidateState();
+    };
+    double ratio = 0;
+    for (auto _ : state)
+        ratio = PairedRatio(engineFrame, rawFrame, 61);
+    SetForwardBuildDynamicBatching(true);
+    state.counters["ratio"] = ratio;
+}
+void BM_RatioRenderCamerasToRaw(benchmark::State& state)
+{
+    FrameRatio(state, true);
+}
+BENCHMARK(BM_RatioRenderCamerasToRaw)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_RatioRenderCamerasUnbatchedToRaw(benchmark::State& state)
+{
+    FrameRatio(state, false);
+}
+BENCHMARK(BM_RatioRenderCamerasUnbatchedToRaw)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

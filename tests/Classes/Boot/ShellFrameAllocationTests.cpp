@@ -3,8 +3,9 @@
 // frames of 300 vsyncs are counted through the memory manager's heap
 // observer (on every thread while a frame runs), split into blocks of
 // the global operator new (label NewDelete) and blocks asked of the memory
-// manager under any other label. The scene is whatever the sample data
-// holds; only the count per frame matters.
+// manager under any other label; the job queue's record pool (label Thread),
+// which only grows to its high-water mark, is counted apart. The scene is
+// whatever the sample data holds; only the count per frame matters.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ const int kCountedFrames = 300;
 const int kKeptStacks = 8;
 const int kStackDepth = 24;
 
-std::atomic<long> g_NewDelete{0}, g_Labelled{0};
+std::atomic<long> g_NewDelete{0}, g_Labelled{0}, g_JobPool{0};
 std::atomic<int> g_Kept{0};
 struct Stack
 {
@@ -45,7 +46,8 @@ Stack g_Stacks[kKeptStacks];
 // before the observer went in).
 void Observe(MemLabelIdentifier label, size_t size)
 {
-    (label == kMemNewDelete ? g_NewDelete : g_Labelled).fetch_add(1, std::memory_order_relaxed);
+    (label == kMemNewDelete ? g_NewDelete : label == kMemThread ? g_JobPool : g_Labelled)
+        .fetch_add(1, std::memory_order_relaxed);
     const int slot = g_Kept.fetch_add(1, std::memory_order_relaxed);
     if (slot < kKeptStacks)
     {
@@ -87,26 +89,36 @@ TEST_F(ShellFrameAllocations, SteadyFramesAllocateNothingFromTheHeap)
         // stand-in sensors, which play the system's part) with the display
         // link held, then the shell's frame the link would have run, counted.
         CADisplayLink& link = *shell.zazavDisplayLink();
+        int jobPoolFrames = 0;
         for (int i = 0; i < kCountedFrames; ++i)
         {
             link.paused = true;
             Ticks(1);
             link.paused = false;
+            const long jobPoolBefore = g_JobPool.load();
             MemoryManager::SetHeapAllocationObserver(&Observe);
             shell.repaintDisplayLink();
             MemoryManager::SetHeapAllocationObserver(nullptr);
+            jobPoolFrames += g_JobPool.load() != jobPoolBefore ? 1 : 0;
         }
         // The frames rendered (the game's frame rate may skip vsyncs) were
         // all presented.
         const int rendered = GetDisplaySurfaceHookCounts().presents - presentsBefore;
         const int shown = shell.presentedFrames - shownBefore;
-        std::fprintf(stderr, "frames rendered %d, shown %d; heap allocations: operator new %ld, memory manager %ld\n",
-                     rendered, shown, g_NewDelete.load(), g_Labelled.load());
+        std::fprintf(stderr,
+                     "frames rendered %d, shown %d; heap allocations: operator new %ld, memory manager %ld "
+                     "(job pool %ld in %d frames)\n",
+                     rendered, shown, g_NewDelete.load(), g_Labelled.load(), g_JobPool.load(), jobPoolFrames);
         PrintStacks();
         CHILD_CHECK(rendered >= kCountedFrames / 4);
         CHILD_CHECK(shown == rendered);
         CHILD_CHECK(g_NewDelete.load() == 0);
         CHILD_CHECK(g_Labelled.load() == 0);
+        // The job queue keeps its job records and free-list magazines for
+        // good and makes more only when more jobs are in flight than ever
+        // before (label Thread): a frame that sets a new high-water mark may
+        // add a few, but a frame that allocates every time would not pass.
+        CHILD_CHECK(jobPoolFrames <= 3);
         UIApplication::sharedApplication().SendWillTerminate();
         return 0;
     });

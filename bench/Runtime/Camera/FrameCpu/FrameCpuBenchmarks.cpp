@@ -17,6 +17,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -271,6 +272,26 @@ private:
     }
 };
 
+// RenderManager::RenderCameras with the device steps the player's frame
+// takes around it (begin the frame, finish geometry jobs, start the next
+// dynamic-buffer frame, end the frame), so per-frame device state turns over
+// as in the running program.
+void RenderCamerasFrame()
+{
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    GetRenderManager().RenderCameras(0);
+    device.EndAllGeometryJobs();
+    if (device.EndsDynamicVBOFrameOnMainThread())
+    {
+        if (device.HasPendingAsyncRenderJobs())
+            device.SyncAsyncRenderJobs();
+        device.EndDynamicVBOFrame(DynamicVBOFrameCounter());
+    }
+    device.EndFrame();
+}
+
 struct World
 {
     RecordingDevice* device = nullptr;
@@ -343,7 +364,7 @@ struct World
         MakeTestGameObject("Camera", nullptr, camera);
         // Warm: programs, states and caches made by the first frames.
         for (int f = 0; f < 3; ++f)
-            GetRenderManager().RenderCameras(0);
+            RenderCamerasFrame();
     }
 };
 
@@ -362,7 +383,7 @@ const std::vector<Call>& RecordedFrame()
         SetForwardBuildDynamicBatching(false);
         world.device->calls.clear();
         world.device->recording = true;
-        GetRenderManager().RenderCameras(0);
+        RenderCamerasFrame();
         world.device->recording = false;
         SetForwardBuildDynamicBatching(true);
         std::vector<Call> calls = world.device->calls;
@@ -401,7 +422,7 @@ void EngineFrame(benchmark::State& state, bool batching)
     SetForwardBuildDynamicBatching(batching);
     const int drawsBefore = world.device->counts.draws;
     for (auto _ : state)
-        GetRenderManager().RenderCameras(0);
+        RenderCamerasFrame();
     SetForwardBuildDynamicBatching(true);
     state.counters["draws"] = double(world.device->counts.draws - drawsBefore) / double(state.iterations());
     state.counters["recorded_calls"] = double(recorded.size());
@@ -436,6 +457,8 @@ void BM_PlainDeviceCallLoop(benchmark::State& state)
     {
         const Matrix4x4f& view = world.camera->GetWorldToCameraMatrix();
         const Matrix4x4f& projection = world.camera->GetProjectionMatrix();
+        if (!d.IsInsideFrame())
+            d.BeginFrame();
         for (const Call& c : calls)
         {
             switch (c.kind)
@@ -476,6 +499,9 @@ void BM_PlainDeviceCallLoop(benchmark::State& state)
             case Call::kSetPass: d.RecordSetPassCall(); break;
             }
         }
+        d.EndAllGeometryJobs();
+        d.EndDynamicVBOFrame(DynamicVBOFrameCounter());
+        d.EndFrame();
         benchmark::ClobberMemory();
     }
     state.counters["draws"] = double(d.counts.draws - drawsBefore) / double(state.iterations());

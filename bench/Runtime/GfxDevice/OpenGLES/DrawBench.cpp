@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuProgramParamSet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "bench/support/PairedRatio.h"
 
 namespace
 {
@@ -191,4 +192,54 @@ void BM_ApplyValueStreamRepeated(benchmark::State& state)
         s.device->ApplyProgramParameters(s.program, s.params, s.streams[0].data(), s.streams[0].size());
 }
 BENCHMARK(BM_ApplyValueStreamRepeated);
+
+// The two against the raw calls, timed side by side (1,000 uploads a side
+// per round): "ratio" is value stream / raw glUniform calls.
+void UploadRatio(benchmark::State& state, bool repeated)
+{
+    Setup& s = Shared();
+    UseProgram(s);
+    const GLFunctionsGLES& gl = s.device->Wrapper().gl;
+    GLint locations[5];
+    const char* names[5] = {"_A", "_B", "_C", "_D", "_M"};
+    for (int i = 0; i < 5; ++i)
+        locations[i] = gl.glGetUniformLocation(s.program->program, names[i]);
+    float values[2][4] = {{0, 1, 2, 3}, {1, 1, 2, 3}};
+    float matrices[2][16] = {};
+    for (int i = 0; i < 2; ++i)
+        matrices[i][0] = matrices[i][5] = matrices[i][10] = matrices[i][15] = 1.0f + float(i);
+    int rawFlip = 0, streamFlip = 0;
+    auto raw = [&] {
+        for (int k = 0; k < 1000; ++k)
+        {
+            for (int i = 0; i < 4; ++i)
+                gl.glUniform4fv(locations[i], 1, values[rawFlip]);
+            gl.glUniformMatrix4fv(locations[4], 1, GL_FALSE, matrices[rawFlip]);
+            rawFlip ^= 1;
+        }
+    };
+    auto stream = [&] {
+        for (int k = 0; k < 1000; ++k)
+        {
+            s.device->ApplyProgramParameters(s.program, s.params, s.streams[streamFlip].data(),
+                                             s.streams[streamFlip].size());
+            if (!repeated)
+                streamFlip ^= 1;
+        }
+    };
+    double ratio = 0;
+    for (auto _ : state)
+        ratio = PairedRatio(stream, raw, 301);
+    state.counters["ratio"] = ratio;
+}
+void BM_RatioApplyValueStream(benchmark::State& state)
+{
+    UploadRatio(state, false);
+}
+BENCHMARK(BM_RatioApplyValueStream)->Iterations(1);
+void BM_RatioApplyValueStreamRepeated(benchmark::State& state)
+{
+    UploadRatio(state, true);
+}
+BENCHMARK(BM_RatioApplyValueStreamRepeated)->Iterations(1);
 } // namespace
