@@ -158,10 +158,11 @@ TEST(FixedMath, IntegerHelpers) {
 
 // Every 32-bit input, grouped by its root: all n in [r*r, (r+1)*(r+1)) must
 // give r, which is the definition of the integer root. Release only: the
-// sanitizer builds would take minutes over 2^32 inputs.
+// sanitizer builds (and the cross build's emulator) would take minutes over
+// 2^32 inputs.
 TEST(FixedMath, IntSqrtIsExactOnEveryInput) {
-#if ZZ_SANITIZER_BUILD
-    GTEST_SKIP() << "2^32 inputs: Release suite only";
+#if ZZ_SANITIZER_BUILD || defined(ZZ_KERNEL_EMULATED)
+    GTEST_SKIP() << "2^32 inputs: native Release suite only";
 #else
     uint32_t wrong = 0, firstWrong = 0;
     for (uint64_t r = 0; r < 65536; ++r) {
