@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -415,6 +417,12 @@ int CountOf(const std::vector<Call>& calls, Call::Kind kind)
     return n;
 }
 
+std::atomic<long> g_HeapBlocks{0};
+void CountHeapBlock(MemLabelIdentifier, size_t)
+{
+    g_HeapBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
 void EngineFrame(benchmark::State& state, bool batching)
 {
     World& world = GetWorld();
@@ -423,6 +431,12 @@ void EngineFrame(benchmark::State& state, bool batching)
     const int drawsBefore = world.device->counts.draws;
     for (auto _ : state)
         RenderCamerasFrame();
+    // Heap blocks of one more frame (the memory manager's observer).
+    g_HeapBlocks = 0;
+    MemoryManager::SetHeapAllocationObserver(&CountHeapBlock);
+    RenderCamerasFrame();
+    MemoryManager::SetHeapAllocationObserver(nullptr);
+    state.counters["heap_blocks_per_frame"] = double(g_HeapBlocks.load());
     SetForwardBuildDynamicBatching(true);
     state.counters["draws"] = double(world.device->counts.draws - drawsBefore) / double(state.iterations());
     state.counters["recorded_calls"] = double(recorded.size());
