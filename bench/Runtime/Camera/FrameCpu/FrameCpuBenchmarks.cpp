@@ -45,6 +45,7 @@
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "bench/support/PairedRatio.h"
 
 namespace
 {
@@ -456,6 +457,57 @@ void BM_NullDeviceFrameBatched(benchmark::State& state)
 BENCHMARK(BM_NullDeviceFrameBatched)->Unit(benchmark::kMicrosecond);
 
 // The recorded calls issued again, each matrix computed in the frame.
+void ReplayFrame(RecordingDevice& d, const std::vector<Call>& calls, Camera& camera)
+{
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    if (!d.IsInsideFrame())
+        d.BeginFrame();
+    for (const Call& c : calls)
+    {
+        switch (c.kind)
+        {
+        case Call::kWorld:
+        case Call::kWorldAndType:
+        {
+            Matrix4x4f m;
+            m.SetTranslate(Position(c.cube));
+            if (c.kind == Call::kWorld)
+                d.SetWorldMatrix(m);
+            else
+                d.SetWorldMatrixAndType(m, c.value);
+            break;
+        }
+        case Call::kView: d.SetViewMatrix(view); break;
+        case Call::kProjection: d.SetProjectionMatrix(projection); break;
+        case Call::kShaders:
+            d.SetShadersMainThread(c.programs, c.params, static_cast<const ShaderPropertySheet*>(c.pointer));
+            break;
+        case Call::kPropertiesCopied:
+            d.SetShaderPropertiesCopied(*static_cast<const ShaderPropertySheet*>(c.pointer));
+            break;
+        case Call::kPropertiesShared:
+            d.SetShaderPropertiesShared(*static_cast<const ShaderPropertySheet*>(c.pointer));
+            break;
+        case Call::kDraw: d.DrawBuffers(c.indexBuffer, c.streams, c.streamCount, &c.range, c.value, c.declaration); break;
+        case Call::kBlend: d.SetBlendState(static_cast<const DeviceBlendState*>(c.pointer)); break;
+        case Call::kDepth: d.SetDepthState(static_cast<const DeviceDepthState*>(c.pointer)); break;
+        case Call::kRaster: d.SetRasterState(static_cast<const DeviceRasterState*>(c.pointer)); break;
+        case Call::kStencil: d.SetStencilState(static_cast<const DeviceStencilState*>(c.pointer), c.value); break;
+        case Call::kClear: d.Clear(uint32_t(c.value), c.color, c.depth, 0); break;
+        case Call::kViewport: d.SetViewport(c.rect); break;
+        case Call::kScissor: d.SetScissorRect(c.rect); break;
+        case Call::kDisableScissor: d.DisableScissor(); break;
+        case Call::kRenderTargets: d.SetRenderTargets(c.targets); break;
+        case Call::kBeforeDraw: d.BeforeDrawCall(); break;
+        case Call::kSetPass: d.RecordSetPassCall(); break;
+        }
+    }
+    d.EndAllGeometryJobs();
+    d.EndDynamicVBOFrame(DynamicVBOFrameCounter());
+    d.EndFrame();
+}
+
 void BM_PlainDeviceCallLoop(benchmark::State& state)
 {
     World& world = GetWorld();
@@ -469,53 +521,7 @@ void BM_PlainDeviceCallLoop(benchmark::State& state)
     const int drawsBefore = d.counts.draws;
     for (auto _ : state)
     {
-        const Matrix4x4f& view = world.camera->GetWorldToCameraMatrix();
-        const Matrix4x4f& projection = world.camera->GetProjectionMatrix();
-        if (!d.IsInsideFrame())
-            d.BeginFrame();
-        for (const Call& c : calls)
-        {
-            switch (c.kind)
-            {
-            case Call::kWorld:
-            case Call::kWorldAndType:
-            {
-                Matrix4x4f m;
-                m.SetTranslate(Position(c.cube));
-                if (c.kind == Call::kWorld)
-                    d.SetWorldMatrix(m);
-                else
-                    d.SetWorldMatrixAndType(m, c.value);
-                break;
-            }
-            case Call::kView: d.SetViewMatrix(view); break;
-            case Call::kProjection: d.SetProjectionMatrix(projection); break;
-            case Call::kShaders:
-                d.SetShadersMainThread(c.programs, c.params, static_cast<const ShaderPropertySheet*>(c.pointer));
-                break;
-            case Call::kPropertiesCopied:
-                d.SetShaderPropertiesCopied(*static_cast<const ShaderPropertySheet*>(c.pointer));
-                break;
-            case Call::kPropertiesShared:
-                d.SetShaderPropertiesShared(*static_cast<const ShaderPropertySheet*>(c.pointer));
-                break;
-            case Call::kDraw: d.DrawBuffers(c.indexBuffer, c.streams, c.streamCount, &c.range, c.value, c.declaration); break;
-            case Call::kBlend: d.SetBlendState(static_cast<const DeviceBlendState*>(c.pointer)); break;
-            case Call::kDepth: d.SetDepthState(static_cast<const DeviceDepthState*>(c.pointer)); break;
-            case Call::kRaster: d.SetRasterState(static_cast<const DeviceRasterState*>(c.pointer)); break;
-            case Call::kStencil: d.SetStencilState(static_cast<const DeviceStencilState*>(c.pointer), c.value); break;
-            case Call::kClear: d.Clear(uint32_t(c.value), c.color, c.depth, 0); break;
-            case Call::kViewport: d.SetViewport(c.rect); break;
-            case Call::kScissor: d.SetScissorRect(c.rect); break;
-            case Call::kDisableScissor: d.DisableScissor(); break;
-            case Call::kRenderTargets: d.SetRenderTargets(c.targets); break;
-            case Call::kBeforeDraw: d.BeforeDrawCall(); break;
-            case Call::kSetPass: d.RecordSetPassCall(); break;
-            }
-        }
-        d.EndAllGeometryJobs();
-        d.EndDynamicVBOFrame(DynamicVBOFrameCounter());
-        d.EndFrame();
+        ReplayFrame(d, calls, *world.camera);
         benchmark::ClobberMemory();
     }
     state.counters["draws"] = double(d.counts.draws - drawsBefore) / double(state.iterations());
@@ -524,4 +530,30 @@ void BM_PlainDeviceCallLoop(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
 }
 BENCHMARK(BM_PlainDeviceCallLoop)->Unit(benchmark::kMicrosecond);
+
+// The unbatched engine frame and the replay alternated and timed side by
+// side (bench/support/PairedRatio.h): "ratio" is engine / plain loop.
+void BM_RatioNullFrameToPlainLoop(benchmark::State& state)
+{
+    World& world = GetWorld();
+    const std::vector<Call>& calls = RecordedFrame();
+    if (calls.empty())
+    {
+        state.SkipWithError("a recorded world matrix matched no cube");
+        return;
+    }
+    SetForwardBuildDynamicBatching(false);
+    double ratio = 0;
+    for (auto _ : state)
+        ratio = PairedRatio([] { RenderCamerasFrame(); },
+                            [&] {
+                                for (int k = 0; k < 8; ++k)
+                                    ReplayFrame(*world.device, calls, *world.camera);
+                            },
+                            201) *
+                8.0;
+    SetForwardBuildDynamicBatching(true);
+    state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_RatioNullFrameToPlainLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
