@@ -432,12 +432,14 @@ void EngineFrame(benchmark::State& state, bool batching)
     const int drawsBefore = world.device->counts.draws;
     for (auto _ : state)
         RenderCamerasFrame();
-    // Heap blocks of one more frame (the memory manager's observer).
+    // Heap blocks per frame over 50 more frames (the memory manager's
+    // observer).
     g_HeapBlocks = 0;
     MemoryManager::SetHeapAllocationObserver(&CountHeapBlock);
-    RenderCamerasFrame();
+    for (int f = 0; f < 50; ++f)
+        RenderCamerasFrame();
     MemoryManager::SetHeapAllocationObserver(nullptr);
-    state.counters["heap_blocks_per_frame"] = double(g_HeapBlocks.load());
+    state.counters["heap_blocks_per_frame"] = double(g_HeapBlocks.load()) / 50.0;
     SetForwardBuildDynamicBatching(true);
     state.counters["draws"] = double(world.device->counts.draws - drawsBefore) / double(state.iterations());
     state.counters["recorded_calls"] = double(recorded.size());
