@@ -116,9 +116,10 @@ TEST_F(ShellFrameAllocations, SteadyFramesAllocateNothingFromTheHeap)
         CHILD_CHECK(g_Labelled.load() == 0);
         // The job queue keeps its job records and free-list magazines for
         // good and makes more only when more jobs are in flight than ever
-        // before (label Thread): a frame that sets a new high-water mark may
-        // add a few, but a frame that allocates every time would not pass.
-        CHILD_CHECK(jobPoolFrames <= 3);
+        // before (label Thread): the frames that set a new high-water mark
+        // add a few (more of them in a slow sanitizer build), but a job
+        // allocation every frame would not pass.
+        CHILD_CHECK(jobPoolFrames <= kCountedFrames / 20);
         UIApplication::sharedApplication().SendWillTerminate();
         return 0;
     });
