@@ -63,7 +63,8 @@ struct ForwardRenderScratch : GfxAsyncJobRecord
 {
     ForwardShaderRenderLoop* loop = nullptr;
     RenderLoopContext* context = nullptr;
-    ShaderPassContext passContext;
+    // A copy for this frame's job: its properties take the job allocator.
+    ShaderPassContext passContext{kMemTempJobAlloc};
     int first = 0, end = 0;
     // Where this job starts in the queue's callback nodes, the queue it
     // starts at, and the queue the pass ends before.

@@ -98,6 +98,9 @@ void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement, int
     RenderNodeQueue& queue = *context.nodeQueue;
     const Matrix4x4f& view = context.worldToCamera;
     const int count = queue.GetRendererNodeCount();
+    // Mostly one opaque record per node: one block instead of a doubling
+    // series of copies.
+    context.opaque.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
     {
         const RenderNode& node = queue.GetNode(i);

@@ -175,6 +175,56 @@ TEST(ForwardOrders, OpaqueGoesByQueueThenNearestFirst)
     EXPECT_EQ(f.Sorted(true).front(), 3u);
 }
 
+// The scheduled opaque sort (keys copied out of records and nodes first)
+// gives exactly the order of ForwardOpaqueOrder over many ties: layers,
+// queues, passes, static batches, lightmaps, materials, distances.
+TEST(ForwardOrders, ScheduledOpaqueSortMatchesTheOrder)
+{
+    const int n = 600;
+    std::mt19937 rng(80);
+    auto pick = [&](int m) { return int(rng() % uint32_t(m)); };
+    std::vector<RenderNode> nodes(n);
+    std::vector<RenderObjectRecord> records(n);
+    std::memset(static_cast<void*>(nodes.data()), 0, sizeof(RenderNode) * n);
+    std::memset(static_cast<void*>(records.data()), 0, sizeof(RenderObjectRecord) * n);
+    std::vector<ForwardPassEntry> entries;
+    for (int i = 0; i < n; ++i)
+    {
+        RenderNode& node = nodes[size_t(i)];
+        node.layeringKey = uint32_t(pick(2));
+        node.lightmapIndex = uint16_t(pick(3));
+        node.lightmapIndexDynamic = uint16_t(pick(2));
+        node.staticBatchInfo.subMeshCount = uint16_t(pick(4) == 0 ? 1 + pick(2) : 0);
+        node.staticBatchInfo.firstSubMesh = uint16_t(pick(3));
+        node.reserved2 = uint32_t(pick(3));
+        RenderObjectRecord& r = records[size_t(i)];
+        r.nodeIndex = uint32_t(i);
+        r.renderQueue = int16_t(pick(2) == 0 ? 2000 : 2450);
+        r.materialSortKey = pick(5) == 0 ? 0x80000000u + uint32_t(pick(3)) : uint32_t(pick(4));
+        r.sortDistance = pick(6) == 0 ? -1.0f : -float(pick(50)) * 3.5f;
+        r.batchKey = uint32_t(pick(3));
+        const int passes = 1 + pick(2);
+        for (int p = 0; p < passes; ++p)
+            entries.push_back(ForwardPassEntry{nullptr, uint32_t(i), uint32_t(p) | (p == 0 ? kPassEntryFirstPass : 0u)});
+    }
+    std::shuffle(entries.begin(), entries.end(), rng);
+    for (bool frontToBack : {false, true})
+    {
+        RenderSortContext context;
+        context.records = records.data();
+        context.nodes = nodes.data();
+        context.frontToBack = frontToBack;
+        std::vector<ForwardPassEntry> expected = entries, scheduled = entries;
+        SortRenderObjects(expected.data(), expected.data() + expected.size(), ForwardOpaqueOrder{&context});
+        JobFence fence, none;
+        ScheduleForwardSort(fence, none, scheduled.data(), int(scheduled.size()), context, true);
+        SyncJobFence(fence);
+        for (size_t i = 0; i < entries.size(); ++i)
+            ASSERT_TRUE(expected[i].objectIndex == scheduled[i].objectIndex && expected[i].flags == scheduled[i].flags)
+                << "frontToBack " << frontToBack << " at " << i;
+    }
+}
+
 TEST(ForwardOrders, TransparentGoesByQueueThenFarthestFirst)
 {
     SortFixture f;
