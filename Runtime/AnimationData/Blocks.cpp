@@ -1,5 +1,6 @@
 #include "Runtime/AnimationData/Blocks.h"
 
+#include "Runtime/AnimationData/Controller.h"
 #include "Runtime/AnimationData/NameTables.h"
 #include "Runtime/Utilities/InitializeAndCleanup.h"
 
@@ -16,6 +17,7 @@ const RotationOrderSigns kRotationOrderSigns[kRotationOrderCount] = {
 void InitializeAnimationData(void*)
 {
     human::BuildHumanCurveNames();
+    RegisterControllerFieldRenames();
 }
 RegisterInitializeCleanup gRegisterAnimationData(&InitializeAnimationData, nullptr, 0);
 } // namespace

@@ -82,6 +82,7 @@ struct alignas(16) float3
     float3() = default;
     float3(float x_, float y_, float z_, float w_ = 0) : x(x_), y(y_), z(z_), w(w_) {}
     static const char* GetTypeString() { return "float3"; }
+    static constexpr bool kVectorNode = true;
     static constexpr size_t kStreamBytes = 12;
     template <class TF>
     void Transfer(TF& t)
@@ -98,6 +99,7 @@ struct alignas(16) float4
     float4() = default;
     float4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
     static const char* GetTypeString() { return "float4"; }
+    static constexpr bool kVectorNode = true;
     static constexpr size_t kStreamBytes = 16;
     template <class TF>
     void Transfer(TF& t)
@@ -138,7 +140,7 @@ const RotationOrderSigns& GetRotationOrderSigns(int order);
 template <class T>
 constexpr uint32_t BlockFieldFlags()
 {
-    if constexpr (std::is_same_v<T, float3> || std::is_same_v<T, float4>)
+    if constexpr (requires { T::kVectorNode; })
         return kVectorTypeMetaFlag;
     else
         return 0;
