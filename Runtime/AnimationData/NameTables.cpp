@@ -11,7 +11,17 @@ namespace human
 {
 namespace
 {
-const char* const kMuscleNames[kMuscleCount] = {
+// One table: a null entry, then fingers, phalanges, finger degrees of
+// freedom, bones and muscles, and a null entry; each accessor adds its
+// sub-table's start.
+const char* const kTraitNames[] = {
+    nullptr,
+    "Thumb", "Index", "Middle", "Ring", "Little",
+    "Proximal", "Intermediate", "Distal",
+    "1 Stretched", "Spread", "2 Stretched", "3 Stretched",
+    "Hips", "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot", "RightFoot", "Spine",
+    "Chest", "Neck", "Head", "LeftShoulder", "RightShoulder", "LeftUpperArm", "RightUpperArm", "LeftLowerArm",
+    "RightLowerArm", "LeftHand", "RightHand", "LeftToes", "RightToes", "LeftEye", "RightEye", "Jaw",
     "Spine Front-Back", "Spine Left-Right", "Spine Twist Left-Right", "Chest Front-Back", "Chest Left-Right",
     "Chest Twist Left-Right", "Neck Nod Down-Up", "Neck Tilt Left-Right", "Neck Turn Left-Right", "Head Nod Down-Up",
     "Head Tilt Left-Right", "Head Turn Left-Right", "Left Eye Down-Up", "Left Eye In-Out", "Right Eye Down-Up",
@@ -24,12 +34,20 @@ const char* const kMuscleNames[kMuscleCount] = {
     "Left Forearm Twist In-Out", "Left Hand Down-Up", "Left Hand In-Out", "Right Shoulder Down-Up",
     "Right Shoulder Front-Back", "Right Arm Down-Up", "Right Arm Front-Back", "Right Arm Twist In-Out",
     "Right Forearm Stretch", "Right Forearm Twist In-Out", "Right Hand Down-Up", "Right Hand In-Out",
+    nullptr,
 };
-const char* const kGoalBones[4] = {"LeftFoot", "RightFoot", "LeftHand", "RightHand"};
-const char* const kFingerNames[5] = {"Thumb", "Index", "Middle", "Ring", "Little"};
-const char* const kFingerDoFNames[4] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
-const char* const kTDoFBones[7] = {"Spine",        "Chest",        "Neck",         "LeftUpperLeg",
-                                   "RightUpperLeg", "LeftShoulder", "RightShoulder"};
+static_assert(sizeof(kTraitNames) / sizeof(kTraitNames[0]) == 1 + 5 + 3 + 4 + 24 + 52 + 1, "trait table");
+enum
+{
+    kFingerStart = 1,
+    kPhalangeStart = 6,
+    kFingerDoFStart = 9,
+    kBoneStart = 13,
+    kMuscleStart = 37,
+};
+// Goal end bones, then the bones of the translation degrees of freedom.
+const int kGoalBones[4] = {5, 6, 17, 18};
+const int kTDoFBones[7] = {7, 8, 9, 1, 2, 11, 12};
 const char* const kAxes[4] = {".x", ".y", ".z", ".w"};
 
 struct IdPair
@@ -79,17 +97,17 @@ void BuildHumanCurveNames()
     int slot = 0;
     StoreTransform(slot, "Motion");
     StoreTransform(slot, "Root");
-    for (const char* bone : kGoalBones)
-        StoreTransform(slot, bone);
-    for (const char* muscle : kMuscleNames)
-        Store(slot, NameBuilder() << muscle);
+    for (int bone : kGoalBones)
+        StoreTransform(slot, HumanBoneName(bone));
+    for (int muscle = 0; muscle < kMuscleCount; ++muscle)
+        Store(slot, NameBuilder() << MuscleName(muscle));
     for (const char* hand : {"LeftHand.", "RightHand."})
-        for (const char* finger : kFingerNames)
-            for (const char* dof : kFingerDoFNames)
-                Store(slot, NameBuilder() << hand << finger << "." << dof);
-    for (const char* bone : kTDoFBones)
+        for (int finger = 0; finger < 5; ++finger)
+            for (int dof = 0; dof < 4; ++dof)
+                Store(slot, NameBuilder() << hand << FingerName(finger) << "." << FingerDoFName(dof));
+    for (int bone : kTDoFBones)
         for (int i = 0; i < 3; ++i)
-            Store(slot, NameBuilder() << bone << "TDOF" << kAxes[i]);
+            Store(slot, NameBuilder() << HumanBoneName(bone) << "TDOF" << kAxes[i]);
 
     for (uint32_t i = 0; i < kHumanCurveCount; ++i)
     {
@@ -118,9 +136,25 @@ uint32_t GetHumanCurveId(int32_t slot)
     return slot >= 0 && slot < kHumanCurveCount ? gSlotIds[slot] : 0;
 }
 
-const char* GetMuscleName(int32_t muscle)
+const char* FingerName(int32_t index)
 {
-    return muscle >= 0 && muscle < kMuscleCount ? kMuscleNames[muscle] : "";
+    return kTraitNames[kFingerStart + index];
+}
+const char* PhalangeName(int32_t index)
+{
+    return kTraitNames[kPhalangeStart + index];
+}
+const char* FingerDoFName(int32_t index)
+{
+    return kTraitNames[kFingerDoFStart + index];
+}
+const char* HumanBoneName(int32_t index)
+{
+    return kTraitNames[kBoneStart + index];
+}
+const char* MuscleName(int32_t index)
+{
+    return kTraitNames[kMuscleStart + index];
 }
 } // namespace human
 } // namespace zuzuvoz

@@ -1,7 +1,8 @@
 #pragma once
 
-// The 155 fixed humanoid curve slots: their names, and the lookup from a
-// curve id (CRC-32 of the name) to its slot.
+// The names of the human body's traits (fingers, phalanges, finger degrees
+// of freedom, bones, muscles), and the 155 fixed humanoid curve slots: their
+// names and the lookup from a curve id (CRC-32 of the name) to its slot.
 
 #include <cstdint>
 
@@ -24,7 +25,11 @@ int32_t FindHumanCurveSlot(uint32_t id);
 // The name of a slot ("" for one out of range or before the build).
 const char* GetHumanCurveName(int32_t slot);
 uint32_t GetHumanCurveId(int32_t slot);
-// The body muscle names in muscle order.
-const char* GetMuscleName(int32_t muscle);
+// Trait names; the index is not checked (callers pass a valid one).
+const char* FingerName(int32_t index);    // 0-4
+const char* PhalangeName(int32_t index);  // 0-2
+const char* FingerDoFName(int32_t index); // 0-3
+const char* HumanBoneName(int32_t index); // 0-23
+const char* MuscleName(int32_t index);    // 0-51
 } // namespace human
 } // namespace zuzuvoz
