@@ -25,6 +25,16 @@ void ZuzuvozAllocator::Deallocate(void* pointer)
         FreeWithLabel(pointer, MemLabelIdentifier(m_Label));
 }
 
+void* InPlaceAllocator::Allocate(size_t size, size_t alignment)
+{
+    uintptr_t at = RoundUp(reinterpret_cast<uintptr_t>(m_Cursor), alignment == 0 ? 1 : alignment);
+    uintptr_t end = reinterpret_cast<uintptr_t>(m_End);
+    if (at > end || size > end - at)
+        return nullptr;
+    m_Cursor = reinterpret_cast<uint8_t*>(at + size);
+    return reinterpret_cast<void*>(at);
+}
+
 size_t ChainedBlockAllocationSize(size_t capacity, size_t alignment)
 {
     size_t a = alignment > 16 ? alignment : 16;

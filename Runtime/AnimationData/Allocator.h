@@ -1,8 +1,8 @@
 #pragma once
 
 // The allocators animation records are made through: the interface, one
-// that goes to the memory manager under a label, and an arena of chained
-// blocks that is released in one go.
+// that goes to the memory manager under a label, an arena of chained blocks
+// that is released in one go, and bump allocation inside a given buffer.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +77,27 @@ private:
     Block* m_Tail = nullptr;
     uint8_t* m_Cursor = nullptr;
     size_t m_DefaultBlockSize;
+};
+
+// Bump allocation inside a buffer its user provides; null once the buffer
+// is used up.
+class InPlaceAllocator : public Allocator
+{
+public:
+    InPlaceAllocator(void* start, size_t size)
+        : m_Start(static_cast<uint8_t*>(start)), m_Cursor(static_cast<uint8_t*>(start)), m_End(m_Start + size)
+    {
+    }
+    virtual ~InPlaceAllocator() = default;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void Deallocate(void*) override {}
+    size_t GetUsedSize() const { return size_t(m_Cursor - m_Start); }
+
+private:
+    uint8_t* m_Start;
+    uint8_t* m_Cursor;
+    uint8_t* m_End;
 };
 
 // The byte count a block of this capacity and alignment takes from the

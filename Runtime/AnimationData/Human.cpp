@@ -116,12 +116,12 @@ void SetMaskBit(HumanPoseMask& mask, uint32_t bit, bool value)
 
 uint32_t MaskHasLeftFootGoal(const HumanPoseMask& mask)
 {
-    return MaskBit(mask, kMaskFirstGoalBit + kLeftFootGoal);
+    return MaskBit(mask, uint32_t(kMaskFirstGoalBit) + uint32_t(kLeftFootGoal));
 }
 
 uint32_t MaskHasRightFootGoal(const HumanPoseMask& mask)
 {
-    return MaskBit(mask, kMaskFirstGoalBit + kRightFootGoal);
+    return MaskBit(mask, uint32_t(kMaskFirstGoalBit) + uint32_t(kRightFootGoal));
 }
 } // namespace human
 

@@ -143,3 +143,18 @@ TEST(ZuzuvozAllocator, AllocatesAlignedUnderItsLabel)
     allocator.Deallocate(nullptr);
     EXPECT_EQ(AnimationAllocations(), before);
 }
+
+TEST(InPlaceAllocator, BumpsInsideItsBufferAndRefusesPastTheEnd)
+{
+    alignas(16) uint8_t buffer[64];
+    zuzuvoz::memory::InPlaceAllocator allocator(buffer, sizeof buffer);
+    EXPECT_EQ(allocator.Allocate(4, 4), buffer);
+    EXPECT_EQ(allocator.Allocate(16, 16), buffer + 16);
+    EXPECT_EQ(allocator.Allocate(32, 8), buffer + 32);
+    EXPECT_EQ(allocator.Allocate(1, 1), nullptr);
+    allocator.Deallocate(buffer);
+    EXPECT_EQ(allocator.GetUsedSize(), 64u);
+    zuzuvoz::memory::InPlaceAllocator small(buffer, 8);
+    EXPECT_EQ(small.Allocate(16, 4), nullptr);
+    EXPECT_EQ(small.Allocate(8, 1), buffer);
+}

@@ -538,3 +538,22 @@ TEST(InPlaceBlocks, RotationOrderSigns)
     EXPECT_EQ(five.second.z, 1.0f);
     EXPECT_EQ(&GetRotationOrderSigns(9), &GetRotationOrderSigns(0));
 }
+
+TEST(InPlaceBlocks, AReaderWhoseAllocatorRunsOutRefusesTheData)
+{
+    memory::ChainedAllocator arena;
+    Skeleton* skeleton = CreateSkeleton(40, 0, arena);
+    for (uint32_t i = 0; i < 40; ++i)
+        skeleton->m_Node[i].m_ParentId = int32_t(i) - 1;
+    dynamic_array<uint8_t> bytes = WriteBlock(*skeleton);
+    alignas(16) uint8_t buffer[256];
+    memory::InPlaceAllocator small(buffer, sizeof buffer);
+    LogCapture log;
+    EXPECT_EQ(ReadBlock<Skeleton>(bytes, nullptr, kPlain, small), nullptr);
+    alignas(16) uint8_t big[1024];
+    memory::InPlaceAllocator enough(big, sizeof big);
+    Skeleton* read = ReadBlock<Skeleton>(bytes, nullptr, kPlain, enough);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_Count, 40u);
+    EXPECT_EQ(read->m_Node[39].m_ParentId, 38);
+}
