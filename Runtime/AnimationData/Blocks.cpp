@@ -2,7 +2,6 @@
 
 #include "Runtime/AnimationData/Controller.h"
 #include "Runtime/AnimationData/NameTables.h"
-#include "Runtime/Utilities/InitializeAndCleanup.h"
 
 namespace zuzuvoz
 {
@@ -12,15 +11,13 @@ const RotationOrderSigns kRotationOrderSigns[kRotationOrderCount] = {
     {{1, 1, 1, 1}, {-1, 1, -1, 1}}, {{1, 1, 1, 1}, {1, 1, -1, -1}},  {{1, -1, 1, 1}, {-1, 1, 1, 1}},
     {{1, 1, 1, 1}, {-1, 1, 1, -1}}, {{1, -1, 1, 1}, {1, 1, -1, 1}}, {{1, -1, 1, 1}, {1, 1, 1, -1}},
 };
+} // namespace
 
-// The constant tables of the animation data, before any clip is bound.
-void InitializeAnimationData(void*)
+void InitializeAnimationDataTables()
 {
     human::BuildHumanCurveNames();
     RegisterControllerFieldRenames();
 }
-RegisterInitializeCleanup gRegisterAnimationData(&InitializeAnimationData, nullptr, 0);
-} // namespace
 
 const RotationOrderSigns& GetRotationOrderSigns(int order)
 {

@@ -136,6 +136,11 @@ struct RotationOrderSigns
 // An order out of range gives order 0's.
 const RotationOrderSigns& GetRotationOrderSigns(int order);
 
+// Start-up, while classes are registered and before any clip is bound: the
+// human curve names and the older field names of the controller blocks.
+// Running it again changes nothing.
+void InitializeAnimationDataTables();
+
 // Flags a field's node carries: vector nodes are marked.
 template <class T>
 constexpr uint32_t BlockFieldFlags()

@@ -115,7 +115,8 @@ void BuildHumanCurveNames()
         gSlotIds[i] = id;
         gIds[i] = {i, id};
     }
-    std::stable_sort(gIds, gIds + kHumanCurveCount, [](const IdPair& a, const IdPair& b) { return a.id < b.id; });
+    std::sort(gIds, gIds + kHumanCurveCount,
+              [](const IdPair& a, const IdPair& b) { return a.id != b.id ? a.id < b.id : a.slot < b.slot; });
 }
 
 int32_t FindHumanCurveSlot(uint32_t id)
