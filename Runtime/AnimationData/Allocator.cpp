@@ -45,7 +45,8 @@ size_t ChainedBlockAllocationSize(size_t capacity, size_t alignment)
 ChainedAllocator::Block* ChainedAllocator::OpenBlock(size_t capacity, size_t alignment)
 {
     size_t bytes = ChainedBlockAllocationSize(capacity, alignment);
-    void* memory = AllocateAligned(bytes, 16, kMemAnimation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    void* memory =
+        AllocateAligned(bytes, 16, kMemAnimation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     Block* block = static_cast<Block*>(memory);
@@ -86,7 +87,8 @@ void ChainedAllocator::Reserve(size_t n)
     if (n == 0)
         return;
     size_t bytes = RoundUp(n, 16) + 32;
-    void* memory = AllocateAligned(bytes, 16, kMemAnimation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    void* memory =
+        AllocateAligned(bytes, 16, kMemAnimation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (memory == nullptr)
         return;
     Block* block = static_cast<Block*>(memory);

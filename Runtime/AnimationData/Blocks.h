@@ -32,8 +32,7 @@ enum : uint32_t
     kVectorTypeMetaFlag = 0x200000,
 };
 
-template <class T>
-class OffsetPtr
+template <class T> class OffsetPtr
 {
 public:
     typedef T value_type;
@@ -48,7 +47,8 @@ public:
     }
     void Set(T* target)
     {
-        m_Offset = target == nullptr ? 0 : int64_t(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this));
+        m_Offset =
+            target == nullptr ? 0 : int64_t(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this));
     }
     OffsetPtr& operator=(T* target)
     {
@@ -67,12 +67,10 @@ private:
     int64_t m_Offset = 0;
 };
 
-template <class T>
-struct IsOffsetPtr : std::false_type
+template <class T> struct IsOffsetPtr : std::false_type
 {
 };
-template <class T>
-struct IsOffsetPtr<OffsetPtr<T>> : std::true_type
+template <class T> struct IsOffsetPtr<OffsetPtr<T>> : std::true_type
 {
 };
 
@@ -84,8 +82,7 @@ struct alignas(16) float3
     static const char* GetTypeString() { return "float3"; }
     static constexpr bool kVectorNode = true;
     static constexpr size_t kStreamBytes = 12;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(x, "x");
         t.Transfer(y, "y");
@@ -101,8 +98,7 @@ struct alignas(16) float4
     static const char* GetTypeString() { return "float4"; }
     static constexpr bool kVectorNode = true;
     static constexpr size_t kStreamBytes = 16;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(x, "x");
         t.Transfer(y, "y");
@@ -118,8 +114,7 @@ struct xform
     float3 s{1, 1, 1, 1};
     static const char* GetTypeString() { return "xform"; }
     static constexpr size_t kStreamBytes = 40;
-    template <class TF>
-    void Transfer(TF& transfer);
+    template <class TF> void Transfer(TF& transfer);
 };
 
 // Sign vectors the Euler-to-quaternion conversion applies, per rotation
@@ -142,8 +137,7 @@ const RotationOrderSigns& GetRotationOrderSigns(int order);
 void InitializeAnimationDataTables();
 
 // Flags a field's node carries: vector nodes are marked.
-template <class T>
-constexpr uint32_t BlockFieldFlags()
+template <class T> constexpr uint32_t BlockFieldFlags()
 {
     if constexpr (requires { T::kVectorNode; })
         return kVectorTypeMetaFlag;
@@ -152,8 +146,7 @@ constexpr uint32_t BlockFieldFlags()
 }
 
 // The fewest stream bytes one element can take (the bound for stored counts).
-template <class T>
-constexpr size_t MinStreamBytes()
+template <class T> constexpr size_t MinStreamBytes()
 {
     if constexpr (std::is_arithmetic_v<T>)
         return sizeof(T);
@@ -163,17 +156,13 @@ constexpr size_t MinStreamBytes()
         return 1;
 }
 
-template <class TF>
-constexpr bool kIsTypeTreeTransfer = std::is_same_v<TF, TypeTreeBuildTransfer>;
-template <class TF>
-constexpr bool kIsConvertingTransfer = std::is_same_v<TF, ConvertingReadTransfer>;
+template <class TF> constexpr bool kIsTypeTreeTransfer = std::is_same_v<TF, TypeTreeBuildTransfer>;
+template <class TF> constexpr bool kIsConvertingTransfer = std::is_same_v<TF, ConvertingReadTransfer>;
 template <class TF>
 constexpr bool kIsStreamReadTransfer =
     std::is_same_v<TF, StreamReadTransfer> || std::is_same_v<TF, SwappedStreamReadTransfer>;
-template <class TF>
-constexpr bool kIsStreamWriteTransfer = std::is_same_v<TF, StreamWriteTransfer>;
-template <class TF>
-constexpr bool kIsRemapTransfer = std::is_same_v<TF, RemapReferencesTransfer>;
+template <class TF> constexpr bool kIsStreamWriteTransfer = std::is_same_v<TF, StreamWriteTransfer>;
+template <class TF> constexpr bool kIsRemapTransfer = std::is_same_v<TF, RemapReferencesTransfer>;
 
 // The allocator readers take block memory from.
 inline void SetTransferAllocator(TransferBase& transfer, memory::Allocator* allocator)
@@ -186,15 +175,13 @@ inline memory::Allocator* GetTransferAllocator(const TransferBase& transfer)
 }
 
 // Marks the data being read unusable (the object fails to load).
-template <class TF>
-void RefuseStoredData(TF& t)
+template <class TF> void RefuseStoredData(TF& t)
 {
     if constexpr (kIsStreamReadTransfer<TF> || kIsConvertingTransfer<TF>)
         t.GetCachedReader().ReportCorrupted();
 }
 // Whether a reader has met data it refused (or ran past the end).
-template <class TF>
-bool StoredDataRefused(TF& t)
+template <class TF> bool StoredDataRefused(TF& t)
 {
     if constexpr (kIsStreamReadTransfer<TF> || kIsConvertingTransfer<TF>)
         return t.GetCachedReader().IsOutOfBounds();
@@ -203,15 +190,13 @@ bool StoredDataRefused(TF& t)
 }
 
 // A new T (defaults set) from the allocator, or null.
-template <class T>
-T* NewBlock(memory::Allocator& allocator)
+template <class T> T* NewBlock(memory::Allocator& allocator)
 {
     void* memory = allocator.Allocate(sizeof(T), alignof(T));
     return memory == nullptr ? nullptr : new (memory) T();
 }
 // count defaults (null for 0 or a failed allocation).
-template <class T>
-T* NewBlockArray(uint32_t count, memory::Allocator& allocator)
+template <class T> T* NewBlockArray(uint32_t count, memory::Allocator& allocator)
 {
     if (count == 0)
         return nullptr;
@@ -227,20 +212,17 @@ T* NewBlockArray(uint32_t count, memory::Allocator& allocator)
 }
 
 // A field of any block type (scalars, vectors, inline records).
-template <class TF, class T>
-void TransferBlockField(TF& t, T& value, const char* name)
+template <class TF, class T> void TransferBlockField(TF& t, T& value, const char* name)
 {
     if constexpr (!kIsRemapTransfer<TF>)
         t.Transfer(value, name, BlockFieldFlags<T>());
 }
 
-template <class TF, class T>
-void TransferOffsetPtr(TF& t, OffsetPtr<T>& pointer, const char* name);
+template <class TF, class T> void TransferOffsetPtr(TF& t, OffsetPtr<T>& pointer, const char* name);
 
 namespace detail
 {
-template <class TF, class E>
-void TransferElement(TF& t, E& element)
+template <class TF, class E> void TransferElement(TF& t, E& element)
 {
     if constexpr (IsOffsetPtr<E>::value)
         TransferOffsetPtr(t, element, "data");
@@ -278,8 +260,24 @@ bool AllocateStoredArray(TF& t, int64_t stored, uint64_t remaining, size_t minBy
     return true;
 }
 
-template <class E>
-void DescribeArray(TypeTreeBuildTransfer& t, const char* name, const char* typeName)
+// The fewest bytes a stored node takes: fixed sizes as stored, a variable
+// array at least its count, a variable record the sum of its children.
+inline uint64_t MinStoredBytes(const TypeTreeIterator& node, int depth = 0)
+{
+    if (node.IsNull() || depth > 64)
+        return 0;
+    const TypeTreeNode& n = node.Node();
+    if (n.byteSize >= 0)
+        return uint64_t(n.byteSize);
+    if (n.isArray)
+        return 4;
+    uint64_t sum = 0;
+    for (TypeTreeIterator c = node.FirstChild(); !c.IsNull(); c = c.NextSibling())
+        sum += MinStoredBytes(c, depth + 1);
+    return sum;
+}
+
+template <class E> void DescribeArray(TypeTreeBuildTransfer& t, const char* name, const char* typeName)
 {
     t.BeginField(name, typeName, nullptr, 0);
     t.BeginArray("Array", "Array", nullptr, 0);
@@ -292,8 +290,7 @@ void DescribeArray(TypeTreeBuildTransfer& t, const char* name, const char* typeN
 
 // A link to a sub-block: "OffsetPtr" with one child "data". Readers
 // allocate a null target; the writer writes a null one as a default block.
-template <class TF, class T>
-void TransferOffsetPtr(TF& t, OffsetPtr<T>& pointer, const char* name)
+template <class TF, class T> void TransferOffsetPtr(TF& t, OffsetPtr<T>& pointer, const char* name)
 {
     if constexpr (kIsRemapTransfer<TF>)
         return;
@@ -359,8 +356,7 @@ void TransferOffsetPtr(TF& t, OffsetPtr<T>& pointer, const char* name)
 // to count contiguous elements. Reading replaces the array with a new one of
 // the stored size (the old one belongs to the arena).
 template <class TF, class E>
-void TransferBlockArray(TF& t, uint32_t& count, OffsetPtr<E>& data, const char* name,
-                        const char* typeName = "vector")
+void TransferBlockArray(TF& t, uint32_t& count, OffsetPtr<E>& data, const char* name, const char* typeName = "vector")
 {
     if constexpr (kIsRemapTransfer<TF>)
         return;
@@ -399,12 +395,11 @@ void TransferBlockArray(TF& t, uint32_t& count, OffsetPtr<E>& data, const char* 
             t.EndField();
             return;
         }
-        // Bound by the stored element's size where it is fixed.
+        // Bound by the fewest bytes a stored element can take.
         TypeTreeIterator node = t.GetCurrentNode();
         TypeTreeIterator element = node.IsNull() ? TypeTreeIterator() : node.ArrayElement();
-        size_t minBytes = 1;
-        if (!element.IsNull() && element.Node().byteSize > 0)
-            minBytes = size_t(element.Node().byteSize);
+        uint64_t elementBytes = detail::MinStoredBytes(element);
+        size_t minBytes = elementBytes > 0 ? size_t(elementBytes) : 1;
         CachedReader& cache = t.GetCachedReader();
         uint64_t at = t.GetCurrentPosition();
         uint64_t limit = cache.GetMaxPosition();
@@ -422,8 +417,7 @@ void TransferBlockArray(TF& t, uint32_t& count, OffsetPtr<E>& data, const char* 
 
 // A fixed number of elements inline ("staticvector"): written with the
 // capacity as its count; readers keep at most the capacity and skip the rest.
-template <class TF, class E, size_t N>
-void TransferStaticArray(TF& t, E (&elements)[N], const char* name)
+template <class TF, class E, size_t N> void TransferStaticArray(TF& t, E (&elements)[N], const char* name)
 {
     if constexpr (kIsRemapTransfer<TF>)
         return;
@@ -479,8 +473,7 @@ void TransferStaticArray(TF& t, E (&elements)[N], const char* name)
     }
 }
 
-template <class TF>
-void xform::Transfer(TF& transfer)
+template <class TF> void xform::Transfer(TF& transfer)
 {
     TransferBlockField(transfer, t, "t");
     TransferBlockField(transfer, q, "q");
@@ -497,8 +490,7 @@ class BlockBlobWriter
 public:
     explicit BlockBlobWriter(dynamic_array<uint8_t>& output) : m_Output(output) {}
 
-    template <class T>
-    size_t WriteRoot(const T& root)
+    template <class T> size_t WriteRoot(const T& root)
     {
         size_t at = Reserve(sizeof(T), alignof(T));
         WriteBlockAt(at, root);
@@ -506,8 +498,7 @@ public:
     }
 
     // A link of the block being written, to count elements.
-    template <class E>
-    void Link(const OffsetPtr<E>& link, uint32_t count = 1)
+    template <class E> void Link(const OffsetPtr<E>& link, uint32_t count = 1)
     {
         size_t field = m_BlockAt + size_t(reinterpret_cast<const uint8_t*>(&link) - m_BlockBase);
         const E* source = link.Get();
@@ -523,8 +514,7 @@ public:
     }
 
 private:
-    template <class T>
-    void WriteBlockAt(size_t at, const T& block)
+    template <class T> void WriteBlockAt(size_t at, const T& block)
     {
         if constexpr (IsOffsetPtr<T>::value)
         {
@@ -572,8 +562,7 @@ private:
 
 // The blob image of a block tree; the buffer is 16-byte aligned, so the
 // image works in place there or at any copy of it on such an address.
-template <class T>
-void BlobWrite(const T& root, dynamic_array<uint8_t>& output)
+template <class T> void BlobWrite(const T& root, dynamic_array<uint8_t>& output)
 {
     output.clear();
     BlockBlobWriter writer(output);
@@ -581,16 +570,14 @@ void BlobWrite(const T& root, dynamic_array<uint8_t>& output)
 }
 
 // The byte size one block takes in a blob image (its tree excluded).
-template <class T>
-constexpr size_t BlobSize()
+template <class T> constexpr size_t BlobSize()
 {
     return sizeof(T);
 }
 
 // Reads a block tree's root from a stream or stored tree, allocating it
 // when the link is null.
-template <class TF, class T>
-void TransferBlockRoot(TF& t, OffsetPtr<T>& root, const char* name)
+template <class TF, class T> void TransferBlockRoot(TF& t, OffsetPtr<T>& root, const char* name)
 {
     TransferOffsetPtr(t, root, name);
 }

@@ -18,8 +18,7 @@ int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
 namespace
 {
 // A new array of links to the given blocks (null for none).
-template <class T>
-OffsetPtr<T>* NewLinkArray(T* const* targets, uint32_t count, memory::Allocator& allocator)
+template <class T> OffsetPtr<T>* NewLinkArray(T* const* targets, uint32_t count, memory::Allocator& allocator)
 {
     OffsetPtr<T>* links = NewBlockArray<OffsetPtr<T>>(count, allocator);
     for (uint32_t i = 0; links != nullptr && i < count; ++i)
@@ -101,7 +100,8 @@ StateMachineConstant* CreateStateMachineConstant(StateConstant** states, uint32_
     machine->m_StateConstantCount = stateCount;
     machine->m_StateConstantArray.Set(NewLinkArray(states, stateCount, allocator));
     machine->m_AnyStateTransitionConstantCount = anyStateTransitionCount;
-    machine->m_AnyStateTransitionConstantArray.Set(NewLinkArray(anyStateTransitions, anyStateTransitionCount, allocator));
+    machine->m_AnyStateTransitionConstantArray.Set(
+        NewLinkArray(anyStateTransitions, anyStateTransitionCount, allocator));
     machine->m_SelectorStateConstantCount = selectorCount;
     machine->m_SelectorStateConstantArray.Set(NewLinkArray(selectors, selectorCount, allocator));
     machine->m_DefaultState = defaultState;

@@ -25,8 +25,7 @@ struct ValueConstant
     uint32_t m_Index = 0;
     static const char* GetTypeString() { return "ValueConstant"; }
     static constexpr size_t kStreamBytes = 12;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_ID, "m_ID");
         TransferBlockField(t, m_Type, "m_Type");
@@ -39,16 +38,8 @@ struct ValueArrayConstant
     uint32_t m_Count = 0;
     OffsetPtr<ValueConstant> m_ValueArray;
     static const char* GetTypeString() { return "ValueArrayConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        TransferBlockArray(t, m_Count, m_ValueArray, "m_ValueArray");
-    }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_ValueArray, m_Count);
-    }
+    template <class TF> void Transfer(TF& t) { TransferBlockArray(t, m_Count, m_ValueArray, "m_ValueArray"); }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_ValueArray, m_Count); }
 };
 
 // Position of the first entry with this id; -1 for none (or no constant).
@@ -61,8 +52,7 @@ struct HumanPoseMask
     uint32_t word2 = 0;
     static const char* GetTypeString() { return "HumanPoseMask"; }
     static constexpr size_t kStreamBytes = 12;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, word0, "word0");
         TransferBlockField(t, word1, "word1");
@@ -76,8 +66,7 @@ struct SkeletonMaskElement
     float m_Weight = 0;
     static const char* GetTypeString() { return "SkeletonMaskElement"; }
     static constexpr size_t kStreamBytes = 8;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_PathHash, "m_PathHash");
         TransferBlockField(t, m_Weight, "m_Weight");
@@ -89,16 +78,8 @@ struct SkeletonMask
     uint32_t m_Count = 0;
     OffsetPtr<SkeletonMaskElement> m_Data;
     static const char* GetTypeString() { return "SkeletonMask"; }
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        TransferBlockArray(t, m_Count, m_Data, "m_Data");
-    }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_Data, m_Count);
-    }
+    template <class TF> void Transfer(TF& t) { TransferBlockArray(t, m_Count, m_Data, "m_Data"); }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_Data, m_Count); }
 };
 
 struct LayerConstant
@@ -113,8 +94,7 @@ struct LayerConstant
     bool m_IKPass = true;
     bool m_SyncedLayerAffectsTiming = false;
     static const char* GetTypeString() { return "LayerConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_StateMachineIndex, "m_StateMachineIndex");
         TransferBlockField(t, m_StateMachineMotionSetIndex, "m_StateMachineMotionSetIndex");
@@ -127,11 +107,7 @@ struct LayerConstant
         TransferBlockField(t, m_SyncedLayerAffectsTiming, "m_SyncedLayerAffectsTiming");
         t.Align();
     }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_SkeletonMask);
-    }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_SkeletonMask); }
 };
 
 struct ConditionConstant
@@ -142,8 +118,7 @@ struct ConditionConstant
     float m_ExitTime = 0;
     static const char* GetTypeString() { return "ConditionConstant"; }
     static constexpr size_t kStreamBytes = 16;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_ConditionMode, "m_ConditionMode");
         TransferBlockField(t, m_EventID, "m_EventID");
@@ -169,8 +144,7 @@ struct TransitionConstant
     bool m_OrderedInterruption = true;
     bool m_CanTransitionToSelf = false;
     static const char* GetTypeString() { return "TransitionConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_ConditionConstantCount, m_ConditionConstantArray, "m_ConditionConstantArray");
         TransferBlockField(t, m_DestinationState, "m_DestinationState");
@@ -188,11 +162,7 @@ struct TransitionConstant
         TransferBlockField(t, m_CanTransitionToSelf, "m_CanTransitionToSelf");
         t.Align();
     }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_ConditionConstantArray, m_ConditionConstantCount);
-    }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_ConditionConstantArray, m_ConditionConstantCount); }
 };
 
 struct SelectorTransitionConstant
@@ -201,17 +171,12 @@ struct SelectorTransitionConstant
     uint32_t m_ConditionConstantCount = 0;
     OffsetPtr<OffsetPtr<ConditionConstant>> m_ConditionConstantArray;
     static const char* GetTypeString() { return "SelectorTransitionConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_Destination, "m_Destination");
         TransferBlockArray(t, m_ConditionConstantCount, m_ConditionConstantArray, "m_ConditionConstantArray");
     }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_ConditionConstantArray, m_ConditionConstantCount);
-    }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_ConditionConstantArray, m_ConditionConstantCount); }
 };
 
 struct SelectorStateConstant
@@ -221,19 +186,14 @@ struct SelectorStateConstant
     uint32_t m_FullPathID = 0;
     bool m_IsEntry = false;
     static const char* GetTypeString() { return "SelectorStateConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_TransitionConstantCount, m_TransitionConstantArray, "m_TransitionConstantArray");
         TransferBlockField(t, m_FullPathID, "m_FullPathID");
         TransferBlockField(t, m_IsEntry, "m_IsEntry");
         t.Align();
     }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_TransitionConstantArray, m_TransitionConstantCount);
-    }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_TransitionConstantArray, m_TransitionConstantCount); }
 };
 
 struct Vector2f
@@ -242,8 +202,7 @@ struct Vector2f
     static const char* GetTypeString() { return "Vector2f"; }
     static constexpr bool kVectorNode = true;
     static constexpr size_t kStreamBytes = 8;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.Transfer(x, "x");
         t.Transfer(y, "y");
@@ -255,16 +214,11 @@ struct Blend1dDataConstant
     uint32_t m_ChildCount = 0;
     OffsetPtr<float> m_ChildThresholdArray;
     static const char* GetTypeString() { return "Blend1dDataConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_ChildCount, m_ChildThresholdArray, "m_ChildThresholdArray");
     }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_ChildThresholdArray, m_ChildCount);
-    }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_ChildThresholdArray, m_ChildCount); }
 };
 
 struct MotionNeighborList
@@ -272,16 +226,8 @@ struct MotionNeighborList
     uint32_t m_Count = 0;
     OffsetPtr<uint32_t> m_NeighborArray;
     static const char* GetTypeString() { return "MotionNeighborList"; }
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        TransferBlockArray(t, m_Count, m_NeighborArray, "m_NeighborArray");
-    }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_NeighborArray, m_Count);
-    }
+    template <class TF> void Transfer(TF& t) { TransferBlockArray(t, m_Count, m_NeighborArray, "m_NeighborArray"); }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_NeighborArray, m_Count); }
 };
 
 struct Blend2dDataConstant
@@ -297,8 +243,7 @@ struct Blend2dDataConstant
     uint32_t m_ChildNeighborListCount = 0;
     OffsetPtr<MotionNeighborList> m_ChildNeighborListArray;
     static const char* GetTypeString() { return "Blend2dDataConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_ChildPositionCount, m_ChildPositionArray, "m_ChildPositionArray");
         TransferBlockArray(t, m_ChildMagnitudeCount, m_ChildMagnitudeArray, "m_ChildMagnitudeArray");
@@ -306,8 +251,7 @@ struct Blend2dDataConstant
         TransferBlockArray(t, m_ChildPairAvgMagInvCount, m_ChildPairAvgMagInvArray, "m_ChildPairAvgMagInvArray");
         TransferBlockArray(t, m_ChildNeighborListCount, m_ChildNeighborListArray, "m_ChildNeighborListArray");
     }
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_ChildPositionArray, m_ChildPositionCount);
         w.Link(m_ChildMagnitudeArray, m_ChildMagnitudeCount);
@@ -323,18 +267,13 @@ struct BlendDirectDataConstant
     OffsetPtr<uint32_t> m_ChildBlendEventIDArray;
     bool m_NormalizedBlendValues = false;
     static const char* GetTypeString() { return "BlendDirectDataConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_ChildCount, m_ChildBlendEventIDArray, "m_ChildBlendEventIDArray");
         TransferBlockField(t, m_NormalizedBlendValues, "m_NormalizedBlendValues");
         t.Align();
     }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_ChildBlendEventIDArray, m_ChildCount);
-    }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_ChildBlendEventIDArray, m_ChildCount); }
 };
 
 struct BlendTreeNodeConstant
@@ -352,8 +291,7 @@ struct BlendTreeNodeConstant
     float m_CycleOffset = 0;
     bool m_Mirror = false;
     static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.SetVersion(2);
         TransferBlockField(t, m_BlendType, "m_BlendType");
@@ -369,8 +307,7 @@ struct BlendTreeNodeConstant
         TransferBlockField(t, m_Mirror, "m_Mirror");
         t.Align();
     }
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_ChildIndices, m_ChildCount);
         w.Link(m_Blend1dData);
@@ -384,16 +321,8 @@ struct BlendTreeConstant
     uint32_t m_NodeCount = 0;
     OffsetPtr<OffsetPtr<BlendTreeNodeConstant>> m_NodeArray;
     static const char* GetTypeString() { return "BlendTreeConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        TransferBlockArray(t, m_NodeCount, m_NodeArray, "m_NodeArray");
-    }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_NodeArray, m_NodeCount);
-    }
+    template <class TF> void Transfer(TF& t) { TransferBlockArray(t, m_NodeCount, m_NodeArray, "m_NodeArray"); }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_NodeArray, m_NodeCount); }
 };
 
 struct StateConstant
@@ -418,8 +347,7 @@ struct StateConstant
     bool m_Loop = false;
     bool m_Mirror = false;
     static const char* GetTypeString() { return "StateConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         t.SetVersion(3);
         TransferBlockArray(t, m_TransitionConstantCount, m_TransitionConstantArray, "m_TransitionConstantArray");
@@ -441,8 +369,7 @@ struct StateConstant
         TransferBlockField(t, m_Mirror, "m_Mirror");
         t.Align();
     }
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_TransitionConstantArray, m_TransitionConstantCount);
         w.Link(m_BlendTreeConstantIndexArray, m_BlendTreeConstantIndexCount);
@@ -461,8 +388,7 @@ struct StateMachineConstant
     uint32_t m_DefaultState = 0;
     uint32_t m_MotionSetCount = 0;
     static const char* GetTypeString() { return "StateMachineConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_StateConstantCount, m_StateConstantArray, "m_StateConstantArray");
         TransferBlockArray(t, m_AnyStateTransitionConstantCount, m_AnyStateTransitionConstantArray,
@@ -472,8 +398,7 @@ struct StateMachineConstant
         TransferBlockField(t, m_DefaultState, "m_DefaultState");
         TransferBlockField(t, m_MotionSetCount, "m_MotionSetCount");
     }
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_StateConstantArray, m_StateConstantCount);
         w.Link(m_AnyStateTransitionConstantArray, m_AnyStateTransitionConstantCount);
@@ -490,16 +415,14 @@ struct ControllerConstant
     OffsetPtr<ValueArrayConstant> m_Values;
     OffsetPtr<ValueArray> m_DefaultValues;
     static const char* GetTypeString() { return "ControllerConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_LayerCount, m_LayerArray, "m_LayerArray");
         TransferBlockArray(t, m_StateMachineCount, m_StateMachineArray, "m_StateMachineArray");
         TransferOffsetPtr(t, m_Values, "m_Values");
         TransferOffsetPtr(t, m_DefaultValues, "m_DefaultValues");
     }
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_LayerArray, m_LayerCount);
         w.Link(m_StateMachineArray, m_StateMachineCount);

@@ -48,12 +48,12 @@ const int32_t GoalBoneTable[kGoalCount][4] = {
 };
 
 const int32_t TDoFBoneTable[kTDoFCount][2] = {
-    {kSpine, kHips},         {kChest, kSpine},         {kNeck, kChest},          {kLeftUpperLeg, kHips},
+    {kSpine, kHips},         {kChest, kSpine},        {kNeck, kChest},          {kLeftUpperLeg, kHips},
     {kRightUpperLeg, kHips}, {kLeftShoulder, kChest}, {kRightShoulder, kChest},
 };
 
-const float DefaultBoneMass[kBoneCount] = {12,  10,  10, 4, 4,   0.8f, 0.8f, 2.5f, 24,   1,    4, 0.5f,
-                                           0.5f, 2, 2,  1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f, 0, 0, 0};
+const float DefaultBoneMass[kBoneCount] = {12,   10, 10, 4,    4,    0.8f, 0.8f, 2.5f, 24,   1, 4, 0.5f,
+                                           0.5f, 2,  2,  1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f, 0, 0, 0};
 
 int32_t TDoFBone(int32_t index)
 {

@@ -111,11 +111,7 @@ struct Hand
             i = -1;
     }
     static const char* GetTypeString() { return "Hand"; }
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        TransferStaticArray(t, m_HandBoneIndex, "m_HandBoneIndex");
-    }
+    template <class TF> void Transfer(TF& t) { TransferStaticArray(t, m_HandBoneIndex, "m_HandBoneIndex"); }
 };
 
 struct Handle
@@ -125,8 +121,7 @@ struct Handle
     uint32_t m_ID = 0xFFFFFFFFu;
     static const char* GetTypeString() { return "Handle"; }
     static constexpr size_t kStreamBytes = 48;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_X, "m_X");
         TransferBlockField(t, m_ParentHumanIndex, "m_ParentHumanIndex");
@@ -148,8 +143,7 @@ struct Collider
     float m_MaxLimitZ = 0;
     static const char* GetTypeString() { return "Collider"; }
     static constexpr size_t kStreamBytes = 72;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_X, "m_X");
         TransferBlockField(t, m_Type, "m_Type");
@@ -191,10 +185,8 @@ struct Human
 
     Human();
     static const char* GetTypeString() { return "Human"; }
-    template <class TF>
-    void Transfer(TF& t);
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class TF> void Transfer(TF& t);
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_Skeleton);
         w.Link(m_SkeletonPose);
@@ -217,8 +209,7 @@ void DestroyHand(Hand* hand, memory::Allocator& allocator);
 // (or says none); logs the first fault, naming the block.
 bool ValidateHuman(const Human& human);
 
-template <class TF>
-void Human::Transfer(TF& t)
+template <class TF> void Human::Transfer(TF& t)
 {
     TransferBlockField(t, m_RootX, "m_RootX");
     TransferOffsetPtr(t, m_Skeleton, "m_Skeleton");

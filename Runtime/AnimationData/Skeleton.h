@@ -16,8 +16,7 @@ struct Node
     int32_t m_AxesId = -1;
     static const char* GetTypeString() { return "Node"; }
     static constexpr size_t kStreamBytes = 8;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_ParentId, "m_ParentId");
         TransferBlockField(t, m_AxesId, "m_AxesId");
@@ -30,8 +29,7 @@ struct Limit
     float3 m_Max{-1, -1, -1, -1};
     static const char* GetTypeString() { return "Limit"; }
     static constexpr size_t kStreamBytes = 24;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_Min, "m_Min");
         TransferBlockField(t, m_Max, "m_Max");
@@ -48,8 +46,7 @@ struct Axes
     uint32_t m_Type = 3;
     static const char* GetTypeString() { return "Axes"; }
     static constexpr size_t kStreamBytes = 19 * 4;
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_PreQ, "m_PreQ");
         TransferBlockField(t, m_PostQ, "m_PostQ");
@@ -70,10 +67,8 @@ struct Skeleton
     OffsetPtr<Axes> m_AxesArray;
 
     static const char* GetTypeString() { return "Skeleton"; }
-    template <class TF>
-    void Transfer(TF& t);
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class TF> void Transfer(TF& t);
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_Node, m_Count);
         w.Link(m_ID, m_Count);
@@ -87,16 +82,8 @@ struct SkeletonPose
     OffsetPtr<xform> m_X;
 
     static const char* GetTypeString() { return "SkeletonPose"; }
-    template <class TF>
-    void Transfer(TF& t)
-    {
-        TransferBlockArray(t, m_Count, m_X, "m_X");
-    }
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_X, m_Count);
-    }
+    template <class TF> void Transfer(TF& t) { TransferBlockArray(t, m_Count, m_X, "m_X"); }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_X, m_Count); }
 };
 
 Skeleton* CreateSkeleton(uint32_t nodeCount, uint32_t axesCount, memory::Allocator& allocator);
@@ -109,8 +96,7 @@ void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& allocator);
 // or in range; logs the first fault, naming the block.
 bool ValidateSkeleton(const Skeleton& skeleton, const char* blockName = "Skeleton");
 
-template <class TF>
-void Skeleton::Transfer(TF& t)
+template <class TF> void Skeleton::Transfer(TF& t)
 {
     uint32_t nodeCount = m_Count;
     TransferBlockArray(t, nodeCount, m_Node, "m_Node");

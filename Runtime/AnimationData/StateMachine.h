@@ -42,11 +42,7 @@ struct StateMachineMemory
     bool m_CleanAfterTransition = false;
     bool m_ResetPlayableGraph = false;
 
-    template <class W>
-    void BlobLinks(W& w) const
-    {
-        w.Link(m_MotionSetAutoWeightArray, m_MotionSetCount);
-    }
+    template <class W> void BlobLinks(W& w) const { w.Link(m_MotionSetAutoWeightArray, m_MotionSetCount); }
 };
 
 struct ControllerMemory
@@ -59,8 +55,7 @@ struct ControllerMemory
     uint32_t m_FirstEval = 0;
     bool m_InPlayback = false;
 
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_StateMachineMemory, m_StateMachineCount);
         w.Link(m_LayerWeights, m_LayerCount);

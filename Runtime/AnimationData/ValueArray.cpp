@@ -2,8 +2,8 @@
 
 namespace zuzuvoz
 {
-ValueArray* CreateValueArray(uint32_t positionCount, uint32_t quaternionCount, uint32_t scaleCount,
-                             uint32_t floatCount, uint32_t intCount, uint32_t boolCount, memory::Allocator& allocator)
+ValueArray* CreateValueArray(uint32_t positionCount, uint32_t quaternionCount, uint32_t scaleCount, uint32_t floatCount,
+                             uint32_t intCount, uint32_t boolCount, memory::Allocator& allocator)
 {
     ValueArray* values = NewBlock<ValueArray>(allocator);
     if (values == nullptr)

@@ -36,8 +36,7 @@ struct ValueArray
     OffsetPtr<bool> m_BoolValues;
 
     static const char* GetTypeString() { return "ValueArray"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_PositionCount, m_PositionValues, "m_PositionValues");
         TransferBlockArray(t, m_QuaternionCount, m_QuaternionValues, "m_QuaternionValues");
@@ -47,8 +46,7 @@ struct ValueArray
         TransferBlockArray(t, m_BoolCount, m_BoolValues, "m_BoolValues");
         t.Align();
     }
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_PositionValues, m_PositionCount);
         w.Link(m_QuaternionValues, m_QuaternionCount);
@@ -59,9 +57,8 @@ struct ValueArray
     }
 };
 
-ValueArray* CreateValueArray(uint32_t positionCount, uint32_t quaternionCount, uint32_t scaleCount,
-                             uint32_t floatCount, uint32_t intCount, uint32_t boolCount,
-                             memory::Allocator& allocator);
+ValueArray* CreateValueArray(uint32_t positionCount, uint32_t quaternionCount, uint32_t scaleCount, uint32_t floatCount,
+                             uint32_t intCount, uint32_t boolCount, memory::Allocator& allocator);
 void DestroyValueArray(ValueArray* values, memory::Allocator& allocator);
 
 // The serialized name of the array a value type addresses (null for none).

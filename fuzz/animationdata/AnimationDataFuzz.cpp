@@ -19,8 +19,7 @@ static bool Quiet(int, const char*, va_list)
 
 namespace
 {
-template <class T>
-T* Read(const dynamic_array<uint8_t>& bytes, int reader, memory::Allocator& arena)
+template <class T> T* Read(const dynamic_array<uint8_t>& bytes, int reader, memory::Allocator& arena)
 {
     T* block = NewBlock<T>(arena);
     MemoryCacheReader cache(bytes);
@@ -57,8 +56,7 @@ T* Read(const dynamic_array<uint8_t>& bytes, int reader, memory::Allocator& aren
     return refused ? nullptr : block;
 }
 
-template <class T>
-dynamic_array<uint8_t> Write(T& block)
+template <class T> dynamic_array<uint8_t> Write(T& block)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     MemoryCacheWriter sink(bytes);
@@ -69,8 +67,7 @@ dynamic_array<uint8_t> Write(T& block)
     return bytes;
 }
 
-template <class T>
-void Check(const dynamic_array<uint8_t>& bytes, int reader)
+template <class T> void Check(const dynamic_array<uint8_t>& bytes, int reader)
 {
     memory::ChainedAllocator arena;
     T* block = Read<T>(bytes, reader, arena);
@@ -87,7 +84,8 @@ void Check(const dynamic_array<uint8_t>& bytes, int reader)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool once = [] {
+    static bool once = []
+    {
         SetConsoleHook(Quiet);
         return true;
     }();

@@ -53,8 +53,7 @@ struct SkeletonWithPose
     OffsetPtr<Skeleton> m_Skeleton;
     OffsetPtr<SkeletonPose> m_Pose;
     static const char* GetTypeString() { return "SkeletonWithPose"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferOffsetPtr(t, m_Skeleton, "m_Skeleton");
         TransferOffsetPtr(t, m_Pose, "m_Pose");

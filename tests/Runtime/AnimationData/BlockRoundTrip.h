@@ -25,8 +25,7 @@ enum Reader
     kConvertingSwapped,
 };
 
-template <class T>
-dynamic_array<uint8_t> WriteBlock(T& block)
+template <class T> dynamic_array<uint8_t> WriteBlock(T& block)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     MemoryCacheWriter sink(bytes);
@@ -37,8 +36,7 @@ dynamic_array<uint8_t> WriteBlock(T& block)
     return bytes;
 }
 
-template <class T>
-void BuildBlockTree(T& block, TypeTree& tree)
+template <class T> void BuildBlockTree(T& block, TypeTree& tree)
 {
     BuildTypeTreeOf(block, T::GetTypeString(), tree, 0);
 }
@@ -110,8 +108,7 @@ public:
     }
 };
 
-template <class T>
-void ExpectBlockRoundTrips(T& original, const std::function<void(T&, Reader)>& check = nullptr)
+template <class T> void ExpectBlockRoundTrips(T& original, const std::function<void(T&, Reader)>& check = nullptr)
 {
     dynamic_array<uint8_t> bytes = WriteBlock(original);
     TypeTree tree;

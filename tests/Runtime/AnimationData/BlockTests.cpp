@@ -24,8 +24,7 @@ struct Leaf
     int32_t m_A = 7;
     float3 m_V{1, 2, 3, 9};
     static const char* GetTypeString() { return "Leaf"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_A, "m_A");
         TransferBlockField(t, m_V, "m_V");
@@ -42,8 +41,7 @@ struct Tree
     int32_t m_Fixed[4] = {-1, -1, -1, -1};
     bool m_Flag = false;
     static const char* GetTypeString() { return "Tree"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferOffsetPtr(t, m_Leaf, "m_Leaf");
         TransferBlockArray(t, m_ValueCount, m_Values, "m_Values");
@@ -52,8 +50,7 @@ struct Tree
         TransferBlockField(t, m_Flag, "m_Flag");
         t.Align();
     }
-    template <class W>
-    void BlobLinks(W& w) const
+    template <class W> void BlobLinks(W& w) const
     {
         w.Link(m_Leaf);
         w.Link(m_Values, m_ValueCount);
@@ -139,8 +136,9 @@ TEST(InPlaceBlocks, ATreeCopiedByteForByteResolvesInsideTheCopy)
     std::memcpy(at, start, 1024);
     const Tree* moved = reinterpret_cast<const Tree*>(at + (reinterpret_cast<const uint8_t*>(tree) - start));
     ExpectTreeContents(*moved);
-    for (const void* p : {static_cast<const void*>(moved->m_Leaf.Get()), static_cast<const void*>(moved->m_Values.Get()),
-                          static_cast<const void*>(moved->m_Leaves[0].Get())})
+    for (const void* p :
+         {static_cast<const void*>(moved->m_Leaf.Get()), static_cast<const void*>(moved->m_Values.Get()),
+          static_cast<const void*>(moved->m_Leaves[0].Get())})
         EXPECT_TRUE(p >= at && p < at + 1024);
 
     // And the blob image, at another 16-aligned address.
@@ -322,23 +320,27 @@ TEST(Skeleton, SkeletonAndPoseRoundTripThroughEveryBackend)
 {
     memory::ChainedAllocator arena;
     Skeleton* skeleton = MakeSkeleton(arena, 5);
-    ExpectBlockRoundTrips<Skeleton>(*skeleton, [](Skeleton& copy, Reader) {
-        ASSERT_EQ(copy.m_Count, 5u);
-        EXPECT_EQ(copy.m_Node[4].m_ParentId, 3);
-        EXPECT_EQ(copy.m_ID[3], 0x1003u);
-        ASSERT_EQ(copy.m_AxesCount, 2u);
-        EXPECT_EQ(copy.m_AxesArray[1].m_Length, 0.25f);
-        EXPECT_EQ(copy.m_AxesArray[1].m_Limit.m_Max.y, 0.6f);
-    });
+    ExpectBlockRoundTrips<Skeleton>(*skeleton,
+                                    [](Skeleton& copy, Reader)
+                                    {
+                                        ASSERT_EQ(copy.m_Count, 5u);
+                                        EXPECT_EQ(copy.m_Node[4].m_ParentId, 3);
+                                        EXPECT_EQ(copy.m_ID[3], 0x1003u);
+                                        ASSERT_EQ(copy.m_AxesCount, 2u);
+                                        EXPECT_EQ(copy.m_AxesArray[1].m_Length, 0.25f);
+                                        EXPECT_EQ(copy.m_AxesArray[1].m_Limit.m_Max.y, 0.6f);
+                                    });
     SkeletonPose* pose = CreateSkeletonPose(skeleton, arena);
     ASSERT_EQ(pose->m_Count, 5u);
     EXPECT_EQ(pose->m_X[4].q.w, 1.0f);
     EXPECT_EQ(pose->m_X[4].s.w, 1.0f);
     pose->m_X[2].t = float3(1, 2, 3, 0);
-    ExpectBlockRoundTrips<SkeletonPose>(*pose, [](SkeletonPose& copy, Reader) {
-        ASSERT_EQ(copy.m_Count, 5u);
-        EXPECT_EQ(copy.m_X[2].t.z, 3.0f);
-    });
+    ExpectBlockRoundTrips<SkeletonPose>(*pose,
+                                        [](SkeletonPose& copy, Reader)
+                                        {
+                                            ASSERT_EQ(copy.m_Count, 5u);
+                                            EXPECT_EQ(copy.m_X[2].t.z, 3.0f);
+                                        });
     EXPECT_EQ(WriteBlock(*pose).size(), 4u + 5 * 40);
 }
 
@@ -351,10 +353,10 @@ TEST(Skeleton, TypeTreeListsEveryFieldWhateverTheBlockHolds)
     BuildBlockTree(*MakeSkeleton(arena, 3), b);
     const std::string dump = DumpTree(a);
     EXPECT_EQ(dump, DumpTree(b));
-    for (const char* name : {"m_Node:vector", "m_ParentId:int:4", "m_AxesId:int:4", "m_ID:vector",
-                             "data:unsigned int:4", "m_AxesArray:vector", "m_PreQ:float4:16:2097152",
-                             "m_PostQ:float4", "m_Sgn:float3:12:2097152", "m_Limit:Limit", "m_Min:float3",
-                             "m_Max:float3", "m_Length:float:4", "m_Type:unsigned int:4"})
+    for (const char* name :
+         {"m_Node:vector", "m_ParentId:int:4", "m_AxesId:int:4", "m_ID:vector", "data:unsigned int:4",
+          "m_AxesArray:vector", "m_PreQ:float4:16:2097152", "m_PostQ:float4", "m_Sgn:float3:12:2097152",
+          "m_Limit:Limit", "m_Min:float3", "m_Max:float3", "m_Length:float:4", "m_Type:unsigned int:4"})
         EXPECT_NE(dump.find(name), std::string::npos) << name << "\n" << dump;
 }
 
@@ -368,8 +370,7 @@ struct OldAxes
     float m_Length = 2;
     uint32_t m_Type = 1;
     static const char* GetTypeString() { return "Axes"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_PreQ, "m_PreQ");
         TransferBlockField(t, m_PostQ, "m_PostQ");
@@ -386,8 +387,7 @@ struct OldSkeleton
     uint32_t m_AxesCount = 0;
     OffsetPtr<OldAxes> m_AxesArray;
     static const char* GetTypeString() { return "Skeleton"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockArray(t, m_Count, m_Node, "m_Node");
         uint32_t ids = m_Count;
@@ -471,12 +471,11 @@ TEST(ValueArray, EmptyArraysAreNullAndWriteNoElementBytes)
 {
     memory::ChainedAllocator arena;
     ValueArray* values = CreateValueArray(0, 0, 0, 0, 0, 0, arena);
-    for (const void* p : {static_cast<const void*>(values->m_PositionValues.Get()),
-                          static_cast<const void*>(values->m_QuaternionValues.Get()),
-                          static_cast<const void*>(values->m_ScaleValues.Get()),
-                          static_cast<const void*>(values->m_FloatValues.Get()),
-                          static_cast<const void*>(values->m_IntValues.Get()),
-                          static_cast<const void*>(values->m_BoolValues.Get())})
+    for (const void* p :
+         {static_cast<const void*>(values->m_PositionValues.Get()),
+          static_cast<const void*>(values->m_QuaternionValues.Get()),
+          static_cast<const void*>(values->m_ScaleValues.Get()), static_cast<const void*>(values->m_FloatValues.Get()),
+          static_cast<const void*>(values->m_IntValues.Get()), static_cast<const void*>(values->m_BoolValues.Get())})
         EXPECT_EQ(p, nullptr);
     dynamic_array<uint8_t> image(kMemTempAlloc);
     BlobWrite(*values, image);
@@ -496,15 +495,18 @@ TEST(ValueArray, VectorsTakeThreeFloatsInAFileAndFourLanesInMemory)
     dynamic_array<uint8_t> bytes = WriteBlock(*values);
     // Six counts, 2*3 + 4 + 3 floats, 2 floats, 1 int, 3 bools, 1 pad.
     EXPECT_EQ(bytes.size(), size_t(6 * 4 + (6 + 4 + 3) * 4 + 8 + 4 + 3 + 1));
-    ExpectBlockRoundTrips<ValueArray>(*values, [](ValueArray& copy, Reader) {
-        ASSERT_EQ(copy.m_PositionCount, 2u);
-        EXPECT_EQ(copy.m_PositionValues[1].z, 3.0f);
-        EXPECT_EQ(copy.m_PositionValues[1].w, 0.0f); // the fourth lane is not in the file
-        EXPECT_EQ(copy.m_ScaleValues[0].y, 5.0f);
-        EXPECT_EQ(copy.m_IntValues[0], -9);
-        EXPECT_TRUE(copy.m_BoolValues[2]);
-        EXPECT_FALSE(copy.m_BoolValues[0]);
-    });
+    ExpectBlockRoundTrips<ValueArray>(*values,
+                                      [](ValueArray& copy, Reader)
+                                      {
+                                          ASSERT_EQ(copy.m_PositionCount, 2u);
+                                          EXPECT_EQ(copy.m_PositionValues[1].z, 3.0f);
+                                          EXPECT_EQ(copy.m_PositionValues[1].w,
+                                                    0.0f); // the fourth lane is not in the file
+                                          EXPECT_EQ(copy.m_ScaleValues[0].y, 5.0f);
+                                          EXPECT_EQ(copy.m_IntValues[0], -9);
+                                          EXPECT_TRUE(copy.m_BoolValues[2]);
+                                          EXPECT_FALSE(copy.m_BoolValues[0]);
+                                      });
     // The image: whole lanes, at 16.
     dynamic_array<uint8_t> image(kMemTempAlloc);
     BlobWrite(*values, image);
@@ -556,4 +558,25 @@ TEST(InPlaceBlocks, AReaderWhoseAllocatorRunsOutRefusesTheData)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->m_Count, 40u);
     EXPECT_EQ(read->m_Node[39].m_ParentId, 38);
+}
+
+TEST(InPlaceBlocks, ConvertingReaderBoundsCountsByTheStoredElementSize)
+{
+    // A stored pose of 3 xforms whose count claims 4: more than the bytes
+    // hold once each element takes 40.
+    memory::ChainedAllocator arena;
+    Skeleton* skeleton = CreateSkeleton(3, 0, arena);
+    SkeletonPose* pose = CreateSkeletonPose(skeleton, arena);
+    dynamic_array<uint8_t> bytes = WriteBlock(*pose);
+    TypeTree tree;
+    BuildBlockTree(*pose, tree);
+    int32_t four = 4;
+    std::memcpy(bytes.data(), &four, 4);
+    for (Reader reader : {kPlain, kConverting})
+    {
+        LogCapture log;
+        const size_t blocksBefore = arena.GetBlockCount();
+        EXPECT_EQ(ReadBlock<SkeletonPose>(bytes, &tree, reader, arena), nullptr);
+        EXPECT_EQ(arena.GetBlockCount(), blocksBefore);
+    }
 }

@@ -46,10 +46,10 @@ ControllerConstant* MakeController(memory::Allocator& a)
 
     BlendTreeConstant* trees[2] = {tree, nullptr};
     TransitionConstant* transitions[1] = {transition};
-    StateConstant* s0 = CreateStateConstant(transitions, 1, 0, true, false, false, 0, 0, 1.5f, 0.25f, trees, 2, 11,
-                                            12, 13, 14, true, a);
-    StateConstant* s1 = CreateStateConstant(nullptr, 0, 0, false, true, true, 0, 0, 1, 0, trees, 1, 21, 22, 23, 0,
-                                            false, a);
+    StateConstant* s0 = CreateStateConstant(transitions, 1, 0, true, false, false, 0, 0, 1.5f, 0.25f, trees, 2, 11, 12,
+                                            13, 14, true, a);
+    StateConstant* s1 =
+        CreateStateConstant(nullptr, 0, 0, false, true, true, 0, 0, 1, 0, trees, 1, 21, 22, 23, 0, false, a);
     SelectorStateConstant* selector = NewBlock<SelectorStateConstant>(a);
     selector->m_IsEntry = true;
     selector->m_TransitionConstantCount = 1;
@@ -168,8 +168,7 @@ struct OldState
     uint32_t m_NameID = 5;
     uint32_t m_ID = 77;
     static const char* GetTypeString() { return "StateConstant"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferBlockField(t, m_NameID, "m_NameID");
         TransferBlockField(t, m_ID, "m_ID");
@@ -260,10 +259,10 @@ TEST(StateMachine, ConditionsByModeAndType)
         bool holds;
     };
     const Case cases[] = {
-        {3, 10, 0.25f, true}, {4, 10, 0.25f, false}, {6, 10, 0.5f, false}, {1, 10, 0, false},
-        {6, 11, 3, true},     {7, 11, 3, false},     {3, 11, 2.5f, true},  {4, 11, 2.5f, false}, {1, 11, 0, false},
-        {1, 12, 0, true},     {2, 12, 0, false},     {2, 13, 0, true},     {1, 13, 0, false},    {3, 12, 0, false},
-        {5, 11, 3, false},    {8, 11, 3, false},     {0, 12, 0, false},    {1, 99, 0, false},    {3, 14, 0, false},
+        {3, 10, 0.25f, true}, {4, 10, 0.25f, false}, {6, 10, 0.5f, false}, {1, 10, 0, false}, {6, 11, 3, true},
+        {7, 11, 3, false},    {3, 11, 2.5f, true},   {4, 11, 2.5f, false}, {1, 11, 0, false}, {1, 12, 0, true},
+        {2, 12, 0, false},    {2, 13, 0, true},      {1, 13, 0, false},    {3, 12, 0, false}, {5, 11, 3, false},
+        {8, 11, 3, false},    {0, 12, 0, false},     {1, 99, 0, false},    {3, 14, 0, false},
     };
     for (const Case& c : cases)
     {

@@ -133,23 +133,25 @@ TEST(Human, RoundTripsThroughEveryBackend)
 {
     memory::ChainedAllocator arena;
     Human* h = MakeHuman(arena);
-    ExpectBlockRoundTrips<Human>(*h, [](Human& copy, Reader) {
-        ASSERT_NE(copy.m_Skeleton.Get(), nullptr);
-        EXPECT_EQ(copy.m_Skeleton->m_Count, 30u);
-        EXPECT_EQ(copy.m_SkeletonPose->m_Count, 30u);
-        ASSERT_NE(copy.m_LeftHand.Get(), nullptr);
-        EXPECT_EQ(copy.m_LeftHand->m_HandBoneIndex[14], 29);
-        // A null hand is read back as a hand of -1 entries.
-        ASSERT_NE(copy.m_RightHand.Get(), nullptr);
-        EXPECT_EQ(copy.m_RightHand->m_HandBoneIndex[0], -1);
-        EXPECT_FALSE(copy.m_HasRightHand);
-        EXPECT_EQ(copy.m_HumanBoneIndex[23], 23);
-        EXPECT_EQ(copy.m_ColliderIndex[3], 1);
-        EXPECT_EQ(copy.m_ColliderArray[1].m_MaxLimitZ, 0.75f);
-        EXPECT_EQ(copy.m_Handles[0].m_ParentHumanIndex, 17u);
-        EXPECT_EQ(copy.m_FeetSpacing, 0.125f);
-        EXPECT_TRUE(copy.m_HasTDoF);
-    });
+    ExpectBlockRoundTrips<Human>(*h,
+                                 [](Human& copy, Reader)
+                                 {
+                                     ASSERT_NE(copy.m_Skeleton.Get(), nullptr);
+                                     EXPECT_EQ(copy.m_Skeleton->m_Count, 30u);
+                                     EXPECT_EQ(copy.m_SkeletonPose->m_Count, 30u);
+                                     ASSERT_NE(copy.m_LeftHand.Get(), nullptr);
+                                     EXPECT_EQ(copy.m_LeftHand->m_HandBoneIndex[14], 29);
+                                     // A null hand is read back as a hand of -1 entries.
+                                     ASSERT_NE(copy.m_RightHand.Get(), nullptr);
+                                     EXPECT_EQ(copy.m_RightHand->m_HandBoneIndex[0], -1);
+                                     EXPECT_FALSE(copy.m_HasRightHand);
+                                     EXPECT_EQ(copy.m_HumanBoneIndex[23], 23);
+                                     EXPECT_EQ(copy.m_ColliderIndex[3], 1);
+                                     EXPECT_EQ(copy.m_ColliderArray[1].m_MaxLimitZ, 0.75f);
+                                     EXPECT_EQ(copy.m_Handles[0].m_ParentHumanIndex, 17u);
+                                     EXPECT_EQ(copy.m_FeetSpacing, 0.125f);
+                                     EXPECT_TRUE(copy.m_HasTDoF);
+                                 });
     dynamic_array<uint8_t> image(kMemTempAlloc);
     BlobWrite(*h, image);
     dynamic_array<uint8_t> moved(image);
@@ -187,8 +189,7 @@ struct ShortHuman
     OffsetPtr<Skeleton> m_Skeleton;
     int32_t m_HumanBoneIndex[20];
     static const char* GetTypeString() { return "Human"; }
-    template <class TF>
-    void Transfer(TF& t)
+    template <class TF> void Transfer(TF& t)
     {
         TransferOffsetPtr(t, m_Skeleton, "m_Skeleton");
         TransferStaticArray(t, m_HumanBoneIndex, "m_HumanBoneIndex");
@@ -235,10 +236,12 @@ TEST(Human, ReadersRefuseIndicesOutOfRange)
         {"bone past the nodes", [](Human& h) { h.m_HumanBoneIndex[5] = 30; },
          "Human: bone 5 (LeftFoot) maps to node 30 of 30"},
         {"bone below -1", [](Human& h) { h.m_HumanBoneIndex[0] = -2; }, "Human: bone 0 (Hips) maps to node -2"},
-        {"collider past the array", [](Human& h) { h.m_ColliderIndex[7] = 2; }, "Human: bone 7 (Spine) has collider 2 of 2"},
+        {"collider past the array", [](Human& h) { h.m_ColliderIndex[7] = 2; },
+         "Human: bone 7 (Spine) has collider 2 of 2"},
         {"hand bone past the nodes", [](Human& h) { h.m_LeftHand->m_HandBoneIndex[3] = 31; },
          "Human: left hand bone 3 maps to node 31 of 30"},
-        {"handle parent", [](Human& h) { h.m_Handles[0].m_ParentHumanIndex = 24; }, "Human: handle 0 has parent bone 24"},
+        {"handle parent", [](Human& h) { h.m_Handles[0].m_ParentHumanIndex = 24; },
+         "Human: handle 0 has parent bone 24"},
         {"skeleton parent", [](Human& h) { h.m_Skeleton->m_Node[4].m_ParentId = 9; }, "Skeleton: node 4 has parent 9"},
     };
     for (const Case& c : cases)
