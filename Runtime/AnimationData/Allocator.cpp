@@ -45,8 +45,11 @@ size_t ChainedBlockAllocationSize(size_t capacity, size_t alignment)
 ChainedAllocator::Block* ChainedAllocator::OpenBlock(size_t capacity, size_t alignment)
 {
     size_t bytes = ChainedBlockAllocationSize(capacity, alignment);
-    void* memory =
-        AllocateAligned(bytes, 16, kMemAnimation, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    // Aligned as strictly as the data, so that the header's slack always
+    // covers the rounding of the data start.
+    size_t blockAlignment = alignment > 16 ? alignment : 16;
+    void* memory = AllocateAligned(bytes, blockAlignment, kMemAnimation, kAllocateOptionReturnNullIfOutOfMemory,
+                                   __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     Block* block = static_cast<Block*>(memory);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/AnimationData/Allocator.h"
 #include "Runtime/Memory/BaseAllocator.h"
@@ -157,4 +158,18 @@ TEST(InPlaceAllocator, BumpsInsideItsBufferAndRefusesPastTheEnd)
     zuzuvoz::memory::InPlaceAllocator small(buffer, 8);
     EXPECT_EQ(small.Allocate(16, 4), nullptr);
     EXPECT_EQ(small.Allocate(8, 1), buffer);
+}
+
+TEST(ChainedAllocator, WideAlignmentsStayInsideTheirBlock)
+{
+    for (size_t alignment : {size_t(32), size_t(64), size_t(256)})
+    {
+        ChainedAllocator arena;
+        uint8_t* p = static_cast<uint8_t*>(arena.Allocate(4096, alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(Address(p) % alignment, 0u);
+        const uint8_t* block = reinterpret_cast<const uint8_t*>(arena.GetHead());
+        EXPECT_LE(size_t(p + 4096 - block), ChainedBlockAllocationSize(4096, alignment)) << alignment;
+        std::memset(p, 0xAB, 4096); // the sanitizer builds catch a write past the block
+    }
 }
