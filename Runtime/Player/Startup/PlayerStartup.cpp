@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "Runtime/AnimationData/Blocks.h"
 #include "Runtime/Archives/PlayerDataArchive.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Camera/Camera.h"
@@ -302,6 +303,7 @@ void RegisterModuleClasses()
     ComputeShader::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
+    zuzuvoz::InitializeAnimationDataTables();
 }
 
 void InitializeEngine()
