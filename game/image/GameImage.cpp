@@ -4,6 +4,7 @@
 
 #include "game/flow/GameDebug.h"
 #include "game/shared/SharedImage.h"
+#include "game/simulation/SimulationImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game
@@ -16,6 +17,7 @@ void Register(script::ImageBuilder& image)
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
     RegisterFlowClasses(image);
+    RegisterSimulationClasses(image);
 }
 } // namespace
 
