@@ -68,7 +68,7 @@ void UnitBehaviourLink::Activate(void* starter) {
 }
 
 void UnitBehaviourLink::Release(void* argument) {
-    if (onReleased_ != nullptr) onReleased_(onReleasedContext_);
+    if (onReleased != nullptr) onReleased(onReleasedContext);
     Unit().phase = 2;
     if (body_ != nullptr && body_->IsAlive()) body_->SetEnabled(false);
     Behaviour().Stop(argument);
@@ -106,8 +106,8 @@ bool UnitBehaviourLink::IsStateThree() const { return Unit().GetStateNumber() ==
 void UnitBehaviourLink::ForwardToBody(int32_t operation) { Body().ForwardFromUnit(operation); }
 
 void UnitBehaviourLink::SetReleasedCallback(ReleasedCallback callback, void* context) {
-    onReleased_ = callback;
-    onReleasedContext_ = context;
+    onReleased = callback;
+    onReleasedContext = context;
 }
 
 } // namespace zz::game

@@ -149,8 +149,8 @@ private:
     IUnitBehaviour* behaviour_ = nullptr;
     ICollisionBody* body_ = nullptr;
     IBodyLookup* owner_;
-    ReleasedCallback onReleased_ = nullptr;
-    void* onReleasedContext_ = nullptr;
+    ReleasedCallback onReleased = nullptr;
+    void* onReleasedContext = nullptr;
 };
 
 } // namespace zz::game
