@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "game/flow/GameDebug.h"
+#include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/simulation/SimulationImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -18,6 +19,7 @@ void Register(script::ImageBuilder& image)
     RegisterSharedClasses(image);
     RegisterFlowClasses(image);
     RegisterSimulationClasses(image);
+    RegisterSceneClasses(image);
 }
 } // namespace
 
