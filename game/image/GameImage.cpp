@@ -6,6 +6,7 @@
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/simulation/SimulationImage.h"
+#include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game
@@ -20,6 +21,7 @@ void Register(script::ImageBuilder& image)
     RegisterFlowClasses(image);
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
+    RegisterToolsClasses(image);
 }
 } // namespace
 
