@@ -8,6 +8,8 @@
 // - Callback1/Callback2 and TypedHandler<T> (checked cast of an untyped
 //   argument); list helpers Shuffle (forward Fisher-Yates on the engine's
 //   random range), Swap and LastOfKind.
+// - SlotArray and TypedSlotArray<T>: a fixed set of object slots (empty is
+//   none), seen untyped or with element kind T (checked on read).
 // SnapshotList<T> lives with the pools in game/shared/pool.
 #include <cstdint>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "engine-api/Random.h"
 #include "engine-api/Transform.h"
 #include "engine-api/TypedObjects.h"
+#include "game/network/encoding/KernelLog.h"
 #include "game/shared/ObjectUtil.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -110,6 +113,90 @@ template <class T> script::IEnumerator PoolWarmUp(ComponentPool<T>* pool, int32_
         co_yield script::New<ZazavEngine::WaitForEndOfFrame>();
     }
 }
+
+// Slots of managed objects held by handles, so the collector keeps them.
+class SlotArray {
+public:
+    explicit SlotArray(int32_t capacity = 0) { Resize(capacity); }
+    ~SlotArray() {
+        for (script::GCHandle h : slots) script::GCHandleFree(h);
+    }
+    SlotArray(const SlotArray&) = delete;
+    SlotArray& operator=(const SlotArray&) = delete;
+
+    int32_t Count() const {
+        int32_t n = 0;
+        for (script::GCHandle h : slots) n += h != script::kNoGCHandle ? 1 : 0;
+        return n;
+    }
+    int32_t Capacity() const { return static_cast<int32_t>(slots.size()); }
+    // Slots beyond the new capacity are dropped.
+    void Resize(int32_t capacity) {
+        size_t n = static_cast<size_t>(capacity < 0 ? 0 : capacity);
+        for (size_t i = n; i < slots.size(); ++i) script::GCHandleFree(slots[i]);
+        slots.resize(n, script::kNoGCHandle);
+    }
+    bool Contains(script::Object* o) const { return o != nullptr && IndexOf(o) >= 0; }
+    // Into the first free slot; false when full.
+    bool Add(script::Object* o) {
+        for (script::GCHandle& h : slots)
+            if (h == script::kNoGCHandle) {
+                h = script::GCHandleNew(o, false);
+                return true;
+            }
+        return false;
+    }
+    bool Remove(script::Object* o) {
+        int32_t i = o != nullptr ? IndexOf(o) : -1;
+        if (i < 0) {
+            LogKernelWarning(u"SlotArray: the object is not in the array");
+            return false;
+        }
+        RemoveAt(i);
+        return true;
+    }
+    void RemoveAt(int32_t index) {
+        script::GCHandle& h = slots.at(static_cast<size_t>(index));
+        script::GCHandleFree(h);
+        h = script::kNoGCHandle;
+    }
+    script::Object* Get(int32_t index) const { return script::GCHandleGetTarget(slots.at(static_cast<size_t>(index))); }
+    void Set(int32_t index, script::Object* o) {
+        script::GCHandle& h = slots.at(static_cast<size_t>(index));
+        script::GCHandleFree(h);
+        h = o != nullptr ? script::GCHandleNew(o, false) : script::kNoGCHandle;
+    }
+    int32_t IndexOf(script::Object* o) const {
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (script::GCHandleGetTarget(slots[i]) == o) return static_cast<int32_t>(i);
+        return -1;
+    }
+
+private:
+    std::vector<script::GCHandle> slots;
+};
+
+template <class T> class TypedSlotArray {
+public:
+    explicit TypedSlotArray(int32_t capacity = 0) : array(capacity) {}
+    int32_t Count() const { return array.Count(); }
+    int32_t Capacity() const { return array.Capacity(); }
+    void Resize(int32_t capacity) { array.Resize(capacity); }
+    bool Contains(T* o) const { return array.Contains(o); }
+    bool Add(T* o) { return array.Add(o); }
+    bool Remove(T* o) { return array.Remove(o); }
+    void RemoveAt(int32_t index) { array.RemoveAt(index); }
+    // None for an empty slot; the invalid-cast error for another kind.
+    T* Get(int32_t index) const {
+        script::Object* o = array.Get(index);
+        return o != nullptr ? engine_api::CastTo<T>(o) : nullptr;
+    }
+    void Set(int32_t index, T* o) { array.Set(index, o); }
+    SlotArray& Untyped() { return array; }
+
+private:
+    SlotArray array;
+};
 
 template <class A> using Callback1 = void (*)(A);
 template <class A, class B> using Callback2 = void (*)(A, B);

@@ -246,3 +246,29 @@ TEST_F(GenericTypesTest, HandlersCastAndListHelpers)
     std::sort(many.begin(), many.end());
     EXPECT_EQ(many, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
+
+TEST_F(GenericTypesTest, TypedSlotArrayChecksTheKindOnRead)
+{
+    TypedSlotArray<Puff> slots(3);
+    Puff* a = script::New<Puff>();
+    roots.emplace_back(a);
+    EXPECT_TRUE(slots.Add(a));
+    EXPECT_TRUE(slots.Add(prototype));
+    EXPECT_EQ(slots.Count(), 2);
+    EXPECT_EQ(slots.Get(0), a);
+    EXPECT_EQ(slots.Get(2), nullptr);
+    EXPECT_TRUE(slots.Remove(a));
+    EXPECT_FALSE(slots.Remove(a));
+    EXPECT_FALSE(slots.Contains(a));
+    EXPECT_TRUE(slots.Add(a)); // the first free slot
+    EXPECT_EQ(slots.Get(0), a);
+    Other* other = script::New<Other>();
+    roots.emplace_back(other);
+    slots.Untyped().Set(2, other);
+    EXPECT_NE(game_test::Raised([&] { slots.Get(2); }), nullptr);
+    EXPECT_FALSE(slots.Add(prototype)); // full
+    slots.Resize(1);
+    EXPECT_EQ(slots.Capacity(), 1);
+    EXPECT_EQ(slots.Count(), 1);
+    EXPECT_THROW(slots.RemoveAt(4), std::out_of_range);
+}
