@@ -2,23 +2,29 @@
 
 #include "game/flow/GameDebug.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-FixedAnchor* FixedAnchor::LiveParent() const {
+FixedAnchor* FixedAnchor::LiveParent() const
+{
     return ZazavEngine::Object::op_Implicit(parent) ? parent : nullptr;
 }
 
-void FixedAnchor::Import() {
-    if (imported) return;
+void FixedAnchor::Import()
+{
+    if (imported)
+        return;
     localPosition = FixedVector3::FromRaw(authoredPosition.x, authoredPosition.y, authoredPosition.z);
     scale = FixedVector3::FromRaw(authoredScale.x, authoredScale.y, authoredScale.z);
     imported = true;
 }
 
-void FixedAnchor::Recompute() {
+void FixedAnchor::Recompute()
+{
     Import();
     FixedAnchor* p = LiveParent();
-    if (p == nullptr) {
+    if (p == nullptr)
+    {
         worldPosition = localPosition;
         return;
     }
@@ -27,13 +33,17 @@ void FixedAnchor::Recompute() {
                                  Fixed::Add(base.z, localPosition.z));
 }
 
-FixedVector3 FixedAnchor::GetWorldPosition() {
-    if (!imported) Recompute();
+FixedVector3 FixedAnchor::GetWorldPosition()
+{
+    if (!imported)
+        Recompute();
     return worldPosition;
 }
 
-void FixedAnchor::SetWorldPosition(const FixedVector3& p) {
-    if (LiveParent() != nullptr) {
+void FixedAnchor::SetWorldPosition(const FixedVector3& p)
+{
+    if (LiveParent() != nullptr)
+    {
         GameDebug::LogWarning("FixedAnchor: the world position of an anchor with a parent cannot be set");
         return;
     }
@@ -41,12 +51,14 @@ void FixedAnchor::SetWorldPosition(const FixedVector3& p) {
     Recompute();
 }
 
-void FixedAnchor::SetLocalPosition(const FixedVector3& p) {
+void FixedAnchor::SetLocalPosition(const FixedVector3& p)
+{
     localPosition = p;
     Recompute();
 }
 
-void FixedAnchor::Refresh() {
+void FixedAnchor::Refresh()
+{
     Import();
     Recompute();
 }

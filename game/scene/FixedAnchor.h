@@ -9,9 +9,11 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/simulation/kernel/FixedVector.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class FixedAnchor : public ZazavEngine::MonoBehaviour {
+class FixedAnchor : public ZazavEngine::MonoBehaviour
+{
 public:
     FixedAnchor* GetParent() const { return parent; }
     FixedVector3 GetWorldPosition();

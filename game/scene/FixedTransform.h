@@ -15,9 +15,11 @@
 #include "game/scene/Tracked.h"
 #include "game/simulation/kernel/FixedVector.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-struct FixedTransformState {
+struct FixedTransformState
+{
     FixedVector3 previousPosition;
     FixedVector3 position;
     FixedVector3 scale;
@@ -38,7 +40,8 @@ static_assert(offsetof(FixedTransformState, previousPosition) == 0 && offsetof(F
 
 // The arena's inner horizontal bounds: the data tables' edge constants
 // (defaults -600 and 800) moved one unit inward.
-struct ArenaBounds {
+struct ArenaBounds
+{
     static inline int32_t leftEdge = -600;
     static inline int32_t rightEdge = 800;
     static Fixed ArenaMinX() { return Fixed(leftEdge + 1); }
@@ -46,15 +49,18 @@ struct ArenaBounds {
 };
 
 // The presentation switches of the battle's debug settings and clocks.
-struct BattleDebugSettings {
+struct BattleDebugSettings
+{
     static inline bool interpolatePositions = true;
 };
-struct PresentationStep {
+struct PresentationStep
+{
     static inline int32_t presentationStepTicks = 1;
     static inline float presentationStepScale = 1.0f;
 };
 
-class FixedTransform : public TrackedBehaviour {
+class FixedTransform : public TrackedBehaviour
+{
 public:
     FixedTransform() { state.Reset(); }
 

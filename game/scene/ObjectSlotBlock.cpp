@@ -5,22 +5,29 @@
 #include "game/network/encoding/KernelErrors.h"
 #include "game/network/encoding/KernelLog.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-void ObjectSlotBlock::SetEntry(int32_t index, int16_t id) {
+void ObjectSlotBlock::SetEntry(int32_t index, int16_t id)
+{
     int32_t at = start + index;
-    if (at < 0 || at >= kBufferCapacity) throw IndexOutOfRangeError("ObjectSlotBlock: entry outside the frame-state buffer");
+    if (at < 0 || at >= kBufferCapacity)
+        throw IndexOutOfRangeError("ObjectSlotBlock: entry outside the frame-state buffer");
     Buffer()[at] = id;
 }
 
-int16_t ObjectSlotBlock::EntryAt(int32_t index) const {
+int16_t ObjectSlotBlock::EntryAt(int32_t index) const
+{
     int32_t at = start + index;
-    if (at < 0 || at >= kBufferCapacity) throw IndexOutOfRangeError("ObjectSlotBlock: entry outside the frame-state buffer");
+    if (at < 0 || at >= kBufferCapacity)
+        throw IndexOutOfRangeError("ObjectSlotBlock: entry outside the frame-state buffer");
     return Buffer()[at];
 }
 
-void ObjectSlotBlock::Allocate(int32_t newCapacity) {
-    if (!SimObjectTable::CanRegister()) {
+void ObjectSlotBlock::Allocate(int32_t newCapacity)
+{
+    if (!SimObjectTable::CanRegister())
+    {
         capacity = 0;
         return;
     }
@@ -31,19 +38,24 @@ void ObjectSlotBlock::Allocate(int32_t newCapacity) {
     used = 0;
 }
 
-void ObjectSlotBlock::Bind(int32_t newStart) {
+void ObjectSlotBlock::Bind(int32_t newStart)
+{
     start = newStart;
     offset_ = newStart;
     placed_ = true;
-    for (int32_t i = 0; i < capacity; ++i) {
+    for (int32_t i = 0; i < capacity; ++i)
+    {
         SetEntry(i, -1);
         slots[static_cast<size_t>(i)] = nullptr;
     }
 }
 
-void ObjectSlotBlock::Add(ISimObject* object) {
-    for (int32_t i = 0; i < capacity; ++i) {
-        if (slots[static_cast<size_t>(i)] != nullptr) continue;
+void ObjectSlotBlock::Add(ISimObject* object)
+{
+    for (int32_t i = 0; i < capacity; ++i)
+    {
+        if (slots[static_cast<size_t>(i)] != nullptr)
+            continue;
         slots[static_cast<size_t>(i)] = object;
         SetEntry(i, object != nullptr ? object->get_SimId() : int16_t(-1));
         ++used;
@@ -51,16 +63,20 @@ void ObjectSlotBlock::Add(ISimObject* object) {
     }
 }
 
-bool ObjectSlotBlock::Remove(ISimObject* object) {
+bool ObjectSlotBlock::Remove(ISimObject* object)
+{
     int32_t found = -1;
     for (int32_t i = 0; i < capacity; ++i)
-        if (slots[static_cast<size_t>(i)] == object) {
+        if (slots[static_cast<size_t>(i)] == object)
+        {
             found = i;
             break;
         }
-    if (found < 0 || object == nullptr) {
+    if (found < 0 || object == nullptr)
+    {
         LogKernelWarning(WidenAscii("ObjectSlotBlock: object " +
-                                    std::to_string(object != nullptr ? object->get_SimId() : -1) + " is not in the block"));
+                                    std::to_string(object != nullptr ? object->get_SimId() : -1) +
+                                    " is not in the block"));
         return false;
     }
     int32_t last = used - 1;
@@ -72,10 +88,13 @@ bool ObjectSlotBlock::Remove(ISimObject* object) {
     return true;
 }
 
-void ObjectSlotBlock::RemoveAt(int32_t index) {
-    if (index < 0 || index >= used) return;
+void ObjectSlotBlock::RemoveAt(int32_t index)
+{
+    if (index < 0 || index >= used)
+        return;
     --used;
-    for (int32_t i = index; i + 1 < capacity; ++i) {
+    for (int32_t i = index; i + 1 < capacity; ++i)
+    {
         slots[static_cast<size_t>(i)] = slots[static_cast<size_t>(i + 1)];
         SetEntry(i, EntryAt(i + 1));
     }
@@ -83,58 +102,77 @@ void ObjectSlotBlock::RemoveAt(int32_t index) {
     SetEntry(capacity - 1, -1);
 }
 
-void ObjectSlotBlock::Set(int32_t index, ISimObject* object) {
-    if (object == nullptr) throw ArgumentError("ObjectSlotBlock.Set: the object is null");
-    if (index < 0 || index >= capacity) throw IndexOutOfRangeError("ObjectSlotBlock.Set: index outside the block");
+void ObjectSlotBlock::Set(int32_t index, ISimObject* object)
+{
+    if (object == nullptr)
+        throw ArgumentError("ObjectSlotBlock.Set: the object is null");
+    if (index < 0 || index >= capacity)
+        throw IndexOutOfRangeError("ObjectSlotBlock.Set: index outside the block");
     slots[static_cast<size_t>(index)] = object;
     SetEntry(index, object->get_SimId());
 }
 
-ISimObject* ObjectSlotBlock::Get(int32_t index) const {
-    if (index < 0 || index >= capacity) throw IndexOutOfRangeError("ObjectSlotBlock.Get: index outside the block");
+ISimObject* ObjectSlotBlock::Get(int32_t index) const
+{
+    if (index < 0 || index >= capacity)
+        throw IndexOutOfRangeError("ObjectSlotBlock.Get: index outside the block");
     return slots[static_cast<size_t>(index)];
 }
 
-bool ObjectSlotBlock::Contains(const ISimObject* object) const {
+bool ObjectSlotBlock::Contains(const ISimObject* object) const
+{
     for (ISimObject* s : slots)
-        if (s == object && s != nullptr) return true;
+        if (s == object && s != nullptr)
+            return true;
     return false;
 }
 
-void ObjectSlotBlock::Clear() {
-    for (int32_t i = 0; i < capacity; ++i) {
+void ObjectSlotBlock::Clear()
+{
+    for (int32_t i = 0; i < capacity; ++i)
+    {
         SetEntry(i, -1);
         slots[static_cast<size_t>(i)] = nullptr;
     }
     used = 0;
 }
 
-void ObjectSlotBlock::Resolve() {
+void ObjectSlotBlock::Resolve()
+{
     used = 0;
-    for (int32_t i = 0; i < capacity; ++i) {
+    for (int32_t i = 0; i < capacity; ++i)
+    {
         ISimObject* o = SimObjectTable::Get(EntryAt(i));
         slots[static_cast<size_t>(i)] = o;
-        if (o != nullptr) ++used;
+        if (o != nullptr)
+            ++used;
     }
 }
 
-void ObjectSlotBlock::Describe(Text& text, int32_t depth) const {
+void ObjectSlotBlock::Describe(Text& text, int32_t depth) const
+{
     std::string line(static_cast<size_t>(depth < 0 ? 0 : depth) * 2, ' ');
     line += "ObjectSlotBlock start " + std::to_string(start) + " used " + std::to_string(used) + " capacity " +
             std::to_string(capacity) + ":";
-    for (int32_t i = 0; i < capacity; ++i) line += " " + std::to_string(EntryAt(i));
+    for (int32_t i = 0; i < capacity; ++i)
+        line += " " + std::to_string(EntryAt(i));
     line += "\n";
     text += WidenAscii(line);
 }
 
-void ObjectSlotBlock::CountMismatches() const {
-    if (!SimObjectTable::IsRunning()) return;
+void ObjectSlotBlock::CountMismatches() const
+{
+    if (!SimObjectTable::IsRunning())
+        return;
     int32_t a = 0, b = 0;
-    for (int32_t i = 0; i < capacity; ++i) {
+    for (int32_t i = 0; i < capacity; ++i)
+    {
         ISimObject* o = slots[static_cast<size_t>(i)];
         int16_t entry = EntryAt(i);
-        if (o != nullptr && o->get_SimId() != entry) ++a;
-        if (o == nullptr && entry != -1) ++b;
+        if (o != nullptr && o->get_SimId() != entry)
+            ++a;
+        if (o == nullptr && entry != -1)
+            ++b;
     }
     AddMismatchA(a);
     AddMismatchB(b);
@@ -142,11 +180,16 @@ void ObjectSlotBlock::CountMismatches() const {
 
 // --- IndexAllocator
 
-IndexAllocator::IndexAllocator(int32_t size) : bits(size > 0 ? size : throw ArgumentError("IndexAllocator: size must be positive")) {}
+IndexAllocator::IndexAllocator(int32_t size)
+    : bits(size > 0 ? size : throw ArgumentError("IndexAllocator: size must be positive"))
+{
+}
 
-int32_t IndexAllocator::Acquire() {
+int32_t IndexAllocator::Acquire()
+{
     int32_t index = bits.FindFirstClear();
-    if (index >= 0) bits.Set(index, true);
+    if (index >= 0)
+        bits.Set(index, true);
     return index;
 }
 

@@ -12,9 +12,11 @@
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/kernel/FrameState.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class ObjectSlotBlock : public FrameStateBlock {
+class ObjectSlotBlock : public FrameStateBlock
+{
 public:
     // Only while the world registers (states 1 and 3); otherwise capacity 0.
     void Allocate(int32_t capacity);
@@ -50,7 +52,8 @@ private:
     void SetEntry(int32_t index, int16_t id);
 };
 
-class IndexAllocator {
+class IndexAllocator
+{
 public:
     explicit IndexAllocator(int32_t size);
     // The lowest free index, now taken; -1 when full (nothing set).

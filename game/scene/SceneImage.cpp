@@ -11,7 +11,11 @@ void RegisterSceneClasses(script::ImageBuilder& image)
 {
     TrackedObject::InstallRoot();
     using V = FixedVector3Field;
-    image.ValueType<V>("", "FixedVector3Field").Serializable().Field(ZZ_MEMBER(V, x)).Field(ZZ_MEMBER(V, y)).Field(ZZ_MEMBER(V, z));
+    image.ValueType<V>("", "FixedVector3Field")
+        .Serializable()
+        .Field(ZZ_MEMBER(V, x))
+        .Field(ZZ_MEMBER(V, y))
+        .Field(ZZ_MEMBER(V, z));
 
     using B = TrackedBehaviour;
     image.Class<B>("", "TrackedBehaviour")

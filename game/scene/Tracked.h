@@ -12,9 +12,11 @@
 #include "engine-api/MonoBehaviour.h"
 #include "game/simulation/SimObjectTable.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class TrackedObject : public ISimObject {
+class TrackedObject : public ISimObject
+{
 public:
     TrackedObject() { Register(); }
     ~TrackedObject() override;
@@ -38,7 +40,8 @@ public:
     int32_t trackId = -1;
 };
 
-class TrackedBehaviour : public ZazavEngine::MonoBehaviour, public ISimObject {
+class TrackedBehaviour : public ZazavEngine::MonoBehaviour, public ISimObject
+{
 public:
     int32_t Register();
     void Unregister();

@@ -27,14 +27,17 @@
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 // The UI toolkit's destroy of a game object; the engine's Destroy until the
 // toolkit installs its own.
-struct ToolkitDestroy {
+struct ToolkitDestroy
+{
     using Fn = void (*)(ZazavEngine::GameObject* gameObject);
     static inline Fn destroy = nullptr;
-    static void Destroy(ZazavEngine::GameObject* gameObject) {
+    static void Destroy(ZazavEngine::GameObject* gameObject)
+    {
         if (destroy != nullptr)
             destroy(gameObject);
         else
@@ -42,21 +45,28 @@ struct ToolkitDestroy {
     }
 };
 
-template <class T> class ComponentPool {
+template <class T> class ComponentPool
+{
 public:
     ComponentPool(T* prototype_, ZazavEngine::Transform* park_)
-        : prototype(script::GCHandleNew(prototype_, false)), park(script::GCHandleNew(park_, false)) {}
-    ~ComponentPool() {
-        for (script::GCHandle h : idle) script::GCHandleFree(h);
+        : prototype(script::GCHandleNew(prototype_, false)), park(script::GCHandleNew(park_, false))
+    {
+    }
+    ~ComponentPool()
+    {
+        for (script::GCHandle h : idle)
+            script::GCHandleFree(h);
         script::GCHandleFree(prototype);
         script::GCHandleFree(park);
     }
     ComponentPool(const ComponentPool&) = delete;
     ComponentPool& operator=(const ComponentPool&) = delete;
 
-    T* Take() {
+    T* Take()
+    {
         std::lock_guard<std::mutex> hold(lock);
-        if (!idle.empty()) {
+        if (!idle.empty())
+        {
             script::GCHandle h = idle.back();
             idle.pop_back();
             T* item = static_cast<T*>(script::GCHandleGetTarget(h));
@@ -66,7 +76,8 @@ public:
         return ObjectUtil::Instantiate(static_cast<T*>(script::GCHandleGetTarget(prototype)));
     }
 
-    void GiveBack(T* item) {
+    void GiveBack(T* item)
+    {
         std::lock_guard<std::mutex> hold(lock);
         idle.push_back(script::GCHandleNew(item, false));
         item->get_gameObject()->SetActive(false);
@@ -81,11 +92,14 @@ public:
     }
 
     // Idle items still alive lose their game objects; destroyed ones are skipped.
-    void DestroyAll() {
+    void DestroyAll()
+    {
         std::lock_guard<std::mutex> hold(lock);
-        for (script::GCHandle h : idle) {
+        for (script::GCHandle h : idle)
+        {
             T* item = static_cast<T*>(script::GCHandleGetTarget(h));
-            if (ZazavEngine::Object::op_Implicit(item)) ToolkitDestroy::Destroy(item->get_gameObject());
+            if (ZazavEngine::Object::op_Implicit(item))
+                ToolkitDestroy::Destroy(item->get_gameObject());
             script::GCHandleFree(h);
         }
         idle.clear();
@@ -100,14 +114,17 @@ private:
     script::GCHandle park;
 };
 
-template <class T> script::IEnumerator PoolWarmUp(ComponentPool<T>* pool, int32_t count) {
+template <class T> script::IEnumerator PoolWarmUp(ComponentPool<T>* pool, int32_t count)
+{
     std::vector<script::GCHandle> taken;
     taken.reserve(static_cast<size_t>(count < 0 ? 0 : count));
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
+    {
         taken.push_back(script::GCHandleNew(pool->Take(), false));
         co_yield ZazavEngine::WaitForSeconds::New(0.5f);
     }
-    for (script::GCHandle h : taken) {
+    for (script::GCHandle h : taken)
+    {
         pool->GiveBack(static_cast<T*>(script::GCHandleGetTarget(h)));
         script::GCHandleFree(h);
         co_yield script::New<ZazavEngine::WaitForEndOfFrame>();
@@ -115,60 +132,75 @@ template <class T> script::IEnumerator PoolWarmUp(ComponentPool<T>* pool, int32_
 }
 
 // Slots of managed objects held by handles, so the collector keeps them.
-class SlotArray {
+class SlotArray
+{
 public:
     explicit SlotArray(int32_t capacity = 0) { Resize(capacity); }
-    ~SlotArray() {
-        for (script::GCHandle h : slots) script::GCHandleFree(h);
+    ~SlotArray()
+    {
+        for (script::GCHandle h : slots)
+            script::GCHandleFree(h);
     }
     SlotArray(const SlotArray&) = delete;
     SlotArray& operator=(const SlotArray&) = delete;
 
-    int32_t Count() const {
+    int32_t Count() const
+    {
         int32_t n = 0;
-        for (script::GCHandle h : slots) n += h != script::kNoGCHandle ? 1 : 0;
+        for (script::GCHandle h : slots)
+            n += h != script::kNoGCHandle ? 1 : 0;
         return n;
     }
     int32_t Capacity() const { return static_cast<int32_t>(slots.size()); }
     // Slots beyond the new capacity are dropped.
-    void Resize(int32_t capacity) {
+    void Resize(int32_t capacity)
+    {
         size_t n = static_cast<size_t>(capacity < 0 ? 0 : capacity);
-        for (size_t i = n; i < slots.size(); ++i) script::GCHandleFree(slots[i]);
+        for (size_t i = n; i < slots.size(); ++i)
+            script::GCHandleFree(slots[i]);
         slots.resize(n, script::kNoGCHandle);
     }
     bool Contains(script::Object* o) const { return o != nullptr && IndexOf(o) >= 0; }
     // Into the first free slot; false when full.
-    bool Add(script::Object* o) {
+    bool Add(script::Object* o)
+    {
         for (script::GCHandle& h : slots)
-            if (h == script::kNoGCHandle) {
+            if (h == script::kNoGCHandle)
+            {
                 h = script::GCHandleNew(o, false);
                 return true;
             }
         return false;
     }
-    bool Remove(script::Object* o) {
+    bool Remove(script::Object* o)
+    {
         int32_t i = o != nullptr ? IndexOf(o) : -1;
-        if (i < 0) {
+        if (i < 0)
+        {
             LogKernelWarning(u"SlotArray: the object is not in the array");
             return false;
         }
         RemoveAt(i);
         return true;
     }
-    void RemoveAt(int32_t index) {
+    void RemoveAt(int32_t index)
+    {
         script::GCHandle& h = slots.at(static_cast<size_t>(index));
         script::GCHandleFree(h);
         h = script::kNoGCHandle;
     }
     script::Object* Get(int32_t index) const { return script::GCHandleGetTarget(slots.at(static_cast<size_t>(index))); }
-    void Set(int32_t index, script::Object* o) {
+    void Set(int32_t index, script::Object* o)
+    {
         script::GCHandle& h = slots.at(static_cast<size_t>(index));
         script::GCHandleFree(h);
         h = o != nullptr ? script::GCHandleNew(o, false) : script::kNoGCHandle;
     }
-    int32_t IndexOf(script::Object* o) const {
+    int32_t IndexOf(script::Object* o) const
+    {
         for (size_t i = 0; i < slots.size(); ++i)
-            if (script::GCHandleGetTarget(slots[i]) == o) return static_cast<int32_t>(i);
+            if (script::GCHandleGetTarget(slots[i]) == o)
+                return static_cast<int32_t>(i);
         return -1;
     }
 
@@ -176,7 +208,8 @@ private:
     std::vector<script::GCHandle> slots;
 };
 
-template <class T> class TypedSlotArray {
+template <class T> class TypedSlotArray
+{
 public:
     explicit TypedSlotArray(int32_t capacity = 0) : array(capacity) {}
     int32_t Count() const { return array.Count(); }
@@ -187,7 +220,8 @@ public:
     bool Remove(T* o) { return array.Remove(o); }
     void RemoveAt(int32_t index) { array.RemoveAt(index); }
     // None for an empty slot; the invalid-cast error for another kind.
-    T* Get(int32_t index) const {
+    T* Get(int32_t index) const
+    {
         script::Object* o = array.Get(index);
         return o != nullptr ? engine_api::CastTo<T>(o) : nullptr;
     }
@@ -203,38 +237,48 @@ template <class A, class B> using Callback2 = void (*)(A, B);
 
 // Calls the handler with the argument cast to T (invalid-cast for another
 // kind; none stays none); the second argument, when given, passes unchanged.
-template <class T, class Extra = void> class TypedHandler {
+template <class T, class Extra = void> class TypedHandler
+{
 public:
     using Handler = void (*)(T*, Extra);
     explicit TypedHandler(Handler h) : handler(h) {}
-    void Invoke(script::Object* argument, Extra extra) const {
+    void Invoke(script::Object* argument, Extra extra) const
+    {
         handler(argument != nullptr ? engine_api::CastTo<T>(argument) : nullptr, extra);
     }
     Handler handler;
 };
-template <class T> class TypedHandler<T, void> {
+template <class T> class TypedHandler<T, void>
+{
 public:
     using Handler = void (*)(T*);
     explicit TypedHandler(Handler h) : handler(h) {}
-    void Invoke(script::Object* argument) const {
+    void Invoke(script::Object* argument) const
+    {
         handler(argument != nullptr ? engine_api::CastTo<T>(argument) : nullptr);
     }
     Handler handler;
 };
 
-struct ListUtil {
-    template <class E> static void Shuffle(std::vector<E>& list) {
-        for (int32_t i = 1; i < static_cast<int32_t>(list.size()); ++i) {
+struct ListUtil
+{
+    template <class E> static void Shuffle(std::vector<E>& list)
+    {
+        for (int32_t i = 1; i < static_cast<int32_t>(list.size()); ++i)
+        {
             int32_t j = ZazavEngine::Random::Range(0, i + 1);
-            if (j != i) std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
+            if (j != i)
+                std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
         }
     }
     static void Swap(int32_t& a, int32_t& b) { std::swap(a, b); }
     static void Swap(script::Object*& a, script::Object*& b) { std::swap(a, b); }
     // From the last item to the first: the first of kind T, or none.
-    template <class T, class U> static T* LastOfKind(const std::vector<U*>& items) {
+    template <class T, class U> static T* LastOfKind(const std::vector<U*>& items)
+    {
         for (auto it = items.rbegin(); it != items.rend(); ++it)
-            if (*it != nullptr && script::ObjectIsInstance(*it, script::ClassOf<T>())) return static_cast<T*>(*it);
+            if (*it != nullptr && script::ObjectIsInstance(*it, script::ClassOf<T>()))
+                return static_cast<T*>(*it);
         return nullptr;
     }
 };

@@ -4,33 +4,42 @@
 
 #include "game/shared/TextWriter.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-void AreaParams::SetDefaults() {
+void AreaParams::SetDefaults()
+{
     fogColor = FogColor{};
     fogStart = 30.0f;
     fogEnd = 60.0f;
     fogEnabled = false;
 }
 
-const AreaParams& AreaParams::get_Default() {
+const AreaParams& AreaParams::get_Default()
+{
     static const AreaParams instance;
     return instance;
 }
 
-void AreaParams::CopyFrom(const AreaParams& source) {
+void AreaParams::CopyFrom(const AreaParams& source)
+{
     fogEnabled = source.fogEnabled;
-    if (source.fogEnabled) {
+    if (source.fogEnabled)
+    {
         fogColor = source.fogColor;
         fogStart = source.fogStart;
         fogEnd = source.fogEnd;
-    } else {
+    }
+    else
+    {
         fogColor.a = 0.0f;
     }
 }
 
-void AreaParams::Blend(const AreaParams& first, const AreaParams& second, AreaParams& result, float weight) {
-    if (first.IsInactive() && second.IsInactive()) {
+void AreaParams::Blend(const AreaParams& first, const AreaParams& second, AreaParams& result, float weight)
+{
+    if (first.IsInactive() && second.IsInactive())
+    {
         result.CopyFrom(get_Default());
         return;
     }
@@ -46,8 +55,10 @@ void AreaParams::Blend(const AreaParams& first, const AreaParams& second, AreaPa
     result.fogEnabled = result.fogColor.a > 0.0f;
 }
 
-void AreaParams::Dump(std::string& text, int32_t depth) const {
-    if (!fogEnabled && fogColor.a <= 0.0f) return;
+void AreaParams::Dump(std::string& text, int32_t depth) const
+{
+    if (!fogEnabled && fogColor.a <= 0.0f)
+        return;
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "%g - %g", static_cast<double>(fogStart), static_cast<double>(fogEnd));
     text += StringUtil::Indent(depth);

@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <string>
 
-namespace zz::game {
+namespace zz::game
+{
 
-struct FogColor {
+struct FogColor
+{
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 };
 
-class AreaParams {
+class AreaParams
+{
 public:
     AreaParams() { SetDefaults(); }
 

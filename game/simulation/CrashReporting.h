@@ -4,16 +4,19 @@
 // install a recording reporter.
 #include <string>
 
-namespace zz::game {
+namespace zz::game
+{
 
-class ICrashReporter {
+class ICrashReporter
+{
 public:
     virtual ~ICrashReporter() = default;
     virtual void SetCustomKey(const std::string& key, const std::string& value) = 0;
     virtual void LogNonFatal(const std::string& message, const std::string& stackTrace) = 0;
 };
 
-class CrashReporting {
+class CrashReporting
+{
 public:
     // Never null: the no-op reporter until one is installed.
     static ICrashReporter& Get();

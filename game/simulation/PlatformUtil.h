@@ -10,21 +10,25 @@
 
 #include "engine-api/MonoBehaviour.h"
 
-namespace ZazavEngine {
+namespace ZazavEngine
+{
 class Material;
 class Texture;
 class WWW;
 } // namespace ZazavEngine
 
-namespace zz::game {
+namespace zz::game
+{
 
 // A UTC calendar time, to the second.
-struct UtcDateTime {
+struct UtcDateTime
+{
     int32_t year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     bool operator==(const UtcDateTime&) const = default;
 };
 
-class PlatformUtil {
+class PlatformUtil
+{
 public:
     static uint32_t UnixNow();
     // The epoch + seconds; outside years 1 to 9999 raises the argument error.
@@ -49,7 +53,8 @@ private:
     static inline void* s_Handler = nullptr;
 };
 
-class FpsStats {
+class FpsStats
+{
 public:
     FpsStats() { Reset(); }
     void Reset();
@@ -71,7 +76,8 @@ public:
     int32_t min, max, current, sum, count;
 };
 
-class MaterialTextureSetter : public ZazavEngine::MonoBehaviour {
+class MaterialTextureSetter : public ZazavEngine::MonoBehaviour
+{
 public:
     void Start();
 

@@ -20,11 +20,13 @@
 
 #include "game/network/encoding/GameBinary.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 // A registered object. Keeps the id Register returned and sets it back to -1
 // when it unregisters.
-class ISimObject {
+class ISimObject
+{
 public:
     virtual ~ISimObject() = default;
     virtual void OnWorldTeardown() {}
@@ -37,7 +39,8 @@ public:
 };
 using ITrackedState = ISimObject;
 
-enum class SimWorldState : int32_t {
+enum class SimWorldState : int32_t
+{
     Idle = 0,
     Prepared = 1,
     Initialising = 2,
@@ -52,9 +55,16 @@ enum class SimWorldState : int32_t {
 // StartServices in step 5 (state 3, after the root object), StartStatics in
 // step 6 (state 4), StopServices in Teardown's step 3 (state 7). Hooks of a
 // stage run in the order they were added.
-enum class SimHookStage : int32_t { ResetServices = 0, StartServices = 1, StartStatics = 2, StopServices = 3 };
+enum class SimHookStage : int32_t
+{
+    ResetServices = 0,
+    StartServices = 1,
+    StartStatics = 2,
+    StopServices = 3
+};
 
-class SimObjectTable {
+class SimObjectTable
+{
 public:
     static constexpr int32_t capacity = 180;
     static constexpr int32_t ringSize = 600;
@@ -118,7 +128,8 @@ using TrackedRegistry = SimObjectTable;
 
 // A data object that saved state refers to by a 16-bit id: it takes the
 // table's count as its id when built.
-class SharedDataObject {
+class SharedDataObject
+{
 public:
     SharedDataObject();
     virtual ~SharedDataObject() = default;
@@ -127,7 +138,8 @@ public:
     int16_t sharedId;
 };
 
-class SharedDataTable {
+class SharedDataTable
+{
 public:
     static SharedDataObject* Get(int32_t id);
     static void WriteRef(GameBinaryWriter& writer, const SharedDataObject* object);

@@ -15,11 +15,26 @@ namespace
 constexpr uint32_t kStatic = script::kMethodPublic | script::kMethodHideBySig | script::kMethodStatic;
 
 // Bool-returning snapshot calls as the managed side sees them.
-bool Save(int32_t tick) { return SimObjectTable::SaveSnapshot(tick); }
-bool TrySave(int32_t tick) { return SimObjectTable::TrySaveSnapshot(tick); }
-bool Load(int32_t tick) { return SimObjectTable::LoadSnapshot(tick); }
-int32_t State() { return static_cast<int32_t>(SimObjectTable::GetState()); }
-int32_t Count() { return SimObjectTable::GetCount(); }
+bool Save(int32_t tick)
+{
+    return SimObjectTable::SaveSnapshot(tick);
+}
+bool TrySave(int32_t tick)
+{
+    return SimObjectTable::TrySaveSnapshot(tick);
+}
+bool Load(int32_t tick)
+{
+    return SimObjectTable::LoadSnapshot(tick);
+}
+int32_t State()
+{
+    return static_cast<int32_t>(SimObjectTable::GetState());
+}
+int32_t Count()
+{
+    return SimObjectTable::GetCount();
+}
 } // namespace
 
 void RegisterSimulationClasses(script::ImageBuilder& image)

@@ -8,29 +8,38 @@
 
 #include "game/simulation/kernel/Fixed.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-struct WalkPoint {
+struct WalkPoint
+{
     Fixed x, y, z;
 };
 
 class WalkArea;
 
-struct WalkAreaLink {
+struct WalkAreaLink
+{
     WalkAreaLink(WalkArea* target_, WalkPoint from_, WalkPoint to_) : target(target_), from(from_), to(to_) {}
     WalkArea* target;
     WalkPoint from;
     WalkPoint to;
 };
 
-class WalkArea {
+class WalkArea
+{
 public:
     static const Fixed levelMargin; // 4.00
 
     WalkArea(Fixed minX_, Fixed minY_, Fixed minZ_, Fixed maxX_, Fixed maxY_, Fixed maxZ_)
-        : minX(minX_), minY(minY_), minZ(minZ_), maxX(maxX_), maxY(maxY_), maxZ(maxZ_) {}
+        : minX(minX_), minY(minY_), minZ(minZ_), maxX(maxX_), maxY(maxY_), maxZ(maxZ_)
+    {
+    }
 
-    void AddLink(const WalkAreaLink& link, int32_t direction) { links.at(static_cast<size_t>(direction)).push_back(link); }
+    void AddLink(const WalkAreaLink& link, int32_t direction)
+    {
+        links.at(static_cast<size_t>(direction)).push_back(link);
+    }
 
     Fixed Width() const;
     Fixed Depth() const;

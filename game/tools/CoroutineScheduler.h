@@ -11,9 +11,11 @@
 #include "engine-api/MonoBehaviour.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class ScheduledCoroutine : public script::Object {
+class ScheduledCoroutine : public script::Object
+{
 public:
     ScheduledCoroutine* previous = nullptr;
     ScheduledCoroutine* next = nullptr;
@@ -24,7 +26,8 @@ public:
     ScheduledCoroutine* waitFor = nullptr;
 };
 
-class CoroutineScheduler : public ZazavEngine::MonoBehaviour {
+class CoroutineScheduler : public ZazavEngine::MonoBehaviour
+{
 public:
     static constexpr const char* kUnsupportedYield = "CoroutineScheduler: unsupported yield instruction: ";
 
@@ -49,7 +52,8 @@ private:
 using RoutineScheduler = CoroutineScheduler;
 using TickCoroutineRunner = CoroutineScheduler;
 
-class FrameCounter {
+class FrameCounter
+{
 public:
     void Reset() { count = 0; }
     void Count() { ++count; }

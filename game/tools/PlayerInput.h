@@ -12,9 +12,11 @@
 
 #include "engine-api/Vector2.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class PlayerInput {
+class PlayerInput
+{
 public:
     bool AddInput(uint32_t mask);
     bool AddButton(int32_t button) { return AddInput(1u << (button & 31)); }
@@ -22,7 +24,8 @@ public:
     bool IsButtonDown(int32_t button) const { return (bits & (1u << (button & 31))) != 0; }
     uint32_t Bits() const { return bits; }
     void Clear() { bits = 0; }
-    uint32_t TakeInput() {
+    uint32_t TakeInput()
+    {
         uint32_t taken = bits;
         bits = 0;
         return taken;
@@ -33,14 +36,16 @@ public:
 
 using SwipeCallback = void (*)(ZazavEngine::Vector2 start, ZazavEngine::Vector2 end);
 
-class ISwipeDetector {
+class ISwipeDetector
+{
 public:
     virtual ~ISwipeDetector() = default;
     // The per-frame touch poll.
     virtual void Poll() = 0;
 };
 
-class PlayerInputList {
+class PlayerInputList
+{
 public:
     using SwipeDetectorFactory = std::unique_ptr<ISwipeDetector> (*)(SwipeCallback left, SwipeCallback right);
     using VibrationSetting = bool (*)();

@@ -17,9 +17,11 @@
 #include <utility>
 #include <vector>
 
-namespace zz::game {
+namespace zz::game
+{
 
-class IControllerInput {
+class IControllerInput
+{
 public:
     virtual ~IControllerInput() = default;
     virtual bool GetKey(int32_t keyCode) = 0;
@@ -33,7 +35,8 @@ public:
 };
 
 // The game's input reset (Part of the input service): a hook its owner sets.
-class GameInput {
+class GameInput
+{
 public:
     using Handler = void (*)(void* context);
     static void ResetAll();
@@ -42,18 +45,21 @@ public:
 
 // The callback another input source binds to an action bit.
 using ActionSourceCallback = bool (*)();
-class ActionSources {
+class ActionSources
+{
 public:
     static void Set(int32_t bitIndex, ActionSourceCallback callback);
     static ActionSourceCallback Get(int32_t bitIndex);
 };
 
-struct StickVector {
+struct StickVector
+{
     float x = 0.0f, y = 0.0f;
     float Length() const;
 };
 
-struct KeyBinding {
+struct KeyBinding
+{
     uint32_t bit;
     int32_t keyCode;
     int32_t joystickKeyCode; // 0 when none
@@ -61,25 +67,29 @@ struct KeyBinding {
     ActionSourceCallback source;
 };
 
-struct AxisBinding {
+struct AxisBinding
+{
     uint32_t negBit;
     uint32_t posBit;
     int32_t axisIndex; // 1 x, 2 y, others feed bits only
     std::string axisName;
 };
 
-struct JoyButtonBinding {
+struct JoyButtonBinding
+{
     uint32_t bit;
     int32_t keyCode;
 };
 
-struct JoyAxisButtonBinding {
+struct JoyAxisButtonBinding
+{
     uint32_t negBit;
     uint32_t posBit;
     std::string axisName;
 };
 
-class InputBindingSet {
+class InputBindingSet
+{
 public:
     void LoadStandard(int32_t player);
     void LoadKeypad();
@@ -89,7 +99,8 @@ public:
     std::vector<AxisBinding> axes;
 };
 
-class ControllerState {
+class ControllerState
+{
 public:
     StickVector GetStick() const { return stick; }
     uint32_t GetHeld() const { return current; }
@@ -107,7 +118,8 @@ public:
     StickVector stick;
 };
 
-class KeyboardController : public ControllerState {
+class KeyboardController : public ControllerState
+{
 public:
     KeyboardController() { bindings.LoadStandard(1); }
     void SelectLayout(int32_t index);
@@ -118,7 +130,8 @@ public:
     int32_t player = 1;
 };
 
-class JoystickController : public ControllerState {
+class JoystickController : public ControllerState
+{
 public:
     static constexpr int32_t kLayoutSize = 19;
     using Layout = std::array<int32_t, kLayoutSize>;
@@ -147,7 +160,8 @@ public:
     StickVector rightStick;
 };
 
-class InputBits {
+class InputBits
+{
 public:
     static uint32_t BitFor(int32_t i) { return 1u << (i & 31); }
     // 4 for a null or unknown name.

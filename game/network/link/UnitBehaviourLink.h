@@ -11,12 +11,14 @@
 #include "game/network/encoding/GameBinary.h"
 #include "game/simulation/SimObjectTable.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 class UnitBehaviourLink;
 
 // The snapshot record of a link: written and read raw.
-struct LinkState {
+struct LinkState
+{
     int32_t behaviourKind = 0;
     int32_t stateTick = 0;
     int16_t targetId = -1;
@@ -26,7 +28,8 @@ struct LinkState {
 static_assert(sizeof(LinkState) == 32 && std::is_trivially_copyable_v<LinkState>);
 
 // The unit's data record as the link sees it.
-class IUnitRecord {
+class IUnitRecord
+{
 public:
     virtual ~IUnitRecord() = default;
     // The unit's current state number.
@@ -45,7 +48,8 @@ public:
 };
 
 // The unit's collision body: a snapshot object of the table.
-class ICollisionBody : public ISimObject {
+class ICollisionBody : public ISimObject
+{
 public:
     virtual void SetValue(int32_t value) = 0;
     virtual void SetLayer(int32_t layer) = 0;
@@ -57,25 +61,29 @@ public:
     virtual void ForwardFromUnit(int32_t operation) = 0;
 };
 
-class ICollisionWorld {
+class ICollisionWorld
+{
 public:
     virtual ~ICollisionWorld() = default;
     virtual int32_t GetDefaultLayer() const = 0;
 };
 
 // The game object the link sits on: where its body is found.
-class IBodyLookup {
+class IBodyLookup
+{
 public:
     virtual ~IBodyLookup() = default;
     virtual ICollisionBody* FindBody() = 0;
 };
 
-struct PairValue {
+struct PairValue
+{
     float first = 0.0f;
     float second = 0.0f;
 };
 
-class IUnitBehaviour {
+class IUnitBehaviour
+{
 public:
     virtual ~IUnitBehaviour() = default;
     virtual int32_t GetLayer() = 0;
@@ -86,7 +94,8 @@ public:
     virtual void Stop(void* argument) = 0;
 };
 
-class UnitBehaviourLink {
+class UnitBehaviourLink
+{
 public:
     using ReleasedCallback = void (*)(void* context);
 

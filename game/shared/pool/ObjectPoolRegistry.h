@@ -13,17 +13,20 @@
 #include "game/network/encoding/GameBinary.h"
 #include "game/shared/pool/SnapshotList.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 class IPoolable;
 
 // A pooled type: its name and its parameterless constructor.
-struct PoolType {
+struct PoolType
+{
     const char* name;
     std::unique_ptr<IPoolable> (*create)();
 };
 
-class IPoolable {
+class IPoolable
+{
 public:
     virtual ~IPoolable() = default;
     virtual void OnTake() = 0;
@@ -34,7 +37,8 @@ public:
 
 // A pooled simulation object: its id is the table's get_SimId, read
 // unsigned (0xFFFF, the table's -1, is no id).
-class ISimPoolItem : public virtual ISimObject {
+class ISimPoolItem : public virtual ISimObject
+{
 public:
     static constexpr uint16_t kNoId = 0xFFFF;
     uint16_t PoolId() const { return static_cast<uint16_t>(get_SimId()); }
@@ -42,7 +46,8 @@ public:
     virtual void ReleaseId() = 0;
 };
 
-class TypedPool {
+class TypedPool
+{
 public:
     explicit TypedPool(int32_t capacity);
 
@@ -71,7 +76,8 @@ private:
     static int32_t IdOf(const IPoolable* object);
 };
 
-class ObjectPoolRegistry {
+class ObjectPoolRegistry
+{
 public:
     static ObjectPoolRegistry* get_Instance();
     static IPoolable* Get(const PoolType& type, bool forceNew);

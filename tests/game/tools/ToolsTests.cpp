@@ -34,7 +34,9 @@ public:
 
 void RegisterTestClasses(script::ImageBuilder& b)
 {
-    b.Class<SwipeRecorder>("", "SwipeRecorder").Implements<IEventListener>().VirtualMethod("OnEvent", &SwipeRecorder::OnEvent);
+    b.Class<SwipeRecorder>("", "SwipeRecorder")
+        .Implements<IEventListener>()
+        .VirtualMethod("OnEvent", &SwipeRecorder::OnEvent);
 }
 
 class ToolsTest : public game_test::GameTestWorld

@@ -5,9 +5,11 @@
 
 #include "game/simulation/CrashReporting.h"
 
-namespace game_test {
+namespace game_test
+{
 
-class RecordingCrashReporter : public zz::game::ICrashReporter {
+class RecordingCrashReporter : public zz::game::ICrashReporter
+{
 public:
     RecordingCrashReporter() { previous_ = zz::game::CrashReporting::Set(this); }
     ~RecordingCrashReporter() override { zz::game::CrashReporting::Set(previous_); }

@@ -6,14 +6,17 @@
 
 #include "game/network/link/UnitBehaviourLink.h"
 
-namespace game_test {
+namespace game_test
+{
 
-struct CallLog {
+struct CallLog
+{
     std::vector<std::string> calls;
     void Add(std::string c) { calls.push_back(std::move(c)); }
 };
 
-class FakeUnitRecord : public zz::game::IUnitRecord {
+class FakeUnitRecord : public zz::game::IUnitRecord
+{
 public:
     explicit FakeUnitRecord(CallLog& log) : log_(log) {}
     int32_t GetStateNumber() const override { return stateNumber; }
@@ -24,7 +27,8 @@ private:
     CallLog& log_;
 };
 
-class FakeBody : public zz::game::ICollisionBody, public zz::game::IBodyLookup {
+class FakeBody : public zz::game::ICollisionBody, public zz::game::IBodyLookup
+{
 public:
     explicit FakeBody(CallLog& log) : log_(log) {}
     int16_t get_SimId() const override { return index; }
@@ -45,13 +49,15 @@ private:
     CallLog& log_;
 };
 
-class FakeWorld : public zz::game::ICollisionWorld {
+class FakeWorld : public zz::game::ICollisionWorld
+{
 public:
     int32_t GetDefaultLayer() const override { return defaultLayer; }
     int32_t defaultLayer = 9;
 };
 
-class FakeBehaviour : public zz::game::IUnitBehaviour {
+class FakeBehaviour : public zz::game::IUnitBehaviour
+{
 public:
     explicit FakeBehaviour(CallLog& log) : log_(log) {}
     int32_t GetLayer() override { return 4; }

@@ -8,8 +8,10 @@
 
 using namespace zz::game;
 
-namespace {
-class Spark : public IPoolable, public ISimPoolItem {
+namespace
+{
+class Spark : public IPoolable, public ISimPoolItem
+{
 public:
     static const PoolType Type;
     void OnTake() override { ++uses; }
@@ -25,10 +27,12 @@ public:
 };
 const PoolType Spark::Type{"Spark", []() -> std::unique_ptr<IPoolable> { return std::make_unique<Spark>(); }};
 
-void BM_RegistryGetRelease(benchmark::State& state) {
+void BM_RegistryGetRelease(benchmark::State& state)
+{
     TypedPool::EnsureSlotTable(64);
     ObjectPoolRegistry::Prewarm(Spark::Type, 8);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         IPoolable* p = ObjectPoolRegistry::Get(Spark::Type, false);
         benchmark::DoNotOptimize(p);
         ObjectPoolRegistry::Release(p);
@@ -37,8 +41,10 @@ void BM_RegistryGetRelease(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryGetRelease);
 
-void BM_NewDeleteBaseline(benchmark::State& state) {
-    for (auto _ : state) {
+void BM_NewDeleteBaseline(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
         auto* p = new Spark();
         p->OnTake();
         benchmark::DoNotOptimize(p);

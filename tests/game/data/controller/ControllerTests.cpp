@@ -10,17 +10,24 @@
 
 using namespace zz::game;
 
-namespace {
+namespace
+{
 std::vector<std::string> g_Warnings;
-void RecordWarning(TextView m) { g_Warnings.emplace_back(m.begin(), m.end()); }
+void RecordWarning(TextView m)
+{
+    g_Warnings.emplace_back(m.begin(), m.end());
+}
 
-class ScriptedInput : public IControllerInput {
+class ScriptedInput : public IControllerInput
+{
 public:
-    bool GetKey(int32_t key) override {
+    bool GetKey(int32_t key) override
+    {
         polled.insert(key);
         return keys.count(key) != 0;
     }
-    float GetAxis(const std::string& name) override {
+    float GetAxis(const std::string& name) override
+    {
         auto it = axes.find(name);
         return it == axes.end() ? 0.0f : it->second;
     }
@@ -30,14 +37,17 @@ public:
     bool ios = false;
 };
 
-class ControllerTest : public testing::Test {
+class ControllerTest : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         IControllerInput::Set(&input);
         previousSink = SetWarningSink(&RecordWarning);
         g_Warnings.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         IControllerInput::Set(nullptr);
         SetWarningSink(previousSink);
         GameInput::SetResetHandler(nullptr);
@@ -47,7 +57,8 @@ protected:
 };
 } // namespace
 
-TEST_F(ControllerTest, KeyboardBitsVectorAndPressedRelease) {
+TEST_F(ControllerTest, KeyboardBitsVectorAndPressedRelease)
+{
     KeyboardController k;
     input.keys = {276, 275}; // Left and Right
     k.Update();
@@ -81,7 +92,8 @@ TEST_F(ControllerTest, KeyboardBitsVectorAndPressedRelease) {
     EXPECT_EQ(resets, 1);
 }
 
-TEST_F(ControllerTest, AxesFeedBitsOnlyOnTheIosPlayer) {
+TEST_F(ControllerTest, AxesFeedBitsOnlyOnTheIosPlayer)
+{
     KeyboardController k;
     input.axes[InputBindingSet::AxisName(1, 1)] = -0.5f;
     input.axes[InputBindingSet::AxisName(1, 4)] = 0.3f;
@@ -94,7 +106,8 @@ TEST_F(ControllerTest, AxesFeedBitsOnlyOnTheIosPlayer) {
     EXPECT_EQ(k.GetStick().x, -0.5f);
 }
 
-TEST_F(ControllerTest, LayoutsByTable) {
+TEST_F(ControllerTest, LayoutsByTable)
+{
     InputBindingSet set;
     set.LoadStandard(2);
     ASSERT_EQ(set.keys.size(), 16u);
@@ -114,19 +127,23 @@ TEST_F(ControllerTest, LayoutsByTable) {
     EXPECT_EQ(k.player, 2);
     ASSERT_EQ(k.bindings.keys.size(), 11u);
     EXPECT_TRUE(k.bindings.axes.empty());
-    struct Case {
+    struct Case
+    {
         int32_t key;
         uint32_t bit;
     } cases[] = {{261, 1}, {258, 2}, {257, 4}, {259, 8}, {44, 128}, {117, 32}, {105, 64}, {54, 256}, {57, 2048}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         input.keys = {c.key};
         k.Update();
         EXPECT_EQ(k.GetHeld(), c.bit) << c.key;
     }
-    for (const KeyBinding& b : k.bindings.keys) EXPECT_EQ(b.hintIndex, 23);
+    for (const KeyBinding& b : k.bindings.keys)
+        EXPECT_EQ(b.hintIndex, 23);
 }
 
-TEST_F(ControllerTest, JoystickForcedBitsAreNeverPressedAndTriggersNeedTheEnd) {
+TEST_F(ControllerTest, JoystickForcedBitsAreNeverPressedAndTriggersNeedTheEnd)
+{
     JoystickController j;
     j.SetJoystick(0);
     std::string kind = "XInputPad";
@@ -150,14 +167,16 @@ TEST_F(ControllerTest, JoystickForcedBitsAreNeverPressedAndTriggersNeedTheEnd) {
     EXPECT_TRUE(j.IsHeld(1u << 8));
 }
 
-TEST_F(ControllerTest, FullRightStickZeroesTheLeftOnFramesThreeAndFour) {
+TEST_F(ControllerTest, FullRightStickZeroesTheLeftOnFramesThreeAndFour)
+{
     JoystickController j;
     std::string kind = "GenericPad";
     j.Configure(&kind);
     input.axes[j.axisNames[0]] = 0.5f;  // left pushed
     input.axes[j.axisNames[2]] = -1.0f; // right full (inverted: +1)
     std::vector<bool> zeroed;
-    for (int frame = 1; frame <= 6; ++frame) {
+    for (int frame = 1; frame <= 6; ++frame)
+    {
         j.Update();
         zeroed.push_back(j.GetStick().x == 0.0f && j.GetStick().y == 0.0f);
     }
@@ -168,7 +187,8 @@ TEST_F(ControllerTest, FullRightStickZeroesTheLeftOnFramesThreeAndFour) {
     EXPECT_EQ(j.strongAimFrames, 0);
 }
 
-TEST_F(ControllerTest, JoystickKindsButtonsAndNames) {
+TEST_F(ControllerTest, JoystickKindsButtonsAndNames)
+{
     JoystickController j;
     j.AddButton(2, 3, 5);
     EXPECT_EQ(j.buttons.back().keyCode, 373);
@@ -189,13 +209,15 @@ TEST_F(ControllerTest, JoystickKindsButtonsAndNames) {
     EXPECT_EQ(j.buttons.size(), 7u);
     EXPECT_EQ(j.axisButtons.size(), 2u);
 
-    struct NameCase {
+    struct NameCase
+    {
         const char* name;
         int32_t index;
         uint32_t mask;
-    } cases[] = {{"Left", 2, 4}, {"Down", 1, 2}, {"Fire", 5, 32}, {"Block", 6, 64}, {"Chat", 21, 1u << 21},
-                 {"Emote", 22, 1u << 22}, {"Cancel", 18, 1u << 18}, {"Nope", 4, 0}};
-    for (const NameCase& c : cases) {
+    } cases[] = {{"Left", 2, 4},         {"Down", 1, 2},          {"Fire", 5, 32},          {"Block", 6, 64},
+                 {"Chat", 21, 1u << 21}, {"Emote", 22, 1u << 22}, {"Cancel", 18, 1u << 18}, {"Nope", 4, 0}};
+    for (const NameCase& c : cases)
+    {
         std::string n = c.name;
         EXPECT_EQ(InputBits::BitIndexFromName(&n), c.index) << c.name;
         EXPECT_EQ(InputBits::BitMaskFromName(&n), c.mask) << c.name;

@@ -10,14 +10,18 @@
 using namespace zz::game;
 using namespace game_test;
 
-namespace {
-class UnitBehaviourLinkTest : public testing::Test {
+namespace
+{
+class UnitBehaviourLinkTest : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         UnitBehaviourLink::SetCollisionWorld(&world);
         UnitBehaviourLink::SetSuppressStart(false);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         UnitBehaviourLink::SetCollisionWorld(nullptr);
         UnitBehaviourLink::SetSuppressStart(false);
         SimObjectTable::Teardown();
@@ -31,9 +35,10 @@ protected:
 };
 } // namespace
 
-TEST_F(UnitBehaviourLinkTest, WithoutBehaviourFallsBackToForcedActiveAndDefaultLayer) {
+TEST_F(UnitBehaviourLinkTest, WithoutBehaviourFallsBackToForcedActiveAndDefaultLayer)
+{
     link.Attach(&unit, nullptr);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"body.SetLayer 9"}) );
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"body.SetLayer 9"}));
     EXPECT_FALSE(link.IsActive());
     link.SetForcedActive(1);
     EXPECT_TRUE(link.IsActive());
@@ -43,7 +48,8 @@ TEST_F(UnitBehaviourLinkTest, WithoutBehaviourFallsBackToForcedActiveAndDefaultL
     EXPECT_THROW(link.Activate(nullptr), NullReferenceError);
 }
 
-TEST_F(UnitBehaviourLinkTest, BehaviourDrivesBodyAndActivationStoresTheSimTick) {
+TEST_F(UnitBehaviourLinkTest, BehaviourDrivesBodyAndActivationStoresTheSimTick)
+{
     link.Attach(&unit, &behaviour);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"body.SetValue 77", "body.SetLayer 4"}));
     EXPECT_EQ(link.GetPairValue().second, 2.5f);
@@ -63,25 +69,29 @@ TEST_F(UnitBehaviourLinkTest, BehaviourDrivesBodyAndActivationStoresTheSimTick) 
     EXPECT_EQ(log.calls.back(), "body.Forward 5");
 }
 
-TEST_F(UnitBehaviourLinkTest, ReleaseAfterTheBodyWasDestroyedStillStops) {
+TEST_F(UnitBehaviourLinkTest, ReleaseAfterTheBodyWasDestroyedStillStops)
+{
     link.Attach(&unit, &behaviour);
     int released = 0;
     link.SetReleasedCallback([](void* c) { ++*static_cast<int*>(c); }, &released);
-    for (bool alive : {true, false}) {
+    for (bool alive : {true, false})
+    {
         log.calls.clear();
         unit.phase = 0;
         body.alive = alive;
         link.Release(nullptr);
         EXPECT_EQ(unit.phase, 2);
         std::vector<std::string> expected;
-        if (alive) expected.push_back("body.SetEnabled 0");
+        if (alive)
+            expected.push_back("body.SetEnabled 0");
         expected.push_back("behaviour.Stop");
         EXPECT_EQ(log.calls, expected) << alive;
     }
     EXPECT_EQ(released, 2);
 }
 
-TEST_F(UnitBehaviourLinkTest, SuppressStartSkipsTheStartRequest) {
+TEST_F(UnitBehaviourLinkTest, SuppressStartSkipsTheStartRequest)
+{
     link.Attach(&unit, &behaviour);
     log.calls.clear();
     LinkState s;
@@ -95,11 +105,14 @@ TEST_F(UnitBehaviourLinkTest, SuppressStartSkipsTheStartRequest) {
     EXPECT_EQ(log.calls, std::vector<std::string>{"unit.RequestStart"});
 }
 
-TEST_F(UnitBehaviourLinkTest, ResetBodyLeavesTheTableAndStateRoundTripsRaw) {
-    struct Ctx {
+TEST_F(UnitBehaviourLinkTest, ResetBodyLeavesTheTableAndStateRoundTripsRaw)
+{
+    struct Ctx
+    {
         FakeBody* body;
     } ctx{&body};
-    SimObjectTable::Hook reg = [](void* c) {
+    SimObjectTable::Hook reg = [](void* c)
+    {
         FakeBody* b = static_cast<Ctx*>(c)->body;
         b->index = SimObjectTable::Register(b);
     };
@@ -116,7 +129,8 @@ TEST_F(UnitBehaviourLinkTest, ResetBodyLeavesTheTableAndStateRoundTripsRaw) {
     s.behaviourKind = 0x01020304;
     s.stateTick = -5;
     s.targetId = 17;
-    for (int i = 0; i < 5; ++i) s.values[i] = i * 1000 - 3;
+    for (int i = 0; i < 5; ++i)
+        s.values[i] = i * 1000 - 3;
     UnitBehaviourLink::SetSuppressStart(true);
     link.SetState(s);
     MemoryStream stream(32);

@@ -11,11 +11,13 @@
 
 using namespace zz::game;
 
-namespace {
+namespace
+{
 std::vector<std::string> g_Calls;
 
 // A pooled simulation object that registers when made (while the table registers).
-template <int Kind> class Shot : public IPoolable, public ISimPoolItem {
+template <int Kind> class Shot : public IPoolable, public ISimPoolItem
+{
 public:
     static const PoolType Type;
     Shot() : id(SimObjectTable::Register(this)) {}
@@ -27,7 +29,8 @@ public:
     void WriteState(GameBinaryWriter&) override {}
     void ReadState(GameBinaryReader&) override {}
     void Reset() override { g_Calls.push_back("reset " + std::to_string(id)); }
-    void ReleaseId() override {
+    void ReleaseId() override
+    {
         g_Calls.push_back("releaseId " + std::to_string(id));
         SimObjectTable::Unregister(this);
         id = -1;
@@ -35,22 +38,27 @@ public:
     int16_t id;
 };
 template <int Kind>
-const PoolType Shot<Kind>::Type{Kind == 0 ? "ShotA" : "ShotB", []() -> std::unique_ptr<IPoolable> { return std::make_unique<Shot<Kind>>(); }};
+const PoolType Shot<Kind>::Type{Kind == 0 ? "ShotA" : "ShotB",
+                                []() -> std::unique_ptr<IPoolable> { return std::make_unique<Shot<Kind>>(); }};
 
-class PoolTest : public testing::Test {
+class PoolTest : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         g_Calls.clear();
         ObjectPoolRegistry::Reset();
         TypedPool::EnsureSlotTable(16);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ObjectPoolRegistry::Reset();
         SimObjectTable::Teardown();
         ObjectPoolRegistry::SetTableTypes(nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     // Runs f while the object table registers.
-    template <class F> static void WhileRegistering(F f) {
+    template <class F> static void WhileRegistering(F f)
+    {
         static F* s_F = nullptr;
         s_F = &f;
         SimObjectTable::Hook hook = [](void*) { (*s_F)(); };
@@ -62,7 +70,8 @@ protected:
 };
 } // namespace
 
-TEST_F(PoolTest, PrewarmedObjectsComeBackInIndexOrderThenNewOnes) {
+TEST_F(PoolTest, PrewarmedObjectsComeBackInIndexOrderThenNewOnes)
+{
     WhileRegistering([] { ObjectPoolRegistry::Prewarm(Shot<0>::Type, 3); });
     TypedPool* pool = ObjectPoolRegistry::PoolOf(Shot<0>::Type);
     ASSERT_NE(pool, nullptr);
@@ -77,7 +86,8 @@ TEST_F(PoolTest, PrewarmedObjectsComeBackInIndexOrderThenNewOnes) {
     EXPECT_TRUE(crash.records.empty());
 
     std::vector<IPoolable*> got;
-    for (int i = 0; i < 4; ++i) got.push_back(ObjectPoolRegistry::Get(Shot<0>::Type, false));
+    for (int i = 0; i < 4; ++i)
+        got.push_back(ObjectPoolRegistry::Get(Shot<0>::Type, false));
     EXPECT_EQ(got[0], idle0);
     EXPECT_EQ(static_cast<Shot<0>*>(got[1])->id, 2);
     EXPECT_EQ(static_cast<Shot<0>*>(got[2])->id, 3);
@@ -88,17 +98,21 @@ TEST_F(PoolTest, PrewarmedObjectsComeBackInIndexOrderThenNewOnes) {
     // A second prewarm does nothing; a full pool keeps nothing more.
     ObjectPoolRegistry::Prewarm(Shot<0>::Type, 10);
     EXPECT_EQ(pool->get_Capacity(), 3);
-    for (IPoolable* o : got) ObjectPoolRegistry::Release(o);
+    for (IPoolable* o : got)
+        ObjectPoolRegistry::Release(o);
     EXPECT_EQ(pool->CountIdle(), 3);
     EXPECT_FALSE(pool->Contains(got[3]));
     EXPECT_THROW(ObjectPoolRegistry::Release(nullptr), NullReferenceError);
 }
 
-TEST_F(PoolTest, RangesReturnAllAndAnUnknownType) {
-    WhileRegistering([] {
-        ObjectPoolRegistry::Prewarm(Shot<0>::Type, 4);
-        ObjectPoolRegistry::Prewarm(Shot<1>::Type, 2);
-    });
+TEST_F(PoolTest, RangesReturnAllAndAnUnknownType)
+{
+    WhileRegistering(
+        []
+        {
+            ObjectPoolRegistry::Prewarm(Shot<0>::Type, 4);
+            ObjectPoolRegistry::Prewarm(Shot<1>::Type, 2);
+        });
     ObjectPoolRegistry::AssignSlotRanges();
     EXPECT_EQ(ObjectPoolRegistry::PoolOf(Shot<0>::Type)->GetRangeStart(), 0);
     EXPECT_EQ(ObjectPoolRegistry::PoolOf(Shot<1>::Type)->GetRangeStart(), 4);
@@ -110,16 +124,18 @@ TEST_F(PoolTest, RangesReturnAllAndAnUnknownType) {
     (void)a, (void)b, (void)c;
     g_Calls.clear();
     ObjectPoolRegistry::ReturnAll();
-    std::vector<std::string> expected{"release 1", "release 5", "release 2", "releaseId 1", "releaseId 2",
+    std::vector<std::string> expected{"release 1",   "release 5",   "release 2",   "releaseId 1", "releaseId 2",
                                       "releaseId 3", "releaseId 4", "releaseId 5", "releaseId 6"};
     EXPECT_EQ(g_Calls, expected);
     EXPECT_EQ(ObjectPoolRegistry::Active().Count(), 0);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(TypedPool::SlotTable()[i], -1) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(TypedPool::SlotTable()[i], -1) << i;
     g_Calls.clear();
     ObjectPoolRegistry::ReturnAll(); // every id dropped already: nothing more
     EXPECT_TRUE(g_Calls.empty());
 
-    class Stray : public IPoolable {
+    class Stray : public IPoolable
+    {
     public:
         void OnTake() override {}
         void OnRelease() override {}
@@ -130,11 +146,14 @@ TEST_F(PoolTest, RangesReturnAllAndAnUnknownType) {
     EXPECT_THROW(TypedPool(100), IndexOutOfRangeError); // beyond the slot table
 }
 
-TEST_F(PoolTest, SaveAndLoadRebuildEveryPoolFromTheIds) {
-    WhileRegistering([] {
-        ObjectPoolRegistry::Prewarm(Shot<0>::Type, 3);
-        ObjectPoolRegistry::Prewarm(Shot<1>::Type, 2);
-    });
+TEST_F(PoolTest, SaveAndLoadRebuildEveryPoolFromTheIds)
+{
+    WhileRegistering(
+        []
+        {
+            ObjectPoolRegistry::Prewarm(Shot<0>::Type, 3);
+            ObjectPoolRegistry::Prewarm(Shot<1>::Type, 2);
+        });
     ObjectPoolRegistry::AssignSlotRanges();
     TypedPool* p0 = ObjectPoolRegistry::PoolOf(Shot<0>::Type);
     TypedPool* p1 = ObjectPoolRegistry::PoolOf(Shot<1>::Type);
@@ -171,7 +190,8 @@ TEST_F(PoolTest, SaveAndLoadRebuildEveryPoolFromTheIds) {
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"reset 2", "reset 3", "reset 4", "reset 5"}));
 }
 
-TEST_F(PoolTest, PrewarmFromTablesSizesTheSlotTable) {
+TEST_F(PoolTest, PrewarmFromTablesSizesTheSlotTable)
+{
     ObjectPoolRegistry::SetTableTypes(&Shot<0>::Type, nullptr, &Shot<1>::Type, nullptr, nullptr);
     ObjectPoolRegistry::PrewarmFromTables();
     EXPECT_EQ(TypedPool::SlotTable().size(), 60u); // 20 + 4 + 4 + 12 + 12 + 8
@@ -180,10 +200,12 @@ TEST_F(PoolTest, PrewarmFromTablesSizesTheSlotTable) {
     EXPECT_NE(ObjectPoolRegistry::get_Instance(), nullptr);
 }
 
-TEST(SnapshotListTest, SavesAndLoadsThroughTheSnapshotWriter) {
+TEST(SnapshotListTest, SavesAndLoadsThroughTheSnapshotWriter)
+{
     SnapshotList<int32_t> list(8);
     EXPECT_EQ(list.Capacity(), 8);
-    for (int32_t v : {5, -7, 9, -7}) list.Add(v);
+    for (int32_t v : {5, -7, 9, -7})
+        list.Add(v);
     EXPECT_TRUE(list.Remove(-7));
     EXPECT_FALSE(list.Remove(100));
     EXPECT_EQ(list.ElementAt(1), 9);

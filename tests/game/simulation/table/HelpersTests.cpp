@@ -10,19 +10,23 @@
 using namespace zz::game;
 using Q = ZazavEngine::Quaternion;
 
-namespace {
-Q Make(float x, float y, float z, float w) {
+namespace
+{
+Q Make(float x, float y, float z, float w)
+{
     Q q;
     q.x = x, q.y = y, q.z = z, q.w = w;
     return q;
 }
-void ExpectNear(const Q& a, const Q& b, float eps = 1e-5f) {
+void ExpectNear(const Q& a, const Q& b, float eps = 1e-5f)
+{
     EXPECT_NEAR(a.x, b.x, eps);
     EXPECT_NEAR(a.y, b.y, eps);
     EXPECT_NEAR(a.z, b.z, eps);
     EXPECT_NEAR(a.w, b.w, eps);
 }
-AreaParams Active(float a, float start, float end) {
+AreaParams Active(float a, float start, float end)
+{
     AreaParams p;
     p.fogEnabled = true;
     p.fogColor = {0.2f, 0.4f, 0.6f, a};
@@ -32,7 +36,8 @@ AreaParams Active(float a, float start, float end) {
 }
 } // namespace
 
-TEST(AreaParamsTest, BlendReplacesInactiveSettingsByTheDefault) {
+TEST(AreaParamsTest, BlendReplacesInactiveSettingsByTheDefault)
+{
     AreaParams first = Active(0.8f, 10, 20), off, result;
     AreaParams::Blend(first, off, result, 1.0f);
     EXPECT_TRUE(result.fogEnabled);
@@ -55,7 +60,8 @@ TEST(AreaParamsTest, BlendReplacesInactiveSettingsByTheDefault) {
     EXPECT_EQ(result.fogStart, 5);
 }
 
-TEST(AreaParamsTest, CopyFromAndDump) {
+TEST(AreaParamsTest, CopyFromAndDump)
+{
     AreaParams target = Active(0.5f, 5, 6);
     AreaParams source = Active(0.9f, 100, 200);
     source.fogEnabled = false;
@@ -70,7 +76,8 @@ TEST(AreaParamsTest, CopyFromAndDump) {
     EXPECT_EQ(text, "  Fog: 5 - 6\n");
 }
 
-TEST(QuaternionSplineTest, LogExpAndSlerpEnds) {
+TEST(QuaternionSplineTest, LogExpAndSlerpEnds)
+{
     Q id = Make(0, 0, 0, 1);
     ExpectNear(QuaternionSpline::Log(id), Make(0, 0, 0, 0));
     ExpectNear(QuaternionSpline::Exp(Make(0, 0, 0, 0)), id);
@@ -93,41 +100,55 @@ TEST(QuaternionSplineTest, LogExpAndSlerpEnds) {
     ExpectNear(QuaternionSpline::Squad(a, b, a, b, 1), b);
 }
 
-TEST(QuaternionSplineTest, EaseCurve) {
+TEST(QuaternionSplineTest, EaseCurve)
+{
     EXPECT_NEAR(QuaternionSpline::Ease(0.5f, 0.25f, 0.75f), 0.5f, 1e-6f);
     EXPECT_EQ(QuaternionSpline::Ease(0, 0.25f, 0.75f), 0.0f);
     EXPECT_EQ(QuaternionSpline::Ease(1, 0.25f, 1.0f), 1.0f); // k2 = 1 at t = 1
     EXPECT_EQ(QuaternionSpline::Ease(-1, 0.25f, 0.75f), 0.0f);
     float previous = 0;
-    for (int i = 1; i < 100; ++i) {
+    for (int i = 1; i < 100; ++i)
+    {
         float v = QuaternionSpline::Ease(i / 100.0f, 0.25f, 0.75f);
         EXPECT_GT(v, previous) << i;
         previous = v;
     }
 }
 
-TEST(PlatformUtilTest, EpochConversions) {
+TEST(PlatformUtilTest, EpochConversions)
+{
     EXPECT_EQ(PlatformUtil::FromUnixSeconds(0), (UtcDateTime{1970, 1, 1, 0, 0, 0}));
     EXPECT_EQ(PlatformUtil::FromUnixSeconds(86400), (UtcDateTime{1970, 1, 2, 0, 0, 0}));
     EXPECT_EQ(PlatformUtil::FromUnixSeconds(951782400), (UtcDateTime{2000, 2, 29, 0, 0, 0}));
     EXPECT_EQ(PlatformUtil::FromUnixSeconds(-1), (UtcDateTime{1969, 12, 31, 23, 59, 59}));
     EXPECT_THROW(PlatformUtil::FromUnixSeconds(int64_t(1) << 40), ArgumentError);
-    struct Case {
+    struct Case
+    {
         const char* text;
         int32_t offset;
         uint32_t expected;
     } cases[] = {
-        {"1970-01-01 00:01:00", 0, 60}, {"1970-01-01 00:01:00", 60, 0}, {"1970-01-01 00:01:00", 120, 0},
-        {"  1970 - 01 - 01   00 : 01  ", 0, 60}, {"01/01/1970 00:01:00", 0, 60}, {"1970/01/02", 0, 86400},
-        {"2000-02-29T12:00:00", 0, 951825600}, {"2001-02-29", 0, 0}, {"hello", 0, 0}, {"", 0, 0},
-        {"1970-01-01 25:00", 0, 0}, {"1970-01-01 00:01:00 x", 0, 0},
+        {"1970-01-01 00:01:00", 0, 60},
+        {"1970-01-01 00:01:00", 60, 0},
+        {"1970-01-01 00:01:00", 120, 0},
+        {"  1970 - 01 - 01   00 : 01  ", 0, 60},
+        {"01/01/1970 00:01:00", 0, 60},
+        {"1970/01/02", 0, 86400},
+        {"2000-02-29T12:00:00", 0, 951825600},
+        {"2001-02-29", 0, 0},
+        {"hello", 0, 0},
+        {"", 0, 0},
+        {"1970-01-01 25:00", 0, 0},
+        {"1970-01-01 00:01:00 x", 0, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(PlatformUtil::ParseToUnix(c.text, c.offset), c.expected) << c.text << " " << c.offset;
+    for (const Case& c : cases)
+        EXPECT_EQ(PlatformUtil::ParseToUnix(c.text, c.offset), c.expected) << c.text << " " << c.offset;
     EXPECT_EQ(PlatformUtil::FormatUtc(PlatformUtil::FromUnixSeconds(61)), "1970/01/01 00:01:01");
     EXPECT_GT(PlatformUtil::UnixNow(), 1700000000u);
 }
 
-TEST(FpsStatsTest, RecordsRoundedRatesAndRefusesAZeroDelta) {
+TEST(FpsStatsTest, RecordsRoundedRatesAndRefusesAZeroDelta)
+{
     FpsStats s;
     EXPECT_EQ(s.RecordDelta(1.0f / 30), 30);
     EXPECT_EQ(s.min, 30);

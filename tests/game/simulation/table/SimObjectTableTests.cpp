@@ -10,28 +10,40 @@
 
 using namespace zz::game;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> g_Warnings;
-void RecordWarning(TextView message) { g_Warnings.emplace_back(message.begin(), message.end()); }
+void RecordWarning(TextView message)
+{
+    g_Warnings.emplace_back(message.begin(), message.end());
+}
 
 // An object whose state is a counted run of bytes, written in place.
-class BlobObject : public ISimObject {
+class BlobObject : public ISimObject
+{
 public:
-    explicit BlobObject(size_t size = 4, bool skip = false) : bytes(size), skip_(skip) { id = SimObjectTable::Register(this); }
+    explicit BlobObject(size_t size = 4, bool skip = false) : bytes(size), skip_(skip)
+    {
+        id = SimObjectTable::Register(this);
+    }
     ~BlobObject() override { SimObjectTable::Unregister(this); }
     int16_t get_SimId() const override { return id; }
     bool get_SkipSnapshot() const override { return skip_; }
-    void WriteState(GameBinaryWriter& w) override {
+    void WriteState(GameBinaryWriter& w) override
+    {
         ++writes;
         w.WriteInt16(static_cast<int16_t>(bytes.size()));
-        for (uint8_t b : bytes) w.WriteRaw(b);
+        for (uint8_t b : bytes)
+            w.WriteRaw(b);
     }
-    void ReadState(GameBinaryReader& r) override {
+    void ReadState(GameBinaryReader& r) override
+    {
         ++reads;
         int16_t n = r.ReadInt16();
         bytes.resize(static_cast<size_t>(n));
-        for (uint8_t& b : bytes) r.ReadRaw(b);
+        for (uint8_t& b : bytes)
+            r.ReadRaw(b);
     }
     void OnWorldTeardown() override { ++teardowns; }
 
@@ -43,14 +55,17 @@ private:
     bool skip_;
 };
 
-class SimObjectTableTest : public testing::Test {
+class SimObjectTableTest : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         previousSink = SetWarningSink(&RecordWarning);
         g_Warnings.clear();
         SimObjectTable::Teardown();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SimObjectTable::Teardown();
         SimObjectTable::SetRootFactory(nullptr);
         SetWarningSink(previousSink);
@@ -63,21 +78,26 @@ protected:
 std::vector<std::unique_ptr<BlobObject>>* g_Made = nullptr;
 size_t g_MakeCount = 0;
 size_t g_MakeSize = 4;
-void MakeObjects(void*) {
-    for (size_t i = 0; i < g_MakeCount; ++i) g_Made->push_back(std::make_unique<BlobObject>(g_MakeSize));
+void MakeObjects(void*)
+{
+    for (size_t i = 0; i < g_MakeCount; ++i)
+        g_Made->push_back(std::make_unique<BlobObject>(g_MakeSize));
 }
 
-struct HookLog {
+struct HookLog
+{
     std::vector<std::string> calls;
 };
-template <int N> void Note(void* context) {
+template <int N> void Note(void* context)
+{
     static_cast<HookLog*>(context)->calls.push_back(std::to_string(N) + "@" +
                                                     std::to_string(static_cast<int>(SimObjectTable::GetState())));
 }
 
 } // namespace
 
-TEST_F(SimObjectTableTest, InitRunsTheHooksInOrderThroughStatesTwoToFive) {
+TEST_F(SimObjectTableTest, InitRunsTheHooksInOrderThroughStatesTwoToFive)
+{
     HookLog log;
     SimObjectTable::AddHook(SimHookStage::ResetServices, &Note<1>, &log);
     SimObjectTable::AddHook(SimHookStage::ResetServices, &Note<2>, &log);
@@ -90,11 +110,14 @@ TEST_F(SimObjectTableTest, InitRunsTheHooksInOrderThroughStatesTwoToFive) {
     EXPECT_EQ(SimObjectTable::GetState(), SimWorldState::Idle);
     std::vector<std::string> expected{"1@2", "2@2", "3@3", "4@4", "5@7"};
     EXPECT_EQ(log.calls, expected);
-    for (SimHookStage s : {SimHookStage::ResetServices, SimHookStage::StartServices, SimHookStage::StartStatics, SimHookStage::StopServices})
-        for (auto h : {&Note<1>, &Note<2>, &Note<3>, &Note<4>, &Note<5>}) SimObjectTable::RemoveHook(s, h, &log);
+    for (SimHookStage s : {SimHookStage::ResetServices, SimHookStage::StartServices, SimHookStage::StartStatics,
+                           SimHookStage::StopServices})
+        for (auto h : {&Note<1>, &Note<2>, &Note<3>, &Note<4>, &Note<5>})
+            SimObjectTable::RemoveHook(s, h, &log);
 }
 
-TEST_F(SimObjectTableTest, RegistersOnlyWhileRegisteringAndIdsRestartAfterTeardown) {
+TEST_F(SimObjectTableTest, RegistersOnlyWhileRegisteringAndIdsRestartAfterTeardown)
+{
     std::vector<std::unique_ptr<BlobObject>> made;
     g_Made = &made;
     g_MakeCount = 2;
@@ -125,7 +148,8 @@ TEST_F(SimObjectTableTest, RegistersOnlyWhileRegisteringAndIdsRestartAfterTeardo
     EXPECT_TRUE(SimObjectTable::CanRegister());
 }
 
-TEST_F(SimObjectTableTest, TheFullTableReportsOnceAndRefusesMore) {
+TEST_F(SimObjectTableTest, TheFullTableReportsOnceAndRefusesMore)
+{
     std::vector<std::unique_ptr<BlobObject>> made;
     g_Made = &made;
     g_MakeCount = 180; // with the root: 181 registrations
@@ -144,7 +168,8 @@ TEST_F(SimObjectTableTest, TheFullTableReportsOnceAndRefusesMore) {
     SimObjectTable::Teardown();
 }
 
-TEST_F(SimObjectTableTest, RingSlotsAndRefusedTicks) {
+TEST_F(SimObjectTableTest, RingSlotsAndRefusedTicks)
+{
     EXPECT_EQ(SimObjectTable::SlotOf(601), SimObjectTable::SlotOf(1));
     EXPECT_EQ(SimObjectTable::SlotOf(600), 0);
     EXPECT_FALSE(SimObjectTable::SaveSnapshot(5)); // no streams before Init
@@ -161,12 +186,15 @@ TEST_F(SimObjectTableTest, RingSlotsAndRefusedTicks) {
     SimObjectTable::Teardown();
 }
 
-TEST_F(SimObjectTableTest, SkippedObjectsAreNeitherWrittenNorReadAndOthersKeepOrder) {
+TEST_F(SimObjectTableTest, SkippedObjectsAreNeitherWrittenNorReadAndOthersKeepOrder)
+{
     std::vector<std::unique_ptr<BlobObject>> made;
-    struct Ctx {
+    struct Ctx
+    {
         std::vector<std::unique_ptr<BlobObject>>* made;
     } ctx{&made};
-    SimObjectTable::Hook make = [](void* c) {
+    SimObjectTable::Hook make = [](void* c)
+    {
         auto* m = static_cast<Ctx*>(c)->made;
         m->push_back(std::make_unique<BlobObject>(1));
         m->push_back(std::make_unique<BlobObject>(2, true));
@@ -198,7 +226,8 @@ TEST_F(SimObjectTableTest, SkippedObjectsAreNeitherWrittenNorReadAndOthersKeepOr
     SimObjectTable::Teardown();
 }
 
-TEST_F(SimObjectTableTest, RandomStatesRoundTripAndOversizeGrowsTheStream) {
+TEST_F(SimObjectTableTest, RandomStatesRoundTripAndOversizeGrowsTheStream)
+{
     std::vector<std::unique_ptr<BlobObject>> made;
     g_Made = &made;
     g_MakeCount = 179;
@@ -210,19 +239,23 @@ TEST_F(SimObjectTableTest, RandomStatesRoundTripAndOversizeGrowsTheStream) {
     // 2 count bytes + 179 x 2 length bytes + states: 10,240 in all.
     size_t budget = 10240 - 2 - 179 * 2;
     std::vector<std::vector<uint8_t>> expected;
-    for (size_t i = 0; i < made.size(); ++i) {
+    for (size_t i = 0; i < made.size(); ++i)
+    {
         size_t n = i + 1 == made.size() ? budget : std::min<size_t>(budget, rng() % 100);
         budget -= n;
         made[i]->bytes.resize(n);
-        for (auto& x : made[i]->bytes) x = static_cast<uint8_t>(rng());
+        for (auto& x : made[i]->bytes)
+            x = static_cast<uint8_t>(rng());
         expected.push_back(made[i]->bytes);
     }
     ASSERT_TRUE(SimObjectTable::SaveSnapshot(42));
     EXPECT_EQ(SimObjectTable::SnapshotStream(42)->Position(), 10240u);
     EXPECT_TRUE(g_Warnings.empty());
-    for (auto& m : made) m->bytes.clear();
+    for (auto& m : made)
+        m->bytes.clear();
     ASSERT_TRUE(SimObjectTable::LoadSnapshot(42));
-    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i]->bytes, expected[i]) << i;
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i]->bytes, expected[i]) << i;
 
     // One byte more: the stream doubles once, with a warning naming the size.
     made[0]->bytes.push_back(1);
@@ -236,7 +269,8 @@ TEST_F(SimObjectTableTest, RandomStatesRoundTripAndOversizeGrowsTheStream) {
     SimObjectTable::Teardown();
 }
 
-TEST_F(SimObjectTableTest, InternListsAndSharedData) {
+TEST_F(SimObjectTableTest, InternListsAndSharedData)
+{
     Text a = u"alpha", b = u"beta", a2 = u"alpha";
     EXPECT_EQ(SimObjectTable::InternName(nullptr), -1);
     EXPECT_EQ(SimObjectTable::NameCount(), 0);
