@@ -34,7 +34,7 @@ public:
     static IControllerInput* Set(IControllerInput* input);
 };
 
-// The game's input reset (Part of the input service): a hook its owner sets.
+// The game input service's reset: a hook its owner sets.
 class GameInput
 {
 public:
