@@ -79,7 +79,7 @@ public:
     void OnDestroy() { Say("SampleHero.OnDestroy after %d updates", updates); }
 
     // The scene's script, frame by frame: the cube turns kDegreesPerFrame
-    // about the vertical, the first touch turns its own material red, and a
+    // about the vertical for kTurnFrames frames, the first touch turns its own material red, and a
     // copy of it stands above it after frame kCopyFrame until the end of
     // frame kRemoveFrame.
     void FindScene() { cube = ZazavEngine::GameObject::Find(script::StringNew("Ground")); }
@@ -99,7 +99,8 @@ public:
         // engine's second frame.
         const int32_t frame = ZazavEngine::Time::get_frameCount() - 1;
         cube->get_transform()->set_rotation(
-            ZazavEngine::Quaternion::AngleAxis(kDegreesPerFrame * float(frame), ZazavEngine::Vector3{0, 1, 0}));
+            ZazavEngine::Quaternion::AngleAxis(kDegreesPerFrame * float(frame < kTurnFrames ? frame : kTurnFrames),
+                                               ZazavEngine::Vector3{0, 1, 0}));
         if (!turnedRed && ZazavEngine::Input::get_touchCount() > 0 &&
             ZazavEngine::Input::GetTouch(0).phase == ZazavEngine::TouchPhase::Began)
         {
@@ -128,6 +129,9 @@ public:
         }
     }
     static constexpr float kDegreesPerFrame = 2.0f;
+    // One whole turn, then the cube stands: the crate the physics sample
+    // drops on it comes to rest.
+    static constexpr int32_t kTurnFrames = 180;
     static constexpr int32_t kCopyFrame = 60;
     static constexpr int32_t kRemoveFrame = 120;
     static constexpr ZazavEngine::Vector3 kCopyPosition{0.0f, 1.8f, 0.0f};

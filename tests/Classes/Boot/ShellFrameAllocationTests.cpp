@@ -26,7 +26,9 @@
 
 namespace
 {
-const int kWarmUpFrames = 60;
+// Past the sample script's turn of the cube (180 frames, 360 vsyncs) and
+// the crate's landing: the scene is steady from there on.
+const int kWarmUpFrames = 420;
 const int kCountedFrames = 300;
 const int kKeptStacks = 8;
 const int kStackDepth = 24;
