@@ -322,6 +322,8 @@ JsonValue JsonText::Deserialize(TextView text) {
     return parser.ParseValue();
 }
 
+JsonValue JsonParser::Parse(TextView text) { return JsonText::Deserialize(text); }
+
 Text JsonText::Serialize(const JsonValue& value) {
     JsonSerializer serializer;
     serializer.WriteValue(value);

@@ -48,6 +48,8 @@ public:
     static constexpr int32_t kMaxDepth = 512;
 
     explicit JsonParser(TextView text) : cursor_(text), cursorRef_(&cursor_) {}
+    // JsonText::Deserialize under its other name.
+    static JsonValue Parse(TextView text);
     JsonParser(const JsonParser&) = delete;
     JsonParser& operator=(const JsonParser&) = delete;
 
@@ -114,7 +116,9 @@ public:
     static Text Serialize(const JsonValue& value);
 };
 
-// The other names of the codec's entries.
-using JsonReader = JsonText;
+// The codec's entries under the names the network layer knows them by.
+struct JsonWriter {
+    static Text Write(const JsonValue& value) { return JsonText::Serialize(value); }
+};
 
 } // namespace zz::game

@@ -70,6 +70,8 @@ TEST(JsonTextReader, ValuesAndLeniency) {
     EXPECT_EQ(Parse(u"-12").AsInt64(), -12);
     EXPECT_EQ(Parse(u"9223372036854775807").AsInt64(), INT64_MAX);
     EXPECT_EQ(Parse(u"1e3").AsInt64(), 1000);
+    EXPECT_EQ(JsonParser::Parse(u"[7]"), Parse(u"[7]"));
+    EXPECT_EQ(JsonWriter::Write(Parse(u"[7]")), Text(u"[7]"));
 }
 
 TEST(JsonTextReader, FailuresAndLimits) {
