@@ -62,13 +62,18 @@ bool JsonParser::IsDelimiter(char16_t c) {
 }
 
 void JsonParser::SkipSpace() {
-    while (!AtEnd() && IsSpace(PeekCharacter())) TakeCharacter();
+    TextView rest = Cursor().Remaining();
+    size_t n = 0;
+    while (n < rest.size() && IsSpace(rest[n])) ++n;
+    Cursor().Skip(n);
 }
 
 Text JsonParser::TakeWord() {
-    Text word;
-    while (!AtEnd() && !IsDelimiter(PeekCharacter())) word.push_back(TakeCharacter());
-    return word;
+    TextView rest = Cursor().Remaining();
+    size_t n = 0;
+    while (n < rest.size() && !IsDelimiter(rest[n])) ++n;
+    Cursor().Skip(n);
+    return Text(rest.substr(0, n));
 }
 
 JsonToken JsonParser::TakeToken() {
@@ -171,6 +176,13 @@ std::shared_ptr<const Text> JsonParser::ParseString() {
     TakeCharacter();
     Text text;
     while (!AtEnd()) {
+        // Plain characters in one step.
+        TextView rest = Cursor().Remaining();
+        size_t plain = 0;
+        while (plain < rest.size() && rest[plain] != u'"' && rest[plain] != u'\\') ++plain;
+        text.append(rest.substr(0, plain));
+        Cursor().Skip(plain);
+        if (AtEnd()) break;
         char16_t c = TakeCharacter();
         if (c == u'"') break;
         if (c != u'\\') {

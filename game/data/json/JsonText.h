@@ -35,6 +35,9 @@ public:
     int32_t Peek() const { return position_ < length_ ? text_[static_cast<size_t>(position_)] : -1; }
     int32_t Read() { return position_ < length_ ? text_[static_cast<size_t>(position_++)] : -1; }
     int32_t Position() const { return position_; }
+    // The text from the position on, and a step over part of it.
+    TextView Remaining() const { return text_.substr(static_cast<size_t>(position_)); }
+    void Skip(size_t count) { position_ += static_cast<int32_t>(count); }
     void Dispose() {}
 
 private:
