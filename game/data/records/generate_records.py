@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates the table record classes from Records.schema.
+"""Generates the table record classes from RecordSchema.txt.
 
 generate_records.py SCHEMA OUTDIR writes, in OUTDIR/game/data/records/:
   TableRecords.h / TableRecords.cpp          the records, list wrappers and sets
@@ -53,6 +53,8 @@ def parse(path):
             if words[0] in ('record', 'set') and not raw[0].isspace():
                 kind = 'set' if words[0] == 'set' else (words[2] if len(words) > 2 else 'row')
                 current = Record(words[1], kind)
+                if words[0] == 'set' and len(words) > 2:
+                    current.table = words[2]
                 if current.name in records:
                     sys.exit(f'{where}: {current.name} declared twice')
                 records[current.name] = current
@@ -114,7 +116,7 @@ def fixed_size(records, r):
 
 
 def header(records, order, lists):
-    out = ['// Generated from Records.schema by generate_records.py: do not edit.',
+    out = ['// Generated from RecordSchema.txt by generate_records.py: do not edit.',
            '#pragma once',
            '#include <cstdint>',
            '#include <utility>',
@@ -155,6 +157,8 @@ def header(records, order, lists):
         if r.kind == 'set':
             lt = cpp_type(records, r.fields[0])
             out.append(f'    static constexpr int32_t kListCount = {len(r.fields)};')
+            out.append('    // The table class that reads this set (empty: none).')
+            out.append(f'    static constexpr const char* kTableName = "{r.table or ""}";')
             out.append('    // The list at `index` (0-based); the index error outside the lists.')
             out.append(f'    {lt}& GetList(int32_t index);')
             out.append(f'    const {lt}& GetList(int32_t index) const;')
@@ -192,12 +196,17 @@ def header(records, order, lists):
         out.append(f'    std::vector<{row}> Rows_;')
         out.append('};')
         out.append('')
+    for r in order:
+        out.append(f'static_assert(TableRecord<{r.name}>);')
+    for name, _, _ in lists:
+        out.append(f'static_assert(TableRecord<{name}>);')
+    out.append('')
     out.append('} // namespace zz::game')
     return '\n'.join(out) + '\n'
 
 
 def source(records, order, lists):
-    out = ['// Generated from Records.schema by generate_records.py: do not edit.',
+    out = ['// Generated from RecordSchema.txt by generate_records.py: do not edit.',
            '#include "game/data/records/TableRecords.h"',
            '',
            '#include "game/network/encoding/GameBinary.h"',
@@ -369,7 +378,7 @@ def source(records, order, lists):
 
 
 def testkit_header(records, order, lists):
-    out = ['// Generated from Records.schema by generate_records.py: do not edit.',
+    out = ['// Generated from RecordSchema.txt by generate_records.py: do not edit.',
            '// Value dumps, random filling and the registry of the top-level kinds (list',
            '// wrappers and sets) for the record suites and benchmarks.',
            '#pragma once',
@@ -433,7 +442,7 @@ def testkit_header(records, order, lists):
 
 
 def testkit_source(records, order, lists):
-    out = ['// Generated from Records.schema by generate_records.py: do not edit.',
+    out = ['// Generated from RecordSchema.txt by generate_records.py: do not edit.',
            '#include "game/data/records/TableRecordsTestKit.h"',
            '',
            '#include <cmath>',
