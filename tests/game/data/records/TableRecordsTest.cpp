@@ -87,19 +87,20 @@ TEST(TableRecordsPeer, EveryKindRoundTripsAgainstThePythonPeer) {
     ASSERT_EQ(kinds.size(), 49u);
     std::vector<std::string> requests;
     std::vector<recordkit::Result> ours;
-    const size_t rowCounts[] = {0, 1, 7};
+    // Per kind: no rows, one, seven random rows, and two default rows (seed 0).
+    const size_t rowCounts[] = {0, 1, 7, 2};
     for (size_t k = 0; k < kinds.size(); ++k) {
-        for (size_t r = 0; r < 3; ++r) {
+        for (size_t r = 0; r < 4; ++r) {
             requests.push_back("gen " + std::string(kinds[k].name) + " " + std::to_string(100 * k + r) + " " +
                                std::to_string(rowCounts[r]));
-            ours.push_back(kinds[k].random(7000 + 10 * k + r, rowCounts[r]));
+            ours.push_back(kinds[k].random(r == 3 ? 0 : 7000 + 10 * k + r, rowCounts[r]));
             requests.push_back("decode " + std::string(kinds[k].name) + " " + Hex(ours.back().bytes));
         }
     }
     std::vector<std::string> answers = AskPeer(requests);
     ASSERT_EQ(answers.size(), requests.size());
     for (size_t i = 0; i < requests.size(); i += 2) {
-        const recordkit::Kind& kind = kinds[i / 6];
+        const recordkit::Kind& kind = kinds[i / 8];
         SCOPED_TRACE(requests[i]);
         // Theirs into ours.
         size_t space = answers[i].find(' ');
