@@ -13,9 +13,16 @@ TextView Trim(TextView t) {
     return t;
 }
 
-void ReplaceAll(Text& text, TextView from, TextView to) {
-    for (size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+Text ReplaceAll(TextView text, TextView from, TextView to) {
+    Text out;
+    out.reserve(text.size());
+    for (size_t at = 0;;) {
+        size_t next = text.find(from, at);
+        out.append(text.substr(at, next == TextView::npos ? TextView::npos : next - at));
+        if (next == TextView::npos) return out;
+        out.append(to);
+        at = next + from.size();
+    }
 }
 } // namespace
 
@@ -86,8 +93,7 @@ std::map<Text, Text> ByteLineReader::ReadDictionary() {
         size_t eq = line->find(u'=');
         if (eq == Text::npos || eq == 0 || eq + 1 == line->size()) continue;
         Text key(Trim(TextView(*line).substr(0, eq)));
-        Text value(Trim(TextView(*line).substr(eq + 1)));
-        ReplaceAll(value, DataText::EscapeText, DataText::LineEnd);
+        Text value = ReplaceAll(Trim(TextView(*line).substr(eq + 1)), DataText::EscapeText, DataText::LineEnd);
         dictionary[key] = value;
     }
     return dictionary;

@@ -235,8 +235,9 @@ TEST(TableRecords, ByteStringsStayWithinTheReadersLimit) {
     EXPECT_EQ(back.get_Key().size(), 4096u);
 
     // 4097 characters in the data: the argument error of the reader.
-    Bytes tooLong = {0x01, 0x10};
-    tooLong.resize(2 + 4097 + 4, 'k');
+    Bytes tooLong(2 + 4097 + 4, 'k');
+    tooLong[0] = 0x01;
+    tooLong[1] = 0x10;
     ConstantRecord refused;
     EXPECT_THROW(ReadBytes(refused, tooLong), ArgumentError);
 
@@ -245,7 +246,8 @@ TEST(TableRecords, ByteStringsStayWithinTheReadersLimit) {
     ConstantRecord field;
     field.set_Key(Text(4097, u'k'));
     UnitRecord element;
-    element.get_AbilityKeys().push_back(Text(4097, u'k'));
+    const Text longKey(4097, u'k');
+    element.get_AbilityKeys().push_back(longKey);
     FlaggedNameSetRecord nested;
     FlaggedNameRecord big;
     big.set_Name(Text(4097, u'k'));
