@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine-api/Application.h"
 #include "engine-api/PlayerPrefs.h"
