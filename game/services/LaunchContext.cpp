@@ -90,9 +90,7 @@ std::string LaunchContext::GetKindName() const
 
 std::string LaunchContext::ReadRawText()
 {
-    if (_GetLaunchContext == nullptr)
-        return std::string();
-    char* bytes = _GetLaunchContext();
+    char* bytes = LaunchContext_ReadText();
     std::string text = bytes != nullptr ? std::string(bytes) : std::string();
     std::free(bytes);
     return text;
@@ -154,5 +152,35 @@ bool LaunchContext::Init()
     AppServices::SetLaunchContext(this);
     isLoaded = true;
     return true;
+}
+} // namespace zz::game
+
+#include <fstream>
+
+#include "game/services/CompactJson.h"
+
+namespace zz::game
+{
+std::string LaunchContextDocument::ToJson() const
+{
+    auto root = JsonObject::Make();
+    root->Add(Text(LaunchContext::kKindKey), JsonValue(FromUtf8(kind)));
+    root->Add(Text(LaunchContext::kServerRootKey), JsonValue(FromUtf8(serverRoot)));
+    root->Add(Text(LaunchContext::kServerPathKey), JsonValue(FromUtf8(serverPath)));
+    root->Add(Text(LaunchContext::kContentUrlKey), JsonValue(FromUtf8(contentUrl)));
+    return ToUtf8(CompactJson::Serialize(JsonValue(root)));
+}
+
+bool LaunchContextDocument::WriteInto(const std::string& bundleFolder) const
+{
+    std::string path = bundleFolder + "/" + LaunchContext::kFileName;
+    std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << ToJson();
+        if (!out.flush())
+            return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 } // namespace zz::game

@@ -96,3 +96,22 @@ public:
     std::optional<std::string> appStoreId;
 };
 } // namespace zz::game
+
+namespace zz::game
+{
+// What a build ships as "LaunchContext.json". The run's document: kind,
+// the loopback game server and the content template; the analytics key and
+// the App Store id are left out (their defaults stand).
+struct LaunchContextDocument
+{
+    std::string kind = "Develop";
+    std::string serverRoot = "http://127.0.0.1:8080/";
+    std::string serverPath = "game";
+    std::string contentUrl = "http://127.0.0.1:8080/content/{kind}/{config}/";
+
+    // The document's JSON text (the game's compact writer).
+    std::string ToJson() const;
+    // Writes <bundle folder>/LaunchContext.json; false when it cannot be written.
+    bool WriteInto(const std::string& bundleFolder) const;
+};
+} // namespace zz::game

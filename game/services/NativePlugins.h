@@ -12,3 +12,7 @@ __attribute__((weak)) char* _GetClipboardText(void);
 __attribute__((weak)) void _SetClipboardText(const char* text);
 __attribute__((weak)) void _ClearAllLocalNotifications(void);
 }
+
+// The launch document's reader as the launch context calls it: the text
+// buffer the caller frees, or null without the plug-in.
+inline char* LaunchContext_ReadText() { return _GetLaunchContext != nullptr ? _GetLaunchContext() : nullptr; }

@@ -9,6 +9,7 @@
 #include "Libraries/Plugins/iOS/TQUtils.h"
 #include "platform/ios/DeviceProfile.h"
 #include "platform/ios/GameKit.h"
+#include "platform/ios/HostApplication.h"
 
 namespace
 {
@@ -110,8 +111,7 @@ extern "C" void _GKVerificationSignature(const char* objectName, const char* met
             std::string json, failure;
             if (!TQUtils::TryJsonFromDictionary(answer, json, failure))
             {
-                TQUtils::logInfo("%s ***** dataWithJson error: %s", "_GKVerificationSignature_block_invoke",
-                                 failure.c_str());
+                NSLog("%s ***** dataWithJson error: %@", "_GKVerificationSignature_block_invoke", failure.c_str());
                 TQUtils::sendMessage_to_withMethod("", object, method);
                 return;
             }

@@ -7,6 +7,7 @@
 #include "Libraries/Plugins/iOS/PluginEntryPoints.h"
 #include "Libraries/Plugins/iOS/TQUtils.h"
 #include "platform/ios/DeviceProfile.h"
+#include "platform/ios/HostApplication.h"
 
 namespace
 {
@@ -56,7 +57,7 @@ extern "C" char* _GetLaunchContext(void)
     std::ifstream in(path, std::ios::binary);
     if (path.empty() || !in)
     {
-        TQUtils::logInfo("[LaunchContext] LaunchContext.json is missing from the main bundle");
+        NSLog("[LaunchContext] LaunchContext.json is missing from the main bundle");
         return TQUtils::makeStringCopy(std::string());
     }
     std::stringstream content;
@@ -64,8 +65,8 @@ extern "C" char* _GetLaunchContext(void)
     std::string text = content.str();
     if (in.bad() || !IsUtf8(text))
     {
-        TQUtils::logInfo("[LaunchContext] Could not read contents of LaunchContext.json %s",
-                         "The file couldn't be opened because the text encoding of its contents can't be determined.");
+        NSLog("[LaunchContext] Could not read contents of LaunchContext.json %@",
+              "The file couldn't be opened because the text encoding of its contents can't be determined.");
         return TQUtils::makeStringCopy(std::string());
     }
     return TQUtils::makeStringCopy(text);

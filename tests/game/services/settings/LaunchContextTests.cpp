@@ -186,6 +186,19 @@ TEST_F(LaunchContextTest, ABadDocumentLogsOneErrorAndStartUpGoesOn)
     }
 }
 
+TEST_F(LaunchContextTest, TheRunsDocumentReadsBack)
+{
+    LaunchContext::s_ConfigText = "2.0.1";
+    ASSERT_TRUE(LaunchContextDocument().WriteInto(GetBundlePath()));
+    LaunchContext c;
+    ASSERT_TRUE(c.Init());
+    EXPECT_EQ(CountLog(0), 0);
+    EXPECT_EQ(c.get_kind(), LaunchKind::Develop);
+    EXPECT_EQ(c.get_serverUrl(), std::string("http://127.0.0.1:8080/game") + LaunchContext::kServerSuffix);
+    EXPECT_EQ(c.get_contentUrl(), "http://127.0.0.1:8080/content/develop/2.0.1/");
+    EXPECT_EQ(c.get_analyticsApiKey(), LaunchContext::kDefaultAnalyticsApiKey);
+}
+
 TEST_F(LaunchContextTest, WriteToNodeAlwaysFails)
 {
     LaunchContext c;
