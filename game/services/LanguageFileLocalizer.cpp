@@ -152,7 +152,7 @@ void LanguageFileLocalizer::set_CurrentLanguage(const std::string& name)
             return;
         }
     }
-    dictionary.clear();
+    Clear();
     host.DeleteStoredLanguage(kPrefKey);
 }
 
@@ -168,17 +168,30 @@ void LanguageFileLocalizer::Set(const std::string& name, std::unordered_map<std:
     LanguageHost& host = LanguageHost::Current();
     host.StoreLanguage(kPrefKey, name);
     dictionary = std::move(entries);
+    Resolve();
     host.Broadcast(kBroadcastMessage, this);
+}
+
+void LanguageFileLocalizer::Clear()
+{
+    dictionary.clear();
+    m_Resolved.clear();
+}
+
+void LanguageFileLocalizer::Resolve()
+{
+    const std::string suffix = kKeySuffix;
+    m_Resolved = dictionary;
+    // B + suffix answers for B (and "X Mobile Mobile" for "X Mobile").
+    for (const auto& [key, value] : dictionary)
+        if (key.size() > suffix.size() && key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
+            m_Resolved[key.substr(0, key.size() - suffix.size())] = value;
 }
 
 std::string LanguageFileLocalizer::Get(const std::string& key) const
 {
-    m_Scratch.assign(key).append(kKeySuffix);
-    auto it = dictionary.find(m_Scratch);
-    if (it != dictionary.end())
-        return it->second;
-    it = dictionary.find(key);
-    return it != dictionary.end() ? it->second : key;
+    auto it = m_Resolved.find(key);
+    return it != m_Resolved.end() ? it->second : key;
 }
 
 void LanguageSelectionPopup::Start(LanguagePopupList* list)

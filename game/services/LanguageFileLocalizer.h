@@ -82,6 +82,8 @@ public:
 
     std::string startingLanguage = kDefaultLanguage;
     std::vector<LanguageFileRef> languages; // null entries allowed
+    // The loaded entries; change them through Set (lookups read a resolved
+    // copy made there).
     std::unordered_map<std::string, std::string> dictionary;
     std::string currentLanguage;
     int loads = 0;
@@ -89,7 +91,10 @@ public:
     static inline LanguageFileLocalizer* s_Instance = nullptr;
 
 private:
-    mutable std::string m_Scratch; // the suffixed key, kept to spare a new buffer per lookup
+    void Resolve();
+    void Clear();
+    // Every key's answer with the suffixed entry already preferred: one lookup per Get.
+    std::unordered_map<std::string, std::string> m_Resolved;
 };
 
 // The toolkit's popup list as the language popup uses it.

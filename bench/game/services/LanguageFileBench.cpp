@@ -25,8 +25,14 @@ struct Fixture
                 entries[key + zz::game::LanguageFileLocalizer::kKeySuffix] = "Tap text " + std::to_string(i);
             keys.push_back(key);
         }
-        localizer.dictionary = entries;
+        zz::game::LanguageHost::Install(&host);
+        localizer.Set("English", entries);
     }
+    // No preferences and no UI roots in the benchmark.
+    struct QuietHost : zz::game::LanguageHost
+    {
+        void StoreLanguage(const char*, const std::string&) override {}
+    } host;
     std::unordered_map<std::string, std::string> entries;
     std::vector<std::string> keys;
     zz::game::LanguageFileLocalizer localizer;

@@ -124,6 +124,13 @@ TEST_F(LanguageFileTest, TheCurrentLanguageIsNotReloadedAndLookupsFollowTheSuffi
     EXPECT_EQ(l->Get("Start"), "Tap to start");
     EXPECT_EQ(l->Get("Quit"), "Quit");
     EXPECT_EQ(l->Get("Missing key"), "Missing key");
+    // Only the suffixed entry, and a suffixed key looked up itself.
+    l->Set("Custom", {{"Back Mobile", "Swipe back"}, {"Back Mobile Mobile", "Deep"}, {"Solo", "x"}});
+    EXPECT_EQ(l->Get("Back"), "Swipe back");
+    EXPECT_EQ(l->Get("Back Mobile"), "Deep");
+    EXPECT_EQ(l->Get("Solo"), "x");
+    EXPECT_EQ(l->Get("Start"), "Start");
+    l->Set("English", {{"Start", "Start"}, {"Start Mobile", "Tap to start"}});
     EXPECT_EQ(LanguageFileLocalizer::Localize("Start"), "Tap to start");
 
     // A second copy in a later scene goes; the first stays the instance.
