@@ -71,14 +71,23 @@ public:
     static inline DataTableManager* s_Instance = nullptr;
 };
 
-class LaunchContextReader;
+class LaunchContext;
+// The older name of the launch context.
+using LaunchContextReader = LaunchContext;
 
 struct AppServices
 {
-    // The reader that read "LaunchContext.json", or null before one has; no work of its own.
-    static LaunchContextReader* GetLaunchContext() { return s_LaunchContext; }
-    static void SetLaunchContext(LaunchContextReader* reader) { s_LaunchContext = reader; }
-    static inline LaunchContextReader* s_LaunchContext = nullptr;
+    // The launch context whose Init ran last, or null before one has; no work of its own.
+    static LaunchContext* GetLaunchContext() { return s_LaunchContext; }
+    static void SetLaunchContext(LaunchContext* context) { s_LaunchContext = context; }
+    static inline LaunchContext* s_LaunchContext = nullptr;
+
+    // The game settings' account values (defined with the settings in
+    // game/services); the account id is empty when none is stored.
+    static std::string GetAccountId();
+    static void SetAccountId(const char* id);
+    static std::string GetPassword();
+    static void SetPassword(const char* password);
 };
 
 struct NamedRecord

@@ -22,6 +22,7 @@ struct DeviceProfile
     std::string systemName = "iOS";
     std::string systemVersion = "10.3";
     std::string vendorIdentifier = "6F1D6A7E-3C52-4E8B-9D0A-1B2C3D4E5F60";
+    std::string bundleIdentifier = "com.zazav.game"; // the main bundle's CFBundleIdentifier
     std::vector<std::string> languages = {"en"}; // "AppleLanguages"
     // Screen in points, and its scale.
     int screenWidth = 375;

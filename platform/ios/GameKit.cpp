@@ -117,6 +117,18 @@ void GKLocalPlayer::Answer(const std::shared_ptr<UIViewController>& viewControll
     }
 }
 
+void GKLocalPlayer::generateIdentityVerificationSignatureWithCompletionHandler(VerificationHandler handler)
+{
+    GameKitServer& s = Server();
+    ++s.verificationRequests;
+    auto error = s.verificationError;
+    auto url = error ? nullptr : std::make_shared<NSURL>(s.verificationPublicKeyUrl);
+    auto signature = error ? nullptr : std::make_shared<NSData>(s.verificationSignature);
+    auto salt = error ? nullptr : std::make_shared<NSData>(s.verificationSalt);
+    uint64_t timestamp = error ? 0 : s.verificationTimestamp;
+    s.Complete([handler, url, signature, salt, timestamp, error] { handler(url, signature, salt, timestamp, error); });
+}
+
 bool GKLocalPlayer::respondsToLoadFriendPlayers() const
 {
     return Server().newerForms;
@@ -402,6 +414,11 @@ void GameKitServer::Reset()
     reportedAchievements.clear();
     reportedScores.clear();
     resets = achievementLoads = scoreLoads = 0;
+    verificationSignature.clear();
+    verificationSalt.clear();
+    verificationTimestamp = 0;
+    verificationError = nullptr;
+    verificationRequests = 0;
 }
 
 GameKitLeaderboardData* GameKitServer::FindLeaderboard(const std::string& id)

@@ -120,6 +120,13 @@ public:
     // completion (older form, once) as the server's completion mode says.
     void Answer(const std::shared_ptr<UIViewController>& viewController, const std::shared_ptr<NSError>& error);
 
+    // Identity verification: the server's scripted signature parts, or its
+    // error, through the server's completion mode.
+    typedef std::function<void(const std::shared_ptr<NSURL>&, const std::shared_ptr<NSData>&,
+                               const std::shared_ptr<NSData>&, uint64_t, const std::shared_ptr<NSError>&)>
+        VerificationHandler;
+    void generateIdentityVerificationSignatureWithCompletionHandler(VerificationHandler handler);
+
     std::function<void(const std::shared_ptr<UIViewController>&, const std::shared_ptr<NSError>&)>
         authenticateHandler;
     GKErrorHandler olderHandler;
@@ -319,6 +326,12 @@ public:
     };
     std::vector<ReportedScore> reportedScores;
     int resets = 0;
+    // Identity verification answers and the requests made.
+    std::string verificationPublicKeyUrl = "https://static.gc.apple.com/public-key/gc-prod-4.cer";
+    std::vector<uint8_t> verificationSignature, verificationSalt;
+    uint64_t verificationTimestamp = 0;
+    std::shared_ptr<NSError> verificationError;
+    int verificationRequests = 0;
     int achievementLoads = 0;
     int scoreLoads = 0;
 

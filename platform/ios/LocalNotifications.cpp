@@ -208,6 +208,8 @@ void HostNotificationServices::Reset()
     remoteRegistrations = 0;
     olderRegistrations.clear();
     cancelAllCount = 0;
+    applicationIconBadgeNumber = 0;
+    scheduledListAssignments = 0;
     m_Scheduled.clear();
 }
 
@@ -249,4 +251,14 @@ void HostDeliverRegistrationError(const std::shared_ptr<NSError>& error)
     UIApplication& app = UIApplication::sharedApplication();
     if (auto* delegate = dynamic_cast<UIApplicationRemoteNotificationDelegate*>(app.delegate().get()))
         delegate->didFailToRegisterForRemoteNotificationsWithError(app, error);
+}
+
+void HostNotificationServices::setScheduledLocalNotifications(
+    const std::vector<std::shared_ptr<UILocalNotification>>& list)
+{
+    ++scheduledListAssignments;
+    m_Scheduled.clear();
+    for (const auto& n : list)
+        if (n)
+            m_Scheduled.push_back(n->copy());
 }

@@ -131,6 +131,7 @@ public:
     std::shared_ptr<NSTimeZone> timeZone;
     uint64_t repeatInterval = 0;
     std::shared_ptr<NSCalendar> repeatCalendar;
+    std::shared_ptr<NSString> alertTitle; // from system 8.2
     std::shared_ptr<NSString> alertBody;
     std::shared_ptr<NSString> alertAction;
     bool hasAction = true;
@@ -208,6 +209,11 @@ public:
     int remoteRegistrations = 0;            // registerForRemoteNotifications
     std::vector<uint32_t> olderRegistrations; // registerForRemoteNotificationTypes:
     int cancelAllCount = 0;
+    // The application icon's badge number.
+    int64_t applicationIconBadgeNumber = 0;
+    // Replaces the scheduled list (the application's setter of the same name).
+    void setScheduledLocalNotifications(const std::vector<std::shared_ptr<UILocalNotification>>& list);
+    int scheduledListAssignments = 0;
 
     void Reset();
 
