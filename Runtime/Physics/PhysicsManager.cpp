@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
@@ -221,6 +222,15 @@ void CleanupPhysics()
 }
 
 // ---- the manager's settings ----
+PhysicsQueryScratch::PhysicsQueryScratch()
+{
+    sweepHits.resize_initialized(128);
+    rayHits.resize_initialized(128);
+    overlapHits.resize_initialized(128);
+    pointers.reserve(128);
+    results.reserve(128);
+}
+
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     std::fill(m_LayerCollisionMatrix, m_LayerCollisionMatrix + kLayerCount, 0xFFFFFFFFu);
@@ -736,5 +746,6 @@ void RegisterPhysicsModuleClasses()
     SphereCollider::RegisterClass();
     CapsuleCollider::RegisterClass();
     Rigidbody::RegisterClass();
+    ConstantForce::RegisterClass();
     PhysicsManager::RegisterClass();
 }

@@ -15,7 +15,9 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Physics/RaycastInterface.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "platform/physics/PxPhysicsKit.h"
 
@@ -115,6 +117,19 @@ struct DeferredColliderReport
     bool warning = true;
 };
 
+// Scratch of the scene queries, reused by every call: kit sweep, ray and
+// overlap hits (128 each), pointers and the all-hits result records (room
+// for 128).
+struct PhysicsQueryScratch
+{
+    PhysicsQueryScratch();
+    dynamic_array<physx::PxSweepHit> sweepHits{kMemPhysics};
+    dynamic_array<physx::PxRaycastHit> rayHits{kMemPhysics};
+    dynamic_array<physx::PxOverlapHit> overlapHits{kMemPhysics};
+    dynamic_array<void*> pointers{kMemPhysics};
+    dynamic_array<RaycastHit> results{kMemPhysics};
+};
+
 class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEventCallback
 {
     DECLARE_OBJECT_CLASS(PhysicsManager)
@@ -187,6 +202,10 @@ public:
     // Which depth list holds the node, or -1.
     int FindDepthOf(const PhysicsDepthNode& node) const;
 
+    PhysicsQueryScratch& GetQueryScratch() { return m_QueryScratch; }
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
+    void SetQueriesHitBackfaces(bool hit) { m_QueriesHitBackfaces = hit; }
+
     bool collidersReceiveTransformChanges = true;
     bool interpolationEnabled = false;
 
@@ -209,6 +228,7 @@ private:
     bool m_QueriesHitBackfaces = false;
     // (text, mode, instance id) of deferred reports already logged.
     std::set<std::tuple<std::string, bool, int32_t>> m_LoggedReports;
+    PhysicsQueryScratch m_QueryScratch;
 };
 
 // The kit objects; null before start-up, after shutdown and after a failed

@@ -13,6 +13,7 @@
 #include <new>
 #include <set>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace physx
@@ -337,6 +338,14 @@ public:
     PxTaskManager* getTaskManager() override { return &mTaskManager; }
     void simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool) override;
     bool fetchResults(bool block, PxU32* errorState) override;
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxHitCallback<PxRaycastHit>& hitCall,
+                 PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+                 const void* cache) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+               PxHitCallback<PxSweepHit>& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+               PxQueryFilterCallback* filterCall, const void* cache, float inflation) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
     uint64_t getFilterDataWriteCount() const override { return mFilterWrites; }
     uint64_t getStepCount() const override { return mSteps; }
 
@@ -950,6 +959,150 @@ SceneImpl::SceneImpl(PxPhysics& physics, const PxSceneDesc& desc)
     gCompoundCompoundChildShapePairCallback = &ShapePairFilter;
     gCalculateCombinedFrictionCallback = &CombinedFriction;
     gCalculateCombinedRestitutionCallback = &CombinedRestitution;
+}
+
+// ---- scene queries ----
+namespace
+{
+template <class Hit> float HitDistance(const Hit& hit)
+{
+    if constexpr (std::is_base_of_v<PxLocationHit, Hit>)
+        return hit.distance;
+    else
+        return 0.0f;
+}
+
+// Walks the scene-query shapes in actor order through the filter callback;
+// `test` answers one shape within the current limit. Blocking hits shrink
+// the limit; touching hits fill the touch buffer.
+template <class Hit, class Test>
+bool RunQuery(const std::vector<ActorCore*>& actors, PxHitCallback<Hit>& cb, PxHitFlags hitFlags,
+              const PxQueryFilterData& fd, PxQueryFilterCallback* filter, float maxDist, Test&& test)
+{
+    cb.hasBlock = false;
+    cb.nbTouches = 0;
+    float limit = maxDist;
+    bool stopped = false;
+    for (size_t a = 0; a < actors.size() && !stopped; ++a)
+    {
+        ActorCore& core = *actors[a];
+        if ((fd.flags & (core.dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)) == 0)
+            continue;
+        const PxTransform actorPose = core.GetGlobalPose();
+        for (ShapeImpl* s : core.shapes)
+        {
+            if ((s->mFlags & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+                continue;
+            PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
+            PxHitFlags flags = hitFlags;
+            if ((fd.flags & PxQueryFlag::ePREFILTER) != 0 && filter != nullptr)
+            {
+                type = filter->preFilter(fd.data, s, &core.self, flags);
+                if (type == PxQueryHitType::eNONE)
+                    continue;
+            }
+            Hit hit;
+            if (!test(s->mGeometry.any(), actorPose * s->mLocalPose, limit, flags, hit))
+                continue;
+            hit.actor = &core.self;
+            hit.shape = s;
+            if ((fd.flags & PxQueryFlag::ePOSTFILTER) != 0 && filter != nullptr)
+            {
+                type = filter->postFilter(fd.data, hit);
+                if (type == PxQueryHitType::eNONE)
+                    continue;
+            }
+            if (type == PxQueryHitType::eBLOCK)
+            {
+                if (!cb.hasBlock || HitDistance(hit) < HitDistance(cb.block))
+                {
+                    cb.block = hit;
+                    cb.hasBlock = true;
+                    if constexpr (std::is_base_of_v<PxLocationHit, Hit>)
+                        limit = hit.distance;
+                }
+                if ((fd.flags & PxQueryFlag::eANY_HIT) != 0)
+                {
+                    stopped = true;
+                    break;
+                }
+                continue;
+            }
+            if (cb.maxNbTouches == 0)
+                continue;
+            cb.touches[cb.nbTouches++] = hit;
+            if (cb.nbTouches == cb.maxNbTouches)
+            {
+                if (!cb.processTouches(cb.touches, cb.nbTouches))
+                {
+                    stopped = true;
+                    break;
+                }
+                cb.nbTouches = 0;
+            }
+        }
+    }
+    if (!stopped && cb.nbTouches > 0)
+    {
+        if (cb.hasBlock)
+        {
+            PxU32 kept = 0;
+            for (PxU32 i = 0; i < cb.nbTouches; ++i)
+                if (HitDistance(cb.touches[i]) <= HitDistance(cb.block))
+                    cb.touches[kept++] = cb.touches[i];
+            cb.nbTouches = kept;
+        }
+        if (cb.nbTouches > 0)
+            cb.processTouches(cb.touches, cb.nbTouches);
+    }
+    cb.finalizeQuery();
+    return cb.hasAnyHits();
+}
+} // namespace
+
+bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float distance,
+                        PxHitCallback<PxRaycastHit>& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                        PxQueryFilterCallback* filterCall, const void*) const
+{
+    if (!origin.isFinite() || !unitDir.isFinite() || !(distance >= 0))
+    {
+        hitCall.hasBlock = false;
+        hitCall.nbTouches = 0;
+        return false;
+    }
+    return RunQuery(mActors, hitCall, hitFlags, filterData, filterCall, distance,
+                    [&](const PxGeometry& g, const PxTransform& pose, float limit, PxHitFlags, PxRaycastHit& hit)
+                    { return PxGeometryQuery::raycast(origin, unitDir, g, pose, limit, hit); });
+}
+
+bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+                      PxHitCallback<PxSweepHit>& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                      PxQueryFilterCallback* filterCall, const void*, float inflation) const
+{
+    if (!pose.isFinite() || !unitDir.isFinite() || !(distance >= 0) || !IsValidGeometry(geometry))
+    {
+        hitCall.hasBlock = false;
+        hitCall.nbTouches = 0;
+        return false;
+    }
+    return RunQuery(
+        mActors, hitCall, hitFlags, filterData, filterCall, distance,
+        [&](const PxGeometry& g, const PxTransform& shapePose, float limit, PxHitFlags flags, PxSweepHit& hit)
+        { return PxGeometryQuery::sweep(unitDir, limit, geometry, pose, g, shapePose, hit, flags, inflation); });
+}
+
+bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    if (!pose.isFinite() || !IsValidGeometry(geometry))
+    {
+        hitCall.hasBlock = false;
+        hitCall.nbTouches = 0;
+        return false;
+    }
+    return RunQuery(mActors, hitCall, 0, filterData, filterCall, 0.0f,
+                    [&](const PxGeometry& g, const PxTransform& shapePose, float, PxHitFlags, PxOverlapHit&)
+                    { return PxGeometryQuery::overlap(geometry, pose, g, shapePose); });
 }
 
 SceneImpl::~SceneImpl()

@@ -499,6 +499,130 @@ public:
     virtual void getLastTorque(PxVec3& torque, PxForceMode& mode) const = 0;
 };
 
+// ---- scene queries ----
+namespace PxHitFlag
+{
+enum Enum : PxU32
+{
+    ePOSITION = 1,
+    eNORMAL = 2,
+    eDISTANCE = 4,
+    eUV = 8,
+    eMESH_BOTH_SIDES = 128,
+    eMTD = 512,
+};
+}
+typedef PxU32 PxHitFlags;
+
+namespace PxQueryFlag
+{
+enum Enum : PxU32
+{
+    eSTATIC = 1,
+    eDYNAMIC = 2,
+    ePREFILTER = 4,
+    ePOSTFILTER = 8,
+    eANY_HIT = 16,
+};
+}
+typedef PxU32 PxQueryFlags;
+
+namespace PxQueryHitType
+{
+enum Enum : PxU32
+{
+    eNONE = 0,
+    eTOUCH = 1,
+    eBLOCK = 2,
+};
+}
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // Triangle meshes only; 0xFFFFFFFF elsewhere.
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    // Negative for an initial overlap asked with eMTD: the penetration.
+    float distance = 0;
+};
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0, v = 0;
+};
+struct PxSweepHit : PxLocationHit
+{
+};
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+                                           const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() = default;
+};
+
+// Where a query puts its hits: the closest blocking hit, and touching hits
+// in batches of the touch buffer (handed to processTouches whenever it is
+// full and once more for the remainder; false stops the query).
+template <class HitType> class PxHitCallback
+{
+public:
+    PxHitCallback(HitType* touchBuffer, PxU32 maxTouches) : touches(touchBuffer), maxNbTouches(maxTouches) {}
+    virtual ~PxHitCallback() = default;
+    virtual bool processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+template <class HitType> class PxHitBuffer : public PxHitCallback<HitType>
+{
+public:
+    explicit PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 maxTouches = 0)
+        : PxHitCallback<HitType>(touchBuffer, maxTouches)
+    {
+    }
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+
+template <class HitType, PxU32 N> class PxHitBufferN : public PxHitBuffer<HitType>
+{
+public:
+    PxHitBufferN() : PxHitBuffer<HitType>(mStorage, N) {}
+
+private:
+    HitType mStorage[N];
+};
+template <PxU32 N> using PxOverlapBufferN = PxHitBufferN<PxOverlapHit, N>;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
 // ---- scene ----
 namespace PxSceneFlag
 {
@@ -619,6 +743,22 @@ public:
     // Waits for a started step (block) and hands its results over; false
     // while a step runs and block is false. True with no step started.
     virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+    // Scene queries over the scene-query shapes of the scene's actors, in
+    // the order the actors were added (the kit's reporting order). The
+    // direction is unit length; distances beyond the scene's content are
+    // clipped to it, so the largest finite float works.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance,
+                         PxHitCallback<PxRaycastHit>& hitCall, PxHitFlags hitFlags = 15,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr) const = 0;
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+                       PxHitCallback<PxSweepHit>& hitCall, PxHitFlags hitFlags = 7,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(),
+                       PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr,
+                       float inflation = 0) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
     // Simulation filter-data writes so far (each write re-filters the
     // shape's pairs).
     virtual uint64_t getFilterDataWriteCount() const = 0;
@@ -697,5 +837,17 @@ PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float 
 namespace PxGeometryQuery
 {
 PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
-}
+// geometry0 (sphere, capsule or box) swept along unitDir over distance
+// against geometry1; an initial overlap is a hit at distance 0, or at minus
+// the penetration depth when eMTD is asked. Position and normal are on
+// geometry1, the normal facing the swept geometry.
+bool sweep(const PxVec3& unitDir, float distance, const PxGeometry& geometry0, const PxTransform& pose0,
+           const PxGeometry& geometry1, const PxTransform& pose1, PxSweepHit& sweepHit, PxHitFlags hitFlags = 7,
+           float inflation = 0);
+bool overlap(const PxGeometry& geometry0, const PxTransform& pose0, const PxGeometry& geometry1,
+             const PxTransform& pose1);
+// A ray against one geometry; a ray starting inside hits at distance 0.
+bool raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry, const PxTransform& pose,
+             float maxDist, PxRaycastHit& hit);
+} // namespace PxGeometryQuery
 } // namespace physx

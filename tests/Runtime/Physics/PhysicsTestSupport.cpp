@@ -1,5 +1,6 @@
 #include "tests/Runtime/Physics/PhysicsTestSupport.h"
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
@@ -30,6 +31,7 @@ void BeginPhysicsWorld()
         CreateJobQueue();
     BeginTestObjectWorld();
     Transform::RegisterClass();
+    Behaviour::RegisterClass();
     GameManager::RegisterClass();
     NamedObject::RegisterClass();
     RegisterPhysicsModuleClasses();
