@@ -583,7 +583,8 @@ void PhysicsManager::SimulateFixedStep()
                 }
             });
     SetCollidersReceiveTransformChanges(true);
-    // Contact, trigger and joint-break reports arrive with their module.
+    DeliverReports();
+    EraseQueuedTriggerPairs();
 }
 
 void ApplyRigidbodyConstraints(Rigidbody& body)
@@ -715,9 +716,11 @@ bool ShouldIgnoreColliderPair(const PxFilterData& first, const PxFilterData& sec
     return c0 != nullptr && c1 != nullptr && c0->IgnoresCollider(*c1);
 }
 
-PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes, PxFilterData filterData0, PxFilterObjectAttributes,
-                                  PxFilterData filterData1, PxPairFlags&, const void*, PxU32)
+PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                  PxPairFlags& pairFlags, const void*, PxU32)
 {
+    pairFlags = 0;
     // Bodies that detect no collisions pair with nothing.
     if (((filterData0.word2 | filterData1.word2) & 16) != 0)
         return PxFilterFlag::eKILL;
@@ -729,6 +732,18 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes, PxFilterData filterD
     }
     if (ShouldIgnoreColliderPair(filterData0, filterData1))
         return PxFilterFlag::eKILL;
+    // The contact reports both sides' handlers ask for, on top of solving
+    // (or, for triggers, of the found and lost reports).
+    pairFlags = (filterData0.word0 >> 8) | (filterData1.word0 >> 8);
+    if (((attributes0 | attributes1) & kFilterAttributeTrigger) != 0)
+        pairFlags |=
+            PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    else
+        pairFlags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    const uint64_t w2a = uint64_t(filterData0.word2) | (uint64_t(filterData0.word3) << 32);
+    const uint64_t w2b = uint64_t(filterData1.word2) | (uint64_t(filterData1.word3) << 32);
+    if ((((w2a >> 2) & w2b) | ((w2b >> 2) & w2a)) & 0x3FF3)
+        pairFlags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT;
     return PxFilterFlag::eDEFAULT;
 }
 

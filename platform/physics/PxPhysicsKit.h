@@ -650,6 +650,7 @@ enum Enum : PxU32
 typedef PxU32 PxFilterFlags;
 typedef PxU32 PxPairFlags;
 // Bit 0: static actor; bit 1: kinematic; bit 2: trigger shape.
+constexpr PxU32 kFilterAttributeTrigger = 4;
 typedef PxU32 PxFilterObjectAttributes;
 
 // Decides per pair of simulation shapes whether they collide; may run on
@@ -659,6 +660,33 @@ typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attri
                                                   PxPairFlags& pairFlags, const void* constantBlock,
                                                   PxU32 constantBlockSize);
 
+// What the filter shader asks the kit to do and report for a pair.
+namespace PxPairFlag
+{
+enum Enum : PxU32
+{
+    eSOLVE_CONTACT = 1,
+    eNOTIFY_TOUCH_FOUND = 4,
+    eNOTIFY_TOUCH_PERSISTS = 8,
+    eNOTIFY_TOUCH_LOST = 16,
+    eNOTIFY_CONTACT_POINTS = 512,
+    eDETECT_DISCRETE_CONTACT = 1024,
+    eDETECT_CCD_CONTACT = 2048,
+};
+}
+
+namespace PxTriggerPairFlag
+{
+enum Enum : PxU32
+{
+    eREMOVED_SHAPE_TRIGGER = 1,
+    eREMOVED_SHAPE_OTHER = 2,
+};
+}
+
+// Trigger shapes against simulation shapes of other actors, found (4) and
+// lost (16) at the end of each step; a removed shape's pair is reported
+// lost with its removed flag (its pointers then are only keys).
 struct PxTriggerPair
 {
     PxShape* triggerShape = nullptr;
@@ -666,15 +694,65 @@ struct PxTriggerPair
     PxShape* otherShape = nullptr;
     PxActor* otherActor = nullptr;
     PxU32 status = 0;
+    PxU32 flags = 0;
 };
+
+namespace PxContactPairHeaderFlag
+{
+enum Enum : PxU32
+{
+    eREMOVED_ACTOR_0 = 1,
+    eREMOVED_ACTOR_1 = 2,
+};
+}
+
 struct PxContactPairHeader
 {
     PxActor* actors[2] = {nullptr, nullptr};
+    PxU32 flags = 0;
+    // The actors' linear velocities when the step started (zero for
+    // statics), before the solver changed them.
+    PxVec3 preSolverVelocity[2];
 };
+
+namespace PxContactPairFlag
+{
+enum Enum : PxU32
+{
+    eREMOVED_SHAPE_0 = 1,
+    eREMOVED_SHAPE_1 = 2,
+    eINTERNAL_HAS_IMPULSES = 32,
+};
+}
+
+// The normal points from shape 1 to shape 0; the impulse is the solver's
+// along it.
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    float separation = 0;
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0xFFFFFFFFu;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0xFFFFFFFFu;
+};
+
 struct PxContactPair
 {
     PxShape* shapes[2] = {nullptr, nullptr};
+    // Touch found 4, persists 8, lost 16, as the pair's flags asked.
     PxU32 events = 0;
+    PxU32 flags = 0;
+    PxU32 contactCount = 0;
+    const PxContactPairPoint* points = nullptr;
+    // Copies up to size points; the number written.
+    PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 size) const
+    {
+        const PxU32 n = contactCount < size ? contactCount : size;
+        for (PxU32 i = 0; i < n; ++i)
+            buffer[i] = points[i];
+        return n;
+    }
 };
 struct PxConstraintInfo
 {
