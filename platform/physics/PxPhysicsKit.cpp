@@ -995,9 +995,34 @@ template <class Hit> float HitDistance(const Hit& hit)
 // Walks the scene-query shapes in actor order through the filter callback;
 // `test` answers one shape within the current limit. Blocking hits shrink
 // the limit; touching hits fill the touch buffer.
-template <class Hit, class Test>
+float BoundingRadius(const PxGeometryHolder& g)
+{
+    switch (g.getType())
+    {
+    case PxGeometryType::eSPHERE:
+        return g.sphere().radius;
+    case PxGeometryType::eCAPSULE:
+        return g.capsule().radius + g.capsule().halfHeight;
+    case PxGeometryType::eBOX:
+        return g.box().halfExtents.magnitude();
+    default:
+        return 0;
+    }
+}
+
+// Whether a segment from origin along unitDir over length passes within
+// reach of centre.
+bool SegmentReaches(const PxVec3& origin, const PxVec3& unitDir, float length, const PxVec3& centre, float reach)
+{
+    const PxVec3 m = centre - origin;
+    const float t = std::clamp(m.dot(unitDir), 0.0f, length);
+    const PxVec3 off = m - unitDir * t;
+    return off.dot(off) <= reach * reach * 1.0001f + 1e-6f;
+}
+
+template <class Hit, class Cull, class Test>
 bool RunQuery(const std::vector<ActorCore*>& actors, PxHitCallback<Hit>& cb, PxHitFlags hitFlags,
-              const PxQueryFilterData& fd, PxQueryFilterCallback* filter, float maxDist, Test&& test)
+              const PxQueryFilterData& fd, PxQueryFilterCallback* filter, float maxDist, Cull&& cull, Test&& test)
 {
     cb.hasBlock = false;
     cb.nbTouches = 0;
@@ -1008,10 +1033,23 @@ bool RunQuery(const std::vector<ActorCore*>& actors, PxHitCallback<Hit>& cb, PxH
         ActorCore& core = *actors[a];
         if ((fd.flags & (core.dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)) == 0)
             continue;
+        // Whole actors first, round the mass frame's origin, before the
+        // dearer pose of each shape.
+        float actorReach = 0;
+        for (ShapeImpl* s : core.shapes)
+            actorReach = std::max(actorReach, s->mLocalPose.p.magnitude() + BoundingRadius(s->mGeometry));
+        actorReach += core.cmass.p.magnitude();
+        if (core.shapes.empty() || !cull(FromBt(core.body->getWorldTransform().getOrigin()), actorReach, limit))
+            continue;
         const PxTransform actorPose = core.GetGlobalPose();
         for (ShapeImpl* s : core.shapes)
         {
             if ((s->mFlags & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+                continue;
+            // The bounding sphere stands in for the kit's broad phase: the
+            // filter sees only shapes the query can reach.
+            const PxTransform shapePose = actorPose * s->mLocalPose;
+            if (!cull(shapePose.p, BoundingRadius(s->mGeometry), limit))
                 continue;
             PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
             PxHitFlags flags = hitFlags;
@@ -1022,7 +1060,7 @@ bool RunQuery(const std::vector<ActorCore*>& actors, PxHitCallback<Hit>& cb, PxH
                     continue;
             }
             Hit hit;
-            if (!test(s->mGeometry.any(), actorPose * s->mLocalPose, limit, flags, hit))
+            if (!test(s->mGeometry.any(), shapePose, limit, flags, hit))
                 continue;
             hit.actor = &core.self;
             hit.shape = s;
@@ -1090,9 +1128,12 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
         hitCall.nbTouches = 0;
         return false;
     }
-    return RunQuery(mActors, hitCall, hitFlags, filterData, filterCall, distance,
-                    [&](const PxGeometry& g, const PxTransform& pose, float limit, PxHitFlags, PxRaycastHit& hit)
-                    { return PxGeometryQuery::raycast(origin, unitDir, g, pose, limit, hit); });
+    return RunQuery(
+        mActors, hitCall, hitFlags, filterData, filterCall, distance,
+        [&](const PxVec3& centre, float radius, float limit)
+        { return SegmentReaches(origin, unitDir, limit, centre, radius); },
+        [&](const PxGeometry& g, const PxTransform& pose, float limit, PxHitFlags, PxRaycastHit& hit)
+        { return PxGeometryQuery::raycast(origin, unitDir, g, pose, limit, hit); });
 }
 
 bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
@@ -1105,8 +1146,11 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
         hitCall.nbTouches = 0;
         return false;
     }
+    const float sweptRadius = BoundingRadius(PxGeometryHolder(geometry)) + inflation;
     return RunQuery(
         mActors, hitCall, hitFlags, filterData, filterCall, distance,
+        [&](const PxVec3& centre, float radius, float limit)
+        { return SegmentReaches(pose.p, unitDir, limit, centre, radius + sweptRadius); },
         [&](const PxGeometry& g, const PxTransform& shapePose, float limit, PxHitFlags flags, PxSweepHit& hit)
         { return PxGeometryQuery::sweep(unitDir, limit, geometry, pose, g, shapePose, hit, flags, inflation); });
 }
@@ -1120,9 +1164,13 @@ bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxH
         hitCall.nbTouches = 0;
         return false;
     }
-    return RunQuery(mActors, hitCall, 0, filterData, filterCall, 0.0f,
-                    [&](const PxGeometry& g, const PxTransform& shapePose, float, PxHitFlags, PxOverlapHit&)
-                    { return PxGeometryQuery::overlap(geometry, pose, g, shapePose); });
+    const float ownRadius = BoundingRadius(PxGeometryHolder(geometry));
+    return RunQuery(
+        mActors, hitCall, 0, filterData, filterCall, 0.0f,
+        [&](const PxVec3& centre, float radius, float)
+        { return SegmentReaches(pose.p, PxVec3(1, 0, 0), 0.0f, centre, radius + ownRadius); },
+        [&](const PxGeometry& g, const PxTransform& shapePose, float, PxHitFlags, PxOverlapHit&)
+        { return PxGeometryQuery::overlap(geometry, pose, g, shapePose); });
 }
 
 SceneImpl::~SceneImpl()
