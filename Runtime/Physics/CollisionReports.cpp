@@ -236,7 +236,13 @@ void PhysicsManager::DeliverReports()
         }
         m_CollisionRecords.clear();
     }
-    // No joint component exists yet to receive "OnJointBreak".
+    ProcessJointBreaks();
+}
+
+void PhysicsManager::ProcessJointBreaks()
+{
+    // Joints arrive with their own components, which send "OnJointBreak"
+    // and destroy themselves; until then a break names nothing to tell.
     m_BrokenJoints.clear();
 }
 

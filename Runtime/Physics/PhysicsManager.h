@@ -20,7 +20,7 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/CollisionReports.h"
-#include "Runtime/Physics/RaycastInterface.h"
+#include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "platform/physics/PxPhysicsKit.h"
 
@@ -211,6 +211,9 @@ public:
     // Sends the step's trigger, stay and collision messages (immediate
     // destruction forbidden meanwhile), then the joint breaks.
     void DeliverReports();
+    // "OnJointBreak" to each broken joint's active object, then the joint
+    // goes; the vector is emptied.
+    void ProcessJointBreaks();
     // Erases the pairs queued for erasure; after delivery only.
     void EraseQueuedTriggerPairs();
     // A collider or body whose objects now handle "OnTriggerStay": its

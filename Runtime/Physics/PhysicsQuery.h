@@ -6,7 +6,7 @@
 // the queries share the manager's scratch arrays.
 
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Physics/RaycastInterface.h"
+#include "Runtime/Physics/RaycastHit.h"
 #include "platform/physics/PxPhysicsKit.h"
 
 // The kit's filter: layer mask, trigger rule, ignored actor and the hit
