@@ -138,6 +138,15 @@ void ConvertKitHit(const PxLocationHit& kitHit, RaycastHit& hit)
 
 namespace PhysicsQuery
 {
+bool NormalizeQueryDirection(const Vector3f& direction, Vector3f& unit)
+{
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 1e-5f) || !std::isfinite(length))
+        return false;
+    unit = direction / length;
+    return true;
+}
+
 bool Raycast(const Vector3f& origin, const Vector3f& unitDir, RaycastHit& hit, int32_t layerMask,
              int queryTriggerInteraction, float maxDistance)
 {

@@ -37,6 +37,11 @@ public:
 
 namespace PhysicsQuery
 {
+// The script-facing prologue: the unit direction, or false (nothing to
+// cast) when the length is 1e-5 or less, NaN or infinite. Distances are not
+// scaled by the length.
+bool NormalizeQueryDirection(const Vector3f& direction, Vector3f& unit);
+
 bool Raycast(const Vector3f& origin, const Vector3f& unitDir, RaycastHit& hit, int32_t layerMask,
              int queryTriggerInteraction, float maxDistance);
 bool RaycastTest(const Vector3f& origin, const Vector3f& unitDir, int32_t layerMask, int queryTriggerInteraction,

@@ -154,6 +154,27 @@ TEST_F(SceneQueryTest, FiltersDecideWhatARayMeets)
     EXPECT_EQ(Hit(Vector3f(0, 0, 100), Vector3f(0, 0, 1), -1, 0, kInf), ColliderOf(far));
 }
 
+TEST(QueryDirection, ShortNaNAndInfiniteDirectionsCastNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        Vector3f direction;
+        bool casts;
+    };
+    for (const Case& c :
+         {Case{Vector3f(0, 0, 0), false}, Case{Vector3f(1e-5f, 0, 0), false}, Case{Vector3f(nan, 0, 0), false},
+          Case{Vector3f(kInf, 0, 0), false}, Case{Vector3f(2e-5f, 0, 0), true}, Case{Vector3f(0, 3, 4), true}})
+    {
+        Vector3f unit(9, 9, 9);
+        EXPECT_EQ(PhysicsQuery::NormalizeQueryDirection(c.direction, unit), c.casts) << c.direction.x;
+        if (c.casts)
+            EXPECT_NEAR(Magnitude(unit), 1.0f, 1e-6f);
+        else
+            EXPECT_EQ(unit, Vector3f(9, 9, 9));
+    }
+}
+
 TEST_F(SceneQueryTest, RaycastAllReturnsEveryHitInTheKitsOrder)
 {
     // Added far to near: the kit reports in its own order, not by distance.
