@@ -1416,12 +1416,28 @@ void SceneImpl::GenerateReports()
             continue;
         const ActorCore& c0 = CoreOf(*a0);
         const ActorCore& c1 = CoreOf(*a1);
+        // Pairs nobody listens to cost no bookkeeping: their flags ask for
+        // no notification, so they are neither recorded nor tracked.
+        const ShapeImpl* askedA = nullptr;
+        const ShapeImpl* askedB = nullptr;
+        bool listened = false;
         for (int p = 0; p < m->getNumContacts(); ++p)
         {
             const btManifoldPoint& pt = m->getContactPoint(p);
             ShapeImpl* s0 = ShapeOfChild(c0, pt.m_index0);
             ShapeImpl* s1 = ShapeOfChild(c1, pt.m_index1);
             if (s0 == nullptr || s1 == nullptr)
+                continue;
+            if (s0 != askedA || s1 != askedB)
+            {
+                askedA = s0;
+                askedB = s1;
+                PxU32 flags = 0;
+                listened = pairFlagsOf(*s0, *s1, flags) &&
+                           (flags & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
+                                     PxPairFlag::eNOTIFY_TOUCH_LOST)) != 0;
+            }
+            if (!listened)
                 continue;
             if (float(pt.getDistance()) > std::max(s0->mContactOffset, s1->mContactOffset))
                 continue;
