@@ -1,18 +1,25 @@
 // The process entry: the shell's start-up before UIKit, then the
 // application's run loop under the delegate class the overrides chose.
-//   zazav [-frames N] [-scenario events.json] [engine switches...]
-// The bundle is <sandbox>/Zazav.app; its "Data" folder is booted.
+//   zazav [-frames N] [-scenario events.json] [-verbose] [engine switches...]
+// The bundle is <sandbox>/Zazav.app; its "Data" folder is booted. The
+// switches are checked before anything starts (ShellCommandLine.h).
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "Classes/ShellCommandLine.h"
 
 #include "Classes/Zazav/WWWConnection.h"
 #include "Classes/RunReport.h"
 #include "Classes/ZazavAppController.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "engine-api/EngineApi.h"
 #include "game/image/GameImage.h"
 #include "game/sample/SampleGame.h"
+#include "platform/ios/SandboxFolders.h"
 
 namespace
 {
@@ -27,16 +34,51 @@ void RegisterAppDelegateOverrides()
 {
     RegisterRunReportController();
 }
+
+// Switches and the sandbox are outside input: a value the program cannot
+// honour ends it here with one line (status 2), a missing data folder is
+// named as such (status 1), before any engine start-up.
+ShellCommandLine CheckCommandLine(int argc, char** argv)
+{
+    ShellCommandLine line = ParseShellCommandLine(argc, argv);
+    if (!line.error.empty())
+    {
+        std::fprintf(stderr, "zazav: %s\n", line.error.c_str());
+        std::exit(2);
+    }
+    if (line.help)
+    {
+        std::fputs(ShellCommandLineHelp(), stdout);
+        std::exit(0);
+    }
+    const std::string warning = UnknownSwitchesWarning(line);
+    if (!warning.empty())
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    char buffer[4096];
+    const char* cwd = getcwd(buffer, sizeof(buffer));
+    const char* env = std::getenv("ZZ_SANDBOX_ROOT");
+    if (env != nullptr && env[0] != '\0' && env[0] != '/')
+        SetSandboxRoot(AbsoluteSandboxRoot(env, cwd != nullptr ? cwd : ".").c_str());
+    const std::string missing = MissingDataFolderMessage(GetSandboxRoot());
+    if (!missing.empty())
+    {
+        std::fprintf(stderr, "zazav: %s\n", missing.c_str());
+        std::exit(1);
+    }
+    return line;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const ShellCommandLine line = CheckCommandLine(argc, argv);
     InitShellEnvironment();
     InstallShellEntryPointTable();
     InstallWWWConnectionFunctionTable();
     PlayerInitRuntime(argc, argv);
     RegisterStaticModules();
-    NSLog("constant data at %p", static_cast<const void*>(kConstantData));
+    if (line.verbose)
+        NSLog("constant data at %p", static_cast<const void*>(kConstantData));
     ResetInputFeatureSwitches();
     std::signal(SIGPIPE, SIG_IGN);
     RegisterShellClasses();
@@ -46,5 +88,8 @@ int main(int argc, char** argv)
     zz::game::AddGameImageRegistrar();
     RegisterAppDelegateOverrides();
     int status = UIApplicationMain(argc, argv, nullptr, appDelegateClassName.c_str());
+    // The frames ran on an empty scene: the run did not do what was asked.
+    if (status == 0 && FirstSceneLoadFailed())
+        status = 1;
     PlayerExitProcess(status);
 }

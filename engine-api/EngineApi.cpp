@@ -19,6 +19,7 @@
 #include "engine-api/Component.h"
 #include "engine-api/ComponentAttributes.h"
 #include "engine-api/Coroutine.h"
+#include "engine-api/CullingGroup.h"
 #include "engine-api/Debug.h"
 #include "engine-api/Display.h"
 #include "engine-api/EngineInternal.h"
@@ -148,6 +149,8 @@
     CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::Camera, "ZazavEngine", "Camera", ZazavEngine::RegisterCamera) \
+    CLASS(ZazavEngine::CullingGroupEvent, "ZazavEngine", "CullingGroupEvent", ZazavEngine::RegisterCullingGroupEvent) \
+    CLASS(ZazavEngine::CullingGroup, "ZazavEngine", "CullingGroup", ZazavEngine::RegisterCullingGroup) \
     CLASS(ZazavEngine::GUIElement, "ZazavEngine", "GUIElement", ZazavEngine::RegisterGUIElement) \
     CLASS(ZazavEngine::GUITexture, "ZazavEngine", "GUITexture", ZazavEngine::RegisterGUITexture) \
     CLASS(ZazavEngine::GUILayer, "ZazavEngine", "GUILayer", ZazavEngine::RegisterGUILayer) \

@@ -30,6 +30,9 @@ namespace engine_api
 struct InternalCallSlotInfo
 {
     const char* fullName;
+    // The code the runtime checks when the slot resolves (ScriptSignature.h):
+    // a binding of another signature is refused.
+    const char* signature;
     bool (*isResolved)();
 };
 
@@ -43,14 +46,16 @@ struct InternalCallSlotList
 #define ZZ_INTERNAL_CALL_SLOT(name, fullName, ...)                                                                     \
     static inline constinit ::script::InternalCall<__VA_ARGS__> name{fullName};
 #define ZZ_INTERNAL_CALL_INFO(name, fullName, ...)                                                                     \
-    ::engine_api::InternalCallSlotInfo{fullName, [] { return name.IsResolved(); }},
+    ::engine_api::InternalCallSlotInfo{fullName, ::script::InternalCallSignature<__VA_ARGS__>(),                       \
+                                       [] { return name.IsResolved(); }},
 
 // The slots of LIST as static members, and `InternalCalls()`, their list.
 #define ZZ_INTERNAL_CALLS(LIST)                                                                                        \
     LIST(ZZ_INTERNAL_CALL_SLOT)                                                                                        \
     static ::engine_api::InternalCallSlotList InternalCalls()                                                          \
     {                                                                                                                  \
-        static const ::engine_api::InternalCallSlotInfo slots[] = {LIST(ZZ_INTERNAL_CALL_INFO){nullptr, nullptr}};     \
+        static const ::engine_api::InternalCallSlotInfo slots[] = {                                                    \
+            LIST(ZZ_INTERNAL_CALL_INFO){nullptr, nullptr, nullptr}};                                                   \
         return {slots, sizeof slots / sizeof slots[0] - 1};                                                            \
     }
 

@@ -138,6 +138,9 @@ public:
     static script::String* DefaultTextureName();
     Color GetDefaultColor() { return GetColor(DefaultColorName()); }
     void SetDefaultColor(Color color) { SetColor(DefaultColorName(), color); }
+    // The property scripts write as `material.color`: the default colour.
+    Color get_color() { return GetDefaultColor(); }
+    void set_color(Color color) { SetDefaultColor(color); }
     Texture* GetDefaultTexture() { return GetTexture(Shader::PropertyToID(DefaultTextureName())); }
     void SetDefaultTexture(Texture* texture) { SetTexture(Shader::PropertyToID(DefaultTextureName()), texture); }
     void SetDefaultTextureOffset(Vector2 offset) { SetTextureOffset(DefaultTextureName(), offset); }

@@ -614,10 +614,24 @@ bool DisplayManager::displayAvailable(const std::shared_ptr<HostScreen>& screen)
 void DisplayManager::enumerateDisplaysWithBlock(const std::function<void(DisplayConnection&)>& block) const
 {
     // A copy: a block may not change the map, but the connections stay alive.
-    auto entries = _displayConnection;
-    for (const auto& entry : entries)
-        if (entry.second->surface() != nullptr)
-            block(*entry.second);
+    // The usual one or two displays are held on the stack (this runs every
+    // frame); more take a heap copy.
+    const size_t kLocal = 4;
+    if (_displayConnection.size() > kLocal)
+    {
+        auto entries = _displayConnection;
+        for (const auto& entry : entries)
+            if (entry.second->surface() != nullptr)
+                block(*entry.second);
+        return;
+    }
+    std::shared_ptr<DisplayConnection> kept[kLocal];
+    const size_t count = _displayConnection.size();
+    for (size_t i = 0; i < count; ++i)
+        kept[i] = _displayConnection[i].second;
+    for (size_t i = 0; i < count; ++i)
+        if (kept[i]->surface() != nullptr)
+            block(*kept[i]);
 }
 
 void DisplayManager::startFrameRendering()

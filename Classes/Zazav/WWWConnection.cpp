@@ -64,7 +64,7 @@ bool IsFileURL(const std::string& url)
 void TransportReportResponse(TransportiPhone* t, int64_t status, uint64_t expected, const char* headerText)
 {
     if (t != nullptr)
-        t->OnResponse(int32_t(status), int32_t(expected), headerText);
+        t->OnResponse(int32_t(status), expected, headerText);
 }
 void TransportReportError(TransportiPhone* t, int64_t code, const char* message)
 {
@@ -74,7 +74,7 @@ void TransportReportError(TransportiPhone* t, int64_t code, const char* message)
 void TransportReceiveData(TransportiPhone* t, const uint8_t* bytes, size_t length, uint64_t expected)
 {
     if (t != nullptr)
-        t->OnData(bytes, length, int32_t(expected));
+        t->OnData(bytes, length, expected);
 }
 void TransportUploadProgress(TransportiPhone* t, int64_t sent)
 {
@@ -115,7 +115,7 @@ ZazavWWWConnectionDelegate::ZazavWWWConnectionDelegate(const std::string& url, T
     CURLU* u = curl_url();
     if (u != nullptr && curl_url_set(u, CURLUPART_URL, m_URL.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
     {
-        m_Host = UrlPart(u, CURLUPART_HOST);
+        m_Host = HttpAuthorityOf(m_URL);
         if (strcasecmp(UrlPart(u, CURLUPART_SCHEME).c_str(), "http") == 0)
             NSLog("You are using download over http. Currently zazav adds NSAllowsArbitraryLoads to Info.plist to "
                   "simplify transition, but it will be removed soon. Please consider updating to https.");
@@ -250,7 +250,13 @@ void ZazavWWWConnectionDelegate::Start(const void* body, size_t length, bool man
         {
             const uint8_t* b = static_cast<const uint8_t*>(body);
             m_Request->body.assign(b, b + length);
-            m_Request->headers.emplace_back("Content-Length", std::to_string(length));
+            // One "Content-Length", the body's own: a script's value for it
+            // is replaced, never sent beside it.
+            HttpHeaderList& headers = m_Request->headers;
+            for (size_t i = headers.size(); i-- > 0;)
+                if (strcasecmp(headers[i].first.c_str(), "Content-Length") == 0)
+                    headers.erase(headers.begin() + std::ptrdiff_t(i));
+            headers.emplace_back("Content-Length", std::to_string(length));
         }
         file = IsFileURL(m_Request->url);
     }
@@ -399,8 +405,9 @@ HttpChallengeAnswer ZazavWWWConnectionDelegate::DidReceiveAuthenticationChalleng
     if (handleAuthenticationChallenge(host, answer, user, password))
         return answer;
     ++m_RetryCount;
-    // One attempt, and the URL's credentials go only to the URL's own host.
-    if (m_RetryCount == 1 && !m_User.empty() && !m_Password.empty() && strcasecmp(host.c_str(), m_Host.c_str()) == 0)
+    // One attempt, and the URL's credentials go only to the URL's own host
+    // and port (never to where a redirect led).
+    if (m_RetryCount == 1 && !m_User.empty() && !m_Password.empty() && !m_Host.empty() && host == m_Host)
     {
         user = m_User;
         password = m_Password;

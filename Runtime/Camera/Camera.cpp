@@ -59,6 +59,18 @@ void DeferredCameraValues(void* camera, DeferredCameraData& out)
     out.clearStencilAfterLighting = c.GetClearStencilAfterLighting();
     out.linearColorSpace = GetActiveColorSpace() == 1;
     out.cameraToWorld = c.GetCameraToWorldMatrix();
+    // Deferred shadows fade out towards the camera's shadow distance.
+    const float shadowDistance = c.GetShadowCullFar();
+    const Vector4f fade = CalculateShadowFadeParameters(out.farPlane, 1.0f, shadowDistance, shadowDistance);
+    out.shadowFade[0] = 0.0f;
+    out.shadowFade[1] = fade.y;
+    out.shadowFade[2] = fade.z;
+    out.shadowFade[3] = fade.w;
+    const Vector3f position = c.GetPosition();
+    out.shadowFadeCenterAndType[0] = position.x;
+    out.shadowFadeCenterAndType[1] = position.y;
+    out.shadowFadeCenterAndType[2] = position.z;
+    out.shadowFadeCenterAndType[3] = 0.0f;
     if (RenderSettings* settings = GetRenderSettingsPtr())
     {
         const ColorRGBAf& a = settings->GetAmbientSkyColor();
@@ -234,11 +246,31 @@ void Camera::CheckConsistency()
         m_FarClip = m_NearClip + 0.01f;
 }
 
+namespace
+{
+CameraImageFilterSource g_ImageFilterSource = nullptr;
+} // namespace
+
+void SetCameraImageFilterSource(CameraImageFilterSource source)
+{
+    g_ImageFilterSource = source;
+}
+
 void Camera::AfterLoad(int mode)
 {
     Behaviour::AfterLoad(mode);
     if ((mode & 1) == 0)
         ReaddToManagerIfAdded();
+    GameObject* go = GetGameObjectPtr();
+    if ((mode & 4) != 0 && g_ImageFilterSource != nullptr && go != nullptr && go->IsActive())
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Behaviour* behaviour = dynamic_cast<Behaviour*>(go->GetComponentAtIndex(i));
+            ImageFilters::ImageFilterEntry entry;
+            if (behaviour != nullptr && behaviour != this && behaviour->GetEnabled() &&
+                g_ImageFilterSource(*behaviour, entry))
+                AddImageFilter(entry);
+        }
     m_DirtyWorldToCamera = m_DirtyProjection = m_DirtyWorldToClip = m_DirtySkyboxProjection = true;
     if (m_ImplicitAspect)
         ResetAspect();
@@ -252,8 +284,12 @@ void Camera::CleanupOnDestroy()
 
 void Camera::MainThreadCleanup()
 {
-    CleanupAfterRendering();
     DestroyCameraCommandBuffers(*this);
+    // Only a target that is in memory is released: a destroyed camera never
+    // loads its texture to free it.
+    if (Object* o = instance_id_map_detail::FindLive(m_TargetTexture); o != nullptr && o->Is<RenderTexture>())
+        static_cast<RenderTexture*>(o)->Release();
+    CleanupAfterRendering();
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
     CollectLODManagers(this, managers, false);
     for (LODGroupManager* m : managers)
@@ -808,9 +844,11 @@ bool Camera::IsValidToRender() const
     return true;
 }
 
-bool Camera::WorldToScreenPoint(const Vector3f& p, Vector3f& out)
+namespace
 {
-    const Matrix4x4f& m = GetWorldToClipMatrix();
+// The screen point of p in the pixel rectangle (x, y, width, height).
+bool ProjectToRect(const Matrix4x4f& m, const Vector3f& p, const float r[4], Vector3f& out)
+{
     const float cx = m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3);
     const float cy = m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3);
     const float w = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 2) * p.z + m.Get(3, 3);
@@ -819,21 +857,32 @@ bool Camera::WorldToScreenPoint(const Vector3f& p, Vector3f& out)
         out = Vector3f(0, 0, 0);
         return false;
     }
-    const RectInt r = GetScreenViewportRectInt();
-    out.x = float(r.x) + (cx / w + 1.0f) * float(r.width) * 0.5f;
-    out.y = float(r.y) + (cy / w + 1.0f) * float(r.height) * 0.5f;
+    out.x = r[0] + (cx / w + 1.0f) * r[2] * 0.5f;
+    out.y = r[1] + (cy / w + 1.0f) * r[3] * 0.5f;
+    return true;
+}
+} // namespace
+
+bool Camera::WorldToScreenPoint(const Vector3f& p, Vector3f& out)
+{
+    const RectInt ri = GetScreenViewportRectInt();
+    const float r[4] = {float(ri.x), float(ri.y), float(ri.width), float(ri.height)};
+    if (!ProjectToRect(GetWorldToClipMatrix(), p, r, out))
+        return false;
     out.z = Dot(p - GetPosition(), GetForward());
     return true;
 }
 
 Vector3f Camera::WorldToViewportPoint(const Vector3f& p)
 {
-    Vector3f s;
-    WorldToScreenPoint(p, s);
+    // Projected and normalized in the same unrounded rectangle, so a point
+    // on the viewport's edge maps to exactly 0 or 1.
     float r[4];
     GetCameraTargetRect(r);
-    const RectInt ri = GetScreenViewportRectInt();
-    return Vector3f((s.x - float(ri.x)) / r[2], (s.y - float(ri.y)) / r[3], s.z);
+    Vector3f s;
+    if (!ProjectToRect(GetWorldToClipMatrix(), p, r, s))
+        return Vector3f(0, 0, 0);
+    return Vector3f((s.x - r[0]) / r[2], (s.y - r[1]) / r[3], Dot(p - GetPosition(), GetForward()));
 }
 
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& p) const

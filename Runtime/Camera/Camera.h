@@ -386,6 +386,11 @@ private:
 
 // Registers the camera module's classes (Camera).
 void RegisterCameraModuleClasses();
+// The image filter of a behaviour beside a camera, when it has one: the
+// scripting module answers for its scripts. A camera loaded again asks it for
+// every active and enabled behaviour of its game object.
+typedef bool (*CameraImageFilterSource)(Zazav::Component& behaviour, ImageFilters::ImageFilterEntry& entry);
+void SetCameraImageFilterSource(CameraImageFilterSource source);
 // What the module's start-up record does (the render manager and the hooks
 // of the modules beneath), and its clean-up; tests without the player's
 // start-up call them directly.

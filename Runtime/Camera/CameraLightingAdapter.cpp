@@ -46,6 +46,31 @@ struct CameraLightingRecord
 
 // Cameras cull and render on the main thread; a handful are live at once.
 CameraLightingRecord* g_Records = nullptr;
+// Blocks of released records, reused by the next cull so that a steady frame
+// takes nothing from the heap; as many as were ever live at once.
+struct SpareRecordBlock
+{
+    SpareRecordBlock* next;
+};
+SpareRecordBlock* g_SpareRecords = nullptr;
+static_assert(sizeof(CameraLightingRecord) >= sizeof(SpareRecordBlock));
+
+CameraLightingRecord* NewRecord()
+{
+    if (SpareRecordBlock* spare = g_SpareRecords)
+    {
+        g_SpareRecords = spare->next;
+        return new (spare) CameraLightingRecord();
+    }
+    return NewWithLabel<CameraLightingRecord>(kMemRenderer);
+}
+
+void RecycleRecord(CameraLightingRecord* record)
+{
+    record->~CameraLightingRecord();
+    SpareRecordBlock* spare = new (record) SpareRecordBlock{g_SpareRecords};
+    g_SpareRecords = spare;
+}
 
 CameraLightingRecord* FindRecord(const CullResults* results)
 {
@@ -64,7 +89,7 @@ void ReleaseCameraShadowCulling(void* pointer)
             *link = record->next;
             break;
         }
-    DeleteObjectWithLabel(record, kMemRenderer);
+    RecycleRecord(record);
 }
 
 void* PrepareCameraShadowCulling(Camera& camera, CameraCullResults& results)
@@ -73,7 +98,7 @@ void* PrepareCameraShadowCulling(Camera& camera, CameraCullResults& results)
     if (results.shadowCulling != nullptr)
         ReleaseCameraShadowCulling(results.shadowCulling);
     results.shadowCulling = nullptr;
-    CameraLightingRecord* record = NewWithLabel<CameraLightingRecord>(kMemRenderer);
+    CameraLightingRecord* record = NewRecord();
     record->owner = &results;
     record->renderingPath = results.renderPath;
     record->next = g_Records;
@@ -284,6 +309,17 @@ void SetupLightmapsAndGlobals(ShaderPassContext&)
         settings->UpdateDeviceAmbient();
 }
 
+bool SetFogEnabled(bool enabled)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    const bool was = settings->GetFogEnabled();
+    if (was != enabled)
+        settings->SetFogEnabled(enabled);
+    return was;
+}
+
 // The ambient probe; probe interpolation in the loops is not used yet (the
 // per-object lights already carry each object's probe lighting).
 void CaptureLightingSnapshot(LightingSnapshot& out)
@@ -312,6 +348,7 @@ void InstallCameraLighting()
     lighting.loops.setVertexLights = &SetVertexLights;
     lighting.loops.clearLights = &ClearLights;
     lighting.loops.setupLightmapsAndGlobals = &SetupLightmapsAndGlobals;
+    lighting.loops.setFogEnabled = &SetFogEnabled;
     lighting.loops.captureLightingSnapshot = &CaptureLightingSnapshot;
     SetCameraLightingInterface(lighting);
 }
@@ -319,6 +356,11 @@ void InstallCameraLighting()
 void UninstallCameraLighting()
 {
     // Results still alive keep their records until they are destroyed.
+    while (SpareRecordBlock* spare = g_SpareRecords)
+    {
+        g_SpareRecords = spare->next;
+        FreeWithLabel(spare, kMemRenderer);
+    }
     CameraLightingInterface none;
     none.releaseShadowCulling = &ReleaseCameraShadowCulling;
     SetCameraLightingInterface(none);

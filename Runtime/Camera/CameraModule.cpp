@@ -36,10 +36,12 @@
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/CullResults.h"
 #include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ScreenManager.h"
@@ -400,6 +402,90 @@ bool DeferredDefaultReflection(int32_t& textureID, float decode[4])
     return textureID != 0;
 }
 
+// What grab passes need of the camera being rendered and its targets.
+GrabCamera GrabCurrentCamera()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+}
+
+bool GrabCameraHDR(GrabCamera camera)
+{
+    return static_cast<Camera*>(camera)->GetUsingHDR();
+}
+
+RectInt GrabCameraPixelRect(GrabCamera camera)
+{
+    return static_cast<Camera*>(camera)->GetScreenViewportRectInt();
+}
+
+bool GrabActiveTargetRect(RectInt& rect)
+{
+    RenderTexture* active = RenderTexture::GetActive(0);
+    if (active == nullptr)
+        return false;
+    rect = RectInt{0, 0, active->GetWidth(), active->GetHeight()};
+    return true;
+}
+
+GrabTexture GrabTempBuffer(int width, int height, int depthBits, int format, const char* name)
+{
+    RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(width, height, depthBits, format, 0, 0);
+    if (texture != nullptr)
+        texture->SetName(name);
+    return texture;
+}
+
+void GrabReleaseTempBuffer(GrabTexture texture)
+{
+    GetRenderBufferManager().ReleaseTempBuffer(static_cast<RenderTexture*>(texture));
+}
+
+void GrabPrepareTexture(GrabTexture texture)
+{
+    RenderTexture* t = static_cast<RenderTexture*>(texture);
+    t->Create();
+    t->CorrectVerticalTexelSize(true);
+}
+
+void GrabCopyTarget(GrabTexture texture, const RectInt& rect)
+{
+    static_cast<RenderTexture*>(texture)->GrabIntoTexture(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GrabSetFilterMode(GrabTexture texture, int mode)
+{
+    static_cast<RenderTexture*>(texture)->SetFilterMode(mode);
+}
+
+TextureID GrabTextureID(GrabTexture texture)
+{
+    return static_cast<RenderTexture*>(texture)->GetTextureID();
+}
+
+void GrabTextureSize(GrabTexture texture, int& width, int& height)
+{
+    width = static_cast<RenderTexture*>(texture)->GetWidth();
+    height = static_cast<RenderTexture*>(texture)->GetHeight();
+}
+
+void InstallGrabPassServices()
+{
+    GrabPassServices grab;
+    grab.getCurrentCamera = &GrabCurrentCamera;
+    grab.isCameraHDR = &GrabCameraHDR;
+    grab.getCameraPixelRect = &GrabCameraPixelRect;
+    grab.getActiveTargetRect = &GrabActiveTargetRect;
+    grab.getTempBuffer = &GrabTempBuffer;
+    grab.releaseTempBuffer = &GrabReleaseTempBuffer;
+    grab.prepareTexture = &GrabPrepareTexture;
+    grab.copyTarget = &GrabCopyTarget;
+    grab.setFilterMode = &GrabSetFilterMode;
+    grab.getTextureID = &GrabTextureID;
+    grab.getTextureSize = &GrabTextureSize;
+    SetGrabPassServices(grab);
+}
+
 void InitializeCameraModule(void*)
 {
     CreateRenderManager();
@@ -431,6 +517,7 @@ void InitializeCameraModule(void*)
     loops.renderMotionVectors = &LoopMotionVectors;
     loops.getObjectReflectionProbes = &LoopObjectReflectionProbes;
     SetRenderLoopCameraHooks(loops);
+    InstallGrabPassServices();
     SetReflectionProbeSamplingFunction(&GetProbeSamplingBounds);
     SetRenderNodeProjectorFill(&FillProjectorNodes);
     SetSplashGUITextureDrawer(&DrawSplashWatermark);
@@ -459,6 +546,8 @@ void CleanupCameraModule(void*)
     SetCurrentCameraQuery(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks());
     SetRenderLoopCameraHooks(RenderLoopCameraHooks());
+    GrabPass::ReleaseTextures();
+    SetGrabPassServices(GrabPassServices());
     SetReflectionProbeSamplingFunction(nullptr);
     SetRenderNodeProjectorFill(nullptr);
     SetSplashGUITextureDrawer(nullptr);

@@ -32,6 +32,7 @@
 #include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderTexture.h"
 #include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -426,6 +427,9 @@ void Camera::Render(CameraCullResults& results, uint32_t renderFlags)
     SyncJobFence(results.cullingFence);
     SyncJobFence(results.typeListFence);
     CleanupAfterRendering();
+    // Draw-time shader failures of this camera are settled before the next
+    // camera draws with the same shaders.
+    Shader::ProcessPendingChecks();
 }
 
 namespace

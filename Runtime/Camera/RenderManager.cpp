@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCulling.h"
@@ -35,6 +36,34 @@ void ApplySceneRemovals()
     if (RendererScene* scene = GetRendererScene())
         scene->ApplyPendingRemovals();
 }
+} // namespace
+
+namespace
+{
+// The camera ids a pass walks, copied without touching the heap for the
+// usual handful of cameras (a pass may run inside another one's callback).
+class CameraIdSnapshot
+{
+public:
+    explicit CameraIdSnapshot(const std::list<int32_t>& ids)
+    {
+        if (ids.size() > kLocal)
+            m_Heap.assign(ids.begin(), ids.end());
+        else
+            for (int32_t id : ids)
+                m_Local[m_Count++] = id;
+        if (!m_Heap.empty())
+            m_Count = m_Heap.size();
+    }
+    const int32_t* begin() const { return m_Heap.empty() ? m_Local : m_Heap.data(); }
+    const int32_t* end() const { return begin() + m_Count; }
+
+private:
+    static const size_t kLocal = 16;
+    int32_t m_Local[kLocal];
+    size_t m_Count = 0;
+    std::vector<int32_t> m_Heap;
+};
 } // namespace
 
 RenderManager::RenderManager() = default;
@@ -135,7 +164,7 @@ void RenderManager::RenderOffscreenCameras()
 {
     m_InsideRenderOrCull = true;
     // A copy: callbacks may queue changes, which apply after the pass.
-    const std::list<int32_t> ids = m_OffscreenCameras;
+    const CameraIdSnapshot ids(m_OffscreenCameras);
     for (int32_t id : ids)
     {
         PrepareScene();
@@ -158,7 +187,7 @@ void RenderManager::RenderOffscreenCameras()
 void RenderManager::RenderCameras(int displayIndex, void (*callback)())
 {
     m_InsideRenderOrCull = true;
-    const std::list<int32_t> ids = m_Cameras;
+    const CameraIdSnapshot ids(m_Cameras);
     // Only display 0 exists on this platform.
     if (displayIndex == 0)
         for (int32_t id : ids)

@@ -413,6 +413,12 @@ void GfxDevice::EndGeometryJob(GeometryJobFence fence)
         EndGeometryJobSlot(m_GeometryJobSlots[index]);
 }
 
+void GfxDevice::EndGeometryJobAtSlot(uint32_t index)
+{
+    if (index < m_GeometryJobSlots.size())
+        EndGeometryJobSlot(m_GeometryJobSlots[index]);
+}
+
 void GfxDevice::EndAllGeometryJobs()
 {
     for (size_t i = 0; i < m_GeometryJobSlots.size(); ++i)
@@ -775,6 +781,17 @@ void GfxDevice::DispatchPluginDeviceEvent(int eventType)
             c.device->AfterPluginRender();
         },
         &context);
+}
+
+void GfxDevice::NotifyPluginsOfDeviceEvent(void* deviceInterface, int eventType)
+{
+    const GfxDeviceEngineServices& services = GetGfxDeviceEngineServices();
+    if (services.notifyPluginsOfDeviceEvent == nullptr)
+        return;
+    services.notifyPluginsOfDeviceEvent(deviceInterface, GetRenderer(), eventType);
+    // What a plug-in set up on the new device is not in the state caches.
+    if (eventType == kPluginDeviceEventInitialize)
+        InvalidateState();
 }
 
 void GfxDevice::IssuePluginEvent(GfxPluginRenderEvent callback, int eventID)

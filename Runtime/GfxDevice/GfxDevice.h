@@ -227,6 +227,9 @@ public:
                                                 DynamicVBOGeometryJobHeader& header, int topology,
                                                 DynamicVBOChunkHandle* outChunk);
     virtual void EndGeometryJob(GeometryJobFence fence);
+    // Ends the job of one slot whose fence another device issued: the client
+    // numbers the jobs of the real device behind it.
+    void EndGeometryJobAtSlot(uint32_t index);
     virtual void EndAllGeometryJobs();
     virtual void SyncAsyncRenderJobs();
     virtual void BeginDynamicBatching(const void* channelInfo, uint32_t channelMask, uint32_t stride,
@@ -400,6 +403,14 @@ public:
     virtual void* GetNativeComputeBufferPointer(ComputeBufferID buffer) { return nullptr; }
     virtual RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface) { return surface; }
     virtual void DispatchPluginDeviceEvent(int eventType);
+    // The device's own initialise or shutdown event to the native plug-ins,
+    // with its API object and renderer code.
+    enum
+    {
+        kPluginDeviceEventInitialize = 0,
+        kPluginDeviceEventShutdown = 1,
+    };
+    void NotifyPluginsOfDeviceEvent(void* deviceInterface, int eventType);
     virtual void IssuePluginEvent(GfxPluginRenderEvent callback, int eventID);
 
     // ---- compute, and draws without vertex buffers ----

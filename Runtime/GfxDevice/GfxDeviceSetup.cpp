@@ -326,6 +326,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
     if (!secondary && g_EngineServices.beforeDeviceCreation != nullptr)
         g_EngineServices.beforeDeviceCreation();
+    GfxDevice* const before = g_GfxDevice;
 
     const int requested = g_RequestedThreadingMode;
     const uint32_t threaded =
@@ -347,6 +348,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
         g_GfxDevice = device;
         g_OwnsGfxDevice = true;
     }
+    else if (g_GfxDevice != before)
+        g_GfxDevice = before; // it was current only while its plug-in event ran
     g_ActiveColorSpaceAtCreation = GetActiveColorSpace();
     if (g_EngineServices.deriveShaderCapabilities != nullptr)
         g_EngineServices.deriveShaderCapabilities();
@@ -378,10 +381,18 @@ void DestroyGfxDevice()
         return;
     GfxDevice* device = g_GfxDevice;
     const bool owned = g_OwnsGfxDevice;
-    g_GfxDevice = nullptr;
-    g_OwnsGfxDevice = false;
+    // A direct device stays current through its shutdown event and forgets
+    // itself after it; a client's real device is destroyed on its own thread.
+    const bool direct = g_RealGfxDevice == nullptr || g_RealGfxDevice == device;
+    if (!direct || !owned)
+    {
+        g_GfxDevice = nullptr;
+        g_OwnsGfxDevice = false;
+    }
     if (owned)
         delete device;
+    g_GfxDevice = nullptr;
+    g_OwnsGfxDevice = false;
     if (g_EngineServices.releaseShaderDeviceResources != nullptr)
         g_EngineServices.releaseShaderDeviceResources();
     TextureIdMap::Uninitialize();
@@ -413,6 +424,22 @@ bool IsGfxDevicePresent()
 void SetGfxDevice(GfxDevice* device)
 {
     g_GfxDevice = device;
+    g_OwnsGfxDevice = false;
+}
+
+void InstallGfxDeviceForPluginEvents(GfxDevice& device)
+{
+    if (g_GfxDevice != nullptr)
+        return;
+    g_GfxDevice = &device;
+    g_OwnsGfxDevice = false;
+}
+
+void ForgetGfxDeviceAfterPluginEvents(GfxDevice& device)
+{
+    if (g_GfxDevice != &device)
+        return;
+    g_GfxDevice = nullptr;
     g_OwnsGfxDevice = false;
 }
 

@@ -94,6 +94,12 @@ struct GfxDeviceEngineServices
     void (*forwardVRDeviceEvent)(int eventID, intptr_t data) = nullptr;
     // Calls fn for every registered native plug-in device-event callback.
     void (*forEachPluginDeviceEventCallback)(void (*fn)(void (*callback)(int), void* context), void* context) = nullptr;
+    // Tells the native plug-ins of a device's initialisation (event 0, with
+    // its API device object and renderer code) or shutdown (event 1).
+    void (*notifyPluginsOfDeviceEvent)(void* deviceInterface, int renderer, int eventType) = nullptr;
+    // After the API context was recreated: textures and render textures
+    // make their device objects again.
+    void (*reloadTexturesAndRenderTextures)() = nullptr;
     // The process-wide asynchronous upload queue run on a device.
     void (*runAsyncUploadQueue)(GfxDevice& device, int timeSliceMs, int bufferSizeMB, uint32_t flags) = nullptr;
     bool (*isAsyncUploadDone)(uint32_t fence, void* upload) = nullptr;
@@ -176,6 +182,11 @@ GfxDevice* GetGfxDeviceUnchecked();
 bool IsGfxDevicePresent();
 // Installs a device as the current one (tests and secondary start-up).
 void SetGfxDevice(GfxDevice* device);
+// A device that tells the plug-ins it exists is the current device while
+// they hear it: installed (not owned) when no other device is current, and
+// forgotten once it has said it shuts down.
+void InstallGfxDeviceForPluginEvents(GfxDevice& device);
+void ForgetGfxDeviceAfterPluginEvents(GfxDevice& device);
 GfxDevice& GetRealGfxDevice();
 GfxDevice* GetRealGfxDeviceUnchecked();
 bool IsRealGfxDeviceThread();

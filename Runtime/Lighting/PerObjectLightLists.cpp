@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Math/Intersection.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 
 namespace
@@ -41,7 +42,9 @@ struct ListWork
     PerObjectLightListParameters p;
     PerObjectLightLists* out;
     dynamic_array<Matrix4x4f> spotMatrices{kMemTempJobAlloc};
-    ListJob* jobs = nullptr;
+    // One per block range (at most 16): the whole record is one job-memory
+    // block, so scheduling takes nothing from the heap.
+    ListJob jobs[16];
     int jobCount = 0;
 };
 
@@ -166,8 +169,7 @@ void CombineLists(void* userData)
             out.entries.push_back(e);
     }
     out.offsets[size_t(work->p.nodeCount)] = uint32_t(out.entries.size());
-    delete[] work->jobs;
-    delete work;
+    DeleteObjectWithLabel(work, kMemTempJobAlloc);
 }
 } // namespace
 
@@ -213,7 +215,7 @@ void SchedulePerObjectLightLists(const PerObjectLightListParameters& p, PerObjec
             out.hasList[size_t(i) >> 5] |= 1u << (i & 31);
     }
 
-    ListWork* work = new ListWork();
+    ListWork* work = NewWithLabel<ListWork>(kMemTempJobAlloc);
     work->p = p;
     work->out = &out;
     work->spotMatrices.resize_initialized(size_t(lightCount), Matrix4x4f::identity);
@@ -237,7 +239,6 @@ void SchedulePerObjectLightLists(const PerObjectLightListParameters& p, PerObjec
     BlockRange ranges[16];
     jobCount = ConfigureBlockRanges(ranges, n, jobCount);
     work->jobCount = jobCount;
-    work->jobs = new ListJob[size_t(jobCount)];
     for (int j = 0; j < jobCount; ++j)
     {
         work->jobs[j].p = &work->p;

@@ -198,6 +198,22 @@ __attribute__((noinline)) void* MemoryManager::AllocateTemp(size_t size, size_t 
     return AllocateGeneral(size, alignment, kMemTempAlloc, options, file, line);
 }
 
+namespace
+{
+std::atomic<MemoryManager::HeapAllocationObserver> g_HeapAllocationObserver{nullptr};
+
+inline void ObserveHeapAllocation(MemLabelIdentifier label, size_t size)
+{
+    if (MemoryManager::HeapAllocationObserver observer = g_HeapAllocationObserver.load(std::memory_order_relaxed))
+        observer(label, size);
+}
+} // namespace
+
+void MemoryManager::SetHeapAllocationObserver(HeapAllocationObserver observer)
+{
+    g_HeapAllocationObserver.store(observer, std::memory_order_relaxed);
+}
+
 __attribute__((always_inline)) inline void* MemoryManager::AllocateGeneral(size_t size, size_t alignment,
                                                                            MemLabelIdentifier label, int options,
                                                                            const char* file, int line)
@@ -222,6 +238,8 @@ __attribute__((always_inline)) inline void* MemoryManager::AllocateGeneral(size_
                 return p;
         label = kMemTempOverflow;
     }
+    if (label != kMemTempJobAlloc) // the job allocator is linear; its overflow comes back here
+        ObserveHeapAllocation(label, size);
     GeneralAllocator* general = m_LabelGeneralAllocator[label];
     void* p =
         general != nullptr ? general->Allocate(size, alignment) : m_LabelAllocator[label]->Allocate(size, alignment);
@@ -276,6 +294,8 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
         target = m_LabelAllocator[label];
     if (target->Contains(ptr))
     {
+        if (target != m_TempAllocator && label != kMemTempJobAlloc)
+            ObserveHeapAllocation(label, size);
         void* p = target->Reallocate(ptr, size, alignment);
         if (p != nullptr)
             return p;

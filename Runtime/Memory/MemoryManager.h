@@ -61,6 +61,14 @@ class MemoryManager
 public:
     static const int kMaxAllocators = 16;
 
+    // Called on the allocating thread for every block served from a heap
+    // (not the per-thread temp allocator nor the linear job allocator, whose
+    // overflow blocks are counted), reallocations included; a test
+    // counts a frame's allocations with it. It must not allocate. Null (the
+    // default) costs one load and a branch.
+    using HeapAllocationObserver = void (*)(MemLabelIdentifier label, size_t size);
+    static void SetHeapAllocationObserver(HeapAllocationObserver observer);
+
     // options bit 0: the caller copes with a null result. Without it a
     // failed allocation is fatal after the out-of-memory report.
     void* Allocate(size_t size, size_t alignment, MemLabelIdentifier label, int options, const char* file, int line);

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameObject.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -148,11 +149,21 @@ void GameObject::SetHideFlags(int flags)
 
 void GameObject::AddComponentInternal(Zazav::Component* component)
 {
-    m_Component.push_back(ComponentPair{component->GetRuntimeTypeIndex(), component});
+    InsertComponentInternal(component, m_Component.size());
+}
+
+void GameObject::InsertComponentInternal(Zazav::Component* component, size_t index, bool wake)
+{
+    index = std::min(index, m_Component.size());
+    const bool atEnd = index == m_Component.size();
+    m_Component.insert(m_Component.begin() + index, ComponentPair{component->GetRuntimeTypeIndex(), component});
+    if (!atEnd)
+        InvalidateMessageReceivers();
     component->SetGameObjectInternal(this);
     component->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
-    component->AfterLoad(IsActive() ? kAfterLoadAddComponent : 0);
+    if (wake)
+        component->AfterLoad(IsActive() ? kAfterLoadAddComponent : 0);
 }
 
 void GameObject::AddComponentNoNotify(Zazav::Component* component)
@@ -728,7 +739,7 @@ int GameObject::EnsureUniqueTransform(bool preferLater, bool allowOnPersistent)
         if (created == nullptr)
             return found;
         created->Reset();
-        AddComponentInternal(static_cast<Zazav::Component*>(created));
+        InsertComponentInternal(static_cast<Zazav::Component*>(created), 0);
         kept = static_cast<Zazav::Component*>(created);
     }
 
@@ -766,9 +777,33 @@ void Component::CheckConsistency()
     EditorExtension::CheckConsistency();
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) >= 0)
         return;
-    LogErrorObjectF(m_GameObject->GetInstanceID(), "CheckConsistency: GameObject does not reference component %s. Fixing.",
+    GameObject* owner = m_GameObject;
+    LogErrorObjectF(owner->GetInstanceID(), "CheckConsistency: GameObject does not reference component %s. Fixing.",
                     GetTypeRecord()->className);
-    m_GameObject->AddComponentInternal(this);
+    // Repairs run before anything of the load wakes: this component wakes
+    // with the rest of it, when the object's transform is in place.
+    if (!Is(TypeOf<Transform>()))
+    {
+        owner->InsertComponentInternal(this, owner->GetComponentCount(), false);
+        return;
+    }
+    // A transform the object does not list: the object may hold another one
+    // by now (its own repair adds one when none was listed). This one goes to
+    // the front and the other is merged into it, so the object ends with
+    // exactly one transform (also while it is still a file's object: two
+    // would leave its hierarchy ambiguous) and this one, whose check is
+    // running, is never the one destroyed. Against a transform of the other
+    // class (a rect transform) the merge could destroy this one: it is left
+    // out of the object instead.
+    const Zazav::Component* current = owner->QueryComponentByType(TypeOf<Transform>());
+    if (current != nullptr && current->GetRuntimeTypeIndex() != GetRuntimeTypeIndex())
+    {
+        SetGameObjectInternal(nullptr);
+        return;
+    }
+    owner->InsertComponentInternal(this, 0, false);
+    if (owner->EnsureUniqueTransform(false, true) > 1)
+        LogErrorObjectF(owner->GetInstanceID(), "GameObject has multiple Transform components! Merged into single one.");
 }
 
 void Component::SetEnabled(bool)

@@ -140,6 +140,10 @@ public:
 
     // Components.
     void AddComponentInternal(Zazav::Component* component);
+    // The same at a position of the list: a transform woken as it is added
+    // must already be the object's first component. Without `wake` the
+    // component is not woken here (a loaded one is woken by its load).
+    void InsertComponentInternal(Zazav::Component* component, size_t index, bool wake = true);
     void AddComponentNoNotify(Zazav::Component* component);
     void RemoveComponentAtIndex(int index);
     int GetComponentIndex(const Zazav::Component* component) const;

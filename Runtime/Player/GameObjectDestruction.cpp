@@ -134,10 +134,25 @@ bool DestroyGameObjectChecked(GameObject* go)
     return true;
 }
 
+// The game object of a child transform, when the stored links agree: the
+// child names `parent` as its father and is its game object's own transform.
+// Whatever a damaged file left behind, each object of a tree is reached once,
+// so nothing is queued for deletion twice.
+GameObject* ChildGameObjectOf(Transform* parent, int index)
+{
+    Transform* child = parent->GetChild(index);
+    if (child == nullptr || child->GetParent() != parent)
+        return nullptr;
+    GameObject* go = child->GetGameObjectPtr();
+    return go != nullptr && go->GetTransform() == child ? go : nullptr;
+}
+
 // Parents before children; a game object in an activation pass keeps its
 // subtree, which leaves the dying tree so that nothing points into it.
 void MarkSubtree(GameObject* go, int& count)
 {
+    if (go->IsBeingDestroyed())
+        return;
     if (go->IsInActivationPass())
     {
         LogErrorObjectF(go->GetInstanceID(), "%s", kActivationInProgress);
@@ -152,7 +167,7 @@ void MarkSubtree(GameObject* go, int& count)
         // Index from the end: a detached child shortens the list.
         for (int i = t->GetChildCount(); i-- > 0;)
             if (i < t->GetChildCount())
-                if (GameObject* child = t->GetChild(i)->GetGameObjectPtr())
+                if (GameObject* child = ChildGameObjectOf(t, i))
                     MarkSubtree(child, count);
     }
 }
@@ -182,7 +197,7 @@ void CollectSubtree(GameObject* go, Collector& collector)
         return; // left out by MarkSubtree
     if (Transform* t = go->GetTransform())
         for (int i = 0; i < t->GetChildCount(); ++i)
-            if (GameObject* child = t->GetChild(i)->GetGameObjectPtr())
+            if (GameObject* child = ChildGameObjectOf(t, i))
                 CollectSubtree(child, collector);
     CheckDestroyAllowed(go);
     for (int i = 0; i < go->GetComponentCount(); ++i)

@@ -52,4 +52,5 @@ void InstallPlayerGfxDeviceServices()
     s.setGraphicsJobMode = &SetGraphicsJobMode;
     s.setPlayerLoopHook = &SetPlayerLoopHook;
     s.forEachPluginDeviceEventCallback = &ForEachPluginDeviceEventCallback;
+    s.notifyPluginsOfDeviceEvent = &SendGraphicsDeviceEvent;
 }

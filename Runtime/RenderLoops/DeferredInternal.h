@@ -6,6 +6,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/RenderLoops/BuiltinShaderMaterial.h"
 #include "Runtime/RenderLoops/DeferredShading.h"
+#include "Runtime/RenderLoops/DrawBatcher.h"
+#include "Runtime/RenderLoops/RenderNodeRoutines.h"
 
 class GfxDevice;
 class Material;
@@ -117,7 +119,17 @@ struct DeferredRenderLoop
     float receiverMin[3] = {__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf()};
     float receiverMax[3] = {-__builtin_huge_valf(), -__builtin_huge_valf(), -__builtin_huge_valf()};
     bool receiversInForward = false;
+    // What the G-buffer jobs read for the per-object lighting inputs.
+    CullResults* cullResults = nullptr;
+    LightingSnapshot snapshot;
+    dynamic_array<LightmapTexturePair> lightmapPairs{kMemTempJobAlloc};
+    LightmapBindingData lightmaps;
+    // Deferred reflections draw the probes: objects bind the black cube.
+    bool deferredReflections = false;
 };
+// The per-object lighting inputs the G-buffer jobs read, taken on the main
+// thread before they run.
+void CaptureGBufferInputs(DeferredRenderLoop& c, CullResults& cullResults, bool deferredReflections);
 void SortOpaque(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& objects, bool prepass);
 // Objects without a sub-shader of `path` (and lightmapped ones under a
 // mixed main light) go to `forward`.

@@ -299,6 +299,16 @@ void SortOpaque(RenderLoopContext& context, dynamic_array<RenderObjectRecord>& o
         SortRenderObjects(objects.begin(), objects.end(), DeferredRecordOrder{&sort});
 }
 
+void CaptureGBufferInputs(DeferredRenderLoop& c, CullResults& cullResults, bool deferredReflections)
+{
+    c.cullResults = &cullResults;
+    c.deferredReflections = deferredReflections;
+    const RenderLoopLightingHooks& lighting = GetRenderLoopLightingHooks();
+    if (lighting.captureLightingSnapshot != nullptr)
+        lighting.captureLightingSnapshot(c.snapshot);
+    CaptureLightmapBindingData(c.lightmapPairs, c.lightmaps);
+}
+
 int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int path)
 {
     RenderLoopContext& context = *scratch.context;
@@ -310,13 +320,33 @@ int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int pa
     DrawBatcher batcher(nullptr, queue, false, false);
     ObjectLightingState state;
     InitObjectLightingState(state, batcher);
+    LODFadeState lod;
+    lod.Init(batcher);
     GfxDevice& device = batcher.GetDevice();
     const uint32_t deviceBits = device.GetStencilRefOrMask();
+    const RenderLoopLightingHooks& lighting = GetRenderLoopLightingHooks();
+    const auto objectProbes = GetRenderLoopCameraHooks().getObjectReflectionProbes;
+    const ShaderKeyword fadePercentage = ShaderKeywordRegistry::GetOrCreate("LOD_FADE_PERCENTAGE");
+    const ShaderKeyword fadeCrossfade = ShaderKeywordRegistry::GetOrCreate("LOD_FADE_CROSSFADE");
+    if (c.deferredReflections)
+    {
+        // The reflections pass adds the probes; objects sample nothing.
+        ReflectionProbePair black;
+        for (ReflectionProbePair::Probe& p : black.probes)
+            p.cubemapID = int32_t(GetBuiltinBlackCubeTextureId());
+        SetObjectReflectionProbes(batcher, black);
+        state.reflection = black;
+        state.reflectionSent = true;
+    }
     int drawn = 0;
     const void* previousPass = nullptr;
     const SharedMaterialData* previousMaterial = nullptr;
     int previousRef = -1;
     bool previousMirror = false;
+    int previousFadeMode = -1;
+    uint32_t previousLightmaps = ~0u;
+    bool ambientSent = false;
+    uint32_t defaultReflectionUsage = ~0u;
     for (size_t i = size_t(scratch.first); i < size_t(scratch.last) && i < c.objects.size(); ++i)
     {
         const RenderObjectRecord& r = c.objects[i];
@@ -335,23 +365,65 @@ int DeferredGBufferJob(DeferredRenderLoopScratch& scratch, int lightMode, int pa
         const ShaderLab::SubShader& subShader = *runtime->subShaders[size_t(sub)];
         const int ref = GetGBufferStencilRef(node.layer, IsLightmapped(node), (c.flags[i] & 1) != 0, table);
         const bool mirror = (node.transformType & 4) != 0;
+        const int fadeMode = LODFadeKeywordMode(node.lodFade);
+        const uint32_t lightmaps = uint32_t(node.lightmapIndex) | uint32_t(node.lightmapIndexDynamic) << 16;
+        // The object's own lighting inputs; each is sent only when it changed.
+        lod.Set(node.lodFade);
+        // Objects outside probes all take the ambient probe and the same
+        // reflection: sent once for a run of them.
+        const bool usesProbes = UsesLightProbes(node, int(c.snapshot.flags & 1), int(c.snapshot.flags));
+        if (usesProbes || !ambientSent)
+            SetObjectLightProbes(state, batcher, c.snapshot, node, usesProbes);
+        ambientSent = !usesProbes;
+        const uint16_t volume = uint16_t(node.lightProbeProxyVolumeIndex);
+        if (volume != state.probeVolumeIndex && lighting.setProbeVolume != nullptr && c.cullResults != nullptr)
+        {
+            batcher.Flush();
+            lighting.setProbeVolume(*c.cullResults, node.lightProbeProxyVolumeIndex, device);
+            state.probeVolumeIndex = volume;
+        }
+        const bool outsideProbes = node.reflectionProbeIndexA < 0 && node.reflectionProbeIndexB < 0;
+        const uint32_t probeUsage = node.flags & kReflectionProbeUsageMask;
+        if (!c.deferredReflections && objectProbes != nullptr &&
+            !(outsideProbes && state.reflectionSent && probeUsage == defaultReflectionUsage))
+        {
+            ReflectionProbePair pair;
+            if (objectProbes(node, pair) && (!state.reflectionSent || !SameReflectionProbePair(pair, state.reflection)))
+            {
+                batcher.Flush();
+                SetObjectReflectionProbes(batcher, pair);
+                state.reflection = pair;
+                state.reflectionSent = true;
+            }
+            defaultReflectionUsage = outsideProbes ? probeUsage : ~0u;
+        }
         bool any = false;
         for (size_t p = 0; p < subShader.passes.size(); ++p)
         {
             ShaderLab::Pass* pass = subShader.passes[p];
             if (pass->state.lightMode != lightMode)
                 continue;
-            if (pass != previousPass || material != previousMaterial || ref != previousRef || mirror != previousMirror)
+            if (pass != previousPass || material != previousMaterial || ref != previousRef || mirror != previousMirror ||
+                fadeMode != previousFadeMode || lightmaps != previousLightmaps)
             {
                 batcher.Flush();
+                if (fadeMode == 1)
+                    passContext.keywords.Enable(fadePercentage), passContext.keywords.Disable(fadeCrossfade);
+                else if (fadeMode == 2)
+                    passContext.keywords.Enable(fadeCrossfade), passContext.keywords.Disable(fadePercentage);
+                else
+                    passContext.keywords.Disable(fadePercentage), passContext.keywords.Disable(fadeCrossfade);
                 SetFrontFaceSign(device, mirror);
                 SetLightmapScaleOffset(state, batcher, node);
+                BindNodeLightmaps(c.lightmaps, node.lightmapIndex, node.lightmapIndexDynamic, passContext.keywords);
                 batcher.ApplyPass(passContext, *material, r.shader, pass, int(p), node.batchFlag, false);
                 device.SetStencilState(stencil, int(uint32_t(ref) | deviceBits));
                 previousPass = pass;
                 previousMaterial = material;
                 previousRef = ref;
                 previousMirror = mirror;
+                previousFadeMode = fadeMode;
+                previousLightmaps = lightmaps;
             }
             batcher.Add(DrawBatchEntry{r.nodeIndex, r.subsetIndex});
             any = true;
@@ -558,6 +630,8 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
         mainLight >= 0 && (lights[size_t(mainLight)].lightmappingMode == 1 ||
                            lights[size_t(mainLight)].type == kDeferredLightArea);
 
+    // The loop's keyword changes (LOD fade, lightmaps, instancing) end with it.
+    const ShaderKeywordMask savedKeywords = passContext.keywords;
     DeferredRenderLoop c;
     c.objects.assign(opaque.begin(), opaque.end());
     SortOpaque(context, c.objects, false);
@@ -582,6 +656,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
                                 ? EnsureBuiltinShaderMaterial(*reflectionSetting, g_ReflectionsMaterial, 1)
                                 : nullptr;
     stats.reflections = reflections != nullptr && reflectionSetting->IsEnabled();
+    CaptureGBufferInputs(c, cullResults, stats.reflections);
     const float lightmapFade[4] = {camera.shadowFade[0], camera.shadowFade[1], 1, 1};
     SetGlobalVector(passContext.properties, ids.lightmapFade, lightmapFade);
 
@@ -621,6 +696,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
                 pool.ReleaseTempBuffer(rt[i]);
         forwardObjects.clear();
         stats.fellBackToForward = true;
+        passContext.keywords = savedKeywords;
         FinishLoopStats(stats);
         if (statsOut != nullptr)
             *statsOut = stats;
@@ -707,6 +783,7 @@ bool RenderDeferred(RenderLoopContext& context, const dynamic_array<RenderObject
     }
     device.SetViewMatrix(context.worldToCamera);
     device.SetStencilState(MakeStencilState(device, false, 8, 0xFF, 0xFF, 0, 0, 0), 0);
+    passContext.keywords = savedKeywords;
     FinishLoopStats(stats);
     if (statsOut != nullptr)
         *statsOut = stats;

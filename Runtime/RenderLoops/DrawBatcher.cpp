@@ -153,6 +153,39 @@ void DrawBatcher::ApplyPass(ShaderPassContext& context, SharedMaterialData& mate
         m_Device->RecordSetPassCall();
 }
 
+namespace
+{
+// Sheets compare by their full hash, which is 0 until someone computes it:
+// such a block equals no other (only the same sheet holds the same values).
+bool KeyKnown(const RenderNode& node)
+{
+    return node.customProperties == nullptr || node.customPropertiesWordA != 0;
+}
+} // namespace
+
+bool DrawBatcher::JoinsRun(const RenderNode& node, bool (*compatible)(const void*, const void*))
+{
+    if (!KeyKnown(node))
+        return m_Join.CanJoinUnkeyed(node.batchFlag, compatible, node.customProperties);
+    return m_Join.CanJoin(int32_t(node.customPropertiesWordA), int32_t(node.customPropertiesWordA), node.batchFlag,
+                          compatible, node.customProperties);
+}
+
+void DrawBatcher::StartRun(const RenderNode& node, bool instancing)
+{
+    m_Join.Start(int32_t(node.customPropertiesWordA), KeyKnown(node), instancing,
+                 instancing && (node.batchFlag & 2) != 0);
+    m_Join.instancingProperties = instancing ? &m_Layout : nullptr;
+    // The fixed per-instance arrays belong to the set too: never empty.
+    m_Join.instancingPropertyCount = instancing ? int(m_Layout.properties.size()) + 1 : 0;
+}
+
+bool DrawBatcher::FitsInstanceArrays(const void* layout, const void* block)
+{
+    return IsInstancingCompatible(*static_cast<const InstancingLayout*>(layout),
+                                  static_cast<const ShaderPropertySheet*>(block));
+}
+
 void DrawBatcher::ResetInstancing()
 {
     m_InstancingActive = false;
@@ -194,13 +227,15 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
         // Nodes whose own values fit the instance arrays share batches
         // whatever those values are; one whose values do not (a texture, an
         // array, a name also used outside the arrays) draws as a batch of
-        // its own with its sheet applied directly.
-        const bool fits = IsInstancingCompatible(m_Layout, node.customProperties);
-        if (!m_Pending.empty() && (!fits || !m_PendingFits))
+        // its own with its sheet applied directly. The fit of a block is
+        // asked once per layout.
+        if (!m_Pending.empty() &&
+            (!m_PendingFits || !JoinsRun(node, &FitsInstanceArrays)))
             Flush();
         if (m_Pending.empty())
         {
-            m_PropertyKey = node.customPropertiesWordA;
+            const bool fits = IsInstancingCompatible(m_Layout, node.customProperties);
+            StartRun(node, true);
             m_PendingFits = fits;
             if (!fits && node.customProperties != nullptr)
                 m_Device->ApplyBuiltinsToBoundProgramsShared(*node.customProperties);
@@ -212,27 +247,24 @@ void DrawBatcher::Add(const DrawBatchEntry& entry)
     const bool joins = (m_PassFlags & kPassAllowsBatching) && (node.batchFlag & 1) && mode != 1 &&
                        (mode != 2 || node.lodFade == 0.0f);
     // A run draws one subset through its batch callback, with the first
-    // node's own values: other values start another run. Sheets compare by
-    // their full hash, which is 0 until someone computes it: only the same
-    // sheet is then known to hold the same values.
+    // node's own values: other values start another run.
     if (joins && !m_Pending.empty())
     {
         const ShaderPropertySheet* first = m_Queue->GetNode(int(m_Pending[0].nodeIndex)).customProperties;
-        const bool sameValues = node.customProperties == first ||
-                                (node.customPropertiesWordA == m_PropertyKey && m_PropertyKey != 0);
+        const bool sameValues = node.customProperties == first || JoinsRun(node, nullptr);
         if (m_Pending[0].subsetIndex != entry.subsetIndex || !sameValues)
             Flush();
     }
     if (joins)
     {
         if (m_Pending.empty())
-            m_PropertyKey = node.customPropertiesWordA;
+            StartRun(node, false);
         m_Pending.push_back(entry);
         return;
     }
     Flush();
     DrawRange(&entry, 1);
-    m_PropertyKey = node.customPropertiesWordA;
+    StartRun(node, false);
 }
 
 void DrawBatcher::Flush()

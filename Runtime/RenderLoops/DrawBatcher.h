@@ -80,7 +80,8 @@ private:
     uint32_t m_CachedBatchFlags = 0;
     const ShaderLab::ChannelAssigns* m_Channels = nullptr;
     uint8_t m_PassFlags = 0;
-    uint32_t m_PropertyKey = 0;
+    // The run being collected: what a further node joins it by.
+    BatchJoinState m_Join;
     bool m_InstancingActive = false;
     // The layout is rebuilt only when the pass's parameter sets change.
     InstancingLayout m_Layout;
@@ -91,6 +92,9 @@ private:
     int m_Draws = 0;
 
     void ResetInstancing();
+    void StartRun(const RenderNode& node, bool instancing);
+    bool JoinsRun(const RenderNode& node, bool (*compatible)(const void*, const void*));
+    static bool FitsInstanceArrays(const void* layout, const void* block);
 };
 
 void SetFrontFaceSign(GfxDevice& device, bool oddNegativeScale);

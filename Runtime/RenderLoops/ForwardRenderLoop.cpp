@@ -47,6 +47,8 @@ struct ForwardShaderRenderLoop
     dynamic_array<ObjectLightData> lights{kMemTempJobAlloc};
     dynamic_array<ForwardPassEntry> entries{kMemTempJobAlloc};
     LightingSnapshot snapshot;
+    dynamic_array<LightmapTexturePair> lightmapPairs{kMemTempJobAlloc};
+    LightmapBindingData lightmaps;
     // Receivers of the main light's shadows, and what they draw with.
     const void* mainShadowLight = nullptr;
     float receiverMin[3] = {kInfinity, kInfinity, kInfinity};
@@ -61,7 +63,8 @@ struct ForwardRenderScratch : GfxAsyncJobRecord
 {
     ForwardShaderRenderLoop* loop = nullptr;
     RenderLoopContext* context = nullptr;
-    ShaderPassContext passContext;
+    // A copy for this frame's job: its properties take the job allocator.
+    ShaderPassContext passContext{kMemTempJobAlloc};
     int first = 0, end = 0;
     // Where this job starts in the queue's callback nodes, the queue it
     // starts at, and the queue the pass ends before.
@@ -365,6 +368,7 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
         lighting.clearLights(passContext);
     if (lighting.setupLightmapsAndGlobals != nullptr)
         lighting.setupLightmapsAndGlobals(passContext);
+    CaptureLightmapBindingData(loop->lightmapPairs, loop->lightmaps);
     device.SetViewMatrix(context.worldToCamera);
     if (clearTarget && cameraHooks.clear != nullptr)
         cameraHooks.clear(context.camera, false);
@@ -450,6 +454,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     const Shader* previousShader = nullptr;
     const void* previousPass = nullptr;
     const ObjectLightData* previousLights = nullptr;
+    uint32_t previousLightmaps = ~0u;
     int callbackCursor = s.callbackCursor;
     while (callbackCursor < queue.GetNodeCount() && queue.GetNode(callbackCursor).GetCallbackQueue() < s.startQueue)
         ++callbackCursor;
@@ -469,6 +474,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                 previousShader = nullptr;
                 previousPass = nullptr;
                 previousLights = nullptr;
+                previousLightmaps = ~0u;
                 pushed = nullptr;
             }
             currentQueue = object.renderQueue;
@@ -498,8 +504,10 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         uint32_t batchFlags = node.batchFlag;
         if (entry.flags & kPassEntryLightmappedOrProbes)
             batchFlags &= ~2u;
+        const uint32_t lightmapKey = uint32_t(node.lightmapIndex) | uint32_t(node.lightmapIndexDynamic) << 16;
         const bool same = key == previousKey && material == previousMaterial && object.shader == previousShader &&
-                          pass == previousPass && previousLights != nullptr && SameLights(lights, *previousLights);
+                          pass == previousPass && previousLights != nullptr && SameLights(lights, *previousLights) &&
+                          lightmapKey == previousLightmaps;
         if (!same)
         {
             batcher.Flush();
@@ -592,6 +600,8 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
                 else if (lighting.clearLights != nullptr)
                     lighting.clearLights(s.passContext);
                 SetLightmapScaleOffset(state, batcher, node);
+                BindNodeLightmaps(loop.lightmaps, node.lightmapIndex, node.lightmapIndexDynamic,
+                                  s.passContext.keywords);
                 batcher.ApplyPass(s.passContext, *material, object.shader, pass, passIndex, batchFlags,
                                   (entry.flags & kPassEntryMultiPass) != 0);
             }
@@ -602,6 +612,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         previousShader = object.shader;
         previousPass = pass;
         previousLights = &lights;
+        previousLightmaps = lightmapKey;
     }
     batcher.Flush();
     s.passContext.keywords.Disable(Keyword("INSTANCING_ON"));

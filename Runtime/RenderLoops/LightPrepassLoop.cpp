@@ -259,6 +259,7 @@ void RenderLightPrepass(RenderLoopContext& context, const dynamic_array<RenderOb
     DeferredRenderLoop c;
     c.objects.assign(opaque.begin(), opaque.end());
     SortOpaque(context, c.objects, true);
+    CaptureGBufferInputs(c, cullResults, false);
     SetGlobalVector(passContext.properties, ids.lightmapFade, camera.shadowFade);
     SetGlobalVector(passContext.properties, ids.shadowFadeCenterAndType, camera.shadowFadeCenterAndType);
     SetGlobalVector(passContext.properties, ids.ambient, camera.ambient);

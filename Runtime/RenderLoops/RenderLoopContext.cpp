@@ -4,18 +4,25 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/RenderLoops/DeferredShading.h"
+#include "Runtime/RenderLoops/DepthPass.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
 #include "Runtime/Renderers/CullResults.h"
+#include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 namespace
 {
@@ -91,6 +98,9 @@ void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement, int
     RenderNodeQueue& queue = *context.nodeQueue;
     const Matrix4x4f& view = context.worldToCamera;
     const int count = queue.GetRendererNodeCount();
+    // Mostly one opaque record per node: one block instead of a doubling
+    // series of copies.
+    context.opaque.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
     {
         const RenderNode& node = queue.GetNode(i);
@@ -99,7 +109,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, Shader* replacement, int
         const Vector3f c = node.worldAABB.center;
         const float z = view.Get(2, 0) * c.x + view.Get(2, 1) * c.y + view.Get(2, 2) * c.z + view.Get(2, 3);
         const Vector3f d = c - context.cameraPosition;
-        const float sortDistance = context.orthographicSort ? z : -Dot(d, d);
+        const float sortDistance = (context.orthographicSort ? z : -Dot(d, d)) - node.sortBias;
         const int staticCount = node.staticBatchInfo.subMeshCount;
         for (int j = 0; j < node.materialCount; ++j)
         {
@@ -161,6 +171,85 @@ void RenderImageFilters(CameraRenderLoop& loop, RenderTexture* source, bool opaq
     }
 }
 
+namespace
+{
+constexpr int kCameraDepthTextureSlot = 3;
+constexpr uint32_t kSetupNoStereoEye = 128;
+
+Shader* DepthNormalsShader()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    Object* o =
+        DereferenceInstanceID(settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).GetShaderInstanceID());
+    return o != nullptr && o->Is<Shader>() ? static_cast<Shader*>(o) : nullptr;
+}
+
+void RestoreCameraSetup(RenderLoopContext& context, bool opaquePhase)
+{
+    if (g_CameraHooks.restoreRenderSetup != nullptr)
+        g_CameraHooks.restoreRenderSetup(context.camera, 0, !opaquePhase);
+}
+} // namespace
+
+void RenderDepthAndDepthNormals(RenderLoopContext& context, RenderTexture* colorTarget,
+                                RenderTexture* depthNormalsTarget, const dynamic_array<RenderObjectRecord>& list,
+                                bool targetHasOwnDepth, bool skipDepth, bool opaquePhase)
+{
+    if (colorTarget == nullptr || list.empty())
+        return;
+    RenderTexture* cameraDepth = context.loop != nullptr ? context.loop->builtinTextures[kCameraDepthTextureSlot] : nullptr;
+    const uint32_t mode = context.parameters.depthTextureMode;
+    RenderNodeQueue& queue = *context.nodeQueue;
+    if (!skipDepth && !GetGraphicsCaps().hasNativeDepthTexture && (mode & 1) != 0 &&
+        (targetHasOwnDepth || cameraDepth != nullptr))
+    {
+        if (targetHasOwnDepth)
+            RenderTexture::SetActive(colorTarget);
+        else
+        {
+            RenderSurfaceBase* color = colorTarget->GetColorSurface();
+            RenderTexture::SetActiveTargets(1, &color, cameraDepth->GetDepthSurface(), colorTarget, 0, -1, 0, 0);
+        }
+        dynamic_array<DepthPassEntry> entries(kMemTempAlloc);
+        BuildDepthEntriesFromList(list, queue, ReplacementTag(), entries);
+        RenderDepthEntries(queue, entries, context.worldToCamera, GetDefaultPassContext(), false);
+        RestoreCameraSetup(context, opaquePhase);
+    }
+    Shader* normals = depthNormalsTarget != nullptr && (mode & 2) != 0 ? DepthNormalsShader() : nullptr;
+    if (normals != nullptr)
+    {
+        RenderSurfaceBase* color = depthNormalsTarget->GetColorSurface();
+        RenderSurfaceBase* depth =
+            cameraDepth != nullptr ? cameraDepth->GetDepthSurface() : depthNormalsTarget->GetDepthSurface();
+        RenderTexture::SetActiveTargets(1, &color, depth, depthNormalsTarget, 0, -1, 0, 0);
+        ReplacementTag replacement;
+        replacement.shader = normals;
+        replacement.tag = ShaderTagRegistry::GetOrCreate("RenderType");
+        dynamic_array<ReplacementPassEntry> entries(kMemTempAlloc);
+        BuildReplacementEntriesFromList(list, queue, replacement, entries);
+        RenderReplacementEntries(queue, entries, context.worldToCamera, GetDefaultPassContext(), false);
+        RestoreCameraSetup(context, opaquePhase);
+    }
+}
+
+void RenderForwardOnlyObjects(int renderingPath, RenderLoopContext& context, CullResults& cullResults,
+                              bool targetHasOwnDepth, RenderTexture* colorTarget, RenderTexture* depthNormalsTarget,
+                              const dynamic_array<RenderObjectRecord>& list)
+{
+    if (list.empty())
+        return;
+    // Deferred-shaded objects carry no fog; the ones drawn forward next to
+    // them must match.
+    const bool fogOff = renderingPath == kRenderPathDeferredShading && g_LightingHooks.setFogEnabled != nullptr;
+    const bool fog = fogOff ? g_LightingHooks.setFogEnabled(false) : false;
+    RenderForward(context, list, cullResults, true, true, false, kSetupNoStereoEye, renderingPath);
+    if (fogOff)
+        g_LightingHooks.setFogEnabled(fog);
+    RenderDepthAndDepthNormals(context, colorTarget, depthNormalsTarget, list, targetHasOwnDepth, true, true);
+}
+
 void SetCameraMatricesForPass(const RenderLoopContext& context, bool useRegularProjection)
 {
     GfxDevice& device = GetGfxDevice();
@@ -191,16 +280,17 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     context->skipCallbackNodes = skipCallbackNodes;
     context->hasReplacementShader = replacementShader != nullptr;
     BuildRenderObjectLists(*context, replacementShader, replacementTag);
+    device.SetSRGBWrite(GetActiveColorSpace() == 1);
 
     const int forwardPath = renderingPath == kRenderPathVertexLit ? kRenderPathVertexLit : kRenderPathForwardValue;
     bool forwardOpaque = true;
+    DeferredOutputs outputs;
     if (renderingPath == kRenderPathDeferredShading || renderingPath == kRenderPathLightPrePass)
     {
         // The deferred loops hand back what they could not draw; a deferred
         // loop without its G-buffer leaves the whole camera to forward.
         dynamic_array<RenderObjectRecord> leftover(renderingPath == kRenderPathDeferredShading ? kMemTempJobAlloc
                                                                                                : kMemTempAlloc);
-        DeferredOutputs outputs;
         bool ran = true;
         if (renderingPath == kRenderPathDeferredShading)
             ran = RenderDeferred(*context, context->opaque, leftover, cullResults, outputs);
@@ -209,8 +299,11 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
         if (ran)
         {
             forwardOpaque = false;
-            RenderForward(*context, leftover, cullResults, true, false, false, 0, renderingPath);
+            RenderForwardOnlyObjects(renderingPath, *context, cullResults, outputs.depthResolved,
+                                     outputs.depthTexture, outputs.depthNormalsTexture, leftover);
         }
+        else
+            outputs = DeferredOutputs();
     }
     if (forwardOpaque)
         RenderForward(*context, context->opaque, cullResults, true, false, true, 0, forwardPath);
@@ -223,6 +316,8 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
     RenderImageFilters(loop, current, true);
     SetCameraMatricesForPass(*context, !p.jitterTransparent);
     RenderForward(*context, context->transparent, cullResults, false, false, false, 0, forwardPath);
+    RenderDepthAndDepthNormals(*context, outputs.depthTexture, outputs.depthNormalsTexture, context->transparent,
+                               outputs.depthResolved, false, false);
     SetCameraMatricesForPass(*context, true);
     device.SetWireframe(wireframe);
 }
@@ -235,6 +330,8 @@ void ReleaseCameraRenderLoopTargets(CameraRenderLoop& loop)
             GetRenderBufferManager().ReleaseTempBuffer(loop.builtinTextures[i]);
             loop.builtinTextures[i] = nullptr;
         }
+    // A grab of this render must not be taken for the next one's.
+    GrabPass::ReleaseTextures();
     if (loop.context != nullptr)
         loop.context->ReleaseReference();
     loop.context = nullptr;

@@ -189,6 +189,9 @@ struct RenderLoopLightingHooks
     // Lightmap textures and global values, then the render settings' fog
     // and ambient, before a loop draws.
     void (*setupLightmapsAndGlobals)(ShaderPassContext& context) = nullptr;
+    // Turns the scene's fog on or off (flag and fog built-ins); answers the
+    // flag it had.
+    bool (*setFogEnabled)(bool enabled) = nullptr;
     // Ambient and probe inputs for this loop.
     void (*captureLightingSnapshot)(LightingSnapshot& out) = nullptr;
 };
@@ -216,6 +219,17 @@ void RunCameraRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults&
                          int replacementTag);
 
 void RenderImageFilters(CameraRenderLoop& loop, RenderTexture* source, bool opaque);
+// The objects a deferred path (3 or 2) left: drawn forward without dynamic
+// batching or stereo eye setup (path 3 without fog), then their depth and
+// depth-normals.
+void RenderForwardOnlyObjects(int renderingPath, RenderLoopContext& context, CullResults& cullResults,
+                              bool targetHasOwnDepth, RenderTexture* colorTarget, RenderTexture* depthNormalsTarget,
+                              const dynamic_array<RenderObjectRecord>& list);
+// The camera depth texture's and depth-normals texture's share of `list`
+// (nothing without a colour target or objects).
+void RenderDepthAndDepthNormals(RenderLoopContext& context, RenderTexture* colorTarget,
+                                RenderTexture* depthNormalsTarget, const dynamic_array<RenderObjectRecord>& list,
+                                bool targetHasOwnDepth, bool skipDepth, bool opaquePhase);
 // View = the context's world-to-camera; projection = the regular or the
 // non-jittered one.
 void SetCameraMatricesForPass(const RenderLoopContext& context, bool useRegularProjection);

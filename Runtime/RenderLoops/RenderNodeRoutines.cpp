@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderNode.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -43,6 +44,23 @@ void SetBuiltinTexture(const char* name, int32_t textureId, int dimension)
     slot.values[1] = uint32_t(dimension);
 }
 } // namespace
+
+void CaptureLightmapBindingData(dynamic_array<LightmapTexturePair>& pairs, LightmapBindingData& out)
+{
+    out = LightmapBindingData();
+    pairs.clear();
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return;
+    const SharedLightmapSettingsData& shared = settings->PeekSharedData();
+    out.lightmapMode = shared.lightmapsMode;
+    out.secondModeValue = shared.secondMode;
+    pairs.resize_uninitialized(shared.textureIds.size());
+    for (size_t i = 0; i < shared.textureIds.size(); ++i)
+        pairs[i] = LightmapTexturePair{int32_t(uint32_t(shared.textureIds[i])), int32_t(shared.textureIds[i] >> 32)};
+    out.staticPairs = pairs.data();
+    out.staticCount = int(pairs.size());
+}
 
 void BindNodeLightmaps(const LightmapBindingData& data, uint16_t s, uint16_t d, ShaderKeywordMask& keywords,
                        LightmapTextureBindings* out)
@@ -152,21 +170,35 @@ int GetReplacementSubShaderIndex(Shader* shader, Shader* replacement, int tag, c
 }
 
 bool BatchJoinState::CanJoin(int32_t nodePropertyKey, int32_t nodeBlockID, uint32_t customPropertiesWord,
-                             bool (*compatible)(int32_t, const int*, int))
+                             bool (*compatible)(const void*, const void*), const void* block)
 {
-    if ((flags & 1) != 0 && ((customPropertiesWord >> 1) & 1) != ((flags >> 1) & 1))
+    if ((flags & kMatchInstancingMode) != 0 &&
+        ((customPropertiesWord >> 1) & 1) != uint32_t((flags & kInstancingMode) != 0))
         return false;
-    if (nodePropertyKey == currentPropertyKey)
+    if (keyKnown && nodePropertyKey == currentPropertyKey)
         return true;
     if (instancingPropertyCount == 0)
         return false;
     if (nodeBlockID == lastCheckedBlockID)
-        return (flags & 4) != 0;
+        return (flags & kLastBlockCompatible) != 0;
     lastCheckedBlockID = nodeBlockID;
-    const bool compat = nodeBlockID == 0 || (compatible != nullptr &&
-                                             compatible(nodeBlockID, instancingProperties, instancingPropertyCount));
-    const bool previous = (flags & 4) != 0;
-    flags = uint8_t(compat ? (flags | 4) : (flags & ~4));
+    const bool compat = nodeBlockID == 0 || (compatible != nullptr && compatible(instancingProperties, block));
+    const bool previous = (flags & kLastBlockCompatible) != 0;
+    flags = uint8_t(compat ? (flags | kLastBlockCompatible) : (flags & ~kLastBlockCompatible));
+    return previous && compat;
+}
+
+bool BatchJoinState::CanJoinUnkeyed(uint32_t customPropertiesWord, bool (*compatible)(const void*, const void*),
+                                    const void* block)
+{
+    if ((flags & kMatchInstancingMode) != 0 &&
+        ((customPropertiesWord >> 1) & 1) != uint32_t((flags & kInstancingMode) != 0))
+        return false;
+    if (instancingPropertyCount == 0)
+        return false;
+    const bool compat = compatible != nullptr && compatible(instancingProperties, block);
+    const bool previous = (flags & kLastBlockCompatible) != 0;
+    flags = uint8_t(compat ? (flags | kLastBlockCompatible) : (flags & ~kLastBlockCompatible));
     return previous && compat;
 }
 

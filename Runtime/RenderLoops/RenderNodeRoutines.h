@@ -62,6 +62,9 @@ struct LightmapTextureBindings
 };
 
 void ApplyNodeTransform(GfxDevice& device, const RenderNode& node, int transformType);
+// The current lightmap settings' textures as binding reads them; `pairs`
+// holds the static ones (main thread, before a loop's jobs run).
+void CaptureLightmapBindingData(dynamic_array<LightmapTexturePair>& pairs, LightmapBindingData& out);
 void BindNodeLightmaps(const LightmapBindingData& data, uint16_t staticIndex, uint16_t dynamicIndex,
                        ShaderKeywordMask& keywords, LightmapTextureBindings* out = nullptr);
 void SetNodeLightmapDecode(const Vector4f& staticDecode, const Vector4f& dynamicDecode, ShaderPropertySheet& sheet);
@@ -77,17 +80,40 @@ int GetReplacementSubShaderIndex(Shader* shader, Shader* replacement, int tag, c
 // The part of a batch a node's join is tested against.
 struct BatchJoinState
 {
+    enum
+    {
+        kMatchInstancingMode = 1,
+        kInstancingMode = 2,
+        kLastBlockCompatible = 4,
+    };
     int32_t currentPropertyKey = 0;
-    // The pass's instancing property names; empty: no instancing.
-    const int* instancingProperties = nullptr;
+    // The pass's instancing property set (count 0: no instancing).
+    const void* instancingProperties = nullptr;
     int instancingPropertyCount = 0;
     int32_t lastCheckedBlockID = 0;
-    uint8_t flags = 6; // bit 0 match instancing mode, bit 1 the mode, bit 2 last block compatible
+    uint8_t flags = kInstancingMode | kLastBlockCompatible;
+    // False while the batch's key is not known (a block whose hash nobody
+    // computed): then no key is equal to it.
+    bool keyKnown = true;
 
-    // The node's property-block key and id, its custom-properties word and
-    // a test of a block against the instancing set.
+    // A new batch starts from its first node.
+    void Start(int32_t propertyKey, bool propertyKeyKnown, bool matchInstancingMode, bool instancingMode)
+    {
+        currentPropertyKey = propertyKey;
+        keyKnown = propertyKeyKnown;
+        lastCheckedBlockID = 0;
+        flags = uint8_t(kLastBlockCompatible | (matchInstancingMode ? kMatchInstancingMode : 0) |
+                        (instancingMode ? kInstancingMode : 0));
+    }
+    // The node's property-block key and id, its custom-properties word (bit 1
+    // its instancing mode), and the test of its block against the pass's
+    // instancing set (asked once per new block id).
     bool CanJoin(int32_t nodePropertyKey, int32_t nodeBlockID, uint32_t customPropertiesWord,
-                 bool (*compatible)(int32_t blockID, const int* properties, int count));
+                 bool (*compatible)(const void* instancingProperties, const void* block), const void* block);
+    // The same for a node whose block has no known key: it equals no other
+    // key or id, so only the mode and the compatibility test decide.
+    bool CanJoinUnkeyed(uint32_t customPropertiesWord,
+                        bool (*compatible)(const void* instancingProperties, const void* block), const void* block);
 };
 
 // Restores a device switch (a byte) when the scope ends.

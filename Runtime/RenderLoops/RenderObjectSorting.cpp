@@ -1,5 +1,7 @@
 #include "Runtime/RenderLoops/RenderObjectSorting.h"
 
+#include <algorithm>
+
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/RenderLoops/RenderNodeRoutines.h"
@@ -181,6 +183,100 @@ uint64_t PackDepthSortKey(const RenderNode& node, const RenderObjectRecord& reco
 
 namespace
 {
+// ForwardOpaqueOrder's inputs copied out of each record and its node once per
+// sort, so the comparisons read one small contiguous entry instead of a
+// record and a large node each. The comparison below is the same, step for
+// step, so the sort (same algorithm, same answers) gives the same order.
+struct OpaqueSortKey
+{
+    uint32_t layeringKey;
+    uint32_t materialSortKey;
+    uint32_t lightmaps;
+    int32_t shaderId;
+    int32_t staticKey;
+    uint32_t batchKey;
+    float sortDistance;
+    int16_t renderQueue;
+    uint16_t firstSubMesh;
+    uint16_t secondary;
+    bool batched;
+};
+
+struct CachedOpaqueOrder
+{
+    const OpaqueSortKey* keys;
+    bool frontToBack;
+    bool operator()(const ForwardPassEntry& ea, const ForwardPassEntry& eb) const
+    {
+        const OpaqueSortKey& a = keys[ea.objectIndex];
+        const OpaqueSortKey& b = keys[eb.objectIndex];
+        if (a.layeringKey != b.layeringKey)
+            return a.layeringKey < b.layeringKey;
+        if (a.renderQueue != b.renderQueue)
+            return a.renderQueue < b.renderQueue;
+        const bool fa = (ea.flags & kPassEntryFirstPass) != 0, fb = (eb.flags & kPassEntryFirstPass) != 0;
+        if (fa != fb)
+            return fa;
+        if (a.batched || b.batched)
+        {
+            if (a.batched && b.batched)
+            {
+                if (a.materialSortKey != b.materialSortKey)
+                    return a.materialSortKey < b.materialSortKey;
+                if (a.staticKey != b.staticKey)
+                    return a.staticKey < b.staticKey;
+                return a.firstSubMesh < b.firstSubMesh;
+            }
+            return a.batched;
+        }
+        if (frontToBack && DistanceClass(a.sortDistance) != DistanceClass(b.sortDistance))
+            return DistanceClass(a.sortDistance) < DistanceClass(b.sortDistance);
+        if (a.lightmaps != b.lightmaps)
+            return a.lightmaps < b.lightmaps;
+        if (a.shaderId != b.shaderId)
+            return a.shaderId < b.shaderId;
+        if (int32_t(a.materialSortKey) != int32_t(b.materialSortKey))
+            return int32_t(a.materialSortKey) < int32_t(b.materialSortKey);
+        const uint32_t pa = ea.flags & kPassEntryIndexMask, pb = eb.flags & kPassEntryIndexMask;
+        if (pa != pb)
+            return pa < pb;
+        if (a.batchKey != b.batchKey)
+            return a.batchKey > b.batchKey;
+        if (a.sortDistance != b.sortDistance)
+            return a.sortDistance > b.sortDistance;
+        if (a.secondary != b.secondary)
+            return a.secondary > b.secondary;
+        return int32_t(ea.objectIndex) < int32_t(eb.objectIndex);
+    }
+};
+
+void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortContext& c)
+{
+    uint32_t records = 0;
+    for (int i = 0; i < count; ++i)
+        records = std::max(records, entries[i].objectIndex + 1);
+    dynamic_array<OpaqueSortKey> keys(kMemTempJobAlloc);
+    keys.resize_uninitialized(records);
+    for (uint32_t r = 0; r < records; ++r)
+    {
+        const RenderObjectRecord& record = c.records[r];
+        const RenderNode& node = NodeOf(c, record);
+        OpaqueSortKey& k = keys[r];
+        k.layeringKey = node.layeringKey;
+        k.materialSortKey = record.materialSortKey;
+        k.lightmaps = LightmapIndices(node);
+        k.shaderId = ShaderID(record.shader);
+        k.staticKey = GetNodeStaticBatchKey(node);
+        k.batchKey = record.batchKey;
+        k.sortDistance = record.sortDistance;
+        k.renderQueue = record.renderQueue;
+        k.firstSubMesh = node.staticBatchInfo.firstSubMesh;
+        k.secondary = GetNodeSecondaryOrder(node);
+        k.batched = IsStaticBatched(node);
+    }
+    SortRenderObjects(entries, entries + count, CachedOpaqueOrder{keys.data(), c.frontToBack});
+}
+
 struct SortJob
 {
     ForwardPassEntry* entries;
@@ -193,7 +289,7 @@ void RunSortJob(void* userData)
 {
     SortJob* job = static_cast<SortJob*>(userData);
     if (job->opaque)
-        SortRenderObjects(job->entries, job->entries + job->count, ForwardOpaqueOrder{&job->context});
+        SortOpaqueWithKeys(job->entries, job->count, job->context);
     else
         SortRenderObjects(job->entries, job->entries + job->count, ForwardTransparentOrder{&job->context});
     DeleteObjectWithLabel(job, kMemTempJobAlloc);

@@ -99,6 +99,7 @@ void BaseRenderer::InvokeTypeCallbacks()
 void BaseRenderer::FlattenBasicData(RenderNode& node, float lodFade)
 {
     node.rendererData = 0;
+    node.sortBias = 0.0f;
     node.reserved2 = 0;
     node.subsetIndexOffset = 0;
     node.lightProbeProxyVolumeIndex = -1;

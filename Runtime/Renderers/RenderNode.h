@@ -107,6 +107,9 @@ struct RenderNode
     int32_t materialCount;
     uint32_t rendererData;
     float lodFade;
+    // Subtracted from the node's sort distance (a positive bias sorts it
+    // nearer, so it draws later among transparent objects).
+    float sortBias;
     uint32_t reserved2;
     uint32_t customPropertiesWordA;
     uint32_t customPropertiesWordB;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -589,6 +590,33 @@ void RenderTexture::ReleaseSurfaces()
     m_ColorHandle = m_ResolvedColorHandle = m_DepthHandle = nullptr;
 }
 
+void RenderTexture::RecreateAllSurfaces(void (*betweenReleaseAndCreate)())
+{
+    std::vector<RenderTexture*> created;
+    for (RenderTexture* rt = g_AllRenderTextures; rt != nullptr; rt = rt->m_Next)
+        if (rt->IsCreated())
+        {
+            created.push_back(rt);
+            rt->ReleaseSurfaces();
+        }
+    if (betweenReleaseAndCreate != nullptr)
+        betweenReleaseAndCreate();
+    for (RenderTexture* rt : created)
+        rt->Create();
+}
+
+namespace
+{
+// Old API names are released before any new one exists, so a stale name
+// never deletes an object of the new context.
+void ReloadTexturesAndRenderTextures()
+{
+    ReloadAllTextures(true, false, true);
+    RenderTexture::RecreateAllSurfaces([] { ReloadAllTextures(false, true, true); });
+}
+
+} // namespace
+
 void RenderTexture::ReleaseAll()
 {
     SetActive(nullptr);
@@ -814,10 +842,13 @@ void RenderTexture::RegisterClass()
 void RenderTexture::InitializeClass()
 {
     CreateRenderSurfaceOwnerMap();
+    GetGfxDeviceEngineServices().reloadTexturesAndRenderTextures = &ReloadTexturesAndRenderTextures;
 }
 
 void RenderTexture::CleanupClass()
 {
+    if (GetGfxDeviceEngineServices().reloadTexturesAndRenderTextures == &ReloadTexturesAndRenderTextures)
+        GetGfxDeviceEngineServices().reloadTexturesAndRenderTextures = nullptr;
     DestroyRenderSurfaceOwnerMap();
 }
 

@@ -109,6 +109,9 @@ public:
     static RenderTexture* GetActive(int index = 0);
     static RenderTexture* FindBySurface(const RenderSurfaceBase* surface);
     static void ReleaseAll();
+    // After the device's context was recreated: every created render
+    // texture makes its surfaces again (contents are lost).
+    static void RecreateAllSurfaces(void (*betweenReleaseAndCreate)());
     static void DiscardBackBuffer(bool color, bool depth);
 
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

@@ -18,6 +18,7 @@
 // checked against the managed slot that resolves it.
 #define ZZ_BINDING_ROW(name, function)                                                                                 \
     InternalCallBinding{name, reinterpret_cast<const void*>(&function),                                                \
+                        script::InternalCallSignature<decltype(function)>(),                                           \
                         [] { ScriptingAddInternalCall(name, &function); }},
 
 // Defines `const BindingTable& Accessor()`; the table is built on first use.

@@ -28,6 +28,7 @@ struct InternalCallBinding
 {
     const char* name;
     const void* function;
+    const char* signature; // what the registrar records (ScriptSignature.h)
     void (*registrar)();
 };
 

@@ -467,6 +467,14 @@ Camera* CameraOf(MonoBehaviour& script)
     GameObject* go = script.GetGameObjectPtr();
     return go != nullptr ? go->QueryComponent<Camera>() : nullptr;
 }
+
+// What a camera loaded again asks of the scripts beside it.
+bool ScriptImageFilterOf(Zazav::Component& component, ImageFilters::ImageFilterEntry& entry)
+{
+    MonoBehaviour* script = dynamic_cast<MonoBehaviour*>(&component);
+    return script != nullptr && script->GetInstance() != nullptr && !script->IsStateMachineBehaviour() &&
+           ImageFilterEntryOf(*script, entry);
+}
 } // namespace
 
 void MonoBehaviour::AddToManager()
@@ -834,9 +842,11 @@ void InitializeScriptComponentTables()
     InitializeScriptMethodCache();
     CreateTypeOrderTable();
     RegisterMonoBehaviourPropertyBinding();
+    SetCameraImageFilterSource(&ScriptImageFilterOf);
 }
 void CleanupScriptComponentTables()
 {
+    SetCameraImageFilterSource(nullptr);
     UnregisterMonoBehaviourPropertyBinding();
     DestroyTypeOrderTable();
     CleanupScriptMethodCache();

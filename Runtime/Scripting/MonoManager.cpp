@@ -4,6 +4,7 @@
 // lookups.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -90,8 +91,20 @@ ScriptingManager::ScriptingManager(MemLabelIdentifier label, ObjectCreationMode 
     SetManagerInSlot(kManagerMonoManager, this);
 }
 
+namespace
+{
+// The stamp of the engine-type tables in force; a new build or the manager's
+// end moves it on, so no class keeps a stale type.
+std::atomic<uint64_t> g_ClassTypeStamp{0};
+} // namespace
+
 ScriptingManager::~ScriptingManager()
 {
+    // The classes' engine types go with the tables (the classes themselves
+    // may be gone already: only the stamp moves).
+    uint64_t current = m_ClassTypeStamp;
+    if (current != 0)
+        g_ClassTypeStamp.compare_exchange_strong(current, current + 1);
     // The registry's references go with it.
     for (auto& entry : m_ScriptCaches)
         if (entry.second != nullptr && entry.second->Unretain() == 0)
@@ -126,8 +139,22 @@ void ScriptingManager::ReleaseScriptCache(ScriptingClassPtr klass)
         cache->Destroy();
 }
 
+const TypeRecord* ScriptingManager::GetEngineTypeForScriptingClassFast(ScriptingClassPtr klass)
+{
+    return static_cast<const TypeRecord*>(
+        ScriptingClassGetEngineData(klass, g_ClassTypeStamp.load(std::memory_order_acquire)));
+}
+
+const TypeRecord* ScriptingManager::GetEngineTypeForSystemTypeFast(ScriptingObjectPtr systemType)
+{
+    return static_cast<const TypeRecord*>(
+        ScriptingSystemTypeGetEngineData(systemType, g_ClassTypeStamp.load(std::memory_order_acquire)));
+}
+
 const TypeRecord* ScriptingManager::GetEngineTypeForScriptingClass(ScriptingClassPtr klass) const
 {
+    if (const void* type = ScriptingClassGetEngineData(klass, m_ClassTypeStamp))
+        return static_cast<const TypeRecord*>(type);
     auto at = std::lower_bound(m_ClassTypePairs.begin(), m_ClassTypePairs.end(), klass,
                                [](const ClassTypePair& p, ScriptingClassPtr k) { return p.first < k; });
     return at != m_ClassTypePairs.end() && at->first == klass ? at->second : nullptr;
@@ -227,6 +254,10 @@ void ScriptingManager::RebuildEngineTypeTables()
     auto last = std::unique(m_ClassTypePairs.begin(), m_ClassTypePairs.end(),
                             [](const ClassTypePair& a, const ClassTypePair& b) { return a.first == b.first; });
     m_ClassTypePairs.resize_uninitialized(size_t(last - m_ClassTypePairs.begin()));
+    m_ClassTypeStamp = g_ClassTypeStamp.load() + 1;
+    for (const ClassTypePair& pair : m_ClassTypePairs)
+        ScriptingClassSetEngineData(pair.first, pair.second, m_ClassTypeStamp);
+    g_ClassTypeStamp.store(m_ClassTypeStamp, std::memory_order_release);
 }
 
 MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}

@@ -149,6 +149,11 @@ public:
 
     // The engine type paired with the class, or null.
     const TypeRecord* GetEngineTypeForScriptingClass(ScriptingClassPtr klass) const;
+    // The same from the class itself, without a search: each paired class
+    // carries its engine type under the stamp of the tables' last build
+    // (null when the class has no pair or the tables are gone).
+    static const TypeRecord* GetEngineTypeForScriptingClassFast(ScriptingClassPtr klass);
+    static const TypeRecord* GetEngineTypeForSystemTypeFast(ScriptingObjectPtr systemType);
     // The class wrapping engine objects of a runtime type index, or null.
     ScriptingClassPtr GetScriptingClassForTypeIndex(uint32_t typeIndex) const;
     const CommonCorlibClasses& GetCommonClasses() const { return m_CommonCorlib; }
@@ -173,6 +178,7 @@ protected:
     CommonCorlibClasses m_CommonCorlib;
     dynamic_array<ScriptingClassPtr> m_ClassForTypeIndex{kMemScriptManager};
     dynamic_array<ClassTypePair> m_ClassTypePairs{kMemScriptManager};
+    uint64_t m_ClassTypeStamp = 0; // the stamp the pairs' classes carry
     typedef std::map<ScriptingClassPtr, ScriptCacheBase*, std::less<ScriptingClassPtr>,
                      LabelAllocator<std::pair<const ScriptingClassPtr, ScriptCacheBase*>, kMemScriptManager>>
         ScriptCacheRegistry;

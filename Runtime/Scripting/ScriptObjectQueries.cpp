@@ -42,6 +42,8 @@ std::atomic<uint64_t> g_FindObjectsHeapLists{0};
 
 const TypeRecord* EngineTypeOfClass(ScriptingClassPtr klass)
 {
+    if (const TypeRecord* type = ScriptingManager::GetEngineTypeForScriptingClassFast(klass))
+        return type;
     const MonoManager* manager = GetMonoManagerIfExists();
     return manager != nullptr ? manager->GetEngineTypeForScriptingClass(klass) : nullptr;
 }
@@ -251,6 +253,9 @@ ScriptingObjectPtr GetComponentsOfManagedType(const ComponentQuery& q)
 
 ScriptingObjectPtr GetComponentFastPath(GameObject& go, ScriptingObjectPtr typeObject)
 {
+    // typeof(an engine component class): straight to the engine type.
+    if (const TypeRecord* type = ScriptingManager::GetEngineTypeForSystemTypeFast(typeObject))
+        return ScriptingWrapperOf(go.QueryComponentByType(type));
     ScriptingClassPtr klass = typeObject != nullptr ? ScriptingClassFromSystemType(typeObject) : nullptr;
     if (klass != nullptr)
         if (const TypeRecord* type = EngineTypeOfClass(klass))

@@ -28,6 +28,18 @@ const char* ScriptingClassGetNamespace(ScriptingClassPtr k)
 {
     return script::ClassGetNamespace(k);
 }
+void ScriptingClassSetEngineData(ScriptingClassPtr k, const void* data, uint64_t stamp)
+{
+    script::ClassSetHostData(k, data, stamp);
+}
+const void* ScriptingClassGetEngineData(ScriptingClassPtr k, uint64_t stamp)
+{
+    return script::ClassGetHostData(k, stamp);
+}
+const void* ScriptingSystemTypeGetEngineData(ScriptingObjectPtr systemType, uint64_t stamp)
+{
+    return script::SystemTypeGetHostData(systemType, stamp);
+}
 ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr k)
 {
     return script::ClassGetParent(k);

@@ -21,6 +21,11 @@ class Object;
 
 const char* ScriptingClassGetName(ScriptingClassPtr klass);
 const char* ScriptingClassGetNamespace(ScriptingClassPtr klass);
+// The engine's word per class, valid for one stamp (0 is none).
+void ScriptingClassSetEngineData(ScriptingClassPtr klass, const void* data, uint64_t stamp);
+const void* ScriptingClassGetEngineData(ScriptingClassPtr klass, uint64_t stamp);
+// The same for the class a System.Type object stands for.
+const void* ScriptingSystemTypeGetEngineData(ScriptingObjectPtr systemType, uint64_t stamp);
 ScriptingClassPtr ScriptingClassGetParent(ScriptingClassPtr klass);        // null at the root
 ScriptingClassPtr ScriptingClassGetDeclaringType(ScriptingClassPtr klass); // null unless nested
 ScriptingImagePtr ScriptingClassGetImage(ScriptingClassPtr klass);

@@ -20,6 +20,7 @@ bool InitializeScriptingRuntime(const char* configDirectory, const char* dataDir
     script::Initialize("AOT Root Domain");
     InstallScriptingWrapperHooks();
     InstallScriptingPlayerHooks();
+    InstallCullingGroupScripting();
     InstallManagedHeapSafePoint();
     return true;
 }
@@ -29,6 +30,7 @@ void CleanupScriptingRuntime()
     RemoveManagedHeapSafePoint();
     RemoveLogStackTraceHook();
     RemoveScriptingPlayerHooks();
+    RemoveCullingGroupScripting();
     // Engine objects that outlive the runtime drop their wrapper links
     // without touching the runtime's freed heap.
     RemoveScriptingWrapperHooks();

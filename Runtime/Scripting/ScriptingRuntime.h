@@ -24,3 +24,8 @@ void RegisterScriptingEngineClasses();
 // The player module's tables of scripting services.
 void InstallScriptingPlayerHooks();
 void RemoveScriptingPlayerHooks();
+
+// The culling groups' event sender ("SendEvents" of ZazavEngine.CullingGroup)
+// and the release of their managed handles (Bindings/BehaviourBindings.cpp).
+void InstallCullingGroupScripting();
+void RemoveCullingGroupScripting();

@@ -987,6 +987,11 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_arra
     // doubled: a local id near the top of its range must not overflow here.
     bool useRange = preallocate && smallest >= 0 &&
                     largest <= (int64_t(INT32_MAX) - 4 - int64_t(m_HighestInstanceID)) / 2;
+    if (preallocate && !useRange && count > 0)
+        LogFormatted(kLogWarning, 0,
+                     "Path id %lld in '%s' lies past the range of ids the file's object table can number; its "
+                     "objects are numbered one by one.",
+                     static_cast<long long>(smallest < 0 ? smallest : largest), path.c_str());
     if (useRange)
     {
         int32_t first = m_HighestInstanceID + 2;
@@ -1023,7 +1028,8 @@ bool PersistentManager::LoadFileCompletely(const std::string& path, dynamic_arra
         Object* object = FindOrProduceLoadingEntry(*stream->file, index, localIDs[i], id, true, ahead);
         if (object == nullptr)
             continue;
-        ReadInto(*stream->file, index, localIDs[i], id, *object, !useRange);
+        // A scene's objects belong to the scene however they were numbered.
+        ReadInto(*stream->file, index, localIDs[i], id, *object, !preallocate);
         if (progress != nullptr)
             for (const auto& cb : progress->callbacks)
                 cb.first(object, cb.second);

@@ -737,11 +737,14 @@ const ChannelAssigns* Pass::ApplyNormalPass(int32_t stateKey, const ShaderProper
     }
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
     {
-        std::vector<uint8_t> streams[kShaderTypeCount];
+        // The devices read the streams before returning: one set per thread,
+        // kept with its capacity, so applying a pass allocates nothing.
+        thread_local std::vector<uint8_t> streams[kShaderTypeCount];
         const uint8_t* data[kShaderTypeCount] = {};
         for (int i = 0; i < kShaderTypeCount; ++i)
             if (params[i] != nullptr)
             {
+                streams[i].clear();
                 params[i]->WriteValues(material, &context.properties, streams[i]);
                 data[i] = streams[i].data();
             }

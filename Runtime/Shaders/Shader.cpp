@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Player/PlayerFrameHooks.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
@@ -442,6 +443,12 @@ void Shader::ProcessPendingChecks()
         g_ReplaceInMaterials(nullptr);
 }
 
+size_t Shader::GetPendingCheckCount()
+{
+    std::lock_guard<SpinLock> lock(g_ListLock);
+    return g_ResetList.size() + g_RecheckList.size();
+}
+
 void ClearShaderPendingLists()
 {
     std::lock_guard<SpinLock> lock(g_ListLock);
@@ -451,12 +458,19 @@ void ClearShaderPendingLists()
 
 namespace
 {
+// The frame's end-of-frame clean-up slot processes what draws queued; the
+// cameras process it after each render too.
+void InstallEndOfFrameChecks(void*)
+{
+    GetPlayerFrameServices().shaderEndOfFrameCleanup = &Shader::ProcessPendingChecks;
+}
 void ClearListsAtCleanup(void*)
 {
+    if (GetPlayerFrameServices().shaderEndOfFrameCleanup == &Shader::ProcessPendingChecks)
+        GetPlayerFrameServices().shaderEndOfFrameCleanup = nullptr;
     ClearShaderPendingLists();
 }
-void NoInitialize(void*) {}
-RegisterInitializeCleanup s_RegisterShaderLists(&NoInitialize, &ClearListsAtCleanup, 0);
+RegisterInitializeCleanup s_RegisterShaderLists(&InstallEndOfFrameChecks, &ClearListsAtCleanup, 0);
 } // namespace
 
 void SetBuiltinShadersAvailable(bool available)

@@ -79,7 +79,10 @@ public:
     // Draw-time failures, from any thread; handled after rendering.
     static void QueueReset(Shader* shader);
     static void QueueSupportCheck(Shader* shader);
+    // Run after each camera and once per frame (the end-of-frame slot).
     static void ProcessPendingChecks();
+    // Entries of both queues, waiting for the next processing.
+    static size_t GetPendingCheckCount();
 
 private:
     void FindFirstShadowCaster();

@@ -19,6 +19,9 @@ struct ShaderPassContext
     bool jobifiedRendering = false;
 
     ShaderPassContext() = default;
+    // A context whose properties live under `label` (per-frame copies take
+    // the job allocator).
+    explicit ShaderPassContext(MemLabelIdentifier label) : properties{label} {}
     ShaderPassContext(const ShaderPassContext& other) { *this = other; }
     ShaderPassContext& operator=(const ShaderPassContext& other)
     {

@@ -1,6 +1,8 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -322,8 +324,18 @@ int ShaderPropertySheet::GetOrAddDerivedVector(int textureId, const char* suffix
 {
     FastPropertyName texture;
     texture.index = textureId;
-    const std::string name = std::string(texture.GetName()) + suffix;
-    const int id = PropertyNameToID(name.c_str());
+    // Built on the stack: sheets made every frame (GUI draws) look the name up
+    // without touching the heap.
+    const char* base = texture.GetName();
+    char local[256];
+    std::string longName;
+    const char* name = local;
+    if (std::snprintf(local, sizeof local, "%s%s", base, suffix) >= int(sizeof local))
+    {
+        longName = std::string(base) + suffix;
+        name = longName.c_str();
+    }
+    const int id = PropertyNameToID(name);
     int index = FindProperty(id, kShaderPropVector);
     if (index >= 0)
     {

@@ -1,5 +1,7 @@
 #include "Runtime/Textures/Cubemap.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -95,10 +97,20 @@ void Cubemap::RebuildMipMap()
         LogCubeError("Cubemap must have 6 faces", this);
         return;
     }
+    // Each face is rebuilt as width x width: a loaded record whose faces are
+    // not square, or whose face size cannot hold that chain, would be read
+    // past its end.
+    const int side = m_TexData->GetWidth();
+    const int levels = std::clamp(m_TexData->GetMipCount(), 1, std::max(MipLevelCount(side, side, 1), 1));
+    if (side != m_TexData->GetHeight() || side <= 0 ||
+        MipChainOffset64(side, side, format, levels) > int64_t(m_TexData->GetImageSize()))
+    {
+        LogCubeError("Cubemap faces must be square", this);
+        return;
+    }
     UnshareTextureData();
     for (int face = 0; face < 6; ++face)
-        BuildMipChain(m_TexData->GetImage(face), m_TexData->GetWidth(), m_TexData->GetWidth(), 1, format,
-                      m_TexData->GetMipCount());
+        BuildMipChain(m_TexData->GetImage(face), side, side, 1, format, m_TexData->GetMipCount());
 }
 
 template <class TransferFunction> void Cubemap::Transfer(TransferFunction& transfer)

@@ -331,20 +331,29 @@ void UploadTexture2DLevels(TextureID texture, const uint8_t* data, int dataSize,
     int n = std::min(skipLevels, mipCount - 1);
     while (n > 0 && (std::max(1, width >> n) < 8 || std::max(1, height >> n) < 8))
         n--;
+    // Level sizes are counted in 64 bits against what the data holds: a
+    // level is skipped only when the next one still starts inside the data.
+    int64_t remaining = std::max(dataSize, 0);
     auto skip = [&]()
     {
-        const int bytes = ImageByteSize(width, height, format);
+        const int64_t bytes = ImageByteSize64(width, height, format);
+        if (bytes <= 0 || bytes >= remaining)
+            return false;
         data += bytes;
-        dataSize -= bytes;
+        remaining -= bytes;
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
         mipCount--;
+        return true;
     };
-    for (int i = 0; i < n; ++i)
-        skip();
+    for (int i = 0; i < n && skip(); ++i)
+    {
+    }
     const int maxSize = GetGraphicsCaps().maxTextureSize;
-    while ((width > maxSize || height > maxSize) && mipCount > 1)
-        skip();
+    while ((width > maxSize || height > maxSize) && mipCount > 1 && skip())
+    {
+    }
+    dataSize = int(remaining);
     if (width > maxSize || height > maxSize)
     {
         static const uint8_t kPixel[4] = {255, 255, 255, 255};

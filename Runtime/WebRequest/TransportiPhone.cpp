@@ -124,7 +124,7 @@ void TransportiPhone::ReleaseConnection()
     m_Connection = nullptr;
 }
 
-void TransportiPhone::OnResponse(int32_t status, int32_t expectedLength, const char* headerText)
+void TransportiPhone::OnResponse(int32_t status, uint64_t expectedLength, const char* headerText)
 {
     if (m_Response != nullptr)
     {
@@ -134,7 +134,7 @@ void TransportiPhone::OnResponse(int32_t status, int32_t expectedLength, const c
     }
     DownloadHandler* download = m_Download.load(std::memory_order_acquire);
     if (expectedLength != 0 && download != nullptr)
-        download->ReserveForLength(uint64_t(uint32_t(expectedLength)));
+        download->ReserveForLength(expectedLength);
 }
 
 void TransportiPhone::OnError(int32_t code, const char* text)
@@ -148,7 +148,7 @@ void TransportiPhone::OnError(int32_t code, const char* text)
     }
 }
 
-void TransportiPhone::OnData(const void* bytes, size_t length, int32_t expectedLength)
+void TransportiPhone::OnData(const void* bytes, size_t length, uint64_t expectedLength)
 {
     if (IsAborted())
         return;
@@ -157,7 +157,7 @@ void TransportiPhone::OnData(const void* bytes, size_t length, int32_t expectedL
     DownloadHandler* download = m_Download.load(std::memory_order_acquire);
     if (download == nullptr)
         return;
-    download->ReserveForLength(uint64_t(uint32_t(expectedLength)));
+    download->ReserveForLength(expectedLength);
     download->AppendData(bytes, length);
 }
 

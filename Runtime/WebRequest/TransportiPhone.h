@@ -76,9 +76,10 @@ public:
     bool HasConnection() const { return m_Connection != nullptr; }
 
     // The shell's callbacks.
-    void OnResponse(int32_t status, int32_t expectedLength, const char* headerText);
+    // The expected length is the response's own, 64-bit (0: unknown).
+    void OnResponse(int32_t status, uint64_t expectedLength, const char* headerText);
     void OnError(int32_t code, const char* text);
-    void OnData(const void* bytes, size_t length, int32_t expectedLength);
+    void OnData(const void* bytes, size_t length, uint64_t expectedLength);
     void OnFinished();
     void OnBytesSent(uint64_t totalSent);
 

@@ -14,6 +14,16 @@
 namespace
 {
 const char kInvalidType[] = "Invalid key/value type.";
+// Nesting deeper than this is refused like a value of another type: a list
+// or table that holds itself (directly or through another) would otherwise
+// recurse until the stack runs out.
+const int kMaxDepth = 64;
+
+void CheckDepth(int depth)
+{
+    if (depth > kMaxDepth)
+        RaiseZazavException(kInvalidType);
+}
 
 // The core library's classes the conversions test and make, resolved once
 // per top-level conversion (the runtime may have been restarted between).
@@ -91,17 +101,18 @@ T Unboxed(ScriptingObjectPtr boxed)
     return value;
 }
 
-ScriptingObjectPtr DictionaryToScript(const Classes& c, const std::shared_ptr<NSDictionary>& dictionary);
+ScriptingObjectPtr DictionaryToScript(const Classes& c, const std::shared_ptr<NSDictionary>& dictionary, int depth);
 
-ScriptingObjectPtr ValueToScript(const Classes& c, const id& value)
+ScriptingObjectPtr ValueToScript(const Classes& c, const id& value, int depth)
 {
+    CheckDepth(depth);
     if (auto dictionary = As<NSDictionary>(value))
-        return DictionaryToScript(c, dictionary);
+        return DictionaryToScript(c, dictionary, depth);
     if (auto array = As<NSArray>(value))
     {
         ScriptingObjectPtr list = ScriptingObjectNewAndConstruct(c.arrayList);
         for (size_t i = 0; i < array->count(); ++i)
-            if (ScriptingObjectPtr element = ValueToScript(c, array->objectAtIndex(i)))
+            if (ScriptingObjectPtr element = ValueToScript(c, array->objectAtIndex(i), depth + 1))
             {
                 ScriptingInvocation add(list, c.arrayListAdd);
                 add.AddObject(element);
@@ -169,8 +180,9 @@ ScriptingObjectPtr ValueToScript(const Classes& c, const id& value)
     RaiseZazavException(kInvalidType);
 }
 
-ScriptingObjectPtr DictionaryToScript(const Classes& c, const std::shared_ptr<NSDictionary>& dictionary)
+ScriptingObjectPtr DictionaryToScript(const Classes& c, const std::shared_ptr<NSDictionary>& dictionary, int depth)
 {
+    CheckDepth(depth);
     ScriptingObjectPtr table = ScriptingObjectNewAndConstruct(c.hashtable);
     if (dictionary == nullptr)
         return table;
@@ -178,7 +190,7 @@ ScriptingObjectPtr DictionaryToScript(const Classes& c, const std::shared_ptr<NS
     // as text, so the key test of the conversion cannot fail here.
     for (const auto& entry : dictionary->entries())
     {
-        ScriptingObjectPtr converted = ValueToScript(c, entry.second);
+        ScriptingObjectPtr converted = ValueToScript(c, entry.second, depth + 1);
         if (converted == nullptr)
             continue;
         ScriptingInvocation add(table, c.hashtableAdd);
@@ -189,15 +201,16 @@ ScriptingObjectPtr DictionaryToScript(const Classes& c, const std::shared_ptr<NS
     return table;
 }
 
-std::shared_ptr<NSDictionary> DictionaryFromScript(const Classes& c, ScriptingObjectPtr dictionary);
+std::shared_ptr<NSDictionary> DictionaryFromScript(const Classes& c, ScriptingObjectPtr dictionary, int depth);
 
-id ValueFromScript(const Classes& c, ScriptingObjectPtr value)
+id ValueFromScript(const Classes& c, ScriptingObjectPtr value, int depth)
 {
     if (value == nullptr)
         return nullptr;
+    CheckDepth(depth);
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
     if (ScriptingClassIsSubclassOf(klass, c.idictionary))
-        return DictionaryFromScript(c, value);
+        return DictionaryFromScript(c, value, depth);
     if (ScriptingClassIsSubclassOf(klass, c.ilist))
     {
         ScriptingMethodPtr getCount = FindListMethod(klass, "get_Count", 0, "System.Collections.Generic.ICollection");
@@ -240,7 +253,7 @@ id ValueFromScript(const Classes& c, ScriptingObjectPtr value)
         }
         std::vector<id> items;
         for (ScriptingObjectPtr element : elements)
-            if (id converted = ValueFromScript(c, element))
+            if (id converted = ValueFromScript(c, element, depth + 1))
                 items.push_back(converted);
         return std::make_shared<NSArray>(std::move(items));
     }
@@ -273,8 +286,9 @@ id ValueFromScript(const Classes& c, ScriptingObjectPtr value)
     RaiseZazavException(kInvalidType);
 }
 
-std::shared_ptr<NSDictionary> DictionaryFromScript(const Classes& c, ScriptingObjectPtr dictionary)
+std::shared_ptr<NSDictionary> DictionaryFromScript(const Classes& c, ScriptingObjectPtr dictionary, int depth)
 {
+    CheckDepth(depth);
     auto result = std::make_shared<NSDictionary>();
     if (dictionary == nullptr)
         return result;
@@ -297,7 +311,7 @@ std::shared_ptr<NSDictionary> DictionaryFromScript(const Classes& c, ScriptingOb
         if (!IsOfClass(key, c.string))
             RaiseZazavException(kInvalidType);
         const CoreString keyText = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(key));
-        id converted = ValueFromScript(c, Call(enumerator, getValue));
+        id converted = ValueFromScript(c, Call(enumerator, getValue), depth + 1);
         if (converted != nullptr)
             result->setObject(std::string(keyText.c_str(), keyText.size()), converted);
     }
@@ -308,23 +322,23 @@ std::shared_ptr<NSDictionary> DictionaryFromScript(const Classes& c, ScriptingOb
 ScriptingObjectPtr ConvertDictionaryToScript(const std::shared_ptr<NSDictionary>& dictionary)
 {
     const Classes c;
-    return DictionaryToScript(c, dictionary);
+    return DictionaryToScript(c, dictionary, 0);
 }
 
 ScriptingObjectPtr ConvertValueToScript(const id& value)
 {
     const Classes c;
-    return value != nullptr ? ValueToScript(c, value) : nullptr;
+    return value != nullptr ? ValueToScript(c, value, 0) : nullptr;
 }
 
 std::shared_ptr<NSDictionary> ConvertDictionaryFromScript(ScriptingObjectPtr dictionary)
 {
     const Classes c;
-    return DictionaryFromScript(c, dictionary);
+    return DictionaryFromScript(c, dictionary, 0);
 }
 
 id ConvertValueFromScript(ScriptingObjectPtr value)
 {
     const Classes c;
-    return ValueFromScript(c, value);
+    return ValueFromScript(c, value, 0);
 }

@@ -8,8 +8,9 @@
 // (a list whose first item is a Byte becomes data), String, DateTime and the
 // five number types.
 //
-// A key that is not a string, a non-Byte element in a byte list or a value
-// of another type raises "Invalid key/value type." as ZazavException into the
+// A key that is not a string, a non-Byte element in a byte list, a value of
+// another type or nesting deeper than 64 levels (a list or table holding
+// itself) raises "Invalid key/value type." as ZazavException into the
 // calling script: the conversion stops and nothing is stored. Main thread
 // (or an attached thread); the results are fresh objects.
 

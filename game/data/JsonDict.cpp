@@ -1,5 +1,8 @@
 #include "game/data/JsonDict.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -107,7 +110,10 @@ bool ParseFloatText(TextView text, double& out) {
         i = j;
     }
     if (i != n) return false;
-    out = std::strtod(plain.c_str(), nullptr);
+    // The C locale whatever the process's locale is (a comma-decimal locale
+    // would stop strtod at the '.').
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    out = strtod_l(plain.c_str(), nullptr, cLocale);
     if (negative) out = -out;
     return true;
 }

@@ -45,6 +45,9 @@ public:
     static int64_t GetLong(const JsonObjectRef& o, JsonKey k, int64_t d) { return GetLong(o.get(), k, d); }
     static bool GetBool(const JsonObjectRef& o, JsonKey k, bool d) { return GetBool(o.get(), k, d); }
     static int32_t GetIntLoose(const JsonObjectRef& o, JsonKey k, int32_t d) { return GetIntLoose(o.get(), k, d); }
+    // GetIntLoose under the name the server-data models use.
+    static int32_t GetIntFlexible(const JsonObject* o, JsonKey k, int32_t d) { return GetIntLoose(o, k, d); }
+    static int32_t GetIntFlexible(const JsonObjectRef& o, JsonKey k, int32_t d) { return GetIntLoose(o.get(), k, d); }
     static float GetFloat(const JsonObjectRef& o, JsonKey k, float d) { return GetFloat(o.get(), k, d); }
     static const JsonObjectRef& GetDictAt(const JsonArrayRef& a, int32_t i) { return GetDictAt(a.get(), i); }
     static const JsonArrayRef& GetListAt(const JsonArrayRef& a, int32_t i) { return GetListAt(a.get(), i); }

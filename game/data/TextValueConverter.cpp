@@ -8,7 +8,10 @@
 #include "engine-api/Color.h"
 #include "engine-api/Vector3.h"
 #include "game/data/JsonDict.h"
+#include "game/data/TextValueEnums.h"
 #include "game/network/encoding/KernelErrors.h"
+#include "game/simulation/kernel/Fixed.h"
+#include "game/simulation/kernel/FixedVector.h"
 
 namespace zz::game {
 namespace {
@@ -55,21 +58,91 @@ double ParseFloating(TextView text) {
     return d;
 }
 
-bool EqualsIgnoreCase(TextView a, TextView b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? a[i] + 32 : a[i];
-        char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? b[i] + 32 : b[i];
-        if (x != y) return false;
-    }
-    return true;
+// The one text that reads as true, exactly (the archives write "True").
+constexpr TextView kTrueText = u"True";
+
+void ParseBool(TextView text, void* out) { *static_cast<bool*>(out) = text == kTrueText; }
+
+// Doubles parse in the C locale; beyond the float range is the overflow error.
+void ParseSingle(TextView text, void* out) {
+    double d = ParseFloating(text);
+    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+        throw OverflowError("Value was either too large or too small for a Single.");
+    *static_cast<float*>(out) = static_cast<float>(d);
 }
 
-void ParseBool(TextView text, void* out) {
+struct ByteCodeName {
+    TextView name;
+    ByteCode value;
+};
+constexpr ByteCodeName kByteCodeNames[] = {
+    {u"Default", ByteCode::Default}, {u"Alpha", ByteCode::Alpha}, {u"Beta", ByteCode::Beta},
+    {u"Gamma", ByteCode::Gamma},     {u"Delta", ByteCode::Delta}, {u"Epsilon", ByteCode::Epsilon},
+    {u"Zeta", ByteCode::Zeta},       {u"Eta", ByteCode::Eta},     {u"Theta", ByteCode::Theta},
+    {u"Iota", ByteCode::Iota},       {u"Kappa", ByteCode::Kappa},
+};
+
+void ParseByteCode(TextView text, void* out) {
+    ByteCode value = ByteCode::Alpha;
+    for (const auto& entry : kByteCodeNames)
+        if (entry.name == text) value = entry.value;
+    *static_cast<ByteCode*>(out) = value;
+}
+
+template <class E>
+struct NamedMember {
+    TextView name;
+    E value;
+};
+
+// Member names, comma-separated names or'ed together, or decimal digits; any
+// other text is the argument error.
+template <class E, size_t N>
+E ParseNamed(TextView text, const NamedMember<E> (&members)[N]) {
     TextView t = Trim(text);
-    if (EqualsIgnoreCase(t, u"True")) *static_cast<bool*>(out) = true;
-    else if (EqualsIgnoreCase(t, u"False")) *static_cast<bool*>(out) = false;
-    else BadText();
+    if (!t.empty() && (t[0] == u'-' || t[0] == u'+' || (t[0] >= u'0' && t[0] <= u'9'))) {
+        int32_t number = 0;
+        ParseInteger<int32_t>(t, &number);
+        return static_cast<E>(number);
+    }
+    int32_t combined = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= t.size(); ++i) {
+        if (i < t.size() && t[i] != u',') continue;
+        TextView name = Trim(t.substr(start, i - start));
+        start = i + 1;
+        bool found = false;
+        for (const auto& m : members)
+            if (m.name == name) {
+                combined |= static_cast<int32_t>(m.value);
+                found = true;
+                break;
+            }
+        if (!found) throw ArgumentError("Requested value was not found.");
+    }
+    return static_cast<E>(combined);
+}
+
+constexpr NamedMember<ServerKind> kServerKinds[] = {
+    {u"Local", ServerKind::Local}, {u"Development", ServerKind::Development},
+    {u"Staging", ServerKind::Staging}, {u"Production", ServerKind::Production}};
+constexpr NamedMember<StoreKind> kStoreKinds[] = {
+    {u"None", StoreKind::None}, {u"Google", StoreKind::Google}, {u"Apple", StoreKind::Apple}, {u"Amazon", StoreKind::Amazon}};
+constexpr NamedMember<LogFlags> kLogFlags[] = {
+    {u"None", LogFlags::None}, {u"Network", LogFlags::Network}, {u"Battle", LogFlags::Battle},
+    {u"Assets", LogFlags::Assets}, {u"Ui", LogFlags::Ui}, {u"All", LogFlags::All}};
+constexpr NamedMember<QualityLevel> kQualityLevels[] = {
+    {u"Low", QualityLevel::Low}, {u"Medium", QualityLevel::Medium}, {u"High", QualityLevel::High}};
+constexpr NamedMember<ScreenOrientationKind> kOrientations[] = {
+    {u"Portrait", ScreenOrientationKind::Portrait}, {u"Landscape", ScreenOrientationKind::Landscape},
+    {u"Auto", ScreenOrientationKind::Auto}};
+constexpr NamedMember<DebugFeature> kDebugFeatures[] = {
+    {u"None", DebugFeature::None}, {u"Console", DebugFeature::Console}, {u"Overlay", DebugFeature::Overlay},
+    {u"Cheats", DebugFeature::Cheats}};
+
+template <class E, const auto& Members>
+void ParseNamedInto(TextView text, void* out) {
+    *static_cast<E*>(out) = ParseNamed(text, Members);
 }
 
 void ParseVector3(TextView text, void* out) {
@@ -100,24 +173,40 @@ void ParseColor(TextView text, void* out) {
 std::unordered_map<std::type_index, TextValueConverter::Converter>& Table() {
     static std::unordered_map<std::type_index, TextValueConverter::Converter> table = [] {
         std::unordered_map<std::type_index, TextValueConverter::Converter> t;
+        // In the order the registry lists them; 21 entries.
         t.emplace(typeid(Text), [](TextView text, void* out) { *static_cast<Text*>(out) = Text(text); });
         t.emplace(typeid(bool), &ParseBool);
-        t.emplace(typeid(int16_t), &ParseInteger<int16_t>);
-        t.emplace(typeid(uint16_t), &ParseInteger<uint16_t>);
+        t.emplace(typeid(float), &ParseSingle);
         t.emplace(typeid(int32_t), &ParseInteger<int32_t>);
         t.emplace(typeid(uint32_t), &ParseInteger<uint32_t>);
         t.emplace(typeid(int64_t), &ParseInteger<int64_t>);
         t.emplace(typeid(uint64_t), &ParseInteger<uint64_t>);
-        t.emplace(typeid(float), [](TextView text, void* out) { *static_cast<float*>(out) = static_cast<float>(ParseFloating(text)); });
-        t.emplace(typeid(double), [](TextView text, void* out) { *static_cast<double*>(out) = ParseFloating(text); });
+        t.emplace(typeid(int16_t), &ParseInteger<int16_t>);
+        t.emplace(typeid(uint16_t), &ParseInteger<uint16_t>);
         t.emplace(typeid(ZazavEngine::Vector3), &ParseVector3);
+        t.emplace(typeid(FixedVector3), [](TextView text, void* out) { *static_cast<FixedVector3*>(out) = FixedVector3::Parse(text); });
+        t.emplace(typeid(Fixed), [](TextView text, void* out) { *static_cast<Fixed*>(out) = Fixed::Parse(text); });
         t.emplace(typeid(ZazavEngine::Color), &ParseColor);
+        t.emplace(typeid(ByteCode), &ParseByteCode);
+        t.emplace(typeid(IntCode), [](TextView text, void* out) {
+            int32_t number = 0;
+            ParseInteger<int32_t>(text, &number);
+            *static_cast<IntCode*>(out) = static_cast<IntCode>(number);
+        });
+        t.emplace(typeid(ServerKind), &ParseNamedInto<ServerKind, kServerKinds>);
+        t.emplace(typeid(StoreKind), &ParseNamedInto<StoreKind, kStoreKinds>);
+        t.emplace(typeid(LogFlags), &ParseNamedInto<LogFlags, kLogFlags>);
+        t.emplace(typeid(QualityLevel), &ParseNamedInto<QualityLevel, kQualityLevels>);
+        t.emplace(typeid(ScreenOrientationKind), &ParseNamedInto<ScreenOrientationKind, kOrientations>);
+        t.emplace(typeid(DebugFeature), &ParseNamedInto<DebugFeature, kDebugFeatures>);
         return t;
     }();
     return table;
 }
 
 } // namespace
+
+size_t TextValueConverter::Count() { return Table().size(); }
 
 void TextValueConverter::Register(std::type_index type, Converter converter) { Table()[type] = converter; }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Per-type converters from a value text back to a value, in one registry
-// keyed by type: numbers and Booleans by the runtime's parsing in the
-// invariant culture, texts as they are, a vector from three float texts
-// joined by "|" (any other number of parts gives the zero vector), a colour
-// from an unsigned decimal holding red << 24 | green << 16 | blue << 8 |
-// alpha. TryParse for a type without a converter gives the default and
-// false; a text a converter cannot parse raises the format error.
+// keyed by type: numbers parsed in the C locale, the Boolean true exactly
+// for "True", texts as they are, a vector from three float texts joined by
+// "|" (any other number of parts gives the zero vector), Fixed and
+// FixedVector3 through the kernel's Parse, a colour from an unsigned decimal
+// holding red << 24 | green << 16 | blue << 8 | alpha, and the game's
+// enumerations of TextValueEnums.h. TryParse for a type without a converter
+// (double, for one) gives the default and false; a text a converter cannot
+// parse raises the format, overflow or argument error.
 #include <typeindex>
 
 #include "game/network/encoding/KernelText.h"
@@ -31,6 +33,8 @@ public:
     }
     template <class T>
     static bool Has() { return Find(typeid(T)) != nullptr; }
+    // The number of registered types.
+    static size_t Count();
     // Registers (or replaces) the converter of a type.
     static void Register(std::type_index type, Converter converter);
 

@@ -3,7 +3,10 @@
 #include <mutex>
 
 #include "game/flow/GameDebug.h"
+#include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
+#include "game/simulation/SimulationImage.h"
+#include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game
@@ -16,6 +19,9 @@ void Register(script::ImageBuilder& image)
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
     RegisterFlowClasses(image);
+    RegisterSimulationClasses(image);
+    RegisterSceneClasses(image);
+    RegisterToolsClasses(image);
 }
 } // namespace
 

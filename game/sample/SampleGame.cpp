@@ -7,6 +7,13 @@
 #include "engine-api/Camera.h"
 #include "engine-api/Color.h"
 #include "engine-api/CommonClasses.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/Input.h"
+#include "engine-api/Material.h"
+#include "engine-api/Quaternion.h"
+#include "engine-api/Renderer.h"
+#include "engine-api/TimeScreen.h"
+#include "engine-api/Transform.h"
 #include "engine-api/Vector3.h"
 #include "platform/scriptruntime/ScriptCoroutine.h"
 #include "platform/scriptruntime/ScriptList.h"
@@ -40,8 +47,17 @@ public:
     ZazavEngine::Camera* view = nullptr;
     script::ArrayOf<ZazavEngine::Transform*> children;
     int32_t updates = 0; // not serialized: private
+    // The scene it drives (private, not serialized): the cube, its copy.
+    ZazavEngine::GameObject* cube = nullptr;
+    ZazavEngine::GameObject* copy = nullptr;
+    bool turnedRed = false;
 
-    void Awake() { Say("SampleHero.Awake (health %d)", health); }
+    void Awake()
+    {
+        Say("SampleHero.Awake (health %d)", health);
+        FindScene();
+        ReadCamera();
+    }
     void OnEnable() { Say("SampleHero.OnEnable"); }
     script::IEnumerator Start()
     {
@@ -57,9 +73,68 @@ public:
         if (updates < 3)
             Say("SampleHero.Update %d", updates);
         ++updates;
+        DriveScene();
     }
     void OnDisable() { Say("SampleHero.OnDisable"); }
     void OnDestroy() { Say("SampleHero.OnDestroy after %d updates", updates); }
+
+    // The scene's script, frame by frame: the cube turns kDegreesPerFrame
+    // about the vertical for kTurnFrames frames, the first touch turns its own material red, and a
+    // copy of it stands above it after frame kCopyFrame until the end of
+    // frame kRemoveFrame.
+    void FindScene() { cube = ZazavEngine::GameObject::Find(script::StringNew("Ground")); }
+    // The camera through the scene's reference in `view`.
+    void ReadCamera()
+    {
+        if (!ZazavEngine::Object::op_Implicit(view))
+            return Say("SampleHero: no camera");
+        const ZazavEngine::Vector3 at = view->get_transform()->get_position();
+        Say("SampleHero: the camera looks on from (%g, %g, %g)", double(at.x), double(at.y), double(at.z));
+    }
+    void DriveScene()
+    {
+        if (!ZazavEngine::Object::op_Implicit(cube))
+            return;
+        // Numbered as the shell presents them: its first present shows the
+        // engine's second frame.
+        const int32_t frame = ZazavEngine::Time::get_frameCount() - 1;
+        cube->get_transform()->set_rotation(
+            ZazavEngine::Quaternion::AngleAxis(kDegreesPerFrame * float(frame < kTurnFrames ? frame : kTurnFrames),
+                                               ZazavEngine::Vector3{0, 1, 0}));
+        if (!turnedRed && ZazavEngine::Input::get_touchCount() > 0 &&
+            ZazavEngine::Input::GetTouch(0).phase == ZazavEngine::TouchPhase::Began)
+        {
+            turnedRed = true;
+            cube->GetComponent<ZazavEngine::Renderer>()->get_material()->set_color(ZazavEngine::Color{1, 0, 0, 1});
+            Say("SampleHero: a touch at frame %d turns the cube red", frame);
+        }
+        if (frame == kCopyFrame || frame == kRemoveFrame)
+            StartCoroutine(AtEndOfFrame(frame));
+    }
+    // After the frame has rendered: the copy shows from the next frame on,
+    // and is gone from the frame after its last.
+    script::IEnumerator AtEndOfFrame(int32_t frame)
+    {
+        co_yield script::New<ZazavEngine::WaitForEndOfFrame>();
+        if (frame == kCopyFrame)
+        {
+            copy = ZazavEngine::Object::Instantiate(cube, kCopyPosition, ZazavEngine::Quaternion::get_identity());
+            Say("SampleHero: end of frame %d, a second cube", frame);
+        }
+        else if (copy != nullptr)
+        {
+            ZazavEngine::Object::Destroy(copy);
+            copy = nullptr;
+            Say("SampleHero: end of frame %d, the second cube is destroyed", frame);
+        }
+    }
+    static constexpr float kDegreesPerFrame = 2.0f;
+    // One whole turn, then the cube stands: the crate the physics sample
+    // drops on it comes to rest.
+    static constexpr int32_t kTurnFrames = 180;
+    static constexpr int32_t kCopyFrame = 60;
+    static constexpr int32_t kRemoveFrame = 120;
+    static constexpr ZazavEngine::Vector3 kCopyPosition{0.0f, 1.8f, 0.0f};
 
 private:
     // The run's output is the console: one line per callback.
@@ -94,12 +169,16 @@ void Register(script::ImageBuilder& b)
         .Field(ZZ_MEMBER(SampleHero, view))
         .Field(ZZ_MEMBER(SampleHero, children))
         .Field("updates", &SampleHero::updates, script::kFieldPrivate)
+        .Field("cube", &SampleHero::cube, script::kFieldPrivate)
+        .Field("copy", &SampleHero::copy, script::kFieldPrivate)
+        .Field("turnedRed", &SampleHero::turnedRed, script::kFieldPrivate)
         .Method(ZZ_MEMBER(SampleHero, Awake))
         .Method(ZZ_MEMBER(SampleHero, OnEnable))
         .Method(ZZ_MEMBER(SampleHero, Start))
         .Method(ZZ_MEMBER(SampleHero, Update))
         .Method(ZZ_MEMBER(SampleHero, OnDisable))
-        .Method(ZZ_MEMBER(SampleHero, OnDestroy));
+        .Method(ZZ_MEMBER(SampleHero, OnDestroy))
+        .Method("AtEndOfFrame", &SampleHero::AtEndOfFrame, script::kMethodPrivate);
 }
 } // namespace
 } // namespace sample_game

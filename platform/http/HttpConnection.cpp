@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -59,17 +60,19 @@ std::string ResolveLocation(const std::string& base, const std::string& location
     return result;
 }
 
-std::string HostOf(const std::string& url)
+// The scheme of an absolute URL in lower case ("" when it has none).
+std::string SchemeOf(const std::string& url)
 {
-    std::string host;
-    CURLU* u = curl_url();
-    char* h = nullptr;
-    if (u != nullptr && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK)
-        host = h;
-    curl_free(h);
-    curl_url_cleanup(u);
-    return host;
+    size_t i = 0;
+    while (i < url.size() && (std::isalnum(static_cast<unsigned char>(url[i])) || url[i] == '+' || url[i] == '-' ||
+                              url[i] == '.'))
+        ++i;
+    if (i == 0 || i >= url.size() || url[i] != ':' || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return "";
+    std::string scheme = url.substr(0, i);
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return scheme;
 }
 
 void MapCurlError(CURLcode code, int64_t& error, std::string& text)
@@ -130,7 +133,7 @@ struct Hop
     HttpConnectionDelegate* delegate = nullptr;
     std::string url;
     bool isFile = false;
-    bool challengeAnswered = false;
+    bool allowInsecureRedirect = false;
     std::string user, password;
 
     HttpResponse response;
@@ -143,6 +146,9 @@ struct Hop
     bool retryWithCredential = false;
     bool challengeCancelled = false;
     bool stoppedByDelegate = false;
+    // A redirect that is not followed: the error's code and text.
+    int64_t refusedCode = 0;
+    std::string refused;
     int64_t lastSent = 0;
 
     void StartResponse()
@@ -196,6 +202,23 @@ struct Hop
                 stoppedByDelegate = true;
                 return false;
             }
+            // Followed only to http and https (never to a local file or
+            // another protocol), and from https only to https unless the
+            // request allows it. Nothing of a refused target is read.
+            const std::string scheme = SchemeOf(target);
+            if (scheme != "http" && scheme != "https")
+            {
+                refusedCode = kHttpErrorUnsupportedURL;
+                refused = "Redirect to a \"" + (scheme.empty() ? std::string("(none)") : scheme) +
+                          "\" URL refused: only http and https redirects are followed.";
+                return false;
+            }
+            if (scheme == "http" && SchemeOf(url) == "https" && !allowInsecureRedirect)
+            {
+                refusedCode = kHttpErrorInsecureRedirect;
+                refused = "Redirect from https to http refused: the request does not allow an insecure redirect.";
+                return false;
+            }
             follow = true;
             followURL = target;
             dropBody = true;
@@ -204,7 +227,7 @@ struct Hop
         if (status == 401 && response.Header("WWW-Authenticate") != nullptr)
         {
             std::string u, p;
-            const HttpChallengeAnswer answer = delegate->DidReceiveAuthenticationChallenge(HostOf(url), u, p);
+            const HttpChallengeAnswer answer = delegate->DidReceiveAuthenticationChallenge(HttpAuthorityOf(url), u, p);
             if (answer == kHttpChallengeUseCredential)
             {
                 user = u;
@@ -304,8 +327,9 @@ void HttpConnection::Run()
     std::string url = m_Request.url;
     std::string method = m_Request.method;
     std::vector<uint8_t> body = m_Request.body;
-    std::string user, password;
-    bool answeredChallenge = false;
+    // A credential answered a challenge of this host and port; it is sent
+    // to that origin only.
+    std::string user, password, credentialAuthority;
     const int kMaxHops = 16;
 
     for (int hopIndex = 0;; ++hopIndex)
@@ -328,7 +352,7 @@ void HttpConnection::Run()
         hop.delegate = m_Delegate;
         hop.url = url;
         hop.isFile = StartsWithNoCase(url, "file:");
-        hop.challengeAnswered = answeredChallenge;
+        hop.allowInsecureRedirect = m_Request.allowInsecureRedirect;
         hop.StartResponse();
 
         curl_slist* headers = nullptr;
@@ -340,7 +364,9 @@ void HttpConnection::Run()
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        // Only the first request may be a file URL; a followed redirect is
+        // http or https (checked before it is followed, and again here).
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, hopIndex == 0 ? "http,https,file" : "http,https");
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
@@ -359,7 +385,7 @@ void HttpConnection::Run()
             curl_easy_setopt(curl, CURLOPT_CAINFO, extraCertificates.c_str());
             curl_easy_setopt(curl, CURLOPT_CAPATH, "/etc/ssl/certs");
         }
-        if (!user.empty() || !password.empty())
+        if ((!user.empty() || !password.empty()) && HttpAuthorityOf(url) == credentialAuthority)
         {
             curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
             curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
@@ -384,6 +410,11 @@ void HttpConnection::Run()
 
         if (IsCancelled() || hop.stoppedByDelegate)
             return;
+        if (!hop.refused.empty())
+        {
+            m_Delegate->DidFailWithError(hop.refusedCode, hop.refused);
+            return;
+        }
         if (hop.challengeCancelled)
         {
             m_Delegate->DidFailWithError(kHttpErrorUserCancelledAuthentication,
@@ -414,7 +445,7 @@ void HttpConnection::Run()
         {
             user = hop.user;
             password = hop.password;
-            answeredChallenge = true;
+            credentialAuthority = HttpAuthorityOf(url);
             continue;
         }
         // A small body can go out with the request before progress is
@@ -432,6 +463,26 @@ void HttpConnection::Run()
         m_Delegate->DidFinishLoading();
         return;
     }
+}
+
+std::string HttpAuthorityOf(const std::string& url)
+{
+    std::string authority;
+    CURLU* u = curl_url();
+    char* host = nullptr;
+    char* port = nullptr;
+    if (u != nullptr && curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        authority = std::string(host) + ":" + port;
+    else if (host != nullptr)
+        authority = host;
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    for (char& c : authority)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return authority;
 }
 
 const char* HttpLocalizedStringForStatusCode(int64_t status)

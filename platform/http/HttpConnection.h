@@ -23,6 +23,9 @@ struct HttpRequest
     std::string method = "GET";
     HttpHeaderList headers; // sent in this order
     std::vector<uint8_t> body;
+    // A redirect from https to plain http is refused unless this is set.
+    // Redirects go only to http and https whatever it says.
+    bool allowInsecureRedirect = false;
 };
 
 struct HttpResponse
@@ -60,7 +63,9 @@ public:
     virtual void DidFailWithError(int64_t code, const std::string& description) = 0;
     virtual void DidFinishLoading() = 0;
     // A server asked for credentials (server trust is the system's own
-    // check and never comes here). `host` is the challenging server.
+    // check and never comes here). `host` is the challenging server as
+    // "host:port" (HttpAuthorityOf). A credential given is sent only to
+    // that host and port, never after a redirect to another.
     virtual HttpChallengeAnswer DidReceiveAuthenticationChallenge(const std::string& host, std::string& user,
                                                                   std::string& password) = 0;
 
@@ -100,10 +105,15 @@ enum : int64_t
     kHttpErrorNetworkConnectionLost = -1005,
     kHttpErrorTooManyRedirects = -1007,
     kHttpErrorUserCancelledAuthentication = -1012,
+    kHttpErrorInsecureRedirect = -1022,
     kHttpErrorFileDoesNotExist = -1100,
     kHttpErrorSecureConnectionFailed = -1200,
     kHttpErrorServerCertificateUntrusted = -1202,
 };
+
+// "host:port" of a URL in lower case, the port filled in from the scheme
+// when the URL has none; "" for a URL without a host.
+std::string HttpAuthorityOf(const std::string& url);
 
 // The system's short text for a status code ("not found" for 404).
 const char* HttpLocalizedStringForStatusCode(int64_t status);

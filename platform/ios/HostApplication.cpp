@@ -387,7 +387,8 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
     }
     Post(UIApplicationDidFinishLaunchingNotification);
     app.SendDidBecomeActive();
-    for (long i = 0; i < frames; ++i)
+    // 0 runs until the application is told to quit (which ends the process).
+    for (long i = 0; frames == 0 || i < frames; ++i)
         loop.Tick();
     if (app.IsActive())
         app.SendWillResignActive();

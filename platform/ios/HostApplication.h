@@ -15,7 +15,8 @@
 //   4. fires each valid, unpaused display link whose frame interval divides
 //      the tick number (ticks count from 1).
 // UIApplicationMain launches the delegate, runs "-frames N" ticks (300 when
-// not given), then resigns and terminates it. Main thread only.
+// not given; 0 ticks until the application quits), then resigns and
+// terminates it. Main thread only.
 
 #include <cstdarg>
 #include <cstdint>

@@ -178,6 +178,11 @@ String* ExceptionGetMessage(Object* exception) {
 
 void Raise(Object* exception) {
     if (!exception) exception = NewCorlibException("System", "NullReferenceException", "");
+    // Where it was first raised: a re-raise (an invocation passing it on) keeps it.
+    if (ClassDerivesFrom(exception->GetClass(), Corlib().exception)) {
+        auto* e = static_cast<Exception*>(exception);
+        if (!e->m_StackTrace) e->m_StackTrace = StackTraceText();
+    }
     throw ManagedException{exception};
 }
 

@@ -710,19 +710,43 @@ static bool HasAttribute(const std::vector<Class*>& list, Class* attribute) {
 }
 bool ClassHasAttribute(Class* k, Class* attribute) { return k && HasAttribute(k->attributes, attribute); }
 
-Object* ClassGetSystemType(Class* k) {
-    if (!k) return nullptr;
+namespace {
+[[gnu::noinline]] Object* MakeSystemType(Class* k) {
     RuntimeState& st = State();
     std::lock_guard<std::recursive_mutex> lock(st.metadataMutex);
     if (!k->systemType) {
         auto* t = static_cast<TypeObject*>(ConstructObject(st.corlibClasses.type));
         t->m_Class = k;
-        k->systemType = t;  // a root: traced from the class list
+        __atomic_store_n(&k->systemType, t, __ATOMIC_RELEASE);  // a root: traced from the class list
     }
     return k->systemType;
 }
+}  // namespace
+
+Object* ClassGetSystemType(Class* k) {
+    if (!k) return nullptr;
+    // Made once and never replaced: typeof(T) in a hot loop takes no lock.
+    if (TypeObject* made = __atomic_load_n(&k->systemType, __ATOMIC_ACQUIRE)) return made;
+    return MakeSystemType(k);
+}
+void ClassSetHostData(Class* k, const void* data, uint64_t stamp) {
+    if (!k) return;
+    k->hostData.store(data, std::memory_order_relaxed);
+    k->hostStamp.store(stamp, std::memory_order_release);
+}
+const void* ClassGetHostData(Class* k, uint64_t stamp) {
+    if (!k || stamp == 0 || k->hostStamp.load(std::memory_order_acquire) != stamp) return nullptr;
+    return k->hostData.load(std::memory_order_relaxed);
+}
+
+const void* SystemTypeGetHostData(Object* systemType, uint64_t stamp) {
+    return ClassGetHostData(ClassFromSystemType(systemType), stamp);
+}
+
 Class* ClassFromSystemType(Object* systemType) {
-    if (!systemType || !ClassDerivesFrom(systemType->GetClass(), Corlib().type)) return nullptr;
+    if (!systemType) return nullptr;
+    Class* typeClass = detail::ClassCache<TypeObject>::value;  // System.Type, without the state's guard
+    if (systemType->GetClass() != typeClass && !ClassDerivesFrom(systemType->GetClass(), typeClass)) return nullptr;
     return static_cast<TypeObject*>(systemType)->m_Class;
 }
 

@@ -266,6 +266,15 @@ int ClassGetAttributeCount(Class* klass);
 Class* ClassGetAttribute(Class* klass, int index);
 Object* ClassGetSystemType(Class* klass);  // the System.Type object, made once
 Class* ClassFromSystemType(Object* systemType);
+// One word per class for the embedder, stamped: ClassGetHostData answers it
+// only when asked with the stamp it was stored with (stamp 0 is never one),
+// so a new stamp invalidates every class's word at once. Stored while no
+// other thread reads it; read from any thread.
+void ClassSetHostData(Class* k, const void* data, uint64_t stamp);
+const void* ClassGetHostData(Class* k, uint64_t stamp);
+// The word of the class a System.Type object stands for (null for null or
+// another object): one call where typeof(T) is the key.
+const void* SystemTypeGetHostData(Object* systemType, uint64_t stamp);
 void ClassInit(Class* klass);  // runs the class constructor once
 
 // ---------------------------------------------------------------------------

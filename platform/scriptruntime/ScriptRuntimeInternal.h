@@ -118,6 +118,9 @@ public:
     void (*cctorFunction)() = nullptr;
     std::atomic<int> cctorState{0};  // 0 not run, 1 running, 2 done
     TypeObject* systemType = nullptr;
+    // The embedder's word (ClassSetHostData), valid for its stamp.
+    std::atomic<const void*> hostData{nullptr};
+    std::atomic<uint64_t> hostStamp{0};
     std::vector<uint32_t> refOffsets;  // of instance references, header included
 };
 

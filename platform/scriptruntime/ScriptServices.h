@@ -64,6 +64,10 @@ public:
 // The calling thread's frames, without the innermost skipFrames; file names
 // and lines only with needFileInfo.
 StackTrace* StackTraceNew(int32_t skipFrames, bool needFileInfo);
+// The calling thread's frames as text, innermost first, one line each:
+// "Namespace.Class:Method(Int32,String)"; empty outside managed code. An
+// exception keeps this text of the place it was first raised.
+String* StackTraceText();
 
 // ---------------------------------------------------------------------------
 // The domain's unhandled-exception event

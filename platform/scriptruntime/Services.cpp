@@ -3,6 +3,9 @@
 #include "platform/scriptruntime/ScriptRuntimeInternal.h"
 #include "platform/scriptruntime/ScriptServices.h"
 
+#include <cstdlib>
+#include <string>
+
 namespace script {
 
 // ---------------------------------------------------------------------------
@@ -47,6 +50,28 @@ StackTrace* StackTraceNew(int32_t skipFrames, bool needFileInfo) {
         trace->m_Frames[i] = frame;
     }
     return trace;
+}
+
+String* StackTraceText() {
+    std::string out;
+    for (size_t i = t_Frames.size(); i-- > 0;) {
+        Method* method = t_Frames[i].method;
+        Class* type = method ? MethodGetClass(method) : nullptr;
+        if (!type) continue;
+        const char* nameSpace = ClassGetNamespace(type);
+        if (nameSpace && *nameSpace) out += std::string(nameSpace) + ".";
+        out += std::string(ClassGetName(type)) + ":" + MethodGetName(method) + "(";
+        for (int p = 0; p < MethodGetArgumentCount(method); ++p) {
+            char* full = TypeGetName(MethodGetArgumentType(method, p));
+            std::string name = full ? full : "";
+            std::free(full);
+            size_t end = name.find_first_of("[&");
+            size_t dot = name.rfind('.', end);
+            out += (p > 0 ? "," : "") + (dot == std::string::npos ? name : name.substr(dot + 1));
+        }
+        out += ")\n";
+    }
+    return StringNewLength(out.data(), out.size());
 }
 
 // ---------------------------------------------------------------------------

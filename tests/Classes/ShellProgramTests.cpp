@@ -21,9 +21,12 @@ struct ProgramResult
     std::string output;
 };
 
-ProgramResult RunProgram(const ScratchFolder& sandbox, const std::string& arguments, const std::string& env = "")
+// `root` replaces the sandbox as ZZ_SANDBOX_ROOT; `cwd` is the working folder.
+ProgramResult RunProgram(const ScratchFolder& sandbox, const std::string& arguments, const std::string& env = "",
+                         const std::string& root = "", const std::string& cwd = "")
 {
-    std::string command = "ZZ_SANDBOX_ROOT='" + sandbox.Path() + "' LIBGL_ALWAYS_SOFTWARE=1 " + env + " '" +
+    std::string command = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "ZZ_SANDBOX_ROOT='" +
+                          (root.empty() ? sandbox.Path() : root) + "' LIBGL_ALWAYS_SOFTWARE=1 " + env + " '" +
                           ZZ_SHELL_PROGRAM + "' " + arguments + " 2>&1";
     ProgramResult r;
     FILE* p = popen(command.c_str(), "r");
@@ -101,4 +104,52 @@ TEST(ShellProgram, StartupFailuresEndWithStatusOne)
 
     ProgramResult bad = RunProgram(sandbox, "-frames 5 -scenario /nonexistent.json");
     EXPECT_EQ(bad.status, 1) << bad.output;
+}
+
+// Switches and a sandbox the program cannot use end it before the engine
+// starts, with one line; a first scene that fails ends a run with status 1.
+TEST(ShellProgram, RefusesWhatItCannotHonour)
+{
+    ScratchFolder sandbox("zz-shell");
+    for (const char* value : {"abc", "-5", "999999999999"})
+    {
+        ProgramResult r = RunProgram(sandbox, std::string("-frames ") + value);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_EQ(r.output, std::string("zazav: -frames: \"") + value +
+                                "\" is not a whole number from 0 to 2147483647\n");
+    }
+    ProgramResult help = RunProgram(sandbox, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("-frames N"), std::string::npos) << help.output;
+    EXPECT_EQ(RunProgram(sandbox, "-h").output, help.output);
+
+    // No data folder: named as such, not as a damaged manager file.
+    ProgramResult none = RunProgram(sandbox, "-frames 1");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.output, "zazav: no data folder at " + sandbox.Path() + "/Zazav.app/Data\n");
+    ProgramResult noRoot = RunProgram(sandbox, "-frames 1", "", sandbox.Path() + "/absent");
+    EXPECT_EQ(noRoot.status, 1);
+    EXPECT_NE(noRoot.output.find("(the sandbox root " + sandbox.Path() + "/absent does not exist)"),
+              std::string::npos)
+        << noRoot.output;
+}
+
+TEST(ShellProgram, RelativeRootUnknownSwitchesAndAFailedFirstScene)
+{
+    ScratchFolder sandbox("zz-shell");
+    ASSERT_TRUE(MakeSampleSandbox(sandbox));
+    // A relative root is taken from the working folder.
+    const std::string parent = sandbox.Path().substr(0, sandbox.Path().rfind('/'));
+    const std::string name = sandbox.Path().substr(parent.size() + 1);
+    ProgramResult r = RunProgram(sandbox, "-frames 4 -bogus -also", "", name, parent);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("zazav: ignoring unknown switches: -bogus -also\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("constant data at 0x"), std::string::npos);
+    EXPECT_NE(RunProgram(sandbox, "-frames 1 -verbose").output.find("constant data at 0x"), std::string::npos);
+
+    ASSERT_EQ(std::remove(sandbox.File("Zazav.app/Data/level0").c_str()), 0);
+    ProgramResult failed = RunProgram(sandbox, "-frames 4");
+    EXPECT_EQ(failed.status, 1) << failed.output;
+    EXPECT_NE(failed.output.find("Failed to load the first scene \"level0\""), std::string::npos) << failed.output;
+    EXPECT_NE(failed.output.find("-> applicationWillTerminate()"), std::string::npos);
 }

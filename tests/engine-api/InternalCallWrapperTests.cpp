@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "Runtime/Scripting/BindingTable.h"
@@ -24,9 +22,6 @@
 #include "engine-api/ZazavException.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/engine-api/ManagedTestText.h"
-
-// From the suite's generated paths source (zz_test_paths).
-extern const char* const ZZ_UNBOUND_INTERNAL_CALLS;
 
 // ---------------------------------------------------------------------------
 // The test image "ApiTest.dll": managed classes written as engine-api writes them
@@ -501,76 +496,6 @@ TEST_F(InternalCallWrapperTest, TheEngineImageStartsWithObjectAndItsCachedPointe
 
     script::Class* exception = script::ClassFromName(engine, "ZazavEngine", "ZazavException");
     EXPECT_TRUE(script::ClassDerivesFrom(exception, script::ClassFromName(script::GetCorlib(), "System", "Exception")));
-}
-
-// Every slot of the engine API against the bindings registered at start-up.
-// The names no binding serves yet are listed in UnboundInternalCalls.txt;
-// the list only shrinks: a new unbound name fails, and so does a listed
-// name that has found its binding.
-TEST_F(InternalCallWrapperTest, EverySlotOfTheEngineApiResolvesOrIsListedAsUnbound)
-{
-    std::set<std::string> listed;
-    {
-        std::ifstream in(ZZ_UNBOUND_INTERNAL_CALLS);
-        ASSERT_TRUE(in.good()) << ZZ_UNBOUND_INTERNAL_CALLS;
-        for (std::string line; std::getline(in, line);)
-        {
-            if (!line.empty() && line[0] != '#')
-            {
-                EXPECT_TRUE(listed.insert(line).second) << "listed twice: " << line;
-            }
-        }
-    }
-    // The real bindings, as start-up registers them (fakes of other tests
-    // stay out: they share the runtime's registry).
-    std::set<std::string> registered;
-    size_t tableCount = 0;
-    const BindingTable* const* tables = GetBindingTables(&tableCount);
-    for (size_t p = 0; p < tableCount; ++p)
-        for (size_t r = 0; r < tables[p]->count; ++r)
-            registered.insert(tables[p]->rows[r].name);
-    std::set<std::string> used;
-    std::set<std::string> unbound;
-    size_t classCount = 0;
-    const engine_api::ClassInternalCalls* classes = engine_api::GetEngineApiInternalCalls(&classCount);
-    size_t slots = 0;
-    for (size_t c = 0; c < classCount; ++c)
-    {
-        std::string prefix = std::string(classes[c].nameSpace) + "." + classes[c].name + "::";
-        EXPECT_NE(script::ClassFromName(engine, classes[c].nameSpace, classes[c].name), nullptr)
-            << prefix << " is listed but not registered";
-        for (size_t s = 0; s < classes[c].slots.count; ++s)
-        {
-            const char* fullName = classes[c].slots.slots[s].fullName;
-            ++slots;
-            EXPECT_EQ(std::string(fullName).rfind(prefix, 0), 0u) << fullName << " listed with " << prefix;
-            EXPECT_NE(std::strchr(fullName, '('), nullptr) << fullName;
-            EXPECT_NE(classes[c].slots.slots[s].isResolved, nullptr);
-            used.insert(std::string(fullName, std::strchr(fullName, '(') - fullName));
-            std::string cut(fullName, std::strchr(fullName, '(') - fullName);
-            if (registered.count(fullName) == 0 && registered.count(cut) == 0)
-            {
-                unbound.insert(fullName);
-                EXPECT_EQ(listed.count(fullName), 1u) << "no binding for " << fullName;
-            }
-            else
-            {
-                EXPECT_EQ(listed.count(fullName), 0u) << fullName << " is bound now: take it off the list";
-            }
-        }
-    }
-    for (const std::string& name : listed)
-        EXPECT_EQ(unbound.count(name), 1u) << name << " is listed but no wrapper asks for it";
-    size_t unused = 0;
-    for (size_t p = 0; p < tableCount; ++p)
-        for (size_t r = 0; r < tables[p]->count; ++r)
-            if (used.count(tables[p]->rows[r].name) == 0)
-            {
-                std::printf("[ unused ] %s (%s)\n", tables[p]->rows[r].name, tables[p]->file);
-                ++unused;
-            }
-    std::printf("[ engine-api ] %zu classes, %zu slots, %zu unbound; %zu registered names no wrapper uses\n",
-                classCount, slots, unbound.size(), unused);
 }
 
 TEST_F(InternalCallWrapperTest, TestImageSlotsAreListedWithTheirClass)

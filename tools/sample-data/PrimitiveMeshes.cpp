@@ -151,7 +151,12 @@ Shape Pyramid()
     {
         const Vector3f a = base[k], b = base[(k + 1) % 4];
         const Vector3f n = Normalize(Cross(apex - a, b - a));
-        s.Triangle(s.Add(a, n, 0, 0), s.Add(apex, n, 0.5f, 1), s.Add(b, n, 1, 0));
+        // One statement each: arguments are evaluated in no fixed order,
+        // and the vertices' order is part of the written file.
+        const uint32_t i0 = s.Add(a, n, 0, 0);
+        const uint32_t i1 = s.Add(apex, n, 0.5f, 1);
+        const uint32_t i2 = s.Add(b, n, 1, 0);
+        s.Triangle(i0, i1, i2);
     }
     const Vector3f down(0, -1, 0);
     const uint32_t q[4] = {s.Add(base[0], down, 0, 0), s.Add(base[1], down, 1, 0), s.Add(base[2], down, 1, 1),
@@ -175,7 +180,10 @@ Shape Icosahedron()
     {
         const Vector3f a = Normalize(v[f[0]]) * 0.5f, b = Normalize(v[f[1]]) * 0.5f, c = Normalize(v[f[2]]) * 0.5f;
         const Vector3f n = Normalize(a + b + c);
-        s.Triangle(s.Add(a, n, 0, 0), s.Add(b, n, 1, 0), s.Add(c, n, 0.5f, 1));
+        const uint32_t i0 = s.Add(a, n, 0, 0);
+        const uint32_t i1 = s.Add(b, n, 1, 0);
+        const uint32_t i2 = s.Add(c, n, 0.5f, 1);
+        s.Triangle(i0, i1, i2);
     }
     return s;
 }

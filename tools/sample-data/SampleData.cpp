@@ -1,6 +1,7 @@
 #include "tools/sample-data/SampleData.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -18,9 +19,11 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Player/CoreClasses.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Renderers/RenderSettingsClasses.h"
@@ -56,11 +59,18 @@ const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
 const Vector3f kSampleCameraPosition(0.0f, 0.0f, -5.0f);
 const char kSampleScreenSpaceShadowShaderName[] = "Hidden/ScreenSpaceShadows";
+// Up and to the left: off the centre row and column the cube's checks use,
+// clear of the crate and of the script's copy above the cube.
+const Vector3f kSampleQuadPosition(-0.9f, 1.9f, 0.0f);
+const uint8_t kSampleLightmapColor[4] = {51, 204, 153, 255};
+const float kSampleUnlitQuadColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+const char kSampleSecondSceneObjectName[] = "Level1Root";
+const char kSampleResourcePath[] = "materials/sample cube";
 
 namespace
 {
 // Parent index of each scene object (-1 for the root).
-const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 1};
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 0};
 // "Player" (game object 2 at local id 5) carries the sample's script component.
 const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
@@ -70,8 +80,10 @@ const int64_t kSampleScriptLocalID = 2;
 // object 1) the cube's mesh filter and renderer, after the script component.
 const int kSampleCameraIndex = 3;
 const int kSampleCubeIndex = 1;
-// "Crate" (game object 5, under "Ground") falls onto it (SamplePhysics.h).
+// "Crate" (game object 5, under "World": the script turns "Ground" beneath
+// it) falls onto Ground (SamplePhysics.h).
 const int kSampleCrateIndex = 5;
+const int kSampleWeaponIndex = 4;
 const int64_t kSampleCameraLocalID = kSampleBehaviourLocalID + 1;
 const int64_t kSampleMeshFilterLocalID = kSampleBehaviourLocalID + 2;
 const int64_t kSampleMeshRendererLocalID = kSampleBehaviourLocalID + 3;
@@ -130,6 +142,15 @@ void PutString(dynamic_array<uint8_t>& out, const char* text)
         out.push_back(0);
 }
 
+// The build settings' scenes: level0, and level1 when asked for.
+void PutSceneList(dynamic_array<uint8_t>& out)
+{
+    PutInt(out, g_Options.secondScene ? 2 : 1);
+    PutString(out, "Assets/Scenes/Level0.zazav");
+    if (g_Options.secondScene)
+        PutString(out, "Assets/Scenes/Level1.zazav");
+}
+
 // The build settings keep their fields private to the reader, so the
 // sample's list of scenes and version are put into the bytes the class
 // itself writes: its three empty string lists, the 14 flag bytes, the
@@ -139,8 +160,7 @@ void BuildSettingsData(BuildSettings& settings, dynamic_array<uint8_t>& out)
     dynamic_array<uint8_t> written(kMemTempAlloc);
     WriteObjectToBuffer(settings, written, 0);
     const size_t kFlags = 12, kFlagCount = 14, kVersion = 28;
-    PutInt(out, 1);
-    PutString(out, "Assets/Scenes/Level0.zazav");
+    PutSceneList(out);
     PutInt(out, 0);
     PutInt(out, 0);
     for (size_t i = 0; i < kFlagCount; ++i)
@@ -401,6 +421,21 @@ void AddPassShaders(SerializedFileWriter& w, ScriptMapper* mapper, GraphicsSetti
     }
 }
 
+// The image of a suite's own script, after the sample's.
+void AddOwnScriptImage(MonoManager& manager)
+{
+    if (g_Options.scriptImage != nullptr)
+        manager.m_AssemblyNames.push_back(CoreString(g_Options.scriptImage));
+}
+
+// The cube's material of "sharedassets0.assets" under its resource path.
+void AddSampleResources(SerializedFileWriter& w, ResourceManager& manager)
+{
+    Object* material = Make(TypeOf<Material>());
+    w.MapReference(material->GetInstanceID(), w.AddExternal("sharedassets0.assets"), kSampleMaterialLocalID);
+    manager.AddResource(kSampleResourcePath, material->GetInstanceID());
+}
+
 bool WriteManagers(const std::string& path)
 {
     SerializedFileWriter w(PlayerFileOptions());
@@ -430,7 +465,10 @@ bool WriteManagers(const std::string& path)
         {
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString("ZazavEngine.dll"));
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString(kSampleGameImage));
+            AddOwnScriptImage(*static_cast<MonoManager*>(manager));
         }
+        if (slot == kManagerResourceManager && g_Options.resources)
+            AddSampleResources(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -458,6 +496,124 @@ bool WriteManagers(const std::string& path)
     return w.WriteToFile(path);
 }
 
+// ---- the lightmapped quad ----
+
+const int64_t kSampleQuadMeshLocalID = 20;
+const int64_t kSampleQuadShaderLocalID = 21;
+const int64_t kSampleQuadMaterialLocalID = 22;
+const int64_t kSampleLightmapLocalID = 23;
+// In "level0".
+const int64_t kSampleQuadFilterLocalID = 50;
+const int64_t kSampleQuadRendererLocalID = 51;
+const int64_t kSampleLightmapSettingsLocalID = 52;
+const char kSampleLightmappedShaderName[] = "Zazav/Lightmapped";
+
+std::string Gles2LightmappedQuadText()
+{
+    return "#version 100\n#ifdef VERTEX\nattribute highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform mediump sampler2D zazav_Lightmap;\n"
+           "void main() { gl_FragColor = vec4(texture2D(zazav_Lightmap, vec2(0.5)).rgb, 1.0); }\n#endif\n";
+}
+
+std::string LightmappedQuadText()
+{
+    return "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+           "#ifdef FRAGMENT\nuniform mediump sampler2D zazav_Lightmap;\nout mediump vec4 c;\n"
+           "void main() { c = vec4(texture(zazav_Lightmap, vec2(0.5)).rgb, 1.0); }\n#endif\n";
+}
+
+// The quad's mesh, its two-variant shader, its material and the lightmap.
+bool AddLightmappedQuadAssets(SerializedFileWriter& w)
+{
+    Mesh* quad = static_cast<Mesh*>(Make(TypeOf<Mesh>()));
+    if (quad == nullptr || !BuildPrimitiveMesh("Quad.fbx", *quad))
+        return false;
+    w.AddObject(kSampleQuadMeshLocalID, *quad);
+    // A vertex-lit shader: the lightmapped passes (plain and RGBM-encoded
+    // lightmaps, one of which a device uses), each drawing the lightmap's
+    // colour under LIGHTMAP_ON and the material's colour otherwise.
+    SerializedShader parsed = GlslOnePassShader(kSampleLightmappedShaderName);
+    SerializedPass pass = parsed.m_SubShaders[0].m_Passes[0];
+    pass.m_State.zTest.val = 4.0f;
+    pass.m_State.culling.val = 0.0f;
+    parsed.m_SubShaders[0].m_Passes.clear();
+    std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+    for (const char* mode : {"VertexLM", "VertexLMRGBM"})
+    {
+        pass.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate(mode);
+        parsed.m_SubShaders[0].m_Passes.push_back(pass);
+        variants[0].push_back({{GlslColorText("_Color"), {}, Gles2GlslColorText("_Color"),
+                                MetalColorProgram("FGlobals._Color")},
+                               {LightmappedQuadText(), {"LIGHTMAP_ON"}, Gles2LightmappedQuadText()}});
+    }
+    w.AddRawObject(kSampleQuadShaderLocalID, kShaderClassID,
+                   WriteGlslShaderPasses("Lightmapped", parsed, variants));
+    Shader* shader = static_cast<Shader*>(Make(TypeOf<Shader>()));
+    w.MapReference(shader->GetInstanceID(), 0, kSampleQuadShaderLocalID);
+    Material* material = static_cast<Material*>(Make(TypeOf<Material>()));
+    material->SetName("Sample Lightmapped Quad");
+    material->SetShader(shader);
+    material->GetSavedProperties().m_Colors[FastPropertyName("_Color").index] =
+        ColorRGBAf(kSampleUnlitQuadColor[0], kSampleUnlitQuadColor[1], kSampleUnlitQuadColor[2],
+                   kSampleUnlitQuadColor[3]);
+    w.AddObject(kSampleQuadMaterialLocalID, *material);
+    Texture2D* lightmap = static_cast<Texture2D*>(Make(TypeOf<Texture2D>()));
+    if (lightmap == nullptr || !lightmap->InitTexture(4, 4, 4, 0, 1, 1, 0))
+        return false;
+    lightmap->SetName("Lightmap-0_comp_light");
+    std::vector<ColorRGBA32> texels(16, ColorRGBA32(kSampleLightmapColor[0], kSampleLightmapColor[1],
+                                                    kSampleLightmapColor[2], kSampleLightmapColor[3]));
+    lightmap->SetPixels32(0, texels.data(), int(texels.size()));
+    w.AddObject(kSampleLightmapLocalID, *lightmap);
+    return true;
+}
+
+// The quad's components on `holder` (placed at kSampleQuadPosition under a
+// parent at the origin) and the scene's lightmap settings naming the
+// lightmap; written after the game objects by WriteLightmappedQuad.
+struct LightmappedQuad
+{
+    MeshFilter* filter = nullptr;
+    MeshRenderer* renderer = nullptr;
+    LightmapSettings* settings = nullptr;
+};
+
+LightmappedQuad AttachLightmappedQuad(SerializedFileWriter& w, Transform& holder, int32_t sharedAssets)
+{
+    holder.SetLocalPosition(kSampleQuadPosition);
+    Object* meshRef = Make(TypeOf<Mesh>());
+    Object* materialRef = Make(TypeOf<Material>());
+    Object* lightmapRef = Make(TypeOf<Texture2D>());
+    w.MapReference(meshRef->GetInstanceID(), sharedAssets, kSampleQuadMeshLocalID);
+    w.MapReference(materialRef->GetInstanceID(), sharedAssets, kSampleQuadMaterialLocalID);
+    w.MapReference(lightmapRef->GetInstanceID(), sharedAssets, kSampleLightmapLocalID);
+    LightmappedQuad quad;
+    GameObject& go = holder.GetGameObject();
+    quad.filter = static_cast<MeshFilter*>(Make(TypeOf<MeshFilter>()));
+    go.AddComponentInternal(quad.filter);
+    quad.renderer = static_cast<MeshRenderer*>(Make(TypeOf<MeshRenderer>()));
+    go.AddComponentInternal(quad.renderer);
+    quad.filter->SetSharedMesh(meshRef->GetInstanceID());
+    quad.renderer->SetMaterialCount(1);
+    quad.renderer->SetMaterial(materialRef->GetInstanceID(), 0);
+    quad.renderer->SetLightmapIndex(0);
+    quad.settings = static_cast<LightmapSettings*>(Make(TypeOf<LightmapSettings>()));
+    quad.settings->Reset();
+    LightmapData lightmap;
+    lightmap.m_Lightmap = PPtr<Texture2D>(lightmapRef->GetInstanceID());
+    quad.settings->GetLightmaps().push_back(lightmap);
+    return quad;
+}
+
+void WriteLightmappedQuad(SerializedFileWriter& w, const LightmappedQuad& quad)
+{
+    w.AddObject(kSampleQuadFilterLocalID, *quad.filter);
+    w.AddObject(kSampleQuadRendererLocalID, *quad.renderer);
+    w.AddObject(kSampleLightmapSettingsLocalID, *quad.settings);
+}
+
 // The first scene's shared assets: the PreloadData, then the cube mesh, the
 // unlit colour shader and its material.
 bool WriteSharedAssets(const std::string& path)
@@ -482,6 +638,8 @@ bool WriteSharedAssets(const std::string& path)
         ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
     w.AddObject(kSampleMaterialLocalID, *material);
     AddSampleCrateMaterial(w, *shader);
+    if (!AddLightmappedQuadAssets(w))
+        return false;
     return w.WriteToFile(path);
 }
 
@@ -492,7 +650,10 @@ bool WriteManagerAssets(const std::string& path)
     PreloadData* preload = static_cast<PreloadData*>(Make(TypeOf<PreloadData>()));
     w.AddObject(1, *preload);
     MonoScript* script = static_cast<MonoScript*>(Make(TypeOf<MonoScript>()));
-    script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
+    if (g_Options.scriptClass != nullptr)
+        script->Init(CoreString(), g_Options.scriptClass, "", g_Options.scriptImage, false);
+    else
+        script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
     w.AddObject(kSampleScriptLocalID, *script);
     AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
@@ -539,6 +700,8 @@ dynamic_array<uint8_t> SampleBehaviourData(int32_t scriptFileIndex)
     PutInt(out, uint32_t(kSampleScriptLocalID));
     PutInt(out, 0);
     PutString(out, ""); // m_Name
+    if (g_Options.scriptClass != nullptr)
+        return out; // a suite's own script: its fields start empty
     PutInt(out, 120);               // health
     PutFloat(out, 3.5f);            // speed
     PutString(out, "Sample hero");  // title
@@ -576,6 +739,32 @@ void AddSceneLighting(SerializedFileWriter& w, GameObject& root)
     settings->SetSun(sun->GetInstanceID());
     w.AddObject(kSampleSunLocalID, *sun);
     w.AddObject(kSampleRenderSettingsLocalID, *settings);
+}
+
+// The one corrupted reference of a damaged folder, made on the objects
+// before they are written (the missing transform is left out by the caller).
+const int64_t kSampleUnloadableLocalID = 999;
+
+void DamageScene(SerializedFileWriter& w, Transform& cameraTransform, Camera& camera)
+{
+    GameObject& go = *cameraTransform.GetGameObjectPtr();
+    switch (g_Options.sceneDamage)
+    {
+    case SampleSceneDamage::kFirstComponentNotTransform:
+        go.GetComponentContainerInternal()[0].component = &camera;
+        break;
+    case SampleSceneDamage::kFirstComponentUnloadable:
+    {
+        // A reference to an object of this file that the file does not hold.
+        Object* absent = Make(TypeOf<Transform>());
+        w.MapReference(absent->GetInstanceID(), 0, kSampleUnloadableLocalID);
+        go.GetComponentContainerInternal()[0].component = static_cast<Transform*>(absent);
+        break;
+    }
+    case SampleSceneDamage::kNone:
+    case SampleSceneDamage::kTransformMissing:
+        break;
+    }
 }
 
 bool WriteScene(const std::string& path)
@@ -619,11 +808,16 @@ bool WriteScene(const std::string& path)
     filter->SetSharedMesh(meshRef->GetInstanceID());
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(materialRef->GetInstanceID(), 0);
+    const LightmappedQuad quad = AttachLightmappedQuad(w, *transforms[kSampleWeaponIndex], sharedAssets);
+    DamageScene(w, *transforms[kSampleCameraIndex], *camera);
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {
         w.AddObject(2 * i + 1, *transforms[i]->GetGameObjectPtr());
-        w.AddObject(2 * i + 2, *transforms[i]);
+        if (i == kSampleCameraIndex && g_Options.sceneDamage == SampleSceneDamage::kTransformMissing)
+            w.MapReference(transforms[i]->GetInstanceID(), 0, 2 * i + 2);
+        else
+            w.AddObject(2 * i + 2, *transforms[i]);
     }
     w.AddRawObject(kSampleBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId,
                    SampleBehaviourData(managerAssets));
@@ -633,8 +827,25 @@ bool WriteScene(const std::string& path)
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
     AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                             sharedAssets);
+    WriteLightmappedQuad(w, quad);
     return w.WriteToFile(path);
 }
+
+// "level1": one root game object with its transform.
+bool WriteSecondScene(const std::string& path)
+{
+    SerializedFileWriter w(PlayerFileOptions());
+    GameObject* go = static_cast<GameObject*>(Make(TypeOf<GameObject>()));
+    go->SetName(kSampleSecondSceneObjectName);
+    go->SetSelfActiveFlagInternal(true);
+    Transform* t = static_cast<Transform*>(Make(TypeOf<Transform>()));
+    t->Reset();
+    go->AddComponentInternal(t);
+    w.AddObject(1, *go);
+    w.AddObject(2, *t);
+    return w.WriteToFile(path);
+}
+
 // The built-in resources: the primitive meshes, and the error and clear
 // shaders under the local ids the player's built-in table gives them.
 bool WriteDefaultResources(const std::string& path)
@@ -646,6 +857,35 @@ bool WriteDefaultResources(const std::string& path)
     return WritePrimitiveMeshes(path, shaders);
 }
 } // namespace
+
+namespace
+{
+const struct
+{
+    const char* name;
+    SampleSceneDamage damage;
+} kSceneDamageNames[] = {
+    {"first-component-not-transform", SampleSceneDamage::kFirstComponentNotTransform},
+    {"first-component-unloadable", SampleSceneDamage::kFirstComponentUnloadable},
+    {"transform-missing", SampleSceneDamage::kTransformMissing},
+};
+} // namespace
+
+bool ParseSampleSceneDamage(const std::string& name, SampleSceneDamage& damage)
+{
+    for (const auto& d : kSceneDamageNames)
+        if (name == d.name)
+        {
+            damage = d.damage;
+            return true;
+        }
+    return false;
+}
+
+const char* SampleSceneDamageNames()
+{
+    return "first-component-not-transform, first-component-unloadable, transform-missing";
+}
 
 bool WriteSampleDataFolder(const std::string& folder, std::string& error, const SampleDataOptions& options)
 {
@@ -700,6 +940,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"globalgamemanagers.assets", &WriteManagerAssets, options.globalManagerAssets},
         {"sharedassets0.assets", &WriteSharedAssets, true},
         {"level0", &WriteScene, true},
+        {"level1", &WriteSecondScene, options.secondScene},
         {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},
     };
     bool ok = true;
@@ -722,6 +963,29 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     CleanupObjectSystem();
     if (ownFileSystem)
         DestroyFileSystem();
+    return ok;
+}
+
+const int kSampleTouchTick = 150;
+
+std::string SampleScenario()
+{
+    const std::string began = std::to_string(kSampleTouchTick), ended = std::to_string(kSampleTouchTick + 2);
+    return "{\"events\": [\n"
+           "  {\"tick\": " + began + ", \"type\": \"touch\", \"phase\": \"began\", \"id\": 1, \"x\": 187, \"y\": 333},\n"
+           "  {\"tick\": " + ended + ", \"type\": \"touch\", \"phase\": \"ended\", \"id\": 1, \"x\": 187, \"y\": 333}\n"
+           "]}\n";
+}
+
+bool WriteSampleScenario(const std::string& path, std::string& error)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string text = SampleScenario();
+    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f != nullptr)
+        ok = std::fclose(f) == 0 && ok;
+    if (!ok)
+        error = "cannot write " + path;
     return ok;
 }
 

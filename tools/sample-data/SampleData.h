@@ -10,10 +10,28 @@
 // model up for the writing and takes it down again, so it runs in a process
 // whose engine is not started.
 
+#include <cstdint>
 #include <string>
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+
+// One corrupted reference in level0, for folders that test the player's
+// repairs of damaged scene files. Each damages the "Camera" game object.
+enum class SampleSceneDamage
+{
+    kNone,
+    // Its first component reference names its camera, not its transform.
+    kFirstComponentNotTransform,
+    // Its first component reference names a path id the file does not hold.
+    kFirstComponentUnloadable,
+    // Its transform is left out of the file; the references to it stay.
+    kTransformMissing,
+};
+// The tool's names for them ("first-component-not-transform", ...); false
+// for a name it does not know.
+bool ParseSampleSceneDamage(const std::string& name, SampleSceneDamage& damage);
+const char* SampleSceneDamageNames();
 
 // What to leave out, for folders that must fail to boot.
 struct SampleDataOptions
@@ -26,15 +44,36 @@ struct SampleDataOptions
     // The player settings' start-up splash. Off: scripted sessions expect
     // the first scene at once, and the engine logo alone holds it 2 s.
     bool splashScreen = false;
+    SampleSceneDamage sceneDamage = SampleSceneDamage::kNone;
+    // A script class of another image on "Player" in place of the sample's
+    // (its serialized fields start empty; the image joins the scripting
+    // manager's assemblies), for suites that bring a script of their own.
+    const char* scriptImage = nullptr;
+    const char* scriptClass = nullptr;
+    // A second scene, "level1", in the build settings: its one game object
+    // is kSampleSecondSceneObjectName.
+    bool secondScene = false;
+    // The cube's material in the resource index as kSampleResourcePath.
+    bool resources = false;
 };
 
 // False (with the reason in error) when a file could not be written.
 bool WriteSampleDataFolder(const std::string& folder, std::string& error,
                            const SampleDataOptions& options = SampleDataOptions());
 
+// The host scenario the run plays on the sample folder: one touch in the
+// middle of the screen that begins at kSampleTouchTick and ends two ticks
+// later (the sample script turns the cube red on it).
+extern const int kSampleTouchTick;
+std::string SampleScenario();
+bool WriteSampleScenario(const std::string& path, std::string& error);
+
 // The names of level0's game objects, parents before children.
 extern const char* const kSampleSceneObjectNames[];
 extern const int kSampleSceneObjectCount;
+
+extern const char kSampleSecondSceneObjectName[];
+extern const char kSampleResourcePath[];
 
 // The scene's camera ("Camera", clear flags 2, this background) looks down
 // +z from its position at a unit cube at the origin ("Ground"), drawn with
@@ -43,6 +82,14 @@ extern const char kSampleShaderName[];
 extern const float kSampleCubeColor[4];
 extern const ColorRGBAf kSampleBackgroundColor;
 extern const Vector3f kSampleCameraPosition;
+
+// "Weapon" carries a unit quad facing the camera at this world position,
+// lightmapped with lightmap 0 ("sharedassets0.assets"): a 4 x 4 texture of
+// one colour. Its shader draws the lightmap's colour when the lightmap is
+// bound (LIGHTMAP_ON) and this other colour when it is not.
+extern const Vector3f kSampleQuadPosition;
+extern const uint8_t kSampleLightmapColor[4];
+extern const float kSampleUnlitQuadColor[4];
 
 // The screen-space shadow mask's GLSL ES 3.00 program ("Hidden/ScreenSpaceShadows"):
 // the mask rebuilds each pixel's world position from the camera depth and

@@ -370,13 +370,13 @@ GfxDeviceMetal::GfxDeviceMetal(const metal::Ref<metal::Device>& device, const me
     const float ones[4] = {1, 1, 1, 1};
     m_DefaultAttributes = m_Device->newBufferWithBytes(ones, sizeof(ones), 0);
     g_PluginDevice = this;
-    // Plug-ins hear of a device of renderer 16.
-    DispatchPluginDeviceEvent(0);
+    // Plug-ins hear of a device of renderer 16, with its Metal device.
+    NotifyPluginsOfDeviceEvent(m_Device.get(), kPluginDeviceEventInitialize);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
-    DispatchPluginDeviceEvent(1);
+    NotifyPluginsOfDeviceEvent(nullptr, kPluginDeviceEventShutdown);
     if (g_PluginDevice == this)
         g_PluginDevice = nullptr;
     EndPass();

@@ -50,8 +50,9 @@ AttachmentKeyGLES AttachmentKeyGLES::FromSetup(const RenderTargetSetupGLES& setu
     uint32_t count = setup.colorCount;
     if (count == 1 && IsPlaceholder(setup.color[0]))
         count = 0;
+    count = std::min<uint32_t>(count, 8);
     key.words.push_back(count);
-    for (uint32_t i = 0; i < count && i < 8; ++i)
+    for (uint32_t i = 0; i < count; ++i)
     {
         const RenderSurfaceRecordGLES* c = setup.color[i];
         key.words.push_back(c != nullptr ? c->textureID : 0);

@@ -5,6 +5,7 @@
 // contexts), the deferred binding of the requested target with its load
 // and store actions, viewport and scissor, and the map of contexts.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,7 +33,23 @@ struct RenderTargetSetupGLES
 
 struct AttachmentKeyGLES
 {
-    std::vector<uint32_t> words;
+    // Colour count, (texture, renderbuffer) per colour, depth flag and its
+    // three names, mip level, layer, cube face: at most 24 words, kept in
+    // place so looking a target up allocates nothing.
+    struct Words
+    {
+        uint32_t data[24] = {};
+        uint32_t size = 0;
+        void push_back(uint32_t w) { data[size++] = w; }
+        uint32_t operator[](size_t i) const { return data[i]; }
+        bool operator<(const Words& o) const
+        {
+            return std::lexicographical_compare(data, data + size, o.data, o.data + o.size);
+        }
+        bool operator==(const Words& o) const { return size == o.size && std::equal(data, data + size, o.data); }
+        bool operator!=(const Words& o) const { return !(*this == o); }
+    };
+    Words words;
     bool operator<(const AttachmentKeyGLES& o) const { return words < o.words; }
     static AttachmentKeyGLES FromSetup(const RenderTargetSetupGLES& setup);
     bool References(const RenderSurfaceRecordGLES* surface) const;

@@ -210,7 +210,7 @@ DataBufferGLES* DataBufferPoolGLES::AcquireBuffer(int size, int usage, bool clea
         if (it != list.end() && it->first < (3 * size) / 2)
         {
             DataBufferGLES* buffer = it->second;
-            list.erase(it);
+            m_SpareNodes.push_back(list.extract(it));
             if (clear)
                 buffer->ZeroFill(0, buffer->GetSize());
             return buffer;
@@ -232,7 +232,21 @@ void DataBufferPoolGLES::ReleaseBuffer(DataBufferGLES* buffer)
     if (IsInFlight(*buffer))
         m_Pending.push_back(buffer);
     else
+        AddFree(usage, buffer);
+}
+
+void DataBufferPoolGLES::AddFree(int usage, DataBufferGLES* buffer)
+{
+    if (m_SpareNodes.empty())
+    {
         m_Free[usage].emplace(buffer->GetSize(), buffer);
+        return;
+    }
+    auto node = std::move(m_SpareNodes.back());
+    m_SpareNodes.pop_back();
+    node.key() = buffer->GetSize();
+    node.mapped() = buffer;
+    m_Free[usage].insert(std::move(node));
 }
 
 void DataBufferPoolGLES::AdvanceFrame()
@@ -265,7 +279,7 @@ void DataBufferPoolGLES::AdvanceFrame()
             ++i;
             continue;
         }
-        m_Free[buffer->GetUsage()].emplace(buffer->GetSize(), buffer);
+        AddFree(buffer->GetUsage(), buffer);
         m_Pending[i] = m_Pending.back();
         m_Pending.pop_back();
     }

@@ -92,6 +92,10 @@ private:
     uint32_t currentFrame = 4;
     std::vector<DataBufferGLES*> m_Pending;
     std::multimap<int, DataBufferGLES*> m_Free[kDataBufferUsageCount];
+    // Nodes of buffers taken out of the free lists, reused when a buffer goes
+    // back in: buffers cycling through the lists every frame allocate nothing.
+    std::vector<std::multimap<int, DataBufferGLES*>::node_type> m_SpareNodes;
+    void AddFree(int usage, DataBufferGLES* buffer);
     struct Fence
     {
         void* sync;

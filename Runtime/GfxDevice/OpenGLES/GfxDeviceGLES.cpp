@@ -150,7 +150,9 @@ int GfxDeviceGLES::Init(int level)
     SetInitialized(true);
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;
-    DispatchPluginDeviceEvent(0);
+    // Plug-ins that ask for the device while they hear of it find this one.
+    InstallGfxDeviceForPluginEvents(*this);
+    NotifyPluginsOfDeviceEvent(nullptr, kPluginDeviceEventInitialize);
     return 1;
 }
 
@@ -158,7 +160,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     MakeMainContextCurrentGLES();
     if (IsInitialized())
-        DispatchPluginDeviceEvent(1);
+        NotifyPluginsOfDeviceEvent(nullptr, kPluginDeviceEventShutdown);
+    ForgetGfxDeviceAfterPluginEvents(*this);
     m_State.currentProgram = nullptr;
     m_State.currentParams = nullptr;
     DeleteDefaultBuffers();
@@ -414,9 +417,10 @@ void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
     const DeviceRasterStateGLES* s = static_cast<const DeviceRasterStateGLES*>(state);
     if (s == nullptr)
-        s = m_State.currentRasterState;
+        s = m_State.requestedRasterState != nullptr ? m_State.requestedRasterState : m_State.currentRasterState;
     if (s == nullptr)
         return;
+    m_State.requestedRasterState = s;
     if (m_GlobalDepthBias != 0.0f || m_GlobalSlopeDepthBias != 0.0f)
         s = CreateRasterStateFromValues(s->sourceState.cullMode,
                                         int(std::trunc(m_GlobalDepthBias + float(s->sourceState.depthBias))),
@@ -472,9 +476,7 @@ void GfxDeviceGLES::SetForceCullMode(int cullMode)
     if (m_ForceCullMode == cullMode)
         return;
     m_ForceCullMode = cullMode;
-    const DeviceRasterStateGLES* current = m_State.currentRasterState;
-    m_State.currentRasterState = nullptr;
-    SetRasterState(current);
+    SetRasterState(nullptr);
 }
 
 void GfxDeviceGLES::SetSRGBWrite(bool enable)
@@ -610,6 +612,7 @@ void GfxDeviceGLES::DeviceResetState()
     m_State.currentDepthState = nullptr;
     m_State.currentStencilState = nullptr;
     m_State.currentRasterState = nullptr;
+    m_State.requestedRasterState = nullptr;
     m_State.currentStencilRef = 0;
     m_Wrapper.ResetState(&m_State, contextMap.get());
 
@@ -622,6 +625,7 @@ void GfxDeviceGLES::DeviceResetState()
     m_State.currentStencilState = CreateStencilStateFromDesc(stencil);
     m_Wrapper.ApplyStencilState(&m_State.currentStencilState->gl, 0);
     m_State.currentRasterState = CreateRasterStateFromValues(2, 0, 0.0f);
+    m_State.requestedRasterState = m_State.currentRasterState;
     m_State.currentDepthState = m_State.defaultDepthState;
     if (m_State.currentDepthState != nullptr)
     {
@@ -709,7 +713,9 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderTypeC
     GlslGpuProgramGLES* program = vertex != nullptr && vertex->GetStage() == 6
                                       ? static_cast<GlslGpuProgramGLES*>(vertex)->AsGlslProgram()
                                       : nullptr;
-    if (program == nullptr || params == nullptr || params[kShaderVertex] == nullptr)
+    // A program that did not link (or cannot run here) is never made current.
+    if (program == nullptr || !program->IsSupported() || program->program == 0 || program->program == kGLDeletedName ||
+        params == nullptr || params[kShaderVertex] == nullptr)
     {
         m_State.currentProgram = nullptr;
         m_State.currentParams = nullptr;
@@ -802,8 +808,12 @@ void GfxDeviceGLES::RecreateResources()
 {
     if (DataBufferPoolGLES* pool = DataBufferPoolGLES::GetPoolIfExists())
         pool->ForgetAll();
-    DeleteDynamicVBO();
     ClearSkinningPrograms();
+    DeleteDynamicVBO();
+    GetDynamicVBO();
+    if (GetGfxDeviceEngineServices().reloadTexturesAndRenderTextures != nullptr)
+        GetGfxDeviceEngineServices().reloadTexturesAndRenderTextures();
+    WriteLogMessage("Cannot reload shaders on this platform", 0, "", 0, kLogMessage);
     if (contextMap != nullptr && contextMap->GetCurrentCache() != nullptr)
         contextMap->GetCurrentCache()->ClearCache();
     InvalidateState();

@@ -135,6 +135,9 @@ struct DeviceStateGLES
     const DeviceStencilStateGLES* currentStencilState = nullptr;
     const DeviceBlendStateGLES* currentBlendState = nullptr;
     const DeviceRasterStateGLES* currentRasterState = nullptr;
+    // The state last asked for, before the global bias and a forced cull
+    // mode were applied to it: what a change of either starts from again.
+    const DeviceRasterStateGLES* requestedRasterState = nullptr;
     std::map<ByteKey<4>, std::unique_ptr<DeviceDepthStateGLES>> depthStates;
     std::map<ByteKey<12>, std::unique_ptr<DeviceStencilStateGLES>> stencilStates;
     std::map<ByteKey<68>, std::unique_ptr<DeviceBlendStateGLES>> blendStates;

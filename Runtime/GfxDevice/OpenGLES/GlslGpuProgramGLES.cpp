@@ -88,6 +88,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* text, size_t length, CreateGp
     BuildUniformCacheLayout(uniformCache, params);
     if (drawing != nullptr)
         device->DeviceUseProgram(drawing->program, drawing->HasTessellation(), uint32_t(drawing->patchOutputVertices));
+    else
+        device->DeviceUseProgram(0, false, 0); // it may yet be refused below
     const int units = std::min(GetGLESCaps().maxTextureUnits, int(kGLMaxTextureUnits));
     if (int(params.GetTextureParams().size()) > units)
     {

@@ -245,6 +245,23 @@ bool CacheHolds(UniformCacheGLES& cache, size_t parameter, const void* words, si
     std::memcpy(slot, words, count * 4);
     return false;
 }
+// CacheHolds for one vec4, with the compare and the copy at a fixed size.
+inline bool CacheHoldsVector4(UniformCacheGLES& cache, size_t parameter, const void* words)
+{
+    if (parameter >= cache.offsets.size())
+        return false;
+    const size_t at = cache.offsets[parameter];
+    if (at + 4 > cache.words.size())
+        return false;
+    uint32_t* slot = cache.words.data() + at;
+    uint64_t have[2], want[2];
+    std::memcpy(have, slot, 16);
+    std::memcpy(want, words, 16);
+    if (((have[0] ^ want[0]) | (have[1] ^ want[1])) == 0)
+        return true;
+    std::memcpy(slot, want, 16);
+    return false;
+}
 } // namespace
 
 // ------------------------------------------------------------- reflection
@@ -622,6 +639,25 @@ const uint8_t* GfxDeviceGLES::ApplyValueSection(const uint8_t* s, const uint8_t*
         const GpuValueParam& p = list[index];
         if (n > 0)
         {
+            // The two shapes nearly every program uploads, outside a block:
+            // one float vec4 (filtered against the cache with a fixed-size
+            // compare) and float mat4s (sent as they stand).
+            if (block < 0 && p.type == 0)
+            {
+                if (kind == 1 && n == 1 && p.columns == 4 && (p.flags & kGpuParamFlagMatrix) == 0)
+                {
+                    if (!CacheHoldsVector4(m_State.currentProgram->uniformCache, cacheBase + index, s))
+                        m_Wrapper.gl.glUniform4fv(p.index, 1, reinterpret_cast<const float*>(s));
+                    s += bytes;
+                    continue;
+                }
+                if (kind == 2 && p.rows == 4 && p.columns == 4 && (p.flags & kGpuParamFlagMatrixAsVectors) == 0)
+                {
+                    m_Wrapper.gl.glUniformMatrix4fv(p.index, GLsizei(n), GL_FALSE, reinterpret_cast<const float*>(s));
+                    s += bytes;
+                    continue;
+                }
+            }
             if (kind == 2 || (p.flags & kGpuParamFlagMatrix) != 0)
                 SetMatrixParameter(p, block, n, s);
             else if (p.columns == 1)
@@ -661,11 +697,15 @@ void GfxDeviceGLES::ApplyProgramParameters(GlslGpuProgramGLES* program, const Gp
     s += 4;
     if (size_t(end - s) / sizeof(GfxTextureBinding) < count)
         return;
-    if (count > 0)
+    // The stream is not aligned for the bindings: copy them out in batches
+    // on the stack (no heap work per draw).
+    for (uint32_t done = 0; done < count;)
     {
-        std::vector<GfxTextureBinding> bindings(count);
-        std::memcpy(bindings.data(), s, count * sizeof(GfxTextureBinding));
-        SetTextures(kShaderFragment, int(count), bindings.data());
+        GfxTextureBinding bindings[kGLMaxTextureUnits];
+        const uint32_t batch = std::min<uint32_t>(count - done, kGLMaxTextureUnits);
+        std::memcpy(bindings, s + size_t(done) * sizeof(GfxTextureBinding), batch * sizeof(GfxTextureBinding));
+        SetTextures(kShaderFragment, int(batch), bindings);
+        done += batch;
     }
     s += count * sizeof(GfxTextureBinding);
     const std::vector<GpuBufferParam>& buffers = params.GetBufferParams();

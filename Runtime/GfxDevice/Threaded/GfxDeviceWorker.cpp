@@ -514,12 +514,9 @@ void GfxDeviceWorker::RunStateCommand(int id, StreamBuffer& s)
         d.EndAllGeometryJobs();
         break;
     case kGfxCmd_EndGeometryJob:
-        // The client retired the fence in its own table; the real device's
-        // slots are keyed by the same index but not the same generations,
-        // so end every job that is done by now: each one syncs its fence
-        // before its writes are ended, so nothing is cut short.
-        Get<uint32_t>(s);
-        d.EndAllGeometryJobs();
+        // The client retired the fence in its own table; the real device
+        // keeps the job in the slot of the same index.
+        d.EndGeometryJobAtSlot(Get<uint32_t>(s) & 0x00FFFFFFu);
         break;
     case kGfxCmd_ScheduleGeometryJobs:
     {

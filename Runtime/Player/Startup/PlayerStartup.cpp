@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "Runtime/AnimationData/Blocks.h"
 #include "Runtime/Archives/PlayerDataArchive.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Camera/Camera.h"
@@ -122,6 +123,7 @@ bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPa
 }
 
 FirstSceneLoader g_FirstSceneLoader = &LoadSceneThroughOperation;
+bool g_FirstSceneFailed = false;
 
 const char kGlobalManagersFile[] = "globalgamemanagers";
 const char kGlobalManagerAssetsFile[] = "globalgamemanagers.assets";
@@ -301,6 +303,7 @@ void RegisterModuleClasses()
     ComputeShader::RegisterClass();
     RegisterScriptingEngineClasses();
     RegisterScriptComponentClasses();
+    zuzuvoz::InitializeAnimationDataTables();
 }
 
 void InitializeEngine()
@@ -565,6 +568,7 @@ LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded)
 {
     if (loaded != nullptr)
         *loaded = false;
+    g_FirstSceneFailed = false;
     RuntimeSceneManager* scenes = GetRuntimeSceneManager();
     if (scenes != nullptr)
         scenes->CreateAndActivateEmptyScene();
@@ -587,11 +591,13 @@ LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded)
         LoadSceneOperation* op = scenes->LoadScene(path.c_str(), kFirstSceneFile, kFirstSharedAssetsFile, 0, 0, false);
         if (loaded != nullptr)
             *loaded = op != nullptr;
+        g_FirstSceneFailed = op == nullptr;
         return op;
     }
     if (!g_FirstSceneLoader(kFirstSceneFile, kFirstSharedAssetsFile))
     {
         PrintConsole("Failed to load the first scene \"%s\"\n", kFirstSceneFile);
+        g_FirstSceneFailed = true;
         return nullptr;
     }
     if (TimeManager* time = GetTimeManagerPtr())
@@ -600,6 +606,11 @@ LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded)
     if (loaded != nullptr)
         *loaded = true;
     return nullptr;
+}
+
+bool FirstSceneLoadFailed()
+{
+    return g_FirstSceneFailed;
 }
 
 bool LoadFirstScene()

@@ -35,6 +35,9 @@ class LoadSceneOperation;
 LoadSceneOperation* LoadFirstScene(bool asynchronous, bool* loaded);
 // The synchronous form; false when the scene could not be read.
 bool LoadFirstScene();
+// Whether the last start of the first scene failed (its line was printed):
+// a shell that runs a fixed number of frames ends with status 1 then.
+bool FirstSceneLoadFailed();
 void PlayerFrameStep();
 void PlayerCleanup();
 void PlayerPostCleanup();

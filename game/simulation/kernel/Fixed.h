@@ -129,13 +129,22 @@ public:
         return *this;
     }
 
-    // Floor of the square root of an unsigned 32-bit value, digit by digit
-    // from bit 2^30 down. Steps whose bit is above n leave the result 0, so
-    // starting at the top equals starting at the first bit not above n; the
-    // sixteen steps are unrolled and branch-free (masks) for speed.
+    // Floor of the square root of an unsigned 32-bit value. Every such value
+    // is exact in a double and IEEE square root is correctly rounded on every
+    // target ISA, so the root of n = k*k - 1 lies about 1/(2k) below k, far
+    // more than half an ulp for k <= 65536: truncating the rounded root is
+    // already the integer root, with no correction step. The Release suite
+    // checks all 2^32 inputs. Constant evaluation uses the digit-by-digit
+    // form, which gives the same results.
     static constexpr uint32_t IntegerSqrt(uint32_t n) {
+        if (std::is_constant_evaluated()) return IntegerSqrtDigits(n);
+        return static_cast<uint32_t>(std::sqrt(static_cast<double>(n)));
+    }
+    // Digit by digit from bit 2^30 down; steps whose bit is above n leave the
+    // result 0, so starting at the top equals starting at the first bit not
+    // above n.
+    static constexpr uint32_t IntegerSqrtDigits(uint32_t n) {
         uint32_t result = 0;
-#pragma GCC unroll 16
         for (uint32_t bit = 1u << 30; bit != 0; bit /= 4) {
             uint32_t trial = result + bit;
             uint32_t take = 0u - static_cast<uint32_t>(n >= trial);

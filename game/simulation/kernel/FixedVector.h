@@ -39,8 +39,12 @@ struct FixedVector2 {
     static constexpr Fixed SqrMagnitude(FixedVector2 v) { return Dot(v, v); }
     static constexpr Fixed Magnitude(FixedVector2 v) { return FixedMath::Sqrt(SqrMagnitude(v)); }
     static constexpr FixedVector2 Normalized(FixedVector2 v) {
-        Fixed m = Magnitude(v);
-        return {v.x / m, v.y / m};
+        // m is a root of a 32-bit value, 0..65535: of Fixed::Divide's special
+        // divisors only zero can arise.
+        using namespace fixed_detail;
+        int32_t m = Magnitude(v).raw;
+        if (m == 0) return {};
+        return {Fixed::FromRaw(MulWrap(v.x.raw, 100) / m), Fixed::FromRaw(MulWrap(v.y.raw, 100) / m)};
     }
     static Text ToString(FixedVector2 v);
 
@@ -124,7 +128,10 @@ struct FixedVector3 {
     static constexpr FixedVector3 Normalized(FixedVector3 v) {
         Fixed m = Magnitude(v);
         if (m == Fixed::Zero) return Zero();
-        return Divide(v, m);
+        // m is a root of a 32-bit value, 1..65535: Fixed::Divide's zero and
+        // -1 divisor cases cannot arise, so the plain quotient is the same.
+        using namespace fixed_detail;
+        return FromRaw(MulWrap(v.x.raw, 100) / m.raw, MulWrap(v.y.raw, 100) / m.raw, MulWrap(v.z.raw, 100) / m.raw);
     }
     constexpr FixedVector3& Normalize() { return *this = Normalized(*this); }
     static constexpr FixedVector3 Abs(FixedVector3 v) { return {FixedMath::Abs(v.x), FixedMath::Abs(v.y), FixedMath::Abs(v.z)}; }

@@ -1,11 +1,13 @@
 // The shell's frames through the display path on Mesa, one boot per child:
 // which frames present, a rotation that changes the size, a script's
-// resolution request, and the run program saving chosen frames as PNGs.
+// resolution request, the run program saving chosen frames as PNGs, and the
+// sample scene's lightmapped quad in a saved frame.
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "tests/Classes/Boot/BootSandbox.h"
 #include "tests/Classes/ShellTestSupport.h"
 #include "tests/support/player/ChildProcess.h"
+#include "tools/sample-data/SampleData.h"
 
 // From the suite's generated paths source (zz_test_paths).
 extern const char* const ZZ_SHELL_PROGRAM;
@@ -165,5 +168,42 @@ TEST_F(ShellDisplay, TheRunSavesChosenPresentedFramesAsPNG)
     std::string check;
     EXPECT_EQ(RunCommand("pngcheck '" + first + "' '" + third + "'", &check), 0) << check;
     EXPECT_NE(check.find("750x1334"), std::string::npos) << check;
+}
+// The pixel (x, y from the top) of a PNG as ImageMagick reads it: r, g, b.
+bool PixelOfPNG(const std::string& path, int x, int y, int rgb[3])
+{
+    std::string text;
+    if (RunCommand("convert '" + path + "' -format '%[pixel:p{" + std::to_string(x) + "," + std::to_string(y) +
+                       "}]' info:",
+                   &text) != 0)
+        return false;
+    const size_t open = text.find('(');
+    return open != std::string::npos &&
+           std::sscanf(text.c_str() + open + 1, "%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]) == 3;
+}
+
+TEST_F(ShellDisplay, TheSampleScenesLightmappedQuadShowsItsLightmap)
+{
+    const std::string pattern = m_Sandbox.File("frame-%d.png");
+    std::string output;
+    const int status = RunCommand("ZZ_SANDBOX_ROOT='" + m_Sandbox.Path() +
+                                      "' LIBGL_ALWAYS_SOFTWARE=1 ZZ_PRESENT_PNG='" + pattern +
+                                      "' ZZ_PRESENT_FRAMES=4 '" + ZZ_SHELL_PROGRAM + "' -frames 6",
+                                  &output);
+    ASSERT_EQ(status, 0) << output;
+    const std::string frame = m_Sandbox.File("frame-4.png");
+    ASSERT_TRUE(Exists(frame)) << output;
+    // The quad's centre seen by the camera (60 degrees, looking down +z):
+    // half the screen's height covers distance x tan(30 degrees).
+    const int width = 750, height = 1334;
+    const float distance = kSampleQuadPosition.z - kSampleCameraPosition.z;
+    const float halfHeight = distance * std::tan(3.14159265f / 6.0f);
+    const int x = width / 2 + int(kSampleQuadPosition.x / halfHeight * height / 2);
+    const int y = height / 2 - int(kSampleQuadPosition.y / halfHeight * height / 2);
+    int rgb[3] = {};
+    ASSERT_TRUE(PixelOfPNG(frame, x, y, rgb));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(rgb[c], kSampleLightmapColor[c], 3) << "channel " << c << " at " << x << "," << y;
+    EXPECT_NE(rgb[0], int(kSampleUnlitQuadColor[0] * 255)) << "drawn without its lightmap";
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -384,4 +385,164 @@ TEST(EstimateRemainingTime, CountsAtLeastATenthOfASecond)
     EXPECT_EQ(EstimateRemainingTime(200, 100, now), 0.0);
     // 100 bytes in (at least) 0.1 s: 1000 bytes/s, 900 left.
     EXPECT_NEAR(EstimateRemainingTime(100, 1000, now), 0.9, 0.05);
+}
+
+namespace
+{
+std::string Encoded(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+            out += char(c);
+        else
+        {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// A connection's calls, answering every challenge with one credential: the
+// connection itself must keep that credential to the host that asked.
+class PermissiveDelegate : public HttpConnectionDelegate
+{
+public:
+    bool WillSendRequest(const std::string&, const HttpResponse&) override { return true; }
+    void DidReceiveResponse(const HttpResponse& r) override { status = r.statusCode; }
+    void DidReceiveData(const uint8_t* bytes, size_t length) override
+    {
+        body.append(reinterpret_cast<const char*>(bytes), length);
+    }
+    void DidSendBodyData(int64_t, int64_t) override {}
+    void DidFailWithError(int64_t code, const std::string& description) override
+    {
+        error = code;
+        errorText = description;
+    }
+    void DidFinishLoading() override { finished = true; }
+    HttpChallengeAnswer DidReceiveAuthenticationChallenge(const std::string& host, std::string& user,
+                                                          std::string& password) override
+    {
+        hosts.push_back(host);
+        user = "ann";
+        password = "pw 1";
+        return kHttpChallengeUseCredential;
+    }
+    int64_t status = 0, error = 0;
+    bool finished = false;
+    std::string body, errorText;
+    std::vector<std::string> hosts;
+};
+} // namespace
+
+// A redirect goes only to http and https: a local file, another protocol or
+// a data URL ends the transfer with an error naming the scheme, and nothing
+// of the target is read.
+TEST_F(WWWConnectionTest, RedirectsGoOnlyToHttpAndHttps)
+{
+    std::ofstream(m_Folder.File("secret.txt")) << "local secret";
+    const struct
+    {
+        std::string target;
+        const char* scheme;
+    } cases[] = {{"file:///etc/hostname", "file"},
+                 {"file://" + m_Folder.File("secret.txt"), "file"},
+                 {"ftp://127.0.0.1/x", "ftp"},
+                 {"data:text/plain,local%20secret", "data"},
+                 {"gopher://127.0.0.1:70/", "gopher"}};
+    for (const auto& c : cases)
+    {
+        Transfer t;
+        t.Run(m_Server.URL("/redirect-to?to=" + Encoded(c.target)));
+        EXPECT_EQ(t.response.GetStatusCode(), kHttpErrorUnsupportedURL) << c.target;
+        EXPECT_NE(t.transport.GetErrorText().find(std::string("\"") + c.scheme + "\""), std::string::npos)
+            << t.transport.GetErrorText();
+        EXPECT_EQ(t.buffer->Text(), "") << c.target;
+        EXPECT_TRUE(t.transport.IsFinished());
+    }
+    // Another http host is followed as before.
+    LocalHttpServer other(m_Folder.Path());
+    ASSERT_TRUE(other.IsRunning());
+    Transfer followed;
+    followed.Run(m_Server.URL("/redirect-to?to=" + Encoded(other.URL("/files/secret.txt"))));
+    EXPECT_EQ(followed.response.GetStatusCode(), 200);
+    EXPECT_EQ(followed.buffer->Text(), "local secret");
+}
+
+// Credentials go to the host and port they were given for: not to the other
+// port a redirect leads to after a 401, whether it asks or not.
+TEST_F(WWWConnectionTest, CredentialsStayWithTheirHostAndPort)
+{
+    LocalHttpServer other(m_Folder.Path());
+    ASSERT_TRUE(other.IsRunning());
+    const std::string base = "http://ann:pw%201@127.0.0.1:" + std::to_string(m_Server.Port());
+
+    Transfer echoed;
+    echoed.Run(base + "/auth-redirect?to=" + Encoded(other.URL("/echo")));
+    EXPECT_EQ(echoed.response.GetStatusCode(), 200);
+    EXPECT_EQ(echoed.buffer->Text().substr(0, 4), "GET\n");
+    EXPECT_EQ(echoed.buffer->Text().find("Authorization"), std::string::npos) << echoed.buffer->Text();
+
+    // The other port's own challenge is not answered with this URL's
+    // credentials.
+    Transfer challenged;
+    challenged.Run(base + "/auth-redirect?to=" + Encoded(other.URL("/auth")));
+    EXPECT_EQ(challenged.response.GetStatusCode(), kHttpErrorUserCancelledAuthentication);
+
+    // A delegate that answers every challenge: the answer to the first port
+    // is still not sent to the second.
+    PermissiveDelegate permissive;
+    HttpRequest request;
+    request.url = m_Server.URL("/auth-redirect?to=" + Encoded(other.URL("/echo")));
+    HttpConnection(request, &permissive).Run();
+    EXPECT_TRUE(permissive.finished);
+    EXPECT_EQ(permissive.hosts, std::vector<std::string>{"127.0.0.1:" + std::to_string(m_Server.Port())});
+    EXPECT_EQ(permissive.body.find("Authorization"), std::string::npos) << permissive.body;
+    EXPECT_EQ(HttpAuthorityOf("HTTP://Example.COM/x"), "example.com:80");
+    EXPECT_EQ(HttpAuthorityOf("https://example.com:8443/"), "example.com:8443");
+}
+
+// From https a redirect to plain http is refused unless the request allows it.
+TEST_F(WWWConnectionTest, HttpsToHttpRedirectIsRefusedUnlessAllowed)
+{
+    LocalHttpServer tls(m_Folder.Path(), true);
+    ASSERT_TRUE(tls.IsRunning()) << "openssl or python3 could not start the TLS server";
+    SetHttpExtraTrustedCertificates(tls.CertificatePath());
+    const std::string url = tls.URL("/redirect-to?to=" + Encoded(m_Server.URL("/files/target.txt")));
+    Transfer t;
+    t.Run(url);
+    EXPECT_EQ(t.response.GetStatusCode(), kHttpErrorInsecureRedirect);
+    EXPECT_NE(t.transport.GetErrorText().find("Redirect from https to http refused"), std::string::npos);
+    EXPECT_EQ(t.buffer->Text(), "");
+
+    PermissiveDelegate allowed;
+    HttpRequest request;
+    request.url = url;
+    request.allowInsecureRedirect = true;
+    HttpConnection(request, &allowed).Run();
+    EXPECT_EQ(allowed.error, 0) << allowed.errorText;
+    EXPECT_EQ(allowed.body, "the target");
+}
+
+// A script's "Content-Length" gives way to the body's own: one header.
+TEST_F(WWWConnectionTest, OneContentLengthTheBodysOwn)
+{
+    RecordingUpload* upload = new RecordingUpload("hello", 5);
+    HeaderMap headers;
+    headers["Content-Length"] = "999";
+    Transfer t;
+    t.Run(m_Server.URL("/echo"), 1, &headers, upload);
+    const std::string echo = t.buffer->Text();
+    size_t count = 0;
+    for (size_t at = echo.find("Content-Length"); at != std::string::npos; at = echo.find("Content-Length", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << echo;
+    EXPECT_NE(echo.find("Content-Length: 5\n"), std::string::npos) << echo;
+    EXPECT_EQ(echo.substr(echo.size() - 5), "hello");
+    UploadHandler::Release(upload);
 }

@@ -7,13 +7,19 @@
 #include "Runtime/Camera/CameraCulling.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Renderers/RenderTexture.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/RenderNode.h"
+#include "Runtime/Renderers/RenderNodeQueue.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -211,6 +217,55 @@ TEST_F(CameraTest, WorldScreenAndViewportPointsConvertBothWays)
     // The far plane is 2 * far * tan(fov / 2) high, aspect times that wide.
     EXPECT_NEAR(camera->CalculateFarPlaneWorldSpaceLength(), 2000.0f * std::tan(3.14159265f / 6.0f) * 4.0f / 3.0f,
                 0.5f);
+}
+
+void FilterOfSkybox(void*, RenderTexture*, RenderTexture*) {}
+
+// Stands in for the scripting module: skyboxes have an opaque filter.
+bool SkyboxFilter(Zazav::Component& behaviour, ImageFilters::ImageFilterEntry& entry)
+{
+    if (dynamic_cast<Skybox*>(&behaviour) == nullptr)
+        return false;
+    entry.function = &FilterOfSkybox;
+    entry.behaviour = &behaviour;
+    entry.opaque = true;
+    return true;
+}
+
+TEST_F(CameraTest, LoadingAgainReregistersTheFiltersOfEnabledBehavioursOnce)
+{
+    SetCameraImageFilterSource(&SkyboxFilter);
+    Camera* camera = MakeCamera("Main");
+    GameObject* go = camera->GetGameObjectPtr();
+    Skybox* enabled = NewTestObject<Skybox>();
+    Skybox* disabled = NewTestObject<Skybox>();
+    go->AddComponentInternal(enabled);
+    go->AddComponentInternal(disabled);
+    disabled->SetEnabled(false);
+    camera->AfterLoad(0);
+    EXPECT_TRUE(camera->GetImageFilters().opaque.empty()) << "only a load of mode 4 asks";
+    for (int load = 0; load < 2; ++load)
+    {
+        camera->AfterLoad(4);
+        ASSERT_EQ(camera->GetImageFilters().opaque.size(), 1u);
+        EXPECT_EQ(camera->GetImageFilters().opaque[0].behaviour, static_cast<Zazav::Component*>(enabled));
+    }
+    SetCameraImageFilterSource(nullptr);
+}
+
+TEST_F(CameraTest, WorldToViewportPointUsesOneRectangle)
+{
+    // 0.5003 x 800 = 400.24 wide from 98.72: the rounded rectangle is 400
+    // wide from 99, and mixing the two moves the frustum's edges off 0 and 1.
+    Camera* camera = MakeCamera("Main", Vector3f(0, 0, -5));
+    camera->SetNormalizedViewportRect(CameraRect{0.1234f, 0.0f, 0.5003f, 1.0f});
+    const Matrix4x4f& projection = camera->GetProjectionMatrix();
+    const float halfWidth = 5.0f / projection.Get(0, 0), halfHeight = 5.0f / projection.Get(1, 1);
+    ExpectNear(camera->WorldToViewportPoint(Vector3f(halfWidth, -halfHeight, 0)), Vector3f(1, 0, 5), 1e-5f);
+    ExpectNear(camera->WorldToViewportPoint(Vector3f(-halfWidth, halfHeight, 0)), Vector3f(0, 1, 5), 1e-5f);
+    ExpectNear(camera->WorldToViewportPoint(Vector3f(0, 0, 0)), Vector3f(0.5f, 0.5f, 5), 1e-5f);
+    // In the eye plane w is zero: no point.
+    ExpectNear(camera->WorldToViewportPoint(Vector3f(3, 0, -5)), Vector3f(0, 0, 0), 0.0f);
 }
 
 TEST_F(CameraTest, ViewportRectsAreClampedToTheScreen)
@@ -489,7 +544,36 @@ TEST_F(CameraTest, QueuesUpTo2500AreOpaqueAndLaterOnesTransparent)
     ASSERT_EQ(loop.context->opaque.size(), 2u);
     ASSERT_EQ(loop.context->transparent.size(), 1u);
     EXPECT_EQ(loop.context->transparent[0].renderQueue, 2501);
+
+    // A node's sort bias comes off its sort distance, in both sort kinds.
+    RenderNode& node = loop.context->nodeQueue->GetNode(int(loop.context->transparent[0].nodeIndex));
+    node.sortBias = 2.5f;
+    for (const bool orthographic : {false, true})
+    {
+        loop.context->orthographicSort = orthographic;
+        BuildRenderObjectLists(*loop.context, nullptr, -1);
+        const RenderObjectRecord& r = loop.context->transparent[0];
+        const Vector3f d = node.worldAABB.center - loop.context->cameraPosition;
+        const float unbiased = orthographic ? -r.distanceAlongView : -Dot(d, d);
+        EXPECT_FLOAT_EQ(r.sortDistance, unbiased - 2.5f) << orthographic;
+    }
     ReleaseCameraRenderLoopTargets(loop);
+}
+
+TEST_F(CameraTest, ARenderWritesSRGBExactlyInLinearColorSpace)
+{
+    Camera* camera = MakeCamera("Main");
+    MakeCube("Cube", Vector3f(0, 0, 5));
+    for (const int space : {1, 0, 1})
+    {
+        static int s_Space;
+        s_Space = space;
+        SetActiveColorSpaceProvider([] { return s_Space; });
+        device.SetSRGBWrite(space == 0);
+        camera->StandaloneRender(0, nullptr, "");
+        EXPECT_EQ(device.GetSRGBWrite(), space == 1) << space;
+    }
+    SetActiveColorSpaceProvider(nullptr);
 }
 
 TEST_F(CameraTest, CameraConstantsDescribeTheLens)

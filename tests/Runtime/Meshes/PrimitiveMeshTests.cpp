@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,4 +78,49 @@ TEST_F(MeshTest, TheBuiltinResourceFileHoldsTheCubeUnderItsLocalID)
     EXPECT_EQ(cube->GetVertexCount(), 24u);
     EXPECT_EQ(Triangles(*cube).size(), 36u);
     f->Release();
+}
+
+namespace
+{
+uint64_t Fnv1a(uint64_t h, const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+} // namespace
+
+// The shapes are the same bytes whatever compiler built the tool: their
+// vertices are added in the order the triangles name them (argument
+// evaluation order once made the g++ and clang files differ), and a digest
+// of the positions, normals and indices is fixed.
+TEST_F(MeshTest, BuiltinPrimitivesDoNotDependOnTheCompiler)
+{
+    const struct
+    {
+        const char* name;
+        uint64_t digest;
+    } cases[] = {{"pyramid.fbx", 0x3d9c6478a80475cfull}, {"icosahedron.fbx", 0x7f5a3c5127cc08bdull}};
+    for (const auto& c : cases)
+    {
+        Mesh* mesh = NewMesh();
+        ASSERT_TRUE(BuildPrimitiveMesh(c.name, *mesh)) << c.name;
+        const std::vector<int32_t> tris = Triangles(*mesh);
+        // Every side triangle has vertices of its own, added in its order.
+        const size_t sides = std::strcmp(c.name, "pyramid.fbx") == 0 ? 12 : tris.size();
+        for (size_t i = 0; i < sides; ++i)
+            EXPECT_EQ(tris[i], int32_t(i)) << c.name;
+        std::vector<Vector3f> p(mesh->GetVertexCount());
+        mesh->GetVertices(p.data());
+        uint32_t stride = 0;
+        const uint8_t* normals = mesh->GetChannelRange(kShaderChannelNormal, kChannelFormatFloat, 3, stride);
+        ASSERT_NE(normals, nullptr);
+        uint64_t h = 14695981039346656037ull;
+        h = Fnv1a(h, p.data(), p.size() * sizeof(Vector3f));
+        for (size_t v = 0; v < p.size(); ++v)
+            h = Fnv1a(h, normals + v * stride, 12);
+        h = Fnv1a(h, tris.data(), tris.size() * sizeof(int32_t));
+        EXPECT_EQ(h, c.digest) << c.name;
+    }
 }

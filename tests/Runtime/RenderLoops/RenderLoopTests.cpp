@@ -175,6 +175,56 @@ TEST(ForwardOrders, OpaqueGoesByQueueThenNearestFirst)
     EXPECT_EQ(f.Sorted(true).front(), 3u);
 }
 
+// The scheduled opaque sort (keys copied out of records and nodes first)
+// gives exactly the order of ForwardOpaqueOrder over many ties: layers,
+// queues, passes, static batches, lightmaps, materials, distances.
+TEST(ForwardOrders, ScheduledOpaqueSortMatchesTheOrder)
+{
+    const int n = 600;
+    std::mt19937 rng(80);
+    auto pick = [&](int m) { return int(rng() % uint32_t(m)); };
+    std::vector<RenderNode> nodes(n);
+    std::vector<RenderObjectRecord> records(n);
+    std::memset(static_cast<void*>(nodes.data()), 0, sizeof(RenderNode) * n);
+    std::memset(static_cast<void*>(records.data()), 0, sizeof(RenderObjectRecord) * n);
+    std::vector<ForwardPassEntry> entries;
+    for (int i = 0; i < n; ++i)
+    {
+        RenderNode& node = nodes[size_t(i)];
+        node.layeringKey = uint32_t(pick(2));
+        node.lightmapIndex = uint16_t(pick(3));
+        node.lightmapIndexDynamic = uint16_t(pick(2));
+        node.staticBatchInfo.subMeshCount = uint16_t(pick(4) == 0 ? 1 + pick(2) : 0);
+        node.staticBatchInfo.firstSubMesh = uint16_t(pick(3));
+        node.reserved2 = uint32_t(pick(3));
+        RenderObjectRecord& r = records[size_t(i)];
+        r.nodeIndex = uint32_t(i);
+        r.renderQueue = int16_t(pick(2) == 0 ? 2000 : 2450);
+        r.materialSortKey = pick(5) == 0 ? 0x80000000u + uint32_t(pick(3)) : uint32_t(pick(4));
+        r.sortDistance = pick(6) == 0 ? -1.0f : -float(pick(50)) * 3.5f;
+        r.batchKey = uint32_t(pick(3));
+        const int passes = 1 + pick(2);
+        for (int p = 0; p < passes; ++p)
+            entries.push_back(ForwardPassEntry{nullptr, uint32_t(i), uint32_t(p) | (p == 0 ? kPassEntryFirstPass : 0u)});
+    }
+    std::shuffle(entries.begin(), entries.end(), rng);
+    for (bool frontToBack : {false, true})
+    {
+        RenderSortContext context;
+        context.records = records.data();
+        context.nodes = nodes.data();
+        context.frontToBack = frontToBack;
+        std::vector<ForwardPassEntry> expected = entries, scheduled = entries;
+        SortRenderObjects(expected.data(), expected.data() + expected.size(), ForwardOpaqueOrder{&context});
+        JobFence fence, none;
+        ScheduleForwardSort(fence, none, scheduled.data(), int(scheduled.size()), context, true);
+        SyncJobFence(fence);
+        for (size_t i = 0; i < entries.size(); ++i)
+            ASSERT_TRUE(expected[i].objectIndex == scheduled[i].objectIndex && expected[i].flags == scheduled[i].flags)
+                << "frontToBack " << frontToBack << " at " << i;
+    }
+}
+
 TEST(ForwardOrders, TransparentGoesByQueueThenFarthestFirst)
 {
     SortFixture f;
@@ -274,3 +324,63 @@ TEST(LODFade, OnlyVisibleFadeChangesWriteTheFadeValue)
     }
 }
 } // namespace
+
+namespace
+{
+int g_CompatCalls = 0;
+// Blocks whose (fake) value is even fit the instancing set.
+bool EvenBlocksFit(const void*, const void* block)
+{
+    g_CompatCalls++;
+    return *static_cast<const int*>(block) % 2 == 0;
+}
+} // namespace
+
+TEST(BatchJoin, TheJoinRulesOfABatch)
+{
+    const int set = 0;
+    struct Step
+    {
+        int key, blockID;
+        uint32_t word;
+        int value;
+        bool joins;
+        int compatCalls;
+    };
+    struct Case
+    {
+        const char* what;
+        bool instancing, matchMode, mode;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a differing instancing mode refuses even the batch's own key", true, true, true,
+         {{7, 7, 0u, 0, false, 0}, {7, 7, 2u, 0, true, 0}}},
+        {"without an instancing set only the same key joins", false, false, false,
+         {{7, 7, 0u, 0, true, 0}, {8, 8, 0u, 2, false, 0}}},
+        {"two compatible blocks join, an incompatible one does not", true, false, false,
+         {{8, 8, 0u, 2, true, 1}, {9, 9, 0u, 3, false, 1}, {10, 10, 0u, 4, false, 1}}},
+        {"the last block checked answers again without a test", true, false, false,
+         {{8, 8, 0u, 2, true, 1}, {8 + 100, 8, 0u, 2, true, 0}}},
+        {"block id 0 is compatible without a test", true, false, false, {{5, 0, 0u, 1, true, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BatchJoinState join;
+        join.Start(7, true, c.matchMode, c.mode);
+        join.instancingProperties = c.instancing ? &set : nullptr;
+        join.instancingPropertyCount = c.instancing ? 1 : 0;
+        for (const Step& s : c.steps)
+        {
+            g_CompatCalls = 0;
+            EXPECT_EQ(join.CanJoin(s.key, s.blockID, s.word, &EvenBlocksFit, &s.value), s.joins) << s.key;
+            EXPECT_EQ(g_CompatCalls, s.compatCalls) << s.key;
+        }
+    }
+    // A block without a known key equals nothing, not even a batch of key 0.
+    BatchJoinState unknown;
+    unknown.Start(0, false, false, false);
+    EXPECT_FALSE(unknown.CanJoin(0, 0, 0u, nullptr, nullptr));
+    EXPECT_FALSE(unknown.CanJoinUnkeyed(0u, nullptr, nullptr));
+}

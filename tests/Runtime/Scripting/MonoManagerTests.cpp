@@ -2,6 +2,8 @@
 // after-load; the common class table.
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "Runtime/Objects/GameObject.h"
@@ -16,6 +18,8 @@
 #include "tests/support/objects/TestObjectWorld.h"
 #include "engine-api/UnhandledExceptionHandler.h"
 #include "platform/scriptruntime/ScriptServices.h"
+
+extern const char* const ZZ_SOURCE_ROOT;
 
 using MonoManagerTest = ManagedWorld;
 
@@ -239,23 +243,34 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
     for (const std::string& text : afterLoadErrors)
         EXPECT_EQ(expected.count(text), 1u) << "unexpected: " << text;
 
-    const char* const kStillMissing[] = {"AudioSettings",
-                                         "BitStream",
-                                         "CullingGroup",
-                                         "GenericMixerPlayable",
-                                         "ScriptPlayable",
-                                         "NetworkMessageInfo",
-                                         "NetworkPlayer",
-                                         "NetworkViewID",
-                                         "RectTransform",
-                                         "RPC",
-                                         "SendMouseEvents"};
-    std::set<std::string> missingClasses;
-    for (size_t i = 0; i < count; ++i)
-        if (!entries[i].optional &&
-            GetScriptingClassByName("ZazavEngine.dll", entries[i].nameSpace, entries[i].className) == nullptr)
-            missingClasses.insert(entries[i].className);
-    EXPECT_EQ(missingClasses, std::set<std::string>(std::begin(kStillMissing), std::end(kStillMissing)));
+
+    // Exactly the entries of subsystems not built yet, each named in the
+    // README's section on what the system does not do yet.
+    const char* const kNotBuiltYet[] = {
+        "Unable to find method InvokeOnAudioConfigurationChanged in [ZazavEngine.dll]ZazavEngine.AudioSettings",
+        "Unable to find type [ZazavEngine.dll]ZazavEngine.BitStream",
+        "Unable to find type [ZazavEngine.dll]ZazavEngine.Experimental.Director.GenericMixerPlayable",
+        "Unable to find type [ZazavEngine.dll]ZazavEngine.Experimental.Director.ScriptPlayable",
+        "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkMessageInfo",
+        "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkPlayer",
+        "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkViewID",
+        "Unable to find method SendReapplyDrivenProperties in [ZazavEngine.dll]ZazavEngine.RectTransform",
+        "Unable to find type [ZazavEngine.dll]ZazavEngine.RPC",
+        "Unable to find method DoSendMouseEvents in [ZazavEngine.dll]ZazavEngine.SendMouseEvents",
+        "Unable to find method SetMouseMoved in [ZazavEngine.dll]ZazavEngine.SendMouseEvents",
+    };
+    EXPECT_EQ(expected, std::set<std::string>(std::begin(kNotBuiltYet), std::end(kNotBuiltYet)));
+    std::ifstream in(std::string(ZZ_SOURCE_ROOT) + "/README.md");
+    std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t section = readme.find("\n## What the system does not do yet\n");
+    ASSERT_NE(section, std::string::npos) << "README.md has no section on what the system does not do yet";
+    // Wrapped lines read as one.
+    std::string notYet;
+    for (char c : readme.substr(section, readme.find("\n## ", section + 1) - section))
+        if (!(c == ' ' || c == '\n') || (!notYet.empty() && notYet.back() != ' '))
+            notYet += c == '\n' ? ' ' : c;
+    for (const char* text : kNotBuiltYet)
+        EXPECT_NE(notYet.find(text), std::string::npos) << "not in the README's not-yet section: " << text;
 }
 
 TEST_F(MonoManagerTest, CommonTableResolvesWhatExistsAndRebuildsThroughTheLookupList)

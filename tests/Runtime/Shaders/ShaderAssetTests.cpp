@@ -3,6 +3,8 @@
 
 #include <thread>
 
+#include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "tests/Runtime/Shaders/ShaderAssetFixture.h"
 
 using namespace shader_asset_fixture;
@@ -312,6 +314,17 @@ TEST_F(ShaderAssetTest, QueuedFailuresAreHandledOnceAfterRendering)
     Shader::QueueSupportCheck(recheck);
     Shader::ProcessPendingChecks();
     EXPECT_FALSE(recheck->IsSupported());
+
+    // The frame's end-of-frame slot processes the queues too.
+    Shader* late = Load(OnePassShader("Test/EndOfFrame"));
+    Shader::QueueReset(late);
+    EXPECT_EQ(Shader::GetPendingCheckCount(), 1u);
+    InstallPlayerLoopHooks();
+    ASSERT_NE(PlayerLoopHooks[91], nullptr);
+    PlayerLoopHooks[91]();
+    UninstallPlayerLoopHooks();
+    EXPECT_FALSE(late->IsSupported());
+    EXPECT_EQ(Shader::GetPendingCheckCount(), 0u);
 }
 
 TEST_F(ShaderAssetTest, RenderJobsQueueFailuresConcurrently)

@@ -337,3 +337,22 @@ TEST_F(SparseTextureTest, LowerResBlitTextureForgetsOnlyItsSurface)
     EXPECT_EQ(device.unregisteredNative, std::vector<TextureID>{id});
     EXPECT_EQ(device.CreateTextureID(), before + 1); // no id handed back
 }
+
+TEST_F(CubemapTest, AFileWithFlatFacesIsNotRebuiltPastItsData)
+{
+    // Six 8x2 images with their chains, read as a cube: the rebuild works
+    // on width x width faces, which these images cannot hold.
+    Texture2D* flat = NewTestObject<Texture2D>();
+    ASSERT_TRUE(flat->InitTexture(8, 2, 4, Texture2D::kMipmapMask, 6, -1, 0));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToBuffer(*flat, bytes, 0);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(0); // no source textures
+    Cubemap* cube = NewTestObject<Cubemap>();
+    ReadObjectFromBuffer(*cube, bytes, 0);
+    ASSERT_NE(cube->GetTextureData(), nullptr);
+    ASSERT_EQ(cube->GetTextureData()->GetImageCount(), 6);
+    LogCapture log;
+    cube->RebuildMipMap();
+    EXPECT_EQ(log.Count("Cubemap faces must be square"), 1u);
+}

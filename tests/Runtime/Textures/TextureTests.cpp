@@ -175,6 +175,32 @@ TEST_F(Texture2DUpload, MasterLimitSkipsLevels)
     EXPECT_EQ(device.uploads[0].format, 5);
 }
 
+TEST_F(Texture2DUpload, SkippedLevelsStayInsideTheData)
+{
+    // Sides and level counts that the data cannot hold: nothing is skipped
+    // past its end, and sizes beyond 32 bits do not wrap.
+    std::vector<uint8_t> data(2000, 7);
+    struct Case
+    {
+        int dataSize, width, height, mipCount, skip, maxSize;
+        int uploadWidth;
+    } cases[] = {
+        {1000, 64, 64, 7, 2, 4096, 64},            // level 0 alone exceeds the data
+        {1000, 65536, 65536, 17, 0, 4096, 1},      // 16 GB level 0: the stand-in pixel
+        {-5, 64, 64, 7, 2, 4096, 64},               // negative size skips nothing
+        {16 * 16 * 4 + 8 * 8 * 4 + 16, 16, 16, 5, 1, 4096, 8}, // a sound skip still happens
+    };
+    for (const Case& c : cases)
+    {
+        device.uploads.clear();
+        GetGraphicsCaps().maxTextureSize = c.maxSize;
+        UploadTexture2DLevels(TextureID(1), data.data(), c.dataSize, c.width, c.height, c.mipCount, 4, 0, 0, 0,
+                              c.skip, device);
+        ASSERT_EQ(device.uploads.size(), 1u) << c.width;
+        EXPECT_EQ(device.uploads[0].width, c.uploadWidth) << c.width;
+    }
+}
+
 TEST_F(Texture2DUpload, NonReadableDropsCPUCopy)
 {
     LogCapture log;

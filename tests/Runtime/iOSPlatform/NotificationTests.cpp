@@ -251,6 +251,43 @@ TEST_F(Notifications, BadScriptValuesRaiseAndStoreNothing)
     LocalNotification_Destroy(n);
 }
 
+// A value that holds itself, directly or through another, stops at 64
+// levels with the type error instead of running the stack out; 64 levels of
+// real nesting still convert.
+TEST_F(Notifications, SelfHoldingValuesStopAtDepth64)
+{
+    auto* selfList = script::ArrayList::New();
+    selfList->Add(reinterpret_cast<script::Object*>(selfList));
+    auto* table = script::Hashtable::New();
+    auto* inner = script::ArrayList::New();
+    table->Add(script::StringNew("list"), reinterpret_cast<script::Object*>(inner));
+    inner->Add(reinterpret_cast<script::Object*>(table));
+    auto* selfTable = script::Hashtable::New();
+    selfTable->Add(script::StringNew("me"), reinterpret_cast<script::Object*>(selfTable));
+    for (ScriptingObjectPtr cyclic : {reinterpret_cast<ScriptingObjectPtr>(selfList),
+                                      reinterpret_cast<ScriptingObjectPtr>(table),
+                                      reinterpret_cast<ScriptingObjectPtr>(selfTable)})
+        EXPECT_EQ(RaisedMessage([&] { ConvertValueFromScript(cyclic); }), "ZazavException: Invalid key/value type.");
+    ScriptingObjectPtr n = NewLocal();
+    EXPECT_EQ(RaisedMessage([&] { LocalNotification_set_userInfo(n, reinterpret_cast<ScriptingObjectPtr>(table)); }),
+              "ZazavException: Invalid key/value type.");
+
+    // Lists nested 64 deep below the top one convert; one more is refused.
+    auto nested = [](int levels) {
+        auto* top = script::ArrayList::New();
+        script::ArrayList* at = top;
+        for (int i = 0; i < levels; ++i)
+        {
+            auto* next = script::ArrayList::New();
+            at->Add(reinterpret_cast<script::Object*>(next));
+            at = next;
+        }
+        return reinterpret_cast<ScriptingObjectPtr>(top);
+    };
+    EXPECT_NE(As<NSArray>(ConvertValueFromScript(nested(64))), nullptr);
+    EXPECT_EQ(RaisedMessage([&] { ConvertValueFromScript(nested(65)); }), "ZazavException: Invalid key/value type.");
+}
+
 TEST_F(Notifications, LocalNotificationFields)
 {
     ScriptingObjectPtr n = NewLocal();

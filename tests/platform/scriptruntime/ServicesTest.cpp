@@ -209,6 +209,24 @@ TEST_F(RuntimeTest, StackTracesListTheCallersFramesInnermostFirst) {
     EXPECT_EQ(FrameDepth(), 0);
 }
 
+TEST_F(RuntimeTest, AnExceptionKeepsTheManagedStackOfItsFirstRaise) {
+    Class* player = GameClass("", "Player");
+    Object* exception = nullptr;
+    {
+        FrameScope outer(ClassGetMethodFromName(player, "Move", 2));
+        MethodInvoke(ClassGetMethodFromName(player, "Fail", 0), ObjectNew(player), nullptr, &exception);
+    }
+    ASSERT_NE(exception, nullptr);
+    auto* e = static_cast<Exception*>(exception);
+    EXPECT_EQ(fixture::Utf8(e->get_StackTrace()), "Player:Fail()\nPlayer:Move(Single,Int32)\n");
+    // Passed on from outside every frame, it keeps where it came from.
+    EXPECT_EQ(Raised([&] { Raise(exception); }), exception);
+    EXPECT_EQ(fixture::Utf8(e->get_StackTrace()), "Player:Fail()\nPlayer:Move(Single,Int32)\n");
+    // Raised outside managed code: an empty trace.
+    Object* outside = Raised([] { RaiseInvalidOperation("outside"); });
+    EXPECT_EQ(fixture::Utf8(static_cast<Exception*>(outside)->get_StackTrace()), "");
+}
+
 TEST_F(RuntimeTest, TheUnhandledExceptionEventReachesEverySubscriber) {
     g_Seen.clear();
     g_HandlerRaises = false;

@@ -7,6 +7,8 @@ killed or until its standard input closes. Paths:
   /status/<code>    that status with a short body
   /redirect         302 to /files/target.txt (relative Location)
   /redirect-len     302 with a Content-Length and a body
+  /redirect-to?to=<url>    302 to that URL (any scheme, any host)
+  /auth-redirect?to=<url>  Basic challenge as /auth; once answered, 302 to that URL
   /auth             Basic challenge; user "ann" password "pw 1" gets "welcome"
   /always-auth      challenges every request
   /slow             announces 1000 bytes, sends one, then stalls
@@ -63,6 +65,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send_body(302, b"", [("Location", "/files/target.txt")])
         if path == "/redirect-len":
             return self.send_body(302, b"moved here", [("Location", "/files/target.txt")])
+        if path == "/redirect-to":
+            return self.send_body(302, b"", [("Location", query.get("to", [""])[0])])
+        if path == "/auth-redirect":
+            expected = "Basic " + base64.b64encode(b"ann:pw 1").decode()
+            if self.headers.get("Authorization") == expected:
+                return self.send_body(302, b"", [("Location", query.get("to", [""])[0])])
+            challenges += 1
+            return self.send_body(401, b"who are you", [("WWW-Authenticate", 'Basic realm="zz"')])
         if path in ("/auth", "/always-auth"):
             expected = "Basic " + base64.b64encode(b"ann:pw 1").decode()
             if path == "/auth" and self.headers.get("Authorization") == expected:

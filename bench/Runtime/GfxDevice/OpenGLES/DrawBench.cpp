@@ -1,7 +1,8 @@
 // Draws and parameter upload on Mesa (llvmpipe) against raw GL doing the
 // same work: 10,000 DrawBuffers of one mesh against a bound vertex array
 // and glDrawElements, and applying a warm value stream (two alternating
-// value sets) against the glUniform calls it turns into.
+// value sets) against the glUniform calls it turns into; the same stream
+// applied again shows the redundant-value filter's lead.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GpuProgramParamSet.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "bench/support/PairedRatio.h"
 
 namespace
 {
@@ -179,4 +181,65 @@ void BM_ApplyValueStream(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyValueStream);
+
+// The same value set every time: the vectors are filtered out against the
+// uniform cache and only the matrix goes to GL (compare with BM_RawUniforms).
+void BM_ApplyValueStreamRepeated(benchmark::State& state)
+{
+    Setup& s = Shared();
+    UseProgram(s);
+    for (auto _ : state)
+        s.device->ApplyProgramParameters(s.program, s.params, s.streams[0].data(), s.streams[0].size());
+}
+BENCHMARK(BM_ApplyValueStreamRepeated);
+
+// The two against the raw calls, timed side by side (1,000 uploads a side
+// per round): "ratio" is value stream / raw glUniform calls.
+void UploadRatio(benchmark::State& state, bool repeated)
+{
+    Setup& s = Shared();
+    UseProgram(s);
+    const GLFunctionsGLES& gl = s.device->Wrapper().gl;
+    GLint locations[5];
+    const char* names[5] = {"_A", "_B", "_C", "_D", "_M"};
+    for (int i = 0; i < 5; ++i)
+        locations[i] = gl.glGetUniformLocation(s.program->program, names[i]);
+    float values[2][4] = {{0, 1, 2, 3}, {1, 1, 2, 3}};
+    float matrices[2][16] = {};
+    for (int i = 0; i < 2; ++i)
+        matrices[i][0] = matrices[i][5] = matrices[i][10] = matrices[i][15] = 1.0f + float(i);
+    int rawFlip = 0, streamFlip = 0;
+    auto raw = [&] {
+        for (int k = 0; k < 1000; ++k)
+        {
+            for (int i = 0; i < 4; ++i)
+                gl.glUniform4fv(locations[i], 1, values[rawFlip]);
+            gl.glUniformMatrix4fv(locations[4], 1, GL_FALSE, matrices[rawFlip]);
+            rawFlip ^= 1;
+        }
+    };
+    auto stream = [&] {
+        for (int k = 0; k < 1000; ++k)
+        {
+            s.device->ApplyProgramParameters(s.program, s.params, s.streams[streamFlip].data(),
+                                             s.streams[streamFlip].size());
+            if (!repeated)
+                streamFlip ^= 1;
+        }
+    };
+    double ratio = 0;
+    for (auto _ : state)
+        ratio = PairedRatio(stream, raw, 301);
+    state.counters["ratio"] = ratio;
+}
+void BM_RatioApplyValueStream(benchmark::State& state)
+{
+    UploadRatio(state, false);
+}
+BENCHMARK(BM_RatioApplyValueStream)->Iterations(1);
+void BM_RatioApplyValueStreamRepeated(benchmark::State& state)
+{
+    UploadRatio(state, true);
+}
+BENCHMARK(BM_RatioApplyValueStreamRepeated)->Iterations(1);
 } // namespace

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "game/simulation/kernel/Fixed.h"
+#include "game/simulation/kernel/FixedMath.h"
 #include "game/simulation/kernel/FixedVector.h"
 #include "game/simulation/kernel/SimRandom.h"
+#include "bench/support/PairedRatio.h"
 
 using namespace zz::game;
 
@@ -221,8 +223,125 @@ void Mt19937Range(benchmark::State& s) {
     s.SetItemsProcessed(s.iterations() * kN);
 }
 
+// The fixed-point roots against their int64 baselines, each pair timed side
+// by side (bench/support/PairedRatio.h): "ratio" is fixed / int64.
+int32_t SqrtPass()
+{
+    const Data& d = D();
+    int32_t acc = 0;
+    for (size_t i = 0; i < kN; ++i) acc += Fixed::FromRaw(d.a[i] < 0 ? -d.a[i] : d.a[i]).Sqrt().raw;
+    return acc;
+}
+int64_t Int64SqrtPass()
+{
+    const Data& d = D();
+    int64_t acc = 0;
+    for (size_t i = 0; i < kN; ++i) {
+        int64_t v = (d.a64[i] < 0 ? -d.a64[i] : d.a64[i]) * 100;
+        acc += static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
+    }
+    return acc;
+}
+int32_t IntSqrtPass()
+{
+    const Data& d = D();
+    int32_t acc = 0;
+    for (size_t i = 0; i < kN; ++i) acc += static_cast<int32_t>(FixedMath::IntSqrt(static_cast<uint32_t>(d.a[i]) * 977u));
+    return acc;
+}
+int64_t Int64IntSqrtPass()
+{
+    const Data& d = D();
+    int64_t acc = 0;
+    for (size_t i = 0; i < kN; ++i)
+        acc += static_cast<int64_t>(std::sqrt(static_cast<double>(static_cast<uint32_t>(d.a[i]) * 977u)));
+    return acc;
+}
+int32_t MagnitudePass()
+{
+    const Data& d = D();
+    int32_t acc = 0;
+    for (size_t i = 0; i + 2 < kN; i += 3)
+        acc += FixedVector3::Magnitude(FixedVector3::FromRaw(d.a[i] / 100, d.a[i + 1] / 100, d.a[i + 2] / 100)).raw;
+    return acc;
+}
+int64_t Int64MagnitudePass()
+{
+    const Data& d = D();
+    int64_t acc = 0;
+    for (size_t i = 0; i + 2 < kN; i += 3) {
+        int64_t x = d.a64[i] / 100, y = d.a64[i + 1] / 100, z = d.a64[i + 2] / 100;
+        acc += static_cast<int64_t>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
+    }
+    return acc;
+}
+int32_t NormalizePass()
+{
+    const Data& d = D();
+    int32_t acc = 0;
+    for (size_t i = 0; i + 2 < kN; i += 3) {
+        FixedVector3 v = FixedVector3::Normalized(FixedVector3::FromRaw(d.a[i] / 100, d.a[i + 1] / 100, d.a[i + 2] / 100));
+        acc += v.x.raw + v.y.raw + v.z.raw;
+    }
+    return acc;
+}
+int64_t Int64NormalizePass()
+{
+    const Data& d = D();
+    int64_t acc = 0;
+    for (size_t i = 0; i + 2 < kN; i += 3) {
+        int64_t x = d.a64[i] / 100, y = d.a64[i + 1] / 100, z = d.a64[i + 2] / 100;
+        int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(x * x + y * y + z * z)));
+        if (m != 0) acc += x * 100 / m + y * 100 / m + z * 100 / m;
+    }
+    return acc;
+}
+int32_t Normalize2Pass()
+{
+    const Data& d = D();
+    int32_t acc = 0;
+    for (size_t i = 0; i + 1 < kN; i += 2) {
+        FixedVector2 v = FixedVector2::Normalized(FixedVector2(Fixed::FromRaw(d.a[i] / 10), Fixed::FromRaw(d.a[i + 1] / 10)));
+        acc += v.x.raw + v.y.raw;
+    }
+    return acc;
+}
+int64_t Int64Normalize2Pass()
+{
+    const Data& d = D();
+    int64_t acc = 0;
+    for (size_t i = 0; i + 1 < kN; i += 2) {
+        int64_t x = d.a64[i] / 10, y = d.a64[i + 1] / 10;
+        int64_t sq = x * x / 100 + y * y / 100;
+        int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(sq * 100)));
+        if (m != 0) acc += x * 100 / m + y * 100 / m;
+    }
+    return acc;
+}
+
+template <class A, class B>
+void Ratio(benchmark::State& s, A fixedPass, B int64Pass)
+{
+    double ratio = 0;
+    for (auto _ : s) {
+        ratio = PairedRatio([&] { benchmark::DoNotOptimize(fixedPass()); },
+                            [&] { benchmark::DoNotOptimize(int64Pass()); }, 2001);
+    }
+    s.counters["ratio"] = ratio;
+}
+void RatioSqrt(benchmark::State& s) { Ratio(s, SqrtPass, Int64SqrtPass); }
+void RatioIntSqrt(benchmark::State& s) { Ratio(s, IntSqrtPass, Int64IntSqrtPass); }
+void RatioMagnitude(benchmark::State& s) { Ratio(s, MagnitudePass, Int64MagnitudePass); }
+void RatioNormalize(benchmark::State& s) { Ratio(s, NormalizePass, Int64NormalizePass); }
+void RatioNormalize2(benchmark::State& s) { Ratio(s, Normalize2Pass, Int64Normalize2Pass); }
+
 } // namespace
 
+BENCHMARK(RatioSqrt)->Iterations(1);
+BENCHMARK(RatioIntSqrt)->Iterations(1);
+BENCHMARK(RatioMagnitude)->Iterations(1);
+BENCHMARK(RatioNormalize)->Iterations(1);
+BENCHMARK(RatioNormalize2)->Iterations(1);
 BENCHMARK(FixedMultiply);
 BENCHMARK(Int64Multiply);
 BENCHMARK(FloatMultiply);

@@ -1,12 +1,15 @@
 // On the OpenGL ES device on Mesa: the camera's depth texture of a one-cube
 // scene holds the cube's depth at its projected centre, and a command
 // buffer that blits through a temporary target leaves the source's pixels
-// in its final target.
+// in its final target; a camera's cleanup releases its target; a pass that
+// gives up on a draw is settled after the camera; a named grab pass shows
+// the frame being drawn.
 
 #include <gtest/gtest.h>
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -20,6 +23,7 @@
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -46,6 +50,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/EglContext.h"
 #include "platform/gles/GlesDisplay.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 #include "tests/support/shaders/ShaderFixtureWriter.h"
@@ -107,6 +112,9 @@ protected:
         ASSERT_NE(device, nullptr);
         SetGfxDevice(device);
         SetRealGfxDevice(device);
+        // Mesh formats cache declarations of the device they met first.
+        CleanupMeshVertexFormatManager();
+        InitializeMeshVertexFormatManager();
         CreateGlobalShaderPassContext();
         SetScreenManager(new DisplayScreen);
         mapper = NewTestObject<ScriptMapper>();
@@ -301,5 +309,132 @@ TEST_F(PassesGLESTest, ABlitThroughATemporaryTargetLeavesTheSourcePixels)
     EXPECT_NEAR(pixel[1], 128, 1);
     EXPECT_EQ(pixel[2], 0);
     RenderTexture::SetActive(nullptr);
+}
+TEST_F(PassesGLESTest, ACamerasCleanupReleasesItsLoadedTargetTexture)
+{
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    MakeTestGameObject("Camera", nullptr, camera);
+    RenderTexture* target = MakeTarget(8);
+    camera->SetTargetTexture(target);
+    RenderTexture::SetActive(target);
+    LogCapture log;
+    camera->MainThreadCleanup();
+    EXPECT_FALSE(target->IsCreated());
+    EXPECT_EQ(log.Count("Releasing render texture that is set to be RenderTexture.active!"), 1u);
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the back buffer is active again";
+}
+
+const std::string kMagentaProgram =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+    "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n";
+
+TEST_F(PassesGLESTest, APassThatFallsBackOnADrawIsRecheckedAfterTheCameraAndTheQueuesStayBounded)
+{
+    Shader* error = MakeShader("Hidden/InternalErrorShader", {kMagentaProgram}, {""});
+    Shader::SetSharedErrorRuntime(error->GetRuntimeShader());
+    // Ten variants the material asks for do not compile; the plain one does.
+    // The draw gives up after ten failures, draws with the error shader and
+    // queues a re-check, which keeps the shader on its plain variant.
+    SerializedShader parsed = GlslOnePassShader("Test/BrokenVariants");
+    std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+    variants[0].push_back({{GlslColorText("_Color"), {}, ""}});
+    Shader* shader = NewTestObject<Shader>();
+    LogCapture log;
+    std::vector<std::string> keywords;
+    for (int i = 0; i < 10; ++i)
+    {
+        keywords.push_back("ZZ_BROKEN" + std::to_string(i));
+        variants[0][0].push_back({BrokenGlslText(), {keywords.back()}, ""});
+    }
+    ReadObjectFromBuffer(*shader, WriteGlslShaderPasses("Test/BrokenVariants", parsed, variants), 0);
+    shader->AfterLoad(0);
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = Material::CreateMaterial(shader, 0);
+    for (const std::string& k : keywords)
+        material->EnableKeyword(k.c_str());
+    const float green[4] = {0, 1, 0, 1};
+    material->SetColor(FastPropertyName("_Color").index, green);
+    MakeCube(Vector3f(0, 0, 3), material);
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    MakeTestGameObject("Camera", nullptr, camera);
+    RenderTexture* target = MakeTarget(32);
+    camera->SetTargetTexture(target);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    auto centre = [&]
+    {
+        RenderTexture::SetActive(target);
+        uint8_t pixel[4] = {};
+        EXPECT_TRUE(device->ReadPixels(16, 16, 1, 1, pixel));
+        RenderTexture::SetActive(nullptr);
+        return (pixel[0] << 16) | (pixel[1] << 8) | pixel[2];
+    };
+
+    camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_EQ(centre(), 0xFF00FF) << "the failing draw uses the error shader";
+    EXPECT_EQ(Shader::GetPendingCheckCount(), 0u) << "processed after the camera";
+    size_t mostPending = 0;
+    for (int frame = 1; frame < 1000; ++frame)
+    {
+        camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, "");
+        mostPending = std::max(mostPending, Shader::GetPendingCheckCount());
+    }
+    EXPECT_EQ(mostPending, 0u);
+    EXPECT_TRUE(shader->IsSupported()) << "the re-check keeps the plain variant";
+    EXPECT_EQ(centre(), 0x00FF00);
+}
+TEST_F(PassesGLESTest, ANamedGrabPassShowsTheFrameBeingDrawn)
+{
+    // A transparent cube in front grabs the target into "_Grabbed" and
+    // shows the grab's centre, where an opaque cube behind it changes
+    // colour between the frames.
+    const std::string showGrab =
+        "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+        "#ifdef FRAGMENT\nuniform highp sampler2D _Grabbed;\nout mediump vec4 c;\n"
+        "void main() { c = texture(_Grabbed, vec2(0.5)); }\n#endif\n";
+    SerializedShader parsed = GlslOnePassShader("Test/ShowGrab");
+    SerializedPass grab;
+    grab.m_Type = kSerializedPassGrab;
+    grab.m_TextureName = "_Grabbed";
+    grab.m_State.m_Name = "GRAB";
+    SerializedPass show = parsed.m_SubShaders[0].m_Passes[0];
+    parsed.m_SubShaders[0].m_Passes = {grab, show};
+    std::vector<std::vector<std::vector<GlslVariantDesc>>> variants(1);
+    variants[0] = {{}, {{showGrab, {}, ""}}};
+    Shader* grabber = NewTestObject<Shader>();
+    ReadObjectFromBuffer(*grabber, WriteGlslShaderPasses("Test/ShowGrab", parsed, variants), 0);
+    grabber->AfterLoad(0);
+    ASSERT_TRUE(grabber->IsSupported());
+    Material* front = Material::CreateMaterial(grabber, 0);
+    front->SetCustomRenderQueue(3000);
+    MakeCube(Vector3f(0, 0, 2), front);
+
+    const std::string color = GlslColorText("_Color");
+    Material* back = Material::CreateMaterial(MakeShader("Test/Back", {color}, {""}), 0);
+    MakeCube(Vector3f(0, 0, 6), back);
+    Camera* camera = NewTestObject<Camera>();
+    camera->Reset();
+    MakeTestGameObject("Camera", nullptr, camera);
+    RenderTexture* target = MakeTarget(32);
+    camera->SetTargetTexture(target);
+    camera->SetClearFlags(kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    const int colorID = FastPropertyName("_Color").index;
+    for (const auto& [c, want] : {std::pair{ColorRGBAf(1, 0, 0, 1), 0xFF0000}, std::pair{ColorRGBAf(0, 1, 0, 1), 0x00FF00},
+                                  std::pair{ColorRGBAf(1, 1, 0, 1), 0xFFFF00}})
+    {
+        const float value[4] = {c.r, c.g, c.b, c.a};
+        back->SetColor(colorID, value);
+        camera->StandaloneRender(kRenderFlagSetRenderTarget, nullptr, "");
+        RenderTexture::SetActive(target);
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(device->ReadPixels(16, 16, 1, 1, pixel));
+        RenderTexture::SetActive(nullptr);
+        EXPECT_EQ((pixel[0] << 16) | (pixel[1] << 8) | pixel[2], want);
+    }
 }
 } // namespace

@@ -126,6 +126,37 @@ TEST_F(GfxDeviceGLESTest, StateObjectsAreSharedAndSettingThemTwiceIssuesNothing)
     EXPECT_EQ(d.State().currentRasterState->sourceState.depthBias, 3);
 }
 
+TEST_F(GfxDeviceGLESTest, AForcedCullModeEndsOnTheStateAskedForWithTheGlobalBiasAddedOnce)
+{
+    GfxDeviceGLES& d = MakeDevice();
+    GfxRasterState front;
+    front.cullMode = 1;
+    front.depthBias = 2;
+    front.slopeScaledDepthBias = 0.5f;
+    d.SetGlobalDepthBias(1.5f, 0.25f);
+    d.SetRasterState(d.CreateRasterState(front));
+    auto applied = [&] { return d.State().currentRasterState->sourceState; };
+    struct Expect
+    {
+        int force, cull, bias;
+        float slope;
+    };
+    // Each force, then back to none: the bias is never added twice and the
+    // state's own cull mode returns.
+    for (const Expect& e : {Expect{0, 0, 3, 0.75f}, Expect{-1, 1, 3, 0.75f}, Expect{2, 2, 3, 0.75f},
+                            Expect{0, 0, 3, 0.75f}, Expect{-1, 1, 3, 0.75f}})
+    {
+        SCOPED_TRACE(e.force);
+        d.SetForceCullMode(e.force);
+        EXPECT_EQ(applied().cullMode, e.cull);
+        EXPECT_EQ(applied().depthBias, e.bias);
+        EXPECT_FLOAT_EQ(applied().slopeScaledDepthBias, e.slope);
+    }
+    GLint face = 0;
+    d.Wrapper().gl.glGetIntegerv(GL_CULL_FACE_MODE, &face);
+    EXPECT_EQ(GLenum(face), GLenum(GL_FRONT));
+}
+
 TEST_F(GfxDeviceGLESTest, ScissorAndFrontFaceFollowTheirFlags)
 {
     GfxDeviceGLES& d = MakeDevice();

@@ -1,6 +1,7 @@
 // GLSL programs on Mesa: the stage split and preparation (checked by
 // glslangValidator as well), attribute locations, the unsupported cases,
-// reflection of Mesa's uniforms and blocks, and the uniform cache.
+// reflection of Mesa's uniforms and blocks, the uniform cache, and programs
+// that cannot run never made current.
 
 #include "GLSLTestSupport.h"
 
@@ -274,4 +275,50 @@ TEST_F(GlslProgramGLESTest, BuildingAProgramKeepsTheCurrentOneBound)
     GLint bound = 0;
     d.Wrapper().gl.glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
     EXPECT_EQ(GLuint(bound), current.program->program);
+}
+
+TEST_F(GlslProgramGLESTest, AProgramThatDidNotLinkOrCannotRunIsNeverLeftCurrent)
+{
+    GfxDeviceGLES& d = MakeDevice();
+    auto boundProgram = [&]
+    {
+        GLint bound = 0;
+        d.Wrapper().gl.glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+        return GLuint(bound);
+    };
+    // Linked but over the texture-unit limit: unsupported, and not left
+    // bound by its own reflection.
+    std::string samplers, sum = "vec4(0.0)";
+    for (int i = 0; i < 33; ++i)
+    {
+        samplers += "uniform mediump sampler2D s" + std::to_string(i) + ";\n";
+        sum += " + texture(s" + std::to_string(i) + ", vec2(0.0))";
+    }
+    ConsoleCapture console;
+    LogCapture log;
+    TestProgram tooMany("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                        "void main() { gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\n" +
+                            samplers + "out mediump vec4 c;\nvoid main() { c = " + sum + "; }\n#endif\n",
+                        "TooMany");
+    ASSERT_FALSE(tooMany.program->IsSupported());
+    EXPECT_NE(boundProgram(), tooMany.program->program);
+
+    // A fragment input no vertex output writes: the link fails.
+    TestProgram unlinked("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                         "void main() { gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\n"
+                         "in mediump vec4 missing;\nout mediump vec4 c;\nvoid main() { c = missing; }\n#endif\n",
+                         "Unlinked");
+    ASSERT_FALSE(unlinked.program->IsSupported());
+
+    TestProgram good(ColorProgramText());
+    good.Apply(d, nullptr);
+    ASSERT_EQ(d.State().currentProgram, good.program.get());
+    for (TestProgram* refused : {&tooMany, &unlinked})
+    {
+        refused->Apply(d, nullptr);
+        EXPECT_EQ(d.State().currentProgram, nullptr);
+        EXPECT_EQ(d.State().currentParams, nullptr);
+        EXPECT_NE(boundProgram(), refused->program->program);
+        EXPECT_EQ(d.Wrapper().gl.glGetError(), GLenum(GL_NO_ERROR));
+    }
 }

@@ -2,17 +2,21 @@
 // maps to no renderer ends start-up with the failure line and status 1; a
 // shell that chose none runs without a device; OpenGL ES 3 on a device with
 // several processors stays direct even when threading is forced; the
-// process's first texture and compute-buffer ids.
+// process's first texture and compute-buffer ids; a native plug-in hears the
+// OpenGL ES device start and shut down while it is the current device.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/OpenGLES/GLESDeviceFactory.h"
 #include "Runtime/GfxDevice/OpenGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Utilities/PluginInterfaceRegistry.h"
+#include "Runtime/iOSPlatform/PluginGraphicsInterface.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "platform/gles/GlesDisplay.h"
 #include "platform/process/ProcessArguments.h"
@@ -118,6 +122,60 @@ TEST(GfxDeviceStartup, OpenGLES3StaysDirectOnSeveralProcessorsAndPresents)
         });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("GfxDevice: creating device client"), std::string::npos) << r.output;
+}
+
+// A native plug-in of the test's own: it records what it hears through the
+// graphics interface, as a plug-in finds it in the interface registry.
+struct HeardEvent
+{
+    int event;
+    int renderer;
+    bool devicePresent;
+    bool deviceIsGLES;
+};
+std::vector<HeardEvent> g_Heard;
+const IPluginGraphicsInterface* g_Graphics = nullptr;
+
+void OnGraphicsDeviceEvent(int eventType)
+{
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    g_Heard.push_back({eventType, g_Graphics->GetRenderer(), device != nullptr,
+                       dynamic_cast<GfxDeviceGLES*>(device) != nullptr});
+}
+
+TEST(GfxDeviceStartup, APluginHearsTheOpenGLESDeviceStartAndShutDownWhileItIsCurrent)
+{
+    ChildResult r = RunInChild(
+        []
+        {
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            InstallGLESDeviceFactory();
+            GfxDevicePlatformQueries q;
+            q.selectedRenderingAPI = [] { return 3; };
+            SetGfxDevicePlatformQueries(q);
+            const char* argv[] = {"zazav"};
+            SetProcessArguments(1, argv);
+            PlayerPreInitialize();
+            void* table = GetPluginInterfaceRegistry()->FindInterface(kPluginGraphicsInterfaceGUID);
+            CHILD_CHECK(table != nullptr);
+            g_Graphics = static_cast<const IPluginGraphicsInterface*>(table);
+            g_Graphics->RegisterDeviceEventCallback(&OnGraphicsDeviceEvent);
+            PlayerInitEngineGraphics();
+            CHILD_CHECK(IsEngineGraphicsInitialized());
+            CHILD_CHECK(g_Heard.size() == 1);
+            CHILD_CHECK(g_Heard[0].event == 0);
+            CHILD_CHECK(g_Heard[0].renderer == 11);
+            CHILD_CHECK(g_Heard[0].devicePresent && g_Heard[0].deviceIsGLES);
+            CHILD_CHECK(g_Graphics->GetRenderer() == GetGfxDevice().GetRenderer());
+            PlayerCleanup();
+            CHILD_CHECK(g_Heard.size() == 2);
+            CHILD_CHECK(g_Heard[1].event == 1);
+            CHILD_CHECK(g_Heard[1].devicePresent && g_Heard[1].deviceIsGLES);
+            CHILD_CHECK(!IsGfxDevicePresent());
+            PlayerPostCleanup();
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
 }
 
 TEST(GfxDeviceStartup, WithoutAShellApiTheEngineRunsWithoutADevice)

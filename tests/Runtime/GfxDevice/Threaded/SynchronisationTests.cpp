@@ -1,15 +1,20 @@
 // Where the main thread and the render thread meet: present pacing, CPU
 // fences, the hand-over of device ownership, GPU-program creation from the
-// main thread, during a recording and from other threads.
+// main thread, during a recording and from other threads, and a geometry job
+// ended by its own fence.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "tests/Runtime/GfxDevice/Threaded/ThreadedRig.h"
 #include "tests/support/LogCapture.h"
 
@@ -170,4 +175,57 @@ TEST(ClientWorkerSync, AnInvalidDeviceIsHandledWithTheDeviceOnThisThread)
                                                "AcquireThreadOwnership()", "BeginFrame()"};
     EXPECT_EQ(log, expected);
     client.EndFrame();
+}
+
+namespace
+{
+void FillJob(void* data)
+{
+    GeometryJobData* d = static_cast<GeometryJobData*>(data);
+    if (d->vertexData != nullptr)
+        std::memset(d->vertexData, 0x5A, d->vertexSize);
+}
+
+std::vector<std::string> BufferWritesEnded(const std::vector<std::string>& log)
+{
+    std::vector<std::string> ended;
+    for (const std::string& line : log)
+        if (line.rfind("EndBufferWrite(", 0) == 0 || line == "EndAllGeometryJobs()")
+            ended.push_back(line);
+    return ended;
+}
+} // namespace
+
+TEST(ClientWorkerSync, EndingOneGeometryJobEndsOnlyThatJobOnTheRenderThread)
+{
+    if (GetJobQueue() == nullptr)
+        CreateJobQueue();
+    ThreadedRig rig(true);
+    GfxDeviceClient& client = *rig.client;
+    GfxBuffer* buffers[2] = {client.CreateVertexBuffer(), client.CreateVertexBuffer()};
+    GeometryJobData out[2];
+    GeometryJobBufferRecord records[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        records[i].fence = client.CreateGeometryJobFence();
+        records[i].output = &out[i];
+        records[i].vertexBuffer = buffers[i];
+        records[i].vertexSize = 16u + 8u * uint32_t(i);
+    }
+    client.ScheduleGeometryJobs(&FillJob, records, 2);
+    rig.Log();
+
+    client.EndGeometryJob(records[1].fence);
+    std::vector<std::string> ended = BufferWritesEnded(rig.Log());
+    ASSERT_EQ(ended.size(), 1u) << "the other job is still writing";
+    EXPECT_NE(ended[0].find(",24,"), std::string::npos) << ended[0];
+
+    client.EndGeometryJob(records[1].fence); // retired: nothing more
+    EXPECT_TRUE(BufferWritesEnded(rig.Log()).empty());
+    client.EndGeometryJob(records[0].fence);
+    ended = BufferWritesEnded(rig.Log());
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NE(ended[0].find(",16,"), std::string::npos) << ended[0];
+    for (GfxBuffer* b : buffers)
+        client.DeleteBuffer(b);
 }

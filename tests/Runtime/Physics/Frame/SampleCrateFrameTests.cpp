@@ -1,6 +1,7 @@
 // The sample crate falls onto the ground cube and stays: frame 1 shows it
 // in the air, frames 200 and 300 show it resting, pixel for pixel alike.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -101,10 +102,15 @@ TEST(SampleCrate, FallsOntoTheGroundAndRestsThere)
         EXPECT_FALSE(IsCrate(*f, airX, airY));
     }
 
-    // At rest: its region is the same in both frames, pixel for pixel.
-    int left, top, right, bottom;
+    // At rest: its region is the same in both frames, pixel for pixel. The
+    // sample script turns the cube beneath it about y, so the region stops
+    // above the highest the cube's near top edge reaches (a corner at z
+    // -0.71).
+    int left, top, right, bottom, edgeX, edgeY;
     Project(rest, 0.0, 1.0, -0.5, left, top);
     Project(rest, 0.6, 0.3, -0.5, right, bottom);
+    Project(rest, 0.0, 0.5, -0.71, edgeX, edgeY);
+    bottom = std::min(bottom, edgeY - 2);
     int differing = 0, crate = 0;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)

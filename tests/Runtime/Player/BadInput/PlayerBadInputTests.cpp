@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Runtime/Player/Startup/PlayerStartup.h"
+#include "tools/sample-data/SampleData.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tests/support/scratch/ScratchFolder.h"
 
@@ -182,7 +183,8 @@ const ObjectSpan& Object(const std::vector<ObjectSpan>& objects, int64_t pathID)
 // level0 of the sample: game objects at odd local ids 1 to 11 ("World",
 // "Ground", "Player", "Camera", "Weapon", "Crate"), each one's transform at
 // the next even id; Ground and Player are World's children, Camera and
-// Weapon Player's, Crate Ground's. A transform's data: its game object (12 bytes), rotation (16),
+// Weapon Player's, Crate Ground's; the camera component is object 14, the
+// render settings 41. A transform's data: its game object (12 bytes), rotation (16),
 // position (12), scale (12), the child count and children (12 each), the
 // father (12). A reference is a 4-byte file index and an 8-byte path id.
 enum : size_t
@@ -190,6 +192,13 @@ enum : size_t
     kTransformGameObject = 0,
     kTransformRotation = 12,
     kTransformChildren = 52,
+};
+// A game object's data starts with its component count and references; a
+// component's with its game object.
+enum : size_t
+{
+    kFirstComponent = 4 + 4,
+    kComponentGameObject = 4,
 };
 size_t ChildPathID(const Bytes& level, const ObjectSpan& t, int child)
 {
@@ -359,6 +368,51 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
              PutFloat(b, player.start + kTransformRotation + 16 + 12, std::nanf(""));
          },
          0, 0, {"scene objects: 6"}},
+        // Component lists and game object links that disagree: repaired
+        // before anything wakes, one transform per game object at the front.
+        {"the camera's first component names its camera", "level0",
+         [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent, 14); }, 0, 0,
+         {"has multiple entries of the same Camera component. Removing it!",
+          "CheckConsistency: GameObject does not reference component Transform. Fixing.", "scene objects: 6"}},
+        {"the camera's first component is not in the file", "level0",
+         [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent, 999); }, 0, 0,
+         {"Component could not be loaded when loading game object. Cleaning up!", "scene objects: 6"}},
+        {"the camera's first component names the render settings", "level0",
+         [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent, 41); }, 0, 0,
+         {"Component could not be loaded when loading game object. Cleaning up!", "scene objects: 6"}},
+        {"the camera's components swapped", "level0",
+         [&](Bytes& b) {
+             Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent, 14);
+             Put64(b, Object(ObjectsOf(b), 7).start + kFirstComponent + 12, 8);
+         },
+         0, 0, {"scene objects: 6"}},
+        {"a camera whose game object is a transform", "level0",
+         [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 14).start + kComponentGameObject, 8); }, 0, 0,
+         {"Component (Camera) has a broken GameObject reference. Fixing!", "scene objects: 6"}},
+        {"a camera that names another game object", "level0",
+         [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 14).start + kComponentGameObject, 1); }, 0, 0,
+         {"Failed to load component (Camera)! Removing it!",
+          "CheckConsistency: GameObject does not reference component Camera. Fixing.", "scene objects: 6"}},
+        {"a transform whose game object is a camera", "level0",
+         [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 8).start + kComponentGameObject, 14); }, 0, 0,
+         {"Component (Transform) has a broken GameObject reference. Fixing!", "scene objects: 6"}},
+        {"a transform that names the root game object", "level0",
+         [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 8).start + kComponentGameObject, 1); }, 0, 0,
+         {"Failed to load component (Transform)! Removing it!",
+          "GameObject has multiple Transform components! Merged into single one.", "scene objects: 6"}},
+        {"the root's transform names the camera's", "level0",
+         [&](Bytes& b) { Put64(b, Object(ObjectsOf(b), 1).start + kFirstComponent, 8); }, 0, 0,
+         {"Failed to load component (Transform)! Removing it!", "scene objects: 6"}},
+        // A path id past the range the object table can number: the scene
+        // still loads, and the log names the id.
+        {"a path id at the top of its range", "level0",
+         [&](Bytes& b) { Put64(b, ObjectsOf(b).back().entry, uint64_t(INT64_MAX)); }, 0, 0,
+         {"Path id 9223372036854775807 in 'level0' lies past the range of ids the file's object table can number",
+          "scene objects: 6"}},
+        {"a path id of 2^40", "level0", [&](Bytes& b) { Put64(b, ObjectsOf(b).back().entry, uint64_t(1) << 40); }, 0,
+         0, {"Path id 1099511627776 in 'level0'", "scene objects: 6"}},
+        {"an object's data past the end of the file", "level0",
+         [&](Bytes& b) { Put32(b, ObjectsOf(b)[3].entry + 8, 0x7FFFFFF0u); }, 0, 1, {kLevelUnreadable, kSceneFailed}},
         // Loaded settings that would stall the frame loop: clamped.
         {"a fixed timestep of 0", "globalgamemanagers", [&](Bytes& b) { PutFloat(b, time.start, 0.0f); }, 0, 0, {}},
         {"a fixed timestep that is not a number", "globalgamemanagers",
@@ -385,6 +439,72 @@ TEST_F(PlayerBadInput, EachCorruptionGivesItsMessageAndExitStatus)
         if (c.kind == 3)
         {
             EXPECT_LT(r.maxRssKb, normalRss + 48 * 1024) << r.output;
+        }
+    }
+}
+
+namespace
+{
+// The run's output without the lines that carry timings.
+std::string WithoutTimings(const std::string& output)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < output.size())
+    {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(at, end - at);
+        if (line.rfind("UnloadTime:", 0) != 0 && line.rfind("Total:", 0) != 0)
+            out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+} // namespace
+
+// The sample tool's damaged folders, one corrupted reference each: the same
+// repairs, the same output and a clean shutdown on every run.
+TEST(PlayerBadInputFixtures, DamagedSceneReferencesRepairTheSameOnEveryRun)
+{
+    const struct
+    {
+        SampleSceneDamage damage;
+        std::vector<const char*> expected;
+    } fixtures[] = {
+        {SampleSceneDamage::kFirstComponentNotTransform,
+         {"Object GameObject (named 'Camera') has multiple entries of the same Camera component. Removing it!",
+          "Transform component could not be found on game object. Adding one!",
+          "CheckConsistency: GameObject does not reference component Transform. Fixing.", "scene objects: 6"}},
+        {SampleSceneDamage::kFirstComponentUnloadable,
+         {"Component could not be loaded when loading game object. Cleaning up!",
+          "CheckConsistency: GameObject does not reference component Transform. Fixing.", "scene objects: 6"}},
+        {SampleSceneDamage::kTransformMissing,
+         {"Component could not be loaded when loading game object. Cleaning up!",
+          "Transform component could not be found on game object. Adding one!",
+          "CheckConsistency: Transform child can't be loaded", "scene objects: 6"}},
+    };
+    for (const auto& f : fixtures)
+    {
+        ScratchFolder folder("zz_badinput_fixture");
+        SampleDataOptions options;
+        options.sceneDamage = f.damage;
+        ChildResult written = WriteSampleInChild(folder.Path() + "/data", options);
+        ASSERT_EQ(written.status, 0) << written.output;
+        std::string first;
+        for (int run = 0; run < 10; ++run)
+        {
+            PlayerRun r = RunPlayer(folder.Path() + "/data");
+            Case c{"damaged fixture", "level0", nullptr, 0, 0, f.expected};
+            CheckRun(c, r);
+            const std::string output = WithoutTimings(r.output);
+            if (run == 0)
+                first = output;
+            else
+                EXPECT_EQ(output, first) << "run " << run;
+            if (HasFailure())
+                return;
         }
     }
 }

@@ -198,7 +198,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
             {
                 ++roots;
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
-                CHILD_CHECK(t->GetChildCount() == 2);
+                // Ground, Player and the crate.
+                CHILD_CHECK(t->GetChildCount() == 3);
             }
             else
             {

@@ -3,7 +3,10 @@
 // look like the same cube drawn forward; without lights the pre-pass lights
 // through the 16 x 16 fake light buffer; uncovered depth-normals pixels are
 // (0.5, 0.5, 1, 1); a G-buffer target the device cannot create leaves the
-// camera to the forward loop.
+// camera to the forward loop; objects draw with their lightmaps (forward and
+// deferred) and the G-buffer with their light probes; objects left to the
+// forward loop after deferred shading draw without fog, and transparent
+// objects join the depth-normals texture.
 
 #include "tests/Runtime/GfxDevice/OpenGLES/GLSLTestSupport.h"
 
@@ -21,6 +24,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -31,6 +35,7 @@
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderBufferManager.h"
@@ -47,6 +52,8 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 #include "platform/gles/GlesDisplay.h"
 #include "tests/support/LogCapture.h"
@@ -191,6 +198,7 @@ protected:
         NamedObject::RegisterClass();
         RegisterMeshModuleClasses();
         Texture::RegisterClass();
+        Texture2D::RegisterClass();
         RenderTexture::RegisterClass();
         Cubemap::RegisterClass();
         Shader::RegisterClass();
@@ -201,6 +209,7 @@ protected:
         QualitySettings::RegisterClass();
         PlayerSettings::RegisterClass();
         GraphicsSettings::RegisterClass();
+        LightmapSettings::RegisterClass();
         RegisterRendererSceneModuleClasses();
         RegisterCameraModuleClasses();
         RegisterLightingModuleClasses();
@@ -988,4 +997,228 @@ TEST_F(DeferredGLESTest, AReflectionProbesCubemapAndBoxReachTheReflectionsPass)
     const int offset = sheet.FindTexture(FastPropertyName("zazav_SpecCube0").index);
     ASSERT_GE(offset, 0);
     EXPECT_EQ(sheet.GetTextureValue(offset)->textureId, int32_t(cubemap->GetTextureID()));
+}
+
+namespace
+{
+// A lightmapped variant of each pass shows the lightmap's texel: forward
+// directly, deferred as the light buffer's exp2(-value) the final pass turns
+// back.
+const char* kLightmappedForward =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform mediump sampler2D zazav_Lightmap;\nout mediump vec4 c;\n"
+    "void main() { c = vec4(texture(zazav_Lightmap, vec2(0.5)).rgb, 1.0); }\n#endif\n";
+const char* kLightmappedGBuffer =
+    "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform mediump sampler2D zazav_Lightmap;\n"
+    "layout(location = 0) out mediump vec4 g0;\nlayout(location = 1) out mediump vec4 g1;\n"
+    "layout(location = 2) out mediump vec4 g2;\nlayout(location = 3) out mediump vec4 g3;\n"
+    "void main() { g0 = vec4(0.0); g1 = vec4(0.0); g2 = vec4(0.5, 0.5, 1.0, 1.0);\n"
+    "  g3 = vec4(exp2(-texture(zazav_Lightmap, vec2(0.5)).rgb), 1.0); }\n#endif\n";
+} // namespace
+
+TEST_F(DeferredGLESTest, ARendererWithALightmapIndexShowsItsLightmapForwardAndDeferred)
+{
+    GfxDeviceGLES& d = Start();
+    SerializedShader parsed = GlslOnePassShader("Test/Lightmapped");
+    SerializedPass forward = parsed.m_SubShaders[0].m_Passes[0];
+    forward.m_State.zTest.val = 4.0f;
+    forward.m_State.zWrite.val = 1.0f;
+    SerializedPass gbuffer = forward;
+    forward.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardBase");
+    gbuffer.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("Deferred");
+    AddProgram(forward, ForwardProgram());
+    AddProgram(forward, kLightmappedForward, {"LIGHTMAP_ON"});
+    AddProgram(gbuffer, GBufferProgram());
+    AddProgram(gbuffer, kLightmappedGBuffer, {"LIGHTMAP_ON"});
+    parsed.m_SubShaders[0].m_Passes = {forward, gbuffer};
+    Material* material = Material::CreateMaterial(MakeShader(parsed), 0);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    material->SetColor(FastPropertyName("_Color").index, grey);
+    Camera* camera = MakeScene(material);
+    DisableLights();
+
+    // A 2 x 2 lightmap of one colour as lightmap 0, and the cube uses it.
+    Texture2D* lightmap = NewTestObject<Texture2D>();
+    ASSERT_TRUE(lightmap->InitTexture(2, 2, 4, 0));
+    ImageReference image = lightmap->GetImageReference(0, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+        {
+            uint8_t* p = image.GetRowPtr(y) + x * 4;
+            p[0] = 51, p[1] = 204, p[2] = 102, p[3] = 255;
+        }
+    lightmap->Apply(false, false);
+    LightmapSettings* settings = NewTestObject<LightmapSettings>();
+    settings->Reset();
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap->GetInstanceID());
+    settings->GetLightmaps().push_back(data);
+    settings->AfterLoad();
+    SetManagerInSlot(kManagerLightmapSettings, settings);
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<MeshRenderer>(), renderers, false);
+    ASSERT_EQ(renderers.size(), 1u);
+    static_cast<MeshRenderer*>(renderers[0])->SetLightmapIndex(0);
+
+    GetQualitySettingsPtr()->GetCurrentMutable().shadowDistance = 40;
+    for (const int path : {kRenderPathForwardValue, kRenderPathDeferredShading})
+    {
+        SCOPED_TRACE(path);
+        camera->SetRenderingPath(path);
+        const std::vector<uint8_t> frame = Frame(d);
+        const uint8_t* centre = At(frame, width / 2, height / 2);
+        EXPECT_NEAR(centre[0], 51, 6);
+        EXPECT_NEAR(centre[1], 204, 6);
+        EXPECT_NEAR(centre[2], 102, 6);
+    }
+    // The deferred loop gave the global keywords back, and its shadows fade
+    // at the camera's shadow distance: (0, far / 40, 1 / (0.2 x 40), -4).
+    EXPECT_FALSE(GetDefaultPassContext().keywords.IsEnabled(ShaderKeywordRegistry::GetOrCreate("LIGHTMAP_ON")));
+    int fadeIndex = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("zazav_LightmapFade", fadeIndex));
+    const Vector4f fade = d.GetBuiltinValues().vectors[fadeIndex];
+    EXPECT_FLOAT_EQ(fade.x, 0.0f);
+    EXPECT_FLOAT_EQ(fade.y, camera->GetFar() / 40.0f);
+    EXPECT_FLOAT_EQ(fade.z, 0.125f);
+    EXPECT_FLOAT_EQ(fade.w, -4.0f);
+    SetManagerInSlot(kManagerLightmapSettings, nullptr);
+}
+
+TEST_F(DeferredGLESTest, TheGBufferJobGivesEachObjectItsLightProbe)
+{
+    GfxDeviceGLES& d = Start();
+    // The G-buffer pass writes the probe's constant term (per channel the
+    // first coefficient less the seventh) as the object's light.
+    const std::string probeLit =
+        "#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+        "#ifdef FRAGMENT\nuniform highp vec4 zazav_SHAr;\nuniform highp vec4 zazav_SHAg;\n"
+        "uniform highp vec4 zazav_SHAb;\n"
+        "layout(location = 0) out mediump vec4 g0;\nlayout(location = 1) out mediump vec4 g1;\n"
+        "layout(location = 2) out mediump vec4 g2;\nlayout(location = 3) out mediump vec4 g3;\n"
+        "void main() { g0 = vec4(0.0); g1 = vec4(0.0); g2 = vec4(0.5, 0.5, 1.0, 1.0);\n"
+        "  g3 = vec4(exp2(-vec3(zazav_SHAr.w, zazav_SHAg.w, zazav_SHAb.w)), 1.0); }\n#endif\n";
+    SerializedShader parsed = GlslOnePassShader("Test/ProbeLit");
+    SerializedPass gbuffer = parsed.m_SubShaders[0].m_Passes[0];
+    gbuffer.m_State.zTest.val = 4.0f;
+    gbuffer.m_State.zWrite.val = 1.0f;
+    gbuffer.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("Deferred");
+    AddProgram(gbuffer, probeLit);
+    parsed.m_SubShaders[0].m_Passes = {gbuffer};
+    Camera* camera = MakeScene(Material::CreateMaterial(MakeShader(parsed), 0));
+    DisableLights();
+    RenderSettings* settings = NewTestObject<RenderSettings>();
+    settings->Reset();
+    SphericalHarmonicsL2 sh;
+    for (float& f : sh.sh)
+        f = 0.0f;
+    const float wanted[3] = {0.3f, 0.6f, 0.1f};
+    for (int c = 0; c < 3; ++c)
+        sh.sh[c * 9] = wanted[c];
+    settings->SetAmbientMode(kAmbientCustom);
+    settings->SetAmbientProbe(sh);
+    SetManagerInSlot(kManagerRenderSettings, settings);
+    const SphericalHarmonicsL2& final = settings->GetAmbientProbeFinal();
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    const std::vector<uint8_t> frame = Frame(d);
+    ASSERT_TRUE(GetLastDeferredLoopStats().ran);
+    const uint8_t* centre = At(frame, width / 2, height / 2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(centre[c], 255.0f * (final.sh[c * 9] - final.sh[c * 9 + 6]), 6) << c;
+    EXPECT_GT(centre[1], 40) << "the probe reached the object";
+    SetManagerInSlot(kManagerRenderSettings, nullptr);
+}
+
+TEST_F(DeferredGLESTest, ObjectsLeftToTheForwardLoopAfterDeferredShadingDrawWithoutFog)
+{
+    GfxDeviceGLES& d = Start();
+    // Red under the scene's exp2 fog, green without it.
+    const auto solid = [](const char* color)
+    {
+        return std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                           "uniform highp mat4 glstate_matrix_mvp;\n"
+                           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                           "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = ") +
+               color + "; }\n#endif\n";
+    };
+    SerializedShader parsed = GlslOnePassShader("Test/Fogged");
+    SerializedPass forward = parsed.m_SubShaders[0].m_Passes[0];
+    forward.m_State.zTest.val = 4.0f;
+    forward.m_State.zWrite.val = 1.0f;
+    forward.m_State.m_Tags.tags[kShaderTagLightMode] = ShaderTagRegistry::GetOrCreate("ForwardBase");
+    AddProgram(forward, solid("vec4(0.0, 1.0, 0.0, 1.0)"));
+    AddProgram(forward, solid("vec4(1.0, 0.0, 0.0, 1.0)"), {"FOG_EXP2"});
+    parsed.m_SubShaders[0].m_Passes = {forward};
+    Camera* camera = MakeScene(Material::CreateMaterial(MakeShader(parsed), 0));
+    RenderSettings* settings = NewTestObject<RenderSettings>();
+    settings->Reset();
+    SetManagerInSlot(kManagerRenderSettings, settings);
+    settings->SetFogMode(kFogExp2);
+    settings->SetFogDensity(0.01f);
+    settings->SetFogEnabled(true);
+
+    camera->SetRenderingPath(kRenderPathForwardValue);
+    const std::vector<uint8_t> forwardFrame = Frame(d);
+    EXPECT_EQ(At(forwardFrame, width / 2, height / 2)[0], 255) << "forward draws with the fog";
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    const std::vector<uint8_t> frame = Frame(d);
+    ASSERT_TRUE(GetLastDeferredLoopStats().ran);
+    const uint8_t* clear = At(frame, width / 2, height / 2);
+    EXPECT_EQ(clear[0], 0);
+    EXPECT_EQ(clear[1], 255) << "the leftover drew without fog";
+    EXPECT_TRUE(settings->GetFogEnabled()) << "the scene's fog is back";
+    SetManagerInSlot(kManagerRenderSettings, nullptr);
+}
+
+TEST_F(DeferredGLESTest, TransparentObjectsJoinTheDepthNormalsTextureAfterTheDeferredLoop)
+{
+    GfxDeviceGLES& d = Start();
+    const auto solid = [](const char* color)
+    {
+        return std::string("#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+                           "uniform highp mat4 glstate_matrix_mvp;\n"
+                           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                           "#ifdef FRAGMENT\nout mediump vec4 c;\nvoid main() { c = ") +
+               color + "; }\n#endif\n";
+    };
+    const ShaderTag renderType = ShaderTagRegistry::GetOrCreate("RenderType");
+    const ShaderTag transparent = ShaderTagRegistry::GetOrCreate("Transparent");
+    // The depth-normals shader draws transparent objects red.
+    SerializedShader normals = GlslOnePassShader("Test/DepthNormals");
+    normals.m_SubShaders[0].m_Tags.tags[renderType] = transparent;
+    AddProgram(normals.m_SubShaders[0].m_Passes[0], solid("vec4(1.0, 0.0, 0.0, 1.0)"));
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader =
+        PPtr<Shader>(MakeShader(normals)->GetInstanceID());
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Mode = 1;
+    // A transparent cube drawn forward (green) in front of the camera.
+    SerializedShader glass = GlslOnePassShader("Test/Glass");
+    glass.m_SubShaders[0].m_Tags.tags[renderType] = transparent;
+    glass.m_SubShaders[0].m_Passes[0].m_State.m_Tags.tags[kShaderTagLightMode] =
+        ShaderTagRegistry::GetOrCreate("ForwardBase");
+    AddProgram(glass.m_SubShaders[0].m_Passes[0], solid("vec4(0.0, 1.0, 0.0, 1.0)"));
+    Material* material = Material::CreateMaterial(MakeShader(glass), 0);
+    material->SetCustomRenderQueue(3000);
+    Camera* camera = MakeScene(material);
+    camera->SetRenderingPath(kRenderPathDeferredShading);
+    camera->SetDepthTextureMode(2);
+    GetRenderManager().RenderCameras(0);
+    ASSERT_TRUE(GetLastDeferredLoopStats().ran);
+    RenderTexture* texture = nullptr;
+    dynamic_array<Object*> all(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<RenderTexture>(), all, false);
+    for (Object* o : all)
+        if (static_cast<RenderTexture*>(o)->GetName() == std::string("Camera DepthNormals"))
+            texture = static_cast<RenderTexture*>(o);
+    ASSERT_NE(texture, nullptr);
+    RenderTexture::SetActive(texture);
+    uint8_t corner[4] = {}, centre[4] = {};
+    ASSERT_TRUE(d.ReadPixels(0, 0, 1, 1, corner));
+    ASSERT_TRUE(d.ReadPixels(texture->GetWidth() / 2, texture->GetHeight() / 2, 1, 1, centre));
+    EXPECT_EQ(centre[0], 255) << "the transparent cube in the depth-normals texture";
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_NEAR(corner[0], 128, 1) << "the neutral normal around it";
+    RenderTexture::SetActive(nullptr);
 }

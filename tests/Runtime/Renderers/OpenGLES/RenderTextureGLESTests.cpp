@@ -1,6 +1,7 @@
 // Textures and render textures on the OpenGL ES device over Mesa
 // (llvmpipe, surfaceless EGL, framebuffer objects): what lands in GL memory,
-// read back through framebuffers. A missing display fails, never skips.
+// read back through framebuffers, and both made again after the context's
+// resources were recreated. A missing display fails, never skips.
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,47 @@ TEST_F(RenderTextureGLES, Texture2DUploadEqualsItsData)
         EXPECT_EQ(ReadTexture(name, 3, 2), rgba);
         DestroySingleObject(tex);
     }
+}
+
+TEST_F(RenderTextureGLES, RecreatingResourcesReloadsTexturesAndRenderTextures)
+{
+    Texture2D* tex = NewTestObject<Texture2D>();
+    ASSERT_TRUE(tex->InitTexture(2, 2, 4, 0));
+    ImageReference image = tex->GetImageReference(0, 0);
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+        {
+            const uint8_t p[4] = {uint8_t(20 + 100 * x), uint8_t(40 + 100 * y), 7, 255};
+            std::copy(p, p + 4, image.GetRowPtr(y) + x * 4);
+            rgba.insert(rgba.end(), p, p + 4);
+        }
+    tex->Apply(false, false);
+    RenderTexture* rt = MakeRT(16, 1);
+    ASSERT_TRUE(rt->Create());
+    RenderTexture* never = MakeRT(16, 1);
+    const RenderSurfaceBase* oldColor = rt->GetColorSurface();
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    device->RecreateResources();
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Cannot reload shaders on this platform"), std::string::npos) << out;
+
+    // The texture is in GL again with its pixels; the created render texture
+    // has new surfaces and draws; the one never created stays so.
+    const uint32_t name = GetGLTextureName(tex->GetTextureID());
+    ASSERT_TRUE(IsGLTexture(name));
+    EXPECT_EQ(ReadTexture(name, 2, 2), rgba);
+    ASSERT_TRUE(rt->IsCreated());
+    EXPECT_NE(rt->GetColorSurface(), oldColor);
+    EXPECT_FALSE(never->IsCreated());
+    const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const uint8_t want[4] = {0, 255, 0, 255};
+    RenderTexture::SetActive(rt);
+    device->Clear(kGfxClearAll, color, 1.0f, 0);
+    RenderTexture::SetActive(nullptr);
+    ExpectAllNear(ReadTexture(GetGLTextureName(rt->GetTextureID()), 16, 16), want, 0, "after the reload");
 }
 
 namespace

@@ -154,6 +154,48 @@ TEST_F(GameObjectRepairs, ComponentMissingFromItsGameObjectIsAddedBack)
     EXPECT_TRUE(Errors().empty());
 }
 
+// A loaded transform its game object does not list (the object's first
+// reference named something else): the object's own repair adds a fresh
+// transform, and the loaded one, listed again, replaces it at the front, so
+// the object ends with one transform: the loaded one, with its values.
+TEST_F(GameObjectRepairs, UnlistedTransformReplacesTheOneARepairMade)
+{
+    Transform* loadedTransform = LoadedTransform(Vector3f(0, 0, -5));
+    Holder* holder = Create<Holder>();
+    GameObject* go = Loaded("Camera", {holder, holder});
+    loadedTransform->SetGameObjectInternal(go);
+    go->CheckConsistency();
+    loadedTransform->CheckConsistency();
+    holder->CheckConsistency();
+    const int id = go->GetInstanceID();
+    EXPECT_EQ(CountErrors(kMissing, id), 1u);
+    EXPECT_EQ(CountErrors("CheckConsistency: GameObject does not reference component Transform. Fixing.", id), 1u);
+    EXPECT_EQ(CountErrors(kMerged, id), 1u);
+    ASSERT_EQ(go->GetComponentCount(), 2);
+    EXPECT_EQ(go->GetComponentAtIndex(0), loadedTransform);
+    EXPECT_EQ(go->GetTransform(), loadedTransform);
+    EXPECT_EQ(go->GetComponentAtIndex(1), holder);
+    EXPECT_EQ(loadedTransform->GetLocalPosition().z, -5.0f);
+
+    // Against a listed transform the unlisted one, whose check runs, takes
+    // the front and the listed one (with its child) is merged into it.
+    Transform* listed = LoadedTransform(Vector3f(1, 0, 0));
+    Transform* stray = LoadedTransform(Vector3f(2, 0, 0));
+    GameObject* other = Loaded("Other", {listed});
+    Transform* child = LoadedTransform(Vector3f(0, 0, 0));
+    Loaded("Child", {child});
+    listed->GetChildrenInternal().push_back(child);
+    child->SetParentInternal(listed);
+    stray->SetGameObjectInternal(other);
+    Errors().clear();
+    stray->CheckConsistency();
+    ASSERT_EQ(other->GetComponentCount(), 1);
+    EXPECT_EQ(other->GetTransform(), stray);
+    EXPECT_EQ(stray->GetLocalPosition().x, 2.0f);
+    EXPECT_EQ(child->GetParent(), stray);
+    EXPECT_EQ(CountErrors(kMerged, other->GetInstanceID()), 1u);
+}
+
 TEST_F(GameObjectRepairs, LoadedObjectsAreRepairedBeforeTheyWake)
 {
     // Data of a game object listing two transforms, read into fresh objects

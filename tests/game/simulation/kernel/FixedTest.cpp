@@ -156,6 +156,41 @@ TEST(FixedMath, IntegerHelpers) {
     EXPECT_EQ(FixedMath::Lerp(R(0), R(1000), R(150)).raw, 1000);
 }
 
+// Every 32-bit input, grouped by its root: all n in [r*r, (r+1)*(r+1)) must
+// give r, which is the definition of the integer root. Release only: the
+// sanitizer builds (and the cross build's emulator) would take minutes over
+// 2^32 inputs.
+TEST(FixedMath, IntSqrtIsExactOnEveryInput) {
+#if ZZ_SANITIZER_BUILD || defined(ZZ_KERNEL_EMULATED)
+    GTEST_SKIP() << "2^32 inputs: native Release suite only";
+#else
+    uint32_t wrong = 0, firstWrong = 0;
+    for (uint64_t r = 0; r < 65536; ++r) {
+        uint32_t expected = static_cast<uint32_t>(r);
+        uint32_t bad = 0;
+        for (uint64_t n = r * r, end = (r + 1) * (r + 1); n < end; ++n)
+            bad |= FixedMath::IntSqrt(static_cast<uint32_t>(n)) ^ expected;
+        if (bad != 0 && wrong++ == 0) firstWrong = expected;
+    }
+    EXPECT_EQ(wrong, 0u) << "first wrong root " << firstWrong;
+#endif
+}
+
+// Constant evaluation takes the digit-by-digit path: same results.
+static_assert(Fixed::IntegerSqrt(0) == 0 && Fixed::IntegerSqrt(1) == 1 && Fixed::IntegerSqrt(3) == 1);
+static_assert(Fixed::IntegerSqrt(20000) == 141 && Fixed::IntegerSqrt(0xFFFFFFFFu) == 65535);
+static_assert(Fixed::IntegerSqrt(0xFFFE0000u) == 65534 && Fixed::IntegerSqrt(0xFFFE0001u) == 65535);
+
+TEST(FixedMath, DigitRootMatchesRuntimeRoot) {
+    for (uint64_t n = 0; n <= 0xFFFFFFFFu; n += 65521)
+        ASSERT_EQ(Fixed::IntegerSqrtDigits(static_cast<uint32_t>(n)), FixedMath::IntSqrt(static_cast<uint32_t>(n))) << n;
+    for (uint32_t k = 1; k <= 65535; k += 7) {
+        uint32_t sq = k * k;
+        ASSERT_EQ(Fixed::IntegerSqrtDigits(sq - 1), k - 1);
+        ASSERT_EQ(Fixed::IntegerSqrtDigits(sq), k);
+    }
+}
+
 TEST(FixedMath, Trigonometry) {
     EXPECT_EQ(FixedMath::Sin(90).raw, 100);
     EXPECT_EQ(FixedMath::Sin(-90).raw, -100);

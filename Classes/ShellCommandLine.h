@@ -1,0 +1,44 @@
+#pragma once
+
+// The program's own switches, read before anything starts:
+//   -frames N          virtual vsyncs to run, a whole number 0..2^31-1
+//                      (0: until the application is told to quit; 300 when
+//                      not given)
+//   -scenario <file>   scripted events for the host's run loop
+//   -verbose           start-up details (the constant data's address)
+//   -h, --help         the switches, then exit 0
+// and the engine's switches (-batchmode, -automated, -debugallocator,
+// -force-gfx-direct, -force-gfx-st, -force-gfx-mt, -force-gfx-jobs <mode>),
+// which the engine reads itself. Anything else is ignored with a warning, as
+// engine players accept switches they do not know.
+
+#include <string>
+#include <vector>
+
+struct ShellCommandLine
+{
+    long frames = 300;
+    bool verbose = false;
+    bool help = false;
+    std::string scenario;
+    std::vector<std::string> unknown;
+    // Set when a switch's value cannot be honoured: one line naming the
+    // switch and the value; the program exits with status 2.
+    std::string error;
+};
+
+ShellCommandLine ParseShellCommandLine(int argc, const char* const* argv);
+
+// The switches as --help prints them.
+const char* ShellCommandLineHelp();
+
+// The warning for ignored switches ("" when there are none).
+std::string UnknownSwitchesWarning(const ShellCommandLine& line);
+
+// The sandbox root from ZZ_SANDBOX_ROOT made absolute against the working
+// folder (unchanged when it is absolute or unset).
+std::string AbsoluteSandboxRoot(const char* root, const std::string& workingFolder);
+
+// "" when `<root>/Zazav.app/Data` is a folder; else the line that says
+// which folder is missing ("no data folder at ...").
+std::string MissingDataFolderMessage(const std::string& root);

@@ -1,0 +1,26 @@
+#include "Runtime/AnimationData/Blocks.h"
+
+#include "Runtime/AnimationData/Controller.h"
+#include "Runtime/AnimationData/NameTables.h"
+
+namespace zuzuvoz
+{
+namespace
+{
+const RotationOrderSigns kRotationOrderSigns[kRotationOrderCount] = {
+    {{1, 1, 1, 1}, {-1, 1, -1, 1}}, {{1, 1, 1, 1}, {1, 1, -1, -1}}, {{1, -1, 1, 1}, {-1, 1, 1, 1}},
+    {{1, 1, 1, 1}, {-1, 1, 1, -1}}, {{1, -1, 1, 1}, {1, 1, -1, 1}}, {{1, -1, 1, 1}, {1, 1, 1, -1}},
+};
+} // namespace
+
+void InitializeAnimationDataTables()
+{
+    human::BuildHumanCurveNames();
+    RegisterControllerFieldRenames();
+}
+
+const RotationOrderSigns& GetRotationOrderSigns(int order)
+{
+    return kRotationOrderSigns[order >= 0 && order < kRotationOrderCount ? order : 0];
+}
+} // namespace zuzuvoz

@@ -1,0 +1,561 @@
+// The CPU side of a frame alone: the frame of bench_runtime_camera (1,000
+// cube renderers, ten materials of one unlit shader, one camera) through
+// RenderManager::RenderCameras on the recording null device, against a
+// plain loop that computes the same matrices and issues the same device
+// calls in the same order: the device calls of one engine frame are recorded
+// once, and the loop replays them with each cube's world matrix and the
+// camera's view and projection computed in the frame. Dynamic batching is
+// off on both sides (the plain loop draws each cube on its own, as the
+// recorded frame does); the batched engine frame is measured beside them.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Renderers/LODGroupManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/QualitySettings.h"
+#include "Runtime/Renderers/RendererScene.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/ScreenManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/shaders/ShaderFixtureWriter.h"
+#include "bench/support/PairedRatio.h"
+
+namespace
+{
+const int kRenderers = 1000;
+const int kMaterials = 10;
+const float kCorners[8][3] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+                              {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, 0.5f}};
+const int kFaces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                        2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+
+bool Quiet(int, const char*, va_list)
+{
+    return true;
+}
+
+class FixedScreen final : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 320; }
+    int GetHeight() const override { return 240; }
+};
+
+Vector3f Position(int i)
+{
+    return Vector3f(float(i % 40) - 19.5f, float(i / 40) - 12.0f, 20.0f + float(i % 7));
+}
+
+// One device call of the frame, with what the replay needs to repeat it.
+struct Call
+{
+    enum Kind
+    {
+        kWorld,
+        kWorldAndType,
+        kView,
+        kProjection,
+        kShaders,
+        kPropertiesCopied,
+        kPropertiesShared,
+        kDraw,
+        kBlend,
+        kDepth,
+        kRaster,
+        kStencil,
+        kClear,
+        kViewport,
+        kScissor,
+        kDisableScissor,
+        kRenderTargets,
+        kBeforeDraw,
+        kSetPass,
+    } kind;
+    int cube = -1; // kWorld / kWorldAndType: the cube whose matrix it was
+    int value = 0;
+    Matrix4x4f matrix;
+    GpuProgram* programs[kShaderTypeCount] = {};
+    GpuProgramParamSet* params[kShaderTypeCount] = {};
+    const void* pointer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    VertexStreamSource streams[4];
+    int streamCount = 0;
+    DrawBuffersRange range;
+    VertexDeclaration* declaration = nullptr;
+    RectInt rect;
+    float color[4] = {};
+    float depth = 1;
+    RenderSurfaceSetup targets;
+};
+
+// The null device, recording the frame's calls while asked to.
+class RecordingDevice final : public NullGfxDevice
+{
+public:
+    bool recording = false;
+    std::vector<Call> calls;
+
+    void SetWorldMatrix(const Matrix4x4f& m) override
+    {
+        if (recording)
+            Add(Call::kWorld).matrix = m;
+        NullGfxDevice::SetWorldMatrix(m);
+    }
+    void SetWorldMatrixAndType(const Matrix4x4f& m, int type) override
+    {
+        if (recording)
+        {
+            Call& c = Add(Call::kWorldAndType);
+            c.matrix = m;
+            c.value = type;
+        }
+        NullGfxDevice::SetWorldMatrixAndType(m, type);
+    }
+    void SetViewMatrix(const Matrix4x4f& m) override
+    {
+        if (recording)
+            Add(Call::kView).matrix = m;
+        NullGfxDevice::SetViewMatrix(m);
+    }
+    void SetProjectionMatrix(const Matrix4x4f& m) override
+    {
+        if (recording)
+            Add(Call::kProjection).matrix = m;
+        NullGfxDevice::SetProjectionMatrix(m);
+    }
+    void SetShadersMainThread(GpuProgram* const programs[kShaderTypeCount],
+                              GpuProgramParamSet* const params[kShaderTypeCount],
+                              const ShaderPropertySheet* properties) override
+    {
+        if (recording)
+        {
+            Call& c = Add(Call::kShaders);
+            for (int i = 0; i < kShaderTypeCount; ++i)
+            {
+                c.programs[i] = programs != nullptr ? programs[i] : nullptr;
+                c.params[i] = params != nullptr ? params[i] : nullptr;
+            }
+            c.pointer = properties;
+        }
+        NullGfxDevice::SetShadersMainThread(programs, params, properties);
+    }
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& p) override
+    {
+        if (recording)
+            Add(Call::kPropertiesCopied).pointer = &p;
+        NullGfxDevice::SetShaderPropertiesCopied(p);
+    }
+    void SetShaderPropertiesShared(const ShaderPropertySheet& p) override
+    {
+        if (recording)
+            Add(Call::kPropertiesShared).pointer = &p;
+        NullGfxDevice::SetShaderPropertiesShared(p);
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
+    {
+        if (recording)
+        {
+            Call& c = Add(Call::kDraw);
+            c.indexBuffer = indexBuffer;
+            c.streamCount = std::min(streamCount, 4);
+            for (int i = 0; i < c.streamCount; ++i)
+                c.streams[i] = streams[i];
+            if (rangeCount > 0)
+                c.range = ranges[0];
+            c.value = std::min(rangeCount, 1);
+            c.declaration = declaration;
+        }
+        NullGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration);
+    }
+    void SetBlendState(const DeviceBlendState* s) override
+    {
+        if (recording)
+            Add(Call::kBlend).pointer = s;
+    }
+    void SetDepthState(const DeviceDepthState* s) override
+    {
+        if (recording)
+            Add(Call::kDepth).pointer = s;
+    }
+    void SetRasterState(const DeviceRasterState* s) override
+    {
+        if (recording)
+            Add(Call::kRaster).pointer = s;
+    }
+    void SetStencilState(const DeviceStencilState* s, int reference) override
+    {
+        if (recording)
+        {
+            Call& c = Add(Call::kStencil);
+            c.pointer = s;
+            c.value = reference;
+        }
+    }
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        if (recording)
+        {
+            Call& c = Add(Call::kClear);
+            c.value = int(flags);
+            std::memcpy(c.color, color, sizeof c.color);
+            c.depth = depth;
+        }
+        NullGfxDevice::Clear(flags, color, depth, stencil);
+    }
+    void SetViewport(const RectInt& r) override
+    {
+        if (recording)
+            Add(Call::kViewport).rect = r;
+        NullGfxDevice::SetViewport(r);
+    }
+    void SetScissorRect(const RectInt& r) override
+    {
+        if (recording)
+            Add(Call::kScissor).rect = r;
+        NullGfxDevice::SetScissorRect(r);
+    }
+    void DisableScissor() override
+    {
+        if (recording)
+            Add(Call::kDisableScissor);
+        NullGfxDevice::DisableScissor();
+    }
+    void SetRenderTargets(const RenderSurfaceSetup& setup) override
+    {
+        if (recording)
+            Add(Call::kRenderTargets).targets = setup;
+        NullGfxDevice::SetRenderTargets(setup);
+    }
+    void BeforeDrawCall() override
+    {
+        if (recording)
+            Add(Call::kBeforeDraw);
+    }
+    void RecordSetPassCall() override
+    {
+        if (recording)
+            Add(Call::kSetPass);
+        NullGfxDevice::RecordSetPassCall();
+    }
+
+private:
+    Call& Add(Call::Kind kind)
+    {
+        calls.emplace_back();
+        calls.back().kind = kind;
+        return calls.back();
+    }
+};
+
+// RenderManager::RenderCameras with the device steps the player's frame
+// takes around it (begin the frame, finish geometry jobs, start the next
+// dynamic-buffer frame, end the frame), so per-frame device state turns over
+// as in the running program.
+void RenderCamerasFrame()
+{
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    GetRenderManager().RenderCameras(0);
+    device.EndAllGeometryJobs();
+    if (device.EndsDynamicVBOFrameOnMainThread())
+    {
+        if (device.HasPendingAsyncRenderJobs())
+            device.SyncAsyncRenderJobs();
+        device.EndDynamicVBOFrame(DynamicVBOFrameCounter());
+    }
+    device.EndFrame();
+}
+
+struct World
+{
+    RecordingDevice* device = nullptr;
+    Camera* camera = nullptr;
+
+    World()
+    {
+        SetConsoleHook(Quiet);
+        FastPropertyName::InitializeRegistry();
+        ShaderKeywordRegistry::Initialize();
+        ShaderTagRegistry::Initialize();
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        NamedObject::RegisterClass();
+        RegisterMeshModuleClasses();
+        Shader::RegisterClass();
+        Material::RegisterClass();
+        GameManager::RegisterClass();
+        QualitySettings::RegisterClass();
+        RegisterRendererSceneModuleClasses();
+        RegisterCameraModuleClasses();
+        FinishTestObjectWorld();
+        ShaderLab::SetGlobalMaximumLOD(INT_MAX);
+        device = new RecordingDevice;
+        SetGfxDevice(device);
+        SetRealGfxDevice(device);
+        CreateGlobalShaderPassContext();
+        SetScreenManager(new FixedScreen);
+        CreateRendererScene();
+        CreateLODGroupManager();
+        InstallCameraModule();
+
+        SerializedShader parsed = GlslOnePassShader("Bench/UnlitColor");
+        parsed.m_SubShaders[0].m_Passes[0].m_State.zTest.val = 4.0f;
+        parsed.m_SubShaders[0].m_Passes[0].m_State.culling.val = 2.0f;
+        Shader* shader = NewTestObject<Shader>();
+        ReadObjectFromBuffer(*shader, WriteGlslShader("UnlitColor", parsed, {{GlslColorText("_Color"), {}, ""}}), 0);
+        shader->AfterLoad(0);
+        Material* materials[kMaterials];
+        for (int m = 0; m < kMaterials; ++m)
+        {
+            materials[m] = Material::CreateMaterial(shader, 0);
+            const float value[4] = {float(m) / float(kMaterials), 0.5f, 1.0f - float(m) / float(kMaterials), 1.0f};
+            materials[m]->SetColor(FastPropertyName("_Color").index, value);
+        }
+        Mesh* mesh = NewTestObject<Mesh>();
+        std::vector<Vector3f> corners;
+        for (const auto& c : kCorners)
+            corners.push_back(Vector3f(c[0], c[1], c[2]));
+        mesh->SetVertices(corners.data(), uint32_t(corners.size()));
+        int32_t faces[36];
+        std::memcpy(faces, kFaces, sizeof faces);
+        mesh->SetIndicesFromInt32(faces, 36, 0, 0, true);
+        mesh->RecalculateBounds();
+        for (int i = 0; i < kRenderers; ++i)
+        {
+            GameObject* go = MakeTestGameObject("Cube");
+            go->GetTransform()->SetPosition(Position(i));
+            MeshFilter* filter = NewTestObject<MeshFilter>();
+            go->AddComponentInternal(filter);
+            MeshRenderer* renderer = NewTestObject<MeshRenderer>();
+            go->AddComponentInternal(renderer);
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(materials[i % kMaterials]->GetInstanceID(), 0);
+            filter->SetSharedMeshObject(mesh);
+        }
+        camera = NewTestObject<Camera>();
+        camera->Reset();
+        camera->SetClearFlags(kClearSolidColor);
+        MakeTestGameObject("Camera", nullptr, camera);
+        // Warm: programs, states and caches made by the first frames.
+        for (int f = 0; f < 3; ++f)
+            RenderCamerasFrame();
+    }
+};
+
+World& GetWorld()
+{
+    static World world;
+    return world;
+}
+
+// One unbatched engine frame recorded; each world matrix matched to its cube.
+// Empty when a world matrix matched no cube.
+const std::vector<Call>& RecordedFrame()
+{
+    static std::vector<Call> frame = [] {
+        World& world = GetWorld();
+        SetForwardBuildDynamicBatching(false);
+        world.device->calls.clear();
+        world.device->recording = true;
+        RenderCamerasFrame();
+        world.device->recording = false;
+        SetForwardBuildDynamicBatching(true);
+        std::vector<Call> calls = world.device->calls;
+        world.device->calls = {};
+        for (Call& c : calls)
+        {
+            if (c.kind != Call::kWorld && c.kind != Call::kWorldAndType)
+                continue;
+            const Vector3f t = c.matrix.GetPosition();
+            for (int i = 0; i < kRenderers && c.cube < 0; ++i)
+            {
+                const Vector3f p = Position(i);
+                if (t.x == p.x && t.y == p.y && t.z == p.z)
+                    c.cube = i;
+            }
+            if (c.cube < 0)
+                return std::vector<Call>();
+        }
+        return calls;
+    }();
+    return frame;
+}
+
+int CountOf(const std::vector<Call>& calls, Call::Kind kind)
+{
+    int n = 0;
+    for (const Call& c : calls)
+        n += c.kind == kind ? 1 : 0;
+    return n;
+}
+
+std::atomic<long> g_HeapBlocks{0};
+void CountHeapBlock(MemLabelIdentifier, size_t)
+{
+    g_HeapBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+void EngineFrame(benchmark::State& state, bool batching)
+{
+    World& world = GetWorld();
+    const std::vector<Call>& recorded = RecordedFrame();
+    SetForwardBuildDynamicBatching(batching);
+    const int drawsBefore = world.device->counts.draws;
+    for (auto _ : state)
+        RenderCamerasFrame();
+    // Heap blocks per frame over 50 more frames (the memory manager's
+    // observer).
+    g_HeapBlocks = 0;
+    MemoryManager::SetHeapAllocationObserver(&CountHeapBlock);
+    for (int f = 0; f < 50; ++f)
+        RenderCamerasFrame();
+    MemoryManager::SetHeapAllocationObserver(nullptr);
+    state.counters["heap_blocks_per_frame"] = double(g_HeapBlocks.load()) / 50.0;
+    SetForwardBuildDynamicBatching(true);
+    state.counters["draws"] = double(world.device->counts.draws - drawsBefore) / double(state.iterations());
+    state.counters["recorded_calls"] = double(recorded.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
+}
+
+void BM_NullDeviceFrameUnbatched(benchmark::State& state)
+{
+    EngineFrame(state, false);
+}
+BENCHMARK(BM_NullDeviceFrameUnbatched)->Unit(benchmark::kMicrosecond);
+
+void BM_NullDeviceFrameBatched(benchmark::State& state)
+{
+    EngineFrame(state, true);
+}
+BENCHMARK(BM_NullDeviceFrameBatched)->Unit(benchmark::kMicrosecond);
+
+// The recorded calls issued again, each matrix computed in the frame.
+void ReplayFrame(RecordingDevice& d, const std::vector<Call>& calls, Camera& camera)
+{
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    if (!d.IsInsideFrame())
+        d.BeginFrame();
+    for (const Call& c : calls)
+    {
+        switch (c.kind)
+        {
+        case Call::kWorld:
+        case Call::kWorldAndType:
+        {
+            Matrix4x4f m;
+            m.SetTranslate(Position(c.cube));
+            if (c.kind == Call::kWorld)
+                d.SetWorldMatrix(m);
+            else
+                d.SetWorldMatrixAndType(m, c.value);
+            break;
+        }
+        case Call::kView: d.SetViewMatrix(view); break;
+        case Call::kProjection: d.SetProjectionMatrix(projection); break;
+        case Call::kShaders:
+            d.SetShadersMainThread(c.programs, c.params, static_cast<const ShaderPropertySheet*>(c.pointer));
+            break;
+        case Call::kPropertiesCopied:
+            d.SetShaderPropertiesCopied(*static_cast<const ShaderPropertySheet*>(c.pointer));
+            break;
+        case Call::kPropertiesShared:
+            d.SetShaderPropertiesShared(*static_cast<const ShaderPropertySheet*>(c.pointer));
+            break;
+        case Call::kDraw: d.DrawBuffers(c.indexBuffer, c.streams, c.streamCount, &c.range, c.value, c.declaration); break;
+        case Call::kBlend: d.SetBlendState(static_cast<const DeviceBlendState*>(c.pointer)); break;
+        case Call::kDepth: d.SetDepthState(static_cast<const DeviceDepthState*>(c.pointer)); break;
+        case Call::kRaster: d.SetRasterState(static_cast<const DeviceRasterState*>(c.pointer)); break;
+        case Call::kStencil: d.SetStencilState(static_cast<const DeviceStencilState*>(c.pointer), c.value); break;
+        case Call::kClear: d.Clear(uint32_t(c.value), c.color, c.depth, 0); break;
+        case Call::kViewport: d.SetViewport(c.rect); break;
+        case Call::kScissor: d.SetScissorRect(c.rect); break;
+        case Call::kDisableScissor: d.DisableScissor(); break;
+        case Call::kRenderTargets: d.SetRenderTargets(c.targets); break;
+        case Call::kBeforeDraw: d.BeforeDrawCall(); break;
+        case Call::kSetPass: d.RecordSetPassCall(); break;
+        }
+    }
+    d.EndAllGeometryJobs();
+    d.EndDynamicVBOFrame(DynamicVBOFrameCounter());
+    d.EndFrame();
+}
+
+void BM_PlainDeviceCallLoop(benchmark::State& state)
+{
+    World& world = GetWorld();
+    const std::vector<Call>& calls = RecordedFrame();
+    if (calls.empty())
+    {
+        state.SkipWithError("a recorded world matrix matched no cube");
+        return;
+    }
+    RecordingDevice& d = *world.device;
+    const int drawsBefore = d.counts.draws;
+    for (auto _ : state)
+    {
+        ReplayFrame(d, calls, *world.camera);
+        benchmark::ClobberMemory();
+    }
+    state.counters["draws"] = double(d.counts.draws - drawsBefore) / double(state.iterations());
+    state.counters["recorded_calls"] = double(calls.size());
+    state.counters["world_matrices"] = double(CountOf(calls, Call::kWorld) + CountOf(calls, Call::kWorldAndType));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kRenderers);
+}
+BENCHMARK(BM_PlainDeviceCallLoop)->Unit(benchmark::kMicrosecond);
+
+// The unbatched engine frame and the replay alternated and timed side by
+// side (bench/support/PairedRatio.h): "ratio" is engine / plain loop.
+void BM_RatioNullFrameToPlainLoop(benchmark::State& state)
+{
+    World& world = GetWorld();
+    const std::vector<Call>& calls = RecordedFrame();
+    if (calls.empty())
+    {
+        state.SkipWithError("a recorded world matrix matched no cube");
+        return;
+    }
+    SetForwardBuildDynamicBatching(false);
+    double ratio = 0;
+    for (auto _ : state)
+        ratio = PairedRatio([] { RenderCamerasFrame(); },
+                            [&] {
+                                for (int k = 0; k < 8; ++k)
+                                    ReplayFrame(*world.device, calls, *world.camera);
+                            },
+                            201) *
+                8.0;
+    SetForwardBuildDynamicBatching(true);
+    state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_RatioNullFrameToPlainLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace

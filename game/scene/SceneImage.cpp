@@ -1,0 +1,53 @@
+#include "game/scene/SceneImage.h"
+
+#include "game/scene/FixedAnchor.h"
+#include "game/scene/FixedTransform.h"
+#include "game/scene/Tracked.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+
+namespace zz::game
+{
+void RegisterSceneClasses(script::ImageBuilder& image)
+{
+    TrackedObject::InstallRoot();
+    using V = FixedVector3Field;
+    image.ValueType<V>("", "FixedVector3Field")
+        .Serializable()
+        .Field(ZZ_MEMBER(V, x))
+        .Field(ZZ_MEMBER(V, y))
+        .Field(ZZ_MEMBER(V, z));
+
+    using B = TrackedBehaviour;
+    image.Class<B>("", "TrackedBehaviour")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field("owner", &B::owner, script::kFieldPrivate)
+        .Field("trackId", &B::trackId, script::kFieldPrivate)
+        .Method("Register", &B::Register)
+        .Method("Unregister", &B::Unregister)
+        .Method("GetTrackId", &B::GetTrackId)
+        .Method("GetOwner", &B::GetOwner)
+        .Method("SetOwner", &B::SetOwner);
+
+    using T = FixedTransform;
+    image.Class<T>("", "FixedTransform")
+        .Parent<TrackedBehaviour>()
+        .Field(ZZ_MEMBER(T, mirrorScaleWithFacing))
+        .Method("GetFacingRight", &T::GetFacingRight)
+        .Method("SetFacingRight", &T::SetFacingRight)
+        .Method("BeginStep", &T::BeginStep)
+        .Method("UpdatePresentation", &T::UpdatePresentation);
+
+    using A = FixedAnchor;
+    image.Class<A>("", "FixedAnchor")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field(ZZ_MEMBER(A, authoredPosition))
+        .Field(ZZ_MEMBER(A, facing))
+        .Field(ZZ_MEMBER(A, authoredScale))
+        .Field(ZZ_MEMBER(A, parent))
+        .Method("GetParent", &A::GetParent)
+        .Method("IsImported", &A::IsImported)
+        .Method("GetFacing", &A::GetFacing)
+        .Method("SetFacing", &A::SetFacing)
+        .Method("Refresh", &A::Refresh);
+}
+} // namespace zz::game

@@ -1,0 +1,50 @@
+#include "game/tools/ToolsImage.h"
+
+#include "game/tools/CoroutineScheduler.h"
+#include "game/tools/PlayerInput.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+
+namespace zz::game
+{
+namespace
+{
+constexpr uint32_t kStatic = script::kMethodPublic | script::kMethodHideBySig | script::kMethodStatic;
+}
+
+void RegisterToolsClasses(script::ImageBuilder& image)
+{
+    using E = ScheduledCoroutine;
+    image.Class<E>("", "ScheduledCoroutine")
+        .Field(ZZ_MEMBER(E, previous))
+        .Field(ZZ_MEMBER(E, next))
+        .Field(ZZ_MEMBER(E, routine))
+        .Field(ZZ_MEMBER(E, done))
+        .Field(ZZ_MEMBER(E, waitFrame))
+        .Field(ZZ_MEMBER(E, waitTime))
+        .Field(ZZ_MEMBER(E, waitFor));
+    using S = CoroutineScheduler;
+    image.Class<S>("", "CoroutineScheduler")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field("head", &S::head, script::kFieldPrivate)
+        .Field("frame", &S::frame, script::kFieldPrivate)
+        .Field("time", &S::time, script::kFieldPrivate)
+        .Method("Schedule", &S::Schedule)
+        .Method("Tick", &S::Tick)
+        .Method("Clear", &S::Clear)
+        .Method("HasEntries", &S::HasEntries);
+    using P = PlayerInputList;
+    image.Class("", "PlayerInputList")
+        .Sealed()
+        .Abstract()
+        .Method("Init", &P::Init, kStatic)
+        .Method("ClearAll", &P::ClearAll, kStatic)
+        .Method("Poll", &P::Poll, kStatic)
+        .Method("CombinedBits", &P::CombinedBits, kStatic)
+        .Method("AnyBits", &P::AnyBits, kStatic)
+        .Method("AnyButton", &P::AnyButton, kStatic)
+        .Method("AnyInput", &P::AnyInput, kStatic)
+        .Method("OnSwipeLeft", &P::OnSwipeLeft, kStatic)
+        .Method("OnSwipeRight", &P::OnSwipeRight, kStatic)
+        .Method("Vibrate", &P::Vibrate, kStatic);
+}
+} // namespace zz::game

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/network/encoding/KernelLog.h"
+#include "game/simulation/SimObjectTable.h"
+#include "tests/support/game/RecordingCrashReporter.h"
+
+using namespace zz::game;
+
+namespace
+{
+
+std::vector<std::string> g_Warnings;
+void RecordWarning(TextView message)
+{
+    g_Warnings.emplace_back(message.begin(), message.end());
+}
+
+// An object whose state is a counted run of bytes, written in place.
+class BlobObject : public ISimObject
+{
+public:
+    explicit BlobObject(size_t size = 4, bool skip = false) : bytes(size), skip_(skip)
+    {
+        id = SimObjectTable::Register(this);
+    }
+    ~BlobObject() override { SimObjectTable::Unregister(this); }
+    int16_t get_SimId() const override { return id; }
+    bool get_SkipSnapshot() const override { return skip_; }
+    void WriteState(GameBinaryWriter& w) override
+    {
+        ++writes;
+        w.WriteInt16(static_cast<int16_t>(bytes.size()));
+        for (uint8_t b : bytes)
+            w.WriteRaw(b);
+    }
+    void ReadState(GameBinaryReader& r) override
+    {
+        ++reads;
+        int16_t n = r.ReadInt16();
+        bytes.resize(static_cast<size_t>(n));
+        for (uint8_t& b : bytes)
+            r.ReadRaw(b);
+    }
+    void OnWorldTeardown() override { ++teardowns; }
+
+    int16_t id = -1;
+    std::vector<uint8_t> bytes;
+    int writes = 0, reads = 0, teardowns = 0;
+
+private:
+    bool skip_;
+};
+
+class SimObjectTableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousSink = SetWarningSink(&RecordWarning);
+        g_Warnings.clear();
+        SimObjectTable::Teardown();
+    }
+    void TearDown() override
+    {
+        SimObjectTable::Teardown();
+        SimObjectTable::SetRootFactory(nullptr);
+        SetWarningSink(previousSink);
+    }
+    WarningSink previousSink = nullptr;
+    game_test::RecordingCrashReporter crash;
+};
+
+// Objects created by a StartServices hook register in state 3.
+std::vector<std::unique_ptr<BlobObject>>* g_Made = nullptr;
+size_t g_MakeCount = 0;
+size_t g_MakeSize = 4;
+void MakeObjects(void*)
+{
+    for (size_t i = 0; i < g_MakeCount; ++i)
+        g_Made->push_back(std::make_unique<BlobObject>(g_MakeSize));
+}
+
+struct HookLog
+{
+    std::vector<std::string> calls;
+};
+template <int N> void Note(void* context)
+{
+    static_cast<HookLog*>(context)->calls.push_back(std::to_string(N) + "@" +
+                                                    std::to_string(static_cast<int>(SimObjectTable::GetState())));
+}
+
+} // namespace
+
+TEST_F(SimObjectTableTest, InitRunsTheHooksInOrderThroughStatesTwoToFive)
+{
+    HookLog log;
+    SimObjectTable::AddHook(SimHookStage::ResetServices, &Note<1>, &log);
+    SimObjectTable::AddHook(SimHookStage::ResetServices, &Note<2>, &log);
+    SimObjectTable::AddHook(SimHookStage::StartServices, &Note<3>, &log);
+    SimObjectTable::AddHook(SimHookStage::StartStatics, &Note<4>, &log);
+    SimObjectTable::AddHook(SimHookStage::StopServices, &Note<5>, &log);
+    SimObjectTable::Init();
+    EXPECT_EQ(SimObjectTable::GetState(), SimWorldState::Running);
+    SimObjectTable::Teardown();
+    EXPECT_EQ(SimObjectTable::GetState(), SimWorldState::Idle);
+    std::vector<std::string> expected{"1@2", "2@2", "3@3", "4@4", "5@7"};
+    EXPECT_EQ(log.calls, expected);
+    for (SimHookStage s : {SimHookStage::ResetServices, SimHookStage::StartServices, SimHookStage::StartStatics,
+                           SimHookStage::StopServices})
+        for (auto h : {&Note<1>, &Note<2>, &Note<3>, &Note<4>, &Note<5>})
+            SimObjectTable::RemoveHook(s, h, &log);
+}
+
+TEST_F(SimObjectTableTest, RegistersOnlyWhileRegisteringAndIdsRestartAfterTeardown)
+{
+    std::vector<std::unique_ptr<BlobObject>> made;
+    g_Made = &made;
+    g_MakeCount = 2;
+    SimObjectTable::AddHook(SimHookStage::StartServices, &MakeObjects);
+    SimObjectTable::Init();
+    ASSERT_NE(SimObjectTable::GetRoot(), nullptr);
+    EXPECT_EQ(SimObjectTable::GetRoot()->get_SimId(), 0);
+    EXPECT_EQ(made[0]->id, 1);
+    EXPECT_EQ(made[1]->id, 2);
+    // Running: refused, count unchanged.
+    BlobObject late;
+    EXPECT_EQ(late.id, -1);
+    EXPECT_EQ(SimObjectTable::GetCount(), 3);
+    EXPECT_TRUE(SimObjectTable::IsRunning());
+    EXPECT_FALSE(SimObjectTable::CanRegister());
+
+    SimObjectTable::Teardown();
+    EXPECT_EQ(made[0]->teardowns, 1);
+    EXPECT_EQ(SimObjectTable::SnapshotStream(0), nullptr);
+    made.clear();
+    SimObjectTable::Init();
+    EXPECT_EQ(SimObjectTable::GetRoot()->get_SimId(), 0);
+    EXPECT_EQ(made[0]->id, 1);
+    SimObjectTable::Teardown();
+    made.clear();
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, &MakeObjects);
+    SimObjectTable::MarkPrepared();
+    EXPECT_TRUE(SimObjectTable::CanRegister());
+}
+
+TEST_F(SimObjectTableTest, TheFullTableReportsOnceAndRefusesMore)
+{
+    std::vector<std::unique_ptr<BlobObject>> made;
+    g_Made = &made;
+    g_MakeCount = 180; // with the root: 181 registrations
+    SimObjectTable::AddHook(SimHookStage::StartServices, &MakeObjects);
+    SimObjectTable::Init();
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, &MakeObjects);
+    EXPECT_EQ(SimObjectTable::GetCount(), 180);
+    EXPECT_EQ(made[178]->id, 179); // the 180th registration stands
+    EXPECT_EQ(made[179]->id, -1);  // the 181st stores nothing
+    ASSERT_EQ(crash.records.size(), 2u);
+    EXPECT_NE(crash.records[0].find("180"), std::string::npos);
+    EXPECT_NE(crash.records[1].find("refused"), std::string::npos);
+    SimObjectTable::LogCount();
+    ASSERT_EQ(crash.keys.size(), 1u);
+    EXPECT_EQ(crash.keys[0], "sim_object_count=180");
+    SimObjectTable::Teardown();
+}
+
+TEST_F(SimObjectTableTest, RingSlotsAndRefusedTicks)
+{
+    EXPECT_EQ(SimObjectTable::SlotOf(601), SimObjectTable::SlotOf(1));
+    EXPECT_EQ(SimObjectTable::SlotOf(600), 0);
+    EXPECT_FALSE(SimObjectTable::SaveSnapshot(5)); // no streams before Init
+    SimObjectTable::Init();
+    EXPECT_TRUE(SimObjectTable::SaveSnapshot(601));
+    EXPECT_EQ(SimObjectTable::GetLastSlot(), 1);
+    g_Warnings.clear();
+    EXPECT_FALSE(SimObjectTable::SaveSnapshot(-1));
+    EXPECT_FALSE(SimObjectTable::LoadSnapshot(-600));
+    EXPECT_EQ(g_Warnings.size(), 2u);
+    EXPECT_EQ(SimObjectTable::SnapshotStream(0)->Length(), SimObjectTable::kSnapshotBytes);
+    SimObjectTable::MarkStopping();
+    EXPECT_FALSE(SimObjectTable::TrySaveSnapshot(3));
+    SimObjectTable::Teardown();
+}
+
+TEST_F(SimObjectTableTest, SkippedObjectsAreNeitherWrittenNorReadAndOthersKeepOrder)
+{
+    std::vector<std::unique_ptr<BlobObject>> made;
+    struct Ctx
+    {
+        std::vector<std::unique_ptr<BlobObject>>* made;
+    } ctx{&made};
+    SimObjectTable::Hook make = [](void* c)
+    {
+        auto* m = static_cast<Ctx*>(c)->made;
+        m->push_back(std::make_unique<BlobObject>(1));
+        m->push_back(std::make_unique<BlobObject>(2, true));
+        m->push_back(std::make_unique<BlobObject>(3));
+    };
+    SimObjectTable::AddHook(SimHookStage::StartServices, make, &ctx);
+    SimObjectTable::Init();
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, make, &ctx);
+    made[0]->bytes = {7};
+    made[2]->bytes = {8, 9, 10};
+    ASSERT_TRUE(SimObjectTable::SaveSnapshot(10));
+    const uint8_t* b = SimObjectTable::SnapshotStream(10)->GetBuffer();
+    // count 4 (root, three), then 1:{7}, 3:{8,9,10}.
+    std::vector<uint8_t> head(b, b + 11);
+    std::vector<uint8_t> expected{4, 0, 1, 0, 7, 3, 0, 8, 9, 10, 0};
+    EXPECT_EQ(head, expected);
+    made[0]->bytes = {};
+    made[2]->bytes = {};
+    ASSERT_TRUE(SimObjectTable::LoadSnapshot(10));
+    EXPECT_EQ(made[0]->bytes, std::vector<uint8_t>{7});
+    EXPECT_EQ(made[2]->bytes, (std::vector<uint8_t>{8, 9, 10}));
+    EXPECT_EQ(made[1]->writes + made[1]->reads, 0);
+
+    // An object gone since the save: its bytes are skipped, the later one reads its own.
+    made[0].reset();
+    made[2]->bytes = {};
+    ASSERT_TRUE(SimObjectTable::LoadSnapshot(10));
+    EXPECT_EQ(made[2]->bytes, (std::vector<uint8_t>{8, 9, 10}));
+    SimObjectTable::Teardown();
+}
+
+TEST_F(SimObjectTableTest, RandomStatesRoundTripAndOversizeGrowsTheStream)
+{
+    std::vector<std::unique_ptr<BlobObject>> made;
+    g_Made = &made;
+    g_MakeCount = 179;
+    g_MakeSize = 0;
+    SimObjectTable::AddHook(SimHookStage::StartServices, &MakeObjects);
+    SimObjectTable::Init();
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, &MakeObjects);
+    std::mt19937 rng(11);
+    // 2 count bytes + 179 x 2 length bytes + states: 10,240 in all.
+    size_t budget = 10240 - 2 - 179 * 2;
+    std::vector<std::vector<uint8_t>> expected;
+    for (size_t i = 0; i < made.size(); ++i)
+    {
+        size_t n = i + 1 == made.size() ? budget : std::min<size_t>(budget, rng() % 100);
+        budget -= n;
+        made[i]->bytes.resize(n);
+        for (auto& x : made[i]->bytes)
+            x = static_cast<uint8_t>(rng());
+        expected.push_back(made[i]->bytes);
+    }
+    ASSERT_TRUE(SimObjectTable::SaveSnapshot(42));
+    EXPECT_EQ(SimObjectTable::SnapshotStream(42)->Position(), 10240u);
+    EXPECT_TRUE(g_Warnings.empty());
+    for (auto& m : made)
+        m->bytes.clear();
+    ASSERT_TRUE(SimObjectTable::LoadSnapshot(42));
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i]->bytes, expected[i]) << i;
+
+    // One byte more: the stream doubles once, with a warning naming the size.
+    made[0]->bytes.push_back(1);
+    ASSERT_TRUE(SimObjectTable::SaveSnapshot(43));
+    EXPECT_EQ(SimObjectTable::SnapshotStream(43)->Length(), 20480u);
+    ASSERT_EQ(g_Warnings.size(), 1u);
+    EXPECT_NE(g_Warnings[0].find("10240"), std::string::npos);
+    made[0]->bytes.clear();
+    ASSERT_TRUE(SimObjectTable::LoadSnapshot(43));
+    EXPECT_EQ(made[0]->bytes.size(), expected[0].size() + 1);
+    SimObjectTable::Teardown();
+}
+
+TEST_F(SimObjectTableTest, InternListsAndSharedData)
+{
+    Text a = u"alpha", b = u"beta", a2 = u"alpha";
+    EXPECT_EQ(SimObjectTable::InternName(nullptr), -1);
+    EXPECT_EQ(SimObjectTable::NameCount(), 0);
+    EXPECT_EQ(SimObjectTable::InternName(&a), 0);
+    EXPECT_EQ(SimObjectTable::InternName(&b), 1);
+    EXPECT_EQ(SimObjectTable::InternName(&a2), 0);
+    EXPECT_EQ(SimObjectTable::NameCount(), 2);
+    int x = 0, y = 0;
+    EXPECT_EQ(SimObjectTable::InternObject(&x), 0);
+    EXPECT_EQ(SimObjectTable::InternObject(&y), 1);
+    EXPECT_EQ(SimObjectTable::InternObject(&x), 0);
+    EXPECT_EQ(SimObjectTable::GetInternedObject(-1), nullptr);
+
+    MemoryStream s(16);
+    GameBinaryWriter w(s);
+    SimObjectTable::WriteName(w, &b);
+    SimObjectTable::WriteName(w, nullptr);
+    s.SetPosition(0);
+    GameBinaryReader r(s);
+    EXPECT_EQ(*SimObjectTable::ReadName(r), u"beta");
+    EXPECT_EQ(SimObjectTable::ReadName(r), nullptr);
+
+    SharedDataTable::Reset();
+    SharedDataObject d0, d1;
+    EXPECT_EQ(d1.sharedId, 1);
+    EXPECT_EQ(SharedDataTable::Get(1), &d1);
+    EXPECT_EQ(SharedDataTable::Get(-1), nullptr);
+    EXPECT_EQ(SharedDataTable::Get(2), nullptr);
+    ASSERT_EQ(crash.records.size(), 1u);
+    EXPECT_NE(crash.records[0].find("2"), std::string::npos);
+    EXPECT_EQ(g_Warnings.size(), 1u);
+    std::string dump;
+    SharedDataTable::Dump(dump, 1);
+    EXPECT_NE(dump.find("2\n"), std::string::npos);
+    SharedDataTable::Reset();
+    EXPECT_EQ(SharedDataTable::get_Count(), 0);
+
+    // Interned lists empty on teardown.
+    SimObjectTable::Init();
+    SimObjectTable::Teardown();
+    EXPECT_EQ(SimObjectTable::NameCount(), 0);
+    EXPECT_EQ(SimObjectTable::InternedObjectCount(), 0);
+}
