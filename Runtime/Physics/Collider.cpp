@@ -93,6 +93,8 @@ void Collider::CleanupOnDestroy()
     for (Collider* other : partners)
         other->SetIgnoreCollision(*this, false);
     m_IgnoreList.clear();
+    // No trigger pair may outlive its collider either.
+    DropTriggerPairs();
     // Whatever the destruction order, no shape outlives its collider.
     ReleaseShape();
     Zazav::Component::CleanupOnDestroy();
@@ -137,14 +139,23 @@ void Collider::SetEnabled(bool enabled)
     if (enabled == m_Enabled)
         return;
     m_Enabled = enabled;
+    if (!enabled)
+        DropTriggerPairs();
     ReleaseShape();
     CreateIfNeeded();
 }
 
 void Collider::Deactivate(int mode)
 {
+    DropTriggerPairs();
     ReleaseShape();
     Zazav::Component::Deactivate(mode);
+}
+
+void Collider::DropTriggerPairs()
+{
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->DropColliderPairs(*this);
 }
 
 void Collider::ReleaseShape()
@@ -433,6 +444,9 @@ void Collider::SetNoPairsFilterBit(bool noPairs)
 
 void Collider::SupportedMessagesDidChange(uint32_t mask)
 {
+    if ((mask & 0x200u) != 0)
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->MoveColliderPairsToStay(*this);
     if (m_Shape == nullptr || m_Shape->getActor() == nullptr || BodyOf(*m_Shape->getActor()) != nullptr)
         return;
     PxFilterData data = m_Shape->getSimulationFilterData();

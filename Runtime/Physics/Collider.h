@@ -63,6 +63,8 @@ public:
     virtual void SetStaticActorPose();
 
     void SupportedMessagesDidChange(uint32_t mask);
+    // Overlapping trigger pairs of this collider end without a message.
+    void DropTriggerPairs();
     Rigidbody* FindNewAttachedRigidbody(Rigidbody* ignored) const;
     void FinalizeCreate(const physx::PxGeometry& geometry, Rigidbody* ignored);
     void CreateShape(const physx::PxGeometry& geometry, physx::PxRigidActor& actor, int collisionDetection,

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
@@ -221,6 +222,15 @@ void CleanupPhysics()
 }
 
 // ---- the manager's settings ----
+PhysicsQueryScratch::PhysicsQueryScratch()
+{
+    sweepHits.resize_initialized(128);
+    rayHits.resize_initialized(128);
+    overlapHits.resize_initialized(128);
+    pointers.reserve(128);
+    results.reserve(128);
+}
+
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
     std::fill(m_LayerCollisionMatrix, m_LayerCollisionMatrix + kLayerCount, 0xFFFFFFFFu);
@@ -573,7 +583,8 @@ void PhysicsManager::SimulateFixedStep()
                 }
             });
     SetCollidersReceiveTransformChanges(true);
-    // Contact, trigger and joint-break reports arrive with their module.
+    DeliverReports();
+    EraseQueuedTriggerPairs();
 }
 
 void ApplyRigidbodyConstraints(Rigidbody& body)
@@ -705,9 +716,11 @@ bool ShouldIgnoreColliderPair(const PxFilterData& first, const PxFilterData& sec
     return c0 != nullptr && c1 != nullptr && c0->IgnoresCollider(*c1);
 }
 
-PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes, PxFilterData filterData0, PxFilterObjectAttributes,
-                                  PxFilterData filterData1, PxPairFlags&, const void*, PxU32)
+PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                  PxPairFlags& pairFlags, const void*, PxU32)
 {
+    pairFlags = 0;
     // Bodies that detect no collisions pair with nothing.
     if (((filterData0.word2 | filterData1.word2) & 16) != 0)
         return PxFilterFlag::eKILL;
@@ -719,6 +732,18 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes, PxFilterData filterD
     }
     if (ShouldIgnoreColliderPair(filterData0, filterData1))
         return PxFilterFlag::eKILL;
+    // The contact reports both sides' handlers ask for, on top of solving
+    // (or, for triggers, of the found and lost reports).
+    pairFlags = (filterData0.word0 >> 8) | (filterData1.word0 >> 8);
+    if (((attributes0 | attributes1) & kFilterAttributeTrigger) != 0)
+        pairFlags |=
+            PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    else
+        pairFlags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    const uint64_t w2a = uint64_t(filterData0.word2) | (uint64_t(filterData0.word3) << 32);
+    const uint64_t w2b = uint64_t(filterData1.word2) | (uint64_t(filterData1.word3) << 32);
+    if ((((w2a >> 2) & w2b) | ((w2b >> 2) & w2a)) & 0x3FF3)
+        pairFlags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT;
     return PxFilterFlag::eDEFAULT;
 }
 
@@ -736,5 +761,6 @@ void RegisterPhysicsModuleClasses()
     SphereCollider::RegisterClass();
     CapsuleCollider::RegisterClass();
     Rigidbody::RegisterClass();
+    ConstantForce::RegisterClass();
     PhysicsManager::RegisterClass();
 }

@@ -9,13 +9,18 @@
 // start of a step and the completion task's flag.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Physics/CollisionReports.h"
+#include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "platform/physics/PxPhysicsKit.h"
 
@@ -115,6 +120,19 @@ struct DeferredColliderReport
     bool warning = true;
 };
 
+// Scratch of the scene queries, reused by every call: kit sweep, ray and
+// overlap hits (128 each), pointers and the all-hits result records (room
+// for 128).
+struct PhysicsQueryScratch
+{
+    PhysicsQueryScratch();
+    dynamic_array<physx::PxSweepHit> sweepHits{kMemPhysics};
+    dynamic_array<physx::PxRaycastHit> rayHits{kMemPhysics};
+    dynamic_array<physx::PxOverlapHit> overlapHits{kMemPhysics};
+    dynamic_array<void*> pointers{kMemPhysics};
+    dynamic_array<RaycastHit> results{kMemPhysics};
+};
+
 class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEventCallback
 {
     DECLARE_OBJECT_CLASS(PhysicsManager)
@@ -140,9 +158,10 @@ public:
     void CleanupOnDestroy() override;
 
     // Kit event callbacks (contacts and triggers arrive during fetch).
-    void onTrigger(physx::PxTriggerPair*, physx::PxU32) override {}
-    void onContact(const physx::PxContactPairHeader&, const physx::PxContactPair*, physx::PxU32) override {}
-    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) override {}
+    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
+    void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs,
+                   physx::PxU32 count) override;
+    void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) override;
     void onWake(physx::PxActor**, physx::PxU32) override {}
     void onSleep(physx::PxActor**, physx::PxU32) override {}
 
@@ -187,6 +206,28 @@ public:
     // Which depth list holds the node, or -1.
     int FindDepthOf(const PhysicsDepthNode& node) const;
 
+    PhysicsQueryScratch& GetQueryScratch() { return m_QueryScratch; }
+
+    // Sends the step's trigger, stay and collision messages (immediate
+    // destruction forbidden meanwhile), then the joint breaks.
+    void DeliverReports();
+    // "OnJointBreak" to each broken joint's active object, then the joint
+    // goes; the vector is emptied.
+    void ProcessJointBreaks();
+    // Erases the pairs queued for erasure; after delivery only.
+    void EraseQueuedTriggerPairs();
+    // A collider or body whose objects now handle "OnTriggerStay": its
+    // overlapping pairs get the message from the next step on.
+    void MoveColliderPairsToStay(const Collider& collider);
+    void MoveBodyPairsToStay(const Rigidbody& body);
+    // Disabled or deactivated: the pairs go without "OnTriggerExit".
+    void DropColliderPairs(const Collider& collider);
+    void DropBodyPairs(const Rigidbody& body);
+    size_t GetStayPairCount() const { return m_StayPairs.size(); }
+    size_t GetOtherPairCount() const { return m_OtherPairs.size(); }
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
+    void SetQueriesHitBackfaces(bool hit) { m_QueriesHitBackfaces = hit; }
+
     bool collidersReceiveTransformChanges = true;
     bool interpolationEnabled = false;
 
@@ -209,6 +250,17 @@ private:
     bool m_QueriesHitBackfaces = false;
     // (text, mode, instance id) of deferred reports already logged.
     std::set<std::tuple<std::string, bool, int32_t>> m_LoggedReports;
+    PhysicsQueryScratch m_QueryScratch;
+
+    void MarkRemoved(const TriggerPairKey& key);
+    void SendTriggerMessage(const MessageRecord& message, Collider& trigger, Collider& other);
+    std::vector<TriggerRecord> m_TriggerRecords;
+    std::vector<Collision> m_CollisionRecords;
+    std::vector<int32_t> m_BrokenJoints;
+    std::map<TriggerPairKey, TriggerPairEntry> m_StayPairs;
+    std::map<TriggerPairKey, TriggerPairEntry> m_OtherPairs;
+    std::vector<TriggerPairKey> m_StayErase;
+    std::vector<TriggerPairKey> m_OtherErase;
 };
 
 // The kit objects; null before start-up, after shutdown and after a failed

@@ -181,6 +181,8 @@ void Rigidbody::AfterLoad(int mode)
 
 void Rigidbody::Deactivate(int mode)
 {
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->DropBodyPairs(*this);
     if (mode != 2)
         Create(false);
     m_DepthNode.link.Unlink();
@@ -790,6 +792,9 @@ void Rigidbody::OnTransformChanged(int flags)
 
 void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
 {
+    if ((mask & 0x200u) != 0)
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->MoveBodyPairsToStay(*this);
     if (m_Actor == nullptr)
         return;
     dynamic_array<Collider*> colliders(kMemTempAlloc);

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <new>
 #include <set>
 #include <thread>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace physx
@@ -238,6 +241,9 @@ public:
     float getRestOffset() const override { return mRestOffset; }
 
     ActorCore* mOwner;
+    // Names the shape in pair records after it is gone.
+    uint64_t mSerial = ++s_ShapeSerials;
+    static inline uint64_t s_ShapeSerials = 0;
     PxGeometryHolder mGeometry;
     btCollisionShape* mBullet = nullptr;
     PxTransform mLocalPose;
@@ -306,6 +312,8 @@ struct ActorCore
     std::vector<ShapeImpl*> shapes;
     PxTransform cmass;
     PxU32 actorFlags = PxActorFlag::eVISUALIZATION;
+    // Linear velocity when the current step started.
+    PxVec3 preStepVelocity;
 };
 
 class SceneImpl : public PxScene
@@ -337,6 +345,14 @@ public:
     PxTaskManager* getTaskManager() override { return &mTaskManager; }
     void simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool) override;
     bool fetchResults(bool block, PxU32* errorState) override;
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxHitCallback<PxRaycastHit>& hitCall,
+                 PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+                 const void* cache) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+               PxHitCallback<PxSweepHit>& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+               PxQueryFilterCallback* filterCall, const void* cache, float inflation) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
     uint64_t getFilterDataWriteCount() const override { return mFilterWrites; }
     uint64_t getStepCount() const override { return mSteps; }
 
@@ -351,6 +367,9 @@ public:
     void RemoveBody(ActorCore& core) { mWorld->removeRigidBody(core.body); }
     void RecountKinds();
     void RunStep();
+    // Contact and trigger pairs of the finished step against the last
+    // step's, handed to the event callback.
+    void GenerateReports();
 
     PxSimulationFilterShader mShader;
 
@@ -394,6 +413,16 @@ private:
     std::atomic<bool> mStepDone{false};
     uint64_t mFilterWrites = 0;
     uint64_t mSteps = 0;
+
+    typedef std::pair<uint64_t, uint64_t> PairKey;
+    struct PairState
+    {
+        ShapeImpl* shapes[2];
+        PxRigidActor* actors[2];
+        PxU32 pairFlags = 0;
+    };
+    std::map<PairKey, PairState> mContactPairs;
+    std::map<PairKey, PairState> mTriggerPairs;
 };
 
 void ShapeImpl::setGeometry(const PxGeometry& geometry)
@@ -952,6 +981,198 @@ SceneImpl::SceneImpl(PxPhysics& physics, const PxSceneDesc& desc)
     gCalculateCombinedRestitutionCallback = &CombinedRestitution;
 }
 
+// ---- scene queries ----
+namespace
+{
+template <class Hit> float HitDistance(const Hit& hit)
+{
+    if constexpr (std::is_base_of_v<PxLocationHit, Hit>)
+        return hit.distance;
+    else
+        return 0.0f;
+}
+
+// Walks the scene-query shapes in actor order through the filter callback;
+// `test` answers one shape within the current limit. Blocking hits shrink
+// the limit; touching hits fill the touch buffer.
+float BoundingRadius(const PxGeometryHolder& g)
+{
+    switch (g.getType())
+    {
+    case PxGeometryType::eSPHERE:
+        return g.sphere().radius;
+    case PxGeometryType::eCAPSULE:
+        return g.capsule().radius + g.capsule().halfHeight;
+    case PxGeometryType::eBOX:
+        return g.box().halfExtents.magnitude();
+    default:
+        return 0;
+    }
+}
+
+// Whether a segment from origin along unitDir over length passes within
+// reach of centre.
+bool SegmentReaches(const PxVec3& origin, const PxVec3& unitDir, float length, const PxVec3& centre, float reach)
+{
+    const PxVec3 m = centre - origin;
+    const float t = std::clamp(m.dot(unitDir), 0.0f, length);
+    const PxVec3 off = m - unitDir * t;
+    return off.dot(off) <= reach * reach * 1.0001f + 1e-6f;
+}
+
+template <class Hit, class Cull, class Test>
+bool RunQuery(const std::vector<ActorCore*>& actors, PxHitCallback<Hit>& cb, PxHitFlags hitFlags,
+              const PxQueryFilterData& fd, PxQueryFilterCallback* filter, float maxDist, Cull&& cull, Test&& test)
+{
+    cb.hasBlock = false;
+    cb.nbTouches = 0;
+    float limit = maxDist;
+    bool stopped = false;
+    for (size_t a = 0; a < actors.size() && !stopped; ++a)
+    {
+        ActorCore& core = *actors[a];
+        if ((fd.flags & (core.dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)) == 0)
+            continue;
+        // Whole actors first, round the mass frame's origin, before the
+        // dearer pose of each shape.
+        float actorReach = 0;
+        for (ShapeImpl* s : core.shapes)
+            actorReach = std::max(actorReach, s->mLocalPose.p.magnitude() + BoundingRadius(s->mGeometry));
+        actorReach += core.cmass.p.magnitude();
+        if (core.shapes.empty() || !cull(FromBt(core.body->getWorldTransform().getOrigin()), actorReach, limit))
+            continue;
+        const PxTransform actorPose = core.GetGlobalPose();
+        for (ShapeImpl* s : core.shapes)
+        {
+            if ((s->mFlags & PxShapeFlag::eSCENE_QUERY_SHAPE) == 0)
+                continue;
+            // The bounding sphere stands in for the kit's broad phase: the
+            // filter sees only shapes the query can reach.
+            const PxTransform shapePose = actorPose * s->mLocalPose;
+            if (!cull(shapePose.p, BoundingRadius(s->mGeometry), limit))
+                continue;
+            PxQueryHitType::Enum type = PxQueryHitType::eBLOCK;
+            PxHitFlags flags = hitFlags;
+            if ((fd.flags & PxQueryFlag::ePREFILTER) != 0 && filter != nullptr)
+            {
+                type = filter->preFilter(fd.data, s, &core.self, flags);
+                if (type == PxQueryHitType::eNONE)
+                    continue;
+            }
+            Hit hit;
+            if (!test(s->mGeometry.any(), shapePose, limit, flags, hit))
+                continue;
+            hit.actor = &core.self;
+            hit.shape = s;
+            if ((fd.flags & PxQueryFlag::ePOSTFILTER) != 0 && filter != nullptr)
+            {
+                type = filter->postFilter(fd.data, hit);
+                if (type == PxQueryHitType::eNONE)
+                    continue;
+            }
+            if (type == PxQueryHitType::eBLOCK)
+            {
+                if (!cb.hasBlock || HitDistance(hit) < HitDistance(cb.block))
+                {
+                    cb.block = hit;
+                    cb.hasBlock = true;
+                    if constexpr (std::is_base_of_v<PxLocationHit, Hit>)
+                        limit = hit.distance;
+                }
+                if ((fd.flags & PxQueryFlag::eANY_HIT) != 0)
+                {
+                    stopped = true;
+                    break;
+                }
+                continue;
+            }
+            if (cb.maxNbTouches == 0)
+                continue;
+            cb.touches[cb.nbTouches++] = hit;
+            if (cb.nbTouches == cb.maxNbTouches)
+            {
+                if (!cb.processTouches(cb.touches, cb.nbTouches))
+                {
+                    stopped = true;
+                    break;
+                }
+                cb.nbTouches = 0;
+            }
+        }
+    }
+    if (!stopped && cb.nbTouches > 0)
+    {
+        if (cb.hasBlock)
+        {
+            PxU32 kept = 0;
+            for (PxU32 i = 0; i < cb.nbTouches; ++i)
+                if (HitDistance(cb.touches[i]) <= HitDistance(cb.block))
+                    cb.touches[kept++] = cb.touches[i];
+            cb.nbTouches = kept;
+        }
+        if (cb.nbTouches > 0)
+            cb.processTouches(cb.touches, cb.nbTouches);
+    }
+    cb.finalizeQuery();
+    return cb.hasAnyHits();
+}
+} // namespace
+
+bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float distance,
+                        PxHitCallback<PxRaycastHit>& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                        PxQueryFilterCallback* filterCall, const void*) const
+{
+    if (!origin.isFinite() || !unitDir.isFinite() || !(distance >= 0))
+    {
+        hitCall.hasBlock = false;
+        hitCall.nbTouches = 0;
+        return false;
+    }
+    return RunQuery(
+        mActors, hitCall, hitFlags, filterData, filterCall, distance,
+        [&](const PxVec3& centre, float radius, float limit)
+        { return SegmentReaches(origin, unitDir, limit, centre, radius); },
+        [&](const PxGeometry& g, const PxTransform& pose, float limit, PxHitFlags, PxRaycastHit& hit)
+        { return PxGeometryQuery::raycast(origin, unitDir, g, pose, limit, hit); });
+}
+
+bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+                      PxHitCallback<PxSweepHit>& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                      PxQueryFilterCallback* filterCall, const void*, float inflation) const
+{
+    if (!pose.isFinite() || !unitDir.isFinite() || !(distance >= 0) || !IsValidGeometry(geometry))
+    {
+        hitCall.hasBlock = false;
+        hitCall.nbTouches = 0;
+        return false;
+    }
+    const float sweptRadius = BoundingRadius(PxGeometryHolder(geometry)) + inflation;
+    return RunQuery(
+        mActors, hitCall, hitFlags, filterData, filterCall, distance,
+        [&](const PxVec3& centre, float radius, float limit)
+        { return SegmentReaches(pose.p, unitDir, limit, centre, radius + sweptRadius); },
+        [&](const PxGeometry& g, const PxTransform& shapePose, float limit, PxHitFlags flags, PxSweepHit& hit)
+        { return PxGeometryQuery::sweep(unitDir, limit, geometry, pose, g, shapePose, hit, flags, inflation); });
+}
+
+bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    if (!pose.isFinite() || !IsValidGeometry(geometry))
+    {
+        hitCall.hasBlock = false;
+        hitCall.nbTouches = 0;
+        return false;
+    }
+    const float ownRadius = BoundingRadius(PxGeometryHolder(geometry));
+    return RunQuery(
+        mActors, hitCall, 0, filterData, filterCall, 0.0f,
+        [&](const PxVec3& centre, float radius, float)
+        { return SegmentReaches(pose.p, PxVec3(1, 0, 0), 0.0f, centre, radius + ownRadius); },
+        [&](const PxGeometry& g, const PxTransform& shapePose, float, PxHitFlags, PxOverlapHit&)
+        { return PxGeometryQuery::overlap(geometry, pose, g, shapePose); });
+}
+
 SceneImpl::~SceneImpl()
 {
     fetchResults(true, nullptr);
@@ -1091,6 +1312,7 @@ void SceneImpl::simulate(float elapsedTime, PxBaseTask* completionTask, void*, P
         if (a->dynamic)
         {
             RigidDynamicImpl& d = static_cast<RigidDynamicImpl&>(a->self);
+            a->preStepVelocity = FromBt(a->body->getLinearVelocity());
             d.PrepareStep(elapsedTime);
             iterations = std::max(iterations, d.PositionIterations());
         }
@@ -1126,7 +1348,244 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
                 ++active;
         }
     mStats.nbActiveDynamicBodies = active;
+    GenerateReports();
     return true;
+}
+
+namespace
+{
+bool IsMovingDynamic(const ActorCore& core)
+{
+    return core.dynamic && !static_cast<const RigidDynamicImpl&>(core.self).IsKinematic();
+}
+
+// The shape behind a contact's child index.
+ShapeImpl* ShapeOfChild(const ActorCore& core, int index)
+{
+    ShapeImpl* single = nullptr;
+    int n = 0;
+    for (ShapeImpl* s : core.shapes)
+        if ((s->mFlags & PxShapeFlag::eSIMULATION_SHAPE) != 0)
+        {
+            if (core.compound != nullptr && n == index)
+                return s;
+            single = s;
+            ++n;
+        }
+    return core.compound == nullptr && n == 1 ? single : nullptr;
+}
+
+bool BoundsOverlap(const PxBounds3& a, const PxBounds3& b)
+{
+    return a.minimum.x <= b.maximum.x && b.minimum.x <= a.maximum.x && a.minimum.y <= b.maximum.y &&
+           b.minimum.y <= a.maximum.y && a.minimum.z <= b.maximum.z && b.minimum.z <= a.maximum.z;
+}
+} // namespace
+
+void SceneImpl::GenerateReports()
+{
+    std::unordered_map<uint64_t, ShapeImpl*> live;
+    for (ActorCore* a : mActors)
+        for (ShapeImpl* s : a->shapes)
+            live.emplace(s->mSerial, s);
+    auto pairFlagsOf = [this](const ShapeImpl& a, const ShapeImpl& b, PxU32& pairFlags)
+    {
+        pairFlags = 0;
+        if (mShader == nullptr)
+            return true;
+        const PxFilterFlags f =
+            mShader(AttributesOf(a), a.mSimFilter, AttributesOf(b), b.mSimFilter, pairFlags, nullptr, 0);
+        return (f & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
+    };
+
+    // Contacts from Bullet's manifolds, per shape pair, in serial order.
+    struct Touch
+    {
+        PairState state;
+        std::vector<PxContactPairPoint> points;
+        bool impulses = false;
+    };
+    std::map<PairKey, Touch> touching;
+    btDispatcher* dispatcher = mWorld->getDispatcher();
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        PxRigidActor* a0 = static_cast<PxRigidActor*>(m->getBody0()->getUserPointer());
+        PxRigidActor* a1 = static_cast<PxRigidActor*>(m->getBody1()->getUserPointer());
+        if (a0 == nullptr || a1 == nullptr)
+            continue;
+        const ActorCore& c0 = CoreOf(*a0);
+        const ActorCore& c1 = CoreOf(*a1);
+        // Pairs nobody listens to cost no bookkeeping: their flags ask for
+        // no notification, so they are neither recorded nor tracked.
+        const ShapeImpl* askedA = nullptr;
+        const ShapeImpl* askedB = nullptr;
+        bool listened = false;
+        for (int p = 0; p < m->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& pt = m->getContactPoint(p);
+            ShapeImpl* s0 = ShapeOfChild(c0, pt.m_index0);
+            ShapeImpl* s1 = ShapeOfChild(c1, pt.m_index1);
+            if (s0 == nullptr || s1 == nullptr)
+                continue;
+            if (s0 != askedA || s1 != askedB)
+            {
+                askedA = s0;
+                askedB = s1;
+                PxU32 flags = 0;
+                listened = pairFlagsOf(*s0, *s1, flags) &&
+                           (flags & (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
+                                     PxPairFlag::eNOTIFY_TOUCH_LOST)) != 0;
+            }
+            if (!listened)
+                continue;
+            if (float(pt.getDistance()) > std::max(s0->mContactOffset, s1->mContactOffset))
+                continue;
+            PxContactPairPoint point;
+            point.position = FromBt(pt.getPositionWorldOnB());
+            point.separation = float(pt.getDistance());
+            point.normal = FromBt(pt.m_normalWorldOnB);
+            point.impulse = point.normal * float(pt.getAppliedImpulse());
+            PxRigidActor* actors[2] = {a0, a1};
+            if (s0->mSerial > s1->mSerial)
+            {
+                std::swap(s0, s1);
+                std::swap(actors[0], actors[1]);
+                point.normal = -point.normal;
+                point.impulse = -point.impulse;
+                point.position = point.position + FromBt(pt.m_normalWorldOnB) * point.separation;
+            }
+            Touch& t = touching[PairKey(s0->mSerial, s1->mSerial)];
+            t.state.shapes[0] = s0;
+            t.state.shapes[1] = s1;
+            t.state.actors[0] = actors[0];
+            t.state.actors[1] = actors[1];
+            t.impulses = t.impulses || pt.getAppliedImpulse() != 0;
+            t.points.push_back(point);
+        }
+    }
+
+    std::map<PairKey, PairState> nextContacts;
+    for (auto& [key, t] : touching)
+    {
+        PxU32 flags = 0;
+        if (!pairFlagsOf(*t.state.shapes[0], *t.state.shapes[1], flags))
+            continue;
+        t.state.pairFlags = flags;
+        nextContacts.emplace(key, t.state);
+        const bool known = mContactPairs.count(key) != 0;
+        const PxU32 events = flags & (known ? PxPairFlag::eNOTIFY_TOUCH_PERSISTS : PxPairFlag::eNOTIFY_TOUCH_FOUND);
+        if (events == 0 || mCallback == nullptr)
+            continue;
+        PxContactPairHeader header;
+        PxContactPair pair;
+        for (int side = 0; side < 2; ++side)
+        {
+            const ActorCore& core = CoreOf(*t.state.actors[side]);
+            header.actors[side] = t.state.actors[side];
+            header.preSolverVelocity[side] = core.dynamic ? core.preStepVelocity : PxVec3();
+            pair.shapes[side] = t.state.shapes[side];
+        }
+        pair.events = events;
+        if ((flags & PxPairFlag::eNOTIFY_CONTACT_POINTS) != 0)
+        {
+            pair.contactCount = PxU32(t.points.size());
+            pair.points = t.points.data();
+            if (t.impulses)
+                pair.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
+        }
+        mCallback->onContact(header, &pair, 1);
+    }
+    for (const auto& [key, old] : mContactPairs)
+    {
+        if (nextContacts.count(key) != 0 || (old.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0 ||
+            mCallback == nullptr)
+            continue;
+        // A removed shape's pair goes without a report, as the engine
+        // records none for it.
+        if (live.count(key.first) == 0 || live.count(key.second) == 0)
+            continue;
+        PxContactPairHeader header;
+        PxContactPair pair;
+        for (int side = 0; side < 2; ++side)
+        {
+            const ActorCore& core = CoreOf(*old.actors[side]);
+            header.actors[side] = old.actors[side];
+            header.preSolverVelocity[side] = core.dynamic ? core.preStepVelocity : PxVec3();
+            pair.shapes[side] = old.shapes[side];
+        }
+        pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
+        mCallback->onContact(header, &pair, 1);
+    }
+    mContactPairs.swap(nextContacts);
+
+    // Trigger shapes against the simulation shapes of other actors.
+    std::map<PairKey, PairState> nextTriggers;
+    for (ActorCore* ta : mActors)
+        for (ShapeImpl* t : ta->shapes)
+        {
+            if ((t->mFlags & PxShapeFlag::eTRIGGER_SHAPE) == 0)
+                continue;
+            const PxTransform tPose = ta->GetGlobalPose() * t->mLocalPose;
+            const PxBounds3 tBounds = PxGeometryQuery::getWorldBounds(t->mGeometry.any(), tPose, 1.0f);
+            for (ActorCore* oa : mActors)
+            {
+                if (oa == ta || !(IsMovingDynamic(*ta) || IsMovingDynamic(*oa)))
+                    continue;
+                for (ShapeImpl* o : oa->shapes)
+                {
+                    if ((o->mFlags & PxShapeFlag::eSIMULATION_SHAPE) == 0 ||
+                        (o->mFlags & PxShapeFlag::eTRIGGER_SHAPE) != 0)
+                        continue;
+                    PxU32 flags = 0;
+                    if (!pairFlagsOf(*t, *o, flags))
+                        continue;
+                    const PxTransform oPose = oa->GetGlobalPose() * o->mLocalPose;
+                    if (!BoundsOverlap(tBounds, PxGeometryQuery::getWorldBounds(o->mGeometry.any(), oPose, 1.0f)) ||
+                        !PxGeometryQuery::overlap(t->mGeometry.any(), tPose, o->mGeometry.any(), oPose))
+                        continue;
+                    PairState st;
+                    st.shapes[0] = t;
+                    st.shapes[1] = o;
+                    st.actors[0] = &ta->self;
+                    st.actors[1] = &oa->self;
+                    nextTriggers.emplace(PairKey(t->mSerial, o->mSerial), st);
+                }
+            }
+        }
+    std::vector<PxTriggerPair> reports;
+    for (const auto& [key, st] : nextTriggers)
+        if (mTriggerPairs.count(key) == 0)
+        {
+            PxTriggerPair pair;
+            pair.triggerShape = st.shapes[0];
+            pair.triggerActor = st.actors[0];
+            pair.otherShape = st.shapes[1];
+            pair.otherActor = st.actors[1];
+            pair.status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+            reports.push_back(pair);
+        }
+    for (const auto& [key, st] : mTriggerPairs)
+        if (nextTriggers.count(key) == 0)
+        {
+            PxTriggerPair pair;
+            pair.triggerShape = st.shapes[0];
+            pair.otherShape = st.shapes[1];
+            pair.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+            if (live.count(key.first) == 0)
+                pair.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER;
+            if (live.count(key.second) == 0)
+                pair.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+            if (pair.flags == 0)
+            {
+                pair.triggerActor = st.actors[0];
+                pair.otherActor = st.actors[1];
+            }
+            reports.push_back(pair);
+        }
+    mTriggerPairs.swap(nextTriggers);
+    if (!reports.empty() && mCallback != nullptr)
+        mCallback->onTrigger(reports.data(), PxU32(reports.size()));
 }
 
 } // namespace

@@ -499,6 +499,130 @@ public:
     virtual void getLastTorque(PxVec3& torque, PxForceMode& mode) const = 0;
 };
 
+// ---- scene queries ----
+namespace PxHitFlag
+{
+enum Enum : PxU32
+{
+    ePOSITION = 1,
+    eNORMAL = 2,
+    eDISTANCE = 4,
+    eUV = 8,
+    eMESH_BOTH_SIDES = 128,
+    eMTD = 512,
+};
+}
+typedef PxU32 PxHitFlags;
+
+namespace PxQueryFlag
+{
+enum Enum : PxU32
+{
+    eSTATIC = 1,
+    eDYNAMIC = 2,
+    ePREFILTER = 4,
+    ePOSTFILTER = 8,
+    eANY_HIT = 16,
+};
+}
+typedef PxU32 PxQueryFlags;
+
+namespace PxQueryHitType
+{
+enum Enum : PxU32
+{
+    eNONE = 0,
+    eTOUCH = 1,
+    eBLOCK = 2,
+};
+}
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    // Triangle meshes only; 0xFFFFFFFF elsewhere.
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    // Negative for an initial overlap asked with eMTD: the penetration.
+    float distance = 0;
+};
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0, v = 0;
+};
+struct PxSweepHit : PxLocationHit
+{
+};
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+                                           const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() = default;
+};
+
+// Where a query puts its hits: the closest blocking hit, and touching hits
+// in batches of the touch buffer (handed to processTouches whenever it is
+// full and once more for the remainder; false stops the query).
+template <class HitType> class PxHitCallback
+{
+public:
+    PxHitCallback(HitType* touchBuffer, PxU32 maxTouches) : touches(touchBuffer), maxNbTouches(maxTouches) {}
+    virtual ~PxHitCallback() = default;
+    virtual bool processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+template <class HitType> class PxHitBuffer : public PxHitCallback<HitType>
+{
+public:
+    explicit PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 maxTouches = 0)
+        : PxHitCallback<HitType>(touchBuffer, maxTouches)
+    {
+    }
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+
+template <class HitType, PxU32 N> class PxHitBufferN : public PxHitBuffer<HitType>
+{
+public:
+    PxHitBufferN() : PxHitBuffer<HitType>(mStorage, N) {}
+
+private:
+    HitType mStorage[N];
+};
+template <PxU32 N> using PxOverlapBufferN = PxHitBufferN<PxOverlapHit, N>;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
 // ---- scene ----
 namespace PxSceneFlag
 {
@@ -526,6 +650,7 @@ enum Enum : PxU32
 typedef PxU32 PxFilterFlags;
 typedef PxU32 PxPairFlags;
 // Bit 0: static actor; bit 1: kinematic; bit 2: trigger shape.
+constexpr PxU32 kFilterAttributeTrigger = 4;
 typedef PxU32 PxFilterObjectAttributes;
 
 // Decides per pair of simulation shapes whether they collide; may run on
@@ -535,6 +660,33 @@ typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attri
                                                   PxPairFlags& pairFlags, const void* constantBlock,
                                                   PxU32 constantBlockSize);
 
+// What the filter shader asks the kit to do and report for a pair.
+namespace PxPairFlag
+{
+enum Enum : PxU32
+{
+    eSOLVE_CONTACT = 1,
+    eNOTIFY_TOUCH_FOUND = 4,
+    eNOTIFY_TOUCH_PERSISTS = 8,
+    eNOTIFY_TOUCH_LOST = 16,
+    eNOTIFY_CONTACT_POINTS = 512,
+    eDETECT_DISCRETE_CONTACT = 1024,
+    eDETECT_CCD_CONTACT = 2048,
+};
+}
+
+namespace PxTriggerPairFlag
+{
+enum Enum : PxU32
+{
+    eREMOVED_SHAPE_TRIGGER = 1,
+    eREMOVED_SHAPE_OTHER = 2,
+};
+}
+
+// Trigger shapes against simulation shapes of other actors, found (4) and
+// lost (16) at the end of each step; a removed shape's pair is reported
+// lost with its removed flag (its pointers then are only keys).
 struct PxTriggerPair
 {
     PxShape* triggerShape = nullptr;
@@ -542,15 +694,65 @@ struct PxTriggerPair
     PxShape* otherShape = nullptr;
     PxActor* otherActor = nullptr;
     PxU32 status = 0;
+    PxU32 flags = 0;
 };
+
+namespace PxContactPairHeaderFlag
+{
+enum Enum : PxU32
+{
+    eREMOVED_ACTOR_0 = 1,
+    eREMOVED_ACTOR_1 = 2,
+};
+}
+
 struct PxContactPairHeader
 {
     PxActor* actors[2] = {nullptr, nullptr};
+    PxU32 flags = 0;
+    // The actors' linear velocities when the step started (zero for
+    // statics), before the solver changed them.
+    PxVec3 preSolverVelocity[2];
 };
+
+namespace PxContactPairFlag
+{
+enum Enum : PxU32
+{
+    eREMOVED_SHAPE_0 = 1,
+    eREMOVED_SHAPE_1 = 2,
+    eINTERNAL_HAS_IMPULSES = 32,
+};
+}
+
+// The normal points from shape 1 to shape 0; the impulse is the solver's
+// along it.
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    float separation = 0;
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0xFFFFFFFFu;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0xFFFFFFFFu;
+};
+
 struct PxContactPair
 {
     PxShape* shapes[2] = {nullptr, nullptr};
+    // Touch found 4, persists 8, lost 16, as the pair's flags asked.
     PxU32 events = 0;
+    PxU32 flags = 0;
+    PxU32 contactCount = 0;
+    const PxContactPairPoint* points = nullptr;
+    // Copies up to size points; the number written.
+    PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 size) const
+    {
+        const PxU32 n = contactCount < size ? contactCount : size;
+        for (PxU32 i = 0; i < n; ++i)
+            buffer[i] = points[i];
+        return n;
+    }
 };
 struct PxConstraintInfo
 {
@@ -619,6 +821,22 @@ public:
     // Waits for a started step (block) and hands its results over; false
     // while a step runs and block is false. True with no step started.
     virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+    // Scene queries over the scene-query shapes of the scene's actors, in
+    // the order the actors were added (the kit's reporting order). The
+    // direction is unit length; distances beyond the scene's content are
+    // clipped to it, so the largest finite float works.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance,
+                         PxHitCallback<PxRaycastHit>& hitCall, PxHitFlags hitFlags = 15,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr) const = 0;
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+                       PxHitCallback<PxSweepHit>& hitCall, PxHitFlags hitFlags = 7,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(),
+                       PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr,
+                       float inflation = 0) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
     // Simulation filter-data writes so far (each write re-filters the
     // shape's pairs).
     virtual uint64_t getFilterDataWriteCount() const = 0;
@@ -697,5 +915,17 @@ PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float 
 namespace PxGeometryQuery
 {
 PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
-}
+// geometry0 (sphere, capsule or box) swept along unitDir over distance
+// against geometry1; an initial overlap is a hit at distance 0, or at minus
+// the penetration depth when eMTD is asked. Position and normal are on
+// geometry1, the normal facing the swept geometry.
+bool sweep(const PxVec3& unitDir, float distance, const PxGeometry& geometry0, const PxTransform& pose0,
+           const PxGeometry& geometry1, const PxTransform& pose1, PxSweepHit& sweepHit, PxHitFlags hitFlags = 7,
+           float inflation = 0);
+bool overlap(const PxGeometry& geometry0, const PxTransform& pose0, const PxGeometry& geometry1,
+             const PxTransform& pose1);
+// A ray against one geometry; a ray starting inside hits at distance 0.
+bool raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry, const PxTransform& pose,
+             float maxDist, PxRaycastHit& hit);
+} // namespace PxGeometryQuery
 } // namespace physx

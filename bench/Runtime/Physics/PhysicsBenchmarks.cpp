@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -48,6 +49,7 @@ public:
             CreateJobQueue();
         BeginTestObjectWorld();
         Transform::RegisterClass();
+        Behaviour::RegisterClass();
         GameManager::RegisterClass();
         NamedObject::RegisterClass();
         RegisterPhysicsModuleClasses();

@@ -1,5 +1,6 @@
 #include "tests/Runtime/Physics/PhysicsTestSupport.h"
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
@@ -18,9 +19,34 @@ void OnVelocity(Object* receiver, int, MessageData& data)
     static_cast<CollisionListener*>(receiver)->velocities.push_back(*data.GetPointer<Vector3f>());
 }
 
+template <MessageRecord* Message> void OnTrigger(Object* receiver, int, MessageData& data)
+{
+    CollisionListener::Received r;
+    r.message = Message->name;
+    r.collider = data.GetPointer<Collider>();
+    r.destroyRestriction = GetDisableImmediateDestroy();
+    static_cast<CollisionListener*>(receiver)->received.push_back(r);
+}
+
+template <MessageRecord* Message> void OnCollision(Object* receiver, int, MessageData& data)
+{
+    CollisionListener::Received r;
+    r.message = Message->name;
+    r.collision = *data.GetPointer<Collision>();
+    r.destroyRestriction = GetDisableImmediateDestroy();
+    static_cast<CollisionListener*>(receiver)->received.push_back(r);
+}
+
 void AddListenerCallbacks(MessageHandler& handler)
 {
-    handler.RegisterMessageCallback(TypeOf<CollisionListener>(), kOnDidVelocityChange, &OnVelocity, TypeOf<Vector3f>());
+    const TypeRecord* self = TypeOf<CollisionListener>();
+    handler.RegisterMessageCallback(self, kOnDidVelocityChange, &OnVelocity, TypeOf<Vector3f>());
+    handler.RegisterMessageCallback(self, kOnTriggerEnter, &OnTrigger<&kOnTriggerEnter>, TypeOf<Collider>());
+    handler.RegisterMessageCallback(self, kOnTriggerExit, &OnTrigger<&kOnTriggerExit>, TypeOf<Collider>());
+    handler.RegisterMessageCallback(self, kOnTriggerStay, &OnTrigger<&kOnTriggerStay>, TypeOf<Collider>());
+    handler.RegisterMessageCallback(self, kOnCollisionEnter, &OnCollision<&kOnCollisionEnter>, TypeOf<Collision>());
+    handler.RegisterMessageCallback(self, kOnCollisionExit, &OnCollision<&kOnCollisionExit>, TypeOf<Collision>());
+    handler.RegisterMessageCallback(self, kOnCollisionStay, &OnCollision<&kOnCollisionStay>, TypeOf<Collision>());
 }
 } // namespace
 
@@ -30,6 +56,7 @@ void BeginPhysicsWorld()
         CreateJobQueue();
     BeginTestObjectWorld();
     Transform::RegisterClass();
+    Behaviour::RegisterClass();
     GameManager::RegisterClass();
     NamedObject::RegisterClass();
     RegisterPhysicsModuleClasses();

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Physics/CollisionReports.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -33,6 +35,22 @@ public:
     uint32_t mask = 0;
     // Velocities received with "OnDidVelocityChange".
     std::vector<Vector3f> velocities;
+    // Trigger and collision messages received, in order.
+    struct Received
+    {
+        std::string message;
+        Collider* collider = nullptr; // the trigger message's argument
+        Collision collision;          // the collision message's record as told
+        int destroyRestriction = 0;   // the immediate-destroy word meanwhile
+    };
+    std::vector<Received> received;
+    size_t CountOf(const std::string& message) const
+    {
+        size_t n = 0;
+        for (const Received& r : received)
+            n += r.message == message ? 1 : 0;
+        return n;
+    }
 };
 
 class GameObject;
