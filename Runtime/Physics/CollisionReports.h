@@ -4,6 +4,7 @@
 // until delivery: trigger records, collision records with their contact
 // points, and the trigger pairs that stay overlapping across steps.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

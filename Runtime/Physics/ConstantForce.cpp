@@ -2,6 +2,9 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(ConstantForce)
 

@@ -24,6 +24,8 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "platform/physics/PxPhysicsKit.h"
 
+struct MessageRecord;
+
 class Collider;
 class PhysicMaterial;
 class Rigidbody;

@@ -5,6 +5,7 @@
 // detect-collisions switch. Directions are unit length. Main thread only:
 // the queries share the manager's scratch arrays.
 
+#include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Physics/RaycastHit.h"
 #include "platform/physics/PxPhysicsKit.h"

@@ -421,8 +421,44 @@ private:
         PxRigidActor* actors[2];
         PxU32 pairFlags = 0;
     };
-    std::map<PairKey, PairState> mContactPairs;
-    std::map<PairKey, PairState> mTriggerPairs;
+    // Pair tables sorted by key. They and the scratch below keep their
+    // capacity from step to step, so a steady scene reports without
+    // touching the heap.
+    struct KeyedPair
+    {
+        PairKey key;
+        PairState state;
+    };
+    struct PointRecord
+    {
+        PairKey key;
+        uint32_t order;
+        PairState state;
+        PxContactPairPoint point;
+        bool impulse;
+    };
+    struct TouchRun
+    {
+        PairKey key;
+        PairState state;
+        uint32_t first = 0, count = 0;
+        bool impulses = false;
+    };
+    static bool Holds(const std::vector<KeyedPair>& table, const PairKey& key)
+    {
+        auto it = std::lower_bound(table.begin(), table.end(), key,
+                                   [](const KeyedPair& e, const PairKey& k) { return e.key < k; });
+        return it != table.end() && it->key == key;
+    }
+    bool IsLive(uint64_t serial) const { return std::binary_search(mLive.begin(), mLive.end(), serial); }
+    std::vector<KeyedPair> mContactPairs;
+    std::vector<KeyedPair> mTriggerPairs;
+    std::vector<KeyedPair> mNextPairs;
+    std::vector<uint64_t> mLive;
+    std::vector<PointRecord> mPointRecords;
+    std::vector<TouchRun> mTouchRuns;
+    std::vector<PxContactPairPoint> mPoints;
+    std::vector<PxTriggerPair> mTriggerReports;
 };
 
 void ShapeImpl::setGeometry(const PxGeometry& geometry)
@@ -1384,10 +1420,11 @@ bool BoundsOverlap(const PxBounds3& a, const PxBounds3& b)
 
 void SceneImpl::GenerateReports()
 {
-    std::unordered_map<uint64_t, ShapeImpl*> live;
+    mLive.clear();
     for (ActorCore* a : mActors)
         for (ShapeImpl* s : a->shapes)
-            live.emplace(s->mSerial, s);
+            mLive.push_back(s->mSerial);
+    std::sort(mLive.begin(), mLive.end());
     auto pairFlagsOf = [this](const ShapeImpl& a, const ShapeImpl& b, PxU32& pairFlags)
     {
         pairFlags = 0;
@@ -1397,15 +1434,10 @@ void SceneImpl::GenerateReports()
             mShader(AttributesOf(a), a.mSimFilter, AttributesOf(b), b.mSimFilter, pairFlags, nullptr, 0);
         return (f & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) == 0;
     };
+    auto byKey = [](const KeyedPair& x, const KeyedPair& y) { return x.key < y.key; };
 
     // Contacts from Bullet's manifolds, per shape pair, in serial order.
-    struct Touch
-    {
-        PairState state;
-        std::vector<PxContactPairPoint> points;
-        bool impulses = false;
-    };
-    std::map<PairKey, Touch> touching;
+    mPointRecords.clear();
     btDispatcher* dispatcher = mWorld->getDispatcher();
     for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
     {
@@ -1455,25 +1487,55 @@ void SceneImpl::GenerateReports()
                 point.impulse = -point.impulse;
                 point.position = point.position + FromBt(pt.m_normalWorldOnB) * point.separation;
             }
-            Touch& t = touching[PairKey(s0->mSerial, s1->mSerial)];
-            t.state.shapes[0] = s0;
-            t.state.shapes[1] = s1;
-            t.state.actors[0] = actors[0];
-            t.state.actors[1] = actors[1];
-            t.impulses = t.impulses || pt.getAppliedImpulse() != 0;
-            t.points.push_back(point);
+            PointRecord r;
+            r.key = PairKey(s0->mSerial, s1->mSerial);
+            r.order = uint32_t(mPointRecords.size());
+            r.state.shapes[0] = s0;
+            r.state.shapes[1] = s1;
+            r.state.actors[0] = actors[0];
+            r.state.actors[1] = actors[1];
+            r.point = point;
+            r.impulse = pt.getAppliedImpulse() != 0;
+            mPointRecords.push_back(r);
         }
     }
+    // By pair, each pair's points in the order they were found (std::sort
+    // with the order as tie-break: a stable sort would take a buffer).
+    std::sort(mPointRecords.begin(), mPointRecords.end(), [](const PointRecord& x, const PointRecord& y) {
+        return x.key != y.key ? x.key < y.key : x.order < y.order;
+    });
+    mPoints.clear();
+    mTouchRuns.clear();
+    for (const PointRecord& r : mPointRecords)
+    {
+        if (mTouchRuns.empty() || mTouchRuns.back().key != r.key)
+        {
+            TouchRun run;
+            run.key = r.key;
+            run.state = r.state;
+            run.first = uint32_t(mPoints.size());
+            mTouchRuns.push_back(run);
+        }
+        TouchRun& run = mTouchRuns.back();
+        // The last point's actors stand for the pair, as the map kept them.
+        run.state.shapes[0] = r.state.shapes[0];
+        run.state.shapes[1] = r.state.shapes[1];
+        run.state.actors[0] = r.state.actors[0];
+        run.state.actors[1] = r.state.actors[1];
+        run.impulses = run.impulses || r.impulse;
+        ++run.count;
+        mPoints.push_back(r.point);
+    }
 
-    std::map<PairKey, PairState> nextContacts;
-    for (auto& [key, t] : touching)
+    mNextPairs.clear();
+    for (TouchRun& t : mTouchRuns)
     {
         PxU32 flags = 0;
         if (!pairFlagsOf(*t.state.shapes[0], *t.state.shapes[1], flags))
             continue;
         t.state.pairFlags = flags;
-        nextContacts.emplace(key, t.state);
-        const bool known = mContactPairs.count(key) != 0;
+        mNextPairs.push_back(KeyedPair{t.key, t.state});
+        const bool known = Holds(mContactPairs, t.key);
         const PxU32 events = flags & (known ? PxPairFlag::eNOTIFY_TOUCH_PERSISTS : PxPairFlag::eNOTIFY_TOUCH_FOUND);
         if (events == 0 || mCallback == nullptr)
             continue;
@@ -1489,21 +1551,23 @@ void SceneImpl::GenerateReports()
         pair.events = events;
         if ((flags & PxPairFlag::eNOTIFY_CONTACT_POINTS) != 0)
         {
-            pair.contactCount = PxU32(t.points.size());
-            pair.points = t.points.data();
+            pair.contactCount = t.count;
+            pair.points = mPoints.data() + t.first;
             if (t.impulses)
                 pair.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
         }
         mCallback->onContact(header, &pair, 1);
     }
-    for (const auto& [key, old] : mContactPairs)
+    for (const KeyedPair& e : mContactPairs)
     {
-        if (nextContacts.count(key) != 0 || (old.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0 ||
+        const PairKey& key = e.key;
+        const PairState& old = e.state;
+        if (Holds(mNextPairs, key) || (old.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST) == 0 ||
             mCallback == nullptr)
             continue;
         // A removed shape's pair goes without a report, as the engine
         // records none for it.
-        if (live.count(key.first) == 0 || live.count(key.second) == 0)
+        if (!IsLive(key.first) || !IsLive(key.second))
             continue;
         PxContactPairHeader header;
         PxContactPair pair;
@@ -1517,10 +1581,10 @@ void SceneImpl::GenerateReports()
         pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
         mCallback->onContact(header, &pair, 1);
     }
-    mContactPairs.swap(nextContacts);
+    mContactPairs.swap(mNextPairs);
 
     // Trigger shapes against the simulation shapes of other actors.
-    std::map<PairKey, PairState> nextTriggers;
+    mNextPairs.clear();
     for (ActorCore* ta : mActors)
         for (ShapeImpl* t : ta->shapes)
         {
@@ -1549,43 +1613,48 @@ void SceneImpl::GenerateReports()
                     st.shapes[1] = o;
                     st.actors[0] = &ta->self;
                     st.actors[1] = &oa->self;
-                    nextTriggers.emplace(PairKey(t->mSerial, o->mSerial), st);
+                    mNextPairs.push_back(KeyedPair{PairKey(t->mSerial, o->mSerial), st});
                 }
             }
         }
-    std::vector<PxTriggerPair> reports;
-    for (const auto& [key, st] : nextTriggers)
-        if (mTriggerPairs.count(key) == 0)
+    // One entry a key, the first found kept (as the map's emplace did).
+    std::stable_sort(mNextPairs.begin(), mNextPairs.end(), byKey);
+    mNextPairs.erase(std::unique(mNextPairs.begin(), mNextPairs.end(),
+                                 [](const KeyedPair& x, const KeyedPair& y) { return x.key == y.key; }),
+                     mNextPairs.end());
+    mTriggerReports.clear();
+    for (const KeyedPair& e : mNextPairs)
+        if (!Holds(mTriggerPairs, e.key))
         {
             PxTriggerPair pair;
-            pair.triggerShape = st.shapes[0];
-            pair.triggerActor = st.actors[0];
-            pair.otherShape = st.shapes[1];
-            pair.otherActor = st.actors[1];
+            pair.triggerShape = e.state.shapes[0];
+            pair.triggerActor = e.state.actors[0];
+            pair.otherShape = e.state.shapes[1];
+            pair.otherActor = e.state.actors[1];
             pair.status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
-            reports.push_back(pair);
+            mTriggerReports.push_back(pair);
         }
-    for (const auto& [key, st] : mTriggerPairs)
-        if (nextTriggers.count(key) == 0)
+    for (const KeyedPair& e : mTriggerPairs)
+        if (!Holds(mNextPairs, e.key))
         {
             PxTriggerPair pair;
-            pair.triggerShape = st.shapes[0];
-            pair.otherShape = st.shapes[1];
+            pair.triggerShape = e.state.shapes[0];
+            pair.otherShape = e.state.shapes[1];
             pair.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
-            if (live.count(key.first) == 0)
+            if (!IsLive(e.key.first))
                 pair.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER;
-            if (live.count(key.second) == 0)
+            if (!IsLive(e.key.second))
                 pair.flags |= PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
             if (pair.flags == 0)
             {
-                pair.triggerActor = st.actors[0];
-                pair.otherActor = st.actors[1];
+                pair.triggerActor = e.state.actors[0];
+                pair.otherActor = e.state.actors[1];
             }
-            reports.push_back(pair);
+            mTriggerReports.push_back(pair);
         }
-    mTriggerPairs.swap(nextTriggers);
-    if (!reports.empty() && mCallback != nullptr)
-        mCallback->onTrigger(reports.data(), PxU32(reports.size()));
+    mTriggerPairs.swap(mNextPairs);
+    if (!mTriggerReports.empty() && mCallback != nullptr)
+        mCallback->onTrigger(mTriggerReports.data(), PxU32(mTriggerReports.size()));
 }
 
 } // namespace
