@@ -25,6 +25,11 @@ enum class SendMessageOptions : int32_t
     ICALL(s_get_gameObject, "ZazavEngine.Component::get_gameObject()", GameObject*(Component*))                        \
     ICALL(s_GetComponentFastPath, "ZazavEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)",            \
           script::Object*(Component*, script::Object*, void*))                                                         \
+    ICALL(s_GetComponentFastPathByEngineType,                                                                          \
+          "ZazavEngine.Component::GetComponentFastPathByEngineType(System.IntPtr,System.IntPtr)",                      \
+          script::Object*(Component*, const void*, void*))                                                             \
+    ICALL(s_Internal_ResolveComponentType, "ZazavEngine.Component::Internal_ResolveComponentType(System.Type,System.IntPtr)", \
+          void(script::Object*, void*))                                                                                \
     ICALL(s_GetComponent, "ZazavEngine.Component::GetComponent(System.String)", Component*(Component*, script::String*)) \
     ICALL(s_GetComponentsForListInternal, "ZazavEngine.Component::GetComponentsForListInternal(System.Type,System.Object)", \
           void(Component*, script::Object*, script::Object*))                                                          \
@@ -82,8 +87,21 @@ public:
     template <class T> T* GetComponent()
     {
         engine_api::ComponentLookupResult record;
-        GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record.second);
+        const void* type = nullptr;
+        if (!engine_api::g_ComponentTypeOf<T>.Get(type))
+            type = ResolveComponentType(engine_api::g_ComponentTypeOf<T>, engine_api::TypeOfArgument<T>());
+        if (type != nullptr)
+            s_GetComponentFastPathByEngineType(this, type, &record.second);
+        else
+            GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record.second);
         return reinterpret_cast<T*>(record.result);
+    }
+    // Asks the engine for the type's engine type and keeps the answer.
+    static const void* ResolveComponentType(engine_api::ComponentTypeCache& cache, script::Object* type)
+    {
+        engine_api::ComponentTypeCache::Resolved resolved;
+        s_Internal_ResolveComponentType(type, &resolved);
+        return cache.Keep(resolved);
     }
     template <class T> T* GetComponentInChildren() { return GetComponentInChildren<T>(false); }
     template <class T> T* GetComponentInChildren(bool includeInactive)

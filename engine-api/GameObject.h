@@ -27,6 +27,9 @@ enum class PrimitiveType : int32_t
     ICALL(s_GetComponent, "ZazavEngine.GameObject::GetComponent(System.Type)", Component*(GameObject*, script::Object*)) \
     ICALL(s_GetComponentFastPath, "ZazavEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)",          \
           script::Object*(GameObject*, script::Object*, void*))                                                        \
+    ICALL(s_GetComponentFastPathByEngineType,                                                                          \
+          "ZazavEngine.GameObject::GetComponentFastPathByEngineType(System.IntPtr,System.IntPtr)",                     \
+          script::Object*(GameObject*, const void*, void*))                                                            \
     ICALL(s_GetComponentInChildren, "ZazavEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)",     \
           Component*(GameObject*, script::Object*, int32_t))                                                           \
     ICALL(s_GetComponentInParent, "ZazavEngine.GameObject::GetComponentInParent(System.Type)",                        \
@@ -103,7 +106,13 @@ public:
     template <class T> T* GetComponent()
     {
         engine_api::ComponentLookupResult record;
-        GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record.second);
+        const void* type = nullptr;
+        if (!engine_api::g_ComponentTypeOf<T>.Get(type))
+            type = Component::ResolveComponentType(engine_api::g_ComponentTypeOf<T>, engine_api::TypeOfArgument<T>());
+        if (type != nullptr)
+            s_GetComponentFastPathByEngineType(this, type, &record.second);
+        else
+            GetComponentFastPath(engine_api::TypeOfArgument<T>(), &record.second);
         return reinterpret_cast<T*>(record.result);
     }
     template <class T> T* GetComponentInChildren() { return GetComponentInChildren<T>(false); }

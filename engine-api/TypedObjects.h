@@ -5,6 +5,9 @@
 // runtime's "Unable to cast object of type 'A' to type 'B'."), and the
 // conversion of an object array into a new array of T.
 
+#include <atomic>
+#include <cstdint>
+
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace engine_api
@@ -16,6 +19,52 @@ struct ComponentLookupResult
     void* result = nullptr;
     void* second = nullptr;
 };
+
+// GetComponent<T>'s engine type of T, asked for once per build of the
+// engine's type tables: while their stamp still reads what it read at the
+// lookup, the query goes by the kept type (null: T has none, and the query
+// takes the System.Type path). The record the lookup fills is `resolved`.
+struct ComponentTypeCache
+{
+    struct Resolved
+    {
+        const void* engineType = nullptr;
+        uint64_t stamp = 0;
+        const void* stampWord = nullptr; // a std::atomic<uint64_t> of the engine's
+    };
+
+    // True with the kept type while the tables stand.
+    bool Get(const void*& type) const
+    {
+        const auto* word = stampWord.load(std::memory_order_acquire);
+        if (word == nullptr)
+            return false;
+        uint64_t kept = stamp.load(std::memory_order_acquire);
+        if (kept == 0 || kept != word->load(std::memory_order_acquire))
+            return false;
+        type = engineType.load(std::memory_order_relaxed);
+        return true;
+    }
+    // Keeps a fresh lookup (a stamp of 0 means no tables: nothing is kept)
+    // and answers its type.
+    const void* Keep(const Resolved& r)
+    {
+        if (r.stamp != 0 && r.stampWord != nullptr)
+        {
+            stamp.store(0, std::memory_order_relaxed);
+            engineType.store(r.engineType, std::memory_order_relaxed);
+            stamp.store(r.stamp, std::memory_order_release);
+            stampWord.store(static_cast<const std::atomic<uint64_t>*>(r.stampWord), std::memory_order_release);
+        }
+        return r.engineType;
+    }
+
+    std::atomic<const void*> engineType{nullptr};
+    std::atomic<uint64_t> stamp{0};
+    std::atomic<const std::atomic<uint64_t>*> stampWord{nullptr};
+};
+
+template <class T> inline ComponentTypeCache g_ComponentTypeOf;
 
 // System.Type of T, made once per class: asking for it allocates nothing after
 // the first time.

@@ -151,6 +151,11 @@ const TypeRecord* ScriptingManager::GetEngineTypeForSystemTypeFast(ScriptingObje
         ScriptingSystemTypeGetEngineData(systemType, g_ClassTypeStamp.load(std::memory_order_acquire)));
 }
 
+const std::atomic<uint64_t>& ScriptingManager::ClassTypeStampWord()
+{
+    return g_ClassTypeStamp;
+}
+
 const TypeRecord* ScriptingManager::GetEngineTypeForScriptingClass(ScriptingClassPtr klass) const
 {
     if (const void* type = ScriptingClassGetEngineData(klass, m_ClassTypeStamp))

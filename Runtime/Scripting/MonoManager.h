@@ -14,6 +14,7 @@
 //
 // Sections: stored script references / the manager / lookups / start-up.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -154,6 +155,9 @@ public:
     // (null when the class has no pair or the tables are gone).
     static const TypeRecord* GetEngineTypeForScriptingClassFast(ScriptingClassPtr klass);
     static const TypeRecord* GetEngineTypeForSystemTypeFast(ScriptingObjectPtr systemType);
+    // The stamp itself: whoever keeps an engine type found through the tables
+    // keeps it while this word still holds the value read before the lookup.
+    static const std::atomic<uint64_t>& ClassTypeStampWord();
     // The class wrapping engine objects of a runtime type index, or null.
     ScriptingClassPtr GetScriptingClassForTypeIndex(uint32_t typeIndex) const;
     const CommonCorlibClasses& GetCommonClasses() const { return m_CommonCorlib; }

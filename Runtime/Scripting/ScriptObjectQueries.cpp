@@ -251,15 +251,19 @@ ScriptingObjectPtr GetComponentsOfManagedType(const ComponentQuery& q)
     return reinterpret_cast<ScriptingObjectPtr>(ScriptingArrayOfWrappers(elementClass, found.data(), found.size()));
 }
 
+const TypeRecord* ComponentEngineTypeOfSystemType(ScriptingObjectPtr typeObject)
+{
+    if (const TypeRecord* type = ScriptingManager::GetEngineTypeForSystemTypeFast(typeObject))
+        return type;
+    ScriptingClassPtr klass = typeObject != nullptr ? ScriptingClassFromSystemType(typeObject) : nullptr;
+    return klass != nullptr ? EngineTypeOfClass(klass) : nullptr;
+}
+
 ScriptingObjectPtr GetComponentFastPath(GameObject& go, ScriptingObjectPtr typeObject)
 {
     // typeof(an engine component class): straight to the engine type.
-    if (const TypeRecord* type = ScriptingManager::GetEngineTypeForSystemTypeFast(typeObject))
+    if (const TypeRecord* type = ComponentEngineTypeOfSystemType(typeObject))
         return ScriptingWrapperOf(go.QueryComponentByType(type));
-    ScriptingClassPtr klass = typeObject != nullptr ? ScriptingClassFromSystemType(typeObject) : nullptr;
-    if (klass != nullptr)
-        if (const TypeRecord* type = EngineTypeOfClass(klass))
-            return ScriptingWrapperOf(go.QueryComponentByType(type));
     ComponentQuery q;
     q.gameObject = &go;
     q.typeObject = typeObject;

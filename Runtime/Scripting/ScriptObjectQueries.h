@@ -42,6 +42,9 @@ struct ComponentQuery
 ScriptingObjectPtr GetComponentsOfManagedType(const ComponentQuery& query);
 // The first component of the game object that matches the type.
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr typeObject);
+// The engine type GetComponentFastPath queries by for the type, or null
+// when it takes the managed search (a script class, an interface, no type).
+const TypeRecord* ComponentEngineTypeOfSystemType(ScriptingObjectPtr typeObject);
 // A component by engine type name or script class name, or null.
 ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* name);
 

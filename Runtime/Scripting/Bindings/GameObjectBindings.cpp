@@ -15,6 +15,7 @@
 #include "Runtime/Scenes/GameObjectFind.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
+#include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptMessages.h"
 #include "Runtime/Scripting/ScriptObjectQueries.h"
 #include "Runtime/Transform/Transform.h"
@@ -72,6 +73,20 @@ ScriptingObjectPtr FastPath(GameObject* go, ScriptingObjectPtr self, ScriptingOb
     return result;
 }
 
+// The same once the caller has the engine type (see ResolveComponentType).
+ScriptingObjectPtr FastPathByEngineType(GameObject* go, ScriptingObjectPtr self, const void* type, void* end)
+{
+    ScriptingObjectPtr* slot = ResultSlot(end);
+    if (go == nullptr)
+    {
+        *slot = nullptr;
+        RaiseNullExceptionObject(self);
+    }
+    ScriptingObjectPtr result = ScriptingWrapperOf(go->QueryComponentByType(static_cast<const TypeRecord*>(type)));
+    *slot = result;
+    return result;
+}
+
 CoreString MessageName(const ManagedStringArg& name)
 {
     return name.ToUTF8(); // null gives the empty name
@@ -113,6 +128,31 @@ ScriptingObjectPtr Component_GetComponentFastPath(ScriptingObjectPtr self, Scrip
 {
     auto* component = static_cast<Zazav::Component*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self)));
     return FastPath(component != nullptr ? component->GetGameObjectPtr() : nullptr, self, type, end);
+}
+
+ScriptingObjectPtr Component_GetComponentFastPathByEngineType(ScriptingObjectPtr self, const void* type, void* end)
+{
+    auto* component = static_cast<Zazav::Component*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self)));
+    return FastPathByEngineType(component != nullptr ? component->GetGameObjectPtr() : nullptr, self, type, end);
+}
+
+// What GetComponent<T> keeps of T: the engine type the fast path would query
+// by (null: it takes the managed search), the tables' stamp read before the
+// lookup, and the stamp's address; valid while the stamp still reads so.
+struct ResolvedComponentType
+{
+    const void* engineType;
+    uint64_t stamp;
+    const void* stampWord;
+};
+
+void Component_Internal_ResolveComponentType(ScriptingObjectPtr type, void* out)
+{
+    const std::atomic<uint64_t>& word = ScriptingManager::ClassTypeStampWord();
+    auto* resolved = static_cast<ResolvedComponentType*>(out);
+    resolved->stamp = word.load(std::memory_order_acquire);
+    resolved->engineType = ComponentEngineTypeOfSystemType(type);
+    resolved->stampWord = &word;
 }
 
 ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStringPtr type)
@@ -176,6 +216,12 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
 ScriptingObjectPtr GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* end)
 {
     return FastPath(static_cast<GameObject*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self))), self, type, end);
+}
+
+ScriptingObjectPtr GameObject_GetComponentFastPathByEngineType(ScriptingObjectPtr self, const void* type, void* end)
+{
+    return FastPathByEngineType(static_cast<GameObject*>(static_cast<Object*>(ScriptingObjectGetCachedPtr(self))), self,
+                                type, end);
 }
 
 ScriptingObjectPtr GameObject_GetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type,
@@ -319,6 +365,8 @@ ScriptingObjectPtr GameObject_Find(ScriptingStringPtr value)
     ROW("ZazavEngine.Component::get_transform", Component_get_transform)                                               \
     ROW("ZazavEngine.Component::get_gameObject", Component_get_gameObject)                                             \
     ROW("ZazavEngine.Component::GetComponentFastPath", Component_GetComponentFastPath)                                 \
+    ROW("ZazavEngine.Component::GetComponentFastPathByEngineType", Component_GetComponentFastPathByEngineType)         \
+    ROW("ZazavEngine.Component::Internal_ResolveComponentType", Component_Internal_ResolveComponentType)               \
     ROW("ZazavEngine.Component::GetComponent", Component_GetComponent)                                                 \
     ROW("ZazavEngine.Component::GetComponentsForListInternal", Component_GetComponentsForListInternal)                 \
     ROW("ZazavEngine.Component::CompareTag", Component_CompareTag)                                                     \
@@ -328,6 +376,7 @@ ScriptingObjectPtr GameObject_Find(ScriptingStringPtr value)
     ROW("ZazavEngine.GameObject::CreatePrimitive", GameObject_CreatePrimitive)                                         \
     ROW("ZazavEngine.GameObject::GetComponent", GameObject_GetComponent)                                               \
     ROW("ZazavEngine.GameObject::GetComponentFastPath", GameObject_GetComponentFastPath)                               \
+    ROW("ZazavEngine.GameObject::GetComponentFastPathByEngineType", GameObject_GetComponentFastPathByEngineType)       \
     ROW("ZazavEngine.GameObject::GetComponentInChildren", GameObject_GetComponentInChildren)                           \
     ROW("ZazavEngine.GameObject::GetComponentInParent", GameObject_GetComponentInParent)                               \
     ROW("ZazavEngine.GameObject::GetComponentsInternal", GameObject_GetComponentsInternal)                             \

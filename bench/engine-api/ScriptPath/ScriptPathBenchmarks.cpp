@@ -3,7 +3,8 @@
 // - Transform.position set and get through the slots and bindings against
 //   Transform::SetPosition and GetPosition;
 // - GetComponent<Transform> of a game object against
-//   GameObject::QueryComponent<Transform>;
+//   GameObject::QueryComponent<Transform> (and the same lookup by System.Type,
+//   the path of a type argument without an engine type kept);
 // - SendMessage("Fire") to a game object of 10 script behaviours against the
 //   10 methods invoked directly, already looked up.
 
@@ -163,6 +164,20 @@ void BM_GetComponent_Script(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetComponent_Script);
+
+// The same lookup by System.Type, as it goes when no engine type is kept.
+void BM_GetComponent_ScriptBySystemType(benchmark::State& state)
+{
+    ZazavEngine::GameObject* go = GetWorld().managedGameObject;
+    for (auto _ : state)
+    {
+        engine_api::ComponentLookupResult record;
+        go->GetComponentFastPath(engine_api::TypeOfArgument<ZazavEngine::Transform>(), &record.second);
+        benchmark::DoNotOptimize(record.result);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetComponent_ScriptBySystemType);
 
 void BM_GetComponent_NativeBaseline(benchmark::State& state)
 {

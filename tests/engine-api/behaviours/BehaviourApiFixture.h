@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -27,6 +29,8 @@ struct Scripted
     std::deque<ZazavEngine::Quaternion> rotations; // get_rotation answers in turn, then identity
     std::vector<script::Object*> children;         // of every transform
     script::Object* lookupResult = nullptr;        // what the lookups answer
+    const void* engineType = nullptr;              // what GetComponent<T>'s type resolution answers
+    bool typeTables = false;                       // else it answers no tables (a stamp of 0)
     script::Object* gameObject = nullptr;          // Component.get_gameObject
     script::Object* found = nullptr;               // FindObjectsOfType's array
     int32_t platform = 8;
@@ -37,6 +41,9 @@ struct Scripted
 };
 
 std::vector<std::string>& Calls();
+// The fake engine's type-table stamp; every InstallFakes moves it on, so no
+// suite keeps another's engine types.
+std::atomic<uint64_t>& TypeTablesStamp();
 Scripted& Script();
 std::string Join(const std::vector<std::string>& lines);
 // Registers the fakes (once) and resets the record and the script.

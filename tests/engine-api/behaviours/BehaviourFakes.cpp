@@ -33,6 +33,12 @@ Scripted& Script()
     return scripted;
 }
 
+std::atomic<uint64_t>& TypeTablesStamp()
+{
+    static std::atomic<uint64_t> stamp{1};
+    return stamp;
+}
+
 std::string Join(const std::vector<std::string>& lines)
 {
     std::string out;
@@ -190,6 +196,22 @@ template <Name N> script::Object* FastPath(script::Object*, script::Object* type
     Note(std::string(N.text) + " " + TypeName(type) + " zeroed " + std::to_string(words[-1] == nullptr && words[0] == nullptr));
     words[-1] = Script().lookupResult;
     return nullptr; // the answer is the word before the address
+}
+template <Name N> script::Object* ByEngineType(script::Object*, const void* type, void* end)
+{
+    void** words = static_cast<void**>(end);
+    Note(std::string(N.text) + (type == Script().engineType ? " kept type" : " other type") + " zeroed " +
+         std::to_string(words[-1] == nullptr && words[0] == nullptr));
+    words[-1] = Script().lookupResult;
+    return nullptr;
+}
+void ResolveComponentType(script::Object* type, void* out)
+{
+    Note("ResolveComponentType " + TypeName(type));
+    auto* resolved = static_cast<engine_api::ComponentTypeCache::Resolved*>(out);
+    resolved->engineType = Script().engineType;
+    resolved->stamp = Script().typeTables ? TypeTablesStamp().load() : 0;
+    resolved->stampWord = &TypeTablesStamp();
 }
 script::Object* ComponentGameObject(script::Object*)
 {
@@ -479,6 +501,11 @@ void Register()
     AddInternalCall("ZazavEngine.Component::get_gameObject", &ComponentGameObject);
     AddInternalCall("ZazavEngine.Component::GetComponentsForListInternal", &ComponentsForList);
     AddInternalCall("ZazavEngine.GameObject::GetComponentFastPath", &FastPath<"GameObject.GetComponentFastPath">);
+    AddInternalCall("ZazavEngine.Component::GetComponentFastPathByEngineType",
+                    &ByEngineType<"Component.GetComponentFastPathByEngineType">);
+    AddInternalCall("ZazavEngine.GameObject::GetComponentFastPathByEngineType",
+                    &ByEngineType<"GameObject.GetComponentFastPathByEngineType">);
+    AddInternalCall("ZazavEngine.Component::Internal_ResolveComponentType", &ResolveComponentType);
     AddInternalCall("ZazavEngine.GameObject::GetComponent", &GameObjectGetComponent);
     AddInternalCall("ZazavEngine.GameObject::GetComponentInChildren", &InChildren);
     AddInternalCall("ZazavEngine.GameObject::GetComponentInParent", &InParent);
@@ -565,5 +592,6 @@ void InstallFakes()
     Register();
     Calls().clear();
     Script() = Scripted{};
+    ++TypeTablesStamp();
 }
 } // namespace behaviours_test

@@ -43,8 +43,9 @@ TEST_F(LookupTest, GetComponentReturnsTheFirstWordUncastAndAllocatesNothing)
     Script().lookupResult = behaviour;
     EXPECT_EQ(static_cast<void*>(component->GetComponent<Transform>()), static_cast<void*>(behaviour));
     EXPECT_EQ(static_cast<void*>(go->GetComponent<Transform>()), static_cast<void*>(behaviour));
-    EXPECT_EQ(Join(Calls()), "Component.GetComponentFastPath Transform zeroed 1 | "
-                             "GameObject.GetComponentFastPath Transform zeroed 1");
+    // No type tables: the type is asked for each time and the System.Type path taken.
+    EXPECT_EQ(Join(Calls()), "ResolveComponentType Transform | Component.GetComponentFastPath Transform zeroed 1 | "
+                             "ResolveComponentType Transform | GameObject.GetComponentFastPath Transform zeroed 1");
     Script().lookupResult = nullptr;
     EXPECT_EQ(go->GetComponent<Transform>(), nullptr);
 
@@ -195,4 +196,42 @@ TEST_F(LookupTest, CustomAttributeOfTypeIsTheFirstOrNull)
         ASSERT_NE(a, nullptr) << script::ClassGetName(k);
         EXPECT_EQ(a->get_order(), 0);
     }
+}
+
+TEST_F(LookupTest, GetComponentKeepsTheEngineTypeOfItsArgumentWhileTheTablesStand)
+{
+    static const int engineType = 0;
+    Script().engineType = &engineType;
+    Script().typeTables = true;
+    auto* behaviour = Wrapper<Behaviour>();
+    Script().lookupResult = behaviour;
+    EXPECT_EQ(static_cast<void*>(go->GetComponent<Transform>()), static_cast<void*>(behaviour));
+    EXPECT_EQ(static_cast<void*>(component->GetComponent<Transform>()), static_cast<void*>(behaviour));
+    Script().lookupResult = nullptr;
+    EXPECT_EQ(go->GetComponent<Transform>(), nullptr);
+    EXPECT_EQ(Join(Calls()),
+              "ResolveComponentType Transform | GameObject.GetComponentFastPathByEngineType kept type zeroed 1 | "
+              "Component.GetComponentFastPathByEngineType kept type zeroed 1 | "
+              "GameObject.GetComponentFastPathByEngineType kept type zeroed 1");
+
+    // Rebuilt tables: asked again. A class of no engine type keeps that too,
+    // and goes by its System.Type.
+    Calls().clear();
+    ++TypeTablesStamp();
+    Script().engineType = nullptr;
+    go->GetComponent<Transform>();
+    component->GetComponent<Transform>();
+    EXPECT_EQ(Join(Calls()), "ResolveComponentType Transform | GameObject.GetComponentFastPath Transform zeroed 1 | "
+                             "Component.GetComponentFastPath Transform zeroed 1");
+
+    // Each type argument keeps its own.
+    Calls().clear();
+    Script().engineType = &engineType;
+    go->GetComponent<Behaviour>();
+    go->GetComponent<Behaviour>();
+    go->GetComponent<Transform>();
+    EXPECT_EQ(Join(Calls()),
+              "ResolveComponentType Behaviour | GameObject.GetComponentFastPathByEngineType kept type zeroed 1 | "
+              "GameObject.GetComponentFastPathByEngineType kept type zeroed 1 | "
+              "GameObject.GetComponentFastPath Transform zeroed 1");
 }

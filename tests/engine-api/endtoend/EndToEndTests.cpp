@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -270,6 +271,51 @@ TEST_F(EndToEnd, TransformsGameObjectsAndObjects)
             CHILD_CHECK(renderersBelowWorld ==
                         NativeRenderersBelow(*NativeObject("World")->QueryComponent<Transform>()));
             CHILD_CHECK(renderersBelowWorld >= 1);
+
+            // GetComponent<T>, from the game object and from a component:
+            // the first call resolves T's engine type, the next ones go by
+            // the kept type; a script class goes by its System.Type; a
+            // destroyed game object raises the null-reference error.
+            auto typedLookups = [&](const char* stage)
+            {
+                std::string failed;
+                bool ran = InScript(
+                    [&](EndToEndScript& self)
+                    {
+                        ZazavEngine::GameObject* go = self.get_gameObject();
+                        ZazavEngine::GameObject* cube = ZazavEngine::GameObject::Find(S("Ground"));
+                        if (go->GetComponent<ZazavEngine::Transform>() != go->get_transform() ||
+                            self.GetComponent<ZazavEngine::Transform>() != go->get_transform())
+                            failed += " transform";
+                        if (NativeOf<Renderer>(cube->GetComponent<ZazavEngine::Renderer>()) !=
+                                NativeObject("Ground")->QueryComponent<Renderer>() ||
+                            go->GetComponent<ZazavEngine::Renderer>() != nullptr)
+                            failed += " renderer";
+                        if (NativeOf<Behaviour>(self.GetComponent<EndToEndReceiver>()) !=
+                            NativeObject("Player")->GetComponentAtIndex(2))
+                            failed += " script class";
+                        auto* gone = static_cast<ZazavEngine::GameObject*>(ZazavEngine::Object::Instantiate(cube));
+                        ZazavEngine::Object::DestroyImmediate(gone);
+                        std::string raised;
+                        try
+                        {
+                            gone->GetComponent<ZazavEngine::Transform>();
+                        }
+                        catch (const script::ManagedException& e)
+                        {
+                            raised = script::ClassGetName(script::ObjectGetClass(e.object));
+                        }
+                        if (raised != "NullReferenceException")
+                            failed += " destroyed (" + raised + ")";
+                    });
+                if (!ran)
+                    failed = " no frame ran the step";
+                if (!failed.empty())
+                    std::fprintf(stderr, "typed lookups %s:%s\n", stage, failed.c_str());
+                return failed.empty();
+            };
+            CHILD_CHECK(typedLookups("first"));
+            CHILD_CHECK(typedLookups("with the engine types kept"));
 
             // Object: Instantiate, name, Destroy at the end of the frame,
             // DestroyImmediate.

@@ -65,6 +65,12 @@ script::Object* FastPath(script::Object* go, script::Object*, void* end)
     static_cast<void**>(end)[-1] = NodeOf(go)->system;
     return nullptr;
 }
+// No type tables here: every typed lookup goes by its System.Type.
+void ResolveComponentType(script::Object*, void* out)
+{
+    auto* resolved = static_cast<engine_api::ComponentTypeCache::Resolved*>(out);
+    *resolved = engine_api::ComponentTypeCache::Resolved{};
+}
 int32_t Play(script::Object* ps)
 {
     Note("Play " + NodeOf(ps)->name);
@@ -95,6 +101,7 @@ void RegisterParticleFakes()
     AddInternalCall("ZazavEngine.Component::get_transform", &GetTransform);
     AddInternalCall("ZazavEngine.Component::get_gameObject", &GetGameObject);
     AddInternalCall("ZazavEngine.GameObject::GetComponentFastPath", &FastPath);
+    AddInternalCall("ZazavEngine.Component::Internal_ResolveComponentType", &ResolveComponentType);
     AddInternalCall("ZazavEngine.ParticleSystem::Internal_Play", &Play);
     AddInternalCall("ZazavEngine.ParticleSystem::Internal_Clear", &Clear);
     AddInternalCall("ZazavEngine.ParticleSystem::Internal_Stop", &Stop);
