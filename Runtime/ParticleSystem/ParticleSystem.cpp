@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -50,11 +51,16 @@ void ParticleMainSettings::Validate()
         startDelay = 0.0f;
 }
 
-ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode) : Zazav::Component(label, mode) {}
+ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Zazav::Component(label, mode), particles(NewWithLabel<ParticleArrays>(kMemParticles))
+{
+}
 
 ParticleSystem::~ParticleSystem()
 {
     LeaveUpdateList();
+    // Geometry jobs may still hold the store.
+    particles->Release();
 }
 
 template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)
@@ -149,7 +155,7 @@ void ParticleSystem::AfterLoad(int mode)
     state.scriptSet3DSize = false;
     if (GetPlayModeFlag() && mainSettings.playOnAwake)
         Play();
-    if (particleCount > 0 || IsPlaying())
+    if (particles->count() > 0 || IsPlaying())
         JoinUpdateList();
 }
 
@@ -174,7 +180,7 @@ void ParticleSystem::Deactivate(int mode)
         module->CompleteJobs();
     state.needsRestart = true;
     state.emissionStopped = true;
-    particleCount = 0;
+    particles->clear();
     state.playState = ParticlePlaybackState::kStopped;
     LeaveUpdateList();
     Zazav::Component::Deactivate(mode);

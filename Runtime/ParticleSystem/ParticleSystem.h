@@ -9,6 +9,7 @@
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/ParticleSystem/ParticleArrays.h"
 #include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -102,7 +103,8 @@ public:
     // Starts a new cycle (playback proper lands with the update loop).
     void Play();
     bool IsPlaying() const { return state.playState == ParticlePlaybackState::kPlaying; }
-    int GetParticleCount() const { return particleCount; }
+    size_t GetParticleCount() const { return particles->count(); }
+    ParticleArrays& GetParticles() { return *particles; }
 
     ParticleMainSettings& GetMainSettings() { return mainSettings; }
     const ParticleMainSettings& GetMainSettings() const { return mainSettings; }
@@ -117,9 +119,9 @@ public:
 private:
     template <class TransferFunction> void TransferSeed(TransferFunction& transfer);
 
+    ParticleArrays* particles;
     ParticleMainSettings mainSettings;
     ParticlePlaybackState state;
-    int particleCount = 0;
     float jobDeltaTime = 1.0f;
     int32_t lastCollisionQuality = 0;
     int32_t worldCollisionInterval = 0;
