@@ -1,0 +1,42 @@
+#include "Runtime/ParticleSystem/MinMaxGradient.h"
+
+#include "Runtime/ParticleSystem/ParticleColor.h"
+
+uint32_t EvaluateGradientAt(const Gradient& gradient, float t)
+{
+    const float times[4] = {t, t, t, t};
+    uint32_t out[4];
+    if (gradient.mode != 0)
+        gradient.EvaluateFixed4(times, out);
+    else
+        gradient.EvaluateBlend4(times, out);
+    return out[0];
+}
+
+namespace
+{
+ColorRGBA32 Unpacked(uint32_t rgba)
+{
+    ColorRGBA32 c;
+    c.SetUInt32(rgba);
+    return c;
+}
+} // namespace
+
+ColorRGBA32 MinMaxGradient::Evaluate(float t, float r) const
+{
+    switch (minMaxState)
+    {
+    case kMinMaxGradientColor:
+        return maxColor;
+    case kMinMaxGradientGradient:
+        return Unpacked(EvaluateGradientAt(maxGradient, t));
+    case kMinMaxGradientTwoColors:
+        return LerpColor32(minColor, maxColor, r);
+    case kMinMaxGradientTwoGradients:
+        return LerpColor32(Unpacked(EvaluateGradientAt(minGradient, t)), Unpacked(EvaluateGradientAt(maxGradient, t)),
+                           r);
+    default:
+        return Unpacked(EvaluateGradientAt(maxGradient, r));
+    }
+}
