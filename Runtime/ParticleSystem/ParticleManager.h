@@ -8,7 +8,7 @@
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/DynamicArray.h"
-#include "Runtime/ParticleSystem/ParticleRandom.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/Threads/JobQueue.h"
 
 class BaseRenderer;

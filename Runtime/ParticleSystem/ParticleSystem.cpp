@@ -42,13 +42,18 @@ bool ReadOldRandomSeed(ConvertingReadTransfer& transfer, int32_t& value)
 void ParticleMainSettings::Validate()
 {
     lengthInSec = ClampOrLow(lengthInSec, 0.1f, 100000.0f);
-    if (!(startDelay >= 0.0f))
-        startDelay = 0.0f;
+    if (!(startDelay.scalar >= 0.0f))
+        startDelay.scalar = 0.0f;
+    startDelay.BuildPolynomialForm();
     simulationSpeed = ClampOrLow(simulationSpeed, 0.0f, 100.0f);
     if (!looping)
         prewarm = false;
     else if (prewarm)
-        startDelay = 0.0f;
+    {
+        startDelay.minMaxState = kMinMaxCurveConstant;
+        startDelay.scalar = 0.0f;
+        startDelay.BuildPolynomialForm();
+    }
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -75,9 +80,20 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     transfer.Transfer(mainSettings.playOnAwake, "playOnAwake");
     transfer.Transfer(mainSettings.autoRandomSeed, "autoRandomSeed");
     transfer.Align();
+    bool delayAsFloat = false;
     if constexpr (kConverting)
         if (transfer.IsStoredVersionAtMost(1))
-            transfer.Transfer(mainSettings.startDelay, "startDelay");
+        {
+            float delay = mainSettings.startDelay.scalar;
+            transfer.Transfer(delay, "startDelay");
+            mainSettings.startDelay.minMaxState = kMinMaxCurveConstant;
+            mainSettings.startDelay.scalar = delay;
+            mainSettings.startDelay.BuildPolynomialForm();
+            delayAsFloat = true;
+        }
+    if (!delayAsFloat)
+        transfer.Transfer(mainSettings.startDelay, "startDelay");
+    transfer.Align();
 
     bool movedAsBool = false;
     if constexpr (kConverting)

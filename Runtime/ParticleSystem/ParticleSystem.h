@@ -9,16 +9,15 @@
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/ParticleSystem/Modules/MinMaxCurve.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
-#include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
 struct ParticleMainSettings
 {
-    // The start delay's scalar (constant form) until the curve value type
-    // carries it.
-    float startDelay = 0.0f;
+    MinMaxCurve startDelay = ConstantCurve(0.0f);
     float lengthInSec = 5.0f;
     float simulationSpeed = 1.0f;
     uint32_t randomSeed = 0;
@@ -32,6 +31,13 @@ struct ParticleMainSettings
 
     // Clamps the loaded values into their ranges (after every transfer).
     void Validate();
+    static MinMaxCurve ConstantCurve(float value)
+    {
+        MinMaxCurve c;
+        c.scalar = value;
+        c.BuildPolynomialForm();
+        return c;
+    }
 };
 
 struct ParticleEmissionState

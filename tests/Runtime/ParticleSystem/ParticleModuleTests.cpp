@@ -6,8 +6,8 @@
 
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
-#include "Runtime/ParticleSystem/ParticleRandom.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "tests/support/LogCapture.h"
 

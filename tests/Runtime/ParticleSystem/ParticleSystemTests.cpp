@@ -137,7 +137,7 @@ TEST_F(ParticleSystemTest, OutOfRangeSettingsAreWrittenOnceAndClampedAfter)
         s.simulationSpeed = c.speed;
         s.looping = c.looping;
         s.prewarm = c.prewarm;
-        s.startDelay = c.delay;
+        s.startDelay.scalar = c.delay;
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         WriteObjectToBuffer(*system, bytes, 0);
         // The writer sees the old value (after the 12-byte game object
@@ -153,7 +153,8 @@ TEST_F(ParticleSystemTest, OutOfRangeSettingsAreWrittenOnceAndClampedAfter)
         EXPECT_EQ(r.lengthInSec, c.expectLength);
         EXPECT_EQ(r.simulationSpeed, c.expectSpeed);
         EXPECT_EQ(r.prewarm, c.expectPrewarm);
-        EXPECT_EQ(s.startDelay, c.expectDelay);
+        EXPECT_EQ(s.startDelay.scalar, c.expectDelay);
+        EXPECT_EQ(r.startDelay.scalar, c.expectDelay);
     }
 }
 
@@ -296,7 +297,8 @@ TEST_F(ParticleSystemTest, OlderVersionsConvertTheirSettings)
         ReadAsStored(s, *target);
         const ParticleMainSettings& r = target->GetMainSettings();
         EXPECT_EQ(r.lengthInSec, 4.0f);
-        EXPECT_EQ(r.startDelay, c.startDelay);
+        EXPECT_EQ(r.startDelay.scalar, c.startDelay);
+        EXPECT_EQ(r.startDelay.minMaxState, kMinMaxCurveConstant);
         EXPECT_EQ(r.moveWithTransform, c.moveWithTransform);
         if (c.scalingMode == 2)
             EXPECT_EQ(r.scalingMode, 2);

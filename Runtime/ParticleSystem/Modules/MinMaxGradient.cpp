@@ -1,6 +1,6 @@
-#include "Runtime/ParticleSystem/MinMaxGradient.h"
+#include "Runtime/ParticleSystem/Modules/MinMaxGradient.h"
 
-#include "Runtime/ParticleSystem/ParticleColor.h"
+#include "Runtime/ParticleSystem/Modules/ParticleColor.h"
 
 uint32_t EvaluateGradientAt(const Gradient& gradient, float t)
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/ParticleSystem/MinMaxGradient.h"
-#include "Runtime/ParticleSystem/ParticleColor.h"
+#include "Runtime/ParticleSystem/Modules/MinMaxGradient.h"
+#include "Runtime/ParticleSystem/Modules/ParticleColor.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
