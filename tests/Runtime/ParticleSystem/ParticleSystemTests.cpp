@@ -301,7 +301,9 @@ TEST_F(ParticleSystemTest, OlderVersionsConvertTheirSettings)
         EXPECT_EQ(r.startDelay.minMaxState, kMinMaxCurveConstant);
         EXPECT_EQ(r.moveWithTransform, c.moveWithTransform);
         if (c.scalingMode == 2)
+        {
             EXPECT_EQ(r.scalingMode, 2);
+        }
         EXPECT_EQ(r.autoRandomSeed, c.autoRandomSeed);
         EXPECT_EQ(r.randomSeed, c.randomSeed);
         DestroySingleObject(target);
