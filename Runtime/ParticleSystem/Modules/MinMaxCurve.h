@@ -63,11 +63,19 @@ void ExtendRange(MinMaxRange& range, const float values[4]);
 class MinMaxCurve
 {
 public:
+    enum Mode : int16_t
+    {
+        Constant = kMinMaxCurveConstant,
+        Curve = kMinMaxCurveCurve,
+        RandomBetweenTwoCurves = kMinMaxCurveRandomBetweenTwoCurves,
+        RandomBetweenTwoConstants = kMinMaxCurveRandomBetweenTwoConstants,
+    };
+
     TwoSegmentPolynomialCurve maxPolynomial;
     TwoSegmentPolynomialCurve minPolynomial;
     float scalar = 1.0f;
     int16_t minMaxState = kMinMaxCurveConstant;
-    bool polynomialsReady = false;
+    bool polynomialsReady = false; // also called hasPolynomialForm
     AnimationCurve maxCurve;
     AnimationCurve minCurve;
 

@@ -40,3 +40,10 @@ ColorRGBA32 MinMaxGradient::Evaluate(float t, float r) const
         return Unpacked(EvaluateGradientAt(maxGradient, r));
     }
 }
+
+void MinMaxGradient::BuildSampleTables(OptimizedGradient tables[2]) const
+{
+    maxGradient.BuildOptimized(tables[0]);
+    if (minMaxState == kMinMaxGradientTwoGradients)
+        minGradient.BuildOptimized(tables[1]);
+}

@@ -34,6 +34,9 @@ public:
     ColorRGBA32 maxColor = ColorRGBA32(255, 255, 255, 255);
     uint16_t minMaxState = kMinMaxGradientColor;
 
+    // The table of maxGradient, and of minGradient in the two-gradient mode.
+    void BuildSampleTables(OptimizedGradient tables[2]) const;
+
     // t: the curve parameter; r: the random factor, both in 0..1.
     ColorRGBA32 Evaluate(float t, float r) const;
 

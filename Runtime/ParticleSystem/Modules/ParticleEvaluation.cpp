@@ -64,11 +64,9 @@ void EvaluateCurveOverParticles(MinMaxCurve& curve, const float* t, const uint32
             curve.Evaluate(t[i], mode == kMinMaxCurveRandomBetweenTwoCurves ? RandomFromSeed(seeds[i] + offset) : 1.0f);
 }
 
-void BuildGradientSampleTables(const MinMaxGradient& gradient, OptimizedGradient tables[2])
+void BuildGradientSampleTables(const MinMaxGradient& gradient, GradientSampleTable tables[2])
 {
-    gradient.maxGradient.BuildOptimized(tables[0]);
-    if (gradient.minMaxState == kMinMaxGradientTwoGradients)
-        gradient.minGradient.BuildOptimized(tables[1]);
+    gradient.BuildSampleTables(tables);
 }
 
 uint32_t LookupGradientBlend(const OptimizedGradient& table, float t)

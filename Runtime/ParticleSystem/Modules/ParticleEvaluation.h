@@ -23,6 +23,12 @@ inline float RandomFromSeed(uint32_t seed)
     return float(bits) * 1.1920930376163597e-07f;
 }
 
+// The per-particle factor under the modules' other name.
+inline float ParticleRandom01(uint32_t seed)
+{
+    return RandomFromSeed(seed);
+}
+
 struct ScaleOffset
 {
     float scale, offset;
@@ -36,8 +42,15 @@ ScaleOffset RangeToScaleOffset(const Vector2f& range);
 void EvaluateCurveOverParticles(MinMaxCurve& curve, const float* t, const uint32_t* seeds, uint32_t offset, float* out,
                                 size_t n);
 
-// Tables of maxGradient, and of minGradient in the two-gradient mode.
-void BuildGradientSampleTables(const MinMaxGradient& gradient, OptimizedGradient tables[2]);
+// A gradient prepared for lookups: sample colours, times and inverse steps.
+typedef OptimizedGradient GradientSampleTable;
+inline void BuildGradientSampleTable(const Gradient& gradient, GradientSampleTable& table)
+{
+    gradient.BuildOptimized(table);
+}
+// Tables of maxGradient, and of minGradient in the two-gradient mode
+// (MinMaxGradient::BuildSampleTables).
+void BuildGradientSampleTables(const MinMaxGradient& gradient, GradientSampleTable tables[2]);
 // A table's colour at t, by the mode of the gradient it was built from.
 uint32_t LookupGradientBlend(const OptimizedGradient& table, float t);
 uint32_t LookupGradientFixed(const OptimizedGradient& table, float t);

@@ -275,6 +275,40 @@ MinMaxRange PolynomialCurve::GetDoubleIntegralRange() const
     return range;
 }
 
+void EvaluateDoubleIntegral4(const PolynomialCurve& curve, const float t[4], float out[4])
+{
+    const int n = curve.segmentCount;
+    bool inside = false;
+    for (int i = 0; i < 4 && n > 0; ++i)
+        inside = inside || t[i] <= curve.endTimes[n - 1];
+    for (int i = 0; i < 4; ++i)
+        out[i] = inside ? curve.EvaluateDoubleIntegral(t[i]) : 1.0f;
+}
+
+void IntegratePair(PolynomialCurve& upper, PolynomialCurve& lower)
+{
+    upper.Integrate();
+    lower.Integrate();
+}
+
+void DoubleIntegratePair(PolynomialCurve& upper, PolynomialCurve& lower)
+{
+    upper.DoubleIntegrate();
+    lower.DoubleIntegrate();
+}
+
+void IntegratePair(TwoSegmentPolynomialCurve& upper, TwoSegmentPolynomialCurve& lower)
+{
+    IntegrateTwoSegment(upper);
+    IntegrateTwoSegment(lower);
+}
+
+void DoubleIntegratePair(TwoSegmentPolynomialCurve& upper, TwoSegmentPolynomialCurve& lower)
+{
+    DoubleIntegrateTwoSegment(upper);
+    DoubleIntegrateTwoSegment(lower);
+}
+
 void IntegrateTwoSegment(TwoSegmentPolynomialCurve& form)
 {
     Scale(form.segments[0], kIntegrate);
@@ -352,24 +386,20 @@ template <bool kDouble> MinMaxRange IntegralRangeOf(const MinMaxCurve& curve)
         TwoSegmentPolynomialCurve upper = curve.maxPolynomial, lower = curve.minPolynomial;
         if constexpr (kDouble)
         {
-            DoubleIntegrateTwoSegment(upper);
-            DoubleIntegrateTwoSegment(lower);
+            DoubleIntegratePair(upper, lower);
             return Union(GetTwoSegmentDoubleIntegralRange(upper), GetTwoSegmentDoubleIntegralRange(lower));
         }
-        IntegrateTwoSegment(upper);
-        IntegrateTwoSegment(lower);
+        IntegratePair(upper, lower);
         return Union(GetTwoSegmentIntegralRange(upper), GetTwoSegmentIntegralRange(lower));
     }
     PolynomialCurve upper, lower;
     BuildPolynomialCurves(curve, upper, lower);
     if constexpr (kDouble)
     {
-        upper.DoubleIntegrate();
-        lower.DoubleIntegrate();
+        DoubleIntegratePair(upper, lower);
         return Union(upper.GetDoubleIntegralRange(), lower.GetDoubleIntegralRange());
     }
-    upper.Integrate();
-    lower.Integrate();
+    IntegratePair(upper, lower);
     return Union(upper.GetIntegralRange(), lower.GetIntegralRange());
 }
 } // namespace

@@ -45,6 +45,16 @@ struct alignas(16) PolynomialCurve
     MinMaxRange GetDoubleIntegralRange() const;
 };
 
+// The general form under its other name.
+typedef PolynomialCurve SegmentedPolynomialCurve;
+// Four double integrals of a double-integrated form.
+void EvaluateDoubleIntegral4(const PolynomialCurve& curve, const float t[4], float out[4]);
+// Both forms of a pair (upper, lower) at once.
+void IntegratePair(PolynomialCurve& upper, PolynomialCurve& lower);
+void DoubleIntegratePair(PolynomialCurve& upper, PolynomialCurve& lower);
+void IntegratePair(TwoSegmentPolynomialCurve& upper, TwoSegmentPolynomialCurve& lower);
+void DoubleIntegratePair(TwoSegmentPolynomialCurve& upper, TwoSegmentPolynomialCurve& lower);
+
 // Integrated two-segment forms.
 void IntegrateTwoSegment(TwoSegmentPolynomialCurve& form);
 void DoubleIntegrateTwoSegment(TwoSegmentPolynomialCurve& form);

@@ -124,3 +124,26 @@ TEST(PolynomialCurve, FourLaneIntegralWalksTheSegments)
     p.EvaluateIntegral(beyond, out);
     EXPECT_EQ(out[0], 1.0f);
 }
+
+TEST(PolynomialCurve, DoubleIntegralsOfBothForms)
+{
+    // Constant 2: the double integral is t^2 in both forms.
+    MinMaxCurve c;
+    c.minMaxState = MinMaxCurve::Curve;
+    c.scalar = 2.0f;
+    c.BuildPolynomialForm();
+    TwoSegmentPolynomialCurve upper = c.maxPolynomial, lower = c.minPolynomial;
+    DoubleIntegratePair(upper, lower);
+    EXPECT_FLOAT_EQ(EvaluateTwoSegmentDoubleIntegral(upper, 0.5f), 0.25f);
+    PolynomialCurve pu, pl;
+    BuildPolynomialCurves(c, pu, pl);
+    DoubleIntegratePair(pu, pl);
+    const float t[4] = {0.25f, 0.5f, 1.0f, 3.0f};
+    float out[4];
+    EvaluateDoubleIntegral4(pu, t, out);
+    EXPECT_FLOAT_EQ(out[0], 0.0625f);
+    EXPECT_FLOAT_EQ(out[2], 1.0f);
+    const float beyond[4] = {3, 3, 3, 3};
+    EvaluateDoubleIntegral4(pu, beyond, out);
+    EXPECT_EQ(out[0], 1.0f);
+}
