@@ -238,3 +238,19 @@ TEST(MinMaxGradient, GradientBytesMatchThePythonModel)
     }
     EXPECT_EQ(ours, hex);
 }
+
+// Loaded key times need not ascend; every evaluation still stays in range.
+TEST(MinMaxGradient, UnsortedKeyTimesEvaluateSafely)
+{
+    MinMaxGradient g;
+    g.minMaxState = kMinMaxGradientTwoGradients;
+    g.maxGradient.colorTimes[0] = 65535;
+    g.maxGradient.colorTimes[1] = 0;
+    g.maxGradient.keys[1] = ColorRGBA32(9, 9, 9, 9);
+    for (float t : {-1.0f, 0.0f, 0.3f, 0.99f, 1.0f, 2.0f})
+    {
+        // The first key's colour, with no weight towards the second.
+        EXPECT_EQ(g.Evaluate(t, 1.0f).r, 255) << t;
+        EXPECT_EQ(ColorRGBA32(0, 0, 0, 0).r + EvaluateGradientAt(g.maxGradient, t) % 256, 255u) << t;
+    }
+}
