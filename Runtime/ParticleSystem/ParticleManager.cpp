@@ -112,6 +112,7 @@ void InitializeParticleSystemModule()
 {
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     CreateParticleManager();
+    RegisterParticleSystemMessages();
 }
 
 void CleanupParticleSystemModule()

@@ -68,6 +68,8 @@ public:
 void RegisterParticleSystemModuleCallbacks();
 // The module's classes (the core class registration).
 void RegisterParticleSystemModuleClasses();
+// The component's message handlers (class start-up).
+void RegisterParticleSystemMessages();
 // The class start-up and clean-up of ParticleSystem.
 void InitializeParticleSystemModule();
 void CleanupParticleSystemModule();

@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -231,6 +233,57 @@ void ParticleSystem::LeaveUpdateList()
     last->listIndex = listIndex;
     systems.pop_back();
     listIndex = -1;
+}
+
+namespace
+{
+const int kTransformParentChanged = 0x40;
+const int kTransformBeingDestroyed = 0x10;
+
+ParticleSystem* SystemOf(Transform* transform)
+{
+    GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
+}
+
+void CopyPlayOnAwake(Transform& transform, bool playOnAwake)
+{
+    if (ParticleSystem* system = SystemOf(&transform))
+        system->GetMainSettings().playOnAwake = playOnAwake;
+    for (int i = 0; i < transform.GetChildCount(); ++i)
+        CopyPlayOnAwake(*transform.GetChild(i), playOnAwake);
+}
+} // namespace
+
+void ParticleSystem::OnTransformChanged(int mask)
+{
+    if (IParticleSystem* module = GetIParticleSystem())
+        module->CompleteJobs();
+    if ((mask & kTransformParentChanged) == 0 || (mask & kTransformBeingDestroyed) != 0)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    Transform* root = go != nullptr ? go->GetTransform() : nullptr;
+    if (root == nullptr)
+        return;
+    while (SystemOf(root->GetParent()) != nullptr)
+        root = root->GetParent();
+    if (ParticleSystem* rootSystem = SystemOf(root))
+        CopyPlayOnAwake(*root, rootSystem->GetMainSettings().playOnAwake);
+}
+
+void OnParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
+{
+    static_cast<ParticleSystem*>(receiver)->OnTransformChanged(int(data.data));
+}
+
+void RegisterParticleSystemMessages()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const bool resolved = handler.GetClassCount() != 0;
+    RegisterMessageCallback<&OnParticleSystemTransformChanged>(handler, TypeOf<ParticleSystem>(), kOnTransformChanged,
+                                                               TypeOf<int>());
+    if (resolved)
+        handler.ResolveCallbacks();
 }
 
 void ParticleSystem::RegisterClass()

@@ -106,6 +106,10 @@ public:
     void ForgetUpdateListSlot() { listIndex = -1; }
     int32_t GetListIndex() const { return listIndex; }
 
+    // "OnTransformChanged": a system moved under another parent takes the
+    // playOnAwake of its new root system, and so does its subtree.
+    void OnTransformChanged(int mask);
+
     // Starts a new cycle (playback proper lands with the update loop).
     void Play();
     bool IsPlaying() const { return state.playState == ParticlePlaybackState::kPlaying; }

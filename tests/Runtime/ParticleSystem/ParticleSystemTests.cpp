@@ -317,3 +317,24 @@ TEST_F(ParticleSystemTest, TheOldSpeedNameLoadsTheSimulationSpeed)
     ReadAsStored(old, *target);
     EXPECT_EQ(target->GetMainSettings().simulationSpeed, 3.0f);
 }
+
+TEST_F(ParticleSystemTest, AReparentedSystemTakesItsNewRootsPlayOnAwake)
+{
+    ParticleSystem* rootSystem = NewTestObject<ParticleSystem>();
+    GameObject* root = MakeTestGameObject("Root", nullptr, rootSystem);
+    rootSystem->GetMainSettings().playOnAwake = false;
+    ParticleSystem* childSystem = NewTestObject<ParticleSystem>();
+    GameObject* child = MakeTestGameObject("Child", nullptr, childSystem);
+    ParticleSystem* grandSystem = NewTestObject<ParticleSystem>();
+    MakeTestGameObject("Grandchild", child, grandSystem);
+    child->GetTransform()->SetParent(root->GetTransform());
+    childSystem->OnTransformChanged(0x40);
+    EXPECT_FALSE(childSystem->GetMainSettings().playOnAwake);
+    EXPECT_FALSE(grandSystem->GetMainSettings().playOnAwake);
+
+    // Other changes, and a subtree being destroyed, copy nothing.
+    rootSystem->GetMainSettings().playOnAwake = true;
+    childSystem->OnTransformChanged(0x1);
+    childSystem->OnTransformChanged(0x40 | 0x10);
+    EXPECT_FALSE(childSystem->GetMainSettings().playOnAwake);
+}
