@@ -127,6 +127,8 @@ inline uint32_t BlendLane(const uint32_t* slots, const uint16_t* times, int coun
     span = span > 0.00001f ? span : 0.00001f;
     float f = (s - t0) / span;
     f = f < 1.0f ? f : 1.0f;
+    // Loaded times need not ascend: a time before its bracket weighs 0.
+    f = f > 0.0f ? f : 0.0f;
     const int fi = int(f * 255.0f);
     const uint32_t a = slots[j - 1], b = slots[j];
     uint32_t out = 0;

@@ -94,6 +94,9 @@ public:
         transfer.Transfer(mode, "m_Mode");
         transfer.Transfer(numColorKeys, "m_NumColorKeys");
         transfer.Transfer(numAlphaKeys, "m_NumAlphaKeys");
+        // The stream form is 72 bytes: what follows a gradient starts aligned.
+        if constexpr (requires { transfer.Align(); })
+            transfer.Align();
         if constexpr (requires { transfer.IsReading(); })
             if (transfer.IsReading())
             {

@@ -5,6 +5,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Objects/CallbackArray.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -37,7 +38,10 @@ bool AddTypeCallback(int type, void* function, void* userData, bool takesUserDat
         return false;
     TypeCallbackList& list = g_TypeCallbacks[type];
     if (list.count >= kMaxRendererTypeCallbacks)
+    {
+        callback_detail::LogRegistrationFailed();
         return false;
+    }
     list.entries[list.count++] = TypeCallbackEntry{function, userData, takesUserData};
     return true;
 }
@@ -353,6 +357,39 @@ void UnregisterRendererTypeCallbacks(int rendererType)
 {
     if (rendererType >= 0 && rendererType < kRendererTypeCount)
         g_TypeCallbacks[rendererType].count = 0;
+}
+
+void UnregisterRendererTypeCallback(int rendererType, void* function, void* userData)
+{
+    if (rendererType < 0 || rendererType >= kRendererTypeCount)
+        return;
+    TypeCallbackList& list = g_TypeCallbacks[rendererType];
+    for (uint32_t i = 0; i < uint32_t(list.count); ++i)
+    {
+        const TypeCallbackEntry& e = list.entries[i];
+        if (e.function != function || (e.takesUserData && e.userData != userData))
+            continue;
+        for (uint32_t k = i; k + 1 < uint32_t(list.count); ++k)
+            list.entries[k] = list.entries[k + 1];
+        --list.count;
+        return;
+    }
+}
+
+bool IsRendererTypeCallbackRegistered(int rendererType, void* function)
+{
+    if (rendererType < 0 || rendererType >= kRendererTypeCount)
+        return false;
+    const TypeCallbackList& list = g_TypeCallbacks[rendererType];
+    for (uint32_t i = 0; i < uint32_t(list.count); ++i)
+        if (list.entries[i].function == function)
+            return true;
+    return false;
+}
+
+int RendererTypeCallbackCount(int rendererType)
+{
+    return rendererType >= 0 && rendererType < kRendererTypeCount ? int(g_TypeCallbacks[rendererType].count) : 0;
 }
 
 bool HasRendererTypeCallbacks(int rendererType)

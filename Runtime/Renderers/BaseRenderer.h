@@ -174,10 +174,15 @@ enum
 {
     kMaxRendererTypeCallbacks = 64
 };
-// False when the type's list is full or the type is out of range.
+// False when the type's list is full (logged) or the type is out of range.
 bool RegisterRendererTypeCallback(int rendererType, RendererTypeCallback callback);
 bool RegisterRendererTypeCallbackWithData(int rendererType, RendererTypeCallbackWithData callback, void* userData);
 void UnregisterRendererTypeCallbacks(int rendererType);
+// Removes the first entry of this function (and user data, for an entry that
+// takes it); the later ones move up.
+void UnregisterRendererTypeCallback(int rendererType, void* function, void* userData = nullptr);
+bool IsRendererTypeCallbackRegistered(int rendererType, void* function);
+int RendererTypeCallbackCount(int rendererType);
 bool HasRendererTypeCallbacks(int rendererType);
 void InvokeRendererTypeCallbacks(int rendererType, BaseRenderer** renderers, int count, void* camera,
                                  const Matrix4x4f& worldToCamera);
@@ -189,8 +194,7 @@ void SetCurrentCameraQuery(CurrentCameraQuery query);
 
 // What the light-probe module installs: the sampling of a position from a
 // start cell (false with cell -1 when there are no probes).
-typedef bool (*LightProbeSamplingFunction)(const Vector3f& position, int startCell,
-                                           LightProbeSamplingCoordinates& out);
+typedef bool (*LightProbeSamplingFunction)(const Vector3f& position, int startCell, LightProbeSamplingCoordinates& out);
 void SetLightProbeSamplingFunction(LightProbeSamplingFunction function);
 
 // What the proxy-volume module installs: the render-data index of the

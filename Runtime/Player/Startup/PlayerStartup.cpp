@@ -49,6 +49,7 @@
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -108,7 +109,8 @@ GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 // The engine modules linked into the player, each registering its start-up
 // and clean-up with the module callback registry.
 const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleCallbacks, &RegisterVRModuleCallbacks,
-                                                     &RegisterJSONSerializeModuleCallbacks};
+                                                     &RegisterJSONSerializeModuleCallbacks,
+                                                     &RegisterParticleSystemModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
@@ -294,6 +296,7 @@ void RegisterModuleClasses()
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
+    RegisterParticleSystemModuleClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();

@@ -1,0 +1,141 @@
+#pragma once
+
+// ParticleSystem: the component that owns one particle effect: its
+// system-level settings, its run-time playback state and its place in the
+// manager's update list. Persistent type id 198.
+
+#include <cstdint>
+#include <limits>
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/ParticleSystem/Modules/MinMaxCurve.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
+#include "Runtime/ParticleSystem/ParticleArrays.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+struct ParticleMainSettings
+{
+    MinMaxCurve startDelay = ConstantCurve(0.0f);
+    float lengthInSec = 5.0f;
+    float simulationSpeed = 1.0f;
+    uint32_t randomSeed = 0;
+    bool autoRandomSeed = true;
+    bool looping = true;
+    bool prewarm = false;
+    bool playOnAwake = true;
+    int32_t moveWithTransform = 0;
+    int32_t scalingMode = 1;
+    PPtr<Transform> moveWithCustomTransform;
+
+    // Clamps the loaded values into their ranges (after every transfer).
+    void Validate();
+    static MinMaxCurve ConstantCurve(float value)
+    {
+        MinMaxCurve c;
+        c.scalar = value;
+        c.BuildPolynomialForm();
+        return c;
+    }
+};
+
+struct ParticleEmissionState
+{
+    float rateSpacing = 0.0f;
+    float rateRemainder = 0.0f;
+    Xorshift128 random = SeedXorshift128(0);
+};
+
+struct ParticlePlaybackState
+{
+    enum PlayState : int32_t
+    {
+        kStopped = 0,
+        kPlaying = 1,
+        kPaused = 2,
+    };
+
+    float accumulatedTime = 0.0f;
+    float startDelayRemaining = 0.0f;
+    int32_t playState = kStopped;
+    bool needsRestart = true;
+    bool emissionStopped = false;
+    uint64_t raycastBudgetThisUpdate = 0;
+    bool isSubEmitter = false;
+    bool procedural = true;
+    bool proceduralInvalid = false;
+    bool scalingModeChanged = false;
+    bool scriptSet3DRotation = false;
+    bool scriptSet3DSize = false;
+    bool culled = false;
+    bool firstUpdatePending = true;
+    double cullTime = 0.0;
+    double stopTime = 0.0;
+    int32_t loopCount = 0;
+    Vector3f boundsMin = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::infinity());
+    Vector3f boundsMax = Vector3f(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity());
+    float maxScriptParticleSize = 0.0f;
+    float playbackTime = 0.0f;
+    ParticleEmissionState emissionState;
+};
+
+class ParticleSystem : public Zazav::Component
+{
+    DECLARE_OBJECT_CLASS(ParticleSystem)
+    ZZ_DECLARE_OBJECT_TRANSFERS()
+public:
+    explicit ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~ParticleSystem() override;
+
+    static void RegisterClass();
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    void AfterLoad(int mode) override;
+    void Reset() override;
+    void Deactivate(int mode) override;
+    void CleanupOnDestroy() override;
+
+    // Lists the system for updating (no-op when listed or without manager).
+    void JoinUpdateList();
+    // Moves the last listed system into this one's slot.
+    void LeaveUpdateList();
+    // The manager goes away with the system still listed.
+    void ForgetUpdateListSlot() { listIndex = -1; }
+    int32_t GetListIndex() const { return listIndex; }
+
+    // "OnTransformChanged": a system moved under another parent takes the
+    // playOnAwake of its new root system, and so does its subtree.
+    void OnTransformChanged(int mask);
+
+    // Starts a new cycle (playback proper lands with the update loop).
+    void Play();
+    bool IsPlaying() const { return state.playState == ParticlePlaybackState::kPlaying; }
+    size_t GetParticleCount() const { return particles->count(); }
+    ParticleArrays& GetParticles() { return *particles; }
+
+    ParticleMainSettings& GetMainSettings() { return mainSettings; }
+    const ParticleMainSettings& GetMainSettings() const { return mainSettings; }
+    ParticlePlaybackState& GetState() { return state; }
+    float GetJobDeltaTime() const { return jobDeltaTime; }
+    // The per-frame world-collision scheduling of the update.
+    int32_t GetLastCollisionQuality() const { return lastCollisionQuality; }
+    int32_t GetWorldCollisionInterval() const { return worldCollisionInterval; }
+    int32_t GetWorldCollisionCountdown() const { return worldCollisionCountdown; }
+    int32_t GetRaycastBudget() const { return raycastBudget; }
+
+private:
+    template <class TransferFunction> void TransferSeed(TransferFunction& transfer);
+
+    ParticleArrays* particles;
+    ParticleMainSettings mainSettings;
+    ParticlePlaybackState state;
+    float jobDeltaTime = 1.0f;
+    int32_t lastCollisionQuality = 0;
+    int32_t worldCollisionInterval = 0;
+    int32_t worldCollisionCountdown = 0;
+    int32_t raycastBudget = 0;
+    int32_t listIndex = -1;
+};
