@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -281,6 +282,7 @@ struct SystemImpl
     SNDFILE* wav = nullptr;
     std::vector<std::pair<ChannelImpl*, CHANNEL_CALLBACKTYPE>> pendingCallbacks;
     std::vector<float> mixScratch;
+    std::deque<std::vector<float>> scratch; // one per group depth; growing keeps references
 
     // Mixer thread hand-off.
     std::thread mixer;
@@ -703,7 +705,7 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
     float g[8];
     for (int c = 0; c < oc && c < 8; ++c)
         g[c] = gainFor(c);
-    for (unsigned i = begin; i < end; ++i)
+    for (unsigned i = begin; i < end;)
     {
         if (s.frames == 0 || ch->position >= double(s.frames))
         {
@@ -719,29 +721,75 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
                 return;
             }
         }
-        if (audible)
+        // The frames this run can take before the read passes the last
+        // sample (where the loop wraps or the voice ends).
+        double left = (double(s.frames) - ch->position) / step;
+        unsigned run = unsigned(std::min<double>(end - i, std::max(1.0, std::ceil(left))));
+        if (!audible)
         {
-            uint64_t idx = uint64_t(ch->position);
-            float frac = float(ch->position - double(idx));
-            uint64_t next = idx + 1 < s.frames ? idx + 1 : (loop ? 0 : idx);
-            const float* a = s.data + idx * sc;
-            const float* b = s.data + next * sc;
-            float* o = out + size_t(i) * oc;
-            for (int c = 0; c < sc; ++c)
+            ch->position += step * run;
+            i += run;
+            continue;
+        }
+        const float* d = s.data;
+        const uint64_t last = s.frames - 1;
+        double p = ch->position;
+        float* o = out + size_t(i) * oc;
+        if (sc == 1 && oc == 2)
+        {
+            for (unsigned k = 0; k < run; ++k, p += step, o += 2)
             {
+                uint64_t idx = uint64_t(p);
+                float frac = float(p - double(idx));
                 // An exact copy when the read falls on a sample.
-                float v = frac == 0.f ? a[c] : a[c] + (b[c] - a[c]) * frac;
-                if (sc == 1)
-                    for (int k = 0; k < oc && k < 8; ++k)
-                        o[k] += v * g[k];
-                else
+                float v = frac == 0.f ? d[idx] : d[idx] + (d[idx < last ? idx + 1 : (loop ? 0 : idx)] - d[idx]) * frac;
+                o[0] += v * g[0];
+                o[1] += v * g[1];
+            }
+        }
+        else if (sc == 2 && oc == 2)
+        {
+            for (unsigned k = 0; k < run; ++k, p += step, o += 2)
+            {
+                uint64_t idx = uint64_t(p);
+                float frac = float(p - double(idx));
+                const float* a = d + idx * 2;
+                if (frac == 0.f)
                 {
-                    int k = c % oc;
-                    o[k] += v * g[k < 8 ? k : 0];
+                    o[0] += a[0] * g[0];
+                    o[1] += a[1] * g[1];
+                    continue;
+                }
+                const float* b = d + (idx < last ? idx + 1 : (loop ? 0 : idx)) * 2;
+                o[0] += (a[0] + (b[0] - a[0]) * frac) * g[0];
+                o[1] += (a[1] + (b[1] - a[1]) * frac) * g[1];
+            }
+        }
+        else
+        {
+            for (unsigned k = 0; k < run; ++k, p += step, o += oc)
+            {
+                uint64_t idx = uint64_t(p);
+                float frac = float(p - double(idx));
+                uint64_t next = idx < last ? idx + 1 : (loop ? 0 : idx);
+                const float* a = d + idx * sc;
+                const float* b = d + next * sc;
+                for (int c = 0; c < sc; ++c)
+                {
+                    float v = frac == 0.f ? a[c] : a[c] + (b[c] - a[c]) * frac;
+                    if (sc == 1)
+                        for (int q = 0; q < oc && q < 8; ++q)
+                            o[q] += v * g[q];
+                    else
+                    {
+                        int q = c % oc;
+                        o[q] += v * g[q < 8 ? q : 0];
+                    }
                 }
             }
         }
-        ch->position += step;
+        ch->position = p;
+        i += run;
     }
     if (end < frames)
         EndChannel(sys, ch);
@@ -749,15 +797,18 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
 
 // Mixes a group: its children and channels summed, then its units in
 // order, then its volume.
-void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64_t t0)
+void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64_t t0, size_t depth = 0)
 {
     const int oc = sys->outChannels;
     const size_t n = size_t(frames) * oc;
     std::fill(out, out + n, 0.f);
-    std::vector<float> tmp(n);
+    if (sys->scratch.size() <= depth)
+        sys->scratch.resize(depth + 1);
+    std::vector<float>& tmp = sys->scratch[depth];
+    tmp.resize(n);
     for (GroupImpl* c : std::vector<GroupImpl*>(g->children))
     {
-        MixGroup(sys, c, tmp.data(), frames, t0);
+        MixGroup(sys, c, tmp.data(), frames, t0, depth + 1);
         for (size_t i = 0; i < n; ++i)
             out[i] += tmp[i];
     }

@@ -55,7 +55,9 @@ protected:
     void TearDown() override
     {
         if (system)
+        {
             EXPECT_EQ(system->release(), OK);
+        }
         zzaudio::ResetSeams();
         SetPlatformClock(nullptr);
     }
