@@ -11,6 +11,7 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Behaviours/DelayedCallManager.h"
@@ -293,6 +294,7 @@ void RegisterModuleClasses()
     RegisterCameraModuleClasses();
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
+    RegisterAudioClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();
