@@ -346,6 +346,58 @@ void AudioManager::ResetSystem()
     m_ConfigurationChangedPending = true;
 }
 
+void AudioManager::Update()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    AudioHostClockRecord& clock = AudioHostClock();
+    clock.stateFlags.fetch_or(1u, std::memory_order_relaxed);
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    clock.outputSampleRate.store(uint32_t(rate), std::memory_order_relaxed);
+    AUDIO_CHECK(m_FMODSystem->update());
+}
+
+int AudioManager::GetNumOutputDrivers()
+{
+    int count = 0;
+    if (m_FMODSystem != nullptr)
+        AUDIO_CHECK(m_FMODSystem->getNumDrivers(&count));
+    return count;
+}
+
+bool AudioManager::SetActiveOutputDriver(const uint8_t* guid16)
+{
+    if (m_FMODSystem == nullptr)
+        return false;
+    if (guid16 == nullptr)
+    {
+        std::memset(m_ActiveOutputDriverGUID, 0, 16);
+        return m_FMODSystem->setDriver(0) == FMOD::OK;
+    }
+    int count = 0;
+    m_FMODSystem->getNumDrivers(&count);
+    for (int i = 0; i < count; ++i)
+    {
+        FMOD::GUID guid{};
+        if (m_FMODSystem->getDriverInfo(i, nullptr, 0, &guid) != FMOD::OK || std::memcmp(guid.bytes, guid16, 16) != 0)
+            continue;
+        int current = -1;
+        m_FMODSystem->getDriver(&current);
+        std::memcpy(m_ActiveOutputDriverGUID, guid16, 16);
+        return current == i || m_FMODSystem->setDriver(i) == FMOD::OK;
+    }
+    return false;
+}
+
+void AudioManager::SetAuxiliaryDeviceGUID(const uint8_t* guid16)
+{
+    if (guid16 == nullptr)
+        std::memset(m_AuxiliaryDeviceGUID, 0, 16);
+    else
+        std::memcpy(m_AuxiliaryDeviceGUID, guid16, 16);
+}
+
 void AudioManager::RegisterClass()
 {
     RegisterObjectClass<AudioManager, GlobalGameManager>("AudioManager", "", 11, false);

@@ -54,6 +54,17 @@ public:
     void ResetSystem();
     bool ReportInitResult(FMOD::RESULT result, const char* message);
 
+    // The frame's kit work; the lists of sources and listeners join later.
+    void FixedUpdate() {}
+    void Update();
+    void SetListenerPause(bool pause) { m_ListenerPause = pause; }
+    void SetApplicationPause(bool pause) { m_ApplicationPause = pause; }
+    bool GetApplicationPause() const { return m_ApplicationPause; }
+    int GetNumOutputDrivers();
+    // Null selects the default driver; an unknown GUID answers false.
+    bool SetActiveOutputDriver(const uint8_t* guid16);
+    void SetAuxiliaryDeviceGUID(const uint8_t* guid16);
+
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
@@ -98,7 +109,7 @@ private:
     float m_Volume = 1.f;
     float m_AppliedVolume = 1.f;
     float m_RolloffScale = 1.f;
-    bool m_ListenerPause = false;
+    bool m_ListenerPause = false, m_ApplicationPause = false;
     float m_DopplerFactor = 1.f;
     FMOD::System* m_FMODSystem = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Behaviours/DelayedCallManager.h"
@@ -108,7 +109,7 @@ GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 // The engine modules linked into the player, each registering its start-up
 // and clean-up with the module callback registry.
 const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleCallbacks, &RegisterVRModuleCallbacks,
-                                                     &RegisterJSONSerializeModuleCallbacks};
+                                                     &RegisterJSONSerializeModuleCallbacks, &RegisterAudioModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
@@ -167,24 +168,8 @@ void ApplyUploadSettings()
     RunAsyncUploadStep(timeSliceMs, bufferSizeMB);
 }
 
-// The video textures' hooks, which the audio module forwards once it
-// exists: every playing texture updates once a frame while the device is
-// valid, and pausing the player pauses them.
-void UpdateVideoTexturesHook() // 77
-{
-    if (IsGfxDevicePresent() && GetGfxDevice().IsValidState())
-        BaseVideoTexture::UpdateAll();
-}
-void PauseVideoTextures(bool paused)
-{
-    if (paused)
-        BaseVideoTexture::PauseAll();
-}
-
 void InstallCoreFrameServices()
 {
-    PlayerLoopHooks[77] = &UpdateVideoTexturesHook;
-    GetPlayerPauseServices().audioSetPaused = &PauseVideoTextures;
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.behaviourUpdate = &RunBehaviourUpdatePass;
     services.fixedBehaviourUpdate = &RunFixedBehaviourUpdatePass;
@@ -227,8 +212,6 @@ void InstallCoreFrameServices()
 
 void RemoveCoreFrameServices()
 {
-    PlayerLoopHooks[77] = nullptr;
-    GetPlayerPauseServices().audioSetPaused = nullptr;
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.behaviourUpdate = nullptr;
     services.fixedBehaviourUpdate = nullptr;
@@ -687,7 +670,7 @@ void CleanupEngine()
     if (g_ObjectModelUp)
     {
         // Quitting stops the video textures (the audio module's step at quit).
-        BaseVideoTexture::StopAll();
+        RunAudioShutdownPass();
         CleanupAllObjects();
         UninstallPlayerLoopHooks();
         RemoveCoreFrameServices();
