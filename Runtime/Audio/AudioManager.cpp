@@ -14,6 +14,9 @@ namespace
 {
 const char* const kSourceFile = "Runtime/Audio/AudioManager";
 
+// Display flags only, no debug level.
+const uint32_t kKitDebugFlags = 0x09000000;
+
 // A failing non-fatal kit call is logged and execution goes on.
 #define AUDIO_CHECK(call)                                                                                             \
     do                                                                                                                \
@@ -194,6 +197,11 @@ bool AudioManager::InitializeSystem()
 {
     if (m_DisableAudio)
         return false;
+    uint32_t debugFlags = 0;
+    if (FMOD::Debug_GetLevel(&debugFlags) == FMOD::OK && debugFlags != kKitDebugFlags &&
+        FMOD::Debug_SetLevel(kKitDebugFlags) == FMOD::ERR_UNSUPPORTED)
+        LogErrorF("%s", "This version of FMOD does not support debug output. Please rebuild Zazav with the Debug (-D postfixed) "
+                        "version of the FMOD libraries, or turn off the FMOD logging switches.");
     if (m_FMODSystem == nullptr)
     {
         // Refused while another kit system lives (tests); the kit then keeps

@@ -961,6 +961,27 @@ RESULT Memory_Initialize(MEMORY_ALLOC_CALLBACK alloc, MEMORY_REALLOC_CALLBACK re
     return OK;
 }
 
+namespace
+{
+uint32_t g_DebugLevel = 0;
+}
+
+RESULT Debug_GetLevel(uint32_t* level)
+{
+    KIT_ENTER("Debug_GetLevel");
+    if (!level)
+        return ERR_INVALID_PARAM;
+    *level = g_DebugLevel;
+    return OK;
+}
+
+RESULT Debug_SetLevel(uint32_t level)
+{
+    KIT_ENTER("Debug_SetLevel");
+    g_DebugLevel = level;
+    return OK;
+}
+
 RESULT System_Create(System** system)
 {
     KIT_ENTER("System_Create");

@@ -78,6 +78,10 @@ using MEMORY_FREE_CALLBACK = void (*)(void* ptr, uint32_t type);
 // Memory routine replacement; must come before the first System_Create.
 RESULT Memory_Initialize(MEMORY_ALLOC_CALLBACK alloc, MEMORY_REALLOC_CALLBACK realloc, MEMORY_FREE_CALLBACK free);
 
+// The kit's debug-output flags; this kit keeps the word and prints nothing.
+RESULT Debug_GetLevel(uint32_t* level);
+RESULT Debug_SetLevel(uint32_t level);
+
 using FILE_OPENCALLBACK = RESULT (*)(const char* name, int unicode, unsigned* filesize, void** handle, void** userdata);
 using FILE_CLOSECALLBACK = RESULT (*)(void* handle, void* userdata);
 using FILE_READCALLBACK = RESULT (*)(void* handle, void* buffer, unsigned sizebytes, unsigned* bytesread, void* userdata);

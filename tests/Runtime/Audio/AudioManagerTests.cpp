@@ -235,6 +235,23 @@ TEST_F(AudioManagerTest, AnOutputThatCannotStartDisablesAudio)
     EXPECT_EQ(m_Manager->GetFMODSystem(), nullptr);
 }
 
+TEST_F(AudioManagerTest, KitDebugFlagsAreHandedOverOrTheRefusalLogged)
+{
+    FMOD::Debug_SetLevel(0);
+    {
+        LogCapture log;
+        zzaudio::InjectResult("Debug_SetLevel", FMOD::ERR_UNSUPPORTED);
+        m_Manager->AfterLoad(0);
+        EXPECT_EQ(log.Count("This version of FMOD does not support debug output. Please rebuild Zazav with the Debug (-D "
+                            "postfixed) version of the FMOD libraries, or turn off the FMOD logging switches."),
+                  1u);
+    }
+    m_Manager->ResetSystem();
+    uint32_t level = 0;
+    ASSERT_EQ(FMOD::Debug_GetLevel(&level), FMOD::OK);
+    EXPECT_EQ(level, 0x09000000u);
+}
+
 TEST_F(AudioManagerTest, DisabledAudioNeverCreatesAKitSystem)
 {
     m_Manager->SetDisableAudio(true);
