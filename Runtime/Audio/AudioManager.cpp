@@ -6,6 +6,11 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -47,10 +52,7 @@ FMOD::RESULT MasterDSPProcess(FMOD::DSP_STATE*, float* in, float* out, unsigned 
     return FMOD::OK;
 }
 
-FMOD::RESULT OnDeviceListChanged(FMOD::System*, FMOD::SYSTEM_CALLBACKTYPE, void*, void*)
-{
-    return FMOD::OK;
-}
+AudioManager::ConfigurationHandler g_ConfigurationHandler = nullptr;
 
 template <class T> T Clamp(T v, T lo, T hi)
 {
@@ -217,7 +219,7 @@ bool AudioManager::InitializeSystem()
     AUDIO_CHECK(m_FMODSystem->getVersion(&version));
     if (!ReportInitResult(m_FMODSystem->setStreamBufferSize(64000, FMOD::TIMEUNIT_PCMBYTES), "FMOD failed to initialize ... "))
         return false;
-    if (!ReportInitResult(m_FMODSystem->setCallback(&OnDeviceListChanged), "FMOD failed to setup system callbacks ... "))
+    if (!ReportInitResult(m_FMODSystem->setCallback(&AudioManager::OnDeviceListChanged), "FMOD failed to setup system callbacks ... "))
         return false;
     if (!InitializeOutput())
     {
@@ -351,49 +353,189 @@ void AudioManager::ResetSystem()
         return;
     CloseSystem();
     InitializeSystem();
+    // Clips, sources, listeners, script filters and reverb zones are
+    // restored here once they exist.
     m_ConfigurationChangedPending = true;
+    SendConfigurationChanged();
 }
 
 void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Mixers, scheduled starts, listeners, sources and reverb zones run here
+    // once they exist.
     AudioHostClockRecord& clock = AudioHostClock();
-    clock.stateFlags.fetch_or(1u, std::memory_order_relaxed);
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     clock.outputSampleRate.store(uint32_t(rate), std::memory_order_relaxed);
+    uint32_t flags = clock.stateFlags.load(std::memory_order_relaxed) | 1u;
+    flags = GetPlayerPauseState() != 0 ? flags | 2u : flags & ~2u;
+    clock.stateFlags.store(flags, std::memory_order_relaxed);
     AUDIO_CHECK(m_FMODSystem->update());
+    if (m_ResetRequested)
+    {
+        m_ResetRequested = false;
+        ResetSystem();
+    }
+    SendConfigurationChanged();
+}
+
+void AudioManager::SetListenerPause(bool pause)
+{
+    if (m_ListenerPause == pause)
+        return;
+    m_ListenerPause = pause;
+    UpdatePauseState();
+}
+
+void AudioManager::SetApplicationPause(bool pause)
+{
+    if (m_ApplicationPause == pause)
+        return;
+    m_ApplicationPause = pause;
+    UpdatePauseState();
+}
+
+uint64_t AudioManager::GetDSPClock() const
+{
+    if (m_FMODSystem == nullptr)
+        return 0;
+    unsigned hi = 0, lo = 0;
+    m_FMODSystem->getDSPClock(&hi, &lo);
+    return (uint64_t(hi) << 32) | lo;
+}
+
+void AudioManager::UpdatePauseState()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    const uint64_t now = GetDSPClock();
+    if (IsPausedFor())
+    {
+        if (m_PauseStartClock == 0)
+            m_PauseStartClock = now;
+    }
+    else if (m_PauseStartClock != 0)
+    {
+        // Only a finished pause period counts.
+        m_PausedDSPTicks += now - m_PauseStartClock;
+        m_PauseStartClock = 0;
+    }
+    // Playing sources update their pause state here once they exist.
+}
+
+void AudioManager::SetConfigurationHandler(ConfigurationHandler handler)
+{
+    g_ConfigurationHandler = handler;
+}
+
+void AudioManager::SendConfigurationChanged()
+{
+    if (!m_ConfigurationChangedPending)
+        return;
+    const bool deviceWasChanged = m_DeviceWasChanged;
+    m_ConfigurationChangedPending = false;
+    m_DeviceWasChanged = false;
+    if (m_ConfigurationEventDepth++ < 2)
+    {
+        if (g_ConfigurationHandler != nullptr)
+            g_ConfigurationHandler(deviceWasChanged);
+        if (GetMonoManagerIfExists() != nullptr && ScriptingDomainGet() != nullptr)
+            if (ScriptingMethodPtr method = GetCommonScriptingClasses().invokeOnAudioConfigurationChanged)
+            {
+                ScriptingInvocation invocation(method);
+                invocation.AddBoolean(deviceWasChanged);
+                invocation.Invoke(); // an exception is logged there
+            }
+    }
+    else
+        LogErrorF("%s", "It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have "
+                        "been aborted after two recursions. Use the deviceWasChanged argument to only call "
+                        "AudioSettings.SetConfiguration in response to device changes.");
+    --m_ConfigurationEventDepth;
+}
+
+FMOD::RESULT AudioManager::OnDeviceListChanged(FMOD::System* system, FMOD::SYSTEM_CALLBACKTYPE type, void*, void* data2)
+{
+    if (int(type) == 7)
+        return data2 != nullptr ? FMOD::ERR_INVALID_PARAM : FMOD::OK;
+    if (type != FMOD::SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+        return FMOD::OK;
+    int drivers = 0;
+    if (FMOD::RESULT r = system->getNumDrivers(&drivers); r != FMOD::OK)
+        return r;
+    if (drivers == 0)
+        return FMOD::OK;
+    AudioManager* m = GetAudioManager();
+    if (m == nullptr)
+        return FMOD::OK;
+    if (m->SetActiveOutputDriver(m->m_ActiveOutputDriverGUID))
+    {
+        m->m_ConfigurationChangedPending = true;
+        m->m_DeviceWasChanged = true;
+    }
+    else
+    {
+        LogWarningF("Default audio device was changed, but the audio system failed to initialize it (%s). Attempting to "
+                    "reset sound system.",
+                    FMOD::ErrorString(FMOD::OK));
+        m->m_ResetRequested = true;
+    }
+    return FMOD::OK;
 }
 
 int AudioManager::GetNumOutputDrivers()
 {
-    int count = 0;
-    if (m_FMODSystem != nullptr)
-        AUDIO_CHECK(m_FMODSystem->getNumDrivers(&count));
-    return count;
+    int numDrivers = 0;
+    if (m_FMODSystem == nullptr)
+        return 0;
+    FMOD::RESULT r = m_FMODSystem->getNumDrivers (&numDrivers);
+    if (r != FMOD::OK)
+    {
+        LogErrorF("%s(%d) : Error executing %s (%s)", kSourceFile, __LINE__, "m_FMODSystem->getNumDrivers (&numDrivers)",
+                  FMOD::ErrorString(r));
+        return 0;
+    }
+    return numDrivers;
 }
 
 bool AudioManager::SetActiveOutputDriver(const uint8_t* guid16)
 {
     if (m_FMODSystem == nullptr)
         return false;
-    if (guid16 == nullptr)
+    static const uint8_t kZero[16] = {};
+    if (guid16 == nullptr || std::memcmp(guid16, kZero, 16) == 0)
     {
         std::memset(m_ActiveOutputDriverGUID, 0, 16);
         return m_FMODSystem->setDriver(0) == FMOD::OK;
     }
-    int count = 0;
-    m_FMODSystem->getNumDrivers(&count);
+    uint8_t wanted[16];
+    std::memcpy(wanted, guid16, 16); // the argument may be our own stored GUID
+    int count = 0, current = 0;
+    if (m_FMODSystem->getNumDrivers(&count) != FMOD::OK || m_FMODSystem->getDriver(&current) != FMOD::OK)
+        return false;
+    char name[64];
+    FMOD::GUID guid{};
+    if (m_FMODSystem->getDriverInfo(current, name, sizeof name, &guid) == FMOD::OK && std::memcmp(guid.bytes, wanted, 16) == 0)
+        return true;
     for (int i = 0; i < count; ++i)
     {
-        FMOD::GUID guid{};
-        if (m_FMODSystem->getDriverInfo(i, nullptr, 0, &guid) != FMOD::OK || std::memcmp(guid.bytes, guid16, 16) != 0)
+        if (m_FMODSystem->getDriverInfo(i, name, sizeof name, &guid) != FMOD::OK || std::memcmp(guid.bytes, wanted, 16) != 0)
             continue;
-        int current = -1;
-        m_FMODSystem->getDriver(&current);
-        std::memcpy(m_ActiveOutputDriverGUID, guid16, 16);
-        return current == i || m_FMODSystem->setDriver(i) == FMOD::OK;
+        FMOD::RESULT r = m_FMODSystem->setDriver(i);
+        if (r == FMOD::OK)
+        {
+            m_ConfigurationChangedPending = true;
+            m_DeviceWasChanged = true;
+            std::memcpy(m_ActiveOutputDriverGUID, wanted, 16);
+            return true;
+        }
+        if (r == FMOD::ERR_OUTPUT_INIT)
+        {
+            m_FMODSystem->setDriver(current);
+            return false;
+        }
     }
     return false;
 }

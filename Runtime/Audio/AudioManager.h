@@ -57,9 +57,21 @@ public:
     // The frame's kit work; the lists of sources and listeners join later.
     void FixedUpdate() {}
     void Update();
-    void SetListenerPause(bool pause) { m_ListenerPause = pause; }
-    void SetApplicationPause(bool pause) { m_ApplicationPause = pause; }
+    void SetListenerPause(bool pause);
+    void SetApplicationPause(bool pause);
     bool GetApplicationPause() const { return m_ApplicationPause; }
+    bool IsPausedFor() const { return m_ApplicationPause || m_ListenerPause; }
+    void UpdatePauseState();
+    uint64_t GetDSPClock() const;
+    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+    // Raised events reach the configuration callbacks and scripts here.
+    void SendConfigurationChanged();
+    static FMOD::RESULT OnDeviceListChanged(FMOD::System* system, FMOD::SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
+    bool IsResetRequested() const { return m_ResetRequested; }
+    bool GetDeviceWasChanged() const { return m_DeviceWasChanged; }
+    // Handlers of the configuration event (tests; the engine has none).
+    using ConfigurationHandler = void (*)(bool deviceWasChanged);
+    static void SetConfigurationHandler(ConfigurationHandler handler);
     int GetNumOutputDrivers();
     // Null selects the default driver; an unknown GUID answers false.
     bool SetActiveOutputDriver(const uint8_t* guid16);
@@ -126,7 +138,9 @@ private:
     int m_LastErrorCode = 0;
     unsigned m_KitDefaultDSPBufferLength = 0;
     bool m_DisableAudio = false, m_VirtualizeEffects = true;
-    bool m_ConfigurationChangedPending = false;
+    bool m_ConfigurationChangedPending = false, m_DeviceWasChanged = false, m_ResetRequested = false;
+    int m_ConfigurationEventDepth = 0;
+    uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};

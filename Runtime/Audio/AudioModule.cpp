@@ -22,11 +22,6 @@ void AudioModule::SetListenerPause(bool pause)
 
 void AudioModule::SetApplicationPause(bool pause)
 {
-    AudioHostClockRecord& clock = AudioHostClock();
-    if (pause)
-        clock.stateFlags.fetch_or(2u, std::memory_order_relaxed);
-    else
-        clock.stateFlags.fetch_and(~2u, std::memory_order_relaxed);
     if (AudioManager* m = GetAudioManager())
         m->SetApplicationPause(pause);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -199,9 +200,20 @@ TEST_F(AudioManagerTest, AVolumeChangeOnlySetsVolumesWhileARateChangeResets)
     EXPECT_EQ(Volume(fxUse), 0.75f);
     EXPECT_EQ(Volume(m_Manager->GetChannelGroup_NoFX_UseVolume()), 0.75f);
 
+    static int events;
+    static bool deviceChanged;
+    events = 0;
+    deviceChanged = true;
+    AudioManager::SetConfigurationHandler([](bool changed) {
+        ++events;
+        deviceChanged = changed;
+    });
     m_Manager->SetSampleRate(44100);
     m_Manager->AfterLoad(0);
-    EXPECT_TRUE(m_Manager->IsConfigurationChangedPending());
+    AudioManager::SetConfigurationHandler(nullptr);
+    EXPECT_EQ(events, 1);
+    EXPECT_FALSE(deviceChanged);
+    EXPECT_FALSE(m_Manager->IsConfigurationChangedPending());
     EXPECT_EQ(m_Manager->GetFMODSystem(), system); // the closed object is reused
     int rate = 0;
     ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr), FMOD::OK);
@@ -250,6 +262,97 @@ TEST_F(AudioManagerTest, KitDebugFlagsAreHandedOverOrTheRefusalLogged)
     uint32_t level = 0;
     ASSERT_EQ(FMOD::Debug_GetLevel(&level), FMOD::OK);
     EXPECT_EQ(level, 0x09000000u);
+}
+
+TEST_F(AudioManagerTest, PausedTicksGrowOnlyWhenBothPausesEnd)
+{
+    m_Manager->AfterLoad(0);
+    FMOD::System* system = m_Manager->GetFMODSystem();
+    zzaudio::MixFrames(system, 256);
+    m_Manager->SetListenerPause(true);
+    EXPECT_TRUE(m_Manager->IsPausedFor());
+    zzaudio::MixFrames(system, 512);
+    m_Manager->SetApplicationPause(true);
+    zzaudio::MixFrames(system, 256);
+    m_Manager->SetListenerPause(false);
+    EXPECT_TRUE(m_Manager->IsPausedFor());
+    EXPECT_EQ(m_Manager->GetPausedDSPTicks(), 0u);
+    zzaudio::MixFrames(system, 256);
+    m_Manager->SetApplicationPause(false);
+    EXPECT_FALSE(m_Manager->IsPausedFor());
+    EXPECT_EQ(m_Manager->GetPausedDSPTicks(), 1024u);
+    zzaudio::MixFrames(system, 256);
+    m_Manager->SetApplicationPause(false); // unchanged: nothing
+    EXPECT_EQ(m_Manager->GetPausedDSPTicks(), 1024u);
+}
+
+int g_EventCount = 0;
+AudioManager* g_Resetting = nullptr;
+
+TEST_F(AudioManagerTest, TheThirdNestedConfigurationEventIsRefused)
+{
+    m_Manager->AfterLoad(0);
+    g_EventCount = 0;
+    g_Resetting = m_Manager;
+    // A handler that resets audio from inside the event raises it again.
+    AudioManager::SetConfigurationHandler([](bool) {
+        ++g_EventCount;
+        g_Resetting->ResetSystem();
+    });
+    LogCapture log;
+    m_Manager->ResetSystem();
+    AudioManager::SetConfigurationHandler(nullptr);
+    EXPECT_EQ(g_EventCount, 2);
+    EXPECT_EQ(log.Count("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls "
+                        "have been aborted after two recursions. Use the deviceWasChanged argument to only call "
+                        "AudioSettings.SetConfiguration in response to device changes."),
+              1u);
+    EXPECT_FALSE(m_Manager->IsConfigurationChangedPending());
+}
+
+TEST_F(AudioManagerTest, DeviceListChangesReselectTheActiveDriver)
+{
+    zzaudio::ScriptedDriver a{"Speakers", {}, FMOD::SPEAKERMODE_STEREO}, b{"Headset", {}, FMOD::SPEAKERMODE_STEREO};
+    a.guid.bytes[0] = 1;
+    b.guid.bytes[0] = 2;
+    zzaudio::SetScriptedDrivers({a, b});
+    m_Manager->AfterLoad(0);
+    FMOD::System* system = m_Manager->GetFMODSystem();
+    EXPECT_EQ(AudioManager::OnDeviceListChanged(system, FMOD::SYSTEM_CALLBACKTYPE(7), nullptr, &a), FMOD::ERR_INVALID_PARAM);
+    EXPECT_EQ(AudioManager::OnDeviceListChanged(system, FMOD::SYSTEM_CALLBACKTYPE(7), nullptr, nullptr), FMOD::OK);
+    ASSERT_TRUE(m_Manager->SetActiveOutputDriver(b.guid.bytes));
+    m_Manager->SendConfigurationChanged();
+
+    // The headset moves to index 0 while the kit keeps index 1 (now the
+    // speakers): the callback, raised inside the kit's update, selects the
+    // headset again and the event reaches the handler in the same update.
+    static int events;
+    static bool deviceChanged;
+    events = 0;
+    deviceChanged = false;
+    AudioManager::SetConfigurationHandler([](bool changed) {
+        ++events;
+        deviceChanged = changed;
+    });
+    zzaudio::ChangeScriptedDrivers(system, {b, a});
+    m_Manager->Update();
+    int driver = -1;
+    system->getDriver(&driver);
+    EXPECT_EQ(driver, 0);
+    EXPECT_EQ(events, 1);
+    EXPECT_TRUE(deviceChanged);
+
+    // The active device vanished: a warning, and the requested reset runs
+    // right after the kit's update; the event reports no device change.
+    LogCapture log;
+    zzaudio::ChangeScriptedDrivers(system, {a});
+    m_Manager->Update();
+    AudioManager::SetConfigurationHandler(nullptr);
+    EXPECT_TRUE(log.Contains("Default audio device was changed, but the audio system failed to initialize it"));
+    EXPECT_FALSE(m_Manager->IsResetRequested());
+    EXPECT_EQ(events, 2);
+    EXPECT_FALSE(deviceChanged);
+    EXPECT_NE(m_Manager->GetFMODSystem(), nullptr);
 }
 
 TEST_F(AudioManagerTest, DisabledAudioNeverCreatesAKitSystem)

@@ -105,8 +105,12 @@ TEST_F(AudioModuleTest, OperationsReachTheManagerAndTheKit)
     ASSERT_NE(m->GetFMODSystem(), nullptr);
     EXPECT_FALSE(m_Audio->IsAudioDisabled());
     EXPECT_EQ(m_Audio->GetNumOutputDrivers(), 2);
-    EXPECT_TRUE(m_Audio->SetActiveOutputDriver(a.guid.bytes)); // the current one
+    EXPECT_TRUE(m_Audio->SetActiveOutputDriver(a.guid.bytes)); // the current one: no event
+    EXPECT_FALSE(m->IsConfigurationChangedPending());
     EXPECT_TRUE(m_Audio->SetActiveOutputDriver(b.guid.bytes));
+    EXPECT_TRUE(m->IsConfigurationChangedPending());
+    EXPECT_TRUE(m->GetDeviceWasChanged());
+    m->SendConfigurationChanged();
     int driver = -1;
     m->GetFMODSystem()->getDriver(&driver);
     EXPECT_EQ(driver, 1);
@@ -114,17 +118,20 @@ TEST_F(AudioModuleTest, OperationsReachTheManagerAndTheKit)
     EXPECT_FALSE(m_Audio->SetActiveOutputDriver(unknown));
     EXPECT_TRUE(m_Audio->SetActiveOutputDriver(nullptr));
 
-    // The frame hook updates the kit and marks the host clock running; the
-    // player's pause reaches the manager and the clock's pause bit.
-    AudioHostClock().stateFlags.store(0);
+    // The frame hook updates the kit and marks the host clock running, with
+    // bit 1 following the player's pause state; the player's pause change
+    // reaches the manager.
+    AudioHostClock().stateFlags.store(4u);
+    SetPlayerPauseState(2);
     AudioUpdateHook();
-    EXPECT_EQ(AudioHostClock().stateFlags.load() & 1u, 1u);
+    EXPECT_EQ(AudioHostClock().stateFlags.load(), 7u);
+    SetPlayerPauseState(0);
+    AudioUpdateHook();
+    EXPECT_EQ(AudioHostClock().stateFlags.load(), 5u);
     GetPlayerPauseServices().audioSetPaused(true);
     EXPECT_TRUE(m->GetApplicationPause());
-    EXPECT_EQ(AudioHostClock().stateFlags.load() & 2u, 2u);
     GetPlayerPauseServices().audioSetPaused(false);
     EXPECT_FALSE(m->GetApplicationPause());
-    EXPECT_EQ(AudioHostClock().stateFlags.load() & 2u, 0u);
 
     FMOD::DSP* dsp = nullptr;
     ASSERT_EQ(m->GetFMODSystem()->createDSPByType(FMOD::DSP_TYPE_MIXER, &dsp), FMOD::OK);
