@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
@@ -922,6 +923,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Texture2D::RegisterClass();
     RegisterSpriteClasses();
     RegisterPhysicsModuleClasses();
+    RegisterAudioClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

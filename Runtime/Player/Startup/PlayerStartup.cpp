@@ -12,6 +12,8 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/AssetBundles/AssetBundleManifest.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/AssetBundles/BackgroundWorkers.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Behaviours/DelayedCallManager.h"
@@ -110,7 +112,8 @@ GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 // and clean-up with the module callback registry.
 const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleCallbacks, &RegisterVRModuleCallbacks,
                                                      &RegisterJSONSerializeModuleCallbacks,
-                                                     &RegisterParticleSystemModuleCallbacks};
+                                                     &RegisterParticleSystemModuleCallbacks,
+                                                     &RegisterAudioModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
 bool LoadSceneThroughOperation(const char* scenePath, const char* sharedAssetsPath)
@@ -169,24 +172,8 @@ void ApplyUploadSettings()
     RunAsyncUploadStep(timeSliceMs, bufferSizeMB);
 }
 
-// The video textures' hooks, which the audio module forwards once it
-// exists: every playing texture updates once a frame while the device is
-// valid, and pausing the player pauses them.
-void UpdateVideoTexturesHook() // 77
-{
-    if (IsGfxDevicePresent() && GetGfxDevice().IsValidState())
-        BaseVideoTexture::UpdateAll();
-}
-void PauseVideoTextures(bool paused)
-{
-    if (paused)
-        BaseVideoTexture::PauseAll();
-}
-
 void InstallCoreFrameServices()
 {
-    PlayerLoopHooks[77] = &UpdateVideoTexturesHook;
-    GetPlayerPauseServices().audioSetPaused = &PauseVideoTextures;
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.behaviourUpdate = &RunBehaviourUpdatePass;
     services.fixedBehaviourUpdate = &RunFixedBehaviourUpdatePass;
@@ -229,8 +216,6 @@ void InstallCoreFrameServices()
 
 void RemoveCoreFrameServices()
 {
-    PlayerLoopHooks[77] = nullptr;
-    GetPlayerPauseServices().audioSetPaused = nullptr;
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.behaviourUpdate = nullptr;
     services.fixedBehaviourUpdate = nullptr;
@@ -297,6 +282,7 @@ void RegisterModuleClasses()
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
     RegisterParticleSystemModuleClasses();
+    RegisterAudioClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
     ScriptMapper::RegisterClass();
@@ -690,7 +676,7 @@ void CleanupEngine()
     if (g_ObjectModelUp)
     {
         // Quitting stops the video textures (the audio module's step at quit).
-        BaseVideoTexture::StopAll();
+        RunAudioShutdownPass();
         CleanupAllObjects();
         UninstallPlayerLoopHooks();
         RemoveCoreFrameServices();

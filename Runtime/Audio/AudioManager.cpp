@@ -1,0 +1,565 @@
+#include "Runtime/Audio/AudioManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+namespace
+{
+const char* const kSourceFile = "Runtime/Audio/AudioManager";
+
+// Display flags only, no debug level.
+const uint32_t kKitDebugFlags = 0x09000000;
+
+// A failing non-fatal kit call is logged and execution goes on.
+#define AUDIO_CHECK(call)                                                                                             \
+    do                                                                                                                \
+    {                                                                                                                 \
+        FMOD::RESULT checkResult_ = (call);                                                                           \
+        if (checkResult_ != FMOD::OK)                                                                                 \
+            LogErrorF("%s(%d) : Error executing %s (%s)", kSourceFile, __LINE__, #call, FMOD::ErrorString(checkResult_)); \
+    } while (0)
+
+void* KitAlloc(unsigned size, uint32_t type)
+{
+    return ZZ_MALLOC_ALIGNED(AudioKitMemoryLabel(type), size ? size : 1, 16);
+}
+void* KitRealloc(void* ptr, unsigned size, uint32_t type)
+{
+    return ReallocateAligned(ptr, size ? size : 1, 16, AudioKitMemoryLabel(type), 0, "", __LINE__);
+}
+void KitFree(void* ptr, uint32_t type)
+{
+    ZZ_FREE(AudioKitMemoryLabel(type), ptr);
+}
+
+// Counts what the master group saw and passes it through unchanged.
+FMOD::RESULT MasterDSPProcess(FMOD::DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int)
+{
+    AudioHostClock().dspTick.fetch_add(length, std::memory_order_relaxed);
+    std::memcpy(out, in, size_t(length) * size_t(inChannels) * sizeof(float));
+    return FMOD::OK;
+}
+
+AudioManager::ConfigurationHandler g_ConfigurationHandler = nullptr;
+
+template <class T> T Clamp(T v, T lo, T hi)
+{
+    return std::min(std::max(v, lo), hi);
+}
+} // namespace
+
+AudioHostClockRecord& AudioHostClock()
+{
+    static AudioHostClockRecord record;
+    return record;
+}
+
+MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType)
+{
+    switch (kitMemoryType & 0xFFFF)
+    {
+    case 1:
+    case 2: return kMemFMODStream;
+    case 4: return kMemFMODSample;
+    case 8: return kMemFMODExtraDSP;
+    default: return kMemFMOD;
+    }
+}
+
+AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+}
+
+AudioManager::~AudioManager()
+{
+    CleanupOnDestroy();
+}
+
+void AudioManager::CleanupOnDestroy()
+{
+    if (m_FMODSystem != nullptr)
+    {
+        CloseSystem();
+        m_FMODSystem->release();
+        m_FMODSystem = nullptr;
+    }
+    GlobalGameManager::CleanupOnDestroy();
+}
+
+void AudioManager::Reset()
+{
+    GlobalGameManager::Reset();
+    m_Volume = 1.f;
+    m_RolloffScale = 1.f;
+    m_DopplerFactor = 1.f;
+    m_DefaultSpeakerMode = 2;
+    m_SampleRate = 0;
+    m_DSPBufferSize = 0;
+    m_VirtualVoiceCount = 512;
+    m_RealVoiceCount = 32;
+    m_SpatializerPlugin = "";
+    m_DisableAudio = false;
+    m_VirtualizeEffects = true;
+    std::memset(m_AuxiliaryDeviceGUID, 0, 16);
+    std::memset(m_ActiveOutputDriverGUID, 0, 16);
+}
+
+void AudioManager::CheckConsistency()
+{
+    m_Volume = Clamp(m_Volume, 0.f, 1.f);
+    m_RolloffScale = Clamp(m_RolloffScale, 0.f, 10.f);
+    m_DopplerFactor = Clamp(m_DopplerFactor, 0.f, 10.f);
+    m_DefaultSpeakerMode = Clamp(m_DefaultSpeakerMode, 1, 7);
+    m_SampleRate = Clamp(m_SampleRate, 0, 96000);
+    m_DSPBufferSize = Clamp(m_DSPBufferSize, 0, 8192);
+    m_VirtualVoiceCount = Clamp(m_VirtualVoiceCount, 1, 4095);
+    m_RealVoiceCount = Clamp(m_RealVoiceCount, 1, 255);
+}
+
+template <class TransferFunction> void AudioManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.SetVersion(1);
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_RolloffScale, "Rolloff Scale");
+    transfer.Transfer(m_DopplerFactor, "Doppler Factor");
+    transfer.Transfer(m_DefaultSpeakerMode, "Default Speaker Mode");
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+    transfer.Transfer(m_VirtualVoiceCount, "m_VirtualVoiceCount");
+    transfer.Transfer(m_RealVoiceCount, "m_RealVoiceCount");
+    transfer.Transfer(m_SpatializerPlugin, "m_SpatializerPlugin");
+    transfer.Align();
+    transfer.Transfer(m_DisableAudio, "m_DisableAudio");
+    transfer.Transfer(m_VirtualizeEffects, "m_VirtualizeEffects");
+    transfer.Align();
+    if (TransferFunction::IsReading())
+        CheckConsistency();
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioManager)
+
+bool AudioManager::ReportInitResult(FMOD::RESULT result, const char* message)
+{
+    if (result == FMOD::OK)
+        return true;
+    m_LastErrorText = FMOD::ErrorString(result);
+    m_LastErrorCode = result;
+    LogErrorF("%s%s", message, m_LastErrorText.c_str());
+    return false;
+}
+
+void AudioManager::ApplySettings()
+{
+    if (m_DisableAudio)
+        return;
+    if (m_FMODSystem == nullptr)
+    {
+        InitializeSystem();
+        m_ListenerPause = false;
+        if (m_FMODSystem == nullptr)
+            return;
+    }
+    const bool same = m_Applied.sampleRate == m_SampleRate && m_Applied.dspBufferSize == m_DSPBufferSize &&
+                      m_Applied.speakerMode == m_DefaultSpeakerMode && m_Applied.virtualVoices == m_VirtualVoiceCount &&
+                      m_Applied.realVoices == m_RealVoiceCount;
+    if (same)
+    {
+        // Sources update their effect activity here once they exist.
+        m_Applied.virtualizeEffects = m_VirtualizeEffects;
+    }
+    else
+    {
+        ResetSystem();
+        if (m_FMODSystem == nullptr)
+            return;
+    }
+    m_AppliedVolume = m_Volume;
+    if (m_ChannelGroup_FX_UseVolume != nullptr)
+        AUDIO_CHECK(m_ChannelGroup_FX_UseVolume->setVolume(m_AppliedVolume));
+    if (m_ChannelGroup_NoFX_UseVolume != nullptr)
+        AUDIO_CHECK(m_ChannelGroup_NoFX_UseVolume->setVolume(m_AppliedVolume));
+    // The engine computes doppler itself.
+    AUDIO_CHECK(m_FMODSystem->set3DSettings(0.f, 1.f, m_RolloffScale));
+}
+
+bool AudioManager::InitializeSystem()
+{
+    if (m_DisableAudio)
+        return false;
+    uint32_t debugFlags = 0;
+    if (FMOD::Debug_GetLevel(&debugFlags) == FMOD::OK && debugFlags != kKitDebugFlags &&
+        FMOD::Debug_SetLevel(kKitDebugFlags) == FMOD::ERR_UNSUPPORTED)
+        LogErrorF("%s", "This version of FMOD does not support debug output. Please rebuild Zazav with the Debug (-D postfixed) "
+                        "version of the FMOD libraries, or turn off the FMOD logging switches.");
+    if (m_FMODSystem == nullptr)
+    {
+        // Refused while another kit system lives (tests); the kit then keeps
+        // the routines it has.
+        FMOD::Memory_Initialize(&KitAlloc, &KitRealloc, &KitFree);
+        if (!ReportInitResult(FMOD::System_Create(&m_FMODSystem), "FMOD failed to initialize ... "))
+        {
+            m_FMODSystem = nullptr;
+            return false;
+        }
+    }
+    unsigned version = 0;
+    AUDIO_CHECK(m_FMODSystem->getVersion(&version));
+    if (!ReportInitResult(m_FMODSystem->setStreamBufferSize(64000, FMOD::TIMEUNIT_PCMBYTES), "FMOD failed to initialize ... "))
+        return false;
+    if (!ReportInitResult(m_FMODSystem->setCallback(&AudioManager::OnDeviceListChanged), "FMOD failed to setup system callbacks ... "))
+        return false;
+    if (!InitializeOutput())
+    {
+        CloseSystem();
+        m_FMODSystem->release();
+        m_FMODSystem = nullptr;
+        m_DisableAudio = true; // audio stays off until the process ends
+        return false;
+    }
+    if (!ReportInitResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
+        return false;
+
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    unsigned length = 0;
+    m_FMODSystem->getDSPBufferSize(&length, nullptr);
+    unsigned hi = 0, lo = 0;
+    m_FMODSystem->getDSPClock(&hi, &lo);
+    AudioHostClockRecord& clock = AudioHostClock();
+    clock.outputSampleRate.store(uint32_t(rate), std::memory_order_relaxed);
+    clock.dspBufferLength.store(length, std::memory_order_relaxed);
+    clock.dspTick.store((uint64_t(hi) << 32) | lo, std::memory_order_relaxed);
+
+    FMOD::DSP_DESCRIPTION master{};
+    std::strcpy(master.name, "MasterDSP");
+    master.read = &MasterDSPProcess;
+    master.userdata = &clock;
+    if (!ReportInitResult(m_FMODSystem->createDSP(&master, &m_MasterDSP), "FMOD failed to setup channel groups ... "))
+        return false;
+    AUDIO_CHECK(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
+
+    const char* const kFailed = "FMOD failed to setup channel groups ... ";
+    if (!ReportInitResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), kFailed) ||
+        !ReportInitResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), kFailed) ||
+        !ReportInitResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume), kFailed) ||
+        !ReportInitResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), kFailed) ||
+        !ReportInitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), kFailed) ||
+        !ReportInitResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), kFailed) ||
+        !ReportInitResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), kFailed) ||
+        !ReportInitResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), kFailed))
+        return false;
+
+    m_Applied = {m_Applied.speakerMode, m_SampleRate, m_DSPBufferSize, m_VirtualVoiceCount, m_RealVoiceCount, m_VirtualizeEffects};
+    return true;
+}
+
+bool AudioManager::InitializeOutput()
+{
+    CheckConsistency();
+    int drivers = 0;
+    FMOD::RESULT r = m_FMODSystem->getNumDrivers(&drivers);
+    if (r != FMOD::OK)
+        ReportInitResult(r, "FMOD failed to get number of drivers ... ");
+    if (r != FMOD::OK || drivers == 0 || m_DisableAudio)
+    {
+        if (!ReportInitResult(m_FMODSystem->setOutput(FMOD::OUTPUTTYPE_NOSOUND), "FMOD failed to initialize nosound device ... "))
+            return false;
+    }
+    int driver = 0;
+    m_FMODSystem->getDriver(&driver);
+    FMOD::SPEAKERMODE driverMode = FMOD::SPEAKERMODE_STEREO;
+    if (drivers > 0 &&
+        !ReportInitResult(m_FMODSystem->getDriverCaps(driver, &m_DriverCaps, nullptr, nullptr, &driverMode), "FMOD failed to get driver capabilities ... "))
+        return false;
+    m_DriverSpeakerMode = driverMode;
+
+    m_Applied = {m_DefaultSpeakerMode, m_SampleRate, m_DSPBufferSize, m_VirtualVoiceCount, m_RealVoiceCount, m_VirtualizeEffects};
+    if (m_DriverSpeakerMode < m_DefaultSpeakerMode && m_DefaultSpeakerMode != 7)
+        m_Applied.speakerMode = m_DriverSpeakerMode;
+
+    if (m_FMODSystem->setSpeakerMode(FMOD::SPEAKERMODE(m_Applied.speakerMode)) != FMOD::OK)
+    {
+        LogWarningF("%s", "FMOD could not set speaker mode to the one specified in the project settings. Falling back to stereo.");
+        if (!ReportInitResult(m_FMODSystem->setSpeakerMode(FMOD::SPEAKERMODE_STEREO), "FMOD failed to set speaker mode ... "))
+            return false;
+    }
+
+    int buffers = 4;
+    if (m_KitDefaultDSPBufferLength == 0)
+        m_FMODSystem->getDSPBufferSize(&m_KitDefaultDSPBufferLength, nullptr);
+    if (!ReportInitResult(m_FMODSystem->getDSPBufferSize(nullptr, &buffers), "FMOD failed to get number of DSP buffers"))
+        return false;
+    const unsigned length = m_DSPBufferSize != 0 ? unsigned(m_DSPBufferSize) : m_KitDefaultDSPBufferLength;
+    if (!ReportInitResult(m_FMODSystem->setDSPBufferSize(length, buffers), "FMOD failed to set DSP Buffer size ... "))
+        return false;
+
+    int kitRate = 0, format = 0, resampler = 0;
+    if (!ReportInitResult(m_FMODSystem->getSoftwareFormat(&kitRate, &format, nullptr, nullptr, &resampler, nullptr), "FMOD failed to get driver capabilities ... "))
+        return false;
+    r = m_FMODSystem->setSoftwareFormat(m_Applied.sampleRate != 0 ? m_Applied.sampleRate : kitRate, format, 0, 8, resampler);
+    if (r == FMOD::ERR_INVALID_PARAM)
+        r = m_FMODSystem->setSoftwareFormat(kitRate, format, 0, 8, resampler);
+    if (!ReportInitResult(r, "FMOD failed to get driver capabilities ... "))
+        return false;
+    if (!ReportInitResult(m_FMODSystem->setSoftwareChannels(m_RealVoiceCount), "FMOD failed to set software channel count ... "))
+        return false;
+
+    r = m_FMODSystem->init(m_VirtualVoiceCount, 0, nullptr);
+    if (r != FMOD::OK)
+    {
+        LogErrorF("%s", "FMOD failed to initialize the output device, attempting to initialize the null output.");
+        m_FMODSystem->setOutput(FMOD::OUTPUTTYPE_NOSOUND);
+        r = m_FMODSystem->init(m_VirtualVoiceCount, 0, nullptr);
+    }
+    return ReportInitResult(r, "FMOD failed to initialize ... ");
+}
+
+void AudioManager::CloseSystem()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    // Sources, listeners, reverb zones, mixers and clips release their kit
+    // objects here once they exist.
+    for (FMOD::ChannelGroup** g : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
+                                   &m_ChannelGroup_NoFX_UseVolume})
+    {
+        if (*g != nullptr)
+            (*g)->release();
+        *g = nullptr;
+    }
+    if (m_MasterDSP != nullptr)
+        m_MasterDSP->release();
+    m_MasterDSP = nullptr;
+    m_ChannelGroup_FMODMaster = nullptr;
+    m_FMODSystem->close();
+}
+
+void AudioManager::ResetSystem()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    CloseSystem();
+    InitializeSystem();
+    // Clips, sources, listeners, script filters and reverb zones are
+    // restored here once they exist.
+    m_ConfigurationChangedPending = true;
+    SendConfigurationChanged();
+}
+
+void AudioManager::Update()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    // Mixers, scheduled starts, listeners, sources and reverb zones run here
+    // once they exist.
+    AudioHostClockRecord& clock = AudioHostClock();
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    clock.outputSampleRate.store(uint32_t(rate), std::memory_order_relaxed);
+    uint32_t flags = clock.stateFlags.load(std::memory_order_relaxed) | 1u;
+    flags = GetPlayerPauseState() != 0 ? flags | 2u : flags & ~2u;
+    clock.stateFlags.store(flags, std::memory_order_relaxed);
+    AUDIO_CHECK(m_FMODSystem->update());
+    if (m_ResetRequested)
+    {
+        m_ResetRequested = false;
+        ResetSystem();
+    }
+    SendConfigurationChanged();
+}
+
+void AudioManager::SetListenerPause(bool pause)
+{
+    if (m_ListenerPause == pause)
+        return;
+    m_ListenerPause = pause;
+    UpdatePauseState();
+}
+
+void AudioManager::SetApplicationPause(bool pause)
+{
+    if (m_ApplicationPause == pause)
+        return;
+    m_ApplicationPause = pause;
+    UpdatePauseState();
+}
+
+uint64_t AudioManager::GetDSPClock() const
+{
+    if (m_FMODSystem == nullptr)
+        return 0;
+    unsigned hi = 0, lo = 0;
+    m_FMODSystem->getDSPClock(&hi, &lo);
+    return (uint64_t(hi) << 32) | lo;
+}
+
+void AudioManager::UpdatePauseState()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    const uint64_t now = GetDSPClock();
+    if (IsPausedFor())
+    {
+        if (m_PauseStartClock == 0)
+            m_PauseStartClock = now;
+    }
+    else if (m_PauseStartClock != 0)
+    {
+        // Only a finished pause period counts.
+        m_PausedDSPTicks += now - m_PauseStartClock;
+        m_PauseStartClock = 0;
+    }
+    // Playing sources update their pause state here once they exist.
+}
+
+void AudioManager::SetConfigurationHandler(ConfigurationHandler handler)
+{
+    g_ConfigurationHandler = handler;
+}
+
+void AudioManager::SendConfigurationChanged()
+{
+    if (!m_ConfigurationChangedPending)
+        return;
+    const bool deviceWasChanged = m_DeviceWasChanged;
+    m_ConfigurationChangedPending = false;
+    m_DeviceWasChanged = false;
+    if (m_ConfigurationEventDepth++ < 2)
+    {
+        if (g_ConfigurationHandler != nullptr)
+            g_ConfigurationHandler(deviceWasChanged);
+        if (GetMonoManagerIfExists() != nullptr && ScriptingDomainGet() != nullptr)
+            if (ScriptingMethodPtr method = GetCommonScriptingClasses().invokeOnAudioConfigurationChanged)
+            {
+                ScriptingInvocation invocation(method);
+                invocation.AddBoolean(deviceWasChanged);
+                invocation.Invoke(); // an exception is logged there
+            }
+    }
+    else
+        LogErrorF("%s", "It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have "
+                        "been aborted after two recursions. Use the deviceWasChanged argument to only call "
+                        "AudioSettings.SetConfiguration in response to device changes.");
+    --m_ConfigurationEventDepth;
+}
+
+FMOD::RESULT AudioManager::OnDeviceListChanged(FMOD::System* system, FMOD::SYSTEM_CALLBACKTYPE type, void*, void* data2)
+{
+    if (int(type) == 7)
+        return data2 != nullptr ? FMOD::ERR_INVALID_PARAM : FMOD::OK;
+    if (type != FMOD::SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+        return FMOD::OK;
+    int drivers = 0;
+    if (FMOD::RESULT r = system->getNumDrivers(&drivers); r != FMOD::OK)
+        return r;
+    if (drivers == 0)
+        return FMOD::OK;
+    AudioManager* m = GetAudioManager();
+    if (m == nullptr)
+        return FMOD::OK;
+    if (m->SetActiveOutputDriver(m->m_ActiveOutputDriverGUID))
+    {
+        m->m_ConfigurationChangedPending = true;
+        m->m_DeviceWasChanged = true;
+    }
+    else
+    {
+        LogWarningF("Default audio device was changed, but the audio system failed to initialize it (%s). Attempting to "
+                    "reset sound system.",
+                    FMOD::ErrorString(FMOD::OK));
+        m->m_ResetRequested = true;
+    }
+    return FMOD::OK;
+}
+
+int AudioManager::GetNumOutputDrivers()
+{
+    int numDrivers = 0;
+    if (m_FMODSystem == nullptr)
+        return 0;
+    FMOD::RESULT r = m_FMODSystem->getNumDrivers (&numDrivers);
+    if (r != FMOD::OK)
+    {
+        LogErrorF("%s(%d) : Error executing %s (%s)", kSourceFile, __LINE__, "m_FMODSystem->getNumDrivers (&numDrivers)",
+                  FMOD::ErrorString(r));
+        return 0;
+    }
+    return numDrivers;
+}
+
+bool AudioManager::SetActiveOutputDriver(const uint8_t* guid16)
+{
+    if (m_FMODSystem == nullptr)
+        return false;
+    static const uint8_t kZero[16] = {};
+    if (guid16 == nullptr || std::memcmp(guid16, kZero, 16) == 0)
+    {
+        std::memset(m_ActiveOutputDriverGUID, 0, 16);
+        return m_FMODSystem->setDriver(0) == FMOD::OK;
+    }
+    uint8_t wanted[16];
+    std::memcpy(wanted, guid16, 16); // the argument may be our own stored GUID
+    int count = 0, current = 0;
+    if (m_FMODSystem->getNumDrivers(&count) != FMOD::OK || m_FMODSystem->getDriver(&current) != FMOD::OK)
+        return false;
+    char name[64];
+    FMOD::GUID guid{};
+    if (m_FMODSystem->getDriverInfo(current, name, sizeof name, &guid) == FMOD::OK && std::memcmp(guid.bytes, wanted, 16) == 0)
+        return true;
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_FMODSystem->getDriverInfo(i, name, sizeof name, &guid) != FMOD::OK || std::memcmp(guid.bytes, wanted, 16) != 0)
+            continue;
+        FMOD::RESULT r = m_FMODSystem->setDriver(i);
+        if (r == FMOD::OK)
+        {
+            m_ConfigurationChangedPending = true;
+            m_DeviceWasChanged = true;
+            std::memcpy(m_ActiveOutputDriverGUID, wanted, 16);
+            return true;
+        }
+        if (r == FMOD::ERR_OUTPUT_INIT)
+        {
+            m_FMODSystem->setDriver(current);
+            return false;
+        }
+    }
+    return false;
+}
+
+void AudioManager::SetAuxiliaryDeviceGUID(const uint8_t* guid16)
+{
+    if (guid16 == nullptr)
+        std::memset(m_AuxiliaryDeviceGUID, 0, 16);
+    else
+        std::memcpy(m_AuxiliaryDeviceGUID, guid16, 16);
+}
+
+void AudioManager::RegisterClass()
+{
+    RegisterObjectClass<AudioManager, GlobalGameManager>("AudioManager", "", 11, false);
+}
+
+AudioManager* GetAudioManager()
+{
+    GameManager* m = GetManagerIfExists(kManagerAudioManager);
+    return m != nullptr && m->Is<AudioManager>() ? static_cast<AudioManager*>(m) : nullptr;
+}
+
+void RegisterAudioClasses()
+{
+    AudioManager::RegisterClass();
+}

@@ -1,0 +1,185 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include <cctype>
+#include <new>
+#include <string>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Video/VideoTexture.h"
+
+void AudioModule::SetListenerPause(bool pause)
+{
+    if (AudioManager* m = GetAudioManager())
+        m->SetListenerPause(pause);
+}
+
+void AudioModule::SetApplicationPause(bool pause)
+{
+    if (AudioManager* m = GetAudioManager())
+        m->SetApplicationPause(pause);
+}
+
+void AudioModule::FixedUpdate()
+{
+    if (AudioManager* m = GetAudioManager())
+        m->FixedUpdate();
+}
+
+void AudioModule::Update()
+{
+    if (AudioManager* m = GetAudioManager())
+        m->Update();
+}
+
+void AudioModule::VideoTexturesShutdownPass() { BaseVideoTexture::StopAll(); }
+void AudioModule::VideoTexturesFramePass() { BaseVideoTexture::UpdateAll(); }
+void AudioModule::VideoTexturesScenePass() { BaseVideoTexture::HookAAll(); }
+void AudioModule::VideoTexturesPausePass() { BaseVideoTexture::PauseAll(); }
+void AudioModule::VideoTexturesResumePass() { BaseVideoTexture::HookBAll(); }
+
+AudioClip* AudioModule::CreateAudioClipFromStream(void*, const char*, int, int, int)
+{
+    // Stream-fed clips are not part of this build; nothing takes the stream.
+    return nullptr;
+}
+
+bool AudioModule::IsSupportedAudioFormat(const char* format)
+{
+    if (format == nullptr)
+        return false;
+    std::string lower(format);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"ogg", "wav", "it", "xm", "s3m", "mod"})
+        if (lower == word)
+            return true;
+    return false;
+}
+
+// Script filters join with their own class; until then a behaviour gets none.
+FMOD::DSP* AudioModule::GetOrCreateCustomFilterDSP(AudioCustomFilter*) { return nullptr; }
+AudioCustomFilter* AudioModule::CreateCustomFilter(MonoBehaviour*) { return nullptr; }
+void AudioModule::DestroyCustomFilter(AudioCustomFilter*) {}
+FMOD::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter*) { return nullptr; }
+
+void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)
+{
+    if (dsp != nullptr)
+        dsp->setBypass(bypass);
+}
+
+void AudioModule::ApplyAudioSettings(int)
+{
+    if (AudioManager* m = GetAudioManager())
+        m->ApplySettings();
+}
+
+bool AudioModule::SetActiveOutputDriver(const uint8_t* guid16)
+{
+    AudioManager* m = GetAudioManager();
+    return m != nullptr && m->SetActiveOutputDriver(guid16);
+}
+
+void AudioModule::SetAuxiliaryDeviceGUID(const uint8_t* guid16)
+{
+    if (AudioManager* m = GetAudioManager())
+        m->SetAuxiliaryDeviceGUID(guid16);
+}
+
+int AudioModule::GetNumOutputDrivers()
+{
+    AudioManager* m = GetAudioManager();
+    return m != nullptr ? m->GetNumOutputDrivers() : 0;
+}
+
+bool AudioModule::IsAudioDisabled()
+{
+    AudioManager* m = GetAudioManager();
+    return m == nullptr || m->IsAudioDisabled();
+}
+
+void AudioFixedUpdateHook()
+{
+    if (IAudio* audio = GetIAudio(); audio != nullptr && GetLoopPlayModeFlag())
+        audio->FixedUpdate();
+}
+
+void AudioUpdateHook()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
+}
+
+void AudioBeforePresentHook()
+{
+    IAudio* audio = GetIAudio();
+    if (audio != nullptr && IsGfxDevicePresent() && GetGfxDevice().IsValidState())
+        audio->VideoTexturesFramePass();
+}
+
+void RunAudioShutdownPass()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->VideoTexturesShutdownPass();
+}
+
+namespace
+{
+AudioModule* g_Module = nullptr;
+
+// The player's pause change: audio pauses whenever the player is not running.
+void OnPlayerPause(bool paused)
+{
+    if (IAudio* audio = GetIAudio())
+    {
+        audio->SetApplicationPause(paused);
+        if (paused)
+            audio->VideoTexturesPausePass();
+    }
+}
+} // namespace
+
+void InitializeAudioModule()
+{
+    if (g_Module != nullptr)
+        return;
+    void* p = ZZ_MALLOC_ALIGNED(kMemAudio, sizeof(AudioModule), alignof(AudioModule));
+    g_Module = new (p) AudioModule();
+    SetIAudio(g_Module);
+    PlayerLoopHooks[34] = &AudioFixedUpdateHook;
+    PlayerLoopHooks[66] = &AudioUpdateHook;
+    PlayerLoopHooks[77] = &AudioBeforePresentHook;
+    GetPlayerPauseServices().audioSetPaused = &OnPlayerPause;
+}
+
+void CleanupAudioModule()
+{
+    if (PlayerLoopHooks[34] == &AudioFixedUpdateHook)
+        PlayerLoopHooks[34] = nullptr;
+    if (PlayerLoopHooks[66] == &AudioUpdateHook)
+        PlayerLoopHooks[66] = nullptr;
+    if (PlayerLoopHooks[77] == &AudioBeforePresentHook)
+        PlayerLoopHooks[77] = nullptr;
+    if (GetPlayerPauseServices().audioSetPaused == &OnPlayerPause)
+        GetPlayerPauseServices().audioSetPaused = nullptr;
+    if (g_Module == nullptr)
+        return;
+    SetIAudio(nullptr);
+    g_Module->~AudioModule();
+    ZZ_FREE(kMemAudio, g_Module);
+    g_Module = nullptr;
+}
+
+void RegisterAudioModuleCallbacks()
+{
+    ModuleCallbackRegistry& registry = ModuleCallbackRegistry::Get();
+    registry.initializeModule.Register(&InitializeAudioModule);
+    registry.cleanupModule.Register(&CleanupAudioModule);
+}
