@@ -96,7 +96,8 @@ MEMORY_FREE_CALLBACK g_Free = nullptr;
 
 std::vector<zzaudio::ScriptedDriver> g_NextDrivers;
 bool g_NextDriversSet = false;
-std::map<std::string, RESULT> g_Injected;
+// Transparent ordering: a call looks its name up without making a string.
+std::map<std::string, RESULT, std::less<>> g_Injected;
 int g_NonBlockingUpdates = 0;
 bool g_Recording = false;
 std::vector<std::string> g_Recorded;
@@ -283,6 +284,16 @@ struct SystemImpl
     std::vector<std::pair<ChannelImpl*, CHANNEL_CALLBACKTYPE>> pendingCallbacks;
     std::vector<float> mixScratch;
     std::deque<std::vector<float>> scratch; // one per group depth; growing keeps references
+    // What one block walks, copied so a callback may change the graph: kept
+    // with their capacity, so a steady mix allocates nothing.
+    std::vector<ChannelImpl*> voiceScratch;
+    struct GraphScratch
+    {
+        std::vector<GroupImpl*> children;
+        std::vector<ChannelImpl*> channels;
+        std::vector<DspImpl*> units;
+    };
+    std::deque<GraphScratch> graphScratch; // one per group depth
 
     // Mixer thread hand-off.
     std::thread mixer;
@@ -295,6 +306,8 @@ struct SystemImpl
 // Call bookkeeping: the injected result and the recorder.
 RESULT Enter(const char* call)
 {
+    if (g_Injected.empty())
+        return OK;
     auto it = g_Injected.find(call);
     if (it != g_Injected.end())
     {
@@ -633,11 +646,14 @@ void DestroyGroup(GroupImpl* g)
 // older voice; the rest run virtual (they advance but are not heard).
 void AssignVoices(SystemImpl* sys)
 {
-    std::vector<ChannelImpl*> v;
+    std::vector<ChannelImpl*>& v = sys->voiceScratch;
+    v.clear();
     for (ChannelImpl* ch : sys->channels)
         if (!ch->ended)
             v.push_back(ch);
-    std::stable_sort(v.begin(), v.end(), [](ChannelImpl* a, ChannelImpl* b) {
+    // Orders are unique, so this sort is as stable as a stable one (which
+    // would take a buffer every block).
+    std::sort(v.begin(), v.end(), [](ChannelImpl* a, ChannelImpl* b) {
         return a->priority != b->priority ? a->priority < b->priority : a->order < b->order;
     });
     int real = 0;
@@ -806,15 +822,21 @@ void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64
         sys->scratch.resize(depth + 1);
     std::vector<float>& tmp = sys->scratch[depth];
     tmp.resize(n);
-    for (GroupImpl* c : std::vector<GroupImpl*>(g->children))
+    if (sys->graphScratch.size() <= depth)
+        sys->graphScratch.resize(depth + 1);
+    SystemImpl::GraphScratch& walk = sys->graphScratch[depth];
+    walk.children.assign(g->children.begin(), g->children.end());
+    for (GroupImpl* c : walk.children)
     {
         MixGroup(sys, c, tmp.data(), frames, t0, depth + 1);
         for (size_t i = 0; i < n; ++i)
             out[i] += tmp[i];
     }
-    for (ChannelImpl* ch : std::vector<ChannelImpl*>(g->channels))
+    walk.channels.assign(g->channels.begin(), g->channels.end());
+    for (ChannelImpl* ch : walk.channels)
         RenderChannel(sys, ch, out, frames, t0);
-    for (DspImpl* d : std::vector<DspImpl*>(g->units))
+    walk.units.assign(g->units.begin(), g->units.end());
+    for (DspImpl* d : walk.units)
     {
         if (d->bypass || !d->active || d->passThrough || !d->description.read)
             continue;
