@@ -669,3 +669,47 @@ TEST_F(CollisionTest, OrientedBoxAxesAndFollowing)
 }
 
 } // namespace
+
+#include "game/simulation/collision/CombatGeometry.h"
+
+namespace
+{
+TEST_F(CollisionTest, CombatGeometryTable)
+{
+    auto* a = Make<FixedTransform>("A");
+    auto* b = Make<FixedTransform>("B");
+    struct Case
+    {
+        const char* name;
+        int32_t ax, bx;
+        bool aRight, bRight, facing, bAheadOfA;
+    };
+    const Case cases[] = {
+        {"facing each other", 0, 500, true, false, true, true},
+        {"back to back", 0, 500, false, true, false, true},
+        {"one behind the other", 0, 500, true, true, false, true},
+        {"one behind, the other way", 500, 0, false, false, false, false},
+        {"facing each other, sides swapped", 500, 0, false, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        a->state.position = V(c.ax, 0, 0), b->state.position = V(c.bx, 0, 0);
+        a->SetFacingRight(c.aRight), b->SetFacingRight(c.bRight);
+        EXPECT_EQ(CombatGeometry::AreFacingEachOther(*a, *b), c.facing);
+        EXPECT_EQ(CombatGeometry::AreFacingEachOther(*b, *a), c.facing);
+        EXPECT_EQ(CombatGeometry::IsAheadAlongX(*a, *b, Fixed::One), c.bAheadOfA);
+        EXPECT_EQ(CombatGeometry::IsAheadAlongX(*a, *b, Fixed::MinusOne), !c.bAheadOfA);
+    }
+    using ZazavEngine::Vector2;
+    EXPECT_FLOAT_EQ(CombatGeometry::SqrDistanceToSegment2D(Vector2{0, 0}, Vector2{10, 0}, Vector2{5, 3}), 9.0f);
+    EXPECT_FLOAT_EQ(CombatGeometry::SqrDistanceToSegment2D(Vector2{0, 0}, Vector2{10, 0}, Vector2{-3, 4}), 25.0f);
+    EXPECT_FLOAT_EQ(CombatGeometry::SqrDistanceToSegment2D(Vector2{0, 0}, Vector2{10, 0}, Vector2{13, 4}), 25.0f);
+    EXPECT_TRUE(CombatGeometry::SweptCircleTouches2D(Vector2{0, 0}, 1, Vector2{1, 0}, 10, Vector2{5, 2}, 1));
+    EXPECT_FALSE(CombatGeometry::SweptCircleTouches2D(Vector2{0, 0}, 1, Vector2{1, 0}, 10, Vector2{5, 2.1f}, 1));
+    g_Positions[g_Transforms[a]] = Vector3{0, 0, 0};
+    g_Positions[g_Transforms[b]] = Vector3{1, 0, 0};
+    EXPECT_TRUE(CombatGeometry::IsInFront(g_Transforms[a], g_Transforms[b], Vector3{1, 0, 0}));
+    EXPECT_FALSE(CombatGeometry::IsInFront(g_Transforms[a], g_Transforms[b], Vector3{-1, 0, 0}));
+}
+} // namespace
