@@ -3,6 +3,7 @@
 #include "engine-api/Quaternion.h"
 #include "engine-api/Transform.h"
 #include "game/flow/GameDebug.h"
+#include "game/network/encoding/KernelErrors.h"
 
 namespace zz::game
 {
@@ -28,6 +29,26 @@ std::string NameOf(ZazavEngine::Object* o)
     return out;
 }
 } // namespace
+
+namespace
+{
+RegionContainsTest g_RegionContains = nullptr;
+}
+
+void SetRegionContainsTest(RegionContainsTest test)
+{
+    g_RegionContains = test;
+}
+
+bool FootprintInsideRegions(const FixedVector3& p, Fixed r, const FixedVector3& o)
+{
+    if (g_RegionContains == nullptr) throw NullReferenceError("FootprintInsideRegions: no scene query");
+    FixedVector3 c = p + o;
+    const FixedVector3 points[4] = {{c.x + r, c.y, c.z}, {c.x - r, c.y, c.z}, {c.x, c.y, c.z + r}, {c.x, c.y, c.z - r}};
+    for (const FixedVector3& q : points)
+        if (!g_RegionContains(q)) return false;
+    return true;
+}
 
 void RotationColumns(float x, float y, float z, float w, float m[3][3])
 {

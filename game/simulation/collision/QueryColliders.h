@@ -68,6 +68,13 @@ public:
     FixedOrientedBox shape;
 };
 
+// Whether a footprint of radius r around p + o lies inside the scene's
+// regions: its four side points are tested in order (+x, -x, +z, -z) with
+// the scene's region test, which the scene query installs.
+using RegionContainsTest = bool (*)(const FixedVector3& point);
+void SetRegionContainsTest(RegionContainsTest test);
+bool FootprintInsideRegions(const FixedVector3& p, Fixed r, const FixedVector3& o);
+
 // The columns of the rotation matrix of a unit quaternion.
 void RotationColumns(float qx, float qy, float qz, float qw, float out[3][3]);
 

@@ -360,6 +360,7 @@ TEST_F(CollisionTest, EnterStayExit)
     MoveAnchor(b, V(101, 0, 0));
     world->Step();
     EXPECT_EQ(Log(), "A-B B-A");
+    EXPECT_EQ(g_TransformReads, 0); // anchored bodies read no engine float per tick
     world->Step();
     EXPECT_EQ(Log(), "");
 }
@@ -711,5 +712,32 @@ TEST_F(CollisionTest, CombatGeometryTable)
     g_Positions[g_Transforms[b]] = Vector3{1, 0, 0};
     EXPECT_TRUE(CombatGeometry::IsInFront(g_Transforms[a], g_Transforms[b], Vector3{1, 0, 0}));
     EXPECT_FALSE(CombatGeometry::IsInFront(g_Transforms[a], g_Transforms[b], Vector3{-1, 0, 0}));
+}
+} // namespace
+
+namespace
+{
+std::vector<FixedVector3> g_RegionPoints;
+bool g_RegionAnswer = true;
+bool RecordRegion(const FixedVector3& p)
+{
+    g_RegionPoints.push_back(p);
+    return g_RegionAnswer && p.x.raw < 1000;
+}
+
+TEST(FootprintTest, FourSidePointsInOrder)
+{
+    SetRegionContainsTest(nullptr);
+    EXPECT_THROW(FootprintInsideRegions(V(0, 0, 0), Fixed::One, V(0, 0, 0)), NullReferenceError);
+    SetRegionContainsTest(&RecordRegion);
+    g_RegionPoints.clear();
+    EXPECT_TRUE(FootprintInsideRegions(V(100, 0, 0), Fixed::Zero, V(0, 0, 50)));
+    ASSERT_EQ(g_RegionPoints.size(), 4u); // r = 0: the same point four times
+    for (const FixedVector3& p : g_RegionPoints) EXPECT_EQ(p, V(100, 0, 50));
+    g_RegionPoints.clear();
+    EXPECT_FALSE(FootprintInsideRegions(V(900, 0, 0), Fixed::One, V(0, 0, 0)));
+    ASSERT_EQ(g_RegionPoints.size(), 1u); // stops at the first point outside
+    EXPECT_EQ(g_RegionPoints[0], V(1000, 0, 0));
+    SetRegionContainsTest(nullptr);
 }
 } // namespace
