@@ -741,3 +741,26 @@ TEST(FootprintTest, FourSidePointsInOrder)
     SetRegionContainsTest(nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(CollisionTest, DumpsAndAFullSlotTable)
+{
+    auto* a = Box("A", V(0, 0, 0), V(100, 100, 100), 2, 1);
+    std::string text;
+    a->DumpState(text, 1);
+    EXPECT_EQ(text, "  CollisionBody type=BoxCollisionBody sideFilter=2 side=1 layer=2\n");
+    text.clear();
+    CollisionWorld::DumpState(text, 0);
+    EXPECT_EQ(text, "CollisionWorld stepping=false pendingAdds=0 pendingRemovals=0 bodies=1\n");
+    for (int i = 1; i < CollisionBody::SlotCapacity; ++i) Make<BoxCollisionBody>("B");
+    text.clear();
+    CollisionBody::DumpNames(text);
+    EXPECT_EQ(text.substr(0, 17), "A, \nB, B, B, B, B");
+    game_test::Log().clear();
+    auto* extra = Make<BoxCollisionBody>("Extra");
+    EXPECT_EQ(extra->GetSlot(), -1); // no 49th slot: left out of snapshots, with a warning
+    EXPECT_EQ(game_test::CountLog(2), 1);
+    EXPECT_EQ(CollisionBody::SlotCount, CollisionBody::SlotCapacity);
+}
+} // namespace
