@@ -6,6 +6,7 @@
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/simulation/SimulationImage.h"
+#include "game/simulation/collision/CollisionImage.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -21,6 +22,7 @@ void Register(script::ImageBuilder& image)
     RegisterFlowClasses(image);
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
+    RegisterCollisionClasses(image);
     RegisterToolsClasses(image);
 }
 } // namespace
