@@ -67,6 +67,9 @@ void ReportError(const std::string& message) {
 class CacheSource final : public ITableFiles {
 public:
     bool ReadTable(TextView name, const RowReader& reader) override { return TableFileLoader::LoadFromCache(Text(name), reader); }
+    bool ReadBuiltIn(TextView name, const RowReader& reader) override {
+        return TableFileLoader::LoadFromResources(Text(name), reader);
+    }
 };
 
 bool ReadBytes(const std::vector<uint8_t>& bytes, const TableFileLoader::ReadHandler& handler) {
