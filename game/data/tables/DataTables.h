@@ -218,6 +218,10 @@ public:
     static constexpr size_t kFileIndex = 19;
 };
 
+// The text localiser's pass hooks as the game has them until the user
+// interface's localiser lands.
+ITableTextLocalizer& DefaultTextLocalizer();
+
 // Hands every table's Load to the loader's reload (the game's start-up and
 // the suites call it once).
 void RegisterDataTables();

@@ -6,6 +6,7 @@
 
 #include "game/data/records/TableRecords.h"
 #include "game/data/tables/DataTables.h"
+#include "game/data/tables/LocalizationTable.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/TableAccess.h"
 #include "game/network/ByteScrambler.h"
@@ -248,6 +249,86 @@ TEST_F(DataTablesTest, EveryRegisteredTableLoadsWithoutFiles) {
     EXPECT_EQ(TeamSlotTable::get_Instance()->GetSlot(0), nullptr);
     EXPECT_EQ(StageRewardTable::InstanceIfExists() != nullptr, true);
     EXPECT_EQ(CharacterTable::get_Instance()->Count(), 0);
+}
+
+} // namespace
+} // namespace zz::game
+
+namespace zz::game {
+namespace {
+
+std::vector<uint8_t> TextFile(const std::vector<std::pair<std::u16string, std::u16string>>& rows) {
+    LocalizedTextRecordList list;
+    for (const auto& [k, v] : rows) {
+        list.get_Rows().emplace_back();
+        list.get_Rows().back().set_Key(k);
+        list.get_Rows().back().set_Text(v);
+    }
+    return FileOf(list);
+}
+
+bool ReadInto(LocalizationTable& t, const std::vector<uint8_t>& bytes) {
+    MemoryStream stream(bytes);
+    GameBinaryReader reader(stream, false);
+    return t.Read(reader);
+}
+
+TEST(LocalizationTableTest, NumberedCountsAndPicks) {
+    for (auto [count, expected] : std::vector<std::pair<int, int>>{{37, 37}, {120, 100}, {0, 0}, {5, 5}, {1, 1}}) {
+        LocalizationTable t;
+        std::vector<std::pair<std::u16string, std::u16string>> rows{{u"other", u"x"}};
+        for (int i = 1; i <= count; ++i) rows.emplace_back(LocalizationTable::NumberedKey(i), u"n");
+        ASSERT_TRUE(ReadInto(t, TextFile(rows)));
+        EXPECT_EQ(t.get_NumberedCount(), expected) << count;
+    }
+    LocalizationTable none;
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    LocalizationTable::s_RandomRange = [&](int32_t lo, int32_t hi) {
+        asked.emplace_back(lo, hi);
+        return lo;
+    };
+    EXPECT_EQ(none.PickNumbered(), 1);
+    EXPECT_EQ(asked.back(), std::make_pair(1, 1));
+    LocalizationTable::s_RandomRange = nullptr;
+}
+
+TEST(LocalizationTableTest, KeysAreTrimmedAndTheDownloadedTextWins) {
+    LocalizationTable t;
+    ASSERT_TRUE(ReadInto(t, TextFile({{u" k ", u"  first "}, {u"k", u"second"}, {u"   ", u"skipped"}, {u"a", u"A"}})));
+    EXPECT_EQ(t.Get(u"k"), u"first"); // the first load keeps the earlier text
+    EXPECT_EQ(t.Get(u" k "), u" k ");
+    EXPECT_EQ(t.Entries()->size(), 2u);
+    EXPECT_EQ(t.Get(u""), u"");
+    EXPECT_EQ(t.GetOrDefault(u"", u"d"), u"d");
+    EXPECT_EQ(t.GetOrDefault(u"missing", u"d"), u"d");
+    EXPECT_EQ(t.Get(u"missing"), u"missing");
+    ASSERT_TRUE(ReadInto(t, TextFile({{u"k", u"downloaded"}, {u"new", u"N"}})));
+    EXPECT_EQ(t.Get(u"k"), u"downloaded");
+    EXPECT_EQ(t.Get(u"a"), u"A");
+    EXPECT_EQ(t.Get(u"new"), u"N");
+    // A failed read changes nothing.
+    auto bad = TextFile({{u"k", u"bad"}});
+    bad.resize(bad.size() - 2);
+    bool ok = true;
+    try {
+        ok = ReadInto(t, bad);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(t.Get(u"k"), u"downloaded");
+}
+
+TEST_F(DataTablesTest, BundleModeMergesTheDownloadedTexts) {
+    RegisterDataTables();
+    LocalizationTable::Unload();
+    TableFileLoader::UseBundles = true;
+    const Text name = LocalizationTable::GetFileName();
+    EXPECT_EQ(name, u"LocalizationData_English");
+    ASSERT_TRUE(TableFileLoader::StoreFile(name, ByteScrambler::Scramble(TextFile({{u"hello", u"Hi"}}), TableFileLoader::ScrambleKey())));
+    TableFileLoader::ReloadAll();
+    EXPECT_EQ(LocalizationTable::get_Instance()->Get(u"hello"), u"Hi");
+    LocalizationTable::Unload();
 }
 
 } // namespace
