@@ -117,8 +117,13 @@ public:
 
     // Created on first use; the slot is set before the built-in copy is read.
     static DataTableManager* get_Instance();
-    static void ResetInstance() { s_Instance = nullptr; }
-    static void Unload() { s_Instance = nullptr; }
+    // The next use builds a fresh manager (the old one leaves the registry).
+    static void ResetInstance()
+    {
+        delete s_Instance;
+        s_Instance = nullptr;
+    }
+    static void Unload() { ResetInstance(); }
     // The singleton (reading the built-in copy when new), then Init.
     static void LoadStatic();
     // The one-time load of a new manager: the built-in copy.

@@ -20,7 +20,10 @@ public:
     static LocalizationTable* get_Instance();
     static LocalizationTable* InstanceIfExists() { return s_Instance; }
     static void Load();
-    static void Unload() { s_Instance = nullptr; }
+    static void Unload() {
+        delete s_Instance;
+        s_Instance = nullptr;
+    }
     static Text GetFileName();
     static Text LanguageName(int32_t language);
 
