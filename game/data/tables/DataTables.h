@@ -136,6 +136,7 @@ public:
     static constexpr size_t kFileIndex = 7;
     const StageRecord* GetRow(int32_t position) const { return At(Rows<0>(), position); }
     const PlayerLevelRecord* GetPlayerLevelRow(int32_t position) const { return At(Rows<1>(), position); }
+    // EnabledStageCount: the stages whose Enabled is set, as OnLoaded counted.
     int32_t get_EnabledStageCount() const { return enabledStages_; }
     void set_EnabledStageCount(int32_t count) { enabledStages_ = count; }
     void OnLoaded() {

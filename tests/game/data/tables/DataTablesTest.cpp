@@ -16,7 +16,7 @@
 namespace zz::game {
 namespace {
 
-Text T(std::string_view s) { return Text(s.begin(), s.end()); }
+Text U16(std::string_view s) { return Text(s.begin(), s.end()); }
 
 template <class... L> std::vector<uint8_t> FileOf(const L&... lists) {
     MemoryStream stream;
@@ -34,7 +34,7 @@ void Store(size_t fileIndex, const std::vector<uint8_t>& plain) {
 template <class R> R Row(int32_t id, std::string_view key) {
     R r;
     r.set_Id(id);
-    r.set_Key(T(key));
+    r.set_Key(U16(key));
     return r;
 }
 
@@ -111,14 +111,14 @@ TEST_F(DataTablesTest, AchievementLookupsAndLoadRules) {
     for (auto [id, key, step] : std::vector<std::tuple<int, const char*, int>>{{10, "win", 1}, {11, "play", 2}}) {
         steps.get_Rows().emplace_back();
         steps.get_Rows().back().set_Id(id);
-        steps.get_Rows().back().set_AchievementKey(T(key));
+        steps.get_Rows().back().set_AchievementKey(U16(key));
         steps.get_Rows().back().set_Step(step);
     }
     Store(9, FileOf(a, steps));
     AchievementTable::Load();
     AchievementTable::Load(); // the name is registered: no second read
     AchievementTable* t = AchievementTable::get_Instance();
-    EXPECT_EQ(t->FindAchievementByKey(T("win"))->get_Id(), 1);
+    EXPECT_EQ(t->FindAchievementByKey(U16("win"))->get_Id(), 1);
     EXPECT_EQ(t->FindStepOf(99, 1), nullptr);
     EXPECT_EQ(t->FindStepOf(1, 2), nullptr); // step 2 lives under "play"
     EXPECT_EQ(t->FindStepOf(3, 2)->get_Id(), 11);
@@ -129,10 +129,10 @@ TEST_F(DataTablesTest, AchievementLookupsAndLoadRules) {
     a.get_Rows().pop_back();
     Store(9, FileOf(a, steps));
     AchievementTable::Load();
-    EXPECT_NE(t->FindAchievementByKey(T("play")), nullptr);
+    EXPECT_NE(t->FindAchievementByKey(U16("play")), nullptr);
     RowTableBase::ResetAll();
     AchievementTable::Load();
-    EXPECT_EQ(t->FindAchievementByKey(T("play")), nullptr);
+    EXPECT_EQ(t->FindAchievementByKey(U16("play")), nullptr);
 }
 
 TEST_F(DataTablesTest, ATruncatedReadKeepsEveryPreviousList) {
@@ -162,23 +162,23 @@ struct Constants {
         StringConstantRecordList d;
         for (auto [k, v] : base) {
             a.get_Rows().emplace_back();
-            a.get_Rows().back().set_Key(T(k));
+            a.get_Rows().back().set_Key(U16(k));
             a.get_Rows().back().set_Value(v);
         }
         for (auto [k, v] : second) {
             b.get_Rows().emplace_back();
-            b.get_Rows().back().set_Key(T(k));
+            b.get_Rows().back().set_Key(U16(k));
             b.get_Rows().back().set_Value(v);
         }
         for (auto [k, v] : third) {
             c.get_Rows().emplace_back();
-            c.get_Rows().back().set_Key(T(k));
+            c.get_Rows().back().set_Key(U16(k));
             c.get_Rows().back().set_Value(v);
         }
         for (auto [k, v] : texts) {
             d.get_Rows().emplace_back();
-            d.get_Rows().back().set_Key(T(k));
-            d.get_Rows().back().set_Value(T(v));
+            d.get_Rows().back().set_Key(U16(k));
+            d.get_Rows().back().set_Value(U16(v));
         }
         return FileOf(a, b, c, d);
     }
