@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdio>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "game/data/tables/DataTables.h"
@@ -15,6 +18,9 @@
 #include "game/flow/TableAccess.h"
 
 extern const char* const ZZ_TABLEGEN;
+extern const char* const ZZ_TABLEGEN_ROWS;
+extern const char* const ZZ_PYTHON3;
+extern const char* const ZZ_TABLEFILE_PEER;
 
 namespace zz::game {
 namespace {
@@ -98,6 +104,36 @@ TEST_F(TableToolTest, EveryToolFileCutShortIsRejected) {
         TableFileLoader::Cache().clear();
         EXPECT_TRUE(TableFileLoader::StoreFile(name, stored));
     }
+}
+
+// Python's reading of the constants file holds every constant row of the
+// tool's source, in order, and nothing else.
+TEST_F(TableToolTest, ThePeerReadsTheConstantsFileAsTheSourceHasIt) {
+    std::string command = std::string(ZZ_PYTHON3) + " " + ZZ_TABLEFILE_PEER + " " + (dir_ / "TableData" / "ConstantData.bytes").string() +
+                          " " + std::string(TableFileLoader::ScrambleKey().begin(), TableFileLoader::ScrambleKey().end());
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string peer;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) peer.append(buffer, n);
+    ASSERT_EQ(::pclose(pipe), 0) << peer;
+
+    std::ifstream rows(ZZ_TABLEGEN_ROWS);
+    std::string line, expected;
+    const char* lists[] = {"const", "override", "extra", "text"};
+    for (int list = 0; list < 4; ++list) {
+        rows.clear();
+        rows.seekg(0);
+        while (std::getline(rows, line)) {
+            std::istringstream in(line);
+            std::string kind, key, value;
+            in >> kind >> key;
+            std::getline(in, value);
+            if (kind != lists[list]) continue;
+            expected += std::to_string(list) + " " + key + " " + value.substr(value.find_first_not_of(' ')) + "\n";
+        }
+    }
+    EXPECT_EQ(peer, expected);
 }
 
 } // namespace
