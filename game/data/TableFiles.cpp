@@ -18,6 +18,10 @@ bool TableFiles::ReadTable(TextView name, const RowReader& reader) {
     return g_source ? g_source->ReadTable(name, reader) : false;
 }
 
+bool TableFiles::ReadBuiltIn(TextView name, const RowReader& reader) {
+    return g_source ? g_source->ReadBuiltIn(name, reader) : false;
+}
+
 ITableFiles* TableFiles::Install(ITableFiles* source) {
     ITableFiles* previous = g_source;
     g_source = source;

@@ -23,12 +23,15 @@ public:
     // False without calling anything when no file holds the name or the
     // callback is empty; else the callback's result over the file's bytes.
     virtual bool ReadTable(TextView name, const RowReader& reader) = 0;
+    // The same over the copy built into the game's resources.
+    virtual bool ReadBuiltIn(TextView, const RowReader&) { return false; }
 };
 
 class TableFiles {
 public:
     // The installed source's answer; false when none is installed.
     static bool ReadTable(TextView name, const RowReader& reader);
+    static bool ReadBuiltIn(TextView name, const RowReader& reader);
     // Returns the previous source; nullptr uninstalls.
     static ITableFiles* Install(ITableFiles* source);
     // UTF-8 bytes of the configured key text, made once.

@@ -11,11 +11,14 @@
 // exist the loads do nothing and rows come from their callers.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "game/flow/DataTableManager.h"
 
 namespace zz::game
 {
@@ -35,40 +38,40 @@ struct CharacterRecord
     std::string name;
 };
 
-// The character table: ids are row indexes.
-class CharacterTable
+// The character table: ids are row indexes. Reads its five lists from its
+// table file into fresh wrappers, swapped in only when all were read.
+class CharacterTable : public DataTableBase
 {
 public:
-    virtual ~CharacterTable() = default;
+    CharacterTable();
+    ~CharacterTable() override;
     static CharacterTable* get_Instance() { return LazyInstance(s_Instance); }
     static CharacterTable* InstanceIfExists() { return s_Instance; }
     static void ResetInstance() { s_Instance = nullptr; }
 
-    virtual void Load() { ++loads; }
+    virtual void Load()
+    {
+        ++loads;
+        Init();
+    }
+    void Init();
+    bool Read(GameBinaryReader& reader);
+    void ClearRows() override {}
+    void OnTableLoaded() override;
     // Null for a negative id or one past the rows; never throws.
     const CharacterRecord* Get(int32_t id) const;
     int32_t Count() const { return static_cast<int32_t>(rows.size()); }
 
+    struct Lists;
+    const Lists& GetLists() const { return *lists_; }
+
     std::vector<CharacterRecord> rows;
     int32_t loads = 0;
     static inline CharacterTable* s_Instance = nullptr;
-};
+    static constexpr const char16_t* kFileName = u"CharacterData";
 
-class DataTableManager
-{
-public:
-    static DataTableManager* get_Instance() { return LazyInstance(s_Instance); }
-    static void ResetInstance() { s_Instance = nullptr; }
-    void Load() { ++loads; }
-
-    // The override's value when it has the key; else the default without a
-    // base dictionary; else the base's value or the default.
-    int32_t GetIntConstant(std::string_view key, int32_t defaultValue) const;
-
-    std::optional<std::unordered_map<std::string, int32_t>> overrides;
-    std::optional<std::unordered_map<std::string, int32_t>> constants;
-    int32_t loads = 0;
-    static inline DataTableManager* s_Instance = nullptr;
+private:
+    std::unique_ptr<Lists> lists_;
 };
 
 class LaunchContext;

@@ -1,0 +1,140 @@
+// The table tool's files, read by the game as they ship: a file-mode pass
+// over the folder the tool wrote, then every file cut at every offset.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "game/data/tables/DataTables.h"
+#include "game/data/tables/LocalizationTable.h"
+#include "game/data/tables/TableFileLoader.h"
+#include "game/flow/DataTableManager.h"
+#include "game/flow/TableAccess.h"
+
+extern const char* const ZZ_TABLEGEN;
+extern const char* const ZZ_TABLEGEN_ROWS;
+extern const char* const ZZ_PYTHON3;
+extern const char* const ZZ_TABLEFILE_PEER;
+
+namespace zz::game {
+namespace {
+
+class TableToolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::filesystem::temp_directory_path() / ("zz_tablegen_" + std::to_string(::getpid()));
+        std::string command = std::string(ZZ_TABLEGEN) + " " + dir_.string() + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+    void SetUp() override {
+        TableFileLoader::ResetForTests();
+        RegisterDataTables();
+        TableFileLoader::SetErrorSink([this](const std::string& m) { errors.push_back(m); });
+        DataTableManager::SetWarningSink([this](const std::string& m) { warnings.push_back(m); });
+        TableFileLoader::SetLocalFolder((dir_ / "TableData").string() + "/", ".bytes");
+    }
+    void TearDown() override {
+        RowTableBase::ResetAll();
+        DataTableManager::SetWarningSink(nullptr);
+        TableFiles::Install(nullptr);
+        TableFileLoader::ResetForTests();
+    }
+    static std::vector<uint8_t> Stored(const Text& name) {
+        std::string n(name.begin(), name.end());
+        std::ifstream in(dir_ / "TableData" / (n + ".bytes"), std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static inline std::filesystem::path dir_;
+    std::vector<std::string> errors, warnings;
+};
+
+TEST_F(TableToolTest, AFileModePassLoadsTheToolsRows) {
+    auto pass = TableFileLoader::StartDownloadPass();
+    int frames = 0;
+    while (pass->MoveNext()) ++frames;
+    EXPECT_EQ(frames, 21); // one file per frame
+    EXPECT_EQ(TableFileLoader::LoadState, 1);
+    EXPECT_EQ(TableFileLoader::Cache().size(), 21u);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(warnings.empty()) << warnings.front(); // every constant shipped, SlotCount 10
+
+    DataTableManager* m = DataTableManager::get_Instance();
+    EXPECT_EQ(m->SlotCount, 10);
+    EXPECT_EQ(m->PageSize, 20); // the override
+    EXPECT_NE(m->AreaCellSize, 0);
+    EXPECT_NE(m->UiCurveDivisor, 0);
+    EXPECT_NE(m->TeamDivisorA, 0);
+    EXPECT_EQ(m->ArenaMinX.raw, -59900);
+    EXPECT_EQ(m->PriceEText, "Gems");
+    EXPECT_EQ(TeamSlotTable::get_Instance()->Rows<0>().size(), 3u);
+    EXPECT_NE(TeamSlotTable::get_Instance()->GetSlot(2), nullptr);
+    EXPECT_EQ(IndexedRowTable::get_Instance()->get_EnabledStageCount(), 2);
+    EXPECT_EQ(AchievementTable::get_Instance()->FindStepOf(2, 2)->get_Id(), 12);
+    EXPECT_EQ(CharacterTable::get_Instance()->Count(), 3);
+    EXPECT_EQ(CharacterTable::get_Instance()->Get(1)->name, "Archer");
+
+    // The localisation file in the cache merges as the localiser refreshes.
+    LocalizationTable::Unload();
+    LocalizationTable t;
+    EXPECT_TRUE(TableFileLoader::LoadFromCache(LocalizationTable::GetFileName(), [&](GameBinaryReader& r) { return t.Read(r); }));
+    EXPECT_EQ(t.Get(u"Start"), u"Tap to start");
+    EXPECT_EQ(t.get_NumberedCount(), 3);
+}
+
+TEST_F(TableToolTest, EveryToolFileCutShortIsRejected) {
+    TableFileLoader::FillFileList();
+    for (const Text& name : TableFileLoader::FileNames()) {
+        std::vector<uint8_t> stored = Stored(name);
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        if (name == u"ReservedData16" || name == u"ReservedData18") continue; // no layout
+        for (size_t cut = 0; cut < stored.size(); ++cut) {
+            TableFileLoader::Cache().clear();
+            std::vector<uint8_t> part(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(cut));
+            // The scramble is position-wise: a prefix of the stored file is the
+            // stored form of the prefix.
+            EXPECT_FALSE(TableFileLoader::StoreFile(name, part)) << cut;
+        }
+        TableFileLoader::Cache().clear();
+        EXPECT_TRUE(TableFileLoader::StoreFile(name, stored));
+    }
+}
+
+// Python's reading of the constants file holds every constant row of the
+// tool's source, in order, and nothing else.
+TEST_F(TableToolTest, ThePeerReadsTheConstantsFileAsTheSourceHasIt) {
+    std::string command = std::string(ZZ_PYTHON3) + " " + ZZ_TABLEFILE_PEER + " " + (dir_ / "TableData" / "ConstantData.bytes").string() +
+                          " " + std::string(TableFileLoader::ScrambleKey().begin(), TableFileLoader::ScrambleKey().end());
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string peer;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) peer.append(buffer, n);
+    ASSERT_EQ(::pclose(pipe), 0) << peer;
+
+    std::ifstream rows(ZZ_TABLEGEN_ROWS);
+    std::string line, expected;
+    const char* lists[] = {"const", "override", "extra", "text"};
+    for (int list = 0; list < 4; ++list) {
+        rows.clear();
+        rows.seekg(0);
+        while (std::getline(rows, line)) {
+            std::istringstream in(line);
+            std::string kind, key, value;
+            in >> kind >> key;
+            std::getline(in, value);
+            if (kind != lists[list]) continue;
+            expected += std::to_string(list) + " " + key + " " + value.substr(value.find_first_not_of(' ')) + "\n";
+        }
+    }
+    EXPECT_EQ(peer, expected);
+}
+
+} // namespace
+} // namespace zz::game

@@ -1,0 +1,201 @@
+#include "tools/tablegen/TableGen.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "game/data/records/TableRecords.h"
+#include "game/data/tables/LocalizationTable.h"
+#include "game/data/tables/TableFileLoader.h"
+#include "game/network/ByteScrambler.h"
+#include "game/network/encoding/GameBinary.h"
+#include "game/network/encoding/MemoryStream.h"
+
+namespace zz::tablegen {
+namespace {
+using game::Text;
+
+Text FromUtf8(const std::string& s) {
+    Text out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0 && i + 3 < s.size() + 0) {
+            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+            n = 4;
+        } else if (c >= 0xE0 && i + 2 < s.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
+            n = 3;
+        } else if (c >= 0xC0 && i + 1 < s.size()) {
+            cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+            n = 2;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string ToUtf8Ascii(const Text& t) {
+    std::string s;
+    for (char16_t c : t) s += static_cast<char>(c);
+    return s;
+}
+
+template <class... L> std::vector<uint8_t> Encode(const L&... lists) {
+    game::MemoryStream stream;
+    game::GameBinaryWriter writer(stream, false);
+    if (!(lists.Write(writer) && ...)) throw std::runtime_error("a row does not fit the reader's limits");
+    return stream.Bytes();
+}
+
+template <class L, class Fill> void Add(L& list, Fill fill) {
+    list.get_Rows().emplace_back();
+    fill(list.get_Rows().back());
+}
+
+} // namespace
+
+std::map<std::string, std::vector<uint8_t>> BuildTableFiles(const std::string& rowsText) {
+    game::ConstantRecordList base;
+    game::ConstantOverrideRecordList overrides;
+    game::ExtraConstantRecordList extra;
+    game::StringConstantRecordList texts;
+    game::LocalizedTextRecordList localized;
+    game::TeamSlotRecordList slots;
+    game::StageRecordList stages;
+    game::AchievementRecordList achievements;
+    game::AchievementStepRecordList steps;
+    game::UnitRecordList units;
+
+    std::istringstream in(rowsText);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream row(line);
+        std::string kind;
+        row >> kind;
+        auto fail = [&](const char* what) {
+            throw std::runtime_error("line " + std::to_string(number) + ": " + what + ": " + line);
+        };
+        auto int32 = [&]() {
+            long long v;
+            if (!(row >> v) || v < INT32_MIN || v > INT32_MAX) fail("expected a 32-bit integer");
+            return static_cast<int32_t>(v);
+        };
+        auto word = [&]() {
+            std::string w;
+            if (!(row >> w)) fail("expected a key");
+            return FromUtf8(w);
+        };
+        auto rest = [&]() {
+            std::string r;
+            std::getline(row, r);
+            size_t b = r.find_first_not_of(' ');
+            return FromUtf8(b == std::string::npos ? std::string() : r.substr(b));
+        };
+        if (kind == "const") {
+            Text k = word();
+            int32_t v = int32();
+            Add(base, [&](auto& r) { r.set_Key(k), r.set_Value(v); });
+        } else if (kind == "override") {
+            Text k = word();
+            int32_t v = int32();
+            Add(overrides, [&](auto& r) { r.set_Key(k), r.set_Value(v); });
+        } else if (kind == "text") {
+            Text k = word();
+            Text v = rest();
+            Add(texts, [&](auto& r) { r.set_Key(k), r.set_Value(v); });
+        } else if (kind == "loc") {
+            Text k = word();
+            Text v = rest();
+            Add(localized, [&](auto& r) { r.set_Key(k), r.set_Text(v); });
+        } else if (kind == "slot") {
+            int32_t s = int32();
+            if (s < 0 || s > 2) fail("a team slot is 0, 1 or 2");
+            Add(slots, [&](auto& r) { r.set_Slot(s); });
+        } else if (kind == "stage") {
+            int32_t n = int32();
+            int32_t enabled = int32();
+            Add(stages, [&](auto& r) { r.set_Number(n), r.set_Enabled(enabled != 0); });
+        } else if (kind == "achievement") {
+            int32_t id = int32();
+            Text k = word();
+            int32_t counter = int32();
+            Add(achievements, [&](auto& r) { r.set_Id(id), r.set_Key(k), r.set_CounterType(counter); });
+        } else if (kind == "step") {
+            int32_t id = int32();
+            Text k = word();
+            int32_t step = int32();
+            Add(steps, [&](auto& r) { r.set_Id(id), r.set_AchievementKey(k), r.set_Step(step); });
+        } else if (kind == "unit") {
+            int32_t id = int32();
+            Text k = word();
+            Add(units, [&](auto& r) { r.set_Id(id), r.set_Key(k); });
+        } else {
+            fail("unknown row kind");
+        }
+    }
+
+    // Every file in the loader's order; tables without source rows get
+    // lists of no rows, which read as empty tables.
+    using namespace game;
+    std::vector<std::vector<uint8_t>> plain = {
+        Encode(LinkedRecordList(), SkillRecordList(), PassiveRecordList(), PassiveGroupRecordList(), PairEffectRecordList(),
+               IndexedFlagsRecordList(), AbilityExtraRecordList()),
+        Encode(BattleModifierRecordList(), BattleModifierSettingRecordList()),
+        Encode(DisplayRecordList(), ModelAssetRecordList()),
+        Encode(units, CostumeRecordList(), LevelValueRecordList(), UnitGroupRecordList(), CostumePartRecordList()),
+        Encode(UpgradeTypeRecordList(), UpgradeLevelRecordList(), LevelCostRecordList()),
+        Encode(slots),
+        Encode(UnitVisualRecordList(), UnitLevelVisualRecordList()),
+        Encode(stages, PlayerLevelRecordList()),
+        Encode(TypeMatrixRecordList()),
+        Encode(achievements, steps),
+        Encode(base, overrides, extra, texts),
+        Encode(StatusEffectRecordList()),
+        Encode(LevelStepRecordList()),
+        Encode(StageRewardRecordGroups()),
+        Encode(RegionRecordList()),
+        {},
+        Encode(BannedWordRecordList()),
+        {},
+        Encode(GuideStepRecordList(), LineupRecordList()),
+        Encode(ProjectileRecordList()),
+        Encode(localized),
+    };
+    std::map<std::string, std::vector<uint8_t>> files;
+    const auto& names = TableFileLoader::FixedFileNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        files[ToUtf8Ascii(names[i])] = ByteScrambler::Scramble(plain[i], TableFileLoader::ScrambleKey());
+    files[ToUtf8Ascii(LocalizationTable::GetFileName())] = ByteScrambler::Scramble(plain[20], TableFileLoader::ScrambleKey());
+    return files;
+}
+
+bool WriteLocalFiles(const std::map<std::string, std::vector<uint8_t>>& files, const std::string& folder,
+                     const std::string& prefix, const std::string& suffix, std::string& error) {
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::path path = std::filesystem::path(folder) / (prefix + name + suffix);
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            error = "cannot write " + path.string();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace zz::tablegen

@@ -1,0 +1,19 @@
+#pragma once
+// The table tool: rows from a text source, written as the 21 scrambled table
+// files with the game's own record writers.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zz::tablegen {
+
+// File name -> stored (scrambled) bytes, for all 21 names. Throws
+// std::runtime_error naming the line of a row it cannot take.
+std::map<std::string, std::vector<uint8_t>> BuildTableFiles(const std::string& rowsText);
+
+// Writes each file as <folder>/<prefix><name><suffix>; false on an I/O error.
+bool WriteLocalFiles(const std::map<std::string, std::vector<uint8_t>>& files, const std::string& folder,
+                     const std::string& prefix, const std::string& suffix, std::string& error);
+
+} // namespace zz::tablegen

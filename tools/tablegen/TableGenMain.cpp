@@ -1,0 +1,37 @@
+// zazav_tablegen <data folder> [rows file]: writes the table files as local
+// files of the folder ("TableData/<name>.bytes"), where the download pass of
+// file mode reads them.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/tablegen/TableGen.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: zazav_tablegen <data folder> [rows file]\n");
+        return 2;
+    }
+    const char* rowsPath = argc == 3 ? argv[2] : ZZ_TABLEGEN_ROWS;
+    std::ifstream in(rowsPath, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "zazav_tablegen: cannot read %s\n", rowsPath);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        auto files = zz::tablegen::BuildTableFiles(text.str());
+        std::string error;
+        if (!zz::tablegen::WriteLocalFiles(files, argv[1], "TableData/", ".bytes", error)) {
+            std::fprintf(stderr, "zazav_tablegen: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("zazav_tablegen: %zu table files in %s/TableData\n", files.size(), argv[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zazav_tablegen: %s: %s\n", rowsPath, e.what());
+        return 1;
+    }
+    return 0;
+}
