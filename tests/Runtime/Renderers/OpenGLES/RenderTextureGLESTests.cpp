@@ -261,7 +261,6 @@ TEST_F(RenderTextureGLES, RecreatingResourcesReloadsTexturesAndRenderTextures)
     RenderTexture* rt = MakeRT(16, 1);
     ASSERT_TRUE(rt->Create());
     RenderTexture* never = MakeRT(16, 1);
-    const RenderSurfaceBase* oldColor = rt->GetColorSurface();
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -270,12 +269,14 @@ TEST_F(RenderTextureGLES, RecreatingResourcesReloadsTexturesAndRenderTextures)
     EXPECT_NE(out.find("Cannot reload shaders on this platform"), std::string::npos) << out;
 
     // The texture is in GL again with its pixels; the created render texture
-    // has new surfaces and draws; the one never created stays so.
+    // is created again and draws (its new surfaces may reuse the old ones'
+    // addresses, so only what they do is compared); the one never created
+    // stays so.
     const uint32_t name = GetGLTextureName(tex->GetTextureID());
     ASSERT_TRUE(IsGLTexture(name));
     EXPECT_EQ(ReadTexture(name, 2, 2), rgba);
     ASSERT_TRUE(rt->IsCreated());
-    EXPECT_NE(rt->GetColorSurface(), oldColor);
+    ASSERT_NE(rt->GetColorSurface(), nullptr);
     EXPECT_FALSE(never->IsCreated());
     const float color[4] = {0.0f, 1.0f, 0.0f, 1.0f};
     const uint8_t want[4] = {0, 255, 0, 255};
