@@ -42,10 +42,9 @@ protected:
         GameSettings::ResetInstance();
         DropTables();
     }
-    // The tables' slot does not own its object; the suite does.
+    // ResetInstance frees the tables object.
     static void DropTables()
     {
-        delete DataTableManager::s_Instance;
         DataTableManager::ResetInstance();
     }
     void TearDown() override

@@ -76,7 +76,6 @@ protected:
     {
         AppServices::SetLaunchContext(nullptr);
         GameSettings::ResetInstance();
-        delete DataTableManager::s_Instance;
         DataTableManager::ResetInstance();
         FlowWorld::TearDown();
     }
