@@ -10,7 +10,7 @@
 // exactly the stored count (no spare capacity is kept from a longer list).
 
 #include <cstdint>
-#include <string>
+#include "Runtime/Strings/CoreString.h"
 
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Memory/DynamicArray.h"
@@ -22,7 +22,7 @@ class MonoScript;
 
 struct QuaternionCurve
 {
-    std::string path;
+    CoreString path;
     AnimationCurveQuat curve;
     uint32_t hash = 0;
 
@@ -37,7 +37,7 @@ struct QuaternionCurve
 
 struct Vector3Curve
 {
-    std::string path;
+    CoreString path;
     AnimationCurveVec3 curve;
     uint32_t hash = 0;
 
@@ -52,8 +52,8 @@ struct Vector3Curve
 
 struct FloatCurve
 {
-    std::string path;
-    std::string attribute;
+    CoreString path;
+    CoreString attribute;
     int32_t classID = 0;
     PPtr<MonoScript> script;
     AnimationCurve curve;
@@ -87,8 +87,8 @@ struct PPtrKeyframe
 
 struct PPtrCurve
 {
-    std::string path;
-    std::string attribute;
+    CoreString path;
+    CoreString attribute;
     int32_t classID = 0;
     PPtr<MonoScript> script;
     dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};

@@ -257,7 +257,7 @@ void CompressRotationCurve(CompressedAnimationCurve& out, const QuaternionCurve&
     }
     out.m_PreInfinity = in.curve.preInfinity;
     out.m_PostInfinity = in.curve.postInfinity;
-    out.m_Path = in.path;
+    out.m_Path.assign(in.path.c_str(), in.path.size());
 }
 
 bool ExpandRotationCurve(const CompressedAnimationCurve& in, QuaternionCurve& out, std::string* error)
@@ -301,6 +301,6 @@ bool ExpandRotationCurve(const CompressedAnimationCurve& in, QuaternionCurve& ou
     out.curve.preInfinity = in.m_PreInfinity;
     out.curve.postInfinity = in.m_PostInfinity;
     out.curve.InvalidateCaches();
-    out.path = in.m_Path;
+    out.path.assign(in.m_Path.data(), in.m_Path.size());
     return true;
 }
