@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
@@ -7,4 +9,6 @@ void RegisterAnimationModuleClasses()
 {
     Motion::RegisterClass();
     RuntimeAnimatorController::RegisterClass();
+    Animation::RegisterClass();
+    AnimationClip::RegisterClass();
 }
