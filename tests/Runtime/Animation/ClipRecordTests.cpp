@@ -306,7 +306,9 @@ TEST(MuscleClip, StoredCountsBeyondTheDataAreRefused)
         ClipMuscle target;
         EXPECT_FALSE(ReadRecord(bytes, &tree, reader, target, "ClipMuscle"));
         if (target.Get() != nullptr)
+        {
             EXPECT_EQ(target.Get()->m_ValueArrayDeltaCount, 0u);
+        }
     }
     // A stored size far beyond the data is not reserved.
     const uint32_t size = 0xfffffff0u;
