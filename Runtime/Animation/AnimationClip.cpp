@@ -128,7 +128,7 @@ void AnimationClip::SetName(const char* name)
         SendToUsers(kOnDidModifyMotion);
 }
 
-std::pair<float, float> AnimationClip::GetRange()
+std::pair<float, float> AnimationClip::GetClipRange()
 {
     if (m_Range.first != kInfinity || m_Range.second != -kInfinity)
         return m_Range;
@@ -155,7 +155,7 @@ std::pair<float, float> AnimationClip::GetRange()
     return m_Range;
 }
 
-void AnimationClip::ClearCurves()
+void AnimationClip::ClearClipCurves()
 {
     m_RotationCurves.clear();
     m_EulerCurves.clear();
@@ -163,10 +163,10 @@ void AnimationClip::ClearCurves()
     m_ScaleCurves.clear();
     m_FloatCurves.clear();
     m_PPtrCurves.clear();
-    ResetDerivedData(true);
+    ResetClipDerivedData(true);
 }
 
-void AnimationClip::ResetDerivedData(bool withMuscleData)
+void AnimationClip::ResetClipDerivedData(bool withMuscleData)
 {
     if (withMuscleData)
     {
@@ -197,7 +197,7 @@ void CopyRange(const Records& source, Records& destination, bool addLoopFrame, f
 }
 } // namespace
 
-void AnimationClip::CopyCurveRange(AnimationClip& destination, bool addLoopFrame, float a, float b) const
+void AnimationClip::CopyClipCurveRange(AnimationClip& destination, bool addLoopFrame, float a, float b) const
 {
     const float first = std::min(a, b), last = std::max(a, b);
     CopyRange(m_RotationCurves, destination.m_RotationCurves, addLoopFrame, first, last);
@@ -207,7 +207,7 @@ void AnimationClip::CopyCurveRange(AnimationClip& destination, bool addLoopFrame
     CopyRange(m_FloatCurves, destination.m_FloatCurves, addLoopFrame, first, last);
 }
 
-void AnimationClip::CompressRotationCurves(CompressedCurves& out) const
+void AnimationClip::CompressClipRotationCurves(CompressedCurves& out) const
 {
     out.clear();
     out.resize_initialized(m_RotationCurves.size());
@@ -217,17 +217,16 @@ void AnimationClip::CompressRotationCurves(CompressedCurves& out) const
         const QuaternionCurve& curve = m_RotationCurves[i];
         if (!reported && !curve.curve.keys.empty() && curve.curve.keys[0].time < -0.00001f)
         {
-            LogFormatted(kLogMessage, GetInstanceID(),
-                         "Animation Clip %s contains negative time keys. This may cause your animation to look "
-                         "wrong, as negative time keys are not supported in compressed animation clips!",
-                         GetName());
+            // clang-format off
+            LogFormatted(kLogMessage, GetInstanceID(), "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not supported in compressed animation clips!", GetName());
+            // clang-format on
             reported = true;
         }
         CompressRotationCurve(out[i], curve);
     }
 }
 
-bool AnimationClip::ExpandRotationCurves(const CompressedCurves& in)
+bool AnimationClip::ExpandClipRotationCurves(const CompressedCurves& in)
 {
     QuaternionCurves expanded(m_RotationCurves.get_memory_label());
     ResizeCurveRecordList(expanded, in.size());
@@ -349,7 +348,7 @@ void AnimationClip::TransferRotationCurves(TF& transfer)
     CompressedCurves compressed(kMemTempAlloc);
     if constexpr (zuzuvoz::kIsStreamWriteTransfer<TF>)
     {
-        CompressRotationCurves(compressed);
+        CompressClipRotationCurves(compressed);
         transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
     }
     else if constexpr (zuzuvoz::kIsTypeTreeTransfer<TF>)
@@ -366,13 +365,13 @@ void AnimationClip::TransferRotationCurves(TF& transfer)
             return;
         transfer.EndField();
         transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
-        if (!transfer.GetCachedReader().IsOutOfBounds() && !ExpandRotationCurves(compressed))
+        if (!transfer.GetCachedReader().IsOutOfBounds() && !ExpandClipRotationCurves(compressed))
             transfer.GetCachedReader().ReportCorrupted();
     }
     else
     {
         transfer.Transfer(compressed, "m_CompressedRotationCurves", kHideInEditorMask);
-        if (!transfer.GetCachedReader().IsOutOfBounds() && !ExpandRotationCurves(compressed))
+        if (!transfer.GetCachedReader().IsOutOfBounds() && !ExpandClipRotationCurves(compressed))
             transfer.GetCachedReader().ReportCorrupted();
     }
 }

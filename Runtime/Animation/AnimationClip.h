@@ -83,17 +83,17 @@ public:
     void SetName(const char* name) override;
 
     // The range every player uses: (start, stop), computed on demand.
-    std::pair<float, float> GetRange();
-    float GetLength() { return GetRange().second; }
+    std::pair<float, float> GetClipRange();
+    float GetLength() { return GetClipRange().second; }
     float GetFrameRate() const { return m_SampleRate; }
     void SetSampleRate(float rate) { m_SampleRate = rate; }
 
-    void ClearCurves();
-    void ResetDerivedData(bool withMuscleData);
-    void CopyCurveRange(AnimationClip& destination, bool addLoopFrame, float a, float b) const;
+    void ClearClipCurves();
+    void ResetClipDerivedData(bool withMuscleData);
+    void CopyClipCurveRange(AnimationClip& destination, bool addLoopFrame, float a, float b) const;
 
-    void CompressRotationCurves(CompressedCurves& out) const;
-    bool ExpandRotationCurves(const CompressedCurves& in);
+    void CompressClipRotationCurves(CompressedCurves& out) const;
+    bool ExpandClipRotationCurves(const CompressedCurves& in);
 
     // Motion queries (0 or false without a muscle clip).
     float GetAverageDuration() const;

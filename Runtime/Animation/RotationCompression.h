@@ -10,6 +10,12 @@
 #include "Runtime/Animation/ClipCurves.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 
+// The three packed forms a compressed curve holds (one record type each,
+// shared with the compressed mesh).
+typedef PackedIntVector PackedBitVectorInt;
+typedef PackedQuatVector PackedBitVectorQuat;
+typedef PackedFloatVector PackedBitVectorFloat;
+
 void CompressRotationCurve(CompressedAnimationCurve& out, const QuaternionCurve& in);
 
 // False (with the reason in `error`, the curve left as it was) when the

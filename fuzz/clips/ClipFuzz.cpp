@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (Read(*clip, bytes, reader, trees[(data[0] >> 2) & 1]))
     {
         clip->AfterLoad(0);
-        clip->GetRange();
+        clip->GetClipRange();
         clip->IsHumanMotion();
         dynamic_array<uint8_t> again(kMemTempAlloc);
         WriteObjectToBuffer(*clip, again, 0);

@@ -191,15 +191,15 @@ TEST_F(AnimationClipTest, RegistrationAndRenames)
 TEST_F(AnimationClipTest, Range)
 {
     AnimationClip* a = ClipWithFloatKeys(0.0f, 2.0f);
-    EXPECT_EQ(a->GetRange(), std::make_pair(0.0f, 2.0f));
+    EXPECT_EQ(a->GetClipRange(), std::make_pair(0.0f, 2.0f));
     EXPECT_EQ(a->GetLength(), 2.0f);
     EXPECT_EQ(ClipWithFloatKeys(0.5f, 2.0f)->GetLength(), 2.0f);
 
     AnimationClip* empty = NewTestObject<AnimationClip>();
     empty->SetLegacy(true);
-    EXPECT_EQ(empty->GetRange(), std::make_pair(0.0f, 0.0f)); // before its first load
+    EXPECT_EQ(empty->GetClipRange(), std::make_pair(0.0f, 0.0f)); // before its first load
     empty->AfterLoad(0);
-    EXPECT_EQ(empty->GetRange(), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(empty->GetClipRange(), std::make_pair(0.0f, 1.0f));
 
     AnimationClip* swap = NewTestObject<AnimationClip>();
     swap->SetLegacy(true);
@@ -209,7 +209,7 @@ TEST_F(AnimationClipTest, Range)
     p.curve.push_back({1.0f, PPtr<Object>()});
     swap->GetPPtrCurves().push_back(p);
     swap->AfterLoad(0);
-    EXPECT_FLOAT_EQ(swap->GetRange().second, 1.0f + 1.0f / 30.0f);
+    EXPECT_FLOAT_EQ(swap->GetClipRange().second, 1.0f + 1.0f / 30.0f);
 
     // A non-legacy clip with a muscle clip starts from its times; events and
     // non-finite keys widen it (infinite ones are ignored).
@@ -223,7 +223,7 @@ TEST_F(AnimationClipTest, Range)
     late.time = 3.0f;
     muscle->GetEvents().push_back(late);
     muscle->AfterLoad(0);
-    EXPECT_EQ(muscle->GetRange(), std::make_pair(0.25f, 3.0f));
+    EXPECT_EQ(muscle->GetClipRange(), std::make_pair(0.25f, 3.0f));
 }
 
 TEST_F(AnimationClipTest, MessagesToUsers)
@@ -237,9 +237,9 @@ TEST_F(AnimationClipTest, MessagesToUsers)
     EXPECT_EQ(user->modified, 1);
     clip->AfterLoad(0);
     EXPECT_EQ(user->modified, 2);
-    clip->ClearCurves();
+    clip->ClearClipCurves();
     EXPECT_EQ(user->modified, 3);
-    EXPECT_EQ(clip->GetRange(), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(clip->GetClipRange(), std::make_pair(0.0f, 1.0f));
 
     DestroySingleObject(clip);
     EXPECT_EQ(user->deleted, 1);
@@ -284,10 +284,10 @@ TEST_F(AnimationClipTest, NegativeKeysAreReportedOncePerCompression)
         "time keys are not supported in compressed animation clips!";
     LogCapture log;
     AnimationClip::CompressedCurves out(kMemTempAlloc);
-    clip->CompressRotationCurves(out);
+    clip->CompressClipRotationCurves(out);
     EXPECT_EQ(log.Count(message), 1u);
     EXPECT_EQ(out.size(), 2u);
-    clip->CompressRotationCurves(out);
+    clip->CompressClipRotationCurves(out);
     EXPECT_EQ(log.Count(message), 2u);
 }
 
@@ -317,7 +317,7 @@ TEST_F(AnimationClipTest, ClipRoundTripsThroughEveryBackend)
         ASSERT_TRUE(SwapObjectDataByTree(tree, swapped.data(), swapped.size()));
         // A compressed clip reads back as the expansion of its compressed form.
         AnimationClip::CompressedCurves packed(kMemTempAlloc);
-        clip->CompressRotationCurves(packed);
+        clip->CompressClipRotationCurves(packed);
         QuaternionCurve expected;
         ASSERT_TRUE(ExpandRotationCurve(packed[0], expected));
         for (ObjectReader reader : {kReadPlain, kReadSwapped, kReadConverting, kReadConvertingSwapped})
@@ -359,7 +359,7 @@ TEST_F(AnimationClipTest, RotationBlockLayout)
     const size_t skipped = WriteObject(*clip, kSkipCompressedRotationCurves).size();
     // The compressed list's count is left out entirely, with its curves.
     AnimationClip::CompressedCurves packed(kMemTempAlloc);
-    clip->CompressRotationCurves(packed);
+    clip->CompressClipRotationCurves(packed);
     dynamic_array<uint8_t> list(kMemTempAlloc);
     {
         MemoryCacheWriter sink(list);
