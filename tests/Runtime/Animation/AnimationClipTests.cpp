@@ -11,6 +11,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -492,4 +493,65 @@ TEST_F(AnimationClipTest, AnimationComponentLayout)
     Animation* copy = NewTestObject<Animation>();
     ASSERT_TRUE(ReadObject(*copy, bytes, &old, kReadConverting));
     EXPECT_EQ(copy->GetCullingType(), 1);
+}
+
+namespace
+{
+class RecordingIDs : public GenerateIDFunctor
+{
+public:
+    std::vector<int32_t> seen;
+    int32_t GenerateInstanceID(int32_t id, uint32_t) override
+    {
+        seen.push_back(id);
+        return id + 1000;
+    }
+};
+} // namespace
+
+TEST_F(AnimationClipTest, ReferenceWalkVisitsTheClipsReferencesInOrder)
+{
+    AnimationClip* clip = NewTestObject<AnimationClip>();
+    FloatCurve f;
+    f.script = PPtr<MonoScript>(11);
+    clip->GetFloatCurves().push_back(f);
+    PPtrCurve p;
+    p.curve.push_back({0.0f, PPtr<Object>(21)});
+    p.curve.push_back({1.0f, PPtr<Object>(22)});
+    p.script = PPtr<MonoScript>(23);
+    clip->GetPPtrCurves().push_back(p);
+    GenericBinding b;
+    b.script = PPtr<Object>(31);
+    clip->GetBindingConstant().genericBindings.push_back(b);
+    clip->GetBindingConstant().pptrCurveMapping.push_back(PPtr<Object>(41));
+    AnimationEvent e;
+    e.objectReferenceParameter = PPtr<Object>(51);
+    clip->GetEvents().push_back(e);
+
+    RecordingIDs ids;
+    {
+        RemapReferencesTransfer walk(ids, false);
+        clip->VirtualRedirectTransfer(walk);
+    }
+    const std::vector<int32_t> order = {11, 21, 22, 23, 31, 41, 51};
+    EXPECT_EQ(ids.seen, order);
+    EXPECT_EQ(clip->GetFloatCurves()[0].script.GetInstanceID(), 11); // no write-back
+    ids.seen.clear();
+    {
+        RemapReferencesTransfer walk(ids, true);
+        clip->VirtualRedirectTransfer(walk);
+    }
+    EXPECT_EQ(clip->GetEvents()[0].objectReferenceParameter.GetInstanceID(), 1051);
+    EXPECT_EQ(clip->GetPPtrCurves()[0].curve[1].value.GetInstanceID(), 1022);
+
+    // The component walks its default clip, then its list.
+    Animation* animation = NewTestObject<Animation>();
+    animation->SetClip(PPtr<AnimationClip>(61));
+    animation->GetClips().push_back(PPtr<AnimationClip>(62));
+    ids.seen.clear();
+    RemapReferencesTransfer walk(ids, false);
+    animation->VirtualRedirectTransfer(walk);
+    ASSERT_GE(ids.seen.size(), 2u);
+    EXPECT_EQ(ids.seen[ids.seen.size() - 2], 61);
+    EXPECT_EQ(ids.seen.back(), 62);
 }
