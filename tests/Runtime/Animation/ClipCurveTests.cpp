@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Animation/ClipCurves.h"
@@ -189,4 +190,26 @@ TEST(ClipCurves, FirstEvaluationAfterAReadUsesNoEarlierSegment)
         EXPECT_FLOAT_EQ(target.Evaluate(0.5f), 200.0f);
         EXPECT_FLOAT_EQ(target.EvaluateClamp(0.5f), 200.0f);
     }
+}
+
+TEST(ClipCurves, VectorKeyNodesAreMarked)
+{
+    QuaternionCurve q;
+    FloatCurve f;
+    TypeTree qt, ft;
+    BuildTypeTreeOf(q, "QuaternionCurve", qt, 0);
+    BuildTypeTreeOf(f, "FloatCurve", ft, 0);
+    auto flagsOf = [](TypeTree& tree, const char* name, const char* type) -> int64_t {
+        for (size_t i = 0; i < tree.NodeCount(); ++i)
+        {
+            TypeTreeIterator it(&tree, i);
+            if (std::strcmp(it.Name(), name) == 0 && std::strcmp(it.TypeName(), type) == 0)
+                return int64_t(tree.NodeAt(i).metaFlags);
+        }
+        return -1;
+    };
+    EXPECT_EQ(flagsOf(qt, "value", "Quaternionf") & 0x200000, 0x200000);
+    EXPECT_EQ(flagsOf(qt, "inSlope", "Quaternionf") & 0x200000, 0x200000);
+    EXPECT_EQ(flagsOf(ft, "value", "float") & 0x200000, 0);
+    EXPECT_EQ(flagsOf(qt, "m_Curve", "vector") & 1, 1);
 }
