@@ -134,7 +134,7 @@ std::pair<float, float> AnimationClip::GetClipRange()
         return m_Range;
     std::pair<float, float> range(kInfinity, -kInfinity);
     if (!m_Legacy)
-        if (const zuzuvoz::ClipMuscleConstant* muscle = m_Muscle.Get())
+        if (const zuzuvoz::ClipMuscleConstant* muscle = GetMuscleClip())
             range = {muscle->m_StartTime, muscle->m_StopTime};
     WidenByCurves(range, m_RotationCurves);
     WidenByCurves(range, m_EulerCurves);

@@ -20,6 +20,7 @@ public:
 
     zuzuvoz::ClipMuscleConstant* Get() const { return m_Constant; }
     uint32_t GetStoredSize() const { return m_Size; }
+    void SetStoredSize(uint32_t size) { m_Size = size; }
     zuzuvoz::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
     // Drops the block and its arrays.
     void Reset()

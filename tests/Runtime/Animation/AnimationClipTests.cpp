@@ -218,6 +218,8 @@ TEST_F(AnimationClipTest, Range)
     ClipMuscle& m = muscle->GetMuscle();
     WriteObject(*muscle); // creates the default block
     ASSERT_NE(m.Get(), nullptr);
+    EXPECT_EQ(muscle->GetMuscleClip(), nullptr); // a block of stored size 0 counts as none
+    m.SetStoredSize(4096);
     m.Get()->m_StartTime = 0.25f;
     m.Get()->m_StopTime = 0.5f;
     AnimationEvent late;
@@ -554,4 +556,19 @@ TEST_F(AnimationClipTest, ReferenceWalkVisitsTheClipsReferencesInOrder)
     ASSERT_GE(ids.seen.size(), 2u);
     EXPECT_EQ(ids.seen[ids.seen.size() - 2], 61);
     EXPECT_EQ(ids.seen.back(), 62);
+}
+
+TEST_F(AnimationClipTest, CopyClipCurveRangeCutsEveryCurveKind)
+{
+    AnimationClip* source = ClipWithFloatKeys(0.0f, 2.0f);
+    source->GetRotationCurves().push_back(RotationCurve("A", {0.0f, 1.0f, 2.0f}));
+    AnimationClip* destination = NewTestObject<AnimationClip>();
+    source->CopyClipCurveRange(*destination, false, 1.5f, 0.5f);
+    ASSERT_EQ(destination->GetFloatCurves().size(), 1u);
+    ASSERT_EQ(destination->GetRotationCurves().size(), 1u);
+    const auto& keys = destination->GetFloatCurves()[0].curve.keys;
+    ASSERT_FALSE(keys.empty());
+    EXPECT_GE(keys[0].time, 0.0f);
+    EXPECT_LE(keys[keys.size() - 1].time, 1.0f + 1e-5f); // the span starts at 0 in the copy
+    EXPECT_TRUE(destination->GetFloatCurves()[0].path == "Body");
 }
