@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "Runtime/Math/Quaternion.h"
@@ -36,10 +37,12 @@ struct KeyframeTpl
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // Vector and quaternion keys mark their value nodes as vectors.
+        constexpr uint32_t flags = std::is_same_v<T, float> ? 0u : 0x200000u;
         transfer.Transfer(time, "time");
-        transfer.Transfer(value, "value");
-        transfer.Transfer(inSlope, "inSlope");
-        transfer.Transfer(outSlope, "outSlope");
+        transfer.Transfer(value, "value", flags);
+        transfer.Transfer(inSlope, "inSlope", flags);
+        transfer.Transfer(outSlope, "outSlope", flags);
     }
 };
 
@@ -120,10 +123,10 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(keys, "m_Curve");
-        transfer.Transfer(preInfinity, "m_PreInfinity");
-        transfer.Transfer(postInfinity, "m_PostInfinity");
-        transfer.Transfer(rotationOrder, "m_RotationOrder");
+        transfer.Transfer(keys, "m_Curve", 1);
+        transfer.Transfer(preInfinity, "m_PreInfinity", 1);
+        transfer.Transfer(postInfinity, "m_PostInfinity", 1);
+        transfer.Transfer(rotationOrder, "m_RotationOrder", 1);
         if constexpr (requires { transfer.IsReading(); })
             if (transfer.IsReading())
                 InvalidateCaches();

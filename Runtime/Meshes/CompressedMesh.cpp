@@ -715,7 +715,7 @@ bool UnpackKeyTimes(const PackedBitVector& v, float* times)
     return true;
 }
 
-void CompressedAnimationCurve::CompressQuaternionCurve(const QuaternionCurve& curve)
+void CompressedAnimationCurve::CompressQuaternionCurve(const QuaternionKeyCurve& curve)
 {
     const int count = int(curve.keys.size());
     const size_t keyCount = size_t(count);
@@ -740,7 +740,7 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const QuaternionCurve& cu
     m_Path = curve.path;
 }
 
-bool CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionCurve& curve) const
+bool CompressedAnimationCurve::DecompressQuaternionCurve(QuaternionKeyCurve& curve) const
 {
     const uint32_t count = m_Times.m_NumItems;
     if (m_Values.m_NumItems != count || (m_Slopes.m_NumItems != 4 * uint64_t(count) &&

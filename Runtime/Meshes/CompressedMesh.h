@@ -99,7 +99,7 @@ struct QuaternionKey
     float outSlope[4] = {0, 0, 0, 0};
 };
 
-struct QuaternionCurve
+struct QuaternionKeyCurve
 {
     std::vector<QuaternionKey> keys;
     int32_t preInfinity = 2;
@@ -124,6 +124,6 @@ struct CompressedAnimationCurve
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    void CompressQuaternionCurve(const QuaternionCurve& curve);
-    bool DecompressQuaternionCurve(QuaternionCurve& curve) const;
+    void CompressQuaternionCurve(const QuaternionKeyCurve& curve);
+    bool DecompressQuaternionCurve(QuaternionKeyCurve& curve) const;
 };

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/AnimationData/Blocks.h"
 #include "Runtime/Archives/PlayerDataArchive.h"
 #include "Runtime/AssetBundles/AssetBundle.h"
@@ -270,6 +271,7 @@ void RegisterModuleClasses()
     AssetBundleManifest::RegisterClass();
     Shader::RegisterClass();
     RegisterMeshModuleClasses();
+    RegisterAnimationModuleClasses();
     RegisterRenderersModuleClasses();
     RegisterSpriteClasses();
     RegisterRendererSceneModuleClasses();

@@ -29,14 +29,14 @@ struct RecordingTransfer
     bool IsReading() const { return reading; }
 
     template <class T>
-    void Transfer(T& value, const char* name)
+    void Transfer(T& value, const char* name, uint32_t = 0)
     {
         names.push_back(name);
         if constexpr (requires { value.Transfer(*this); })
             value.Transfer(*this);
     }
     template <class T>
-    void Transfer(dynamic_array<T>& array, const char* name)
+    void Transfer(dynamic_array<T>& array, const char* name, uint32_t = 0)
     {
         names.push_back(std::string(name) + "[]");
         for (T& element : array)

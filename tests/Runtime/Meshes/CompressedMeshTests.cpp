@@ -85,7 +85,7 @@ TEST(PackedBitVector, KeyTimesPackAsHundredthDifferences)
 
 TEST(PackedBitVector, QuaternionCurvesStoreOneSlopeSetWhenTheyAgree)
 {
-    QuaternionCurve curve;
+    QuaternionKeyCurve curve;
     curve.keys.resize(3);
     const float s = std::sqrt(0.5f);
     for (size_t i = 0; i < 3; ++i)
@@ -100,7 +100,7 @@ TEST(PackedBitVector, QuaternionCurvesStoreOneSlopeSetWhenTheyAgree)
     curve.keys[1].outSlope[0] = 1.0f;
     packed.CompressQuaternionCurve(curve);
     EXPECT_EQ(packed.m_Slopes.m_NumItems, 24u);
-    QuaternionCurve back;
+    QuaternionKeyCurve back;
     ASSERT_TRUE(packed.DecompressQuaternionCurve(back));
     ASSERT_EQ(back.keys.size(), 3u);
     EXPECT_NEAR(back.keys[1].value[1], s, 2e-3);

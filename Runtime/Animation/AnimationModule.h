@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the animation module's classes with the type registry.
+void RegisterAnimationModuleClasses();
