@@ -148,6 +148,7 @@
     CLASS(ZazavEngine::ParticleSystem, "ZazavEngine", "ParticleSystem", ZazavEngine::RegisterParticleSystem) \
     CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::QueryTriggerInteraction, "ZazavEngine", "QueryTriggerInteraction", ZazavEngine::RegisterQueryTriggerInteraction) \
     CLASS(ZazavEngine::Camera, "ZazavEngine", "Camera", ZazavEngine::RegisterCamera) \
     CLASS(ZazavEngine::CullingGroupEvent, "ZazavEngine", "CullingGroupEvent", ZazavEngine::RegisterCullingGroupEvent) \
     CLASS(ZazavEngine::CullingGroup, "ZazavEngine", "CullingGroup", ZazavEngine::RegisterCullingGroup) \
