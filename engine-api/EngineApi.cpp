@@ -15,6 +15,7 @@
 #include "engine-api/Attributes.h"
 #include "engine-api/Behaviour.h"
 #include "engine-api/Camera.h"
+#include "engine-api/SendMouseEvents.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
 #include "engine-api/ComponentAttributes.h"
@@ -177,6 +178,7 @@
     CLASS(ZazavEngine::TouchType, "ZazavEngine", "TouchType", ZazavEngine::RegisterTouchType) \
     CLASS(ZazavEngine::Touch, "ZazavEngine", "Touch", ZazavEngine::RegisterTouch) \
     CLASS(ZazavEngine::Input, "ZazavEngine", "Input", ZazavEngine::RegisterInput) \
+    CLASS(ZazavEngine::SendMouseEvents, "ZazavEngine", "SendMouseEvents", ZazavEngine::RegisterSendMouseEvents) \
     CLASS(ZazavEngine::TouchScreenKeyboardType, "ZazavEngine", "TouchScreenKeyboardType", ZazavEngine::RegisterTouchScreenKeyboardType) \
     CLASS(ZazavEngine::TouchScreenKeyboard_InternalConstructorHelperArguments, "ZazavEngine", "TouchScreenKeyboard_InternalConstructorHelperArguments", ZazavEngine::RegisterTouchScreenKeyboardArguments) \
     CLASS(ZazavEngine::TouchScreenKeyboard, "ZazavEngine", "TouchScreenKeyboard", ZazavEngine::RegisterTouchScreenKeyboard) \
