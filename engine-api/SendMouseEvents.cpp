@@ -45,6 +45,22 @@ void ClearCameraClearingHit(HitInfo& entry, Camera* camera)
 }
 } // namespace
 
+namespace
+{
+constexpr const char* kHitNotMarshallable =
+    "Cannot marshal field 'target' of type 'HitInfo': Reference type field marshaling is not supported.";
+}
+
+void HitInfoToNative(const SendMouseEvents::HitInfo&, HitInfoNative*)
+{
+    script::RaiseMarshalDirective(kHitNotMarshallable);
+}
+
+void HitInfoFromNative(const HitInfoNative*, SendMouseEvents::HitInfo&)
+{
+    script::RaiseMarshalDirective(kHitNotMarshallable);
+}
+
 void SendMouseEvents::HitInfo::SendMessage(script::String* name)
 {
     if (target == nullptr)

@@ -66,5 +66,11 @@ public:
     static void StaticConstruct();
 };
 
+// A hit has no marshalled form (its fields are references): both directions
+// raise MarshalDirectiveException and copy nothing.
+struct HitInfoNative;
+[[noreturn]] void HitInfoToNative(const SendMouseEvents::HitInfo& managed, HitInfoNative* native);
+[[noreturn]] void HitInfoFromNative(const HitInfoNative* native, SendMouseEvents::HitInfo& managed);
+
 void RegisterSendMouseEvents(script::ImageBuilder& image);
 } // namespace ZazavEngine

@@ -419,5 +419,14 @@ TEST_F(SendMouseEventsTest, AHitWithANullTargetRaisesWhenSentTo)
     SendMouseEvents::HitInfo hit;
     EXPECT_FALSE(SendMouseEvents::HitInfo::op_Implicit(hit));
     EXPECT_THROW(hit.SendMessage(SendMouseEvents::messageNames[0]), script::ManagedException);
+    try
+    {
+        ZazavEngine::HitInfoToNative(hit, nullptr);
+    }
+    catch (const script::ManagedException& e)
+    {
+        EXPECT_EQ(engine_api_test::MessageOf(e.object),
+                  "Cannot marshal field 'target' of type 'HitInfo': Reference type field marshaling is not supported.");
+    }
 }
 } // namespace

@@ -300,8 +300,9 @@ int32_t Camera_GetAllCameras(ScriptingArrayPtr cameras)
     RequireNotNull(cameras);
     const int32_t length = ScriptingArrayLength(cameras);
     if (length < Camera_get_allCamerasCount())
-        RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use "
-                               "Camera.allCamerasCount to get the needed size.");
+        // clang-format off
+        RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.");
+    // clang-format on
     return FillCameras(cameras, length);
 }
 
