@@ -280,12 +280,20 @@ int32_t FillCameras(ScriptingArrayPtr array, int32_t length)
 {
     RenderManager* manager = GetRenderManagerPtr();
     const int32_t count = manager != nullptr ? manager->GetCameraCount() : 0;
-    dynamic_array<Camera*> cameras(kMemTempAlloc);
-    cameras.resize_initialized(size_t(length), nullptr);
+    // The per-frame mouse dispatch fills a small array: no heap use then.
+    constexpr int32_t kOnStack = 16;
+    Camera* onStack[kOnStack] = {};
+    dynamic_array<Camera*> onHeap(kMemTempAlloc);
+    Camera** cameras = onStack;
+    if (length > kOnStack)
+    {
+        onHeap.resize_initialized(size_t(length), nullptr);
+        cameras = onHeap.data();
+    }
     if (manager != nullptr && length > 0)
-        manager->GetAllCameras(cameras.data(), length);
+        manager->GetAllCameras(cameras, length);
     for (int32_t i = 0; i < length; ++i)
-        ScriptingArraySetElement(array, i, ScriptingWrapperOf(cameras[size_t(i)]));
+        ScriptingArraySetElement(array, i, ScriptingWrapperOf(cameras[i]));
     return count;
 }
 ScriptingArrayPtr Camera_get_allCameras()
