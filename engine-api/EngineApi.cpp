@@ -15,6 +15,7 @@
 #include "engine-api/Attributes.h"
 #include "engine-api/Behaviour.h"
 #include "engine-api/Camera.h"
+#include "engine-api/SendMouseEvents.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Component.h"
 #include "engine-api/ComponentAttributes.h"
@@ -148,6 +149,7 @@
     CLASS(ZazavEngine::ParticleSystem, "ZazavEngine", "ParticleSystem", ZazavEngine::RegisterParticleSystem) \
     CLASS(ZazavEngine::ParticleSystemParticle, "ZazavEngine", "ParticleSystem/Particle", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::QueryTriggerInteraction, "ZazavEngine", "QueryTriggerInteraction", ZazavEngine::RegisterQueryTriggerInteraction) \
     CLASS(ZazavEngine::Camera, "ZazavEngine", "Camera", ZazavEngine::RegisterCamera) \
     CLASS(ZazavEngine::CullingGroupEvent, "ZazavEngine", "CullingGroupEvent", ZazavEngine::RegisterCullingGroupEvent) \
     CLASS(ZazavEngine::CullingGroup, "ZazavEngine", "CullingGroup", ZazavEngine::RegisterCullingGroup) \
@@ -176,6 +178,7 @@
     CLASS(ZazavEngine::TouchType, "ZazavEngine", "TouchType", ZazavEngine::RegisterTouchType) \
     CLASS(ZazavEngine::Touch, "ZazavEngine", "Touch", ZazavEngine::RegisterTouch) \
     CLASS(ZazavEngine::Input, "ZazavEngine", "Input", ZazavEngine::RegisterInput) \
+    CLASS(ZazavEngine::SendMouseEvents, "ZazavEngine", "SendMouseEvents", ZazavEngine::RegisterSendMouseEvents) \
     CLASS(ZazavEngine::TouchScreenKeyboardType, "ZazavEngine", "TouchScreenKeyboardType", ZazavEngine::RegisterTouchScreenKeyboardType) \
     CLASS(ZazavEngine::TouchScreenKeyboard_InternalConstructorHelperArguments, "ZazavEngine", "TouchScreenKeyboard_InternalConstructorHelperArguments", ZazavEngine::RegisterTouchScreenKeyboardArguments) \
     CLASS(ZazavEngine::TouchScreenKeyboard, "ZazavEngine", "TouchScreenKeyboard", ZazavEngine::RegisterTouchScreenKeyboard) \

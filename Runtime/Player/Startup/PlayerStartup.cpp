@@ -72,6 +72,8 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/ScriptFieldReport.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Procedural/ProceduralMaterial.h"
@@ -173,12 +175,34 @@ void ApplyUploadSettings()
     RunAsyncUploadStep(timeSliceMs, bufferSizeMB);
 }
 
+// Hook 47: the managed mouse dispatch, skipping cameras that render into a
+// texture; a raised exception is caught and logged by the invocation.
+void SendMouseEventsHook()
+{
+    if (GetMonoManagerIfExists() == nullptr || ScriptingDomainGet() == nullptr)
+        return;
+    ScriptingMethodPtr method = GetCommonScriptingClasses().doSendMouseEvents;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddInt(1);
+    invocation.Invoke();
+}
+
+bool UsesOnMouseEvents()
+{
+    BuildSettings* build = GetBuildSettingsIfExists();
+    return build != nullptr && build->GetUsesOnMouseEvents();
+}
+
 void InstallCoreFrameServices()
 {
     PlayerFrameServices& services = GetPlayerFrameServices();
     services.behaviourUpdate = &RunBehaviourUpdatePass;
     services.fixedBehaviourUpdate = &RunFixedBehaviourUpdatePass;
     services.lateBehaviourUpdate = &RunLateBehaviourUpdatePass;
+    services.usesOnMouseEvents = &UsesOnMouseEvents;
+    services.sendMouseEvents = &SendMouseEventsHook;
     services.delayedCallUpdate = &RunDelayedCallPass;
     // Queued loads integrate a few milliseconds per frame.
     services.loadOperationStep = []
@@ -221,6 +245,8 @@ void RemoveCoreFrameServices()
     services.behaviourUpdate = nullptr;
     services.fixedBehaviourUpdate = nullptr;
     services.lateBehaviourUpdate = nullptr;
+    services.usesOnMouseEvents = nullptr;
+    services.sendMouseEvents = nullptr;
     services.delayedCallUpdate = nullptr;
     services.loadOperationStep = nullptr;
     services.runAssetBundleMainThreadCallbacks = nullptr;

@@ -256,8 +256,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
         "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkViewID",
         "Unable to find method SendReapplyDrivenProperties in [ZazavEngine.dll]ZazavEngine.RectTransform",
         "Unable to find type [ZazavEngine.dll]ZazavEngine.RPC",
-        "Unable to find method DoSendMouseEvents in [ZazavEngine.dll]ZazavEngine.SendMouseEvents",
-        "Unable to find method SetMouseMoved in [ZazavEngine.dll]ZazavEngine.SendMouseEvents",
     };
     EXPECT_EQ(expected, std::set<std::string>(std::begin(kNotBuiltYet), std::end(kNotBuiltYet)));
     std::ifstream in(std::string(ZZ_SOURCE_ROOT) + "/README.md");

@@ -33,6 +33,11 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Player/PlayerFrameHooks.h"
+#include "Runtime/Scripting/ManagedValueTypes.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
+#include "engine-api/EngineApi.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Scenes/PreloadManager.h"
 #include "Runtime/Scenes/PreloadServices.h"
@@ -458,4 +463,48 @@ TEST_F(PlayerStartupTest, BundleWorkersRunFromGraphicsStartUpToShutdown)
     });
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("Failed to decompress data for the AssetBundle 'Memory'."), std::string::npos) << r.output;
+}
+
+namespace
+{
+int g_MouseReads = 0;
+// The mouse dispatch reads the position once per run.
+void CountingMousePosition(ManagedVector3* out)
+{
+    ++g_MouseReads;
+    *out = ManagedVector3{-1, -1, 0};
+}
+} // namespace
+
+// Hook 47 runs the managed mouse dispatch once per frame while the build
+// uses mouse events, and not at all otherwise.
+TEST_F(PlayerStartupTest, MouseEventsRunOncePerFrameWhileTheBuildUsesThem)
+{
+    WriteSample();
+    std::string folder = dir;
+    ChildResult r = RunInChild([folder] {
+        // As the application shell does before the engine starts.
+        engine_api::AddEngineApiImageRegistrar();
+        const char* argv[] = {""};
+        CHILD_CHECK(InitializeScriptingRuntime(folder.c_str(), folder.c_str(), 1, argv));
+        PlayerPreInitialize();
+        CHILD_CHECK(PlayerInitEngineNoGraphics(folder.c_str(), folder.c_str()));
+        CHILD_CHECK(PlayerInitEngineGraphics());
+        CHILD_CHECK(LoadFirstScene());
+        script::AddInternalCall("ZazavEngine.Input::INTERNAL_get_mousePosition", &CountingMousePosition);
+        CHILD_CHECK(GetBuildSettings().GetUsesOnMouseEvents());
+        CHILD_CHECK(GetPlayerFrameServices().sendMouseEvents != nullptr);
+        for (int i = 0; i < 3; ++i)
+            PlayerFrameStep();
+        CHILD_CHECK(GetCommonScriptingClasses().doSendMouseEvents != nullptr);
+        CHILD_CHECK(g_MouseReads == 3);
+        GetPlayerFrameServices().usesOnMouseEvents = [] { return false; };
+        PlayerFrameStep();
+        CHILD_CHECK(g_MouseReads == 3);
+        PlayerCleanup();
+        CHILD_CHECK(GetPlayerFrameServices().sendMouseEvents == nullptr);
+        PlayerPostCleanup();
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.output;
 }
