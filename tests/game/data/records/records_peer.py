@@ -102,7 +102,7 @@ R = {
     'WideTextRecord': 'Key:s WideTextA:w WideTextB:w',
     'AltWideTextRecord': 'Key:s WideTextA:w WideTextB:w',
 }
-FIELDS = {name: [tuple(f.split(':')) for f in spec.split()] for name, spec in R.items()}
+FIELDS = {name: [tuple(f.split(':')) for f in fields.split()] for name, fields in R.items()}
 SETS = {'StageRewardRecordGroups', 'FlaggedNameSetRecord'}
 ELEMENTS = {'StageRewardRecord', 'FlaggedNameRecord'}
 LISTS = {name + 'List': name for name in FIELDS if name not in SETS and name not in ELEMENTS}
