@@ -22,10 +22,10 @@ inline constexpr const char16_t* KeyData = u"data";
 inline constexpr const char16_t* KeyToken = u"token";
 inline constexpr const char16_t* KeyMessage = u"message";
 inline constexpr const char16_t* KeyDetail = u"detail";
-inline constexpr const char16_t* KeyServerTime = u"server_time";
-inline constexpr const char16_t* KeyUserId = u"user_id";
-inline constexpr const char16_t* KeyDeviceId = u"device_id";
-inline constexpr const char16_t* KeyLaunchKind = u"launch_kind";
+inline constexpr const char16_t* KeyServerTime = u"serverTime";
+inline constexpr const char16_t* KeyUserId = u"userId";
+inline constexpr const char16_t* KeyDeviceId = u"deviceId";
+inline constexpr const char16_t* KeyLaunchKind = u"launchKind";
 } // namespace ApiKeys
 
 // Localisation keys of the client's popups.
@@ -107,6 +107,13 @@ public:
     ResponseCallback onComplete;
 
     void QueueRequest(const std::string& path, ApiParams params, ResponseCallback callback);
+
+    // Endpoints (ApiEndpoints.cpp). A null text is sent as "".
+    void Login(const std::string* userId, const std::string* password, const std::string& deviceId,
+               ResponseCallback callback);
+    void CheckAccountPair(const std::string* firstId, const std::string* firstPassword, const std::string* secondId,
+                          const std::string* secondPassword, const std::string& deviceId, ResponseCallback callback);
+    void GetStartData(ResponseCallback callback);
 
     // A scheme-less address gets https, or http for a loopback host.
     static void SetBaseUrl(const std::string& address);

@@ -69,7 +69,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self, url, n):
         parts = url.path.strip("/").split("/")
         query = dict(urllib.parse.parse_qsl(url.query))
-        ok = {"code": 0, "token": "tok-%d-zz" % n, "data": {"n": n}, "server_time": 1700000000}
+        ok = {"code": 0, "token": "tok-%d-zz" % n, "data": {"n": n}, "serverTime": 1700000000}
         if parts[0] == "ok":
             return self.send_body(200, json.dumps(ok).encode())
         if parts[0] == "code":

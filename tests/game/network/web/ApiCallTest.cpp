@@ -46,7 +46,7 @@ TEST(ApiCall, HeadersAndCommonParametersInOrder)
     EXPECT_EQ(headers[1].first, "Accept");
     EXPECT_EQ(headers[0].second, headers[1].second);
     ASSERT_EQ(f.bodies.size(), 1u);
-    EXPECT_EQ(f.bodies[0], R"({"user_id":"u1","token":"tok0","device_id":"dev1","launch_kind":"staging"})");
+    EXPECT_EQ(f.bodies[0], R"({"userId":"u1","token":"tok0","deviceId":"dev1","launchKind":"staging"})");
     EXPECT_EQ(f.urls[0], "http://127.0.0.1:9/a");
 }
 

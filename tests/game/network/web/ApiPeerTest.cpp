@@ -118,7 +118,7 @@ TEST(ApiPeer, HeadersBodyAndTokenRenewal)
     std::vector<Text> keys;
     for (const auto& [k, v] : body0->Entries())
         keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<Text>{u"user_id", u"token", u"device_id", u"launch_kind"}));
+    EXPECT_EQ(keys, (std::vector<Text>{u"userId", u"token", u"deviceId", u"launchKind"}));
     EXPECT_EQ(JsonDict::GetString(body0, u"token", u""), u"tok-start");
     const JsonObjectRef& body1 = JsonDict::GetDict(JsonDict::GetDictAt(requests.get(), 1), u"body");
     EXPECT_EQ(JsonDict::GetString(body1, u"token", u""), u"tok-0-zz");
