@@ -120,8 +120,9 @@ TEST(StartupLogin, ChoosesTheIdentityToLogInWith)
         EXPECT_EQ(f.urls[0], "http://127.0.0.1:9/" + c.path) << c.name;
         EXPECT_EQ(f.Str(0, u"userId"), c.sentId) << c.name;
         EXPECT_EQ(f.startup.events, c.analytics) << c.name;
-        if (c.path == "user/check_pair")
+        if (c.path == "user/check_pair") {
             EXPECT_EQ(f.Str(0, u"secondUserId"), c.loginId);
+        }
     }
 }
 
