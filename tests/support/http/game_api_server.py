@@ -6,6 +6,7 @@ Every POST is recorded (path and JSON body) and answered by its path:
   /ok/<name>        {"code":0,"token":"t<n>","data":{"n":<n>}} (n: request number)
   /code/<c>         {"code":c} plus any "message"/"detail" of the query
   /slow/<secs>      /ok after that many seconds
+  /user/login, /user/start   a log-in and the start data
   /hostile/<kind>   truncated, array, text, big, cut, html500, stall,
                     badcode, bom
 GET /log answers {"requests":[{"path":..,"body":..}],"max_inflight":m}
@@ -70,6 +71,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         parts = url.path.strip("/").split("/")
         query = dict(urllib.parse.parse_qsl(url.query))
         ok = {"code": 0, "token": "tok-%d-zz" % n, "data": {"n": n}, "serverTime": 1700000000}
+        if url.path == "/user/login":
+            doc = {"code": 0, "data": {"userId": "uid-secret-7", "password": "pw-secret-7",
+                                       "token": "tok-secret-7", "serverTime": 1700000000}}
+            return self.send_body(200, json.dumps(doc).encode())
+        if url.path == "/user/start":
+            doc = {"code": 0, "token": "tok-start-zz", "data": {"level": 1}, "servers": [{"id": 1}]}
+            return self.send_body(200, json.dumps(doc).encode())
         if parts[0] == "ok":
             return self.send_body(200, json.dumps(ok).encode())
         if parts[0] == "code":

@@ -11,6 +11,7 @@
 #include "game/data/json/JsonText.h"
 #include "platform/http/HttpConnection.h"
 #include "tests/support/game/RecordingApiServices.h"
+#include "tests/support/game/RecordingStartupServices.h"
 #include "tests/support/http/LocalHttpServer.h"
 
 namespace zz::game {
@@ -178,7 +179,24 @@ TEST(ApiPeer, ThousandCallsInOrderOneAtATimeAndNoSecretInLogs)
 {
     PeerFixture f;
     ASSERT_TRUE(f.server.IsRunning());
-    ApiCall::SetIdentity("uid-secret-7", "tok-secret-7", "pw-secret-7", "dev-7");
+    // Log in through the start-up flow first: the identity comes from the peer.
+    RecordingEndpointServices endpoints;
+    RecordingStartupServices startup;
+    SetEndpointServices(&endpoints);
+    startup.server = "127.0.0.1:" + std::to_string(f.server.Port());
+    startup.accountId = "uid-secret-7";
+    startup.password = " pw-secret-7 ";
+    int loginCode = -99;
+    auto login = std::make_shared<StartupLogin>(startup);
+    login->Run([&](int32_t code, const JsonObjectRef&) { loginCode = code; });
+    bool loggedIn = f.PumpUntil([&] { return loginCode != -99; });
+    SetEndpointServices(nullptr);
+    ASSERT_TRUE(loggedIn);
+    ASSERT_EQ(loginCode, 0);
+    EXPECT_EQ(ApiCall::get_UserId(), "uid-secret-7");
+    EXPECT_EQ(ApiCall::get_SessionToken(), "tok-start-zz");
+    EXPECT_EQ(startup.events.back(), "post 600");
+    f.queued = 0;
     for (int i = 0; i < 1000; ++i)
         f.Queue(i % 97 == 5 ? "code/3?detail=d" : "ok/n");
     ASSERT_TRUE(f.PumpUntil([&] { return f.results.size() == 1000; }, 120));
@@ -188,7 +206,10 @@ TEST(ApiPeer, ThousandCallsInOrderOneAtATimeAndNoSecretInLogs)
     EXPECT_EQ(f.results.size(), 1000u);
     JsonObjectRef log = f.Log();
     EXPECT_EQ(JsonDict::GetInt(log, u"max_inflight", 0), 1);
-    EXPECT_EQ(JsonDict::GetList(log, u"requests")->Count(), 1000u);
+    const JsonArrayRef& requests = JsonDict::GetList(log, u"requests");
+    ASSERT_EQ(requests->Count(), 1002u);
+    EXPECT_EQ(JsonDict::GetString(JsonDict::GetDict(JsonDict::GetDictAt(requests.get(), 0), u"body"), u"password", u""),
+              u"pw-secret-7");
     std::vector<std::string> seen = f.logs;
     seen.insert(seen.end(), f.services.breadcrumbs.begin(), f.services.breadcrumbs.end());
     for (const auto& p : f.services.popups) {
