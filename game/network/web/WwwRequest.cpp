@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "game/data/TextUtf.h"
+#include "game/flow/GameDebug.h"
 #include "platform/http/HttpConnection.h"
 
 namespace zz::game {
@@ -51,7 +52,7 @@ void WebLogWarning(const std::string& message)
     if (Sink())
         Sink()(message);
     else
-        std::fprintf(stderr, "%s\n", message.c_str());
+        GameDebug::LogWarning(message.c_str());
 }
 
 CoroutineHost& CoroutineHost::Instance()

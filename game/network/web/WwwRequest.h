@@ -33,7 +33,8 @@ public:
 class WwwRequest;
 using WwwDownloadFactory = std::function<std::unique_ptr<WwwDownload>(const WwwRequest&)>;
 
-// The messages of the helper (warnings for retries, time-outs, bad settings).
+// The messages of the helper (warnings for retries, time-outs, bad settings);
+// the game log by default.
 using WebLogSink = std::function<void(const std::string& message)>;
 void SetWebLogSink(WebLogSink sink);
 void WebLogWarning(const std::string& message);
