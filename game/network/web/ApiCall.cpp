@@ -5,6 +5,7 @@
 #include "game/data/JsonDict.h"
 #include "game/data/TextUtf.h"
 #include "game/data/json/JsonText.h"
+#include "game/network/web/WebSocketConnection.h"
 
 namespace zz::game {
 
@@ -54,6 +55,12 @@ std::string Utf8(const Text& text) { return ToUtf8(text); }
 void DefaultApiServices::HandleSessionError(bool, bool, const Text& message, const Text*)
 {
     WebLogWarning("ApiCall: session error: " + ToUtf8(message));
+}
+
+void DefaultApiServices::DisableWebSocketReconnect()
+{
+    if (WebSocketConnection* push = WebSocketConnection::Instance())
+        push->DisableAutoReconnect();
 }
 
 Text DefaultApiServices::Localize(const char* key) { return FromUtf8(key); }

@@ -66,7 +66,7 @@ public:
     void SetWaitIndicator(bool) override {}
     void HandleSessionError(bool, bool, const Text& message, const Text*) override;
     void ShowNotice(const Text&) override {}
-    void DisableWebSocketReconnect() override {}
+    void DisableWebSocketReconnect() override;
     Text Localize(const char* key) override;
     Text Format(const Text& key) override { return key; }
     bool AltMode() override { return false; }
