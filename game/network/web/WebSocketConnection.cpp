@@ -85,7 +85,7 @@ WebSocketConnection::~WebSocketConnection()
     if (InstanceSlot() == this)
         InstanceSlot() = nullptr;
     autoReconnect_ = false;
-    link_.reset();
+    webSocket.reset();
     retired_.clear();
 }
 
@@ -108,7 +108,7 @@ std::string WebSocketConnection::UrlPrefix(const std::string& host)
 
 int32_t WebSocketConnection::State()
 {
-    std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::mutex> lock(lockObject);
     return state_;
 }
 
@@ -133,7 +133,7 @@ void WebSocketConnection::Connect(const std::string& host, const std::string& us
                                   bool autoReconnect)
 {
     {
-        std::lock_guard<std::mutex> lock(lock_);
+        std::lock_guard<std::mutex> lock(lockObject);
         if (state_ != 0)
             return;
         state_ = 1;
@@ -145,14 +145,14 @@ void WebSocketConnection::Connect(const std::string& host, const std::string& us
 
 void WebSocketConnection::Start(const std::string& url)
 {
-    if (link_)
-        retired_.push_back(std::move(link_));
-    link_ = factory_(url);
-    WebSocketLink* link = link_.get();
+    if (webSocket)
+        retired_.push_back(std::move(webSocket));
+    webSocket = factory_(url);
+    WebSocketLink* link = webSocket.get();
     link->onOpen = [this] {
-        std::lock_guard<std::mutex> lock(lock_);
+        std::lock_guard<std::mutex> lock(lockObject);
         state_ = 2;
-        reconnectDelay_ = 2.0f;
+        reconnectDelay = 2.0f;
     };
     link->onMessage = [this](const std::string& text) {
         std::lock_guard<std::mutex> lock(messagesLock_);
@@ -171,11 +171,11 @@ void WebSocketConnection::HandleClosed()
 {
     // Library thread: only record; Update drops items and the client.
     {
-        std::lock_guard<std::mutex> lock(lock_);
+        std::lock_guard<std::mutex> lock(lockObject);
         if (state_ == 0 && closeMarked_)
             return; // error and close of one ending
         state_ = 0;
-        openNotified_ = false;
+        openNotified = false;
         closeMarked_ = true;
     }
     std::lock_guard<std::mutex> lock(messagesLock_);
@@ -185,22 +185,22 @@ void WebSocketConnection::HandleClosed()
 void WebSocketConnection::Close()
 {
     autoReconnect_ = false;
-    reconnectPending_ = false;
-    reconnectScheduled_ = false;
-    if (!link_)
+    reconnectPending = false;
+    reconnectRoutine = false;
+    if (!webSocket)
         return;
-    std::lock_guard<std::mutex> lock(lock_);
+    std::lock_guard<std::mutex> lock(lockObject);
     if (state_ != 2)
         return;
     state_ = 3;
-    link_->CloseAsync();
+    webSocket->CloseAsync();
 }
 
 void WebSocketConnection::Update()
 {
     bool closed = false;
     {
-        std::lock_guard<std::mutex> lock(lock_);
+        std::lock_guard<std::mutex> lock(lockObject);
         if (closeMarked_) {
             closeMarked_ = false;
             closed = true;
@@ -209,23 +209,23 @@ void WebSocketConnection::Update()
     if (closed) {
         items_.clear();
         if (autoReconnect_)
-            reconnectPending_ = true;
-        else if (link_)
-            retired_.push_back(std::move(link_));
+            reconnectPending = true;
+        else if (webSocket)
+            retired_.push_back(std::move(webSocket));
     }
     retired_.clear();
     double now = services_.RealTime();
-    if (reconnectPending_.exchange(false)) {
-        reconnectScheduled_ = true;
-        reconnectAt_ = now + reconnectDelay_;
+    if (reconnectPending.exchange(false)) {
+        reconnectRoutine = true;
+        reconnectAt_ = now + reconnectDelay;
     }
-    if (reconnectScheduled_ && now >= reconnectAt_) {
-        reconnectScheduled_ = false;
+    if (reconnectRoutine && now >= reconnectAt_) {
+        reconnectRoutine = false;
         bool start = false;
         {
-            std::lock_guard<std::mutex> lock(lock_);
+            std::lock_guard<std::mutex> lock(lockObject);
             if (state_ == 0) {
-                reconnectDelay_ = std::min(reconnectDelay_ + 1.0f, 10.0f);
+                reconnectDelay = std::min(reconnectDelay + 1.0f, 10.0f);
                 state_ = 1;
                 start = true;
             }
@@ -235,14 +235,14 @@ void WebSocketConnection::Update()
     }
     bool tell = false;
     {
-        std::lock_guard<std::mutex> lock(lock_);
-        tell = state_ == 2 && !openNotified_;
+        std::lock_guard<std::mutex> lock(lockObject);
+        tell = state_ == 2 && !openNotified;
     }
     if (tell) {
         try {
             services_.NotifyAccountOpen();
-            std::lock_guard<std::mutex> lock(lock_);
-            openNotified_ = true;
+            std::lock_guard<std::mutex> lock(lockObject);
+            openNotified = true;
         } catch (...) {
             // Left unset: tried again next frame.
         }

@@ -104,7 +104,7 @@ public:
     void Update();
 
     int32_t State();
-    float ReconnectDelay() const { return reconnectDelay_; }
+    float ReconnectDelay() const { return reconnectDelay; }
     bool AutoReconnect() const { return autoReconnect_; }
     size_t PendingItems() const { return items_.size(); }
 
@@ -116,20 +116,21 @@ private:
 
     PushServices& services_;
     WebSocketLinkFactory factory_;
-    std::mutex lock_;
+    std::mutex lockObject;
     int32_t state_ = 0;
-    bool openNotified_ = false;
+    bool openNotified = false;
     bool closeMarked_ = false;
-    std::unique_ptr<WebSocketLink> link_;
+    std::unique_ptr<WebSocketLink> webSocket;
     std::string host_;
     std::mutex messagesLock_;
     std::vector<std::string> messages_;
     std::vector<JsonObjectRef> items_;
     bool autoReconnect_ = false;
-    std::atomic<bool> reconnectPending_{false};
-    bool reconnectScheduled_ = false;
+    std::atomic<bool> reconnectPending{false};
+    // The pending reconnect: due at reconnectAt_ on the real-time clock.
+    bool reconnectRoutine = false;
     double reconnectAt_ = 0;
-    float reconnectDelay_ = 0.0f;
+    float reconnectDelay = 0.0f;
     // Links whose close ran; dropped on the main thread.
     std::vector<std::unique_ptr<WebSocketLink>> retired_;
 };
