@@ -114,6 +114,11 @@ public:
     void CheckAccountPair(const std::string* firstId, const std::string* firstPassword, const std::string* secondId,
                           const std::string* secondPassword, const std::string& deviceId, ResponseCallback callback);
     void GetStartData(ResponseCallback callback);
+    // Pass-through: the callback gets the code and the whole answer.
+    void GroupAcceptApplicant(const std::string& groupId, const std::string& playerRef, const std::string& playerKey,
+                              ResponseCallback callback);
+    void GroupRejectApplicant(const std::string& groupId, const std::string& playerRef, const std::string& playerKey,
+                              ResponseCallback callback);
 
     // A scheme-less address gets https, or http for a loopback host.
     static void SetBaseUrl(const std::string& address);

@@ -154,4 +154,29 @@ void ApiCall::GetStartData(ResponseCallback callback)
     });
 }
 
+namespace {
+
+ApiParams GroupMemberParams(const std::string& groupId, const std::string& playerRef, const std::string& playerKey)
+{
+    ApiParams p;
+    p.Set(ApiKeys::KeyGroupId, groupId);
+    p.Set(ApiKeys::KeyPlayerRef, playerRef);
+    p.Set(ApiKeys::KeyPlayerKey, playerKey);
+    return p;
+}
+
+} // namespace
+
+void ApiCall::GroupAcceptApplicant(const std::string& groupId, const std::string& playerRef,
+                                   const std::string& playerKey, ResponseCallback callback)
+{
+    QueueRequest(ApiPaths::GroupAcceptApplicant, GroupMemberParams(groupId, playerRef, playerKey), std::move(callback));
+}
+
+void ApiCall::GroupRejectApplicant(const std::string& groupId, const std::string& playerRef,
+                                   const std::string& playerKey, ResponseCallback callback)
+{
+    QueueRequest(ApiPaths::GroupRejectApplicant, GroupMemberParams(groupId, playerRef, playerKey), std::move(callback));
+}
+
 } // namespace zz::game

@@ -19,12 +19,17 @@ inline constexpr const char16_t* KeyDeviceType = u"deviceType";
 inline constexpr const char16_t* KeyOperatingSystem = u"os";
 inline constexpr const char16_t* KeyMemorySize = u"memory";
 inline constexpr const char16_t* KeyLinkSwitch = u"linkSwitch";
+inline constexpr const char16_t* KeyGroupId = u"groupId";
+inline constexpr const char16_t* KeyPlayerRef = u"playerRef";
+inline constexpr const char16_t* KeyPlayerKey = u"playerKey";
 } // namespace ApiKeys
 
 namespace ApiPaths {
 inline constexpr const char* Login = "user/login";
 inline constexpr const char* CheckAccountPair = "user/check_pair";
 inline constexpr const char* StartData = "user/start";
+inline constexpr const char* GroupAcceptApplicant = "group/accept";
+inline constexpr const char* GroupRejectApplicant = "group/reject";
 } // namespace ApiPaths
 
 class EndpointServices {
