@@ -33,7 +33,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def leave(self):
+        # Counted as answered once the answer starts: the client may send
+        # its next request the moment it has read this one.
+        global inflight
+        if getattr(self, "counted", False):
+            self.counted = False
+            with lock:
+                inflight -= 1
+
     def send_body(self, code, body, ctype="application/json"):
+        self.leave()
         self.send_response(code)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(len(body)))
@@ -58,14 +68,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             inflight += 1
             max_inflight = max(max_inflight, inflight)
             n = len(requests)
+            self.counted = True
             requests.append({"path": url.path, "body": body,
                              "content_type": self.headers.get("Content-Type"),
                              "accept": self.headers.get("Accept")})
         try:
             self.answer(url, n)
         finally:
-            with lock:
-                inflight -= 1
+            self.leave()
 
     def answer(self, url, n):
         parts = url.path.strip("/").split("/")
@@ -98,6 +108,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if kind == "big":
                 return self.send_body(200, b'{"code":0,"pad":"' + b"x" * (8 << 20) + b'"}')
             if kind == "cut":
+                self.leave()
                 self.send_response(200)
                 self.send_header("Content-Length", "1000")
                 self.end_headers()
