@@ -8,9 +8,15 @@
 
 #include <vector>
 
-LocalHttpServer::LocalHttpServer(const std::string& root, bool tls) : m_TLS(tls)
+LocalHttpServer::LocalHttpServer(const std::string& root, bool tls) : LocalHttpServer(root, tls, ZZ_HTTP_TEST_SERVER, true)
 {
-    std::vector<std::string> args = {"python3", ZZ_HTTP_TEST_SERVER, "--root", root};
+}
+
+LocalHttpServer::LocalHttpServer(const std::string& root, bool tls, const char* script, bool passRoot) : m_TLS(tls)
+{
+    std::vector<std::string> args = {"python3", script};
+    if (passRoot)
+        args.insert(args.end(), {"--root", root});
     if (tls)
     {
         m_Certificate = root + "/server-cert.pem";

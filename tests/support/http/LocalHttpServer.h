@@ -12,6 +12,9 @@ public:
     // `root` is the folder /files/ serves. With tls, a certificate for
     // 127.0.0.1 is made in that folder first (CertificatePath()).
     explicit LocalHttpServer(const std::string& root, bool tls = false);
+    // Another server script of the same contract (port on the first line,
+    // ends when standard input closes); `root` holds the certificate.
+    LocalHttpServer(const std::string& root, bool tls, const char* script, bool passRoot);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;

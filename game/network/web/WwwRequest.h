@@ -1,0 +1,122 @@
+#pragma once
+// WwwRequest: the game's one way of making an HTTP request. A request is
+// stepped by the CoroutineHost once a frame: tries, the started callback
+// after firstWait, the time-out, then one completion callback. Time-outs
+// count the host's real-time clock, never scaled game time, so a paused
+// game cannot hold a stalled call for ever.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/network/encoding/KernelText.h"
+
+namespace zz::game {
+
+enum class WwwResult : int32_t { Error = 0, Success = 1, TimedOut = 2 };
+const char* WwwResultName(int32_t result);
+
+// The transfer of one try. An empty error text is success.
+class WwwDownload {
+public:
+    virtual ~WwwDownload() = default;
+    virtual bool IsDone() const = 0;
+    virtual std::string Error() const = 0;
+    virtual std::vector<uint8_t> Bytes() const = 0;
+    // Stops the transfer; the object may go at once.
+    virtual void Dispose() = 0;
+};
+
+class WwwRequest;
+using WwwDownloadFactory = std::function<std::unique_ptr<WwwDownload>(const WwwRequest&)>;
+
+// The messages of the helper (warnings for retries, time-outs, bad settings);
+// the game log by default.
+using WebLogSink = std::function<void(const std::string& message)>;
+void SetWebLogSink(WebLogSink sink);
+void WebLogWarning(const std::string& message);
+
+// Steps every active request once a frame on its clock (seconds).
+class CoroutineHost {
+public:
+    static CoroutineHost& Instance();
+    // Real time by default; tests give a virtual clock.
+    void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
+    double Now() const;
+    // How downloads are made (libcurl by default).
+    void SetDownloadFactory(WwwDownloadFactory factory) { factory_ = std::move(factory); }
+    std::unique_ptr<WwwDownload> MakeDownload(const WwwRequest& request) const;
+    // One frame.
+    void Update();
+
+private:
+    std::function<double()> clock_;
+    WwwDownloadFactory factory_;
+};
+
+class WwwResponse {
+public:
+    virtual ~WwwResponse() = default;
+    virtual void Init(int32_t result, WwwDownload* download) = 0;
+};
+
+// Code 0: the error text; code 1: the body as text (a byte-order mark
+// picks UTF-8 or UTF-16 and is dropped); otherwise empty.
+class WwwTextResponse : public WwwResponse {
+public:
+    void Init(int32_t result, WwwDownload* download) override;
+    Text text;
+};
+
+class WwwRequest : public std::enable_shared_from_this<WwwRequest> {
+public:
+    static constexpr int32_t MinTimeout = 1;
+    using Completion = std::function<void(int32_t result, WwwTextResponse& response)>;
+    using Started = std::function<void()>;
+
+    static std::shared_ptr<WwwRequest> Create() { return std::make_shared<WwwRequest>(); }
+
+    std::string url;
+    std::vector<uint8_t> postData;
+    bool hasPostData = false;
+    std::vector<std::pair<std::string, std::string>> headers; // only with postData
+    int32_t attempts = 1;
+    float timeout = 10.0f;
+    bool timedOut = false;
+    bool aborted = false;
+
+    void SetPostData(std::vector<uint8_t> data) { postData = std::move(data); hasPostData = true; }
+    float FirstWait() const { return firstWait_; }
+    WwwDownload* Download() const { return www_.get(); }
+
+    // Starts sending on the host; callbacks run inside CoroutineHost::Update.
+    static void Start(const std::shared_ptr<WwwRequest>& request, Completion onDone, Started onStart);
+    static void Abort(const std::shared_ptr<WwwRequest>& request);
+    static void AbortAll();
+    static int32_t ActiveCount();
+
+    // The host's step of this request; false once it has ended.
+    bool Step(double now);
+
+private:
+    void BeginTry(double now);
+    void Finish(int32_t result);
+
+    std::unique_ptr<WwwDownload> www_;
+    float firstWait_ = 3.0f;
+    int32_t attempt_ = 0;
+    int32_t result_ = 1;
+    double tryStart_ = 0;
+    bool startedCalled_ = false;
+    Completion onDone_;
+    Started onStart_;
+};
+
+// The libcurl download of one try, on a worker thread. Bodies over
+// maxBody bytes fail the try; a status of 400 or more is an error text.
+std::unique_ptr<WwwDownload> MakeHttpDownload(const WwwRequest& request, size_t maxBody = 4u << 20);
+
+} // namespace zz::game
