@@ -13,6 +13,7 @@
 
 class GameObject;
 class Object;
+struct TypeRecord;
 namespace Zazav
 {
 class Component;
