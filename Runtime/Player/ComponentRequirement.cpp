@@ -315,8 +315,7 @@ bool Require(GameObject& go, int32_t id, ScriptingClass* klass, AddComponentList
                 list += " or ";
             list += FormatString("'%s'", ClassNameOf(concrete[i]));
         }
-        return Fail(error, FormatString("Adding component failed. Add required component of type %s to the game "
-                                        "object '%s' first.",
+        return Fail(error, FormatString("Adding component failed. Add required component of type %s to the game object '%s' first.",
                                         list.c_str(), go.GetName()));
     }
     return CheckCanAddComponent(go, id, klass, add, pending, error);
@@ -336,18 +335,15 @@ bool CheckScriptRules(GameObject& go, ScriptingClass* klass, AddComponentList& a
         {
             const char* format;
             if (info.status == -3)
-                format = "Can't add script behaviour %s. The scripts file name does not match the name of the class "
-                         "defined in the script!";
+                format = "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!";
             else if (info.editorScript)
-                format = "Can't add script behaviour %s because it is an editor script. To attach a script it needs "
-                         "to be outside the 'Editor' folder.";
+                format = "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.";
             else if (info.status == -5)
                 format = "Can't add script behaviour %s. The script can't be an interface!";
             else if (info.status == -4)
                 format = "Can't add script behaviour %s. The script class can't be abstract!";
             else if (info.status == -1)
-                format = "Script %s has not finished compilation yet. Please wait until compilation of the script "
-                         "has finished and try again.";
+                format = "Script %s has not finished compilation yet. Please wait until compilation of the script has finished and try again.";
             else if (info.status == -6)
                 format = "Can't add script behaviour %s. Generic MonoBehaviours are not supported!";
             else
@@ -369,12 +365,10 @@ bool CheckScriptRules(GameObject& go, ScriptingClass* klass, AddComponentList& a
                 if (!ScriptingClassIsSubclassOf(existing, single))
                     continue;
                 if (existing == single)
-                    return Fail(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game "
-                                                    "object!",
+                    return Fail(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!",
                                                     ScriptingClassName(klass), go.GetName(),
                                                     ScriptingClassName(existing)));
-                return Fail(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game "
-                                                "object!\nA GameObject can only contain one '%s' component.",
+                return Fail(error, FormatString("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only contain one '%s' component.",
                                                 ScriptingClassName(klass), go.GetName(), ScriptingClassName(existing),
                                                 ScriptingClassName(single)));
             }
@@ -451,8 +445,7 @@ bool CheckCanAddComponent(GameObject& go, int32_t typeId, ScriptingClass* script
         return Fail(error, FormatString("Can't add component because '%s' is not derived from Component.", className));
 
     if (Zazav::Component* existing = go.FindConflictingComponent(typeId))
-        return Fail(error, FormatString("Can't add component '%s' to %s because it conflicts with the existing '%s' "
-                                        "derived component!",
+        return Fail(error, FormatString("Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
                                         className, go.GetName(), existing->GetTypeRecord()->className));
 
     int conflictCount = 0;
@@ -460,24 +453,20 @@ bool CheckCanAddComponent(GameObject& go, int32_t typeId, ScriptingClass* script
     for (size_t p = 0; p < pending.size(); ++p)
         for (int k = 0; k < conflictCount; ++k)
             if (IsDerivedFromPersistentID(pending[p].typeId, conflicts[k]))
-                return Fail(error, FormatString("Can't add component '%s' to %s because it conflicts with the '%s' "
-                                                "derived component!",
+                return Fail(error, FormatString("Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
                                                 className, go.GetName(), ClassNameOf(conflicts[k])));
 
     if (go.CountDerivedComponents(typeId) > 0 && !ComponentRequirementTables::IsMultipleAllowed(typeId))
-        return Fail(error, FormatString("Can't add component '%s' to %s because such a component is already added to "
-                                        "the game object!",
+        return Fail(error, FormatString("Can't add component '%s' to %s because such a component is already added to the game object!",
                                         className, go.GetName()));
 
     if (go.IsPersistent() && (go.GetHideFlags() & 8) != 0)
-        return Fail(error, FormatString("Can't add component '%s' to %s because the game object is a generated prefab "
-                                        "and can only be modified through an AssetPostprocessor.",
+        return Fail(error, FormatString("Can't add component '%s' to %s because the game object is a generated prefab and can only be modified through an AssetPostprocessor.",
                                         className, go.GetName()));
 
     const TypeRecord* record = TypeRegistry::FindTypeByPersistentID(typeId);
     if (record != nullptr && record->abstractClass)
-        return Fail(error, FormatString("Cannot add component of type '%s' because it is abstract. Add component of "
-                                        "type that is derived from '%s' instead.",
+        return Fail(error, FormatString("Cannot add component of type '%s' because it is abstract. Add component of type that is derived from '%s' instead.",
                                         className, className));
 
     pending.push_back(AddComponentEntry{typeId, scriptClass});
@@ -696,9 +685,7 @@ bool CanRemoveComponent(const Zazav::Component& x, CoreString* error)
         return false;
     int32_t xid = PersistentIdOf(&x);
     if (xid == kTransformPersistentId)
-        return Fail(error, FormatString("Can't destroy Transform component of '%s'. If you want to destroy the game "
-                                        "object, please call 'Destroy' on the game object instead. Destroying the "
-                                        "transform component is not allowed.",
+        return Fail(error, FormatString("Can't destroy Transform component of '%s'. If you want to destroy the game object, please call 'Destroy' on the game object instead. Destroying the transform component is not allowed.",
                                         go->GetName()));
 
     bool script = IsScriptComponent(&x);

@@ -40,8 +40,7 @@ bool DestroyComponent(Zazav::Component* c, bool force)
     if (GetDisableImmediateDestroy() != 0)
     {
         LogErrorObjectF(c->GetInstanceID(),
-                        "Destroying components immediately is not permitted during physics trigger/contact, animation "
-                        "event callbacks or OnValidate. You must use Destroy instead.");
+                        "Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead.");
         return false;
     }
     if (go->IsBeingDestroyed())
@@ -51,8 +50,7 @@ bool DestroyComponent(Zazav::Component* c, bool force)
     }
     if (go->IsInActivationPass())
     {
-        LogErrorObjectF(go->GetInstanceID(), "Cannot destroy Component while GameObject is being activated or "
-                                             "deactivated.");
+        LogErrorObjectF(go->GetInstanceID(), "Cannot destroy Component while GameObject is being activated or deactivated.");
         return false;
     }
     if (!force)
@@ -69,8 +67,7 @@ bool DestroyComponent(Zazav::Component* c, bool force)
     {
         const char* cls = c->GetTypeRecord()->className;
         LogErrorObjectF(c->GetInstanceID(),
-                        "Can't destroy %s component of '%s'. If you want to destroy the game object, please call "
-                        "'Destroy' on the game object instead. Destroying the %s component is not allowed.",
+                        "Can't destroy %s component of '%s'. If you want to destroy the game object, please call 'Destroy' on the game object instead. Destroying the %s component is not allowed.",
                         cls, go->GetName(), cls);
         return false;
     }
@@ -104,8 +101,7 @@ bool DestroyGameObjectChecked(GameObject* go)
     if (GetDisableImmediateDestroy() != 0)
     {
         LogErrorObjectF(go->GetInstanceID(),
-                        "Destroying GameObjects immediately is not permitted during physics trigger/contact, "
-                        "animation event callbacks or OnValidate. You must use Destroy instead.");
+                        "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead.");
         return false;
     }
     if (go->IsBeingDestroyed())
@@ -233,8 +229,7 @@ bool DestroyObjectChecked(Object* object, bool force)
         return DestroyGameObjectChecked(static_cast<GameObject*>(object));
     if (IsDerivedFromPersistentID(object->GetTypeRecord()->persistentId, kAssetBundlePersistentId))
     {
-        LogErrorObjectF(object->GetInstanceID(), "Destroying AssetBundle directly is not permitted.\nUse "
-                                                 "AssetBundle.UnloadBundle to destroy an AssetBundle.");
+        LogErrorObjectF(object->GetInstanceID(), "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an AssetBundle.");
         return false;
     }
     DestroySingleObject(object);
