@@ -1613,15 +1613,15 @@ void SceneImpl::GenerateReports()
                     st.shapes[1] = o;
                     st.actors[0] = &ta->self;
                     st.actors[1] = &oa->self;
-                    mNextPairs.push_back(KeyedPair{PairKey(t->mSerial, o->mSerial), st});
+                    // Kept sorted, one entry a key, the first found kept (as
+                    // the map's emplace did); no sort buffer per step.
+                    const KeyedPair entry{PairKey(t->mSerial, o->mSerial), st};
+                    auto at = std::lower_bound(mNextPairs.begin(), mNextPairs.end(), entry, byKey);
+                    if (at == mNextPairs.end() || at->key != entry.key)
+                        mNextPairs.insert(at, entry);
                 }
             }
         }
-    // One entry a key, the first found kept (as the map's emplace did).
-    std::stable_sort(mNextPairs.begin(), mNextPairs.end(), byKey);
-    mNextPairs.erase(std::unique(mNextPairs.begin(), mNextPairs.end(),
-                                 [](const KeyedPair& x, const KeyedPair& y) { return x.key == y.key; }),
-                     mNextPairs.end());
     mTriggerReports.clear();
     for (const KeyedPair& e : mNextPairs)
         if (!Holds(mTriggerPairs, e.key))
