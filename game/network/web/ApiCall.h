@@ -15,6 +15,8 @@
 
 namespace zz::game {
 
+struct TimedEntryInfo;
+
 // Answer keys and common parameter keys; they match the game server.
 namespace ApiKeys {
 inline constexpr const char16_t* KeyCode = u"code";
@@ -113,12 +115,97 @@ public:
                ResponseCallback callback);
     void CheckAccountPair(const std::string* firstId, const std::string* firstPassword, const std::string* secondId,
                           const std::string* secondPassword, const std::string& deviceId, ResponseCallback callback);
-    void GetStartData(ResponseCallback callback);
-    // Pass-through: the callback gets the code and the whole answer.
+    void ExternalAccountA(const std::string& value, const std::string& accountId, const std::string& third,
+                          ResponseCallback callback);
+    void ExternalAccountB(const std::string& value, const std::string& accountId, const std::string& third,
+                          ResponseCallback callback);
+    void ExternalAccountC(const std::string& value, const std::string& accountId, const std::string& third,
+                          ResponseCallback callback);
+    // Quiet requests: no session-error popup for error answers.
+    void QuietFetchA(ResponseCallback callback);
+    void QuietFetchB(ResponseCallback callback);
+    void QuietFetchC(ResponseCallback callback);
+    void SubmitCodeQuietly(const std::string& code, ResponseCallback callback);
+    // Boxes, codes and rewards: the answer handler does the work.
+    void StartBoxUnlock(int32_t itemId);
+    void ClaimFreeBoxA();
+    void ClaimFreeBoxB();
+    void OpenBox(int32_t itemId, bool instant, int32_t itemTableIndex);
+    void RedeemCode(const std::string& code);
+    // Player groups; all pass-through.
+    void GroupCreate(const std::string& name, const std::string& text, int32_t a, int32_t b, int32_t c,
+                     const std::string& secondText, ResponseCallback callback);
+    void GroupGet(const std::string& groupId, ResponseCallback callback);
+    void GroupUpdate(const std::string& groupId, int32_t version, const std::string& text, int32_t a, int32_t b,
+                     int32_t c, bool flag, ResponseCallback callback);
+    void GroupSearch(const std::string& name, int32_t lower, int32_t upper, int32_t option, ResponseCallback callback);
+    void GroupRecommend(const std::string& text, int32_t amount, ResponseCallback callback);
+    void GroupJoin(const std::string& groupId, ResponseCallback callback);
+    void GroupApply(const std::string& groupId, const std::string& message, ResponseCallback callback);
+    void GroupLeave(const std::string& groupId, const std::string& playerKey, ResponseCallback callback);
     void GroupAcceptApplicant(const std::string& groupId, const std::string& playerRef, const std::string& playerKey,
                               ResponseCallback callback);
     void GroupRejectApplicant(const std::string& groupId, const std::string& playerRef, const std::string& playerKey,
                               ResponseCallback callback);
+    void GroupSendOwnId(const std::string& groupId, ResponseCallback callback);
+    void GroupMemberActionA(const std::string& playerRef, const std::string& groupId, ResponseCallback callback);
+    void GroupMemberValueA(const std::string& playerRef, int32_t value, const std::string& groupId,
+                           ResponseCallback callback);
+    void GroupMemberValueB(const std::string& playerRef, int32_t value, const std::string& groupId,
+                           ResponseCallback callback);
+    void GroupPostText(const std::string& text, ResponseCallback callback);
+    void GroupPlayerActionA(const std::string& groupId, const std::string& playerKey, ResponseCallback callback);
+    void GroupStartPlay(const std::string& groupId, JsonValue message, int32_t a, int32_t b, int32_t c,
+                        ResponseCallback callback);
+    void GroupJoinPlay(const std::string& groupId, const std::string& playerKey, ResponseCallback callback);
+    void GroupPlayerActionB(const std::string& groupId, const std::string& playerKey, ResponseCallback callback);
+    void GroupSetSlot(const std::string& groupId, int32_t slot, ResponseCallback callback);
+    void GroupSetSlotForPlayer(const std::string& groupId, const std::string& playerKey, int32_t a, int32_t b,
+                               ResponseCallback callback);
+    void GroupPlayerActionC(const std::string& groupId, const std::string& playerKey, ResponseCallback callback);
+    void GroupSendMatchText(const std::string& groupId, const std::string& matchRef, const std::string& text,
+                            ResponseCallback callback);
+    // Timed entries, catalogue and player data.
+    void BuyTableItem(int32_t tableItemId, ResponseCallback callback);
+    void FetchTimedEntries(ResponseCallback callback);
+    void FetchTimedEntriesB(ResponseCallback callback);
+    void ClaimTimedEntry(int32_t idLow, int32_t idHigh, std::function<void()> done);
+    void BuyTimedEntry(const TimedEntryInfo& entry, ResponseCallback callback);
+    void RefreshTimedEntries(ResponseCallback callback);
+    void SetPlayerName(const std::string& name, ResponseCallback callback);
+    void FetchSessionData(ResponseCallback callback);
+    void TargetAction(int32_t targetId, int32_t count, ResponseCallback callback);
+    void TargetPairAction(int32_t targetId, int32_t second, ResponseCallback callback);
+    static void ApplyEntryUpdates(const JsonObjectRef& state);
+    // Server-data entries and lists; all forward the whole answer.
+    void FetchServerEntries(ResponseCallback callback);
+    void ClaimServerEntry(int32_t entryId, ResponseCallback callback);
+    void ActivateServerEntry(int32_t entryId, ResponseCallback callback);
+    void BuyServerEntryA(int32_t entryId, ResponseCallback callback);
+    void BuyServerEntryB(int32_t entryId, ResponseCallback callback);
+    void FetchListA(ResponseCallback callback);
+    void ClaimListEntry(const std::string& entryTextId, ResponseCallback callback);
+    void CheckListEntry(const std::string& entryTextId, ResponseCallback callback);
+    void FetchRange(int32_t kind, int32_t first, int32_t last, const std::string& text, ResponseCallback callback);
+    void FetchRangeKindTwo(int32_t first, int32_t last, ResponseCallback callback);
+    // Teams, units and play.
+    void SetTeam(int32_t teamIndex, int32_t unitA, int32_t unitB, int32_t unitC, ResponseCallback callback);
+    void SelectTeam(int32_t teamIndex, ResponseCallback callback);
+    void UnitActionA(int64_t id, int64_t value, ResponseCallback callback);
+    void UnitActionB(int64_t id, ResponseCallback callback);
+    void StartPlayDefault(ResponseCallback callback);
+    void FetchPlayA(ResponseCallback callback);
+    void FetchPlayB(ResponseCallback callback);
+    void ReportPlay(const std::string& matchRef, int32_t count, ResponseCallback callback);
+    void StartPlay(int32_t a, bool b, int32_t c, ResponseCallback callback);
+    void StartPlayWithCode(const std::string& code, ResponseCallback callback);
+    void SubmitCode(const std::string& code, ResponseCallback callback);
+    void SendMatchRef(const std::string& matchRef, ResponseCallback callback);
+    void JoinMatch(const std::string& matchRef, ResponseCallback callback);
+    void SendValue(int32_t value, ResponseCallback callback);
+    void SendPlayerRef(const std::string& playerRef, ResponseCallback callback);
+    void LookupPlayer(const std::string& playerRef, ResponseCallback callback);
+    void FetchStartupData(ResponseCallback callback);
 
     // A scheme-less address gets https, or http for a loopback host.
     static void SetBaseUrl(const std::string& address);

@@ -146,37 +146,4 @@ void ApiCall::CheckAccountPair(const std::string* firstId, const std::string* fi
                  });
 }
 
-void ApiCall::GetStartData(ResponseCallback callback)
-{
-    QueueRequest(ApiPaths::StartData, ApiParams(), [callback](int32_t code, const JsonObjectRef& answer) {
-        if (callback)
-            callback(code, answer);
-    });
-}
-
-namespace {
-
-ApiParams GroupMemberParams(const std::string& groupId, const std::string& playerRef, const std::string& playerKey)
-{
-    ApiParams p;
-    p.Set(ApiKeys::KeyGroupId, groupId);
-    p.Set(ApiKeys::KeyPlayerRef, playerRef);
-    p.Set(ApiKeys::KeyPlayerKey, playerKey);
-    return p;
-}
-
-} // namespace
-
-void ApiCall::GroupAcceptApplicant(const std::string& groupId, const std::string& playerRef,
-                                   const std::string& playerKey, ResponseCallback callback)
-{
-    QueueRequest(ApiPaths::GroupAcceptApplicant, GroupMemberParams(groupId, playerRef, playerKey), std::move(callback));
-}
-
-void ApiCall::GroupRejectApplicant(const std::string& groupId, const std::string& playerRef,
-                                   const std::string& playerKey, ResponseCallback callback)
-{
-    QueueRequest(ApiPaths::GroupRejectApplicant, GroupMemberParams(groupId, playerRef, playerKey), std::move(callback));
-}
-
 } // namespace zz::game

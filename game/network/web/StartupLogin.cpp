@@ -69,7 +69,7 @@ void StartupLogin::OnLoginReply(int32_t code, const JsonObjectRef& reply, const 
 void StartupLogin::RequestStartData(LoginCallback callback)
 {
     auto self = shared_from_this();
-    ApiCall::Create()->GetStartData(
+    ApiCall::Create()->FetchStartupData(
         [self, callback](int32_t code, const JsonObjectRef& answer) { self->OnStartDataReply(code, answer, callback); });
 }
 

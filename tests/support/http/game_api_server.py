@@ -7,6 +7,8 @@ Every POST is recorded (path and JSON body) and answered by its path:
   /code/<c>         {"code":c} plus any "message"/"detail" of the query
   /slow/<secs>      /ok after that many seconds
   /user/login, /user/start   a log-in and the start data
+  /api/<path>       an endpoint's success: code 0 with data {n, state, rewards}
+  /api/code/<c>/<path>  an endpoint's answer with code c and reason "used"
   /hostile/<kind>   truncated, array, text, big, cut, html500, stall,
                     badcode, bom
 GET /log answers {"requests":[{"path":..,"body":..}],"max_inflight":m}
@@ -87,6 +89,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send_body(200, json.dumps(doc).encode())
         if url.path == "/user/start":
             doc = {"code": 0, "token": "tok-start-zz", "data": {"level": 1}, "servers": [{"id": 1}]}
+            return self.send_body(200, json.dumps(doc).encode())
+        if parts[0] == "api":
+            if len(parts) > 2 and parts[1] == "code":
+                doc = {"code": int(parts[2]), "reason": "used", "token": "tok-%d-zz" % n}
+            else:
+                doc = dict(ok)
+                doc["data"] = {"n": n, "state": {"s": 1}, "rewards": {"r": 2}}
             return self.send_body(200, json.dumps(doc).encode())
         if parts[0] == "ok":
             return self.send_body(200, json.dumps(ok).encode())
