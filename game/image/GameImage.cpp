@@ -7,6 +7,7 @@
 #include "game/shared/SharedImage.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
+#include "game/network/web/WebImage.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -24,6 +25,7 @@ void Register(script::ImageBuilder& image)
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
     RegisterToolsClasses(image);
+    RegisterWebClasses(image);
 }
 } // namespace
 

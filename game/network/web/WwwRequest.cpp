@@ -8,7 +8,10 @@
 
 #include "game/data/TextUtf.h"
 #include "game/flow/GameDebug.h"
+#include "engine-api/WWW.h"
+#include "game/network/web/CoroutineHostBehaviour.h"
 #include "platform/http/HttpConnection.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game {
 
@@ -24,6 +27,16 @@ WebLogSink& Sink()
 {
     static WebLogSink sink;
     return sink;
+}
+
+std::string ScriptUtf8(script::String* s)
+{
+    if (s == nullptr)
+        return "";
+    char* utf8 = script::StringToCString(s);
+    std::string text = utf8 ? utf8 : "";
+    std::free(utf8);
+    return text;
 }
 
 std::string FloatString(float v)
@@ -115,10 +128,42 @@ void WwwTextResponse::Init(int32_t result, WwwDownload* download)
     text = FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()) + skip, n - skip));
 }
 
+void WwwTextureResponse::Init(int32_t result, WwwDownload* download)
+{
+    texture = result == 1 && download ? download->Texture() : nullptr;
+}
+
+void WwwRequest::SetForm(ZazavEngine::WebForm* engineForm)
+{
+    if (engineForm == nullptr) {
+        form.reset();
+        return;
+    }
+    auto body = std::make_shared<WwwFormBody>();
+    script::ArrayOf<uint8_t> data = engineForm->get_data();
+    if (data.Length() > 0)
+        body->data.assign(data.Data(), data.Data() + data.Length());
+    if (ZazavEngine::HeaderDictionary* headers = engineForm->get_headers())
+        for (auto pair : *headers)
+            body->headers.emplace_back(ScriptUtf8(pair.key), ScriptUtf8(pair.value));
+    form = std::move(body);
+}
+
 void WwwRequest::Start(const std::shared_ptr<WwwRequest>& request, Completion onDone, Started onStart)
+{
+    StartFor<WwwTextResponse>(request, std::move(onDone), std::move(onStart));
+}
+
+void WwwRequest::StartTexture(const std::shared_ptr<WwwRequest>& request, TextureCompletion onDone, Started onStart)
+{
+    StartFor<WwwTextureResponse>(request, std::move(onDone), std::move(onStart));
+}
+
+void WwwRequest::Begin(const std::shared_ptr<WwwRequest>& request, Finisher onDone, Started onStart)
 {
     if (!request)
         return;
+    CoroutineHostBehaviour::EnsureHostObject();
     request->onDone_ = std::move(onDone);
     request->onStart_ = std::move(onStart);
     request->attempt_ = 0;
@@ -227,11 +272,9 @@ void WwwRequest::Finish(int32_t result)
     if (onDone_) {
         if (result != 1)
             WebLogWarning(std::string("WwwRequest: ") + WwwResultName(result) + ": " + url);
-        WwwTextResponse response;
-        response.Init(result, www_.get());
-        Completion done = std::move(onDone_);
+        Finisher done = std::move(onDone_);
         onDone_ = nullptr;
-        done(result, response);
+        done(result, www_.get());
     }
     if (www_)
         www_->Dispose();
@@ -295,6 +338,10 @@ public:
             http.body = request.postData;
             for (const auto& header : request.headers)
                 http.headers.push_back(header);
+        } else if (request.form) {
+            http.method = "POST";
+            http.body = request.form->data;
+            http.headers = request.form->headers;
         }
         transfer_->maxBody = maxBody;
         transfer_->connection = std::make_unique<HttpConnection>(std::move(http), transfer_.get());

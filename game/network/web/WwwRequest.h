@@ -14,6 +14,11 @@
 
 #include "game/network/encoding/KernelText.h"
 
+namespace ZazavEngine {
+class Texture2D;
+class WebForm;
+} // namespace ZazavEngine
+
 namespace zz::game {
 
 enum class WwwResult : int32_t { Error = 0, Success = 1, TimedOut = 2 };
@@ -28,6 +33,8 @@ public:
     virtual std::vector<uint8_t> Bytes() const = 0;
     // Stops the transfer; the object may go at once.
     virtual void Dispose() = 0;
+    // The downloaded texture; only the engine's download decodes one.
+    virtual ZazavEngine::Texture2D* Texture() { return nullptr; }
 };
 
 class WwwRequest;
@@ -48,6 +55,7 @@ public:
     double Now() const;
     // How downloads are made (libcurl by default).
     void SetDownloadFactory(WwwDownloadFactory factory) { factory_ = std::move(factory); }
+    bool HasDownloadFactory() const { return static_cast<bool>(factory_); }
     std::unique_ptr<WwwDownload> MakeDownload(const WwwRequest& request) const;
     // One frame.
     void Update();
@@ -71,10 +79,26 @@ public:
     Text text;
 };
 
+// Code 1: the downloaded texture (owned by the engine); otherwise none.
+class WwwTextureResponse : public WwwResponse {
+public:
+    void Init(int32_t result, WwwDownload* download) override;
+    ZazavEngine::Texture2D* texture = nullptr;
+};
+
+// A form body as the engine's form builds it: its bytes and its headers
+// (the multipart boundary among them). Taken whole when set, so the request
+// keeps no managed object.
+struct WwwFormBody {
+    std::vector<uint8_t> data;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
 class WwwRequest : public std::enable_shared_from_this<WwwRequest> {
 public:
     static constexpr int32_t MinTimeout = 1;
     using Completion = std::function<void(int32_t result, WwwTextResponse& response)>;
+    using TextureCompletion = std::function<void(int32_t result, WwwTextureResponse& response)>;
     using Started = std::function<void()>;
 
     static std::shared_ptr<WwwRequest> Create() { return std::make_shared<WwwRequest>(); }
@@ -88,12 +112,32 @@ public:
     bool timedOut = false;
     bool aborted = false;
 
+    // Used when no post data is set.
+    std::shared_ptr<const WwwFormBody> form;
+
     void SetPostData(std::vector<uint8_t> data) { postData = std::move(data); hasPostData = true; }
+    // The engine form's body and headers; null clears the form.
+    void SetForm(ZazavEngine::WebForm* engineForm);
     float FirstWait() const { return firstWait_; }
     WwwDownload* Download() const { return www_.get(); }
 
     // Starts sending on the host; callbacks run inside CoroutineHost::Update.
     static void Start(const std::shared_ptr<WwwRequest>& request, Completion onDone, Started onStart);
+    static void StartTexture(const std::shared_ptr<WwwRequest>& request, TextureCompletion onDone, Started onStart);
+    // Any response holder.
+    template <class Response>
+    static void StartFor(const std::shared_ptr<WwwRequest>& request, std::function<void(int32_t, Response&)> onDone,
+                         Started onStart)
+    {
+        Finisher finish;
+        if (onDone)
+            finish = [onDone](int32_t result, WwwDownload* download) {
+                Response response;
+                response.Init(result, download);
+                onDone(result, response);
+            };
+        Begin(request, std::move(finish), std::move(onStart));
+    }
     static void Abort(const std::shared_ptr<WwwRequest>& request);
     static void AbortAll();
     static int32_t ActiveCount();
@@ -102,6 +146,8 @@ public:
     bool Step(double now);
 
 private:
+    using Finisher = std::function<void(int32_t result, WwwDownload* download)>;
+    static void Begin(const std::shared_ptr<WwwRequest>& request, Finisher finish, Started onStart);
     void BeginTry(double now);
     void Finish(int32_t result);
 
@@ -111,7 +157,7 @@ private:
     int32_t result_ = 1;
     double tryStart_ = 0;
     bool startedCalled_ = false;
-    Completion onDone_;
+    Finisher onDone_;
     Started onStart_;
 };
 
