@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/data/actions/ActionSetCache.h"
 #include "game/flow/GameDebug.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
@@ -24,6 +25,7 @@ void Register(script::ImageBuilder& image)
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
     RegisterToolsClasses(image);
+    RegisterActionClasses(image);
 }
 } // namespace
 
