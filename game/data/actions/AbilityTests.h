@@ -31,8 +31,8 @@ public:
     }
     // The clip a test of the clip kind names; null for other kinds.
     virtual const Text* GetClipName() const { return nullptr; }
-    // The name text of a test whose exact kind is the named test; null for
-    // every other kind.
+    // The name text of a test whose exact kind is NamedTest (the kind that
+    // carries a name text); null for every other kind.
     virtual const Text* GetNamedTestName() const { return nullptr; }
 
     bool Enabled = true;

@@ -87,6 +87,17 @@ int32_t ParseInt(TextView text) {
 
 bool Flag(TextView value) { return value == L::TrueText; }
 
+// Every occurrence removed in one pass from the left; what the removals
+// join is not searched again.
+Text WithoutEvery(TextView text, TextView part) {
+    Text out;
+    size_t from = 0;
+    for (size_t at; (at = text.find(part, from)) != TextView::npos; from = at + part.size())
+        out.append(text.substr(from, at - from));
+    out.append(text.substr(from));
+    return out;
+}
+
 // The name of an entry header line, or nullopt.
 std::optional<TextView> EntryName(TextView line) {
     if (!StartsWith(line, L::EntryOpen) || !EndsWith(line, L::EntryClose)) return std::nullopt;
@@ -188,10 +199,7 @@ bool ActionScriptParser::Load(const ActionSetSource* source, std::shared_ptr<Act
     // One asset's open block or current entry never reaches the next asset.
     ResetState();
     auto result = std::make_shared<ActionSet>();
-    Text name = source->Name;
-    const TextView suffix = L::AssetNameSuffix;
-    for (size_t at; (at = name.find(suffix)) != Text::npos;) name.erase(at, suffix.size());
-    result->Name = std::move(name);
+    result->Name = WithoutEvery(source->Name, L::AssetNameSuffix);
     State().assetName = source->Name;
     struct ResetOnExit {
         ~ResetOnExit() { ActionScriptParser::ResetState(); }
@@ -354,10 +362,7 @@ void ActionScriptParser::ParseActionOverrideLine(TextView line, ActionSet& set) 
         const auto& tests = s.currentAction->Tests();
         if (s.testIndex >= 0 && static_cast<size_t>(s.testIndex) < tests.size()) {
             AbilityBranchingTest& test = *tests[s.testIndex];
-            Text type = test.GetTypeName();
-            const TextView suffix = L::TestTypeSuffix;
-            for (size_t at; (at = type.find(suffix)) != Text::npos;) type.erase(at, suffix.size());
-            if (key.substr(1) == type) test.SecondFlag = Flag(value);
+            if (key.substr(1) == WithoutEvery(test.GetTypeName(), L::TestTypeSuffix)) test.SecondFlag = Flag(value);
         }
         ++s.testIndex;
         return;

@@ -183,6 +183,7 @@ public:
     const std::vector<std::shared_ptr<ActionGroup>>& ActionGroups() const { return groups_; }
     const std::vector<std::shared_ptr<ActionParameter>>& ActionParameters() const { return parameters_; }
     const std::vector<std::shared_ptr<ActionTag>>& ActionTags() const { return tags_; }
+    const std::shared_ptr<ActionShapeData>& ShapeData() const { return shapeData_; }
     const std::shared_ptr<ActionShapeData>& GetShapeData() const { return shapeData_; }
     void SetShapeData(std::shared_ptr<ActionShapeData> data) { shapeData_ = std::move(data); }
 
@@ -207,10 +208,15 @@ public:
     void AddTag(std::shared_ptr<ActionTag> tag);
     bool RemoveTag(const ActionTag* tag);
 
+    using TriggerMap = std::unordered_map<Text, std::shared_ptr<ActionLink>, TextHash, std::equal_to<>>;
     // Trigger text to the first self link with that text, across the
-    // actions in list order. Keyed by the text itself.
+    // actions in list order. Keyed by the text itself, so texts whose hash
+    // codes collide keep slots of their own.
     void BuildTriggerIndex();
+    // The character layer (CharacterActor) asks with an action's name, its
+    // override set first, then its default set.
     ActionLink* FindTrigger(TextView trigger) const;
+    const TriggerMap& TriggerIndex() const { return triggerIndex_; }
     size_t TriggerCount() const { return triggerIndex_.size(); }
     // Every action computes its resolved value from its tests.
     void ResolveActions();
@@ -223,7 +229,7 @@ private:
     std::vector<std::shared_ptr<ActionGroup>> groups_;
     std::vector<std::shared_ptr<ActionParameter>> parameters_;
     std::vector<std::shared_ptr<ActionTag>> tags_;
-    std::unordered_map<Text, std::shared_ptr<ActionLink>, TextHash, std::equal_to<>> triggerIndex_;
+    TriggerMap triggerIndex_;
     std::shared_ptr<ActionShapeData> shapeData_;
 };
 

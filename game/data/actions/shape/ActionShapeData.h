@@ -27,6 +27,9 @@ struct FixedBox {
     static void Read(FixedBox& box, GameBinaryReader& reader);
 };
 
+// One of the data's shape names.
+using ShapeName = Text;
+
 struct ShapeFrame {
     FixedVector3 Offset;
     std::optional<std::vector<FixedBox>> Boxes;
@@ -41,7 +44,7 @@ class ActionShapeData {
 public:
     FixedVector3 Origin;
     FixedBox Bounds;
-    std::vector<Text> Names;
+    std::vector<ShapeName> Names;
     std::vector<ShapeTrack> Tracks;
 
     void Read(GameBinaryReader& reader);

@@ -47,6 +47,8 @@ TEST_F(ActionScriptParserTest, TicksDoubleUnlessFinalAndOptionsStayInTheirText)
     EXPECT_EQ(Events(*set->FindAction(u"a")), "Hit@15=Damage:10,Knockback:0;");
     EXPECT_EQ(Events(*set->FindAction(u"b")), "Hit@30=Damage:10,Knockback:0;");
     EXPECT_EQ(U8(*set->Name), "Hero");
+    // Every occurrence of the suffix goes, in one pass.
+    EXPECT_EQ(U8(*Load(u"", nullptr, nullptr, u"A_ActionsB_Act_Actionsions")->Name), "AB_Actions");
 }
 
 TEST_F(ActionScriptParserTest, ActionLinesTestsAndEvents)
