@@ -17,49 +17,70 @@
 
 using namespace zz::game;
 
-namespace {
-void Shape(const uint8_t* data, size_t size) {
+namespace
+{
+void Shape(const uint8_t* data, size_t size)
+{
     ActionShapeData shape;
-    try {
+    try
+    {
         shape = ActionShapeData::FromBytes(data, size);
-    } catch (const KernelError&) {
+    }
+    catch (const KernelError&)
+    {
         return;
     }
     std::vector<uint8_t> written = shape.ToBytes();
-    if (written.size() > size || !std::equal(written.begin(), written.end(), data)) __builtin_trap();
+    if (written.size() > size || !std::equal(written.begin(), written.end(), data))
+        __builtin_trap();
 }
 
-void Scripts(const uint8_t* data, size_t size) {
+void Scripts(const uint8_t* data, size_t size)
+{
     ActionSetSource source;
     source.Name = u"Fuzz_Actions";
     std::optional<Text>* texts[3] = {&source.ScriptA, &source.ScriptB, &source.ScriptC};
     int at = 0;
     texts[0]->emplace();
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0) {
-            if (++at == 3) break;
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (data[i] == 0)
+        {
+            if (++at == 3)
+                break;
             texts[at]->emplace();
             continue;
         }
         (*texts[at])->push_back(static_cast<char16_t>(data[i]));
     }
     std::shared_ptr<ActionSet> set;
-    try {
+    try
+    {
         ActionScriptParser::Load(&source, set);
-    } catch (const FormatError&) {
-        return;
-    } catch (const OverflowError&) {
+    }
+    catch (const FormatError&)
+    {
         return;
     }
-    if (!set) __builtin_trap();
+    catch (const OverflowError&)
+    {
+        return;
+    }
+    if (!set)
+        __builtin_trap();
     const auto& actions = set->Actions();
     for (size_t i = 1; i < actions.size(); ++i)
-        if (actions[i]->Name < actions[i - 1]->Name) __builtin_trap();
-    for (const auto& action : actions) {
+        if (actions[i]->Name < actions[i - 1]->Name)
+            __builtin_trap();
+    for (const auto& action : actions)
+    {
         const auto& events = action->Events();
-        for (size_t i = 0; i < events.size(); ++i) {
-            if (events[i].ArgumentText != DataObjectRegistry::ToText(events[i].Data.get())) __builtin_trap();
-            if (i > 0 && ActionDef::EventLess(events[i], events[i - 1])) __builtin_trap();
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            if (events[i].ArgumentText != DataObjectRegistry::ToText(events[i].Data.get()))
+                __builtin_trap();
+            if (i > 0 && ActionDef::EventLess(events[i], events[i - 1]))
+                __builtin_trap();
         }
     }
     set->BuildTriggerIndex();
@@ -67,15 +88,19 @@ void Scripts(const uint8_t* data, size_t size) {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool ready = []
+    {
         SetWarningSink([](std::string_view) {});
         game_test::RegisterFakeAbilityTests();
         return true;
     }();
     (void)ready;
-    if (size > 0 && data[0] < 32) Shape(data + 1, size - 1);
-    else Scripts(data, size);
+    if (size > 0 && data[0] < 32)
+        Shape(data + 1, size - 1);
+    else
+        Scripts(data, size);
     ActionNumbering::Reset();
     return 0;
 }

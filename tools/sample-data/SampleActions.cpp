@@ -123,8 +123,8 @@ void AddSampleActionScript(SerializedFileWriter& w)
 bool AddSampleActionAssets(SerializedFileWriter& w)
 {
     const std::vector<uint8_t> shape = SampleShapeBytes();
-    w.AddObject(kShapeLocalID,
-                *MakeTextAsset("SampleFighter_Shapes", CoreString(reinterpret_cast<const char*>(shape.data()), shape.size())));
+    w.AddObject(kShapeLocalID, *MakeTextAsset("SampleFighter_Shapes",
+                                              CoreString(reinterpret_cast<const char*>(shape.data()), shape.size())));
     for (int i = 0; i < 3; ++i)
     {
         std::string text;

@@ -10,11 +10,13 @@
 
 #include "game/network/encoding/KernelText.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 class KeyValueArchive;
 
-class AbilityBranchingTest {
+class AbilityBranchingTest
+{
 public:
     virtual ~AbilityBranchingTest() = default;
 
@@ -25,7 +27,8 @@ public:
     // Two-way keyed serialisation of the kind's fields.
     virtual void Serialize(KeyValueArchive& archive) { (void)archive; }
     // The value the test reports to its action, when it reports one.
-    virtual bool TryGetValue(int32_t& value) const {
+    virtual bool TryGetValue(int32_t& value) const
+    {
         (void)value;
         return false;
     }
@@ -39,7 +42,8 @@ public:
     bool SecondFlag = true;
 };
 
-class AbilityTestRegistry {
+class AbilityTestRegistry
+{
 public:
     // Under the prototype's type name; a name already present keeps its
     // first prototype.

@@ -8,11 +8,13 @@
 // takes a number that names another action. Main thread only.
 #include <cstdint>
 
-namespace zz::game {
+namespace zz::game
+{
 
 class ActionDef;
 
-class ActionNumbering {
+class ActionNumbering
+{
 public:
     static constexpr int32_t kLimit = 32767;
 

@@ -31,18 +31,21 @@
 
 #include "game/data/actions/ActionSet.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 // The texts of one action set asset, as the loader reads them.
-struct ActionSetSource {
-    Text Name;  // the asset's name
+struct ActionSetSource
+{
+    Text Name; // the asset's name
     std::optional<Text> ScriptA;
     std::optional<Text> ScriptB;
     std::optional<Text> ScriptC;
     std::optional<std::vector<uint8_t>> ShapeBytes;
 };
 
-struct ActionScriptLiterals {
+struct ActionScriptLiterals
+{
     static constexpr char16_t SectionHeader1[] = u"==options==";
     static constexpr char16_t SectionHeader2[] = u"==actions==";
     static constexpr char16_t SectionHeader3[] = u"==groups==";
@@ -75,7 +78,8 @@ struct ActionScriptLiterals {
     static constexpr char16_t AssetNameSuffix[] = u"_Actions";
 };
 
-class ActionScriptParser {
+class ActionScriptParser
+{
 public:
     // A fresh set named after the asset (AssetNameSuffix removed), its
     // texts parsed in order, every event's ArgumentText rewritten from its

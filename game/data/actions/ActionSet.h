@@ -22,7 +22,8 @@
 #include "game/data/actions/AbilityTests.h"
 #include "game/data/actions/DataObjects.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 class ActionDef;
 class ActionGroup;
@@ -30,7 +31,8 @@ class ActionShapeData;
 
 // One timed event of an action; Data is built from KindName and
 // ArgumentText through the data-object registry (null for an unknown kind).
-class ActionEvent {
+class ActionEvent
+{
 public:
     ActionEvent() = default;
     ActionEvent(const ActionEvent& other);
@@ -39,12 +41,13 @@ public:
     ActionEvent& operator=(ActionEvent&&) = default;
 
     Text KindName;
-    std::optional<Text> ArgumentText;  // nullopt: null
-    int32_t Tick = 0;                  // simulation ticks
+    std::optional<Text> ArgumentText; // nullopt: null
+    int32_t Tick = 0;                 // simulation ticks
     DataObjectPtr Data;
 };
 
-class ActionLink {
+class ActionLink
+{
 public:
     Text Trigger;
     ActionDef* GetTarget() const { return target_.lock().get(); }
@@ -57,16 +60,19 @@ private:
 // A clip the actor's animation resolves; opaque here.
 class ActionClipState;
 // The actor side of the clip map: a clip state by clip name, or null.
-class IActionClipSource {
+class IActionClipSource
+{
 public:
     virtual ~IActionClipSource() = default;
     virtual ActionClipState* FindClipState(TextView clipName) = 0;
 };
 using ActionClipMap = std::unordered_map<int32_t, ActionClipState*>;
 
-class ActionDef : public std::enable_shared_from_this<ActionDef> {
+class ActionDef : public std::enable_shared_from_this<ActionDef>
+{
 public:
-    struct PairValue {
+    struct PairValue
+    {
         float x = 0.0f;
         float y = 0.0f;
     };
@@ -126,7 +132,8 @@ private:
     std::unordered_map<Text, Text> pendingLinks_;
 };
 
-class ActionGroup {
+class ActionGroup
+{
 public:
     ActionGroup() = default;
     explicit ActionGroup(TextView name) : Name(name) {}
@@ -146,7 +153,8 @@ private:
 
 // A named number the character's scripts set; TextNumber and TextFlag are
 // read off its text value.
-class ActionParameter {
+class ActionParameter
+{
 public:
     ActionParameter() = default;
     explicit ActionParameter(TextView name) : Name(name) {}
@@ -165,19 +173,21 @@ private:
     Text text_;
 };
 
-class ActionTag {
+class ActionTag
+{
 public:
     ActionTag() = default;
     explicit ActionTag(TextView name) : Name(name) {}
     Text Name;
 };
 
-class ActionSet {
+class ActionSet
+{
 public:
     ActionSet();
     ~ActionSet();
 
-    std::optional<Text> Name;  // set by the loader
+    std::optional<Text> Name; // set by the loader
 
     const std::vector<std::shared_ptr<ActionDef>>& Actions() const { return actions_; }
     const std::vector<std::shared_ptr<ActionGroup>>& ActionGroups() const { return groups_; }

@@ -18,13 +18,16 @@
 #include "engine-api/ScriptableObject.h"
 #include "game/data/actions/ActionScriptParser.h"
 
-namespace script {
+namespace script
+{
 class ImageBuilder;
 }
 
-namespace zz::game {
+namespace zz::game
+{
 
-class ActionSetAsset : public ZazavEngine::ScriptableObject {
+class ActionSetAsset : public ZazavEngine::ScriptableObject
+{
 public:
     ZazavEngine::TextAsset* ShapeBytes = nullptr;
     ZazavEngine::TextAsset* ScriptA = nullptr;
@@ -35,7 +38,8 @@ public:
     ActionSetSource ToSource();
 };
 
-class ActionSetCache {
+class ActionSetCache
+{
 public:
     using Callback = void (*)();
     static constexpr char DumpLabel[] = "ActionSetCache sets: ";

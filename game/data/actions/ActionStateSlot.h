@@ -9,11 +9,13 @@
 #include "game/data/sim/ActionStateBlock.h"
 #include "game/scene/Tracked.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 class ActionDef;
 
-class ActionStateSlot : public TrackedObject {
+class ActionStateSlot : public TrackedObject
+{
 public:
     ActionStateSlot() = default;
 

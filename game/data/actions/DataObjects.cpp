@@ -2,32 +2,41 @@
 
 #include "game/data/actions/DataObjectKinds.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-namespace {
+namespace
+{
 std::vector<DataObjectKind>* g_Rows = nullptr;
 } // namespace
 
-std::vector<DataObjectKind>& DataObjectRegistry::List() {
-    if (!g_Rows) g_Rows = new std::vector<DataObjectKind>();
+std::vector<DataObjectKind>& DataObjectRegistry::List()
+{
+    if (!g_Rows)
+        g_Rows = new std::vector<DataObjectKind>();
     return *g_Rows;
 }
 
-void DataObjectRegistry::EnsureRegistered() {
-    if (!g_Rows) RegisterAll();
+void DataObjectRegistry::EnsureRegistered()
+{
+    if (!g_Rows)
+        RegisterAll();
 }
 
-const std::vector<DataObjectKind>& DataObjectRegistry::Rows() {
+const std::vector<DataObjectKind>& DataObjectRegistry::Rows()
+{
     EnsureRegistered();
     return *g_Rows;
 }
 
 void DataObjectRegistry::Register(int32_t category, int32_t id, TextView name, const std::type_info* objectType,
-                                  DataObjectFactory factory) {
+                                  DataObjectFactory factory)
+{
     List().push_back(DataObjectKind{category, id, Text(name), objectType, factory});
 }
 
-void DataObjectRegistry::RegisterAll() {
+void DataObjectRegistry::RegisterAll()
+{
     List().clear();
     // Registration order decides which row wins a name; the ids are not in order.
     Register(1, 0, u"Hit", &typeid(HitData), &HitData::Create);
@@ -70,39 +79,50 @@ void DataObjectRegistry::RegisterAll() {
     Register(1, 36, u"End", &typeid(EndData), &EndData::Create);
 }
 
-int32_t DataObjectRegistry::GetCategory(TextView name) {
+int32_t DataObjectRegistry::GetCategory(TextView name)
+{
     for (const DataObjectKind& row : Rows())
-        if (row.Name == name) return row.Category;
+        if (row.Name == name)
+            return row.Category;
     return 0;
 }
 
-int32_t DataObjectRegistry::GetId(TextView name) {
+int32_t DataObjectRegistry::GetId(TextView name)
+{
     for (const DataObjectKind& row : Rows())
-        if (row.Name == name) return row.Id;
+        if (row.Name == name)
+            return row.Id;
     return kNoId;
 }
 
-Text DataObjectRegistry::GetName(int32_t id) {
+Text DataObjectRegistry::GetName(int32_t id)
+{
     for (const DataObjectKind& row : Rows())
-        if (row.Id == id) return row.Name;
+        if (row.Id == id)
+            return row.Name;
     return Text();
 }
 
-DataObjectPtr DataObjectRegistry::Create(TextView name, NullableText argumentText) {
+DataObjectPtr DataObjectRegistry::Create(TextView name, NullableText argumentText)
+{
     for (const DataObjectKind& row : Rows())
-        if (row.Name == name) return row.Factory ? row.Factory(argumentText) : nullptr;
+        if (row.Name == name)
+            return row.Factory ? row.Factory(argumentText) : nullptr;
     return nullptr;
 }
 
-std::optional<Text> DataObjectRegistry::ToText(const DataObject* object) {
-    if (!object) return std::nullopt;
+std::optional<Text> DataObjectRegistry::ToText(const DataObject* object)
+{
+    if (!object)
+        return std::nullopt;
     KeyValueArchive archive;
     // Serialize is two-way; in write mode it only reads the fields.
     const_cast<DataObject*>(object)->Serialize(archive);
     return archive.get_Text();
 }
 
-void DataObjectRegistry::Deserialize(NullableText text, DataObject& object) {
+void DataObjectRegistry::Deserialize(NullableText text, DataObject& object)
+{
     KeyValueArchive archive;
     archive.Parse(text);
     object.Serialize(archive);

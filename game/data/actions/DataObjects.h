@@ -14,9 +14,11 @@
 
 #include "game/data/KeyValueArchive.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class DataObject {
+class DataObject
+{
 public:
     virtual ~DataObject() = default;
     // Visits every persistent field once, in a fixed order.
@@ -27,7 +29,8 @@ using DataObjectPtr = std::unique_ptr<DataObject>;
 // Builds a new instance from argument text (null text: all defaults).
 using DataObjectFactory = DataObjectPtr (*)(NullableText argumentText);
 
-struct DataObjectKind {
+struct DataObjectKind
+{
     int32_t Category = 0;
     int32_t Id = 38;
     Text Name;
@@ -35,7 +38,8 @@ struct DataObjectKind {
     DataObjectFactory Factory = nullptr;
 };
 
-class DataObjectRegistry {
+class DataObjectRegistry
+{
 public:
     static constexpr int32_t kNoId = 38;
 
@@ -66,10 +70,11 @@ private:
 };
 
 // The factory shape every data-object class shares: defaults, then the text.
-template <class T>
-class DataObjectOf : public DataObject {
+template <class T> class DataObjectOf : public DataObject
+{
 public:
-    static DataObjectPtr Create(NullableText argumentText) {
+    static DataObjectPtr Create(NullableText argumentText)
+    {
         auto object = std::make_unique<T>();
         DataObjectRegistry::Deserialize(argumentText, *object);
         return object;

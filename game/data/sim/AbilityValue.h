@@ -7,27 +7,30 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace zz::game {
+namespace zz::game
+{
 
-struct AbilityValue {
-    int32_t kind = 0;       // the action kind (GetFlag)
-    int16_t unitId = -1;    // the acting unit's simulation id; -1 = none
-    int16_t reserved0 = 0;  // kept 0
-    int32_t amount = 0;     // non-zero while the slot can take an action
-    int32_t tick = 0;       // simulation tick the value was filled at
-    int32_t targetX = 0;    // raw fixed-point target point
+struct AbilityValue
+{
+    int32_t kind = 0;      // the action kind (GetFlag)
+    int16_t unitId = -1;   // the acting unit's simulation id; -1 = none
+    int16_t reserved0 = 0; // kept 0
+    int32_t amount = 0;    // non-zero while the slot can take an action
+    int32_t tick = 0;      // simulation tick the value was filled at
+    int32_t targetX = 0;   // raw fixed-point target point
     int32_t targetY = 0;
     int32_t targetZ = 0;
     int32_t valueA = 0;
     int32_t valueB = 0;
     int32_t valueC = 0;
     int32_t valueD = 0;
-    int32_t reserved1 = 0;  // kept 0
+    int32_t reserved1 = 0; // kept 0
 
     // The initial value.
     static AbilityValue Initial() { return AbilityValue{}; }
     // A fresh value for a unit and a kind: the slot can act (amount 1).
-    void Init(int16_t unit, int32_t actionKind) {
+    void Init(int16_t unit, int32_t actionKind)
+    {
         *this = AbilityValue{};
         unitId = unit;
         kind = actionKind;

@@ -13,16 +13,18 @@
 
 #include "game/data/sim/AbilityValue.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 class GameBinaryWriter;
 class GameBinaryReader;
 
-struct ActionStateBlock {
+struct ActionStateBlock
+{
     AbilityValue value;
-    int32_t index = -1;     // slot index; -1 = none
-    int16_t actionId = -1;  // the action's number; -1 = none
-    int16_t reserved = 0;   // kept 0
+    int32_t index = -1;    // slot index; -1 = none
+    int16_t actionId = -1; // the action's number; -1 = none
+    int16_t reserved = 0;  // kept 0
 
     static void Write(const ActionStateBlock& block, GameBinaryWriter& writer);
     static void Read(ActionStateBlock& block, GameBinaryReader& reader);

@@ -8,25 +8,30 @@
 #include "game/data/KeyValueArchive.h"
 #include "game/data/actions/AbilityTests.h"
 
-namespace game_test {
+namespace game_test
+{
 
 using zz::game::AbilityBranchingTest;
 using zz::game::KeyValueArchive;
 using zz::game::Text;
 
 // "RangeTest": Min and Max; reports Max as its value when Report is true.
-class FakeRangeTest : public AbilityBranchingTest {
+class FakeRangeTest : public AbilityBranchingTest
+{
 public:
     Text GetTypeName() const override { return u"RangeTest"; }
     std::unique_ptr<AbilityBranchingTest> Clone() const override { return std::make_unique<FakeRangeTest>(*this); }
-    void Serialize(KeyValueArchive& a) override {
+    void Serialize(KeyValueArchive& a) override
+    {
         KeyValueArchive::SerializeField(a, u"Min", Min);
         KeyValueArchive::SerializeField(a, u"Max", Max);
         KeyValueArchive::SerializeField(a, u"Label", Label);
         KeyValueArchive::SerializeField(a, u"Report", Report);
     }
-    bool TryGetValue(int32_t& value) const override {
-        if (!Report) return false;
+    bool TryGetValue(int32_t& value) const override
+    {
+        if (!Report)
+            return false;
         value = Max;
         return true;
     }
@@ -37,7 +42,8 @@ public:
 };
 
 // "ClipTest": names a clip.
-class FakeClipTest : public AbilityBranchingTest {
+class FakeClipTest : public AbilityBranchingTest
+{
 public:
     Text GetTypeName() const override { return u"ClipTest"; }
     std::unique_ptr<AbilityBranchingTest> Clone() const override { return std::make_unique<FakeClipTest>(*this); }
@@ -47,7 +53,8 @@ public:
 };
 
 // "NamedTest": carries a name text.
-class FakeNamedTest : public AbilityBranchingTest {
+class FakeNamedTest : public AbilityBranchingTest
+{
 public:
     Text GetTypeName() const override { return u"NamedTest"; }
     std::unique_ptr<AbilityBranchingTest> Clone() const override { return std::make_unique<FakeNamedTest>(*this); }
@@ -56,11 +63,15 @@ public:
     Text Name;
 };
 
-inline void RegisterFakeAbilityTests() {
+inline void RegisterFakeAbilityTests()
+{
     zz::game::AbilityTestRegistry::Register(std::make_unique<FakeRangeTest>());
     zz::game::AbilityTestRegistry::Register(std::make_unique<FakeClipTest>());
     zz::game::AbilityTestRegistry::Register(std::make_unique<FakeNamedTest>());
 }
-inline void ClearFakeAbilityTests() { zz::game::AbilityTestRegistry::Clear(); }
+inline void ClearFakeAbilityTests()
+{
+    zz::game::AbilityTestRegistry::Clear();
+}
 
 } // namespace game_test

@@ -18,17 +18,22 @@
 #include "game/network/encoding/GameBinary.h"
 #include "game/shared/DiagnosticSinks.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
-Text ReadScript(const char* name) {
+Text ReadScript(const char* name)
+{
     std::ifstream in(std::string(ZZ_SAMPLE_ACTIONS_DIR) + "/" + name, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return FromUtf8(bytes);
 }
 
-const ActionSetSource& Sample() {
-    static ActionSetSource source = [] {
+const ActionSetSource& Sample()
+{
+    static ActionSetSource source = []
+    {
         SetWarningSink([](std::string_view) {});
         ActionSetSource s;
         s.Name = u"SampleFighter_Actions";
@@ -40,9 +45,11 @@ const ActionSetSource& Sample() {
     return source;
 }
 
-void BM_ParseSampleScripts(benchmark::State& state) {
+void BM_ParseSampleScripts(benchmark::State& state)
+{
     const ActionSetSource& source = Sample();
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         std::shared_ptr<ActionSet> set;
         ActionScriptParser::Load(&source, set);
         benchmark::DoNotOptimize(set.get());
@@ -53,20 +60,30 @@ void BM_ParseSampleScripts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseSampleScripts);
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r';
+}
 
-void BM_SplitSampleLinesBaseline(benchmark::State& state) {
+void BM_SplitSampleLinesBaseline(benchmark::State& state)
+{
     const ActionSetSource& source = Sample();
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         size_t count = 0;
-        for (const std::optional<Text>* t : {&source.ScriptA, &source.ScriptB, &source.ScriptC}) {
+        for (const std::optional<Text>* t : {&source.ScriptA, &source.ScriptB, &source.ScriptC})
+        {
             const Text& text = **t;
             size_t start = 0;
-            for (size_t i = 0; i <= text.size(); ++i) {
-                if (i != text.size() && text[i] != u'\n') continue;
+            for (size_t i = 0; i <= text.size(); ++i)
+            {
+                if (i != text.size() && text[i] != u'\n')
+                    continue;
                 TextView line(text.data() + start, i - start);
-                while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
-                while (!line.empty() && IsSpace(line.back())) line.remove_suffix(1);
+                while (!line.empty() && IsSpace(line.front()))
+                    line.remove_prefix(1);
+                while (!line.empty() && IsSpace(line.back()))
+                    line.remove_suffix(1);
                 count += line.size();
                 start = i + 1;
             }
@@ -76,12 +93,15 @@ void BM_SplitSampleLinesBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitSampleLinesBaseline);
 
-struct TriggerFixture {
+struct TriggerFixture
+{
     ActionSet set;
     std::vector<Text> names;
     std::unordered_map<Text, ActionLink*> map;
-    TriggerFixture() {
-        for (int i = 0; i < 64; ++i) {
+    TriggerFixture()
+    {
+        for (int i = 0; i < 64; ++i)
+        {
             Text name = u"action_" + DecimalText(i * 7919 % 1000);
             auto action = std::make_shared<ActionDef>(name);
             auto link = std::make_shared<ActionLink>();
@@ -96,23 +116,28 @@ struct TriggerFixture {
     }
 };
 
-TriggerFixture& Triggers() {
+TriggerFixture& Triggers()
+{
     static TriggerFixture fixture;
     return fixture;
 }
 
-void BM_FindTrigger(benchmark::State& state) {
+void BM_FindTrigger(benchmark::State& state)
+{
     TriggerFixture& f = Triggers();
     for (auto _ : state)
-        for (const Text& name : f.names) benchmark::DoNotOptimize(f.set.FindTrigger(name));
+        for (const Text& name : f.names)
+            benchmark::DoNotOptimize(f.set.FindTrigger(name));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(f.names.size()));
 }
 BENCHMARK(BM_FindTrigger);
 
-void BM_UnorderedMapLookupBaseline(benchmark::State& state) {
+void BM_UnorderedMapLookupBaseline(benchmark::State& state)
+{
     TriggerFixture& f = Triggers();
     for (auto _ : state)
-        for (const Text& name : f.names) {
+        for (const Text& name : f.names)
+        {
             auto it = f.map.find(name);
             benchmark::DoNotOptimize(it == f.map.end() ? nullptr : it->second);
         }
@@ -120,7 +145,8 @@ void BM_UnorderedMapLookupBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_UnorderedMapLookupBaseline);
 
-void BM_ActionStateSlotWriteRead(benchmark::State& state) {
+void BM_ActionStateSlotWriteRead(benchmark::State& state)
+{
     ActionStateSlot slot, copy;
     AbilityValue value;
     value.Init(3, 2);
@@ -128,7 +154,8 @@ void BM_ActionStateSlotWriteRead(benchmark::State& state) {
     MemoryStream stream(BlockSize);
     GameBinaryWriter writer(stream);
     GameBinaryReader reader(stream);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         stream.SetPosition(0);
         slot.WriteState(writer);
         stream.SetPosition(0);
@@ -138,10 +165,12 @@ void BM_ActionStateSlotWriteRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionStateSlotWriteRead);
 
-void BM_TwoMemcpyBaseline(benchmark::State& state) {
+void BM_TwoMemcpyBaseline(benchmark::State& state)
+{
     ActionStateBlock block, copy;
     std::vector<uint8_t> buffer(BlockSize);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         std::memcpy(buffer.data(), &block, BlockSize);
         benchmark::ClobberMemory();
         std::memcpy(&copy, buffer.data(), BlockSize);

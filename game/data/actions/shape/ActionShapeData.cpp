@@ -2,45 +2,56 @@
 
 #include "game/network/encoding/GameBinary.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-void FixedBox::Write(const FixedBox& box, GameBinaryWriter& writer) {
+void FixedBox::Write(const FixedBox& box, GameBinaryWriter& writer)
+{
     FixedVector3::Write(box.a, writer);
     FixedVector3::Write(box.b, writer);
 }
 
-void FixedBox::Read(FixedBox& box, GameBinaryReader& reader) {
+void FixedBox::Read(FixedBox& box, GameBinaryReader& reader)
+{
     FixedVector3::Read(box.a, reader);
     FixedVector3::Read(box.b, reader);
 }
 
-namespace {
-Text ReadName(GameBinaryReader& reader) {
+namespace
+{
+Text ReadName(GameBinaryReader& reader)
+{
     Text name;
     reader.ReadString(name);
     return name;
 }
 } // namespace
 
-void ActionShapeData::Read(GameBinaryReader& reader) {
+void ActionShapeData::Read(GameBinaryReader& reader)
+{
     FixedVector3::Read(Origin, reader);
     FixedBox::Read(Bounds, reader);
     std::vector<Text> names(reader.ReadUInt16());
-    for (Text& name : names) name = ReadName(reader);
+    for (Text& name : names)
+        name = ReadName(reader);
     const uint16_t trackCount = reader.ReadUInt16();
     std::vector<ShapeTrack> tracks;
     tracks.reserve(trackCount);
-    for (uint16_t t = 0; t < trackCount; ++t) {
+    for (uint16_t t = 0; t < trackCount; ++t)
+    {
         ShapeTrack track;
         track.Name = ReadName(reader);
         const uint16_t frameCount = reader.ReadUInt16();
         track.Frames.reserve(frameCount);
-        for (uint16_t f = 0; f < frameCount; ++f) {
+        for (uint16_t f = 0; f < frameCount; ++f)
+        {
             ShapeFrame frame;
             FixedVector3::Read(frame.Offset, reader);
-            if (const uint16_t boxCount = reader.ReadUInt16()) {
+            if (const uint16_t boxCount = reader.ReadUInt16())
+            {
                 frame.Boxes.emplace(boxCount);
-                for (FixedBox& box : *frame.Boxes) FixedBox::Read(box, reader);
+                for (FixedBox& box : *frame.Boxes)
+                    FixedBox::Read(box, reader);
             }
             track.Frames.push_back(std::move(frame));
         }
@@ -50,26 +61,32 @@ void ActionShapeData::Read(GameBinaryReader& reader) {
     Tracks = std::move(tracks);
 }
 
-void ActionShapeData::Write(GameBinaryWriter& writer) const {
+void ActionShapeData::Write(GameBinaryWriter& writer) const
+{
     FixedVector3::Write(Origin, writer);
     FixedBox::Write(Bounds, writer);
     writer.WriteUInt16(GameBinaryWriter::CheckedCount(Names.size()));
-    for (const Text& name : Names) writer.WriteString(name);
+    for (const Text& name : Names)
+        writer.WriteString(name);
     writer.WriteUInt16(GameBinaryWriter::CheckedCount(Tracks.size()));
-    for (const ShapeTrack& track : Tracks) {
+    for (const ShapeTrack& track : Tracks)
+    {
         writer.WriteString(track.Name);
         writer.WriteUInt16(GameBinaryWriter::CheckedCount(track.Frames.size()));
-        for (const ShapeFrame& frame : track.Frames) {
+        for (const ShapeFrame& frame : track.Frames)
+        {
             FixedVector3::Write(frame.Offset, writer);
             const size_t boxes = frame.Boxes ? frame.Boxes->size() : 0;
             writer.WriteUInt16(GameBinaryWriter::CheckedCount(boxes));
             if (frame.Boxes)
-                for (const FixedBox& box : *frame.Boxes) FixedBox::Write(box, writer);
+                for (const FixedBox& box : *frame.Boxes)
+                    FixedBox::Write(box, writer);
         }
     }
 }
 
-ActionShapeData ActionShapeData::FromBytes(const uint8_t* bytes, size_t size) {
+ActionShapeData ActionShapeData::FromBytes(const uint8_t* bytes, size_t size)
+{
     MemoryStream stream(std::vector<uint8_t>(bytes, bytes + size));
     GameBinaryReader reader(stream);
     ActionShapeData data;
@@ -77,7 +94,8 @@ ActionShapeData ActionShapeData::FromBytes(const uint8_t* bytes, size_t size) {
     return data;
 }
 
-std::vector<uint8_t> ActionShapeData::ToBytes() const {
+std::vector<uint8_t> ActionShapeData::ToBytes() const
+{
     MemoryStream stream;
     {
         GameBinaryWriter writer(static_cast<Stream&>(stream));

@@ -14,12 +14,14 @@
 #include "game/network/encoding/KernelText.h"
 #include "game/simulation/kernel/FixedVector.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 class GameBinaryWriter;
 class GameBinaryReader;
 
-struct FixedBox {
+struct FixedBox
+{
     FixedVector3 a;
     FixedVector3 b;
 
@@ -30,17 +32,20 @@ struct FixedBox {
 // One of the data's shape names.
 using ShapeName = Text;
 
-struct ShapeFrame {
+struct ShapeFrame
+{
     FixedVector3 Offset;
     std::optional<std::vector<FixedBox>> Boxes;
 };
 
-struct ShapeTrack {
+struct ShapeTrack
+{
     Text Name;
     std::vector<ShapeFrame> Frames;
 };
 
-class ActionShapeData {
+class ActionShapeData
+{
 public:
     FixedVector3 Origin;
     FixedBox Bounds;

@@ -8,23 +8,30 @@ using namespace zz::game;
 using action_test::U8;
 using action_test::Warnings;
 
-namespace {
-class ActionScriptParserTest : public action_test::ActionWorld {
+namespace
+{
+class ActionScriptParserTest : public action_test::ActionWorld
+{
 protected:
     std::shared_ptr<ActionSet> Load(const char16_t* a, const char16_t* b = nullptr, const char16_t* c = nullptr,
-                                    const char16_t* name = u"Hero_Actions") {
+                                    const char16_t* name = u"Hero_Actions")
+    {
         ActionSetSource source;
         source.Name = name;
-        if (a) source.ScriptA = Text(a);
-        if (b) source.ScriptB = Text(b);
-        if (c) source.ScriptC = Text(c);
+        if (a)
+            source.ScriptA = Text(a);
+        if (b)
+            source.ScriptB = Text(b);
+        if (c)
+            source.ScriptC = Text(c);
         std::shared_ptr<ActionSet> set;
         EXPECT_TRUE(ActionScriptParser::Load(&source, set));
         return set;
     }
 };
 
-std::string Events(const ActionDef& action) {
+std::string Events(const ActionDef& action)
+{
     std::string out;
     for (const ActionEvent& e : action.Events())
         out += U8(e.KindName) + "@" + std::to_string(e.Tick) + "=" + (e.ArgumentText ? U8(*e.ArgumentText) : "<null>") +
@@ -42,8 +49,7 @@ TEST_F(ActionScriptParserTest, NullSourceIsRefused)
 
 TEST_F(ActionScriptParserTest, TicksDoubleUnlessFinalAndOptionsStayInTheirText)
 {
-    auto set = Load(u"==options==\n[TicksAreFinal]\n==actions==\n[a]\n@Hit 15\n",
-                    u"==actions==\n[b]\n@Hit 15\n");
+    auto set = Load(u"==options==\n[TicksAreFinal]\n==actions==\n[a]\n@Hit 15\n", u"==actions==\n[b]\n@Hit 15\n");
     EXPECT_EQ(Events(*set->FindAction(u"a")), "Hit@15=Damage:10,Knockback:0;");
     EXPECT_EQ(Events(*set->FindAction(u"b")), "Hit@30=Damage:10,Knockback:0;");
     EXPECT_EQ(U8(*set->Name), "Hero");
@@ -60,22 +66,22 @@ TEST_F(ActionScriptParserTest, ActionLinesTestsAndEvents)
                     u"  PairX 3  \n"
                     u"PairY -2\n"
                     u"FlagA true\n"
-                    u"FlagB True\n"                 // only "true" is true
-                    u"FlagA true extra\n"           // three fields: ignored
+                    u"FlagB True\n"       // only "true" is true
+                    u"FlagA true extra\n" // three fields: ignored
                     u"?RangeTest\n"
                     u"{\n"
                     u"Min 2\n"
-                    u"Label two words\n"            // the value is all after the first space
+                    u"Label two words\n" // the value is all after the first space
                     u"\n"
                     u"}\n"
                     u"@Sound 4 Volume:0.5,Clip:whoosh\n"
-                    u"@Hit 2 Damage:20 extra\n"     // four fields: ignored
-                    u"@Hit\n"                       // one field: ignored
-                    u"@Mystery 1 a:b\n"             // unknown kind: kept, no data
+                    u"@Hit 2 Damage:20 extra\n" // four fields: ignored
+                    u"@Hit\n"                   // one field: ignored
+                    u"@Mystery 1 a:b\n"         // unknown kind: kept, no data
                     u"@Hit 2 Knockback:1,Bogus:4\n"
                     u"[other]\n"
                     u"==actions==\n"
-                    u"[strike]\n"                   // an existing action: added to
+                    u"[strike]\n" // an existing action: added to
                     u"@Hit 0\n");
     ASSERT_EQ(set->Actions().size(), 2u);
     ActionDef& strike = *set->FindAction(u"strike");
@@ -99,7 +105,7 @@ TEST_F(ActionScriptParserTest, UnknownTestKindOpensNoBlock)
     auto set = Load(u"==actions==\n[a]\n?NoSuchTest\n{\nPairX 5\n}\n@Hit 1\n");
     ActionDef& a = *set->FindAction(u"a");
     EXPECT_TRUE(a.Tests().empty());
-    EXPECT_EQ(a.Pair.x, 5.0f);  // the block's lines were ordinary lines
+    EXPECT_EQ(a.Pair.x, 5.0f); // the block's lines were ordinary lines
     EXPECT_EQ(a.Events().size(), 1u);
 }
 
@@ -122,11 +128,11 @@ TEST_F(ActionScriptParserTest, OverridesSetTheSecondFlagByPosition)
     auto set = Load(u"==actions==\n[a]\n?RangeTest\n{\n}\n?ClipTest\n{\nClip Swing\n}\n?RangeTest\n{\n}\n"
                     u"==action-overrides==\n"
                     u"[a]\n"
-                    u"?Clip false\n"    // position 0 is a RangeTest: nothing, position advances
-                    u"?Clip false\n"    // position 1 is the ClipTest
-                    u"?Range false\n"   // position 2
-                    u"?Range false\n"   // past the end: nothing
-                    u"?Range\n"         // one field: ignored, position kept
+                    u"?Clip false\n"  // position 0 is a RangeTest: nothing, position advances
+                    u"?Clip false\n"  // position 1 is the ClipTest
+                    u"?Range false\n" // position 2
+                    u"?Range false\n" // past the end: nothing
+                    u"?Range\n"       // one field: ignored, position kept
                     u"PairY 9\n"
                     u"[nobody]\n"
                     u"PairY 1\n");
@@ -135,7 +141,8 @@ TEST_F(ActionScriptParserTest, OverridesSetTheSecondFlagByPosition)
     EXPECT_TRUE(a.Tests()[0]->SecondFlag);
     EXPECT_FALSE(a.Tests()[1]->SecondFlag);
     EXPECT_FALSE(a.Tests()[2]->SecondFlag);
-    for (const auto& t : a.Tests()) EXPECT_TRUE(t->Enabled);
+    for (const auto& t : a.Tests())
+        EXPECT_TRUE(t->Enabled);
     EXPECT_EQ(a.Pair.y, 9.0f);
 }
 
@@ -166,7 +173,7 @@ TEST_F(ActionScriptParserTest, GroupsLinksParametersAndTags)
     EXPECT_EQ(U8(walk.PendingLinks().at(u"soon")), "later");
 
     // The first self link of a trigger wins by action name: "jump" < "run".
-    EXPECT_EQ(set->FindTrigger(u"jump"), nullptr);  // Load does not index; the cache does
+    EXPECT_EQ(set->FindTrigger(u"jump"), nullptr); // Load does not index; the cache does
     EXPECT_EQ(set->FindAction(u"run")->SelfLinks().size(), 1u);
     set->BuildTriggerIndex();
     EXPECT_EQ(set->FindTrigger(u"jump")->GetTarget(), set->FindAction(u"jump"));
@@ -217,7 +224,7 @@ TEST_F(ActionScriptParserTest, DuplicateKeysAreReportedAndSkipped)
     ActionDef& a = *set->FindAction(u"a");
     EXPECT_EQ(Events(a), "Hit@4=Damage:10,Knockback:0;");
     EXPECT_EQ(static_cast<game_test::FakeRangeTest&>(*a.Tests()[0]).Min, -1);
-    EXPECT_EQ(a.Pair.x, 1.0f);  // the block closed and parsing went on
+    EXPECT_EQ(a.Pair.x, 1.0f); // the block closed and parsing went on
     ASSERT_EQ(Warnings().size(), 2u);
     EXPECT_NE(Warnings()[0].find("\"Dup_Actions\" line 3"), std::string::npos) << Warnings()[0];
     EXPECT_NE(Warnings()[1].find("line 9"), std::string::npos) << Warnings()[1];
@@ -225,7 +232,8 @@ TEST_F(ActionScriptParserTest, DuplicateKeysAreReportedAndSkipped)
 
 TEST_F(ActionScriptParserTest, BadIntegersFailTheLoadNamingTheLine)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* text;
         bool overflow;
     } cases[] = {
@@ -234,15 +242,19 @@ TEST_F(ActionScriptParserTest, BadIntegersFailTheLoadNamingTheLine)
         {u"==actions==\n[a]\nPairX -\n", false},
         {u"==parameters==\n[p]\nValue 2147483648\n", true},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ActionSetSource source;
         source.Name = u"Bad_Actions";
         source.ScriptA = Text(c.text);
         std::shared_ptr<ActionSet> set;
-        try {
+        try
+        {
             ActionScriptParser::Load(&source, set);
             ADD_FAILURE() << U8(c.text);
-        } catch (const KernelError& e) {
+        }
+        catch (const KernelError& e)
+        {
             EXPECT_EQ(e.Kind(), c.overflow ? KernelErrorKind::Overflow : KernelErrorKind::Format) << U8(c.text);
             EXPECT_NE(std::string(e.what()).find("\"Bad_Actions\" line 3"), std::string::npos) << e.what();
         }

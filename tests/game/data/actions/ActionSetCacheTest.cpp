@@ -16,26 +16,34 @@ extern const char* const ZZ_SHAPE_PEER;
 using namespace zz::game;
 using action_test::U8;
 
-namespace {
-class ActionSetCacheTest : public action_test::ActionWorld {
+namespace
+{
+class ActionSetCacheTest : public action_test::ActionWorld
+{
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         ActionSetCache::Instance().Clear();
         ActionSetCache::Instance().Cleared = nullptr;
         ActionWorld::TearDown();
     }
 };
 
-ActionSetSource Source(const char16_t* name, const char16_t* script) {
+ActionSetSource Source(const char16_t* name, const char16_t* script)
+{
     ActionSetSource s;
     s.Name = name;
     s.ScriptA = Text(script);
     return s;
 }
 
-FixedVector3 V(int32_t x, int32_t y, int32_t z) { return FixedVector3::FromRaw(x, y, z); }
+FixedVector3 V(int32_t x, int32_t y, int32_t z)
+{
+    return FixedVector3::FromRaw(x, y, z);
+}
 
-ActionShapeData SampleShape() {
+ActionShapeData SampleShape()
+{
     ActionShapeData d;
     d.Origin = V(1, -2, 3);
     d.Bounds = {V(-100, 0, -50), V(100, 200, 50)};
@@ -45,44 +53,52 @@ ActionShapeData SampleShape() {
     ShapeFrame f0;
     f0.Offset = V(5, 6, 7);
     f0.Boxes = std::vector<FixedBox>{{V(0, 0, 0), V(10, 10, 10)}, {V(INT32_MIN, -1, 0), V(INT32_MAX, 1, 2)}};
-    ShapeFrame f1;  // no boxes: a null array
+    ShapeFrame f1; // no boxes: a null array
     f1.Offset = V(0, 0, 1);
     punch.Frames = {f0, f1};
-    ShapeTrack empty;  // no frames
+    ShapeTrack empty; // no frames
     d.Tracks = {punch, empty};
     return d;
 }
 
 // The dump the Python peer prints, from our reading.
-std::string Dump(const ActionShapeData& d) {
-    auto v = [](const FixedVector3& p) {
-        return std::to_string(p.x.raw) + "," + std::to_string(p.y.raw) + "," + std::to_string(p.z.raw);
-    };
+std::string Dump(const ActionShapeData& d)
+{
+    auto v = [](const FixedVector3& p)
+    { return std::to_string(p.x.raw) + "," + std::to_string(p.y.raw) + "," + std::to_string(p.z.raw); };
     std::string out = "origin " + v(d.Origin) + "\nbounds " + v(d.Bounds.a) + " " + v(d.Bounds.b) + "\n";
-    for (const Text& n : d.Names) out += "name " + U8(n) + "\n";
-    for (const ShapeTrack& t : d.Tracks) {
+    for (const Text& n : d.Names)
+        out += "name " + U8(n) + "\n";
+    for (const ShapeTrack& t : d.Tracks)
+    {
         out += "track " + U8(t.Name) + " " + std::to_string(t.Frames.size()) + "\n";
-        for (const ShapeFrame& f : t.Frames) {
+        for (const ShapeFrame& f : t.Frames)
+        {
             out += " frame " + v(f.Offset) + " " + (f.Boxes ? std::to_string(f.Boxes->size()) : "null") + "\n";
             if (f.Boxes)
-                for (const FixedBox& b : *f.Boxes) out += "  box " + v(b.a) + " " + v(b.b) + "\n";
+                for (const FixedBox& b : *f.Boxes)
+                    out += "  box " + v(b.a) + " " + v(b.b) + "\n";
         }
     }
     return out;
 }
 
-std::string RunPeer(const std::string& command) {
+std::string RunPeer(const std::string& command)
+{
     FILE* p = popen(command.c_str(), "r");
     std::string out;
-    if (!p) return out;
+    if (!p)
+        return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     EXPECT_EQ(pclose(p), 0) << command;
     return out;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -103,7 +119,7 @@ TEST_F(ActionSetCacheTest, AssetsOfOneNameShareASet)
     // Indexed and resolved by default.
     EXPECT_EQ(first->FindTrigger(u"punch")->GetTarget(), first->FindAction(u"punch"));
     EXPECT_EQ(first->FindAction(u"punch")->GetResolvedValue(), 4);
-    EXPECT_EQ(first->GetShapeData(), nullptr);  // no shape bytes
+    EXPECT_EQ(first->GetShapeData(), nullptr); // no shape bytes
 
     // Skip indexing: neither index nor values, also for later callers.
     auto raw = cache.GetOrLoad(Source(u"Raw_Actions", kScript), true);
@@ -150,7 +166,7 @@ TEST_F(ActionSetCacheTest, ClearResetsNumberingAndCallsBack)
     ActionSetCache& cache = ActionSetCache::Instance();
     cache.GetOrLoad(Source(u"Hero_Actions", kScript));
     EXPECT_GT(ActionNumbering::GetCount(), 0);
-    cache.Clear();  // no callback: empties and resets only
+    cache.Clear(); // no callback: empties and resets only
     EXPECT_TRUE(cache.Sets().empty());
     EXPECT_EQ(ActionNumbering::GetCount(), 0);
     cache.Cleared = [] { ++calls; };

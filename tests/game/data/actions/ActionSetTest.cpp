@@ -7,22 +7,29 @@
 using namespace zz::game;
 using action_test::U8;
 
-namespace {
-class ActionSetTest : public action_test::ActionWorld {};
+namespace
+{
+class ActionSetTest : public action_test::ActionWorld
+{
+};
 
-std::shared_ptr<ActionDef> Add(ActionSet& set, const char16_t* name) {
+std::shared_ptr<ActionDef> Add(ActionSet& set, const char16_t* name)
+{
     auto a = std::make_shared<ActionDef>(name);
     set.AddAction(a);
     return a;
 }
 
-std::string Names(const ActionSet& set) {
+std::string Names(const ActionSet& set)
+{
     std::string out;
-    for (const auto& a : set.Actions()) out += U8(a->Name) + " ";
+    for (const auto& a : set.Actions())
+        out += U8(a->Name) + " ";
     return out;
 }
 
-std::shared_ptr<ActionLink> SelfLink(const std::shared_ptr<ActionDef>& action, const char16_t* trigger) {
+std::shared_ptr<ActionLink> SelfLink(const std::shared_ptr<ActionDef>& action, const char16_t* trigger)
+{
     auto link = std::make_shared<ActionLink>();
     link->Trigger = trigger;
     link->SetTarget(action);
@@ -30,8 +37,10 @@ std::shared_ptr<ActionLink> SelfLink(const std::shared_ptr<ActionDef>& action, c
     return link;
 }
 
-struct FakeActor : IActionClipSource {
-    ActionClipState* FindClipState(TextView name) override {
+struct FakeActor : IActionClipSource
+{
+    ActionClipState* FindClipState(TextView name) override
+    {
         asked.push_back(U8(name));
         return reinterpret_cast<ActionClipState*>(uintptr_t(0x1000 + asked.size()));
     }
@@ -42,7 +51,8 @@ struct FakeActor : IActionClipSource {
 TEST_F(ActionSetTest, ActionsStayInOrdinalNameOrder)
 {
     ActionSet set;
-    for (const char16_t* n : {u"walk", u"run", u"Jump", u"idle", u"attack", u"run"}) Add(set, n);
+    for (const char16_t* n : {u"walk", u"run", u"Jump", u"idle", u"attack", u"run"})
+        Add(set, n);
     // Ordinal: upper case before lower case; equal names keep their arrival order.
     EXPECT_EQ(Names(set), "Jump attack idle run run walk ");
     EXPECT_EQ(set.FindAction(u"run"), set.Actions()[3].get());
@@ -102,7 +112,7 @@ TEST_F(ActionSetTest, TriggerIndexKeepsTheFirstSelfLinkByActionName)
     auto alpha = Add(set, u"alpha");
     SelfLink(zeta, u"go");
     auto first = SelfLink(alpha, u"go");
-    SelfLink(alpha, u"go");  // a second link of the same text in one action
+    SelfLink(alpha, u"go"); // a second link of the same text in one action
     auto other = SelfLink(zeta, u"stop");
     set.BuildTriggerIndex();
     EXPECT_EQ(set.FindTrigger(u"go"), first.get());
@@ -137,7 +147,7 @@ TEST_F(ActionSetTest, ResolveActionsAndClipMap)
     reporting->Max = 7;
     valued->AddTest(silent);
     valued->AddTest(reporting);
-    valued->AddTest(reporting);  // present already: not added twice
+    valued->AddTest(reporting); // present already: not added twice
     EXPECT_EQ(valued->Tests().size(), 2u);
     auto clip = std::make_shared<game_test::FakeClipTest>();
     clip->Clip = u"Swing";
@@ -151,16 +161,17 @@ TEST_F(ActionSetTest, ResolveActionsAndClipMap)
     auto* kept = reinterpret_cast<ActionClipState*>(uintptr_t(0x42));
     map[none->GetNumber()] = kept;
     set.BuildClipMap(actor, map);
-    EXPECT_EQ(map[none->GetNumber()], kept);  // a present key keeps its value
+    EXPECT_EQ(map[none->GetNumber()], kept); // a present key keeps its value
     ASSERT_EQ(map.count(valued->GetNumber()), 1u);
-    EXPECT_EQ(map[valued->GetNumber()], nullptr);  // no clip test: null
+    EXPECT_EQ(map[valued->GetNumber()], nullptr); // no clip test: null
     EXPECT_TRUE(actor.asked.empty());
 }
 
 TEST_F(ActionSetTest, EventsSortByTickKindAndText)
 {
     ActionDef action(u"a");
-    auto add = [&](int32_t tick, const char16_t* kind, std::optional<Text> text) {
+    auto add = [&](int32_t tick, const char16_t* kind, std::optional<Text> text)
+    {
         ActionEvent e;
         e.Tick = tick;
         e.KindName = kind;
@@ -168,7 +179,7 @@ TEST_F(ActionSetTest, EventsSortByTickKindAndText)
         action.AddEvent(std::move(e));
     };
     add(5, u"Sound", Text(u"b"));
-    add(INT32_MIN, u"Hit", Text(u""));  // a difference of ticks would overflow here
+    add(INT32_MIN, u"Hit", Text(u"")); // a difference of ticks would overflow here
     add(5, u"Sound", std::nullopt);
     add(5, u"Hit", Text(u"z"));
     add(INT32_MAX, u"Hit", Text(u""));
@@ -206,7 +217,7 @@ TEST_F(ActionSetTest, NumberingNamesLiveActionsOnly)
     EXPECT_EQ(a->GetNumber(), 0);
     EXPECT_EQ(bNumber, 1);
     EXPECT_EQ(ActionNumbering::Get(0), a.get());
-    EXPECT_EQ(ActionNumbering::Get(bNumber), nullptr);  // destroyed
+    EXPECT_EQ(ActionNumbering::Get(bNumber), nullptr); // destroyed
     EXPECT_EQ(ActionNumbering::Get(-1), nullptr);
     EXPECT_EQ(ActionNumbering::Get(99), nullptr);
 
@@ -223,7 +234,8 @@ TEST_F(ActionSetTest, NumberingNamesLiveActionsOnly)
 TEST_F(ActionSetTest, NumbersRunOutWithoutReuse)
 {
     std::vector<std::unique_ptr<ActionDef>> all;
-    for (int i = 0; i < ActionNumbering::kLimit; ++i) all.push_back(std::make_unique<ActionDef>());
+    for (int i = 0; i < ActionNumbering::kLimit; ++i)
+        all.push_back(std::make_unique<ActionDef>());
     EXPECT_EQ(all.back()->GetNumber(), ActionNumbering::kLimit - 1);
     ActionDef over1, over2;
     EXPECT_EQ(over1.GetNumber(), -1);

@@ -9,17 +9,22 @@
 
 using namespace zz::game;
 
-namespace {
-class ActionStateSlotTest : public action_test::ActionWorld {};
+namespace
+{
+class ActionStateSlotTest : public action_test::ActionWorld
+{
+};
 
 // A stream that is not a memory stream.
-class PipeStream final : public Stream {
+class PipeStream final : public Stream
+{
 public:
     size_t Read(uint8_t*, size_t) override { return 0; }
     void Write(const uint8_t*, size_t) override {}
 };
 
-AbilityValue SomeValue() {
+AbilityValue SomeValue()
+{
     AbilityValue v;
     v.Init(12, 3);
     v.tick = 400;
@@ -39,7 +44,7 @@ TEST_F(ActionStateSlotTest, AbilityValueInitAndUnit)
     EXPECT_EQ(v.GetFlag(), 2);
     EXPECT_EQ(v.GetUnitId(), 4);
     EXPECT_NE(v.GetAmount(), 0);
-    EXPECT_EQ(v.valueA, 0);  // Init starts from the initial value
+    EXPECT_EQ(v.valueA, 0); // Init starts from the initial value
     v.SetUnit(8);
     EXPECT_EQ(v.GetUnitId(), 8);
     EXPECT_EQ(v.GetFlag(), 2);
@@ -52,11 +57,11 @@ TEST_F(ActionStateSlotTest, WrittenSlotReadsBackIntoAFreshSlot)
     slot.SetValue(SomeValue());
     slot.Set(2, *action);
     MemoryStream stream(2 * BlockSize);
-    stream.SetPosition(3);  // anywhere inside the buffer
+    stream.SetPosition(3); // anywhere inside the buffer
     GameBinaryWriter writer(stream);
     slot.WriteState(writer);
     EXPECT_EQ(stream.Position(), 3 + BlockSize);
-    EXPECT_EQ(stream.Length(), 2 * BlockSize);  // never grown
+    EXPECT_EQ(stream.Length(), 2 * BlockSize); // never grown
 
     // The bytes are the block as it lies in memory.
     EXPECT_EQ(std::memcmp(stream.GetBuffer() + 3, &slot.Block(), BlockSize), 0);
@@ -86,7 +91,7 @@ TEST_F(ActionStateSlotTest, WrittenSlotReadsBackIntoAFreshSlot)
 
 TEST_F(ActionStateSlotTest, ActionIdMinusOneReadsAsNoAction)
 {
-    auto action = std::make_shared<ActionDef>(u"zero");  // number 0 is live
+    auto action = std::make_shared<ActionDef>(u"zero"); // number 0 is live
     ASSERT_EQ(action->GetNumber(), 0);
     ActionStateSlot empty;
     MemoryStream stream(BlockSize);
@@ -114,7 +119,7 @@ TEST_F(ActionStateSlotTest, ResetKeepsTheIndexClearKeepsTheValue)
     EXPECT_EQ(slot.GetAction(), nullptr);
     EXPECT_EQ(slot.GetActionId(), -1);
 
-    slot.SetValue(SomeValue());  // also drops the index
+    slot.SetValue(SomeValue()); // also drops the index
     EXPECT_EQ(slot.GetIndex(), -1);
     slot.Set(6, *action);
     slot.Clear();
@@ -136,7 +141,8 @@ TEST_F(ActionStateSlotTest, StreamErrorsCopyNothing)
     GameBinaryWriter writer(small);
     EXPECT_THROW(slot.WriteState(writer), IndexOutOfRangeError);
     EXPECT_EQ(small.Position(), 8u);
-    for (uint8_t b : small.Bytes()) EXPECT_EQ(b, 0);
+    for (uint8_t b : small.Bytes())
+        EXPECT_EQ(b, 0);
     GameBinaryReader shortReader(small);
     ActionStateSlot target;
     EXPECT_THROW(target.ReadState(shortReader), IndexOutOfRangeError);
@@ -156,7 +162,7 @@ TEST_F(ActionStateSlotTest, EqualSlotsGiveEqualBytes)
     // no padding byte carries what was there before.
     alignas(ActionStateBlock) unsigned char dirty[sizeof(ActionStateBlock)];
     std::memset(dirty, 0xAB, sizeof dirty);
-    auto* a = new (dirty) ActionStateBlock;  // default-initialised: padding would keep 0xAB
+    auto* a = new (dirty) ActionStateBlock; // default-initialised: padding would keep 0xAB
     a->value = SomeValue();
     a->index = 1;
     ActionStateBlock b;

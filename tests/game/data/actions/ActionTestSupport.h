@@ -8,32 +8,40 @@
 #include <vector>
 
 #include "game/data/TextUtf.h"
-#include "game/data/actions/ActionNumbering.h"
 #include "game/data/actions/AbilityTests.h"
+#include "game/data/actions/ActionNumbering.h"
 #include "game/shared/DiagnosticSinks.h"
 #include "tests/support/game/FakeAbilityTests.h"
 
-namespace action_test {
+namespace action_test
+{
 
-inline std::vector<std::string>& Warnings() {
+inline std::vector<std::string>& Warnings()
+{
     static std::vector<std::string> w;
     return w;
 }
 
-class ActionWorld : public testing::Test {
+class ActionWorld : public testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Warnings().clear();
         zz::game::SetWarningSink([](std::string_view m) { Warnings().emplace_back(m); });
         zz::game::ActionNumbering::Reset();
         game_test::RegisterFakeAbilityTests();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         game_test::ClearFakeAbilityTests();
         zz::game::SetWarningSink(nullptr);
     }
 };
 
-inline std::string U8(std::u16string_view t) { return zz::game::ToUtf8(t); }
+inline std::string U8(std::u16string_view t)
+{
+    return zz::game::ToUtf8(t);
+}
 
 } // namespace action_test

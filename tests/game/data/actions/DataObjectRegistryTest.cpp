@@ -20,7 +20,8 @@ TEST(DataObjectRegistry, RowsMatchTheCatalogue)
     ASSERT_EQ(rows.size(), 38u);
     std::set<Text> names;
     std::set<const std::type_info*> classes;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
         EXPECT_EQ(rows[i].Category, kCategories[i]) << i;
         EXPECT_EQ(rows[i].Id, kIds[i]) << i;
         ASSERT_NE(rows[i].Factory, nullptr);
@@ -55,9 +56,10 @@ TEST(DataObjectRegistry, LookupsOfUnknownNamesAndIds)
 
 TEST(DataObjectRegistry, CreateAndToTextNormaliseArgumentText)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* kind;
-        const char16_t* argument;  // null: a null text
+        const char16_t* argument; // null: a null text
         const char* text;
     } cases[] = {
         // Empty or null text: every field at its constructor default, in Serialize order.
@@ -70,13 +72,15 @@ TEST(DataObjectRegistry, CreateAndToTextNormaliseArgumentText)
         // Two names of one class build the same class.
         {u"SpawnAt", u"Count:2,Prefab:Orb", "Prefab:Orb,Count:2"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         Text argument = c.argument ? Text(c.argument) : Text();
         DataObjectPtr o = DataObjectRegistry::Create(c.kind, c.argument ? &argument : nullptr);
         ASSERT_NE(o, nullptr) << U8(c.kind);
         EXPECT_EQ(U8(*DataObjectRegistry::ToText(o.get())), c.text) << U8(c.kind);
     }
-    DataObjectPtr a = DataObjectRegistry::Create(u"Spawn", nullptr), b = DataObjectRegistry::Create(u"SpawnAt", nullptr);
+    DataObjectPtr a = DataObjectRegistry::Create(u"Spawn", nullptr),
+                  b = DataObjectRegistry::Create(u"SpawnAt", nullptr);
     EXPECT_TRUE(typeid(*a) == typeid(*b));
     EXPECT_NE(DataObjectRegistry::GetId(u"Spawn"), DataObjectRegistry::GetId(u"SpawnAt"));
 }

@@ -14,27 +14,36 @@
 
 using namespace zz::game;
 
-namespace {
+namespace
+{
 int g_Alive = 0;
 std::map<script::Object*, std::string> g_Names, g_Texts;
 std::map<script::Object*, std::vector<uint8_t>> g_Bytes;
 int g_TextReads = 0;
 
-script::String* FakeName(ZazavEngine::Object* o) { return script::StringNew(g_Names[o].c_str()); }
-script::String* FakeText(ZazavEngine::TextAsset* t) {
+script::String* FakeName(ZazavEngine::Object* o)
+{
+    return script::StringNew(g_Names[o].c_str());
+}
+script::String* FakeText(ZazavEngine::TextAsset* t)
+{
     ++g_TextReads;
     return script::StringNew(g_Texts[t].c_str());
 }
-script::ArrayOf<uint8_t> FakeBytes(ZazavEngine::TextAsset* t) {
+script::ArrayOf<uint8_t> FakeBytes(ZazavEngine::TextAsset* t)
+{
     const std::vector<uint8_t>& b = g_Bytes[t];
     auto a = script::ArrayOf<uint8_t>::New(static_cast<int32_t>(b.size()));
-    for (size_t i = 0; i < b.size(); ++i) a[static_cast<int32_t>(i)] = b[i];
+    for (size_t i = 0; i < b.size(); ++i)
+        a[static_cast<int32_t>(i)] = b[i];
     return a;
 }
 
-class ActionSetAssetTest : public game_test::GameTestWorld {
+class ActionSetAssetTest : public game_test::GameTestWorld
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GameTestWorld::SetUp();
         script::AddInternalCall("ZazavEngine.Object::get_name", &FakeName);
         script::AddInternalCall("ZazavEngine.TextAsset::get_text", &FakeText);
@@ -44,18 +53,20 @@ protected:
         g_Bytes.clear();
         g_TextReads = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ActionSetCache::Instance().Clear();
         GameTestWorld::TearDown();
     }
-    template <class T>
-    T* Live(const char* name) {
+    template <class T> T* Live(const char* name)
+    {
         T* o = script::New<T>();
         o->m_NativePtr = &g_Alive;
         g_Names[o] = name;
         return o;
     }
-    ZazavEngine::TextAsset* Script(const char* text) {
+    ZazavEngine::TextAsset* Script(const char* text)
+    {
         auto* t = Live<ZazavEngine::TextAsset>("script");
         g_Texts[t] = text;
         return t;

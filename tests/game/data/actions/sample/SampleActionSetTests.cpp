@@ -52,8 +52,7 @@ TEST_F(SampleActionSet, LoadsInTheHeadlessBoot)
             AddSampleGameImageRegistrar();
             AddGameImageRegistrar();
             BootShellInChild(m_Sandbox.Path(), 4);
-            ZazavEngine::Object* loaded =
-                ZazavEngine::Resources::Load(script::StringNew(kSampleActionSetResourcePath));
+            ZazavEngine::Object* loaded = ZazavEngine::Resources::Load(script::StringNew(kSampleActionSetResourcePath));
             CHILD_CHECK(loaded != nullptr);
             CHILD_CHECK(script::ObjectGetClass(loaded) ==
                         script::ClassFromName(script::AssemblyOpen(script::DomainGet(), kGameImageFileName), "",
@@ -69,8 +68,8 @@ TEST_F(SampleActionSet, LoadsInTheHeadlessBoot)
             // Texts A, B and C all reached the set.
             ActionDef* kick = set->FindAction(u"kick");
             CHILD_CHECK(kick != nullptr && kick->Events().size() == 3);
-            CHILD_CHECK(kick->Events().back().Tick == 24);  // text A's ticks are doubled
-            CHILD_CHECK(kick->Events()[1].Tick == 14);      // text C's are final
+            CHILD_CHECK(kick->Events().back().Tick == 24); // text A's ticks are doubled
+            CHILD_CHECK(kick->Events()[1].Tick == 14);     // text C's are final
             CHILD_CHECK(set->FindTrigger(u"punch") != nullptr &&
                         set->FindTrigger(u"punch")->GetTarget() == set->FindAction(u"punch"));
             CHILD_CHECK(set->FindGroup(u"ground")->Members().size() == 4);
