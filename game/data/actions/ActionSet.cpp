@@ -12,10 +12,12 @@ namespace zz::game
 
 namespace
 {
+// Never destroyed: actions that cached sets hold die during static
+// destruction and still leave the list.
 std::vector<ActionDef*>& AllActions()
 {
-    static std::vector<ActionDef*> actions;
-    return actions;
+    static auto* actions = new std::vector<ActionDef*>();
+    return *actions;
 }
 bool g_NumbersExhaustedReported = false;
 } // namespace
