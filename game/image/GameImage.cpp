@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/data/actions/ActionSetCache.h"
 #include "game/flow/GameDebug.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
@@ -26,6 +27,7 @@ void Register(script::ImageBuilder& image)
     RegisterCollisionClasses(image);
     RegisterToolsClasses(image);
     RegisterWebClasses(image);
+    RegisterActionClasses(image);
 }
 } // namespace
 

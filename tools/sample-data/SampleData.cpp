@@ -50,6 +50,7 @@
 #include "tools/sample-data/DeferredShaders.h"
 #include "tools/sample-data/OverlayAssets.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
+#include "tools/sample-data/SampleActions.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -467,9 +468,13 @@ bool WriteManagers(const std::string& path)
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString("ZazavEngine.dll"));
             static_cast<MonoManager*>(manager)->m_AssemblyNames.push_back(CoreString(kSampleGameImage));
             AddOwnScriptImage(*static_cast<MonoManager*>(manager));
+            if (g_Options.actionSet)
+                AddSampleActionImage(w, *static_cast<MonoManager*>(manager));
         }
         if (slot == kManagerResourceManager && g_Options.resources)
             AddSampleResources(w, *static_cast<ResourceManager*>(manager));
+        if (slot == kManagerResourceManager && g_Options.actionSet)
+            AddSampleActionResource(w, *static_cast<ResourceManager*>(manager));
         if (slot == kManagerBuildSettings)
         {
             dynamic_array<uint8_t> data(kMemTempAlloc);
@@ -641,6 +646,8 @@ bool WriteSharedAssets(const std::string& path)
     AddSampleCrateMaterial(w, *shader);
     if (!AddLightmappedQuadAssets(w))
         return false;
+    if (g_Options.actionSet && !AddSampleActionAssets(w))
+        return false;
     return w.WriteToFile(path);
 }
 
@@ -656,6 +663,8 @@ bool WriteManagerAssets(const std::string& path)
     else
         script->Init(CoreString(), kSampleScriptClass, "", kSampleGameImage, false);
     w.AddObject(kSampleScriptLocalID, *script);
+    if (g_Options.actionSet)
+        AddSampleActionScript(w);
     AddScreenSpaceShadowShader(w);
     return w.WriteToFile(path);
 }

@@ -55,6 +55,9 @@ struct SampleDataOptions
     bool secondScene = false;
     // The cube's material in the resource index as kSampleResourcePath.
     bool resources = false;
+    // One character's action set asset with its script and shape text
+    // assets, and the game's image among the assemblies (SampleActions.h).
+    bool actionSet = false;
 };
 
 // False (with the reason in error) when a file could not be written.

@@ -1,7 +1,8 @@
 // zazav_sample_data [--damage <kind>] <folder> [<scenario file>]: writes the
 // sample data folder the player boots and, when named, the host scenario the
 // run plays on it; with --damage, level0 carries one corrupted reference (a
-// fixture for the player's repairs of damaged scene files).
+// fixture for the player's repairs of damaged scene files). The folder holds
+// the game's sample character's action set (SampleActions.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     SampleDataOptions options;
+    options.actionSet = true; // the game's sample character
     int at = 1;
     if (argc >= 2 && std::strcmp(argv[1], "--damage") == 0)
     {

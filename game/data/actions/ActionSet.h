@@ -1,0 +1,249 @@
+#pragma once
+// ActionSet: one character's actions as the action scripts describe them
+// (named actions with timed events, test blocks and links, named groups,
+// parameters, tags and the optional shape data). The parser fills it once,
+// the cache indexes it, and afterwards it is read only.
+//
+// Ownership: the set owns its actions and groups (shared, so an actor may
+// keep one it looked up); an action owns its links, tests and events; links
+// and group members only refer to actions (weak: a removed action is never
+// reached through a stale link). Texts compare ordinally.
+//
+// Aliases of another naming: ActionState = ActionDef, ActionStateSet =
+// ActionSet (its transition lookup is FindTrigger, FillStateData is
+// BuildClipMap).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "game/data/actions/AbilityTests.h"
+#include "game/data/actions/DataObjects.h"
+
+namespace zz::game
+{
+
+class ActionDef;
+class ActionGroup;
+class ActionShapeData;
+
+// One timed event of an action; Data is built from KindName and
+// ArgumentText through the data-object registry (null for an unknown kind).
+class ActionEvent
+{
+public:
+    ActionEvent() = default;
+    ActionEvent(const ActionEvent& other);
+    ActionEvent& operator=(const ActionEvent& other);
+    ActionEvent(ActionEvent&&) = default;
+    ActionEvent& operator=(ActionEvent&&) = default;
+
+    Text KindName;
+    std::optional<Text> ArgumentText; // nullopt: null
+    int32_t Tick = 0;                 // simulation ticks
+    DataObjectPtr Data;
+};
+
+class ActionLink
+{
+public:
+    Text Trigger;
+    ActionDef* GetTarget() const { return target_.lock().get(); }
+    void SetTarget(const std::shared_ptr<ActionDef>& target) { target_ = target; }
+
+private:
+    std::weak_ptr<ActionDef> target_;
+};
+
+// A clip the actor's animation resolves; opaque here.
+class ActionClipState;
+// The actor side of the clip map: a clip state by clip name, or null.
+class IActionClipSource
+{
+public:
+    virtual ~IActionClipSource() = default;
+    virtual ActionClipState* FindClipState(TextView clipName) = 0;
+};
+using ActionClipMap = std::unordered_map<int32_t, ActionClipState*>;
+
+class ActionDef : public std::enable_shared_from_this<ActionDef>
+{
+public:
+    struct PairValue
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
+    ActionDef();
+    explicit ActionDef(TextView name);
+    ~ActionDef();
+    ActionDef(const ActionDef&) = delete;
+    ActionDef& operator=(const ActionDef&) = delete;
+
+    Text Name;
+    PairValue Pair;
+    bool FlagA = false;
+    bool FlagB = false;
+
+    int16_t GetNumber() const { return number_; }
+    const std::shared_ptr<ActionGroup>& GetGroup() const { return group_; }
+    void SetGroup(std::shared_ptr<ActionGroup> group) { group_ = std::move(group); }
+    int32_t GetResolvedValue() const { return resolvedValue_; }
+
+    const std::vector<std::shared_ptr<ActionLink>>& Links() const { return links_; }
+    const std::vector<std::shared_ptr<ActionLink>>& SelfLinks() const { return selfLinks_; }
+    const std::vector<std::shared_ptr<AbilityBranchingTest>>& Tests() const { return tests_; }
+    const std::vector<ActionEvent>& Events() const { return events_; }
+    std::vector<ActionEvent>& MutableEvents() { return events_; }
+    // Trigger text to target action name, for links whose target was not
+    // defined when the link was read.
+    const std::unordered_map<Text, Text>& PendingLinks() const { return pendingLinks_; }
+
+    // Append unless already present.
+    void AddLink(std::shared_ptr<ActionLink> link);
+    void AddSelfLink(std::shared_ptr<ActionLink> link);
+    void AddTest(std::shared_ptr<AbilityBranchingTest> test);
+    void AddEvent(ActionEvent event);
+    // The first record of a trigger wins.
+    void RecordPendingLink(TextView trigger, TextView targetName);
+    // Each event's ArgumentText = the canonical text of its Data.
+    void RewriteEventTexts();
+    // By Tick, then KindName, then ArgumentText (null first); stable.
+    void SortEvents();
+    // The first test that reports a value gives it; 0 when none.
+    void ResolveValue();
+    // The clip state of the first test of the clip kind, as the actor
+    // resolves its clip name; null when there is none.
+    ActionClipState* FindClip(IActionClipSource& actor) const;
+
+    static bool EventLess(const ActionEvent& a, const ActionEvent& b);
+
+private:
+    std::shared_ptr<ActionGroup> group_;
+    int32_t resolvedValue_ = 0;
+    int16_t number_ = -1;
+    std::vector<std::shared_ptr<ActionLink>> links_;
+    std::vector<std::shared_ptr<ActionLink>> selfLinks_;
+    std::vector<std::shared_ptr<AbilityBranchingTest>> tests_;
+    std::vector<ActionEvent> events_;
+    std::unordered_map<Text, Text> pendingLinks_;
+};
+
+class ActionGroup
+{
+public:
+    ActionGroup() = default;
+    explicit ActionGroup(TextView name) : Name(name) {}
+
+    Text Name;
+    bool Flag = true;
+
+    // Sets the action's group, appends it and keeps the members in name order.
+    static void AddMember(const std::shared_ptr<ActionGroup>& group, const std::shared_ptr<ActionDef>& action);
+    bool RemoveMember(const ActionDef* action);
+    // The live members in name order.
+    std::vector<ActionDef*> Members() const;
+
+private:
+    std::vector<std::weak_ptr<ActionDef>> members_;
+};
+
+// A named number the character's scripts set; TextNumber and TextFlag are
+// read off its text value.
+class ActionParameter
+{
+public:
+    ActionParameter() = default;
+    explicit ActionParameter(TextView name) : Name(name) {}
+
+    Text Name;
+    int32_t Value = 15;
+    int32_t Second = 1;
+    const Text& GetText() const { return text_; }
+    // Also sets TextNumber (the leading decimal integer, 0 when none) and
+    // TextFlag (the text is "true").
+    void SetText(TextView text);
+    int32_t TextNumber = 0;
+    bool TextFlag = false;
+
+private:
+    Text text_;
+};
+
+class ActionTag
+{
+public:
+    ActionTag() = default;
+    explicit ActionTag(TextView name) : Name(name) {}
+    Text Name;
+};
+
+class ActionSet
+{
+public:
+    ActionSet();
+    ~ActionSet();
+
+    std::optional<Text> Name; // set by the loader
+
+    const std::vector<std::shared_ptr<ActionDef>>& Actions() const { return actions_; }
+    const std::vector<std::shared_ptr<ActionGroup>>& ActionGroups() const { return groups_; }
+    const std::vector<std::shared_ptr<ActionParameter>>& ActionParameters() const { return parameters_; }
+    const std::vector<std::shared_ptr<ActionTag>>& ActionTags() const { return tags_; }
+    const std::shared_ptr<ActionShapeData>& ShapeData() const { return shapeData_; }
+    const std::shared_ptr<ActionShapeData>& GetShapeData() const { return shapeData_; }
+    void SetShapeData(std::shared_ptr<ActionShapeData> data) { shapeData_ = std::move(data); }
+
+    // Inserted in name order (after the equal names already there).
+    void AddAction(std::shared_ptr<ActionDef> action);
+    // False when the action is not in the list; otherwise it leaves its
+    // group and the list.
+    bool RemoveAction(const ActionDef* action);
+    bool ContainsAction(const ActionDef* action) const;
+    // The first action in list order of that name, or null.
+    ActionDef* FindAction(TextView name) const;
+    std::shared_ptr<ActionDef> FindActionShared(TextView name) const;
+
+    // A new group of that name, appended (no duplicate check).
+    std::shared_ptr<ActionGroup> AddGroup(TextView name);
+    // The members keep their group reference.
+    bool RemoveGroup(const ActionGroup* group);
+    std::shared_ptr<ActionGroup> FindGroup(TextView name) const;
+
+    void AddParameter(std::shared_ptr<ActionParameter> parameter);
+    bool RemoveParameter(const ActionParameter* parameter);
+    void AddTag(std::shared_ptr<ActionTag> tag);
+    bool RemoveTag(const ActionTag* tag);
+
+    using TriggerMap = std::unordered_map<Text, std::shared_ptr<ActionLink>, TextHash, std::equal_to<>>;
+    // Trigger text to the first self link with that text, across the
+    // actions in list order. Keyed by the text itself, so texts whose hash
+    // codes collide keep slots of their own.
+    void BuildTriggerIndex();
+    // The character layer (CharacterActor) asks with an action's name, its
+    // override set first, then its default set.
+    ActionLink* FindTrigger(TextView trigger) const;
+    const TriggerMap& TriggerIndex() const { return triggerIndex_; }
+    size_t TriggerCount() const { return triggerIndex_.size(); }
+    // Every action computes its resolved value from its tests.
+    void ResolveActions();
+    // Action number to the clip state the action finds on the actor; a key
+    // already present keeps its value.
+    void BuildClipMap(IActionClipSource& actor, ActionClipMap& map) const;
+
+private:
+    std::vector<std::shared_ptr<ActionDef>> actions_;
+    std::vector<std::shared_ptr<ActionGroup>> groups_;
+    std::vector<std::shared_ptr<ActionParameter>> parameters_;
+    std::vector<std::shared_ptr<ActionTag>> tags_;
+    TriggerMap triggerIndex_;
+    std::shared_ptr<ActionShapeData> shapeData_;
+};
+
+using ActionState = ActionDef;
+using ActionStateSet = ActionSet;
+
+} // namespace zz::game
