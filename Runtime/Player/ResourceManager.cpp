@@ -190,7 +190,11 @@ void ResourceManager::CollectDependencies(int32_t instanceID, dynamic_array<int3
 
 void ResourceManager::AddResource(const char* path, int32_t instanceID)
 {
-    m_Container.insert(std::make_pair(CoreString(path), PPtr<Object>(instanceID)));
+    // Stored the way lookups ask, or a path with capitals could never be found.
+    CoreString key(path);
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = ToLowerAscii(key[i]);
+    m_Container.insert(std::make_pair(key, PPtr<Object>(instanceID)));
 }
 
 void ResourceManager::AddDependencies(int32_t instanceID, const int32_t* dependencies, size_t count)

@@ -244,7 +244,7 @@ TEST_F(ResourceManagerTest, ScriptLoadsByPathAndBuiltinName)
     Stored(10, TypeOf<Texture2D>());
     Stored(8, TypeOf<Material>());
     resources->AddResource("prefabs/hero", 10);
-    resources->AddResource("prefabs/hero", 8);
+    resources->AddResource("Prefabs/Hero", 8);
     Object* material = reinterpret_cast<Object*>(LoadResourceForScripts("Prefabs\\Hero", ClassFor(TypeOf<Material>())));
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetInstanceID(), 8);
