@@ -199,7 +199,10 @@ void MonoBehaviour::SetScript(int32_t scriptInstanceID)
     // An object that is no script, or a script of a kind this behaviour
     // cannot hold, clears the reference; an id not loaded keeps it.
     bool isOther = scriptInstanceID != 0 && script == nullptr && DereferenceInstanceID(scriptInstanceID) != nullptr;
-    bool refused = isOther || !AcceptsScript(script);
+    // The kind rules judge a change of script; an unchanged id whose script
+    // has loaded since (a scriptable object read before its script) is taken.
+    bool unchanged = scriptInstanceID == m_Script;
+    bool refused = isOther || (!unchanged && !AcceptsScript(script));
     m_Script = refused ? 0 : scriptInstanceID;
     if (refused)
         script = nullptr;

@@ -96,6 +96,30 @@ TEST_F(MonoBehaviourTest, ScriptsThatAreNoBehavioursAreRefused)
     EXPECT_EQ(b->GetInstance(), nullptr);
 }
 
+TEST_F(MonoBehaviourTest, AScriptableScriptLoadedAfterItsHolderIsTakenAtAfterLoad)
+{
+    // A scriptable object read before its script: the id is kept, then the
+    // script loads and the after-load step makes the instance.
+    MonoBehaviour* holder = NewTestObject<MonoBehaviour>();
+    const int32_t id = 525252;
+    holder->SetScript(id);
+    EXPECT_EQ(holder->GetScriptInstanceID(), id);
+    EXPECT_EQ(holder->GetInstance(), nullptr);
+    auto* script =
+        static_cast<MonoScript*>(Object::CreateByType(TypeOf<MonoScript>(), id, kMemBaseObject, kCreateObjectDefault));
+    script->Init(CoreString(), "Scriptable", "ScriptCacheTest", "ScriptCacheTest.dll", false);
+    script->AfterLoad(0);
+    holder->AfterLoad(0);
+    EXPECT_EQ(holder->GetScriptInstanceID(), id);
+    ASSERT_NE(holder->GetInstance(), nullptr);
+    EXPECT_EQ(ScriptingObjectGetClass(holder->GetInstance()), TestClass("Scriptable"));
+    // On a game object the same kind is still refused when it changes.
+    MonoBehaviour* component = NewTestObject<MonoBehaviour>();
+    NewTestObject<GameObject>()->AddComponentNoNotify(component);
+    component->SetScript(id);
+    EXPECT_EQ(component->GetScriptInstanceID(), 0);
+}
+
 TEST_F(MonoBehaviourTest, BehavioursHoldAReferenceOnTheCache)
 {
     MonoScript* script = NewScript("Runner");
