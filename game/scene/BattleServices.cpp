@@ -1,7 +1,7 @@
 #include "game/scene/BattleServices.h"
 
-#include "game/flow/DataTableManager.h"
 #include "game/data/tables/DataTables.h"
+#include "game/flow/DataTableManager.h"
 
 namespace zz::game
 {

@@ -24,24 +24,42 @@ const char* ButtonName(int32_t mask)
 {
     switch (mask)
     {
-    case kButtonUp: return "Up";
-    case kButtonDown: return "Down";
-    case kButtonLeft: return "Left";
-    case kButtonRight: return "Right";
-    case kButtonActionA: return "ActionA";
-    case kButtonActionB: return "ActionB";
-    case kButtonActionC: return "ActionC";
-    case kButtonActionD: return "ActionD";
-    case kButtonActionE: return "ActionE";
-    case kButtonActionF: return "ActionF";
-    case kButtonActionG: return "ActionG";
-    case kButtonGroup: return "Group";
-    case kButtonSlot0: return "Slot0";
-    case kButtonSlot1: return "Slot1";
-    case kButtonSlot2: return "Slot2";
-    case kButtonGroupLeft: return "GroupLeft";
-    case kButtonGroupRight: return "GroupRight";
-    default: return nullptr;
+    case kButtonUp:
+        return "Up";
+    case kButtonDown:
+        return "Down";
+    case kButtonLeft:
+        return "Left";
+    case kButtonRight:
+        return "Right";
+    case kButtonActionA:
+        return "ActionA";
+    case kButtonActionB:
+        return "ActionB";
+    case kButtonActionC:
+        return "ActionC";
+    case kButtonActionD:
+        return "ActionD";
+    case kButtonActionE:
+        return "ActionE";
+    case kButtonActionF:
+        return "ActionF";
+    case kButtonActionG:
+        return "ActionG";
+    case kButtonGroup:
+        return "Group";
+    case kButtonSlot0:
+        return "Slot0";
+    case kButtonSlot1:
+        return "Slot1";
+    case kButtonSlot2:
+        return "Slot2";
+    case kButtonGroupLeft:
+        return "GroupLeft";
+    case kButtonGroupRight:
+        return "GroupRight";
+    default:
+        return nullptr;
     }
 }
 
@@ -49,10 +67,14 @@ const char* PhaseName(ButtonPhase phase)
 {
     switch (phase)
     {
-    case ButtonPhase::Pressed: return "Pressed";
-    case ButtonPhase::Held: return "Held";
-    case ButtonPhase::Released: return "Released";
-    case ButtonPhase::Up: return "Up";
+    case ButtonPhase::Pressed:
+        return "Pressed";
+    case ButtonPhase::Held:
+        return "Held";
+    case ButtonPhase::Released:
+        return "Released";
+    case ButtonPhase::Up:
+        return "Up";
     }
     return "?";
 }
@@ -218,8 +240,8 @@ void ButtonTracker::Describe(std::string& text, int32_t depth) const
         text += name != nullptr ? std::string(name) : std::to_string(e.mask);
         text += " phase: ";
         text += PhaseName(e.state.phase);
-        text += " held: " + std::to_string(e.state.heldTicks) + " pressed at: " + std::to_string(e.state.pressTick) +
-                "\n";
+        text +=
+            " held: " + std::to_string(e.state.heldTicks) + " pressed at: " + std::to_string(e.state.pressTick) + "\n";
     }
 }
 

@@ -23,8 +23,8 @@ struct HitRecordData
     int32_t sourceKind = 0;    // 41 in a fresh record
     int32_t hitClass = 0;      // 0..4 colours, above 4 default, negative no number
     int32_t auxValue = 0;
-    uint8_t tallyFlag = 0;     // 1: the statistics keep a separate total
-    uint8_t outcome = 0;       // 3: not counted as a hit
+    uint8_t tallyFlag = 0; // 1: the statistics keep a separate total
+    uint8_t outcome = 0;   // 3: not counted as a hit
     uint8_t padding[2] = {};
     int32_t firstNameHash = 0;
     int32_t secondNameHash = 0;

@@ -21,7 +21,10 @@ public:
     CurrencyAmount(int64_t a, int64_t b) : partA(a), partB(b) {}
 
     // Summed on every read, with 64-bit wrap-around and no overflow check.
-    int64_t get_Total() const { return static_cast<int64_t>(static_cast<uint64_t>(partA) + static_cast<uint64_t>(partB)); }
+    int64_t get_Total() const
+    {
+        return static_cast<int64_t>(static_cast<uint64_t>(partA) + static_cast<uint64_t>(partB));
+    }
     int64_t get_PartA() const { return partA; }
     int64_t get_PartB() const { return partB; }
     void set_PartA(int64_t value) { partA = value; }

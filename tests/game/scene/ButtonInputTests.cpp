@@ -78,9 +78,9 @@ TEST_F(TrackerTest, AButtonGoesPressedHeldReleasedUpOnTheTicks)
         int32_t heldTicks, pressTick;
     };
     const Step steps[] = {
-        {10, 0x1, ButtonPhase::Pressed, 0, 10}, {11, 0x1, ButtonPhase::Held, 1, 10},
+        {10, 0x1, ButtonPhase::Pressed, 0, 10},  {11, 0x1, ButtonPhase::Held, 1, 10},
         {12, 0x0, ButtonPhase::Released, 0, 10}, {13, 0x0, ButtonPhase::Up, 0, 10},
-        {20, 0x1, ButtonPhase::Pressed, 0, 20}, {21, 0x0, ButtonPhase::Released, 0, 20}, // one tick only
+        {20, 0x1, ButtonPhase::Pressed, 0, 20},  {21, 0x0, ButtonPhase::Released, 0, 20}, // one tick only
     };
     for (const Step& s : steps)
     {

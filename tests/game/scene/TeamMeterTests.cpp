@@ -147,7 +147,7 @@ TEST_F(TeamMeterTest, ACostReachesTheMeterOnlyWhileTheSettingIsOn)
 
 TEST_F(TeamMeterTest, ARampYieldsOnlyToAHigherPriorityDelayAndSteadyAtOnce)
 {
-    services.SetRow(0, 20, 3, 0, 0, 100, 1000); // ramps 60 ticks
+    services.SetRow(0, 20, 3, 0, 0, 100, 1000);   // ramps 60 ticks
     services.SetRow(1, 21, 5, 0, 100, 100, 1000); // waits 60 ticks first
     services.SetRow(2, 22, 1, 0, 0, 0, 1000);
     TeamMeter meter(&team);

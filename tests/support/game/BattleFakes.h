@@ -68,10 +68,7 @@ public:
     int32_t GetAutoInputLevel() override { return level; }
     bool GetMeterCostsEnabled() override { return costsEnabled; }
     int32_t GetMeterCapacity() override { return capacity; }
-    zz::game::AutoInputTuning GetAutoInputTuning(int32_t lvl) override
-    {
-        return tunings[static_cast<size_t>(lvl)];
-    }
+    zz::game::AutoInputTuning GetAutoInputTuning(int32_t lvl) override { return tunings[static_cast<size_t>(lvl)]; }
     const zz::game::MeterPhaseRow* GetMeterPhaseRow(int32_t index) override
     {
         if (index == 3)
