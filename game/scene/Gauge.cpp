@@ -46,28 +46,6 @@ void Gauge::Allocate()
     }
 }
 
-int32_t Gauge::GetValue() const
-{
-    return Owns() ? Value() : 0;
-}
-
-void Gauge::SetValueRaw(int32_t v)
-{
-    if (Owns())
-        Value() = v;
-}
-
-int32_t Gauge::GetMax() const
-{
-    return Owns() ? Maximum() : 0;
-}
-
-void Gauge::SetMaxRaw(int32_t v)
-{
-    if (Owns())
-        Maximum() = v;
-}
-
 void Gauge::Init(int32_t max, int32_t value)
 {
     if (max <= 0)
@@ -87,20 +65,6 @@ void Gauge::Init(int32_t max, int32_t value)
     Maximum() = max;
     Value() = value;
     Value() = IntMath::Clamp(Value(), 0, Maximum());
-}
-
-void Gauge::Add(int32_t delta)
-{
-    if (!Owns())
-        return;
-    Value() = AddWrap(Value(), delta);
-    Value() = IntMath::Clamp(Value(), 0, Maximum());
-}
-
-void Gauge::Set(int32_t v)
-{
-    if (Owns())
-        Value() = IntMath::Clamp(v, 0, Maximum());
 }
 
 void Gauge::SetMax(int32_t newMax)
@@ -132,16 +96,6 @@ void Gauge::SetMaxScaled(int32_t newMax)
     Maximum() = newMax;
 }
 
-bool Gauge::IsEmpty() const
-{
-    return Owns() && Value() == 0;
-}
-
-bool Gauge::IsFull() const
-{
-    return Owns() && Value() == Maximum();
-}
-
 float Gauge::GetRatio() const
 {
     if (!Owns() || Maximum() == 0)
@@ -154,18 +108,6 @@ int32_t Gauge::GetPercent() const
     if (!Owns() || Maximum() == 0)
         return 0;
     return DivSafe(SubWrap(AddWrap(MulWrap(Value(), 100), Maximum()), 1), Maximum());
-}
-
-void Gauge::Fill()
-{
-    if (Owns())
-        Value() = Maximum();
-}
-
-void Gauge::Clear()
-{
-    if (Owns())
-        Value() = 0;
 }
 
 int32_t Gauge::PercentOf(int32_t amount, int32_t basis) const

@@ -41,22 +41,48 @@ public:
     void Allocate();
     int32_t GetHandle() const { return handle; }
 
-    int32_t GetValue() const;
-    void SetValueRaw(int32_t v);
-    int32_t GetMax() const;
-    void SetMaxRaw(int32_t v);
+    // The per-tick operations are inline; they clamp with the upper bound first.
+    int32_t GetValue() const { return Owns() ? Value() : 0; }
+    void SetValueRaw(int32_t v)
+    {
+        if (Owns())
+            Value() = v;
+    }
+    int32_t GetMax() const { return Owns() ? Maximum() : 0; }
+    void SetMaxRaw(int32_t v)
+    {
+        if (Owns())
+            Maximum() = v;
+    }
     void Init(int32_t max, int32_t value);
-    void Add(int32_t delta);
-    void Set(int32_t v);
+    // The sum is stored first (wrapping), then clamped.
+    void Add(int32_t delta)
+    {
+        if (Owns())
+            Value() = Clamp(static_cast<int32_t>(static_cast<uint32_t>(Value()) + static_cast<uint32_t>(delta)));
+    }
+    void Set(int32_t v)
+    {
+        if (Owns())
+            Value() = Clamp(v);
+    }
     void SetMax(int32_t newMax);
     void SetMaxScaled(int32_t newMax);
-    bool IsEmpty() const;
-    bool IsFull() const;
+    bool IsEmpty() const { return Owns() && Value() == 0; }
+    bool IsFull() const { return Owns() && Value() == Maximum(); }
     float GetRatio() const;
     // Rounded up: 1 of 300 gives 1.
     int32_t GetPercent() const;
-    void Fill();
-    void Clear();
+    void Fill()
+    {
+        if (Owns())
+            Value() = Maximum();
+    }
+    void Clear()
+    {
+        if (Owns())
+            Value() = 0;
+    }
     // basis 1: of the missing part, 2: of the value, 3: of the maximum;
     // any other basis gives amount unchanged.
     int32_t PercentOf(int32_t amount, int32_t basis) const;
@@ -65,6 +91,7 @@ public:
 
 private:
     bool Owns() const { return handle >= 0 && handle < MaxGauges; }
+    int32_t Clamp(int32_t v) const { return v > Maximum() ? Maximum() : (v < 0 ? 0 : v); }
     int32_t& Value() { return pool[static_cast<std::size_t>(handle)]; }
     int32_t& Maximum() { return pool[static_cast<std::size_t>(handle + MaxGauges)]; }
     int32_t Value() const { return pool[static_cast<std::size_t>(handle)]; }

@@ -28,6 +28,47 @@ Fixed Quotient(int64_t product, int64_t divisor)
     return Fixed::FromInt(static_cast<int32_t>(product / divisor));
 }
 
+Fixed Linear(int32_t i, int32_t n, int32_t total)
+{
+    if (i <= 0)
+        return Fixed();
+    if (i >= n)
+        return Fixed::FromInt(total);
+    return Quotient(int64_t{i} * total, n);
+}
+
+Fixed EaseIn(int32_t i, int32_t n, int32_t total)
+{
+    if (i <= 0)
+        return Fixed();
+    if (i >= n)
+        return Fixed::FromInt(total);
+    return Quotient(int64_t{i} * i * total, int64_t{n} * n);
+}
+
+Fixed EaseOut(int32_t i, int32_t n, int32_t total)
+{
+    if (i <= 0)
+        return Fixed();
+    if (i >= n)
+        return Fixed::FromInt(total);
+    return Quotient((2 * int64_t{i} * n - int64_t{i} * i) * total, int64_t{n} * n);
+}
+
+// The tick's dispatch: the same curves as the shared delegates, called directly.
+Fixed CurveOf(int32_t curveType, int32_t i, int32_t n, int32_t total)
+{
+    switch (curveType)
+    {
+    case 1:
+        return EaseIn(i, n, total);
+    case 2:
+        return EaseOut(i, n, total);
+    default:
+        return Linear(i, n, total);
+    }
+}
+
 void Indent(std::string& text, int32_t depth)
 {
     text.append(static_cast<size_t>(depth > 0 ? depth * 2 : 0), ' ');
@@ -122,7 +163,7 @@ void MeterPhase::Tick()
         if (state.step < state.stepCount)
         {
             state.step = AddWrap(state.step, 1);
-            int32_t c = GetCurve(curveType)(state.step, state.stepCount, state.fillAmount).raw / 100;
+            int32_t c = CurveOf(curveType, state.step, state.stepCount, state.fillAmount).raw / 100;
             int32_t t = AddWrap(c, GetFillBase());
             state.gain = SubWrap(t / 100, meterView.GetValue());
             if (fractionGauge == nullptr)
@@ -183,29 +224,17 @@ MeterCurve MeterPhase::GetCurve(int32_t curveType)
 
 Fixed MeterPhase::LinearCurve(int32_t i, int32_t n, int32_t total)
 {
-    if (i <= 0)
-        return Fixed();
-    if (i >= n)
-        return Fixed::FromInt(total);
-    return Quotient(int64_t{i} * total, n);
+    return Linear(i, n, total);
 }
 
 Fixed MeterPhase::EaseInCurve(int32_t i, int32_t n, int32_t total)
 {
-    if (i <= 0)
-        return Fixed();
-    if (i >= n)
-        return Fixed::FromInt(total);
-    return Quotient(int64_t{i} * i * total, int64_t{n} * n);
+    return EaseIn(i, n, total);
 }
 
 Fixed MeterPhase::EaseOutCurve(int32_t i, int32_t n, int32_t total)
 {
-    if (i <= 0)
-        return Fixed();
-    if (i >= n)
-        return Fixed::FromInt(total);
-    return Quotient((2 * int64_t{i} * n - int64_t{i} * i) * total, int64_t{n} * n);
+    return EaseOut(i, n, total);
 }
 
 // ---- TeamMeter ----

@@ -190,8 +190,14 @@ TEST_F(DebugDrawTest, EachShapeDrawsItsSegmentsWithoutTheHeap)
             ASSERT_EQ(seg.depthTest, 0);
         }
     }
-    // The counter does see the heap.
-    Record([] { delete new int(1); });
+    // The counter does see the heap (through a volatile the compiler cannot drop the pair).
+    static int* volatile block = nullptr;
+    Record(
+        []
+        {
+            block = new int(1);
+            delete block;
+        });
     EXPECT_GE(g_HeapBlocks, 1);
 }
 
@@ -277,7 +283,9 @@ TEST_F(DebugDrawTest, CirclesCloseAroundTheirAxisAndAZeroAxisCollapses)
         EXPECT_NEAR(Vector3::Distance(segs[i].from, p), 1.5f, 1e-4f);
         EXPECT_NEAR(Vector3::Dot(segs[i].from - p, up), 0.0f, 1e-4f);
         if (i > 0)
+        {
             EXPECT_TRUE(Same(segs[i].from, segs[i - 1].to));
+        }
     }
     Record([&] { DebugDraw::Circle(p, Vector3{0, 0, 0}, 1.5f, 0, true); });
     for (const Segment& s : Segments())
