@@ -23,9 +23,10 @@ void InputState::Dispose()
     if (disposed)
         return;
     disposed = true;
-    // A bus that was reset (or never made) no longer holds it.
+    // A bus that was reset (or never made) no longer holds it. Forget, not
+    // Remove: a dispatch running now must not reach a destroyed state.
     if (EventBus* bus = EventBus::InstanceIfExists())
-        bus->RemoveListener(this);
+        bus->idListeners.Forget(this);
 }
 
 void InputState::SetTarget(IUnit* unit)

@@ -345,6 +345,19 @@ TEST_F(InputStateTest, AGoneStateHearsNoEvent)
     EXPECT_FALSE(EventBus::get_Instance()->HasListener(raw));
     Post(304); // would reach freed memory if it were still listed
 
+    // Destroyed by an earlier listener of the same post: not called in it.
+    struct Destroyer : IEventListener
+    {
+        std::unique_ptr<RecordingInput> victim;
+        void OnEvent(int32_t, script::ArrayOf<script::Object*>) override { victim.reset(); }
+    } destroyer;
+    EventBus::get_Instance()->AddListener(&destroyer);
+    destroyer.victim = std::make_unique<RecordingInput>();
+    Post(304);
+    EXPECT_EQ(destroyer.victim, nullptr);
+    EXPECT_EQ(game_test::CountLog(4), 0); // nothing raised in the pass
+    EventBus::get_Instance()->RemoveListener(&destroyer);
+
     RecordingInput disposed;
     disposed.Dispose();
     disposed.Dispose();
