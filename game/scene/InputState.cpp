@@ -1,5 +1,6 @@
 #include "game/scene/InputState.h"
 
+#include "engine-api/Component.h"
 #include "game/flow/EventBus.h"
 #include "game/scene/BattleServices.h"
 #include "game/scene/TeamLink.h"
@@ -16,6 +17,21 @@ InputState::InputState()
 InputState::~InputState()
 {
     Dispose();
+    ReleaseTargets();
+}
+
+void InputState::HoldTargets()
+{
+    ReleaseTargets();
+    targetHandle = script::GCHandleNew(dynamic_cast<script::Object*>(target), false);
+    componentHandle = script::GCHandleNew(static_cast<script::Object*>(targetComponent), false);
+}
+
+void InputState::ReleaseTargets()
+{
+    script::GCHandleFree(targetHandle);
+    script::GCHandleFree(componentHandle);
+    targetHandle = componentHandle = script::kNoGCHandle;
 }
 
 void InputState::Dispose()
@@ -36,6 +52,7 @@ void InputState::SetTarget(IUnit* unit)
     {
         target = nullptr;
         targetComponent = nullptr;
+        ReleaseTargets();
         OnStopHook();
         OnResetHook();
         word = 0;
@@ -44,6 +61,7 @@ void InputState::SetTarget(IUnit* unit)
     {
         target = unit;
         targetComponent = unit->GetInputComponent();
+        HoldTargets();
         if (ITeam* team = unit->GetTeam())
             team->SetAutoInput(this);
     }

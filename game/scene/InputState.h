@@ -83,7 +83,14 @@ public:
     int32_t actionIndex = -1;
 
 private:
+    // The managed objects behind target and targetComponent are held while
+    // bound: the collector does not see these members.
+    void HoldTargets();
+    void ReleaseTargets();
+
     bool disposed = false;
+    script::GCHandle targetHandle = script::kNoGCHandle;
+    script::GCHandle componentHandle = script::kNoGCHandle;
 };
 
 } // namespace zz::game

@@ -2,6 +2,7 @@
 // the real event bus, with fake teams, units and battle services.
 #include <cstring>
 
+#include "engine-api/Component.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
 #include "game/network/encoding/GameBinary.h"
@@ -245,6 +246,22 @@ TEST_F(InputStateTest, ButtonsSetAndClearBitsAndTheWordNeedsALiveTarget)
     input.busy = 2;
     EXPECT_TRUE(input.IsBusy());
     EXPECT_FALSE(input.IsSuppressed());
+}
+
+TEST_F(InputStateTest, ABoundComponentOutlivesACollection)
+{
+    RecordingInput input;
+    unit.component = script::New<ZazavEngine::Component>();
+    script::GCHandle watch = script::GCHandleNewWeak(unit.component);
+    input.SetTarget(&unit);
+    EXPECT_EQ(input.targetComponent, unit.component);
+    script::Collect();
+    EXPECT_NE(script::GCHandleGetTarget(watch), nullptr); // held while bound
+    input.SetTarget(nullptr);
+    unit.component = nullptr;
+    script::Collect();
+    EXPECT_EQ(script::GCHandleGetTarget(watch), nullptr); // released on unbinding
+    script::GCHandleFree(watch);
 }
 
 TEST_F(InputStateTest, TheLockRemembersAndRestoresTheEnabledValue)
