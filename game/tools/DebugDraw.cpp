@@ -203,7 +203,10 @@ template <class Sink> void ConeShape(const Sink& sink, Vector3 position, Vector3
     const Vector3 slanted = Vector3::Slerp(forward, up, t);
     const ZazavEngine::Plane farPlane = ZazavEngine::Plane::New(-n, position + forward);
     float dist = 0.0f;
-    farPlane.Raycast(ZazavEngine::Ray::New(position, slanted), dist);
+    // From 90 degrees on the slanted ray runs along the base plane: the rays
+    // then shrink to the apex instead of reaching out without bound.
+    if (!farPlane.Raycast(ZazavEngine::Ray::New(position, slanted), dist) || !(angle < 90.0f))
+        dist = 0.0f;
     sink.Ray(position, Vector3::Normalize(Vector3::Slerp(forward, up, t)) * dist);
     sink.Ray(position, Vector3::Normalize(Vector3::Slerp(forward, -up, t)) * dist);
     sink.Ray(position, Vector3::Normalize(Vector3::Slerp(forward, right, t)) * dist);

@@ -322,6 +322,18 @@ TEST_F(DebugDrawTest, ConeRaysAndRimsFollowTheAngle)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(Vector3::Distance(segs[static_cast<size_t>(i)].to, p), 2.0f * std::sqrt(2.0f), 1e-4f);
 
+    // Right angles and more: rays at the apex, every point finite.
+    for (float angle : {90.0f, 120.0f, NAN})
+    {
+        EXPECT_EQ(Record([&] { DebugDraw::Cone(p, d, angle, 0, true); }), 184);
+        for (int i = 0; i < g_Count; ++i)
+        {
+            const Segment& s = g_Segments[i];
+            ASSERT_TRUE(std::isfinite(s.from.x + s.from.y + s.from.z + s.to.x + s.to.y + s.to.z)) << angle;
+        }
+        EXPECT_TRUE(Same(g_Segments[0].to, p)) << angle;
+    }
+
     // The arrow's head points from the tip back along the shaft.
     Record([&] { DebugDraw::Arrow(p, d, 0, true); });
     segs = Segments();
