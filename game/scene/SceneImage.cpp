@@ -2,6 +2,7 @@
 
 #include "game/scene/FixedAnchor.h"
 #include "game/scene/FixedTransform.h"
+#include "game/scene/SceneStatics.h"
 #include "game/scene/Tracked.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -10,6 +11,7 @@ namespace zz::game
 void RegisterSceneClasses(script::ImageBuilder& image)
 {
     TrackedObject::InstallRoot();
+    SceneStatics::InstallHooks();
     using V = FixedVector3Field;
     image.ValueType<V>("", "FixedVector3Field")
         .Serializable()

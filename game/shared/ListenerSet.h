@@ -8,7 +8,8 @@
 // - Add during a dispatch: pending, called from the next dispatch on;
 //   Contains is true at once. Adding a member again never doubles it.
 // - Remove during a dispatch: still called if its turn comes in this pass,
-//   gone after; Contains is false at once.
+//   gone after; Contains is false at once. Forget (for a listener being
+//   destroyed) is not called again, not even in this pass.
 // - A callback's error is reported (ReportException) and the pass goes on.
 // - Dispatches nest (a listener that posts again): a depth, not a flag, so
 //   every dispatch calls each listener once, and what the passes deferred
@@ -64,6 +65,21 @@ public:
         Erase(pendingAdds, IndexOf(pendingAdds, listener));
     }
 
+    // For a listener that is going away: Remove, and a running pass no
+    // longer calls it (Remove would, and the object may be gone by then).
+    void Forget(L* listener)
+    {
+        if (listener == nullptr)
+            return;
+        if (IsDispatching())
+        {
+            ptrdiff_t index = IndexOf(active, listener);
+            if (index >= 0)
+                active[static_cast<size_t>(index)].forgotten = true;
+        }
+        Remove(listener);
+    }
+
     bool Contains(L* listener) const
     {
         return (IndexOf(active, listener) >= 0 || IndexOf(pendingAdds, listener) >= 0) &&
@@ -80,6 +96,8 @@ public:
         // clear or dispatch again.
         for (size_t i = 0; i < active.size(); ++i)
         {
+            if (active[i].forgotten)
+                continue;
             L* listener = active[i].listener;
             try
             {
@@ -134,6 +152,7 @@ private:
         L* listener;
         script::Object* object; // the managed object behind the listener, or null
         script::GCHandle handle;
+        bool forgotten = false; // skipped by the running pass, erased after it
     };
 
     static script::Object* ManagedObjectOf(L* listener)

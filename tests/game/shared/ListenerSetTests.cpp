@@ -126,6 +126,30 @@ TEST_F(ListenerSetTest, RemovalsDuringADispatchTakeEffectAfterIt)
     EXPECT_EQ(set.ActiveCount(), 1u);
 }
 
+TEST_F(ListenerSetTest, AForgottenListenerIsNotCalledEvenInTheRunningPass)
+{
+    Probe a("a"), b("b"), c("c");
+    a.action = [&](int32_t id)
+    {
+        if (id != 1)
+            return;
+        set.Forget(&c);          // c is being destroyed
+        set.Dispatch(9, Args()); // a nested pass skips it too
+        EXPECT_FALSE(set.Contains(&c));
+    };
+    set.Add(&a);
+    set.Add(&b);
+    set.Add(&c);
+    set.Dispatch(1, Args());
+    EXPECT_EQ(Calls(), "a:1 a:9 b:9 b:1");
+    set.Add(&c); // the same address may join again
+    set.Dispatch(2, Args());
+    EXPECT_EQ(Calls(), "a:2 b:2 c:2");
+    set.Forget(&c); // outside a pass: as Remove
+    set.Forget(nullptr);
+    EXPECT_EQ(set.ActiveCount(), 2u);
+}
+
 TEST_F(ListenerSetTest, JoinAndLeaveWithinOneDispatch)
 {
     Probe a("a"), added("added"), readded("readded");

@@ -1,0 +1,55 @@
+#pragma once
+// What the battle's scene Parts read of the match context, the settings and
+// the data tables, behind one interface so that a battle (or a test) can
+// answer for them. The installed default answers kind 99 (no battle), level
+// 0, costs reaching the meter, the constants of the data-table manager and
+// the rows of the meter phase table.
+#include <cstdint>
+
+#include "game/data/records/TableRecords.h"
+
+namespace zz::game
+{
+class TeamSlotTable;
+
+// The meter phase table is the team slot table under the name its meter
+// readers use: three rows by index, index 3 gives none.
+using MeterPhaseRow = TeamSlotRecord;
+using MeterPhaseTable = TeamSlotTable;
+
+// One automatic-input level's four constants: three fixed-point raws and ticks.
+struct AutoInputTuning
+{
+    int32_t rawA = 0;
+    int32_t rawB = 0;
+    int32_t rawC = 0;
+    int32_t ticks = 0;
+};
+
+class IBattleServices
+{
+public:
+    virtual ~IBattleServices() = default;
+    // MatchContext.GetBattleKind: 99 while no battle session is set.
+    virtual int32_t GetBattleKind() = 0;
+    // GameSettings.GetAutoInputLevel.
+    virtual int32_t GetAutoInputLevel() = 0;
+    // GameSettings.GetMeterCostsEnabled.
+    virtual bool GetMeterCostsEnabled() = 0;
+    // DataTableManager.GetMeterCapacity (the loader expects 10).
+    virtual int32_t GetMeterCapacity() = 0;
+    // The automatic-input constants of level 1, 2 or 3.
+    virtual AutoInputTuning GetAutoInputTuning(int32_t level) = 0;
+    // MeterPhaseTable.GetRow: rows 0..2, 3 gives null, others raise the index error.
+    virtual const MeterPhaseRow* GetMeterPhaseRow(int32_t index) = 0;
+};
+
+struct BattleServices
+{
+    // The installed services, or the default ones.
+    static IBattleServices& Get();
+    // Null restores the default; the caller keeps ownership.
+    static void Install(IBattleServices* services);
+};
+
+} // namespace zz::game
