@@ -99,6 +99,13 @@ public:
     int32_t kindBit = 0;
 };
 
+// A preview loop with a fixed frame time.
+class FixedFrameLoopBase : public PreviewTickLoop
+{
+public:
+    float GetFrameTime() override { return 0.05f; }
+};
+
 // A bus listener recording ids and first arguments.
 class BusRecorder : public script::Object, public IEventListener
 {
@@ -117,6 +124,7 @@ inline void RegisterUnitTestClasses(script::ImageBuilder& image)
     image.Class<BusRecorder>("", "BusRecorder").Implements<IEventListener>().VirtualMethod("OnEvent", &BusRecorder::OnEvent);
     image.Class<RecordingActor>("", "RecordingActor").Parent<CharacterActor>();
     image.Class<RecordingPlayer>("", "RecordingPlayer").Parent<AnimationPlayer>();
+    image.Class<FixedFrameLoopBase>("", "FixedFrameLoop").Parent<PreviewTickLoop>();
 }
 
 class UnitWorld : public game_test::GameTestWorld
