@@ -108,6 +108,7 @@ void Unit::Awake()
                       FixedVector3::FromRaw(bodySettings.radius, bodySettings.height, bodySettings.radius));
     }
     bodyCollider->SetOwner(this);
+    bodyLink.Bind(bodyCollider);
 
     hitReceiver = GetComponent<UnitHitReceiver>();
     if (hitReceiver == nullptr) hitReceiver = go.AddComponent<UnitHitReceiver>();

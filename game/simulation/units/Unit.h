@@ -12,6 +12,7 @@
 
 #include "engine-api/Color.h"
 #include "game/scene/FixedTransform.h"
+#include "game/simulation/collision/UnitBodyLink.h"
 #include "game/simulation/units/AttachmentSet.h"
 #include "game/simulation/units/CharacterStats.h"
 #include "game/simulation/units/UnitCompanions.h"
@@ -117,6 +118,8 @@ public:
     AnimationPlayer* GetAnimationPlayer() const { return animationPlayer; }
     AttachmentSet* GetAttachmentGroup() const { return attachmentGroup; }
     CollisionBody* GetBodyCollider() const { return bodyCollider; }
+    // The body as the unit link finds it.
+    CollisionBodyLink& GetBodyLink() { return bodyLink; }
     const std::string& GetBaseName() const { return Name; }
     const std::string& get_Name() const { return Name; }
     int32_t GetSide() const { return side; }
@@ -174,6 +177,7 @@ public:
     AnimationPlayer* animationPlayer = nullptr;
     UnitHitReceiver* hitReceiver = nullptr;
     CollisionBody* bodyCollider = nullptr;
+    CollisionBodyLink bodyLink;
     AttachmentSet* attachmentGroup = nullptr;
     std::unique_ptr<UnitMotor> motor;
     std::unique_ptr<UnitSkillSet> skillSet;

@@ -412,3 +412,42 @@ TEST_F(UnitTest, CreateUnitGivesNullWithoutDataObjectOrUnit)
 }
 
 } // namespace
+
+namespace
+{
+using namespace units_test;
+
+class BodyLinkTest : public UnitWorld
+{
+};
+
+TEST_F(BodyLinkTest, TheUnitLinkDrivesTheUnitsBodyThroughItsLink)
+{
+    Unit* unit = MakeUnit("Hero");
+    CollisionBodyLink& link = unit->GetBodyLink();
+    ASSERT_EQ(link.GetBody(), unit->GetBodyCollider());
+    EXPECT_EQ(link.FindBody(), &link);
+    EXPECT_TRUE(link.IsAlive());
+
+    // No behaviour: the layer falls back to the collision world's default.
+    unit->GetBodyCollider()->SetLayer(5);
+    UnitBehaviourLink behaviourLink(&link);
+    behaviourLink.SetBehaviour(nullptr);
+    EXPECT_EQ(unit->GetBodyCollider()->GetLayer(), CollisionWorldLink::kDefaultLayer);
+
+    link.SetValue(1);
+    EXPECT_EQ(unit->GetBodyCollider()->GetSide(), 1);
+    link.SetLayer(7);
+    EXPECT_EQ(unit->GetBodyCollider()->GetLayer(), 7);
+    EXPECT_THROW(link.SetLayer(8), IndexOutOfRangeError);
+    EXPECT_THROW(link.SetLayer(-1), IndexOutOfRangeError);
+    EXPECT_EQ(link.get_SimId(), unit->GetBodyCollider()->get_SimId());
+
+    FakeUnitScene::Destroy(unit->GetBodyCollider());
+    EXPECT_FALSE(link.IsAlive());
+    CollisionBodyLink empty;
+    EXPECT_EQ(empty.FindBody(), nullptr);
+    EXPECT_EQ(empty.get_SimId(), -1);
+    EXPECT_THROW(empty.SetEnabled(true), NullReferenceError);
+}
+} // namespace
