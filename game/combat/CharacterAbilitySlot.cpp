@@ -25,25 +25,25 @@ int32_t CategoryOf(int32_t kind) {
 
 } // namespace
 
-void CharacterAbilitySlot::SetAbility(const LinkedRecord* ability) { ability_ = HoldRow(ability); }
+void CharacterAbilitySlot::SetAbility(const LinkedRecord* row) { ability = HoldRow(row); }
 
 void CharacterAbilitySlot::Resolve(const UnitRecord& record) {
-    if (kind_ >= 0 && kind_ <= 3) {
+    if (kind >= 0 && kind <= 3) {
         const auto& keys = record.get_AbilityKeys();
-        if (static_cast<size_t>(kind_) < keys.size()) SetAbility(AbilityTable::get_Instance()->Get(keys[static_cast<size_t>(kind_)]));
-    } else if (kind_ == 6) {
+        if (static_cast<size_t>(kind) < keys.size()) SetAbility(AbilityTable::get_Instance()->Get(keys[static_cast<size_t>(kind)]));
+    } else if (kind == 6) {
         SetAbility(AbilityTable::get_Instance()->Get(record.get_SpecialAbilityKey()));
     }
-    level_ = 1;
-    int32_t category = CategoryOf(kind_);
+    level = 1;
+    int32_t category = CategoryOf(kind);
     const TypeMatrixRecord* cell =
         category > 2 ? nullptr : TypeMatrixTable::get_Instance()->Lookup(record.get_TypeIndex(), category, record.get_KindBit() ? 1 : 0);
-    materialIndex_ = cell != nullptr ? cell->get_Id() : -1;
+    materialIndex = cell != nullptr ? cell->get_Id() : -1;
 }
 
 Text CharacterAbilitySlot::GetKindText() const {
     const char16_t* key = nullptr;
-    switch (kind_) {
+    switch (kind) {
     case 0:
     case 1: key = kKindLabelAttack; break;
     case 2:

@@ -29,23 +29,23 @@ public:
     static constexpr const char16_t* kKindLabelPassive = u"AbilitySlot_Passive"; // kind 4
     static constexpr const char16_t* kKindLabelSpecial = u"AbilitySlot_Special"; // kind 6
 
-    explicit CharacterAbilitySlot(int32_t kind) : kind_(kind) {}
+    explicit CharacterAbilitySlot(int32_t slotKind) : kind(slotKind) {}
 
-    int32_t GetLevel() const { return level_; }
-    int32_t GetKind() const { return kind_; }
-    void SetKind(int32_t kind) { kind_ = kind; }
-    int32_t get_IconIndex() const { return materialIndex_; }
+    int32_t GetLevel() const { return level; }
+    int32_t GetKind() const { return kind; }
+    void SetKind(int32_t value) { kind = value; }
+    int32_t get_IconIndex() const { return materialIndex; }
     // Null until resolved (and for kinds without an ability).
-    const LinkedRecord* GetAbility() const { return ability_.get(); }
+    const LinkedRecord* GetAbility() const { return ability.get(); }
     // Keeps a copy of the row (null clears it).
-    void SetAbility(const LinkedRecord* ability);
-    void SetAbility(std::shared_ptr<const LinkedRecord> ability) { ability_ = std::move(ability); }
+    void SetAbility(const LinkedRecord* row);
+    void SetAbility(std::shared_ptr<const LinkedRecord> row) { ability = std::move(row); }
 
     // From the character's row: the ability of the kind, level 1 and the
     // icon index of the type-matrix cell (-1 without one). A key list too
     // short for the kind leaves the ability as it was.
     void Resolve(const UnitRecord& record);
-    bool HasAbilityKind() const { return HasAbilityKind(kind_); }
+    bool HasAbilityKind() const { return HasAbilityKind(kind); }
     static bool HasAbilityKind(int32_t kind) { return (kind >= 0 && kind <= 3) || kind == 6; }
     // The localised label of the kind; "" for kind 5 and kinds above 6.
     Text GetKindText() const;
@@ -55,8 +55,8 @@ public:
     static void SetTextLocalizer(IKindTextLocalizer* localizer);
 
 private:
-    int32_t kind_;
-    std::shared_ptr<const LinkedRecord> ability_;
+    int32_t kind;
+    std::shared_ptr<const LinkedRecord> ability;
 };
 
 } // namespace zz::game

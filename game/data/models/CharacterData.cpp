@@ -40,77 +40,77 @@ script::String* PrefKey(const std::string& key) { return script::StringNew(key.c
 } // namespace
 
 MainUpgradeTrack::MainUpgradeTrack(const UnitRecord& record) {
-    level_ = 1;
+    level = 1;
     const TypeMatrixRecord* cell = TypeMatrixTable::get_Instance()->Lookup(record.get_TypeIndex(), 0, record.get_KindBit() ? 1 : 0);
-    materialIndex_ = cell != nullptr ? cell->get_Id() : -1;
+    materialIndex = cell != nullptr ? cell->get_Id() : -1;
 }
 
 // ---- Construction and fields
 
-CharacterData::CharacterData(int32_t id) : stats_(std::make_shared<CharacterStats>(id)), variants_{0} {
+CharacterData::CharacterData(int32_t id) : stats(std::make_shared<CharacterStats>(id)), variants{0} {
     SetLevel(0);
-    record_ = HoldRow(CharacterTable::get_Instance()->Get(id));
-    if (record_ == nullptr) {
-        key_ = kDefaultKey;
-        tier_ = 1;
+    record = HoldRow(CharacterTable::get_Instance()->Get(id));
+    if (record == nullptr) {
+        key = kDefaultKey;
+        tier = 1;
         return;
     }
-    const UnitRecord& row = *record_;
-    key_ = row.get_Key();
-    tier_ = row.get_Tier();
-    mainUpgrade_ = std::make_unique<MainUpgradeTrack>(row);
+    const UnitRecord& row = *record;
+    key = row.get_Key();
+    tier = row.get_Tier();
+    mainUpgrade = std::make_unique<MainUpgradeTrack>(row);
     if (row.get_KindBit()) {
-        for (int32_t number = 0; number < 4; ++number) abilitySlots_.push_back(std::make_unique<CharacterAbilitySlot>(number));
+        for (int32_t number = 0; number < 4; ++number) abilitySlots.push_back(std::make_unique<CharacterAbilitySlot>(number));
     } else {
-        abilitySlots_.push_back(std::make_unique<CharacterAbilitySlot>(6));
+        abilitySlots.push_back(std::make_unique<CharacterAbilitySlot>(6));
     }
-    for (const auto& slot : abilitySlots_) slot->Resolve(row);
+    for (const auto& slot : abilitySlots) slot->Resolve(row);
     size_t n = std::min(row.get_UnlockKeys().size(), row.get_UnlockLevels().size());
-    unlocks_.reserve(n);
+    unlocks.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        unlocks_.push_back({HoldRow(AbilityTable::get_Instance()->GetPassiveGroup(row.get_UnlockKeys()[i])), row.get_UnlockLevels()[i]});
+        unlocks.push_back({HoldRow(AbilityTable::get_Instance()->GetPassiveGroup(row.get_UnlockKeys()[i])), row.get_UnlockLevels()[i]});
 }
 
 CharacterData::~CharacterData() = default;
 
-void CharacterData::set_Record(const UnitRecord* record) { record_ = HoldRow(record); }
+void CharacterData::set_Record(const UnitRecord* row) { record = HoldRow(row); }
 
 // ---- Level and variant
 
-int32_t CharacterData::GetLevel() const { return stats_->GetLevel(); }
+int32_t CharacterData::GetLevel() const { return stats->GetLevel(); }
 
-void CharacterData::SetLevel(int32_t level) { stats_->SetLevel(level); }
+void CharacterData::SetLevel(int32_t level) { stats->SetLevel(level); }
 
-int32_t CharacterData::GetCharacterId() const { return stats_->GetCharacterId(); }
+int32_t CharacterData::GetCharacterId() const { return stats->GetCharacterId(); }
 
 int32_t CharacterData::get_CurrentVariant() const {
-    return static_cast<int32_t>(static_cast<uint64_t>(stats_->GetIdentity()) >> 32);
+    return static_cast<int32_t>(static_cast<uint64_t>(stats->GetIdentity()) >> 32);
 }
 
-void CharacterData::SetCurrentVariant(int32_t variant) { stats_->SetSecondNumber(variant); }
+void CharacterData::SetCurrentVariant(int32_t variant) { stats->SetSecondNumber(variant); }
 
 // ---- Server update
 
-void CharacterData::UpdateFromServer(int32_t level, int32_t count, const JsonObject* abilities, int32_t mainUpgradeLevel,
+void CharacterData::UpdateFromServer(int32_t level, int32_t copies, const JsonObject* abilities, int32_t mainUpgradeLevel,
                                      int32_t variant, const std::vector<int32_t>* newVariants) {
     SetLevel(level);
-    count_ = count;
-    if (record_ == nullptr) {
+    count = copies;
+    if (record == nullptr) {
         // The original fails here on the missing slots; keep what needs no row.
         Warn("CharacterData.UpdateFromServer: character " + std::to_string(GetCharacterId()) +
              " has no table row; level and count stored, slots and main upgrade skipped");
     } else {
         if (abilities != nullptr) {
-            if (record_->get_KindBit()) {
+            if (record->get_KindBit()) {
                 for (int32_t number = 0; number < 4; ++number) UpdateAbilityFromServer(number, abilities);
             } else {
                 UpdateAbilityFromServer(6, abilities);
             }
         }
-        mainUpgrade_->set_Level(mainUpgradeLevel);
+        mainUpgrade->set_Level(mainUpgradeLevel);
     }
-    if (newVariants != nullptr) variants_.insert(variants_.end(), newVariants->begin(), newVariants->end());
-    if (std::find(variants_.begin(), variants_.end(), variant) != variants_.end()) {
+    if (newVariants != nullptr) variants.insert(variants.end(), newVariants->begin(), newVariants->end());
+    if (std::find(variants.begin(), variants.end(), variant) != variants.end()) {
         SetCurrentVariant(variant);
     } else {
         Warn("CharacterData.UpdateFromServer: character " + std::to_string(GetCharacterId()) + " does not own variant " +
@@ -122,7 +122,7 @@ void CharacterData::UpdateFromServer(int32_t level, int32_t count, const JsonObj
 // ---- Level-up rules
 
 int32_t CharacterData::GetMaxLevel() const {
-    const UpgradeTypeRecord* type = UpgradeTable::get_Instance()->GetTypeRow(tier_);
+    const UpgradeTypeRecord* type = UpgradeTable::get_Instance()->GetTypeRow(tier);
     return type != nullptr ? type->get_MaxLevel() : 0;
 }
 
@@ -130,11 +130,11 @@ int32_t CharacterData::GetNextLevelCost() const {
     int32_t level = GetLevel();
     if (level < 0 || level >= GetMaxLevel()) return kUnpayableCost;
     // Copies are what a level costs: the row's required count.
-    const UpgradeLevelRecord* row = UpgradeTable::get_Instance()->GetLevelRow(level + 1, tier_);
+    const UpgradeLevelRecord* row = UpgradeTable::get_Instance()->GetLevelRow(level + 1, tier);
     return row != nullptr ? row->get_RequiredCount() : kUnpayableCost;
 }
 
-bool CharacterData::CanLevelUp() const { return GetLevel() < GetMaxLevel() && count_ >= GetNextLevelCost(); }
+bool CharacterData::CanLevelUp() const { return GetLevel() < GetMaxLevel() && count >= GetNextLevelCost(); }
 
 int32_t CharacterData::RollMatchedLevel(const CharacterData& target, const CharacterData& reference, int32_t spread) {
     return RollMatchedLevel(target, reference, spread,
@@ -143,8 +143,8 @@ int32_t CharacterData::RollMatchedLevel(const CharacterData& target, const Chara
 
 int32_t CharacterData::RollMatchedLevel(const CharacterData& target, const CharacterData& reference, int32_t spread,
                                         const RandomRange& range) {
-    int32_t base = std::max(Wrap((static_cast<int64_t>(reference.tier_) - target.tier_) * 2 + reference.GetLevel()), 1);
-    if (reference.tier_ >= target.tier_)
+    int32_t base = std::max(Wrap((static_cast<int64_t>(reference.tier) - target.tier) * 2 + reference.GetLevel()), 1);
+    if (reference.tier >= target.tier)
         base = range(Wrap(static_cast<int64_t>(base) - spread), Wrap(static_cast<int64_t>(base) + spread));
     return std::max(std::min(base, target.GetMaxLevel()), 1);
 }
@@ -165,7 +165,7 @@ void CharacterData::RefreshNewFlag() {
         PlayerPrefs::Save();
         return;
     }
-    if (GetLevel() <= 0 && count_ > 0 && PlayerPrefs::GetInt(PrefKey(CharacterFlagKey()), -1) == -1) {
+    if (GetLevel() <= 0 && count > 0 && PlayerPrefs::GetInt(PrefKey(CharacterFlagKey()), -1) == -1) {
         PlayerPrefs::SetInt(PrefKey(CharacterFlagKey()), 0);
         PlayerPrefs::Save();
     }
@@ -189,7 +189,7 @@ void CharacterData::MarkNewFlagsReady() {
 Text CharacterData::AppendDebugText(Text& text, int32_t indent) const {
     text.append(static_cast<size_t>(std::max(indent, 0)) * 2, u' ');
     text += u"[Character key=";
-    text += key_;
+    text += key;
     text += u" level=";
     AppendDecimal(text, GetLevel());
     text += u" canLevelUp=";
@@ -213,8 +213,8 @@ int32_t CharacterData::SlotPosition(int32_t number) {
 
 CharacterAbilitySlot* CharacterData::GetAbilitySlot(int32_t number) const {
     int32_t position = SlotPosition(number);
-    if (position < 0 || static_cast<size_t>(position) >= abilitySlots_.size()) return nullptr;
-    return abilitySlots_[static_cast<size_t>(position)].get();
+    if (position < 0 || static_cast<size_t>(position) >= abilitySlots.size()) return nullptr;
+    return abilitySlots[static_cast<size_t>(position)].get();
 }
 
 int32_t CharacterData::GetAbilitySlotLevel(int32_t number) const {
@@ -249,7 +249,7 @@ void CharacterData::UpdateAbilityFromServer(int32_t number, const JsonObject* en
 }
 
 CharacterAbilitySlot* CharacterData::FindSlotById(uint64_t abilityId) const {
-    for (const auto& slot : abilitySlots_)
+    for (const auto& slot : abilitySlots)
         if (slot->GetAbility() != nullptr && slot->GetAbility()->get_Id() == abilityId) return slot.get();
     return nullptr;
 }
@@ -275,7 +275,7 @@ int32_t CharacterData::GetAbilityLevelById(uint64_t abilityId) const {
 }
 
 int32_t CharacterData::GetAbilityLevelByText(TextView text) const {
-    for (const auto& slot : abilitySlots_)
+    for (const auto& slot : abilitySlots)
         if (slot->GetAbility() != nullptr && slot->GetAbility()->get_Text() == text) return slot->get_Level();
     return 1;
 }
@@ -284,15 +284,15 @@ int32_t CharacterData::GetChainedAbilityLevel(TextView text) const {
     // Walks the chain instead of recursing; a key met again ends it, so
     // looping table data cannot run away.
     std::unordered_set<Text, TextHash, std::equal_to<>> visited;
-    Text key(text);
-    visited.insert(key);
-    int32_t best = GetAbilityLevelByText(key);
+    Text current(text);
+    visited.insert(current);
+    int32_t best = GetAbilityLevelByText(current);
     for (;;) {
-        const LinkedRecord* row = AbilityTable::get_Instance()->Get(key);
+        const LinkedRecord* row = AbilityTable::get_Instance()->Get(current);
         if (row == nullptr) break;
-        key = row->get_NextKey();
-        if (!visited.insert(key).second) break;
-        best = std::max(best, GetAbilityLevelByText(key));
+        current = row->get_NextKey();
+        if (!visited.insert(current).second) break;
+        best = std::max(best, GetAbilityLevelByText(current));
     }
     return best;
 }
@@ -319,8 +319,8 @@ UpgradeState CharacterData::GetUpgradeState(const UpgradeLevel& track) const {
 }
 
 bool CharacterData::HasAnyUpgrade() const {
-    if (mainUpgrade_ != nullptr && GetUpgradeState(*mainUpgrade_).CanUpgrade()) return true;
-    for (const auto& slot : abilitySlots_)
+    if (mainUpgrade != nullptr && GetUpgradeState(*mainUpgrade).CanUpgrade()) return true;
+    for (const auto& slot : abilitySlots)
         if (slot->GetAbility() != nullptr && slot->IsUnlocked() && GetUpgradeState(*slot).CanUpgrade()) return true;
     return false;
 }

@@ -58,25 +58,25 @@ public:
     CharacterData& operator=(const CharacterData&) = delete;
 
     // ---- Fields
-    const Text& get_Key() const { return key_; }
-    int32_t get_Tier() const { return tier_; }
-    int32_t get_Count() const { return count_; }
-    void set_Count(int32_t value) { count_ = value; }
-    int32_t get_ServerValue() const { return serverValue_; }
-    void set_ServerValue(int32_t value) { serverValue_ = value; }
-    const UnitRecord* get_Record() const { return record_.get(); }
+    const Text& get_Key() const { return key; }
+    int32_t get_Tier() const { return tier; }
+    int32_t get_Count() const { return count; }
+    void set_Count(int32_t value) { count = value; }
+    int32_t get_ServerValue() const { return serverValue; }
+    void set_ServerValue(int32_t value) { serverValue = value; }
+    const UnitRecord* get_Record() const { return record.get(); }
     // Keeps a copy of the row (null clears it).
-    void set_Record(const UnitRecord* record);
-    CharacterStats& get_Stats() const { return *stats_; }
+    void set_Record(const UnitRecord* row);
+    CharacterStats& get_Stats() const { return *stats; }
     // For a unit that fights with these stats and may outlive the model.
-    const std::shared_ptr<CharacterStats>& get_StatsRef() const { return stats_; }
+    const std::shared_ptr<CharacterStats>& get_StatsRef() const { return stats; }
     // Null for a model without a row.
-    UpgradeLevel* get_MainUpgrade() const { return mainUpgrade_.get(); }
-    void set_MainUpgrade(std::unique_ptr<UpgradeLevel> track) { mainUpgrade_ = std::move(track); }
-    const std::vector<int32_t>& get_Variants() const { return variants_; }
-    void set_Variants(std::vector<int32_t> variants) { variants_ = std::move(variants); }
-    const std::vector<AbilityUnlock>& get_Unlocks() const { return unlocks_; }
-    const std::vector<std::unique_ptr<CharacterAbilitySlot>>& get_AbilitySlots() const { return abilitySlots_; }
+    UpgradeLevel* get_MainUpgrade() const { return mainUpgrade.get(); }
+    void set_MainUpgrade(std::unique_ptr<UpgradeLevel> track) { mainUpgrade = std::move(track); }
+    const std::vector<int32_t>& get_Variants() const { return variants; }
+    void set_Variants(std::vector<int32_t> value) { variants = std::move(value); }
+    const std::vector<AbilityUnlock>& get_Unlocks() const { return unlocks; }
+    const std::vector<std::unique_ptr<CharacterAbilitySlot>>& get_AbilitySlots() const { return abilitySlots; }
 
     // The names other features use.
     const Text& get_Id() const { return get_Key(); }
@@ -98,7 +98,7 @@ public:
     // entries by ability id; `newVariants` (may be null) joins the owned
     // variants. A model without a row stores level and count only (and the
     // variants), with a warning.
-    void UpdateFromServer(int32_t level, int32_t count, const JsonObject* abilities, int32_t mainUpgradeLevel, int32_t variant,
+    void UpdateFromServer(int32_t level, int32_t copies, const JsonObject* abilities, int32_t mainUpgradeLevel, int32_t variant,
                           const std::vector<int32_t>* newVariants);
 
     // ---- Level-up rules (the upgrade table's rows of the tier)
@@ -108,7 +108,7 @@ public:
     int32_t GetNextLevelCost() const;
     bool IsMaxLevel() const { return GetLevel() >= GetMaxLevel(); }
     bool CanLevelUp() const;
-    bool IsOwned() const { return GetLevel() > 0 || count_ > 0; }
+    bool IsOwned() const { return GetLevel() > 0 || count > 0; }
     bool IsLocked() const { return GetLevel() <= 0; }
     // A level for `target` matched to `reference`, in [1, target's maximum]
     // (1 when that maximum is below 1); random only when the reference's
@@ -151,16 +151,16 @@ private:
     std::string CharacterFlagKey() const;
     CharacterAbilitySlot* FindSlotById(uint64_t abilityId) const;
 
-    std::shared_ptr<CharacterStats> stats_;
-    Text key_;
-    int32_t tier_ = 1;
-    int32_t count_ = 0;
-    std::vector<std::unique_ptr<CharacterAbilitySlot>> abilitySlots_;
-    std::vector<AbilityUnlock> unlocks_;
-    std::unique_ptr<UpgradeLevel> mainUpgrade_;
-    std::shared_ptr<const UnitRecord> record_;
-    int32_t serverValue_ = 0;
-    std::vector<int32_t> variants_;
+    std::shared_ptr<CharacterStats> stats;
+    Text key;
+    int32_t tier = 1;
+    int32_t count = 0;
+    std::vector<std::unique_ptr<CharacterAbilitySlot>> abilitySlots;
+    std::vector<AbilityUnlock> unlocks;
+    std::unique_ptr<UpgradeLevel> mainUpgrade;
+    std::shared_ptr<const UnitRecord> record;
+    int32_t serverValue = 0;
+    std::vector<int32_t> variants;
 };
 
 } // namespace zz::game

@@ -5,7 +5,7 @@
 
 namespace zz::game {
 
-CharacterStateRecord::CharacterStateRecord(const CharacterStateRecord& source) : key_(source.key_) { CopyValuesFrom(source); }
+CharacterStateRecord::CharacterStateRecord(const CharacterStateRecord& source) : key(source.key) { CopyValuesFrom(source); }
 
 CharacterStateRecord CharacterStateRecord::FromCharacter(const CharacterData& character) {
     CharacterStateRecord record;
@@ -15,30 +15,30 @@ CharacterStateRecord CharacterStateRecord::FromCharacter(const CharacterData& ch
 }
 
 void CharacterStateRecord::CopyValuesFrom(const CharacterStateRecord& source) {
-    intA_.Set(source.intA_.Get());
-    longA_.Set(source.longA_.Get());
-    intB_.Set(source.intB_.Get());
-    level_.Set(source.level_.Get());
-    longB_.Set(source.longB_.Get());
-    longC_.Set(source.longC_.Get());
-    intC_.Set(source.intC_.Get());
-    longD_.Set(source.longD_.Get());
-    longE_.Set(source.longE_.Get());
-    intD_.Set(source.intD_.Get());
-    intE_.Set(source.intE_.Get());
-    longF_.Set(source.longF_.Get());
+    intA.Set(source.intA.Get());
+    longA.Set(source.longA.Get());
+    intB.Set(source.intB.Get());
+    level.Set(source.level.Get());
+    longB.Set(source.longB.Get());
+    longC.Set(source.longC.Get());
+    intC.Set(source.intC.Get());
+    longD.Set(source.longD.Get());
+    longE.Set(source.longE.Get());
+    intD.Set(source.intD.Get());
+    intE.Set(source.intE.Get());
+    longF.Set(source.longF.Get());
 }
 
-int32_t CharacterStateRecord::GetSize() const { return GameBinaryWriter::GetWideStringSize(key_) + kFixedSize; }
+int32_t CharacterStateRecord::GetSize() const { return GameBinaryWriter::GetWideStringSize(key) + kFixedSize; }
 
 bool CharacterStateRecord::Write(GameBinaryWriter& writer) const {
     using W = GameBinaryWriter;
     W* w = &writer;
-    return W::WriteInt32(w, intA_.Get()) && W::WriteInt64(w, longA_.Get()) && W::WriteWideString(w, key_) &&
-           W::WriteInt32(w, intB_.Get()) && W::WriteInt32(w, level_.Get()) && W::WriteInt64(w, longB_.Get()) &&
-           W::WriteInt64(w, longC_.Get()) && W::WriteInt32(w, intC_.Get()) && W::WriteInt64(w, longD_.Get()) &&
-           W::WriteInt64(w, longE_.Get()) && W::WriteInt32(w, intD_.Get()) && W::WriteInt32(w, intE_.Get()) &&
-           W::WriteInt64(w, longF_.Get());
+    return W::WriteInt32(w, intA.Get()) && W::WriteInt64(w, longA.Get()) && W::WriteWideString(w, key) &&
+           W::WriteInt32(w, intB.Get()) && W::WriteInt32(w, level.Get()) && W::WriteInt64(w, longB.Get()) &&
+           W::WriteInt64(w, longC.Get()) && W::WriteInt32(w, intC.Get()) && W::WriteInt64(w, longD.Get()) &&
+           W::WriteInt64(w, longE.Get()) && W::WriteInt32(w, intD.Get()) && W::WriteInt32(w, intE.Get()) &&
+           W::WriteInt64(w, longF.Get());
 }
 
 bool CharacterStateRecord::Read(GameBinaryReader& reader) {
@@ -52,8 +52,8 @@ bool CharacterStateRecord::Read(GameBinaryReader& reader) {
         int64_t v = 0;
         return R::ReadInt64(r, v) && cell.Set(v);
     };
-    return int32(intA_) && int64(longA_) && R::ReadWideString(r, key_) && int32(intB_) && int32(level_) && int64(longB_) &&
-           int64(longC_) && int32(intC_) && int64(longD_) && int64(longE_) && int32(intD_) && int32(intE_) && int64(longF_);
+    return int32(intA) && int64(longA) && R::ReadWideString(r, key) && int32(intB) && int32(level) && int64(longB) &&
+           int64(longC) && int32(intC) && int64(longD) && int64(longE) && int32(intD) && int32(intE) && int64(longF);
 }
 
 } // namespace zz::game

@@ -29,32 +29,32 @@ public:
     // The twelve numbers; the key stays.
     void CopyValuesFrom(const CharacterStateRecord& source);
 
-    int32_t get_intA() const { return intA_.Get(); }
-    void set_intA(int32_t v) { intA_.Set(v); }
-    int64_t get_longA() const { return longA_.Get(); }
-    void set_longA(int64_t v) { longA_.Set(v); }
-    const Text& get_key() const { return key_; }
-    void set_key(Text v) { key_ = std::move(v); }
-    int32_t get_intB() const { return intB_.Get(); }
-    void set_intB(int32_t v) { intB_.Set(v); }
-    int32_t get_level() const { return level_.Get(); }
-    void set_level(int32_t v) { level_.Set(v); }
-    int64_t get_longB() const { return longB_.Get(); }
-    void set_longB(int64_t v) { longB_.Set(v); }
-    int64_t get_longC() const { return longC_.Get(); }
-    void set_longC(int64_t v) { longC_.Set(v); }
-    int32_t get_intC() const { return intC_.Get(); }
-    void set_intC(int32_t v) { intC_.Set(v); }
-    int64_t get_longD() const { return longD_.Get(); }
-    void set_longD(int64_t v) { longD_.Set(v); }
-    int64_t get_longE() const { return longE_.Get(); }
-    void set_longE(int64_t v) { longE_.Set(v); }
-    int32_t get_intD() const { return intD_.Get(); }
-    void set_intD(int32_t v) { intD_.Set(v); }
-    int32_t get_intE() const { return intE_.Get(); }
-    void set_intE(int32_t v) { intE_.Set(v); }
-    int64_t get_longF() const { return longF_.Get(); }
-    void set_longF(int64_t v) { longF_.Set(v); }
+    int32_t get_intA() const { return intA.Get(); }
+    void set_intA(int32_t v) { intA.Set(v); }
+    int64_t get_longA() const { return longA.Get(); }
+    void set_longA(int64_t v) { longA.Set(v); }
+    const Text& get_key() const { return key; }
+    void set_key(Text v) { key = std::move(v); }
+    int32_t get_intB() const { return intB.Get(); }
+    void set_intB(int32_t v) { intB.Set(v); }
+    int32_t get_level() const { return level.Get(); }
+    void set_level(int32_t v) { level.Set(v); }
+    int64_t get_longB() const { return longB.Get(); }
+    void set_longB(int64_t v) { longB.Set(v); }
+    int64_t get_longC() const { return longC.Get(); }
+    void set_longC(int64_t v) { longC.Set(v); }
+    int32_t get_intC() const { return intC.Get(); }
+    void set_intC(int32_t v) { intC.Set(v); }
+    int64_t get_longD() const { return longD.Get(); }
+    void set_longD(int64_t v) { longD.Set(v); }
+    int64_t get_longE() const { return longE.Get(); }
+    void set_longE(int64_t v) { longE.Set(v); }
+    int32_t get_intD() const { return intD.Get(); }
+    void set_intD(int32_t v) { intD.Set(v); }
+    int32_t get_intE() const { return intE.Get(); }
+    void set_intE(int32_t v) { intE.Set(v); }
+    int64_t get_longF() const { return longF.Get(); }
+    void set_longF(int64_t v) { longF.Set(v); }
 
     int32_t GetSize() const;
     // The thirteen fields in order; false at the first write that fails.
@@ -64,19 +64,19 @@ public:
     bool Read(GameBinaryReader& reader);
 
 private:
-    IntCell intA_;
-    LongCell longA_;
-    Text key_;
-    IntCell intB_;
-    IntCell level_;
-    LongCell longB_;
-    LongCell longC_;
-    IntCell intC_;
-    LongCell longD_;
-    LongCell longE_;
-    IntCell intD_;
-    IntCell intE_;
-    LongCell longF_;
+    IntCell intA;
+    LongCell longA;
+    Text key;
+    IntCell intB;
+    IntCell level;
+    LongCell longB;
+    LongCell longC;
+    IntCell intC;
+    LongCell longD;
+    LongCell longE;
+    IntCell intD;
+    IntCell intE;
+    LongCell longF;
 };
 
 } // namespace zz::game

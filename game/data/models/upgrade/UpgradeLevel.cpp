@@ -5,13 +5,13 @@
 
 namespace zz::game {
 
-bool UpgradeLevel::IsMaxLevel() const { return level_ >= UpgradeTable::get_Instance()->get_MaxCostLevel(); }
+bool UpgradeLevel::IsMaxLevel() const { return level >= UpgradeTable::get_Instance()->get_MaxCostLevel(); }
 
-bool UpgradeLevel::ReachesLevelCap(ISessionAccess& session) const { return level_ >= session.GetValueA(); }
+bool UpgradeLevel::ReachesLevelCap(ISessionAccess& session) const { return level >= session.GetValueA(); }
 
 int32_t UpgradeLevel::GetNextCost() const {
-    if (level_ <= 0 || IsMaxLevel()) return kUnpayableCost;
-    const LevelCostRecord* row = UpgradeTable::get_Instance()->FindCost(level_ + 1);
+    if (level <= 0 || IsMaxLevel()) return kUnpayableCost;
+    const LevelCostRecord* row = UpgradeTable::get_Instance()->FindCost(level + 1);
     return row != nullptr ? row->get_Cost() : kUnpayableCost;
 }
 

@@ -16,10 +16,10 @@ class UpgradeLevel {
 public:
     virtual ~UpgradeLevel() = default;
 
-    int32_t get_Level() const { return level_; }
-    void set_Level(int32_t value) { level_ = value; }
-    int32_t get_MaterialIndex() const { return materialIndex_; }
-    void set_MaterialIndex(int32_t value) { materialIndex_ = value; }
+    int32_t get_Level() const { return level; }
+    void set_Level(int32_t value) { level = value; }
+    int32_t get_MaterialIndex() const { return materialIndex; }
+    void set_MaterialIndex(int32_t value) { materialIndex = value; }
 
     virtual bool IsUnlocked() const = 0;
     // level >= the largest level of the level-cost rows.
@@ -35,9 +35,9 @@ protected:
     UpgradeLevel(const UpgradeLevel&) = default;
     UpgradeLevel& operator=(const UpgradeLevel&) = default;
 
-    int32_t level_ = 0;
+    int32_t level = 0;
     // -1: no type-matrix cell, so no material.
-    int32_t materialIndex_ = -1;
+    int32_t materialIndex = -1;
 };
 
 } // namespace zz::game
