@@ -34,6 +34,7 @@ public:
     int32_t GetLevel() const { return level; }
     int32_t GetKind() const { return kind; }
     void SetKind(int32_t value) { kind = value; }
+    // iconIndex is the base's materialIndex: one field, two readers.
     int32_t get_IconIndex() const { return materialIndex; }
     // Null until resolved (and for kinds without an ability).
     const LinkedRecord* GetAbility() const { return ability.get(); }
