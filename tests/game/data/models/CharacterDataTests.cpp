@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +11,7 @@
 #include "game/data/JsonValue.h"
 #include "game/data/json/JsonText.h"
 #include "game/data/models/CharacterData.h"
+#include "game/data/models/CharacterStateRecord.h"
 #include "game/simulation/units/CharacterStats.h"
 #include "tests/game/flow/FlowWorld.h"
 #include "tests/support/game/CharacterModelFakes.h"
@@ -503,6 +508,72 @@ TEST_F(CharacterDataTest, ModelKeepsItsRowsWhenTheTablesReadAgain) {
     EXPECT_EQ(knight.get_Record()->get_AbilityKeys().size(), 3u);
     EXPECT_EQ(knight.GetAbilityTextById(101), u"Slash");
     EXPECT_EQ(knight.get_Unlocks()[1].get_Group()->get_Key(), u"GroupB");
+}
+
+} // namespace
+
+// The 256 models of a player over the table tool's files, read by a
+// file-mode pass as the game reads them.
+extern const char* const ZZ_TABLEGEN;
+
+namespace {
+using namespace zz::game;
+JsonObjectRef Json(std::u16string_view text) { return JsonParser::Parse(text).AsObject(); }
+
+class ToolTablesModelsTest : public flow_test::FlowWorld {
+protected:
+    void SetUp() override {
+        FlowWorld::SetUp();
+        dir = std::filesystem::temp_directory_path() / ("zz_models_tablegen_" + std::to_string(::getpid()));
+        ASSERT_EQ(std::system((std::string(ZZ_TABLEGEN) + " " + dir.string() + " >/dev/null").c_str()), 0);
+        game_test::CharacterTablesFixture::Reset();
+        RegisterDataTables();
+        TableFileLoader::SetLocalFolder((dir / "TableData").string() + "/", ".bytes");
+        auto pass = TableFileLoader::StartDownloadPass();
+        while (pass->MoveNext()) {
+        }
+        SessionAccess::Install(&session);
+    }
+    void TearDown() override {
+        SessionAccess::Install(nullptr);
+        game_test::CharacterTablesFixture::Reset();
+        std::filesystem::remove_all(dir);
+        FlowWorld::TearDown();
+    }
+    std::filesystem::path dir;
+    game_test::RecordingSession session;
+};
+
+TEST_F(ToolTablesModelsTest, APlayersCharactersFromTheToolsRows) {
+    ASSERT_EQ(TableFileLoader::LoadState, 1);
+    std::vector<std::unique_ptr<CharacterData>> models;
+    for (int32_t id = 0; id < 256; ++id) models.push_back(std::make_unique<CharacterData>(id));
+    const char16_t* keys[] = {u"Knight", u"Archer", u"Mage"};
+    for (int32_t id = 0; id < 256; ++id) {
+        const CharacterData& m = *models[static_cast<size_t>(id)];
+        ASSERT_EQ(m.GetCharacterId(), id);
+        if (id < 3) {
+            EXPECT_EQ(m.get_Key(), keys[id]);
+            // The tool's rows: no kind bit, no special ability, no matrix cell.
+            ASSERT_EQ(m.get_AbilitySlots().size(), 1u);
+            EXPECT_EQ(m.GetAbilitySlot(6)->GetAbility(), nullptr);
+            EXPECT_EQ(m.get_MainUpgrade()->get_MaterialIndex(), -1);
+        } else {
+            EXPECT_EQ(m.get_Key(), CharacterData::kDefaultKey);
+            EXPECT_TRUE(m.get_AbilitySlots().empty());
+        }
+        EXPECT_EQ(m.GetMaxLevel(), 0); // the tool writes no upgrade rows
+        EXPECT_FALSE(m.CanLevelUp());
+    }
+    // A full refresh as the session manager runs it.
+    for (auto& m : models) m->ResetLevel();
+    models[1]->UpdateFromServer(3, 2, Json(u"{}").get(), 2, 0, nullptr);
+    EXPECT_EQ(models[1]->GetLevel(), 3);
+    EXPECT_EQ(models[1]->get_MainUpgrade()->get_Level(), 2);
+    EXPECT_FALSE(models[1]->HasAnyUpgrade());
+    CharacterStateRecord record = CharacterStateRecord::FromCharacter(*models[1]);
+    EXPECT_EQ(record.get_key(), u"Archer");
+    EXPECT_EQ(record.get_level(), 3);
 }
 
 } // namespace
