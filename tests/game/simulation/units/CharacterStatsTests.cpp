@@ -190,3 +190,20 @@ TEST_F(CharacterStatsTest, RecomputeStoresEveryStatOfTheUnitInOrder)
     EXPECT_EQ(stats.Get(17), 51);
 }
 } // namespace
+
+#include "game/flow/TableAccess.h"
+
+namespace
+{
+TEST(CharacterStatsTableTest, BasesComeFromTheCharacterTable)
+{
+    zz::game::CharacterStats::SetBaseLookup(nullptr);
+    zz::game::CharacterTable::ResetInstance();
+    zz::game::CharacterStats stats(3);
+    // No rows: the table's index error for a base stat, 0 without asking for the rest.
+    EXPECT_THROW(stats.GetBase(7), zz::game::IndexOutOfRangeError);
+    EXPECT_EQ(stats.GetBase(2), 0);
+    EXPECT_EQ(stats.GetRecordKey(), zz::game::CharacterStats::kFallbackKey);
+    zz::game::CharacterTable::ResetInstance();
+}
+} // namespace
