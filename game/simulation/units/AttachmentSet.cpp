@@ -36,7 +36,7 @@ const std::string& UnitAttachment::GetName()
 
 void AttachmentSet::Awake()
 {
-    if (Unit* unit = GetComponent<Unit>()) BindActiveId(&unit->GetFrameState().visualRefId);
+    if (Unit* unit = GetComponent<Unit>()) BindActiveId(unit, &unit->GetFrameState().visualRefId);
 }
 
 void AttachmentSet::Collect(Unit* unit)
@@ -132,7 +132,7 @@ void AttachmentSet::Reset()
 
 void AttachmentSet::Write(GameBinaryWriter& writer)
 {
-    if (skipSnapshots) return;
+    if (switch8) return;
     for (UnitAttachment* a : attachments)
     {
         writer.WriteInt32(a->stateValue);
@@ -142,7 +142,7 @@ void AttachmentSet::Write(GameBinaryWriter& writer)
 
 void AttachmentSet::Read(GameBinaryReader& reader)
 {
-    if (skipSnapshots) return;
+    if (switch8) return;
     for (UnitAttachment* a : attachments)
     {
         a->stateValue = reader.ReadInt32();
@@ -152,7 +152,7 @@ void AttachmentSet::Read(GameBinaryReader& reader)
 
 void AttachmentSet::Restore()
 {
-    if (skipSnapshots) return;
+    if (switch8) return;
     int16_t id = *activeId;
     active = id < 0 ? nullptr : dynamic_cast<ActiveAttachment*>(SimObjectTable::Get(id));
     for (UnitAttachment* a : attachments) a->Restore();

@@ -101,13 +101,21 @@ public:
     void ReleaseIds() {}
 
     // The simulation object's id slot the set mirrors the active id into.
-    void BindActiveId(int16_t* slot) { activeId = slot != nullptr ? slot : &ownActiveId; }
+    void BindActiveId(Unit* unit, int16_t* slot)
+    {
+        simObject = unit;
+        activeId = slot != nullptr ? slot : &ownActiveId;
+    }
     int16_t GetActiveId() const { return *activeId; }
     const std::vector<UnitAttachment*>& GetAttachments() const { return attachments; }
     ActiveAttachment* GetActive() const { return active; }
 
-    // The launch configuration's switch: snapshots leave the set out.
-    static inline bool skipSnapshots = false;
+    // The launch switch that leaves the set out of snapshots (write, read
+    // and restore do nothing while it is set).
+    static inline bool switch8 = false;
+
+    // The fighter's simulation object whose active id the set mirrors.
+    Unit* simObject = nullptr;
 
     IActiveAttachmentHolder* animationHolder = nullptr;
     std::vector<UnitAttachment*> attachments;

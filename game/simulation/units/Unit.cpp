@@ -95,7 +95,7 @@ void Unit::Awake()
     Need(actor, "Unit.Awake: no actor").SetAllowGlobalTransitions(true);
     actor->BindRecord(&state_.actor);
     attachmentGroup = GetComponent<AttachmentSet>();
-    if (attachmentGroup != nullptr) attachmentGroup->BindActiveId(&state_.visualRefId);
+    if (attachmentGroup != nullptr) attachmentGroup->BindActiveId(this, &state_.visualRefId);
 
     bodyCollider = GetComponent<CollisionBody>();
     if (bodyCollider == nullptr)

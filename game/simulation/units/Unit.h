@@ -95,6 +95,10 @@ public:
     void RemoveFromPlay(bool silent);
     void ResetActor();
     void PlayStateOrDefault(const std::string* name);
+    // The battle set-up's entry for this unit; what an entry does comes
+    // with the battle set-up.
+    void ApplyRosterEntry(const RosterEntry& entry) { appliedRosterEntries.push_back(entry); }
+    std::vector<RosterEntry> appliedRosterEntries;
 
     // Snapshots.
     void WriteState(GameBinaryWriter& writer) override;
@@ -185,6 +189,10 @@ public:
     StatusEffectList trackedSetA{3};
     StatusEffectList trackedSetB{5};
     StatusEffectList trackedSetC{3};
+    // The status-effect operations' names for the three lists.
+    StatusEffectList& effectsA = trackedSetA;
+    StatusEffectList& effectsB = trackedSetB;
+    StatusEffectList& effectsC = trackedSetC;
     std::vector<void*> tintMaterials;
     std::vector<void*> rendererList;
     std::vector<std::vector<void*>> materialGroups;

@@ -6,6 +6,7 @@
 // team, the effect spawners and the toggled-objects holder. The game root's
 // battle mode and the hold switch are reached through GameRootAccess.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,40 @@ public:
     std::vector<int32_t> events;
 };
 
+// The team skill slots of a team's player (its skill buttons).
+class TeamSkillSlots
+{
+public:
+    virtual ~TeamSkillSlots() = default;
+    virtual void Start(int32_t) {}
+    virtual void Begin() {}
+    virtual void End() {}
+};
+
+// The skill handler the battle set-up gives a player.
+class ISkillHandler
+{
+public:
+    virtual ~ISkillHandler() = default;
+};
+
+// One roster entry the battle set-up applies to the units of a team.
+struct RosterEntry
+{
+    int32_t kind = 0;
+    int32_t value = 0;
+};
+
+// What the registry reads of the game root's battle set-up record.
+class IBattleSetupView
+{
+public:
+    virtual ~IBattleSetupView() = default;
+    // Null for a team index without a player.
+    virtual ISkillHandler* GetSkillHandler(int32_t teamIndex) = 0;
+    virtual const std::vector<RosterEntry>* GetRosterEntries(int32_t teamIndex) = 0;
+};
+
 // A battle side: its units in order, one of them active.
 class Team
 {
@@ -246,10 +281,23 @@ public:
     virtual void SetFlagB(bool, Unit*) {}
     virtual void RestoreStartStates() {}
     virtual void RefreshStateTracking() {}
-    virtual void BeginInput() {}
-    virtual void EndInput() {}
-    virtual void StartInput(int32_t) {}
-    virtual void AttachDefaultInput() {}
+    // These reach the team's skill slots.
+    virtual void BeginInput()
+    {
+        if (skillSlots) skillSlots->Begin();
+    }
+    virtual void EndInput()
+    {
+        if (skillSlots) skillSlots->End();
+    }
+    virtual void StartInput(int32_t value)
+    {
+        if (skillSlots) skillSlots->Start(value);
+    }
+    virtual void AttachDefaultInput() { inputHandler = nullptr; }
+    virtual void AttachInput(ISkillHandler* handler) { inputHandler = handler; }
+    ISkillHandler* inputHandler = nullptr;
+    std::unique_ptr<TeamSkillSlots> skillSlots;
     UnitInputSource* GetInputSource() const { return inputSource; }
 
     int32_t index;
@@ -283,6 +331,8 @@ public:
 struct GameRootAccess
 {
     static inline IGameRootView* root = nullptr;
+    // The game root's battle set-up record; null outside a battle.
+    static inline IBattleSetupView* battleSetup = nullptr;
     static IGameRootView& Require();
 };
 

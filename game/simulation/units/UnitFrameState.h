@@ -77,6 +77,19 @@ struct UnitFrameState
     uint8_t marked = 0;
     uint8_t inactive = 0;
 
+    // The construction side's names for the same fields.
+    ActorStateRecord& animState() { return actor; }
+    MotionState& paramState() { return motion; }
+    HitReceiverState& bodyState() { return hit; }
+    int16_t& refId1() { return revertIds[0]; }
+    int16_t& refId2() { return revertIds[1]; }
+    int16_t& refId3() { return revertIds[2]; }
+    int16_t& refId4() { return revertIds[3]; }
+    int16_t& refId5() { return revertIds[4]; }
+    uint8_t& bodyDisabled() { return hurtboxOff; }
+    uint8_t& flagC() { return marked; }
+    uint8_t& hidden() { return inactive; }
+
     // The unit's reset: ids -1, the value and the first two flags 0.
     void ResetIds();
     void Write(GameBinaryWriter& writer) const;

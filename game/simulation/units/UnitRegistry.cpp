@@ -350,6 +350,34 @@ Unit* UnitRegistry::GetHighestLevelCombatant() const
     return result;
 }
 
+void UnitRegistry::AttachTeamInputs()
+{
+    for (size_t i = 0; i < Teams.size(); ++i)
+    {
+        Team& team = Need(Teams[i], "UnitRegistry: no team");
+        IBattleSetupView* setup = GameRootAccess::battleSetup;
+        ISkillHandler* handler = setup != nullptr ? setup->GetSkillHandler(team.GetIndex()) : nullptr;
+        if (handler != nullptr)
+            team.AttachInput(handler);
+        else
+            team.AttachDefaultInput();
+        team.skillSlots = std::make_unique<TeamSkillSlots>();
+    }
+}
+
+void UnitRegistry::ApplyRosterEntries()
+{
+    IBattleSetupView* setup = GameRootAccess::battleSetup;
+    for (size_t i = 0; i < Teams.size(); ++i)
+    {
+        Team& team = Need(Teams[i], "UnitRegistry: no team");
+        const std::vector<RosterEntry>* entries = setup != nullptr ? setup->GetRosterEntries(team.GetIndex()) : nullptr;
+        if (entries == nullptr || entries->empty()) continue;
+        for (Unit* u : team.units)
+            for (const RosterEntry& e : *entries) Need(u, "UnitRegistry: null unit").ApplyRosterEntry(e);
+    }
+}
+
 void UnitRegistry::ResetUnitSkills()
 {
     for (size_t i = 0; i < Units.size(); ++i) Need(Need(Units[i], "UnitRegistry: null unit").GetSkills(), "no skills").ResetSkills();

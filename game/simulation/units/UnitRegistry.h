@@ -104,6 +104,8 @@ public:
     int32_t CountActiveCombatants() const;
     Unit* GetHighestLevelCombatant() const;
 
+    void AttachTeamInputs();
+    void ApplyRosterEntries();
     void ResetUnitSkills();
     void ClearCombatantStatusEffects();
     void ResetActors();

@@ -128,13 +128,13 @@ TEST_F(AttachmentTest, SnapshotPairsRoundTripUnlessTheSwitchIsSet)
     EXPECT_EQ(a->stateValue, 7);
     EXPECT_TRUE(b->enabledFlag);
 
-    AttachmentSet::skipSnapshots = true;
+    AttachmentSet::switch8 = true;
     MemoryStream skipped(64);
     {
         GameBinaryWriter writer(skipped);
         set->Write(writer);
     }
-    AttachmentSet::skipSnapshots = false;
+    AttachmentSet::switch8 = false;
     EXPECT_EQ(skipped.Position(), 0u);
 }
 

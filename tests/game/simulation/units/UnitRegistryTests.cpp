@@ -284,3 +284,44 @@ TEST_F(PreviewTest, AnEmptyRegistryStillAdvancesTheClock)
 }
 
 } // namespace
+
+namespace
+{
+using namespace units_test;
+
+class SetupView : public IBattleSetupView
+{
+public:
+    ISkillHandler* GetSkillHandler(int32_t team) override { return team == 0 ? &handler : nullptr; }
+    const std::vector<RosterEntry>* GetRosterEntries(int32_t team) override { return team == 1 ? &entries : nullptr; }
+    ISkillHandler handler;
+    std::vector<RosterEntry> entries{{1, 10}, {2, 20}};
+};
+
+class SetupPassTest : public UnitWorld
+{
+};
+
+TEST_F(SetupPassTest, TeamInputsAndRosterEntriesFollowTheBattleSetup)
+{
+    SetupView setup;
+    GameRootAccess::battleSetup = &setup;
+    UnitRegistry* registry = UnitRegistry::get_Instance();
+    Team t0(0, 0), t1(1, 1);
+    Unit* a = MakeUnit("A");
+    Unit* b = MakeUnit("B");
+    t1.AddUnit(a);
+    t1.AddUnit(b);
+    registry->SetTeam(&t0);
+    registry->SetTeam(&t1);
+    registry->AttachTeamInputs();
+    EXPECT_EQ(t0.inputHandler, &setup.handler);
+    EXPECT_EQ(t1.inputHandler, nullptr);
+    EXPECT_NE(t0.skillSlots, nullptr);
+    EXPECT_NE(t1.skillSlots, nullptr);
+    registry->ApplyRosterEntries();
+    ASSERT_EQ(a->appliedRosterEntries.size(), 2u);
+    EXPECT_EQ(b->appliedRosterEntries[1].value, 20);
+    GameRootAccess::battleSetup = nullptr;
+}
+} // namespace
