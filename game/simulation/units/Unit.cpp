@@ -5,6 +5,9 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Quaternion.h"
 #include "engine-api/Transform.h"
+#include "game/data/TextUtf.h"
+#include "game/data/records/TableRecords.h"
+#include "game/flow/TableAccess.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
@@ -199,9 +202,29 @@ void Unit::SetCharacterData(IUnitCharacterData* data)
 
 void Unit::SetUpSkills()
 {
-    Need(characterData, "Unit.SetUpSkills: no character data");
-    // The table rows that feed the slot lists come with the character model.
-    Need(skillSet.get(), "Unit: no skill set").SetUp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    IUnitCharacterData& data = Need(characterData, "Unit.SetUpSkills: no character data");
+    UnitSkillSet& skills = Need(skillSet.get(), "Unit: no skill set");
+    const UnitRecord* record = CharacterTable::get_Instance()->Get(data.GetCharacterId());
+    if (record == nullptr)
+    {
+        skills.SetUp(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return;
+    }
+    const bool kindBit = record->get_KindBit();
+    skillList1.clear();
+    for (const Text& key : record->get_AbilityKeys()) skillList1.push_back({ToUtf8(key), data.GetAbilityLevel(key)});
+    skillList2.clear();
+    if (kindBit)
+        for (int32_t n = 0; n < 4; ++n)
+        {
+            SkillEntry e;
+            if (data.GetAbilitySlotEntry(n, e)) skillList2.push_back(e);
+        }
+    specialEntry = SkillEntry{ToUtf8(record->get_SpecialAbilityKey()), 1};
+    bool hasSixth = !kindBit && data.GetAbilitySlotEntry(6, sixthEntry);
+    // The ability row of the character's ability comes with the skill set.
+    skills.SetUp(&skillList1, kindBit ? &skillList2 : nullptr, &specialEntry, hasSixth ? &sixthEntry : nullptr, nullptr,
+                 nullptr);
 }
 
 int32_t Unit::GetZero(void*, int32_t)

@@ -99,6 +99,11 @@ public:
     // with the battle set-up.
     void ApplyRosterEntry(const RosterEntry& entry) { appliedRosterEntries.push_back(entry); }
     std::vector<RosterEntry> appliedRosterEntries;
+    // The slot lists SetUpSkills hands the skill set.
+    std::vector<SkillEntry> skillList1;
+    std::vector<SkillEntry> skillList2;
+    SkillEntry specialEntry;
+    SkillEntry sixthEntry;
 
     // Snapshots.
     void WriteState(GameBinaryWriter& writer) override;

@@ -14,6 +14,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/Vector3.h"
+#include "game/network/encoding/KernelText.h"
 #include "game/scene/Tracked.h"
 #include "game/simulation/kernel/FixedVector.h"
 #include "game/simulation/units/CharacterStats.h"
@@ -317,6 +318,20 @@ public:
     virtual int32_t GetCharacterId() const = 0;
     // The character record's kind bit, 0 or 1.
     virtual int32_t GetKindBit() const = 0;
+    // The owned level of the ability of that key.
+    virtual int32_t GetAbilityLevel(const Text& key) const
+    {
+        (void)key;
+        return 1;
+    }
+    // The ability slot's entry (its ability's name and the slot's level);
+    // false when the character has no such slot or it holds no ability.
+    virtual bool GetAbilitySlotEntry(int32_t number, SkillEntry& entry) const
+    {
+        (void)number;
+        (void)entry;
+        return false;
+    }
 };
 
 // What the unit reads of the game root: whether one exists, the battle mode

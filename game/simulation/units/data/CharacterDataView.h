@@ -18,6 +18,8 @@ public:
     int32_t GetCharacterId() const override { return data_->GetCharacterId(); }
     // 0 for a model without a character row.
     int32_t GetKindBit() const override;
+    int32_t GetAbilityLevel(const Text& key) const override { return data_->GetAbilityLevelByText(key); }
+    bool GetAbilitySlotEntry(int32_t number, SkillEntry& entry) const override;
     const CharacterData& GetData() const { return *data_; }
 
 private:

@@ -481,3 +481,79 @@ TEST_F(CharacterDataUnitTest, AUnitFightsWithTheModelsOwnStats)
     EXPECT_EQ(unit->GetStat(7), 40);
 }
 } // namespace
+
+#include "tests/support/game/CharacterTablesFixture.h"
+
+namespace
+{
+using namespace units_test;
+
+class CapturingSkills : public UnitSkillSet
+{
+public:
+    void SetUp(const std::vector<SkillEntry>* a, const std::vector<SkillEntry>* b, const SkillEntry* c,
+               const SkillEntry* d, const void*, const void*) override
+    {
+        list1 = a ? *a : std::vector<SkillEntry>{};
+        hasList2 = b != nullptr;
+        special = c ? c->key : "<none>";
+        sixth = d ? d->key : "<none>";
+        ++calls;
+    }
+    std::vector<SkillEntry> list1;
+    bool hasList2 = false;
+    std::string special, sixth;
+    int calls = 0;
+};
+
+class TableUnitTest : public UnitWorld
+{
+protected:
+    void SetUp() override
+    {
+        UnitWorld::SetUp();
+        game_test::CharacterTableRows rows;
+        for (auto [id, text] : {std::pair{101, "Slash"}, {102, "Guard"}, {105, "Nova"}})
+            rows.abilities.get_Rows().push_back(game_test::AbilityRow(id, text));
+        zz::game::UnitRecord r =
+            game_test::UnitRow({.id = 0, .key = "Knight", .abilityKeys = {"Slash", "Guard"}, .specialKey = "Nova"});
+        r.set_Stat1(101); // stat 7
+        r.set_Stat5(120); // stat 13
+        rows.units.get_Rows().push_back(r);
+        game_test::CharacterTablesFixture::Install(rows);
+    }
+    void TearDown() override
+    {
+        game_test::CharacterTablesFixture::Reset();
+        UnitWorld::TearDown();
+    }
+};
+
+TEST_F(TableUnitTest, StatsAndSkillListsComeFromTheCharacterRow)
+{
+    Unit* unit = MakeUnit("Knight");
+    CharacterStats::SetBaseLookup(nullptr); // the character table from here
+    CharacterData data(0);
+    CharacterDataView view(data);
+    unit->SetCharacterData(&view);
+    EXPECT_EQ(unit->GetStat(7), 101);
+    EXPECT_EQ(unit->GetStat(13), 120);
+    EXPECT_EQ(unit->GetStat(2), 0);
+    EXPECT_EQ(unit->GetDisplayName(), "Knight");
+
+    auto skills = std::make_unique<CapturingSkills>();
+    CapturingSkills* seen = skills.get();
+    unit->skillSet = std::move(skills);
+    unit->SetUpSkills();
+    ASSERT_EQ(seen->list1.size(), 2u);
+    EXPECT_EQ(seen->list1[0].key, "Slash");
+    EXPECT_EQ(seen->list1[1].key, "Guard");
+    EXPECT_FALSE(seen->hasList2);
+    EXPECT_EQ(seen->special, "Nova");
+    EXPECT_EQ(seen->sixth, "Nova"); // slot 6 holds the special ability
+
+    CharacterData missing(77);
+    CharacterDataView none(missing);
+    EXPECT_THROW(unit->SetCharacterData(&none), IndexOutOfRangeError); // no such character row
+}
+} // namespace
