@@ -40,16 +40,6 @@ void FixedQuad::Dump(std::string& text, int32_t indent) const
     text = std::move(out);
 }
 
-void IntTriple::Write(GameBinaryWriter& writer) const
-{
-    writer.WriteRaw(*this);
-}
-
-void IntTriple::Read(GameBinaryReader& reader)
-{
-    reader.ReadRaw(*this);
-}
-
 PositionRecord PositionRecord::Deserialize(NullableText text)
 {
     PositionRecord record;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine-api/Vector3.h"
+#include "game/data/BinaryRecords.h"
 #include "game/network/encoding/KernelText.h"
 #include "game/scene/Tracked.h"
 #include "game/simulation/kernel/FixedVector.h"
@@ -36,22 +37,8 @@ struct FixedQuad
     void Dump(std::string& text, int32_t indent) const;
 };
 
-struct IntTriple
-{
-    int32_t values[3] = {};
-
-    // 0 for an index outside 0..2.
-    int32_t Get(int32_t index) const { return index >= 0 && index < 3 ? values[index] : 0; }
-    // An index outside 0..2 changes nothing.
-    void Set(int32_t index, int32_t value)
-    {
-        if (index >= 0 && index < 3) values[index] = value;
-    }
-    // The 12-byte image at the stream position.
-    void Write(GameBinaryWriter& writer) const;
-    void Read(GameBinaryReader& reader);
-};
-static_assert(sizeof(IntTriple) == 12 && std::is_trivially_copyable_v<IntTriple>);
+// The indexed integer triple is the data layer's IntTriple (Get, Set, and
+// its 12-byte little-endian image).
 
 class PositionRecord
 {

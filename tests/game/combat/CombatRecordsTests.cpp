@@ -27,7 +27,7 @@ TEST(CombatRecordsTest, IntTripleIgnoresIndicesOutsideItsThreeValues)
     MemoryStream stream(32);
     {
         GameBinaryWriter writer(stream);
-        t.Write(writer);
+        EXPECT_TRUE(t.Write(writer));
     }
     ASSERT_EQ(stream.Position(), 12u);
     const uint8_t expected[12] = {4, 0, 0, 0, 0, 0, 0, 0, 0xF7, 0xFF, 0xFF, 0xFF};
@@ -35,7 +35,7 @@ TEST(CombatRecordsTest, IntTripleIgnoresIndicesOutsideItsThreeValues)
     stream.SetPosition(0);
     IntTriple back;
     GameBinaryReader reader(stream);
-    back.Read(reader);
+    EXPECT_TRUE(back.Read(reader));
     EXPECT_EQ(back.Get(2), -9);
 }
 
