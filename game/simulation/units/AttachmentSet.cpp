@@ -91,8 +91,15 @@ bool AttachmentSet::HandleMessage(uint32_t kind, const AttachmentMessage* payloa
         auto* show = dynamic_cast<const AttachmentShowMessage*>(payload);
         if (show == nullptr) throw NullReferenceError("AttachmentSet: the show message has no payload");
         Show(show->name, true, show);
-        records_.push_back(std::make_unique<ActiveAttachment>(show->name));
-        active = records_.back().get();
+        // One record per name, reused: repeated shows keep no more.
+        active = nullptr;
+        for (auto& r : records_)
+            if (r->name == show->name) active = r.get();
+        if (active == nullptr)
+        {
+            records_.push_back(std::make_unique<ActiveAttachment>(show->name));
+            active = records_.back().get();
+        }
         *activeId = active->get_SimId();
         if (animationHolder != nullptr) animationHolder->SetActiveAttachment(active);
         return true;

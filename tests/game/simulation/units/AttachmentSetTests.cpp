@@ -72,8 +72,9 @@ TEST_F(AttachmentTest, MessagesShowActivateAndHideAndMirrorTheActiveId)
     show.name = "Cape";
     EXPECT_TRUE(set->HandleMessage(AttachmentSet::kShowMessage, &show));
     EXPECT_TRUE(cape->shown);
-    ASSERT_NE(set->GetActive(), nullptr);
-    EXPECT_EQ(holder.held, set->GetActive());
+    ActiveAttachment* shown = set->GetActive();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(holder.held, shown);
     EXPECT_EQ(unit->GetFrameState().visualRefId, set->GetActive()->get_SimId());
 
     AttachmentActivateMessage activate;
@@ -88,6 +89,10 @@ TEST_F(AttachmentTest, MessagesShowActivateAndHideAndMirrorTheActiveId)
     EXPECT_EQ(set->GetActive(), nullptr);
     EXPECT_EQ(holder.held, nullptr);
     EXPECT_EQ(unit->GetFrameState().visualRefId, -1);
+
+    // Showing again reuses the name's record.
+    set->HandleMessage(AttachmentSet::kShowMessage, &show);
+    EXPECT_EQ(set->GetActive(), shown);
 
     EXPECT_FALSE(set->HandleMessage(0x12345678u, &hide));
     EXPECT_THROW(set->HandleMessage(AttachmentSet::kShowMessage, &hide), NullReferenceError);
