@@ -442,6 +442,25 @@ void Unit::SetToggledObjectsActive(bool active)
         if (Alive(o)) o->SetActive(active);
 }
 
+void Unit::ClearEffectList(StatusEffectList& list, const StatusEffect* keep)
+{
+    for (int32_t i = list.Count() - 1; i >= 0; --i)
+        if (list.Get(i) != keep) list.RemoveAt(i);
+}
+
+void Unit::ClearStatusEffects(bool keepSurvivors)
+{
+    for (StatusEffectList* list : {&trackedSetA, &trackedSetB, &trackedSetC})
+        for (int32_t i = list->Count() - 1; i >= 0; --i)
+            if (!keepSurvivors || !list->Get(i)->survivesPurge) list->RemoveAt(i);
+}
+
+ZazavEngine::Vector3 Unit::GetViewPosition()
+{
+    ZazavEngine::Transform* t = Alive(childA) ? childA->get_transform() : get_transform();
+    return Need(t, "Unit.GetViewPosition: no transform").get_position();
+}
+
 void Unit::SetEffectSpawnerA(UnitEffectSpawner* spawner)
 {
     effectSpawnerA = spawner;
@@ -618,9 +637,9 @@ void Unit::DetachStateTracking()
     Need(hitReceiver, "Unit: no hit receiver").ReleaseCollider();
     Need(attachmentGroup, "Unit: no attachment group").ReleaseIds();
     skillSet->Release();
-    trackedSetC.Clear();
-    trackedSetA.Clear();
-    trackedSetB.Clear();
+    ClearEffectsC(nullptr);
+    ClearEffectsA(nullptr);
+    ClearEffectsB(nullptr);
 }
 
 } // namespace zz::game

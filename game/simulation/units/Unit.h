@@ -85,6 +85,17 @@ public:
     void SetHidden(bool hidden);
     void ResetTint();
     void SetToggledObjectsActive(bool active);
+    // Ends every status effect (keeping the ones that survive a clear when
+    // asked); the effects' visuals come with the presentation.
+    void ClearStatusEffects(bool keepSurvivors);
+    // The presentation's deactivation at the end of a battle.
+    void Deactivate() { onStage = false; }
+    // Ends the list's effects, keeping one (the effects' own ending comes
+    // with the status effects).
+    static void ClearEffectList(StatusEffectList& list, const StatusEffect* keep);
+    void ClearEffectsA(const StatusEffect* keep) { ClearEffectList(trackedSetA, keep); }
+    void ClearEffectsB(const StatusEffect* keep) { ClearEffectList(trackedSetB, keep); }
+    void ClearEffectsC(const StatusEffect* keep) { ClearEffectList(trackedSetC, keep); }
 
     // Placement.
     void SetSavedPlacement(const FixedVector3& position, uint8_t facing);
@@ -171,6 +182,11 @@ public:
     UnitFrameState& GetFrameState() { return state_; }
     const UnitFrameState& GetFrameState() const { return state_; }
     bool IsOnStage() const { return onStage; }
+    ZazavEngine::Transform* GetRenderRoot() const { return renderRoot; }
+    // Child A's world position when it exists, else the unit's own.
+    ZazavEngine::Vector3 GetViewPosition();
+    // The pool the unit's object parks in; its game object when unset.
+    const void* poolKey = nullptr;
 
     // Fields, in the order the unit holds them.
     bool onStage = false;

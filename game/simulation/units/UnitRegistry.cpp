@@ -137,8 +137,8 @@ void UnitRegistry::ParkUnitObject(Unit* unit)
     Unit& u = Need(unit, "UnitRegistry.ParkUnitObject: no unit");
     u.SetLifeState(0);
     ZazavEngine::GameObject* object = u.get_gameObject();
-    // The pool key: the prefab the object came from (its game object stands in).
-    std::vector<ZazavEngine::GameObject*>& list = UnitPool[static_cast<const void*>(object)];
+    const void* key = u.poolKey != nullptr ? u.poolKey : static_cast<const void*>(object);
+    std::vector<ZazavEngine::GameObject*>& list = UnitPool[key];
     if (list.capacity() < 8) list.reserve(8);
     list.push_back(object);
     if (PoolRoot == nullptr || PoolRoot->GetNativePtr() == nullptr)
@@ -163,7 +163,12 @@ void UnitRegistry::Reset()
         for (auto& entry : UnitPool)
             for (ZazavEngine::GameObject* o : entry.second) ResetModel(o);
     UnitPool.clear();
-    for (Unit* u : Units) ResetModel(u != nullptr ? u->get_gameObject() : nullptr);
+    for (Unit* u : Units)
+    {
+        Unit& unit = Need(u, "UnitRegistry.Reset: null unit");
+        unit.Deactivate();
+        ResetModel(unit.get_gameObject());
+    }
     Units.clear();
     Teams.clear();
     for (Unit* u : PendingRemovals) ResetModel(u != nullptr ? u->get_gameObject() : nullptr);
@@ -385,14 +390,7 @@ void UnitRegistry::ResetUnitSkills()
 
 void UnitRegistry::ClearCombatantStatusEffects()
 {
-    // Ending effects (and keeping the ones that survive) comes with the status effects.
-    for (Unit* u : *Combatants)
-    {
-        Unit& unit = Need(u, "UnitRegistry: null combatant");
-        unit.GetEffectsA().Clear();
-        unit.GetEffectsB().Clear();
-        unit.GetEffectsC().Clear();
-    }
+    for (Unit* u : *Combatants) Need(u, "UnitRegistry: null combatant").ClearStatusEffects(false);
 }
 
 void UnitRegistry::ResetActors()
@@ -474,11 +472,20 @@ void UnitRegistry::DumpState(std::string& text, int32_t depth) const
     auto found = ZazavEngine::Object::FindObjectsOfType(engine_api::TypeOfArgument<Unit>());
     text += std::to_string(found.Length());
     text += "\n";
+    // The names of each unit's view child and render root, each once.
     std::vector<std::string> names;
+    auto nameOf = [](ZazavEngine::Object* o) {
+        std::string out;
+        script::String* s = o != nullptr && o->GetNativePtr() != nullptr ? o->get_name() : nullptr;
+        int32_t n = script::StringLength(s);
+        const char16_t* c = n > 0 ? script::StringChars(s) : nullptr;
+        for (int32_t i = 0; i < n; ++i) out += c[i] < 0x80 ? static_cast<char>(c[i]) : '?';
+        return out;
+    };
     for (Unit* u : Units)
     {
         if (u == nullptr) continue;
-        for (const std::string& n : {u->GetBaseName(), u->GetStartStateName() != nullptr ? *u->GetStartStateName() : std::string()})
+        for (const std::string& n : {nameOf(u->childA), nameOf(u->GetRenderRoot())})
             if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     }
     for (const std::string& n : names)

@@ -126,6 +126,16 @@ struct FakeUnitScene
         return found;
     }
     static void Resolve(script::Object*, void*) {}
+    static script::ArrayOf<ZazavEngine::Object*> FindObjectsOfType(script::Object* type)
+    {
+        std::vector<script::Object*> found;
+        for (auto& [go, list] : components)
+            for (script::Object* c : list)
+                if (static_cast<ZazavEngine::Object*>(c)->m_NativePtr != nullptr && IsOf(c, type)) found.push_back(c);
+        script::Array* array = script::ArrayNew(script::ClassFromSystemType(type), static_cast<int64_t>(found.size()));
+        for (size_t i = 0; i < found.size(); ++i) script::ArraySetReference(array, static_cast<int32_t>(i), found[i]);
+        return script::ArrayOf<ZazavEngine::Object*>(array);
+    }
     static void Collect(GameObject* go, script::Object* type, bool recursive, std::vector<script::Object*>& out)
     {
         for (script::Object* c : components[go])
@@ -201,6 +211,7 @@ struct FakeUnitScene
                                 "System.Boolean,System.Boolean,System.Object)",
                                 &ComponentsInternal);
         script::AddInternalCall("ZazavEngine.Object::get_name()", &GetName);
+        script::AddInternalCall("ZazavEngine.Object::FindObjectsOfType(System.Type)", &FindObjectsOfType);
         script::AddInternalCall("ZazavEngine.GameObject::set_layer(System.Int32)", &SetLayer);
         script::AddInternalCall("ZazavEngine.GameObject::get_layer()", &GetLayer);
         script::AddInternalCall("ZazavEngine.GameObject::SetActive(System.Boolean)", &SetActive);

@@ -325,3 +325,43 @@ TEST_F(SetupPassTest, TeamInputsAndRosterEntriesFollowTheBattleSetup)
     GameRootAccess::battleSetup = nullptr;
 }
 } // namespace
+
+namespace
+{
+using namespace units_test;
+
+class DumpTest : public UnitWorld
+{
+};
+
+TEST_F(DumpTest, DumpStateCountsUnitsAndNamesTheirChildrenOnce)
+{
+    UnitRegistry* registry = UnitRegistry::get_Instance();
+    Unit* a = MakeUnit("A");
+    Unit* b = MakeUnit("B");
+    registry->Register(a);
+    registry->Register(b);
+    MakeUnit("Loose"); // in the scene, not registered
+    std::string text;
+    registry->DumpState(text, 1);
+    EXPECT_EQ(text.rfind(UnitRegistry::kDumpTickLabel, 0), 0u);
+    EXPECT_NE(text.find(std::string("  ") + UnitRegistry::kDumpUnitsLabel + "2" + UnitRegistry::kDumpObjectsLabel + "3\n"),
+              std::string::npos);
+    std::string child = std::string("    ") + Unit::kChildAName + "\n";
+    EXPECT_NE(text.find(child), std::string::npos);
+    EXPECT_EQ(text.find(child), text.rfind(child));
+}
+
+TEST_F(DumpTest, ClearingCombatantsEndsTheirEffects)
+{
+    UnitRegistry* registry = UnitRegistry::get_Instance();
+    Unit* a = MakeUnit("A");
+    registry->Register(a);
+    StatusEffect keep, gone;
+    keep.survivesPurge = true;
+    a->GetEffectsB().Add(&keep);
+    a->GetEffectsC().Add(&gone);
+    registry->ClearCombatantStatusEffects();
+    EXPECT_EQ(a->GetEffectsB().Count() + a->GetEffectsC().Count(), 0);
+}
+} // namespace
