@@ -557,3 +557,26 @@ TEST_F(TableUnitTest, StatsAndSkillListsComeFromTheCharacterRow)
     EXPECT_THROW(unit->SetCharacterData(&none), IndexOutOfRangeError); // no such character row
 }
 } // namespace
+
+namespace
+{
+using namespace units_test;
+
+class UnitWriteTest : public UnitWorld
+{
+};
+
+TEST_F(UnitWriteTest, ABlockPastTheBufferIsTheIndexErrorAndKeepsWhatWasWritten)
+{
+    Unit* unit = MakeUnit("Hero");
+    unit->MoveTo(V(3, 4, 5));
+    MemoryStream stream(48 + 100);
+    GameBinaryWriter writer(stream);
+    EXPECT_THROW(unit->WriteState(writer), IndexOutOfRangeError);
+    EXPECT_EQ(stream.Position(), 48u);
+    EXPECT_EQ(stream.Length(), 148u);
+    FixedTransformState written;
+    std::memcpy(&written, stream.GetBuffer(), sizeof written);
+    EXPECT_EQ(written.position.z.raw, 5);
+}
+} // namespace
