@@ -12,19 +12,22 @@ namespace
 std::string Narrow(const Text& t)
 {
     std::string out;
-    for (char16_t c : t) out += c < 0x80 ? static_cast<char>(c) : '?';
+    for (char16_t c : t)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
     return out;
 }
 } // namespace
 
 void FixedQuad::Write(GameBinaryWriter& writer) const
 {
-    for (const FixedVector3* v : {&a, &b, &c, &d}) FixedVector3::Write(*v, writer);
+    for (const FixedVector3* v : {&a, &b, &c, &d})
+        FixedVector3::Write(*v, writer);
 }
 
 void FixedQuad::Read(GameBinaryReader& reader)
 {
-    for (FixedVector3* v : {&a, &b, &c, &d}) FixedVector3::Read(*v, reader);
+    for (FixedVector3* v : {&a, &b, &c, &d})
+        FixedVector3::Read(*v, reader);
 }
 
 void FixedQuad::Dump(std::string& text, int32_t indent) const
@@ -66,8 +69,10 @@ void PlainTextRecord::Serialize(KeyValueArchive& archive)
 
 void SkillSlotCallback::Invoke(SkillSlot* slot, int32_t value) const
 {
-    if (targets_.empty()) throw NullReferenceError("SkillSlotCallback: no target");
-    for (const Target& t : targets_) t(slot, value);
+    if (targets_.empty())
+        throw NullReferenceError("SkillSlotCallback: no target");
+    for (const Target& t : targets_)
+        t(slot, value);
 }
 
 SkillSlotCallback::AsyncResult SkillSlotCallback::BeginInvoke(SkillSlot* slot, int32_t value) const
@@ -78,7 +83,8 @@ SkillSlotCallback::AsyncResult SkillSlotCallback::BeginInvoke(SkillSlot* slot, i
 
 void SkillSlotCallback::EndInvoke(const AsyncResult& result) const
 {
-    if (!result.completed) throw InvalidOperationError("SkillSlotCallback: the call was not begun");
+    if (!result.completed)
+        throw InvalidOperationError("SkillSlotCallback: the call was not begun");
 }
 
 } // namespace zz::game

@@ -8,7 +8,8 @@ namespace zz::game
 
 CollisionBody& CollisionBodyLink::Body() const
 {
-    if (body_ == nullptr) throw NullReferenceError("CollisionBodyLink: no body");
+    if (body_ == nullptr)
+        throw NullReferenceError("CollisionBodyLink: no body");
     return *body_;
 }
 

@@ -12,9 +12,9 @@ namespace zz::game
 namespace
 {
 const char* const kStatNames[kStatCount] = {
-    "Reserved", "Attack", "AttackBonus", "HealthAdd", "HealthPercent", "Stat5", "Stat6", "Defence", "DefenceBonus",
-    "Critical", "CriticalBonus", "Evasion", "EvasionBonus", "ActionSpeed", "ActionSpeedBonus", "Stat15", "HealBonus",
-    "Stat17"};
+    "Reserved",     "Attack",      "AttackBonus",      "HealthAdd", "HealthPercent", "Stat5",
+    "Stat6",        "Defence",     "DefenceBonus",     "Critical",  "CriticalBonus", "Evasion",
+    "EvasionBonus", "ActionSpeed", "ActionSpeedBonus", "Stat15",    "HealBonus",     "Stat17"};
 
 // The character table's base values and record keys.
 class TableBaseLookup final : public ICharacterBaseLookup
@@ -24,7 +24,8 @@ public:
     bool GetRecordKey(int32_t characterId, std::string& key) override
     {
         const UnitRecord* record = CharacterTable::get_Instance()->Get(characterId);
-        if (record == nullptr) return false;
+        if (record == nullptr)
+            return false;
         key = ToUtf8(record->get_Key());
         return true;
     }
@@ -48,16 +49,20 @@ const char* StatKindName(int32_t stat)
 
 int32_t StatBonusProvider::Invoke(int32_t stat) const
 {
-    if (targets_.empty()) throw NullReferenceError("StatBonusProvider: no bonus provider");
+    if (targets_.empty())
+        throw NullReferenceError("StatBonusProvider: no bonus provider");
     int32_t result = 0;
-    for (const Entry& e : targets_) result = e.target(e.context, stat);
+    for (const Entry& e : targets_)
+        result = e.target(e.context, stat);
     return result;
 }
 
 int32_t StatRules::ApplyStatBonus(const StatBonusProvider* provider, int32_t stat, int32_t value)
 {
-    if (!HasBase(stat)) return value;
-    if (provider == nullptr) throw NullReferenceError("StatRules.ApplyStatBonus: no bonus provider");
+    if (!HasBase(stat))
+        return value;
+    if (provider == nullptr)
+        throw NullReferenceError("StatRules.ApplyStatBonus: no bonus provider");
     int32_t percent = provider->Invoke(stat + 1);
     // 32-bit wrap as the simulation's integers do.
     uint32_t product = static_cast<uint32_t>(value) * static_cast<uint32_t>(percent + 100u);
@@ -67,7 +72,8 @@ int32_t StatRules::ApplyStatBonus(const StatBonusProvider* provider, int32_t sta
 
 int32_t StatRules::ClampStat(int32_t stat, int32_t value)
 {
-    if (stat != 13) return value;
+    if (stat != 13)
+        return value;
     const DataTableManager* constants = DataTableManager::get_Instance();
     return IntMath::Clamp(value, constants->Kind13Min, constants->Kind13Max);
 }
@@ -83,7 +89,8 @@ int32_t CharacterStats::OwnBonus(void*, int32_t)
 
 int32_t CharacterStats::CheckedIndex(int32_t stat)
 {
-    if (stat < 0 || stat >= kStatCount) throw IndexOutOfRangeError("CharacterStats: stat index outside 0..17");
+    if (stat < 0 || stat >= kStatCount)
+        throw IndexOutOfRangeError("CharacterStats: stat index outside 0..17");
     return stat;
 }
 
@@ -121,7 +128,8 @@ void CharacterStats::SetIdentity(int64_t pair)
 
 int32_t CharacterStats::GetBase(int32_t stat) const
 {
-    if (!StatRules::HasBase(stat)) return 0;
+    if (!StatRules::HasBase(stat))
+        return 0;
     return s_Lookup->GetBaseStat(characterId_, stat, level_);
 }
 
@@ -132,13 +140,15 @@ int32_t CharacterStats::ComputeStat(int32_t stat) const
 
 void CharacterStats::Recompute(IStatSource& unit)
 {
-    for (int32_t i = 0; i < kStatCount; ++i) values_[i] = unit.GetStat(i);
+    for (int32_t i = 0; i < kStatCount; ++i)
+        values_[i] = unit.GetStat(i);
 }
 
 std::string CharacterStats::GetRecordKey() const
 {
     std::string key;
-    if (!s_Lookup->GetRecordKey(characterId_, key)) return kFallbackKey;
+    if (!s_Lookup->GetRecordKey(characterId_, key))
+        return kFallbackKey;
     return key;
 }
 

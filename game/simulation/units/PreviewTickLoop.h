@@ -14,7 +14,8 @@ public:
     void Awake() { s_Instance = this; }
     void OnDestroy()
     {
-        if (s_Instance == this) s_Instance = nullptr;
+        if (s_Instance == this)
+            s_Instance = nullptr;
     }
     void Update();
     // The frame time the interpolation receives (the engine's delta time).

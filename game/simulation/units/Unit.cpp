@@ -7,10 +7,10 @@
 #include "engine-api/Transform.h"
 #include "game/data/TextUtf.h"
 #include "game/data/records/TableRecords.h"
-#include "game/flow/TableAccess.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/TableAccess.h"
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/simulation/SimObjectTable.h"
@@ -50,7 +50,8 @@ std::string Utf8(script::String* s)
 
 template <class T> T& Need(T* p, const char* what)
 {
-    if (p == nullptr) throw NullReferenceError(what);
+    if (p == nullptr)
+        throw NullReferenceError(what);
     return *p;
 }
 
@@ -60,7 +61,8 @@ bool Alive(const ZazavEngine::Object* o)
 }
 } // namespace
 
-Unit::Unit() : skillSet(std::make_unique<UnitSkillSet>()), startClipName(std::make_unique<std::string>(kDefaultStartState))
+Unit::Unit()
+    : skillSet(std::make_unique<UnitSkillSet>()), startClipName(std::make_unique<std::string>(kDefaultStartState))
 {
     // All bytes zero until the wake resets the record.
     std::memset(static_cast<void*>(&state_), 0, sizeof state_);
@@ -89,16 +91,19 @@ void Unit::Awake()
 
     std::string name = Utf8(go.get_name());
     size_t cut = name.find('_');
-    if (cut != std::string::npos) name.resize(cut);
+    if (cut != std::string::npos)
+        name.resize(cut);
     size_t marker = name.find(kBaseNameMarker);
-    if (marker != std::string::npos) name.erase(marker, std::strlen(kBaseNameMarker));
+    if (marker != std::string::npos)
+        name.erase(marker, std::strlen(kBaseNameMarker));
     Name = name;
 
     actor = GetComponent<CharacterActor>();
     Need(actor, "Unit.Awake: no actor").SetAllowGlobalTransitions(true);
     actor->BindRecord(&state_.actor);
     attachmentGroup = GetComponent<AttachmentSet>();
-    if (attachmentGroup != nullptr) attachmentGroup->BindActiveId(this, &state_.visualRefId);
+    if (attachmentGroup != nullptr)
+        attachmentGroup->BindActiveId(this, &state_.visualRefId);
 
     bodyCollider = GetComponent<CollisionBody>();
     if (bodyCollider == nullptr)
@@ -114,7 +119,8 @@ void Unit::Awake()
     bodyLink.Bind(bodyCollider);
 
     hitReceiver = GetComponent<UnitHitReceiver>();
-    if (hitReceiver == nullptr) hitReceiver = go.AddComponent<UnitHitReceiver>();
+    if (hitReceiver == nullptr)
+        hitReceiver = go.AddComponent<UnitHitReceiver>();
     Need(hitReceiver, "Unit.Awake: no hit receiver").Bind(this, &state_.hit);
     skillSet->Bind(this);
 
@@ -126,7 +132,8 @@ void Unit::Awake()
     ZazavEngine::Transform* self = get_transform();
     if (self != nullptr)
     {
-        auto child = [&](const char* n) -> ZazavEngine::GameObject* {
+        auto child = [&](const char* n) -> ZazavEngine::GameObject*
+        {
             ZazavEngine::Transform* t = self->Find(script::StringNew(n));
             return t != nullptr ? t->get_gameObject() : nullptr;
         };
@@ -144,7 +151,8 @@ void Unit::Awake()
 void Unit::BindAnimationPlayer()
 {
     Need(hitReceiver, "Unit: no hit receiver").BindSecond(this);
-    if (attachmentGroup != nullptr) attachmentGroup->Collect(this);
+    if (attachmentGroup != nullptr)
+        attachmentGroup->Collect(this);
     animationPlayer = GetComponent<AnimationPlayer>();
     Need(animationPlayer, "Unit: no animation player").SetOwner(this);
     animationPlayer->AddListener(this);
@@ -177,10 +185,13 @@ void Unit::ResetForBattle()
     fadeActive = false;
     CharacterActor& a = Need(actor, "Unit: no actor");
     a.SetAllowGlobalTransitions(true);
-    if (startClipName != nullptr && startClipName->empty()) *startClipName = kDefaultStartState;
-    if (startClipName == nullptr || !a.HasState(startClipName.get())) startClipName = std::make_unique<std::string>(kFallbackState);
+    if (startClipName != nullptr && startClipName->empty())
+        *startClipName = kDefaultStartState;
+    if (startClipName == nullptr || !a.HasState(startClipName.get()))
+        startClipName = std::make_unique<std::string>(kFallbackState);
     a.PlayClip(*startClipName);
-    if (bodyCollider != nullptr) bodyCollider->set_enabled(true);
+    if (bodyCollider != nullptr)
+        bodyCollider->set_enabled(true);
     state_.hit.lifeState = 1;
     UpdateAnimationSpeed();
     Need(animationPlayer, "Unit: no animation player").Advance(0.0f);
@@ -197,7 +208,8 @@ void Unit::SetCharacterData(IUnitCharacterData* data)
     characterData = data;
     stats = data != nullptr ? data->GetStats() : nullptr;
     RefreshStats();
-    if (get_gameObject() != nullptr) toggledObjects = GetComponent<ToggledObjectsHolder>();
+    if (get_gameObject() != nullptr)
+        toggledObjects = GetComponent<ToggledObjectsHolder>();
 }
 
 void Unit::SetUpSkills()
@@ -212,13 +224,15 @@ void Unit::SetUpSkills()
     }
     const bool kindBit = record->get_KindBit();
     skillList1.clear();
-    for (const Text& key : record->get_AbilityKeys()) skillList1.push_back({ToUtf8(key), data.GetAbilityLevel(key)});
+    for (const Text& key : record->get_AbilityKeys())
+        skillList1.push_back({ToUtf8(key), data.GetAbilityLevel(key)});
     skillList2.clear();
     if (kindBit)
         for (int32_t n = 0; n < 4; ++n)
         {
             SkillEntry e;
-            if (data.GetAbilitySlotEntry(n, e)) skillList2.push_back(e);
+            if (data.GetAbilitySlotEntry(n, e))
+                skillList2.push_back(e);
         }
     specialEntry = SkillEntry{ToUtf8(record->get_SpecialAbilityKey()), 1};
     bool hasSixth = !kindBit && data.GetAbilitySlotEntry(6, sixthEntry);
@@ -242,7 +256,8 @@ int32_t Unit::ApplyEffectModifiers(const StatusEffectList& list, int32_t stat, i
         for (size_t m = 0; m < effect.modifiers.size(); ++m)
         {
             const StatModifier& mod = effect.modifiers[m];
-            if (mod.stat != stat) continue;
+            if (mod.stat != stat)
+                continue;
             // 32-bit wrap, truncation toward zero.
             int32_t scaled = static_cast<int32_t>(static_cast<uint32_t>(mod.amount) * static_cast<uint32_t>(n));
             if (stat == 13)
@@ -271,22 +286,26 @@ int32_t Unit::GetStat(int32_t stat)
 
 void Unit::RefreshStats()
 {
-    if (stats == nullptr) return;
+    if (stats == nullptr)
+        return;
     stats->Recompute(*this);
-    if (team != nullptr) team->RefreshStatsAndFlags();
+    if (team != nullptr)
+        team->RefreshStatsAndFlags();
 }
 
 int32_t Unit::CountEffectsOfKind(int32_t kind) const
 {
     int32_t n = 0;
     for (const StatusEffectList* list : {&trackedSetB, &trackedSetC, &trackedSetA})
-        for (int32_t i = 0; i < list->Count(); ++i) n += list->Get(i)->kind == kind ? 1 : 0;
+        for (int32_t i = 0; i < list->Count(); ++i)
+            n += list->Get(i)->kind == kind ? 1 : 0;
     return n;
 }
 
 void Unit::Tick()
 {
-    if (state_.inactive != 0) return;
+    if (state_.inactive != 0)
+        return;
     SavePrevious();
     UnitMotor& m = Need(motor.get(), "Unit: no motor");
     m.BeginTick();
@@ -295,18 +314,23 @@ void Unit::Tick()
     Need(actor, "Unit: no actor").TickWithTests();
     UpdateAnimationSpeed();
     animationPlayer->Tick();
-    if (Object().get_activeInHierarchy() && GameRootAccess::Require().GetBattleMode() == 2) m.Step();
+    if (Object().get_activeInHierarchy() && GameRootAccess::Require().GetBattleMode() == 2)
+        m.Step();
     UpdateTint();
     Need(skillSet.get(), "Unit: no skill set").Tick();
 }
 
 void Unit::FeedInput()
 {
-    if (team == nullptr) return;
+    if (team == nullptr)
+        return;
     UnitInputSource* source = team->GetInputSource();
-    if (source == nullptr) return;
-    if (GameRootAccess::root != nullptr && GameRootAccess::root->IsHeld()) return;
-    if (team->GetActiveUnit() != this) return;
+    if (source == nullptr)
+        return;
+    if (GameRootAccess::root != nullptr && GameRootAccess::root->IsHeld())
+        return;
+    if (team->GetActiveUnit() != this)
+        return;
     source->Step();
     FaceActiveEnemy();
     Need(actor, "Unit: no actor").ReceiveInput(source->GetEvents());
@@ -328,18 +352,21 @@ void Unit::UpdateTint()
 
 void Unit::FaceActiveEnemy()
 {
-    if (Need(actor, "Unit: no actor").GetKind() == 1) return;
+    if (Need(actor, "Unit: no actor").GetKind() == 1)
+        return;
     Team* enemyTeam = UnitRegistry::get_Instance()->GetTeam(MatchSides::GetOpposingSide(side));
     Unit* enemy = Need(enemyTeam, "Unit.FaceActiveEnemy: no opposing team").GetActiveUnit();
     FixedVector3 forward = GetFacingRight() ? FixedVector3::FromRaw(100, 0, 0) : FixedVector3::FromRaw(-100, 0, 0);
     FixedVector3 towards = FixedVector3::Subtract(Need(enemy, "Unit: no active enemy").GetPosition(), GetPosition());
     Fixed d = FixedVector3::Dot(forward, towards);
-    if (Fixed::LessThan(d, Fixed::FromRaw(-Fixed::Tenth.raw))) SetFacing(GetFacingRight() ? 0 : 1, false);
+    if (Fixed::LessThan(d, Fixed::FromRaw(-Fixed::Tenth.raw)))
+        SetFacing(GetFacingRight() ? 0 : 1, false);
 }
 
 void Unit::Interpolate(float alpha, float deltaTime)
 {
-    if (state_.inactive != 0) return;
+    if (state_.inactive != 0)
+        return;
     FixedTransform::Interpolate(alpha);
     Need(animationPlayer, "Unit: no animation player").Present(deltaTime);
     TurnTowardFacing(deltaTime);
@@ -348,9 +375,11 @@ void Unit::Interpolate(float alpha, float deltaTime)
 
 void Unit::TurnTowardFacing(float deltaTime)
 {
-    if (!turnSetting.enabled) return;
+    if (!turnSetting.enabled)
+        return;
     ZazavEngine::Transform* t = get_transform();
-    if (t == nullptr) return;
+    if (t == nullptr)
+        return;
     ZazavEngine::Vector3 look = GetFacing() == 1 ? ZazavEngine::Vector3{1, 0, 0} : ZazavEngine::Vector3{-1, 0, 0};
     ZazavEngine::Quaternion target = ZazavEngine::Quaternion::LookRotation(look);
     t->set_rotation(ZazavEngine::Quaternion::Slerp(t->get_rotation(), target, bodySettings.turnRate * deltaTime));
@@ -372,8 +401,10 @@ void Unit::UpdateFlash()
 
 void Unit::StartFlash(float duration, ZazavEngine::Color colour)
 {
-    if (!(duration > 0.0f)) return;
-    if (colour.r == 0 && colour.g == 0 && colour.b == 0 && colour.a == 0) return;
+    if (!(duration > 0.0f))
+        return;
+    if (colour.r == 0 && colour.g == 0 && colour.b == 0 && colour.a == 0)
+        return;
     flashActive = true;
     flashDuration = duration;
     flashElapsed = 0.0f;
@@ -402,11 +433,14 @@ void Unit::SetHidden(bool hidden)
     // carries all three.
     ToggledObjectsHolder& holder = Need(toggledObjects, "Unit.SetHidden: no toggled-objects holder");
     for (ZazavEngine::GameObject* o : holder.objects)
-        if (Alive(o)) o->SetActive(!hidden);
-    ZazavEngine::GameObject* point = Need(effectSpawnerA, "Unit.SetHidden: no effect spawner").FindAttachPoint(kSpawnerAttachPoint);
+        if (Alive(o))
+            o->SetActive(!hidden);
+    ZazavEngine::GameObject* point =
+        Need(effectSpawnerA, "Unit.SetHidden: no effect spawner").FindAttachPoint(kSpawnerAttachPoint);
     Need(point, "Unit.SetHidden: the effect spawner has no attach point").SetActive(!hidden);
     Need(childA, "Unit.SetHidden: no view child").SetActive(!hidden);
-    if (Alive(childB)) childB->SetActive(!hidden);
+    if (Alive(childB))
+        childB->SetActive(!hidden);
 }
 
 void Unit::Show()
@@ -424,9 +458,11 @@ void Unit::Hide()
 
 void Unit::ResetTint()
 {
-    auto purge = [](StatusEffectList& list) {
+    auto purge = [](StatusEffectList& list)
+    {
         for (int32_t i = list.Count() - 1; i >= 0; --i)
-            if (!list.Get(i)->survivesPurge) list.RemoveAt(i);
+            if (!list.Get(i)->survivesPurge)
+                list.RemoveAt(i);
     };
     purge(trackedSetA);
     baseTint = ZazavEngine::Color{0, 0, 0, 1};
@@ -437,22 +473,26 @@ void Unit::ResetTint()
 
 void Unit::SetToggledObjectsActive(bool active)
 {
-    if (toggledObjects == nullptr) return;
+    if (toggledObjects == nullptr)
+        return;
     for (ZazavEngine::GameObject* o : toggledObjects->objects)
-        if (Alive(o)) o->SetActive(active);
+        if (Alive(o))
+            o->SetActive(active);
 }
 
 void Unit::ClearEffectList(StatusEffectList& list, const StatusEffect* keep)
 {
     for (int32_t i = list.Count() - 1; i >= 0; --i)
-        if (list.Get(i) != keep) list.RemoveAt(i);
+        if (list.Get(i) != keep)
+            list.RemoveAt(i);
 }
 
 void Unit::ClearStatusEffects(bool keepSurvivors)
 {
     for (StatusEffectList* list : {&trackedSetA, &trackedSetB, &trackedSetC})
         for (int32_t i = list->Count() - 1; i >= 0; --i)
-            if (!keepSurvivors || !list->Get(i)->survivesPurge) list->RemoveAt(i);
+            if (!keepSurvivors || !list->Get(i)->survivesPurge)
+                list->RemoveAt(i);
 }
 
 ZazavEngine::Vector3 Unit::GetViewPosition()
@@ -522,7 +562,8 @@ UnitInputSource* Unit::GetInputSource() const
 
 std::string Unit::GetDisplayName()
 {
-    if (stats != nullptr) return stats->GetRecordKey();
+    if (stats != nullptr)
+        return stats->GetRecordKey();
     ZazavEngine::GameObject* go = get_gameObject();
     return go != nullptr ? Utf8(go->get_name()) : std::string(kFallbackDisplayName);
 }
@@ -530,13 +571,15 @@ std::string Unit::GetDisplayName()
 void Unit::SetTeam(Team* value, int32_t index)
 {
     team = value;
-    if (value != nullptr) side = value->GetPlayerIndex();
+    if (value != nullptr)
+        side = value->GetPlayerIndex();
     indexInTeam = index;
 }
 
 void Unit::OnHit(int32_t code, script::Object* source)
 {
-    if (!IsActive()) return;
+    if (!IsActive())
+        return;
     Need(actor, "Unit: no actor").OnHit(code, source);
     Need(skillSet.get(), "Unit: no skill set").OnHit(code, source);
     team->OnUnitHit(this, code, source);
@@ -562,7 +605,8 @@ void Unit::RemoveFromPlay(bool silent)
         args[0] = this;
         EventBus::get_Instance()->Post(GameEventId::UnitLeftPlay, args);
     }
-    if (side == CollisionBody::NoSide) UnitRegistry::ParkUnitObject(this);
+    if (side == CollisionBody::NoSide)
+        UnitRegistry::ParkUnitObject(this);
 }
 
 void Unit::PostUnitEvent(script::Object* object)
@@ -603,8 +647,7 @@ void Unit::RestoreReferences()
     for (int32_t i = 0; i < kRevertSlots; ++i)
     {
         int16_t id = state_.revertIds[i];
-        revertHooks[static_cast<size_t>(i)] =
-            id < 0 ? nullptr : dynamic_cast<UnitRevertHook*>(SimObjectTable::Get(id));
+        revertHooks[static_cast<size_t>(i)] = id < 0 ? nullptr : dynamic_cast<UnitRevertHook*>(SimObjectTable::Get(id));
     }
     RefreshStats();
     Need(actor, "Unit: no actor").RestoreReferences();
@@ -613,7 +656,8 @@ void Unit::RestoreReferences()
 
 void Unit::StoreReferenceIds()
 {
-    for (int32_t i = 0; i < kRevertSlots; ++i) state_.revertIds[i] = GetObjectId(revertHooks[static_cast<size_t>(i)]);
+    for (int32_t i = 0; i < kRevertSlots; ++i)
+        state_.revertIds[i] = GetObjectId(revertHooks[static_cast<size_t>(i)]);
 }
 
 void Unit::AttachStateTracking()

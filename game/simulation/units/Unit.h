@@ -125,7 +125,10 @@ public:
     void AttachStateTracking();
     void RegisterForSimulation() { AttachStateTracking(); }
     void DetachStateTracking();
-    static int16_t GetObjectId(const ISimObject* object) { return object == nullptr ? int16_t{-1} : object->get_SimId(); }
+    static int16_t GetObjectId(const ISimObject* object)
+    {
+        return object == nullptr ? int16_t{-1} : object->get_SimId();
+    }
 
     // Accessors.
     CharacterActor* GetActor() const { return actor; }

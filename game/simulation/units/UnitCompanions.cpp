@@ -22,12 +22,14 @@ void UnitHitReceiver::Bind(Unit* unit, HitReceiverState* value)
 
 void UnitHitReceiver::ResetState()
 {
-    if (state != nullptr) state->Reset();
+    if (state != nullptr)
+        state->Reset();
 }
 
 void UnitHitReceiver::SetLifeState(uint8_t value)
 {
-    if (state == nullptr) throw NullReferenceError("UnitHitReceiver: not bound");
+    if (state == nullptr)
+        throw NullReferenceError("UnitHitReceiver: not bound");
     state->lifeState = value;
 }
 
@@ -39,45 +41,54 @@ UnitMotor::UnitMotor(int32_t percent, Unit* owner, CharacterActor* actor, Motion
 
 void UnitMotor::SetFacing(int32_t facing, bool immediate)
 {
-    if (state == nullptr) throw NullReferenceError("UnitMotor: no motion state");
+    if (state == nullptr)
+        throw NullReferenceError("UnitMotor: no motion state");
     state->facing = facing != 0 ? 1 : 0;
-    if (immediate && owner != nullptr) owner->SetFacingRight(facing != 0);
+    if (immediate && owner != nullptr)
+        owner->SetFacingRight(facing != 0);
 }
 
 void UnitMotor::SetGravityEnabled(bool enabled)
 {
-    if (state == nullptr) throw NullReferenceError("UnitMotor: no motion state");
+    if (state == nullptr)
+        throw NullReferenceError("UnitMotor: no motion state");
     state->gravityEnabled = enabled ? 1 : 0;
 }
 
 ZazavEngine::GameObject* UnitEffectSpawner::FindAttachPoint(const std::string& name)
 {
     for (auto& p : attachPoints)
-        if (p.first == name) return p.second;
+        if (p.first == name)
+            return p.second;
     return nullptr;
 }
 
 void Team::AddUnit(Unit* unit)
 {
-    if (unit == nullptr) throw NullReferenceError("Team.AddUnit: no unit");
+    if (unit == nullptr)
+        throw NullReferenceError("Team.AddUnit: no unit");
     unit->SetTeam(this, static_cast<int32_t>(units.size()));
     units.push_back(unit);
-    if (activeUnit == nullptr) activeUnit = unit;
-    if (primaryUnit == nullptr) primaryUnit = unit;
+    if (activeUnit == nullptr)
+        activeUnit = unit;
+    if (primaryUnit == nullptr)
+        primaryUnit = unit;
 }
 
 void Team::Tick()
 {
     for (size_t i = 0; i < units.size(); ++i)
     {
-        if (units[i] == nullptr) throw NullReferenceError("Team.Tick: null unit");
+        if (units[i] == nullptr)
+            throw NullReferenceError("Team.Tick: null unit");
         units[i]->Tick();
     }
 }
 
 IGameRootView& GameRootAccess::Require()
 {
-    if (root == nullptr) throw NullReferenceError("Unit: no game root");
+    if (root == nullptr)
+        throw NullReferenceError("Unit: no game root");
     return *root;
 }
 

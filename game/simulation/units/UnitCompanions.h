@@ -285,15 +285,18 @@ public:
     // These reach the team's skill slots.
     virtual void BeginInput()
     {
-        if (skillSlots) skillSlots->Begin();
+        if (skillSlots)
+            skillSlots->Begin();
     }
     virtual void EndInput()
     {
-        if (skillSlots) skillSlots->End();
+        if (skillSlots)
+            skillSlots->End();
     }
     virtual void StartInput(int32_t value)
     {
-        if (skillSlots) skillSlots->Start(value);
+        if (skillSlots)
+            skillSlots->Start(value);
     }
     virtual void AttachDefaultInput() { inputHandler = nullptr; }
     virtual void AttachInput(ISkillHandler* handler) { inputHandler = handler; }

@@ -8,7 +8,8 @@ namespace zz::game
 void UnitFrameState::ResetIds()
 {
     auxId = -1;
-    for (int16_t& id : revertIds) id = -1;
+    for (int16_t& id : revertIds)
+        id = -1;
     visualRefId = -1;
     auxValue = 0;
     hurtboxOff = 0;

@@ -107,7 +107,8 @@ static_assert(std::is_standard_layout_v<HitReceiverState> && std::is_trivially_c
 static_assert(std::is_standard_layout_v<UnitFrameState> && std::is_trivially_copyable_v<UnitFrameState>);
 static_assert(sizeof(UnitFrameState) == UnitFrameState::BlockSize);
 static_assert(offsetof(UnitFrameState, actor) == 0 && offsetof(UnitFrameState, motion) == 20 &&
-              offsetof(UnitFrameState, hit) == 140 && offsetof(UnitFrameState, hit) + offsetof(HitReceiverState, lifeState) == 146 &&
+              offsetof(UnitFrameState, hit) == 140 &&
+              offsetof(UnitFrameState, hit) + offsetof(HitReceiverState, lifeState) == 146 &&
               offsetof(UnitFrameState, auxId) == 152 && offsetof(UnitFrameState, revertIds) == 154 &&
               offsetof(UnitFrameState, visualRefId) == 164 && offsetof(UnitFrameState, auxValue) == 168 &&
               offsetof(UnitFrameState, hurtboxOff) == 172 && offsetof(UnitFrameState, flagB) == 173 &&

@@ -41,14 +41,16 @@ struct FakeUnitScene
     static void Keep(script::Object* o)
     {
         static_cast<ZazavEngine::Object*>(o)->m_NativePtr = &alive;
-        if (roots != nullptr) roots->emplace_back(o);
+        if (roots != nullptr)
+            roots->emplace_back(o);
     }
     static std::string Text(script::String* s)
     {
         std::string out;
         int32_t n = script::StringLength(s);
         const char16_t* c = n > 0 ? script::StringChars(s) : nullptr;
-        for (int32_t i = 0; i < n; ++i) out += static_cast<char>(c[i]);
+        for (int32_t i = 0; i < n; ++i)
+            out += static_cast<char>(c[i]);
         return out;
     }
     // An object with its transform, not yet in the scene's created list.
@@ -73,7 +75,8 @@ struct FakeUnitScene
     static script::Object* AddOf(GameObject* go, script::Class* klass)
     {
         script::Object* c = script::ObjectNew(klass);
-        if (c == nullptr) return nullptr;
+        if (c == nullptr)
+            return nullptr;
         Keep(c);
         objectOf[c] = go;
         transformOf[c] = transformOf[go];
@@ -81,10 +84,7 @@ struct FakeUnitScene
         components[go].push_back(c);
         return c;
     }
-    template <class T> static T* Add(GameObject* go)
-    {
-        return static_cast<T*>(AddOf(go, script::ClassOf<T>()));
-    }
+    template <class T> static T* Add(GameObject* go) { return static_cast<T*>(AddOf(go, script::ClassOf<T>())); }
     // A child object under parent's transform, found by name.
     static GameObject* Child(GameObject* parent, const std::string& name)
     {
@@ -96,15 +96,18 @@ struct FakeUnitScene
     static bool IsOf(script::Object* c, script::Object* type)
     {
         for (script::Class* k = script::ObjectGetClass(c); k != nullptr; k = script::ClassGetParent(k))
-            if (script::ClassGetSystemType(k) == type) return true;
+            if (script::ClassGetSystemType(k) == type)
+                return true;
         return false;
     }
     static script::Object* FindIn(GameObject* go, script::Object* type)
     {
         auto it = components.find(go);
-        if (it == components.end()) return nullptr;
+        if (it == components.end())
+            return nullptr;
         for (script::Object* c : it->second)
-            if (static_cast<ZazavEngine::Object*>(c)->m_NativePtr != nullptr && IsOf(c, type)) return c;
+            if (static_cast<ZazavEngine::Object*>(c)->m_NativePtr != nullptr && IsOf(c, type))
+                return c;
         return nullptr;
     }
     static void Destroy(script::Object* o) { static_cast<ZazavEngine::Object*>(o)->m_NativePtr = nullptr; }
@@ -131,18 +134,23 @@ struct FakeUnitScene
         std::vector<script::Object*> found;
         for (auto& [go, list] : components)
             for (script::Object* c : list)
-                if (static_cast<ZazavEngine::Object*>(c)->m_NativePtr != nullptr && IsOf(c, type)) found.push_back(c);
+                if (static_cast<ZazavEngine::Object*>(c)->m_NativePtr != nullptr && IsOf(c, type))
+                    found.push_back(c);
         script::Array* array = script::ArrayNew(script::ClassFromSystemType(type), static_cast<int64_t>(found.size()));
-        for (size_t i = 0; i < found.size(); ++i) script::ArraySetReference(array, static_cast<int32_t>(i), found[i]);
+        for (size_t i = 0; i < found.size(); ++i)
+            script::ArraySetReference(array, static_cast<int32_t>(i), found[i]);
         return script::ArrayOf<ZazavEngine::Object*>(array);
     }
     static void Collect(GameObject* go, script::Object* type, bool recursive, std::vector<script::Object*>& out)
     {
         for (script::Object* c : components[go])
-            if (static_cast<ZazavEngine::Object*>(c)->m_NativePtr != nullptr && IsOf(c, type)) out.push_back(c);
-        if (!recursive) return;
+            if (static_cast<ZazavEngine::Object*>(c)->m_NativePtr != nullptr && IsOf(c, type))
+                out.push_back(c);
+        if (!recursive)
+            return;
         for (auto& [key, child] : children)
-            if (key.first == transformOf[go]) Collect(objectOf[child], type, true, out);
+            if (key.first == transformOf[go])
+                Collect(objectOf[child], type, true, out);
     }
     static script::Object* ComponentsInternal(GameObject* go, script::Object* type, int32_t, int32_t recursive, int32_t,
                                               int32_t, script::Object*)
@@ -150,7 +158,8 @@ struct FakeUnitScene
         std::vector<script::Object*> found;
         Collect(go, type, recursive != 0, found);
         script::Array* array = script::ArrayNew(script::ClassFromSystemType(type), static_cast<int64_t>(found.size()));
-        for (size_t i = 0; i < found.size(); ++i) script::ArraySetReference(array, static_cast<int32_t>(i), found[i]);
+        for (size_t i = 0; i < found.size(); ++i)
+            script::ArraySetReference(array, static_cast<int32_t>(i), found[i]);
         return array;
     }
     static ZazavEngine::Component* AddWithType(GameObject* go, script::Object* type)
@@ -195,7 +204,8 @@ struct FakeUnitScene
     static void Install(std::vector<script::Rooted<script::Object>>* keep)
     {
         roots = keep;
-        for (auto* m : {&objectOf}) m->clear();
+        for (auto* m : {&objectOf})
+            m->clear();
         transformOf.clear(), components.clear(), names.clear(), layers.clear(), active.clear();
         positions.clear(), rotations.clear(), scales.clear(), parents.clear(), children.clear(), created.clear();
         script::AddInternalCall("ZazavEngine.Component::get_gameObject()", &GetGameObject);
@@ -207,9 +217,10 @@ struct FakeUnitScene
         script::AddInternalCall("ZazavEngine.Component::Internal_ResolveComponentType(System.Type,System.IntPtr)",
                                 &Resolve);
         script::AddInternalCall("ZazavEngine.GameObject::Internal_AddComponentWithType(System.Type)", &AddWithType);
-        script::AddInternalCall("ZazavEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,"
-                                "System.Boolean,System.Boolean,System.Object)",
-                                &ComponentsInternal);
+        script::AddInternalCall(
+            "ZazavEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,"
+            "System.Boolean,System.Boolean,System.Object)",
+            &ComponentsInternal);
         script::AddInternalCall("ZazavEngine.Object::get_name()", &GetName);
         script::AddInternalCall("ZazavEngine.Object::FindObjectsOfType(System.Type)", &FindObjectsOfType);
         script::AddInternalCall("ZazavEngine.GameObject::set_layer(System.Int32)", &SetLayer);

@@ -27,8 +27,10 @@ int64_t LiveAllocations()
 {
     MemoryManager& mm = GetMemoryManager();
     int64_t n = 0;
-    for (int i = 0; i < mm.GetAllocatorCount(); ++i) n += mm.GetAllocator(i)->GetNumberOfAllocations();
-    if (mm.GetFallbackAllocator() != nullptr) n += mm.GetFallbackAllocator()->GetNumberOfAllocations();
+    for (int i = 0; i < mm.GetAllocatorCount(); ++i)
+        n += mm.GetAllocator(i)->GetNumberOfAllocations();
+    if (mm.GetFallbackAllocator() != nullptr)
+        n += mm.GetFallbackAllocator()->GetNumberOfAllocations();
     return n;
 }
 
@@ -65,7 +67,8 @@ Root g_Root;
 void StartRuntime()
 {
     static bool started = false;
-    if (started) return;
+    if (started)
+        return;
     started = true;
     engine_api::AddEngineApiImageRegistrar();
     AddGameImageRegistrar();
@@ -120,13 +123,15 @@ struct StatFixture
 int32_t EvaluateStats(Unit* unit)
 {
     int32_t sum = 0;
-    for (int32_t s = 0; s < kStatCount; ++s) sum += unit->GetStat(s);
+    for (int32_t s = 0; s < kStatCount; ++s)
+        sum += unit->GetStat(s);
     return sum;
 }
 int32_t ReadCachedStats(const CharacterStats& stats)
 {
     int32_t sum = 0;
-    for (int32_t s = 0; s < kStatCount; ++s) sum += stats.Get(s);
+    for (int32_t s = 0; s < kStatCount; ++s)
+        sum += stats.Get(s);
     return sum;
 }
 
@@ -134,14 +139,19 @@ void BM_UnitGetStat18With11Effects(benchmark::State& state)
 {
     static StatFixture f;
     int64_t before = LiveAllocations();
-    for (auto _ : state) benchmark::DoNotOptimize(EvaluateStats(f.unit));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EvaluateStats(f.unit));
     state.counters["allocs"] = double(LiveAllocations() - before) / double(state.iterations());
     double ratio = PairedRatio(
-        [&] {
-            for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(EvaluateStats(f.unit));
+        [&]
+        {
+            for (int i = 0; i < 1000; ++i)
+                benchmark::DoNotOptimize(EvaluateStats(f.unit));
         },
-        [&] {
-            for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(ReadCachedStats(*f.unit->GetStats()));
+        [&]
+        {
+            for (int i = 0; i < 1000; ++i)
+                benchmark::DoNotOptimize(ReadCachedStats(*f.unit->GetStats()));
         },
         41);
     state.counters["ratio"] = ratio;
@@ -151,7 +161,8 @@ BENCHMARK(BM_UnitGetStat18With11Effects);
 void BM_CachedStatsGet18Baseline(benchmark::State& state)
 {
     static StatFixture f;
-    for (auto _ : state) benchmark::DoNotOptimize(ReadCachedStats(*f.unit->GetStats()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadCachedStats(*f.unit->GetStats()));
 }
 BENCHMARK(BM_CachedStatsGet18Baseline);
 
@@ -164,7 +175,8 @@ struct TickFixture
     {
         StartRuntime();
         registry = UnitRegistry::get_Instance();
-        for (Team& t : teams) registry->SetTeam(&t);
+        for (Team& t : teams)
+            registry->SetTeam(&t);
         for (int i = 0; i < 6; ++i)
         {
             Unit* u = MakeUnit(data);
@@ -191,16 +203,21 @@ void BM_RegistryTick6Units(benchmark::State& state)
     static TickFixture f;
     f.registry->Tick();
     int64_t before = LiveAllocations();
-    for (auto _ : state) f.registry->Tick();
+    for (auto _ : state)
+        f.registry->Tick();
     state.counters["allocs"] = double(LiveAllocations() - before) / double(state.iterations());
 
     std::vector<std::unique_ptr<Stepper>> steppers;
-    for (int i = 0; i < 6; ++i) steppers.push_back(i % 2 ? std::make_unique<Stepper2>() : std::make_unique<Stepper>());
+    for (int i = 0; i < 6; ++i)
+        steppers.push_back(i % 2 ? std::make_unique<Stepper2>() : std::make_unique<Stepper>());
     double ratio = PairedRatio(
-        [&] {
-            for (int i = 0; i < 1000; ++i) f.registry->Tick();
+        [&]
+        {
+            for (int i = 0; i < 1000; ++i)
+                f.registry->Tick();
         },
-        [&] {
+        [&]
+        {
             for (int i = 0; i < 1000; ++i)
                 for (size_t k = 0; k < steppers.size(); ++k)
                 {
@@ -216,7 +233,8 @@ BENCHMARK(BM_RegistryTick6Units);
 void BM_SixVirtualCallsBaseline(benchmark::State& state)
 {
     std::vector<std::unique_ptr<Stepper>> steppers;
-    for (int i = 0; i < 6; ++i) steppers.push_back(i % 2 ? std::make_unique<Stepper2>() : std::make_unique<Stepper>());
+    for (int i = 0; i < 6; ++i)
+        steppers.push_back(i % 2 ? std::make_unique<Stepper2>() : std::make_unique<Stepper>());
     for (auto _ : state)
         for (size_t k = 0; k < steppers.size(); ++k)
         {
@@ -226,5 +244,3 @@ void BM_SixVirtualCallsBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_SixVirtualCallsBaseline);
 } // namespace
-
-

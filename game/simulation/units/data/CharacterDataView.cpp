@@ -16,7 +16,8 @@ int32_t CharacterDataView::GetKindBit() const
 bool CharacterDataView::GetAbilitySlotEntry(int32_t number, SkillEntry& entry) const
 {
     const CharacterAbilitySlot* slot = data_->GetAbilitySlot(number);
-    if (slot == nullptr || slot->GetAbility() == nullptr) return false;
+    if (slot == nullptr || slot->GetAbility() == nullptr)
+        return false;
     entry.key = ToUtf8(slot->GetAbility()->get_Text());
     entry.level = data_->GetAbilitySlotLevel(number);
     return true;

@@ -24,7 +24,8 @@ public:
     bool GetRecordKey(int32_t id, std::string& key) override
     {
         auto it = keys.find(id);
-        if (it == keys.end()) return false;
+        if (it == keys.end())
+            return false;
         key = it->second;
         return true;
     }
@@ -97,9 +98,11 @@ TEST_F(CharacterStatsTest, IdentityPacksTheCharacterIdLow)
 TEST_F(CharacterStatsTest, OnlyFiveStatsHaveABase)
 {
     CharacterStats stats(1);
-    for (int32_t stat : {0, 2, 3, 12, 16, 17, 18, -1}) EXPECT_EQ(stats.GetBase(stat), 0) << stat;
+    for (int32_t stat : {0, 2, 3, 12, 16, 17, 18, -1})
+        EXPECT_EQ(stats.GetBase(stat), 0) << stat;
     EXPECT_EQ(lookup.calls, 0);
-    for (int32_t stat : {1, 7, 9, 11, 13}) EXPECT_EQ(stats.GetBase(stat), 1000) << stat;
+    for (int32_t stat : {1, 7, 9, 11, 13})
+        EXPECT_EQ(stats.GetBase(stat), 1000) << stat;
 }
 
 TEST_F(CharacterStatsTest, ComputeStatAppliesBonusOfTheNextIndexAndClamps)
@@ -137,7 +140,8 @@ TEST_F(CharacterStatsTest, BonusRoundsUpForPositivesAndTowardZeroForNegatives)
     struct Case
     {
         int32_t value, percent, expected;
-    } cases[] = {{100, 0, 100}, {101, 10, 112}, {1, 1, 2}, {0, 50, 0}, {-101, 10, -110}, {100, -100, 0}, {100, -150, -49}};
+    } cases[] = {{100, 0, 100},    {101, 10, 112}, {1, 1, 2},       {0, 50, 0},
+                 {-101, 10, -110}, {100, -100, 0}, {100, -150, -49}};
     for (const Case& k : cases)
     {
         c.percent = k.percent;

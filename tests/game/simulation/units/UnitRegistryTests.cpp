@@ -123,7 +123,8 @@ TEST_F(RegistryTest, FindNearestOpponentIsInclusiveAndTheLaterTieWins)
     Unit* mine = Bare(0, 0);
     Unit* a = Bare(-100, 1);
     Unit* b = Bare(100, 1);
-    for (Unit* x : {mine, a, b}) registry->Register(x);
+    for (Unit* x : {mine, a, b})
+        registry->Register(x);
     EXPECT_EQ(registry->FindNearestOpponent(0, V(100, 0, 0), Fixed::FromRaw(0)), b);
     EXPECT_EQ(registry->FindNearestOpponent(0, V(0, 0, 0), Fixed::FromRaw(100)), b);
     EXPECT_EQ(registry->FindNearestOpponent(1, V(0, 0, 0), Fixed::FromRaw(100)), mine);
@@ -135,7 +136,8 @@ TEST_F(RegistryTest, FindNearestBySideModes)
 {
     Unit* mine = Bare(50, 0);
     Unit* theirs = Bare(10, 1);
-    for (Unit* x : {mine, theirs}) registry->Register(x);
+    for (Unit* x : {mine, theirs})
+        registry->Register(x);
     theirs->SetLifeState(0);
     struct Case
     {
@@ -176,7 +178,8 @@ TEST_F(RegistryTest, HighestLevelCombatantPrefersTheEarlierOfEqualLevels)
     Unit* a = Bare(0, 0, 5);
     Unit* b = Bare(0, 0, 5);
     Unit* c = Bare(0, 0, 3);
-    for (Unit* x : {c, a, b}) registry->Register(x);
+    for (Unit* x : {c, a, b})
+        registry->Register(x);
     EXPECT_EQ(registry->GetHighestLevelCombatant(), a);
 }
 
@@ -242,8 +245,8 @@ TEST_F(PreviewTest, TheFirstUnitWithoutGameRootCreatesTheLoop)
     ASSERT_EQ(FakeUnitScene::created.size(), 2u);
     EXPECT_EQ(FakeUnitScene::names[FakeUnitScene::created[0]], UnitRegistry::kSceneHelperName);
     EXPECT_EQ(FakeUnitScene::names[FakeUnitScene::created[1]], UnitRegistry::kGroundName);
-    auto* loop = static_cast<PreviewTickLoop*>(
-        FakeUnitScene::FindIn(FakeUnitScene::created[0], script::ClassGetSystemType(script::ClassOf<PreviewTickLoop>())));
+    auto* loop = static_cast<PreviewTickLoop*>(FakeUnitScene::FindIn(
+        FakeUnitScene::created[0], script::ClassGetSystemType(script::ClassOf<PreviewTickLoop>())));
     ASSERT_NE(loop, nullptr);
     loop->Awake();
     EXPECT_EQ(PreviewTickLoop::get_Instance(), loop);
@@ -345,8 +348,9 @@ TEST_F(DumpTest, DumpStateCountsUnitsAndNamesTheirChildrenOnce)
     std::string text;
     registry->DumpState(text, 1);
     EXPECT_EQ(text.rfind(UnitRegistry::kDumpTickLabel, 0), 0u);
-    EXPECT_NE(text.find(std::string("  ") + UnitRegistry::kDumpUnitsLabel + "2" + UnitRegistry::kDumpObjectsLabel + "3\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(std::string("  ") + UnitRegistry::kDumpUnitsLabel + "2" + UnitRegistry::kDumpObjectsLabel + "3\n"),
+        std::string::npos);
     std::string child = std::string("    ") + Unit::kChildAName + "\n";
     EXPECT_NE(text.find(child), std::string::npos);
     EXPECT_EQ(text.find(child), text.rfind(child));

@@ -121,7 +121,9 @@ public:
 
 inline void RegisterUnitTestClasses(script::ImageBuilder& image)
 {
-    image.Class<BusRecorder>("", "BusRecorder").Implements<IEventListener>().VirtualMethod("OnEvent", &BusRecorder::OnEvent);
+    image.Class<BusRecorder>("", "BusRecorder")
+        .Implements<IEventListener>()
+        .VirtualMethod("OnEvent", &BusRecorder::OnEvent);
     image.Class<RecordingActor>("", "RecordingActor").Parent<CharacterActor>();
     image.Class<RecordingPlayer>("", "RecordingPlayer").Parent<AnimationPlayer>();
     image.Class<FixedFrameLoopBase>("", "FixedFrameLoop").Parent<PreviewTickLoop>();
@@ -178,9 +180,12 @@ protected:
         ZazavEngine::GameObject* go = FakeUnitScene::NewObject(name);
         FakeUnitScene::Add<RecordingActor>(go);
         FakeUnitScene::Add<RecordingPlayer>(go);
-        if (parts.collider) FakeUnitScene::Add<BoxCollisionBody>(go);
-        if (parts.receiver) FakeUnitScene::Add<UnitHitReceiver>(go);
-        if (parts.attachments) FakeUnitScene::Add<AttachmentSet>(go);
+        if (parts.collider)
+            FakeUnitScene::Add<BoxCollisionBody>(go);
+        if (parts.receiver)
+            FakeUnitScene::Add<UnitHitReceiver>(go);
+        if (parts.attachments)
+            FakeUnitScene::Add<AttachmentSet>(go);
         if (parts.presentation)
         {
             childA = FakeUnitScene::Child(go, Unit::kChildAName);

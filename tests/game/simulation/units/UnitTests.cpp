@@ -72,7 +72,8 @@ TEST_F(UnitTest, GetStatAppliesEffectsThenBonus)
     spy.percent = 10;
     unit->statBonus.Add(&BonusSpy::Call, &spy);
     EXPECT_EQ(unit->GetStat(7), 112);
-    for (int32_t stat : {0, 2, 3, 5, 8, 12, 14, 15, 16, 17}) unit->GetStat(stat);
+    for (int32_t stat : {0, 2, 3, 5, 8, 12, 14, 15, 16, 17})
+        unit->GetStat(stat);
     unit->GetStat(13);
     EXPECT_EQ(spy.asked, (std::vector<int32_t>{8, 14}));
 
@@ -207,11 +208,13 @@ TEST_F(UnitTest, SetHiddenTogglesThePresentationAndNeedsItsParts)
     EXPECT_TRUE(unit->IsInactive());
     EXPECT_EQ(unit->GetFrameState().hurtboxOff, 1);
     EXPECT_FALSE(unit->GetHitReceiver()->hurtboxEnabled);
-    for (auto* go : {toggled, aura, childA}) EXPECT_FALSE(FakeUnitScene::active[go]);
+    for (auto* go : {toggled, aura, childA})
+        EXPECT_FALSE(FakeUnitScene::active[go]);
     unit->Show();
     EXPECT_TRUE(unit->IsOnStage());
     EXPECT_EQ(unit->GetFrameState().hurtboxOff, 0);
-    for (auto* go : {toggled, aura, childA}) EXPECT_TRUE(FakeUnitScene::active[go]);
+    for (auto* go : {toggled, aura, childA})
+        EXPECT_TRUE(FakeUnitScene::active[go]);
 
     Unit* bare = MakeUnit("Bare", Parts{true, true, true, false});
     EXPECT_THROW(bare->SetHidden(true), NullReferenceError);
@@ -302,9 +305,12 @@ TEST_F(UnitTest, GetObjectIdOfNullUnregisteredAndRegistered)
     UnitRevertHook loose;
     EXPECT_EQ(Unit::GetObjectId(&loose), -1);
     std::vector<std::unique_ptr<UnitRevertHook>> hooks;
-    WhileRegistering([&] {
-        for (int i = 0; i < 8; ++i) hooks.push_back(std::make_unique<UnitRevertHook>());
-    });
+    WhileRegistering(
+        [&]
+        {
+            for (int i = 0; i < 8; ++i)
+                hooks.push_back(std::make_unique<UnitRevertHook>());
+        });
     EXPECT_GE(hooks[7]->GetTrackId(), 0);
     EXPECT_EQ(Unit::GetObjectId(hooks[7].get()), hooks[7]->GetTrackId());
 }
