@@ -90,6 +90,14 @@ struct IntTriple {
     int32_t int1 = 0;
     int32_t int2 = 0;
     int32_t int3 = 0;
+    // The value of index 0, 1 or 2; 0 for any other index.
+    int32_t Get(int32_t index) const { return index == 0 ? int1 : index == 1 ? int2 : index == 2 ? int3 : 0; }
+    // Writes index 0, 1 or 2; any other index changes nothing.
+    void Set(int32_t index, int32_t value) {
+        if (index == 0) int1 = value;
+        else if (index == 1) int2 = value;
+        else if (index == 2) int3 = value;
+    }
     ZZ_BINARY_RECORD_OPS
     bool operator==(const IntTriple&) const = default;
 };

@@ -15,7 +15,11 @@ std::function<void(const std::string&)>& WarningSink() {
     return sink;
 }
 
-void Warn(const std::string& message) {
+void Warn(const std::string& message) { TableWarning(message); }
+
+} // namespace
+
+void TableWarning(const std::string& message) {
     if (WarningSink()) {
         WarningSink()(message);
     } else {
@@ -23,7 +27,8 @@ void Warn(const std::string& message) {
     }
 }
 
-std::string Utf8(const Text& text) {
+namespace {
+std::string Utf8(TextView text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
@@ -48,6 +53,11 @@ std::string Utf8(const Text& text) {
     return out;
 }
 
+} // namespace
+
+std::string TableTextUtf8(TextView text) { return Utf8(text); }
+
+namespace {
 template <class Map, class V> void AddOrThrow(Map& map, const std::string& key, V value, const char* list) {
     if (!map.emplace(key, std::move(value)).second)
         throw std::invalid_argument(std::string("DataTableManager: key ") + key + " is repeated in " + list);

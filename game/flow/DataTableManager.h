@@ -100,6 +100,12 @@ class GameBinaryReader;
     X(PoolSize5, "PoolSize5", 12)                                                                                      \
     X(PoolSize6, "PoolSize6", 8)
 
+// Every data table's warnings: the sink SetWarningSink installs, else
+// GameDebug's warning log.
+void TableWarning(const std::string& message);
+// A table text for a message.
+std::string TableTextUtf8(TextView text);
+
 class DataTableManager : public DataTableBase
 {
 public:

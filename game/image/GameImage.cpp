@@ -9,6 +9,7 @@
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/network/web/WebImage.h"
+#include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -25,6 +26,7 @@ void Register(script::ImageBuilder& image)
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
+    RegisterUnitClasses(image);
     RegisterToolsClasses(image);
     RegisterWebClasses(image);
     RegisterActionClasses(image);

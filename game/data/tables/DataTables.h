@@ -5,6 +5,9 @@
 // wrappers exist from construction, so a table without its file is empty,
 // never missing. Main thread only.
 #include <array>
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <cstdint>
 #include <stdexcept>
 #include <tuple>
@@ -12,9 +15,16 @@
 
 #include "game/data/RowTableBase.h"
 #include "game/data/records/TableRecords.h"
+#include "game/data/tables/PairEffect.h"
 #include "game/data/tables/TableFileLoader.h"
+#include "game/network/encoding/KernelErrors.h"
+#include "game/simulation/kernel/Fixed.h"
+#include "game/simulation/kernel/FrameState.h"
 
 namespace zz::game {
+
+// The simulation's name registry under the name the tables use.
+using NameHashRegistry = NameHashTable;
 
 // The pattern every table follows. `Self` names its file (kFileName) and may
 // hide Accept (check fresh lists before the swap) and OnLoaded (indexes).
@@ -44,19 +54,39 @@ public:
     }
 
     virtual void Init() {
-        LoadTable(TableFileLoader::FixedFileNames()[Self::kFileIndex], [this](GameBinaryReader& r) { return Read(r); });
+        LoadTable(TableFileLoader::FixedFileNames()[Self::kFileIndex],
+                  [this](GameBinaryReader& r) { return static_cast<Self*>(this)->Read(r); });
     }
     // False as soon as a list fails; the rows held so far stay.
     bool Read(GameBinaryReader& reader) {
         ListSet fresh;
         bool ok = std::apply([&](auto&... list) { return (list.Read(reader) && ...); }, fresh);
-        if (!ok || !static_cast<Self*>(this)->Accept(fresh)) return false;
+        return ok && Adopt(std::move(fresh));
+    }
+    // The fresh lists replace the held ones when the table accepts them.
+    bool Adopt(ListSet fresh) {
+        if (!static_cast<Self*>(this)->Accept(fresh)) return false;
+        // Moving keeps every row where it is, so the old indexes stay valid
+        // over the retired lists until the new ones are built.
+        retired_ = std::move(lists_);
         lists_ = std::move(fresh);
+        hasRetired_ = true;
         return true;
     }
     // No built-in copy: the rows stay until the next read.
     void ClearRows() override { static_cast<Self*>(this)->LoadBuiltIn(); }
-    void OnTableLoaded() override { static_cast<Self*>(this)->OnLoaded(); }
+    // Rows that fail to index give the previous lists back (the previous
+    // indexes point into them), and the error goes on.
+    void OnTableLoaded() override {
+        try {
+            static_cast<Self*>(this)->OnLoaded();
+        } catch (...) {
+            if (hasRetired_) lists_ = std::move(retired_);
+            DropRetired();
+            throw;
+        }
+        DropRetired();
+    }
     void LoadBuiltIn() {}
     void OnLoaded() {}
     bool Accept(const ListSet&) const { return true; }
@@ -67,6 +97,15 @@ public:
 protected:
     ListSet lists_;
     static inline Self* s_Instance = nullptr;
+
+    void DropRetired() {
+        retired_ = ListSet();
+        hasRetired_ = false;
+    }
+
+private:
+    ListSet retired_;
+    bool hasRetired_ = false;
 };
 
 // First row of `rows` that matches, in file order, or null.
@@ -77,11 +116,92 @@ const typename Rows::value_type* FindFirst(const Rows& rows, Match match) {
     return nullptr;
 }
 
+// Abilities, their skills, passives and passive groups, the 6 x 6 pair
+// matrix between two kinds and the 14 x 6 kind-flag matrix.
 class AbilityTable : public ListTable<AbilityTable, LinkedRecordList, SkillRecordList, PassiveRecordList, PassiveGroupRecordList,
                                       PairEffectRecordList, IndexedFlagsRecordList, AbilityExtraRecordList> {
 public:
     static constexpr size_t kFileIndex = 0;
+    template <class V> using KeyMap = std::unordered_map<Text, V, TextHash, std::equal_to<>>;
+    using PairMatrixCells = std::array<std::array<std::unique_ptr<PairEffect>, 6>, 6>;
+    using FlagMatrixCells = std::array<std::array<bool, 6>, 14>;
+
+    static constexpr const char* kMissingAbility = "AbilityTable: no ability with key ";
+    static constexpr const char* kMissingAbilityId = "AbilityTable: no ability with id ";
+    static constexpr const char* kMissingGroup = "AbilityTable: no passive group with key ";
+    static constexpr const char* kMissingSkill = "AbilityTable: a missing skill of ability ";
+    static constexpr const char* kBadPairKinds = " and ";
+    static constexpr const char* kBadPairKindsEnd = " is no pair of kinds 1 to 6";
+    static constexpr const char* kBadPairRow = "AbilityTable: pair effect asked for row kind ";
+    static constexpr const char* kBadPairRowEnd = ", not a kind 1 to 6";
+
+    AbilityTable();
+    void Init() override;
+    void OnLoaded();
+
+    const LinkedRecordList& get_Abilities() const { return List<0>(); }
+    const SkillRecordList& get_SkillList() const { return List<1>(); }
+    const PassiveRecordList& get_Passives() const { return List<2>(); }
+    const PassiveGroupRecordList& get_PassiveGroups() const { return List<3>(); }
+    const PairEffectRecordList& get_PairEffects() const { return List<4>(); }
+    const IndexedFlagsRecordList& get_KindFlags() const { return List<5>(); }
+    const std::vector<SkillRecord>& get_Skills() const { return Rows<1>(); }
+    const std::vector<AbilityExtraRecord>& get_Extras() const { return Rows<6>(); }
+    const KeyMap<const LinkedRecord*>& get_AbilitiesByKey() const { return abilitiesByKey_; }
+    const KeyMap<const SkillRecord*>& get_SkillsByKey() const { return skillsByKey_; }
+    const KeyMap<const PassiveRecord*>& get_PassivesByKey() const { return passivesByKey_; }
+    const KeyMap<const PassiveGroupRecord*>& get_GroupsByKey() const { return groupsByKey_; }
+    const FlagMatrixCells& get_FlagMatrix() const { return flagMatrix_; }
+    const PairEffect* get_NeutralPair() const { return neutralPair_.get(); }
+    const PairEffect* get_FallbackPair() const { return fallbackPair_.get(); }
+
+    // A warning and null for a key no ability has.
+    const LinkedRecord* Get(TextView key) const;
+    // Null for ids of 0 or less without a message; a warning and null when no
+    // ability has the id.
+    const LinkedRecord* FindById(int64_t id) const;
+    const SkillRecord* GetSkill(TextView key) const;
+    const PassiveRecord* GetPassive(TextView key) const;
+    const PassiveGroupRecord* GetPassiveGroup(TextView key) const;
+    // A missing passive of the group adds null.
+    std::vector<const PassiveRecord*> GetGroupPassives(TextView key) const;
+    // The groups a character has unlocked at the level; a character key no
+    // unit has gives a warning and nothing.
+    std::vector<std::vector<const PassiveRecord*>> GetCharacterGroupPassives(TextView characterKey, int32_t level) const;
+    std::vector<const PassiveGroupRecord*> GetCharacterGroups(TextView characterKey, int32_t level) const;
+    static std::vector<const LinkedRecord*> GetCharacterAbilities(TextView characterKey);
+    static const LinkedRecord* GetCharacterMainAbility(TextView characterKey);
+    // The summed strength of the ability's skills; a missing ability or
+    // skill gives a warning and 0.
+    int32_t GetAbilityStrength(TextView abilityKey, int32_t level, int32_t a, int32_t b, int32_t bonus) const;
+    static int32_t ClassifyValue(Fixed value);
+    static int32_t KindGroup(int32_t kind);
+    static bool IsValidKind(int32_t kind) { return kind >= 1 && kind <= 6; }
+    // Null where no row set the cell; the presets for the fixed answers.
+    const PairEffect* GetPairEffect(int32_t rowKind, int32_t columnKind) const;
+    // True for index 0 or 15 and for columns outside 1..6; an index outside
+    // 1..14 otherwise is the index error.
+    bool HasKindFlag(int32_t index, int32_t column) const;
+    bool AllowsBranch(int32_t index, int32_t column) const { return HasKindFlag(index, column); }
+
+    // The resource name holder's registration (not built yet: none).
+    static inline std::function<void()> s_RegisterResourceNames;
+
+private:
+    KeyMap<const LinkedRecord*> abilitiesByKey_;
+    KeyMap<const SkillRecord*> skillsByKey_;
+    KeyMap<const PassiveRecord*> passivesByKey_;
+    KeyMap<const PassiveGroupRecord*> groupsByKey_;
+    PairMatrixCells pairMatrix_;
+    std::unique_ptr<PairEffect> neutralPair_;
+    std::unique_ptr<PairEffect> fallbackPair_;
+    FlagMatrixCells flagMatrix_{};
 };
+
+// A skill's strength at (a, b): BaseStrength x ((a + 2b - 3) x GrowthPercentA
+// + 100) / 10000 in wrapping 32-bit arithmetic; a null row is the
+// null-reference error.
+int32_t SkillStrength(const SkillRecord* skill, int32_t a, int32_t b);
 
 class BattleModifierTable : public ListTable<BattleModifierTable, BattleModifierRecordList, BattleModifierSettingRecordList> {
 public:
@@ -97,9 +217,39 @@ public:
     static constexpr size_t kFileIndex = 2;
 };
 
+// Upgrade types 1..4 with their maximum levels, each type's level rows in
+// a grid, and the level costs.
 class UpgradeTable : public ListTable<UpgradeTable, UpgradeTypeRecordList, UpgradeLevelRecordList, LevelCostRecordList> {
 public:
     static constexpr size_t kFileIndex = 4;
+    static constexpr int32_t kTypeSlots = 5;
+    static constexpr const char* kBadType = "UpgradeTable: type row of no upgrade type: ";
+    static constexpr const char* kBadLevel = "UpgradeTable: level ";
+    static constexpr const char* kBadLevelOf = " of ";
+    static constexpr const char* kBadLevelMax = " lies outside 1 to its maximum level ";
+
+    // The type rows' read result does not count; the cost rows' does.
+    bool Read(GameBinaryReader& reader);
+    void OnLoaded();
+
+    // t outside 0..4 is the index error.
+    const UpgradeTypeRecord* GetTypeRow(int32_t type) const;
+    // Null where no row; t outside 0..4 or a level outside 1..MaxLevel is the
+    // index error.
+    const UpgradeLevelRecord* GetLevelRow(int32_t level, int32_t type) const;
+    const LevelCostRecord* FindCost(int32_t level) const;
+    int32_t get_MaxLevel() const { return maxLevel_; }
+    void set_MaxLevel(int32_t value) { maxLevel_ = value; }
+    int32_t get_MaxCostLevel() const { return maxCostLevel_; }
+    void set_MaxCostLevel(int32_t value) { maxCostLevel_ = value; }
+    // The name an upgrade type has in messages.
+    static std::string TypeName(int32_t type);
+
+private:
+    int32_t maxLevel_ = 1;
+    int32_t maxCostLevel_ = 1;
+    std::array<const UpgradeTypeRecord*, kTypeSlots> types_{};
+    std::vector<const UpgradeLevelRecord*> grid_ = std::vector<const UpgradeLevelRecord*>(kTypeSlots, nullptr); // [t * MaxLevel + level - 1]
 };
 
 class TeamSlotTable : public ListTable<TeamSlotTable, TeamSlotRecordList> {
@@ -153,9 +303,22 @@ private:
     int32_t enabledStages_ = 0;
 };
 
+// Rows by two type indexes (0..2) and a kind bit, and the rows by SortOrder.
 class TypeMatrixTable : public ListTable<TypeMatrixTable, TypeMatrixRecordList> {
 public:
     static constexpr size_t kFileIndex = 8;
+    void OnLoaded();
+    int32_t get_Count() const { return static_cast<int32_t>(Rows<0>().size()); }
+    const TypeMatrixRecord* GetRow(int32_t position) const;
+    const std::vector<const TypeMatrixRecord*>& get_SortedRows() const { return sorted_; }
+    const TypeMatrixRecord* FindById(int32_t id) const { return FindFirst(Rows<0>(), [&](const auto& r) { return r.get_Id() == id; }); }
+    // Null when a or b is above 2; a negative index or a kind bit other than
+    // 0 and 1 is the index error.
+    const TypeMatrixRecord* Lookup(int32_t a, int32_t b, int32_t kindBit) const;
+
+private:
+    std::array<const TypeMatrixRecord*, 18> matrix_{}; // [a][b][1 - kind bit]
+    std::vector<const TypeMatrixRecord*> sorted_;
 };
 
 class AchievementTable : public ListTable<AchievementTable, AchievementRecordList, AchievementStepRecordList> {

@@ -123,11 +123,8 @@ TEST_F(ServicesTest, LazySingletonsAndTableLookups)
     EXPECT_EQ(table->loads, 1);
     EXPECT_EQ(CharacterTable::get_Instance(), table);
     EXPECT_EQ(table->loads, 1);
-    table->rows = {{0, "a"}, {1, "b"}, {2, "c"}};
-    EXPECT_EQ(table->Get(-1), nullptr);
-    EXPECT_EQ(table->Get(3), nullptr);
-    ASSERT_NE(table->Get(2), nullptr);
-    EXPECT_EQ(table->Get(2)->name, "c");
+    EXPECT_EQ(table->Get(-1), nullptr); // no file: no rows
+    EXPECT_EQ(table->Get(0), nullptr);
 
     // Visible in its slot before its load runs.
     EXPECT_TRUE(LazyInstance(Probe::slot)->sawItself);

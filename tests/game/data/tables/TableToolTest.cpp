@@ -78,7 +78,7 @@ TEST_F(TableToolTest, AFileModePassLoadsTheToolsRows) {
     EXPECT_EQ(IndexedRowTable::get_Instance()->get_EnabledStageCount(), 2);
     EXPECT_EQ(AchievementTable::get_Instance()->FindStepOf(2, 2)->get_Id(), 12);
     EXPECT_EQ(CharacterTable::get_Instance()->Count(), 3);
-    EXPECT_EQ(CharacterTable::get_Instance()->Get(1)->name, "Archer");
+    EXPECT_EQ(CharacterTable::get_Instance()->Get(1)->get_Key(), u"Archer");
 
     // The localisation file in the cache merges as the localiser refreshes.
     LocalizationTable::Unload();

@@ -1,0 +1,28 @@
+#include "game/data/models/upgrade/SessionAccess.h"
+
+#include <string>
+
+#include "game/network/encoding/KernelErrors.h"
+
+namespace zz::game {
+namespace {
+
+class NoSession final : public ISessionAccess {
+public:
+    Text GetPlayerId() override { return Text(); }
+    int32_t GetArrayValue(int32_t index) override {
+        throw IndexOutOfRangeError("SessionManager.GetArrayValue: no material " + std::to_string(index));
+    }
+    int32_t GetValueA() override { return 0; }
+};
+
+NoSession s_NoSession;
+ISessionAccess* s_Session = nullptr;
+
+} // namespace
+
+void SessionAccess::Install(ISessionAccess* session) { s_Session = session; }
+
+ISessionAccess& SessionAccess::Get() { return s_Session != nullptr ? *s_Session : s_NoSession; }
+
+} // namespace zz::game
