@@ -7,6 +7,7 @@
 #include "game/shared/SharedImage.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
+#include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -23,6 +24,7 @@ void Register(script::ImageBuilder& image)
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
+    RegisterUnitClasses(image);
     RegisterToolsClasses(image);
 }
 } // namespace

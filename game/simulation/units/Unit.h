@@ -1,0 +1,221 @@
+#pragma once
+// One fighter of the deterministic battle: its fixed placement (the
+// FixedTransform base), stats, status effects, life state, team and the
+// companions it drives once per tick in a fixed order. Everything that
+// decides the battle is Fixed and integers; the 176-byte UnitFrameState and
+// the companions' records are copied raw into snapshots.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine-api/Color.h"
+#include "game/scene/FixedTransform.h"
+#include "game/simulation/collision/UnitBodyLink.h"
+#include "game/simulation/units/AttachmentSet.h"
+#include "game/simulation/units/CharacterStats.h"
+#include "game/simulation/units/UnitCompanions.h"
+#include "game/simulation/units/UnitFrameState.h"
+
+namespace zz::game
+{
+
+class CollisionBody;
+
+class Unit : public FixedTransform, public IStatSource
+{
+public:
+    static constexpr int32_t kLayer = 16;
+    static constexpr const char* kBaseNameMarker = "(Clone)";
+    static constexpr const char* kDefaultStartState = "Idle";
+    static constexpr const char* kFallbackState = "Stand";
+    static constexpr const char* kChildAName = "ViewPoint";
+    static constexpr const char* kChildBName = "Overlay";
+    static constexpr const char* kChildCName = "Shadow";
+    static constexpr const char* kRenderRootName = "Model";
+    static constexpr const char* kSpawnerAttachPoint = "Aura";
+    static constexpr const char* kMissingColliderError = ": no fixed-point collider; one is added";
+    static constexpr const char* kFallbackDisplayName = "Unknown";
+    static constexpr int32_t kRevertSlots = UnitFrameState::RevertSlots;
+
+    // Turns the model toward its facing while enabled.
+    struct UnitTurnSetting
+    {
+        bool enabled = true;
+    };
+
+    Unit();
+    ~Unit() override;
+
+    // Set-up.
+    void Awake();
+    void BindAnimationPlayer();
+    void ResetForBattle();
+    void SetCharacterData(IUnitCharacterData* data);
+    void SetUpSkills();
+
+    // Stats.
+    int32_t GetStat(int32_t stat) override;
+    static int32_t ApplyEffectModifiers(const StatusEffectList& list, int32_t stat, int32_t value);
+    static int32_t ApplyStatBonus(const StatBonusProvider* provider, int32_t stat, int32_t value)
+    {
+        return StatRules::ApplyStatBonus(provider, stat, value);
+    }
+    static int32_t ClampStat(int32_t stat, int32_t value) { return StatRules::ClampStat(stat, value); }
+    static int32_t GetZero(void* unit, int32_t stat);
+    void RefreshStats();
+    int32_t CountEffectsOfKind(int32_t kind) const;
+
+    // Simulation.
+    void Tick();
+    void FeedInput();
+    void UpdateAnimationSpeed();
+    void UpdateTint();
+    void FaceActiveEnemy();
+    void Interpolate(float alpha, float deltaTime);
+    void TurnTowardFacing(float deltaTime);
+    void UpdateFlash();
+    void StartFlash(float duration, ZazavEngine::Color colour);
+
+    // Activation and visibility.
+    void Show();
+    void Hide();
+    void SetInactive(bool inactive);
+    void SetHidden(bool hidden);
+    void ResetTint();
+    void SetToggledObjectsActive(bool active);
+
+    // Placement.
+    void SetSavedPlacement(const FixedVector3& position, uint8_t facing);
+    void RestorePlacement();
+    void ResetVerticalPosition();
+
+    void OnHit(int32_t code, script::Object* source);
+    void RemoveFromPlay(bool silent);
+    void ResetActor();
+    void PlayStateOrDefault(const std::string* name);
+
+    // Snapshots.
+    void WriteState(GameBinaryWriter& writer) override;
+    void ReadState(GameBinaryReader& reader) override;
+    void RestoreReferences();
+    void StoreReferenceIds();
+    void CaptureReferenceIds() { StoreReferenceIds(); }
+    void AttachStateTracking();
+    void RegisterForSimulation() { AttachStateTracking(); }
+    void DetachStateTracking();
+    static int16_t GetObjectId(const ISimObject* object) { return object == nullptr ? int16_t{-1} : object->get_SimId(); }
+
+    // Accessors.
+    CharacterActor* GetActor() const { return actor; }
+    UnitSkillSet* GetSkills() const { return skillSet.get(); }
+    UnitHitReceiver* GetHitReceiver() const { return hitReceiver; }
+    IUnitCharacterData* GetCharacterData() const { return characterData; }
+    Team* GetTeam() const { return team; }
+    CharacterStats* GetStats() const { return stats; }
+    UnitMotor* GetMotor() const { return motor.get(); }
+    AnimationPlayer* GetAnimationPlayer() const { return animationPlayer; }
+    AttachmentSet* GetAttachmentGroup() const { return attachmentGroup; }
+    CollisionBody* GetBodyCollider() const { return bodyCollider; }
+    // The body as the unit link finds it.
+    CollisionBodyLink& GetBodyLink() { return bodyLink; }
+    const std::string& GetBaseName() const { return Name; }
+    const std::string& get_Name() const { return Name; }
+    int32_t GetSide() const { return side; }
+    void SetSide(int32_t value) { side = value; }
+    int32_t GetRosterSlot() const { return rosterSlot; }
+    void SetRosterSlot(int32_t value) { rosterSlot = value; }
+    int32_t get_TeamSlot() const { return TeamSlot; }
+    void set_TeamSlot(int32_t value) { TeamSlot = value; }
+    const std::string* GetStartStateName() const { return startClipName.get(); }
+    void SetStartStateName(const std::string* name);
+    int32_t GetAnimationSpeedOverride() const { return animationSpeedPercent; }
+    void SetAnimationSpeedOverride(int32_t value) { animationSpeedPercent = value; }
+    StatusEffectList& GetEffectsA() { return trackedSetA; }
+    StatusEffectList& GetEffectsB() { return trackedSetB; }
+    StatusEffectList& GetEffectsC() { return trackedSetC; }
+    bool IsMarked() const { return state_.marked != 0; }
+    void SetMarked(bool value) { state_.marked = value ? 1 : 0; }
+    bool IsInactive() const { return state_.inactive != 0; }
+    int32_t GetFacing() const;
+    bool IsOutOfPlay() const { return state_.hit.lifeState != 1; }
+    void SetLifeState(uint8_t value) { state_.hit.lifeState = value; }
+    int32_t GetDataFlag() const;
+    bool IsActive() const;
+    UnitInputSource* GetInputSource() const;
+    int32_t GetLevel() const { return stats != nullptr ? stats->GetLevel() : 0; }
+    int32_t GetActionSpeedStat() const { return stats != nullptr ? stats->Get(13) : 100; }
+    bool HasStat15() const { return stats != nullptr && stats->Get(15) > 0; }
+    std::string GetDisplayName();
+    void SetTeam(Team* team, int32_t index);
+    int32_t GetIndexInTeam() const { return indexInTeam; }
+    void SetEffectSpawnerA(UnitEffectSpawner* spawner);
+    void SetEffectSpawnerB(UnitEffectSpawner* spawner) { effectSpawnerB = spawner; }
+    void SetToggledObjectsHolder(ToggledObjectsHolder* holder) { toggledObjects = holder; }
+    void SetFacing(int32_t facing, bool immediate = false);
+    void StopMotion();
+    void SetGravityEnabled(bool enabled);
+    static void PostUnitEvent(script::Object* object);
+    UnitRevertHook* GetRevertHook(int32_t slot) const { return revertHooks[static_cast<size_t>(slot)]; }
+    void SetRevertHook(int32_t slot, UnitRevertHook* hook);
+    UnitFrameState& GetFrameState() { return state_; }
+    const UnitFrameState& GetFrameState() const { return state_; }
+    bool IsOnStage() const { return onStage; }
+
+    // Fields, in the order the unit holds them.
+    bool onStage = false;
+    UnitBodySettings bodySettings;
+    std::string Name;
+    CharacterStats* stats = nullptr;
+    StatBonusProvider statBonus;
+    int32_t indexInTeam = 0;
+    int32_t side = 0;
+    int32_t rosterSlot = 0;
+    int32_t TeamSlot = 0;
+    CharacterActor* actor = nullptr;
+    AnimationPlayer* animationPlayer = nullptr;
+    UnitHitReceiver* hitReceiver = nullptr;
+    CollisionBody* bodyCollider = nullptr;
+    CollisionBodyLink bodyLink;
+    AttachmentSet* attachmentGroup = nullptr;
+    std::unique_ptr<UnitMotor> motor;
+    std::unique_ptr<UnitSkillSet> skillSet;
+    UnitTurnSetting turnSetting;
+    StatusEffectList trackedSetA{3};
+    StatusEffectList trackedSetB{5};
+    StatusEffectList trackedSetC{3};
+    std::vector<void*> tintMaterials;
+    std::vector<void*> rendererList;
+    std::vector<std::vector<void*>> materialGroups;
+    ZazavEngine::Color baseTint{0, 0, 0, 1};
+    bool flashActive = false;
+    float flashDuration = 0.5f;
+    float flashElapsed = 0.0f;
+    bool fadeActive = false;
+    bool pendingPresentationRequest = false;
+    ZazavEngine::GameObject* childA = nullptr;
+    ZazavEngine::GameObject* childB = nullptr;
+    ZazavEngine::GameObject* childC = nullptr;
+    ZazavEngine::Transform* renderRoot = nullptr;
+    UnitEffectSpawner* effectSpawnerA = nullptr;
+    UnitEffectSpawner* effectSpawnerB = nullptr;
+    ToggledObjectsHolder* toggledObjects = nullptr;
+    int32_t animationSpeedPercent = 100;
+    Team* team = nullptr;
+    std::unique_ptr<std::string> startClipName;
+    bool handlerFlag = true;
+    std::vector<StatusEffect*> pendingEntries;
+    IUnitCharacterData* characterData = nullptr;
+    std::array<UnitRevertHook*, kRevertSlots> revertHooks{};
+    FixedVector3 savedPosition;
+    uint8_t savedFacing = 1;
+
+private:
+    void ResetFrameState();
+    ZazavEngine::GameObject& Object();
+
+    UnitFrameState state_{};
+};
+
+} // namespace zz::game

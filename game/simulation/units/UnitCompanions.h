@@ -1,0 +1,295 @@
+#pragma once
+// The unit's companions as the unit calls them. Each is a small class with
+// overridable operations that do nothing (or the least the unit relies on)
+// until the feature that owns it lands: the actor, the animation player, the
+// hit receiver, the motor, the skill set, status effects, revert hooks, the
+// team, the effect spawners and the toggled-objects holder. The game root's
+// battle mode and the hold switch are reached through GameRootAccess.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine-api/Color.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/MonoBehaviour.h"
+#include "engine-api/Vector3.h"
+#include "game/scene/Tracked.h"
+#include "game/simulation/kernel/FixedVector.h"
+#include "game/simulation/units/CharacterStats.h"
+#include "game/simulation/units/UnitFrameState.h"
+
+namespace zz::game
+{
+
+class Unit;
+class Team;
+class AnimationPlayer;
+class GameBinaryWriter;
+class GameBinaryReader;
+
+// The body numbers of a fighter, set in the scene.
+struct UnitBodySettings
+{
+    ZazavEngine::Vector3 centre{0, 0, 0};
+    FixedVector3 centreFixed;
+    int32_t radius = 50;
+    int32_t height = 150;
+    int32_t thirdValue = 0;
+    float turnRate = 10.0f;
+    float airTurnRate = 10.0f;
+};
+
+// The action-state machine of a fighter.
+class CharacterActor : public ZazavEngine::MonoBehaviour
+{
+public:
+    static constexpr int32_t kDefaultKind = 0;
+    virtual void SetAllowGlobalTransitions(bool value) { allowGlobalTransitions = value; }
+    virtual void BindRecord(ActorStateRecord* record) { this->record = record; }
+    virtual int32_t GetKind() const { return record != nullptr ? record->kind : 0; }
+    virtual bool HasState(const std::string* name) const;
+    virtual void PlayClip(const std::string& name) { currentState = name; }
+    virtual void ReceiveInput(const std::vector<int32_t>&) {}
+    virtual void TickWithTests() {}
+    virtual void DetachStartListeners() {}
+    virtual void ClearDelayedActions() {}
+    virtual void ClearHookLists() {}
+    virtual void RestoreReferences() {}
+    virtual void InitTransitions() {}
+    virtual void OnHit(int32_t, script::Object*) {}
+
+    bool allowGlobalTransitions = false;
+    std::vector<std::string> states;
+    std::string currentState;
+    ActorStateRecord* record = nullptr;
+};
+
+// Tick-driven clip playback of a fighter.
+class AnimationPlayer : public ZazavEngine::MonoBehaviour
+{
+public:
+    virtual void SetOwner(Unit* unit) { owner = unit; }
+    virtual void AddListener(Unit*) {}
+    virtual void SetSecondSpeedPercent(int32_t percent) { secondSpeedPercent = percent; }
+    virtual void Tick() {}
+    virtual void Present(float) {}
+    virtual void Advance(float) {}
+    virtual void ClearLists() {}
+    virtual void WriteState(GameBinaryWriter&) {}
+    virtual void ReadState(GameBinaryReader&) {}
+
+    Unit* owner = nullptr;
+    int32_t secondSpeedPercent = 100;
+};
+using UnitAnimationPlayer = AnimationPlayer;
+
+// The life state and hurtbox of a fighter; its 12-byte state lies in the
+// unit's frame state.
+class UnitHitReceiver : public ZazavEngine::MonoBehaviour
+{
+public:
+    virtual void Bind(Unit* unit, HitReceiverState* state);
+    virtual void BindSecond(Unit*) {}
+    virtual void ResetState();
+    virtual void SetLifeState(uint8_t value);
+    virtual void EnableHurtbox() { hurtboxEnabled = true; }
+    virtual void DisableHurtbox() { hurtboxEnabled = false; }
+    virtual void WriteState(GameBinaryWriter&) {}
+    virtual void ReadState(GameBinaryReader&) {}
+    virtual void RegisterCollider() {}
+    virtual void ReleaseCollider() {}
+
+    Unit* owner = nullptr;
+    HitReceiverState* state = nullptr;
+    bool hurtboxEnabled = true;
+};
+using UnitColliderLink = UnitHitReceiver;
+
+// Movement and gravity; its motion state lies in the unit's frame state.
+class UnitMotor
+{
+public:
+    UnitMotor(int32_t percent, Unit* owner, CharacterActor* actor, MotionState* state,
+              const UnitBodySettings* settings);
+    virtual ~UnitMotor() = default;
+    virtual void BeginTick() {}
+    virtual void UpdateInputDirection() {}
+    virtual void Step() {}
+    virtual void PlaceOnGround() {}
+    virtual void StopMotion() {}
+    virtual void SetFacing(int32_t facing, bool immediate);
+    virtual void Face(int32_t facing) { SetFacing(facing, true); }
+    virtual int32_t GetFacing() const { return state != nullptr ? state->facing : 1; }
+    virtual void SetGravityEnabled(bool enabled);
+    int32_t GetPercent() const { return percent; }
+    void SetAnimationPlayer(AnimationPlayer* player) { animationPlayer = player; }
+
+    int32_t percent;
+    Unit* owner;
+    CharacterActor* actor;
+    MotionState* state;
+    const UnitBodySettings* settings;
+    AnimationPlayer* animationPlayer = nullptr;
+};
+
+// One entry of a skill set's slot lists.
+struct SkillEntry
+{
+    std::string key;
+    int32_t level = 0;
+};
+
+// The skills of a fighter.
+class UnitSkillSet
+{
+public:
+    virtual ~UnitSkillSet() = default;
+    virtual void Bind(Unit* unit) { owner = unit; }
+    virtual void Tick() {}
+    virtual void OnHit(int32_t, script::Object*) {}
+    virtual void Register() {}
+    virtual void Release() {}
+    virtual void ResetSkills() {}
+    virtual void SetUp(const std::vector<SkillEntry>*, const std::vector<SkillEntry>*, const SkillEntry*,
+                       const SkillEntry*, const void*, const void*)
+    {
+    }
+
+    Unit* owner = nullptr;
+};
+
+// One (stat index, amount) modifier of a status effect.
+struct StatModifier
+{
+    int32_t stat = 0;
+    int32_t amount = 0;
+};
+
+class StatusEffect : public TrackedObject
+{
+public:
+    int32_t kind = 0;
+    int32_t stackCount = 1;
+    bool active = true;
+    bool survivesPurge = false;
+    ZazavEngine::Color colour{0, 0, 0, 1};
+    std::vector<StatModifier> modifiers;
+};
+
+// A list of tracked objects with its initial capacity, walked by index.
+template <class T> class TrackedObjectCollection
+{
+public:
+    explicit TrackedObjectCollection(int32_t capacity) : capacity_(capacity) { items_.reserve(capacity); }
+    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    int32_t Capacity() const { return capacity_; }
+    T* Get(int32_t i) const { return items_[static_cast<size_t>(i)]; }
+    void Add(T* item) { items_.push_back(item); }
+    void RemoveAt(int32_t i) { items_.erase(items_.begin() + i); }
+    void Clear() { items_.clear(); }
+    // The state tracking: entries keep their own ids.
+    void AttachTracking() {}
+
+private:
+    std::vector<T*> items_;
+    int32_t capacity_;
+};
+using StatusEffectList = TrackedObjectCollection<StatusEffect>;
+
+// A pending revert of one of the unit's timed switches.
+class UnitRevertHook : public TrackedObject
+{
+};
+
+// The object a fighter's effect spawner offers by attach-point name.
+class UnitEffectSpawner : public ZazavEngine::MonoBehaviour
+{
+public:
+    virtual ZazavEngine::GameObject* FindAttachPoint(const std::string& name);
+    std::vector<std::pair<std::string, ZazavEngine::GameObject*>> attachPoints;
+};
+
+// The objects a fighter shows and hides with itself.
+class ToggledObjectsHolder : public ZazavEngine::MonoBehaviour
+{
+public:
+    std::vector<ZazavEngine::GameObject*> objects;
+};
+
+// The input of a team's player.
+class UnitInputSource
+{
+public:
+    virtual ~UnitInputSource() = default;
+    virtual void Step() {}
+    virtual const std::vector<int32_t>& GetEvents() const { return events; }
+    std::vector<int32_t> events;
+};
+
+// A battle side: its units in order, one of them active.
+class Team
+{
+public:
+    explicit Team(int32_t index = 0, int32_t playerIndex = 0) : index(index), playerIndex(playerIndex) {}
+    virtual ~Team() = default;
+    int32_t GetIndex() const { return index; }
+    int32_t GetPlayerIndex() const { return playerIndex; }
+    virtual Unit* GetActiveUnit() const { return activeUnit; }
+    void SetActiveUnit(Unit* unit) { activeUnit = unit; }
+    virtual void AddUnit(Unit* unit);
+    // The units' ticks in order; the team's own steps come with the teams.
+    virtual void Tick();
+    virtual void PostTick() {}
+    virtual void RefreshStatsAndFlags() {}
+    virtual void OnUnitHit(Unit*, int32_t, script::Object*) {}
+    virtual void SetFlagA(bool, Team*) {}
+    virtual void SetFlagB(bool, Unit*) {}
+    virtual void RestoreStartStates() {}
+    virtual void RefreshStateTracking() {}
+    virtual void BeginInput() {}
+    virtual void EndInput() {}
+    virtual void StartInput(int32_t) {}
+    virtual void AttachDefaultInput() {}
+    UnitInputSource* GetInputSource() const { return inputSource; }
+
+    int32_t index;
+    int32_t playerIndex;
+    Unit* activeUnit = nullptr;
+    Unit* primaryUnit = nullptr;
+    UnitInputSource* inputSource = nullptr;
+    std::vector<Unit*> units;
+};
+
+// The player-side character a unit fights as.
+class IUnitCharacterData
+{
+public:
+    virtual ~IUnitCharacterData() = default;
+    virtual CharacterStats* GetStats() = 0;
+    virtual int32_t GetCharacterId() const = 0;
+    // The character record's kind bit, 0 or 1.
+    virtual int32_t GetKindBit() const = 0;
+};
+
+// What the unit reads of the game root: whether one exists, the battle mode
+// and the hold switch. Null until the game root lands or a test sets one.
+class IGameRootView
+{
+public:
+    virtual ~IGameRootView() = default;
+    virtual int32_t GetBattleMode() const = 0;
+    virtual bool IsHeld() const { return false; }
+};
+struct GameRootAccess
+{
+    static inline IGameRootView* root = nullptr;
+    static IGameRootView& Require();
+};
+
+// The opposing side of a two-side match.
+struct MatchSides
+{
+    static int32_t GetOpposingSide(int32_t side) { return side == 0 ? 1 : 0; }
+};
+
+} // namespace zz::game
