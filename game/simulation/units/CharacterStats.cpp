@@ -1,5 +1,6 @@
 #include "game/simulation/units/CharacterStats.h"
 
+#include "game/data/TextUtf.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/TableAccess.h"
 #include "game/network/encoding/KernelErrors.h"
@@ -22,20 +23,18 @@ public:
     int32_t GetBaseStat(int32_t characterId, int32_t stat, int32_t level) override;
     bool GetRecordKey(int32_t characterId, std::string& key) override
     {
-        const CharacterRecord* record = CharacterTable::get_Instance()->Get(characterId);
+        const UnitRecord* record = CharacterTable::get_Instance()->Get(characterId);
         if (record == nullptr) return false;
-        key = record->name;
+        key = ToUtf8(record->get_Key());
         return true;
     }
 };
 
 int32_t TableBaseLookup::GetBaseStat(int32_t characterId, int32_t stat, int32_t level)
 {
-    (void)characterId;
-    (void)stat;
+    // The level does not change the base.
     (void)level;
-    // The character rows carry no base values yet.
-    return 0;
+    return CharacterTable::get_Instance()->GetBaseStat(characterId, stat);
 }
 
 TableBaseLookup s_TableLookup;

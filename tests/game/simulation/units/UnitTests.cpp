@@ -451,3 +451,33 @@ TEST_F(BodyLinkTest, TheUnitLinkDrivesTheUnitsBodyThroughItsLink)
     EXPECT_THROW(empty.SetEnabled(true), NullReferenceError);
 }
 } // namespace
+
+#include "game/data/models/CharacterData.h"
+#include "game/simulation/units/data/CharacterDataView.h"
+
+namespace
+{
+using namespace units_test;
+
+class CharacterDataUnitTest : public UnitWorld
+{
+};
+
+TEST_F(CharacterDataUnitTest, AUnitFightsWithTheModelsOwnStats)
+{
+    Unit* unit = MakeUnit("Hero");
+    auto data = std::make_unique<CharacterData>(9000); // no row: a minimal model
+    CharacterDataView view(*data);
+    data->SetLevel(6);
+    bases.bases = {{7, 40}};
+    unit->SetCharacterData(&view);
+    EXPECT_EQ(unit->GetStats(), &data->get_Stats());
+    EXPECT_EQ(data->get_Stats().Get(7), 40); // written back by RefreshStats
+    EXPECT_EQ(unit->GetLevel(), 6);
+    EXPECT_EQ(unit->GetDataFlag(), 0);
+    EXPECT_EQ(view.GetCharacterId(), 9000);
+    // The stats stay with the unit when the model goes.
+    data.reset();
+    EXPECT_EQ(unit->GetStat(7), 40);
+}
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// A unit fights as a player-side character: this view hands the unit the
+// model's stats (shared, so the unit may outlive a short-lived model), the
+// character id and its record's kind bit.
+#include <memory>
+
+#include "game/data/models/CharacterData.h"
+#include "game/simulation/units/UnitCompanions.h"
+
+namespace zz::game
+{
+
+class CharacterDataView final : public IUnitCharacterData
+{
+public:
+    explicit CharacterDataView(const CharacterData& data) : data_(&data), stats_(data.get_StatsRef()) {}
+    CharacterStats* GetStats() override { return stats_.get(); }
+    int32_t GetCharacterId() const override { return data_->GetCharacterId(); }
+    // 0 for a model without a character row.
+    int32_t GetKindBit() const override;
+    const CharacterData& GetData() const { return *data_; }
+
+private:
+    const CharacterData* data_;
+    std::shared_ptr<CharacterStats> stats_;
+};
+
+} // namespace zz::game
