@@ -83,8 +83,6 @@ void CharacterData::SetLevel(int32_t level) { stats->SetLevel(level); }
 
 int32_t CharacterData::GetCharacterId() const { return stats->GetCharacterId(); }
 
-int32_t CharacterData::GetKindBit() const { return record != nullptr && record->get_KindBit() ? 1 : 0; }
-
 int32_t CharacterData::get_CurrentVariant() const {
     return static_cast<int32_t>(static_cast<uint64_t>(stats->GetIdentity()) >> 32);
 }

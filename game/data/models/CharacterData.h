@@ -22,7 +22,6 @@
 #include "game/data/models/upgrade/UpgradeLevel.h"
 #include "game/data/models/upgrade/UpgradeState.h"
 #include "game/network/encoding/KernelText.h"
-#include "game/simulation/units/UnitCompanions.h"
 
 namespace zz::game {
 
@@ -41,8 +40,7 @@ public:
     bool IsUnlocked() const override { return true; }
 };
 
-// A unit fighting as the character reads it through IUnitCharacterData.
-class CharacterData final : public IUnitCharacterData {
+class CharacterData {
 public:
     // A uniform integer in [min, max), as ZazavEngine.Random.Range gives it.
     using RandomRange = std::function<int32_t(int32_t, int32_t)>;
@@ -55,7 +53,7 @@ public:
     static constexpr const char* kCharacterFlagPrefix = "NewCharacter_";
 
     explicit CharacterData(int32_t id);
-    ~CharacterData() override;
+    ~CharacterData();
     CharacterData(const CharacterData&) = delete;
     CharacterData& operator=(const CharacterData&) = delete;
 
@@ -72,9 +70,6 @@ public:
     CharacterStats& get_Stats() const { return *stats; }
     // For a unit that fights with these stats and may outlive the model.
     const std::shared_ptr<CharacterStats>& get_StatsRef() const { return stats; }
-    CharacterStats* GetStats() override { return stats.get(); }
-    // The row's kind bit as 0 or 1; 0 without a row.
-    int32_t GetKindBit() const override;
     // Null for a model without a row.
     UpgradeLevel* get_MainUpgrade() const { return mainUpgrade.get(); }
     void set_MainUpgrade(std::unique_ptr<UpgradeLevel> track) { mainUpgrade = std::move(track); }
@@ -95,7 +90,7 @@ public:
     int32_t GetLevel() const;
     void SetLevel(int32_t level);
     void ResetLevel() { SetLevel(0); }
-    int32_t GetCharacterId() const override;
+    int32_t GetCharacterId() const;
     int32_t get_CurrentVariant() const;
     void SetCurrentVariant(int32_t variant);
 

@@ -129,15 +129,10 @@ TEST_F(CharacterDataTest, NewModelJoinsItsRowWithSlotsUnlocksAndMainTrack) {
     EXPECT_EQ(mage.get_AbilitySlots()[0]->get_IconIndex(), 22);
     EXPECT_EQ(mage.get_MainUpgrade()->get_MaterialIndex(), 20);
 
-    // The stats object is the one a unit shares, as the unit sees the model.
+    // The stats object is the one a unit shares.
     knight.SetLevel(4);
-    IUnitCharacterData& asUnitSees = knight;
-    EXPECT_EQ(asUnitSees.GetStats(), &knight.get_Stats());
-    EXPECT_EQ(asUnitSees.GetStats()->GetLevel(), 4);
-    EXPECT_EQ(asUnitSees.GetCharacterId(), kKnight);
-    EXPECT_EQ(asUnitSees.GetKindBit(), 1);
-    EXPECT_EQ(static_cast<IUnitCharacterData&>(mage).GetKindBit(), 0);
-    EXPECT_EQ(static_cast<IUnitCharacterData&&>(CharacterData(kGap)).GetKindBit(), 0);
+    EXPECT_EQ(knight.get_Stats().GetLevel(), 4);
+    EXPECT_EQ(knight.get_StatsRef()->GetCharacterId(), kKnight);
 }
 
 TEST_F(CharacterDataTest, ModelWithoutRowStaysMinimalAndStillTakesServerLevel) {
