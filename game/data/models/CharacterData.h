@@ -163,4 +163,7 @@ private:
     std::vector<int32_t> variants;
 };
 
+// The name other features use for the model.
+using OwnedUnit = CharacterData;
+
 } // namespace zz::game

@@ -29,7 +29,7 @@ inline zz::game::LinkedRecord AbilityRow(uint64_t id, std::string_view text, std
     return r;
 }
 
-struct UnitRowSpec {
+struct UnitRowFields {
     int32_t id;
     std::string_view key;
     int32_t tier = 1;
@@ -41,7 +41,7 @@ struct UnitRowSpec {
     std::vector<int32_t> unlockLevels{};
 };
 
-inline zz::game::UnitRecord UnitRow(const UnitRowSpec& s) {
+inline zz::game::UnitRecord UnitRow(const UnitRowFields& s) {
     zz::game::UnitRecord r;
     r.set_Id(s.id);
     r.set_Key(U(s.key));

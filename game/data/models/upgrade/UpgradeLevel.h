@@ -17,6 +17,8 @@ public:
     virtual ~UpgradeLevel() = default;
 
     int32_t get_Level() const { return level; }
+    // The name other features read the level under.
+    int32_t get_Value() const { return level; }
     void set_Level(int32_t value) { level = value; }
     int32_t get_MaterialIndex() const { return materialIndex; }
     void set_MaterialIndex(int32_t value) { materialIndex = value; }
@@ -39,5 +41,8 @@ protected:
     // -1: no type-matrix cell, so no material.
     int32_t materialIndex = -1;
 };
+
+// The name other features use for a track.
+using OwnedUnitList = UpgradeLevel;
 
 } // namespace zz::game

@@ -33,13 +33,13 @@ protected:
     void SetUp() override {
         FlowWorld::SetUp();
         game_test::CharacterTableRows rows;
-        for (const game_test::UnitRowSpec& s :
-             {game_test::UnitRowSpec{.id = kKnight, .key = "Knight", .tier = 2, .kindBit = true, .typeIndex = 0,
+        for (const game_test::UnitRowFields& s :
+             {game_test::UnitRowFields{.id = kKnight, .key = "Knight", .tier = 2, .kindBit = true, .typeIndex = 0,
                                      .abilityKeys = {"Slash", "Guard", "Burst"}, .specialKey = "Nova",
                                      .unlockKeys = {"GroupA", "GroupB", "GroupC"}, .unlockLevels = {1, 5}},
-              game_test::UnitRowSpec{.id = kMage, .key = "Mage", .tier = 1, .typeIndex = 1, .abilityKeys = {"Slash"}, .specialKey = "Nova"},
-              game_test::UnitRowSpec{.id = kLooper, .key = "Looper", .kindBit = true, .abilityKeys = {"LoopA", "LoopB"}},
-              game_test::UnitRowSpec{.id = kDrifter, .key = "Drifter", .tier = 3, .typeIndex = 2, .specialKey = "Nova"}})
+              game_test::UnitRowFields{.id = kMage, .key = "Mage", .tier = 1, .typeIndex = 1, .abilityKeys = {"Slash"}, .specialKey = "Nova"},
+              game_test::UnitRowFields{.id = kLooper, .key = "Looper", .kindBit = true, .abilityKeys = {"LoopA", "LoopB"}},
+              game_test::UnitRowFields{.id = kDrifter, .key = "Drifter", .tier = 3, .typeIndex = 2, .specialKey = "Nova"}})
             rows.units.get_Rows().push_back(game_test::UnitRow(s));
         rows.abilities.get_Rows().push_back(game_test::AbilityRow(101, "Slash", "Guard"));
         rows.abilities.get_Rows().push_back(game_test::AbilityRow(102, "Guard"));
