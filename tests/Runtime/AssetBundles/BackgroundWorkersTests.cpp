@@ -114,7 +114,14 @@ TEST_F(BackgroundWorkersTest, OneNamedWorkerPerProcessorOnAQueueOfItsOwn)
     workers.Shutdown();
     EXPECT_FALSE(workers.IsRunning());
     EXPECT_EQ(workers.GetQueue(), nullptr);
-    EXPECT_EQ(CountThreadsNamed(kWorkerName), 0);
+    // A joined thread can stay listed for a moment while the kernel reaps it.
+    for (int i = 0; i < 400 && named != 0; ++i)
+    {
+        named = CountThreadsNamed(kWorkerName);
+        if (named != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(named, 0);
 
     // Without workers a job runs on the calling thread at once.
     JobLog here;
