@@ -83,7 +83,10 @@ bool BannedWordTable::Matches(const Compiled& p, TextView word) {
     if (n < 64) {
         const uint64_t done = uint64_t{1} << n;
         uint64_t states = 1;
+        const char16_t first = p.letters[0];
         for (char16_t c : word) {
+            // Only the start state: nothing but the first letter moves on.
+            if (states == 1 && c != first) continue;
             uint64_t advance = 0;
             for (const auto& [letter, mask] : p.masks)
                 if (letter == c) {
