@@ -257,6 +257,11 @@ private:
     std::vector<std::unique_ptr<DisplayEntry>> entries_;
 };
 
+// The upgradable tracks; 0 and Count are no type.
+enum class UpgradeType : int32_t { None = 0, Attack = 1, Defence = 2, Health = 3, Skill = 4, Count = 5 };
+
+// Upgrade types 1..4 with their maximum levels, each type's level rows in a
+// grid, and the level costs.
 class UpgradeTable : public ListTable<UpgradeTable, UpgradeTypeRecordList, UpgradeLevelRecordList, LevelCostRecordList> {
 public:
     static constexpr size_t kFileIndex = 4;
@@ -275,6 +280,8 @@ public:
     // Null where no row; t outside 0..4 or a level outside 1..MaxLevel is the
     // index error.
     const UpgradeLevelRecord* GetLevelRow(int32_t level, int32_t type) const;
+    const UpgradeTypeRecord* GetTypeRow(UpgradeType type) const { return GetTypeRow(static_cast<int32_t>(type)); }
+    const UpgradeLevelRecord* GetLevelRow(int32_t level, UpgradeType type) const { return GetLevelRow(level, static_cast<int32_t>(type)); }
     const LevelCostRecord* FindCost(int32_t level) const;
     int32_t get_MaxLevel() const { return maxLevel_; }
     void set_MaxLevel(int32_t value) { maxLevel_ = value; }

@@ -247,7 +247,7 @@ row LevelCostRecordList Level=2 Cost=200
     EXPECT_EQ(t->get_MaxCostLevel(), 3);
     EXPECT_EQ(warnings.size(), 4u);
     EXPECT_EQ(t->GetTypeRow(0), nullptr);
-    EXPECT_EQ(t->GetTypeRow(2)->get_MaxLevel(), 5);
+    EXPECT_EQ(t->GetTypeRow(UpgradeType::Defence)->get_MaxLevel(), 5);
     EXPECT_THROW(t->GetTypeRow(5), IndexOutOfRangeError);
     EXPECT_EQ(t->GetLevelRow(5, 2)->get_Cost(), 25);
     EXPECT_EQ(t->GetLevelRow(2, 1)->get_Cost(), 13); // the later row
