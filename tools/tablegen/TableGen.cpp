@@ -7,6 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "game/data/BuildVersion.h"
+#include "game/data/DataNodeSerializer.h"
+#include "game/data/LaunchConfig.h"
+#include "game/data/TextUtf.h"
 #include "game/data/records/TableRecords.h"
 #include "game/data/tables/LocalizationTable.h"
 #include "game/data/tables/TableFileLoader.h"
@@ -183,6 +187,8 @@ std::map<std::string, std::vector<uint8_t>> BuildTableFiles(const std::string& r
             int32_t id = int32();
             Text k = word();
             Add(l.UnitRecordList, [&](auto& r) { r.set_Id(id), r.set_Key(k); });
+        } else if (kind == "launch" || kind == "version") {
+            continue; // the text documents' lines
         } else {
             fail("unknown row kind");
         }
@@ -220,6 +226,73 @@ std::map<std::string, std::vector<uint8_t>> BuildTableFiles(const std::string& r
     for (size_t i = 0; i < names.size(); ++i)
         files[ToUtf8Ascii(names[i])] = ByteScrambler::Scramble(plain[i], TableFileLoader::ScrambleKey());
     files[ToUtf8Ascii(LocalizationTable::GetFileName())] = ByteScrambler::Scramble(plain[20], TableFileLoader::ScrambleKey());
+    return files;
+}
+
+namespace {
+// The launch document's tree: values at the root, the switches and the
+// endpoints as its two sections.
+class LaunchDocument final : public game::IDataNodeSerializable {
+public:
+    std::vector<std::pair<game::Text, game::Text>> root, switches, endpoints;
+    void Write(game::DataNode& node) const override {
+        for (const auto& [k, v] : root) game::DataNode::SetValue(node, k, v);
+        auto section = [&](const char16_t* name, const auto& values) {
+            game::DataNodeRef child = node.AddChild(name);
+            for (const auto& [k, v] : values) game::DataNode::SetValue(*child, k, v);
+        };
+        section(game::LaunchConfig::switchesName, switches);
+        section(game::LaunchConfig::endpointsName, endpoints);
+    }
+    void Read(game::DataNode&) override {}
+};
+
+std::vector<uint8_t> Utf8Bytes(const game::Text& text) {
+    std::string s = game::ToUtf8(text);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+} // namespace
+
+std::map<std::string, std::vector<uint8_t>> BuildTextDocuments(const std::string& rowsText, int64_t buildTime) {
+    using game::LaunchConfig;
+    using game::LaunchEndpoints;
+    using game::LaunchSwitches;
+    LaunchDocument launch;
+    game::Text code = u"1", name = u"Zazav";
+    std::istringstream in(rowsText);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream row(line);
+        std::string kind, key, value;
+        row >> kind;
+        if (kind != "launch" && kind != "version") continue;
+        row >> key;
+        std::getline(row, value);
+        size_t b = value.find_first_not_of(' ');
+        value = b == std::string::npos ? std::string() : value.substr(b);
+        if (kind == "version") {
+            code = FromUtf8(key);
+            name = FromUtf8(value);
+            continue;
+        }
+        game::Text k = FromUtf8(key), v = FromUtf8(value);
+        if (k == LaunchEndpoints::apiKey || k == LaunchEndpoints::socketKey)
+            launch.endpoints.emplace_back(k, v);
+        else if (k == LaunchSwitches::switch7Key || k == LaunchSwitches::switch8Key || k == LaunchSwitches::switch9Key)
+            launch.switches.emplace_back(k, v);
+        else if (k == LaunchConfig::contentUrlKey || k == LaunchConfig::altModeKey || k == LaunchConfig::secondModeKey)
+            launch.root.emplace_back(k, v);
+        else
+            throw std::runtime_error("line " + std::to_string(number) + ": no launch key " + key);
+    }
+    std::map<std::string, std::vector<uint8_t>> files;
+    game::JsonDataNodeSerializer launchWriter;
+    files["Launch/LaunchConfig.json"] = Utf8Bytes(launchWriter.ToText(launch, LaunchConfig::kRootName, true));
+    game::JsonDataNodeSerializer versionWriter;
+    files["Version/BuildVersion.json"] =
+        Utf8Bytes(versionWriter.ToText(game::BuildVersionRecord(code, buildTime, name), game::BuildVersion::kRootName, true));
     return files;
 }
 

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "game/data/BuildVersion.h"
+#include "game/data/LaunchConfig.h"
+#include "game/data/TextUtf.h"
 #include "game/data/tables/DataTables.h"
 #include "game/data/tables/LocalizationTable.h"
 #include "game/data/tables/TableFileLoader.h"
@@ -134,6 +137,29 @@ TEST_F(TableToolTest, EveryToolFileCutShortIsRejected) {
         TableFileLoader::Cache().clear();
         EXPECT_TRUE(TableFileLoader::StoreFile(name, stored));
     }
+}
+
+// The launch text and the version document the tool writes beside the tables.
+TEST_F(TableToolTest, TheLaunchTextAndVersionDocumentLoad) {
+    auto text = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return FromUtf8(bytes);
+    };
+    LaunchConfig::ResetForTests();
+    ASSERT_TRUE(LaunchConfig::LoadFromText(text(dir_ / "Launch" / "LaunchConfig.json")));
+    EXPECT_EQ(LaunchConfig::get_ContentUrl(), Text(u"http://127.0.0.1:8080/content"));
+    EXPECT_FALSE(LaunchConfig::get_AltMode());
+    EXPECT_EQ(LaunchConfig::get_Endpoints().get_ApiAddress(), u"http://127.0.0.1:8080/api");
+    EXPECT_TRUE(LaunchConfig::get_Section().get_Switch9());
+    LaunchConfig::ResetForTests();
+
+    BuildVersion::ResetForTests();
+    const Text version = text(dir_ / "Version" / "BuildVersion.json");
+    BuildVersion::s_LoadTextAsset = [&](const Text&) { return std::optional<Text>(version); };
+    EXPECT_EQ(BuildVersion::Load(), u"Zazav.1");
+    EXPECT_EQ(BuildVersion::get_DisplayText(), u"Version 1 (12/19/2025 00:00:00) Zazav");
+    BuildVersion::ResetForTests();
 }
 
 // Python's reading of the constants file holds every constant row of the
