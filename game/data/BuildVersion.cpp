@@ -16,6 +16,8 @@ std::string& WritableFolder() {
 }
 
 Text Decimal(int64_t v) { return DecimalText(v); }
+// The data-node document reader and writer of the version texts.
+using DataNodeFile = JsonDataNodeSerializer;
 } // namespace
 
 std::string WritablePath::Get(std::string_view fileName) {
@@ -72,7 +74,7 @@ const Text& BuildVersion::Load() {
     std::optional<Text> asset = s_LoadTextAsset ? s_LoadTextAsset(VersionResourcePath) : std::nullopt;
     if (asset) {
         BuildVersionRecord record;
-        JsonDataNodeSerializer serializer;
+        DataNodeFile serializer;
         serializer.FromText(*asset + kDocumentSuffix, record, kRootName);
         s_VersionCode = ParseCode(record.CodeText).value_or(0);
         s_VersionName = record.NameText;
@@ -108,7 +110,7 @@ bool BuildVersion::ReadVersionFile(BuildVersionRecord& record) {
     const std::string path = WritablePath::Get(VersionFileName);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
-    JsonDataNodeSerializer serializer;
+    DataNodeFile serializer;
     serializer.LoadFromFile(path, record, kFileRootName);
     return true;
 }
@@ -117,7 +119,7 @@ void BuildVersion::WriteVersionFile(const BuildVersionRecord& record) {
     const std::string path = WritablePath::Get(VersionFileName);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    JsonDataNodeSerializer serializer;
+    DataNodeFile serializer;
     serializer.SaveToFile(path, record, kFileRootName, false);
 }
 

@@ -38,17 +38,6 @@ std::string LaunchUtf8(TextView text) {
     return out;
 }
 
-// The document's root handed to the configuration.
-class ConfigReader final : public IDataNodeSerializable {
-public:
-    explicit ConfigReader(LaunchConfig& config) : config_(config) {}
-    void Write(DataNode&) const override {}
-    void Read(DataNode& node) override { config_.Read(&node); }
-
-private:
-    LaunchConfig& config_;
-};
-
 DataNode* Child(DataNode& node, TextView name) { return node.FindChild(name).get(); }
 } // namespace
 
@@ -88,9 +77,8 @@ bool LaunchConfig::LoadFromText(TextView text) {
     s_IsLoaded = false;
     try {
         NewOptions();
-        ConfigReader reader(*s_Current);
         JsonDataNodeSerializer serializer;
-        serializer.FromText(text, reader, kRootName);
+        serializer.FromText(text, *s_Current, kRootName);
         s_IsLoaded = true;
         return true;
     } catch (const std::exception& e) {
@@ -194,15 +182,15 @@ void LaunchConfig::InitServices() {
         services.PreloadUiPrefabs();
     }
     const bool playing = services.IsPlaying();
-    if (playing) services.EnsureCoroutineHost();
+    if (playing) services.CoroutineHost();
     services.EnsureBuiltInTextTable(playing);
-    if (playing) services.EnsureUiScreenManager();
+    if (playing) services.GetUiScreenManager();
 }
 
 void LaunchConfig::ResetForTests() {
     Reset();
     s_Options.reset();
-    s_ServerFeatureFlag = false;
+    ServerFeatureFlag = false;
     s_PrefabsPreloaded = false;
     s_LaunchContext = nullptr;
     s_Services = nullptr;

@@ -51,14 +51,19 @@ public:
     virtual void ClearSavedAccount() {}
     // GetUiPrefabCache's preload of its fixed set.
     virtual void PreloadUiPrefabs() {}
-    virtual void EnsureCoroutineHost() {}
+    // Makes sure the coroutine host object exists.
+    virtual void CoroutineHost() {}
     virtual void EnsureBuiltInTextTable(bool) {}
-    virtual void EnsureUiScreenManager() {}
+    // Makes sure the UI screen manager's object exists.
+    virtual void GetUiScreenManager() {}
     virtual bool IsPlaying() { return false; }
     virtual void LogException(const std::string&) {}
 };
 
-class LaunchConfig {
+// The data-node readable interface.
+using DataNodeReader = IDataNodeSerializable;
+
+class LaunchConfig final : public DataNodeReader {
 public:
     static constexpr const char16_t* kRootName = u"launch";
     static constexpr const char16_t* contentUrlKey = u"contentUrl";
@@ -80,8 +85,8 @@ public:
     static LaunchEndpoints& get_Endpoints() { return Endpoints(); }
     static void set_LaunchContext(LaunchContext* context) { s_LaunchContext = context; }
     static LaunchContext* get_LaunchContext() { return s_LaunchContext; }
-    static bool get_ServerFeatureFlag() { return s_ServerFeatureFlag; }
-    static void set_ServerFeatureFlag(bool value) { s_ServerFeatureFlag = value; }
+    // Written by the web API's login handling, read by a meta screen.
+    static inline bool ServerFeatureFlag = false;
 
     // Parses the document; false (logged) on any error, the new
     // configuration then current but not loaded.
@@ -91,6 +96,8 @@ public:
     // A null node is the null-reference error; so is a document without
     // the endpoints section.
     void Read(DataNode* node);
+    void Read(DataNode& node) override { Read(&node); }
+    void Write(DataNode&) const override {}
 
     static Text GetString(TextView key, TextView defaultValue);
     static Text GetEscapedString(TextView key, TextView defaultValue);
@@ -129,7 +136,6 @@ private:
 
     static inline std::unique_ptr<LaunchConfig> s_Current;
     static inline bool s_IsLoaded = false;
-    static inline bool s_ServerFeatureFlag = false;
     static inline bool s_PrefabsPreloaded = false;
     static inline LaunchContext* s_LaunchContext = nullptr;
     static inline ILaunchServices* s_Services = nullptr;

@@ -5,17 +5,17 @@
 namespace zz::game {
 
 void LaunchSwitches::ResetFromLaunchOptions() {
-    switch1_ = switch2_ = switch3_ = switch4_ = switch5_ = switch6_ = true;
-    switch7_ = LaunchConfig::GetBool(switch7Key, false);
-    switch8_ = LaunchConfig::GetBool(switch8Key, false);
-    switch9_ = LaunchConfig::GetBool(switch9Key, true);
+    switch1 = switch2 = switch3 = switch4 = switch5 = switch6 = true;
+    switch7 = LaunchConfig::GetBool(switch7Key, false);
+    switch8 = LaunchConfig::GetBool(switch8Key, false);
+    switch9 = LaunchConfig::GetBool(switch9Key, true);
 }
 
 void LaunchSwitches::FromNode(DataNode* node) {
     if (node == nullptr) return;
-    switch7_ = DataNode::ReadValue<bool>(*node, switch7Key, false);
-    switch8_ = DataNode::ReadValue<bool>(*node, switch8Key, false);
-    switch9_ = DataNode::ReadValue<bool>(*node, switch9Key, true);
+    switch7 = DataNode::ReadValue<bool>(*node, switch7Key, false);
+    switch8 = DataNode::ReadValue<bool>(*node, switch8Key, false);
+    switch9 = DataNode::ReadValue<bool>(*node, switch9Key, true);
 }
 
 void FlagTextSection::FromNode(DataNode* node) {

@@ -14,19 +14,24 @@ public:
     static constexpr const char16_t* switch8Key = u"skipUnitVisualState";
     static constexpr const char16_t* switch9Key = u"metaScreenStep";
 
-#define ZZ_SWITCH(n, initial)                                  \
-    bool get_Switch##n() const { return switch##n##_; }        \
-    void set_Switch##n(bool value) { switch##n##_ = value; }
-    ZZ_SWITCH(1, true)
-    ZZ_SWITCH(2, true)
-    ZZ_SWITCH(3, true)
-    ZZ_SWITCH(4, true)
-    ZZ_SWITCH(5, true)
-    ZZ_SWITCH(6, true)
-    ZZ_SWITCH(7, false)
-    ZZ_SWITCH(8, false)
-    ZZ_SWITCH(9, true)
-#undef ZZ_SWITCH
+    bool get_Switch1() const { return switch1; }
+    void set_Switch1(bool value) { switch1 = value; }
+    bool get_Switch2() const { return switch2; }
+    void set_Switch2(bool value) { switch2 = value; }
+    bool get_Switch3() const { return switch3; }
+    void set_Switch3(bool value) { switch3 = value; }
+    bool get_Switch4() const { return switch4; }
+    void set_Switch4(bool value) { switch4 = value; }
+    bool get_Switch5() const { return switch5; }
+    void set_Switch5(bool value) { switch5 = value; }
+    bool get_Switch6() const { return switch6; }
+    void set_Switch6(bool value) { switch6 = value; }
+    bool get_Switch7() const { return switch7; }
+    void set_Switch7(bool value) { switch7 = value; }
+    bool get_Switch8() const { return switch8; }
+    void set_Switch8(bool value) { switch8 = value; }
+    bool get_Switch9() const { return switch9; }
+    void set_Switch9(bool value) { switch9 = value; }
 
     // Switches 1-6 on; 7-9 from the launch options (defaults false, false, true).
     void ResetFromLaunchOptions();
@@ -35,8 +40,8 @@ public:
     void FromNode(DataNode* node);
 
 private:
-    bool switch1_ = true, switch2_ = true, switch3_ = true, switch4_ = true, switch5_ = true, switch6_ = true;
-    bool switch7_ = false, switch8_ = false, switch9_ = true;
+    bool switch1 = true, switch2 = true, switch3 = true, switch4 = true, switch5 = true, switch6 = true;
+    bool switch7 = false, switch8 = false, switch9 = true;
 };
 
 class FlagTextSection {

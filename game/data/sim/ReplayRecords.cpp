@@ -40,23 +40,26 @@ template <class T> int32_t ReplayListSize(const SharedList<T>& list) {
     return size;
 }
 
-// Each element as a child of the list's node, written by its node form.
-template <class NodeForm, class T> void ListToNode(DataNode& node, TextView key, const SharedList<T>& list) {
-    DataNodeRef listNode = node.AddChild(key);
-    for (const T& element : list) NodeForm(element).ToNode(*listNode->AddChild(replaykeys::elementName));
-}
-
-template <class NodeForm, class T> SharedList<T> ListFromNode(DataNode& node, TextView key) {
-    SharedList<T> list;
-    DataNodeRef listNode = node.FindChild(key);
-    if (!listNode) return list;
-    for (const DataNodeRef& child : listNode->Children()) {
-        NodeForm element;
-        element.FromNode(child.get());
-        list.push_back(static_cast<const T&>(element));
+// A list of a node form: each element a child of the list's node, written
+// and read by the element's node form.
+template <class NodeForm> struct NodeList {
+    template <class T> static void ToNode(DataNode& node, TextView key, const SharedList<T>& list) {
+        DataNodeRef listNode = node.AddChild(key);
+        for (const T& element : list) NodeForm(element).ToNode(*listNode->AddChild(replaykeys::elementName));
     }
-    return list;
-}
+
+    template <class T> static SharedList<T> FromNode(DataNode& node, TextView key) {
+        SharedList<T> list;
+        DataNodeRef listNode = node.FindChild(key);
+        if (!listNode) return list;
+        for (const DataNodeRef& child : listNode->Children()) {
+            NodeForm element;
+            element.FromNode(child.get());
+            list.push_back(static_cast<const T&>(element));
+        }
+        return list;
+    }
+};
 
 DataNode& Checked(DataNode* node) {
     if (node == nullptr) throw NullReferenceError("replay record: no node to read");
@@ -169,42 +172,42 @@ ReplayInputTrackNode::ReplayInputTrackNode(const ReplayInputTrack& track) {
 }
 void ReplayInputTrackNode::ToNode(DataNode& node) const {
     DataNode::SetValue(node, endTickKey, static_cast<int32_t>(get_endTick()));
-    ListToNode<ReplayInputChangeNode>(node, itemsKey, get_changes());
+    NodeList<ReplayInputChangeNode>::ToNode(node, itemsKey, get_changes());
 }
 void ReplayInputTrackNode::FromNode(DataNode* node) {
     DataNode& n = Checked(node);
     set_endTick(static_cast<uint16_t>(DataNode::ReadValue<int32_t>(n, endTickKey, 0)));
-    set_changes(ListFromNode<ReplayInputChangeNode, ReplayInputChange>(n, itemsKey));
+    set_changes(NodeList<ReplayInputChangeNode>::template FromNode<ReplayInputChange>(n, itemsKey));
 }
 
 void ReplayRoundNode::ToNode(DataNode& node) const {
     DataNode::SetValue(node, roundNumberKey, get_roundNumber());
     DataNode::SetValue(node, seedKey, get_seed());
     DataNode::SetValue(node, endTickKey, get_endTick());
-    ListToNode<ReplayInputTrackNode>(node, itemsKey, get_tracks());
+    NodeList<ReplayInputTrackNode>::ToNode(node, itemsKey, get_tracks());
 }
 void ReplayRoundNode::FromNode(DataNode* node) {
     DataNode& n = Checked(node);
     set_roundNumber(DataNode::ReadValue<int32_t>(n, roundNumberKey, 0));
     set_seed(DataNode::ReadValue<int32_t>(n, seedKey, 0));
     set_endTick(DataNode::ReadValue<int32_t>(n, endTickKey, 0));
-    set_tracks(ListFromNode<ReplayInputTrackNode, ReplayInputTrack>(n, itemsKey));
+    set_tracks(NodeList<ReplayInputTrackNode>::template FromNode<ReplayInputTrack>(n, itemsKey));
 }
 
 void BattleReplayNode::ToNode(DataNode& node) const {
     DataNode::SetValue(node, replayIdKey, get_replayId());
     DataNode::SetValue(node, replayKindKey, get_replayKind());
     DataNode::SetValue(node, versionValueKey, get_versionValue());
-    ListToNode<ReplayPlayerEntryNode>(node, playersKey, get_players());
-    ListToNode<ReplayRoundNode>(node, roundsKey, get_rounds());
+    NodeList<ReplayPlayerEntryNode>::ToNode(node, playersKey, get_players());
+    NodeList<ReplayRoundNode>::ToNode(node, roundsKey, get_rounds());
 }
 void BattleReplayNode::FromNode(DataNode* node) {
     DataNode& n = Checked(node);
     set_replayId(DataNode::ReadValue<int64_t>(n, replayIdKey, 0));
     set_replayKind(DataNode::ReadValue<int32_t>(n, replayKindKey, 0));
     set_versionValue(DataNode::ReadValue<int32_t>(n, versionValueKey, 0));
-    set_players(ListFromNode<ReplayPlayerEntryNode, ReplayPlayerEntry>(n, playersKey));
-    set_rounds(ListFromNode<ReplayRoundNode, ReplayRound>(n, roundsKey));
+    set_players(NodeList<ReplayPlayerEntryNode>::template FromNode<ReplayPlayerEntry>(n, playersKey));
+    set_rounds(NodeList<ReplayRoundNode>::template FromNode<ReplayRound>(n, roundsKey));
 }
 
 // ---- Recording.

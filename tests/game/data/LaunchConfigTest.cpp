@@ -21,9 +21,9 @@ struct RecordingServices : ILaunchServices {
     std::vector<std::string> calls;
     bool playing = true;
     void PreloadUiPrefabs() override { calls.push_back("preload"); }
-    void EnsureCoroutineHost() override { calls.push_back("coroutines"); }
+    void CoroutineHost() override { calls.push_back("coroutines"); }
     void EnsureBuiltInTextTable(bool isPlaying) override { calls.push_back(isPlaying ? "texts read" : "texts"); }
-    void EnsureUiScreenManager() override { calls.push_back("screens"); }
+    void GetUiScreenManager() override { calls.push_back("screens"); }
     bool IsPlaying() override { return playing; }
     void LogException(const std::string& m) override { calls.push_back("error " + m.substr(0, 12)); }
 };
