@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "game/data/BinaryRecords.h"
+#include "game/data/LaunchConfig.h"
 #include "game/data/records/TableRecords.h"
 #include "game/flow/DataTableManager.h"
 #include "game/network/encoding/KernelErrors.h"
@@ -151,9 +152,9 @@ using LaunchContextReader = LaunchContext;
 struct AppServices
 {
     // The launch context whose Init ran last, or null before one has; no work of its own.
-    static LaunchContext* GetLaunchContext() { return s_LaunchContext; }
-    static void SetLaunchContext(LaunchContext* context) { s_LaunchContext = context; }
-    static inline LaunchContext* s_LaunchContext = nullptr;
+    // Held by the launch configuration.
+    static LaunchContext* GetLaunchContext() { return LaunchConfig::get_LaunchContext(); }
+    static void SetLaunchContext(LaunchContext* context) { LaunchConfig::set_LaunchContext(context); }
 
     // The game settings' account values (defined with the settings in
     // game/services); the account id is empty when none is stored.

@@ -28,7 +28,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zazav_tablegen: %s\n", error.c_str());
             return 1;
         }
-        std::printf("zazav_tablegen: %zu table files in %s/TableData\n", files.size(), argv[1]);
+        // The launch text and the version document beside them; the build
+        // time is fixed so the data is the same on every run.
+        auto documents = zz::tablegen::BuildTextDocuments(text.str(), 1766102400);
+        if (!zz::tablegen::WriteLocalFiles(documents, argv[1], "", "", error)) {
+            std::fprintf(stderr, "zazav_tablegen: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("zazav_tablegen: %zu table files in %s/TableData, %zu documents\n", files.size(), argv[1], documents.size());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zazav_tablegen: %s: %s\n", rowsPath, e.what());
         return 1;

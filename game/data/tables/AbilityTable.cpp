@@ -42,12 +42,15 @@ void AbilityTable::Init() {
 
 void AbilityTable::OnLoaded() {
     KeyMap<const LinkedRecord*> abilities;
+    abilities.reserve(Rows<0>().size());
     for (const LinkedRecord& r : Rows<0>())
         if (!r.get_Text().empty()) abilities.emplace(r.get_Text(), &r);
     KeyMap<const SkillRecord*> skills;
+    skills.reserve(Rows<1>().size());
     for (const SkillRecord& r : Rows<1>())
         if (!r.get_Key().empty() && skills.emplace(r.get_Key(), &r).second) NameHashRegistry::Register(r.get_Key());
     KeyMap<const PassiveRecord*> passives;
+    passives.reserve(Rows<2>().size());
     for (const PassiveRecord& r : Rows<2>()) {
         if (!r.get_Key().empty()) passives.emplace(r.get_Key(), &r);
         NameHashRegistry::Register(r.get_Key());

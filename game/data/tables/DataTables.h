@@ -5,6 +5,7 @@
 // wrappers exist from construction, so a table without its file is empty,
 // never missing. Main thread only.
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -212,13 +213,55 @@ public:
     }
 };
 
+// A display row held by an entry of the display table's id array.
+class DisplayEntry {
+public:
+    explicit DisplayEntry(const DisplayRecord* record) : record_(record) {}
+    const DisplayRecord* get_Record() const { return record_; }
+
+private:
+    const DisplayRecord* record_;
+};
+
+// The kinds of loadable model; the member names are the IdText of model rows.
+enum class ModelKind : int32_t { None = 0, Character = 1, Weapon = 2, Pet = 3, Costume = 4, Effect = 5, Stage = 6 };
+
+// The items screens show, by id and key, and the model rows they refer to.
 class DisplayTable : public ListTable<DisplayTable, DisplayRecordList, ModelAssetRecordList> {
 public:
     static constexpr size_t kFileIndex = 2;
+    static constexpr const char* kUnknownModelKind = "DisplayTable: no model kind named ";
+    void OnLoaded();
+    // The entry at the id (null for a gap); an id outside the array is the
+    // index error.
+    const DisplayEntry* GetEntry(int32_t id) const;
+    const DisplayEntry* FindEntryByKey(TextView key) const;
+    const DisplayRecord* FindDisplayByKey(TextView key) const {
+        return FindFirst(Rows<0>(), [&](const auto& r) { return r.get_Key() == key; });
+    }
+    // The model row of the entry's ModelKey; an id outside the array or a gap
+    // is an error unless there are no model rows at all.
+    const ModelAssetRecord* FindModelForEntry(int32_t id) const;
+    const ModelAssetRecord* FindModelById(int32_t id) const { return FindFirst(Rows<1>(), [&](const auto& r) { return r.get_Id() == id; }); }
+    const ModelAssetRecord* FindModelByKey(TextView key) const {
+        return FindFirst(Rows<1>(), [&](const auto& r) { return r.get_Key() == key; });
+    }
+    const ModelAssetRecord* FindModelByKind(int32_t kind) const;
+    // 0 and a warning for a name no member has (exact, case-sensitive).
+    static int32_t GetModelKind(TextView name);
+    // The member's name; a value without a member gives its digits.
+    static Text ModelKindName(int32_t kind);
+    int32_t get_EntryCount() const { return static_cast<int32_t>(entries_.size()); }
+
+private:
+    std::vector<std::unique_ptr<DisplayEntry>> entries_;
 };
 
-// Upgrade types 1..4 with their maximum levels, each type's level rows in
-// a grid, and the level costs.
+// The upgradable tracks; 0 and Count are no type.
+enum class UpgradeType : int32_t { None = 0, Attack = 1, Defence = 2, Health = 3, Skill = 4, Count = 5 };
+
+// Upgrade types 1..4 with their maximum levels, each type's level rows in a
+// grid, and the level costs.
 class UpgradeTable : public ListTable<UpgradeTable, UpgradeTypeRecordList, UpgradeLevelRecordList, LevelCostRecordList> {
 public:
     static constexpr size_t kFileIndex = 4;
@@ -237,6 +280,8 @@ public:
     // Null where no row; t outside 0..4 or a level outside 1..MaxLevel is the
     // index error.
     const UpgradeLevelRecord* GetLevelRow(int32_t level, int32_t type) const;
+    const UpgradeTypeRecord* GetTypeRow(UpgradeType type) const { return GetTypeRow(static_cast<int32_t>(type)); }
+    const UpgradeLevelRecord* GetLevelRow(int32_t level, UpgradeType type) const { return GetLevelRow(level, static_cast<int32_t>(type)); }
     const LevelCostRecord* FindCost(int32_t level) const;
     int32_t get_MaxLevel() const { return maxLevel_; }
     void set_MaxLevel(int32_t value) { maxLevel_ = value; }
@@ -276,9 +321,29 @@ private:
     std::array<const TeamSlotRecord*, 3> slots_{};
 };
 
+// Per unit key the visual rows of levels 0..40, gaps filled from the lowest
+// defined level, and the unit visuals by name.
 class UnitVisualTable : public ListTable<UnitVisualTable, UnitVisualRecordList, UnitLevelVisualRecordList> {
 public:
     static constexpr size_t kFileIndex = 6;
+    static constexpr int32_t kLevels = 41;
+    using LevelArray = std::array<const UnitLevelVisualRecord*, kLevels>;
+    static constexpr const char* kDuplicateLevel = "UnitVisualTable: a second row for unit ";
+    static constexpr const char* kDuplicateLevelAt = " at level ";
+
+    // The level rows are read only when the visual rows were.
+    bool Read(GameBinaryReader& reader);
+    void OnLoaded();
+    const UnitVisualRecord* FindVisual(TextView key) const {
+        return FindFirst(Rows<0>(), [&](const auto& r) { return r.get_UnitName() == key; });
+    }
+    // Null for a key without levels; a level outside 0..40 is the index error.
+    const UnitLevelVisualRecord* GetLevelVisual(TextView unitKey, int32_t level) const;
+
+private:
+    // Built afresh on every load, so a reload neither warns about the rows
+    // of the last one nor keeps levels the new file lacks.
+    std::unordered_map<Text, LevelArray, TextHash, std::equal_to<>> levels_;
 };
 
 class IndexedRowTable : public ListTable<IndexedRowTable, StageRecordList, PlayerLevelRecordList> {
@@ -343,43 +408,187 @@ public:
     int32_t get_StepCount() const { return static_cast<int32_t>(Rows<1>().size()); }
 };
 
+// Status effects by key; each row's Id is its position.
 class StatusEffectTable : public ListTable<StatusEffectTable, StatusEffectRecordList> {
 public:
     static constexpr size_t kFileIndex = 11;
+    static constexpr const char* kDuplicateKey = "StatusEffectTable: repeated status effect key ";
+    using KeyMap = std::unordered_map<Text, const StatusEffectRecord*, TextHash, std::equal_to<>>;
+    void OnLoaded();
+    const StatusEffectRecord* Get(TextView key) const;
+    const StatusEffectRecord* TryGetTemplate(TextView key) const { return Get(key); }
+    // The index error outside the list.
+    const StatusEffectRecord& GetRow(int32_t position) const;
+    const KeyMap& get_ByKey() const { return byKey_; }
+
+private:
+    KeyMap byKey_;
 };
 
+// Level steps: amounts and values by level and the level each of six
+// unlock codes opens at.
 class GroupedRowTable : public ListTable<GroupedRowTable, LevelStepRecordList> {
 public:
     static constexpr size_t kFileIndex = 12;
+    static constexpr int32_t kUnlockCodes = 6;
+    static constexpr const char* kBadLevel = "GroupedRowTable: no amount for level ";
+    static constexpr const char* kRepeatedCode = "GroupedRowTable: unlock code ";
+    void OnLoaded();
+    const LevelStepRecord* FindByLevel(int32_t level) const {
+        return FindFirst(Rows<0>(), [&](const auto& r) { return r.get_Level() == level; });
+    }
+    int32_t GetAmount(int32_t level) const;
+    int32_t SumAmounts(int32_t count, int32_t base) const;
+    int32_t GetLevelForAmount(int32_t amount) const;
+    int32_t GetValue(int32_t level) const;
+    // 0 for code 6; the index error outside 0..6.
+    int32_t GetUnlockLevel(int32_t code) const;
+    int32_t get_MaxLevel() const { return maxLevel_; }
+    void set_MaxLevel(int32_t value) { maxLevel_ = value; }
+    static std::string UnlockCodeName(int32_t code);
+
+private:
+    std::array<int32_t, kUnlockCodes> unlockLevels_{};
+    int32_t maxLevel_ = 0;
 };
 
+// The eleven reward groups of the stages, by group number 0..10.
 class StageRewardTable : public ListTable<StageRewardTable, StageRewardRecordGroups> {
 public:
     static constexpr size_t kFileIndex = 13;
+    static constexpr int32_t kGroups = 11;
+    void OnLoaded();
+    const StageRewardRecordGroups& get_Groups() const { return List<0>(); }
+    // The missing-key error outside 0..10.
+    const SharedList<StageRewardRecord>& GetGroup(int32_t group) const;
+
+private:
+    std::unordered_map<int32_t, SharedList<StageRewardRecord>> byGroup_;
 };
 
+// The cyclic list of regions a player or a group can choose.
 class RegionTable : public ListTable<RegionTable, RegionRecordList> {
 public:
     static constexpr size_t kFileIndex = 14;
+    static constexpr const char16_t* kNamePrefix = u"Region_";
+    static constexpr const char16_t* kPlaceholder = u"-";
+    int32_t get_Count() const { return static_cast<int32_t>(Rows<0>().size()); }
+    // The index error outside the list.
+    const Text& GetKey(int32_t position) const;
+    int32_t FindIndex(TextView key) const;
+    int32_t Next(int32_t position) const;
+    int32_t Previous(int32_t position) const;
+    Text GetDisplayName(int32_t position) const;
+    Text GetDisplayNameByKey(TextView key) const;
+    // The text localiser's format of a key without arguments; by default the
+    // localisation table's text of the key.
+    static inline std::function<Text(const Text& key)> s_FormatText;
+
+private:
+    bool EnabledAt(int32_t position) const { return Rows<0>()[static_cast<size_t>(position)].get_Enabled(); }
 };
 
+// The word filter: exact words and letter patterns (the word's letters in
+// order, with filler between them) from its file, built while reading; loaded
+// by its first use only.
 class BannedWordTable : public ListTable<BannedWordTable, BannedWordRecordList> {
 public:
     static constexpr size_t kFileIndex = 16;
+    static constexpr float kClearSeconds = 300.0f;
+    static constexpr size_t kMaxFoundWords = 1024;
+
+    // Builds the words; a failed read keeps the previous ones.
+    bool Read(GameBinaryReader& reader);
+    bool IsBanned(TextView word);
+    // The text is lower-cased and split at each space; a null text is the
+    // null-reference error.
+    bool ContainsBanned(NullableText text);
+    bool ContainsBanned(TextView text);
+
+    // The letters of `pattern` in order within `word`, with nothing but
+    // filler (IsGapChar) between two letters. Linear in the word's length.
+    static bool MatchesPattern(TextView pattern, TextView word);
+    static bool IsGapChar(char16_t c);
+    // Unicode's simple lower-case mapping, the same on every device.
+    static Text ToLowerSimple(TextView text);
+    static char16_t ToLowerSimple(char16_t c);
+
+    const std::vector<Text>& get_ExactWords() const { return exact_; }
+    const std::vector<Text>& get_Patterns() const { return patterns_; }
+    const std::deque<Text>& get_FoundWords() const { return found_; }
+    // Real time since start-up; the engine's clock by default.
+    static inline std::function<float()> s_RealTime;
+    int32_t get_PatternSearches() const { return searches_; }
+
+private:
+    // A pattern's letters with, per distinct letter, the states it advances.
+    struct Compiled {
+        Text letters;
+        std::vector<std::pair<char16_t, uint64_t>> masks; // patterns of up to 63 letters
+    };
+    static Compiled Compile(const Text& letters);
+    void ClearFoundWordsWhenDue();
+    static bool Matches(const Compiled& pattern, TextView word);
+
+    std::vector<Text> exact_;
+    std::vector<Text> patterns_; // empty for exact rows
+    std::vector<Compiled> compiled_;
+    std::deque<Text> found_;
+    float lastClearing_ = 0;
+    int32_t searches_ = 0;
 };
 
-// Reads the cached file on every Init, without registering its name.
+// Guide steps by step id and the battle lineups. Reads the cached file on
+// every Init, without registering its name.
 class AsyncRowTable : public ListTable<AsyncRowTable, GuideStepRecordList, LineupRecordList> {
 public:
     static constexpr size_t kFileIndex = 18;
-    void Init() override {
-        TableFileLoader::LoadFromCache(TableFileLoader::FixedFileNames()[kFileIndex], [this](GameBinaryReader& r) { return Read(r); });
-    }
+    static constexpr int32_t kSteps = 128;
+    void Init() override;
+    // Both lists are read even when the first fails; true when both were.
+    bool Read(GameBinaryReader& reader);
+    int32_t GetStepPosition(int32_t stepId) const;
+    // The index error without guide rows.
+    int32_t GetLastStepNumber() const;
+    const std::vector<GuideStepRecord>& GetGuideSteps() const { return Rows<0>(); }
+    std::vector<int32_t> GetLineup(int32_t id) const;
+
+private:
+    std::array<int32_t, kSteps> stepIndex_{};
 };
 
+// Where the projectile table's launch and impact resources come from.
+class IProjectileResources {
+public:
+    virtual ~IProjectileResources() = default;
+    // The resource at the path when it is of the projectile mover's type, else null.
+    virtual std::shared_ptr<const void> LoadResource(const Text& path) = 0;
+    virtual void PreloadEffect(const Text& effectName) = 0;
+};
+
+// The projectile rows with their launch and impact resources.
 class ResettableRowTable : public ListTable<ResettableRowTable, ProjectileRecordList> {
 public:
     static constexpr size_t kFileIndex = 19;
+    static constexpr const char16_t* kResourceFolder = u"Projectiles/";
+    void OnLoaded();
+    // The index error outside the list.
+    const ProjectileRecord& GetRow(int32_t position) const;
+    const ProjectileRecord* FindByKey(TextView key) const {
+        return FindFirst(Rows<0>(), [&](const auto& r) { return r.get_Key() == key; });
+    }
+    std::vector<Text> GetKeys() const;
+    const std::shared_ptr<const void>& GetLaunchResource(int32_t position) const;
+    const std::shared_ptr<const void>& GetImpactResource(int32_t position) const;
+    void PreloadEffects(TextView key) const;
+    // None until the asset manager and the effect pool are wired: no
+    // resources, nothing preloaded.
+    static void SetResources(IProjectileResources* resources) { s_Resources = resources; }
+
+private:
+    static inline IProjectileResources* s_Resources = nullptr;
+    std::vector<std::shared_ptr<const void>> launch_;
+    std::vector<std::shared_ptr<const void>> impact_;
 };
 
 // The text localiser's pass hooks as the game has them until the user

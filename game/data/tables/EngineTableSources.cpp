@@ -7,6 +7,8 @@
 #include "engine-api/AssetBundle.h"
 #include "engine-api/CommonClasses.h"
 #include "engine-api/Resources.h"
+#include "game/data/BuildVersion.h"
+#include "game/data/TextUtf.h"
 #include "engine-api/TypedObjects.h"
 #include "game/data/tables/DataTables.h"
 
@@ -69,6 +71,12 @@ void InstallEngineTableSources() {
     TableFileLoader::SetBundleSource(&bundles);
     RegisterDataTables();
     TableFileLoader::Install();
+    // The shipped version document is a text asset of the same resources.
+    BuildVersion::s_LoadTextAsset = [](const Text& path) -> std::optional<Text> {
+        std::optional<std::vector<uint8_t>> bytes = resources.LoadTextAsset(path);
+        if (!bytes) return std::nullopt;
+        return FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    };
 }
 
 } // namespace zz::game

@@ -7,13 +7,13 @@
 namespace zz::game {
 
 std::string UpgradeTable::TypeName(int32_t type) {
-    switch (type) {
-    case 0: return "None";
-    case 1: return "Attack";
-    case 2: return "Defence";
-    case 3: return "Health";
-    case 4: return "Skill";
-    case 5: return "Count";
+    switch (static_cast<UpgradeType>(type)) {
+    case UpgradeType::None: return "None";
+    case UpgradeType::Attack: return "Attack";
+    case UpgradeType::Defence: return "Defence";
+    case UpgradeType::Health: return "Health";
+    case UpgradeType::Skill: return "Skill";
+    case UpgradeType::Count: return "Count";
     default: return std::to_string(type);
     }
 }

@@ -16,8 +16,8 @@ class GameBinaryWriter;
 class GameBinaryReader;
 
 struct SimRandom {
-    uint64_t stateA;
-    uint64_t stateB;
+    uint64_t state0;
+    uint64_t state1;
     int32_t seed;
     int32_t drawCount;
     uint8_t reserved[8];  // part of the 32-byte raw form; never read
@@ -27,10 +27,10 @@ struct SimRandom {
     SimRandom() { Seed(kDefaultSeed); }
     explicit SimRandom(int32_t s) { Seed(s); }
 
-    // stateA = s as unsigned 32-bit, stateB = its 32-bit complement.
+    // state0 = s as unsigned 32-bit, state1 = its 32-bit complement.
     void Seed(int32_t s) {
-        stateA = static_cast<uint32_t>(s);
-        stateB = static_cast<uint32_t>(~static_cast<uint32_t>(s));
+        state0 = static_cast<uint32_t>(s);
+        state1 = static_cast<uint32_t>(~static_cast<uint32_t>(s));
         seed = s;
         drawCount = 0;
         for (uint8_t& b : reserved) b = 0;
@@ -42,9 +42,9 @@ struct SimRandom {
 
     // Advances both streams; does not count a draw.
     uint64_t Next() {
-        stateA = (stateA & 0xFFFFFFFFull) * 1800000000ull + (stateA >> 32);
-        stateB = (stateB & 0xFFFFFFFFull) * 3696987654ull + (stateB >> 32);
-        return ((stateB & 0xFFFFFFFFull) << 32) | (stateA & 0xFFFFFFFFull);
+        state0 = (state0 & 0xFFFFFFFFull) * 1800000000ull + (state0 >> 32);
+        state1 = (state1 & 0xFFFFFFFFull) * 3696987654ull + (state1 >> 32);
+        return ((state1 & 0xFFFFFFFFull) << 32) | (state0 & 0xFFFFFFFFull);
     }
     // In [min, max) or [max, min); equal bounds give min without drawing.
     int64_t Range(int64_t min, int64_t max) {
@@ -54,7 +54,7 @@ struct SimRandom {
         if (min < max) return static_cast<int64_t>(umin + Next() % (umax - umin));
         return static_cast<int64_t>(umax + Next() % (umin - umax));
     }
-    // lo + (low 32 bits of stateA mod span), the span taken unsigned so wide
+    // lo + (low 32 bits of state0 mod span), the span taken unsigned so wide
     // ranges do not wrap negative.
     Fixed RangeFixed(Fixed min, Fixed max) {
         ++drawCount;
@@ -63,7 +63,7 @@ struct SimRandom {
         Fixed hi = min < max ? max : min;
         uint32_t span = static_cast<uint32_t>(hi.raw) - static_cast<uint32_t>(lo.raw);
         Next();
-        uint32_t u = static_cast<uint32_t>(stateA & 0xFFFFFFFFull);
+        uint32_t u = static_cast<uint32_t>(state0 & 0xFFFFFFFFull);
         return Fixed::Add(lo, Fixed::FromRaw(static_cast<int32_t>(u % span)));
     }
     // The weights are summed in 64 bits; -1 when no index holds the draw.

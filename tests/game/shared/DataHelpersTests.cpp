@@ -126,11 +126,11 @@ TEST_F(DataHelpersTest, BitSetTable)
 TEST_F(DataHelpersTest, RandomFacadeSeedsCountsAndReplays)
 {
     SimRandomSource::Reset();
-    EXPECT_EQ(SimRandomSource::Instance().stateA, 0u);
-    EXPECT_EQ(SimRandomSource::Instance().stateB, 0xFFFFFFFFu);
+    EXPECT_EQ(SimRandomSource::Instance().state0, 0u);
+    EXPECT_EQ(SimRandomSource::Instance().state1, 0xFFFFFFFFu);
     SimRandomSource::SetSeed(5);
-    EXPECT_EQ(SimRandomSource::Instance().stateA, 5u);
-    EXPECT_EQ(SimRandomSource::Instance().stateB, 0xFFFFFFFAu);
+    EXPECT_EQ(SimRandomSource::Instance().state0, 5u);
+    EXPECT_EQ(SimRandomSource::Instance().state1, 0xFFFFFFFAu);
     EXPECT_EQ(SimRandomSource::GetSeed(), 5);
     EXPECT_EQ(SimRandomSource::GetDrawCount(), 0);
     EXPECT_EQ(SimRandomSource::Range(9, 9), 9);

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "game/data/BuildVersion.h"
+#include "game/data/LaunchConfig.h"
+#include "game/data/TextUtf.h"
 #include "game/data/tables/DataTables.h"
 #include "game/data/tables/LocalizationTable.h"
 #include "game/data/tables/TableFileLoader.h"
@@ -42,6 +45,9 @@ protected:
     }
     void TearDown() override {
         RowTableBase::ResetAll();
+        CharacterTable::ResetInstance();
+        AbilityTable::ResetInstance();
+        BannedWordTable::ResetInstance();
         DataTableManager::SetWarningSink(nullptr);
         TableFiles::Install(nullptr);
         TableFileLoader::ResetForTests();
@@ -77,8 +83,35 @@ TEST_F(TableToolTest, AFileModePassLoadsTheToolsRows) {
     EXPECT_NE(TeamSlotTable::get_Instance()->GetSlot(2), nullptr);
     EXPECT_EQ(IndexedRowTable::get_Instance()->get_EnabledStageCount(), 2);
     EXPECT_EQ(AchievementTable::get_Instance()->FindStepOf(2, 2)->get_Id(), 12);
-    EXPECT_EQ(CharacterTable::get_Instance()->Count(), 3);
-    EXPECT_EQ(CharacterTable::get_Instance()->Get(1)->get_Key(), u"Archer");
+    CharacterTable* characters = CharacterTable::get_Instance();
+    EXPECT_EQ(characters->Count(), 4);
+    EXPECT_EQ(characters->Get(1)->get_Key(), u"Archer");
+    // The shipped rows reach every battle table's lookups.
+    EXPECT_EQ(characters->GetBaseStat(3, 7), 900);
+    EXPECT_EQ(characters->GetLevelValue(1, 2, 1), 200);
+    EXPECT_EQ(characters->GetKeyedRowText(u"Giants"), u"Big ones");
+    EXPECT_EQ(characters->GetCostumeIconPath({3, 0}), Text(CharacterTable::kCostumeIconPrefix) + u"golem_moss");
+    EXPECT_EQ(characters->GetPartSet(u"GolemMoss")->size(), 1u);
+    AbilityTable* abilities = AbilityTable::get_Instance();
+    EXPECT_EQ(abilities->GetAbilityStrength(u"Slam", 1, 1, 1, 0), 10);
+    EXPECT_EQ(abilities->GetCharacterGroupPassives(u"Golem", 2).at(0).at(0), abilities->GetPassive(u"Harden"));
+    EXPECT_EQ(abilities->GetPairEffect(1, 2)->get_Value(), 150);
+    EXPECT_FALSE(abilities->HasKindFlag(1, 3));
+    EXPECT_EQ(DisplayTable::get_Instance()->FindModelForEntry(1)->get_ModelName(), u"Golem");
+    EXPECT_EQ(UpgradeTable::get_Instance()->GetLevelRow(1, 1)->get_Cost(), 100);
+    EXPECT_EQ(UpgradeTable::get_Instance()->FindCost(1)->get_Cost(), 50);
+    EXPECT_NE(UnitVisualTable::get_Instance()->GetLevelVisual(u"Golem", 40), nullptr);
+    EXPECT_EQ(TypeMatrixTable::get_Instance()->Lookup(0, 1, 1)->get_Id(), 1);
+    EXPECT_NE(StatusEffectTable::get_Instance()->Get(u"Burn"), nullptr);
+    EXPECT_EQ(GroupedRowTable::get_Instance()->GetLevelForAmount(150), 1);
+    EXPECT_EQ(GroupedRowTable::get_Instance()->GetLevelForAmount(50), 1);
+    EXPECT_EQ(StageRewardTable::get_Instance()->GetGroup(0).size(), 1u);
+    EXPECT_EQ(RegionTable::get_Instance()->Next(1), 0);
+    EXPECT_EQ(AsyncRowTable::get_Instance()->GetLineup(1), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ResettableRowTable::get_Instance()->FindByKey(u"Arrow")->get_Direction().size(), 3u);
+    BannedWordTable::s_RealTime = [] { return 0.0f; };
+    EXPECT_TRUE(BannedWordTable::get_Instance()->ContainsBanned(u"oh D.A.R.N"));
+    BannedWordTable::s_RealTime = nullptr;
 
     // The localisation file in the cache merges as the localiser refreshes.
     LocalizationTable::Unload();
@@ -104,6 +137,29 @@ TEST_F(TableToolTest, EveryToolFileCutShortIsRejected) {
         TableFileLoader::Cache().clear();
         EXPECT_TRUE(TableFileLoader::StoreFile(name, stored));
     }
+}
+
+// The launch text and the version document the tool writes beside the tables.
+TEST_F(TableToolTest, TheLaunchTextAndVersionDocumentLoad) {
+    auto text = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return FromUtf8(bytes);
+    };
+    LaunchConfig::ResetForTests();
+    ASSERT_TRUE(LaunchConfig::LoadFromText(text(dir_ / "Launch" / "LaunchConfig.json")));
+    EXPECT_EQ(LaunchConfig::get_ContentUrl(), Text(u"http://127.0.0.1:8080/content"));
+    EXPECT_FALSE(LaunchConfig::get_AltMode());
+    EXPECT_EQ(LaunchConfig::get_Endpoints().get_ApiAddress(), u"http://127.0.0.1:8080/api");
+    EXPECT_TRUE(LaunchConfig::get_Section().get_Switch9());
+    LaunchConfig::ResetForTests();
+
+    BuildVersion::ResetForTests();
+    const Text version = text(dir_ / "Version" / "BuildVersion.json");
+    BuildVersion::s_LoadTextAsset = [&](const Text&) { return std::optional<Text>(version); };
+    EXPECT_EQ(BuildVersion::Load(), u"Zazav.1");
+    EXPECT_EQ(BuildVersion::get_DisplayText(), u"Version 1 (12/19/2025 00:00:00) Zazav");
+    BuildVersion::ResetForTests();
 }
 
 // Python's reading of the constants file holds every constant row of the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/KernelErrors.h"
@@ -12,29 +13,29 @@ namespace {
 
 TEST(SimRandom, SeedingAndStreams) {
     SimRandom r(1);
-    EXPECT_EQ(r.stateA, 1u);
-    EXPECT_EQ(r.stateB, 4294967294u);
+    EXPECT_EQ(r.state0, 1u);
+    EXPECT_EQ(r.state1, 4294967294u);
     EXPECT_EQ(r.Next(), 0x4748E3F46B49D200ull);
-    EXPECT_EQ(r.stateA, 1800000000u);
-    EXPECT_EQ(r.stateB, 4294967294ull * 3696987654ull);
+    EXPECT_EQ(r.state0, 1800000000u);
+    EXPECT_EQ(r.state1, 4294967294ull * 3696987654ull);
     EXPECT_EQ(r.GetDrawCount(), 0);
 
     SimRandom def;
     EXPECT_EQ(def.GetSeed(), 0x12345678);
-    EXPECT_EQ(def.stateA, 0x12345678u);
-    EXPECT_EQ(def.stateB, 0xEDCBA987u);
+    EXPECT_EQ(def.state0, 0x12345678u);
+    EXPECT_EQ(def.state1, 0xEDCBA987u);
     SimRandom minus(-1);
-    EXPECT_EQ(minus.stateA, 0xFFFFFFFFu);
-    EXPECT_EQ(minus.stateB, 0u);
+    EXPECT_EQ(minus.state0, 0xFFFFFFFFu);
+    EXPECT_EQ(minus.state1, 0u);
     SimRandom five(5);
-    EXPECT_EQ(five.stateB, 0xFFFFFFFAu);
+    EXPECT_EQ(five.state1, 0xFFFFFFFAu);
 }
 
 TEST(SimRandom, Draws) {
     SimRandom r(42);
     EXPECT_EQ(r.Range(5, 5), 5);
     EXPECT_EQ(r.GetDrawCount(), 1);
-    EXPECT_EQ(r.stateA, 42u);  // no draw for equal bounds
+    EXPECT_EQ(r.state0, 42u);  // no draw for equal bounds
     for (int i = 0; i < 1000; ++i) {
         int64_t v = r.Range(10, 0);
         EXPECT_TRUE(v >= 0 && v < 10);
@@ -66,7 +67,7 @@ TEST(SimRandom, SeedZeroKeepsStreamAEmpty) {
     SimRandom r(0);
     std::set<int64_t> values;
     for (int i = 0; i < 20000; ++i) values.insert(r.Range(1, 101));
-    EXPECT_EQ(r.stateA, 0u);
+    EXPECT_EQ(r.state0, 0u);
     EXPECT_EQ(values.size(), 25u);
 }
 
@@ -91,9 +92,43 @@ TEST(SimRandom, RawStateRoundTripsThroughTheSharedValue) {
     GameBinaryWriter smallWriter(small);
     EXPECT_THROW(SimRandomSource::Write(smallWriter), IndexOutOfRangeError);
     SimRandomSource::Reset();
-    EXPECT_EQ(SimRandomSource::Instance().stateB, 0xFFFFFFFFu);
+    EXPECT_EQ(SimRandomSource::Instance().state1, 0xFFFFFFFFu);
     SimRandom copy = SimRandomSource::Instance();
     EXPECT_EQ(copy.Next(), SimRandomSource::Instance().Next());
+}
+
+TEST(SimRandom, EqualSeedsAndCopiesFollowOneSequence) {
+    SimRandom a(9), b(9);
+    for (int i = 0; i < 5; ++i) a.Range(0, 1000);
+    SimRandom c = a; // keeps its place
+    for (int i = 0; i < 5; ++i) b.Range(0, 1000);
+    for (int i = 0; i < 100; ++i) {
+        int64_t x = a.Range(0, 1 << 30);
+        EXPECT_EQ(b.Range(0, 1 << 30), x);
+        EXPECT_EQ(c.Range(0, 1 << 30), x);
+    }
+    EXPECT_EQ(a.DrawCount(), 105);
+    EXPECT_EQ(a.Seed(), 9);
+}
+
+TEST(SimRandom, ABlockReadPastTheBufferCopiesNothing) {
+    SimRandom r(3);
+    r.Range(0, 10);
+    MemoryStream stream(40);
+    stream.SetPosition(8);
+    GameBinaryWriter writer(stream);
+    r.Write(writer);
+    EXPECT_EQ(stream.Position(), 40u);
+    SimRandom back(0);
+    stream.SetPosition(8);
+    GameBinaryReader reader(stream);
+    back.Read(reader);
+    EXPECT_EQ(std::make_tuple(back.state0, back.state1, back.seed, back.drawCount), std::make_tuple(r.state0, r.state1, 3, 1));
+    SimRandom untouched(5);
+    stream.SetPosition(9);
+    EXPECT_THROW(untouched.Read(reader), IndexOutOfRangeError);
+    EXPECT_EQ(untouched.state0, 5u);
+    EXPECT_EQ(untouched.seed, 5);
 }
 
 } // namespace

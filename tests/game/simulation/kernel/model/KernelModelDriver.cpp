@@ -217,7 +217,7 @@ std::map<std::string, Op> Operations() {
         SimRandom r(I32(a, 0));
         for (int64_t i = 0, n = I(a, 1); i < n; ++i) r.Next();
         o.Raw(r.RangeFixed(R(a, 2), R(a, 3)));
-        o.Int(static_cast<int64_t>(r.stateA));
+        o.Int(static_cast<int64_t>(r.state0));
     };
     ops["r.weighted"] = [](const Args& a, Out& o) {
         SimRandom r(I32(a, 0));
