@@ -548,22 +548,28 @@ TEST_F(ToolTablesModelsTest, APlayersCharactersFromTheToolsRows) {
     ASSERT_EQ(TableFileLoader::LoadState, 1);
     std::vector<std::unique_ptr<CharacterData>> models;
     for (int32_t id = 0; id < 256; ++id) models.push_back(std::make_unique<CharacterData>(id));
-    const char16_t* keys[] = {u"Knight", u"Archer", u"Mage"};
+    const char16_t* keys[] = {u"Knight", u"Archer", u"Mage", u"Golem"};
     for (int32_t id = 0; id < 256; ++id) {
         const CharacterData& m = *models[static_cast<size_t>(id)];
         ASSERT_EQ(m.GetCharacterId(), id);
-        if (id < 3) {
+        if (id < 4) {
             EXPECT_EQ(m.get_Key(), keys[id]);
-            // The tool's rows: no kind bit, no special ability, no matrix cell.
+            // No kind bit: one special slot; only the golem names its special ability.
             ASSERT_EQ(m.get_AbilitySlots().size(), 1u);
-            EXPECT_EQ(m.GetAbilitySlot(6)->GetAbility(), nullptr);
+            EXPECT_EQ(m.GetAbilitySlot(6)->GetAbility() != nullptr, id == 3);
             EXPECT_EQ(m.get_MainUpgrade()->get_MaterialIndex(), -1);
+            // Tier 0 has no upgrade type row.
+            EXPECT_EQ(m.GetMaxLevel(), 0);
+            EXPECT_FALSE(m.CanLevelUp());
         } else {
             EXPECT_EQ(m.get_Key(), CharacterData::kDefaultKey);
             EXPECT_TRUE(m.get_AbilitySlots().empty());
+            // No row gives tier 1: the tool's type (maximum 5) and its
+            // level-1 row, which asks no copies.
+            EXPECT_EQ(m.GetMaxLevel(), 5);
+            EXPECT_EQ(m.GetNextLevelCost(), 0);
+            EXPECT_TRUE(m.CanLevelUp());
         }
-        EXPECT_EQ(m.GetMaxLevel(), 0); // the tool writes no upgrade rows
-        EXPECT_FALSE(m.CanLevelUp());
     }
     // A full refresh as the session manager runs it.
     for (auto& m : models) m->ResetLevel();
