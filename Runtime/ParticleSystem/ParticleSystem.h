@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/Modules/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -31,6 +34,7 @@ struct ParticleMainSettings
 
     // Clamps the loaded values into their ranges (after every transfer).
     void Validate();
+    void Reset() { *this = ParticleMainSettings(); }
     static MinMaxCurve ConstantCurve(float value)
     {
         MinMaxCurve c;
@@ -73,6 +77,20 @@ struct ParticlePlaybackState
     double cullTime = 0.0;
     double stopTime = 0.0;
     int32_t loopCount = 0;
+    // The emitter's transform, refreshed on the main thread before every
+    // update: its translation is the emitter position.
+    Matrix4x4f emitterMatrix = Matrix4x4f::identity;
+    Matrix4x4f emissionFrame = Matrix4x4f::identity;
+    Matrix4x4f emitterInverse = Matrix4x4f::identity;
+    Matrix3x3f emitterRotation = Matrix3x3f::identity;
+    Vector3f shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f previousEmitterPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    bool hasRigidBody = false;
+    Vector3f previousBodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f bodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f bodyVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f boundsMin = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                                   std::numeric_limits<float>::infinity());
     Vector3f boundsMax = Vector3f(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -116,6 +134,32 @@ public:
     size_t GetParticleCount() const { return particles->count(); }
     ParticleArrays& GetParticles() { return *particles; }
 
+    // The emitter transform caches for the system's current transforms.
+    void RefreshEmitterTransform();
+
+    // The module set, complete from construction on.
+    InitialModule& GetInitialModule() { return renderModules->initial; }
+    ShapeModule& GetShapeModule() { return shapeModule; }
+    EmissionModule& GetEmissionModule() { return emissionModule; }
+    SizeModule& GetSizeModule() { return renderModules->size; }
+    RotationModule& GetRotationModule() { return renderModules->rotation; }
+    ColorModule& GetColorModule() { return renderModules->color; }
+    UVModule& GetUVModule() { return renderModules->uv; }
+    VelocityModule& GetVelocityModule() { return modules->velocity; }
+    InheritVelocityModule& GetInheritVelocityModule() { return modules->inheritVelocity; }
+    ForceModule& GetForceModule() { return modules->force; }
+    ExternalForcesModule& GetExternalForcesModule() { return modules->externalForces; }
+    ClampVelocityModule& GetClampVelocityModule() { return modules->clampVelocity; }
+    NoiseModule& GetNoiseModule() { return modules->noise; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return renderModules->sizeBySpeed; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return renderModules->rotationBySpeed; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return renderModules->colorBySpeed; }
+    CollisionModule& GetCollisionModule() { return modules->collision; }
+    TriggerModule& GetTriggerModule() { return modules->trigger; }
+    SubModule& GetSubModule() { return modules->sub; }
+    LightsModule& GetLightsModule() { return modules->lights; }
+    TrailModule& GetTrailModule() { return renderModules->trail; }
+
     ParticleMainSettings& GetMainSettings() { return mainSettings; }
     const ParticleMainSettings& GetMainSettings() const { return mainSettings; }
     ParticlePlaybackState& GetState() { return state; }
@@ -128,7 +172,16 @@ public:
 
 private:
     template <class TransferFunction> void TransferSeed(TransferFunction& transfer);
+    template <class TransferFunction> void TransferModules(TransferFunction& transfer);
+    void ResetModules();
+    void SeedModules();
+    void AddRendererIfMissing();
 
+    ShapeModule shapeModule;
+    EmissionModule emissionModule;
+    ParticleSimulationModules* modules;
+    // Owned by the particle store (shared with the geometry jobs).
+    ParticleRenderModules* renderModules;
     ParticleArrays* particles;
     ParticleMainSettings mainSettings;
     ParticlePlaybackState state;

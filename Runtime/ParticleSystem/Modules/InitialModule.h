@@ -1,0 +1,86 @@
+#pragma once
+
+// InitialModule: the start values of new particles (lifetime, speed, size,
+// rotation, colour, gravity modifier) and the live-particle limit. The one
+// module that is always on. Block version 3.
+
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Modules/MinMaxGradient.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+class InitialModule : public ParticleSystemModule
+{
+public:
+    InitialModule();
+
+    void Reset();
+    void CheckConsistency();
+    // Lane i from the system seed + 367 i.
+    void SeedRandom(uint32_t seed) { random = SeedXorshift4(seed); }
+
+    static const char* GetTypeString() { return "InitialModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        // Written always as on; the readers replace it.
+        enabled = true;
+        transfer.SetVersion(3);
+        TransferHeader(transfer);
+        transfer.Transfer(startLifetime, "startLifetime");
+        transfer.Transfer(startSpeed, "startSpeed");
+        transfer.Transfer(startColor, "startColor");
+        transfer.Transfer(startSize, "startSize");
+        transfer.Transfer(startSizeY, "startSizeY");
+        transfer.Transfer(startSizeZ, "startSizeZ");
+        transfer.Transfer(startRotationX, "startRotationX");
+        transfer.Transfer(startRotationY, "startRotationY");
+        transfer.Transfer(startRotation, "startRotation");
+        transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+        transfer.Transfer(maxNumParticles, "maxNumParticles");
+        transfer.Transfer(size3D, "size3D");
+        transfer.Transfer(rotation3D, "rotation3D");
+        transfer.Align();
+        if constexpr (kIsConvertingRead<TransferFunction>)
+            if (transfer.IsStoredVersionAtMost(2))
+            {
+                if (transfer.IsStoredVersionAtMost(1))
+                    ReadStoredScalar(transfer, inheritVelocity, "inheritVelocity");
+                // An absent older modifier is 0.
+                if (!ReadCurveStoredAsFloat(transfer, gravityModifier, "gravityModifier"))
+                {
+                    gravityModifier.minMaxState = kMinMaxCurveConstant;
+                    SetCurveScalar(gravityModifier, 0.0f);
+                }
+                return;
+            }
+        transfer.Transfer(gravityModifier, "gravityModifier");
+    }
+
+    MinMaxCurve startLifetime;
+    MinMaxCurve startSpeed;
+    MinMaxGradient startColor;
+    MinMaxCurve startSize;
+    MinMaxCurve startSizeY;
+    MinMaxCurve startSizeZ;
+    MinMaxCurve startRotationX;
+    MinMaxCurve startRotationY;
+    MinMaxCurve startRotation;
+    float randomizeRotationDirection = 0.0f;
+    int32_t maxNumParticles = 1000;
+    bool size3D = false;
+    bool rotation3D = false;
+    MinMaxCurve gravityModifier;
+    // The start velocity share of older data (moved into the inherit
+    // velocity module after the system is read).
+    float inheritVelocity = 0.0f;
+
+    Xorshift128x4 random;
+    // Set only around the emission of a sub-emitter request.
+    ColorRGBA32 colorMultiplier = ColorRGBA32(255, 255, 255, 255);
+    Vector3f sizeMultiplier = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f rotationOffset = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f axisOverride = Vector3f(0.0f, 0.0f, 0.0f);
+};
