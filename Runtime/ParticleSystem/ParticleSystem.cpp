@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "Runtime/Input/TimeManager.h"
@@ -388,6 +389,84 @@ void ParticleSystem::JoinUpdateList()
         return;
     listIndex = int32_t(manager->systems.size());
     manager->systems.push_back(this);
+    particles->reserve(InitialCapacity());
+}
+
+size_t ParticleSystem::InitialCapacity()
+{
+    const InitialModule& initial = renderModules->initial;
+    const EmissionModule& emission = emissionModule;
+    const MinMaxRange lifetime = initial.startLifetime.GetScalarRange();
+    const MinMaxRange rate = emission.rateOverTime.GetScalarRange();
+    const MinMaxRange distance = emission.rateOverDistance.GetScalarRange();
+    const double cap = 50000.0;
+    double steady = std::ceil(double(lifetime.min) * (double(rate.min) + double(distance.min)));
+    if (!(steady > 0.0))
+        steady = 0.0;
+    int64_t burst = 0;
+    const int bursts = std::clamp(emission.m_BurstCount, 0, int(EmissionModule::kMaxBursts));
+    for (int i = 0; i < bursts; ++i)
+    {
+        int64_t run = std::max(emission.cntmax[i], 0);
+        for (int j = i + 1; j < bursts && emission.time[j] <= emission.time[i] + lifetime.max; ++j)
+            run += std::max(emission.cntmax[j], 0);
+        burst = std::max(burst, run);
+    }
+    double wanted = std::min(steady + double(burst), cap);
+    wanted = std::min(wanted, double(std::max(initial.maxNumParticles, 0)));
+    return (size_t(wanted) + 31) & ~size_t(31);
+}
+
+void ParticleSystem::UpdateOptionalGroups()
+{
+    ParticleArrays& p = *particles;
+    const ParticleRenderModules& r = *renderModules;
+    bool need3DRotation = false, need3DSize = false;
+    if (r.initial.enabled && r.initial.rotation3D)
+    {
+        p.ensure3DRotation();
+        need3DRotation = true;
+    }
+    if (r.initial.enabled && r.initial.size3D)
+    {
+        p.ensure3DSize();
+        need3DSize = true;
+    }
+    if (shapeModule.enabled && shapeModule.alignToDirection)
+    {
+        p.ensure3DRotation();
+        need3DRotation = true;
+    }
+    if (r.rotation.enabled || r.rotationBySpeed.enabled)
+    {
+        if ((r.rotation.enabled && r.rotation.separateAxes) ||
+            (r.rotationBySpeed.enabled && r.rotationBySpeed.separateAxes))
+        {
+            p.ensure3DRotation();
+            need3DRotation = true;
+        }
+        p.ensureAngularVelocity();
+    }
+    if ((r.size.enabled && r.size.separateAxes) || (r.sizeBySpeed.enabled && r.sizeBySpeed.separateAxes))
+    {
+        p.ensure3DSize();
+        need3DSize = true;
+    }
+    const InheritVelocityModule& inherit = modules->inheritVelocity;
+    if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInitial &&
+        (inherit.m_Curve.minMaxState == kMinMaxCurveCurve ||
+         inherit.m_Curve.minMaxState == kMinMaxCurveRandomBetweenTwoCurves))
+        p.ensureInitialVelocity();
+    if (r.trail.enabled)
+        p.ensureTrailHistory();
+    else
+        p.usesTrailHistory = false;
+    if (modules->lights.enabled)
+        p.ensureLightFlags();
+    if (!need3DSize && !state.scriptSet3DSize)
+        p.uses3DSize = false;
+    if (!need3DRotation && !state.scriptSet3DRotation)
+        p.uses3DRotation = false;
 }
 
 void ParticleSystem::LeaveUpdateList()
@@ -447,12 +526,25 @@ void OnParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
     static_cast<ParticleSystem*>(receiver)->OnTransformChanged(int(data.data));
 }
 
+void OnParticleSystemMeshDeleted(Object* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshDestroyed();
+}
+
+void OnParticleSystemMeshModified(Object* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshChanged();
+}
+
 void RegisterParticleSystemMessages()
 {
     MessageHandler& handler = GetMessageHandler();
     const bool resolved = handler.GetClassCount() != 0;
     RegisterMessageCallback<&OnParticleSystemTransformChanged>(handler, TypeOf<ParticleSystem>(), kOnTransformChanged,
                                                                TypeOf<int>());
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &OnParticleSystemMeshDeleted,
+                                    nullptr);
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &OnParticleSystemMeshModified, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
 }

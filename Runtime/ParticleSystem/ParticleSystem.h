@@ -134,6 +134,13 @@ public:
     size_t GetParticleCount() const { return particles->count(); }
     ParticleArrays& GetParticles() { return *particles; }
 
+    // Which optional particle groups exist for this update, by the enabled
+    // modules; groups no longer needed only lose their flag.
+    void UpdateOptionalGroups();
+    // The capacity reserved when the system starts updating: the steady
+    // population plus the largest overlapping run of bursts.
+    size_t InitialCapacity();
+
     // The emitter transform caches for the system's current transforms.
     void RefreshEmitterTransform();
 

@@ -44,6 +44,9 @@ public:
     void Reset();
     void CheckConsistency();
     void SeedRandom(uint32_t seed) { random = SeedXorshift4(seed); }
+    // The source mesh went away or changed: its cached data is stale.
+    void OnMeshDestroyed() { cachedSubMeshCount = 0; }
+    void OnMeshChanged() { cachedSubMeshCount = 0; }
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

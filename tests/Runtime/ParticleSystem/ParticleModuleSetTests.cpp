@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
 #include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/particles/FakeParticleSystemRenderer.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
 namespace
@@ -783,4 +786,140 @@ TEST_F(ParticleModuleSetTest, TheEmitterCachesFollowTheScalingMode)
         EXPECT_NEAR(s.emitterInverse.m_Data[12] + s.emitterInverse.m_Data[0] * 3.0f, 0.0f, 1e-5f);
         EXPECT_EQ(s.emissionFrame.m_Data[0], s.emitterMatrix.m_Data[0]);
     }
+}
+
+TEST_F(ParticleModuleSetTest, TheInitialCapacityCoversTheSteadyPopulationAndTheLargestBurstRun)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(ParticleSystem&)> set;
+        size_t capacity;
+    };
+    const Case cases[] = {
+        // 5 s at 10 per second: 50, rounded up to 64.
+        {"defaults", [](ParticleSystem&) {}, 64},
+        // Bursts at 0 and 1 overlap within a 5 s life, the one at 10 stands alone.
+        {"burst runs",
+         [](ParticleSystem& s)
+         {
+             EmissionModule& e = s.GetEmissionModule();
+             SetCurveScalar(e.rateOverTime, 0.0f);
+             e.m_BurstCount = 3;
+             e.time[0] = 0.0f, e.time[1] = 1.0f, e.time[2] = 10.0f;
+             e.cntmax[0] = 30, e.cntmax[1] = 20, e.cntmax[2] = 45;
+         },
+         64},
+        {"limited by the particle maximum", [](ParticleSystem& s) { s.GetInitialModule().maxNumParticles = 40; }, 64},
+        {"at most 50000",
+         [](ParticleSystem& s)
+         {
+             SetCurveScalar(s.GetEmissionModule().rateOverTime, 1e7f);
+             s.GetInitialModule().maxNumParticles = 1000000;
+         },
+         50016},
+        // Two curves from 1 to 3 times 2: the lowest lifetime counts.
+        {"random lifetime",
+         [](ParticleSystem& s)
+         {
+             MinMaxCurve& l = s.GetInitialModule().startLifetime;
+             l.minMaxState = kMinMaxCurveRandomBetweenTwoCurves;
+             SetConstantCurve(l.minCurve, l.minPolynomial, 3.0f);
+             SetConstantCurve(l.maxCurve, l.maxPolynomial, 1.0f);
+             SetCurveScalar(l, 2.0f);
+             SetCurveScalar(s.GetEmissionModule().rateOverDistance, 6.0f);
+         },
+         32},
+        {"nothing emitted", [](ParticleSystem& s) { SetCurveScalar(s.GetEmissionModule().rateOverTime, -4.0f); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParticleSystem* system = NewTestObject<ParticleSystem>();
+        c.set(*system);
+        EXPECT_EQ(system->InitialCapacity(), c.capacity);
+        system->JoinUpdateList();
+        EXPECT_GE(system->GetParticles().capacity(), c.capacity);
+        EXPECT_EQ(system->GetParticleCount(), 0u);
+        system->LeaveUpdateList();
+    }
+}
+
+TEST_F(ParticleModuleSetTest, TheEnabledModulesDecideTheOptionalParticleGroups)
+{
+    ParticleSystem* system = NewTestObject<ParticleSystem>();
+    ParticleArrays& p = system->GetParticles();
+    p.resize(3);
+    for (size_t i = 0; i < 3; ++i)
+        p.size[0][i] = float(i + 1);
+    system->UpdateOptionalGroups();
+    EXPECT_FALSE(p.uses3DSize || p.uses3DRotation || p.usesAngularVelocity || p.usesInitialVelocity ||
+                 p.usesLightFlags || p.usesTrailHistory);
+
+    system->GetSizeBySpeedModule().enabled = true;
+    system->GetSizeBySpeedModule().separateAxes = true;
+    system->GetRotationModule().enabled = true;
+    system->GetRotationModule().separateAxes = true;
+    system->GetInheritVelocityModule().enabled = true;
+    system->GetInheritVelocityModule().m_Curve.minMaxState = kMinMaxCurveCurve;
+    system->GetTrailModule().enabled = true;
+    system->GetLightsModule().enabled = true;
+    system->UpdateOptionalGroups();
+    EXPECT_TRUE(p.uses3DSize && p.uses3DRotation && p.usesAngularVelocity && p.usesInitialVelocity &&
+                p.usesLightFlags && p.usesTrailHistory);
+    // Live particles keep their size on every axis.
+    EXPECT_EQ(p.size[1][2], 3.0f);
+    EXPECT_EQ(p.size[2][1], 2.0f);
+    EXPECT_EQ(p.angularVelocity[0].size(), 3u);
+
+    // Turning modules off drops the flags; a script's 3D sizes keep theirs.
+    system->GetState().scriptSet3DSize = true;
+    system->GetSizeBySpeedModule().enabled = false;
+    system->GetRotationModule().enabled = false;
+    system->GetTrailModule().enabled = false;
+    system->UpdateOptionalGroups();
+    EXPECT_TRUE(p.uses3DSize);
+    EXPECT_FALSE(p.uses3DRotation);
+    EXPECT_FALSE(p.usesTrailHistory);
+    EXPECT_TRUE(p.usesAngularVelocity);
+    // Aligning to the direction needs 3D rotation too.
+    system->GetShapeModule().alignToDirection = true;
+    system->UpdateOptionalGroups();
+    EXPECT_TRUE(p.uses3DRotation);
+}
+
+TEST_F(ParticleModuleSetTest, MeshMessagesDropTheShapesCachedMesh)
+{
+    ParticleSystem* system = NewTestObject<ParticleSystem>();
+    GameObject* go = MakeTestGameObject("Shaped", nullptr, system);
+    for (const MessageRecord* message : {&kOnDidModifyMeshDelete, &kOnDidModifyMesh})
+    {
+        system->GetShapeModule().cachedSubMeshCount = 3;
+        MessageData data;
+        go->SendMessageAny(*message, data);
+        EXPECT_EQ(system->GetShapeModule().cachedSubMeshCount, 0) << message->name;
+    }
+}
+
+TEST(ParticleSystemReset, AddsTheRendererOnceWhenItsClassExists)
+{
+    BeginTestObjectWorld();
+    Transform::RegisterClass();
+    ParticleSystem::RegisterClass();
+    FakeParticleSystemRenderer::RegisterClass();
+    FinishTestObjectWorld();
+    ParticleSystem* system = NewTestObject<ParticleSystem>();
+    GameObject* go = MakeTestGameObject("Effect", nullptr, system);
+    system->Reset();
+    system->Reset();
+    int renderers = 0;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+        if (go->GetComponentAtIndex(i)->Is(TypeOf<FakeParticleSystemRenderer>()))
+            ++renderers;
+    EXPECT_EQ(renderers, 1);
+    // Without a game object there is nothing to add to.
+    NewTestObject<ParticleSystem>()->Reset();
+    DestroyRootHierarchies();
+    DestroyAllTestObjects();
+    EndTestObjectWorld();
 }
