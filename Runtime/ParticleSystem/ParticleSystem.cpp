@@ -229,6 +229,7 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
     TransferModules(transfer);
     if constexpr (TransferFunction::IsReading())
     {
+        state.procedural = ComputeProcedural();
         state.proceduralInvalid = true;
         if (mainSettings.scalingMode != oldScalingMode)
             state.scalingModeChanged = true;
@@ -347,31 +348,14 @@ void ParticleSystem::AfterLoad(int mode)
         JoinUpdateList();
 }
 
-void ParticleSystem::Play()
-{
-    if (state.needsRestart)
-    {
-        state.playbackTime = 0.0f;
-        state.loopCount = 0;
-        state.emissionState = ParticleEmissionState();
-        state.emissionState.random = SeedXorshift128(mainSettings.randomSeed);
-        state.needsRestart = false;
-    }
-    state.emissionStopped = false;
-    state.playState = ParticlePlaybackState::kPlaying;
-    JoinUpdateList();
-}
-
 void ParticleSystem::Deactivate(int mode)
 {
     if (IParticleSystem* module = GetIParticleSystem())
         module->CompleteJobs();
     state.needsRestart = true;
     state.emissionStopped = true;
-    if (TimeManager* time = GetTimeManagerPtr())
-        state.stopTime = time->GetCurTimeDouble();
-    particles->clear();
-    state.playState = ParticlePlaybackState::kStopped;
+    state.stopTime = Now();
+    Clear();
     LeaveUpdateList();
     Zazav::Component::Deactivate(mode);
 }

@@ -44,12 +44,24 @@ struct ParticleMainSettings
     }
 };
 
-struct ParticleEmissionState
+// One queued batch of a procedural fast-forward: particles born at the end
+// of the update with the ages they would have reached.
+struct ParticleEmissionBatch
 {
-    float rateSpacing = 0.0f;
-    float rateRemainder = 0.0f;
-    Xorshift128 random = SeedXorshift128(0);
+    float time;
+    float ageBase;
+    float indexOffset;
+    float interval;
+    int32_t count;
+    uint64_t spacedCount;
 };
+
+// Time within the cycle after `d` more seconds: a looping system wraps
+// once, another stops at its duration.
+struct ParticlePlaybackState;
+void AdvancePlaybackTime(ParticlePlaybackState& state, const ParticleMainSettings& settings, float d);
+// Takes a start delay off a step: the step keeps what is left after it.
+void ConsumeStartDelay(float& remaining, float& step);
 
 struct ParticlePlaybackState
 {
@@ -96,6 +108,7 @@ struct ParticlePlaybackState
     Vector3f boundsMax = Vector3f(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                   -std::numeric_limits<float>::infinity());
     float maxScriptParticleSize = 0.0f;
+    dynamic_array<ParticleEmissionBatch> queuedEmissions{kMemDynamicArray};
     float playbackTime = 0.0f;
     ParticleEmissionState emissionState;
 };
@@ -128,9 +141,33 @@ public:
     // playOnAwake of its new root system, and so does its subtree.
     void OnTransformChanged(int mask);
 
-    // Starts a new cycle (playback proper lands with the update loop).
-    void Play();
-    bool IsPlaying() const { return state.playState == ParticlePlaybackState::kPlaying; }
+    enum StopBehavior : int32_t
+    {
+        kStopEmittingAndClear = 0,
+        kStopEmitting = 1,
+    };
+
+    // Playback. Play starts a new cycle while `needsRestart` is set.
+    void Play(bool allowPrewarm = true);
+    void Stop(int32_t behavior);
+    void Clear();
+    bool IsPlaying() const;
+    bool IsAliveAt(double now) const;
+    // Pauses an off-screen system (play mode only) and unlists it.
+    void Cull();
+    // The seconds a prewarm or restarted simulation of `t` must run, with
+    // the start of the cycle and the emission phase set; false when the
+    // system would be dead by then or the times lose precision.
+    bool ComputePrewarm(float t, float& seconds) { return ComputePrewarm(t, FixedDeltaTime(), seconds); }
+    bool ComputePrewarm(float t, float fixedDelta, float& seconds);
+    // The longest lifetime down the chain of sub-emitters from `base`.
+    float ChainLifetime(float base);
+    // Whether the settings allow procedural bounds and off-screen culling.
+    bool ComputeProcedural() const;
+    // The modules' run-time resets, this system's and its sub-emitters'.
+    void ResetModuleRunState();
+    static float FixedDeltaTime();
+    static double Now();
     size_t GetParticleCount() const { return particles->count(); }
     ParticleArrays& GetParticles() { return *particles; }
 
@@ -182,6 +219,7 @@ private:
     template <class TransferFunction> void TransferModules(TransferFunction& transfer);
     void ResetModules();
     void SeedModules();
+    float ChainLifetime(float base, dynamic_array<const ParticleSystem*>& chain);
     void AddRendererIfMissing();
 
     ShapeModule shapeModule;

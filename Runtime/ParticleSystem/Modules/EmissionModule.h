@@ -6,7 +6,22 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+// The run-time side of emission, kept in the system's playback state: the
+// spacing of the last continuous count, the fraction carried to the next
+// step, and the generator of random rates and burst counts.
+struct ParticleEmissionState
+{
+    float rateSpacing = 0.0f;
+    float rateRemainder = 0.0f;
+    Xorshift128 random = SeedXorshift128(0);
+};
+
+// lo + (r mod (hi - lo)) from one output; no draw for an empty range.
+int32_t RandomRangeInt(Xorshift128& random, int32_t lo, int32_t hi);
 
 class EmissionModule : public ParticleSystemModule
 {
@@ -20,6 +35,17 @@ public:
 
     void Reset();
     void CheckConsistency();
+
+    // Particles for the step from playback time `from` to `to` (wrapped
+    // when looping) of a cycle of `duration`: the continuous count (also
+    // stored in `continuous`) plus the bursts.
+    uint64_t EmitOverTime(ParticleEmissionState& state, uint64_t& continuous, float from, float to,
+                          float duration) const;
+    // Particles for the distance an emitter at `velocity` covers in `dt`.
+    uint64_t EmitOverDistance(ParticleEmissionState& state, const Vector3f& velocity, float t, float dt,
+                              float duration) const;
+    // The counts of the bursts with from <= time < to.
+    int32_t CountBursts(ParticleEmissionState& state, float from, float to) const;
 
     static const char* GetTypeString() { return "EmissionModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -64,8 +90,9 @@ public:
         }
     }
 
-    MinMaxCurve rateOverTime;
-    MinMaxCurve rateOverDistance;
+    // Evaluation writes only the curves' caches.
+    mutable MinMaxCurve rateOverTime;
+    mutable MinMaxCurve rateOverDistance;
     float time[kMaxBursts] = {0, 0, 0, 0};
     int32_t cnt[kMaxBursts] = {30, 30, 30, 30};
     int32_t cntmax[kMaxBursts] = {30, 30, 30, 30};
