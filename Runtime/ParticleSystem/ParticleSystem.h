@@ -166,6 +166,16 @@ public:
     bool ComputeProcedural() const;
     // The modules' run-time resets, this system's and its sub-emitters'.
     void ResetModuleRunState();
+    // Emission: n particles at cycle time t, the first rateCount spread over
+    // a step of `step` seconds, `extraSteps` more sub-steps to come in this
+    // update; returns the particles that outlived their first partial step.
+    size_t EmitParticles(uint64_t rateCount, uint64_t n, float t, float step, float extraSteps);
+    // Fills the particles from `first` (n of them, fewer when some die in
+    // their first partial step) with start values and ages them for it.
+    void InitNewParticles(size_t first, size_t& n, float t, float step, float extraSteps, uint64_t rateCount,
+                          const ParticleEmissionState& spacing, const Matrix4x4f& frame, bool world,
+                          const Vector3f& emitterVelocity, bool setAxis);
+
     static float FixedDeltaTime();
     static double Now();
     size_t GetParticleCount() const { return particles->count(); }

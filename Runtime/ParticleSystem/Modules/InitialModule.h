@@ -6,16 +6,31 @@
 
 #include <cstdint>
 
+#include <cstddef>
+
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
+struct ParticleArrays;
+struct ParticleMainSettings;
+
 class InitialModule : public ParticleSystemModule
 {
 public:
     InitialModule();
+
+    // Start values of the particles from `first` to the store's count, born
+    // at cycle time `time` with the emission frame's origin and direction
+    // (the particle core runs them, four lanes at a time).
+    void StartParticles(const ParticleMainSettings& settings, ParticleArrays& particles, const Matrix4x4f& frame,
+                        size_t first, float time);
+    // Turns the unit start directions into start velocities.
+    void ApplyStartSpeed(const ParticleMainSettings& settings, ParticleArrays& particles, size_t first, float time);
+    ColorRGBA32 EvaluateStartColor(float t, float r) const { return startColor.Evaluate(t, r); }
 
     void Reset();
     void CheckConsistency();
@@ -59,8 +74,9 @@ public:
         transfer.Transfer(gravityModifier, "gravityModifier");
     }
 
-    MinMaxCurve startLifetime;
-    MinMaxCurve startSpeed;
+    // Evaluation writes only the curves' caches.
+    mutable MinMaxCurve startLifetime;
+    mutable MinMaxCurve startSpeed;
     MinMaxGradient startColor;
     MinMaxCurve startSize;
     MinMaxCurve startSizeY;

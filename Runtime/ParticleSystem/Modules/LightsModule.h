@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 class Light;
+struct ParticleArrays;
 
 class LightsModule : public ParticleSystemModule
 {
@@ -22,6 +23,10 @@ public:
         selectionRandom = SeedXorshift128(seed);
         ratioAccumulator = 0.0f;
     }
+
+    // Marks which of the particles from `first` carry a light: at random
+    // by the ratio, or every 1/ratio-th of the `newCount` new ones.
+    void SelectAtBirth(ParticleArrays& particles, size_t first, size_t newCount);
 
     static const char* GetTypeString() { return "LightsModule"; }
     // The four flags are not padded before the curves.

@@ -1,0 +1,232 @@
+// New particles: where they go in the store, the order in which the modules
+// fill them, and the part of the step a particle born inside it has lived.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/ParticleSystem/Modules/ParticleColor.h"
+#include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+
+namespace
+{
+// The stream of the rotation sign and of the start speed.
+const uint32_t kRotationSignStream = 0xFF2BB1A4u;
+const uint32_t kStartSpeedStream = 0x96AA4DE3u;
+
+Vector3f Column(const Matrix4x4f& m, int c)
+{
+    return Vector3f(m.m_Data[4 * c], m.m_Data[4 * c + 1], m.m_Data[4 * c + 2]);
+}
+} // namespace
+
+void InitialModule::StartParticles(const ParticleMainSettings& settings, ParticleArrays& p, const Matrix4x4f& frame,
+                                   size_t first, float time)
+{
+    const float t = time / settings.lengthInSec;
+    Vector3f d = Column(frame, 2);
+    const float length2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    d = length2 > 0.00001f ? d * (1.0f / std::sqrt(length2)) : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f o = Column(frame, 3);
+    const bool axisGiven =
+        axisOverride.x * axisOverride.x + axisOverride.y * axisOverride.y + axisOverride.z * axisOverride.z > 0.00001f;
+    const size_t count = p.count();
+    for (size_t group = first; group < count; group += 4)
+    {
+        // All four lanes step together; lanes past the count are not kept.
+        float r[4];
+        auto step = [&]
+        {
+            for (int k = 0; k < 4; ++k)
+                r[k] = RandomFactorFromBits(NextXorshift128(random.lane[k]));
+        };
+        uint32_t seeds[4];
+        for (int k = 0; k < 4; ++k)
+            seeds[k] = NextXorshift128(random.lane[k]);
+        const size_t lanes = std::min<size_t>(4, count - group);
+        float value[3][4];
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            const size_t i = group + k;
+            p.randomSeed[i] = seeds[k];
+            for (int a = 0; a < 3; ++a)
+            {
+                p.position[a][i] = (&o.x)[a];
+                p.velocity[a][i] = (&d.x)[a];
+                p.animatedVelocity[a][i] = 0.0f;
+            }
+            p.agePercent[i] = 0.0f;
+        }
+        step();
+        for (size_t k = 0; k < lanes; ++k)
+            p.inverseStartLifetime[group + k] = 1.0f / std::fmax(startLifetime.Evaluate(t, r[k]), 0.00001f);
+        step();
+        for (size_t k = 0; k < 4; ++k)
+            value[0][k] = value[1][k] = value[2][k] = startSize.Evaluate(t, r[k]);
+        if (p.uses3DSize && size3D)
+        {
+            step();
+            for (size_t k = 0; k < 4; ++k)
+                value[1][k] = startSizeY.Evaluate(t, r[k]);
+            step();
+            for (size_t k = 0; k < 4; ++k)
+                value[2][k] = startSizeZ.Evaluate(t, r[k]);
+        }
+        const int axes = p.uses3DSize ? 3 : 1;
+        for (size_t k = 0; k < lanes; ++k)
+            for (int a = 0; a < axes; ++a)
+                p.size[a][group + k] = (&sizeMultiplier.x)[a] * std::fmax(value[a][k], 0.0f);
+        float sign[4];
+        for (size_t k = 0; k < lanes; ++k)
+            sign[k] = RandomFromSeed(seeds[k] + kRotationSignStream) > randomizeRotationDirection ? 1.0f : -1.0f;
+        step();
+        for (size_t k = 0; k < lanes; ++k)
+            p.rotation[2][group + k] = sign[k] * (rotationOffset.z + startRotation.Evaluate(t, r[k]));
+        if (p.uses3DRotation)
+        {
+            if (rotation3D)
+            {
+                step();
+                for (size_t k = 0; k < lanes; ++k)
+                    p.rotation[0][group + k] = sign[k] * (rotationOffset.x + startRotationX.Evaluate(t, r[k]));
+                step();
+                for (size_t k = 0; k < lanes; ++k)
+                    p.rotation[1][group + k] = sign[k] * (rotationOffset.y + startRotationY.Evaluate(t, r[k]));
+            }
+            else
+                for (size_t k = 0; k < lanes; ++k)
+                    p.rotation[0][group + k] = p.rotation[1][group + k] = 0.0f;
+        }
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            const size_t i = group + k;
+            if (p.usesAngularVelocity)
+            {
+                p.angularVelocity[2][i] = 0.0f;
+                if (p.uses3DRotation)
+                    p.angularVelocity[0][i] = p.angularVelocity[1][i] = 0.0f;
+            }
+            if (p.usesInitialVelocity)
+                for (int a = 0; a < 3; ++a)
+                    p.initialVelocity[a][i] = 0.0f;
+        }
+        step();
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            const size_t i = group + k;
+            p.color[i] = MultiplyColor32(EvaluateStartColor(t, r[k]), colorMultiplier).GetUInt32();
+            if (p.usesAxisOfRotation)
+            {
+                const Vector3f axis = axisGiven ? axisOverride : Vector3f(0.0f, 0.0f, 1.0f);
+                for (int a = 0; a < 3; ++a)
+                    p.axisOfRotation[a][i] = (&axis.x)[a];
+            }
+            for (int e = 0; e < p.emitAccumulatorCount && e < 2; ++e)
+                p.emitAccumulator[e][i] = 0.0f;
+            if (p.usesLightFlags && i < p.lightFlags.BitCount())
+                p.lightFlags.Set(i, false);
+            if (p.usesTriggerInsideFlags && i < p.triggerInsideFlags.BitCount())
+                p.triggerInsideFlags.Set(i, false);
+            if (p.usesTrailHistory && i < p.trailHistory.slotCount)
+            {
+                ParticleTrailHistory& h = p.trailHistory;
+                h.newestIndex[i] = h.entriesPerParticle - 1;
+                h.oldestIndex[i] = 0;
+                h.entryCount[i] = 0;
+            }
+        }
+    }
+}
+
+void InitialModule::ApplyStartSpeed(const ParticleMainSettings& settings, ParticleArrays& p, size_t first, float time)
+{
+    const float t = time / settings.lengthInSec;
+    for (size_t i = first; i < p.count(); ++i)
+    {
+        const float speed = startSpeed.Evaluate(t, RandomFromSeed(p.randomSeed[i] + kStartSpeedStream));
+        for (int a = 0; a < 3; ++a)
+            p.velocity[a][i] *= speed;
+    }
+}
+
+void LightsModule::SelectAtBirth(ParticleArrays& p, size_t first, size_t newCount)
+{
+    p.ensureLightFlags();
+    ParticleBitset& bits = p.lightFlags;
+    const size_t count = std::min(p.count(), bits.BitCount());
+    for (size_t i = first; i < count; ++i)
+    {
+        bool lit = false;
+        if (randomDistribution)
+            lit = ratio != 0.0f && RandomFactorFromBits(NextXorshift128(selectionRandom)) <= ratio;
+        else if (i - first < newCount)
+        {
+            ratioAccumulator += ratio;
+            if (ratioAccumulator >= 1.0f)
+            {
+                lit = true;
+                ratioAccumulator -= 1.0f;
+            }
+        }
+        bits.Set(i, lit);
+    }
+}
+
+size_t ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t n, float t, float step, float extraSteps)
+{
+    if (n == 0)
+        return 0;
+    const size_t limit = size_t(std::max(renderModules->initial.maxNumParticles, 0));
+    ParticleArrays::NewParticles added = particles->allocateNewParticles(size_t(std::min<uint64_t>(n, limit)), limit);
+    const bool local = mainSettings.moveWithTransform == 0;
+    InitNewParticles(added.first, added.granted, t, step, extraSteps, rateCount, state.emissionState,
+                     local ? Matrix4x4f::identity : state.emissionFrame, mainSettings.moveWithTransform == 1,
+                     state.emitterVelocity, true);
+    particles->compactNewParticles(added);
+    return added.granted;
+}
+
+void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float step, float extraSteps,
+                                      uint64_t rateCount, const ParticleEmissionState& spacing,
+                                      const Matrix4x4f& frame, bool world, const Vector3f& v, bool setAxis)
+{
+    ParticleArrays& p = *particles;
+    InitialModule& initial = renderModules->initial;
+    initial.StartParticles(mainSettings, p, frame, first, t);
+    // The shape module moves and aims them once its emission lands.
+    (void)setAxis;
+    if (modules->lights.enabled)
+        modules->lights.SelectAtBirth(p, first, n);
+    initial.ApplyStartSpeed(mainSettings, p, first, t);
+    // Only a world-space emitter leaves its new particles behind it.
+    const Vector3f behind = world ? v : Vector3f(0.0f, 0.0f, 0.0f);
+
+    // The part of the step each particle has lived: rate particles spread
+    // over it, the others (bursts) born at its end.
+    for (size_t k = 0; k < n; ++k)
+    {
+        const size_t i = first + k;
+        float frac = 0.0f;
+        if (k < rateCount)
+            frac = std::clamp((float(k) + spacing.rateRemainder) * spacing.rateSpacing, 0.0f, 1.0f);
+        const float dt = step * frac;
+        const float back = (extraSteps + frac) * step;
+        for (int a = 0; a < 3; ++a)
+            p.position[a][i] += (p.velocity[a][i] + p.animatedVelocity[a][i]) * dt - (&behind.x)[a] * back;
+        p.agePercent[i] += dt * 100.0f * p.inverseStartLifetime[i];
+        if (p.usesAngularVelocity)
+            for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
+                p.rotation[a][i] += p.angularVelocity[a][i] * dt;
+    }
+    // Particles whose life ended within that part go at once.
+    size_t end = first + n;
+    for (size_t i = first; i < end;)
+    {
+        if (p.agePercent[i] > 100.0f)
+        {
+            p.removeParticle(i, end);
+            --n;
+        }
+        else
+            ++i;
+    }
+}
