@@ -192,8 +192,8 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
     ParticleArrays& p = *particles;
     InitialModule& initial = renderModules->initial;
     initial.StartParticles(mainSettings, p, frame, first, t);
-    // The shape module moves and aims them once its emission lands.
-    (void)setAxis;
+    if (shapeModule.enabled)
+        shapeModule.Emit(state.shapeScale, p, frame, first, setAxis);
     if (modules->lights.enabled)
         modules->lights.SelectAtBirth(p, first, n);
     initial.ApplyStartSpeed(mainSettings, p, first, t);

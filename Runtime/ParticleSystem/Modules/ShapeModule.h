@@ -12,6 +12,9 @@
 
 class Mesh;
 class MeshRenderer;
+struct ParticleArrays;
+class Matrix4x4f;
+struct Vector3f;
 class SkinnedMeshRenderer;
 
 enum ParticleShapeType : int32_t
@@ -44,6 +47,17 @@ public:
     void Reset();
     void CheckConsistency();
     void SeedRandom(uint32_t seed) { random = SeedXorshift4(seed); }
+    // Moves and aims the particles from `first` to the store's count: a
+    // point and a direction of the shape, scaled by `shapeScale` and turned
+    // by the emission frame (the particle core runs it).
+    void Emit(const Vector3f& shapeScale, ParticleArrays& particles, const Matrix4x4f& frame, size_t first,
+              bool setAxis);
+    // What every shape shares for four particles from `first`: blends and
+    // turns the directions p and d (rewritten), moves the particles, points
+    // their velocities, aligns rotations and sets axes.
+    void FinishEmission(const Matrix4x4f& frame, const Vector3f& shapeScale, ParticleArrays& particles, size_t first,
+                        Vector3f p[4], Vector3f d[4], float randomAmount, bool setAxis);
+
     // The source mesh went away or changed: its cached data is stale.
     void OnMeshDestroyed() { cachedSubMeshCount = 0; }
     void OnMeshChanged() { cachedSubMeshCount = 0; }
