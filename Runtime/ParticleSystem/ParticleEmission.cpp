@@ -110,10 +110,12 @@ void InitialModule::StartParticles(const ParticleMainSettings& settings, Particl
                     p.initialVelocity[a][i] = 0.0f;
         }
         step();
+        ColorRGBA32 colors[4];
+        EvaluateStartColor4(t, r, colors);
         for (size_t k = 0; k < lanes; ++k)
         {
             const size_t i = group + k;
-            p.color[i] = MultiplyColor32(EvaluateStartColor(t, r[k]), colorMultiplier).GetUInt32();
+            p.color[i] = MultiplyColor32(colors[k], colorMultiplier).GetUInt32();
             if (p.usesAxisOfRotation)
             {
                 const Vector3f axis = axisGiven ? axisOverride : Vector3f(0.0f, 0.0f, 1.0f);
@@ -186,8 +188,8 @@ size_t ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t n, float t, fl
 }
 
 void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float step, float extraSteps,
-                                      uint64_t rateCount, const ParticleEmissionState& spacing,
-                                      const Matrix4x4f& frame, bool world, const Vector3f& v, bool setAxis)
+                                      uint64_t rateCount, const ParticleEmissionState& spacing, const Matrix4x4f& frame,
+                                      bool world, const Vector3f& v, bool setAxis)
 {
     ParticleArrays& p = *particles;
     InitialModule& initial = renderModules->initial;

@@ -73,7 +73,7 @@ void ParticleSystem::Stop(int32_t behavior)
     state.needsRestart = true;
     state.emissionStopped = true;
     state.stopTime = Now();
-    if (behavior == kStopEmittingAndClear || particles->count() == 0)
+    if (behavior == StopEmittingAndClear || particles->count() == 0)
         Clear();
 }
 
@@ -139,8 +139,9 @@ bool ParticleSystem::ComputePrewarm(float t, float F, float& seconds)
     state.playbackTime = std::fmod(start, D);
     if (!(end + F > end) || !(start + F > start))
     {
-        LogErrorObjectF(GetInstanceID(), "Precision issue while prewarming particle system - 'Duration' or 'Start "
-                                         "Lifetime' is likely a too large value.");
+        // clang-format off
+        LogErrorObjectF(GetInstanceID(), "Precision issue while prewarming particle system - 'Duration' or 'Start Lifetime' is likely a too large value.");
+        // clang-format on
         return false;
     }
     // The emission phase the skipped time leaves behind.
@@ -218,7 +219,8 @@ bool ParticleSystem::ComputeProcedural() const
         (!FitsSegments(r.rotation.curve) ||
          (r.rotation.separateAxes && (!FitsSegments(r.rotation.x) || !FitsSegments(r.rotation.y)))))
         return false;
-    if (m.velocity.enabled && (!FitsSegments(m.velocity.x) || !FitsSegments(m.velocity.y) || !FitsSegments(m.velocity.z)))
+    if (m.velocity.enabled &&
+        (!FitsSegments(m.velocity.x) || !FitsSegments(m.velocity.y) || !FitsSegments(m.velocity.z)))
         return false;
     if (m.force.enabled &&
         (!FitsSegments(m.force.x) || !FitsSegments(m.force.y) || !FitsSegments(m.force.z) || m.force.randomizePerFrame))

@@ -120,8 +120,7 @@ void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4
 {
     // Mesh shapes sample their cached mesh; without one (and for unknown
     // kinds) the particles keep the emission origin and direction.
-    if (type == kShapeFromMesh || type == kShapeFromMeshRenderer || type == kShapeFromSkinnedMeshRenderer ||
-        type < 0 || type > kShapeBoxEdges)
+    if (type == FromMesh || type == FromMeshRenderer || type == FromSkinnedMeshRenderer || type < 0 || type > BoxEdges)
         return;
     const float R = radius;
     const float alpha = angle / 360.0f * kTwoPi;
@@ -146,32 +145,32 @@ void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4
         float passOn = A;
         switch (type)
         {
-        case kShapeSphereVolume:
-        case kShapeHemisphereVolume:
+        case SphereVolume:
+        case HemisphereVolume:
             draw(3);
             for (int k = 0; k < 4; ++k)
             {
                 pos[k] = SpherePoint(1.0f - 2.0f * r[0][k], Phi(r[1][k])) * (R * BallFraction(r[2][k]));
-                if (type == kShapeHemisphereVolume)
+                if (type == HemisphereVolume)
                     pos[k].z = std::fabs(pos[k].z);
                 dir[k] = pos[k];
             }
             break;
-        case kShapeSphereSurface:
-        case kShapeHemisphereSurface:
+        case SphereSurface:
+        case HemisphereSurface:
             draw(2);
             for (int k = 0; k < 4; ++k)
             {
                 pos[k] = SpherePoint(1.0f - 2.0f * r[0][k], Phi(r[1][k])) * R;
-                if (type == kShapeHemisphereSurface)
+                if (type == HemisphereSurface)
                     pos[k].z = std::fabs(pos[k].z);
                 dir[k] = pos[k];
             }
             break;
-        case kShapeConeBaseDisc:
-        case kShapeConeBaseRim:
+        case ConeBaseDisc:
+        case ConeBaseRim:
         {
-            const bool disc = type == kShapeConeBaseDisc;
+            const bool disc = type == ConeBaseDisc;
             draw(disc ? 2 : 1);
             float c[4], e[4];
             for (int k = 0; k < 4; ++k)
@@ -207,20 +206,20 @@ void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4
             passOn = 0.0f;
             break;
         }
-        case kShapeBoxVolume:
-        case kShapeBoxSurface:
-        case kShapeBoxEdges:
-            draw(type == kShapeBoxVolume ? 3 : 4);
+        case BoxVolume:
+        case BoxSurface:
+        case BoxEdges:
+            draw(type == BoxVolume ? 3 : 4);
             for (int k = 0; k < 4; ++k)
             {
                 Vector3f b(half.x * (1.0f - 2.0f * r[0][k]), half.y * (1.0f - 2.0f * r[1][k]),
                            half.z * (1.0f - 2.0f * r[2][k]));
-                if (type != kShapeBoxVolume)
+                if (type != BoxVolume)
                 {
                     const int axis = int(lastRaw[k] % 3u);
                     for (int a = 0; a < 3; ++a)
                     {
-                        const bool push = type == kShapeBoxSurface ? a == axis : a != axis;
+                        const bool push = type == BoxSurface ? a == axis : a != axis;
                         if (push)
                             (&b.x)[a] = (&b.x)[a] < 0.0f ? -(&half.x)[a] : (&half.x)[a];
                     }
@@ -229,7 +228,7 @@ void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4
                 dir[k] = Vector3f(0.0f, 0.0f, 1.0f);
             }
             break;
-        case kShapeConeVolume:
+        case ConeVolume:
             draw(3);
             for (int k = 0; k < 4; ++k)
             {
@@ -239,7 +238,7 @@ void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4
                 pos[k] = Vector3f(R * rho * std::cos(phi), R * rho * std::sin(phi), 0.0f) + n * (length * r[2][k]);
             }
             break;
-        case kShapeConeSurface:
+        case ConeSurface:
             draw(2);
             for (int k = 0; k < 4; ++k)
             {
@@ -250,7 +249,7 @@ void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4
                 pos[k] = Vector3f(R * ce.x, R * ce.y, 0.0f) + n * (length * r[1][k]);
             }
             break;
-        case kShapeArcDisc:
+        case ArcDisc:
             draw(2);
             for (int k = 0; k < 4; ++k)
             {
@@ -261,7 +260,7 @@ void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4
                 dir[k] = pos[k];
             }
             break;
-        case kShapeArcRim:
+        case ArcRim:
             draw(1);
             for (int k = 0; k < 4; ++k)
             {
@@ -270,7 +269,7 @@ void ShapeModule::Emit(const Vector3f& scale, ParticleArrays& p, const Matrix4x4
                 dir[k] = pos[k];
             }
             break;
-        case kShapeLine:
+        case Line:
             draw(1);
             for (int k = 0; k < 4; ++k)
             {

@@ -63,8 +63,7 @@ void ParticleMainSettings::Validate()
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Zazav::Component(label, mode),
-      modules(NewWithLabel<ParticleSimulationModules>(kMemParticles)),
+    : Zazav::Component(label, mode), modules(NewWithLabel<ParticleSimulationModules>(kMemParticles)),
       renderModules(NewWithLabel<ParticleRenderModules>(kMemParticles)),
       particles(NewWithLabel<ParticleArrays>(kMemParticles))
 {

@@ -141,10 +141,11 @@ public:
     // playOnAwake of its new root system, and so does its subtree.
     void OnTransformChanged(int mask);
 
+    // ParticleSystemStopBehavior.
     enum StopBehavior : int32_t
     {
-        kStopEmittingAndClear = 0,
-        kStopEmitting = 1,
+        StopEmittingAndClear = 0,
+        StopEmitting = 1,
     };
 
     // Playback. Play starts a new cycle while `needsRestart` is set.

@@ -4,8 +4,8 @@
 // after the update are co-owned with the particle store and die with its
 // last reference; the others live and die with the system.
 
-#include "Runtime/ParticleSystem/Modules/ColorModules.h"
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
+#include "Runtime/ParticleSystem/Modules/ColorModules.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/LightsModule.h"

@@ -51,8 +51,7 @@ public:
     static const char* GetTypeString() { return "CollisionModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        static const char* const kPlaneNames[kMaxPlanes] = {"plane0", "plane1", "plane2",
-                                                            "plane3", "plane4", "plane5"};
+        static const char* const kPlaneNames[kMaxPlanes] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
         transfer.SetVersion(3);
         TransferHeader(transfer);
         transfer.Transfer(type, "type");

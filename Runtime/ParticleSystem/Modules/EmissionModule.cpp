@@ -44,10 +44,10 @@ uint64_t EmissionModule::EmitOverTime(ParticleEmissionState& state, uint64_t& co
         float end = b;
         if (wrapped)
         {
-            continuous = b * std::fmax(rateOverTime.Evaluate(b / duration, f), 0.0f);
+            continuous = b * std::fmax(EvaluateWithFactor(rateOverTime, b / duration, f), 0.0f);
             end = duration;
         }
-        continuous += (end - a) * std::fmax(rateOverTime.Evaluate(end / duration, f), 0.0f);
+        continuous += (end - a) * std::fmax(EvaluateWithFactor(rateOverTime, end / duration, f), 0.0f);
     }
     int64_t bursts = 0;
     float upper = b;
@@ -72,7 +72,7 @@ uint64_t EmissionModule::EmitOverDistance(ParticleEmissionState& state, const Ve
         return 0;
     const float f = RandomFactorFromBits(NextXorshift128(state.random));
     const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
-    const float m = std::fmax(rateOverDistance.Evaluate(t / duration, f), 0.0f) * dt * speed;
+    const float m = std::fmax(EvaluateWithFactor(rateOverDistance, t / duration, f), 0.0f) * dt * speed;
     const float total = state.rateRemainder + m;
     const uint64_t n = WholeParticles(total);
     CarryRemainder(state, total, n);

@@ -20,6 +20,12 @@ struct ParticleEmissionState
     Xorshift128 random = SeedXorshift128(0);
 };
 
+// One value of a curve at t with the random factor f, by its mode.
+inline float EvaluateWithFactor(MinMaxCurve& curve, float t, float f)
+{
+    return curve.Evaluate(t, f);
+}
+
 // lo + (r mod (hi - lo)) from one output; no draw for an empty range.
 int32_t RandomRangeInt(Xorshift128& random, int32_t lo, int32_t hi);
 

@@ -30,7 +30,22 @@ public:
                         size_t first, float time);
     // Turns the unit start directions into start velocities.
     void ApplyStartSpeed(const ParticleMainSettings& settings, ParticleArrays& particles, size_t first, float time);
-    ColorRGBA32 EvaluateStartColor(float t, float r) const { return startColor.Evaluate(t, r); }
+    // The start colour of four particles at t with their factors r.
+    void EvaluateStartColor4(float t, const float r[4], ColorRGBA32 out[4]) const
+    {
+        for (int k = 0; k < 4; ++k)
+            out[k] = startColor.Evaluate(t, r[k]);
+    }
+    // What the particles of a sub-emitter request inherit from their parent;
+    // set around that emission only.
+    void SetEmitOverrides(const ColorRGBA32& color, const Vector3f& size, const Vector3f& rotation,
+                          const Vector3f& axis)
+    {
+        colorMultiplier = color;
+        sizeMultiplier = size;
+        rotationOffset = rotation;
+        axisOverride = axis;
+    }
 
     void Reset();
     void CheckConsistency();

@@ -9,7 +9,7 @@ ShapeModule::ShapeModule()
 void ShapeModule::Reset()
 {
     enabled = true;
-    type = kShapeConeBaseDisc;
+    type = ShapeModule::ConeBaseDisc;
     radius = 1.0f;
     angle = 25.0f;
     length = 5.0f;

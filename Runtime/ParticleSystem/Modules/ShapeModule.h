@@ -17,30 +17,31 @@ class Matrix4x4f;
 struct Vector3f;
 class SkinnedMeshRenderer;
 
-enum ParticleShapeType : int32_t
-{
-    kShapeSphereVolume = 0,
-    kShapeSphereSurface = 1,
-    kShapeHemisphereVolume = 2,
-    kShapeHemisphereSurface = 3,
-    kShapeConeBaseDisc = 4,
-    kShapeBoxVolume = 5,
-    kShapeFromMesh = 6,
-    kShapeConeBaseRim = 7,
-    kShapeConeVolume = 8,
-    kShapeConeSurface = 9,
-    kShapeArcDisc = 10,
-    kShapeArcRim = 11,
-    kShapeLine = 12,
-    kShapeFromMeshRenderer = 13,
-    kShapeFromSkinnedMeshRenderer = 14,
-    kShapeBoxSurface = 15,
-    kShapeBoxEdges = 16,
-};
-
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    // Shape kinds ("type").
+    enum Type : int32_t
+    {
+        SphereVolume = 0,
+        SphereSurface = 1,
+        HemisphereVolume = 2,
+        HemisphereSurface = 3,
+        ConeBaseDisc = 4,
+        BoxVolume = 5,
+        FromMesh = 6,
+        ConeBaseRim = 7,
+        ConeVolume = 8,
+        ConeSurface = 9,
+        ArcDisc = 10,
+        ArcRim = 11,
+        Line = 12,
+        FromMeshRenderer = 13,
+        FromSkinnedMeshRenderer = 14,
+        BoxSurface = 15,
+        BoxEdges = 16,
+    };
+
     ShapeModule();
 
     // Leaves the three source references and the generator alone.
@@ -98,7 +99,7 @@ public:
             }
     }
 
-    int32_t type = kShapeConeBaseDisc;
+    int32_t type = ConeBaseDisc;
     float radius = 1.0f;
     float angle = 25.0f;
     float length = 5.0f;

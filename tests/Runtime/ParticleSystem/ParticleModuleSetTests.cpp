@@ -20,29 +20,29 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
 #include "tests/support/objects/TestHierarchy.h"
-#include "tests/support/particles/FakeParticleSystemRenderer.h"
 #include "tests/support/objects/TestObjectWorld.h"
+#include "tests/support/particles/FakeParticleSystemRenderer.h"
 
 namespace
 {
-const char* const kModuleNames[21] = {
-    "InitialModule",        "ShapeModule",          "EmissionModule",        "SizeModule",
-    "RotationModule",       "ColorModule",          "UVModule",              "VelocityModule",
-    "InheritVelocityModule", "ForceModule",         "ExternalForcesModule",  "ClampVelocityModule",
-    "NoiseModule",          "SizeBySpeedModule",    "RotationBySpeedModule", "ColorBySpeedModule",
-    "CollisionModule",      "TriggerModule",        "SubModule",             "LightsModule",
-    "TrailModule"};
+const char* const kModuleNames[21] = {"InitialModule",      "ShapeModule",          "EmissionModule",
+                                      "SizeModule",         "RotationModule",       "ColorModule",
+                                      "UVModule",           "VelocityModule",       "InheritVelocityModule",
+                                      "ForceModule",        "ExternalForcesModule", "ClampVelocityModule",
+                                      "NoiseModule",        "SizeBySpeedModule",    "RotationBySpeedModule",
+                                      "ColorBySpeedModule", "CollisionModule",      "TriggerModule",
+                                      "SubModule",          "LightsModule",         "TrailModule"};
 
 // The 21 modules in serialization order.
 std::vector<ParticleSystemModule*> ModulesOf(ParticleSystem& s)
 {
-    return {&s.GetInitialModule(),         &s.GetShapeModule(),           &s.GetEmissionModule(),
-            &s.GetSizeModule(),            &s.GetRotationModule(),        &s.GetColorModule(),
-            &s.GetUVModule(),              &s.GetVelocityModule(),        &s.GetInheritVelocityModule(),
-            &s.GetForceModule(),           &s.GetExternalForcesModule(),  &s.GetClampVelocityModule(),
-            &s.GetNoiseModule(),           &s.GetSizeBySpeedModule(),     &s.GetRotationBySpeedModule(),
-            &s.GetColorBySpeedModule(),    &s.GetCollisionModule(),       &s.GetTriggerModule(),
-            &s.GetSubModule(),             &s.GetLightsModule(),          &s.GetTrailModule()};
+    return {&s.GetInitialModule(),      &s.GetShapeModule(),          &s.GetEmissionModule(),
+            &s.GetSizeModule(),         &s.GetRotationModule(),       &s.GetColorModule(),
+            &s.GetUVModule(),           &s.GetVelocityModule(),       &s.GetInheritVelocityModule(),
+            &s.GetForceModule(),        &s.GetExternalForcesModule(), &s.GetClampVelocityModule(),
+            &s.GetNoiseModule(),        &s.GetSizeBySpeedModule(),    &s.GetRotationBySpeedModule(),
+            &s.GetColorBySpeedModule(), &s.GetCollisionModule(),      &s.GetTriggerModule(),
+            &s.GetSubModule(),          &s.GetLightsModule(),         &s.GetTrailModule()};
 }
 
 template <class T> dynamic_array<uint8_t> WriteAlone(T& value, const char* type, uint32_t flags = 0)
@@ -173,10 +173,10 @@ TEST_F(ParticleModuleSetTest, TheTypeTreeHoldsTheSettingsThenTheModulesByClassNa
     for (TypeTreeIterator c = root.FirstChild(); !c.IsNull(); c = c.NextSibling())
         names.push_back(c.Name());
     ASSERT_EQ(names.size(), 1u + 11u + 21u);
-    const char* const settings[] = {"lengthInSec",       "simulationSpeed", "looping",
-                                    "prewarm",           "playOnAwake",     "autoRandomSeed",
-                                    "startDelay",        "moveWithTransform", "moveWithCustomTransform",
-                                    "scalingMode",       "randomSeed"};
+    const char* const settings[] = {"lengthInSec", "simulationSpeed",   "looping",
+                                    "prewarm",     "playOnAwake",       "autoRandomSeed",
+                                    "startDelay",  "moveWithTransform", "moveWithCustomTransform",
+                                    "scalingMode", "randomSeed"};
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(names[1 + i], settings[i]);
     int index = 0;
@@ -226,7 +226,7 @@ TEST_F(ParticleModuleSetTest, EveryModuleRoundTripsThroughEveryReader)
         m->enabled = !m->enabled;
     system->GetInitialModule().startLifetime.scalar = 2.5f;
     system->GetInitialModule().size3D = true;
-    system->GetShapeModule().type = kShapeBoxEdges;
+    system->GetShapeModule().type = ShapeModule::BoxEdges;
     system->GetShapeModule().m_Mesh = PPtr<Mesh>(41);
     system->GetEmissionModule().m_BurstCount = 2;
     system->GetEmissionModule().cntmax[1] = 70;
@@ -255,46 +255,46 @@ TEST_F(ParticleModuleSetTest, EveryModuleRoundTripsThroughEveryReader)
     system->GetLightsModule().sizeAffectsRange = false;
     system->GetTrailModule().textureMode = 1;
     system->GetTrailModule().colorOverTrail.minMaxState = kMinMaxGradientTwoColors;
-    ExpectObjectRoundTrips<ParticleSystem>(
-        *system,
-        [](ParticleSystem& c, RoundTripReader)
-        {
-            std::vector<ParticleSystemModule*> modules = ModulesOf(c);
-            // The start values are always written as on.
-            for (size_t i = 0; i < modules.size(); ++i)
-                EXPECT_EQ(modules[i]->enabled, i >= 3 || i == 0) << kModuleNames[i];
-            EXPECT_EQ(c.GetInitialModule().startLifetime.scalar, 2.5f);
-            EXPECT_TRUE(c.GetInitialModule().size3D);
-            EXPECT_EQ(c.GetShapeModule().type, kShapeBoxEdges);
-            EXPECT_EQ(c.GetShapeModule().m_Mesh.GetInstanceID(), 41);
-            EXPECT_EQ(c.GetEmissionModule().cntmax[1], 70);
-            EXPECT_EQ(c.GetSizeModule().z.scalar, 3.0f);
-            EXPECT_TRUE(c.GetRotationModule().separateAxes);
-            EXPECT_EQ(c.GetColorModule().gradient.maxColor.b, 30);
-            EXPECT_EQ(c.GetUVModule().tilesX, 4);
-            EXPECT_EQ(c.GetVelocityModule().y.scalar, -2.0f);
-            EXPECT_EQ(c.GetInheritVelocityModule().m_Mode, 1);
-            EXPECT_TRUE(c.GetForceModule().randomizePerFrame);
-            EXPECT_EQ(c.GetExternalForcesModule().multiplier, 0.25f);
-            EXPECT_EQ(c.GetClampVelocityModule().dampen, 0.5f);
-            EXPECT_EQ(c.GetNoiseModule().octaves, 3);
-            EXPECT_TRUE(c.GetNoiseModule().remapEnabled);
-            EXPECT_EQ(c.GetSizeBySpeedModule().range, Vector2f(1.0f, 4.0f));
-            EXPECT_EQ(c.GetRotationBySpeedModule().range, Vector2f(-1.0f, 2.0f));
-            EXPECT_EQ(c.GetColorBySpeedModule().range, Vector2f(0.5f, 6.0f));
-            EXPECT_EQ(c.GetCollisionModule().collidesWith.m_Bits, 0x00F0u);
-            EXPECT_EQ(c.GetCollisionModule().planes[5].GetInstanceID(), 43);
-            EXPECT_EQ(c.GetTriggerModule().exit, TriggerModule::kCallback);
-            EXPECT_EQ(c.GetTriggerModule().collisionShapes[2].GetInstanceID(), 45);
-            ASSERT_EQ(c.GetSubModule().subEmitters.size(), 3u);
-            EXPECT_EQ(c.GetSubModule().subEmitters[2].emitter.GetInstanceID(), 47);
-            EXPECT_EQ(c.GetSubModule().subEmitters[2].type, kSubEmitterDeath);
-            EXPECT_EQ(c.GetLightsModule().light.GetInstanceID(), 49);
-            EXPECT_FALSE(c.GetLightsModule().sizeAffectsRange);
-            EXPECT_EQ(c.GetTrailModule().textureMode, 1);
-            EXPECT_EQ(c.GetTrailModule().colorOverTrail.minMaxState, kMinMaxGradientTwoColors);
-            EXPECT_TRUE(c.GetState().proceduralInvalid);
-        });
+    ExpectObjectRoundTrips<ParticleSystem>(*system,
+                                           [](ParticleSystem& c, RoundTripReader)
+                                           {
+                                               std::vector<ParticleSystemModule*> modules = ModulesOf(c);
+                                               // The start values are always written as on.
+                                               for (size_t i = 0; i < modules.size(); ++i)
+                                                   EXPECT_EQ(modules[i]->enabled, i >= 3 || i == 0) << kModuleNames[i];
+                                               EXPECT_EQ(c.GetInitialModule().startLifetime.scalar, 2.5f);
+                                               EXPECT_TRUE(c.GetInitialModule().size3D);
+                                               EXPECT_EQ(c.GetShapeModule().type, ShapeModule::BoxEdges);
+                                               EXPECT_EQ(c.GetShapeModule().m_Mesh.GetInstanceID(), 41);
+                                               EXPECT_EQ(c.GetEmissionModule().cntmax[1], 70);
+                                               EXPECT_EQ(c.GetSizeModule().z.scalar, 3.0f);
+                                               EXPECT_TRUE(c.GetRotationModule().separateAxes);
+                                               EXPECT_EQ(c.GetColorModule().gradient.maxColor.b, 30);
+                                               EXPECT_EQ(c.GetUVModule().tilesX, 4);
+                                               EXPECT_EQ(c.GetVelocityModule().y.scalar, -2.0f);
+                                               EXPECT_EQ(c.GetInheritVelocityModule().m_Mode, 1);
+                                               EXPECT_TRUE(c.GetForceModule().randomizePerFrame);
+                                               EXPECT_EQ(c.GetExternalForcesModule().multiplier, 0.25f);
+                                               EXPECT_EQ(c.GetClampVelocityModule().dampen, 0.5f);
+                                               EXPECT_EQ(c.GetNoiseModule().octaves, 3);
+                                               EXPECT_TRUE(c.GetNoiseModule().remapEnabled);
+                                               EXPECT_EQ(c.GetSizeBySpeedModule().range, Vector2f(1.0f, 4.0f));
+                                               EXPECT_EQ(c.GetRotationBySpeedModule().range, Vector2f(-1.0f, 2.0f));
+                                               EXPECT_EQ(c.GetColorBySpeedModule().range, Vector2f(0.5f, 6.0f));
+                                               EXPECT_EQ(c.GetCollisionModule().collidesWith.m_Bits, 0x00F0u);
+                                               EXPECT_EQ(c.GetCollisionModule().planes[5].GetInstanceID(), 43);
+                                               EXPECT_EQ(c.GetTriggerModule().exit, TriggerModule::kCallback);
+                                               EXPECT_EQ(c.GetTriggerModule().collisionShapes[2].GetInstanceID(), 45);
+                                               ASSERT_EQ(c.GetSubModule().subEmitters.size(), 3u);
+                                               EXPECT_EQ(c.GetSubModule().subEmitters[2].emitter.GetInstanceID(), 47);
+                                               EXPECT_EQ(c.GetSubModule().subEmitters[2].type, kSubEmitterDeath);
+                                               EXPECT_EQ(c.GetLightsModule().light.GetInstanceID(), 49);
+                                               EXPECT_FALSE(c.GetLightsModule().sizeAffectsRange);
+                                               EXPECT_EQ(c.GetTrailModule().textureMode, 1);
+                                               EXPECT_EQ(c.GetTrailModule().colorOverTrail.minMaxState,
+                                                         kMinMaxGradientTwoColors);
+                                               EXPECT_TRUE(c.GetState().proceduralInvalid);
+                                           });
 }
 
 TEST_F(ParticleModuleSetTest, TheRemapperVisitsEveryReferenceInOrderAndWritesItBack)
@@ -410,7 +410,8 @@ TEST_F(ParticleModuleSetTest, OutOfRangeModuleValuesAreWrittenOnceAndClampedAfte
              EXPECT_EQ(m.startFrame.scalar, 0.0f);
          }},
         {"cycles truncate",
-         [](ParticleSystem& s) { s.GetUVModule().cycles = 2.7f, s.GetUVModule().tilesY = 3, s.GetUVModule().rowIndex = 7; },
+         [](ParticleSystem& s)
+         { s.GetUVModule().cycles = 2.7f, s.GetUVModule().tilesY = 3, s.GetUVModule().rowIndex = 7; },
          [](ParticleSystem& s)
          {
              EXPECT_EQ(s.GetUVModule().cycles, 2.0f);
@@ -463,7 +464,9 @@ TEST_F(ParticleModuleSetTest, OutOfRangeModuleValuesAreWrittenOnceAndClampedAfte
              EXPECT_EQ(m.minKillSpeed, 0.0f);
              EXPECT_EQ(m.maxCollisionShapes, 0);
          }},
-        {"velocity limit", [](ParticleSystem& s) { s.GetClampVelocityModule().dampen = 1.5f, s.GetClampVelocityModule().magnitude.scalar = -2.0f; },
+        {"velocity limit",
+         [](ParticleSystem& s)
+         { s.GetClampVelocityModule().dampen = 1.5f, s.GetClampVelocityModule().magnitude.scalar = -2.0f; },
          [](ParticleSystem& s)
          {
              EXPECT_EQ(s.GetClampVelocityModule().dampen, 1.0f);
@@ -518,7 +521,9 @@ TEST_F(ParticleModuleSetTest, OutOfRangeModuleValuesAreWrittenOnceAndClampedAfte
              EXPECT_EQ(m.boxY, 0.0f);
              EXPECT_EQ(m.sphericalDirectionAmount, 1.0f);
          }},
-        {"noise", [](ParticleSystem& s) { s.GetNoiseModule().octaves = 9, s.GetNoiseModule().quality = -1, s.GetNoiseModule().frequency = 0.0f; },
+        {"noise",
+         [](ParticleSystem& s)
+         { s.GetNoiseModule().octaves = 9, s.GetNoiseModule().quality = -1, s.GetNoiseModule().frequency = 0.0f; },
          [](ParticleSystem& s)
          {
              EXPECT_EQ(s.GetNoiseModule().octaves, 4);

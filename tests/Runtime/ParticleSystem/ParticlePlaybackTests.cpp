@@ -115,9 +115,9 @@ TEST_F(ParticlePlaybackTest, StopKeepsLiveParticlesUnlessAskedToClear)
         size_t left;
     };
     const Case cases[] = {
-        {ParticleSystem::kStopEmitting, 10, true, 10},
-        {ParticleSystem::kStopEmitting, 0, false, 0},
-        {ParticleSystem::kStopEmittingAndClear, 10, false, 0},
+        {ParticleSystem::StopEmitting, 10, true, 10},
+        {ParticleSystem::StopEmitting, 0, false, 0},
+        {ParticleSystem::StopEmittingAndClear, 10, false, 0},
     };
     for (const Case& c : cases)
     {
@@ -236,7 +236,8 @@ TEST_F(ParticlePlaybackTest, TheProceduralTestFollowsTheModules)
          false},
         {"noise", [](ParticleSystem& s) { s.GetNoiseModule().enabled = true; }, false},
         {"random gravity",
-         [](ParticleSystem& s) { s.GetInitialModule().gravityModifier.minMaxState = kMinMaxCurveRandomBetweenTwoConstants; },
+         [](ParticleSystem& s)
+         { s.GetInitialModule().gravityModifier.minMaxState = kMinMaxCurveRandomBetweenTwoConstants; },
          false},
         {"force per frame",
          [](ParticleSystem& s)
@@ -259,8 +260,8 @@ TEST_F(ParticlePlaybackTest, TheProceduralTestFollowsTheModules)
              r.curve.maxCurve.InvalidateCaches();
          },
          false},
-        {"rotation, separate axes", [](ParticleSystem& s) { s.GetRotationModule().enabled = s.GetRotationModule().separateAxes = true; },
-         true},
+        {"rotation, separate axes",
+         [](ParticleSystem& s) { s.GetRotationModule().enabled = s.GetRotationModule().separateAxes = true; }, true},
     };
     for (const Case& c : cases)
     {

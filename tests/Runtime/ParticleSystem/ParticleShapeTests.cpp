@@ -54,7 +54,7 @@ float Length(const Vector3f& v)
 
 TEST_F(ParticleShapeTest, TheDefaultConeStartsOnTheUnitDiscAimedUpToTwentyFiveDegreesOut)
 {
-    ParticleSystem* system = Emitted(kShapeConeBaseDisc);
+    ParticleSystem* system = Emitted(ShapeModule::ConeBaseDisc);
     const ParticleArrays& p = system->GetParticles();
     float nearest = 1.0f, widest = 0.0f;
     for (size_t i = 0; i < p.count(); ++i)
@@ -86,18 +86,18 @@ TEST_F(ParticleShapeTest, ShapesPlaceParticlesWhereTheirKindSays)
         bool (*holds)(const Vector3f& position, const Vector3f& velocity);
     };
     const Case cases[] = {
-        {"sphere volume keeps out of the hole", kShapeSphereVolume, [](ShapeModule& m) { m.radius = 2.0f; },
+        {"sphere volume keeps out of the hole", ShapeModule::SphereVolume, [](ShapeModule& m) { m.radius = 2.0f; },
          [](const Vector3f& p, const Vector3f& v)
          {
              const float l = Length(p);
              return l >= 0.171f * 2.0f - 1e-3f && l <= 2.0f + 1e-4f &&
                     std::fabs(v.x * p.x + v.y * p.y + v.z * p.z - 5.0f * l) < 1e-3f;
          }},
-        {"hemisphere surface", kShapeHemisphereSurface, nullptr,
+        {"hemisphere surface", ShapeModule::HemisphereSurface, nullptr,
          [](const Vector3f& p, const Vector3f&) { return p.z >= 0.0f && std::fabs(Length(p) - 1.0f) < 1e-4f; }},
-        {"quarter arc", kShapeArcDisc, [](ShapeModule& m) { m.arc = 90.0f; },
+        {"quarter arc", ShapeModule::ArcDisc, [](ShapeModule& m) { m.arc = 90.0f; },
          [](const Vector3f& p, const Vector3f&) { return p.x >= -1e-5f && p.y >= -1e-5f && p.z == 0.0f; }},
-        {"box surface", kShapeBoxSurface, [](ShapeModule& m) { m.boxX = m.boxY = m.boxZ = 2.0f; },
+        {"box surface", ShapeModule::BoxSurface, [](ShapeModule& m) { m.boxX = m.boxY = m.boxZ = 2.0f; },
          [](const Vector3f& p, const Vector3f& v)
          {
              int faces = 0;
@@ -105,7 +105,7 @@ TEST_F(ParticleShapeTest, ShapesPlaceParticlesWhereTheirKindSays)
                  faces += std::fabs(c) == 1.0f;
              return faces >= 1 && v.x == 0.0f && v.y == 0.0f && v.z == 5.0f;
          }},
-        {"box edges", kShapeBoxEdges, [](ShapeModule& m) { m.boxX = m.boxY = m.boxZ = 2.0f; },
+        {"box edges", ShapeModule::BoxEdges, [](ShapeModule& m) { m.boxX = m.boxY = m.boxZ = 2.0f; },
          [](const Vector3f& p, const Vector3f&)
          {
              int faces = 0;
@@ -113,18 +113,20 @@ TEST_F(ParticleShapeTest, ShapesPlaceParticlesWhereTheirKindSays)
                  faces += std::fabs(c) == 1.0f;
              return faces >= 2;
          }},
-        {"line", kShapeLine, [](ShapeModule& m) { m.radius = 3.0f; },
+        {"line", ShapeModule::Line, [](ShapeModule& m) { m.radius = 3.0f; },
          [](const Vector3f& p, const Vector3f& v)
          { return std::fabs(p.x) <= 3.0f && p.y == 0.0f && p.z == 0.0f && v.y == 5.0f && v.x == 0.0f; }},
-        {"cone volume between base and length", kShapeConeVolume, nullptr,
+        {"cone volume between base and length", ShapeModule::ConeVolume, nullptr,
          [](const Vector3f& p, const Vector3f&)
          {
              const float radial = std::sqrt(p.x * p.x + p.y * p.y);
-             return p.z >= 0.0f && p.z <= 5.0f + 1e-4f && radial <= 1.0f + 5.0f * std::sin(25.0f / 180.0f * kPi) + 1e-4f;
+             return p.z >= 0.0f && p.z <= 5.0f + 1e-4f &&
+                    radial <= 1.0f + 5.0f * std::sin(25.0f / 180.0f * kPi) + 1e-4f;
          }},
-        {"mesh without a mesh keeps the origin", kShapeFromMesh, nullptr,
+        {"mesh without a mesh keeps the origin", ShapeModule::FromMesh, nullptr,
          [](const Vector3f& p, const Vector3f& v) { return Length(p) == 0.0f && v.z == 5.0f; }},
-        {"spherical direction from a box centre", kShapeBoxVolume, [](ShapeModule& m) { m.sphericalDirectionAmount = 1.0f; },
+        {"spherical direction from a box centre", ShapeModule::BoxVolume,
+         [](ShapeModule& m) { m.sphericalDirectionAmount = 1.0f; },
          [](const Vector3f& p, const Vector3f& v)
          { return std::fabs(v.x * p.x + v.y * p.y + v.z * p.z - Length(v) * Length(p)) < 1e-3f; }},
     };
@@ -143,7 +145,7 @@ TEST_F(ParticleShapeTest, ShapesPlaceParticlesWhereTheirKindSays)
 TEST_F(ParticleShapeTest, TheShapeScaleAndFrameMoveThePoints)
 {
     ParticleSystem* system = NewTestObject<ParticleSystem>();
-    system->GetShapeModule().type = kShapeLine;
+    system->GetShapeModule().type = ShapeModule::Line;
     system->GetState().shapeScale = Vector3f(2.0f, 1.0f, 1.0f);
     system->GetMainSettings().moveWithTransform = 1;
     // Turned a quarter about z and moved to (0, 0, 7).
