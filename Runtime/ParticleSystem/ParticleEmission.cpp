@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/Modules/ParticleColor.h"
 #include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -230,5 +232,81 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
         }
         else
             ++i;
+    }
+}
+
+namespace
+{
+ParticleGravitySource g_GravitySource = nullptr;
+bool g_StrippedPhysicsWarned = false;
+const uint32_t kGravityStream = 0xE2B7C3C3u;
+} // namespace
+
+void SetParticleGravitySource(ParticleGravitySource source)
+{
+    g_GravitySource = source;
+}
+
+Vector3f InitialModule::ComputeGravity(const MinMaxCurve& gravityModifier)
+{
+    if (gravityModifier.scalar == 0.0f)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    if (GetIPhysics() != nullptr)
+        return g_GravitySource != nullptr ? g_GravitySource() : Vector3f(0.0f, -9.81f, 0.0f);
+    if (!g_StrippedPhysicsWarned)
+    {
+        g_StrippedPhysicsWarned = true;
+        // clang-format off
+        WriteLogMessage("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this.", 0, "", 0, kLogWarning);
+        // clang-format on
+    }
+    return Vector3f(0.0f, -9.81f, 0.0f);
+}
+
+void InitialModule::Update(const ParticleMainSettings& settings, float cycleTime, const Matrix4x4f& toSimulation,
+                           ParticleArrays& p, size_t first, size_t end, const float dt4[4], bool rotationModulesOn)
+{
+    const Vector3f g = ComputeGravity(gravityModifier);
+    const float tg = cycleTime / settings.lengthInSec;
+    const bool world = settings.moveWithTransform == 1;
+    auto turned = [&](const Vector3f& v)
+    {
+        if (world)
+            return v;
+        const float* m = toSimulation.m_Data;
+        return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
+                        m[2] * v.x + m[6] * v.y + m[10] * v.z);
+    };
+    if (gravityModifier.minMaxState > kMinMaxCurveCurve)
+    {
+        const Vector3f gs = turned(g);
+        for (size_t i = first; i < end; ++i)
+        {
+            const float v = gravityModifier.Evaluate(tg, RandomFromSeed(p.randomSeed[i] + kGravityStream));
+            const float dt = dt4[(i - first) % 4];
+            for (int a = 0; a < 3; ++a)
+                p.velocity[a][i] += v * (&gs.x)[a] * dt;
+        }
+    }
+    else if (g.x * g.x + g.y * g.y + g.z * g.z > 9.99999905e-9f)
+    {
+        const Vector3f gs = turned(g * gravityModifier.Evaluate(tg, 0.0f));
+        for (size_t i = first; i < end; ++i)
+        {
+            const float dt = dt4[(i - first) % 4];
+            for (int a = 0; a < 3; ++a)
+                p.velocity[a][i] += (&gs.x)[a] * dt;
+        }
+    }
+    for (size_t i = first; i < end; ++i)
+    {
+        for (int a = 0; a < 3; ++a)
+            p.animatedVelocity[a][i] = 0.0f;
+        if (p.usesAngularVelocity && rotationModulesOn)
+        {
+            p.angularVelocity[2][i] = 0.0f;
+            if (p.uses3DRotation)
+                p.angularVelocity[0][i] = p.angularVelocity[1][i] = 0.0f;
+        }
     }
 }

@@ -43,21 +43,27 @@ void ParticleSystem::Play(bool allowPrewarm)
             if (ParticleManager* manager = GetParticleManager())
                 mainSettings.randomSeed = manager->NextResetSeed();
         state.playState = ParticlePlaybackState::kPlaying;
-        // A prewarm fast-forwards through a whole cycle once the update can
-        // run on the spot; the start delay is not drawn for it.
-        (void)allowPrewarm;
-        if (!mainSettings.prewarm)
+        // A prewarm draws no start delay. Its simulation restarts the cycle
+        // itself and leaves it where the skipped time ends, which a reset
+        // here would throw away.
+        const bool prewarmed = mainSettings.prewarm && allowPrewarm;
+        if (prewarmed)
+            PrewarmOnPlay();
+        else if (!mainSettings.prewarm)
             state.startDelayRemaining = mainSettings.startDelay.Evaluate(0.0f, RandomFromSeed(mainSettings.randomSeed));
-        state.playbackTime = 0.0f;
-        state.loopCount = 0;
-        state.proceduralInvalid = false;
-        state.scriptSet3DRotation = false;
-        state.scriptSet3DSize = false;
-        state.procedural = ComputeProcedural();
-        state.accumulatedTime = 0.0f;
-        state.emissionState = ParticleEmissionState();
-        state.emissionState.random = SeedXorshift128(mainSettings.randomSeed);
-        ResetModuleRunState();
+        if (!prewarmed || !mainSettings.looping)
+        {
+            state.playbackTime = 0.0f;
+            state.loopCount = 0;
+            state.proceduralInvalid = false;
+            state.scriptSet3DRotation = false;
+            state.scriptSet3DSize = false;
+            state.procedural = ComputeProcedural();
+            state.accumulatedTime = 0.0f;
+            state.emissionState = ParticleEmissionState();
+            state.emissionState.random = SeedXorshift128(mainSettings.randomSeed);
+            ResetModuleRunState();
+        }
     }
     state.playState = ParticlePlaybackState::kPlaying;
     state.emissionStopped = false;

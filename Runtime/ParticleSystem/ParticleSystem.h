@@ -62,6 +62,14 @@ struct ParticlePlaybackState;
 void AdvancePlaybackTime(ParticlePlaybackState& state, const ParticleMainSettings& settings, float d);
 // Takes a start delay off a step: the step keeps what is left after it.
 void ConsumeStartDelay(float& remaining, float& step);
+// The sub-step of an update: the fixed delta time, or the step split into
+// equal parts no longer than the maximum particle time step.
+float QuantizeStep(bool fixed, float step);
+
+// Where world gravity comes from while the physics module is present; null
+// (or no physics) falls back to (0, -9.81, 0).
+typedef Vector3f (*ParticleGravitySource)();
+void SetParticleGravitySource(ParticleGravitySource source);
 
 struct ParticlePlaybackState
 {
@@ -177,6 +185,27 @@ public:
                           const ParticleEmissionState& spacing, const Matrix4x4f& frame, bool world,
                           const Vector3f& emitterVelocity, bool setAxis);
 
+    // The update of one frame (the job body, or an immediate update): sub-
+    // steps, module order, integration, deaths, emission and bounds.
+    enum UpdateFlags : int
+    {
+        kUpdateFixedTimeStep = 1,
+        kUpdateProceduralFastForward = 2,
+    };
+    void UpdateSystem(int flags, int32_t raycastBudget, float dt);
+    void SubStepLoop(float q, int flags);
+    // One step of the particles from `first` with a step per lane of four.
+    void ParticleStep(size_t first, const float dt4[4], size_t* pending);
+    void ComputeBounds();
+    // The main-thread steps around an update.
+    void PrepareSystemUpdate(bool fixedStep, float dt);
+    void CompleteSystemUpdate();
+    // Prepare, update and complete on the calling thread.
+    void RunSystemUpdateNow(int flags, float dt);
+    // Advances the system by t seconds at once and leaves it paused there.
+    void Simulate(float t, bool restart, bool fixedTimeStep);
+    void PrewarmOnPlay();
+
     static float FixedDeltaTime();
     static double Now();
     size_t GetParticleCount() const { return particles->count(); }
@@ -231,6 +260,7 @@ private:
     void ResetModules();
     void SeedModules();
     float ChainLifetime(float base, dynamic_array<const ParticleSystem*>& chain);
+    void Integrate(size_t first, const float dt4[4], size_t* pending);
     void AddRendererIfMissing();
 
     ShapeModule shapeModule;

@@ -28,6 +28,13 @@ public:
     // (the particle core runs them, four lanes at a time).
     void StartParticles(const ParticleMainSettings& settings, ParticleArrays& particles, const Matrix4x4f& frame,
                         size_t first, float time);
+    // The world gravity scaled into the step: (0, 0, 0) for a modifier of 0.
+    static Vector3f ComputeGravity(const MinMaxCurve& gravityModifier);
+    // The per-step pass: gravity into the velocities (in the simulation
+    // space `toSimulation` turns world vectors into), the animated
+    // velocities and, with the rotation modules on, the spins cleared.
+    void Update(const ParticleMainSettings& settings, float cycleTime, const Matrix4x4f& worldToSimulation,
+                ParticleArrays& particles, size_t first, size_t end, const float dt4[4], bool rotationModulesOn);
     // Turns the unit start directions into start velocities.
     void ApplyStartSpeed(const ParticleMainSettings& settings, ParticleArrays& particles, size_t first, float time);
     // The start colour of four particles at t with their factors r.
