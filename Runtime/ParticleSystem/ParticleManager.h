@@ -26,6 +26,11 @@ public:
     uint32_t NextResetSeed() { return NextXorshift128(random); }
 
     dynamic_array<ParticleSystem*> systems;
+    // The frame's job lists and the systems sharing the ray-cast budget,
+    // kept from frame to frame.
+    dynamic_array<JobInfoPair> collisionJobs;
+    dynamic_array<JobInfoPair> otherJobs;
+    dynamic_array<ParticleSystem*> budgetList;
     JobFence collisionJobsFence;
     JobFence otherJobsFence;
     int32_t geometryJobHandle = 0;
@@ -63,6 +68,18 @@ class ParticlesModule : public IParticleSystem
 public:
     void CompleteJobs() override;
 };
+
+// Hook 61: prepares every listed system and starts its update job.
+void UpdateAllParticleSystems();
+// Hook 71: completes the jobs and unlists the systems that have finished.
+void FinishParticleFrame();
+// Waits for the update jobs and completes the systems on the main thread.
+void CompleteParticleJobs(bool finish);
+// Shares the quality level's ray-cast budget among the systems whose world
+// collision is due this frame.
+void ScheduleWorldCollisions(ParticleManager& manager, int32_t budget);
+void InstallParticleFrameHooks();
+void RemoveParticleFrameHooks();
 
 // The module's registration routine (statically linked module list).
 void RegisterParticleSystemModuleCallbacks();

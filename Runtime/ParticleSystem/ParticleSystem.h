@@ -253,6 +253,11 @@ public:
     int32_t GetWorldCollisionInterval() const { return worldCollisionInterval; }
     int32_t GetWorldCollisionCountdown() const { return worldCollisionCountdown; }
     int32_t GetRaycastBudget() const { return raycastBudget; }
+    void SetRaycastBudget(int32_t budget) { raycastBudget = budget; }
+    void SetJobDeltaTime(float dt) { jobDeltaTime = dt; }
+    // This frame's world-collision scheduling: a pass of quality 0 gets the
+    // whole particle count, a lower quality joins `shared`.
+    void ScheduleWorldCollision(dynamic_array<ParticleSystem*>& shared);
 
 private:
     template <class TransferFunction> void TransferSeed(TransferFunction& transfer);

@@ -308,3 +308,25 @@ void ParticleSystem::PrewarmOnPlay()
     if (mainSettings.prewarm && mainSettings.looping)
         Simulate(0.0f, true, true);
 }
+
+void ParticleSystem::ScheduleWorldCollision(dynamic_array<ParticleSystem*>& shared)
+{
+    const CollisionModule& collision = modules->collision;
+    const int32_t q = collision.quality;
+    if (q != lastCollisionQuality)
+    {
+        worldCollisionInterval = q == 2 ? 4 : 0;
+        worldCollisionCountdown = worldCollisionInterval;
+        lastCollisionQuality = q;
+    }
+    raycastBudget = 0;
+    if (collision.enabled && collision.type == CollisionModule::kWorld && worldCollisionCountdown == 0 &&
+        IsActiveInHierarchy())
+    {
+        if (q == 0)
+            raycastBudget = int32_t(std::min<size_t>(particles->count(), size_t(INT32_MAX)));
+        else
+            shared.push_back(this);
+    }
+    worldCollisionCountdown = worldCollisionCountdown > 0 ? worldCollisionCountdown - 1 : worldCollisionInterval;
+}

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "platform/clock/Clock.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -48,7 +50,17 @@ protected:
         return system;
     }
 
-    TimeManager time;
+    // One frame of the player loop's particle hooks after `seconds`.
+    void Frame(double seconds)
+    {
+        clock.Advance(seconds);
+        time.Update();
+        UpdateAllParticleSystems();
+        FinishParticleFrame();
+    }
+
+    VirtualClock clock{10.0};
+    TimeManager time{&clock, true};
 };
 } // namespace
 
@@ -224,4 +236,134 @@ TEST_F(ParticleUpdateTest, GravityFallsBackToTheStandardValueWithAWarningOnce)
                   1u);
     }
     EXPECT_NEAR(system->GetParticles().velocity[1][0], -9.81f * 2.0f * 0.2f, 1e-4f);
+}
+
+TEST_F(ParticleUpdateTest, TheFrameHooksUpdateListedSystemsAndDropFinishedOnes)
+{
+    // The clock's first frames give nominal steps.
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Advance(0.1);
+        time.Update();
+    }
+    ParticleSystem* a = Playing();
+    ParticleSystem* b = Playing();
+    ParticleSystem* c = Playing();
+    // Paused time (a frame delta of 0) steps nothing.
+    time.SetTimeScale(0.0f);
+    Frame(0.1);
+    Frame(0.1);
+    ASSERT_EQ(time.GetDeltaTime(), 0.0f);
+    EXPECT_EQ(a->GetState().playbackTime, 0.0f);
+    time.SetTimeScale(1.0f);
+    Frame(0.1);
+    ASSERT_NEAR(time.GetDeltaTime(), 0.1f, 1e-4f);
+    EXPECT_NEAR(a->GetState().playbackTime, 0.1f, 1e-4f);
+    EXPECT_EQ(a->GetParticleCount(), 1u);
+    // An object made inactive is unlisted at the next frame; the others go on.
+    b->GetGameObject().Deactivate();
+    a->GetGameObject().Deactivate();
+    a->GetGameObject().Activate();
+    a->Play();
+    Frame(0.1);
+    EXPECT_EQ(b->GetListIndex(), -1);
+    EXPECT_NEAR(c->GetState().playbackTime, 0.2f, 1e-4f);
+    // A stopped system runs until its last particle is gone, then leaves.
+    SetCurveScalar(c->GetInitialModule().startLifetime, 0.15f);
+    c->GetParticles().clear();
+    Frame(0.1);
+    ASSERT_GT(c->GetParticleCount(), 0u);
+    c->Stop(ParticleSystem::StopEmitting);
+    Frame(0.1);
+    EXPECT_GE(c->GetListIndex(), 0);
+    for (int i = 0; i < 3; ++i)
+        Frame(0.1);
+    EXPECT_EQ(c->GetParticleCount(), 0u);
+    EXPECT_EQ(c->GetListIndex(), -1);
+    EXPECT_FALSE(c->IsPlaying());
+    EXPECT_GE(a->GetListIndex(), 0);
+}
+
+TEST_F(ParticleUpdateTest, WorldCollisionsShareTheRayCastBudget)
+{
+    const size_t counts[3] = {100, 10, 1000};
+    ParticleSystem* systems[3];
+    ParticleManager& manager = *GetParticleManager();
+    for (int i = 0; i < 3; ++i)
+    {
+        systems[i] = Playing();
+        CollisionModule& m = systems[i]->GetCollisionModule();
+        m.enabled = true;
+        m.type = CollisionModule::kWorld;
+        m.quality = 1;
+        systems[i]->GetParticles().resize(counts[i]);
+    }
+    ScheduleWorldCollisions(manager, 300);
+    EXPECT_EQ(systems[0]->GetRaycastBudget(), 100);
+    EXPECT_EQ(systems[1]->GetRaycastBudget(), 10);
+    EXPECT_EQ(systems[2]->GetRaycastBudget(), 190);
+
+    // Quality 2 from frame 0: passes in frames 4, 9, 14.
+    for (ParticleSystem* s : systems)
+        s->GetCollisionModule().quality = 2;
+    systems[0]->GetCollisionModule().quality = 0;
+    std::vector<int> due;
+    for (int frame = 0; frame < 15; ++frame)
+    {
+        ScheduleWorldCollisions(manager, 300);
+        if (systems[1]->GetRaycastBudget() > 0)
+            due.push_back(frame);
+        // Quality 0 collides every frame with its whole count.
+        EXPECT_EQ(systems[0]->GetRaycastBudget(), 100);
+    }
+    EXPECT_EQ(due, (std::vector<int>{4, 9, 14}));
+}
+
+TEST_F(ParticleUpdateTest, SeededSystemsRepeatTheirParticlesWithAndWithoutJobWorkers)
+{
+    auto run = [&](bool workers)
+    {
+        if (workers)
+            CreateJobQueue();
+        std::vector<float> dump;
+        ParticleSystem* systems[3];
+        for (ParticleSystem*& s : systems)
+            s = Playing(
+                [](ParticleSystem& p)
+                {
+                    p.GetShapeModule().enabled = true;
+                    p.GetShapeModule().type = ShapeModule::SphereVolume;
+                    SetCurveScalar(p.GetEmissionModule().rateOverTime, 200.0f);
+                    SetCurveScalar(p.GetInitialModule().gravityModifier, 0.0f);
+                });
+        systems[2]->GetCollisionModule().enabled = true;
+        for (int frame = 0; frame < 300; ++frame)
+            Frame(1.0 / 60.0);
+        for (ParticleSystem* s : systems)
+        {
+            const ParticleArrays& p = s->GetParticles();
+            dump.push_back(float(p.count()));
+            for (size_t i = 0; i < p.count(); ++i)
+            {
+                dump.push_back(p.position[0][i]);
+                dump.push_back(p.velocity[2][i]);
+                dump.push_back(p.agePercent[i]);
+                dump.push_back(float(p.randomSeed[i]));
+            }
+            s->Stop(ParticleSystem::StopEmittingAndClear);
+            s->LeaveUpdateList();
+        }
+        if (workers)
+            DestroyJobQueue();
+        return dump;
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Advance(0.1);
+        time.Update();
+    }
+    const std::vector<float> inline_ = run(false);
+    const std::vector<float> threaded = run(true);
+    ASSERT_GT(inline_.size(), 300u);
+    EXPECT_EQ(inline_, threaded);
 }
