@@ -277,6 +277,7 @@ void InitialModule::Update(const ParticleMainSettings& settings, float cycleTime
         return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
                         m[2] * v.x + m[6] * v.y + m[10] * v.z);
     };
+    const bool sameStep = dt4[0] == dt4[1] && dt4[0] == dt4[2] && dt4[0] == dt4[3];
     if (gravityModifier.minMaxState > kMinMaxCurveCurve)
     {
         const Vector3f gs = turned(g);
@@ -291,22 +292,26 @@ void InitialModule::Update(const ParticleMainSettings& settings, float cycleTime
     else if (g.x * g.x + g.y * g.y + g.z * g.z > 9.99999905e-9f)
     {
         const Vector3f gs = turned(g * gravityModifier.Evaluate(tg, 0.0f));
-        for (size_t i = first; i < end; ++i)
-        {
-            const float dt = dt4[(i - first) % 4];
-            for (int a = 0; a < 3; ++a)
-                p.velocity[a][i] += (&gs.x)[a] * dt;
-        }
-    }
-    for (size_t i = first; i < end; ++i)
-    {
         for (int a = 0; a < 3; ++a)
-            p.animatedVelocity[a][i] = 0.0f;
-        if (p.usesAngularVelocity && rotationModulesOn)
         {
-            p.angularVelocity[2][i] = 0.0f;
-            if (p.uses3DRotation)
-                p.angularVelocity[0][i] = p.angularVelocity[1][i] = 0.0f;
+            const float ga = (&gs.x)[a];
+            float* v = p.velocity[a].data();
+            if (sameStep)
+            {
+                const float step = ga * dt4[0];
+                for (size_t i = first; i < end; ++i)
+                    v[i] += step;
+            }
+            else
+                for (size_t i = first; i < end; ++i)
+                    v[i] += ga * dt4[(i - first) % 4];
         }
     }
+    if (end <= first)
+        return;
+    for (int a = 0; a < 3; ++a)
+        std::fill(p.animatedVelocity[a].data() + first, p.animatedVelocity[a].data() + end, 0.0f);
+    if (p.usesAngularVelocity && rotationModulesOn)
+        for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
+            std::fill(p.angularVelocity[a].data() + first, p.angularVelocity[a].data() + end, 0.0f);
 }

@@ -66,6 +66,10 @@ void ConsumeStartDelay(float& remaining, float& step);
 // equal parts no longer than the maximum particle time step.
 float QuantizeStep(bool fixed, float step);
 
+// Ages and moves the particles from `first` by their lane's step, removes
+// the dead (sparing those whose trail still shows) and turns the spins.
+void IntegrateParticles(ParticleArrays& particles, size_t first, const float dt4[4], bool spareTrails, size_t* pending);
+
 // Where world gravity comes from while the physics module is present; null
 // (or no physics) falls back to (0, -9.81, 0).
 typedef Vector3f (*ParticleGravitySource)();

@@ -143,32 +143,56 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
         p.resetTrailHistory();
 }
 
-void ParticleSystem::Integrate(size_t first, const float dt4[4], size_t* pending)
+void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], bool spareTrails, size_t* pending)
 {
-    ParticleArrays& p = *particles;
-    const TrailModule& trail = renderModules->trail;
-    const bool spare = trail.enabled && !trail.dieWithParticles;
     size_t live = p.count();
-    for (size_t i = first; i < live; ++i)
+    const bool sameStep = dt4[0] == dt4[1] && dt4[0] == dt4[2] && dt4[0] == dt4[3];
+    float* age = p.agePercent.data();
+    const float* inverse = p.inverseStartLifetime.data();
+    // Capped just past 100 (an age that is not a number dies too).
+    auto capped = [](float a) { return a < 100.00001f ? a : 100.00001f; };
+    if (sameStep)
     {
-        const float dt = dt4[(i - first) % 4];
-        p.agePercent[i] = std::fmin(p.agePercent[i] + dt * 100.0f * p.inverseStartLifetime[i], 100.00001f);
-        if (spare && p.agePercent[i] > 100.0f)
-            for (int a = 0; a < 3; ++a)
-                p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
-        for (int a = 0; a < 3; ++a)
-            p.position[a][i] += (p.velocity[a][i] + p.animatedVelocity[a][i]) * dt;
+        const float ageStep = dt4[0] * 100.0f;
+        for (size_t i = first; i < live; ++i)
+            age[i] = capped(age[i] + ageStep * inverse[i]);
     }
-    // A dead particle with a trail left waits for the trail to fade.
+    else
+        for (size_t i = first; i < live; ++i)
+            age[i] = capped(age[i] + dt4[(i - first) % 4] * 100.0f * inverse[i]);
+    for (int a = 0; a < 3; ++a)
+    {
+        float* position = p.position[a].data();
+        float* velocity = p.velocity[a].data();
+        float* animated = p.animatedVelocity[a].data();
+        // Dead particles waiting for their trail stand still.
+        if (spareTrails)
+            for (size_t i = first; i < live; ++i)
+                if (age[i] > 100.0f)
+                    velocity[i] = animated[i] = 0.0f;
+        if (sameStep)
+        {
+            const float dt = dt4[0];
+            for (size_t i = first; i < live; ++i)
+                position[i] += (velocity[i] + animated[i]) * dt;
+        }
+        else
+            for (size_t i = first; i < live; ++i)
+                position[i] += (velocity[i] + animated[i]) * dt4[(i - first) % 4];
+    }
     auto kept = [&](size_t i)
-    { return spare && p.usesTrailHistory && i < p.trailHistory.slotCount && p.trailHistory.entryCount[i] > 0; };
-    for (size_t group = first; group < live;)
+    { return spareTrails && p.usesTrailHistory && i < p.trailHistory.slotCount && p.trailHistory.entryCount[i] > 0; };
+    // Most steps kill nobody: one branch-free look first.
+    int dead = 0;
+    for (size_t i = first; i < live; ++i)
+        dead |= age[i] > 100.0f;
+    for (size_t group = first; dead != 0 && group < live;)
     {
         bool removed = false;
         for (size_t lane = 4; lane-- > 0;)
         {
             const size_t i = group + lane;
-            if (i < live && p.agePercent[i] > 100.0f && !kept(i))
+            if (i < live && age[i] > 100.0f && !kept(i))
             {
                 p.removeParticle(i, live);
                 removed = true;
@@ -181,9 +205,19 @@ void ParticleSystem::Integrate(size_t first, const float dt4[4], size_t* pending
     }
     p.resize(live);
     if (p.usesAngularVelocity)
-        for (size_t i = first; i < live; ++i)
-            for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
-                p.rotation[a][i] += p.angularVelocity[a][i] * dt4[(i - first) % 4];
+        for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
+        {
+            float* rotation = p.rotation[a].data();
+            const float* spin = p.angularVelocity[a].data();
+            for (size_t i = first; i < live; ++i)
+                rotation[i] += spin[i] * dt4[(i - first) % 4];
+        }
+}
+
+void ParticleSystem::Integrate(size_t first, const float dt4[4], size_t* pending)
+{
+    const TrailModule& trail = renderModules->trail;
+    IntegrateParticles(*particles, first, dt4, trail.enabled && !trail.dieWithParticles, pending);
 }
 
 void ParticleSystem::ComputeBounds()

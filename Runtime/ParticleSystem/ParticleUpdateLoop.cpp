@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Renderers/QualitySettings.h"
 
 namespace
@@ -59,8 +59,7 @@ void ScheduleWorldCollisions(ParticleManager& manager, int32_t budget)
     }
     for (ParticleSystem* system : shared)
     {
-        const int64_t extra =
-            std::min<int64_t>(int64_t(system->GetParticleCount()) - system->GetRaycastBudget(), left);
+        const int64_t extra = std::min<int64_t>(int64_t(system->GetParticleCount()) - system->GetRaycastBudget(), left);
         system->SetRaycastBudget(system->GetRaycastBudget() + int32_t(extra));
         left -= extra;
     }

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Threads/JobQueue.h"
-#include "platform/clock/Clock.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Transform/Transform.h"
+#include "platform/clock/Clock.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
