@@ -53,7 +53,7 @@ struct ParticleEmissionBatch
     float indexOffset;
     float interval;
     int32_t count;
-    uint64_t spacedCount;
+    uint64_t rateCount;
 };
 
 // Time within the cycle after `d` more seconds: a looping system wraps
@@ -209,6 +209,12 @@ public:
     // Advances the system by t seconds at once and leaves it paused there.
     void Simulate(float t, bool restart, bool fixedTimeStep);
     void PrewarmOnPlay();
+    // Procedural fast-forward: emissions are queued per sub-step and born
+    // at the end of the update with the ages they would have reached.
+    void QueueEmissionBatch(uint64_t rateCount, uint64_t n, float t, float step);
+    void EmitQueuedBatches();
+    // Whether the skipped time may be fast-forwarded in closed form.
+    bool CanFastForward() const;
 
     static float FixedDeltaTime();
     static double Now();

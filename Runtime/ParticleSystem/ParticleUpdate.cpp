@@ -86,6 +86,8 @@ void ParticleSystem::UpdateSystem(int flags, int32_t raycastBudget, float dt)
             EmitParticles(n, n, t, step, 0.0f);
         }
         SubStepLoop(q, flags);
+        if (flags & kUpdateProceduralFastForward)
+            EmitQueuedBatches();
     }
     ComputeBounds();
 }
@@ -111,8 +113,15 @@ void ParticleSystem::SubStepLoop(float q, int flags)
         const float t1 = state.playbackTime;
         if (t1 >= mainSettings.lengthInSec && !mainSettings.looping)
             Stop(StopEmitting);
-        const float dt4[4] = {d, d, d, d};
-        ParticleStep(0, dt4, nullptr);
+        const bool fastForward = (flags & kUpdateProceduralFastForward) != 0;
+        if (fastForward)
+            for (ParticleEmissionBatch& batch : state.queuedEmissions)
+                batch.ageBase += d;
+        else
+        {
+            const float dt4[4] = {d, d, d, d};
+            ParticleStep(0, dt4, nullptr);
+        }
         if (!state.emissionStopped)
         {
             float e = d;
@@ -123,10 +132,12 @@ void ParticleSystem::SubStepLoop(float q, int flags)
                 uint64_t rateCount = 0;
                 const uint64_t n =
                     emissionModule.EmitOverTime(state.emissionState, rateCount, t0, t1, mainSettings.lengthInSec);
-                EmitParticles(rateCount, n, t1, e, std::fmax(acc / d - 1.0f, 0.0f));
+                if (fastForward)
+                    QueueEmissionBatch(rateCount, n, t1, e);
+                else
+                    EmitParticles(rateCount, n, t1, e, std::fmax(acc / d - 1.0f, 0.0f));
             }
         }
-        (void)flags;
         acc = state.accumulatedTime - d;
         state.accumulatedTime = acc;
     }
@@ -327,9 +338,7 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
         Clear();
         return;
     }
-    // The closed-form fast-forward comes with the queued batches; until
-    // then the skipped time is stepped.
-    RunSystemUpdateNow(fixed, seconds);
+    RunSystemUpdateNow(fixed | (CanFastForward() ? kUpdateProceduralFastForward : 0), seconds);
     if (!useGiven)
         RunSystemUpdateNow(fixed, t);
     state.playState = ParticlePlaybackState::kPaused;

@@ -17,6 +17,7 @@
 
 struct ParticleArrays;
 struct ParticleMainSettings;
+struct ParticleEmissionBatch;
 
 class InitialModule : public ParticleSystemModule
 {
@@ -35,6 +36,10 @@ public:
     // velocities and, with the rotation modules on, the spins cleared.
     void Update(const ParticleMainSettings& settings, float cycleTime, const Matrix4x4f& worldToSimulation,
                 ParticleArrays& particles, size_t first, size_t end, const float dt4[4], bool rotationModulesOn);
+    // The surviving particles of one queued batch, written from `count` on
+    // (advanced by the number written), born already aged.
+    void StartParticleBatch(const ParticleMainSettings& settings, ParticleArrays& particles, const Matrix4x4f& frame,
+                            const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& count);
     // Turns the unit start directions into start velocities.
     void ApplyStartSpeed(const ParticleMainSettings& settings, ParticleArrays& particles, size_t first, float time);
     // The start colour of four particles at t with their factors r.

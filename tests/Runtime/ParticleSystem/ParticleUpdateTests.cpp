@@ -367,3 +367,56 @@ TEST_F(ParticleUpdateTest, SeededSystemsRepeatTheirParticlesWithAndWithoutJobWor
     ASSERT_GT(inline_.size(), 300u);
     EXPECT_EQ(inline_, threaded);
 }
+
+TEST_F(ParticleUpdateTest, ABatchSkipsItsDeadGroupsWithoutWritingPastItsCount)
+{
+    ParticleSystem* system = Playing();
+    ParticleArrays& p = system->GetParticles();
+    p.reserve(32);
+    p.resize(8);
+    SetCurveScalar(system->GetInitialModule().startLifetime, 1.0f);
+    // The four spaced particles are 2 to 5 s old: dead. The last two are new.
+    const ParticleEmissionBatch batch{0.0f, 0.0f, 2.0f, 1.0f, 6, 4};
+    size_t written = 0;
+    system->GetInitialModule().StartParticleBatch(system->GetMainSettings(), p, Matrix4x4f::identity, Vector3f(0, 0, 0),
+                                                  batch, written);
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(p.agePercent[0], 0.0f);
+    EXPECT_EQ(p.agePercent[1], 0.0f);
+}
+
+TEST_F(ParticleUpdateTest, AFastForwardBornsParticlesWhereSteppingWouldHaveMovedThem)
+{
+    // Not looping: the whole time given is fast-forwarded.
+    ParticleSystem* system = Playing(
+        [](ParticleSystem& s)
+        {
+            SetCurveScalar(s.GetInitialModule().gravityModifier, 1.0f);
+            s.GetMainSettings().looping = false;
+        });
+    ASSERT_TRUE(system->CanFastForward());
+    system->Simulate(3.0f, true, true);
+    const ParticleArrays& p = system->GetParticles();
+    EXPECT_NEAR(float(p.count()), 30.0f, 1.0f);
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const float age = p.agePercent[i] / 100.0f * 5.0f;
+        EXPECT_LE(age, 3.0f + 1e-3f);
+        EXPECT_NEAR(p.position[2][i], 5.0f * age, 1e-3f);
+        EXPECT_NEAR(p.position[1][i], -9.81f * age * age * 0.5f, 1e-3f);
+        EXPECT_NEAR(p.velocity[1][i], -9.81f * age, 1e-3f);
+    }
+    EXPECT_TRUE(system->GetState().queuedEmissions.empty());
+    // Stepping the same time gives the same population.
+    ParticleSystem* stepped = Playing(
+        [](ParticleSystem& s)
+        {
+            SetCurveScalar(s.GetInitialModule().gravityModifier, 1.0f);
+            s.GetMainSettings().looping = false;
+            s.GetRotationModule().enabled = true;
+        });
+    ASSERT_FALSE(stepped->CanFastForward());
+    stepped->Simulate(3.0f, true, true);
+    EXPECT_NEAR(float(stepped->GetParticleCount()), float(p.count()), 1.0f);
+}
