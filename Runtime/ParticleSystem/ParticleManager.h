@@ -22,6 +22,11 @@ public:
     ParticleManager(const ParticleManager&) = delete;
     ParticleManager& operator=(const ParticleManager&) = delete;
 
+    // Hook 61: prepares every listed system and starts its update job.
+    static void UpdateAllSystems();
+    // Hook 71: completes the jobs and unlists the systems that have finished.
+    static void FinishFrame();
+
     // The next reset seed of a system.
     uint32_t NextResetSeed() { return NextXorshift128(random); }
 
@@ -69,10 +74,6 @@ public:
     void CompleteJobs() override;
 };
 
-// Hook 61: prepares every listed system and starts its update job.
-void UpdateAllParticleSystems();
-// Hook 71: completes the jobs and unlists the systems that have finished.
-void FinishParticleFrame();
 // Waits for the update jobs and completes the systems on the main thread.
 void CompleteParticleJobs(bool finish);
 // Shares the quality level's ray-cast budget among the systems whose world

@@ -65,7 +65,7 @@ void ScheduleWorldCollisions(ParticleManager& manager, int32_t budget)
     }
 }
 
-void UpdateAllParticleSystems()
+void ParticleManager::UpdateAllSystems()
 {
     ParticleManager* manager = GetParticleManager();
     const float dt = FrameDeltaTime();
@@ -117,7 +117,7 @@ void CompleteParticleJobs(bool finish)
         manager->geometryJobHandle = 0;
 }
 
-void FinishParticleFrame()
+void ParticleManager::FinishFrame()
 {
     CompleteParticleJobs(true);
     ParticleManager* manager = GetParticleManager();
@@ -139,14 +139,14 @@ void FinishParticleFrame()
 
 void InstallParticleFrameHooks()
 {
-    PlayerLoopHooks[kUpdateAllSystemsSlot] = &UpdateAllParticleSystems;
-    PlayerLoopHooks[kFinishFrameSlot] = &FinishParticleFrame;
+    PlayerLoopHooks[kUpdateAllSystemsSlot] = &ParticleManager::UpdateAllSystems;
+    PlayerLoopHooks[kFinishFrameSlot] = &ParticleManager::FinishFrame;
 }
 
 void RemoveParticleFrameHooks()
 {
-    if (PlayerLoopHooks[kUpdateAllSystemsSlot] == &UpdateAllParticleSystems)
+    if (PlayerLoopHooks[kUpdateAllSystemsSlot] == &ParticleManager::UpdateAllSystems)
         PlayerLoopHooks[kUpdateAllSystemsSlot] = nullptr;
-    if (PlayerLoopHooks[kFinishFrameSlot] == &FinishParticleFrame)
+    if (PlayerLoopHooks[kFinishFrameSlot] == &ParticleManager::FinishFrame)
         PlayerLoopHooks[kFinishFrameSlot] = nullptr;
 }

@@ -55,8 +55,8 @@ protected:
     {
         clock.Advance(seconds);
         time.Update();
-        UpdateAllParticleSystems();
-        FinishParticleFrame();
+        ParticleManager::UpdateAllSystems();
+        ParticleManager::FinishFrame();
     }
 
     VirtualClock clock{10.0};
