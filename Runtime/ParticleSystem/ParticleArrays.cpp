@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
 
 namespace
 {
@@ -160,11 +161,14 @@ ParticleArrays::ParticleArrays()
 {
 }
 
-ParticleArrays::~ParticleArrays() = default;
+ParticleArrays::~ParticleArrays()
+{
+    DeleteObjectWithLabel(renderModules, kMemParticles);
+}
 
 void ParticleArrays::Release()
 {
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (refCount.fetch_sub(1, std::memory_order_seq_cst) == 1)
         DeleteObjectWithLabel(this, kMemParticles);
 }
 

@@ -15,6 +15,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
 
+struct ParticleRenderModules;
+
 // A growable array of 4-byte (or 16-byte) elements in 16-byte aligned
 // memory of label DynamicArray.
 template <class T> class ParticleBuffer
@@ -156,7 +158,7 @@ struct ParticleArrays
     void setTriggerInsideFlagsEnabled(bool on);
     void resetTrailHistory() { trailHistory.ResetAll(); }
 
-    void AddReference() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    void AddReference() { refCount.fetch_add(1, std::memory_order_seq_cst); }
     // Frees the store with its last owner.
     void Release();
 
@@ -190,6 +192,8 @@ struct ParticleArrays
     bool usesTriggerInsideFlags = false;
     int32_t emitAccumulatorCount = 0;
     std::atomic<int32_t> refCount{1};
+    // The system's render-shared modules, freed with the last reference.
+    ParticleRenderModules* renderModules = nullptr;
 
 private:
     template <class F> void ForEachPresent(F f);

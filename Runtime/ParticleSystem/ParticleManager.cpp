@@ -41,7 +41,9 @@ void ReleaseParticlesModuleInterface()
 }
 } // namespace
 
-ParticleManager::ParticleManager() : systems(kMemParticles), random(SeedXorshift128(0))
+ParticleManager::ParticleManager()
+    : systems(kMemParticles), collisionJobs(kMemParticles), otherJobs(kMemParticles), budgetList(kMemParticles),
+      random(SeedXorshift128(0))
 {
     systems.reserve(32);
     // A full list logs and leaves the module without render preparation.
@@ -89,10 +91,7 @@ void PrepareVisibleParticleRenderers(BaseRenderer**, int, void*, const Matrix4x4
 
 void ParticlesModule::CompleteJobs()
 {
-    ParticleManager* manager = GetParticleManager();
-    if (manager == nullptr)
-        return;
-    manager->jobsRunning = false;
+    CompleteParticleJobs(true);
 }
 
 void RegisterParticleSystemModuleCallbacks()
@@ -113,9 +112,12 @@ void InitializeParticleSystemModule()
     RegisterFieldRename("ParticleSystem", "speed", "simulationSpeed");
     CreateParticleManager();
     RegisterParticleSystemMessages();
+    InstallParticleFrameHooks();
 }
 
 void CleanupParticleSystemModule()
 {
+    RemoveParticleFrameHooks();
+    CompleteParticleJobs(true);
     DestroyParticleManager();
 }

@@ -22,10 +22,20 @@ public:
     ParticleManager(const ParticleManager&) = delete;
     ParticleManager& operator=(const ParticleManager&) = delete;
 
+    // Hook 61: prepares every listed system and starts its update job.
+    static void UpdateAllSystems();
+    // Hook 71: completes the jobs and unlists the systems that have finished.
+    static void FinishFrame();
+
     // The next reset seed of a system.
     uint32_t NextResetSeed() { return NextXorshift128(random); }
 
     dynamic_array<ParticleSystem*> systems;
+    // The frame's job lists and the systems sharing the ray-cast budget,
+    // kept from frame to frame.
+    dynamic_array<JobInfoPair> collisionJobs;
+    dynamic_array<JobInfoPair> otherJobs;
+    dynamic_array<ParticleSystem*> budgetList;
     JobFence collisionJobsFence;
     JobFence otherJobsFence;
     int32_t geometryJobHandle = 0;
@@ -63,6 +73,14 @@ class ParticlesModule : public IParticleSystem
 public:
     void CompleteJobs() override;
 };
+
+// Waits for the update jobs and completes the systems on the main thread.
+void CompleteParticleJobs(bool finish);
+// Shares the quality level's ray-cast budget among the systems whose world
+// collision is due this frame.
+void ScheduleWorldCollisions(ParticleManager& manager, int32_t budget);
+void InstallParticleFrameHooks();
+void RemoveParticleFrameHooks();
 
 // The module's registration routine (statically linked module list).
 void RegisterParticleSystemModuleCallbacks();

@@ -1,13 +1,17 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
+#include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -59,15 +63,99 @@ void ParticleMainSettings::Validate()
 }
 
 ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Zazav::Component(label, mode), particles(NewWithLabel<ParticleArrays>(kMemParticles))
+    : Zazav::Component(label, mode), modules(NewWithLabel<ParticleSimulationModules>(kMemParticles)),
+      renderModules(NewWithLabel<ParticleRenderModules>(kMemParticles)),
+      particles(NewWithLabel<ParticleArrays>(kMemParticles))
 {
+    particles->renderModules = renderModules;
 }
 
 ParticleSystem::~ParticleSystem()
 {
     LeaveUpdateList();
-    // Geometry jobs may still hold the store.
+    DeleteObjectWithLabel(modules, kMemParticles);
+    modules = nullptr;
+    // Geometry jobs may still hold the store and the render-side modules.
+    renderModules = nullptr;
     particles->Release();
+}
+
+namespace
+{
+// The node of a module is named by its class; a module with a consistency
+// check runs it right after its block, in every backend.
+template <class TransferFunction, class Module> void TransferModule(TransferFunction& transfer, Module& module)
+{
+    transfer.Transfer(module, Module::GetTypeString());
+    if constexpr (requires { module.CheckConsistency(); })
+        module.CheckConsistency();
+}
+} // namespace
+
+template <class TransferFunction> void ParticleSystem::TransferModules(TransferFunction& transfer)
+{
+    ParticleRenderModules& r = *renderModules;
+    ParticleSimulationModules& m = *modules;
+    TransferModule(transfer, r.initial);
+    TransferModule(transfer, shapeModule);
+    TransferModule(transfer, emissionModule);
+    TransferModule(transfer, r.size);
+    TransferModule(transfer, r.rotation);
+    TransferModule(transfer, r.color);
+    TransferModule(transfer, r.uv);
+    TransferModule(transfer, m.velocity);
+    TransferModule(transfer, m.inheritVelocity);
+    TransferModule(transfer, m.force);
+    TransferModule(transfer, m.externalForces);
+    TransferModule(transfer, m.clampVelocity);
+    TransferModule(transfer, m.noise);
+    TransferModule(transfer, r.sizeBySpeed);
+    TransferModule(transfer, r.rotationBySpeed);
+    TransferModule(transfer, r.colorBySpeed);
+    TransferModule(transfer, m.collision);
+    TransferModule(transfer, m.trigger);
+    TransferModule(transfer, m.sub);
+    TransferModule(transfer, m.lights);
+    TransferModule(transfer, r.trail);
+}
+
+void ParticleSystem::ResetModules()
+{
+    ParticleRenderModules& r = *renderModules;
+    ParticleSimulationModules& m = *modules;
+    r.initial.Reset();
+    shapeModule.Reset();
+    emissionModule.Reset();
+    r.size.Reset();
+    r.rotation.Reset();
+    r.color.Reset();
+    r.uv.Reset();
+    m.velocity.Reset();
+    m.inheritVelocity.Reset();
+    m.force.Reset();
+    m.externalForces.Reset();
+    m.clampVelocity.Reset();
+    m.noise.Reset();
+    r.sizeBySpeed.Reset();
+    r.rotationBySpeed.Reset();
+    r.colorBySpeed.Reset();
+    m.collision.Reset();
+    m.trigger.Reset();
+    m.sub.Reset();
+    m.lights.Reset();
+    r.trail.Reset();
+}
+
+// The modules' random streams follow the system seed.
+void ParticleSystem::SeedModules()
+{
+    const uint32_t seed = mainSettings.randomSeed;
+    renderModules->initial.SeedRandom(seed);
+    shapeModule.SeedRandom(seed);
+    modules->collision.ReseedRandom(seed);
+    modules->lights.SeedRandom(seed);
+    modules->force.ReseedRandom(seed);
+    modules->noise.ResetScroll();
 }
 
 template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction& transfer)
@@ -137,9 +225,27 @@ template <class TransferFunction> void ParticleSystem::Transfer(TransferFunction
         TransferSeed(transfer);
     }
     mainSettings.Validate();
+    TransferModules(transfer);
     if constexpr (TransferFunction::IsReading())
+    {
+        state.procedural = ComputeProcedural();
+        state.proceduralInvalid = true;
         if (mainSettings.scalingMode != oldScalingMode)
             state.scalingModeChanged = true;
+    }
+    if constexpr (kConverting)
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            // Older systems kept the inherited share among the start values.
+            const float inherit = renderModules->initial.inheritVelocity;
+            if (inherit > 0.0f)
+            {
+                InheritVelocityModule& module = modules->inheritVelocity;
+                module.enabled = true;
+                module.m_Curve.minMaxState = kMinMaxCurveConstant;
+                SetCurveScalar(module.m_Curve, inherit);
+            }
+        }
 }
 
 // Stored as "int", held unsigned.
@@ -155,9 +261,70 @@ IMPLEMENT_OBJECT_SERIALIZE(ParticleSystem)
 void ParticleSystem::Reset()
 {
     Zazav::Component::Reset();
-    mainSettings = ParticleMainSettings();
+    AddRendererIfMissing();
+    mainSettings.Reset();
     if (ParticleManager* manager = GetParticleManager())
         mainSettings.randomSeed = manager->NextResetSeed();
+    ResetModules();
+}
+
+namespace
+{
+const int32_t kParticleSystemRendererPersistentId = 199;
+}
+
+void ParticleSystem::AddRendererIfMissing()
+{
+    GameObject* go = GetGameObjectPtr();
+    // A build without the renderer class draws nothing and adds nothing.
+    if (go == nullptr || TypeRegistry::FindTypeByPersistentID(kParticleSystemRendererPersistentId) == nullptr)
+        return;
+    if (FindComponentByPersistentID(go, kParticleSystemRendererPersistentId) != nullptr)
+        return;
+    CoreString error;
+    AddComponentWithChecks(*go, kParticleSystemRendererPersistentId, nullptr, &error);
+    if (!error.empty())
+        LogFormatted(kLogMessage, 0, "%s", error.c_str());
+}
+
+void ParticleSystem::RefreshEmitterTransform()
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? go->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    ParticlePlaybackState& s = state;
+    switch (mainSettings.scalingMode)
+    {
+    case 0:
+        transform->GetLocalToWorldMatrix(s.emitterMatrix);
+        s.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        s.emitterScale = transform->GetWorldScaleLossy();
+        break;
+    case 1:
+        transform->GetLocalToWorldMatrixNoScale(s.emitterMatrix);
+        s.emitterScale = transform->GetLocalScale();
+        s.emitterMatrix.Scale(s.emitterScale);
+        s.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    default:
+        transform->GetLocalToWorldMatrixNoScale(s.emitterMatrix);
+        s.shapeScale = transform->GetWorldScaleLossy();
+        s.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    }
+    s.emissionFrame = s.emitterMatrix;
+    if (mainSettings.moveWithTransform == 2)
+        if (Transform* custom = mainSettings.moveWithCustomTransform)
+        {
+            Matrix4x4f customToWorld, worldToCustom;
+            custom->GetLocalToWorldMatrix(customToWorld);
+            if (InvertMatrix4x4Affine(customToWorld, worldToCustom))
+                MultiplyMatrices4x4(worldToCustom, s.emitterMatrix, s.emissionFrame);
+        }
+    QuaternionToMatrix3x3(transform->GetLocalRotation(), s.emitterRotation);
+    if (!InvertMatrix4x4Affine(s.emitterMatrix, s.emitterInverse))
+        InvertMatrix4x4Full(s.emitterMatrix, s.emitterInverse);
 }
 
 void ParticleSystem::AfterLoad(int mode)
@@ -165,8 +332,11 @@ void ParticleSystem::AfterLoad(int mode)
     Zazav::Component::AfterLoad(mode);
     if (mode == 16)
         return;
+    SeedModules();
     if (GetGameObjectPtr() == nullptr || mode == 0 || !IsActiveInHierarchy())
         return;
+    RefreshEmitterTransform();
+    state.previousEmitterPosition = state.emitterMatrix.GetPosition();
     state.maxScriptParticleSize = 0.0f;
     state.proceduralInvalid = false;
     state.scriptSet3DRotation = false;
@@ -177,29 +347,14 @@ void ParticleSystem::AfterLoad(int mode)
         JoinUpdateList();
 }
 
-void ParticleSystem::Play()
-{
-    if (state.needsRestart)
-    {
-        state.playbackTime = 0.0f;
-        state.loopCount = 0;
-        state.emissionState = ParticleEmissionState();
-        state.emissionState.random = SeedXorshift128(mainSettings.randomSeed);
-        state.needsRestart = false;
-    }
-    state.emissionStopped = false;
-    state.playState = ParticlePlaybackState::kPlaying;
-    JoinUpdateList();
-}
-
 void ParticleSystem::Deactivate(int mode)
 {
     if (IParticleSystem* module = GetIParticleSystem())
         module->CompleteJobs();
     state.needsRestart = true;
     state.emissionStopped = true;
-    particles->clear();
-    state.playState = ParticlePlaybackState::kStopped;
+    state.stopTime = Now();
+    Clear();
     LeaveUpdateList();
     Zazav::Component::Deactivate(mode);
 }
@@ -217,6 +372,84 @@ void ParticleSystem::JoinUpdateList()
         return;
     listIndex = int32_t(manager->systems.size());
     manager->systems.push_back(this);
+    particles->reserve(InitialCapacity());
+}
+
+size_t ParticleSystem::InitialCapacity()
+{
+    const InitialModule& initial = renderModules->initial;
+    const EmissionModule& emission = emissionModule;
+    const MinMaxRange lifetime = initial.startLifetime.GetScalarRange();
+    const MinMaxRange rate = emission.rateOverTime.GetScalarRange();
+    const MinMaxRange distance = emission.rateOverDistance.GetScalarRange();
+    const double cap = 50000.0;
+    double steady = std::ceil(double(lifetime.min) * (double(rate.min) + double(distance.min)));
+    if (!(steady > 0.0))
+        steady = 0.0;
+    int64_t burst = 0;
+    const int bursts = std::clamp(emission.m_BurstCount, 0, int(EmissionModule::kMaxBursts));
+    for (int i = 0; i < bursts; ++i)
+    {
+        int64_t run = std::max(emission.cntmax[i], 0);
+        for (int j = i + 1; j < bursts && emission.time[j] <= emission.time[i] + lifetime.max; ++j)
+            run += std::max(emission.cntmax[j], 0);
+        burst = std::max(burst, run);
+    }
+    double wanted = std::min(steady + double(burst), cap);
+    wanted = std::min(wanted, double(std::max(initial.maxNumParticles, 0)));
+    return (size_t(wanted) + 31) & ~size_t(31);
+}
+
+void ParticleSystem::UpdateOptionalGroups()
+{
+    ParticleArrays& p = *particles;
+    const ParticleRenderModules& r = *renderModules;
+    bool need3DRotation = false, need3DSize = false;
+    if (r.initial.enabled && r.initial.rotation3D)
+    {
+        p.ensure3DRotation();
+        need3DRotation = true;
+    }
+    if (r.initial.enabled && r.initial.size3D)
+    {
+        p.ensure3DSize();
+        need3DSize = true;
+    }
+    if (shapeModule.enabled && shapeModule.alignToDirection)
+    {
+        p.ensure3DRotation();
+        need3DRotation = true;
+    }
+    if (r.rotation.enabled || r.rotationBySpeed.enabled)
+    {
+        if ((r.rotation.enabled && r.rotation.separateAxes) ||
+            (r.rotationBySpeed.enabled && r.rotationBySpeed.separateAxes))
+        {
+            p.ensure3DRotation();
+            need3DRotation = true;
+        }
+        p.ensureAngularVelocity();
+    }
+    if ((r.size.enabled && r.size.separateAxes) || (r.sizeBySpeed.enabled && r.sizeBySpeed.separateAxes))
+    {
+        p.ensure3DSize();
+        need3DSize = true;
+    }
+    const InheritVelocityModule& inherit = modules->inheritVelocity;
+    if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInitial &&
+        (inherit.m_Curve.minMaxState == kMinMaxCurveCurve ||
+         inherit.m_Curve.minMaxState == kMinMaxCurveRandomBetweenTwoCurves))
+        p.ensureInitialVelocity();
+    if (r.trail.enabled)
+        p.ensureTrailHistory();
+    else
+        p.usesTrailHistory = false;
+    if (modules->lights.enabled)
+        p.ensureLightFlags();
+    if (!need3DSize && !state.scriptSet3DSize)
+        p.uses3DSize = false;
+    if (!need3DRotation && !state.scriptSet3DRotation)
+        p.uses3DRotation = false;
 }
 
 void ParticleSystem::LeaveUpdateList()
@@ -276,12 +509,25 @@ void OnParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
     static_cast<ParticleSystem*>(receiver)->OnTransformChanged(int(data.data));
 }
 
+void OnParticleSystemMeshDeleted(Object* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshDestroyed();
+}
+
+void OnParticleSystemMeshModified(Object* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshChanged();
+}
+
 void RegisterParticleSystemMessages()
 {
     MessageHandler& handler = GetMessageHandler();
     const bool resolved = handler.GetClassCount() != 0;
     RegisterMessageCallback<&OnParticleSystemTransformChanged>(handler, TypeOf<ParticleSystem>(), kOnTransformChanged,
                                                                TypeOf<int>());
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMeshDelete, &OnParticleSystemMeshDeleted,
+                                    nullptr);
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnDidModifyMesh, &OnParticleSystemMeshModified, nullptr);
     if (resolved)
         handler.ResolveCallbacks();
 }

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/ParticleSystem/Modules/MinMaxCurve.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
+#include "Runtime/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -31,6 +34,7 @@ struct ParticleMainSettings
 
     // Clamps the loaded values into their ranges (after every transfer).
     void Validate();
+    void Reset() { *this = ParticleMainSettings(); }
     static MinMaxCurve ConstantCurve(float value)
     {
         MinMaxCurve c;
@@ -40,12 +44,36 @@ struct ParticleMainSettings
     }
 };
 
-struct ParticleEmissionState
+// One queued batch of a procedural fast-forward: particles born at the end
+// of the update with the ages they would have reached.
+struct ParticleEmissionBatch
 {
-    float rateSpacing = 0.0f;
-    float rateRemainder = 0.0f;
-    Xorshift128 random = SeedXorshift128(0);
+    float time;
+    float ageBase;
+    float indexOffset;
+    float interval;
+    int32_t count;
+    uint64_t rateCount;
 };
+
+// Time within the cycle after `d` more seconds: a looping system wraps
+// once, another stops at its duration.
+struct ParticlePlaybackState;
+void AdvancePlaybackTime(ParticlePlaybackState& state, const ParticleMainSettings& settings, float d);
+// Takes a start delay off a step: the step keeps what is left after it.
+void ConsumeStartDelay(float& remaining, float& step);
+// The sub-step of an update: the fixed delta time, or the step split into
+// equal parts no longer than the maximum particle time step.
+float QuantizeStep(bool fixed, float step);
+
+// Ages and moves the particles from `first` by their lane's step, removes
+// the dead (sparing those whose trail still shows) and turns the spins.
+void IntegrateParticles(ParticleArrays& particles, size_t first, const float dt4[4], bool spareTrails, size_t* pending);
+
+// Where world gravity comes from while the physics module is present; null
+// (or no physics) falls back to (0, -9.81, 0).
+typedef Vector3f (*ParticleGravitySource)();
+void SetParticleGravitySource(ParticleGravitySource source);
 
 struct ParticlePlaybackState
 {
@@ -73,11 +101,26 @@ struct ParticlePlaybackState
     double cullTime = 0.0;
     double stopTime = 0.0;
     int32_t loopCount = 0;
+    // The emitter's transform, refreshed on the main thread before every
+    // update: its translation is the emitter position.
+    Matrix4x4f emitterMatrix = Matrix4x4f::identity;
+    Matrix4x4f emissionFrame = Matrix4x4f::identity;
+    Matrix4x4f emitterInverse = Matrix4x4f::identity;
+    Matrix3x3f emitterRotation = Matrix3x3f::identity;
+    Vector3f shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f previousEmitterPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    bool hasRigidBody = false;
+    Vector3f previousBodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f bodyPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f bodyVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f boundsMin = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                                   std::numeric_limits<float>::infinity());
     Vector3f boundsMax = Vector3f(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                   -std::numeric_limits<float>::infinity());
     float maxScriptParticleSize = 0.0f;
+    dynamic_array<ParticleEmissionBatch> queuedEmissions{kMemDynamicArray};
     float playbackTime = 0.0f;
     ParticleEmissionState emissionState;
 };
@@ -110,11 +153,106 @@ public:
     // playOnAwake of its new root system, and so does its subtree.
     void OnTransformChanged(int mask);
 
-    // Starts a new cycle (playback proper lands with the update loop).
-    void Play();
-    bool IsPlaying() const { return state.playState == ParticlePlaybackState::kPlaying; }
+    // ParticleSystemStopBehavior.
+    enum StopBehavior : int32_t
+    {
+        StopEmittingAndClear = 0,
+        StopEmitting = 1,
+    };
+
+    // Playback. Play starts a new cycle while `needsRestart` is set.
+    void Play(bool allowPrewarm = true);
+    void Stop(int32_t behavior);
+    void Clear();
+    bool IsPlaying() const;
+    bool IsAliveAt(double now) const;
+    // Pauses an off-screen system (play mode only) and unlists it.
+    void Cull();
+    // The seconds a prewarm or restarted simulation of `t` must run, with
+    // the start of the cycle and the emission phase set; false when the
+    // system would be dead by then or the times lose precision.
+    bool ComputePrewarm(float t, float& seconds) { return ComputePrewarm(t, FixedDeltaTime(), seconds); }
+    bool ComputePrewarm(float t, float fixedDelta, float& seconds);
+    // The longest lifetime down the chain of sub-emitters from `base`.
+    float ChainLifetime(float base);
+    // Whether the settings allow procedural bounds and off-screen culling.
+    bool ComputeProcedural() const;
+    // The modules' run-time resets, this system's and its sub-emitters'.
+    void ResetModuleRunState();
+    // Emission: n particles at cycle time t, the first rateCount spread over
+    // a step of `step` seconds, `extraSteps` more sub-steps to come in this
+    // update; returns the particles that outlived their first partial step.
+    size_t EmitParticles(uint64_t rateCount, uint64_t n, float t, float step, float extraSteps);
+    // Fills the particles from `first` (n of them, fewer when some die in
+    // their first partial step) with start values and ages them for it.
+    void InitNewParticles(size_t first, size_t& n, float t, float step, float extraSteps, uint64_t rateCount,
+                          const ParticleEmissionState& spacing, const Matrix4x4f& frame, bool world,
+                          const Vector3f& emitterVelocity, bool setAxis);
+
+    // The update of one frame (the job body, or an immediate update): sub-
+    // steps, module order, integration, deaths, emission and bounds.
+    enum UpdateFlags : int
+    {
+        kUpdateFixedTimeStep = 1,
+        kUpdateProceduralFastForward = 2,
+    };
+    void UpdateSystem(int flags, int32_t raycastBudget, float dt);
+    void SubStepLoop(float q, int flags);
+    // One step of the particles from `first` with a step per lane of four.
+    void ParticleStep(size_t first, const float dt4[4], size_t* pending);
+    void ComputeBounds();
+    // The main-thread steps around an update.
+    void PrepareSystemUpdate(bool fixedStep, float dt);
+    void CompleteSystemUpdate();
+    // Prepare, update and complete on the calling thread.
+    void RunSystemUpdateNow(int flags, float dt);
+    // Advances the system by t seconds at once and leaves it paused there.
+    void Simulate(float t, bool restart, bool fixedTimeStep);
+    void PrewarmOnPlay();
+    // Procedural fast-forward: emissions are queued per sub-step and born
+    // at the end of the update with the ages they would have reached.
+    void QueueEmissionBatch(uint64_t rateCount, uint64_t n, float t, float step);
+    void EmitQueuedBatches();
+    // Whether the skipped time may be fast-forwarded in closed form.
+    bool CanFastForward() const;
+
+    static float FixedDeltaTime();
+    static double Now();
     size_t GetParticleCount() const { return particles->count(); }
     ParticleArrays& GetParticles() { return *particles; }
+
+    // Which optional particle groups exist for this update, by the enabled
+    // modules; groups no longer needed only lose their flag.
+    void UpdateOptionalGroups();
+    // The capacity reserved when the system starts updating: the steady
+    // population plus the largest overlapping run of bursts.
+    size_t InitialCapacity();
+
+    // The emitter transform caches for the system's current transforms.
+    void RefreshEmitterTransform();
+
+    // The module set, complete from construction on.
+    InitialModule& GetInitialModule() { return renderModules->initial; }
+    ShapeModule& GetShapeModule() { return shapeModule; }
+    EmissionModule& GetEmissionModule() { return emissionModule; }
+    SizeModule& GetSizeModule() { return renderModules->size; }
+    RotationModule& GetRotationModule() { return renderModules->rotation; }
+    ColorModule& GetColorModule() { return renderModules->color; }
+    UVModule& GetUVModule() { return renderModules->uv; }
+    VelocityModule& GetVelocityModule() { return modules->velocity; }
+    InheritVelocityModule& GetInheritVelocityModule() { return modules->inheritVelocity; }
+    ForceModule& GetForceModule() { return modules->force; }
+    ExternalForcesModule& GetExternalForcesModule() { return modules->externalForces; }
+    ClampVelocityModule& GetClampVelocityModule() { return modules->clampVelocity; }
+    NoiseModule& GetNoiseModule() { return modules->noise; }
+    SizeBySpeedModule& GetSizeBySpeedModule() { return renderModules->sizeBySpeed; }
+    RotationBySpeedModule& GetRotationBySpeedModule() { return renderModules->rotationBySpeed; }
+    ColorBySpeedModule& GetColorBySpeedModule() { return renderModules->colorBySpeed; }
+    CollisionModule& GetCollisionModule() { return modules->collision; }
+    TriggerModule& GetTriggerModule() { return modules->trigger; }
+    SubModule& GetSubModule() { return modules->sub; }
+    LightsModule& GetLightsModule() { return modules->lights; }
+    TrailModule& GetTrailModule() { return renderModules->trail; }
 
     ParticleMainSettings& GetMainSettings() { return mainSettings; }
     const ParticleMainSettings& GetMainSettings() const { return mainSettings; }
@@ -125,10 +263,26 @@ public:
     int32_t GetWorldCollisionInterval() const { return worldCollisionInterval; }
     int32_t GetWorldCollisionCountdown() const { return worldCollisionCountdown; }
     int32_t GetRaycastBudget() const { return raycastBudget; }
+    void SetRaycastBudget(int32_t budget) { raycastBudget = budget; }
+    void SetJobDeltaTime(float dt) { jobDeltaTime = dt; }
+    // This frame's world-collision scheduling: a pass of quality 0 gets the
+    // whole particle count, a lower quality joins `shared`.
+    void ScheduleWorldCollision(dynamic_array<ParticleSystem*>& shared);
 
 private:
     template <class TransferFunction> void TransferSeed(TransferFunction& transfer);
+    template <class TransferFunction> void TransferModules(TransferFunction& transfer);
+    void ResetModules();
+    void SeedModules();
+    float ChainLifetime(float base, dynamic_array<const ParticleSystem*>& chain);
+    void Integrate(size_t first, const float dt4[4], size_t* pending);
+    void AddRendererIfMissing();
 
+    ShapeModule shapeModule;
+    EmissionModule emissionModule;
+    ParticleSimulationModules* modules;
+    // Owned by the particle store (shared with the geometry jobs).
+    ParticleRenderModules* renderModules;
     ParticleArrays* particles;
     ParticleMainSettings mainSettings;
     ParticlePlaybackState state;

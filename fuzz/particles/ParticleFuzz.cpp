@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the particle readers: the ParticleSystem
-// component, MinMaxCurve, MinMaxGradient and Gradient. The first byte picks
-// the reader (low bits) and the byte order (bit 7); the rest is the stored
-// data. A lone selector byte reads the defaults back. Whatever loads must
-// evaluate, take its ranges and write again.
+// component with its 21 module blocks (stream readers, and the converting
+// reader over the class's own tree), MinMaxCurve, MinMaxGradient and
+// Gradient. The first byte picks the reader (low bits) and the byte order
+// (bit 7); the rest is the stored data. A lone selector byte reads the
+// defaults back. Whatever loads must evaluate, take its ranges and write
+// again.
 #include <cstdarg>
 #include <cstdint>
 
@@ -16,9 +18,11 @@
 #include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
 #include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 
 static bool Quiet(int, const char*, va_list)
@@ -80,6 +84,27 @@ void ExerciseGradient(const MinMaxGradient& gradient)
     ApplyGradientOverParticles(gradient, t, seeds, 3u, colors, 4);
     (void)gradient.Evaluate(0.5f, 0.5f);
 }
+// Every loaded curve and gradient evaluates; the system writes again.
+void ExerciseSystem(ParticleSystem& system)
+{
+    ExerciseCurve(system.GetMainSettings().startDelay);
+    InitialModule& initial = system.GetInitialModule();
+    ExerciseCurve(initial.startLifetime);
+    ExerciseCurve(initial.gravityModifier);
+    ExerciseGradient(initial.startColor);
+    ExerciseCurve(system.GetEmissionModule().rateOverTime);
+    ExerciseCurve(system.GetSizeBySpeedModule().z);
+    ExerciseCurve(system.GetNoiseModule().remapZ);
+    ExerciseCurve(system.GetUVModule().frameOverTime);
+    ExerciseCurve(system.GetTrailModule().widthOverTrail);
+    ExerciseGradient(system.GetTrailModule().colorOverTrail);
+    ExerciseGradient(system.GetColorBySpeedModule().gradient);
+    ExerciseCurve(system.GetLightsModule().intensityCurve);
+    ExerciseCurve(system.GetCollisionModule().m_EnergyLossOnCollision);
+    (void)system.GetSubModule().subEmitters.size();
+    dynamic_array<uint8_t> again(kMemTempAlloc);
+    WriteObjectToBuffer(system, again, 0);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -102,8 +127,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool swapped = (data[0] & 0x80) != 0;
     const uint8_t* body = data + 1;
     const size_t bodySize = size - 1;
-    switch ((data[0] & 0x7F) % 4)
+    switch ((data[0] & 0x7F) % 5)
     {
+    case 4:
+    {
+        ParticleSystem* system = static_cast<ParticleSystem*>(
+            Object::CreateByType(TypeOf<ParticleSystem>(), 0, kMemBaseObject, kCreateObjectDefault));
+        TypeTree tree;
+        BuildTypeTree(*system, tree, 0);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        if (bodySize == 0)
+            WriteObjectToBuffer(*system, bytes, 0);
+        else
+            bytes.assign(body, body + bodySize);
+        MemoryCacheReader reader(bytes);
+        ConvertingReadTransfer transfer(reader, 0, bytes.size(), tree.Root(), swapped ? uint32_t(kSwapEndianess) : 0u,
+                                        system->GetMemoryLabel());
+        system->VirtualRedirectTransfer(transfer);
+        transfer.End();
+        ExerciseSystem(*system);
+        DestroySingleObject(system);
+        break;
+    }
     case 0:
     {
         ParticleSystem* system = static_cast<ParticleSystem*>(
@@ -128,9 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             system->VirtualRedirectTransfer(transfer);
             transfer.GetCachedReader().End();
         }
-        ExerciseCurve(system->GetMainSettings().startDelay);
-        dynamic_array<uint8_t> again(kMemTempAlloc);
-        WriteObjectToBuffer(*system, again, 0);
+        ExerciseSystem(*system);
         DestroySingleObject(system);
         break;
     }

@@ -198,3 +198,17 @@ MinMaxRange MinMaxCurve::GetValueRange() const
     range.max *= scalar;
     return range;
 }
+
+MinMaxRange MinMaxCurve::GetScalarRange() const
+{
+    MinMaxRange keys{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const bool two =
+        minMaxState == kMinMaxCurveRandomBetweenTwoCurves || minMaxState == kMinMaxCurveRandomBetweenTwoConstants;
+    for (const AnimationCurve* curve : {&maxCurve, two ? &minCurve : &maxCurve})
+        for (size_t i = 0; i < curve->GetKeyCount(); ++i)
+            Extend(keys, curve->GetKey(i).value);
+    if (keys.min > keys.max)
+        return MinMaxRange{0.0f, 0.0f};
+    const float a = keys.min * scalar, b = keys.max * scalar;
+    return a <= b ? MinMaxRange{a, b} : MinMaxRange{b, a};
+}

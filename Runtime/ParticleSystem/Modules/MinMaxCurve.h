@@ -88,6 +88,9 @@ public:
     // Input t, random fraction r.
     float Evaluate(float t, float r);
     MinMaxRange GetValueRange() const;
+    // The smallest and largest key value times the scalar (both curves in
+    // the two-curve and two-constant modes); (0, 0) without keys.
+    MinMaxRange GetScalarRange() const;
 
     static const char* GetTypeString() { return "MinMaxCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

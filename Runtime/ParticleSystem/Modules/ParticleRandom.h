@@ -40,3 +40,18 @@ inline float RandomFactorFromBits(uint32_t bits)
     std::memcpy(&scale, &scaleBits, sizeof(scale));
     return float(bits & 0x7FFFFFu) * scale;
 }
+
+// Four generators stepped together, one lane per particle of a group of four.
+struct Xorshift128x4
+{
+    Xorshift128 lane[4] = {SeedXorshift128(0), SeedXorshift128(0), SeedXorshift128(0), SeedXorshift128(0)};
+};
+
+// Lane i starts from seed + 367 i.
+inline Xorshift128x4 SeedXorshift4(uint32_t seed)
+{
+    Xorshift128x4 r;
+    for (uint32_t i = 0; i < 4; ++i)
+        r.lane[i] = SeedXorshift128(seed + 367u * i);
+    return r;
+}

@@ -16,6 +16,21 @@
 
 namespace
 {
+// The start values' block of version 1, which held the inherited share.
+struct StoredInitialModule
+{
+    float inheritVelocity = 0.3f;
+    static const char* GetTypeString() { return "InitialModule"; }
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        bool enabled = true;
+        t.Transfer(enabled, "enabled");
+        t.Align();
+        t.Transfer(inheritVelocity, "inheritVelocity");
+    }
+};
+
 // An older stored layout of the main settings (after the component header).
 struct StoredSystem
 {
@@ -25,6 +40,8 @@ struct StoredSystem
     bool hasScalingMode = false;
     bool hasSeed = true;
     int32_t randomSeed = 0;
+    bool hasInitialModule = false;
+    StoredInitialModule initialModule;
 
     template <class TF> void Transfer(TF& t)
     {
@@ -50,6 +67,8 @@ struct StoredSystem
             t.Transfer(scaling, "scalingMode");
         if (hasSeed)
             t.Transfer(randomSeed, "randomSeed");
+        if (hasInitialModule)
+            t.Transfer(initialModule, "InitialModule");
     }
 };
 
@@ -307,6 +326,44 @@ TEST_F(ParticleSystemTest, OlderVersionsConvertTheirSettings)
         EXPECT_EQ(r.autoRandomSeed, c.autoRandomSeed);
         EXPECT_EQ(r.randomSeed, c.randomSeed);
         DestroySingleObject(target);
+    }
+}
+
+TEST_F(ParticleSystemTest, AnOlderInheritedVelocityEnablesTheInheritVelocityModule)
+{
+    struct Case
+    {
+        int version;
+        float share;
+        bool enabled;
+    };
+    // Only version 1 data moves the share, and only a positive one.
+    const Case cases[] = {{1, 0.3f, true}, {1, 0.0f, false}, {2, 0.3f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.version * 10 + int(c.share * 10));
+        StoredSystem s;
+        s.version = c.version;
+        s.hasScalingMode = c.version > 1;
+        s.hasInitialModule = true;
+        s.initialModule.inheritVelocity = c.share;
+        ParticleSystem* target = NewTestObject<ParticleSystem>();
+        target->GetInheritVelocityModule().m_Curve.minMaxState = kMinMaxCurveCurve;
+        target->GetInheritVelocityModule().m_Mode = 1;
+        ReadAsStored(s, *target);
+        const InheritVelocityModule& m = target->GetInheritVelocityModule();
+        EXPECT_EQ(m.enabled, c.enabled);
+        EXPECT_EQ(m.m_Mode, 1);
+        if (c.enabled)
+        {
+            EXPECT_EQ(m.m_Curve.minMaxState, kMinMaxCurveConstant);
+            EXPECT_EQ(m.m_Curve.scalar, 0.3f);
+            EXPECT_TRUE(m.m_Curve.polynomialsReady);
+        }
+        // The block's own start values keep what older data lacked.
+        EXPECT_EQ(target->GetInitialModule().startLifetime.scalar, 5.0f);
+        EXPECT_TRUE(target->GetInitialModule().enabled);
+        EXPECT_EQ(target->GetInitialModule().gravityModifier.scalar, 0.0f);
     }
 }
 

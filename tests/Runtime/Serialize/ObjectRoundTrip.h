@@ -75,7 +75,15 @@ void ExpectObjectRoundTrips(T& original, const std::function<void(T&, RoundTripR
             copy->VirtualRedirectTransfer(transfer);
             end = transfer.End();
         }
-        EXPECT_EQ(end, source.size());
+        // The converting reader never reads an object's final alignment
+        // padding (the file loader accepts a read short of the size).
+        if (reader == kRoundTripPlain || reader == kRoundTripSwapped)
+            EXPECT_EQ(end, source.size());
+        else
+        {
+            EXPECT_LE(end, source.size());
+            EXPECT_GE(end + 3, source.size());
+        }
         if (check)
             check(*copy, reader);
         dynamic_array<uint8_t> again(kMemTempAlloc);

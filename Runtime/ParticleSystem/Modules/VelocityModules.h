@@ -1,0 +1,138 @@
+#pragma once
+
+// The modules that change particle velocities: velocity over lifetime,
+// inherited emitter velocity, force over lifetime, wind zones and the
+// velocity limit.
+
+#include <cstdint>
+
+#include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+class VelocityModule : public ParticleSystemModule
+{
+public:
+    VelocityModule() { Reset(); }
+    // The curves keep their modes.
+    void Reset();
+
+    static const char* GetTypeString() { return "VelocityModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferHeader(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Align();
+    }
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace = false;
+};
+
+class InheritVelocityModule : public ParticleSystemModule
+{
+public:
+    enum Mode : int32_t
+    {
+        kInitial = 0,
+        kCurrent = 1,
+    };
+
+    InheritVelocityModule() { Reset(); }
+    void Reset();
+    void CheckConsistency();
+
+    static const char* GetTypeString() { return "InheritVelocityModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferHeader(transfer);
+        transfer.Transfer(m_Mode, "m_Mode");
+        transfer.Transfer(m_Curve, "m_Curve");
+    }
+
+    int32_t m_Mode = kInitial;
+    MinMaxCurve m_Curve;
+};
+
+class ForceModule : public ParticleSystemModule
+{
+public:
+    ForceModule() { Reset(); }
+    // Leaves `enabled` and the curves' modes alone.
+    void Reset();
+    void ReseedRandom(uint32_t seed) { perFrameRandom = SeedXorshift4(seed); }
+
+    static const char* GetTypeString() { return "ForceModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferHeader(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Transfer(randomizePerFrame, "randomizePerFrame");
+        transfer.Align();
+    }
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace = false;
+    bool randomizePerFrame = false;
+    Xorshift128x4 perFrameRandom;
+};
+
+class ExternalForcesModule : public ParticleSystemModule
+{
+public:
+    ExternalForcesModule() { Reset(); }
+    void Reset()
+    {
+        enabled = false;
+        multiplier = 1.0f;
+    }
+
+    static const char* GetTypeString() { return "ExternalForcesModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferHeader(transfer);
+        transfer.Transfer(multiplier, "multiplier");
+    }
+
+    float multiplier = 1.0f;
+};
+
+class ClampVelocityModule : public ParticleSystemModule
+{
+public:
+    ClampVelocityModule() { Reset(); }
+    // The curves keep their values.
+    void Reset();
+    void CheckConsistency();
+
+    static const char* GetTypeString() { return "ClampVelocityModule"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferHeader(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(magnitude, "magnitude");
+        transfer.Transfer(separateAxis, "separateAxis");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Align();
+        transfer.Transfer(dampen, "dampen");
+    }
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    MinMaxCurve magnitude;
+    bool separateAxis = false;
+    bool inWorldSpace = false;
+    float dampen = 1.0f;
+};

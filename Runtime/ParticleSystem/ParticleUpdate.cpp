@@ -1,0 +1,375 @@
+// The update of one particle system for one frame: the frame's scaled time
+// in sub-steps, the modules in their fixed order, integration, deaths,
+// emission, and the bounds at the end.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+
+float QuantizeStep(bool fixed, float step)
+{
+    TimeManager* time = GetTimeManagerPtr();
+    if (fixed)
+        return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    const float m = time != nullptr ? time->GetMaximumParticleTimestep() : 0.03f;
+    if (step > m)
+        return step / std::ceil(step / m);
+    return step;
+}
+
+void ParticleSystem::PrepareSystemUpdate(bool, float)
+{
+    state.previousEmitterPosition = state.emitterMatrix.GetPosition();
+    RefreshEmitterTransform();
+    // Rigid bodies carry the emitter only once physics reports them here.
+    state.hasRigidBody = false;
+    const InheritVelocityModule& inherit = modules->inheritVelocity;
+    if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInitial)
+        particles->ensureInitialVelocity();
+}
+
+void ParticleSystem::CompleteSystemUpdate()
+{
+    state.scalingModeChanged = false;
+}
+
+void ParticleSystem::RunSystemUpdateNow(int flags, float dt)
+{
+    PrepareSystemUpdate((flags & kUpdateFixedTimeStep) != 0, dt);
+    UpdateSystem(flags, 0, dt);
+    CompleteSystemUpdate();
+}
+
+void ParticleSystem::UpdateSystem(int flags, int32_t raycastBudget, float dt)
+{
+    state.raycastBudgetThisUpdate = (uint64_t(std::max(raycastBudget, 0)) + 3u) & ~uint64_t(3);
+    if (state.firstUpdatePending)
+    {
+        state.previousEmitterPosition = state.emitterMatrix.GetPosition();
+        if (state.playbackTime == 0.0f && state.cullTime == 0.0)
+            state.startDelayRemaining = mainSettings.startDelay.Evaluate(0.0f, RandomFromSeed(mainSettings.randomSeed));
+        state.firstUpdatePending = false;
+    }
+    if (dt > 0.0001f && state.playState == ParticlePlaybackState::kPlaying)
+    {
+        if (mainSettings.moveWithTransform == 1)
+        {
+            const Vector3f moved = state.emitterMatrix.GetPosition() - state.previousEmitterPosition;
+            if (state.hasRigidBody)
+                state.emitterVelocity =
+                    (moved - (state.bodyPosition - state.previousBodyPosition)) * (1.0f / dt) + state.bodyVelocity;
+            else
+                state.emitterVelocity = moved * (1.0f / dt);
+        }
+        else
+            state.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    particles->collisionEvents.clear();
+    UpdateOptionalGroups();
+    const float step = std::fmax(mainSettings.simulationSpeed, 0.0f) * dt;
+    const float q = QuantizeStep((flags & kUpdateFixedTimeStep) != 0, step);
+    if (!(q >= 0.00001f))
+        return;
+    if (state.playState == ParticlePlaybackState::kPlaying)
+    {
+        state.accumulatedTime += step;
+        const EmissionModule& emission = emissionModule;
+        if (!state.emissionStopped && emission.enabled && emission.rateOverDistance.scalar > 0.0f)
+        {
+            float t = state.playbackTime + state.accumulatedTime;
+            t = mainSettings.looping ? std::fmod(t, mainSettings.lengthInSec) : std::fmin(t, mainSettings.lengthInSec);
+            const uint64_t n = emission.EmitOverDistance(state.emissionState, state.emitterVelocity, t, step,
+                                                         mainSettings.lengthInSec);
+            EmitParticles(n, n, t, step, 0.0f);
+        }
+        SubStepLoop(q, flags);
+        if (flags & kUpdateProceduralFastForward)
+            EmitQueuedBatches();
+    }
+    ComputeBounds();
+}
+
+void ParticleSystem::SubStepLoop(float q, int flags)
+{
+    float acc = state.accumulatedTime;
+    if (acc < q)
+        return;
+    const float startTime = state.playbackTime;
+    float d = q;
+    while (acc >= d)
+    {
+        if (acc > 10.0f)
+            d = d > 1.0f ? d : std::fmin(mainSettings.lengthInSec, 1.0f);
+        else if (acc > 5.0f)
+            d = d > 0.2f ? d : std::fmin(mainSettings.lengthInSec, 0.2f);
+        else
+            d = q;
+        const float t0 = state.playbackTime;
+        if (state.startDelayRemaining == 0.0f)
+            AdvancePlaybackTime(state, mainSettings, d);
+        const float t1 = state.playbackTime;
+        if (t1 >= mainSettings.lengthInSec && !mainSettings.looping)
+            Stop(StopEmitting);
+        const bool fastForward = (flags & kUpdateProceduralFastForward) != 0;
+        if (fastForward)
+            for (ParticleEmissionBatch& batch : state.queuedEmissions)
+                batch.ageBase += d;
+        else
+        {
+            const float dt4[4] = {d, d, d, d};
+            ParticleStep(0, dt4, nullptr);
+        }
+        if (!state.emissionStopped)
+        {
+            float e = d;
+            if (startTime == 0.0f)
+                ConsumeStartDelay(state.startDelayRemaining, e);
+            if (e > 0.0f && emissionModule.enabled)
+            {
+                uint64_t rateCount = 0;
+                const uint64_t n =
+                    emissionModule.EmitOverTime(state.emissionState, rateCount, t0, t1, mainSettings.lengthInSec);
+                if (fastForward)
+                    QueueEmissionBatch(rateCount, n, t1, e);
+                else
+                    EmitParticles(rateCount, n, t1, e, std::fmax(acc / d - 1.0f, 0.0f));
+            }
+        }
+        acc = state.accumulatedTime - d;
+        state.accumulatedTime = acc;
+    }
+}
+
+void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pending)
+{
+    ParticleArrays& p = *particles;
+    const ParticleRenderModules& r = *renderModules;
+    renderModules->initial.Update(mainSettings, state.playbackTime, state.emitterInverse, p, first, p.count(), dt4,
+                                  r.rotation.enabled || r.rotationBySpeed.enabled);
+    Integrate(first, dt4, pending);
+    if (!r.trail.enabled && p.trailHistory.entriesPerParticle != 0)
+        p.resetTrailHistory();
+}
+
+void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], bool spareTrails, size_t* pending)
+{
+    size_t live = p.count();
+    const bool sameStep = dt4[0] == dt4[1] && dt4[0] == dt4[2] && dt4[0] == dt4[3];
+    float* age = p.agePercent.data();
+    const float* inverse = p.inverseStartLifetime.data();
+    // Capped just past 100 (an age that is not a number dies too).
+    auto capped = [](float a) { return a < 100.00001f ? a : 100.00001f; };
+    if (sameStep)
+    {
+        const float ageStep = dt4[0] * 100.0f;
+        for (size_t i = first; i < live; ++i)
+            age[i] = capped(age[i] + ageStep * inverse[i]);
+    }
+    else
+        for (size_t i = first; i < live; ++i)
+            age[i] = capped(age[i] + dt4[(i - first) % 4] * 100.0f * inverse[i]);
+    for (int a = 0; a < 3; ++a)
+    {
+        float* position = p.position[a].data();
+        float* velocity = p.velocity[a].data();
+        float* animated = p.animatedVelocity[a].data();
+        // Dead particles waiting for their trail stand still.
+        if (spareTrails)
+            for (size_t i = first; i < live; ++i)
+                if (age[i] > 100.0f)
+                    velocity[i] = animated[i] = 0.0f;
+        if (sameStep)
+        {
+            const float dt = dt4[0];
+            for (size_t i = first; i < live; ++i)
+                position[i] += (velocity[i] + animated[i]) * dt;
+        }
+        else
+            for (size_t i = first; i < live; ++i)
+                position[i] += (velocity[i] + animated[i]) * dt4[(i - first) % 4];
+    }
+    auto kept = [&](size_t i)
+    { return spareTrails && p.usesTrailHistory && i < p.trailHistory.slotCount && p.trailHistory.entryCount[i] > 0; };
+    // Most steps kill nobody: one branch-free look first.
+    int dead = 0;
+    for (size_t i = first; i < live; ++i)
+        dead |= age[i] > 100.0f;
+    for (size_t group = first; dead != 0 && group < live;)
+    {
+        bool removed = false;
+        for (size_t lane = 4; lane-- > 0;)
+        {
+            const size_t i = group + lane;
+            if (i < live && age[i] > 100.0f && !kept(i))
+            {
+                p.removeParticle(i, live);
+                removed = true;
+                if (pending != nullptr && *pending > 0)
+                    --*pending;
+            }
+        }
+        if (!removed)
+            group += 4;
+    }
+    p.resize(live);
+    if (p.usesAngularVelocity)
+        for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
+        {
+            float* rotation = p.rotation[a].data();
+            const float* spin = p.angularVelocity[a].data();
+            for (size_t i = first; i < live; ++i)
+                rotation[i] += spin[i] * dt4[(i - first) % 4];
+        }
+}
+
+void ParticleSystem::Integrate(size_t first, const float dt4[4], size_t* pending)
+{
+    const TrailModule& trail = renderModules->trail;
+    IntegrateParticles(*particles, first, dt4, trail.enabled && !trail.dieWithParticles, pending);
+}
+
+void ParticleSystem::ComputeBounds()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f lo(inf, inf, inf), hi(-inf, -inf, -inf);
+    auto include = [&](const Vector3f& v)
+    {
+        lo = Vector3f(std::fmin(lo.x, v.x), std::fmin(lo.y, v.y), std::fmin(lo.z, v.z));
+        hi = Vector3f(std::fmax(hi.x, v.x), std::fmax(hi.y, v.y), std::fmax(hi.z, v.z));
+    };
+    ParticleArrays& p = *particles;
+    const ParticleRenderModules& r = *renderModules;
+    const bool world = mainSettings.moveWithTransform == 1;
+    if (!state.procedural || state.proceduralInvalid)
+    {
+        const size_t n = p.count();
+        if (n > 0)
+        {
+            for (size_t i = 0; i < n; ++i)
+                include(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]));
+            if (r.trail.enabled && p.usesTrailHistory)
+                for (size_t i = 0; i < std::min(n, p.trailHistory.slotCount); ++i)
+                    if (p.trailHistory.entryCount[i] > 0)
+                    {
+                        const TrailPoint& oldest = p.trailHistory.At(i, 0);
+                        include(Vector3f(oldest.x, oldest.y, oldest.z));
+                    }
+        }
+        else
+            include(world ? state.emitterMatrix.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f));
+    }
+    else
+    {
+        const float L = r.initial.startLifetime.GetScalarRange().max;
+        const MinMaxRange S = r.initial.startSpeed.GetScalarRange();
+        include(Vector3f(0.0f, 0.0f, 0.0f));
+        include(Vector3f(0.0f, 0.0f, S.min * L));
+        include(Vector3f(0.0f, 0.0f, S.max * L));
+        Vector3f G = InitialModule::ComputeGravity(r.initial.gravityModifier) *
+                     (L * L * 0.5f * r.initial.gravityModifier.scalar);
+        if (!world)
+        {
+            const float* m = state.emitterInverse.m_Data;
+            G = Vector3f(m[0] * G.x + m[4] * G.y + m[8] * G.z, m[1] * G.x + m[5] * G.y + m[9] * G.z,
+                         m[2] * G.x + m[6] * G.y + m[10] * G.z);
+        }
+        hi = hi + Vector3f(std::fmax(G.x, 0.0f), std::fmax(G.y, 0.0f), std::fmax(G.z, 0.0f));
+        lo = lo + Vector3f(std::fmin(G.x, 0.0f), std::fmin(G.y, 0.0f), std::fmin(G.z, 0.0f));
+    }
+    // Room for the particles' own size.
+    float m = r.initial.startSize.GetScalarRange().max;
+    if (p.uses3DSize)
+        m = std::fmax(m,
+                      std::fmax(r.initial.startSizeY.GetScalarRange().max, r.initial.startSizeZ.GetScalarRange().max));
+    m *= 0.71f;
+    auto curvesMax = [&](const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+    {
+        float f = x.GetScalarRange().max;
+        if (p.uses3DSize)
+            f = std::fmax(f, std::fmax(y.GetScalarRange().max, z.GetScalarRange().max));
+        return f;
+    };
+    if (r.size.enabled)
+        m *= curvesMax(r.size.curve, r.size.y, r.size.z);
+    if (r.sizeBySpeed.enabled)
+        m *= curvesMax(r.sizeBySpeed.curve, r.sizeBySpeed.y, r.sizeBySpeed.z);
+    m = std::fmax(m, state.maxScriptParticleSize);
+    if (world)
+        m *= std::fmax(state.emitterScale.x, std::fmax(state.emitterScale.y, state.emitterScale.z));
+    state.boundsMin = lo - Vector3f(m, m, m);
+    state.boundsMax = hi + Vector3f(m, m, m);
+}
+
+void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
+{
+    const int fixed = fixedTimeStep ? kUpdateFixedTimeStep : 0;
+    if (!restart)
+    {
+        state.playState = ParticlePlaybackState::kPlaying;
+        RunSystemUpdateNow(fixed, t);
+        state.playState = ParticlePlaybackState::kPaused;
+        state.needsRestart = false;
+        LeaveUpdateList();
+        return;
+    }
+    ResetModuleRunState();
+    state.needsRestart = true;
+    state.emissionStopped = true;
+    state.stopTime = Now();
+    Clear();
+    Play(false);
+    const bool useGiven = t == 0.0f || !mainSettings.looping;
+    float x = 0.0f;
+    if (useGiven)
+    {
+        x = t;
+        if (state.playbackTime == 0.0f)
+            ConsumeStartDelay(state.startDelayRemaining, x);
+    }
+    float seconds = 0.0f;
+    if (!ComputePrewarm(x, seconds))
+    {
+        state.needsRestart = true;
+        state.emissionStopped = true;
+        state.stopTime = Now();
+        Clear();
+        return;
+    }
+    RunSystemUpdateNow(fixed | (CanFastForward() ? kUpdateProceduralFastForward : 0), seconds);
+    if (!useGiven)
+        RunSystemUpdateNow(fixed, t);
+    state.playState = ParticlePlaybackState::kPaused;
+    state.needsRestart = false;
+    LeaveUpdateList();
+}
+
+void ParticleSystem::PrewarmOnPlay()
+{
+    if (mainSettings.prewarm && mainSettings.looping)
+        Simulate(0.0f, true, true);
+}
+
+void ParticleSystem::ScheduleWorldCollision(dynamic_array<ParticleSystem*>& shared)
+{
+    const CollisionModule& collision = modules->collision;
+    const int32_t q = collision.quality;
+    if (q != lastCollisionQuality)
+    {
+        worldCollisionInterval = q == 2 ? 4 : 0;
+        worldCollisionCountdown = worldCollisionInterval;
+        lastCollisionQuality = q;
+    }
+    raycastBudget = 0;
+    if (collision.enabled && collision.type == CollisionModule::kWorld && worldCollisionCountdown == 0 &&
+        IsActiveInHierarchy())
+    {
+        if (q == 0)
+            raycastBudget = int32_t(std::min<size_t>(particles->count(), size_t(INT32_MAX)));
+        else
+            shared.push_back(this);
+    }
+    worldCollisionCountdown = worldCollisionCountdown > 0 ? worldCollisionCountdown - 1 : worldCollisionInterval;
+}

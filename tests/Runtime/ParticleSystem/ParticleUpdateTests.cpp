@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/ParticleSystem/ParticleManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Transform/Transform.h"
+#include "platform/clock/Clock.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+class ParticleUpdateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        ParticleSystem::RegisterClass();
+        FinishTestObjectWorld();
+        SetPlayModeFlag(true);
+        SetTimeManager(&time);
+    }
+    void TearDown() override
+    {
+        SetTimeManager(nullptr);
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        EndTestObjectWorld();
+    }
+
+    // A playing system on an active object, seeded, without its shape.
+    ParticleSystem* Playing(void (*edit)(ParticleSystem&) = nullptr)
+    {
+        ParticleSystem* system = NewTestObject<ParticleSystem>();
+        MakeTestGameObject("Effect", nullptr, system);
+        system->GetShapeModule().enabled = false;
+        system->GetMainSettings().autoRandomSeed = false;
+        system->GetMainSettings().randomSeed = 21;
+        if (edit != nullptr)
+            edit(*system);
+        system->Play();
+        return system;
+    }
+
+    // One frame of the player loop's particle hooks after `seconds`.
+    void Frame(double seconds)
+    {
+        clock.Advance(seconds);
+        time.Update();
+        ParticleManager::UpdateAllSystems();
+        ParticleManager::FinishFrame();
+    }
+
+    VirtualClock clock{10.0};
+    TimeManager time{&clock, true};
+};
+} // namespace
+
+TEST_F(ParticleUpdateTest, StepsAreQuantisedByTheParticleLimitOrFixed)
+{
+    EXPECT_FLOAT_EQ(QuantizeStep(false, 0.1f), 0.025f);
+    EXPECT_FLOAT_EQ(QuantizeStep(false, 0.02f), 0.02f);
+    time.SetFixedDeltaTime(0.05f);
+    EXPECT_FLOAT_EQ(QuantizeStep(true, 0.5f), 0.05f);
+    EXPECT_FLOAT_EQ(QuantizeStep(true, 0.001f), 0.05f);
+}
+
+TEST_F(ParticleUpdateTest, TheDefaultRateEmitsOneParticleInFiveStepsOfThreeHundredths)
+{
+    ParticleSystem* system = Playing();
+    time.SetFixedDeltaTime(0.03f);
+    const size_t expected[5] = {0, 0, 0, 1, 1};
+    for (int i = 0; i < 5; ++i)
+    {
+        system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.03f);
+        EXPECT_EQ(system->GetParticleCount(), expected[i]) << i;
+    }
+    EXPECT_NEAR(system->GetState().playbackTime, 0.15f, 1e-5f);
+    // The particle moved along z at speed 5 for the part of the step it lived.
+    EXPECT_GT(system->GetParticles().position[2][0], 0.0f);
+}
+
+TEST_F(ParticleUpdateTest, AStartDelayHoldsTheCycleAndItsEmission)
+{
+    ParticleSystem* system = Playing([](ParticleSystem& s) { SetCurveScalar(s.GetMainSettings().startDelay, 0.5f); });
+    ASSERT_FLOAT_EQ(system->GetState().startDelayRemaining, 0.5f);
+    time.SetFixedDeltaTime(0.2f);
+    const float cycle[4] = {0.0f, 0.0f, 0.0f, 0.2f};
+    const size_t particles[4] = {0, 0, 0, 2};
+    for (int i = 0; i < 4; ++i)
+    {
+        system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.2f);
+        EXPECT_NEAR(system->GetState().playbackTime, cycle[i], 1e-6f) << i;
+        EXPECT_EQ(system->GetParticleCount(), particles[i]) << i;
+    }
+    EXPECT_EQ(system->GetState().startDelayRemaining, 0.0f);
+}
+
+TEST_F(ParticleUpdateTest, AParticlePastItsLifeIsRemovedInThatStep)
+{
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    system->EmitParticles(0, 3, 0.0f, 0.0f, 0.0f);
+    ParticleArrays& p = system->GetParticles();
+    p.agePercent[0] = 99.99f;
+    p.agePercent[2] = 99.99f;
+    time.SetFixedDeltaTime(0.02f);
+    system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.02f);
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    EXPECT_NEAR(p.agePercent[0], 0.4f, 1e-4f);
+
+    // With trails outliving their particles, a dead one waits, motionless.
+    system->GetTrailModule().enabled = true;
+    system->GetTrailModule().dieWithParticles = false;
+    system->UpdateOptionalGroups();
+    p.trailHistory.Push(0, TrailPoint{0, 0, 0, 0});
+    p.agePercent[0] = 99.99f;
+    const float z = p.position[2][0];
+    system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.02f);
+    ASSERT_EQ(system->GetParticleCount(), 1u);
+    EXPECT_FLOAT_EQ(p.agePercent[0], 100.00001f);
+    EXPECT_EQ(p.position[2][0], z);
+    p.resetTrailHistory();
+    system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.02f);
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleUpdateTest, ANonLoopingSystemStopsEmittingAtItsDurationAndItsParticlesMoveOn)
+{
+    ParticleSystem* system = Playing(
+        [](ParticleSystem& s)
+        {
+            s.GetMainSettings().looping = false;
+            s.GetMainSettings().lengthInSec = 2.0f;
+        });
+    time.SetFixedDeltaTime(0.1f);
+    for (int i = 0; i < 19; ++i)
+        system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.1f);
+    EXPECT_FALSE(system->GetState().emissionStopped);
+    system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.1f);
+    EXPECT_TRUE(system->GetState().emissionStopped);
+    const size_t alive = system->GetParticleCount();
+    EXPECT_NEAR(float(alive), 20.0f, 1.0f);
+    const float z = system->GetParticles().position[2][0];
+    system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.1f);
+    EXPECT_EQ(system->GetParticleCount(), alive);
+    EXPECT_GT(system->GetParticles().position[2][0], z);
+    EXPECT_TRUE(system->IsPlaying());
+}
+
+TEST_F(ParticleUpdateTest, SimulatePausesAtTheSimulatedTimeAndPlayGoesOnFromThere)
+{
+    ParticleSystem* system = Playing();
+    system->Simulate(2.5f, false, false);
+    EXPECT_EQ(system->GetState().playState, ParticlePlaybackState::kPaused);
+    EXPECT_EQ(system->GetListIndex(), -1);
+    EXPECT_NEAR(system->GetState().playbackTime, 2.5f, 0.03f);
+    const size_t made = system->GetParticleCount();
+    EXPECT_NEAR(float(made), 25.0f, 1.0f);
+    system->Play();
+    EXPECT_TRUE(system->IsPlaying());
+    EXPECT_NEAR(system->GetState().playbackTime, 2.5f, 0.03f);
+    EXPECT_EQ(system->GetParticleCount(), made);
+
+    // With restart a non-looping system past duration and lifetime is left
+    // cleared and stopped.
+    system->GetMainSettings().looping = false;
+    SetCurveScalar(system->GetInitialModule().startLifetime, 2.0f);
+    system->Simulate(8.0f, true, true);
+    EXPECT_EQ(system->GetParticleCount(), 0u);
+    EXPECT_FALSE(system->IsPlaying());
+}
+
+TEST_F(ParticleUpdateTest, APrewarmedSystemStartsFull)
+{
+    ParticleSystem* system = Playing(
+        [](ParticleSystem& s)
+        {
+            s.GetMainSettings().prewarm = true;
+            SetCurveScalar(s.GetInitialModule().startLifetime, 12.0f);
+        });
+    EXPECT_TRUE(system->IsPlaying());
+    EXPECT_GE(system->GetListIndex(), 0);
+    // Twelve seconds of 10 a second are alive already.
+    EXPECT_NEAR(float(system->GetParticleCount()), 120.0f, 2.0f);
+    float oldest = 0.0f;
+    const ParticleArrays& p = system->GetParticles();
+    for (size_t i = 0; i < p.count(); ++i)
+        oldest = std::fmax(oldest, p.agePercent[i]);
+    EXPECT_GT(oldest, 95.0f);
+}
+
+TEST_F(ParticleUpdateTest, BoundsFromTheParticlesOrFromTheSettings)
+{
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    system->EmitParticles(0, 2, 0.0f, 0.0f, 0.0f);
+    ParticleArrays& p = system->GetParticles();
+    p.position[0][0] = -3.0f;
+    p.position[1][1] = 2.0f;
+    system->GetState().proceduralInvalid = true;
+    system->ComputeBounds();
+    // Room for a start size of 1: 0.71 on every side.
+    EXPECT_NEAR(system->GetState().boundsMin.x, -3.71f, 1e-5f);
+    EXPECT_NEAR(system->GetState().boundsMax.y, 2.71f, 1e-5f);
+    // Procedural: the emission direction over the longest life at the
+    // fastest speed (5 s at 5).
+    system->GetState().proceduralInvalid = false;
+    system->ComputeBounds();
+    EXPECT_NEAR(system->GetState().boundsMax.z, 25.71f, 1e-4f);
+    EXPECT_NEAR(system->GetState().boundsMin.x, -0.71f, 1e-5f);
+}
+
+TEST_F(ParticleUpdateTest, GravityFallsBackToTheStandardValueWithAWarningOnce)
+{
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+    time.SetFixedDeltaTime(0.1f);
+    // A modifier of 0 adds nothing and warns of nothing.
+    system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.1f);
+    EXPECT_EQ(system->GetParticles().velocity[1][0], 0.0f);
+    SetCurveScalar(system->GetInitialModule().gravityModifier, 2.0f);
+    {
+        LogCapture log;
+        system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.1f);
+        system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.1f);
+        EXPECT_EQ(log.Count("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a "
+                            "default value  of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix "
+                            "this."),
+                  1u);
+    }
+    EXPECT_NEAR(system->GetParticles().velocity[1][0], -9.81f * 2.0f * 0.2f, 1e-4f);
+}
+
+TEST_F(ParticleUpdateTest, TheFrameHooksUpdateListedSystemsAndDropFinishedOnes)
+{
+    // The clock's first frames give nominal steps.
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Advance(0.1);
+        time.Update();
+    }
+    ParticleSystem* a = Playing();
+    ParticleSystem* b = Playing();
+    ParticleSystem* c = Playing();
+    // Paused time (a frame delta of 0) steps nothing.
+    time.SetTimeScale(0.0f);
+    Frame(0.1);
+    Frame(0.1);
+    ASSERT_EQ(time.GetDeltaTime(), 0.0f);
+    EXPECT_EQ(a->GetState().playbackTime, 0.0f);
+    time.SetTimeScale(1.0f);
+    Frame(0.1);
+    ASSERT_NEAR(time.GetDeltaTime(), 0.1f, 1e-4f);
+    EXPECT_NEAR(a->GetState().playbackTime, 0.1f, 1e-4f);
+    EXPECT_EQ(a->GetParticleCount(), 1u);
+    // An object made inactive is unlisted at the next frame; the others go on.
+    b->GetGameObject().Deactivate();
+    a->GetGameObject().Deactivate();
+    a->GetGameObject().Activate();
+    a->Play();
+    Frame(0.1);
+    EXPECT_EQ(b->GetListIndex(), -1);
+    EXPECT_NEAR(c->GetState().playbackTime, 0.2f, 1e-4f);
+    // A stopped system runs until its last particle is gone, then leaves.
+    SetCurveScalar(c->GetInitialModule().startLifetime, 0.15f);
+    c->GetParticles().clear();
+    Frame(0.1);
+    ASSERT_GT(c->GetParticleCount(), 0u);
+    c->Stop(ParticleSystem::StopEmitting);
+    Frame(0.1);
+    EXPECT_GE(c->GetListIndex(), 0);
+    for (int i = 0; i < 3; ++i)
+        Frame(0.1);
+    EXPECT_EQ(c->GetParticleCount(), 0u);
+    EXPECT_EQ(c->GetListIndex(), -1);
+    EXPECT_FALSE(c->IsPlaying());
+    EXPECT_GE(a->GetListIndex(), 0);
+}
+
+TEST_F(ParticleUpdateTest, WorldCollisionsShareTheRayCastBudget)
+{
+    const size_t counts[3] = {100, 10, 1000};
+    ParticleSystem* systems[3];
+    ParticleManager& manager = *GetParticleManager();
+    for (int i = 0; i < 3; ++i)
+    {
+        systems[i] = Playing();
+        CollisionModule& m = systems[i]->GetCollisionModule();
+        m.enabled = true;
+        m.type = CollisionModule::kWorld;
+        m.quality = 1;
+        systems[i]->GetParticles().resize(counts[i]);
+    }
+    ScheduleWorldCollisions(manager, 300);
+    EXPECT_EQ(systems[0]->GetRaycastBudget(), 100);
+    EXPECT_EQ(systems[1]->GetRaycastBudget(), 10);
+    EXPECT_EQ(systems[2]->GetRaycastBudget(), 190);
+
+    // Quality 2 from frame 0: passes in frames 4, 9, 14.
+    for (ParticleSystem* s : systems)
+        s->GetCollisionModule().quality = 2;
+    systems[0]->GetCollisionModule().quality = 0;
+    std::vector<int> due;
+    for (int frame = 0; frame < 15; ++frame)
+    {
+        ScheduleWorldCollisions(manager, 300);
+        if (systems[1]->GetRaycastBudget() > 0)
+            due.push_back(frame);
+        // Quality 0 collides every frame with its whole count.
+        EXPECT_EQ(systems[0]->GetRaycastBudget(), 100);
+    }
+    EXPECT_EQ(due, (std::vector<int>{4, 9, 14}));
+}
+
+TEST_F(ParticleUpdateTest, SeededSystemsRepeatTheirParticlesWithAndWithoutJobWorkers)
+{
+    auto run = [&](bool workers)
+    {
+        if (workers)
+            CreateJobQueue();
+        std::vector<float> dump;
+        ParticleSystem* systems[3];
+        for (ParticleSystem*& s : systems)
+            s = Playing(
+                [](ParticleSystem& p)
+                {
+                    p.GetShapeModule().enabled = true;
+                    p.GetShapeModule().type = ShapeModule::SphereVolume;
+                    SetCurveScalar(p.GetEmissionModule().rateOverTime, 200.0f);
+                    SetCurveScalar(p.GetInitialModule().gravityModifier, 0.0f);
+                });
+        systems[2]->GetCollisionModule().enabled = true;
+        for (int frame = 0; frame < 300; ++frame)
+            Frame(1.0 / 60.0);
+        for (ParticleSystem* s : systems)
+        {
+            const ParticleArrays& p = s->GetParticles();
+            dump.push_back(float(p.count()));
+            for (size_t i = 0; i < p.count(); ++i)
+            {
+                dump.push_back(p.position[0][i]);
+                dump.push_back(p.velocity[2][i]);
+                dump.push_back(p.agePercent[i]);
+                dump.push_back(float(p.randomSeed[i]));
+            }
+            s->Stop(ParticleSystem::StopEmittingAndClear);
+            s->LeaveUpdateList();
+        }
+        if (workers)
+            DestroyJobQueue();
+        return dump;
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        clock.Advance(0.1);
+        time.Update();
+    }
+    const std::vector<float> inline_ = run(false);
+    const std::vector<float> threaded = run(true);
+    ASSERT_GT(inline_.size(), 300u);
+    EXPECT_EQ(inline_, threaded);
+}
+
+TEST_F(ParticleUpdateTest, ABatchSkipsItsDeadGroupsWithoutWritingPastItsCount)
+{
+    ParticleSystem* system = Playing();
+    ParticleArrays& p = system->GetParticles();
+    p.reserve(32);
+    p.resize(8);
+    SetCurveScalar(system->GetInitialModule().startLifetime, 1.0f);
+    // The four spaced particles are 2 to 5 s old: dead. The last two are new.
+    const ParticleEmissionBatch batch{0.0f, 0.0f, 2.0f, 1.0f, 6, 4};
+    size_t written = 0;
+    system->GetInitialModule().StartParticleBatch(system->GetMainSettings(), p, Matrix4x4f::identity, Vector3f(0, 0, 0),
+                                                  batch, written);
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(p.agePercent[0], 0.0f);
+    EXPECT_EQ(p.agePercent[1], 0.0f);
+}
+
+TEST_F(ParticleUpdateTest, AFastForwardBornsParticlesWhereSteppingWouldHaveMovedThem)
+{
+    // Not looping: the whole time given is fast-forwarded.
+    ParticleSystem* system = Playing(
+        [](ParticleSystem& s)
+        {
+            SetCurveScalar(s.GetInitialModule().gravityModifier, 1.0f);
+            s.GetMainSettings().looping = false;
+        });
+    ASSERT_TRUE(system->CanFastForward());
+    system->Simulate(3.0f, true, true);
+    const ParticleArrays& p = system->GetParticles();
+    EXPECT_NEAR(float(p.count()), 30.0f, 1.0f);
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const float age = p.agePercent[i] / 100.0f * 5.0f;
+        EXPECT_LE(age, 3.0f + 1e-3f);
+        EXPECT_NEAR(p.position[2][i], 5.0f * age, 1e-3f);
+        EXPECT_NEAR(p.position[1][i], -9.81f * age * age * 0.5f, 1e-3f);
+        EXPECT_NEAR(p.velocity[1][i], -9.81f * age, 1e-3f);
+    }
+    EXPECT_TRUE(system->GetState().queuedEmissions.empty());
+    // Stepping the same time gives the same population.
+    ParticleSystem* stepped = Playing(
+        [](ParticleSystem& s)
+        {
+            SetCurveScalar(s.GetInitialModule().gravityModifier, 1.0f);
+            s.GetMainSettings().looping = false;
+            s.GetRotationModule().enabled = true;
+        });
+    ASSERT_FALSE(stepped->CanFastForward());
+    stepped->Simulate(3.0f, true, true);
+    EXPECT_NEAR(float(stepped->GetParticleCount()), float(p.count()), 1.0f);
+}
