@@ -95,7 +95,7 @@ void BattleStatsTracker::OnHitDealt(const HitRecord& hit, int32_t damage)
     Sum(C().totals[TeamCounters::DamageTotal], damage);
     if (hit.GetHitClass() == 1)
         Sum(C().totals[TeamCounters::DamageKind1], damage);
-    if (auto* target = dynamic_cast<Unit*>(hit.targetUnit); target != nullptr && target->IsMarked())
+    if (Unit* target = Team::UnitOf(hit.targetUnit); target != nullptr && target->IsMarked())
         Sum(C().totals[TeamCounters::DamageFlagged], damage);
     onHit.Raise(side, r.streakHits);
 }

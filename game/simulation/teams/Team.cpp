@@ -71,7 +71,8 @@ void Team::Init(int32_t player)
 
 Team* Team::TeamOf(Unit* unit)
 {
-    return unit != nullptr ? dynamic_cast<Team*>(unit->GetTeam()) : nullptr;
+    TeamBase* side = unit != nullptr ? unit->GetTeam() : nullptr;
+    return side != nullptr ? side->AsTeam() : nullptr;
 }
 
 Unit* Team::GetActiveUnit() const
@@ -212,8 +213,8 @@ bool Team::TakeDamage(const HitRecord& hit, UnitHitReceiver* receiver)
     if (UnitHitReceiver::hitsDisabled || IsHeld())
         return false;
     ITeamServices& services = TeamServices::Get();
-    auto* target = dynamic_cast<Unit*>(hit.targetUnit);
-    auto* attacker = dynamic_cast<Unit*>(hit.sourceUnit);
+    Unit* target = UnitOf(hit.targetUnit);
+    Unit* attacker = UnitOf(hit.sourceUnit);
     int32_t targetSide = Need(target, "Team.TakeDamage: hit without a target").GetSide();
     if (!services.GetGuardA() && targetSide == services.GetMatchSideA())
         d = 0;
@@ -326,8 +327,10 @@ void Team::RefreshStatsAndFlags()
             }
     int32_t s3 = SumStoredStat(3);
     int32_t s4 = SumStoredStat(4);
-    int64_t max = (static_cast<int64_t>(s4) + 100) * (static_cast<int64_t>(baseHealth) + s3) + 99;
-    healthGauge.SetMax(static_cast<int32_t>(max / 100));
+    // 32-bit wrapping like every other simulation integer.
+    uint32_t scaled =
+        (static_cast<uint32_t>(s4) + 100u) * (static_cast<uint32_t>(baseHealth) + static_cast<uint32_t>(s3));
+    healthGauge.SetMax(static_cast<int32_t>(scaled + 99u) / 100);
 }
 
 Unit* Team::SwitchActiveUnit(Unit* unit)
@@ -341,7 +344,8 @@ Unit* Team::SwitchActiveUnit(Unit* unit)
     {
         next.SetFacing(from.GetFacing(), true);
         next.SetPosition(from.GetPosition());
-        next.PlayStateOrDefault(nullptr);
+        static const std::string s_DefaultState = Unit::kDefaultStartState;
+        next.PlayStateOrDefault(&s_DefaultState);
     }
     else
     {

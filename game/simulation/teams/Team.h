@@ -39,9 +39,9 @@ public:
     static constexpr int32_t kExtraPlusEntry = 22;
     static constexpr int32_t kSkillButtons[3] = {0x2000, 0x4000, 0x8000};
     // Members of the actor's event list the team triggers.
-    static constexpr int32_t kTimerEndEvent = 1;
-    static constexpr int32_t kSignalEvent = 2;
-    static constexpr int32_t kSignalTimerEvent = 3;
+    static constexpr int32_t kTimerEndEvent = ActorEvent::TimerEnded;
+    static constexpr int32_t kSignalEvent = ActorEvent::Signal;
+    static constexpr int32_t kSignalTimerEvent = ActorEvent::SignalWhileTimed;
     static constexpr int32_t kHealthStat = 16;
     static constexpr const char* kPartnerEntryState = "TagIn";
     static constexpr const char* kOldPrimaryState = "TagOut";
@@ -52,6 +52,9 @@ public:
     ~Team() override;
 
     void Init(int32_t playerIndex);
+    Team* AsTeam() override { return this; }
+    // The unit behind a hit's unit view, or null.
+    static Unit* UnitOf(IUnit* unit) { return unit != nullptr ? unit->AsUnit() : nullptr; }
     void SetPlayerIndex(int32_t value) { playerIndex = index = value; }
     int32_t GetConfigurationIndex() const { return configurationIndex; }
     void SetConfigurationIndex(int32_t v) { configurationIndex = v; }

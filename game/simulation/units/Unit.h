@@ -141,6 +141,7 @@ public:
     TeamBase* GetTeam() override { return team; }
     int32_t GetActionKind() const override { return actor != nullptr ? actor->GetKind() : -1; }
     ZazavEngine::Component* GetInputComponent() override { return inputComponent; }
+    Unit* AsUnit() override { return this; }
     ZazavEngine::Component* inputComponent = nullptr;
     CharacterStats* GetStats() const { return stats; }
     UnitMotor* GetMotor() const { return motor.get(); }

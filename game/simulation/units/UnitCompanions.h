@@ -26,6 +26,7 @@ namespace zz::game
 
 class Unit;
 class TeamBase;
+class Team;
 class AnimationPlayer;
 class GameBinaryWriter;
 class GameBinaryReader;
@@ -47,6 +48,15 @@ struct AbilityBranchingTestResult
 {
     bool ready = false;
     bool affordable = false;
+};
+
+// Members of the actor's event list, each naming a transition.
+struct ActorEvent
+{
+    static constexpr int32_t None = 0;
+    static constexpr int32_t TimerEnded = 1;
+    static constexpr int32_t Signal = 2;
+    static constexpr int32_t SignalWhileTimed = 3;
 };
 
 // The action-state machine of a fighter.
@@ -322,6 +332,8 @@ class TeamBase : public ITeam
 public:
     explicit TeamBase(int32_t index = 0, int32_t playerIndex = 0) : index(index), playerIndex(playerIndex) {}
     virtual ~TeamBase() = default;
+    // The battle's team behind this side, or null for a bare side.
+    virtual Team* AsTeam() { return nullptr; }
     int32_t GetIndex() const { return index; }
     int32_t GetPlayerIndex() const { return playerIndex; }
     virtual Unit* GetActiveUnit() const { return activeUnit; }
