@@ -87,6 +87,10 @@ class RecordingTeamSlots : public zz::game::TeamSkillSlots
 public:
     void Tick() override { TeamTrace().push_back("slots.Tick"); }
     void CancelPending() override { TeamTrace().push_back("slots.Cancel"); }
+    void OnUnitHit(int32_t code, script::Object*) override
+    {
+        TeamTrace().push_back("slots.Hit " + std::to_string(code));
+    }
 };
 
 } // namespace game_test

@@ -180,6 +180,71 @@ TEST_F(TeamTest, HealScalesWithStoredStatSixteenAndTellsTheMembers)
     EXPECT_EQ(SkillsOf(T(0).GetUnits()[2]).percents.size(), 2u);
 }
 
+TEST_F(TeamTest, StoredStatsScaleTheHealthMaximum)
+{
+    struct Case
+    {
+        int32_t s3, s4, max, value;
+    };
+    // From full (1000 of 1000): a larger maximum raises the value by the increase.
+    for (Case c : {Case{0, 0, 1000, 1000}, Case{100, 50, 1650, 1650}, Case{0, -50, 500, 500}, Case{1, 1, 1012, 1012}})
+    {
+        characters[0]->stats.Set(3, c.s3);
+        characters[1]->stats.Set(4, c.s4);
+        T(0).RefreshStatsAndFlags();
+        EXPECT_EQ(T(0).GetStateA().GetMax(), c.max) << c.s3 << " " << c.s4;
+        EXPECT_EQ(T(0).GetStateA().GetValue(), c.value) << c.s3 << " " << c.s4;
+    }
+}
+
+TEST_F(TeamTest, RoundResetBenchingAndHitsOnTheActiveUnit)
+{
+    Damage(400);
+    T(0).AddSpecial(30);
+    T(0).StartTimer();
+    T(0).Tick();
+    T(0).ResetForRound();
+    EXPECT_EQ(T(0).GetStateA().GetValue(), 1000);
+    EXPECT_EQ(T(0).GetSpecialView().GetValue(), 0);
+    EXPECT_EQ(T(0).GetTimerView().GetValue(), 0);
+
+    Unit* partner = T(0).GetUnits()[1];
+    partner->SetSavedPlacement(V(-200, 0, 10), 0);
+    partner->SetPosition(V(500, 0, 0));
+    partner->SetInactive(false);
+    partner->onStage = true;
+    Team::BenchUnit(partner);
+    EXPECT_EQ(partner->GetPosition(), V(-200, 0, 10));
+    EXPECT_TRUE(partner->IsInactive());
+    EXPECT_FALSE(partner->IsOnStage());
+    partner->SetInactive(false);
+    T(0).RestoreStartStates();
+    EXPECT_TRUE(partner->IsInactive());
+    EXPECT_FALSE(T(0).GetPrimaryUnit()->IsInactive());
+
+    // Suspending hides the marked members but the one named.
+    Unit* marked = T(0).GetUnits()[2];
+    marked->SetMarked(true);
+    T(0).GetPrimaryUnit()->SetMarked(true);
+    marked->SetInactive(false);
+    T(0).SetFlagB(true, T(0).GetPrimaryUnit());
+    EXPECT_TRUE(marked->IsInactive());
+    EXPECT_FALSE(T(0).GetPrimaryUnit()->IsInactive());
+
+    T(0).skillSlots = std::make_unique<RecordingTeamSlots>();
+    TeamTrace().clear();
+    T(0).GetPrimaryUnit()->OnHit(4, nullptr);
+    EXPECT_EQ(TeamTrace(), std::vector<std::string>{"slots.Hit 4"});
+    // The round reset leaves the timer running; stopped, the signal differs.
+    EXPECT_TRUE(T(0).IsTimerRunning());
+    T(0).SetTimerRunning(false);
+    T(0).SignalPrimary();
+    T(0).StartTimer();
+    T(0).SignalPrimary();
+    EXPECT_EQ(ActorOf(T(0).GetPrimaryUnit()).triggeredEvents,
+              (std::vector<int32_t>{Team::kSignalEvent, Team::kSignalTimerEvent}));
+}
+
 TEST(TeamStaticsTest, ConversionsAndButtonSlots)
 {
     const std::pair<int32_t, int32_t> ms[] = {{1500, 90}, {16, 0}, {10, 0}, {20, 1}, {1000, 60}, {999, 59}};
