@@ -447,7 +447,7 @@ void Team::RefreshStateTracking()
     Unregister();
     Register();
     if (skillSlots)
-        skillSlots->Begin();
+        skillSlots->Register();
     modeController->Unregister();
     modeController->Register();
     modeController->GetMeterGauge().Allocate();

@@ -62,6 +62,13 @@ public:
     void SetAbilityRow(const void* row) { abilityRow = row; }
     InputState* GetHitListener() const { return hitListener; }
     void SetHitListener(InputState* listener) { hitListener = listener; }
+    // The input state bound to a member is the team's automatic input and
+    // hears the hits on its active unit.
+    void SetAutoInput(InputState* input) override
+    {
+        TeamBase::SetAutoInput(input);
+        SetHitListener(input);
+    }
     bool GetFlagA() const { return state.GetLocked(); }
     bool GetFlagB() const { return state.GetSuspended(); }
     bool IsTimerRunning() const { return state.GetTimerRunning(); }

@@ -295,6 +295,8 @@ public:
     virtual void Begin() {}
     virtual void End() {}
     virtual void Tick() {}
+    // Re-registers with the state tracking.
+    virtual void Register() {}
     virtual void OnUnitHit(int32_t, script::Object*) {}
     // A skill button's release cancels the pending request.
     virtual void CancelPending() {}

@@ -8,6 +8,7 @@
 
 #include "game/network/encoding/GameBinary.h"
 #include "game/scene/HitRecord.h"
+#include "game/scene/InputState.h"
 #include "tests/game/simulation/teams/TeamTestWorld.h"
 
 namespace teams_test
@@ -243,6 +244,26 @@ TEST_F(TeamTest, RoundResetBenchingAndHitsOnTheActiveUnit)
     T(0).SignalPrimary();
     EXPECT_EQ(ActorOf(T(0).GetPrimaryUnit()).triggeredEvents,
               (std::vector<int32_t>{Team::kSignalEvent, Team::kSignalTimerEvent}));
+}
+
+TEST_F(TeamTest, ABoundInputStateHearsHitsOnTheActiveUnit)
+{
+    struct HitInput : InputState
+    {
+        void OnUnitHit(int32_t code, script::Object*) override { codes.push_back(code); }
+        std::vector<int32_t> codes;
+    };
+    auto input = std::make_unique<HitInput>();
+    input->Bind(T(1).GetUnits()[2]);
+    EXPECT_EQ(T(1).GetHitListener(), input.get());
+    EXPECT_EQ(T(1).autoInput, input.get());
+    EXPECT_EQ(T(0).GetHitListener(), nullptr);
+    T(1).GetPrimaryUnit()->OnHit(3, nullptr);
+    T(1).GetUnits()[2]->OnHit(5, nullptr); // benched: not told
+    EXPECT_EQ(input->codes, std::vector<int32_t>{3});
+    input->Bind(nullptr);
+    input.reset();
+    T(1).SetHitListener(nullptr);
 }
 
 TEST(TeamStaticsTest, ConversionsAndButtonSlots)
