@@ -65,6 +65,8 @@ public:
     virtual void OnStopHook() {}
     virtual void OnTargetChanged(bool present) { (void)present; }
     virtual void OnResetHook() {}
+    // A hit on the bound team's active unit (Team.OnUnitHit).
+    virtual void OnUnitHit(int32_t code, script::Object* source) { (void)code, (void)source; }
 
     bool enabled = true;
     bool started = false;

@@ -16,6 +16,7 @@ namespace zz::game
 class InputState;
 class ButtonTracker;
 class ITeam;
+class Unit;
 
 class IUnit
 {
@@ -28,6 +29,9 @@ public:
     virtual int32_t GetActionKind() const = 0;
     // The automatic-input behaviours' companion component on the unit, or null.
     virtual ZazavEngine::Component* GetInputComponent() = 0;
+    // The simulation's unit behind this view, or null (fakes): saves a
+    // dynamic cast on every hit.
+    virtual Unit* AsUnit() { return nullptr; }
 
 protected:
     ~IUnit() = default;

@@ -354,7 +354,7 @@ void Unit::FaceActiveEnemy()
 {
     if (Need(actor, "Unit: no actor").GetKind() == 1)
         return;
-    Team* enemyTeam = UnitRegistry::get_Instance()->GetTeam(MatchSides::GetOpposingSide(side));
+    TeamBase* enemyTeam = UnitRegistry::get_Instance()->GetTeam(MatchSides::GetOpposingSide(side));
     Unit* enemy = Need(enemyTeam, "Unit.FaceActiveEnemy: no opposing team").GetActiveUnit();
     FixedVector3 forward = GetFacingRight() ? FixedVector3::FromRaw(100, 0, 0) : FixedVector3::FromRaw(-100, 0, 0);
     FixedVector3 towards = FixedVector3::Subtract(Need(enemy, "Unit: no active enemy").GetPosition(), GetPosition());
@@ -568,7 +568,7 @@ std::string Unit::GetDisplayName()
     return go != nullptr ? Utf8(go->get_name()) : std::string(kFallbackDisplayName);
 }
 
-void Unit::SetTeam(Team* value, int32_t index)
+void Unit::SetTeam(TeamBase* value, int32_t index)
 {
     team = value;
     if (value != nullptr)
@@ -686,4 +686,12 @@ void Unit::DetachStateTracking()
     ClearEffectsB(nullptr);
 }
 
+} // namespace zz::game
+
+namespace zz::game
+{
+bool Unit::IsLive() const
+{
+    return ZazavEngine::Object::op_Implicit(const_cast<Unit*>(this));
+}
 } // namespace zz::game

@@ -23,7 +23,7 @@ namespace zz::game
 
 class CollisionBody;
 
-class Unit : public FixedTransform, public IStatSource
+class Unit : public FixedTransform, public IStatSource, public IUnit
 {
 public:
     static constexpr int32_t kLayer = 16;
@@ -135,7 +135,14 @@ public:
     UnitSkillSet* GetSkills() const { return skillSet.get(); }
     UnitHitReceiver* GetHitReceiver() const { return hitReceiver; }
     IUnitCharacterData* GetCharacterData() const { return characterData; }
-    Team* GetTeam() const { return team; }
+    TeamBase* GetTeam() const { return team; }
+    // IUnit: the scene layer's view of the fighter.
+    bool IsLive() const override;
+    TeamBase* GetTeam() override { return team; }
+    int32_t GetActionKind() const override { return actor != nullptr ? actor->GetKind() : -1; }
+    ZazavEngine::Component* GetInputComponent() override { return inputComponent; }
+    Unit* AsUnit() override { return this; }
+    ZazavEngine::Component* inputComponent = nullptr;
     CharacterStats* GetStats() const { return stats; }
     UnitMotor* GetMotor() const { return motor.get(); }
     AnimationPlayer* GetAnimationPlayer() const { return animationPlayer; }
@@ -171,7 +178,7 @@ public:
     int32_t GetActionSpeedStat() const { return stats != nullptr ? stats->Get(13) : 100; }
     bool HasStat15() const { return stats != nullptr && stats->Get(15) > 0; }
     std::string GetDisplayName();
-    void SetTeam(Team* team, int32_t index);
+    void SetTeam(TeamBase* team, int32_t index);
     int32_t GetIndexInTeam() const { return indexInTeam; }
     void SetEffectSpawnerA(UnitEffectSpawner* spawner);
     void SetEffectSpawnerB(UnitEffectSpawner* spawner) { effectSpawnerB = spawner; }
@@ -234,7 +241,7 @@ public:
     UnitEffectSpawner* effectSpawnerB = nullptr;
     ToggledObjectsHolder* toggledObjects = nullptr;
     int32_t animationSpeedPercent = 100;
-    Team* team = nullptr;
+    TeamBase* team = nullptr;
     std::unique_ptr<std::string> startClipName;
     bool handlerFlag = true;
     std::vector<StatusEffect*> pendingEntries;

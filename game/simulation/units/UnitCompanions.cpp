@@ -63,7 +63,7 @@ ZazavEngine::GameObject* UnitEffectSpawner::FindAttachPoint(const std::string& n
     return nullptr;
 }
 
-void Team::AddUnit(Unit* unit)
+void TeamBase::AddUnit(Unit* unit)
 {
     if (unit == nullptr)
         throw NullReferenceError("Team.AddUnit: no unit");
@@ -75,7 +75,12 @@ void Team::AddUnit(Unit* unit)
         primaryUnit = unit;
 }
 
-void Team::Tick()
+IUnit* TeamBase::GetUnit(int32_t index)
+{
+    return units.at(static_cast<size_t>(index));
+}
+
+void TeamBase::Tick()
 {
     for (size_t i = 0; i < units.size(); ++i)
     {

@@ -15,6 +15,7 @@
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/Vector3.h"
 #include "game/network/encoding/KernelText.h"
+#include "game/scene/TeamLink.h"
 #include "game/scene/Tracked.h"
 #include "game/simulation/kernel/FixedVector.h"
 #include "game/simulation/units/CharacterStats.h"
@@ -24,6 +25,7 @@ namespace zz::game
 {
 
 class Unit;
+class TeamBase;
 class Team;
 class AnimationPlayer;
 class GameBinaryWriter;
@@ -39,6 +41,22 @@ struct UnitBodySettings
     int32_t thirdValue = 0;
     float turnRate = 10.0f;
     float airTurnRate = 10.0f;
+};
+
+// What a state's branching tests answer for a button.
+struct AbilityBranchingTestResult
+{
+    bool ready = false;
+    bool affordable = false;
+};
+
+// Members of the actor's event list, each naming a transition.
+struct ActorEvent
+{
+    static constexpr int32_t None = 0;
+    static constexpr int32_t TimerEnded = 1;
+    static constexpr int32_t Signal = 2;
+    static constexpr int32_t SignalWhileTimed = 3;
 };
 
 // The action-state machine of a fighter.
@@ -59,8 +77,24 @@ public:
     virtual void RestoreReferences() {}
     virtual void InitTransitions() {}
     virtual void OnHit(int32_t, script::Object*) {}
+    // The ready and affordable answers of the current state's tests for a
+    // button; nothing is ready until the action states land.
+    virtual AbilityBranchingTestResult EvaluateBranchingTests(int32_t bits)
+    {
+        (void)bits;
+        return {};
+    }
+    // Whether an action is scheduled (the record's trigger frame is set);
+    // the action states answer it once they land.
+    virtual bool HasScheduledAction() const { return false; }
+    // Triggers the transition named by a member of the actor's event list.
+    virtual void TriggerEvent(int32_t member) { triggeredEvents.push_back(member); }
+    // Asks for a state once the current action ends.
+    virtual void RequestAtEnd(const std::string& state) { requestedAtEnd = state; }
 
     bool allowGlobalTransitions = false;
+    std::vector<int32_t> triggeredEvents;
+    std::string requestedAtEnd;
     std::vector<std::string> states;
     std::string currentState;
     ActorStateRecord* record = nullptr;
@@ -100,7 +134,15 @@ public:
     virtual void ReadState(GameBinaryReader&) {}
     virtual void RegisterCollider() {}
     virtual void ReleaseCollider() {}
+    // A hit that reached the team: the tick it landed on.
+    virtual void RecordHit(int32_t tick)
+    {
+        if (state != nullptr)
+            state->lastHitTick = tick;
+    }
 
+    // Hits are refused everywhere while set (debug and scripted scenes).
+    static inline bool hitsDisabled = false;
     Unit* owner = nullptr;
     HitReceiverState* state = nullptr;
     bool hurtboxEnabled = true;
@@ -152,6 +194,22 @@ public:
     virtual void Register() {}
     virtual void Release() {}
     virtual void ResetSkills() {}
+    // The trigger dispatcher's side: the team's per-tick condition values
+    // (active kind bit, health percent, the mode view's two values), health
+    // percent changes, its timers' reset and the unit's activation.
+    virtual void FeedTriggerConditions(int32_t kindBit, int32_t healthPercent, int32_t modeValue, int32_t modeMax)
+    {
+        (void)kindBit, (void)healthPercent, (void)modeValue, (void)modeMax;
+    }
+    virtual void OnHealthPercentChanged(int32_t before, int32_t after) { (void)before, (void)after; }
+    virtual void ResetTriggerTimers() {}
+    virtual void OnActiveChanged(bool active) { (void)active; }
+    // The raw value of the skill of a kind; false without one.
+    virtual bool GetSkillValue(int32_t kind, int32_t& raw) const
+    {
+        (void)kind, (void)raw;
+        return false;
+    }
     virtual void SetUp(const std::vector<SkillEntry>*, const std::vector<SkillEntry>*, const SkillEntry*,
                        const SkillEntry*, const void*, const void*)
     {
@@ -236,6 +294,12 @@ public:
     virtual void Start(int32_t) {}
     virtual void Begin() {}
     virtual void End() {}
+    virtual void Tick() {}
+    // Re-registers with the state tracking.
+    virtual void Register() {}
+    virtual void OnUnitHit(int32_t, script::Object*) {}
+    // A skill button's release cancels the pending request.
+    virtual void CancelPending() {}
 };
 
 // The skill handler the battle set-up gives a player.
@@ -262,12 +326,16 @@ public:
     virtual const std::vector<RosterEntry>* GetRosterEntries(int32_t teamIndex) = 0;
 };
 
-// A battle side: its units in order, one of them active.
-class Team
+// A battle side as its units see it: its units in order, one of them
+// active. The battle's teams derive from it; the scene layer reaches it as
+// an ITeam.
+class TeamBase : public ITeam
 {
 public:
-    explicit Team(int32_t index = 0, int32_t playerIndex = 0) : index(index), playerIndex(playerIndex) {}
-    virtual ~Team() = default;
+    explicit TeamBase(int32_t index = 0, int32_t playerIndex = 0) : index(index), playerIndex(playerIndex) {}
+    virtual ~TeamBase() = default;
+    // The battle's team behind this side, or null for a bare side.
+    virtual Team* AsTeam() { return nullptr; }
     int32_t GetIndex() const { return index; }
     int32_t GetPlayerIndex() const { return playerIndex; }
     virtual Unit* GetActiveUnit() const { return activeUnit; }
@@ -278,7 +346,7 @@ public:
     virtual void PostTick() {}
     virtual void RefreshStatsAndFlags() {}
     virtual void OnUnitHit(Unit*, int32_t, script::Object*) {}
-    virtual void SetFlagA(bool, Team*) {}
+    virtual void SetFlagA(bool, TeamBase*) {}
     virtual void SetFlagB(bool, Unit*) {}
     virtual void RestoreStartStates() {}
     virtual void RefreshStateTracking() {}
@@ -310,6 +378,14 @@ public:
     Unit* primaryUnit = nullptr;
     UnitInputSource* inputSource = nullptr;
     std::vector<Unit*> units;
+
+    // ITeam.
+    int32_t GetUnitCount() const override { return static_cast<int32_t>(units.size()); }
+    IUnit* GetUnit(int32_t index) override;
+    void SetAutoInput(InputState* input) override { autoInput = input; }
+    void SetButtonTracker(std::shared_ptr<ButtonTracker> tracker) override { buttonTracker = std::move(tracker); }
+    InputState* autoInput = nullptr;
+    std::shared_ptr<ButtonTracker> buttonTracker;
 };
 
 // The player-side character a unit fights as.

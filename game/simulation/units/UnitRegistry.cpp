@@ -102,7 +102,7 @@ void UnitRegistry::Unregister(Unit* unit)
     PendingRemovals.push_back(unit);
 }
 
-void UnitRegistry::SetTeam(Team* team)
+void UnitRegistry::SetTeam(TeamBase* team)
 {
     int32_t index = Need(team, "UnitRegistry.SetTeam: no team").GetIndex();
     while (static_cast<int32_t>(Teams.size()) <= index)
@@ -116,7 +116,7 @@ void UnitRegistry::ClearTeam(int32_t index)
         Teams[static_cast<size_t>(index)] = nullptr;
 }
 
-Team* UnitRegistry::GetTeam(int32_t index) const
+TeamBase* UnitRegistry::GetTeam(int32_t index) const
 {
     if (index < 0 || index >= static_cast<int32_t>(Teams.size()))
         return nullptr;
@@ -125,7 +125,7 @@ Team* UnitRegistry::GetTeam(int32_t index) const
 
 Unit* UnitRegistry::GetActiveUnit(int32_t index) const
 {
-    Team* team = GetTeam(index);
+    TeamBase* team = GetTeam(index);
     return team != nullptr ? team->GetActiveUnit() : nullptr;
 }
 
@@ -402,7 +402,7 @@ void UnitRegistry::AttachTeamInputs()
 {
     for (size_t i = 0; i < Teams.size(); ++i)
     {
-        Team& team = Need(Teams[i], "UnitRegistry: no team");
+        TeamBase& team = Need(Teams[i], "UnitRegistry: no team");
         IBattleSetupView* setup = GameRootAccess::battleSetup;
         ISkillHandler* handler = setup != nullptr ? setup->GetSkillHandler(team.GetIndex()) : nullptr;
         if (handler != nullptr)
@@ -418,7 +418,7 @@ void UnitRegistry::ApplyRosterEntries()
     IBattleSetupView* setup = GameRootAccess::battleSetup;
     for (size_t i = 0; i < Teams.size(); ++i)
     {
-        Team& team = Need(Teams[i], "UnitRegistry: no team");
+        TeamBase& team = Need(Teams[i], "UnitRegistry: no team");
         const std::vector<RosterEntry>* entries = setup != nullptr ? setup->GetRosterEntries(team.GetIndex()) : nullptr;
         if (entries == nullptr || entries->empty())
             continue;
@@ -450,14 +450,14 @@ void UnitRegistry::ResetActors()
 
 void UnitRegistry::RestoreStartStates()
 {
-    for (Team* t : Teams)
+    for (TeamBase* t : Teams)
         Need(t, "UnitRegistry: no team").RestoreStartStates();
 }
 
 void UnitRegistry::PlayRoundStartClips()
 {
     static const std::string name = kRoundStartState;
-    for (Team* t : Teams)
+    for (TeamBase* t : Teams)
         Need(Need(t, "UnitRegistry: no team").primaryUnit, "no primary unit").PlayStateOrDefault(&name);
 }
 
@@ -465,7 +465,7 @@ void UnitRegistry::AttachStateTracking()
 {
     for (size_t i = 0; i < Units.size(); ++i)
         Need(Units[i], "UnitRegistry: null unit").AttachStateTracking();
-    for (Team* t : Teams)
+    for (TeamBase* t : Teams)
         Need(t, "UnitRegistry: no team").RefreshStateTracking();
 }
 
@@ -473,19 +473,19 @@ void UnitRegistry::DetachStateTracking()
 {
     for (size_t i = 0; i < Units.size(); ++i)
         Need(Units[i], "UnitRegistry: null unit").DetachStateTracking();
-    for (Team* t : Teams)
+    for (TeamBase* t : Teams)
         Need(t, "UnitRegistry: no team").RefreshStateTracking();
 }
 
-void UnitRegistry::SetTeamsFlagA(bool value, Team* team)
+void UnitRegistry::SetTeamsFlagA(bool value, TeamBase* team)
 {
-    for (Team* t : Teams)
+    for (TeamBase* t : Teams)
         Need(t, "UnitRegistry: no team").SetFlagA(value, team);
 }
 
 void UnitRegistry::SetTeamsFlagB(bool value, Unit* unit)
 {
-    for (Team* t : Teams)
+    for (TeamBase* t : Teams)
         Need(t, "UnitRegistry: no team").SetFlagB(value, unit);
 }
 
@@ -497,13 +497,13 @@ void UnitRegistry::StartTeamInputs()
 
 void UnitRegistry::BeginTeamInputs()
 {
-    for (Team* t : Teams)
+    for (TeamBase* t : Teams)
         Need(t, "UnitRegistry: no team").BeginInput();
 }
 
 void UnitRegistry::EndTeamInputs()
 {
-    for (Team* t : Teams)
+    for (TeamBase* t : Teams)
         Need(t, "UnitRegistry: no team").EndInput();
 }
 

@@ -20,7 +20,7 @@ namespace zz::game
 {
 
 class Unit;
-class Team;
+class TeamBase;
 
 // The unit's record as the battle set-up hands it over.
 struct UnitSpawnRecord
@@ -77,10 +77,10 @@ public:
     std::vector<Unit*>& get_AuxiliaryUnits() { return *AuxiliaryUnits; }
     void set_AuxiliaryUnits(std::vector<Unit*>* list) { AuxiliaryUnits = list; }
     const std::vector<Unit*>& get_PendingRemovals() const { return PendingRemovals; }
-    void SetTeam(Team* team);
+    void SetTeam(TeamBase* team);
     void ClearTeam(int32_t index);
-    Team* GetTeam(int32_t index) const;
-    const std::vector<Team*>& get_Teams() const { return Teams; }
+    TeamBase* GetTeam(int32_t index) const;
+    const std::vector<TeamBase*>& get_Teams() const { return Teams; }
     Unit* GetActiveUnit(int32_t index) const;
     static Unit* CreateUnit(const UnitSpawnRecord& record);
     static void ParkUnitObject(Unit* unit);
@@ -113,7 +113,7 @@ public:
     void PlayRoundStartClips();
     void AttachStateTracking();
     void DetachStateTracking();
-    void SetTeamsFlagA(bool value, Team* team);
+    void SetTeamsFlagA(bool value, TeamBase* team);
     void SetTeamsFlagB(bool value, Unit* unit);
     void StartTeamInputs();
     void BeginTeamInputs();
@@ -134,7 +134,7 @@ public:
 
     std::vector<Unit*> Units;
     std::vector<Unit*> PendingRemovals;
-    std::vector<Team*> Teams;
+    std::vector<TeamBase*> Teams;
     std::vector<Unit*>* Combatants;
     std::vector<Unit*>* AuxiliaryUnits;
 

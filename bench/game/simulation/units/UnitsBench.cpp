@@ -169,13 +169,13 @@ BENCHMARK(BM_CachedStatsGet18Baseline);
 struct TickFixture
 {
     std::vector<std::unique_ptr<Data>> data;
-    Team teams[2] = {Team(0, 0), Team(1, 1)};
+    TeamBase teams[2] = {TeamBase(0, 0), TeamBase(1, 1)};
     UnitRegistry* registry = nullptr;
     TickFixture()
     {
         StartRuntime();
         registry = UnitRegistry::get_Instance();
-        for (Team& t : teams)
+        for (TeamBase& t : teams)
             registry->SetTeam(&t);
         for (int i = 0; i < 6; ++i)
         {

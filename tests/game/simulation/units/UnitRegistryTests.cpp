@@ -91,9 +91,9 @@ TEST_F(RegistryTest, AdjacentDestroyedUnitsLeaveAtThisTickAndTheNext)
 
 TEST_F(RegistryTest, TeamSlotsAndTheTickPasses)
 {
-    Team team(2, 1);
+    TeamBase team(2, 1);
     registry->SetTeam(&team);
-    EXPECT_EQ(registry->get_Teams(), (std::vector<Team*>{nullptr, nullptr, &team}));
+    EXPECT_EQ(registry->get_Teams(), (std::vector<TeamBase*>{nullptr, nullptr, &team}));
     EXPECT_EQ(registry->GetTeam(2), &team);
     EXPECT_EQ(registry->GetTeam(5), nullptr);
     EXPECT_EQ(registry->GetTeam(-1), nullptr);
@@ -186,7 +186,7 @@ TEST_F(RegistryTest, HighestLevelCombatantPrefersTheEarlierOfEqualLevels)
 TEST_F(RegistryTest, ResetGivesAFreshRegistryNextTime)
 {
     Many({0, 1});
-    Team team(0, 0);
+    TeamBase team(0, 0);
     registry->SetTeam(&team);
     registry->Reset();
     EXPECT_EQ(UnitRegistry::InstanceIfExists(), nullptr);
@@ -201,7 +201,7 @@ TEST_F(RegistryTest, TeamTickRunsUnitsThroughTheRegistryAndInterpolateSkipsBench
 {
     Unit* a = MakeUnit("A");
     Unit* b = MakeUnit("B");
-    Team t0(0, 0), t1(1, 1);
+    TeamBase t0(0, 0), t1(1, 1);
     t0.AddUnit(a);
     t1.AddUnit(b);
     registry->SetTeam(&t0);
@@ -231,7 +231,7 @@ protected:
     }
 };
 
-class CountingTeam : public Team
+class CountingTeam : public TeamBase
 {
 public:
     void Tick() override { Trace().push_back("tick@" + std::to_string(GameTime::GetSimTime().GetTick())); }
@@ -310,7 +310,7 @@ TEST_F(SetupPassTest, TeamInputsAndRosterEntriesFollowTheBattleSetup)
     SetupView setup;
     GameRootAccess::battleSetup = &setup;
     UnitRegistry* registry = UnitRegistry::get_Instance();
-    Team t0(0, 0), t1(1, 1);
+    TeamBase t0(0, 0), t1(1, 1);
     Unit* a = MakeUnit("A");
     Unit* b = MakeUnit("B");
     t1.AddUnit(a);

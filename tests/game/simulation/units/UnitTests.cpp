@@ -129,7 +129,7 @@ TEST_F(UnitTest, TickRunsCompanionsInOrderAndSkipsBenchedUnits)
     Unit* unit = MakeUnit("Hero");
     Unit* enemy = MakeUnit("Foe");
     Record(unit);
-    Team t0(0, 0), t1(1, 1);
+    TeamBase t0(0, 0), t1(1, 1);
     t0.AddUnit(unit);
     t1.AddUnit(enemy);
     UnitRegistry::get_Instance()->SetTeam(&t0);
@@ -174,7 +174,7 @@ TEST_F(UnitTest, FaceActiveEnemyTurnsOnlyBeyondATenthBehind)
 {
     Unit* unit = MakeUnit("Hero");
     Unit* enemy = MakeUnit("Foe");
-    Team t0(0, 0), t1(1, 1);
+    TeamBase t0(0, 0), t1(1, 1);
     t0.AddUnit(unit);
     t1.AddUnit(enemy);
     UnitRegistry::get_Instance()->SetTeam(&t0);
