@@ -15,6 +15,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
@@ -755,6 +756,8 @@ void PhysicsManager::RegisterClass()
 
 void RegisterPhysicsModuleClasses()
 {
+    // The module's interface for other modules comes with its classes.
+    RegisterPhysicsModuleCallbacks();
     PhysicMaterial::RegisterClass();
     Collider::RegisterClass();
     BoxCollider::RegisterClass();

@@ -14,7 +14,7 @@
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
-#include "Runtime/Scripting/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/PhysicsInterface.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 
@@ -276,7 +276,7 @@ void HandleEngineMessage(Object* receiver, int messageIndex, MessageData& data)
 
     // The argument by the data's type: none, a number (int and bool in the
     // data word, a float in its low 32 bits), a managed object, an engine
-    // object as its wrapper, a 3D collision as the physics record's managed
+    // object as its wrapper, a 3D collision as the physics module's managed
     // Collision. 2D collisions wait for the 2D module: no argument.
     ScriptingObjectPtr instance = behaviour.GetInstance();
     int count = ScriptingMethodGetArgumentCount(method.method);
@@ -319,7 +319,12 @@ void HandleEngineMessage(Object* receiver, int messageIndex, MessageData& data)
             argument = object;
         }
         else if (type == TypeOf<Collision>())
-            argument = ScriptingCollisionFor(*data.GetPointer<Collision>());
+        {
+            IPhysics* physics = GetIPhysics();
+            argument = physics != nullptr ? static_cast<ScriptingObjectPtr>(
+                                                physics->ConvertCollision(*data.GetPointer<Collision>()))
+                                          : nullptr;
+        }
         else if (type->typeIndexCount != 0 && IsDerivedFrom(type, TypeOf<Object>()))
             argument = ScriptingWrapperFor(data.GetPointer<Object>());
     }

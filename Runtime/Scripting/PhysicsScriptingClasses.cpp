@@ -5,6 +5,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionReports.h"
+#include "Runtime/Physics/PhysicsInterface.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -107,7 +108,20 @@ int32_t InstanceIDOf(const Object* object)
 {
     return object != nullptr ? object->GetInstanceID() : 0;
 }
+void* BuildManagedCollision(const Collision& collision)
+{
+    return ScriptingCollisionFor(collision);
+}
 } // namespace
+
+void InstallManagedCollisionBuilder()
+{
+    SetManagedCollisionBuilder(&BuildManagedCollision);
+}
+void RemoveManagedCollisionBuilder()
+{
+    SetManagedCollisionBuilder(nullptr);
+}
 
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses()
 {

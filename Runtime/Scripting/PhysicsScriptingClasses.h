@@ -30,3 +30,8 @@ bool HasPhysicsScriptingClasses();
 // normal, this collider's and the other collider's instance ids,
 // separation). Null when the record has no Collision class.
 ScriptingObjectPtr ScriptingCollisionFor(const Collision& collision);
+
+// While the runtime runs, the physics module makes its managed collisions
+// with ScriptingCollisionFor.
+void InstallManagedCollisionBuilder();
+void RemoveManagedCollisionBuilder();
