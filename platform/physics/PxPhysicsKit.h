@@ -844,6 +844,23 @@ public:
     virtual uint64_t getStepCount() const = 0;
 };
 
+// ---- streams ----
+// Where cooking writes and where kit meshes are read from.
+class PxOutputStream
+{
+public:
+    virtual ~PxOutputStream() = default;
+    // The bytes taken.
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+};
+class PxInputStream
+{
+public:
+    virtual ~PxInputStream() = default;
+    // The bytes read: fewer at the end of the data.
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+};
+
 // ---- physics object and creation functions ----
 class PxCooking
 {
