@@ -10,6 +10,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 namespace
 {
@@ -231,4 +232,131 @@ physx::PxU32 MemoryStream::read(void* destination, physx::PxU32 count)
         std::memcpy(destination, m_Buffer + m_ReadPosition, count);
     m_ReadPosition += count;
     return count;
+}
+
+bool CookMeshToStream(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int kind,
+                      physx::PxOutputStream& stream)
+{
+    physx::PxCooking* cooking = GetPhysicsCooking();
+    if (cooking == nullptr)
+        return false;
+    dynamic_array<Vector3f> vertices(kMemTempAlloc);
+    dynamic_array<uint16_t> indices(kMemTempAlloc), remap(kMemTempAlloc);
+    if (!ExtractCollisionMeshData(mesh, vertices, indices, remap))
+        return false;
+    if (kind != kCookNoTransform)
+        for (Vector3f& v : vertices)
+            v = matrix.MultiplyPoint3(v);
+    if (!convex)
+    {
+        physx::PxTriangleMeshDesc desc;
+        desc.points = {uint32_t(vertices.size()), 12, vertices.data()};
+        desc.triangles = {uint32_t(indices.size() / 3), 6, indices.data()};
+        desc.flags = physx::PxMeshFlag::e16_BIT_INDICES |
+                     ((kind & kCookOddNegativeScale) != 0 ? physx::PxMeshFlag::eFLIPNORMALS : 0u);
+        desc.convexEdgeThreshold = 0.001f;
+        return cooking->cookTriangleMesh(desc, stream);
+    }
+    physx::PxConvexMeshDesc desc;
+    desc.points = {uint32_t(vertices.size()), 12, vertices.data()};
+    desc.flags = physx::PxConvexFlag::eCOMPUTE_CONVEX | (inflate ? physx::PxConvexFlag::eINFLATE_CONVEX : 0u);
+    desc.vertexLimit = 256;
+    if (cooking->cookConvexMesh(desc, stream))
+        return true;
+    LogFormatted(kLogError, mesh.GetInstanceID(),
+                 "Failed to create Convex Mesh from source mesh \"%s\". Source mesh is likely have too many smooth "
+                 "surface regions. Please reduce the surface smoothness of the source mesh. Alternatively turn on "
+                 "Inflate Mesh and increase the Skin Width sufficiently for this mesh.",
+                 mesh.GetName());
+    return false;
+}
+
+namespace
+{
+void* CreateKitMesh(bool convex, MemoryStream& stream)
+{
+    physx::PxPhysics* physics = GetPhysicsSDK();
+    if (physics == nullptr)
+        return nullptr;
+    if (convex)
+        return physics->createConvexMesh(stream);
+    return physics->createTriangleMesh(stream);
+}
+
+// Sets the cooking parameters for one cook and puts the old ones back.
+class CookingParamsScope
+{
+public:
+    explicit CookingParamsScope(physx::PxCooking* cooking) : m_Cooking(cooking)
+    {
+        if (cooking != nullptr)
+            m_Saved = new (m_Storage) physx::PxCookingParams(cooking->getParams());
+    }
+    ~CookingParamsScope()
+    {
+        if (m_Saved != nullptr)
+        {
+            m_Cooking->setParams(*m_Saved);
+            m_Saved->~PxCookingParams();
+        }
+    }
+    physx::PxCookingParams* Saved() const { return m_Saved; }
+
+private:
+    physx::PxCooking* m_Cooking;
+    physx::PxCookingParams* m_Saved = nullptr;
+    alignas(physx::PxCookingParams) unsigned char m_Storage[sizeof(physx::PxCookingParams)];
+};
+} // namespace
+
+void* CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int kind, float skinWidth)
+{
+    physx::PxCooking* cooking = GetPhysicsCooking();
+    if (cooking == nullptr)
+        return nullptr;
+    MemoryStream stream(nullptr, 0);
+    CookingParamsScope scope(cooking);
+    physx::PxCookingParams params = *scope.Saved();
+    params.skinWidth = skinWidth;
+    cooking->setParams(params);
+    if (!CookMeshToStream(mesh, convex, inflate, matrix, kind, stream))
+        return nullptr;
+    return CreateKitMesh(convex, stream);
+}
+
+void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTarget, dynamic_array<uint8_t>& out)
+{
+    out.clear();
+    physx::PxCooking* cooking = GetPhysicsCooking();
+    if (cooking == nullptr)
+        return;
+    MemoryStream stream(nullptr, 0);
+    CookingParamsScope scope(cooking);
+    physx::PxCookingParams params = *scope.Saved();
+    params.targetPlatform = otherTarget ? 2 : 0;
+    cooking->setParams(params);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    if (!CookMeshToStream(mesh, convex, inflate, identity, kCookNoTransform, stream))
+        return;
+    out.resize_uninitialized(stream.GetWrittenLength());
+    if (stream.GetWrittenLength() != 0)
+        std::memcpy(out.data(), stream.GetData(), stream.GetWrittenLength());
+}
+
+void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length)
+{
+    // With no bytes the stream holds none: no mesh comes of it.
+    MemoryStream stream(const_cast<uint8_t*>(bytes), bytes != nullptr ? length : 0);
+    return CreateKitMesh(convex, stream);
+}
+
+void ReleaseKitMesh(void* kitMesh, bool convex)
+{
+    if (kitMesh == nullptr)
+        return;
+    if (convex)
+        static_cast<physx::PxConvexMesh*>(kitMesh)->release();
+    else
+        static_cast<physx::PxTriangleMesh*>(kitMesh)->release();
 }

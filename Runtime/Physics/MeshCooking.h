@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
 #include "platform/physics/PxPhysicsKit.h"
@@ -50,3 +51,31 @@ private:
     uint32_t m_Capacity = 0;
     uint8_t* m_Buffer = nullptr;
 };
+
+// Transform kinds of a cook: bit 1 uniform scale, bit 2 non-uniform, bit 4
+// an odd number of negative factors (a triangle mesh then flips its
+// normals). Kind 0 leaves the positions as they are.
+enum CookTransformKind : int
+{
+    kCookNoTransform = 0,
+    kCookUniformScale = 1,
+    kCookNonUniformScale = 2,
+    kCookOddNegativeScale = 4,
+};
+
+// The mesh's collision data, transformed by the matrix unless kind is 0,
+// cooked into the stream as a triangle mesh or a hull (inflated by the
+// cooking's skin width when asked).
+bool CookMeshToStream(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int kind,
+                      physx::PxOutputStream& stream);
+// A kit mesh (PxConvexMesh or PxTriangleMesh) cooked with that skin width,
+// or null. The cooking parameters are as before afterwards.
+void* CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int kind, float skinWidth);
+// The cooked bytes, untransformed (the other target's layout when asked);
+// empty on failure.
+void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTarget, dynamic_array<uint8_t>& out);
+// A kit mesh from cooked bytes; none, or bytes that are no cooked mesh, give
+// null.
+void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length);
+// Drops the creator's reference of a kit mesh.
+void ReleaseKitMesh(void* kitMesh, bool convex);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/DynamicArray.h"
@@ -72,6 +73,16 @@ public:
     // without a managed builder (no script runtime).
     virtual void* ConvertCollision(const Collision& collision) = 0;
     virtual int32_t GetInstanceID(Object* object) = 0;
+    // Mesh cooking: a kit mesh (convex or triangle) or null; the cooked
+    // bytes (empty on failure); a kit mesh from cooked bytes or null.
+    virtual void* CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int transformKind,
+                           float skinWidth) = 0;
+    virtual void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTarget,
+                                  dynamic_array<uint8_t>& out) = 0;
+    virtual void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length) = 0;
+    virtual void ReleaseKitMesh(void* kitMesh, bool convex) = 0;
+    // Frees a block of the global allocator; null is ignored.
+    virtual void FreeBlock(void* block) = 0;
 };
 
 // Who makes the managed Collision: the scripting layer installs it while the

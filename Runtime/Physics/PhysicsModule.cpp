@@ -3,9 +3,11 @@
 #include <new>
 
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQuery.h"
@@ -32,6 +34,23 @@ void CollectColliders(Transform& transform, bool includeInactive, dynamic_array<
 }
 
 void NoModuleStep() {}
+
+// The meshes' shared kit meshes: untransformed, not inflated (kind 1 convex,
+// 0 triangles).
+void* CookSharedMesh(Mesh& mesh, int kind)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    return ::CookMesh(mesh, kind == 1, false, identity, kCookNoTransform, 0.0f);
+}
+void* CreateSharedMeshFromBakedData(int kind, const uint8_t* bytes, uint32_t length)
+{
+    return ::CreateMeshFromCookedData(kind == 1, bytes, length);
+}
+void ReleaseSharedMesh(void* kitMesh, int kind)
+{
+    ::ReleaseKitMesh(kitMesh, kind == 1);
+}
 } // namespace
 
 void SetManagedCollisionBuilder(ManagedCollisionBuilder builder)
@@ -160,6 +179,34 @@ int32_t PhysicsModule::GetInstanceID(Object* object)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
+void* PhysicsModule::CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix,
+                              int transformKind, float skinWidth)
+{
+    return ::CookMesh(mesh, convex, inflate, matrix, transformKind, skinWidth);
+}
+
+void PhysicsModule::CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTarget,
+                                     dynamic_array<uint8_t>& out)
+{
+    ::CookMeshToMemory(mesh, convex, inflate, otherTarget, out);
+}
+
+void* PhysicsModule::CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length)
+{
+    return ::CreateMeshFromCookedData(convex, bytes, length);
+}
+
+void PhysicsModule::ReleaseKitMesh(void* kitMesh, bool convex)
+{
+    ::ReleaseKitMesh(kitMesh, convex);
+}
+
+void PhysicsModule::FreeBlock(void* block)
+{
+    if (block != nullptr)
+        ZZ_FREE(kMemDefault, block);
+}
+
 void CreatePhysicsModule()
 {
     if (g_Module != nullptr)
@@ -167,6 +214,11 @@ void CreatePhysicsModule()
     void* p = ZZ_MALLOC_ALIGNED(kMemPhysics, sizeof(PhysicsModule), 16);
     g_Module = new (p) PhysicsModule();
     SetIPhysics(g_Module);
+    MeshPhysicsHooks hooks;
+    hooks.CookMesh = &CookSharedMesh;
+    hooks.CreateMeshFromBakedData = &CreateSharedMeshFromBakedData;
+    hooks.ReleaseMesh = &ReleaseSharedMesh;
+    SetMeshPhysicsHooks(hooks);
 }
 
 void DestroyPhysicsModule()
@@ -175,6 +227,7 @@ void DestroyPhysicsModule()
         return;
     if (GetIPhysics() == g_Module)
         SetIPhysics(nullptr);
+    SetMeshPhysicsHooks(MeshPhysicsHooks());
     g_Module->~PhysicsModule();
     ZZ_FREE(kMemPhysics, g_Module);
     g_Module = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The physics module's IPhysics. The module's registration adds three
-// callbacks to the module callback registry: create and install it, nothing,
-// free it and clear the slot.
+// callbacks to the module callback registry: create and install it (with the
+// meshes' cooking hooks), nothing, free it and clear both.
 
 #include "Runtime/Physics/PhysicsInterface.h"
 
@@ -22,6 +22,13 @@ public:
     void SetCapsuleHeight(CapsuleCollider& capsule, float height) override;
     void* ConvertCollision(const Collision& collision) override;
     int32_t GetInstanceID(Object* object) override;
+    void* CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int transformKind,
+                   float skinWidth) override;
+    void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTarget,
+                          dynamic_array<uint8_t>& out) override;
+    void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, uint32_t length) override;
+    void ReleaseKitMesh(void* kitMesh, bool convex) override;
+    void FreeBlock(void* block) override;
 };
 
 void CreatePhysicsModule();

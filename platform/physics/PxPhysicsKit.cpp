@@ -1746,6 +1746,10 @@ public:
         }
         return n;
     }
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override { return detail::ReadTriangleMesh(stream); }
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override { return detail::ReadConvexMesh(stream); }
+    PxU32 getNbTriangleMeshes() const override { return detail::LiveTriangleMeshes(); }
+    PxU32 getNbConvexMeshes() const override { return detail::LiveConvexMeshes(); }
     void ReleaseMaterial(PxMaterial* m)
     {
         mMaterials[m->mIndex] = nullptr;
@@ -1791,7 +1795,21 @@ void SceneImpl::release()
 class CookingImpl : public PxCooking
 {
 public:
+    explicit CookingImpl(const PxCookingParams& params) : mParams(params) {}
     void release() override { delete this; }
+    const PxCookingParams& getParams() const override { return mParams; }
+    void setParams(const PxCookingParams& params) override { mParams = params; }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const override
+    {
+        return detail::CookTriangleMesh(mParams, desc, stream);
+    }
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const override
+    {
+        return detail::CookConvexMesh(mParams, desc, stream);
+    }
+
+private:
+    PxCookingParams mParams;
 };
 } // namespace
 
@@ -1825,14 +1843,20 @@ PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTole
     return g_PhysicsObject;
 }
 
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams&)
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params)
 {
     if (version != PX_PHYSICS_VERSION)
     {
         foundation.error(eINVALID_PARAMETER, __FILE__, __LINE__, "PxCreateCooking: version mismatch");
         return nullptr;
     }
-    return new CookingImpl();
+    return new CookingImpl(params);
+}
+
+void detail::KitReportError(PxErrorCode code, const char* file, int line, const char* message)
+{
+    if (g_Foundation != nullptr)
+        g_Foundation->error(code, file, line, message);
 }
 
 void PxRegisterHeightFields(PxPhysics&) {}

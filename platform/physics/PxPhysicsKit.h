@@ -861,20 +861,113 @@ public:
     virtual PxU32 read(void* destination, PxU32 count) = 0;
 };
 
-// ---- physics object and creation functions ----
-class PxCooking
+// ---- meshes and cooking ----
+// Strided points or triangles handed to cooking.
+struct PxBoundedData
+{
+    PxU32 count = 0;
+    PxU32 stride = 0;
+    const void* data = nullptr;
+};
+
+namespace PxMeshFlag
+{
+enum Enum : PxU32
+{
+    eFLIPNORMALS = 1,
+    e16_BIT_INDICES = 2,
+};
+}
+namespace PxConvexFlag
+{
+enum Enum : PxU32
+{
+    eCOMPUTE_CONVEX = 4,
+    eINFLATE_CONVEX = 8,
+};
+}
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles; // three indices each, 16-bit with e16_BIT_INDICES
+    PxU32 flags = 0;
+    PxBoundedData materialIndices;
+    float convexEdgeThreshold = 0.001f;
+};
+
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxU32 flags = 0;
+    uint16_t vertexLimit = 256;
+};
+
+// Cooked meshes are shared by every shape that uses them: each shape holds a
+// reference, release() drops the creator's.
+class PxTriangleMesh
 {
 public:
-    virtual ~PxCooking() = default;
+    virtual ~PxTriangleMesh() = default;
     virtual void release() = 0;
+    virtual void acquireReference() = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+    // Three 32-bit indices per triangle, in the order they were cooked.
+    virtual const PxU32* getTriangles() const = 0;
+    virtual bool getFlipsNormals() const = 0;
+};
+
+class PxConvexMesh
+{
+public:
+    virtual ~PxConvexMesh() = default;
+    virtual void release() = 0;
+    virtual void acquireReference() = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+    // The hull's vertices (pushed out by the inflation when cooked inflated).
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
 };
 
 struct PxCookingParams
 {
     explicit PxCookingParams(const PxTolerancesScale& scale) : scale(scale) {}
+    int targetPlatform = 2; // ARM; 0 the PC layout
+    float skinWidth = 0.025f; // what an inflated hull is pushed out by
     PxTolerancesScale scale;
-    int targetPlatform = 2; // ARM
 };
+
+class PxCooking
+{
+public:
+    virtual ~PxCooking() = default;
+    virtual void release() = 0;
+    virtual const PxCookingParams& getParams() const = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
+    // False (and an error reported) for a description without points or
+    // triangles, an index beyond the points or a non-finite point.
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const = 0;
+    // False (and an error reported) when no hull of volume can be made.
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const = 0;
+};
+
+// The stand-in's cooking and cooked meshes (PxMeshCooking.cpp), behind the
+// cooking and physics objects.
+namespace detail
+{
+void KitReportError(PxErrorCode code, const char* file, int line, const char* message);
+bool CookTriangleMesh(const PxCookingParams& params, const PxTriangleMeshDesc& desc, PxOutputStream& stream);
+bool CookConvexMesh(const PxCookingParams& params, const PxConvexMeshDesc& desc, PxOutputStream& stream);
+PxTriangleMesh* ReadTriangleMesh(PxInputStream& stream);
+PxConvexMesh* ReadConvexMesh(PxInputStream& stream);
+PxU32 LiveTriangleMeshes();
+PxU32 LiveConvexMeshes();
+} // namespace detail
+
+// ---- physics object and creation functions ----
 
 class PxPhysics
 {
@@ -892,6 +985,12 @@ public:
     virtual PxU32 getNbMaterials() const = 0;
     // By slot from `start`; the number written.
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    // From cooked bytes; null (and an error reported) for bytes that are no
+    // cooked mesh of that kind, whatever they hold.
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxU32 getNbTriangleMeshes() const = 0;
+    virtual PxU32 getNbConvexMeshes() const = 0;
     // The kit version in use offers no debugger connection manager.
     virtual void* getPvdConnectionManager() { return nullptr; }
 };

@@ -10,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Physics/MeshCooking.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Transform/Transform.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/gfx/RecordingGfxDevice.h"
 #include "tests/support/gfx/TextureRecordingGfxDevice.h"
@@ -26,14 +32,26 @@ protected:
     void SetUp() override
     {
         m_Scope = new ScopedTestGfxDevice(device);
+        if (GetJobQueue() == nullptr)
+            CreateJobQueue();
         BeginTestObjectWorld();
+        Transform::RegisterClass();
+        Behaviour::RegisterClass();
+        GameManager::RegisterClass();
         NamedObject::RegisterClass();
         RegisterMeshModuleClasses();
+        RegisterPhysicsModuleClasses();
         FinishTestObjectWorld();
+        ClearManagerContext();
+        FillManagerContext();
+        PhysicsManager* manager = NewTestObject<PhysicsManager>();
+        SetManagerInSlot(kManagerPhysicsManager, manager);
+        manager->AfterLoad(0);
     }
     void TearDown() override
     {
         DestroyAllTestObjects();
+        ClearManagerContext();
         EndTestObjectWorld();
         delete m_Scope;
     }
@@ -188,5 +206,160 @@ TEST_F(MeshCookingTest, AMemoryStreamReadsBackExactlyWhatWasWrittenOrGiven)
     EXPECT_EQ(eight[7], bytes[7]);
     MemoryStream empty(nullptr, 64);
     EXPECT_EQ(empty.read(eight, 16), 0u);
+}
+// A unit cube's corners (8) plus points inside it.
+std::vector<Vector3f> CubeWithInterior()
+{
+    std::vector<Vector3f> v;
+    for (int i = 0; i < 8; ++i)
+        v.push_back(Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+    v.push_back(Vector3f(0, 0, 0));
+    v.push_back(Vector3f(0.1f, -0.2f, 0.3f));
+    return v;
+}
+
+Matrix4x4f Identity()
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    return m;
+}
+
+TEST_F(MeshCookingTest, CookedTrianglesRoundTripThroughExactlyTheBytesWritten)
+{
+    // Two triangles over four vertices, one of them welded away.
+    const std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    Mesh* mesh = MakeMesh(positions, {{kMeshTopologyTriangles, {0, 1, 2, 2, 3, 4}}});
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    CookMeshToMemory(*mesh, false, false, false, bytes);
+    // Header of 7 words, 4 vertices, 2 triangles.
+    ASSERT_EQ(bytes.size(), 7u * 4 + 4u * 12 + 2u * 12);
+    EXPECT_EQ(std::memcmp(bytes.data(), "ZZCK", 4), 0);
+    uint32_t target = 99;
+    std::memcpy(&target, bytes.data() + 12, 4);
+    EXPECT_EQ(target, 0u); // this target's layout
+    physx::PxPhysics* sdk = GetPhysicsSDK();
+    const uint32_t before = sdk->getNbTriangleMeshes();
+    auto* kit = static_cast<physx::PxTriangleMesh*>(CreateMeshFromCookedData(false, bytes.data(), bytes.size()));
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->getNbVertices(), 4u);
+    ASSERT_EQ(kit->getNbTriangles(), 2u);
+    const physx::PxU32* t = kit->getTriangles();
+    EXPECT_EQ(std::vector<uint32_t>(t, t + 6), (std::vector<uint32_t>{0, 1, 2, 2, 1, 3}));
+    EXPECT_FALSE(kit->getFlipsNormals());
+    EXPECT_EQ(sdk->getNbTriangleMeshes(), before + 1);
+    ReleaseKitMesh(kit, false);
+    EXPECT_EQ(sdk->getNbTriangleMeshes(), before);
+
+    // A transform with an odd number of negative factors bakes the scale in
+    // and flips the normals.
+    Matrix4x4f flip = Identity();
+    flip.Get(1, 1) = -3;
+    auto* flipped = static_cast<physx::PxTriangleMesh*>(
+        CookMesh(*mesh, false, false, flip, kCookNonUniformScale | kCookOddNegativeScale, 0));
+    ASSERT_NE(flipped, nullptr);
+    EXPECT_TRUE(flipped->getFlipsNormals());
+    EXPECT_EQ(flipped->getVertices()[2].y, -3);
+    ReleaseKitMesh(flipped, false);
+}
+
+TEST_F(MeshCookingTest, HullsKeepTheirCornersAndInflateBySkinWidth)
+{
+    Mesh* mesh = MakeMesh(CubeWithInterior(), {{kMeshTopologyTriangles, {0, 1, 2, 8, 9, 3}}});
+    physx::PxCooking* cooking = GetPhysicsCooking();
+    const float skinBefore = cooking->getParams().skinWidth;
+    for (float skin : {0.0f, 0.1f})
+    {
+        auto* hull = static_cast<physx::PxConvexMesh*>(CookMesh(*mesh, true, skin > 0, Identity(), 0, skin));
+        ASSERT_NE(hull, nullptr) << skin;
+        ASSERT_EQ(hull->getNbVertices(), 8u) << skin; // the interior points are gone
+        for (uint32_t i = 0; i < 8; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(std::fabs(hull->getVertices()[i][axis]), 0.5f + skin, 1e-5f) << skin;
+        ReleaseKitMesh(hull, true);
+    }
+    EXPECT_EQ(cooking->getParams().skinWidth, skinBefore); // restored after each cook
+
+    // Points in one plane span no volume.
+    Mesh* flat = MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}, {{kMeshTopologyTriangles, {0, 1, 2, 2, 1, 3}}});
+    LogCapture log;
+    EXPECT_EQ(CookMesh(*flat, true, false, Identity(), 0, 0), nullptr);
+    EXPECT_TRUE(log.Contains("Failed to create Convex Mesh from source mesh \"Probe\". Source mesh is likely have too "
+                             "many smooth surface regions."));
+}
+
+TEST_F(MeshCookingTest, DamagedOrMissingCookedBytesGiveNoMeshAndNeverReadBeyondThem)
+{
+    Mesh* mesh = MakeMesh(Row(4), {{kMeshTopologyTriangles, {0, 1, 2, 1, 2, 3}}});
+    dynamic_array<uint8_t> good(kMemTempAlloc);
+    CookMeshToMemory(*mesh, false, false, false, good);
+    ASSERT_FALSE(good.empty());
+    dynamic_array<uint8_t> hull(kMemTempAlloc);
+    CookMeshToMemory(*MakeMesh(CubeWithInterior(), {{kMeshTopologyTriangles, {0, 1, 2}}}), true, false, false, hull);
+    ASSERT_FALSE(hull.empty());
+    physx::PxPhysics* sdk = GetPhysicsSDK();
+    LogCapture quiet; // the kit reports each refusal
+    EXPECT_EQ(CreateMeshFromCookedData(false, nullptr, 4096), nullptr);
+    EXPECT_EQ(CreateMeshFromCookedData(true, nullptr, 4096), nullptr);
+    EXPECT_EQ(CreateMeshFromCookedData(false, hull.data(), hull.size()), nullptr); // the other kind
+    // Every cut of the bytes is refused.
+    for (size_t n = 0; n < good.size(); ++n)
+    {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + long(n));
+        EXPECT_EQ(CreateMeshFromCookedData(false, cut.data(), uint32_t(n)), nullptr) << n;
+    }
+    // An index beyond the vertices, a vertex that is not finite, a count
+    // larger than the data.
+    auto patched = [&](size_t offset, uint32_t value)
+    {
+        std::vector<uint8_t> b(good.begin(), good.end());
+        std::memcpy(b.data() + offset, &value, 4);
+        return CreateMeshFromCookedData(false, b.data(), uint32_t(b.size()));
+    };
+    const size_t firstIndex = 7 * 4 + 4 * 12;
+    EXPECT_EQ(patched(firstIndex, 4), nullptr);
+    EXPECT_EQ(patched(7 * 4, 0x7FC00000u), nullptr);
+    EXPECT_EQ(patched(4 * 4, 0x00FFFFFFu), nullptr);
+    // Random damage never crashes and leaves no mesh alive that was refused.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 500; ++round)
+    {
+        std::vector<uint8_t> b(good.begin(), good.end());
+        for (int k = 0; k < 3; ++k)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            b[(seed >> 8) % b.size()] ^= uint8_t(seed >> 24);
+        }
+        if (void* kit = CreateMeshFromCookedData(false, b.data(), uint32_t(b.size())))
+        {
+            auto* m = static_cast<physx::PxTriangleMesh*>(kit);
+            for (uint32_t i = 0; i < m->getNbTriangles() * 3; ++i)
+                EXPECT_LT(m->getTriangles()[i], m->getNbVertices());
+            ReleaseKitMesh(kit, false);
+        }
+    }
+    EXPECT_EQ(sdk->getNbTriangleMeshes(), 0u);
+}
+
+TEST_F(MeshCookingTest, MeshesCookTheirSharedKitMeshesThroughTheModule)
+{
+    Mesh* mesh = MakeMesh(CubeWithInterior(), {{kMeshTopologyTriangles, {0, 1, 2, 3, 4, 5}}});
+    EXPECT_EQ(mesh->GetCookedConvexMesh(), nullptr); // no module, no cooking
+    CreatePhysicsModule();
+    auto* hull = static_cast<physx::PxConvexMesh*>(mesh->GetCookedConvexMesh());
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->getNbVertices(), 8u);
+    EXPECT_EQ(mesh->GetCookedConvexMesh(), hull); // kept
+    ASSERT_NE(mesh->GetCookedTriangleMesh(), nullptr);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    GetIPhysics()->CookMeshToMemory(*mesh, false, false, true, bytes);
+    uint32_t target = 0;
+    std::memcpy(&target, bytes.data() + 12, 4);
+    EXPECT_EQ(target, 2u); // the other target's layout
+    mesh->GetCollisionCache().Release();
+    EXPECT_EQ(GetPhysicsSDK()->getNbConvexMeshes(), 0u);
+    EXPECT_EQ(GetPhysicsSDK()->getNbTriangleMeshes(), 0u);
+    GetIPhysics()->FreeBlock(nullptr);
+    DestroyPhysicsModule();
 }
 } // namespace
