@@ -1,6 +1,7 @@
 #include "Runtime/Physics/MeshCooking.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -14,6 +15,14 @@
 
 namespace
 {
+// clang-format off
+const char kNotAccessible[] = "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.";
+const char kNonFiniteVertex[] = "Failed extracting collision mesh because vertex at index %i contains a non-finite value (%f, %f, %f).";
+const char kUnsupportedTopology[] = "Failed to extract collision data: Submesh %u uses unsupported primitive type \"%s\". Please use either \"%s\" or \"%s\".";
+const char kKeepQuads[] = " Please make sure you have unchecked \"Keep Quads\" on your model's Import Settings.";
+const char kConvexFailed[] = "Failed to create Convex Mesh from source mesh \"%s\". Source mesh is likely have too many smooth surface regions. Please reduce the surface smoothness of the source mesh. Alternatively turn on Inflate Mesh and increase the Skin Width sufficiently for this mesh.";
+// clang-format on
+
 const char* const kTopologyNames[] = {"Triangles", "TriangleStrip", "Quads", "Lines", "LineStrip", "Points"};
 
 const char* TopologyName(int32_t topology)
@@ -94,8 +103,7 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
     const uint8_t* positions = mesh.GetChannelRange(kShaderChannelVertex, kChannelFormatFloat, 3, stride);
     if (positions == nullptr)
     {
-        LogFormatted(kLogError, id, "CollisionMeshData couldn't be created because the mesh has been marked as "
-                     "non-accessible. %s", GetMeshDebugDescription(mesh).c_str());
+        LogFormatted(kLogError, id, "%s %s", kNotAccessible, GetMeshDebugDescription(mesh).c_str());
         return false;
     }
     // 16-bit indices reach 65536 vertices at most.
@@ -112,10 +120,9 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
         std::memcpy(&source[i], positions + size_t(i) * stride, sizeof(Vector3f));
         if (!AllFinite(source[i]))
         {
-            LogFormatted(kLogError, id,
-                         "Failed extracting collision mesh because vertex at index %i contains a non-finite value "
-                         "(%f, %f, %f). %s",
-                         int(i), source[i].x, source[i].y, source[i].z, GetMeshDebugDescription(mesh).c_str());
+            char text[256];
+            std::snprintf(text, sizeof text, kNonFiniteVertex, int(i), source[i].x, source[i].y, source[i].z);
+            LogFormatted(kLogError, id, "%s %s", text, GetMeshDebugDescription(mesh).c_str());
             return false;
         }
     }
@@ -152,15 +159,11 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& vertice
             AppendStrip(data, sub.indexCount, indices);
         else
         {
-            const char* quads = sub.topology == kMeshTopologyQuads
-                                    ? " Please make sure you have unchecked \"Keep Quads\" on your model's Import "
-                                      "Settings."
-                                    : "";
-            LogFormatted(kLogError, id,
-                         "Failed to extract collision data: Submesh %u uses unsupported primitive type \"%s\". Please "
-                         "use either \"%s\" or \"%s\".%s %s",
-                         unsigned(s), TopologyName(sub.topology), "TriangleStrip", "Triangles", quads,
-                         GetMeshDebugDescription(mesh).c_str());
+            char text[512];
+            std::snprintf(text, sizeof text, kUnsupportedTopology, unsigned(s), TopologyName(sub.topology),
+                          "TriangleStrip", "Triangles");
+            const char* quads = sub.topology == kMeshTopologyQuads ? kKeepQuads : "";
+            LogFormatted(kLogError, id, "%s%s %s", text, quads, GetMeshDebugDescription(mesh).c_str());
             indices.clear();
             return false;
         }
@@ -263,11 +266,7 @@ bool CookMeshToStream(const Mesh& mesh, bool convex, bool inflate, const Matrix4
     desc.vertexLimit = 256;
     if (cooking->cookConvexMesh(desc, stream))
         return true;
-    LogFormatted(kLogError, mesh.GetInstanceID(),
-                 "Failed to create Convex Mesh from source mesh \"%s\". Source mesh is likely have too many smooth "
-                 "surface regions. Please reduce the surface smoothness of the source mesh. Alternatively turn on "
-                 "Inflate Mesh and increase the Skin Width sufficiently for this mesh.",
-                 mesh.GetName());
+    LogFormatted(kLogError, mesh.GetInstanceID(), kConvexFailed, mesh.GetName());
     return false;
 }
 
