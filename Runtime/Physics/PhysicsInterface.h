@@ -18,6 +18,7 @@ class CapsuleCollider;
 class Collider;
 class GameObject;
 class Mesh;
+class MeshCollider;
 class Object;
 class OverlapCollector;
 class Rigidbody;
@@ -73,6 +74,7 @@ public:
     // without a managed builder (no script runtime).
     virtual void* ConvertCollision(const Collision& collision) = 0;
     virtual int32_t GetInstanceID(Object* object) = 0;
+    virtual int32_t GetMeshColliderMeshID(MeshCollider& collider) = 0;
     // Mesh cooking: a kit mesh (convex or triangle) or null; the cooked
     // bytes (empty on failure); a kit mesh from cooked bytes or null.
     virtual void* CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int transformKind,

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -763,6 +764,7 @@ void RegisterPhysicsModuleClasses()
     BoxCollider::RegisterClass();
     SphereCollider::RegisterClass();
     CapsuleCollider::RegisterClass();
+    MeshCollider::RegisterClass();
     Rigidbody::RegisterClass();
     ConstantForce::RegisterClass();
     PhysicsManager::RegisterClass();

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -105,7 +106,19 @@ bool PhysicsModule::GetColliderShapeData(Object* object, ColliderShapeData& out)
         out.size = Vector3f(2 * r, length + 2 * r, 2 * r);
         return true;
     }
-    // Mesh colliders come with their class; any other shape has no record.
+    if (object->Is(TypeOf<MeshCollider>()))
+    {
+        Mesh* mesh = PPtr<Mesh>(static_cast<MeshCollider*>(collider)->GetMesh());
+        if (mesh == nullptr)
+            return false;
+        out.kind = ColliderShapeData::kMesh;
+        out.position = t.GetPosition();
+        Matrix4x4f m;
+        t.GetLocalToWorldMatrix(m);
+        out.size = Vector3f(m.Get(0, 0), m.Get(1, 1), m.Get(2, 2));
+        out.mesh = mesh;
+        return true;
+    }
     return false;
 }
 
@@ -172,6 +185,11 @@ void PhysicsModule::SetCapsuleHeight(CapsuleCollider& capsule, float height)
 void* PhysicsModule::ConvertCollision(const Collision& collision)
 {
     return g_CollisionBuilder != nullptr ? g_CollisionBuilder(collision) : nullptr;
+}
+
+int32_t PhysicsModule::GetMeshColliderMeshID(MeshCollider& collider)
+{
+    return collider.GetMesh();
 }
 
 int32_t PhysicsModule::GetInstanceID(Object* object)

@@ -22,6 +22,7 @@ public:
     void SetCapsuleHeight(CapsuleCollider& capsule, float height) override;
     void* ConvertCollision(const Collision& collision) override;
     int32_t GetInstanceID(Object* object) override;
+    int32_t GetMeshColliderMeshID(MeshCollider& collider) override;
     void* CookMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix, int transformKind,
                    float skinWidth) override;
     void CookMeshToMemory(const Mesh& mesh, bool convex, bool inflate, bool otherTarget,

@@ -12,6 +12,7 @@
 
 #include <LinearMath/btConvexHullComputer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -124,9 +125,51 @@ public:
     }
     PxU32 getNbVertices() const override { return PxU32(vertices.size()); }
     const PxVec3* getVertices() const override { return vertices.data(); }
+    PxU32 getNbTriangles() const override { return PxU32(triangles.size() / 3); }
+    const PxU32* getTriangles() const override { return triangles.data(); }
 
     std::vector<PxVec3> vertices;
+    std::vector<PxU32> triangles;
 };
+
+// The hull of the mesh's points becomes its vertices and outward triangles;
+// false when they span no volume.
+bool TriangulateHull(ConvexMeshImpl& mesh)
+{
+    std::vector<float> flat;
+    for (const PxVec3& v : mesh.vertices)
+        flat.insert(flat.end(), {v.x, v.y, v.z});
+    btConvexHullComputer hull;
+    hull.compute(flat.data(), 12, int(mesh.vertices.size()), 0, 0);
+    if (hull.vertices.size() < 4)
+        return false;
+    mesh.vertices.clear();
+    PxVec3 centroid;
+    for (int i = 0; i < hull.vertices.size(); ++i)
+    {
+        const btVector3& v = hull.vertices[i];
+        mesh.vertices.push_back(PxVec3(float(v.x()), float(v.y()), float(v.z())));
+        centroid = centroid + mesh.vertices.back();
+    }
+    centroid = centroid * (1.0f / float(mesh.vertices.size()));
+    mesh.triangles.clear();
+    for (int f = 0; f < hull.faces.size(); ++f)
+    {
+        const btConvexHullComputer::Edge* first = &hull.edges[hull.faces[f]];
+        const PxU32 a = PxU32(first->getSourceVertex());
+        const btConvexHullComputer::Edge* e = first->getNextEdgeOfFace();
+        for (int guard = 0; e->getNextEdgeOfFace() != first && guard < hull.vertices.size(); ++guard)
+        {
+            PxU32 b = PxU32(e->getSourceVertex()), c = PxU32(e->getNextEdgeOfFace()->getSourceVertex());
+            const PxVec3 n = (mesh.vertices[b] - mesh.vertices[a]).cross(mesh.vertices[c] - mesh.vertices[a]);
+            if (n.dot(mesh.vertices[a] - centroid) < 0)
+                std::swap(b, c);
+            mesh.triangles.insert(mesh.triangles.end(), {a, b, c});
+            e = e->getNextEdgeOfFace();
+        }
+    }
+    return !mesh.triangles.empty();
+}
 
 bool ReadHeader(Reader& r, PxU32 expectedKind)
 {
@@ -362,7 +405,7 @@ PxConvexMesh* ReadConvexMesh(PxInputStream& stream)
         ok = r.Bytes(&v, sizeof v) && v.isFinite();
         mesh->vertices.push_back(v);
     }
-    if (!ok)
+    if (!ok || !TriangulateHull(*mesh))
     {
         delete mesh;
         Report("PxPhysics::createConvexMesh: the cooked convex mesh is damaged");

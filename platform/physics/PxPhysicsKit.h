@@ -263,6 +263,56 @@ public:
     float halfHeight = 0;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+
+// A mesh's scale along the axes of its rotation.
+struct PxMeshScale
+{
+    PxMeshScale() = default;
+    explicit PxMeshScale(const PxVec3& s) : scale(s) {}
+    PxMeshScale(const PxVec3& s, const PxQuat& q) : scale(s), rotation(q) {}
+    bool isValid() const
+    {
+        return scale.isFinite() && scale.x != 0 && scale.y != 0 && scale.z != 0;
+    }
+    // A mesh vertex in the shape's space.
+    PxVec3 transform(const PxVec3& v) const
+    {
+        const PxVec3 l = rotation.rotateInv(v);
+        return rotation.rotate(PxVec3(l.x * scale.x, l.y * scale.y, l.z * scale.z));
+    }
+    PxVec3 scale{1, 1, 1};
+    PxQuat rotation;
+};
+
+class PxConvexMeshGeometry : public PxGeometry
+{
+public:
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    bool isValid() const { return convexMesh != nullptr && scale.isValid(); }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(), PxU32 flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+    bool isValid() const { return triangleMesh != nullptr && scale.isValid(); }
+    PxMeshScale scale;
+    PxU32 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 // One of the supported geometries by value.
 class PxGeometryHolder
 {
@@ -275,6 +325,10 @@ public:
     PxBoxGeometry& box() { return mBox; }
     PxSphereGeometry& sphere() { return mSphere; }
     PxCapsuleGeometry& capsule() { return mCapsule; }
+    PxConvexMeshGeometry& convexMesh() { return mConvex; }
+    PxTriangleMeshGeometry& triangleMesh() { return mTriangles; }
+    const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
     const PxBoxGeometry& box() const { return mBox; }
     const PxSphereGeometry& sphere() const { return mSphere; }
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
@@ -284,6 +338,8 @@ private:
     PxBoxGeometry mBox;
     PxSphereGeometry mSphere;
     PxCapsuleGeometry mCapsule;
+    PxConvexMeshGeometry mConvex;
+    PxTriangleMeshGeometry mTriangles;
 };
 
 enum class PxCombineMode : int
@@ -356,6 +412,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
     virtual PxGeometryHolder getGeometry() const = 0;
     virtual void setGeometry(const PxGeometry& geometry) = 0;
     virtual PxRigidActor* getActor() const = 0;
@@ -930,6 +988,9 @@ public:
     // The hull's vertices (pushed out by the inflation when cooked inflated).
     virtual PxU32 getNbVertices() const = 0;
     virtual const PxVec3* getVertices() const = 0;
+    // The hull's faces as triangles, wound outwards (three indices each).
+    virtual PxU32 getNbTriangles() const = 0;
+    virtual const PxU32* getTriangles() const = 0;
 };
 
 struct PxCookingParams
