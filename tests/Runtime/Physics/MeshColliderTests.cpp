@@ -282,4 +282,33 @@ TEST_F(MeshColliderTest, TheModuleDescribesMeshCollidersAndInflationRebuildsOnly
     ASSERT_TRUE(collider->GetShape()->getConvexMeshGeometry(g));
     EXPECT_NEAR(std::fabs(g.convexMesh->getVertices()[0].z), 2.05f, 1e-4f); // 0.5 x 4, pushed out by the skin
 }
+TEST_F(MeshColliderTest, UnreadableMeshesCannotTakeABakedScaleAndADeletedMeshTakesTheShape)
+{
+    Mesh* mesh = Cube();
+    mesh->SetIsReadable(false);
+    GameObject* go = MakeTestGameObject("Mesh");
+    MeshCollider* collider = AddMeshCollider(go, mesh, false);
+    PxShape* shared = collider->GetShape();
+    ASSERT_NE(shared, nullptr); // the shared mesh needs no readable copy
+    LogCapture log;
+    go->GetTransform()->SetLocalScale(Vector3f(2, -3, 4));
+    EXPECT_EQ(log.Count("This MeshCollider requires the mesh to be marked as readable in order to be usable with the "
+                        "given transform."),
+              1u);
+    EXPECT_EQ(log.Count("Setting scale failed, ignoring request. Please check all scaling axes are non-zero."), 1u);
+    EXPECT_EQ(collider->GetShape(), shared);
+
+    // The same mesh again rebuilds nothing; after a change it does.
+    go->GetTransform()->SetLocalScale(Vector3f(1, 1, 1));
+    PxShape* before = collider->GetShape();
+    collider->SetMesh(mesh->GetInstanceID());
+    EXPECT_EQ(collider->GetShape(), before);
+    collider->MarkMeshModified();
+    collider->SetMesh(mesh->GetInstanceID());
+    EXPECT_NE(collider->GetShape(), nullptr);
+
+    // The mesh going away releases the shape.
+    DestroySingleObject(mesh);
+    EXPECT_EQ(collider->GetShape(), nullptr);
+}
 } // namespace
