@@ -76,7 +76,7 @@ IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
 
 void MeshCollider::RegisterClass()
 {
-    RegisterObjectClass<MeshCollider, Collider>("MeshCollider", "", 64, false, false, &InitializeMeshColliderClass);
+    RegisterObjectClass<MeshCollider, Collider>("MeshCollider", "", 64, false, true, &InitializeMeshColliderClass);
 }
 
 void MeshCollider::UnlinkAll()
