@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -127,6 +128,7 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
 
 void ReleasePhysicsScene()
 {
+    ReleaseControllerManager();
     if (HasVisualDebuggerConnection())
         DisconnectVisualDebugger();
     if (g_Scene != nullptr)
@@ -765,6 +767,7 @@ void RegisterPhysicsModuleClasses()
     SphereCollider::RegisterClass();
     CapsuleCollider::RegisterClass();
     MeshCollider::RegisterClass();
+    CharacterController::RegisterClass();
     Rigidbody::RegisterClass();
     ConstantForce::RegisterClass();
     PhysicsManager::RegisterClass();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CollisionReports.h"
 #include "Runtime/Physics/PhysicsInterface.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -112,15 +113,39 @@ void* BuildManagedCollision(const Collision& collision)
 {
     return ScriptingCollisionFor(collision);
 }
+
+void* BuildManagedControllerHit(const ControllerHitRecord& hit)
+{
+    ScriptingClassPtr klass = GetPhysicsScriptingClasses().controllerColliderHit;
+    uint32_t controller = 0, collider = 0, point = 0, normal = 0, direction = 0, length = 0, push = 0;
+    if (klass == nullptr || !FieldOffset(klass, "m_Controller", controller) ||
+        !FieldOffset(klass, "m_Collider", collider) || !FieldOffset(klass, "m_Point", point) ||
+        !FieldOffset(klass, "m_Normal", normal) || !FieldOffset(klass, "m_MoveDirection", direction) ||
+        !FieldOffset(klass, "m_MoveLength", length) || !FieldOffset(klass, "m_Push", push))
+        return nullptr;
+    ScriptingObjectPtr managed = ScriptingObjectNew(klass);
+    if (managed == nullptr)
+        return nullptr;
+    WriteField(managed, controller, ScriptingWrapperOf(hit.controller));
+    WriteField(managed, collider, ScriptingWrapperOf(hit.collider));
+    WriteField(managed, point, Managed(hit.point));
+    WriteField(managed, normal, Managed(hit.normal));
+    WriteField(managed, direction, Managed(hit.moveDirection));
+    WriteField(managed, length, hit.moveLength);
+    WriteField(managed, push, int32_t(0));
+    return managed;
+}
 } // namespace
 
 void InstallManagedCollisionBuilder()
 {
     SetManagedCollisionBuilder(&BuildManagedCollision);
+    SetManagedControllerHitBuilder(&BuildManagedControllerHit);
 }
 void RemoveManagedCollisionBuilder()
 {
     SetManagedCollisionBuilder(nullptr);
+    SetManagedControllerHitBuilder(nullptr);
 }
 
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses()

@@ -32,6 +32,7 @@ bool HasPhysicsScriptingClasses();
 ScriptingObjectPtr ScriptingCollisionFor(const Collision& collision);
 
 // While the runtime runs, the physics module makes its managed collisions
-// with ScriptingCollisionFor.
+// with ScriptingCollisionFor and its controller hits as managed
+// ControllerColliderHit records.
 void InstallManagedCollisionBuilder();
 void RemoveManagedCollisionBuilder();

@@ -1015,6 +1015,108 @@ public:
     virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const = 0;
 };
 
+// ---- character controllers ----
+// Our own collide-and-slide over the scene's sweeps (PxCharacterKit.cpp):
+// an upright capsule on a kinematic actor of its own.
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+};
+
+namespace PxControllerCollisionFlag
+{
+enum Enum : PxU32
+{
+    eCOLLISION_SIDES = 1,
+    eCOLLISION_UP = 2,
+    eCOLLISION_DOWN = 4,
+};
+}
+
+class PxController;
+
+struct PxControllerShapeHit
+{
+    PxController* controller = nullptr;
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual ~PxUserControllerHitReport() = default;
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+};
+
+struct PxControllerFilters
+{
+    const PxFilterData* mFilterData = nullptr;
+    PxQueryFilterCallback* mFilterCallback = nullptr;
+    PxQueryFlags mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+};
+
+struct PxCapsuleControllerDesc
+{
+    PxExtendedVec3 position;
+    PxVec3 upDirection{0, 1, 0};
+    float slopeLimit = 0.707f; // cosine of the steepest walkable slope
+    float contactOffset = 0.1f;
+    float stepOffset = 0.5f;
+    float density = 10;
+    float scaleCoeff = 0.8f;
+    float volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    PxMaterial* material = nullptr;
+    void* userData = nullptr;
+    float radius = 0;
+    float height = 0; // between the hemisphere centres
+    bool isValid() const
+    {
+        return scaleCoeff >= 0 && volumeGrowth >= 1 && density >= 0 && slopeLimit >= 0 && stepOffset >= 0 &&
+               contactOffset > 0 && material != nullptr && radius > 0 && height > 0 &&
+               stepOffset <= height + 2 * radius;
+    }
+};
+
+class PxController
+{
+public:
+    virtual ~PxController() = default;
+    virtual void release() = 0;
+    // Slides along what it meets, climbs up to the step offset and reports
+    // every shape it touched; the collision flags.
+    virtual PxU32 move(const PxVec3& displacement, float minDistance, float elapsedTime,
+                       const PxControllerFilters& filters) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual bool setRadius(float radius) = 0;
+    virtual bool setHeight(float height) = 0;
+    virtual float getRadius() const = 0;
+    virtual float getHeight() const = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void* getUserData() const = 0;
+};
+
+class PxControllerManager
+{
+public:
+    virtual ~PxControllerManager() = default;
+    // Releases its controllers too.
+    virtual void release() = 0;
+    // Null for an invalid description.
+    virtual PxController* createController(const PxCapsuleControllerDesc& desc) = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    virtual PxController* getController(PxU32 index) const = 0;
+    virtual PxScene& getScene() const = 0;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
 // The stand-in's cooking and cooked meshes (PxMeshCooking.cpp), behind the
 // cooking and physics objects.
 namespace detail

@@ -9,6 +9,7 @@
 
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQuery.h"
@@ -198,6 +199,10 @@ void CapsuleCollider_set_height(ScriptingObjectPtr self, float height)
     if (height != capsule->GetHeight())
         capsule->SetHeight(height);
 }
+int32_t CharacterController_INTERNAL_CALL_Move(ScriptingObjectPtr self, const ManagedVector3* motion)
+{
+    return ManagedObjectToNative<CharacterController>(self)->Move(ToVector(motion));
+}
 } // namespace
 
 // clang-format off
@@ -207,6 +212,7 @@ void CapsuleCollider_set_height(ScriptingObjectPtr self, float height)
     ROW("ZazavEngine.BoxCollider::INTERNAL_get_size", BoxCollider_INTERNAL_get_size) \
     ROW("ZazavEngine.BoxCollider::INTERNAL_set_size", BoxCollider_INTERNAL_set_size) \
     ROW("ZazavEngine.CapsuleCollider::set_height", CapsuleCollider_set_height) \
+    ROW("ZazavEngine.CharacterController::INTERNAL_CALL_Move", CharacterController_INTERNAL_CALL_Move) \
     ROW("ZazavEngine.Collider::get_enabled", Collider_get_enabled) \
     ROW("ZazavEngine.Collider::set_enabled", Collider_set_enabled) \
     ROW("ZazavEngine.Collider::get_attachedRigidbody", Collider_get_attachedRigidbody) \

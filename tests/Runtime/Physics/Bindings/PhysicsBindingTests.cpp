@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CollisionReports.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -448,5 +449,21 @@ TEST_F(PhysicsBindingsTest, AManagedCollisionIsTheReceiversViewAndFallsBackToThe
     EXPECT_EQ(NativeOf(managed->get_transform()), child->GetTransform());
     EXPECT_EQ(NativeOf(managed->get_gameObject()), child);
     EXPECT_EQ(managed->get_other(), managed->m_Collider);
+}
+TEST_F(PhysicsBindingsTest, TheControllerMoveReturnsItsCollisionFlags)
+{
+    Box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* go = MakeTestGameObject("Player");
+    go->GetTransform()->SetPosition(Vector3f(0, 2, 0));
+    CharacterController* controller = NewTestObject<CharacterController>();
+    controller->Reset();
+    go->AddComponentInternal(controller);
+    auto move = Binding<int32_t (*)(Obj, const V*)>("ZazavEngine.CharacterController::INTERNAL_CALL_Move");
+    const V down{0, -5, 0};
+    Obj managed = Wrap(controller);
+    EXPECT_EQ(move(managed, &down), CharacterController::kCollidedBelow);
+    controller->ReleaseShape();
+    EXPECT_EQ(move(managed, &down), 0); // no kit controller
+    EXPECT_EQ(Raised([&] { move(nullptr, &down); }), "System.NullReferenceException: ");
 }
 } // namespace physics_bindings_test
