@@ -133,4 +133,30 @@ TEST_F(CharacterControllerTest, AStepAboveTheCapsuleIsRefusedWithItsReason)
     EXPECT_EQ(log.Count("Step Offset must be less or equal to <scaled Height> + <scaled Radius> * 2"), 1u);
     EXPECT_EQ(log.Entries().size(), 1u);
 }
+struct OldController
+{
+    float height = 2, radius = 0.3f, slope = 60, step = 0.3f, skin = 0.08f, minMove = 0.001f;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(height, "m_Height");
+        t.Transfer(radius, "m_Radius");
+        t.Transfer(slope, "m_SlopeLimit");
+        t.Transfer(step, "m_StepOffset");
+        t.Transfer(skin, "m_SkinWidth");
+        t.Transfer(minMove, "m_MinMoveDistance");
+    }
+};
+
+TEST_F(CharacterControllerTest, OldDataKeepsSlopesAtMost45Degrees)
+{
+    CharacterController* c = NewTestObject<CharacterController>();
+    c->Reset();
+    OldController old;
+    ReadAsStored(old, "CharacterController", *c);
+    EXPECT_EQ(c->GetSlopeLimit(), 45);
+    old.slope = 30;
+    ReadAsStored(old, "CharacterController", *c);
+    EXPECT_EQ(c->GetSlopeLimit(), 30);
+}
 } // namespace
