@@ -36,6 +36,7 @@
 #include "engine-api/Material.h"
 #include "engine-api/Mesh.h"
 #include "engine-api/ParticleSystem.h"
+#include "engine-api/Physics.h"
 #include "engine-api/Renderer.h"
 #include "engine-api/Sprite.h"
 #include "engine-api/GUILayer.h"
@@ -151,6 +152,17 @@
     CLASS(ZazavEngine::ParticleSystemMainModule, "ZazavEngine", "ParticleSystem/MainModule", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::QueryTriggerInteraction, "ZazavEngine", "QueryTriggerInteraction", ZazavEngine::RegisterQueryTriggerInteraction) \
     CLASS(ZazavEngine::Camera, "ZazavEngine", "Camera", ZazavEngine::RegisterCamera) \
+    CLASS(ZazavEngine::Rigidbody, "ZazavEngine", "Rigidbody", ZazavEngine::RegisterPhysicsClasses) \
+    CLASS(ZazavEngine::Collider, "ZazavEngine", "Collider", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::BoxCollider, "ZazavEngine", "BoxCollider", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::CapsuleCollider, "ZazavEngine", "CapsuleCollider", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::CharacterController, "ZazavEngine", "CharacterController", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::ContactPoint, "ZazavEngine", "ContactPoint", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::Collision, "ZazavEngine", "Collision", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::Collision2D, "ZazavEngine", "Collision2D", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::ControllerColliderHit, "ZazavEngine", "ControllerColliderHit", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::Physics, "ZazavEngine", "Physics", [](script::ImageBuilder&) {}) \
+    CLASS(ZazavEngine::Physics2D, "ZazavEngine", "Physics2D", [](script::ImageBuilder&) {}) \
     CLASS(ZazavEngine::CullingGroupEvent, "ZazavEngine", "CullingGroupEvent", ZazavEngine::RegisterCullingGroupEvent) \
     CLASS(ZazavEngine::CullingGroup, "ZazavEngine", "CullingGroup", ZazavEngine::RegisterCullingGroup) \
     CLASS(ZazavEngine::GUIElement, "ZazavEngine", "GUIElement", ZazavEngine::RegisterGUIElement) \

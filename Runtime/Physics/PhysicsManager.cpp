@@ -14,7 +14,10 @@
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
@@ -125,6 +128,7 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
 
 void ReleasePhysicsScene()
 {
+    ReleaseControllerManager();
     if (HasVisualDebuggerConnection())
         DisconnectVisualDebugger();
     if (g_Scene != nullptr)
@@ -755,11 +759,15 @@ void PhysicsManager::RegisterClass()
 
 void RegisterPhysicsModuleClasses()
 {
+    // The module's interface for other modules comes with its classes.
+    RegisterPhysicsModuleCallbacks();
     PhysicMaterial::RegisterClass();
     Collider::RegisterClass();
     BoxCollider::RegisterClass();
     SphereCollider::RegisterClass();
     CapsuleCollider::RegisterClass();
+    MeshCollider::RegisterClass();
+    CharacterController::RegisterClass();
     Rigidbody::RegisterClass();
     ConstantForce::RegisterClass();
     PhysicsManager::RegisterClass();

@@ -132,8 +132,8 @@ void ConvertKitHit(const PxLocationHit& kitHit, RaycastHit& hit)
     hit.m_Normal = FromPx(kitHit.normal);
     hit.m_Distance = kitHit.distance;
     hit.m_Collider = kitHit.shape != nullptr ? static_cast<Collider*>(kitHit.shape->userData) : nullptr;
-    // Only triangle meshes carry faces; none is cooked on this kit yet.
-    hit.m_FaceIndex = -1;
+    // Only triangle meshes carry faces; the kit's "none" reads as -1.
+    hit.m_FaceIndex = int32_t(kitHit.faceIndex);
 }
 
 namespace PhysicsQuery

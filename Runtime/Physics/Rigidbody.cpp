@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics/Collider.h"
@@ -192,6 +193,7 @@ void Rigidbody::Deactivate(int mode)
 void Rigidbody::CleanupOnDestroy()
 {
     ReleaseActor(false);
+    m_DependentMeshColliders.Clear();
     Zazav::Component::CleanupOnDestroy();
 }
 
@@ -390,8 +392,19 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     const bool current = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
     if (current == kinematic)
         return;
-    // Mesh colliders that depend on the kinematic state arrive with them.
+    // Concave mesh colliders are rebuilt around the switch: before it when
+    // the body turns dynamic (they refuse it), after it when it turns
+    // kinematic (they attach).
+    dynamic_array<MeshCollider*> dependents(kMemTempAlloc);
+    dependents.reserve(32);
+    m_DependentMeshColliders.ForEach([&](MeshCollider& c) { dependents.push_back(&c); });
+    if (!kinematic && m_InScene)
+        for (MeshCollider* c : dependents)
+            c->ForceRecreate();
     m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, kinematic);
+    if (kinematic && m_InScene)
+        for (MeshCollider* c : dependents)
+            c->ForceRecreate();
     UpdateInterpolationRegistration();
     UpdateMassDistribution();
     m_IsKinematic = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;

@@ -54,6 +54,8 @@ struct CollisionDetectionMode
 // The kit's mode for an engine force mode (1, 2, 5 map; the rest is force).
 physx::PxForceMode MapForceMode(int mode);
 
+class MeshCollider;
+
 class Rigidbody : public Zazav::Component
 {
     DECLARE_OBJECT_CLASS(Rigidbody)
@@ -125,12 +127,17 @@ public:
     int32_t GetStepFlags() const { return m_StepFlags; }
     InterpolationNode* GetInterpolationNode() const { return m_InterpolationNode; }
     PhysicsDepthNode& GetDepthNode() { return m_DepthNode; }
+    // The concave mesh colliders that found this body; rebuilt when the
+    // kinematic state changes.
+    void AddDependentMeshCollider(PhysicsListNode<MeshCollider>& link) { m_DependentMeshColliders.PushBack(link); }
+    size_t GetDependentMeshColliderCount() const { return m_DependentMeshColliders.Size(); }
 
 private:
     void UpdateInterpolationRegistration();
     void CollectColliders(dynamic_array<Collider*>& out) const;
 
     PhysicsDepthNode m_DepthNode;
+    PhysicsList<MeshCollider> m_DependentMeshColliders;
     physx::PxRigidDynamic* m_Actor = nullptr;
     // The vehicle registry's index of this body's wheel set, -1 for none;
     // the vehicle and its wheel results arrive with the wheel colliders.

@@ -290,6 +290,15 @@ void MonoBehaviour::FinishRead()
 
 void MonoBehaviour::AssignCache(MonoScriptCache* cache, ScriptingObjectPtr existing)
 {
+    AssignCacheAndInstance(cache, existing);
+    // The messages the object handles came and went with the instance: a
+    // script added at run time must get its collision reports too.
+    if (GameObject* go = GetGameObjectPtr())
+        go->UpdateSupportedMessages();
+}
+
+void MonoBehaviour::AssignCacheAndInstance(MonoScriptCache* cache, ScriptingObjectPtr existing)
+{
     // The previous instance goes first, with its method table and cache.
     DropInstance();
     m_Methods = nullptr;

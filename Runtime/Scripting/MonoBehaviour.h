@@ -155,6 +155,7 @@ private:
     void CallAwake();
     // Assignment steps 2-7 after the reference was settled.
     void AssignCache(MonoScriptCache* cache, ScriptingObjectPtr existing);
+    void AssignCacheAndInstance(MonoScriptCache* cache, ScriptingObjectPtr existing);
     bool AcceptsScript(MonoScript* script) const;
     void DetachCoroutine(Coroutine* coroutine);
     void DropInstance();

@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Physics/PhysicsInterface.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 
@@ -275,8 +276,8 @@ void HandleEngineMessage(Object* receiver, int messageIndex, MessageData& data)
 
     // The argument by the data's type: none, a number (int and bool in the
     // data word, a float in its low 32 bits), a managed object, an engine
-    // object as its wrapper. Collisions need the physics modules' managed
-    // forms; until those exist they arrive as no argument.
+    // object as its wrapper, a 3D collision as the physics module's managed
+    // Collision. 2D collisions wait for the 2D module: no argument.
     ScriptingObjectPtr instance = behaviour.GetInstance();
     int count = ScriptingMethodGetArgumentCount(method.method);
     void* argument = nullptr;
@@ -316,6 +317,13 @@ void HandleEngineMessage(Object* receiver, int messageIndex, MessageData& data)
                 return;
             }
             argument = object;
+        }
+        else if (type == TypeOf<Collision>())
+        {
+            IPhysics* physics = GetIPhysics();
+            argument = physics != nullptr ? static_cast<ScriptingObjectPtr>(
+                                                physics->ConvertCollision(*data.GetPointer<Collision>()))
+                                          : nullptr;
         }
         else if (type->typeIndexCount != 0 && IsDerivedFrom(type, TypeOf<Object>()))
             argument = ScriptingWrapperFor(data.GetPointer<Object>());

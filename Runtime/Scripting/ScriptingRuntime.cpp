@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ManagedHeapCollection.h"
+#include "Runtime/Scripting/PhysicsScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -22,11 +23,13 @@ bool InitializeScriptingRuntime(const char* configDirectory, const char* dataDir
     InstallScriptingPlayerHooks();
     InstallCullingGroupScripting();
     InstallManagedHeapSafePoint();
+    InstallManagedCollisionBuilder();
     return true;
 }
 
 void CleanupScriptingRuntime()
 {
+    RemoveManagedCollisionBuilder();
     RemoveManagedHeapSafePoint();
     RemoveLogStackTraceHook();
     RemoveScriptingPlayerHooks();

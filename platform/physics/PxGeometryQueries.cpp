@@ -29,7 +29,85 @@ struct RayEntry
     float t = kInf;
     PxVec3 normal;
     bool inside = false;
+    PxU32 face = 0xFFFFFFFFu; // the triangle of a triangle mesh
 };
+
+bool IsMesh(const PxGeometryHolder& g)
+{
+    return g.getType() == PxGeometryType::eCONVEXMESH || g.getType() == PxGeometryType::eTRIANGLEMESH;
+}
+
+// The ray against one triangle from its front side (a, b, c wound
+// anticlockwise seen from the front): t, or false.
+bool RayTriangle(const PxVec3& o, const PxVec3& d, const PxVec3& a, const PxVec3& b, const PxVec3& c, float& t,
+                 PxVec3& normal)
+{
+    const PxVec3 e1 = b - a, e2 = c - a;
+    const PxVec3 n = e1.cross(e2);
+    if (!(n.dot(d) < 0))
+        return false;
+    const PxVec3 p = d.cross(e2);
+    const float det = e1.dot(p);
+    if (std::fabs(det) < 1e-20f)
+        return false;
+    const float inv = 1.0f / det;
+    const PxVec3 s = o - a;
+    const float u = s.dot(p) * inv;
+    if (u < 0 || u > 1)
+        return false;
+    const PxVec3 q = s.cross(e1);
+    const float v = d.dot(q) * inv;
+    if (v < 0 || u + v > 1)
+        return false;
+    t = e2.dot(q) * inv;
+    if (t < 0)
+        return false;
+    normal = n * (1.0f / n.magnitude());
+    return true;
+}
+
+// A ray against a mesh's triangles in the shape's pose: the nearest front
+// face; a convex mesh whose inside holds the origin is met at once.
+bool RayMesh(const PxVec3& o, const PxVec3& d, const PxGeometryHolder& g, const PxTransform& pose, RayEntry& out)
+{
+    const bool convex = g.getType() == PxGeometryType::eCONVEXMESH;
+    const PxMeshScale& scale = convex ? g.convexMesh().scale : g.triangleMesh().scale;
+    const PxVec3* v = convex ? g.convexMesh().convexMesh->getVertices() : g.triangleMesh().triangleMesh->getVertices();
+    const PxU32* tri = convex ? g.convexMesh().convexMesh->getTriangles() : g.triangleMesh().triangleMesh->getTriangles();
+    const PxU32 n = convex ? g.convexMesh().convexMesh->getNbTriangles() : g.triangleMesh().triangleMesh->getNbTriangles();
+    // A negative scale on an odd number of axes turns the winding over, as
+    // does a mesh cooked to flip its normals.
+    const float det = scale.scale.x * scale.scale.y * scale.scale.z;
+    bool flip = det < 0;
+    if (!convex && g.triangleMesh().triangleMesh->getFlipsNormals())
+        flip = !flip;
+    const PxVec3 lo = pose.q.rotateInv(o - pose.p), ld = pose.q.rotateInv(d);
+    bool hit = false, inside = convex;
+    for (PxU32 i = 0; i < n; ++i)
+    {
+        PxVec3 a = scale.transform(v[tri[3 * i]]), b = scale.transform(v[tri[3 * i + 1]]),
+               c = scale.transform(v[tri[3 * i + 2]]);
+        if (flip)
+            std::swap(b, c);
+        if (convex && (b - a).cross(c - a).dot(lo - a) > 0)
+            inside = false;
+        float t = 0;
+        PxVec3 normal;
+        if (RayTriangle(lo, ld, a, b, c, t, normal) && t < out.t)
+        {
+            out.t = t;
+            out.normal = pose.q.rotate(normal);
+            out.face = convex ? 0xFFFFFFFFu : i; // hull triangles are no source faces
+            hit = true;
+        }
+    }
+    if (inside)
+    {
+        out = {0, -d, true};
+        return true;
+    }
+    return hit;
+}
 
 PxVec3 Normalised(const PxVec3& v, const PxVec3& fallback)
 {
@@ -253,6 +331,10 @@ bool GrownRay(const PxVec3& o, const PxVec3& d, const PxGeometryHolder& g, const
         CapsuleEnds(g.capsule(), pose, a, b);
         return RayCapsule(o, d, a, b, g.capsule().radius + r, out);
     }
+    case PxGeometryType::eCONVEXMESH:
+    case PxGeometryType::eTRIANGLEMESH:
+        // Grown meshes are swept by GJK instead.
+        return r == 0 && RayMesh(o, d, g, pose, out);
     case PxGeometryType::eBOX:
     {
         const PxVec3 lo = pose.q.rotateInv(o - pose.p), ld = pose.q.rotateInv(d);
@@ -285,7 +367,21 @@ std::unique_ptr<btConvexShape> BulletConvex(const PxGeometryHolder& g)
         return std::make_unique<btSphereShape>(g.sphere().radius);
     case PxGeometryType::eCAPSULE:
         return std::make_unique<btCapsuleShapeX>(g.capsule().radius, 2.0f * g.capsule().halfHeight);
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const PxConvexMeshGeometry& c = g.convexMesh();
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (PxU32 i = 0; i < c.convexMesh->getNbVertices(); ++i)
+        {
+            const PxVec3 p = c.scale.transform(c.convexMesh->getVertices()[i]);
+            hull->addPoint(btVector3(p.x, p.y, p.z), false);
+        }
+        hull->recalcLocalAabb();
+        hull->setMargin(0);
+        return hull;
+    }
     default:
+        // A triangle mesh is no convex shape: it takes part in rays only.
         return nullptr;
     }
 }
@@ -340,7 +436,7 @@ bool raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geom
     hit.position = origin + unitDir * e.t;
     hit.normal = e.normal;
     hit.u = hit.v = 0;
-    hit.faceIndex = 0xFFFFFFFFu;
+    hit.faceIndex = e.face;
     hit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV;
     return true;
 }
@@ -349,7 +445,7 @@ bool overlap(const PxGeometry& geometry0, const PxTransform& pose0, const PxGeom
              const PxTransform& pose1)
 {
     const PxGeometryHolder g0(geometry0), g1(geometry1);
-    if (g0.getType() == PxGeometryType::eSPHERE)
+    if (g0.getType() == PxGeometryType::eSPHERE && !IsMesh(g1))
     {
         const PxVec3 c = ClosestPoint(g1, pose1, pose0.p) - pose0.p;
         return c.dot(c) <= g0.sphere().radius * g0.sphere().radius;
@@ -376,8 +472,9 @@ bool sweep(const PxVec3& unitDir, float distance, const PxGeometry& geometry0, c
     hit.flags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
     const bool mtd = (hitFlags & PxHitFlag::eMTD) != 0;
 
-    const bool sphere0 = g0.getType() == PxGeometryType::eSPHERE ||
-                         (g0.getType() == PxGeometryType::eCAPSULE && g0.capsule().halfHeight == 0);
+    const bool sphere0 = (g0.getType() == PxGeometryType::eSPHERE ||
+                          (g0.getType() == PxGeometryType::eCAPSULE && g0.capsule().halfHeight == 0)) &&
+                         !IsMesh(g1);
     if (sphere0)
     {
         const float r =

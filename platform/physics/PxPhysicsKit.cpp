@@ -46,6 +46,12 @@ void PxGeometryHolder::storeAny(const PxGeometry& g)
     case PxGeometryType::eCAPSULE:
         mCapsule = static_cast<const PxCapsuleGeometry&>(g);
         break;
+    case PxGeometryType::eCONVEXMESH:
+        mConvex = static_cast<const PxConvexMeshGeometry&>(g);
+        break;
+    case PxGeometryType::eTRIANGLEMESH:
+        mTriangles = static_cast<const PxTriangleMeshGeometry&>(g);
+        break;
     default:
         mType = PxGeometryType::eINVALID;
         break;
@@ -60,6 +66,10 @@ const PxGeometry& PxGeometryHolder::any() const
         return mSphere;
     case PxGeometryType::eCAPSULE:
         return mCapsule;
+    case PxGeometryType::eCONVEXMESH:
+        return mConvex;
+    case PxGeometryType::eTRIANGLEMESH:
+        return mTriangles;
     default:
         return mBox;
     }
@@ -95,10 +105,48 @@ bool IsValidGeometry(const PxGeometry& g)
         return static_cast<const PxSphereGeometry&>(g).isValid();
     case PxGeometryType::eCAPSULE:
         return static_cast<const PxCapsuleGeometry&>(g).isValid();
+    case PxGeometryType::eCONVEXMESH:
+        return static_cast<const PxConvexMeshGeometry&>(g).isValid();
+    case PxGeometryType::eTRIANGLEMESH:
+        return static_cast<const PxTriangleMeshGeometry&>(g).isValid();
     default:
         return false;
     }
 }
+
+// A triangle mesh shape that owns the scaled copy of the mesh it is built on.
+struct OwnedTriangles
+{
+    std::vector<btScalar> vertices;
+    std::vector<int> indices;
+    btTriangleIndexVertexArray array;
+    OwnedTriangles(const PxTriangleMeshGeometry& g)
+        : vertices(Scaled(g)), indices(g.triangleMesh->getTriangles(),
+                                        g.triangleMesh->getTriangles() + 3 * g.triangleMesh->getNbTriangles()),
+          array(int(indices.size() / 3), indices.data(), 3 * int(sizeof(int)), int(vertices.size() / 3),
+                vertices.data(), 3 * int(sizeof(btScalar)))
+    {
+    }
+    static std::vector<btScalar> Scaled(const PxTriangleMeshGeometry& g)
+    {
+        std::vector<btScalar> out;
+        const PxVec3* v = g.triangleMesh->getVertices();
+        for (PxU32 i = 0; i < g.triangleMesh->getNbVertices(); ++i)
+        {
+            const PxVec3 p = g.scale.transform(v[i]);
+            out.insert(out.end(), {p.x, p.y, p.z});
+        }
+        return out;
+    }
+};
+class OwningTriangleMeshShape final : private OwnedTriangles, public btBvhTriangleMeshShape
+{
+public:
+    explicit OwningTriangleMeshShape(const PxTriangleMeshGeometry& g)
+        : OwnedTriangles(g), btBvhTriangleMeshShape(&array, true)
+    {
+    }
+};
 
 // Bullet keeps a margin inside boxes; a thin one keeps tiny boxes valid.
 btCollisionShape* MakeBulletShape(const PxGeometryHolder& g)
@@ -117,6 +165,18 @@ btCollisionShape* MakeBulletShape(const PxGeometryHolder& g)
         return new btSphereShape(g.sphere().radius);
     case PxGeometryType::eCAPSULE:
         return new btCapsuleShapeX(g.capsule().radius, 2.0f * g.capsule().halfHeight);
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const PxConvexMeshGeometry& c = g.convexMesh();
+        auto* hull = new btConvexHullShape();
+        for (PxU32 i = 0; i < c.convexMesh->getNbVertices(); ++i)
+            hull->addPoint(ToBt(c.scale.transform(c.convexMesh->getVertices()[i])), false);
+        hull->recalcLocalAabb();
+        hull->setMargin(0.004f);
+        return hull;
+    }
+    case PxGeometryType::eTRIANGLEMESH:
+        return new OwningTriangleMeshShape(g.triangleMesh());
     default:
         return new btEmptyShape();
     }
@@ -187,11 +247,31 @@ public:
         : mOwner(&owner), mFlags(flags)
     {
         mGeometry.storeAny(g);
+        AcquireMesh(mGeometry);
         mBullet = MakeBulletShape(mGeometry);
         mBullet->setUserPointer(this);
         mMaterials.push_back(const_cast<PxMaterial*>(&m));
     }
-    ~ShapeImpl() override { delete mBullet; }
+    ~ShapeImpl() override
+    {
+        delete mBullet;
+        ReleaseMesh(mGeometry);
+    }
+    // A shape holds a reference on the mesh its geometry names.
+    static void AcquireMesh(const PxGeometryHolder& g)
+    {
+        if (g.getType() == PxGeometryType::eCONVEXMESH)
+            g.convexMesh().convexMesh->acquireReference();
+        else if (g.getType() == PxGeometryType::eTRIANGLEMESH)
+            g.triangleMesh().triangleMesh->acquireReference();
+    }
+    static void ReleaseMesh(const PxGeometryHolder& g)
+    {
+        if (g.getType() == PxGeometryType::eCONVEXMESH)
+            g.convexMesh().convexMesh->release();
+        else if (g.getType() == PxGeometryType::eTRIANGLEMESH)
+            g.triangleMesh().triangleMesh->release();
+    }
 
     PxGeometryType getGeometryType() const override { return mGeometry.getType(); }
     bool getBoxGeometry(PxBoxGeometry& out) const override
@@ -213,6 +293,20 @@ public:
         if (mGeometry.getType() != PxGeometryType::eCAPSULE)
             return false;
         out = mGeometry.capsule();
+        return true;
+    }
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const override
+    {
+        if (mGeometry.getType() != PxGeometryType::eCONVEXMESH)
+            return false;
+        out = mGeometry.convexMesh();
+        return true;
+    }
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const override
+    {
+        if (mGeometry.getType() != PxGeometryType::eTRIANGLEMESH)
+            return false;
+        out = mGeometry.triangleMesh();
         return true;
     }
     PxGeometryHolder getGeometry() const override { return mGeometry; }
@@ -469,11 +563,14 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
         return;
     }
     btCollisionShape* old = mBullet;
+    const PxGeometryHolder previous = mGeometry;
     mGeometry.storeAny(geometry);
+    AcquireMesh(mGeometry);
     mBullet = MakeBulletShape(mGeometry);
     mBullet->setUserPointer(this);
     mOwner->RebuildCompound();
     delete old;
+    ReleaseMesh(previous);
 }
 
 void ShapeImpl::setLocalPose(const PxTransform& pose)
@@ -1041,6 +1138,19 @@ float BoundingRadius(const PxGeometryHolder& g)
         return g.capsule().radius + g.capsule().halfHeight;
     case PxGeometryType::eBOX:
         return g.box().halfExtents.magnitude();
+    case PxGeometryType::eCONVEXMESH:
+    case PxGeometryType::eTRIANGLEMESH:
+    {
+        const bool convex = g.getType() == PxGeometryType::eCONVEXMESH;
+        const PxMeshScale& scale = convex ? g.convexMesh().scale : g.triangleMesh().scale;
+        const PxVec3* v = convex ? g.convexMesh().convexMesh->getVertices() : g.triangleMesh().triangleMesh->getVertices();
+        const PxU32 n =
+            convex ? g.convexMesh().convexMesh->getNbVertices() : g.triangleMesh().triangleMesh->getNbVertices();
+        float r = 0;
+        for (PxU32 i = 0; i < n; ++i)
+            r = std::max(r, scale.transform(v[i]).magnitude());
+        return r;
+    }
     default:
         return 0;
     }
@@ -1746,6 +1856,10 @@ public:
         }
         return n;
     }
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override { return detail::ReadTriangleMesh(stream); }
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override { return detail::ReadConvexMesh(stream); }
+    PxU32 getNbTriangleMeshes() const override { return detail::LiveTriangleMeshes(); }
+    PxU32 getNbConvexMeshes() const override { return detail::LiveConvexMeshes(); }
     void ReleaseMaterial(PxMaterial* m)
     {
         mMaterials[m->mIndex] = nullptr;
@@ -1791,7 +1905,21 @@ void SceneImpl::release()
 class CookingImpl : public PxCooking
 {
 public:
+    explicit CookingImpl(const PxCookingParams& params) : mParams(params) {}
     void release() override { delete this; }
+    const PxCookingParams& getParams() const override { return mParams; }
+    void setParams(const PxCookingParams& params) override { mParams = params; }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const override
+    {
+        return detail::CookTriangleMesh(mParams, desc, stream);
+    }
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const override
+    {
+        return detail::CookConvexMesh(mParams, desc, stream);
+    }
+
+private:
+    PxCookingParams mParams;
 };
 } // namespace
 
@@ -1825,14 +1953,20 @@ PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTole
     return g_PhysicsObject;
 }
 
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams&)
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params)
 {
     if (version != PX_PHYSICS_VERSION)
     {
         foundation.error(eINVALID_PARAMETER, __FILE__, __LINE__, "PxCreateCooking: version mismatch");
         return nullptr;
     }
-    return new CookingImpl();
+    return new CookingImpl(params);
+}
+
+void detail::KitReportError(PxErrorCode code, const char* file, int line, const char* message)
+{
+    if (g_Foundation != nullptr)
+        g_Foundation->error(code, file, line, message);
 }
 
 void PxRegisterHeightFields(PxPhysics&) {}
@@ -1906,6 +2040,46 @@ bool PartOf(const PxShape& shape, MassPart& part)
             cyl * (3.0f * r * r + 4.0f * hh * hh) / 12.0f + caps * (0.4f * r * r + hh * hh + 0.75f * hh * r);
         d = PxVec3(ix, iy, iy);
         break;
+    }
+    case PxGeometryType::eCONVEXMESH:
+    {
+        // Volume and centre from the hull's tetrahedra; moments as of the
+        // box the hull spans about that centre.
+        const PxConvexMeshGeometry& c = g.convexMesh();
+        const PxVec3* v = c.convexMesh->getVertices();
+        const PxU32* t = c.convexMesh->getTriangles();
+        double volume = 0;
+        PxVec3 centre, lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (PxU32 i = 0; i < c.convexMesh->getNbTriangles(); ++i)
+        {
+            const PxVec3 a = c.scale.transform(v[t[3 * i]]), b = c.scale.transform(v[t[3 * i + 1]]),
+                         e = c.scale.transform(v[t[3 * i + 2]]);
+            const double six = double(a.dot(b.cross(e)));
+            volume += six / 6.0;
+            centre = centre + (a + b + e) * float(six / 24.0);
+        }
+        for (PxU32 i = 0; i < c.convexMesh->getNbVertices(); ++i)
+        {
+            const PxVec3 p = c.scale.transform(v[i]);
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        volume = std::fabs(volume);
+        if (!(volume > 0))
+            return false;
+        part.volume = float(volume);
+        centre = centre * float(1.0 / volume);
+        const PxVec3 h = (hi - lo) * 0.5f;
+        const float m = part.volume;
+        d = PxVec3(m / 3.0f * (h.y * h.y + h.z * h.z), m / 3.0f * (h.x * h.x + h.z * h.z),
+                   m / 3.0f * (h.x * h.x + h.y * h.y));
+        const PxTransform pose = shape.getLocalPose();
+        part.centre = pose.transform(centre);
+        RotateTensor(pose.q, d, part.inertia);
+        return true;
     }
     default:
         return false;
@@ -2054,6 +2228,29 @@ PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, fl
         for (int i = 0; i < 3; ++i)
             extents[i] = std::fabs(c0[i]) * g.capsule().halfHeight + g.capsule().radius;
         break;
+    case PxGeometryType::eCONVEXMESH:
+    case PxGeometryType::eTRIANGLEMESH:
+    {
+        const bool convex = g.getType() == PxGeometryType::eCONVEXMESH;
+        const PxMeshScale& scale = convex ? g.convexMesh().scale : g.triangleMesh().scale;
+        const PxVec3* v = convex ? g.convexMesh().convexMesh->getVertices() : g.triangleMesh().triangleMesh->getVertices();
+        const PxU32 n =
+            convex ? g.convexMesh().convexMesh->getNbVertices() : g.triangleMesh().triangleMesh->getNbVertices();
+        PxVec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (PxU32 i = 0; i < n; ++i)
+        {
+            const PxVec3 p = pose.transform(scale.transform(v[i]));
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[k] = std::min(lo[k], p[k]);
+                hi[k] = std::max(hi[k], p[k]);
+            }
+        }
+        if (n == 0)
+            lo = hi = pose.p;
+        const PxVec3 centre = (lo + hi) * 0.5f, half = (hi - lo) * (0.5f * inflation);
+        return PxBounds3{centre - half, centre + half};
+    }
     default:
         break;
     }

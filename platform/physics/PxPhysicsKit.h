@@ -263,6 +263,56 @@ public:
     float halfHeight = 0;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+
+// A mesh's scale along the axes of its rotation.
+struct PxMeshScale
+{
+    PxMeshScale() = default;
+    explicit PxMeshScale(const PxVec3& s) : scale(s) {}
+    PxMeshScale(const PxVec3& s, const PxQuat& q) : scale(s), rotation(q) {}
+    bool isValid() const
+    {
+        return scale.isFinite() && scale.x != 0 && scale.y != 0 && scale.z != 0;
+    }
+    // A mesh vertex in the shape's space.
+    PxVec3 transform(const PxVec3& v) const
+    {
+        const PxVec3 l = rotation.rotateInv(v);
+        return rotation.rotate(PxVec3(l.x * scale.x, l.y * scale.y, l.z * scale.z));
+    }
+    PxVec3 scale{1, 1, 1};
+    PxQuat rotation;
+};
+
+class PxConvexMeshGeometry : public PxGeometry
+{
+public:
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    bool isValid() const { return convexMesh != nullptr && scale.isValid(); }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(), PxU32 flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+    bool isValid() const { return triangleMesh != nullptr && scale.isValid(); }
+    PxMeshScale scale;
+    PxU32 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 // One of the supported geometries by value.
 class PxGeometryHolder
 {
@@ -275,6 +325,10 @@ public:
     PxBoxGeometry& box() { return mBox; }
     PxSphereGeometry& sphere() { return mSphere; }
     PxCapsuleGeometry& capsule() { return mCapsule; }
+    PxConvexMeshGeometry& convexMesh() { return mConvex; }
+    PxTriangleMeshGeometry& triangleMesh() { return mTriangles; }
+    const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
     const PxBoxGeometry& box() const { return mBox; }
     const PxSphereGeometry& sphere() const { return mSphere; }
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
@@ -284,6 +338,8 @@ private:
     PxBoxGeometry mBox;
     PxSphereGeometry mSphere;
     PxCapsuleGeometry mCapsule;
+    PxConvexMeshGeometry mConvex;
+    PxTriangleMeshGeometry mTriangles;
 };
 
 enum class PxCombineMode : int
@@ -356,6 +412,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
     virtual PxGeometryHolder getGeometry() const = 0;
     virtual void setGeometry(const PxGeometry& geometry) = 0;
     virtual PxRigidActor* getActor() const = 0;
@@ -844,20 +902,235 @@ public:
     virtual uint64_t getStepCount() const = 0;
 };
 
-// ---- physics object and creation functions ----
-class PxCooking
+// ---- streams ----
+// Where cooking writes and where kit meshes are read from.
+class PxOutputStream
 {
 public:
-    virtual ~PxCooking() = default;
+    virtual ~PxOutputStream() = default;
+    // The bytes taken.
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+};
+class PxInputStream
+{
+public:
+    virtual ~PxInputStream() = default;
+    // The bytes read: fewer at the end of the data.
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+};
+
+// ---- meshes and cooking ----
+// Strided points or triangles handed to cooking.
+struct PxBoundedData
+{
+    PxU32 count = 0;
+    PxU32 stride = 0;
+    const void* data = nullptr;
+};
+
+namespace PxMeshFlag
+{
+enum Enum : PxU32
+{
+    eFLIPNORMALS = 1,
+    e16_BIT_INDICES = 2,
+};
+}
+namespace PxConvexFlag
+{
+enum Enum : PxU32
+{
+    eCOMPUTE_CONVEX = 4,
+    eINFLATE_CONVEX = 8,
+};
+}
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles; // three indices each, 16-bit with e16_BIT_INDICES
+    PxU32 flags = 0;
+    PxBoundedData materialIndices;
+    float convexEdgeThreshold = 0.001f;
+};
+
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxU32 flags = 0;
+    uint16_t vertexLimit = 256;
+};
+
+// Cooked meshes are shared by every shape that uses them: each shape holds a
+// reference, release() drops the creator's.
+class PxTriangleMesh
+{
+public:
+    virtual ~PxTriangleMesh() = default;
     virtual void release() = 0;
+    virtual void acquireReference() = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+    // Three 32-bit indices per triangle, in the order they were cooked.
+    virtual const PxU32* getTriangles() const = 0;
+    virtual bool getFlipsNormals() const = 0;
+};
+
+class PxConvexMesh
+{
+public:
+    virtual ~PxConvexMesh() = default;
+    virtual void release() = 0;
+    virtual void acquireReference() = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+    // The hull's vertices (pushed out by the inflation when cooked inflated).
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    // The hull's faces as triangles, wound outwards (three indices each).
+    virtual PxU32 getNbTriangles() const = 0;
+    virtual const PxU32* getTriangles() const = 0;
 };
 
 struct PxCookingParams
 {
     explicit PxCookingParams(const PxTolerancesScale& scale) : scale(scale) {}
+    int targetPlatform = 2; // ARM; 0 the PC layout
+    float skinWidth = 0.025f; // what an inflated hull is pushed out by
     PxTolerancesScale scale;
-    int targetPlatform = 2; // ARM
 };
+
+class PxCooking
+{
+public:
+    virtual ~PxCooking() = default;
+    virtual void release() = 0;
+    virtual const PxCookingParams& getParams() const = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
+    // False (and an error reported) for a description without points or
+    // triangles, an index beyond the points or a non-finite point.
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const = 0;
+    // False (and an error reported) when no hull of volume can be made.
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const = 0;
+};
+
+// ---- character controllers ----
+// Our own collide-and-slide over the scene's sweeps (PxCharacterKit.cpp):
+// an upright capsule on a kinematic actor of its own.
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+};
+
+namespace PxControllerCollisionFlag
+{
+enum Enum : PxU32
+{
+    eCOLLISION_SIDES = 1,
+    eCOLLISION_UP = 2,
+    eCOLLISION_DOWN = 4,
+};
+}
+
+class PxController;
+
+struct PxControllerShapeHit
+{
+    PxController* controller = nullptr;
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual ~PxUserControllerHitReport() = default;
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+};
+
+struct PxControllerFilters
+{
+    const PxFilterData* mFilterData = nullptr;
+    PxQueryFilterCallback* mFilterCallback = nullptr;
+    PxQueryFlags mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER;
+};
+
+struct PxCapsuleControllerDesc
+{
+    PxExtendedVec3 position;
+    PxVec3 upDirection{0, 1, 0};
+    float slopeLimit = 0.707f; // cosine of the steepest walkable slope
+    float contactOffset = 0.1f;
+    float stepOffset = 0.5f;
+    float density = 10;
+    float scaleCoeff = 0.8f;
+    float volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    PxMaterial* material = nullptr;
+    void* userData = nullptr;
+    float radius = 0;
+    float height = 0; // between the hemisphere centres
+    bool isValid() const
+    {
+        return scaleCoeff >= 0 && volumeGrowth >= 1 && density >= 0 && slopeLimit >= 0 && stepOffset >= 0 &&
+               contactOffset > 0 && material != nullptr && radius > 0 && height > 0 &&
+               stepOffset <= height + 2 * radius;
+    }
+};
+
+class PxController
+{
+public:
+    virtual ~PxController() = default;
+    virtual void release() = 0;
+    // Slides along what it meets, climbs up to the step offset and reports
+    // every shape it touched; the collision flags.
+    virtual PxU32 move(const PxVec3& displacement, float minDistance, float elapsedTime,
+                       const PxControllerFilters& filters) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual bool setRadius(float radius) = 0;
+    virtual bool setHeight(float height) = 0;
+    virtual float getRadius() const = 0;
+    virtual float getHeight() const = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void* getUserData() const = 0;
+};
+
+class PxControllerManager
+{
+public:
+    virtual ~PxControllerManager() = default;
+    // Releases its controllers too.
+    virtual void release() = 0;
+    // Null for an invalid description.
+    virtual PxController* createController(const PxCapsuleControllerDesc& desc) = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    virtual PxController* getController(PxU32 index) const = 0;
+    virtual PxScene& getScene() const = 0;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+// The stand-in's cooking and cooked meshes (PxMeshCooking.cpp), behind the
+// cooking and physics objects.
+namespace detail
+{
+void KitReportError(PxErrorCode code, const char* file, int line, const char* message);
+bool CookTriangleMesh(const PxCookingParams& params, const PxTriangleMeshDesc& desc, PxOutputStream& stream);
+bool CookConvexMesh(const PxCookingParams& params, const PxConvexMeshDesc& desc, PxOutputStream& stream);
+PxTriangleMesh* ReadTriangleMesh(PxInputStream& stream);
+PxConvexMesh* ReadConvexMesh(PxInputStream& stream);
+PxU32 LiveTriangleMeshes();
+PxU32 LiveConvexMeshes();
+} // namespace detail
+
+// ---- physics object and creation functions ----
 
 class PxPhysics
 {
@@ -875,6 +1148,12 @@ public:
     virtual PxU32 getNbMaterials() const = 0;
     // By slot from `start`; the number written.
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    // From cooked bytes; null (and an error reported) for bytes that are no
+    // cooked mesh of that kind, whatever they hold.
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxU32 getNbTriangleMeshes() const = 0;
+    virtual PxU32 getNbConvexMeshes() const = 0;
     // The kit version in use offers no debugger connection manager.
     virtual void* getPvdConnectionManager() { return nullptr; }
 };

@@ -339,6 +339,10 @@ public:
     PxMaterial* createMaterial(float a, float b, float c) override { return m_Real.createMaterial(a, b, c); }
     PxU32 getNbMaterials() const override { return 0; }
     PxU32 getMaterials(PxMaterial**, PxU32, PxU32) const override { return 0; }
+    PxTriangleMesh* createTriangleMesh(PxInputStream& s) override { return m_Real.createTriangleMesh(s); }
+    PxConvexMesh* createConvexMesh(PxInputStream& s) override { return m_Real.createConvexMesh(s); }
+    PxU32 getNbTriangleMeshes() const override { return 0; }
+    PxU32 getNbConvexMeshes() const override { return 0; }
     void* getPvdConnectionManager() override { return this; }
 
 private:

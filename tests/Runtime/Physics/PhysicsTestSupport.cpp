@@ -37,8 +37,18 @@ template <MessageRecord* Message> void OnCollision(Object* receiver, int, Messag
     static_cast<CollisionListener*>(receiver)->received.push_back(r);
 }
 
+void OnControllerHit(Object* receiver, int, MessageData& data)
+{
+    CollisionListener::Received r;
+    r.message = kOnControllerColliderHit.name;
+    r.managed = reinterpret_cast<void*>(data.data);
+    static_cast<CollisionListener*>(receiver)->received.push_back(r);
+}
+
 void AddListenerCallbacks(MessageHandler& handler)
 {
+    handler.RegisterMessageCallback(TypeOf<CollisionListener>(), kOnControllerColliderHit, &OnControllerHit,
+                                    TypeOf<MonoObject>());
     const TypeRecord* self = TypeOf<CollisionListener>();
     handler.RegisterMessageCallback(self, kOnDidVelocityChange, &OnVelocity, TypeOf<Vector3f>());
     handler.RegisterMessageCallback(self, kOnTriggerEnter, &OnTrigger<&kOnTriggerEnter>, TypeOf<Collider>());

@@ -42,6 +42,7 @@ public:
         Collider* collider = nullptr; // the trigger message's argument
         Collision collision;          // the collision message's record as told
         int destroyRestriction = 0;   // the immediate-destroy word meanwhile
+        void* managed = nullptr;      // a controller hit's managed record
     };
     std::vector<Received> received;
     size_t CountOf(const std::string& message) const

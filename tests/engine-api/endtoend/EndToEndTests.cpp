@@ -31,6 +31,8 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
 #include "engine-api/Material.h"
+#include "engine-api/Camera.h"
+#include "engine-api/Physics.h"
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/PlayerPrefs.h"
 #include "engine-api/Quaternion.h"
@@ -103,6 +105,34 @@ public:
     void Ping() { g_Calls.push_back("Receiver.Ping"); }
 };
 
+// Added to the sample's crate: what reaches it from physics and the mouse.
+struct CrateHits
+{
+    int mouseDowns = 0;
+    int collisions = 0;
+    std::string otherObject;  // the collision's game object
+    std::string otherCollider; // its collider's class
+    int contacts = 0;
+    float relativeSpeed = 0;
+} g_Crate;
+
+class CrateReceiver : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnMouseDown() { ++g_Crate.mouseDowns; }
+    void OnCollisionEnter(ZazavEngine::Collision* collision)
+    {
+        if (++g_Crate.collisions > 1 || collision == nullptr)
+            return;
+        char* name = script::StringToCString(collision->get_gameObject()->get_name());
+        g_Crate.otherObject = name != nullptr ? name : "";
+        std::free(name);
+        g_Crate.otherCollider = script::ClassGetName(script::ObjectGetClass(collision->get_collider()));
+        g_Crate.contacts = collision->get_contacts().Length();
+        g_Crate.relativeSpeed = std::fabs(collision->get_relativeVelocity().y);
+    }
+};
+
 void RegisterImage(script::ImageBuilder& b)
 {
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
@@ -112,6 +142,10 @@ void RegisterImage(script::ImageBuilder& b)
         .Method(ZZ_MEMBER(EndToEndScript, Ping))
         .Method(ZZ_MEMBER(EndToEndScript, Later))
         .Method(ZZ_MEMBER(EndToEndScript, Wait));
+    b.Class<CrateReceiver>("", "CrateReceiver")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(CrateReceiver, OnMouseDown))
+        .Method(ZZ_MEMBER(CrateReceiver, OnCollisionEnter));
     b.Class<EndToEndReceiver>("", "EndToEndReceiver")
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method(ZZ_MEMBER(EndToEndReceiver, Ping));
@@ -481,6 +515,72 @@ TEST_F(EndToEnd, TouchesOfTheHostsScenarioAndASecondScene)
             CHILD_CHECK(active != nullptr && active->GetName() == "Level1");
             CHILD_CHECK(NativeObject(kSampleSecondSceneObjectName) != nullptr);
             CHILD_CHECK(NativeObject("Ground") == nullptr);
+            return End();
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// The crate falls onto Ground: its script gets "OnCollisionEnter" with the
+// managed record; at rest, a touch on it reaches "OnMouseDown" through the
+// mouse emulation, the camera's dispatcher and the physics ray cast.
+TEST_F(EndToEnd, TheFallingCrateCollidesAndATouchOnItClicksIt)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            Boot(m_Sandbox.Path());
+            g_Crate = CrateHits{};
+            CHILD_CHECK(InScript([&](EndToEndScript&)
+                                 { ZazavEngine::GameObject::Find(S("Crate"))->AddComponent<CrateReceiver>(); }));
+            for (int i = 0; i < 120 && g_Crate.collisions == 0; ++i)
+                Frames(1);
+            CHILD_CHECK(g_Crate.collisions >= 1);
+            CHILD_CHECK(g_Crate.otherObject == "Ground");
+            CHILD_CHECK(g_Crate.otherCollider == "BoxCollider");
+            CHILD_CHECK(g_Crate.contacts >= 1);
+            CHILD_CHECK(g_Crate.relativeSpeed > 0.5f); // the speed it fell at, from before the solve
+            Frames(60); // at rest
+
+            // The screen's scale from a probe touch, then the crate's point.
+            const auto touchAt = [](uint64_t tick, const char* phase, float x, float y)
+            {
+                return R"({"tick": )" + std::to_string(tick) + R"(, "type": "touch", "phase": ")" + phase +
+                       R"(", "id": 1, "x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + "}";
+            };
+            std::string error;
+            uint64_t now = HostRunLoop::main().TickCount();
+            CHILD_CHECK(HostRunLoop::main().LoadScenario(R"({"events": [)" + touchAt(now + 2, "began", 100, 100) +
+                                                             "," + touchAt(now + 4, "ended", 100, 100) + "]}",
+                                                         error));
+            float scale = 0;
+            for (int i = 0; i < 6 && scale == 0; ++i)
+                CHILD_CHECK(InScript(
+                    [&](EndToEndScript&)
+                    {
+                        script::ArrayOf<ZazavEngine::Touch> touches = ZazavEngine::Input::get_touches();
+                        if (touches.Length() > 0)
+                            scale = touches[0].position.x / 100.0f;
+                    }));
+            Frames(4);
+            CHILD_CHECK(scale > 0);
+            CHILD_CHECK(g_Crate.mouseDowns == 0); // the probe missed the crate
+            ZazavEngine::Vector3 screen{};
+            int32_t height = 0;
+            CHILD_CHECK(InScript(
+                [&](EndToEndScript&)
+                {
+                    auto* camera = ZazavEngine::GameObject::Find(S("Camera"))->GetComponent<ZazavEngine::Camera>();
+                    auto* crate = ZazavEngine::GameObject::Find(S("Crate"))->get_transform();
+                    screen = camera->WorldToScreenPoint(crate->get_position());
+                    height = ZazavEngine::Screen::get_height();
+                }));
+            const float x = screen.x / scale, y = (float(height) - screen.y) / scale;
+            now = HostRunLoop::main().TickCount();
+            CHILD_CHECK(HostRunLoop::main().LoadScenario(
+                R"({"events": [)" + touchAt(now + 2, "began", x, y) + "," + touchAt(now + 8, "ended", x, y) + "]}",
+                error));
+            Frames(8);
+            CHILD_CHECK(g_Crate.mouseDowns == 1);
             return End();
         });
     EXPECT_EQ(r.status, 0) << r.output;

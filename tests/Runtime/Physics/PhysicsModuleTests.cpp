@@ -1,0 +1,183 @@
+// The physics module's interface for other modules: its life cycle through
+// the module callbacks, collider shape records, collider collection, body
+// state, and the managed-collision hook.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Objects/ModuleCallbackRegistry.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Physics/PhysicsTestSupport.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+namespace
+{
+class PhysicsModuleTest : public PhysicsTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        CreatePhysicsModule();
+        physics = GetIPhysics();
+        ASSERT_NE(physics, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyPhysicsModule();
+        PhysicsTest::TearDown();
+    }
+    CapsuleCollider* Capsule(GameObject* go, float radius, float height, int direction)
+    {
+        CapsuleCollider* capsule = NewTestObject<CapsuleCollider>();
+        capsule->Reset();
+        capsule->SetRadius(radius);
+        capsule->SetHeight(height);
+        capsule->SetDirection(direction);
+        go->AddComponentInternal(capsule);
+        return capsule;
+    }
+    IPhysics* physics = nullptr;
+};
+
+Vector3f Rotate(const Quaternionf& q, const Vector3f& v)
+{
+    // v + 2 w (u x v) + 2 u x (u x v)
+    const Vector3f u(q.x, q.y, q.z);
+    auto cross = [](const Vector3f& a, const Vector3f& b)
+    { return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); };
+    const Vector3f t = cross(u, v) * 2.0f;
+    return v + t * q.w + cross(u, t);
+}
+
+TEST_F(PhysicsModuleTest, TheModuleCallbacksCreateAndClearTheInterface)
+{
+    ModuleCallbackRegistry& registry = ModuleCallbackRegistry::Get();
+    EXPECT_TRUE(registry.initializeModule.IsRegistered(&CreatePhysicsModule));
+    EXPECT_TRUE(registry.cleanupModule.IsRegistered(&DestroyPhysicsModule));
+    DestroyPhysicsModule();
+    EXPECT_EQ(GetIPhysics(), nullptr);
+    CreatePhysicsModule();
+    EXPECT_NE(GetIPhysics(), nullptr);
+    // Registering again adds nothing.
+    const uint32_t count = registry.initializeModule.GetCount();
+    RegisterPhysicsModuleCallbacks();
+    EXPECT_EQ(registry.initializeModule.GetCount(), count);
+}
+
+TEST_F(PhysicsModuleTest, ShapeRecordsOfThePrimitiveColliders)
+{
+    ColliderShapeData shape;
+    // Capsule 0.5 / 3 along Z under a unit transform: Y of the record turned to Z.
+    GameObject* c = MakeTestGameObject("Capsule");
+    Capsule(c, 0.5f, 3, 2);
+    ASSERT_TRUE(physics->GetColliderShapeData(c->QueryComponent<CapsuleCollider>(), shape));
+    EXPECT_EQ(shape.kind, ColliderShapeData::kCapsule);
+    EXPECT_NEAR(shape.size.x, 1, 1e-5f);
+    EXPECT_NEAR(shape.size.y, 3, 1e-5f);
+    EXPECT_NEAR(shape.size.z, 1, 1e-5f);
+    const Vector3f up = Rotate(shape.rotation, Vector3f(0, 1, 0));
+    EXPECT_NEAR(up.z, 1, 1e-5f);
+    EXPECT_EQ(shape.mesh, nullptr);
+
+    // A box: the transformed centre and twice the world half extents.
+    GameObject* b = MakeBox("Box", Vector3f(1, 2, 3), Vector3f(2, 4, 6), false);
+    b->GetTransform()->SetLocalScale(Vector3f(2, 1, 1));
+    BoxCollider* box = b->QueryComponent<BoxCollider>();
+    box->SetCenter(Vector3f(1, 0, 0));
+    ASSERT_TRUE(physics->GetColliderShapeData(box, shape));
+    EXPECT_EQ(shape.kind, ColliderShapeData::kBox);
+    EXPECT_NEAR(shape.position.x, 3, 1e-5f);
+    EXPECT_NEAR(shape.size.x, 4, 1e-5f);
+    EXPECT_NEAR(shape.size.y, 4, 1e-5f);
+    EXPECT_EQ(shape.collider, box);
+
+    // A sphere: the diameter of its largest scale on every axis.
+    GameObject* s = MakeTestGameObject("Sphere");
+    s->GetTransform()->SetLocalScale(Vector3f(1, -3, 2));
+    SphereCollider* sphere = NewTestObject<SphereCollider>();
+    sphere->Reset();
+    s->AddComponentInternal(sphere);
+    ASSERT_TRUE(physics->GetColliderShapeData(sphere, shape));
+    EXPECT_EQ(shape.kind, ColliderShapeData::kSphere);
+    EXPECT_NEAR(shape.size.x, 3, 1e-5f); // radius 0.5 x 3, twice
+    EXPECT_NEAR(shape.size.z, 3, 1e-5f);
+
+    EXPECT_FALSE(physics->GetColliderShapeData(nullptr, shape));
+    GameObject* d = MakeBox("Body", Vector3f(0, 0, 0), Vector3f(1, 1, 1), true);
+    EXPECT_FALSE(physics->GetColliderShapeData(d->QueryComponent<Rigidbody>(), shape));
+}
+
+TEST_F(PhysicsModuleTest, CollidersInChildrenSkipInactiveObjectsAndDisabledCollidersUnlessAsked)
+{
+    GameObject* root = MakeBox("Root", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    GameObject* child = MakeBox("Child", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false, root);
+    GameObject* hidden = MakeBox("Hidden", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false, child);
+    child->QueryComponent<BoxCollider>()->SetEnabled(false);
+    hidden->Deactivate(0);
+    struct Case
+    {
+        bool inactive, disabled;
+        size_t count;
+    };
+    for (const Case& c : {Case{false, false, 1}, Case{false, true, 2}, Case{true, false, 2}, Case{true, true, 3}})
+    {
+        dynamic_array<Collider*> found(kMemTempAlloc);
+        physics->GetCollidersInChildren(*root, c.inactive, c.disabled, found);
+        EXPECT_EQ(found.size(), c.count) << c.inactive << c.disabled;
+    }
+}
+
+TEST_F(PhysicsModuleTest, BodyStateGravityAndCapsuleHeight)
+{
+    GameObject* go = MakeBox("Body", Vector3f(0, 0, 0), Vector3f(1, 1, 1), true);
+    Rigidbody& body = *go->QueryComponent<Rigidbody>();
+    RigidbodyState in;
+    in.position = Vector3f(1, 2, 3);
+    in.rotation = Quaternionf(0, 0.70710678f, 0, 0.70710678f);
+    in.velocity = Vector3f(4, 5, 6);
+    in.angularVelocity = Vector3f(0, 1, 0);
+    physics->SetRigidbodyState(body, in);
+    RigidbodyState out;
+    physics->GetRigidbodyState(body, out);
+    EXPECT_NEAR(out.position.y, 2, 1e-5f);
+    EXPECT_NEAR(out.rotation.y, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(out.velocity.z, 6, 1e-5f);
+    EXPECT_NEAR(out.angularVelocity.y, 1, 1e-5f);
+    EXPECT_NEAR(physics->GetRigidbodyVelocity(body).x, 4, 1e-5f);
+    EXPECT_FALSE(physics->IsRigidbodyKinematic(body));
+    body.SetIsKinematic(true);
+    EXPECT_TRUE(physics->IsRigidbodyKinematic(body));
+    m_Manager->SetGravity(Vector3f(0, -3, 0));
+    EXPECT_EQ(physics->GetGravity().y, -3);
+    EXPECT_EQ(physics->GetInstanceID(&body), body.GetInstanceID());
+    EXPECT_EQ(physics->GetInstanceID(nullptr), 0);
+
+    CapsuleCollider* capsule = Capsule(MakeTestGameObject("Capsule"), 0.5f, 2, 1);
+    physics->SetCapsuleHeight(*capsule, 4);
+    EXPECT_EQ(capsule->GetHeight(), 4);
+}
+
+const Collision* g_Built = nullptr;
+void* RecordingBuilder(const Collision& collision)
+{
+    g_Built = &collision;
+    return &g_Built;
+}
+
+TEST_F(PhysicsModuleTest, ACollisionIsMadeManagedByTheInstalledBuilderOnly)
+{
+    Collision record;
+    EXPECT_EQ(physics->ConvertCollision(record), nullptr);
+    SetManagedCollisionBuilder(&RecordingBuilder);
+    EXPECT_EQ(physics->ConvertCollision(record), &g_Built);
+    EXPECT_EQ(g_Built, &record);
+    SetManagedCollisionBuilder(nullptr);
+    EXPECT_EQ(physics->ConvertCollision(record), nullptr);
+}
+} // namespace
