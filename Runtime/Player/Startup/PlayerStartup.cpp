@@ -53,6 +53,7 @@
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Lighting/LightingModule.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -287,6 +288,13 @@ void ClearSceneOneFrameRenderers()
         GetPlayerFrameServices().clearSceneOneFrameRenderers();
 }
 
+// Particles fall with the physics settings' gravity.
+Vector3f PhysicsGravityForParticles()
+{
+    PhysicsManager* physics = GetPhysicsManager();
+    return physics != nullptr ? physics->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
+}
+
 // The classes of the modules above the player module, registered once by
 // the core class registration: scene loading's own (the first scene's
 // shared assets start with it) and the asset bundles'.
@@ -310,6 +318,7 @@ void RegisterModuleClasses()
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
     RegisterParticleSystemModuleClasses();
+    SetParticleGravitySource(&PhysicsGravityForParticles);
     RegisterAudioClasses();
     BaseVideoTexture::RegisterClass();
     WebCamTexture::RegisterClass();
