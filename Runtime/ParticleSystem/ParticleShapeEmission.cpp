@@ -3,6 +3,7 @@
 // generator lane each.
 #include <cmath>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleArrays.h"
 
