@@ -109,7 +109,9 @@ size_t CollectPerObjectLights(PerObjectLightBuffer& buffer, const LightListEntry
 {
     const uint8_t flags = params.flags;
     const ActiveLight* records = active.lights.data();
-    dynamic_array<LightListEntry> filtered(kMemTempAlloc);
+    LightListEntry kept[32];
+    dynamic_array<LightListEntry> filtered(kept, 32, kMemTempAlloc);
+    filtered.resize_uninitialized(0);
     const LightListEntry* list = inList;
     int n = inCount;
     if ((flags & kPerObjectVertexLitPass) == 0 && dropOffscreen)

@@ -250,6 +250,112 @@ struct CachedOpaqueOrder
     }
 };
 
+// Without static batches or NaN distances CachedOpaqueOrder is a total
+// order (it ends on the object and pass), so every correct sort gives the
+// same sequence. Each comparison step becomes an unsigned field ordered as
+// the step orders it; a field the same on every entry adds nothing, and the
+// others, offset by their least value, pack into one 64-bit key, most
+// significant step first. Answers false (nothing sorted) when the order is
+// not total or the key does not fit.
+constexpr int kOpaqueKeyFields = 12;
+
+uint32_t OrderedDistanceDescending(float d)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &d, 4);
+    if ((bits & 0x7fffffffu) == 0)
+        bits = 0; // -0 and +0 compare equal
+    const uint32_t ascending = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    return ~ascending;
+}
+
+bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSortKey* keys, bool frontToBack)
+{
+    if (count < 2)
+        return count >= 0;
+    struct Fields
+    {
+        uint32_t v[kOpaqueKeyFields];
+    };
+    dynamic_array<Fields> fields(kMemTempJobAlloc);
+    fields.resize_uninitialized(size_t(count));
+    uint32_t lo[kOpaqueKeyFields], hi[kOpaqueKeyFields];
+    for (int f = 0; f < kOpaqueKeyFields; ++f)
+        lo[f] = ~0u, hi[f] = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const ForwardPassEntry& e = entries[i];
+        const OpaqueSortKey& k = keys[e.objectIndex];
+        if (k.batched || k.sortDistance != k.sortDistance)
+            return false;
+        uint32_t* v = fields[size_t(i)].v;
+        v[0] = k.layeringKey;
+        v[1] = uint32_t(uint16_t(k.renderQueue)) ^ 0x8000u;
+        v[2] = (e.flags & kPassEntryFirstPass) != 0 ? 0u : 1u;
+        v[3] = frontToBack ? DistanceClass(k.sortDistance) : 0u;
+        v[4] = k.lightmaps;
+        v[5] = uint32_t(k.shaderId) ^ 0x80000000u;
+        v[6] = k.materialSortKey ^ 0x80000000u;
+        v[7] = e.flags & kPassEntryIndexMask;
+        v[8] = ~k.batchKey;
+        v[9] = OrderedDistanceDescending(k.sortDistance);
+        v[10] = uint32_t(uint16_t(~k.secondary));
+        v[11] = e.objectIndex ^ 0x80000000u;
+        for (int f = 0; f < kOpaqueKeyFields; ++f)
+        {
+            lo[f] = std::min(lo[f], v[f]);
+            hi[f] = std::max(hi[f], v[f]);
+        }
+    }
+    int width[kOpaqueKeyFields];
+    int total = 0;
+    for (int f = 0; f < kOpaqueKeyFields; ++f)
+    {
+        const uint32_t range = hi[f] - lo[f];
+        width[f] = range == 0 ? 0 : 32 - __builtin_clz(range);
+        total += width[f];
+    }
+    if (total > 64)
+        return false;
+
+    struct Keyed
+    {
+        uint64_t key;
+        uint32_t index;
+    };
+    dynamic_array<Keyed> a(kMemTempJobAlloc), b(kMemTempJobAlloc);
+    a.resize_uninitialized(size_t(count));
+    b.resize_uninitialized(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const uint32_t* v = fields[size_t(i)].v;
+        uint64_t key = 0;
+        for (int f = 0; f < kOpaqueKeyFields; ++f)
+            if (width[f] != 0)
+                key = key << width[f] | uint64_t(v[f] - lo[f]);
+        a[size_t(i)] = Keyed{key, uint32_t(i)};
+    }
+    // Least significant digit first, eight bits a pass, over the bits used.
+    Keyed* from = a.data();
+    Keyed* to = b.data();
+    for (int shift = 0; shift < total; shift += 8)
+    {
+        uint32_t start[257] = {};
+        for (int i = 0; i < count; ++i)
+            ++start[((from[i].key >> shift) & 0xff) + 1];
+        for (int d = 0; d < 256; ++d)
+            start[d + 1] += start[d];
+        for (int i = 0; i < count; ++i)
+            to[start[(from[i].key >> shift) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    dynamic_array<ForwardPassEntry> original(kMemTempJobAlloc);
+    original.assign(entries, entries + count);
+    for (int i = 0; i < count; ++i)
+        entries[i] = original[from[i].index];
+    return true;
+}
+
 void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortContext& c)
 {
     uint32_t records = 0;
@@ -274,7 +380,8 @@ void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortCo
         k.secondary = GetNodeSecondaryOrder(node);
         k.batched = IsStaticBatched(node);
     }
-    SortRenderObjects(entries, entries + count, CachedOpaqueOrder{keys.data(), c.frontToBack});
+    if (!SortOpaqueByPackedKeys(entries, count, keys.data(), c.frontToBack))
+        SortRenderObjects(entries, entries + count, CachedOpaqueOrder{keys.data(), c.frontToBack});
 }
 
 struct SortJob
