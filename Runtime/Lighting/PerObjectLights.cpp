@@ -126,7 +126,9 @@ size_t CollectPerObjectLights(PerObjectLightBuffer& buffer, const LightListEntry
     // faded pixel light copied into the vertex slots).
     size_t offset = buffer.Size();
     buffer.Grow(sizeof(PerObjectLights) + sizeof(const ActiveLight*) * (size_t(n) + 1));
-    PerObjectLights* block = new (&buffer.At(offset)) PerObjectLights();
+    // Default-initialised: every path below sets the SH, so it is not
+    // cleared first.
+    PerObjectLights* block = new (&buffer.At(offset)) PerObjectLights;
     const ActiveLight** refs = reinterpret_cast<const ActiveLight**>(block + 1);
 
     if (flags & kPerObjectVertexLitPass)

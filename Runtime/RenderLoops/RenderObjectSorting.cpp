@@ -335,16 +335,33 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
                 key = key << width[f] | uint64_t(v[f] - lo[f]);
         a[size_t(i)] = Keyed{key, uint32_t(i)};
     }
-    // Least significant digit first, eight bits a pass, over the bits used.
+    // Least significant digit first, eight bits a pass, over the bits used;
+    // every pass's counts come from one read of the keys, and a pass whose
+    // digit is the same on every key moves nothing.
+    const int passes = (total + 7) / 8;
+    dynamic_array<uint32_t> counts(kMemTempJobAlloc);
+    counts.resize_initialized(size_t(passes) * 256, 0u);
+    for (int i = 0; i < count; ++i)
+    {
+        const uint64_t key = a[size_t(i)].key;
+        for (int p = 0; p < passes; ++p)
+            ++counts[size_t(p) * 256 + ((key >> (8 * p)) & 0xff)];
+    }
     Keyed* from = a.data();
     Keyed* to = b.data();
-    for (int shift = 0; shift < total; shift += 8)
+    for (int p = 0; p < passes; ++p)
     {
-        uint32_t start[257] = {};
-        for (int i = 0; i < count; ++i)
-            ++start[((from[i].key >> shift) & 0xff) + 1];
+        uint32_t* start = &counts[size_t(p) * 256];
+        const int shift = 8 * p;
+        if (start[(from[0].key >> shift) & 0xff] == uint32_t(count))
+            continue;
+        uint32_t sum = 0;
         for (int d = 0; d < 256; ++d)
-            start[d + 1] += start[d];
+        {
+            const uint32_t c = start[d];
+            start[d] = sum;
+            sum += c;
+        }
         for (int i = 0; i < count; ++i)
             to[start[(from[i].key >> shift) & 0xff]++] = from[i];
         std::swap(from, to);
