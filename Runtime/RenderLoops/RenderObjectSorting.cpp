@@ -273,85 +273,91 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
 {
     if (count < 2)
         return count >= 0;
-    struct Fields
-    {
-        uint32_t v[kOpaqueKeyFields];
-    };
-    dynamic_array<Fields> fields(kMemTempJobAlloc);
-    fields.resize_uninitialized(size_t(count));
-    uint32_t lo[kOpaqueKeyFields], hi[kOpaqueKeyFields];
+    // One column per step, so the ranges and the packing run down plain
+    // arrays.
+    const size_t n = size_t(count);
+    dynamic_array<uint32_t> columns(kMemTempJobAlloc);
+    columns.resize_uninitialized(n * kOpaqueKeyFields);
+    uint32_t* column[kOpaqueKeyFields];
     for (int f = 0; f < kOpaqueKeyFields; ++f)
-        lo[f] = ~0u, hi[f] = 0;
-    for (int i = 0; i < count; ++i)
+        column[f] = columns.data() + size_t(f) * n;
+    for (size_t i = 0; i < n; ++i)
     {
         const ForwardPassEntry& e = entries[i];
         const OpaqueSortKey& k = keys[e.objectIndex];
         if (k.batched || k.sortDistance != k.sortDistance)
             return false;
-        uint32_t* v = fields[size_t(i)].v;
-        v[0] = k.layeringKey;
-        v[1] = uint32_t(uint16_t(k.renderQueue)) ^ 0x8000u;
-        v[2] = (e.flags & kPassEntryFirstPass) != 0 ? 0u : 1u;
-        v[3] = frontToBack ? DistanceClass(k.sortDistance) : 0u;
-        v[4] = k.lightmaps;
-        v[5] = uint32_t(k.shaderId) ^ 0x80000000u;
-        v[6] = k.materialSortKey ^ 0x80000000u;
-        v[7] = e.flags & kPassEntryIndexMask;
-        v[8] = ~k.batchKey;
-        v[9] = OrderedDistanceDescending(k.sortDistance);
-        v[10] = uint32_t(uint16_t(~k.secondary));
-        v[11] = e.objectIndex ^ 0x80000000u;
-        for (int f = 0; f < kOpaqueKeyFields; ++f)
-        {
-            lo[f] = std::min(lo[f], v[f]);
-            hi[f] = std::max(hi[f], v[f]);
-        }
+        column[0][i] = k.layeringKey;
+        column[1][i] = uint32_t(uint16_t(k.renderQueue)) ^ 0x8000u;
+        column[2][i] = (e.flags & kPassEntryFirstPass) != 0 ? 0u : 1u;
+        column[3][i] = frontToBack ? DistanceClass(k.sortDistance) : 0u;
+        column[4][i] = k.lightmaps;
+        column[5][i] = uint32_t(k.shaderId) ^ 0x80000000u;
+        column[6][i] = k.materialSortKey ^ 0x80000000u;
+        column[7][i] = e.flags & kPassEntryIndexMask;
+        column[8][i] = ~k.batchKey;
+        column[9][i] = OrderedDistanceDescending(k.sortDistance);
+        column[10][i] = uint32_t(uint16_t(~k.secondary));
+        column[11][i] = e.objectIndex ^ 0x80000000u;
     }
+    uint32_t lo[kOpaqueKeyFields];
     int width[kOpaqueKeyFields];
     int total = 0;
     for (int f = 0; f < kOpaqueKeyFields; ++f)
     {
-        const uint32_t range = hi[f] - lo[f];
+        const uint32_t* c = column[f];
+        uint32_t least = c[0], most = c[0];
+        for (size_t i = 1; i < n; ++i)
+        {
+            least = std::min(least, c[i]);
+            most = std::max(most, c[i]);
+        }
+        lo[f] = least;
+        const uint32_t range = most - least;
         width[f] = range == 0 ? 0 : 32 - __builtin_clz(range);
         total += width[f];
     }
     if (total > 64)
         return false;
 
+    dynamic_array<uint64_t> packed(kMemTempJobAlloc);
+    packed.resize_initialized(n, 0u);
+    uint64_t* key = packed.data();
+    for (int f = 0; f < kOpaqueKeyFields; ++f)
+    {
+        if (width[f] == 0)
+            continue;
+        const uint32_t* c = column[f];
+        const uint32_t least = lo[f];
+        const int w = width[f];
+        for (size_t i = 0; i < n; ++i)
+            key[i] = key[i] << w | uint64_t(c[i] - least);
+    }
     struct Keyed
     {
         uint64_t key;
         uint32_t index;
     };
     dynamic_array<Keyed> a(kMemTempJobAlloc), b(kMemTempJobAlloc);
-    a.resize_uninitialized(size_t(count));
-    b.resize_uninitialized(size_t(count));
-    for (int i = 0; i < count; ++i)
-    {
-        const uint32_t* v = fields[size_t(i)].v;
-        uint64_t key = 0;
-        for (int f = 0; f < kOpaqueKeyFields; ++f)
-            if (width[f] != 0)
-                key = key << width[f] | uint64_t(v[f] - lo[f]);
-        a[size_t(i)] = Keyed{key, uint32_t(i)};
-    }
+    a.resize_uninitialized(n);
+    b.resize_uninitialized(n);
+    for (size_t i = 0; i < n; ++i)
+        a[i] = Keyed{key[i], uint32_t(i)};
     // Least significant digit first, eight bits a pass, over the bits used;
     // every pass's counts come from one read of the keys, and a pass whose
     // digit is the same on every key moves nothing.
     const int passes = (total + 7) / 8;
     dynamic_array<uint32_t> counts(kMemTempJobAlloc);
     counts.resize_initialized(size_t(passes) * 256, 0u);
-    for (int i = 0; i < count; ++i)
-    {
-        const uint64_t key = a[size_t(i)].key;
+    uint32_t* histograms = counts.data();
+    for (size_t i = 0; i < n; ++i)
         for (int p = 0; p < passes; ++p)
-            ++counts[size_t(p) * 256 + ((key >> (8 * p)) & 0xff)];
-    }
+            ++histograms[size_t(p) * 256 + ((key[i] >> (8 * p)) & 0xff)];
     Keyed* from = a.data();
     Keyed* to = b.data();
     for (int p = 0; p < passes; ++p)
     {
-        uint32_t* start = &counts[size_t(p) * 256];
+        uint32_t* start = histograms + size_t(p) * 256;
         const int shift = 8 * p;
         if (start[(from[0].key >> shift) & 0xff] == uint32_t(count))
             continue;
