@@ -554,7 +554,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         }
         lod.Set(node.lodFade);
         const float* sh = mode == ShaderLab::kLightModeForwardBase ? lights.probeCoefficients : zeros;
-        if (pushed == nullptr || std::memcmp(sh, pushed, sizeof zeros) != 0)
+        if (pushed == nullptr || (sh != pushed && std::memcmp(sh, pushed, sizeof zeros) != 0))
         {
             SetLightProbeSH(batcher, sh, mode == ShaderLab::kLightModeForwardBase);
             pushed = sh;
