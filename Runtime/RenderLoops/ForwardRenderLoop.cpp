@@ -253,6 +253,8 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     // One light record per object, written in place.
     loop->lightOffsets.resize_uninitialized(list.size());
     loop->lights.resize_uninitialized(list.size());
+    // Mostly one pass per object: one block instead of a doubling series.
+    loop->entries.reserve(list.size());
     if (lighting.captureLightingSnapshot != nullptr)
         lighting.captureLightingSnapshot(loop->snapshot);
     if (lighting.waitForLightCulling != nullptr)
