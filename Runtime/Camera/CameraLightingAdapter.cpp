@@ -215,7 +215,8 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     p.maxPixelLights = request.maxPixelLights;
     p.probeContext = &record->probes;
 
-    PerObjectLightBuffer buffer;
+    alignas(16) uint8_t scratch[sizeof(PerObjectLights) + sizeof(const ActiveLight*) * 32];
+    PerObjectLightBuffer buffer(scratch, sizeof scratch);
     const size_t at =
         CollectPerObjectLights(buffer, entries, count, record->lights.activeLights, *request.node, offscreen, p);
     const PerObjectLights& block = buffer.At(at);

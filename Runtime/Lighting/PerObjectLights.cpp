@@ -109,7 +109,9 @@ size_t CollectPerObjectLights(PerObjectLightBuffer& buffer, const LightListEntry
 {
     const uint8_t flags = params.flags;
     const ActiveLight* records = active.lights.data();
-    dynamic_array<LightListEntry> filtered(kMemTempAlloc);
+    LightListEntry kept[32];
+    dynamic_array<LightListEntry> filtered(kept, 32, kMemTempAlloc);
+    filtered.resize_uninitialized(0);
     const LightListEntry* list = inList;
     int n = inCount;
     if ((flags & kPerObjectVertexLitPass) == 0 && dropOffscreen)
@@ -124,7 +126,9 @@ size_t CollectPerObjectLights(PerObjectLightBuffer& buffer, const LightListEntry
     // faded pixel light copied into the vertex slots).
     size_t offset = buffer.Size();
     buffer.Grow(sizeof(PerObjectLights) + sizeof(const ActiveLight*) * (size_t(n) + 1));
-    PerObjectLights* block = new (&buffer.At(offset)) PerObjectLights();
+    // Default-initialised: every path below sets the SH, so it is not
+    // cleared first.
+    PerObjectLights* block = new (&buffer.At(offset)) PerObjectLights;
     const ActiveLight** refs = reinterpret_cast<const ActiveLight**>(block + 1);
 
     if (flags & kPerObjectVertexLitPass)

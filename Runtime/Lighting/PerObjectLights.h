@@ -35,6 +35,13 @@ struct PerObjectLights
 class PerObjectLightBuffer
 {
 public:
+    PerObjectLightBuffer() = default;
+    // Starts in the caller's scratch (kept while it suffices, never freed):
+    // a block or two fit without touching an allocator.
+    PerObjectLightBuffer(uint8_t* scratch, size_t bytes) : m_Bytes(scratch, bytes, kMemTempAlloc)
+    {
+        m_Bytes.resize_uninitialized(0);
+    }
     void Clear() { m_Bytes.clear(); }
     size_t Size() const { return m_Bytes.size(); }
     // The block at an offset CollectPerObjectLights returned.

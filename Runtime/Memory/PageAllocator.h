@@ -28,7 +28,10 @@ public:
 private:
     MemLabelIdentifier m_Label;
     const char* m_Name;
-    void* m_Pages[kMaxPages] = {};
+    // Only the first GetPageCount() slots are ever read, each written when
+    // its page is taken: the table (64 KiB) is not cleared up front, as the
+    // render node queues of every frame would pay for it.
+    void* m_Pages[kMaxPages];
     std::atomic<int32_t> m_PageCount{0};
 };
 

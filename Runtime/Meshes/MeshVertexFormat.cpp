@@ -176,6 +176,8 @@ void AddDefaultVertexStreams(GfxDevice& device, MeshBuffers& buffers, int vertex
                              uint32_t availableMask)
 {
     const uint32_t needed = requestedMask & ~availableMask & GetGraphicsCaps().defaultChannelMask;
+    if (needed == 0)
+        return; // the usual draw: the mesh has every channel asked for
     bool slotA = false, slotB = false;
     for (int c = 0; c < kVertexChannelCount; ++c)
     {

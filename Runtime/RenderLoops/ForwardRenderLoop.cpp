@@ -148,6 +148,21 @@ void FindCallbackStarts(const ForwardShaderRenderLoop& loop, const RenderNodeQue
     }
 }
 
+// Field by field: a block clear of the record compiles to a string store,
+// slow to start for a record this size.
+void ClearObjectLights(ObjectLightData& lights)
+{
+    std::memset(lights.probeCoefficients, 0, sizeof lights.probeCoefficients);
+    lights.mainLight = nullptr;
+    lights.additiveLightCount = 0;
+    lights.vertexLightCount = 0;
+    lights.lastAdditiveFade = 0.0f;
+    for (const void*& light : lights.lights)
+        light = nullptr;
+    lights.vertexLightFade = 0.0f;
+    lights.mainLightOcclusion = 0.0f;
+}
+
 // Objects keep their own light records; neighbours lit alike may still batch.
 bool SameLights(const ObjectLightData& a, const ObjectLightData& b)
 {
@@ -235,8 +250,11 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
     loop->opaque = opaque;
     loop->flags = shadows ? kLoopShadows : 0;
     loop->objects.assign(list.begin(), list.end());
+    // One light record per object, written in place.
     loop->lightOffsets.resize_uninitialized(list.size());
-    loop->lights.reserve(list.size());
+    loop->lights.resize_uninitialized(list.size());
+    // Mostly one pass per object: one block instead of a doubling series.
+    loop->entries.reserve(list.size());
     if (lighting.captureLightingSnapshot != nullptr)
         lighting.captureLightingSnapshot(loop->snapshot);
     if (lighting.waitForLightCulling != nullptr)
@@ -248,14 +266,11 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
         RenderObjectRecord& record = loop->objects[i];
         const RenderNode& node = queue.GetNode(int(record.nodeIndex));
         ShaderLab::RuntimeShader* runtime = RuntimeOf(record.shader);
-        loop->lightOffsets[i] = uint32_t(loop->lights.size());
-        ObjectLightData lights;
-        std::memset(&lights, 0, sizeof lights);
+        loop->lightOffsets[i] = uint32_t(i);
+        ObjectLightData& lights = loop->lights[i];
+        ClearObjectLights(lights);
         if (runtime == nullptr)
-        {
-            loop->lights.push_back(lights);
             continue;
-        }
         uint32_t objectFlags = 0;
         if (node.lightmapIndex < 0xFFFE)
             objectFlags |= kObjectLightmapped;
@@ -274,10 +289,7 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
                 objectFlags |= kObjectVertexLit;
         }
         if (record.subShaderIndex < 0 || record.subShaderIndex >= int(runtime->subShaders.size()))
-        {
-            loop->lights.push_back(lights);
             continue;
-        }
         const ShaderLab::SubShader& sub = *runtime->subShaders[size_t(record.subShaderIndex)];
         if ((objectFlags & kObjectVertexLit) == 0)
         {
@@ -297,7 +309,6 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
             request.snapshot = &loop->snapshot;
             lighting.assignObjectLights(request, lights);
         }
-        loop->lights.push_back(lights);
         if (shadows && lights.mainLight != nullptr && (node.flags & kReceiveShadowsBit) != 0 &&
             (loop->mainShadowLight == nullptr || loop->mainShadowLight == lights.mainLight))
         {
@@ -459,8 +470,18 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     while (callbackCursor < queue.GetNodeCount() && queue.GetNode(callbackCursor).GetCallbackQueue() < s.startQueue)
         ++callbackCursor;
     int currentQueue = s.startQueue;
+    // The sorted order visits nodes out of memory order: ask for a node a
+    // few entries ahead while this one draws.
+    const int kPrefetchAhead = 4;
     for (int e = s.first; e < s.end; ++e)
     {
+        if (e + kPrefetchAhead < s.end)
+        {
+            const RenderObjectRecord& ahead = loop.objects[loop.entries[size_t(e + kPrefetchAhead)].objectIndex];
+            const RenderNode& aheadNode = queue.GetNodes()[ahead.nodeIndex];
+            __builtin_prefetch(&aheadNode.materials);
+            __builtin_prefetch(&aheadNode.worldMatrix);
+        }
         const ForwardPassEntry& entry = loop.entries[size_t(e)];
         const RenderObjectRecord& object = loop.objects[entry.objectIndex];
         if (object.renderQueue > currentQueue)
@@ -535,7 +556,7 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
         }
         lod.Set(node.lodFade);
         const float* sh = mode == ShaderLab::kLightModeForwardBase ? lights.probeCoefficients : zeros;
-        if (pushed == nullptr || std::memcmp(sh, pushed, sizeof zeros) != 0)
+        if (pushed == nullptr || (sh != pushed && std::memcmp(sh, pushed, sizeof zeros) != 0))
         {
             SetLightProbeSH(batcher, sh, mode == ShaderLab::kLightModeForwardBase);
             pushed = sh;

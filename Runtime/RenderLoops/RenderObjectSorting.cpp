@@ -250,6 +250,135 @@ struct CachedOpaqueOrder
     }
 };
 
+// Without static batches or NaN distances CachedOpaqueOrder is a total
+// order (it ends on the object and pass), so every correct sort gives the
+// same sequence. Each comparison step becomes an unsigned field ordered as
+// the step orders it; a field the same on every entry adds nothing, and the
+// others, offset by their least value, pack into one 64-bit key, most
+// significant step first. Answers false (nothing sorted) when the order is
+// not total or the key does not fit.
+constexpr int kOpaqueKeyFields = 12;
+
+uint32_t OrderedDistanceDescending(float d)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &d, 4);
+    if ((bits & 0x7fffffffu) == 0)
+        bits = 0; // -0 and +0 compare equal
+    const uint32_t ascending = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    return ~ascending;
+}
+
+bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSortKey* keys, bool frontToBack)
+{
+    if (count < 2)
+        return count >= 0;
+    // One column per step, so the ranges and the packing run down plain
+    // arrays.
+    const size_t n = size_t(count);
+    dynamic_array<uint32_t> columns(kMemTempJobAlloc);
+    columns.resize_uninitialized(n * kOpaqueKeyFields);
+    uint32_t* column[kOpaqueKeyFields];
+    for (int f = 0; f < kOpaqueKeyFields; ++f)
+        column[f] = columns.data() + size_t(f) * n;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const ForwardPassEntry& e = entries[i];
+        const OpaqueSortKey& k = keys[e.objectIndex];
+        if (k.batched || k.sortDistance != k.sortDistance)
+            return false;
+        column[0][i] = k.layeringKey;
+        column[1][i] = uint32_t(uint16_t(k.renderQueue)) ^ 0x8000u;
+        column[2][i] = (e.flags & kPassEntryFirstPass) != 0 ? 0u : 1u;
+        column[3][i] = frontToBack ? DistanceClass(k.sortDistance) : 0u;
+        column[4][i] = k.lightmaps;
+        column[5][i] = uint32_t(k.shaderId) ^ 0x80000000u;
+        column[6][i] = k.materialSortKey ^ 0x80000000u;
+        column[7][i] = e.flags & kPassEntryIndexMask;
+        column[8][i] = ~k.batchKey;
+        column[9][i] = OrderedDistanceDescending(k.sortDistance);
+        column[10][i] = uint32_t(uint16_t(~k.secondary));
+        column[11][i] = e.objectIndex ^ 0x80000000u;
+    }
+    uint32_t lo[kOpaqueKeyFields];
+    int width[kOpaqueKeyFields];
+    int total = 0;
+    for (int f = 0; f < kOpaqueKeyFields; ++f)
+    {
+        const uint32_t* c = column[f];
+        uint32_t least = c[0], most = c[0];
+        for (size_t i = 1; i < n; ++i)
+        {
+            least = std::min(least, c[i]);
+            most = std::max(most, c[i]);
+        }
+        lo[f] = least;
+        const uint32_t range = most - least;
+        width[f] = range == 0 ? 0 : 32 - __builtin_clz(range);
+        total += width[f];
+    }
+    if (total > 64)
+        return false;
+
+    dynamic_array<uint64_t> packed(kMemTempJobAlloc);
+    packed.resize_initialized(n, 0u);
+    uint64_t* key = packed.data();
+    for (int f = 0; f < kOpaqueKeyFields; ++f)
+    {
+        if (width[f] == 0)
+            continue;
+        const uint32_t* c = column[f];
+        const uint32_t least = lo[f];
+        const int w = width[f];
+        for (size_t i = 0; i < n; ++i)
+            key[i] = key[i] << w | uint64_t(c[i] - least);
+    }
+    struct Keyed
+    {
+        uint64_t key;
+        uint32_t index;
+    };
+    dynamic_array<Keyed> a(kMemTempJobAlloc), b(kMemTempJobAlloc);
+    a.resize_uninitialized(n);
+    b.resize_uninitialized(n);
+    for (size_t i = 0; i < n; ++i)
+        a[i] = Keyed{key[i], uint32_t(i)};
+    // Least significant digit first, eight bits a pass, over the bits used;
+    // every pass's counts come from one read of the keys, and a pass whose
+    // digit is the same on every key moves nothing.
+    const int passes = (total + 7) / 8;
+    dynamic_array<uint32_t> counts(kMemTempJobAlloc);
+    counts.resize_initialized(size_t(passes) * 256, 0u);
+    uint32_t* histograms = counts.data();
+    for (size_t i = 0; i < n; ++i)
+        for (int p = 0; p < passes; ++p)
+            ++histograms[size_t(p) * 256 + ((key[i] >> (8 * p)) & 0xff)];
+    Keyed* from = a.data();
+    Keyed* to = b.data();
+    for (int p = 0; p < passes; ++p)
+    {
+        uint32_t* start = histograms + size_t(p) * 256;
+        const int shift = 8 * p;
+        if (start[(from[0].key >> shift) & 0xff] == uint32_t(count))
+            continue;
+        uint32_t sum = 0;
+        for (int d = 0; d < 256; ++d)
+        {
+            const uint32_t c = start[d];
+            start[d] = sum;
+            sum += c;
+        }
+        for (int i = 0; i < count; ++i)
+            to[start[(from[i].key >> shift) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    dynamic_array<ForwardPassEntry> original(kMemTempJobAlloc);
+    original.assign(entries, entries + count);
+    for (int i = 0; i < count; ++i)
+        entries[i] = original[from[i].index];
+    return true;
+}
+
 void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortContext& c)
 {
     uint32_t records = 0;
@@ -274,7 +403,8 @@ void SortOpaqueWithKeys(ForwardPassEntry* entries, int count, const RenderSortCo
         k.secondary = GetNodeSecondaryOrder(node);
         k.batched = IsStaticBatched(node);
     }
-    SortRenderObjects(entries, entries + count, CachedOpaqueOrder{keys.data(), c.frontToBack});
+    if (!SortOpaqueByPackedKeys(entries, count, keys.data(), c.frontToBack))
+        SortRenderObjects(entries, entries + count, CachedOpaqueOrder{keys.data(), c.frontToBack});
 }
 
 struct SortJob

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -223,6 +224,72 @@ TEST(ForwardOrders, ScheduledOpaqueSortMatchesTheOrder)
             ASSERT_TRUE(expected[i].objectIndex == scheduled[i].objectIndex && expected[i].flags == scheduled[i].flags)
                 << "frontToBack " << frontToBack << " at " << i;
     }
+}
+
+// Without static batches the opaque sort packs each step into one key; the
+// order must stay ForwardOpaqueOrder's for every spread of values: a few
+// values per step (the key holds them), signed zeros and negative distances,
+// steps too wide for one key, and NaN distances (both of the last go back to
+// the comparison sort).
+TEST(ForwardOrders, PackedOpaqueSortMatchesTheOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> distances;
+        bool wide;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {{"narrow", {0.0f, 20.0f, 20.5f, 26.0f}, false},
+                          {"signed", {0.0f, -0.0f, -3.0f, -20.5f, 5.0f}, false},
+                          {"wide", {0.0f, -0.0f, 1e-30f, -1e30f, 26.0f}, true},
+                          {"nan", {1.0f, nan, 2.0f}, false}};
+    for (const Case& c : cases)
+        for (int n : {2, 40, 923})
+        {
+            std::mt19937 rng(uint32_t(n) * 7u + uint32_t(c.distances.size()));
+            auto pick = [&](int m) { return int(rng() % uint32_t(m)); };
+            std::vector<RenderNode> nodes(static_cast<size_t>(n));
+            std::vector<RenderObjectRecord> records(static_cast<size_t>(n));
+            std::memset(static_cast<void*>(nodes.data()), 0, sizeof(RenderNode) * size_t(n));
+            std::memset(static_cast<void*>(records.data()), 0, sizeof(RenderObjectRecord) * size_t(n));
+            std::vector<ForwardPassEntry> entries;
+            for (int i = 0; i < n; ++i)
+            {
+                RenderNode& node = nodes[size_t(i)];
+                node.layeringKey = c.wide ? rng() : uint32_t(pick(2));
+                node.lightmapIndex = uint16_t(c.wide && pick(2) == 0 ? 0xFFFF : 0);
+                node.lightmapIndexDynamic = uint16_t(pick(2));
+                node.reserved2 = uint32_t(pick(3));
+                RenderObjectRecord& r = records[size_t(i)];
+                r.nodeIndex = uint32_t(i);
+                r.renderQueue = int16_t(c.wide && pick(3) == 0 ? -5 : 2000 + pick(2));
+                r.materialSortKey = c.wide ? rng() : uint32_t(pick(10));
+                r.sortDistance = c.distances[size_t(pick(int(c.distances.size())))];
+                r.batchKey = uint32_t(pick(3));
+                const int passes = 1 + pick(2);
+                for (int p = 0; p < passes; ++p)
+                    entries.push_back(
+                        ForwardPassEntry{nullptr, uint32_t(i), uint32_t(p) | (p == 0 ? kPassEntryFirstPass : 0u)});
+            }
+            std::shuffle(entries.begin(), entries.end(), rng);
+            for (bool frontToBack : {false, true})
+            {
+                RenderSortContext context;
+                context.records = records.data();
+                context.nodes = nodes.data();
+                context.frontToBack = frontToBack;
+                std::vector<ForwardPassEntry> expected = entries, scheduled = entries;
+                SortRenderObjects(expected.data(), expected.data() + expected.size(), ForwardOpaqueOrder{&context});
+                JobFence fence, none;
+                ScheduleForwardSort(fence, none, scheduled.data(), int(scheduled.size()), context, true);
+                SyncJobFence(fence);
+                for (size_t i = 0; i < entries.size(); ++i)
+                    ASSERT_TRUE(expected[i].objectIndex == scheduled[i].objectIndex &&
+                                expected[i].flags == scheduled[i].flags)
+                        << c.name << " n " << n << " frontToBack " << frontToBack << " at " << i;
+            }
+        }
 }
 
 TEST(ForwardOrders, TransparentGoesByQueueThenFarthestFirst)

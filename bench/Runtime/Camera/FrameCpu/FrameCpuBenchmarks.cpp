@@ -3,13 +3,16 @@
 // RenderManager::RenderCameras on the recording null device, against a
 // plain loop that computes the same matrices and issues the same device
 // calls in the same order: the device calls of one engine frame are recorded
-// once, and the loop replays them with each cube's world matrix and the
-// camera's view and projection computed in the frame. Dynamic batching is
+// once (a call the device passes on to another counts once), and the loop
+// replays them, working out in the frame what the engine must too: which
+// cubes the camera sees, their draw order, each cube's world matrix and the
+// camera's view and projection. Dynamic batching is
 // off on both sides (the plain loop draws each cube on its own, as the
 // recorded frame does); the batched engine frame is measured beside them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -128,15 +131,20 @@ public:
             Add(Call::kWorld).matrix = m;
         NullGfxDevice::SetWorldMatrix(m);
     }
+    // The base passes these on to SetWorldMatrix and
+    // SetShaderPropertiesCopied: one call of the frame, recorded once.
     void SetWorldMatrixAndType(const Matrix4x4f& m, int type) override
     {
+        const bool was = recording;
         if (recording)
         {
             Call& c = Add(Call::kWorldAndType);
             c.matrix = m;
             c.value = type;
         }
+        recording = false;
         NullGfxDevice::SetWorldMatrixAndType(m, type);
+        recording = was;
     }
     void SetViewMatrix(const Matrix4x4f& m) override
     {
@@ -174,9 +182,12 @@ public:
     }
     void SetShaderPropertiesShared(const ShaderPropertySheet& p) override
     {
+        const bool was = recording;
         if (recording)
             Add(Call::kPropertiesShared).pointer = &p;
+        recording = false;
         NullGfxDevice::SetShaderPropertiesShared(p);
+        recording = was;
     }
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
@@ -299,6 +310,9 @@ struct World
 {
     RecordingDevice* device = nullptr;
     Camera* camera = nullptr;
+    // Each material's place in the draw order (by instance ID, as the
+    // engine orders materials of one shader).
+    int materialRank[kMaterials] = {};
 
     World()
     {
@@ -340,6 +354,9 @@ struct World
             const float value[4] = {float(m) / float(kMaterials), 0.5f, 1.0f - float(m) / float(kMaterials), 1.0f};
             materials[m]->SetColor(FastPropertyName("_Color").index, value);
         }
+        for (int m = 0; m < kMaterials; ++m)
+            for (int o = 0; o < kMaterials; ++o)
+                materialRank[m] += materials[o]->GetInstanceID() < materials[m]->GetInstanceID() ? 1 : 0;
         Mesh* mesh = NewTestObject<Mesh>();
         std::vector<Vector3f> corners;
         for (const auto& c : kCorners)
@@ -377,6 +394,50 @@ World& GetWorld()
     return world;
 }
 
+// What a plain loop must work out before it can issue the frame's calls:
+// which cubes the camera sees (each cube's box against the six planes of the
+// camera's world-to-clip matrix) and their draw order: front to back in
+// coarse distance classes (the float's top byte), then material, then
+// nearest first, then cube. Answers the number of cubes drawn.
+int PlainVisibleOrder(Camera& camera, const int materialRank[kMaterials], int* order)
+{
+    const Matrix4x4f& m = camera.GetWorldToClipMatrix();
+    float planes[6][4];
+    for (int p = 0; p < 6; ++p)
+    {
+        const int row = p / 2;
+        const float sign = p % 2 == 0 ? 1.0f : -1.0f;
+        for (int k = 0; k < 4; ++k)
+            planes[p][k] = m.Get(3, k) + sign * m.Get(row, k);
+    }
+    const Vector3f eye = camera.GetPosition();
+    uint64_t keys[kRenderers];
+    int n = 0;
+    for (int i = 0; i < kRenderers; ++i)
+    {
+        const Vector3f c = Position(i);
+        bool inside = true;
+        for (int p = 0; p < 6 && inside; ++p)
+        {
+            const float* q = planes[p];
+            const float r = 0.5f * (std::fabs(q[0]) + std::fabs(q[1]) + std::fabs(q[2]));
+            inside = q[0] * c.x + q[1] * c.y + q[2] * c.z + q[3] + r >= 0.0f;
+        }
+        if (!inside)
+            continue;
+        const Vector3f d = c - eye;
+        const float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        uint32_t bits;
+        std::memcpy(&bits, &distance, 4);
+        keys[n++] = uint64_t(bits >> 24) << 46 | uint64_t(materialRank[i % kMaterials]) << 42 | uint64_t(bits) << 10 |
+                    uint64_t(i);
+    }
+    std::sort(keys, keys + n);
+    for (int k = 0; k < n; ++k)
+        order[k] = int(keys[k] & 1023u);
+    return n;
+}
+
 // One unbatched engine frame recorded; each world matrix matched to its cube.
 // Empty when a world matrix matched no cube.
 const std::vector<Call>& RecordedFrame()
@@ -405,6 +466,17 @@ const std::vector<Call>& RecordedFrame()
             if (c.cube < 0)
                 return std::vector<Call>();
         }
+        // The plain loop's culling and order must give the engine's cubes in
+        // the engine's order.
+        int order[kRenderers];
+        const int visible = PlainVisibleOrder(*world.camera, world.materialRank, order);
+        int next = 0;
+        for (const Call& c : calls)
+            if (c.kind == Call::kWorld || c.kind == Call::kWorldAndType)
+                if (next >= visible || order[next++] != c.cube)
+                    return std::vector<Call>();
+        if (next != visible)
+            return std::vector<Call>();
         return calls;
     }();
     return frame;
@@ -458,9 +530,13 @@ void BM_NullDeviceFrameBatched(benchmark::State& state)
 }
 BENCHMARK(BM_NullDeviceFrameBatched)->Unit(benchmark::kMicrosecond);
 
-// The recorded calls issued again, each matrix computed in the frame.
-void ReplayFrame(RecordingDevice& d, const std::vector<Call>& calls, Camera& camera)
+// The recorded calls issued again, the cubes culled and ordered and each
+// matrix computed in the frame.
+void ReplayFrame(RecordingDevice& d, const std::vector<Call>& calls, Camera& camera, const int materialRank[kMaterials])
 {
+    int order[kRenderers];
+    const int visible = PlainVisibleOrder(camera, materialRank, order);
+    int next = 0;
     const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
     const Matrix4x4f& projection = camera.GetProjectionMatrix();
     if (!d.IsInsideFrame())
@@ -473,7 +549,7 @@ void ReplayFrame(RecordingDevice& d, const std::vector<Call>& calls, Camera& cam
         case Call::kWorldAndType:
         {
             Matrix4x4f m;
-            m.SetTranslate(Position(c.cube));
+            m.SetTranslate(Position(order[next < visible ? next++ : 0]));
             if (c.kind == Call::kWorld)
                 d.SetWorldMatrix(m);
             else
@@ -516,14 +592,14 @@ void BM_PlainDeviceCallLoop(benchmark::State& state)
     const std::vector<Call>& calls = RecordedFrame();
     if (calls.empty())
     {
-        state.SkipWithError("a recorded world matrix matched no cube");
+        state.SkipWithError("the recorded world matrices are not the plain loop's cubes in its order");
         return;
     }
     RecordingDevice& d = *world.device;
     const int drawsBefore = d.counts.draws;
     for (auto _ : state)
     {
-        ReplayFrame(d, calls, *world.camera);
+        ReplayFrame(d, calls, *world.camera, world.materialRank);
         benchmark::ClobberMemory();
     }
     state.counters["draws"] = double(d.counts.draws - drawsBefore) / double(state.iterations());
@@ -541,7 +617,7 @@ void BM_RatioNullFrameToPlainLoop(benchmark::State& state)
     const std::vector<Call>& calls = RecordedFrame();
     if (calls.empty())
     {
-        state.SkipWithError("a recorded world matrix matched no cube");
+        state.SkipWithError("the recorded world matrices are not the plain loop's cubes in its order");
         return;
     }
     SetForwardBuildDynamicBatching(false);
@@ -550,7 +626,7 @@ void BM_RatioNullFrameToPlainLoop(benchmark::State& state)
         ratio = PairedRatio([] { RenderCamerasFrame(); },
                             [&] {
                                 for (int k = 0; k < 8; ++k)
-                                    ReplayFrame(*world.device, calls, *world.camera);
+                                    ReplayFrame(*world.device, calls, *world.camera, world.materialRank);
                             },
                             201) *
                 8.0;
