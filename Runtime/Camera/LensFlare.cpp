@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Player/RaycastInterface.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -55,6 +56,7 @@ struct VisibilityItem
     const FlareEntry* entry;
     float* factor;
     Vector3f viewport;
+    bool occluded;
 };
 struct VisibilityBatch
 {
@@ -68,6 +70,37 @@ struct VisibilityJob
     float deltaTime = 1.0f;
 };
 
+bool FlareOnScreen(const FlareEntry& e, const Vector3f& viewport, float farClip)
+{
+    const bool inFront = e.directional || viewport.z < farClip;
+    return inFront && viewport.x > 0.0f && viewport.x < 1.0f && viewport.y > 0.0f && viewport.y < 1.0f;
+}
+
+// Ray casts may run on the main thread only: they are made here, before the
+// fade jobs. A collider of a layer the flare does not ignore hides it.
+bool FlareOccluded(IRaycast& raycast, const FlareEntry& e, const Vector3f& cameraPosition)
+{
+    Ray ray;
+    ray.origin = cameraPosition;
+    float distance;
+    if (e.directional)
+    {
+        ray.direction = -e.position;
+        distance = 10000.0f;
+    }
+    else
+    {
+        ray.direction = e.position - cameraPosition;
+        distance = Magnitude(ray.direction);
+    }
+    const float length = Magnitude(ray.direction);
+    if (!(length > 0.0f))
+        return false;
+    ray.direction = ray.direction / length;
+    RaycastHit hit;
+    return raycast.Raycast(ray, int32_t(~e.ignoreLayers), 0, hit, distance);
+}
+
 void UpdateVisibilityBatch(void* userData, unsigned index)
 {
     const VisibilityJob& job = *static_cast<const VisibilityJob*>(userData);
@@ -76,9 +109,7 @@ void UpdateVisibilityBatch(void* userData, unsigned index)
     {
         const VisibilityItem& item = batch.items[i];
         const Vector3f& p = item.viewport;
-        const bool inFront = item.entry->directional || p.z < job.farClip;
-        // No ray-cast interface is registered in this build: nothing occludes.
-        const float target = inFront && p.x > 0.0f && p.x < 1.0f && p.y > 0.0f && p.y < 1.0f ? 1.0f : 0.0f;
+        const float target = FlareOnScreen(*item.entry, p, job.farClip) && !item.occluded ? 1.0f : 0.0f;
         *item.factor = FlareFadeStep(*item.factor, target, item.entry->fadeSpeed * job.deltaTime);
     }
 }
@@ -335,6 +366,7 @@ void FlareManager::UpdateVisibility(Camera& camera, float deltaTime)
     job.farClip = camera.GetFar();
     job.deltaTime = deltaTime;
     const Vector3f cameraPosition = camera.GetPosition();
+    IRaycast* raycast = GetIRaycast();
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
         const FlareEntry& e = m_Entries[i];
@@ -344,7 +376,10 @@ void FlareManager::UpdateVisibility(Camera& camera, float deltaTime)
         if (job.batches.empty() || job.batches.back().count == kFlareBatchSize)
             job.batches.emplace_back();
         VisibilityBatch& batch = job.batches.back();
-        batch.items[batch.count++] = VisibilityItem{&e, &(*factors)[i], camera.WorldToViewportPoint(point)};
+        const Vector3f viewport = camera.WorldToViewportPoint(point);
+        const bool occluded = raycast != nullptr && FlareOnScreen(e, viewport, job.farClip) &&
+                              FlareOccluded(*raycast, e, cameraPosition);
+        batch.items[batch.count++] = VisibilityItem{&e, &(*factors)[i], viewport, occluded};
     }
     if (job.batches.empty())
         return;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/LensFlare.h"
+#include "Runtime/Player/RaycastInterface.h"
 #include "Runtime/Renderers/GraphicsSettings.h"
 
 namespace
@@ -204,4 +205,63 @@ TEST_F(LensFlareTest, AFlareOnTheViewportBorderIsOffScreen)
     for (size_t i = 0; i < handles.size(); ++i)
         EXPECT_NEAR(f[size_t(handles[i])], cases[i].visible ? 0.8f : 0.35f, 1e-6f)
             << "viewport x " << cases[i].x;
+}
+
+namespace
+{
+// Hits whenever the mask holds layer 0; records each cast.
+struct RecordingRaycast : IRaycast
+{
+    struct Cast
+    {
+        Ray ray;
+        int32_t mask;
+        float distance;
+    };
+    std::vector<Cast> casts;
+    void BatchedSphereSweep(const SweepSegmentPacket*, int, dynamic_array<SphereSweepContact>&, int32_t, bool, int, int,
+                            bool) override
+    {
+    }
+    void BatchedSweepTest(SweepTestPacket*, int, Collider* const*, int) override {}
+    bool Raycast(const Ray& ray, int32_t mask, int, RaycastHit&, float distance) override
+    {
+        casts.push_back({ray, mask, distance});
+        return (mask & 1) != 0;
+    }
+    void RaycastAll(const Ray&, int32_t, int, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return nullptr; }
+};
+} // namespace
+
+TEST_F(LensFlareTest, CollidersBetweenCameraAndFlareHideIt)
+{
+    RecordingRaycast raycast;
+    IRaycast* previous = SetIRaycast(&raycast);
+    FlareManager& m = GetFlareManager();
+    const Vector3f eye = camera->GetPosition();
+    const int hidden = m.AddFlare(), ignored = m.AddFlare(), directional = m.AddFlare(), offscreen = m.AddFlare();
+    m.UpdateFlare(hidden, nullptr, eye + Vector3f(0, 0, 10), false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1, 3);
+    // Layer 0 ignored: the occluder's layer does not hide it.
+    m.UpdateFlare(ignored, nullptr, eye + Vector3f(0, 0, 10), false, ColorRGBAf(1, 1, 1, 1), 1, 1, 1, 3);
+    m.UpdateFlare(directional, nullptr, Vector3f(0, 0, 1), true, ColorRGBAf(1, 1, 1, 1), 1, 1, 1, 3);
+    m.UpdateFlare(offscreen, nullptr, eye + Vector3f(100, 0, 10), false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1, 3);
+    m.UpdateVisibility(*camera, 0.1f);
+    SetIRaycast(previous);
+
+    std::vector<float>& f = *m.GetCameraFactors(camera);
+    EXPECT_EQ(f[size_t(hidden)], 0.0f);
+    EXPECT_NEAR(f[size_t(ignored)], 0.3f, 1e-6f);
+    EXPECT_NEAR(f[size_t(directional)], 0.3f, 1e-6f);
+    EXPECT_EQ(f[size_t(offscreen)], 0.0f);
+    // One cast per on-screen flare, from the camera: towards a point flare over
+    // its distance, against a directional one's direction over 10000.
+    ASSERT_EQ(raycast.casts.size(), 3u);
+    EXPECT_EQ(raycast.casts[0].mask, int32_t(~0u));
+    EXPECT_EQ(raycast.casts[1].mask, int32_t(~1u));
+    EXPECT_NEAR(raycast.casts[0].distance, 10.0f, 1e-4f);
+    EXPECT_NEAR(raycast.casts[0].ray.direction.z, 1.0f, 1e-6f);
+    EXPECT_NEAR(raycast.casts[0].ray.origin.z, eye.z, 1e-6f);
+    EXPECT_EQ(raycast.casts[2].distance, 10000.0f);
+    EXPECT_NEAR(raycast.casts[2].ray.direction.z, -1.0f, 1e-6f);
 }
