@@ -31,6 +31,8 @@ AudioHostClockRecord& AudioHostClock();
 // The memory label a kit allocation of this type is charged to.
 MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 
+class SoundManager;
+
 class AudioManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(AudioManager)
@@ -78,6 +80,7 @@ public:
     void SetAuxiliaryDeviceGUID(const uint8_t* guid16);
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
@@ -142,6 +145,7 @@ private:
     int m_ConfigurationEventDepth = 0;
     uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};
 };

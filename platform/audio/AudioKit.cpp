@@ -198,6 +198,7 @@ struct SoundImpl
     int updatesLeft = 0;
     void* userData = nullptr;
     ChannelImpl* streamChannel = nullptr;
+    unsigned loopStart = 0, loopEnd = 0; // samples; end 0 is the last frame
 };
 
 struct DspImpl
@@ -244,6 +245,7 @@ struct ChannelImpl
     uint64_t delayStart = 0, delayEnd = 0;
     bool hasDelayStart = false, hasDelayEnd = false;
     VECTOR pos{}, vel{}, cone{0, 0, 1};
+    REVERB_CHANNELPROPERTIES reverb{0, 0, 0, nullptr};
     float minDistance = 1.f, maxDistance = 10000.f, panLevel = 1.f, spread = 0.f, doppler = 1.f;
     CHANNEL_CALLBACK callback = nullptr;
     void* userData = nullptr;
@@ -538,6 +540,9 @@ RESULT OpenSound(SystemImpl* sys, const char* nameOrData, MODE mode, const CREAT
             return ERR_FILE_COULDNOTSEEK;
         bytes.erase(bytes.begin(), bytes.begin() + ex->fileoffset);
     }
+    // A resource inside a larger file ends where its length says.
+    if (ex && ex->length && !(mode & OPENMEMORY) && bytes.size() > ex->length)
+        bytes.resize(ex->length);
     if (bytes.size() < 4)
         return bytes.empty() ? ERR_FILE_EOF : ERR_FORMAT;
     if (std::memcmp(bytes.data(), "OggS", 4) == 0)
@@ -1958,6 +1963,58 @@ RESULT Sound::getNumSubSounds(int* n)
     return OK;
 }
 
+RESULT Sound::getSubSound(int, Sound** sub)
+{
+    KIT_ENTER("Sound::getSubSound");
+    KIT_SELF(SoundImpl, Kind::Sound);
+    if (sub)
+        *sub = nullptr;
+    return ERR_INVALID_PARAM; // no containers, so no index is valid
+}
+
+namespace
+{
+bool ToSamples(const SoundImpl* s, unsigned value, TIMEUNIT unit, unsigned* out)
+{
+    switch (unit)
+    {
+    case TIMEUNIT_PCM: *out = value; return true;
+    case TIMEUNIT_MS: *out = unsigned(double(value) * s->frequency / 1000.0); return true;
+    case TIMEUNIT_PCMBYTES:
+        *out = s->pcm.channels > 0 ? value / unsigned(s->pcm.channels * (s->bits / 8)) : 0;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+RESULT Sound::setLoopPoints(unsigned loopstart, TIMEUNIT startunit, unsigned loopend, TIMEUNIT endunit)
+{
+    KIT_ENTER("Sound::setLoopPoints");
+    KIT_SELF(SoundImpl, Kind::Sound);
+    unsigned start = 0, end = 0;
+    if (!ToSamples(self, loopstart, startunit, &start) || !ToSamples(self, loopend, endunit, &end))
+        return ERR_INVALID_PARAM;
+    if (start >= end)
+        return ERR_INVALID_PARAM;
+    self->loopStart = start;
+    self->loopEnd = end;
+    return OK;
+}
+
+RESULT Sound::getLoopPoints(unsigned* loopstart, TIMEUNIT startunit, unsigned* loopend, TIMEUNIT endunit)
+{
+    KIT_ENTER("Sound::getLoopPoints");
+    KIT_SELF(SoundImpl, Kind::Sound);
+    if (startunit != TIMEUNIT_PCM || endunit != TIMEUNIT_PCM)
+        return ERR_UNSUPPORTED;
+    if (loopstart)
+        *loopstart = self->loopStart;
+    if (loopend)
+        *loopend = self->loopEnd != 0 ? self->loopEnd : unsigned(self->pcm.frames ? self->pcm.frames - 1 : 0);
+    return OK;
+}
+
 RESULT Sound::getOpenState(OPENSTATE* state, unsigned* percent, bool* starving)
 {
     KIT_ENTER("Sound::getOpenState");
@@ -2310,6 +2367,33 @@ RESULT Channel::set3DConeOrientation(VECTOR* orientation)
     if (!orientation)
         return ERR_INVALID_PARAM;
     self->cone = *orientation;
+    return OK;
+}
+
+RESULT Channel::get3DConeOrientation(VECTOR* orientation)
+{
+    CH_ENTER("get3DConeOrientation");
+    if (!orientation)
+        return ERR_INVALID_PARAM;
+    *orientation = self->cone;
+    return OK;
+}
+
+RESULT Channel::setReverbProperties(const REVERB_CHANNELPROPERTIES* properties)
+{
+    CH_ENTER("setReverbProperties");
+    if (!properties)
+        return ERR_INVALID_PARAM;
+    self->reverb = *properties;
+    return OK;
+}
+
+RESULT Channel::getReverbProperties(REVERB_CHANNELPROPERTIES* properties)
+{
+    CH_ENTER("getReverbProperties");
+    if (!properties)
+        return ERR_INVALID_PARAM;
+    *properties = self->reverb;
     return OK;
 }
 
