@@ -210,3 +210,44 @@ TEST_F(AudioClipTest, SerializedFormRoundTripsThroughEveryReaderInItsStoredOrder
     });
 }
 } // namespace
+
+namespace
+{
+TEST_F(AudioClipTest, AResourceInsideALargerFileOpensAtItsOffsetThroughTheEngineFileSystem)
+{
+    const std::string wav = WriteTone("inner.wav", 4800);
+    std::string bytes;
+    {
+        FILE* f = std::fopen(wav.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        std::fclose(f);
+    }
+    const std::string path = testing::TempDir() + "/zz_audio_" + std::to_string(::getpid()) + "_bundle.resource";
+    m_Files.push_back(path);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string junk(100, '\x7f');
+    std::fwrite(junk.data(), 1, junk.size(), f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fwrite(junk.data(), 1, junk.size(), f); // the next resource's bytes
+    std::fclose(f);
+
+    AudioClip* clip = NewClip(path);
+    clip->m_Resource.m_Offset = junk.size();
+    clip->m_Resource.m_Size = bytes.size();
+    clip->AfterLoad(0);
+    ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoaded);
+    EXPECT_EQ(clip->GetSoundHandle()->GetLengthMS(), 100.f);
+
+    AudioClip* shifted = NewClip(path); // at the wrong offset the data is no sound
+    shifted->m_Resource.m_Offset = 1;
+    LogCapture log;
+    shifted->AfterLoad(0);
+    EXPECT_EQ(shifted->GetLoadState(), SoundHandle::kUnloaded);
+    EXPECT_TRUE(log.Contains("Error: Cannot create FMOD::Sound instance for resource " + path));
+}
+} // namespace

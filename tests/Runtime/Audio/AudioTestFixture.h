@@ -14,6 +14,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -24,6 +25,10 @@ protected:
     void SetUp() override
     {
         setenv("ZZ_AUDIO_OUTPUT", "memory", 1);
+        // The kit reads files through the engine's file system.
+        m_OwnFileSystem = GetFileSystem() == nullptr;
+        if (m_OwnFileSystem)
+            CreateFileSystem();
         zzaudio::ResetSeams();
         BeginTestObjectWorld();
         NamedObject::RegisterClass();
@@ -49,6 +54,8 @@ protected:
         EndTestObjectWorld();
         zzaudio::ResetSeams();
         unsetenv("ZZ_AUDIO_OUTPUT");
+        if (m_OwnFileSystem)
+            DestroyFileSystem();
         for (const std::string& path : m_Files)
             std::remove(path.c_str());
     }
@@ -110,6 +117,7 @@ protected:
     FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
 
     AudioManager* m_Manager = nullptr;
+    bool m_OwnFileSystem = false;
     std::vector<AudioClip*> m_Clips;
     std::vector<std::string> m_Files;
 };
