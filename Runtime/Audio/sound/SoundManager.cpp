@@ -328,6 +328,7 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
     {
         m_WaitingChannels.PushBack(instance->m_WaitingNode);
         m_PlayingChannels.PushBack(instance->m_PlayingNode);
+        manager->RetryWaitingChannels(this); // the message promises a later start
         return channel;
     }
     AudioDelete(instance);
@@ -560,6 +561,13 @@ SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance
     instance->m_Sound = nullptr;
     instance->m_Clip = clip;
     return manager->IntegrateFMODSound(instance, StreamedResource(), handleFlags, -1, SoundHandle::kLoadingContainer);
+}
+
+void SoundManager::RetryWaitingChannels(SoundHandle::Instance* instance)
+{
+    CheckMainThread("void SoundManager::RetryWaitingChannels(SoundHandle::Instance *)");
+    if (instance != nullptr && !instance->m_Disposed)
+        m_LoadingSounds.PushBack(instance->m_ManagerNode);
 }
 
 void SoundManager::UpdateChannels()

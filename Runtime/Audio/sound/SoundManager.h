@@ -26,6 +26,9 @@ public:
     static SoundHandle GetHandleFromFMODSound(SoundHandle::Instance* instance, uint32_t handleFlags, SampleClip* clip);
     void UpdateChannels();
     void UnloadClip(const SampleClip* clip);
+    // A loaded sound whose new channel the kit deferred goes back among the
+    // loading ones, so the next update starts its waiting channels.
+    void RetryWaitingChannels(SoundHandle::Instance* instance);
 
     size_t GetLoadingCount() const { return m_LoadingSounds.Size(); }
     size_t GetLoadedCount() const { return m_LoadedSounds.Size(); }

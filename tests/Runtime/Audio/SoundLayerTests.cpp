@@ -349,3 +349,46 @@ TEST_F(SoundLayerDeathTest, ACallFromAnotherThreadHalts)
         "Function void SoundManager::Update\\(\\) may only be called from main thread!");
 }
 } // namespace
+
+namespace
+{
+TEST_F(SoundLayerTest, APlayDeferredOnALoadedSoundStartsInTheNextUpdate)
+{
+    AudioClip* clip = NewClip(WriteTone("defer.wav", 4800));
+    clip->AfterLoad(0);
+    zzaudio::InjectResult("System::playSound", FMOD::ERR_NOTREADY);
+    LogCapture log;
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_FALSE(channel.IsNull());
+    EXPECT_EQ(log.Count("Streaming system overload -- deferring playback. FMOD Error: " + std::string(FMOD::ErrorString(FMOD::ERR_NOTREADY))), 1u);
+    EXPECT_TRUE(channel->IsWaiting());
+    Frame();
+    ASSERT_FALSE(channel.IsNull());
+    EXPECT_FALSE(channel->IsWaiting());
+    bool playing = false;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD::OK);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(GetSoundManager()->GetLoadedCount(), 1u);
+    EXPECT_EQ(GetSoundManager()->GetLoadingCount(), 0u);
+}
+
+TEST_F(SoundLayerTest, ASoundReleasedWhileLoadingStaysUntilItsClipUnloads)
+{
+    zzaudio::SetNonBlockingUpdates(1);
+    AudioClip* clip = NewClip(WriteTone("orphan.wav", 4800));
+    clip->m_LoadInBackground = true;
+    clip->AfterLoad(0);
+    SoundManager* sounds = GetSoundManager();
+    ASSERT_EQ(sounds->GetLoadingCount(), 1u);
+    SoundHandle(clip->GetSoundHandle()); // a copy comes and goes: nothing happens
+    clip->m_Sound.Release();             // still opening: left alone
+    EXPECT_EQ(sounds->GetLoadingCount(), 1u);
+    Frame();
+    Frame();
+    EXPECT_EQ(sounds->GetLoadedCount(), 1u);
+    EXPECT_EQ(sounds->GetDisposedCount(), 0u);
+    sounds->UnloadClip(clip);
+    EXPECT_EQ(sounds->GetLoadedCount(), 0u);
+    EXPECT_EQ(sounds->GetDisposedCount(), 0u);
+}
+} // namespace
