@@ -422,6 +422,9 @@ int OvSeek(void* u, ogg_int64_t offset, int whence)
 }
 long OvTell(void* u) { return long(static_cast<MemoryReader*>(u)->pos); }
 
+// The most samples one sound may decode to (1 GiB of floats).
+constexpr uint64_t kMaxDecodedSamples = uint64_t(1) << 28;
+
 RESULT AllocSample(Sample& s, uint64_t frames, int channels)
 {
     if (channels <= 0 || frames > (uint64_t(1) << 32))
@@ -461,6 +464,11 @@ RESULT DecodeVorbis(const std::vector<uint8_t>& bytes, SoundImpl* snd)
             ov_clear(&vf);
             return ERR_FILE_BAD;
         }
+        if (pcm.size() + size_t(n / 2) > kMaxDecodedSamples)
+        {
+            ov_clear(&vf);
+            return ERR_MEMORY;
+        }
         for (long i = 0; i + 1 < n; i += 2)
         {
             int16_t v;
@@ -488,16 +496,37 @@ RESULT DecodeSndfile(const std::vector<uint8_t>& bytes, SoundImpl* snd)
         return ERR_FORMAT;
     // Integer formats read as value / 2^(bits-1), the usual float mapping.
     sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    RESULT r = AllocSample(snd->pcm, uint64_t(info.frames), info.channels);
-    if (r != OK)
+    if (info.channels <= 0 || info.channels > 64 || info.frames < 0)
     {
         sf_close(f);
-        return r;
+        return ERR_FORMAT;
     }
-    sf_count_t got = info.frames ? sf_readf_float(f, snd->pcm.data, info.frames) : 0;
+    // The header's frame count is only a claim: the buffer grows with what
+    // actually decodes, so a lying header cannot ask for any amount of memory.
+    std::vector<float> pcm;
+    std::vector<float> chunk(size_t(4096) * size_t(info.channels));
+    uint64_t got = 0;
+    for (;;)
+    {
+        sf_count_t n = sf_readf_float(f, chunk.data(), 4096);
+        if (n <= 0)
+            break;
+        if ((got + uint64_t(n)) * uint64_t(info.channels) > kMaxDecodedSamples)
+        {
+            sf_close(f);
+            return ERR_MEMORY;
+        }
+        pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + n * info.channels);
+        got += uint64_t(n);
+    }
     sf_close(f);
-    if (got != info.frames)
+    if (got != uint64_t(info.frames))
         return ERR_FILE_BAD;
+    RESULT r = AllocSample(snd->pcm, got, info.channels);
+    if (r != OK)
+        return r;
+    if (got)
+        std::memcpy(snd->pcm.data, pcm.data(), pcm.size() * sizeof(float));
     snd->frequency = float(info.samplerate);
     int sub = info.format & SF_FORMAT_SUBMASK;
     snd->bits = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 ? 8 : sub == SF_FORMAT_PCM_24 ? 24 : sub == SF_FORMAT_PCM_32 || sub == SF_FORMAT_FLOAT ? 32 : 16;
