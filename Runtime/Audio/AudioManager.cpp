@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Files/FileSystemHandler.h"
-#include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -55,59 +53,6 @@ FMOD::RESULT MasterDSPProcess(FMOD::DSP_STATE*, float* in, float* out, unsigned 
     AudioHostClock().dspTick.fetch_add(length, std::memory_order_relaxed);
     std::memcpy(out, in, size_t(length) * size_t(inChannels) * sizeof(float));
     return FMOD::OK;
-}
-
-// The kit reads every file through the engine's file system, so clips in
-// archives and data folders open like any other file.
-FMOD::RESULT KitFileOpen(const char* name, int, unsigned* filesize, void** handle, void**)
-{
-    void* p = AllocateAligned(sizeof(FileAccessor), alignof(FileAccessor), kMemAudio, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
-    if (p == nullptr)
-        return FMOD::ERR_MEMORY;
-    auto* file = new (p) FileAccessor();
-    std::string path = name != nullptr ? name : "";
-    ConvertBackslashes(path);
-    if (!file->OpenPath(path.c_str(), kFileOpenRead, 0))
-    {
-        DeleteObjectWithLabel(file, kMemAudio);
-        return FMOD::ERR_FILE_NOTFOUND;
-    }
-    if (filesize != nullptr)
-    {
-        const uint64_t size = file->Size();
-        *filesize = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(size);
-    }
-    *handle = file;
-    return FMOD::OK;
-}
-
-FMOD::RESULT KitFileClose(void* handle, void*)
-{
-    if (handle == nullptr)
-        return FMOD::ERR_FILE_BAD;
-    auto* file = static_cast<FileAccessor*>(handle);
-    const bool closed = file->Close();
-    DeleteObjectWithLabel(file, kMemAudio);
-    return closed ? FMOD::OK : FMOD::ERR_FILE_BAD;
-}
-
-FMOD::RESULT KitFileRead(void* handle, void* buffer, unsigned sizebytes, unsigned* bytesread, void*)
-{
-    if (handle == nullptr)
-        return FMOD::ERR_INTERNAL;
-    uint64_t got = 0;
-    if (!static_cast<FileAccessor*>(handle)->Read(sizebytes, buffer, &got))
-        return FMOD::ERR_FILE_BAD;
-    if (bytesread != nullptr)
-        *bytesread = unsigned(got);
-    return got < sizebytes ? FMOD::ERR_FILE_EOF : FMOD::OK;
-}
-
-FMOD::RESULT KitFileSeek(void* handle, unsigned pos, void*)
-{
-    if (handle == nullptr)
-        return FMOD::ERR_INTERNAL;
-    return static_cast<FileAccessor*>(handle)->Seek(pos, kFileSeekBegin) ? FMOD::OK : FMOD::ERR_FILE_BAD;
 }
 
 AudioManager::ConfigurationHandler g_ConfigurationHandler = nullptr;
@@ -283,7 +228,7 @@ bool AudioManager::InitializeSystem()
             m_FMODSystem = nullptr;
             return false;
         }
-        AUDIO_CHECK(m_FMODSystem->setFileSystem(&KitFileOpen, &KitFileClose, &KitFileRead, &KitFileSeek, -1));
+        AUDIO_CHECK(m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead, &AudioKitFileSeek, -1));
     }
     unsigned version = 0;
     AUDIO_CHECK(m_FMODSystem->getVersion(&version));

@@ -28,6 +28,12 @@ struct AudioHostClockRecord
 };
 AudioHostClockRecord& AudioHostClock();
 
+// The kit's file routines, over the engine's file system.
+FMOD::RESULT AudioKitFileOpen(const char* name, int unicode, unsigned* filesize, void** handle, void** userdata);
+FMOD::RESULT AudioKitFileClose(void* handle, void* userdata);
+FMOD::RESULT AudioKitFileRead(void* handle, void* buffer, unsigned sizebytes, unsigned* bytesread, void* userdata);
+FMOD::RESULT AudioKitFileSeek(void* handle, unsigned pos, void* userdata);
+
 // The memory label a kit allocation of this type is charged to.
 MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 

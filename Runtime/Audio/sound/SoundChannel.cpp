@@ -8,15 +8,15 @@
 
 namespace
 {
-const char* const kSourceFile = "Runtime/Audio/sound/SoundChannel";
+const char* const kSoundChannelFile = "Runtime/Audio/sound/SoundChannel";
 
-FMOD::RESULT Check(FMOD::RESULT result, int line, const char* call)
+FMOD::RESULT SoundChannelCheck(FMOD::RESULT result, int line, const char* call)
 {
     if (result != FMOD::OK)
-        LogErrorF("%s(%d) : Error executing %s (%s)", kSourceFile, line, call, FMOD::ErrorString(result));
+        LogErrorF("%s(%d) : Error executing %s (%s)", kSoundChannelFile, line, call, FMOD::ErrorString(result));
     return result;
 }
-#define CHANNEL_CHECK(expr, text) Check((expr), __LINE__, text)
+#define CHANNEL_CHECK(expr, text) SoundChannelCheck((expr), __LINE__, text)
 
 SoundChannelSourceHooks g_SourceHooks;
 

@@ -12,16 +12,16 @@
 
 namespace
 {
-const char* const kSourceFile = "Runtime/Audio/sound/SoundManager";
+const char* const kSoundManagerFile = "Runtime/Audio/sound/SoundManager";
 
 // The sound layer's error wrapper: log a failed kit call and go on.
-FMOD::RESULT Check(FMOD::RESULT result, int line, const char* call)
+FMOD::RESULT SoundManagerCheck(FMOD::RESULT result, int line, const char* call)
 {
     if (result != FMOD::OK)
-        LogErrorF("%s(%d) : Error executing %s (%s)", kSourceFile, line, call, FMOD::ErrorString(result));
+        LogErrorF("%s(%d) : Error executing %s (%s)", kSoundManagerFile, line, call, FMOD::ErrorString(result));
     return result;
 }
-#define SOUND_CHECK(expr, text) Check((expr), __LINE__, text)
+#define SOUND_CHECK(expr, text) SoundManagerCheck((expr), __LINE__, text)
 
 FMOD::System* KitSystem()
 {

@@ -2,6 +2,7 @@
 // (blocking, threaded and not at all), sounds shared by a resource, disabled
 // audio, and the serialized form through every reader.
 
+#include <cstring>
 #include <thread>
 
 #include "Runtime/Serialize/TypeTree.h"
@@ -249,5 +250,30 @@ TEST_F(AudioClipTest, AResourceInsideALargerFileOpensAtItsOffsetThroughTheEngine
     shifted->AfterLoad(0);
     EXPECT_EQ(shifted->GetLoadState(), SoundHandle::kUnloaded);
     EXPECT_TRUE(log.Contains("Error: Cannot create FMOD::Sound instance for resource " + path));
+}
+} // namespace
+
+namespace
+{
+TEST_F(AudioClipTest, TheKitsFileRoutinesAnswerTheKitsCodes)
+{
+    const std::string path = WriteWav("ten.wav", std::vector<int16_t>(3, 0), 1, 8000); // 44 + 6 bytes
+    unsigned size = 0;
+    void* handle = nullptr;
+    EXPECT_EQ(AudioKitFileOpen((path + ".missing").c_str(), 0, &size, &handle, nullptr), FMOD::ERR_FILE_NOTFOUND);
+    ASSERT_EQ(AudioKitFileOpen(path.c_str(), 0, &size, &handle, nullptr), FMOD::OK);
+    EXPECT_EQ(size, 50u);
+    char buffer[64];
+    unsigned got = 0;
+    EXPECT_EQ(AudioKitFileSeek(handle, 40, nullptr), FMOD::OK);
+    EXPECT_EQ(AudioKitFileRead(handle, buffer, 4, &got, nullptr), FMOD::OK);
+    EXPECT_EQ(std::memcmp(buffer, "\x06\0\0\0", 4), 0); // the data chunk's size
+    EXPECT_EQ(AudioKitFileRead(handle, buffer, 64, &got, nullptr), FMOD::ERR_FILE_EOF);
+    EXPECT_EQ(got, 6u);
+    EXPECT_EQ(AudioKitFileClose(handle, nullptr), FMOD::OK);
+
+    EXPECT_EQ(AudioKitFileClose(nullptr, nullptr), FMOD::ERR_FILE_BAD);
+    EXPECT_EQ(AudioKitFileRead(nullptr, buffer, 4, &got, nullptr), FMOD::ERR_INTERNAL);
+    EXPECT_EQ(AudioKitFileSeek(nullptr, 0, nullptr), FMOD::ERR_INTERNAL);
 }
 } // namespace

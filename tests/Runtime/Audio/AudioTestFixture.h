@@ -14,10 +14,16 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
-#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "tests/support/objects/TestObjectWorld.h"
+
+// The engine's file system (Runtime/Files/FileSystem.h, not included: its
+// headers clash with the module interfaces in one jumbo unit).
+class FileSystem;
+FileSystem* GetFileSystem();
+void CreateFileSystem();
+void DestroyFileSystem();
 
 class AudioClipFixture : public testing::Test
 {
