@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Audio/AudioTestFixture.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
@@ -275,5 +276,26 @@ TEST_F(AudioClipTest, TheKitsFileRoutinesAnswerTheKitsCodes)
     EXPECT_EQ(AudioKitFileClose(nullptr, nullptr), FMOD::ERR_FILE_BAD);
     EXPECT_EQ(AudioKitFileRead(nullptr, buffer, 4, &got, nullptr), FMOD::ERR_INTERNAL);
     EXPECT_EQ(AudioKitFileSeek(nullptr, 0, nullptr), FMOD::ERR_INTERNAL);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AudioClipTest, ClipClassesRegisterWithTheirIdsAndBases)
+{
+    const TypeRecord* clip = TypeOf<AudioClip>();
+    const TypeRecord* sample = TypeOf<SampleClip>();
+    EXPECT_STREQ(clip->className, "AudioClip");
+    EXPECT_EQ(clip->persistentId, 83);
+    EXPECT_EQ(clip->baseType, sample);
+    EXPECT_STREQ(sample->className, "SampleClip");
+    EXPECT_EQ(sample->persistentId, 271);
+    EXPECT_EQ(sample->baseType, TypeOf<NamedObject>());
+    EXPECT_FALSE(clip->abstractClass || sample->abstractClass);
+    AudioClip* made = NewTestObject<AudioClip>();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->Is<SampleClip>());
+    EXPECT_EQ(made->GetLoadState(), SoundHandle::kUnloaded);
+    m_Clips.push_back(made);
 }
 } // namespace
