@@ -117,6 +117,10 @@ SoundChannelInstance::~SoundChannelInstance()
         m_OwnerSource = nullptr;
         RemoveFromSource(source, m_SharedData);
     }
+    // A kit channel that outlives us (its stop failed) must not call back
+    // into freed memory.
+    if (m_FMODChannel != nullptr)
+        m_FMODChannel->setUserData(NULL);
     m_PlayingNode.Unlink();
     m_WaitingNode.Unlink();
     m_AllChannelsNode.Unlink();

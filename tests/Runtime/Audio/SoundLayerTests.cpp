@@ -392,3 +392,24 @@ TEST_F(SoundLayerTest, ASoundReleasedWhileLoadingStaysUntilItsClipUnloads)
     EXPECT_EQ(sounds->GetDisposedCount(), 0u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SoundLayerTest, AChannelWhoseKitStopFailsIsStillDeletedWithItsSound)
+{
+    AudioClip* clip = NewClip(WriteTone("stopfail.wav", 48000));
+    clip->AfterLoad(0);
+    SoundChannel channel = clip->CreateChannel(false);
+    FMOD::Channel* kit = channel->GetFMODChannel();
+    ASSERT_NE(kit, nullptr);
+    zzaudio::InjectResult("Channel::stop", FMOD::ERR_INTERNAL);
+    LogCapture log;
+    GetSoundManager()->UnloadClip(clip); // stops, disposes and destroys the sound
+    EXPECT_TRUE(channel.IsNull());
+    EXPECT_EQ(GetSoundManager()->GetChannelCount(), 0u);
+    // The kit channel went with its sound; had it not, it would find no owner.
+    void* userData = reinterpret_cast<void*>(1);
+    if (kit->getUserData(&userData) == FMOD::OK)
+        EXPECT_EQ(userData, nullptr);
+}
+} // namespace
