@@ -1,5 +1,8 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -54,6 +57,14 @@ FMOD::RESULT MasterDSPProcess(FMOD::DSP_STATE*, float* in, float* out, unsigned 
 
 AudioManager::ConfigurationHandler g_ConfigurationHandler = nullptr;
 
+template <class F> void ForEachAudioClip(F&& f)
+{
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<AudioClip>(), clips, false);
+    for (Object* o : clips)
+        f(*static_cast<AudioClip*>(o));
+}
+
 template <class T> T Clamp(T v, T lo, T hi)
 {
     return std::min(std::max(v, lo), hi);
@@ -85,6 +96,9 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : 
 AudioManager::~AudioManager()
 {
     CleanupOnDestroy();
+    // Clips destroyed after us must not find a dead manager in the slot.
+    if (GetManagerIfExists(kManagerAudioManager) == this)
+        SetManagerInSlot(kManagerAudioManager, nullptr);
 }
 
 void AudioManager::CleanupOnDestroy()
@@ -214,6 +228,7 @@ bool AudioManager::InitializeSystem()
             m_FMODSystem = nullptr;
             return false;
         }
+        AUDIO_CHECK(m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead, &AudioKitFileSeek, -1));
     }
     unsigned version = 0;
     AUDIO_CHECK(m_FMODSystem->getVersion(&version));
@@ -263,6 +278,8 @@ bool AudioManager::InitializeSystem()
         return false;
 
     m_Applied = {m_Applied.speakerMode, m_SampleRate, m_DSPBufferSize, m_VirtualVoiceCount, m_RealVoiceCount, m_VirtualizeEffects};
+    if (m_SoundManager == nullptr)
+        m_SoundManager = AudioNew<SoundManager>();
     return true;
 }
 
@@ -344,6 +361,14 @@ void AudioManager::CloseSystem()
         m_MasterDSP->release();
     m_MasterDSP = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    // Clips let go of their sounds before the manager that owns them goes.
+    if (m_SoundManager != nullptr)
+    {
+        ForEachAudioClip([](AudioClip& clip) { clip.ReleaseSound(); });
+        SoundManager* sounds = m_SoundManager;
+        AudioDelete(sounds);
+        m_SoundManager = nullptr;
+    }
     m_FMODSystem->close();
 }
 
@@ -353,8 +378,10 @@ void AudioManager::ResetSystem()
         return;
     CloseSystem();
     InitializeSystem();
-    // Clips, sources, listeners, script filters and reverb zones are
-    // restored here once they exist.
+    // Clips stored in files are read again, which reopens their sounds.
+    // Sources, listeners, script filters and reverb zones are restored here
+    // once they exist.
+    ForEachAudioClip([](AudioClip& clip) { clip.RestoreFromDisk(); });
     m_ConfigurationChangedPending = true;
     SendConfigurationChanged();
 }
@@ -562,4 +589,6 @@ AudioManager* GetAudioManager()
 void RegisterAudioClasses()
 {
     AudioManager::RegisterClass();
+    AudioClip::RegisterClass();
+    SampleClip::RegisterClass();
 }

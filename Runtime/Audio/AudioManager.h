@@ -28,8 +28,16 @@ struct AudioHostClockRecord
 };
 AudioHostClockRecord& AudioHostClock();
 
+// The kit's file routines, over the engine's file system.
+FMOD::RESULT AudioKitFileOpen(const char* name, int unicode, unsigned* filesize, void** handle, void** userdata);
+FMOD::RESULT AudioKitFileClose(void* handle, void* userdata);
+FMOD::RESULT AudioKitFileRead(void* handle, void* buffer, unsigned sizebytes, unsigned* bytesread, void* userdata);
+FMOD::RESULT AudioKitFileSeek(void* handle, unsigned pos, void* userdata);
+
 // The memory label a kit allocation of this type is charged to.
 MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
+
+class SoundManager;
 
 class AudioManager : public GlobalGameManager
 {
@@ -78,6 +86,7 @@ public:
     void SetAuxiliaryDeviceGUID(const uint8_t* guid16);
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
@@ -142,6 +151,7 @@ private:
     int m_ConfigurationEventDepth = 0;
     uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};
 };

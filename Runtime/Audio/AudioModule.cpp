@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -36,6 +37,8 @@ void AudioModule::Update()
 {
     if (AudioManager* m = GetAudioManager())
         m->Update();
+    if (SoundManager* sounds = GetSoundManager())
+        sounds->Update();
 }
 
 void AudioModule::VideoTexturesShutdownPass() { BaseVideoTexture::StopAll(); }

@@ -198,6 +198,7 @@ struct SoundImpl
     int updatesLeft = 0;
     void* userData = nullptr;
     ChannelImpl* streamChannel = nullptr;
+    unsigned loopStart = 0, loopEnd = 0; // samples; end 0 is the last frame
 };
 
 struct DspImpl
@@ -244,6 +245,7 @@ struct ChannelImpl
     uint64_t delayStart = 0, delayEnd = 0;
     bool hasDelayStart = false, hasDelayEnd = false;
     VECTOR pos{}, vel{}, cone{0, 0, 1};
+    REVERB_CHANNELPROPERTIES reverb{0, 0, 0, nullptr};
     float minDistance = 1.f, maxDistance = 10000.f, panLevel = 1.f, spread = 0.f, doppler = 1.f;
     CHANNEL_CALLBACK callback = nullptr;
     void* userData = nullptr;
@@ -420,6 +422,9 @@ int OvSeek(void* u, ogg_int64_t offset, int whence)
 }
 long OvTell(void* u) { return long(static_cast<MemoryReader*>(u)->pos); }
 
+// The most samples one sound may decode to (1 GiB of floats).
+constexpr uint64_t kMaxDecodedSamples = uint64_t(1) << 28;
+
 RESULT AllocSample(Sample& s, uint64_t frames, int channels)
 {
     if (channels <= 0 || frames > (uint64_t(1) << 32))
@@ -459,6 +464,11 @@ RESULT DecodeVorbis(const std::vector<uint8_t>& bytes, SoundImpl* snd)
             ov_clear(&vf);
             return ERR_FILE_BAD;
         }
+        if (pcm.size() + size_t(n / 2) > kMaxDecodedSamples)
+        {
+            ov_clear(&vf);
+            return ERR_MEMORY;
+        }
         for (long i = 0; i + 1 < n; i += 2)
         {
             int16_t v;
@@ -486,16 +496,37 @@ RESULT DecodeSndfile(const std::vector<uint8_t>& bytes, SoundImpl* snd)
         return ERR_FORMAT;
     // Integer formats read as value / 2^(bits-1), the usual float mapping.
     sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    RESULT r = AllocSample(snd->pcm, uint64_t(info.frames), info.channels);
-    if (r != OK)
+    if (info.channels <= 0 || info.channels > 64 || info.frames < 0)
     {
         sf_close(f);
-        return r;
+        return ERR_FORMAT;
     }
-    sf_count_t got = info.frames ? sf_readf_float(f, snd->pcm.data, info.frames) : 0;
+    // The header's frame count is only a claim: the buffer grows with what
+    // actually decodes, so a lying header cannot ask for any amount of memory.
+    std::vector<float> pcm;
+    std::vector<float> chunk(size_t(4096) * size_t(info.channels));
+    uint64_t got = 0;
+    for (;;)
+    {
+        sf_count_t n = sf_readf_float(f, chunk.data(), 4096);
+        if (n <= 0)
+            break;
+        if ((got + uint64_t(n)) * uint64_t(info.channels) > kMaxDecodedSamples)
+        {
+            sf_close(f);
+            return ERR_MEMORY;
+        }
+        pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + n * info.channels);
+        got += uint64_t(n);
+    }
     sf_close(f);
-    if (got != info.frames)
+    if (got != uint64_t(info.frames))
         return ERR_FILE_BAD;
+    RESULT r = AllocSample(snd->pcm, got, info.channels);
+    if (r != OK)
+        return r;
+    if (got)
+        std::memcpy(snd->pcm.data, pcm.data(), pcm.size() * sizeof(float));
     snd->frequency = float(info.samplerate);
     int sub = info.format & SF_FORMAT_SUBMASK;
     snd->bits = sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_U8 ? 8 : sub == SF_FORMAT_PCM_24 ? 24 : sub == SF_FORMAT_PCM_32 || sub == SF_FORMAT_FLOAT ? 32 : 16;
@@ -538,6 +569,9 @@ RESULT OpenSound(SystemImpl* sys, const char* nameOrData, MODE mode, const CREAT
             return ERR_FILE_COULDNOTSEEK;
         bytes.erase(bytes.begin(), bytes.begin() + ex->fileoffset);
     }
+    // A resource inside a larger file ends where its length says.
+    if (ex && ex->length && !(mode & OPENMEMORY) && bytes.size() > ex->length)
+        bytes.resize(ex->length);
     if (bytes.size() < 4)
         return bytes.empty() ? ERR_FILE_EOF : ERR_FORMAT;
     if (std::memcmp(bytes.data(), "OggS", 4) == 0)
@@ -1958,6 +1992,58 @@ RESULT Sound::getNumSubSounds(int* n)
     return OK;
 }
 
+RESULT Sound::getSubSound(int, Sound** sub)
+{
+    KIT_ENTER("Sound::getSubSound");
+    KIT_SELF(SoundImpl, Kind::Sound);
+    if (sub)
+        *sub = nullptr;
+    return ERR_INVALID_PARAM; // no containers, so no index is valid
+}
+
+namespace
+{
+bool ToSamples(const SoundImpl* s, unsigned value, TIMEUNIT unit, unsigned* out)
+{
+    switch (unit)
+    {
+    case TIMEUNIT_PCM: *out = value; return true;
+    case TIMEUNIT_MS: *out = unsigned(double(value) * s->frequency / 1000.0); return true;
+    case TIMEUNIT_PCMBYTES:
+        *out = s->pcm.channels > 0 ? value / unsigned(s->pcm.channels * (s->bits / 8)) : 0;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+RESULT Sound::setLoopPoints(unsigned loopstart, TIMEUNIT startunit, unsigned loopend, TIMEUNIT endunit)
+{
+    KIT_ENTER("Sound::setLoopPoints");
+    KIT_SELF(SoundImpl, Kind::Sound);
+    unsigned start = 0, end = 0;
+    if (!ToSamples(self, loopstart, startunit, &start) || !ToSamples(self, loopend, endunit, &end))
+        return ERR_INVALID_PARAM;
+    if (start >= end)
+        return ERR_INVALID_PARAM;
+    self->loopStart = start;
+    self->loopEnd = end;
+    return OK;
+}
+
+RESULT Sound::getLoopPoints(unsigned* loopstart, TIMEUNIT startunit, unsigned* loopend, TIMEUNIT endunit)
+{
+    KIT_ENTER("Sound::getLoopPoints");
+    KIT_SELF(SoundImpl, Kind::Sound);
+    if (startunit != TIMEUNIT_PCM || endunit != TIMEUNIT_PCM)
+        return ERR_UNSUPPORTED;
+    if (loopstart)
+        *loopstart = self->loopStart;
+    if (loopend)
+        *loopend = self->loopEnd != 0 ? self->loopEnd : unsigned(self->pcm.frames ? self->pcm.frames - 1 : 0);
+    return OK;
+}
+
 RESULT Sound::getOpenState(OPENSTATE* state, unsigned* percent, bool* starving)
 {
     KIT_ENTER("Sound::getOpenState");
@@ -2310,6 +2396,33 @@ RESULT Channel::set3DConeOrientation(VECTOR* orientation)
     if (!orientation)
         return ERR_INVALID_PARAM;
     self->cone = *orientation;
+    return OK;
+}
+
+RESULT Channel::get3DConeOrientation(VECTOR* orientation)
+{
+    CH_ENTER("get3DConeOrientation");
+    if (!orientation)
+        return ERR_INVALID_PARAM;
+    *orientation = self->cone;
+    return OK;
+}
+
+RESULT Channel::setReverbProperties(const REVERB_CHANNELPROPERTIES* properties)
+{
+    CH_ENTER("setReverbProperties");
+    if (!properties)
+        return ERR_INVALID_PARAM;
+    self->reverb = *properties;
+    return OK;
+}
+
+RESULT Channel::getReverbProperties(REVERB_CHANNELPROPERTIES* properties)
+{
+    CH_ENTER("getReverbProperties");
+    if (!properties)
+        return ERR_INVALID_PARAM;
+    *properties = self->reverb;
     return OK;
 }
 

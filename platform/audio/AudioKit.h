@@ -127,6 +127,15 @@ struct DSP_DESCRIPTION
     void* userdata;
 };
 
+// A channel's send to the kit's global reverb.
+struct REVERB_CHANNELPROPERTIES
+{
+    int Direct;
+    int Room;
+    unsigned Flags;
+    DSP* ConnectionPoint;
+};
+
 struct CREATESOUNDEXINFO
 {
     int cbsize;
@@ -136,6 +145,7 @@ struct CREATESOUNDEXINFO
     int defaultfrequency;        // OPENUSER
     unsigned decodebuffersize;
     void* userdata;
+    int suggestedsoundtype; // a hint only: this kit finds the format from the data
 };
 
 RESULT System_Create(System** system);
@@ -226,6 +236,9 @@ public:
     RESULT setDefaults(float frequency, float volume, float pan, int priority);
     RESULT getFormat(int* type, int* format, int* channels, int* bits);
     RESULT getNumSubSounds(int* numsubsounds);
+    RESULT getSubSound(int index, Sound** subsound);
+    RESULT setLoopPoints(unsigned loopstart, TIMEUNIT startunit, unsigned loopend, TIMEUNIT endunit);
+    RESULT getLoopPoints(unsigned* loopstart, TIMEUNIT startunit, unsigned* loopend, TIMEUNIT endunit);
     RESULT getOpenState(OPENSTATE* state, unsigned* percentbuffered, bool* starving);
     RESULT getMode(MODE* mode);
     RESULT setMode(MODE mode);
@@ -264,6 +277,9 @@ public:
     RESULT set3DSpread(float angle);
     RESULT set3DDopplerLevel(float level);
     RESULT set3DConeOrientation(VECTOR* orientation);
+    RESULT get3DConeOrientation(VECTOR* orientation);
+    RESULT setReverbProperties(const REVERB_CHANNELPROPERTIES* properties);
+    RESULT getReverbProperties(REVERB_CHANNELPROPERTIES* properties);
     RESULT getCurrentSound(Sound** sound);
     RESULT setCallback(CHANNEL_CALLBACK callback);
     RESULT setUserData(void* userdata);

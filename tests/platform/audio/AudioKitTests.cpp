@@ -588,3 +588,30 @@ TEST_F(AudioKit, SeamsDriversInjectionAndRecorder)
     EXPECT_EQ(channel->setVolume(NAN), ERR_INVALID_FLOAT);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AudioKit, AHeaderThatOverstatesItsLengthIsRefusedWithoutReservingIt)
+{
+    Init(OUTPUTTYPE_NOSOUND);
+    // A FLAC stream header claiming 0xF0000000 frames (16 GB of floats) over
+    // a few bytes of data.
+    const std::string file = TempDir() + "/lying.flac";
+    Shell("sox -n -r 8000 -c 1 -b 16 " + file + " synth 0.01 sine 440");
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 26u);
+    ASSERT_EQ(std::memcmp(bytes.data(), "fLaC", 4), 0);
+    // STREAMINFO starts at byte 8; total samples: low 4 bits of byte 21, bytes 22-25.
+    bytes[21] &= 0xF0;
+    bytes[22] = 0xF0;
+    for (int i = 23; i < 26; ++i)
+        bytes[i] = 0;
+    CREATESOUNDEXINFO ex{};
+    ex.cbsize = sizeof ex;
+    ex.length = unsigned(bytes.size());
+    Sound* sound = nullptr;
+    EXPECT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), OPENMEMORY | SOFTWARE | CREATESAMPLE, &ex, &sound), ERR_FILE_BAD);
+    EXPECT_EQ(sound, nullptr);
+}
+} // namespace
