@@ -12,6 +12,11 @@ std::map<std::string, std::unique_ptr<SocketSession>>& Objects() {
     static std::map<std::string, std::unique_ptr<SocketSession>> objects;
     return objects;
 }
+std::map<std::string, uint64_t>& Serials() {
+    static std::map<std::string, uint64_t> serials;
+    return serials;
+}
+uint64_t g_nextSerial = 0;
 } // namespace
 
 SocketSession* SessionObjects::Find(const std::string& name) {
@@ -23,6 +28,7 @@ SocketSession* SessionObjects::Create(const std::string& name, SessionServices* 
                                       SocketEnvironment* environment) {
     auto& slot = Objects()[name];
     slot = std::make_unique<SocketSession>(services, environment);
+    Serials()[name] = ++g_nextSerial;
     return slot.get();
 }
 
@@ -32,19 +38,27 @@ void SessionObjects::Destroy(const std::string& name) {
     // Taken out first: its destruction may look the name up.
     std::unique_ptr<SocketSession> gone = std::move(it->second);
     Objects().erase(it);
+    Serials().erase(name);
 }
 
 void SessionObjects::UpdateAll() {
-    std::vector<SocketSession*> sessions;
-    for (auto& [name, session] : Objects()) sessions.push_back(session.get());
-    for (SocketSession* s : sessions) {
-        bool alive = false;
-        for (auto& [name, session] : Objects()) alive |= session.get() == s;
-        if (alive) s->Update();
-    }
+    // By name: an update may destroy or replace objects.
+    std::vector<std::string> names;
+    for (auto& [name, session] : Objects()) names.push_back(name);
+    for (const std::string& name : names)
+        if (SocketSession* s = Find(name)) s->Update();
 }
 
-void SessionObjects::DestroyAll() { Objects().clear(); }
+void SessionObjects::DestroyAll() {
+    auto gone = std::move(Objects());
+    Objects().clear();
+    Serials().clear();
+}
+
+uint64_t SessionObjects::Serial(const std::string& name) {
+    auto it = Serials().find(name);
+    return it == Serials().end() ? 0 : it->second;
+}
 
 ClockSyncProbe::ClockSyncProbe(SocketSession* s, MessageDispatcher* d, const UnixClock* c)
     : session(s), dispatcher(d), clock(c), request(std::make_shared<ClockSyncRequest>()) {}
@@ -107,7 +121,7 @@ MatchNetClient::MatchNetClient(SessionServices* services, SocketEnvironment* env
     RegisterHandlers();
     SessionObjects::Destroy(kSessionObjectName);
     session = SessionObjects::Create(kSessionObjectName, services_, environment_);
-    sessionObject_ = session;
+    sessionSerial_ = SessionObjects::Serial(kSessionObjectName);
     session->Init(&dispatcher, false);
 }
 
@@ -115,7 +129,7 @@ MatchNetClient::~MatchNetClient() {
     if (relay) relay->Close();
     relay.reset();
     // The session refers to this client's dispatcher: it goes with it.
-    if (sessionObject_ && SessionObjects::Find(kSessionObjectName) == sessionObject_)
+    if (sessionSerial_ != 0 && SessionObjects::Serial(kSessionObjectName) == sessionSerial_)
         SessionObjects::Destroy(kSessionObjectName);
 }
 
@@ -124,7 +138,7 @@ SocketEnvironment& MatchNetClient::env() const {
 }
 
 SocketSession* MatchNetClient::GetSession() const {
-    return session && SessionObjects::Find(kSessionObjectName) == session ? session : nullptr;
+    return session && SessionObjects::Serial(kSessionObjectName) == sessionSerial_ ? session : nullptr;
 }
 
 void MatchNetClient::RegisterHandlers() {

@@ -26,6 +26,8 @@ class SocketEnvironment;
 class SessionObjects {
 public:
     static SocketSession* Find(const std::string& name);
+    // A number no other object of the run had; 0 when none has the name.
+    static uint64_t Serial(const std::string& name);
     static SocketSession* Create(const std::string& name, SessionServices* services, SocketEnvironment* environment);
     static void Destroy(const std::string& name);
     static void UpdateAll();
@@ -134,7 +136,7 @@ private:
     const UnixClock* clock_;
     MessageDispatcher dispatcher;
     SocketSession* session = nullptr;
-    SocketSession* sessionObject_ = nullptr; // the one this client made
+    uint64_t sessionSerial_ = 0; // the object this client made
     int32_t connectionState = 0;
     std::function<void()> connectCallback;
     std::shared_ptr<Message03146943> message03146943;

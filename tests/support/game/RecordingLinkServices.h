@@ -17,7 +17,15 @@ namespace zz::game {
 class FakeSocketEnvironment : public SocketEnvironment {
 public:
     double RealTime() override { return now; }
-    int32_t Reachability() override { return reachability; }
+    int32_t Reachability() override {
+        // A hook runs once, inside whatever asked (a connect in progress).
+        if (onReachability) {
+            auto hook = std::move(onReachability);
+            onReachability = nullptr;
+            hook();
+        }
+        return reachability;
+    }
     void LogWarning(const std::string& text) override { warnings.push_back(text); }
     void LogError(const std::string& text) override { errors.push_back(text); }
     bool ErrorContains(const std::string& part) const {
@@ -33,6 +41,7 @@ public:
 
     double now = 100.0;
     int32_t reachability = 2;
+    std::function<void()> onReachability;
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
 };
