@@ -148,7 +148,10 @@ Bytes LinkPeer::Build(const std::vector<PeerFrame>& frames) {
 
 void LinkPeer::Write(const Bytes& bytes, const std::vector<int>& pieces) {
     std::string list = "[";
-    for (size_t i = 0; i < pieces.size(); ++i) list += (i ? "," : "") + std::to_string(pieces[i]);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i) list += ',';
+        list += std::to_string(pieces[i]);
+    }
     Parse(Call("{\"op\":\"write\",\"hex\":\"" + ToHex(bytes) + "\",\"pieces\":" + list + "]}"));
 }
 

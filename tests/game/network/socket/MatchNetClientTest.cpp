@@ -177,7 +177,7 @@ TEST_F(MatchNetClientTest, TypedSendsFillTheirFieldsAndKeepAliveGoesAtMostOnceAS
     env.now += 0.6;
     ASSERT_TRUE(client.SendKeepAlive());
     ASSERT_TRUE(client.Send03146943(42, 7));
-    ASSERT_TRUE(client.Send38419928(u"a", u"b", 2, 3));
+    ASSERT_TRUE(client.Send38419928(WidenAscii("a"), WidenAscii("b"), 2, 3));
     MatchSummary summary{1, 2, 3, 4, 5, 6, 7};
     ASSERT_TRUE(client.Send3A0AAB67({}, summary));
     auto got = peer.Recv(5);
@@ -191,7 +191,9 @@ TEST_F(MatchNetClientTest, TypedSendsFillTheirFieldsAndKeepAliveGoesAtMostOnceAS
     input.int2 = 7;
     EXPECT_EQ(got[2].payload, Encode(input));
     Message38419928 hello;
-    hello.text1 = u"a", hello.text2 = u"b", hello.int1 = 1, hello.int2 = 2, hello.int3 = 3;
+    hello.text1 = WidenAscii("a");
+    hello.text2 = WidenAscii("b");
+    hello.int1 = 1, hello.int2 = 2, hello.int3 = 3;
     EXPECT_EQ(got[3].payload, Encode(hello));
     Message3A0AAB67 result;
     for (size_t i = 0; i < 7; ++i) result.values.emplace_back(Text(MatchNetClient::kSummaryKeys[i]), summary[i]);

@@ -423,8 +423,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         HostileCase{"EncryptedPayloadOfNoWholeBlock", true,
                     [](LinkPeer&) {
-                        Bytes b = Header(8 + 16 + 10, Message5F81B0CE::TypeId);
-                        b.resize(b.size() + 26, 0xAB);
+                        Bytes b(8 + 26, 0xAB);
+                        Bytes h = Header(8 + 16 + 10, Message5F81B0CE::TypeId);
+                        std::copy(h.begin(), h.end(), b.begin());
                         return b;
                     },
                     false, "", "no whole block"},
