@@ -458,6 +458,18 @@ void SocketClient::PumpSocket() {
     }
 }
 
+size_t SocketClient::ReceiveBytes(const uint8_t* data, size_t count) {
+    if (ring.empty()) return 0;
+    size_t taken = std::min(count, static_cast<size_t>(kRingSize - ringCount));
+    for (size_t i = 0; i < taken; ++i) {
+        ring[static_cast<size_t>(ringWrite)] = data[i];
+        ringWrite = (ringWrite + 1) % kRingSize;
+    }
+    ringCount += static_cast<int32_t>(taken);
+    ProcessFrames();
+    return taken;
+}
+
 bool SocketClient::ReadFromRing(uint8_t* target, int32_t count) {
     if (ringCount < count) return false;
     int32_t first = std::min(count, kRingSize - ringRead);

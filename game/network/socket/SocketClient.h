@@ -83,6 +83,10 @@ public:
     bool BuildFrame(const NetMessage& message, uint8_t flag, uint8_t sequence, std::vector<uint8_t>& frame,
                     std::string& error) const;
 
+    // Hands bytes to the frame reader as if the socket gave them (the
+    // frame-reader fuzz target); returns how many fitted the ring.
+    size_t ReceiveBytes(const uint8_t* data, size_t count);
+
     // For tests and the link overlay.
     int32_t RingCount() const { return ringCount; }
     size_t UnsentCount() const { return unsent.size() - unsentPos; }
