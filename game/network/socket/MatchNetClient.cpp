@@ -3,6 +3,7 @@
 #include <map>
 
 #include "game/network/socket/InputRelay.h"
+#include "game/network/socket/LinkEngine.h"
 #include "game/network/socket/SocketEnvironment.h"
 
 namespace zz::game {
@@ -110,10 +111,7 @@ void ClockSyncProbe::OnReply(const ClockSyncReply& reply) {
 MatchNetClient::MatchNetClient(SessionServices* services, SocketEnvironment* environment, const UnixClock* clock)
     : services_(services), environment_(environment), clock_(clock ? clock : &ownClock_),
       message03146943(std::make_shared<Message03146943>()), message0AB9F84C(std::make_shared<Message0AB9F84C>()) {
-    if (!services_) {
-        ownServices_ = std::make_unique<NullSessionServices>();
-        services_ = ownServices_.get();
-    }
+    if (!services_) services_ = DefaultSessionServices();
     dispatcher.set_onConnected([this] { OnConnected(); });
     dispatcher.set_onReconnected(nullptr);
     dispatcher.set_onError([this](int32_t code, TextView text) { OnConnectError(code, text); });

@@ -131,7 +131,6 @@ private:
 
     SessionServices* services_;
     SocketEnvironment* environment_;
-    std::unique_ptr<NullSessionServices> ownServices_;
     UnixClock ownClock_;
     const UnixClock* clock_;
     MessageDispatcher dispatcher;
