@@ -170,6 +170,7 @@ void SocketClient::ResetFrameState() {
 }
 
 void SocketClient::OnConnected() {
+    connected_ = true;
     socket->SetBlocking(false);
     // Bytes of an earlier connection would be read as this one's frames.
     ResetFrameState();
@@ -182,7 +183,7 @@ bool SocketClient::ConnectNext(bool async) {
     if (async) {
         const NetAddress& address = addresses[static_cast<size_t>(addressIndex)];
         // A socket whose connect failed cannot try again.
-        if (socket) socket.reset();
+        CloseSocket();
         if (!CreateSocket(address.family)) return false;
         uint64_t attempt;
         {
@@ -214,7 +215,7 @@ bool SocketClient::ConnectNext(bool async) {
         return true;
     }
     for (const NetAddress& address : addresses) {
-        if (socket) socket.reset();
+        CloseSocket();
         if (!CreateSocket(address.family)) return false;
         std::string error;
         if (!socket->Connect(address, port, error)) {
@@ -236,7 +237,9 @@ bool SocketClient::ConnectNext(bool async) {
     return false;
 }
 
-bool SocketClient::IsConnected() const { return socket && socket->IsOpen() && socket->IsConnected(); }
+// The state of the last operation, as the platform's socket keeps it: no
+// system call per send.
+bool SocketClient::IsConnected() const { return socket && socket->IsOpen() && connected_; }
 
 bool SocketClient::IsConnecting() const {
     std::lock_guard<std::mutex> guard(shared->lock);
@@ -352,6 +355,20 @@ bool SocketClient::SendFrame(const NetMessage& message, uint8_t flag, uint8_t se
         env().LogWarning("SocketClient: the server reads nothing; closing");
         Close();
         return false;
+    }
+    if (UnsentCount() == 0) {
+        int code = 0;
+        size_t n = socket->Send(frame.data(), frame.size(), code);
+        if (code != 0 && code != kNetWouldBlock) {
+            env().LogWarning("SocketClient: send failed with code " + std::to_string(code));
+            Close();
+            return false;
+        }
+        if (n < frame.size()) {
+            unsent.assign(frame.begin() + static_cast<ptrdiff_t>(n), frame.end());
+            unsentPos = 0;
+        }
+        return true;
     }
     unsent.insert(unsent.end(), frame.begin(), frame.end());
     return FlushUnsent();
@@ -547,8 +564,7 @@ bool SocketClient::ReceiveFrame() {
             env().LogError("SocketClient: dropped a frame: the decryption key text must encode to 16, 24 or 32 bytes");
             return true;
         }
-        MemoryStream cipherText(std::vector<uint8_t>(body.begin(), body.begin() + payload));
-        auto cipher = CreateDecryptStream(cipherText, iv.data());
+        auto cipher = CreateDecryptStream(FrameStream(body.data(), static_cast<size_t>(payload)), iv.data());
         size_t stored = 0;
         for (;;) {
             size_t n = cipher->Read(chunk.data(), chunk.size());
@@ -562,13 +578,20 @@ bool SocketClient::ReceiveFrame() {
                            std::to_string(type));
             return true;
         }
-        MemoryStream decrypted(std::vector<uint8_t>(plain.begin(), plain.begin() + static_cast<ptrdiff_t>(stored)));
-        Dispatch(type, decrypted);
+        Dispatch(type, FrameStream(plain.data(), stored));
     } else {
-        MemoryStream bytes(std::vector<uint8_t>(body.begin(), body.begin() + std::max(payload, 0)));
-        Dispatch(type, bytes);
+        Dispatch(type, FrameStream(body.data(), static_cast<size_t>(std::max(payload, 0))));
     }
     return true;
+}
+
+// One reused stream over a frame's bytes: no allocation once it has grown.
+MemoryStream& SocketClient::FrameStream(const uint8_t* data, size_t count) {
+    MemoryStream& stream = (data == body.data()) ? bodyStream : plainStream;
+    stream.SetPosition(0);
+    stream.SetLength(count);
+    if (count) std::memcpy(stream.GetBuffer(), data, count);
+    return stream;
 }
 
 void SocketClient::Dispatch(int32_t typeId, Stream& payload) {
@@ -588,6 +611,7 @@ void SocketClient::Dispatch(int32_t typeId, Stream& payload) {
 }
 
 void SocketClient::CloseSocket() {
+    connected_ = false;
     if (!socket) return;
     socket->Close();
     socket.reset();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/network/encoding/MemoryStream.h"
 #include "game/network/encoding/Stream.h"
 #include "game/network/messages/MessageDispatcher.h"
 #include "platform/crypto/Aes.h"
@@ -107,6 +108,7 @@ private:
     bool ReadHeader();
     bool ReceiveFrame();
     void Dispatch(int32_t typeId, Stream& payload);
+    MemoryStream& FrameStream(const uint8_t* data, size_t count);
     void CloseSocket();
     void ResetFrameState();
 
@@ -140,6 +142,9 @@ private:
     bool waitingForBody = false;
     std::vector<uint8_t> unsent;
     size_t unsentPos = 0;
+    bool connected_ = false;
+    MemoryStream bodyStream;
+    MemoryStream plainStream;
 };
 
 } // namespace zz::game
