@@ -43,6 +43,8 @@ InputFrame* NetInputTransport::Poll() {
     if (received.empty()) return nullptr;
     Message2529367D m = received.front();
     received.pop_front();
+    // Counted here so the overlay's receive line shows the relayed frames.
+    stats.receiveCounter.OnEvent(stats.Now());
     frame.player = m.int1;
     frame.firstTick = m.int2;
     frame.inputs = {m.int3};

@@ -121,6 +121,7 @@ TEST_F(InputRelayTest, PollsGiveOneFramePerRelayedMessageThenNull) {
     EXPECT_EQ(g->player, 2);
     EXPECT_EQ(g->inputs, std::vector<int32_t>{-5});
     EXPECT_EQ(relay->Poll(), nullptr);
+    EXPECT_EQ(transport->Stats().receiveCounter.total, 2) << "polled frames are counted as received";
 }
 
 TEST_F(InputRelayTest, ASentFrameCarriesItsLastTickAndNewestInputOnly) {
