@@ -54,14 +54,14 @@ def openssl(data, key, iv, decrypt):
     return done.stdout
 
 
-def build_frame(spec):
-    payload = bytes.fromhex(spec.get("payload", ""))
-    if spec.get("encrypt") and payload:
-        iv = bytes.fromhex(spec["iv"]) if "iv" in spec else bytes(random.getrandbits(8) for _ in range(16))
-        key = bytes.fromhex(spec["key"]) if "key" in spec else state["enc"]
+def build_frame(item):
+    payload = bytes.fromhex(item.get("payload", ""))
+    if item.get("encrypt") and payload:
+        iv = bytes.fromhex(item["iv"]) if "iv" in item else bytes(random.getrandbits(8) for _ in range(16))
+        key = bytes.fromhex(item["key"]) if "key" in item else state["enc"]
         payload = iv + openssl(payload, key, iv, False)
-    length = spec.get("length", 8 + len(payload))
-    return struct.pack("<iI", length, spec["type"] & 0xFFFFFFFF) + payload
+    length = item.get("length", 8 + len(payload))
+    return struct.pack("<iI", length, item["type"] & 0xFFFFFFFF) + payload
 
 
 async def write_pieces(data, pieces):
