@@ -8,6 +8,7 @@
 #include "game/shared/SharedImage.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
+#include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
@@ -29,6 +30,7 @@ void Register(script::ImageBuilder& image)
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);
     RegisterWebClasses(image);
+    RegisterLinkClasses(image);
     RegisterActionClasses(image);
 }
 } // namespace
