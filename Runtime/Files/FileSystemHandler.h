@@ -125,14 +125,6 @@ struct FileReservedRecord
     uint8_t bytes[16];
 };
 
-class NonCopyable
-{
-public:
-    NonCopyable() = default;
-    NonCopyable(const NonCopyable&) = delete;
-    NonCopyable& operator=(const NonCopyable&) = delete;
-};
-
 class FileAccessorHandler : public NonCopyable
 {
 public:

@@ -8,16 +8,7 @@
 
 #include <cstddef>
 
-class NonCopyable
-{
-protected:
-    NonCopyable() = default;
-    ~NonCopyable() = default;
-
-public:
-    NonCopyable(const NonCopyable&) = delete;
-    NonCopyable& operator=(const NonCopyable&) = delete;
-};
+#include "Runtime/Utilities/NonCopyable.h"
 
 // The interface classes (abstract classes of virtual operations only, most of
 // them NonCopyable) are defined by the modules that implement them; the
