@@ -106,9 +106,9 @@ void ParticleTrailHistory::Grow(size_t slots, size_t entries)
     }
     if (slotCount == oldSlots && entries == oldEntries && points != nullptr)
         return;
-    TrailPoint* fresh = static_cast<TrailPoint*>(
-        AllocateAligned(slotCount * entries * sizeof(TrailPoint), 16, kMemDynamicArray, kAllocateOptionNone, "", 0));
-    std::memset(fresh, 0, slotCount * entries * sizeof(TrailPoint));
+    ParticleTrailPoint* fresh = static_cast<ParticleTrailPoint*>(
+        AllocateAligned(slotCount * entries * sizeof(ParticleTrailPoint), 16, kMemDynamicArray, kAllocateOptionNone, "", 0));
+    std::memset(fresh, 0, slotCount * entries * sizeof(ParticleTrailPoint));
     for (size_t i = 0; i < slotCount; ++i)
     {
         if (i >= oldSlots || oldEntries == 0)
@@ -142,7 +142,7 @@ void ParticleTrailHistory::ResetAll()
     }
 }
 
-void ParticleTrailHistory::Push(size_t particle, const TrailPoint& point)
+void ParticleTrailHistory::Push(size_t particle, const ParticleTrailPoint& point)
 {
     const size_t e = entriesPerParticle;
     newestIndex[particle] = (newestIndex[particle] + 1) % e;

@@ -75,7 +75,7 @@ private:
     size_t m_WordCount = 0;
 };
 
-struct TrailPoint
+struct ParticleTrailPoint
 {
     float x, y, z, time;
 };
@@ -92,14 +92,14 @@ struct ParticleTrailHistory
     // Room for `slots` particles of `entries` points each (at least 4).
     void Grow(size_t slots, size_t entries);
     void ResetAll();
-    void Push(size_t particle, const TrailPoint& point);
+    void Push(size_t particle, const ParticleTrailPoint& point);
     // Entry k of the ring, 0 the oldest.
-    const TrailPoint& At(size_t particle, size_t k) const
+    const ParticleTrailPoint& At(size_t particle, size_t k) const
     {
         return points[particle * entriesPerParticle + (oldestIndex[particle] + k) % entriesPerParticle];
     }
 
-    TrailPoint* points = nullptr;
+    ParticleTrailPoint* points = nullptr;
     ParticleBuffer<uint64_t> newestIndex;
     ParticleBuffer<uint64_t> oldestIndex;
     ParticleBuffer<uint64_t> entryCount;

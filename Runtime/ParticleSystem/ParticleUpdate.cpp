@@ -254,7 +254,7 @@ void ParticleSystem::ComputeBounds()
                 for (size_t i = 0; i < std::min(n, p.trailHistory.slotCount); ++i)
                     if (p.trailHistory.entryCount[i] > 0)
                     {
-                        const TrailPoint& oldest = p.trailHistory.At(i, 0);
+                        const ParticleTrailPoint& oldest = p.trailHistory.At(i, 0);
                         include(Vector3f(oldest.x, oldest.y, oldest.z));
                     }
         }

@@ -91,8 +91,8 @@ TEST(ParticleArrays, RemovingCopiesTheLastParticleWithItsLightBitAndTrail)
     p.ensureLightFlags();
     p.ensureTrailHistory();
     p.lightFlags.Set(3, true);
-    p.trailHistory.Push(3, TrailPoint{1, 2, 3, 0.5f});
-    p.trailHistory.Push(3, TrailPoint{4, 5, 6, 0.75f});
+    p.trailHistory.Push(3, ParticleTrailPoint{1, 2, 3, 0.5f});
+    p.trailHistory.Push(3, ParticleTrailPoint{4, 5, 6, 0.75f});
     size_t live = p.count();
     p.removeParticle(2, live);
     p.resize(live);
@@ -184,7 +184,7 @@ TEST(ParticleArrays, TrailRingsKeepTheirNewestPointsWhenRegrown)
     t.Grow(2, 4);
     EXPECT_EQ(t.newestIndex[0], 3u);
     for (int k = 0; k < 6; ++k)
-        t.Push(1, TrailPoint{float(k), 0, 0, float(k)});
+        t.Push(1, ParticleTrailPoint{float(k), 0, 0, float(k)});
     EXPECT_EQ(t.entryCount[1], 4u);
     EXPECT_EQ(t.At(1, 0).x, 2.0f);
     t.Grow(4, 8);

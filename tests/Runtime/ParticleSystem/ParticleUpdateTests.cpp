@@ -120,7 +120,7 @@ TEST_F(ParticleUpdateTest, AParticlePastItsLifeIsRemovedInThatStep)
     system->GetTrailModule().enabled = true;
     system->GetTrailModule().dieWithParticles = false;
     system->UpdateOptionalGroups();
-    p.trailHistory.Push(0, TrailPoint{0, 0, 0, 0});
+    p.trailHistory.Push(0, ParticleTrailPoint{0, 0, 0, 0});
     p.agePercent[0] = 99.99f;
     const float z = p.position[2][0];
     system->RunSystemUpdateNow(ParticleSystem::kUpdateFixedTimeStep, 0.02f);
