@@ -54,6 +54,8 @@ public:
     void ResetForBattle();
     void SetCharacterData(IUnitCharacterData* data);
     void SetUpSkills();
+    // The actor states of the skills this fighter's partner character brings.
+    std::vector<const ActorState*> GetStateChains() const;
 
     // Stats.
     int32_t GetStat(int32_t stat) override;

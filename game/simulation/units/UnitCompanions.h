@@ -59,6 +59,9 @@ struct ActorEvent
     static constexpr int32_t SignalWhileTimed = 3;
 };
 
+// One state of an actor's state machine; its data comes with the actor.
+class ActorState;
+
 // The action-state machine of a fighter.
 class CharacterActor : public ZazavEngine::MonoBehaviour
 {
@@ -91,6 +94,13 @@ public:
     virtual void TriggerEvent(int32_t member) { triggeredEvents.push_back(member); }
     // Asks for a state once the current action ends.
     virtual void RequestAtEnd(const std::string& state) { requestedAtEnd = state; }
+    // The state of that name and the states its follow-ups lead to; none
+    // until the action states land.
+    virtual std::vector<const ActorState*> GetStateChain(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
 
     bool allowGlobalTransitions = false;
     std::vector<int32_t> triggeredEvents;
@@ -267,6 +277,20 @@ class UnitEffectSpawner : public ZazavEngine::MonoBehaviour
 public:
     virtual ZazavEngine::GameObject* FindAttachPoint(const std::string& name);
     std::vector<std::pair<std::string, ZazavEngine::GameObject*>> attachPoints;
+};
+
+// The fighter model's component: the objects it took from the asset loader.
+class CharacterModel : public ZazavEngine::MonoBehaviour
+{
+public:
+    // Every live object of both lists goes back to the loader and its entry
+    // is cleared; then the model's own object goes back.
+    void Reset();
+
+    std::vector<ZazavEngine::GameObject*> objectsA;
+    std::vector<ZazavEngine::GameObject*> objectsB;
+    // The asset loader's return to its pool; nothing until the loader lands.
+    static inline void (*returnToPool)(ZazavEngine::GameObject* object) = nullptr;
 };
 
 // The objects a fighter shows and hides with itself.

@@ -34,6 +34,13 @@ public:
     void TickWithTests() override { Trace().push_back("actor.Tick"); }
     void ReceiveInput(const std::vector<int32_t>&) override { Trace().push_back("actor.Input"); }
     void RestoreReferences() override { Trace().push_back("actor.Restore"); }
+    // Two states per chain, told apart by address.
+    std::vector<const ActorState*> GetStateChain(const std::string& name) override
+    {
+        static const char cells[2] = {};
+        Trace().push_back("actor.Chain " + name);
+        return {reinterpret_cast<const ActorState*>(&cells[0]), reinterpret_cast<const ActorState*>(&cells[1])};
+    }
 };
 
 class RecordingPlayer : public AnimationPlayer

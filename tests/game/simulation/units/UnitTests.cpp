@@ -498,8 +498,10 @@ class CapturingSkills : public UnitSkillSet
 {
 public:
     void SetUp(const std::vector<SkillEntry>* a, const std::vector<SkillEntry>* b, const SkillEntry* c,
-               const SkillEntry* d, const void*, const void*) override
+               const SkillEntry* d, const void* e, const void* r) override
     {
+        fifth = e;
+        row = static_cast<const zz::game::LinkedRecord*>(r);
         list1 = a ? *a : std::vector<SkillEntry>{};
         hasList2 = b != nullptr;
         special = c ? c->key : "<none>";
@@ -509,6 +511,8 @@ public:
     std::vector<SkillEntry> list1;
     bool hasList2 = false;
     std::string special, sixth;
+    const void* fifth = nullptr;
+    const zz::game::LinkedRecord* row = nullptr;
     int calls = 0;
 };
 
@@ -525,7 +529,14 @@ protected:
             game_test::UnitRow({.id = 0, .key = "Knight", .abilityKeys = {"Slash", "Guard"}, .specialKey = "Nova"});
         r.set_Stat1(101); // stat 7
         r.set_Stat5(120); // stat 13
+        for (const char* k : {"Slash", "Guard"})
+            r.get_SkillListKeys().push_back(game_test::U(k));
+        r.set_ExtraSkillKey(game_test::U("Rush"));
+        r.set_BaseAbilityKey(game_test::U("Guard"));
         rows.units.get_Rows().push_back(r);
+        // The character after the knight: its special ability names the
+        // primary's chain.
+        rows.units.get_Rows().push_back(game_test::UnitRow({.id = 2, .key = "Squire", .specialKey = "Nova"}));
         game_test::CharacterTablesFixture::Install(rows);
     }
     void TearDown() override
@@ -555,12 +566,41 @@ TEST_F(TableUnitTest, StatsAndSkillListsComeFromTheCharacterRow)
     EXPECT_EQ(seen->list1[0].key, "Slash");
     EXPECT_EQ(seen->list1[1].key, "Guard");
     EXPECT_FALSE(seen->hasList2);
-    EXPECT_EQ(seen->special, "Nova");
-    EXPECT_EQ(seen->sixth, "Nova"); // slot 6 holds the special ability
+    EXPECT_EQ(seen->special, "Rush"); // the extra skill, level 1
+    EXPECT_EQ(seen->sixth, "Nova");   // slot 6 holds the special ability
+    EXPECT_EQ(seen->fifth, nullptr);
+    ASSERT_NE(seen->row, nullptr); // the row of the character's ability key
+    EXPECT_EQ(seen->row->get_Id(), 102u);
 
     CharacterData missing(77);
     CharacterDataView none(missing);
     EXPECT_THROW(unit->SetCharacterData(&none), IndexOutOfRangeError); // no such character row
+}
+
+TEST_F(TableUnitTest, StateChainsFollowTheNeighbouringCharacterRows)
+{
+    Unit* unit = MakeUnit("Knight");
+    struct Case
+    {
+        int32_t id, kindBit;
+        std::vector<std::string> asked;
+    };
+    // Kind 1 reads the record after its own, kind 0 the one before.
+    for (const Case& c : {Case{1, 1, {"actor.Chain Nova"}}, Case{1, 0, {"actor.Chain Slash", "actor.Chain Guard"}}})
+    {
+        FakeCharacter data(c.id);
+        data.kindBit = c.kindBit;
+        unit->characterData = &data;
+        Trace().clear();
+        std::vector<const ActorState*> chains = unit->GetStateChains();
+        EXPECT_EQ(Trace(), c.asked);
+        EXPECT_EQ(chains.size(), 2 * c.asked.size()); // every chain appended
+    }
+    FakeCharacter lone(4); // no record 3
+    unit->characterData = &lone;
+    EXPECT_THROW(unit->GetStateChains(), NullReferenceError);
+    unit->characterData = nullptr;
+    EXPECT_THROW(unit->GetStateChains(), NullReferenceError);
 }
 } // namespace
 
