@@ -229,6 +229,7 @@ TEST_F(RegistryTest, ResetGivesEveryModelBackToTheLoader)
     registry->Register(Bare(3)); // no model: skipped
 
     registry->Reset();
+    delete registry; // no longer the current instance
     CharacterModel::returnToPool = nullptr;
     EXPECT_EQ(Returned(), (std::vector<std::string>{"weapon", "cape", "parked", "live", "leaving"}));
     // Returned entries are cleared; a destroyed one is left as it was.
