@@ -139,6 +139,9 @@ void Unit::Awake()
             return t != nullptr ? t->get_gameObject() : nullptr;
         };
         childA = child(kChildAName);
+        childAView = Alive(childA) ? childA->GetComponent<UnitViewChild>() : nullptr;
+        if (childAView != nullptr)
+            childAView->SetAlpha(1.0f);
         childB = child(kChildBName);
         childC = child(kChildCName);
         renderRoot = self->Find(script::StringNew(kRenderRootName));
@@ -176,6 +179,9 @@ void Unit::PlayStateOrDefault(const std::string* name)
 
 void Unit::ResetForBattle()
 {
+    IUnitSceneServices* scene = UnitSceneAccess::services;
+    if (scene != nullptr && scene->HasCameraManager())
+        scene->PopCameraToName(kCameraViewName);
     Need(motor.get(), "Unit: no motor").PlaceOnGround();
     Object().SetActive(true);
     UnitRegistry::get_Instance()->Register(this);
@@ -184,6 +190,8 @@ void Unit::ResetForBattle()
     materialGroups.clear();
     SetToggledObjectsActive(true);
     fadeActive = false;
+    if (scene != nullptr)
+        scene->ApplyShaders(get_gameObject());
     CharacterActor& a = Need(actor, "Unit: no actor");
     a.SetAllowGlobalTransitions(true);
     if (startClipName != nullptr && startClipName->empty())
@@ -194,6 +202,8 @@ void Unit::ResetForBattle()
     if (bodyCollider != nullptr)
         bodyCollider->set_enabled(true);
     state_.hit.lifeState = 1;
+    if (childAView != nullptr && childAView->GetNativePtr() != nullptr)
+        childAView->ProbeGround();
     UpdateAnimationSpeed();
     Need(animationPlayer, "Unit: no animation player").Advance(0.0f);
     RefreshStats();
@@ -423,7 +433,7 @@ void Unit::StartFlash(float duration, ZazavEngine::Color colour)
 {
     if (!(duration > 0.0f))
         return;
-    if (colour.r == 0 && colour.g == 0 && colour.b == 0 && colour.a == 0)
+    if (ZazavEngine::Color::op_Equality(colour, ZazavEngine::Color::get_black()))
         return;
     flashActive = true;
     flashDuration = duration;

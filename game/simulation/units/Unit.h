@@ -34,6 +34,7 @@ public:
     static constexpr const char* kChildBName = "Overlay";
     static constexpr const char* kChildCName = "Shadow";
     static constexpr const char* kRenderRootName = "Model";
+    static constexpr const char* kCameraViewName = "BattleView";
     static constexpr const char* kSpawnerAttachPoint = "Aura";
     static constexpr const char* kMissingColliderError = ": no fixed-point collider; one is added";
     static constexpr const char* kFallbackDisplayName = "Unknown";
@@ -236,6 +237,7 @@ public:
     bool fadeActive = false;
     bool pendingPresentationRequest = false;
     ZazavEngine::GameObject* childA = nullptr;
+    UnitViewChild* childAView = nullptr;
     ZazavEngine::GameObject* childB = nullptr;
     ZazavEngine::GameObject* childC = nullptr;
     ZazavEngine::Transform* renderRoot = nullptr;

@@ -293,6 +293,40 @@ public:
     static inline void (*returnToPool)(ZazavEngine::GameObject* object) = nullptr;
 };
 
+// Child A's component: the view point that fades with the fighter and
+// knows the ground under it. Its fade and ground ray come with the scene
+// views; until then it keeps the alpha and probes nothing.
+class UnitViewChild : public ZazavEngine::MonoBehaviour
+{
+public:
+    virtual void SetAlpha(float value) { alpha = value; }
+    virtual void ProbeGround() {}
+    float alpha = 1.0f;
+};
+
+// The scene services a fighter reaches while it is prepared: the camera
+// manager's view stack and the scene query service. Null until they land.
+class IUnitSceneServices
+{
+public:
+    virtual ~IUnitSceneServices() = default;
+    // False when the scene has no camera manager.
+    virtual bool HasCameraManager() const { return false; }
+    virtual bool PopCameraToName(const std::string& name)
+    {
+        (void)name;
+        return false;
+    }
+    virtual void ApplyShaders(ZazavEngine::GameObject* object) { (void)object; }
+    // A freshly made fighter object joins the scene's queries.
+    virtual void TakeObject(ZazavEngine::GameObject* object) { (void)object; }
+};
+
+struct UnitSceneAccess
+{
+    static inline IUnitSceneServices* services = nullptr;
+};
+
 // The objects a fighter shows and hides with itself.
 class ToggledObjectsHolder : public ZazavEngine::MonoBehaviour
 {

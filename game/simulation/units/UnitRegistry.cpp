@@ -149,6 +149,8 @@ Unit* UnitRegistry::CreateUnit(const UnitSpawnRecord& record)
     if (unit == nullptr)
         return nullptr;
     factory->Apply(record, *unit);
+    if (UnitSceneAccess::services != nullptr)
+        UnitSceneAccess::services->TakeObject(object);
     return unit;
 }
 

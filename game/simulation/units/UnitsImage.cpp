@@ -38,6 +38,7 @@ void RegisterUnitClasses(script::ImageBuilder& image)
     image.Class<CharacterModel>("", "CharacterModel")
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method("Reset", &CharacterModel::Reset);
+    image.Class<UnitViewChild>("", "UnitViewChild").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<ToggledObjectsHolder>("", "ToggledObjectsHolder").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<UnitAttachment>("", "UnitAttachment").Parent<ZazavEngine::MonoBehaviour>();
     using A = AttachmentSet;

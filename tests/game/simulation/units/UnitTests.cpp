@@ -271,6 +271,49 @@ TEST_F(UnitTest, ResetForBattleEntersTheStartOrDefaultState)
     EXPECT_EQ(unit->GetActor()->currentState, "Stand");
 }
 
+TEST_F(UnitTest, ResetForBattleAsksTheSceneAndProbesTheGround)
+{
+    Parts parts;
+    parts.viewChild = true;
+    view = nullptr;
+    Unit* unit = MakeUnit("Hero", parts);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->alpha, 1.0f); // set by the wake
+    RecordingScene scene;
+    UnitSceneAccess::services = &scene;
+    Trace().clear();
+    unit->ResetForBattle();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{std::string("camera.Pop ") + Unit::kCameraViewName, "scene.Shaders",
+                                                 "view.Probe"}));
+    scene.camera = false; // no camera manager: no pop
+    Trace().clear();
+    unit->ResetForBattle();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"scene.Shaders", "view.Probe"}));
+}
+
+TEST_F(UnitTest, AFlashNeedsALengthAndAColourOtherThanBlack)
+{
+    Unit* unit = MakeUnit("Hero");
+    struct Case
+    {
+        float duration;
+        ZazavEngine::Color colour;
+        bool starts;
+    } cases[] = {{0.2f, {1, 0, 0, 1}, true},
+                 {0.0f, {1, 0, 0, 1}, false},
+                 {-1.0f, {1, 0, 0, 1}, false},
+                 {0.2f, {0, 0, 0, 1}, false},
+                 {0.2f, {0, 0, 0, 0}, true}};
+    for (const Case& c : cases)
+    {
+        unit->flashActive = false;
+        unit->flashDuration = 0.5f;
+        unit->StartFlash(c.duration, c.colour);
+        EXPECT_EQ(unit->flashActive, c.starts) << c.duration << " alpha " << c.colour.a;
+        EXPECT_EQ(unit->flashDuration, c.starts ? c.duration : 0.5f);
+    }
+}
+
 TEST_F(UnitTest, ConstructionDefaults)
 {
     Unit* unit = script::New<Unit>();
@@ -412,7 +455,10 @@ TEST_F(UnitTest, CreateUnitGivesNullWithoutDataObjectOrUnit)
     EXPECT_EQ(UnitRegistry::CreateUnit({-1, 0}), nullptr);
     EXPECT_EQ(UnitRegistry::CreateUnit({1, 0}), nullptr);
     EXPECT_EQ(UnitRegistry::CreateUnit({2, 0}), nullptr);
+    RecordingScene scene;
+    UnitSceneAccess::services = &scene;
     EXPECT_EQ(UnitRegistry::CreateUnit({3, 0}), made);
+    EXPECT_EQ(scene.taken, std::vector<ZazavEngine::GameObject*>{made->get_gameObject()}); // only the made one
     UnitRegistry::factory = nullptr;
     EXPECT_EQ(UnitRegistry::CreateUnit({3, 0}), nullptr);
 }
