@@ -7,6 +7,7 @@
 #include "engine-api/Transform.h"
 #include "game/data/TextUtf.h"
 #include "game/data/records/TableRecords.h"
+#include "game/data/tables/DataTables.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
@@ -138,6 +139,9 @@ void Unit::Awake()
             return t != nullptr ? t->get_gameObject() : nullptr;
         };
         childA = child(kChildAName);
+        childAView = Alive(childA) ? childA->GetComponent<UnitViewChild>() : nullptr;
+        if (childAView != nullptr)
+            childAView->SetAlpha(1.0f);
         childB = child(kChildBName);
         childC = child(kChildCName);
         renderRoot = self->Find(script::StringNew(kRenderRootName));
@@ -175,6 +179,9 @@ void Unit::PlayStateOrDefault(const std::string* name)
 
 void Unit::ResetForBattle()
 {
+    IUnitSceneServices* scene = UnitSceneAccess::services;
+    if (scene != nullptr && scene->HasCameraManager())
+        scene->PopCameraToName(kCameraViewName);
     Need(motor.get(), "Unit: no motor").PlaceOnGround();
     Object().SetActive(true);
     UnitRegistry::get_Instance()->Register(this);
@@ -183,6 +190,8 @@ void Unit::ResetForBattle()
     materialGroups.clear();
     SetToggledObjectsActive(true);
     fadeActive = false;
+    if (scene != nullptr)
+        scene->ApplyShaders(get_gameObject());
     CharacterActor& a = Need(actor, "Unit: no actor");
     a.SetAllowGlobalTransitions(true);
     if (startClipName != nullptr && startClipName->empty())
@@ -193,6 +202,8 @@ void Unit::ResetForBattle()
     if (bodyCollider != nullptr)
         bodyCollider->set_enabled(true);
     state_.hit.lifeState = 1;
+    if (childAView != nullptr && childAView->GetNativePtr() != nullptr)
+        childAView->ProbeGround();
     UpdateAnimationSpeed();
     Need(animationPlayer, "Unit: no animation player").Advance(0.0f);
     RefreshStats();
@@ -224,7 +235,7 @@ void Unit::SetUpSkills()
     }
     const bool kindBit = record->get_KindBit();
     skillList1.clear();
-    for (const Text& key : record->get_AbilityKeys())
+    for (const Text& key : record->get_SkillListKeys())
         skillList1.push_back({ToUtf8(key), data.GetAbilityLevel(key)});
     skillList2.clear();
     if (kindBit)
@@ -234,11 +245,30 @@ void Unit::SetUpSkills()
             if (data.GetAbilitySlotEntry(n, e))
                 skillList2.push_back(e);
         }
-    specialEntry = SkillEntry{ToUtf8(record->get_SpecialAbilityKey()), 1};
+    specialEntry = SkillEntry{ToUtf8(record->get_ExtraSkillKey()), 1};
     bool hasSixth = !kindBit && data.GetAbilitySlotEntry(6, sixthEntry);
-    // The ability row of the character's ability comes with the skill set.
+    // The table keeps one row per ability key; the level picks no other row.
+    const LinkedRecord* row = AbilityTable::get_Instance()->Get(record->get_BaseAbilityKey());
     skills.SetUp(&skillList1, kindBit ? &skillList2 : nullptr, &specialEntry, hasSixth ? &sixthEntry : nullptr, nullptr,
-                 nullptr);
+                 row);
+}
+
+std::vector<const ActorState*> Unit::GetStateChains() const
+{
+    IUnitCharacterData& data = Need(characterData, "Unit.GetStateChains: no character data");
+    CharacterActor& a = Need(actor, "Unit: no actor");
+    const int32_t b = data.GetCharacterId();
+    CharacterTable* table = CharacterTable::get_Instance();
+    if (data.GetKindBit() == 1)
+        return a.GetStateChain(
+            ToUtf8(Need(table->Get(b + 1), "Unit.GetStateChains: no character record").get_SpecialAbilityKey()));
+    std::vector<const ActorState*> chains;
+    for (const Text& key : Need(table->Get(b - 1), "Unit.GetStateChains: no character record").get_SkillListKeys())
+    {
+        std::vector<const ActorState*> chain = a.GetStateChain(ToUtf8(key));
+        chains.insert(chains.end(), chain.begin(), chain.end());
+    }
+    return chains;
 }
 
 int32_t Unit::GetZero(void*, int32_t)
@@ -403,7 +433,7 @@ void Unit::StartFlash(float duration, ZazavEngine::Color colour)
 {
     if (!(duration > 0.0f))
         return;
-    if (colour.r == 0 && colour.g == 0 && colour.b == 0 && colour.a == 0)
+    if (ZazavEngine::Color::op_Equality(colour, ZazavEngine::Color::get_black()))
         return;
     flashActive = true;
     flashDuration = duration;

@@ -34,6 +34,7 @@ public:
     static constexpr const char* kChildBName = "Overlay";
     static constexpr const char* kChildCName = "Shadow";
     static constexpr const char* kRenderRootName = "Model";
+    static constexpr const char* kCameraViewName = "BattleView";
     static constexpr const char* kSpawnerAttachPoint = "Aura";
     static constexpr const char* kMissingColliderError = ": no fixed-point collider; one is added";
     static constexpr const char* kFallbackDisplayName = "Unknown";
@@ -54,6 +55,8 @@ public:
     void ResetForBattle();
     void SetCharacterData(IUnitCharacterData* data);
     void SetUpSkills();
+    // The actor states of the skills this fighter's partner character brings.
+    std::vector<const ActorState*> GetStateChains() const;
 
     // Stats.
     int32_t GetStat(int32_t stat) override;
@@ -234,6 +237,7 @@ public:
     bool fadeActive = false;
     bool pendingPresentationRequest = false;
     ZazavEngine::GameObject* childA = nullptr;
+    UnitViewChild* childAView = nullptr;
     ZazavEngine::GameObject* childB = nullptr;
     ZazavEngine::GameObject* childC = nullptr;
     ZazavEngine::Transform* renderRoot = nullptr;

@@ -59,6 +59,9 @@ struct ActorEvent
     static constexpr int32_t SignalWhileTimed = 3;
 };
 
+// One state of an actor's state machine; its data comes with the actor.
+class ActorState;
+
 // The action-state machine of a fighter.
 class CharacterActor : public ZazavEngine::MonoBehaviour
 {
@@ -91,6 +94,13 @@ public:
     virtual void TriggerEvent(int32_t member) { triggeredEvents.push_back(member); }
     // Asks for a state once the current action ends.
     virtual void RequestAtEnd(const std::string& state) { requestedAtEnd = state; }
+    // The state of that name and the states its follow-ups lead to; none
+    // until the action states land.
+    virtual std::vector<const ActorState*> GetStateChain(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
 
     bool allowGlobalTransitions = false;
     std::vector<int32_t> triggeredEvents;
@@ -267,6 +277,54 @@ class UnitEffectSpawner : public ZazavEngine::MonoBehaviour
 public:
     virtual ZazavEngine::GameObject* FindAttachPoint(const std::string& name);
     std::vector<std::pair<std::string, ZazavEngine::GameObject*>> attachPoints;
+};
+
+// The fighter model's component: the objects it took from the asset loader.
+class CharacterModel : public ZazavEngine::MonoBehaviour
+{
+public:
+    // Every live object of both lists goes back to the loader and its entry
+    // is cleared; then the model's own object goes back.
+    void Reset();
+
+    std::vector<ZazavEngine::GameObject*> objectsA;
+    std::vector<ZazavEngine::GameObject*> objectsB;
+    // The asset loader's return to its pool; nothing until the loader lands.
+    static inline void (*returnToPool)(ZazavEngine::GameObject* object) = nullptr;
+};
+
+// Child A's component: the view point that fades with the fighter and
+// knows the ground under it. Its fade and ground ray come with the scene
+// views; until then it keeps the alpha and probes nothing.
+class UnitViewChild : public ZazavEngine::MonoBehaviour
+{
+public:
+    virtual void SetAlpha(float value) { alpha = value; }
+    virtual void ProbeGround() {}
+    float alpha = 1.0f;
+};
+
+// The scene services a fighter reaches while it is prepared: the camera
+// manager's view stack and the scene query service. Null until they land.
+class IUnitSceneServices
+{
+public:
+    virtual ~IUnitSceneServices() = default;
+    // False when the scene has no camera manager.
+    virtual bool HasCameraManager() const { return false; }
+    virtual bool PopCameraToName(const std::string& name)
+    {
+        (void)name;
+        return false;
+    }
+    virtual void ApplyShaders(ZazavEngine::GameObject* object) { (void)object; }
+    // A freshly made fighter object joins the scene's queries.
+    virtual void TakeObject(ZazavEngine::GameObject* object) { (void)object; }
+};
+
+struct UnitSceneAccess
+{
+    static inline IUnitSceneServices* services = nullptr;
 };
 
 // The objects a fighter shows and hides with itself.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine-api/GameObject.h"
+#include "engine-api/Physics.h"
 #include "engine-api/Transform.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
@@ -95,6 +96,12 @@ void UnitRegistry::EnsurePreviewHelpers(Unit* unit)
     ZazavEngine::Transform* to = ground->get_transform();
     if (from != nullptr && to != nullptr)
         to->set_position(from->get_position());
+    // Its top face sits a hair under the unit's feet.
+    if (auto* box = ground->AddComponent<ZazavEngine::BoxCollider>())
+    {
+        box->set_center(ZazavEngine::Vector3{0.0f, -0.01f, 0.0f});
+        box->set_size(ZazavEngine::Vector3{100.0f, 0.0f, 100.0f});
+    }
 }
 
 void UnitRegistry::Unregister(Unit* unit)
@@ -142,6 +149,8 @@ Unit* UnitRegistry::CreateUnit(const UnitSpawnRecord& record)
     if (unit == nullptr)
         return nullptr;
     factory->Apply(record, *unit);
+    if (UnitSceneAccess::services != nullptr)
+        UnitSceneAccess::services->TakeObject(object);
     return unit;
 }
 
@@ -167,9 +176,12 @@ void UnitRegistry::ParkUnitObject(Unit* unit)
         t->SetParent(PoolRoot->get_transform());
 }
 
-void UnitRegistry::ResetModel(ZazavEngine::GameObject*)
+void UnitRegistry::ResetModel(ZazavEngine::GameObject* object)
 {
-    // The character model's reset comes with the rendering effects.
+    if (object == nullptr || object->GetNativePtr() == nullptr)
+        return;
+    if (CharacterModel* model = object->GetComponent<CharacterModel>())
+        model->Reset();
 }
 
 void UnitRegistry::Reset()

@@ -10,6 +10,7 @@
 
 #include "engine-api/Component.h"
 #include "engine-api/GameObject.h"
+#include "engine-api/Physics.h"
 #include "engine-api/Quaternion.h"
 #include "engine-api/Transform.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -34,6 +35,8 @@ struct FakeUnitScene
     static inline std::map<Transform*, ZazavEngine::Quaternion> rotations;
     static inline std::map<Transform*, ZazavEngine::Vector3> scales;
     static inline std::map<Transform*, Transform*> parents;
+    static inline std::map<script::Object*, ZazavEngine::Vector3> boxCenters;
+    static inline std::map<script::Object*, ZazavEngine::Vector3> boxSizes;
     static inline std::map<std::pair<Transform*, std::string>, Transform*> children;
     static inline std::vector<GameObject*> created;
     static inline std::vector<script::Rooted<script::Object>>* roots = nullptr;
@@ -197,6 +200,10 @@ struct FakeUnitScene
         *v = it != scales.end() ? it->second : ZazavEngine::Vector3{1, 1, 1};
     }
     static void SetScale(Transform* t, ZazavEngine::Vector3* v) { scales[t] = *v; }
+    static void GetBoxCenter(ZazavEngine::BoxCollider* b, ZazavEngine::Vector3* v) { *v = boxCenters[b]; }
+    static void SetBoxCenter(ZazavEngine::BoxCollider* b, ZazavEngine::Vector3* v) { boxCenters[b] = *v; }
+    static void GetBoxSize(ZazavEngine::BoxCollider* b, ZazavEngine::Vector3* v) { *v = boxSizes[b]; }
+    static void SetBoxSize(ZazavEngine::BoxCollider* b, ZazavEngine::Vector3* v) { boxSizes[b] = *v; }
     static void Ignore1(ZazavEngine::Object*) {}
     static void IgnoreStatic(GameObject*, int32_t) {}
     static void SetEnabled(ZazavEngine::Behaviour*, int32_t) {}
@@ -208,6 +215,7 @@ struct FakeUnitScene
             m->clear();
         transformOf.clear(), components.clear(), names.clear(), layers.clear(), active.clear();
         positions.clear(), rotations.clear(), scales.clear(), parents.clear(), children.clear(), created.clear();
+        boxCenters.clear(), boxSizes.clear();
         script::AddInternalCall("ZazavEngine.Component::get_gameObject()", &GetGameObject);
         script::AddInternalCall("ZazavEngine.Component::get_transform()", &GetTransform);
         script::AddInternalCall("ZazavEngine.GameObject::get_transform()", &GetObjectTransform);
@@ -237,6 +245,10 @@ struct FakeUnitScene
         script::AddInternalCall("ZazavEngine.Transform::INTERNAL_set_rotation(ZazavEngine.Quaternion&)", &SetRotation);
         script::AddInternalCall("ZazavEngine.Transform::INTERNAL_get_localScale(ZazavEngine.Vector3&)", &GetScale);
         script::AddInternalCall("ZazavEngine.Transform::INTERNAL_set_localScale(ZazavEngine.Vector3&)", &SetScale);
+        script::AddInternalCall("ZazavEngine.BoxCollider::INTERNAL_get_center(ZazavEngine.Vector3&)", &GetBoxCenter);
+        script::AddInternalCall("ZazavEngine.BoxCollider::INTERNAL_set_center(ZazavEngine.Vector3&)", &SetBoxCenter);
+        script::AddInternalCall("ZazavEngine.BoxCollider::INTERNAL_get_size(ZazavEngine.Vector3&)", &GetBoxSize);
+        script::AddInternalCall("ZazavEngine.BoxCollider::INTERNAL_set_size(ZazavEngine.Vector3&)", &SetBoxSize);
         script::AddInternalCall("ZazavEngine.Object::DontDestroyOnLoad(ZazavEngine.Object)", &Ignore1);
         script::AddInternalCall("ZazavEngine.GameObject::set_isStatic(System.Boolean)", &IgnoreStatic);
         script::AddInternalCall("ZazavEngine.Behaviour::set_enabled(System.Boolean)", &SetEnabled);

@@ -197,6 +197,46 @@ TEST_F(RegistryTest, ResetGivesAFreshRegistryNextTime)
     EXPECT_TRUE(fresh->get_Combatants().empty());
 }
 
+std::vector<std::string>& Returned()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+TEST_F(RegistryTest, ResetGivesEveryModelBackToTheLoader)
+{
+    CharacterModel::returnToPool = [](ZazavEngine::GameObject* o) { Returned().push_back(FakeUnitScene::names[o]); };
+    Returned().clear();
+    auto withModel = [&](Unit* u, const std::string& name)
+    {
+        ZazavEngine::GameObject* go = FakeUnitScene::objectOf[u];
+        FakeUnitScene::names[go] = name;
+        return FakeUnitScene::Add<CharacterModel>(go);
+    };
+    Unit* parked = Bare(0);
+    CharacterModel* model = withModel(parked, "parked");
+    ZazavEngine::GameObject* gone = FakeUnitScene::NewObject("gone");
+    FakeUnitScene::Destroy(gone);
+    model->objectsA = {FakeUnitScene::NewObject("weapon"), gone};
+    model->objectsB = {nullptr, FakeUnitScene::NewObject("cape")};
+    UnitRegistry::ParkUnitObject(parked);
+    Unit* live = Bare(1);
+    withModel(live, "live");
+    registry->Register(live);
+    Unit* leaving = Bare(2);
+    withModel(leaving, "leaving");
+    registry->Unregister(leaving);
+    registry->Register(Bare(3)); // no model: skipped
+
+    registry->Reset();
+    delete registry; // no longer the current instance
+    CharacterModel::returnToPool = nullptr;
+    EXPECT_EQ(Returned(), (std::vector<std::string>{"weapon", "cape", "parked", "live", "leaving"}));
+    // Returned entries are cleared; a destroyed one is left as it was.
+    EXPECT_EQ(model->objectsA, (std::vector<ZazavEngine::GameObject*>{nullptr, gone}));
+    EXPECT_EQ(model->objectsB, (std::vector<ZazavEngine::GameObject*>{nullptr, nullptr}));
+}
+
 TEST_F(RegistryTest, TeamTickRunsUnitsThroughTheRegistryAndInterpolateSkipsBenched)
 {
     Unit* a = MakeUnit("A");
@@ -241,10 +281,21 @@ using FixedFrameLoop = FixedFrameLoopBase;
 
 TEST_F(PreviewTest, TheFirstUnitWithoutGameRootCreatesTheLoop)
 {
-    registry->Register(Bare(0));
+    Unit* first = Bare(0);
+    FakeUnitScene::positions[FakeUnitScene::transformOf[FakeUnitScene::objectOf[first]]] = {3.0f, 1.5f, -2.0f};
+    registry->Register(first);
     ASSERT_EQ(FakeUnitScene::created.size(), 2u);
     EXPECT_EQ(FakeUnitScene::names[FakeUnitScene::created[0]], UnitRegistry::kSceneHelperName);
-    EXPECT_EQ(FakeUnitScene::names[FakeUnitScene::created[1]], UnitRegistry::kGroundName);
+    ZazavEngine::GameObject* ground = FakeUnitScene::created[1];
+    EXPECT_EQ(FakeUnitScene::names[ground], UnitRegistry::kGroundName);
+    ZazavEngine::Vector3 at = FakeUnitScene::positions[FakeUnitScene::transformOf[ground]];
+    EXPECT_EQ((std::vector<float>{at.x, at.y, at.z}), (std::vector<float>{3.0f, 1.5f, -2.0f}));
+    // A flat box the unit stands on.
+    auto* box = FakeUnitScene::FindIn(ground, script::ClassGetSystemType(script::ClassOf<ZazavEngine::BoxCollider>()));
+    ASSERT_NE(box, nullptr);
+    ZazavEngine::Vector3 c = FakeUnitScene::boxCenters[box], size = FakeUnitScene::boxSizes[box];
+    EXPECT_EQ((std::vector<float>{c.x, c.y, c.z, size.x, size.y, size.z}),
+              (std::vector<float>{0.0f, -0.01f, 0.0f, 100.0f, 0.0f, 100.0f}));
     auto* loop = static_cast<PreviewTickLoop*>(FakeUnitScene::FindIn(
         FakeUnitScene::created[0], script::ClassGetSystemType(script::ClassOf<PreviewTickLoop>())));
     ASSERT_NE(loop, nullptr);

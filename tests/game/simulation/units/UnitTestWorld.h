@@ -34,6 +34,13 @@ public:
     void TickWithTests() override { Trace().push_back("actor.Tick"); }
     void ReceiveInput(const std::vector<int32_t>&) override { Trace().push_back("actor.Input"); }
     void RestoreReferences() override { Trace().push_back("actor.Restore"); }
+    // Two states per chain, told apart by address.
+    std::vector<const ActorState*> GetStateChain(const std::string& name) override
+    {
+        static const char cells[2] = {};
+        Trace().push_back("actor.Chain " + name);
+        return {reinterpret_cast<const ActorState*>(&cells[0]), reinterpret_cast<const ActorState*>(&cells[1])};
+    }
 };
 
 class RecordingPlayer : public AnimationPlayer
@@ -99,6 +106,28 @@ public:
     int32_t kindBit = 0;
 };
 
+class RecordingViewChild : public UnitViewChild
+{
+public:
+    void ProbeGround() override { Trace().push_back("view.Probe"); }
+};
+
+// Scene services that trace what the unit asks of them.
+class RecordingScene : public IUnitSceneServices
+{
+public:
+    bool HasCameraManager() const override { return camera; }
+    bool PopCameraToName(const std::string& name) override
+    {
+        Trace().push_back("camera.Pop " + name);
+        return true;
+    }
+    void ApplyShaders(ZazavEngine::GameObject*) override { Trace().push_back("scene.Shaders"); }
+    void TakeObject(ZazavEngine::GameObject* o) override { taken.push_back(o); }
+    bool camera = true;
+    std::vector<ZazavEngine::GameObject*> taken;
+};
+
 // A preview loop with a fixed frame time.
 class FixedFrameLoopBase : public PreviewTickLoop
 {
@@ -126,6 +155,7 @@ inline void RegisterUnitTestClasses(script::ImageBuilder& image)
         .VirtualMethod("OnEvent", &BusRecorder::OnEvent);
     image.Class<RecordingActor>("", "RecordingActor").Parent<CharacterActor>();
     image.Class<RecordingPlayer>("", "RecordingPlayer").Parent<AnimationPlayer>();
+    image.Class<RecordingViewChild>("", "RecordingViewChild").Parent<UnitViewChild>();
     image.Class<FixedFrameLoopBase>("", "FixedFrameLoop").Parent<PreviewTickLoop>();
 }
 
@@ -157,6 +187,7 @@ protected:
         UnitRegistry::PoolRoot = nullptr;
         PreviewTickLoop::ClearInstance();
         GameRootAccess::root = nullptr;
+        UnitSceneAccess::services = nullptr;
         CharacterStats::SetBaseLookup(nullptr);
         DataTableManager::ResetInstance();
         EventBus::Reset();
@@ -171,6 +202,7 @@ protected:
         bool receiver = true;
         bool attachments = true;
         bool presentation = true; // spawner A, child A, holder
+        bool viewChild = false;   // child A's component
     };
 
     // A fighter object woken as the engine does, with recording companions.
@@ -189,6 +221,8 @@ protected:
         if (parts.presentation)
         {
             childA = FakeUnitScene::Child(go, Unit::kChildAName);
+            if (parts.viewChild)
+                view = FakeUnitScene::Add<RecordingViewChild>(childA);
             auto* holder = FakeUnitScene::Add<ToggledObjectsHolder>(go);
             toggled = FakeUnitScene::NewObject("Prop");
             holder->objects.push_back(toggled);
@@ -232,6 +266,7 @@ protected:
     FakeBases bases;
     FakeRoot root;
     ZazavEngine::GameObject* childA = nullptr;
+    RecordingViewChild* view = nullptr;
     ZazavEngine::GameObject* toggled = nullptr;
     ZazavEngine::GameObject* aura = nullptr;
 };

@@ -271,6 +271,49 @@ TEST_F(UnitTest, ResetForBattleEntersTheStartOrDefaultState)
     EXPECT_EQ(unit->GetActor()->currentState, "Stand");
 }
 
+TEST_F(UnitTest, ResetForBattleAsksTheSceneAndProbesTheGround)
+{
+    Parts parts;
+    parts.viewChild = true;
+    view = nullptr;
+    Unit* unit = MakeUnit("Hero", parts);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->alpha, 1.0f); // set by the wake
+    RecordingScene scene;
+    UnitSceneAccess::services = &scene;
+    Trace().clear();
+    unit->ResetForBattle();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{std::string("camera.Pop ") + Unit::kCameraViewName, "scene.Shaders",
+                                                 "view.Probe"}));
+    scene.camera = false; // no camera manager: no pop
+    Trace().clear();
+    unit->ResetForBattle();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"scene.Shaders", "view.Probe"}));
+}
+
+TEST_F(UnitTest, AFlashNeedsALengthAndAColourOtherThanBlack)
+{
+    Unit* unit = MakeUnit("Hero");
+    struct Case
+    {
+        float duration;
+        ZazavEngine::Color colour;
+        bool starts;
+    } cases[] = {{0.2f, {1, 0, 0, 1}, true},
+                 {0.0f, {1, 0, 0, 1}, false},
+                 {-1.0f, {1, 0, 0, 1}, false},
+                 {0.2f, {0, 0, 0, 1}, false},
+                 {0.2f, {0, 0, 0, 0}, true}};
+    for (const Case& c : cases)
+    {
+        unit->flashActive = false;
+        unit->flashDuration = 0.5f;
+        unit->StartFlash(c.duration, c.colour);
+        EXPECT_EQ(unit->flashActive, c.starts) << c.duration << " alpha " << c.colour.a;
+        EXPECT_EQ(unit->flashDuration, c.starts ? c.duration : 0.5f);
+    }
+}
+
 TEST_F(UnitTest, ConstructionDefaults)
 {
     Unit* unit = script::New<Unit>();
@@ -412,7 +455,10 @@ TEST_F(UnitTest, CreateUnitGivesNullWithoutDataObjectOrUnit)
     EXPECT_EQ(UnitRegistry::CreateUnit({-1, 0}), nullptr);
     EXPECT_EQ(UnitRegistry::CreateUnit({1, 0}), nullptr);
     EXPECT_EQ(UnitRegistry::CreateUnit({2, 0}), nullptr);
+    RecordingScene scene;
+    UnitSceneAccess::services = &scene;
     EXPECT_EQ(UnitRegistry::CreateUnit({3, 0}), made);
+    EXPECT_EQ(scene.taken, std::vector<ZazavEngine::GameObject*>{made->get_gameObject()}); // only the made one
     UnitRegistry::factory = nullptr;
     EXPECT_EQ(UnitRegistry::CreateUnit({3, 0}), nullptr);
 }
@@ -498,8 +544,10 @@ class CapturingSkills : public UnitSkillSet
 {
 public:
     void SetUp(const std::vector<SkillEntry>* a, const std::vector<SkillEntry>* b, const SkillEntry* c,
-               const SkillEntry* d, const void*, const void*) override
+               const SkillEntry* d, const void* e, const void* r) override
     {
+        fifth = e;
+        row = static_cast<const zz::game::LinkedRecord*>(r);
         list1 = a ? *a : std::vector<SkillEntry>{};
         hasList2 = b != nullptr;
         special = c ? c->key : "<none>";
@@ -509,6 +557,8 @@ public:
     std::vector<SkillEntry> list1;
     bool hasList2 = false;
     std::string special, sixth;
+    const void* fifth = nullptr;
+    const zz::game::LinkedRecord* row = nullptr;
     int calls = 0;
 };
 
@@ -525,7 +575,14 @@ protected:
             game_test::UnitRow({.id = 0, .key = "Knight", .abilityKeys = {"Slash", "Guard"}, .specialKey = "Nova"});
         r.set_Stat1(101); // stat 7
         r.set_Stat5(120); // stat 13
+        for (const char* k : {"Slash", "Guard"})
+            r.get_SkillListKeys().push_back(game_test::U(k));
+        r.set_ExtraSkillKey(game_test::U("Rush"));
+        r.set_BaseAbilityKey(game_test::U("Guard"));
         rows.units.get_Rows().push_back(r);
+        // The character after the knight: its special ability names the
+        // primary's chain.
+        rows.units.get_Rows().push_back(game_test::UnitRow({.id = 2, .key = "Squire", .specialKey = "Nova"}));
         game_test::CharacterTablesFixture::Install(rows);
     }
     void TearDown() override
@@ -555,12 +612,41 @@ TEST_F(TableUnitTest, StatsAndSkillListsComeFromTheCharacterRow)
     EXPECT_EQ(seen->list1[0].key, "Slash");
     EXPECT_EQ(seen->list1[1].key, "Guard");
     EXPECT_FALSE(seen->hasList2);
-    EXPECT_EQ(seen->special, "Nova");
-    EXPECT_EQ(seen->sixth, "Nova"); // slot 6 holds the special ability
+    EXPECT_EQ(seen->special, "Rush"); // the extra skill, level 1
+    EXPECT_EQ(seen->sixth, "Nova");   // slot 6 holds the special ability
+    EXPECT_EQ(seen->fifth, nullptr);
+    ASSERT_NE(seen->row, nullptr); // the row of the character's ability key
+    EXPECT_EQ(seen->row->get_Id(), 102u);
 
     CharacterData missing(77);
     CharacterDataView none(missing);
     EXPECT_THROW(unit->SetCharacterData(&none), IndexOutOfRangeError); // no such character row
+}
+
+TEST_F(TableUnitTest, StateChainsFollowTheNeighbouringCharacterRows)
+{
+    Unit* unit = MakeUnit("Knight");
+    struct Case
+    {
+        int32_t id, kindBit;
+        std::vector<std::string> asked;
+    };
+    // Kind 1 reads the record after its own, kind 0 the one before.
+    for (const Case& c : {Case{1, 1, {"actor.Chain Nova"}}, Case{1, 0, {"actor.Chain Slash", "actor.Chain Guard"}}})
+    {
+        FakeCharacter data(c.id);
+        data.kindBit = c.kindBit;
+        unit->characterData = &data;
+        Trace().clear();
+        std::vector<const ActorState*> chains = unit->GetStateChains();
+        EXPECT_EQ(Trace(), c.asked);
+        EXPECT_EQ(chains.size(), 2 * c.asked.size()); // every chain appended
+    }
+    FakeCharacter lone(4); // no record 3
+    unit->characterData = &lone;
+    EXPECT_THROW(unit->GetStateChains(), NullReferenceError);
+    unit->characterData = nullptr;
+    EXPECT_THROW(unit->GetStateChains(), NullReferenceError);
 }
 } // namespace
 
