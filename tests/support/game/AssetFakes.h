@@ -1,0 +1,180 @@
+#pragma once
+// A recording asset environment for the asset suites: objects with a
+// destroyed flag (the engine's null test), bundles holding named assets,
+// downloads a test finishes by hand, a virtual clock, a file set for the
+// download folder and the log.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/services/assets/AssetEnvironment.h"
+
+namespace game_test {
+
+class FakeObject : public virtual zz::game::AssetObject {
+public:
+    FakeObject(std::string name, std::string type) : name_(std::move(name)), type_(std::move(type)), id_(NextId()) {}
+    bool Alive() const override { return !destroyed; }
+    std::string Name() const override { return name_; }
+    void SetName(const std::string& name) override { name_ = name; }
+    int32_t Id() const override { return id_; }
+    int32_t HideFlags() const override { return hideFlags; }
+    void SetHideFlags(int32_t flags) override { hideFlags = flags; }
+    std::string TypeName() const override { return type_; }
+
+    bool destroyed = false;
+    int32_t hideFlags = 0;
+
+    static int32_t NextId()
+    {
+        static int32_t next = 1000;
+        return next += 2;
+    }
+
+private:
+    std::string name_;
+    std::string type_;
+    int32_t id_;
+};
+
+class FakeBundle : public FakeObject, public zz::game::AssetBundleObject {
+public:
+    explicit FakeBundle(std::string name) : FakeObject(std::move(name), "ZazavEngine.AssetBundle") {}
+    zz::game::AssetRef MainAsset() override { return mainAsset; }
+    zz::game::AssetRef LoadAsset(const std::string& name, const std::string& type) override
+    {
+        auto it = assets.find(name);
+        if (it == assets.end() || (!type.empty() && it->second->TypeName() != type))
+            return nullptr;
+        return it->second;
+    }
+    void Unload(bool all) override { unloads.push_back(all); }
+
+    zz::game::AssetRef mainAsset;
+    std::map<std::string, zz::game::AssetRef> assets;
+    std::vector<bool> unloads;
+};
+
+class FakeDownload : public zz::game::BundleDownload {
+public:
+    struct State {
+        std::string url;
+        bool done = false;
+        std::string error;
+        float progress = 0;
+        int64_t size = 0;
+        std::shared_ptr<FakeBundle> bundle;
+        bool raiseOnBundle = false;
+        int bundleTakes = 0;
+        bool disposed = false;
+    };
+    explicit FakeDownload(std::shared_ptr<State> s) : s_(std::move(s)) {}
+    bool IsDone() const override { return s_->done; }
+    bool HasError() const override { return !s_->error.empty(); }
+    std::string Error() const override { return s_->error; }
+    float Progress() const override { return s_->progress; }
+    int64_t Size() const override { return s_->size; }
+    zz::game::BundleRef AssetBundle() override
+    {
+        ++s_->bundleTakes;
+        if (s_->raiseOnBundle)
+            throw std::runtime_error("The data is not an asset bundle: " + s_->url);
+        return s_->bundle;
+    }
+    void Dispose() override { s_->disposed = true; }
+
+private:
+    std::shared_ptr<State> s_;
+};
+
+class FakeAssetEnvironment : public zz::game::AssetEnvironment {
+public:
+    int32_t platform = 8;
+    std::string dataPath = "/app/Game.app/Data";
+    std::string streamingAssetsPath = "/app/Game.app/Data/Raw";
+    std::string persistentDataPath = "/var/mobile/Documents/files";
+    std::string temporaryCachePath = "/var/mobile/Library/Caches";
+    int32_t memoryMb = 2048;
+    int32_t webRequests = 0;
+    double now = 0;
+    std::set<std::string> files;
+    std::map<std::string, zz::game::AssetRef> resources; // path -> object
+    std::vector<std::string> resourceLoads;              // "path|type"
+    std::map<std::string, std::shared_ptr<FakeBundle>> bundleFiles;
+    std::vector<std::string> fileLoads;
+    std::vector<std::shared_ptr<FakeDownload::State>> downloads;
+    std::vector<zz::game::AssetRef> destroyed;
+    std::vector<std::string> warnings;
+    std::vector<std::string> errors;
+    int unloadUnused = 0;
+    // When set, each new download is finished at once with this error.
+    std::string failEveryDownload;
+
+    int32_t Platform() const override { return platform; }
+    std::string DataPath() const override { return dataPath; }
+    std::string StreamingAssetsPath() const override { return streamingAssetsPath; }
+    std::string PersistentDataPath() const override { return persistentDataPath; }
+    std::string TemporaryCachePath() const override { return temporaryCachePath; }
+    int32_t SystemMemoryMb() const override { return memoryMb; }
+    bool FileExists(const std::string& path) const override { return files.count(path) != 0; }
+    zz::game::AssetRef ResourcesLoad(const std::string& path, const std::string& type) override
+    {
+        resourceLoads.push_back(path + "|" + type);
+        auto it = resources.find(path);
+        if (it == resources.end() || (!type.empty() && it->second->TypeName() != type))
+            return nullptr;
+        return it->second;
+    }
+    void UnloadUnusedAssets() override { ++unloadUnused; }
+    zz::game::BundleRef LoadBundleFromFile(const std::string& path) override
+    {
+        fileLoads.push_back(path);
+        auto it = bundleFiles.find(path);
+        return it == bundleFiles.end() ? nullptr : it->second;
+    }
+    std::unique_ptr<zz::game::BundleDownload> StartDownload(const std::string& url) override
+    {
+        auto s = std::make_shared<FakeDownload::State>();
+        s->url = url;
+        if (!failEveryDownload.empty()) {
+            s->done = true;
+            s->error = failEveryDownload;
+        }
+        downloads.push_back(s);
+        return std::make_unique<FakeDownload>(s);
+    }
+    void Destroy(const zz::game::AssetRef& object) override
+    {
+        destroyed.push_back(object);
+        if (auto* f = dynamic_cast<FakeObject*>(object.get()))
+            f->destroyed = true;
+    }
+    double Now() const override { return now; }
+    int32_t ActiveWebRequests() const override { return webRequests; }
+    void LogWarning(const std::string& m) override { warnings.push_back(m); }
+    void LogError(const std::string& m) override { errors.push_back(m); }
+
+    // Finishes download i with a bundle (or an error).
+    std::shared_ptr<FakeBundle> Finish(size_t i, const std::string& error = "")
+    {
+        auto& s = downloads.at(i);
+        s->done = true;
+        s->error = error;
+        if (error.empty() && !s->bundle)
+            s->bundle = std::make_shared<FakeBundle>(s->url);
+        return s->bundle;
+    }
+};
+
+// Installs the environment for a test and resets the process-wide state.
+class ScopedAssetEnvironment {
+public:
+    explicit ScopedAssetEnvironment(zz::game::AssetEnvironment* env) { zz::game::SetAssetEnvironment(env); }
+    ~ScopedAssetEnvironment() { zz::game::SetAssetEnvironment(nullptr); }
+};
+
+} // namespace game_test
