@@ -31,6 +31,42 @@ using AssetRef = std::shared_ptr<AssetObject>;
 inline bool IsAlive(const AssetObject* o) { return o != nullptr && o->Alive(); }
 inline bool IsAlive(const AssetRef& o) { return IsAlive(o.get()); }
 
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    bool operator==(const Vec3&) const = default;
+};
+
+// A game object with its transform, as far as the asset code moves it.
+class SceneNode : public virtual AssetObject {
+public:
+    virtual SceneNode* Parent() const = 0;
+    // Null: to the scene root.
+    virtual void SetParent(SceneNode* parent) = 0;
+    virtual std::vector<SceneNode*> Children() const = 0;
+    virtual bool ActiveSelf() const = 0;
+    virtual void SetActive(bool active) = 0;
+    virtual Vec3 LocalPosition() const = 0;
+    virtual void SetLocalPosition(const Vec3& p) = 0;
+    virtual Vec3 LocalEulerAngles() const = 0;
+    virtual void SetLocalEulerAngles(const Vec3& degrees) = 0;
+    virtual Vec3 LocalScale() const = 0;
+    virtual void SetLocalScale(const Vec3& s) = 0;
+    // The world scale (lossyScale).
+    virtual Vec3 LossyScale() const = 0;
+};
+using NodeRef = std::shared_ptr<SceneNode>;
+
+// An engine Material as the texture helpers use it.
+class MaterialObject : public virtual AssetObject {
+public:
+    // Empty without a shader.
+    virtual std::string ShaderName() const = 0;
+    virtual bool HasProperty(const std::string& property) const = 0;
+    virtual AssetRef GetTexture(const std::string& property) const = 0;
+    virtual void SetTexture(const std::string& property, const AssetRef& texture) = 0;
+};
+using MaterialRef = std::shared_ptr<MaterialObject>;
+
 // An engine AssetBundle.
 class AssetBundleObject : public virtual AssetObject {
 public:

@@ -178,3 +178,111 @@ public:
 };
 
 } // namespace game_test
+
+#include "game/services/assets/AssetHelpers.h"
+#include "game/services/assets/SmallBehaviours.h"
+
+namespace game_test {
+
+// A game object with a transform; children are kept by the parent.
+class FakeNode : public FakeObject, public zz::game::SceneNode {
+public:
+    explicit FakeNode(std::string name) : FakeObject(std::move(name), "ZazavEngine.GameObject") {}
+    ~FakeNode() override
+    {
+        for (auto* c : children_)
+            c->parent_ = nullptr;
+        if (parent_)
+            parent_->Remove(this);
+    }
+    zz::game::SceneNode* Parent() const override { return parent_; }
+    void SetParent(zz::game::SceneNode* parent) override
+    {
+        if (parent_)
+            parent_->Remove(this);
+        parent_ = dynamic_cast<FakeNode*>(parent);
+        if (parent_)
+            parent_->children_.push_back(this);
+    }
+    std::vector<zz::game::SceneNode*> Children() const override
+    {
+        return std::vector<zz::game::SceneNode*>(children_.begin(), children_.end());
+    }
+    bool ActiveSelf() const override { return active; }
+    void SetActive(bool a) override { active = a; }
+    zz::game::Vec3 LocalPosition() const override { return position; }
+    void SetLocalPosition(const zz::game::Vec3& p) override { position = p; }
+    zz::game::Vec3 LocalEulerAngles() const override { return euler; }
+    void SetLocalEulerAngles(const zz::game::Vec3& e) override { euler = e; }
+    zz::game::Vec3 LocalScale() const override { return scale; }
+    void SetLocalScale(const zz::game::Vec3& s) override { scale = s; }
+    zz::game::Vec3 LossyScale() const override { return worldScale; }
+
+    bool active = true;
+    zz::game::Vec3 position, euler, scale{1, 1, 1}, worldScale{1, 1, 1};
+
+private:
+    void Remove(FakeNode* c) { std::erase(children_, c); }
+    FakeNode* parent_ = nullptr;
+    std::vector<FakeNode*> children_;
+};
+
+class FakeMaterial : public FakeObject, public zz::game::MaterialObject {
+public:
+    FakeMaterial(std::string name, std::string shader)
+        : FakeObject(std::move(name), "ZazavEngine.Material"), shader(std::move(shader))
+    {
+    }
+    std::string ShaderName() const override { return shader; }
+    bool HasProperty(const std::string& p) const override { return textures.count(p) != 0; }
+    zz::game::AssetRef GetTexture(const std::string& p) const override
+    {
+        auto it = textures.find(p);
+        return it == textures.end() ? nullptr : it->second;
+    }
+    void SetTexture(const std::string& p, const zz::game::AssetRef& t) override
+    {
+        textures[p] = t;
+        ++sets;
+    }
+    std::string shader;
+    std::map<std::string, zz::game::AssetRef> textures;
+    int sets = 0;
+};
+
+// The shader-texture table: one entry per shader name; a material whose
+// shader is unlisted gives none. `stale` makes it answer the entry a
+// material had before its shader changed.
+class FakeShaderTextureTable : public zz::game::ShaderTextureTable {
+public:
+    const zz::game::ShaderTextureEntry* Find(const zz::game::MaterialObject& m) override
+    {
+        auto it = entries.find(stale.empty() ? m.ShaderName() : stale);
+        return it == entries.end() ? nullptr : &it->second;
+    }
+    std::map<std::string, zz::game::ShaderTextureEntry> entries;
+    std::string stale;
+};
+
+class FakeRenderer : public FakeObject, public zz::game::RendererObject {
+public:
+    FakeRenderer() : FakeObject("renderer", "ZazavEngine.MeshRenderer") {}
+    std::vector<zz::game::MaterialRef> SharedMaterials() const override { return materials; }
+    std::vector<zz::game::MaterialRef> materials;
+};
+
+class FakeSceneLoad : public zz::game::SceneLoadEntries, public zz::game::SceneLoadEntry {
+public:
+    zz::game::SceneLoadEntry* FindEntry(const std::string& key) override { return key == entryKey ? this : nullptr; }
+    zz::game::AssetRef FindLoadedAsset(const std::string& name) override
+    {
+        auto it = loaded.find(name);
+        return it == loaded.end() ? nullptr : it->second;
+    }
+    void AttachBinder(zz::game::TextureReferenceBinder* b) override { binders.push_back(b); }
+    std::string entryKey;
+    std::map<std::string, zz::game::AssetRef> loaded;
+    std::vector<zz::game::TextureReferenceBinder*> binders;
+};
+
+} // namespace game_test
