@@ -121,6 +121,13 @@ public:
     virtual std::unique_ptr<BundleDownload> StartDownload(const std::string& url) = 0;
     // Object.Destroy.
     virtual void Destroy(const AssetRef& object) = 0;
+    // Object.Instantiate: a copy of the object (a game object with its
+    // hierarchy), named with the engine's clone marker.
+    virtual AssetRef Instantiate(const AssetRef& original) = 0;
+    // A new game object in the scene.
+    virtual NodeRef CreateGameObject(const std::string& name) = 0;
+    virtual void DontDestroyOnLoad(const AssetRef& object) = 0;
+    virtual void MarkStatic(SceneNode&) {}
     // Seconds on the clock the waits of the loaders count.
     virtual double Now() const = 0;
     // Web requests being sent (WwwRequest.ActiveCount).

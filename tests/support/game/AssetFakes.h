@@ -25,6 +25,11 @@ public:
     int32_t HideFlags() const override { return hideFlags; }
     void SetHideFlags(int32_t flags) override { hideFlags = flags; }
     std::string TypeName() const override { return type_; }
+    // Object.Instantiate's copy.
+    virtual std::shared_ptr<FakeObject> Clone() const
+    {
+        return std::make_shared<FakeObject>(name_ + "(Clone)", type_);
+    }
 
     bool destroyed = false;
     int32_t hideFlags = 0;
@@ -111,6 +116,9 @@ public:
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
     int unloadUnused = 0;
+    int instantiated = 0;
+    std::vector<zz::game::NodeRef> created;
+    std::vector<zz::game::AssetRef> kept;
     // When set, each new download is finished at once with this error.
     std::string failEveryDownload;
 
@@ -147,6 +155,16 @@ public:
         downloads.push_back(s);
         return std::make_unique<FakeDownload>(s);
     }
+    zz::game::AssetRef Instantiate(const zz::game::AssetRef& original) override
+    {
+        auto* f = dynamic_cast<FakeObject*>(original.get());
+        if (f == nullptr || f->destroyed)
+            throw std::runtime_error("The Object you want to instantiate is null.");
+        ++instantiated;
+        return f->Clone();
+    }
+    zz::game::NodeRef CreateGameObject(const std::string& name) override;
+    void DontDestroyOnLoad(const zz::game::AssetRef& object) override { kept.push_back(object); }
     void Destroy(const zz::game::AssetRef& object) override
     {
         destroyed.push_back(object);
@@ -218,8 +236,39 @@ public:
     void SetLocalScale(const zz::game::Vec3& s) override { scale = s; }
     zz::game::Vec3 LossyScale() const override { return worldScale; }
 
+    std::shared_ptr<FakeObject> Clone() const override
+    {
+        auto copy = CloneTree();
+        copy->SetName(Name() + "(Clone)");
+        return copy;
+    }
+    std::shared_ptr<FakeNode> CloneTree() const
+    {
+        auto copy = std::make_shared<FakeNode>(Name());
+        copy->active = active;
+        copy->position = position;
+        copy->euler = euler;
+        copy->scale = scale;
+        for (auto* c : children_) {
+            auto child = c->CloneTree();
+            child->SetParent(copy.get());
+            copy->owned.push_back(child);
+        }
+        return copy;
+    }
+    // A child made here (owned by this node).
+    FakeNode* AddChild(const std::string& name)
+    {
+        auto child = std::make_shared<FakeNode>(name);
+        child->SetParent(this);
+        owned.push_back(child);
+        return child.get();
+    }
+    bool ActiveInHierarchy() const { return active && (parent_ == nullptr || parent_->ActiveInHierarchy()); }
+
     bool active = true;
     zz::game::Vec3 position, euler, scale{1, 1, 1}, worldScale{1, 1, 1};
+    std::vector<std::shared_ptr<FakeNode>> owned;
 
 private:
     void Remove(FakeNode* c) { std::erase(children_, c); }
@@ -245,10 +294,23 @@ public:
         textures[p] = t;
         ++sets;
     }
+    std::shared_ptr<FakeObject> Clone() const override
+    {
+        auto copy = std::make_shared<FakeMaterial>(Name() + "(Clone)", shader);
+        copy->textures = textures;
+        return copy;
+    }
     std::string shader;
     std::map<std::string, zz::game::AssetRef> textures;
     int sets = 0;
 };
+
+inline zz::game::NodeRef FakeAssetEnvironment::CreateGameObject(const std::string& name)
+{
+    auto node = std::make_shared<FakeNode>(name);
+    created.push_back(node);
+    return node;
+}
 
 // The shader-texture table: one entry per shader name; a material whose
 // shader is unlisted gives none. `stale` makes it answer the entry a
@@ -283,6 +345,63 @@ public:
     std::string entryKey;
     std::map<std::string, zz::game::AssetRef> loaded;
     std::vector<zz::game::TextureReferenceBinder*> binders;
+};
+
+} // namespace game_test
+
+#include "game/services/assets/CharacterModelServices.h"
+
+namespace game_test {
+
+// The rig, body and binder of one model instance, recording their calls.
+struct FakeModelParts : zz::game::ModelRig, zz::game::UnitBody, zz::game::ModelDataBinder {
+    void CreatePrimaryPart(const std::vector<std::string>& paths) override { calls.push_back("primary " + Join(paths)); }
+    void CreateSecondaryPart(const std::vector<std::string>& paths) override { calls.push_back("secondary " + Join(paths)); }
+    zz::game::AssetRef PrimaryPart() const override { return primary; }
+    zz::game::AssetRef SecondaryPart() const override { return secondary; }
+    void CollectNamedParts(const std::vector<std::string>& names) override { calls.push_back("named " + Join(names)); }
+    void InitSlots(const zz::game::AssetRef& d) override { calls.push_back("slots " + (d ? d->Name() : "-")); }
+    void SetModelParts(const zz::game::AssetRef& a, const zz::game::AssetRef& b) override
+    {
+        calls.push_back(std::string("body ") + (a == primary && b == secondary ? "parts" : "other"));
+    }
+    void Bind(const zz::game::AssetRef& a, const zz::game::AssetRef& b) override
+    {
+        calls.push_back("bind " + (a ? a->Name() : "-") + " " + (b ? b->Name() : "-"));
+    }
+    void Release() override { calls.push_back("release"); }
+    static std::string Join(const std::vector<std::string>& v)
+    {
+        std::string out;
+        for (auto& s : v)
+            out += (out.empty() ? "" : ",") + s;
+        return out;
+    }
+    zz::game::AssetRef primary = std::make_shared<FakeObject>("primary", "BoneMap");
+    zz::game::AssetRef secondary = std::make_shared<FakeObject>("secondary", "BoneMap");
+    std::vector<std::string> calls;
+};
+
+// Every model gets a rig (and a body and binder when asked); the part-name
+// asset's names are its `names` entry by asset name.
+class FakeCharacterModels : public zz::game::CharacterModelServices {
+public:
+    zz::game::ModelRig* AddModelRig(zz::game::SceneNode& n) override { return &Parts(n); }
+    zz::game::UnitBody* GetUnitBody(zz::game::SceneNode& n) override { return withBody ? &Parts(n) : nullptr; }
+    zz::game::ModelDataBinder* GetDataBinder(zz::game::SceneNode& n) override { return &Parts(n); }
+    std::vector<std::string> PartNames(const zz::game::AssetRef& asset) override
+    {
+        return asset ? names[asset->Name()] : std::vector<std::string>{};
+    }
+    bool HasShaderLibrary() const override { return shaderLibrary; }
+    void RefreshShaders(zz::game::SceneNode& n) override { refreshed.push_back(n.Name()); }
+
+    FakeModelParts& Parts(zz::game::SceneNode& n) { return parts[&n]; }
+    std::map<zz::game::SceneNode*, FakeModelParts> parts;
+    std::map<std::string, std::vector<std::string>> names;
+    bool withBody = true;
+    bool shaderLibrary = true;
+    std::vector<std::string> refreshed;
 };
 
 } // namespace game_test
