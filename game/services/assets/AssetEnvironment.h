@@ -128,6 +128,15 @@ public:
     virtual NodeRef CreateGameObject(const std::string& name) = 0;
     virtual void DontDestroyOnLoad(const AssetRef& object) = 0;
     virtual void MarkStatic(SceneNode&) {}
+    // Resources.FindObjectsOfTypeAll over the base Object type.
+    virtual std::vector<AssetRef> FindObjectsOfTypeAll() = 0;
+    virtual std::string ActiveSceneName() const = 0;
+    virtual double RealtimeSinceStartup() const = 0;
+    // Input.GetKey by key code, and Time.smoothDeltaTime.
+    virtual bool GetKey(int32_t keyCode) const = 0;
+    virtual float SmoothDeltaTime() const = 0;
+    // Debug.Break.
+    virtual void Break() {}
     // Seconds on the clock the waits of the loaders count.
     virtual double Now() const = 0;
     // Web requests being sent (WwwRequest.ActiveCount).

@@ -117,6 +117,11 @@ public:
     std::vector<std::string> errors;
     int unloadUnused = 0;
     int instantiated = 0;
+    std::vector<zz::game::AssetRef> live; // what FindObjectsOfTypeAll answers
+    std::string sceneName = "Battle";
+    std::set<int32_t> held;
+    float smoothDt = 0.02f;
+    int breaks = 0;
     std::vector<zz::game::NodeRef> created;
     std::vector<zz::game::AssetRef> kept;
     // When set, each new download is finished at once with this error.
@@ -173,6 +178,12 @@ public:
     }
     double Now() const override { return now; }
     int32_t ActiveWebRequests() const override { return webRequests; }
+    std::vector<zz::game::AssetRef> FindObjectsOfTypeAll() override { return live; }
+    std::string ActiveSceneName() const override { return sceneName; }
+    double RealtimeSinceStartup() const override { return now; }
+    bool GetKey(int32_t code) const override { return held.count(code) != 0; }
+    float SmoothDeltaTime() const override { return smoothDt; }
+    void Break() override { ++breaks; }
     void LogWarning(const std::string& m) override { warnings.push_back(m); }
     void LogError(const std::string& m) override { errors.push_back(m); }
 
