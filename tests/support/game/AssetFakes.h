@@ -416,3 +416,37 @@ public:
 };
 
 } // namespace game_test
+
+#include "game/services/assets/IndexedBehaviour.h"
+
+namespace game_test {
+
+// The routine runner, app state and camera manager, recording their calls.
+class FakePreviewServices : public zz::game::PreviewServices {
+public:
+    void RunRoutine(std::shared_ptr<zz::game::GameRoutine> r) override
+    {
+        calls.push_back("run");
+        routines.push_back(std::move(r));
+    }
+    void LeaveAppState() override { calls.push_back("leave"); }
+    zz::game::SceneNode* CameraManagerTransform() override { return hasCamera ? &rig : nullptr; }
+    void PopTo(zz::game::IndexedBehaviour* view, bool transition) override
+    {
+        calls.push_back(std::string("pop") + (transition ? " transition" : ""));
+        poppedTo = view;
+    }
+    // Steps every routine once, as a frame of the runner.
+    void Frame()
+    {
+        for (auto& r : routines)
+            r->MoveNext();
+    }
+    FakeNode rig{"CameraRig"};
+    bool hasCamera = true;
+    std::vector<std::string> calls;
+    std::vector<std::shared_ptr<zz::game::GameRoutine>> routines;
+    zz::game::IndexedBehaviour* poppedTo = nullptr;
+};
+
+} // namespace game_test
