@@ -24,9 +24,9 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 } // namespace
 
-std::map<std::string, std::shared_ptr<BundleEntry>>& AssetManager::loadedBundles()
+std::unordered_map<std::string, std::shared_ptr<BundleEntry>>& AssetManager::loadedBundles()
 {
-    static std::map<std::string, std::shared_ptr<BundleEntry>> loaded;
+    static std::unordered_map<std::string, std::shared_ptr<BundleEntry>> loaded;
     return loaded;
 }
 
@@ -121,8 +121,13 @@ BundleHandlePtr AssetManager::LoadBundle(const std::string& name, BundleLoaded c
 {
     if (name.empty())
         return nullptr;
-    const std::string fullName =
-        ReplaceAll(name, kNameSubstring, PlatformPaths::separator) + PlatformPaths::GetBundleSuffix();
+    std::string fullName;
+    fullName.reserve(name.size() + 16);
+    if (name.find(kNameSubstring) == std::string::npos)
+        fullName = name;
+    else
+        fullName = ReplaceAll(name, kNameSubstring, PlatformPaths::separator);
+    fullName += PlatformPaths::GetBundleSuffix();
     return RequestBundle(fullName, std::move(callback), std::move(args));
 }
 
@@ -299,9 +304,13 @@ void AssetManager::AppendDebugReport(std::string& text) const
     section(kActiveTitle, active.size());
     for (const auto& entry : active)
         line(entry->Name());
-    const auto& loaded = loadedBundles();
-    section(kLoadedTitle, loaded.size());
-    for (const auto& [name, entry] : loaded)
+    // Sorted, so the listing does not move between runs.
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : loadedBundles())
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    section(kLoadedTitle, names.size());
+    for (const auto& name : names)
         line(name);
 }
 
@@ -311,7 +320,11 @@ void AssetManager::Snapshot(AssetSnapshot& out) const
         out.cached.push_back(entry);
     out.queued.insert(out.queued.end(), queued.begin(), queued.end());
     out.active.insert(out.active.end(), active.begin(), active.end());
+    std::vector<std::shared_ptr<BundleEntry>> loaded;
     for (const auto& [name, entry] : loadedBundles())
+        loaded.push_back(entry);
+    std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+    for (const auto& entry : loaded)
         (entry->IsReady() ? out.loadedReady : out.loadedNotReady).push_back(entry);
     out.released.insert(out.released.end(), releasedBundles().begin(), releasedBundles().end());
 }

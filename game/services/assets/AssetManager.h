@@ -53,7 +53,7 @@ public:
     // Process-wide.
     static inline int32_t minConcurrentLoads = 1;
     static inline int32_t maxConcurrentLoads = 3;
-    static std::map<std::string, std::shared_ptr<BundleEntry>>& loadedBundles();
+    static std::unordered_map<std::string, std::shared_ptr<BundleEntry>>& loadedBundles();
     static std::vector<std::shared_ptr<BundleEntry>>& releasedBundles();
 
     // The instance, created (and woken) on first use.
