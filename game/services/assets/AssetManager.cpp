@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "game/network/encoding/KernelErrors.h"
+#include "game/services/assets/AssetText.h"
 #include "game/services/assets/PlatformPaths.h"
 
 namespace zz::game {
@@ -15,14 +16,18 @@ std::unique_ptr<AssetManager>& InstanceSlot()
     return instance;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using asset_text::ReplaceAll;
+
+void (*g_MakeHost)() = nullptr;
+void (*g_DestroyHost)() = nullptr;
 
 } // namespace
+
+void AssetManager::SetHostHooks(void (*make)(), void (*destroy)())
+{
+    g_MakeHost = make;
+    g_DestroyHost = destroy;
+}
 
 std::unordered_map<std::string, std::shared_ptr<BundleEntry>>& AssetManager::loadedBundles()
 {
@@ -44,6 +49,8 @@ AssetManager* AssetManager::GetAssetManager()
     if (!slot) {
         slot = std::make_unique<AssetManager>();
         slot->OnCreate();
+        if (g_MakeHost)
+            g_MakeHost();
     }
     return slot.get();
 }
@@ -63,6 +70,8 @@ void AssetManager::OnDestroyed()
 void AssetManager::UnloadAll()
 {
     // Destroying the instance abandons its queued and active loads.
+    if (InstanceSlot() && g_DestroyHost)
+        g_DestroyHost();
     InstanceSlot().reset();
     auto& loaded = loadedBundles();
     for (auto& [name, entry] : loaded)

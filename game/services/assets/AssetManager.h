@@ -61,6 +61,9 @@ public:
     static AssetManager* Instance();
     // Destroys the instance and unloads every loaded bundle.
     static void UnloadAll();
+    // The engine's root object carrying the manager: made with the
+    // instance, destroyed by UnloadAll (set when the classes register).
+    static void SetHostHooks(void (*make)(), void (*destroy)());
 
     ResourceEntryPtr LoadResource(const std::string& path) { return LoadResource(path, ""); }
     ResourceEntryPtr LoadResource(const std::string& path, const std::string& type);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "game/network/encoding/KernelErrors.h"
+#include "game/services/assets/AssetText.h"
 #include "game/services/assets/AssetManager.h"
 
 namespace zz::game {
@@ -14,14 +15,7 @@ std::unique_ptr<BundleAssetCache>& Slot()
     return cache;
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    if (from.empty())
-        return text;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using asset_text::ReplaceAll;
 
 std::string RemoveAll(const std::string& text, const std::string& what) { return ReplaceAll(text, what, ""); }
 
