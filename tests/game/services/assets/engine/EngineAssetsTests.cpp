@@ -1,12 +1,16 @@
 // The asset manager and the report on the running engine: a resource of the
-// sample folder through the cache, a shipped bundle's file URL and the start
-// of its download, the root object the manager lives on (gone after
-// UnloadAll), and a report of the live objects.
+// sample folder through the cache; a file that is no bundle and a missing
+// one through the engine's download over file URLs, and the same download
+// over HTTP from the loopback server; the root object the manager lives on
+// (gone after UnloadAll); a report of the live objects.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 
+#include "Classes/Zazav/WWWConnection.h"
 #include "engine-api/Application.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
@@ -20,6 +24,7 @@
 #include "platform/ios/HostApplication.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/http/LocalHttpServer.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tools/sample-data/SampleActions.h"
 #include "tools/sample-data/SampleData.h"
@@ -66,7 +71,7 @@ protected:
 
 } // namespace
 
-TEST_F(EngineAssets, ResourcesBundleStartAndTheReportOnTheEngine)
+TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
 {
     ChildResult r = RunInChild([&] {
         engine_api::AddEngineApiImageRegistrar();
@@ -74,6 +79,8 @@ TEST_F(EngineAssets, ResourcesBundleStartAndTheReportOnTheEngine)
         AddGameImageRegistrar();
         // Into the game's image, after its own classes, as the game registers them.
         script::AddImageRegistrar(kGameImageFileName, &RegisterAssetImage);
+        // The program's transport of the engine's downloads, as its entry installs it.
+        InstallWWWConnectionFunctionTable();
         BootShellInChild(m_Sandbox.Path(), 4);
 
         CHILD_CHECK(ZazavEngine::Application::get_isPlaying());
@@ -90,17 +97,50 @@ TEST_F(EngineAssets, ResourcesBundleStartAndTheReportOnTheEngine)
         CHILD_CHECK(manager->LoadResource(kSampleActionSetResourcePath) == first);
         CHILD_CHECK(manager->LoadResource("no/such/resource") == nullptr);
 
-        // A bundle shipped in the streaming assets is opened through a file
-        // URL; its load starts on the engine's download.
+        // A file in the streaming assets that is no bundle, and a missing one,
+        // through the engine's download over file URLs.
         const std::string streaming = Utf8(ZazavEngine::Application::get_streamingAssetsPath());
         CHILD_CHECK(std::system(("mkdir -p '" + streaming + "'").c_str()) == 0);
-        std::ofstream(streaming + "/junk" + PlatformPaths::GetBundleSuffix()) << "not an archive";
-        CHILD_CHECK(PlatformPaths::GetBundleUrl("junk" + PlatformPaths::GetBundleSuffix()) ==
-                    std::string(PlatformPaths::fileUrlPrefix) + streaming + "/junk" + PlatformPaths::GetBundleSuffix());
-        BundleHandlePtr junk = manager->LoadBundle("junk", nullptr);
-        Ticks(2);
-        CHILD_CHECK(manager->active.size() == 1 && manager->active[0]->state == BundleEntry::Loading);
-        CHILD_CHECK(manager->active[0]->download != nullptr && junk == manager->active[0]);
+        const std::string suffix = PlatformPaths::GetBundleSuffix();
+        std::ofstream(streaming + "/junk" + suffix) << "not an archive";
+        CHILD_CHECK(PlatformPaths::GetBundleUrl("junk" + suffix) ==
+                    std::string(PlatformPaths::fileUrlPrefix) + streaming + "/junk" + suffix);
+        int junkCalls = 0, missingCalls = 0;
+        bool junkGaveBundle = false;
+        BundleHandlePtr junk = manager->LoadBundle("junk", [&](const BundleHandlePtr& h, const BundleArgs&) {
+            ++junkCalls;
+            junkGaveBundle = h->GetBundle() != nullptr;
+        });
+        BundleHandlePtr missing =
+            manager->LoadBundle("missing", [&](const BundleHandlePtr&, const BundleArgs&) { ++missingCalls; });
+        // The engine's transfers run on their own thread, in real time.
+        for (int i = 0; i < 2000 && manager->IsBusy(); ++i) {
+            Ticks(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        CHILD_CHECK(!manager->IsBusy());
+        CHILD_CHECK(junkCalls == 1 && missingCalls == 1 && !junkGaveBundle);
+        CHILD_CHECK(missing->IsDone() && static_cast<BundleEntry*>(missing.get())->error == BundleEntry::DownloadError);
+        CHILD_CHECK(junk->IsDone() && static_cast<BundleEntry*>(junk.get())->error == BundleEntry::LoadError);
+        CHILD_CHECK(AssetManager::loadedBundles().size() == 2);
+
+        // The same loader over HTTP from the loopback server.
+        {
+            LocalHttpServer server(streaming);
+            CHILD_CHECK(server.IsRunning());
+            std::unique_ptr<BundleDownload> served =
+                EngineAssetEnvironment().StartDownload(server.URL("/files/junk" + suffix));
+            std::unique_ptr<BundleDownload> absent = EngineAssetEnvironment().StartDownload(server.URL("/files/absent"));
+            for (int i = 0; i < 2000 && !(served->IsDone() && absent->IsDone()); ++i) {
+                Ticks(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            CHILD_CHECK(served->IsDone() && !served->HasError());
+            CHILD_CHECK(served->Size() == int64_t(std::string("not an archive").size()));
+            CHILD_CHECK(absent->IsDone() && absent->HasError());
+            served->Dispose();
+            absent->Dispose();
+        }
 
         // The report sees the manager's root object and the cached resource.
         auto report = LoadedAssetReport::Build("");
@@ -111,7 +151,7 @@ TEST_F(EngineAssets, ResourcesBundleStartAndTheReportOnTheEngine)
         CHILD_CHECK(sawRoot);
 
         AssetManager::UnloadAll();
-        CHILD_CHECK(AssetManager::Instance() == nullptr);
+        CHILD_CHECK(AssetManager::Instance() == nullptr && AssetManager::loadedBundles().empty());
         Ticks(2);
         CHILD_CHECK(RootObjects() == 0);
         UIApplication::sharedApplication().SendWillTerminate();
