@@ -18,6 +18,7 @@
 #include "game/sample/SampleGame.h"
 #include "game/services/assets/AssetImage.h"
 #include "game/services/assets/AssetManager.h"
+#include "game/services/assets/BundleAssetCache.h"
 #include "game/services/assets/EngineAssetEnvironment.h"
 #include "game/services/assets/LoadedAssetReport.h"
 #include "game/services/assets/PlatformPaths.h"
@@ -27,6 +28,7 @@
 #include "tests/support/http/LocalHttpServer.h"
 #include "tests/support/player/ChildProcess.h"
 #include "tools/sample-data/SampleActions.h"
+#include "tools/sample-data/SampleBundles.h"
 #include "tools/sample-data/SampleData.h"
 
 using namespace zz::game;
@@ -63,6 +65,7 @@ protected:
         ASSERT_EQ(std::system(("mkdir -p '" + m_Sandbox.File("Zazav.app") + "'").c_str()), 0);
         SampleDataOptions options;
         options.actionSet = true;
+        options.bundles = true;
         ChildResult written = WriteSampleInChild(m_Sandbox.File("Zazav.app/Data"), options);
         ASSERT_EQ(written.status, 0) << written.output;
     }
@@ -123,6 +126,33 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
         CHILD_CHECK(missing->IsDone() && static_cast<BundleEntry*>(missing.get())->error == BundleEntry::DownloadError);
         CHILD_CHECK(junk->IsDone() && static_cast<BundleEntry*>(junk.get())->error == BundleEntry::LoadError);
         CHILD_CHECK(AssetManager::loadedBundles().size() == 2);
+
+        // A real bundle written by the data tool: the cache's slot material.
+        {
+            BundleAssetCache& cache = BundleAssetCache::Instance();
+            int calls = 0;
+            MaterialRef got;
+            cache.LoadSlotMaterial("k/", "FaceRed", 2, [&](int32_t slot, const MaterialRef& m) {
+                calls += slot == 2 ? 1 : 100;
+                got = m;
+            });
+            for (int i = 0; i < 2000 && calls == 0; ++i) {
+                Ticks(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            CHILD_CHECK(calls == 1);
+            CHILD_CHECK(got != nullptr && got->Name() == "FaceRed");
+            CHILD_CHECK(got->TypeName() == "ZazavEngine.Material");
+            CHILD_CHECK(cache.GetSlotMaterial("FaceRed") == got);
+            CHILD_CHECK(cache.bundles.size() == 1 && cache.bundles[0]->IsReady());
+            MaterialRef again;
+            cache.LoadSlotMaterial("k/", "FaceRed", 1, [&](int32_t, const MaterialRef& m) { again = m; });
+            CHILD_CHECK(again == got); // at once, inside the call
+            cache.Reset();
+            CHILD_CHECK(cache.bundles.empty() && AssetManager::loadedBundles().size() == 2);
+            Ticks(2);
+            CHILD_CHECK(!got->Alive());
+        }
 
         // The same loader over HTTP from the loopback server.
         {
