@@ -2,7 +2,9 @@
 // sample folder through the cache; a file that is no bundle and a missing
 // one through the engine's download over file URLs, and the same download
 // over HTTP from the loopback server; the root object the manager lives on
-// (gone after UnloadAll); a report of the live objects.
+// (gone after UnloadAll); a report of the live objects; a bundle the data
+// tool wrote, loaded by the bundle cache from the streaming assets and then
+// from the download folder.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -152,6 +154,22 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
             CHILD_CHECK(cache.bundles.empty() && AssetManager::loadedBundles().size() == 2);
             Ticks(2);
             CHILD_CHECK(!got->Alive());
+
+            // The same bundle in the download folder is preferred over the shipped one.
+            const std::string download = PlatformPaths::GetDownloadPath(kSampleSlotMaterialBundle);
+            CHILD_CHECK(std::system(("mkdir -p '" + PlatformPaths::GetDownloadFolder(kSampleSlotMaterialBundle) +
+                                     "' && cp '" + streaming + "/" + kSampleSlotMaterialBundle + "' '" + download + "'")
+                                        .c_str()) == 0);
+            CHILD_CHECK(PlatformPaths::GetBundleUrl(kSampleSlotMaterialBundle) ==
+                        std::string(PlatformPaths::fileUrlPrefix) + download);
+            got = nullptr;
+            cache.LoadSlotMaterial("k/", "FaceRed", 0, [&](int32_t, const MaterialRef& m) { got = m; });
+            for (int i = 0; i < 2000 && got == nullptr; ++i) {
+                Ticks(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            CHILD_CHECK(got != nullptr && got->Alive() && got->Name() == "FaceRed");
+            cache.Reset();
         }
 
         // The same loader over HTTP from the loopback server.
