@@ -26,7 +26,10 @@ bool MakeFolders(const std::string& path)
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-Object* MakeObject(const TypeRecord* type) { return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault); }
+Object* MakeObject(const TypeRecord* type)
+{
+    return Object::CreateByType(type, 0, kMemBaseObject, kCreateObjectDefault);
+}
 
 // Local ids: 1 the bundle object, 2 its main asset.
 bool WriteMaterialBundle(const std::string& path)

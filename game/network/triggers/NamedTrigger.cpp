@@ -3,8 +3,10 @@
 #include "game/flow/GameDebug.h"
 #include "game/network/encoding/KernelErrors.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 std::function<void(const std::string&)>& Sink()
 {
     static std::function<void(const std::string&)> sink;
@@ -19,11 +21,15 @@ void Warn(const std::string& message)
 }
 } // namespace
 
-void SetTriggerLogSink(std::function<void(const std::string&)> sink) { Sink() = std::move(sink); }
+void SetTriggerLogSink(std::function<void(const std::string&)> sink)
+{
+    Sink() = std::move(sink);
+}
 
 void Trigger::Fire(const std::any& argument) const
 {
-    if (!target || !target->Alive()) {
+    if (!target || !target->Alive())
+    {
         Warn(kMissingTarget);
         return;
     }
@@ -36,7 +42,8 @@ int32_t NamedTrigger::FireByName(const std::string& name, const std::vector<std:
 {
     size_t i = 0;
     // The count is read at every test: a receiver may change the list.
-    for (; i < triggers.size(); ++i) {
+    for (; i < triggers.size(); ++i)
+    {
         const auto& trigger = triggers[i];
         if (!trigger)
             throw NullReferenceError("Object reference not set to an instance of an object.");

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace zz::game {
+namespace zz::game
+{
 
-class TriggerReceiver {
+class TriggerReceiver
+{
 public:
     virtual ~TriggerReceiver() = default;
     // True when the message was recognised.
@@ -23,14 +25,16 @@ public:
 };
 
 // A game object with its receivers, in component order.
-class TriggerTarget {
+class TriggerTarget
+{
 public:
     virtual ~TriggerTarget() = default;
     virtual bool Alive() const = 0;
     virtual std::vector<TriggerReceiver*> Receivers() const = 0;
 };
 
-class Trigger {
+class Trigger
+{
 public:
     static constexpr const char* kMissingTarget = "Trigger: the target object is missing";
     virtual ~Trigger() = default;
@@ -42,7 +46,8 @@ public:
     void Fire(const std::any& argument) const;
 };
 
-class NamedTrigger : public Trigger {
+class NamedTrigger : public Trigger
+{
 public:
     // Fires the triggers named `name` with argument 0; answers the list's
     // count at the last loop test. A null entry raises the null-reference error.

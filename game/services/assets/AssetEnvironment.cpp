@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 AssetEnvironment* g_Environment = nullptr;
 }
 
@@ -14,7 +16,13 @@ AssetEnvironment& Assets()
     return *g_Environment;
 }
 
-void SetAssetEnvironment(AssetEnvironment* environment) { g_Environment = environment; }
-bool HasAssetEnvironment() { return g_Environment != nullptr; }
+void SetAssetEnvironment(AssetEnvironment* environment)
+{
+    g_Environment = environment;
+}
+bool HasAssetEnvironment()
+{
+    return g_Environment != nullptr;
+}
 
 } // namespace zz::game

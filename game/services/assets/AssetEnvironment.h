@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace zz::game {
+namespace zz::game
+{
 
 // An engine object as the asset code holds it. Alive() is the engine's
 // null test: a destroyed object counts as absent.
-class AssetObject : public std::enable_shared_from_this<AssetObject> {
+class AssetObject : public std::enable_shared_from_this<AssetObject>
+{
 public:
     virtual ~AssetObject() = default;
     virtual bool Alive() const = 0;
@@ -28,16 +30,24 @@ public:
 };
 using AssetRef = std::shared_ptr<AssetObject>;
 
-inline bool IsAlive(const AssetObject* o) { return o != nullptr && o->Alive(); }
-inline bool IsAlive(const AssetRef& o) { return IsAlive(o.get()); }
+inline bool IsAlive(const AssetObject* o)
+{
+    return o != nullptr && o->Alive();
+}
+inline bool IsAlive(const AssetRef& o)
+{
+    return IsAlive(o.get());
+}
 
-struct Vec3 {
+struct Vec3
+{
     float x = 0, y = 0, z = 0;
     bool operator==(const Vec3&) const = default;
 };
 
 // A game object with its transform, as far as the asset code moves it.
-class SceneNode : public virtual AssetObject {
+class SceneNode : public virtual AssetObject
+{
 public:
     virtual SceneNode* Parent() const = 0;
     // Null: to the scene root.
@@ -57,7 +67,8 @@ public:
 using NodeRef = std::shared_ptr<SceneNode>;
 
 // An engine Material as the texture helpers use it.
-class MaterialObject : public virtual AssetObject {
+class MaterialObject : public virtual AssetObject
+{
 public:
     // Empty without a shader.
     virtual std::string ShaderName() const = 0;
@@ -68,7 +79,8 @@ public:
 using MaterialRef = std::shared_ptr<MaterialObject>;
 
 // An engine AssetBundle.
-class AssetBundleObject : public virtual AssetObject {
+class AssetBundleObject : public virtual AssetObject
+{
 public:
     virtual AssetRef MainAsset() = 0;
     // By name and engine type name (empty: any type); none when missing.
@@ -78,7 +90,8 @@ public:
 using BundleRef = std::shared_ptr<AssetBundleObject>;
 
 // One engine download (WWW) of a bundle address.
-class BundleDownload {
+class BundleDownload
+{
 public:
     virtual ~BundleDownload() = default;
     virtual bool IsDone() const = 0;
@@ -93,7 +106,8 @@ public:
 };
 
 // RuntimePlatform values the asset code tells apart.
-namespace RuntimePlatform {
+namespace RuntimePlatform
+{
 constexpr int32_t OSXEditor = 0;
 constexpr int32_t OSXPlayer = 1;
 constexpr int32_t WindowsPlayer = 2;
@@ -102,7 +116,8 @@ constexpr int32_t IPhonePlayer = 8;
 constexpr int32_t Android = 11;
 } // namespace RuntimePlatform
 
-class AssetEnvironment {
+class AssetEnvironment
+{
 public:
     virtual ~AssetEnvironment() = default;
     // Application.

@@ -4,8 +4,10 @@
 
 #include "game/network/encoding/KernelErrors.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 ShaderTextureTable* g_Table = nullptr;
 
 const ShaderTextureEntry* FindEntry(const MaterialRef& material)
@@ -16,11 +18,15 @@ const ShaderTextureEntry* FindEntry(const MaterialRef& material)
 }
 } // namespace
 
-void SetShaderTextureTable(ShaderTextureTable* table) { g_Table = table; }
+void SetShaderTextureTable(ShaderTextureTable* table)
+{
+    g_Table = table;
+}
 
 std::string BundleAssetIndex::Lookup(const std::string& key) const
 {
-    for (const auto& item : items) {
+    for (const auto& item : items)
+    {
         if (!item)
             throw NullReferenceError("Object reference not set to an instance of an object.");
         if (item->key == key)
@@ -36,7 +42,8 @@ bool MaterialTextures::Collect(const MaterialRef& material, std::vector<AssetRef
         return false;
     if (material->ShaderName() != entry->shaderName)
         return true;
-    for (const std::string& property : entry->properties) {
+    for (const std::string& property : entry->properties)
+    {
         AssetRef texture = material->GetTexture(property);
         if (allowDuplicates || std::find(textures->begin(), textures->end(), texture) == textures->end())
             textures->push_back(std::move(texture));

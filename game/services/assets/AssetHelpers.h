@@ -8,11 +8,14 @@
 
 #include "game/services/assets/AssetEnvironment.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class BundleAssetIndex {
+class BundleAssetIndex
+{
 public:
-    struct Item {
+    struct Item
+    {
         std::string assetName;
         std::string key;
     };
@@ -24,26 +27,30 @@ public:
 };
 
 // One known shader and the ordered texture properties it reads.
-struct ShaderTextureEntry {
+struct ShaderTextureEntry
+{
     std::string shaderName;
     std::vector<std::string> properties;
 };
 
 // The shader-swap code's table (rendering effects): it logs its own message
 // when a material has no shader, an unlisted one, or lacks a property.
-class ShaderTextureTable {
+class ShaderTextureTable
+{
 public:
     virtual ~ShaderTextureTable() = default;
     virtual const ShaderTextureEntry* Find(const MaterialObject& material) = 0;
 };
 void SetShaderTextureTable(ShaderTextureTable* table);
 
-class RendererObject : public virtual AssetObject {
+class RendererObject : public virtual AssetObject
+{
 public:
     virtual std::vector<MaterialRef> SharedMaterials() const = 0;
 };
 
-struct MaterialTextures {
+struct MaterialTextures
+{
     static void CollectFromRenderer(const RendererObject* renderer, std::vector<AssetRef>* textures);
     static bool Collect(const MaterialRef& material, std::vector<AssetRef>* textures, bool allowDuplicates);
     // False, changing nothing, unless the material keeps the entry's shader

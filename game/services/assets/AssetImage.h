@@ -3,11 +3,13 @@
 // asset manager (its per-frame step and teardown hooks). Registering them
 // also tells the asset code the engine is there: the engine environment is
 // used and the first GetAssetManager makes the root object.
-namespace script {
+namespace script
+{
 class ImageBuilder;
 }
 
-namespace zz::game {
+namespace zz::game
+{
 
 void RegisterAssetClasses(script::ImageBuilder& image);
 

@@ -7,8 +7,10 @@
 #include "game/services/assets/AssetText.h"
 #include "game/services/assets/PlatformPaths.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
 std::unique_ptr<AssetManager>& InstanceSlot()
 {
@@ -41,12 +43,16 @@ std::vector<std::shared_ptr<BundleEntry>>& AssetManager::releasedBundles()
     return released;
 }
 
-AssetManager* AssetManager::Instance() { return InstanceSlot().get(); }
+AssetManager* AssetManager::Instance()
+{
+    return InstanceSlot().get();
+}
 
 AssetManager* AssetManager::GetAssetManager()
 {
     auto& slot = InstanceSlot();
-    if (!slot) {
+    if (!slot)
+    {
         slot = std::make_unique<AssetManager>();
         slot->OnCreate();
         if (g_MakeHost)
@@ -124,7 +130,10 @@ void AssetManager::RemoveResource(const ResourceEntryPtr& entry)
         resourceCache.erase(entry->path);
 }
 
-void AssetManager::RemoveResource(const std::string& path) { resourceCache.erase(path); }
+void AssetManager::RemoveResource(const std::string& path)
+{
+    resourceCache.erase(path);
+}
 
 BundleHandlePtr AssetManager::LoadBundle(const std::string& name, BundleLoaded callback, BundleArgs args)
 {
@@ -145,7 +154,8 @@ BundleHandlePtr AssetManager::RequestBundle(const std::string& fullName, BundleL
     if (fullName.empty())
         return nullptr;
     auto& loaded = loadedBundles();
-    if (auto it = loaded.find(fullName); it != loaded.end()) {
+    if (auto it = loaded.find(fullName); it != loaded.end())
+    {
         std::shared_ptr<BundleEntry> entry = it->second;
         if (callback)
             callback(entry, args);
@@ -153,7 +163,8 @@ BundleHandlePtr AssetManager::RequestBundle(const std::string& fullName, BundleL
     }
     auto& released = releasedBundles();
     auto byName = [&](const std::shared_ptr<BundleEntry>& e) { return e->Name() == fullName; };
-    if (auto it = std::find_if(released.begin(), released.end(), byName); it != released.end()) {
+    if (auto it = std::find_if(released.begin(), released.end(), byName); it != released.end())
+    {
         std::shared_ptr<BundleEntry> entry = *it;
         released.erase(it);
         loaded[fullName] = entry;
@@ -161,8 +172,10 @@ BundleHandlePtr AssetManager::RequestBundle(const std::string& fullName, BundleL
             callback(entry, args);
         return entry;
     }
-    for (auto* list : {&queued, &active}) {
-        if (auto it = std::find_if(list->begin(), list->end(), byName); it != list->end()) {
+    for (auto* list : {&queued, &active})
+    {
+        if (auto it = std::find_if(list->begin(), list->end(), byName); it != list->end())
+        {
             (*it)->AddCallback(std::move(callback), std::move(args));
             return *it;
         }
@@ -176,7 +189,8 @@ BundleHandlePtr AssetManager::RequestBundle(const std::string& fullName, BundleL
 
 void AssetManager::PumpQueue()
 {
-    while (int32_t(active.size()) < GetLoadLimit() && !queued.empty()) {
+    while (int32_t(active.size()) < GetLoadLimit() && !queued.empty())
+    {
         std::shared_ptr<BundleEntry> entry = queued.front();
         queued.erase(queued.begin());
         active.push_back(entry);
@@ -192,7 +206,8 @@ void AssetManager::PumpQueue()
 void AssetManager::Tick()
 {
     // The download routines advance first, as coroutines do in the update.
-    for (size_t i = 0; i < active.size(); ++i) {
+    for (size_t i = 0; i < active.size(); ++i)
+    {
         std::shared_ptr<BundleEntry> entry = active[i];
         if (entry->DownloadRunning())
             entry->StepDownload();
@@ -207,11 +222,13 @@ void AssetManager::Tick()
 
 void AssetManager::CompletionScan()
 {
-    for (size_t i = 0; i < active.size();) {
+    for (size_t i = 0; i < active.size();)
+    {
         std::shared_ptr<BundleEntry> entry = active[i];
         const bool finished = entry->state == BundleEntry::Finished || entry->state == BundleEntry::Ready ||
                               entry->error == BundleEntry::DownloadError || entry->error == BundleEntry::LoadError;
-        if (!finished) {
+        if (!finished)
+        {
             ++i;
             continue;
         }
@@ -226,7 +243,8 @@ void AssetManager::CompletionScan()
 void AssetManager::Complete(const std::shared_ptr<BundleEntry>& entry)
 {
     AssetEnvironment& env = Assets();
-    if (entry->state == BundleEntry::Idle || entry->state == BundleEntry::Loading) {
+    if (entry->state == BundleEntry::Idle || entry->state == BundleEntry::Loading)
+    {
         env.LogWarning(kCompletionWarning + entry->Name());
         return;
     }
@@ -238,12 +256,16 @@ void AssetManager::Complete(const std::shared_ptr<BundleEntry>& entry)
     std::vector<PendingCallback> callbacks = std::move(entry->callbacks);
     entry->callbacks.clear();
     const BundleHandlePtr handle = entry;
-    for (auto& pending : callbacks) {
+    for (auto& pending : callbacks)
+    {
         if (!pending.callback)
             continue;
-        try {
+        try
+        {
             pending.callback(handle, pending.args);
-        } catch (const std::exception& e) {
+        }
+        catch (const std::exception& e)
+        {
             env.LogError(kCallbackError + entry->Name() + ": " + e.what());
         }
     }
@@ -254,8 +276,10 @@ void AssetManager::UnloadBundle(const BundleHandlePtr& handle, bool unloadAllLoa
     if (!handle)
         return;
     auto& loaded = loadedBundles();
-    for (auto it = loaded.begin(); it != loaded.end(); ++it) {
-        if (it->second.get() == handle.get()) {
+    for (auto it = loaded.begin(); it != loaded.end(); ++it)
+    {
+        if (it->second.get() == handle.get())
+        {
             std::shared_ptr<BundleEntry> entry = it->second;
             loaded.erase(it);
             entry->Unload(unloadAllLoadedObjects);
@@ -269,8 +293,10 @@ void AssetManager::ReleaseBundle(const BundleHandlePtr& handle)
     if (!handle)
         return;
     auto& loaded = loadedBundles();
-    for (auto it = loaded.begin(); it != loaded.end(); ++it) {
-        if (it->second.get() == handle.get()) {
+    for (auto it = loaded.begin(); it != loaded.end(); ++it)
+    {
+        if (it->second.get() == handle.get())
+        {
             releasedBundles().push_back(it->second);
             loaded.erase(it);
             return;
@@ -300,9 +326,7 @@ void AssetManager::RunFlush()
 
 void AssetManager::AppendDebugReport(std::string& text) const
 {
-    auto section = [&](const char* title, size_t count) {
-        text += title + std::to_string(count) + kLineEnd;
-    };
+    auto section = [&](const char* title, size_t count) { text += title + std::to_string(count) + kLineEnd; };
     auto line = [&](const std::string& item) { text += kIndent + item + kLineEnd; };
     section(kResourcesTitle, resourceCache.size());
     for (const auto& [path, entry] : resourceCache)

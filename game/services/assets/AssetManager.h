@@ -18,15 +18,18 @@
 
 #include "game/services/assets/BundleEntry.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-struct ResourceEntry {
+struct ResourceEntry
+{
     AssetRef asset;
     std::string path;
 };
 using ResourceEntryPtr = std::shared_ptr<ResourceEntry>;
 
-struct AssetSnapshot {
+struct AssetSnapshot
+{
     std::vector<ResourceEntryPtr> cached;
     std::vector<BundleHandlePtr> queued;
     std::vector<BundleHandlePtr> active;
@@ -35,7 +38,8 @@ struct AssetSnapshot {
     std::vector<BundleHandlePtr> released;
 };
 
-class AssetManager {
+class AssetManager
+{
 public:
     static constexpr const char* kLookupName = "AssetManager";
     static constexpr const char* kCreatedName = "AssetManager";

@@ -8,11 +8,14 @@
 #include "game/services/assets/EngineAssetEnvironment.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
 // The root object's component: the engine's update drives the manager.
-class AssetManagerBehaviour : public ZazavEngine::MonoBehaviour {
+class AssetManagerBehaviour : public ZazavEngine::MonoBehaviour
+{
 public:
     void Update()
     {
@@ -36,9 +39,9 @@ void MakeHost()
 {
     if (AssetManagerBehaviour::s_Instance != nullptr || !ZazavEngine::Application::get_isPlaying())
         return;
-    ZazavEngine::GameObject* go =
-        ZazavEngine::GameObject::Find(script::StringNew(AssetManager::kLookupName));
-    if (!ZazavEngine::Object::op_Implicit(go)) {
+    ZazavEngine::GameObject* go = ZazavEngine::GameObject::Find(script::StringNew(AssetManager::kLookupName));
+    if (!ZazavEngine::Object::op_Implicit(go))
+    {
         go = ZazavEngine::GameObject::New(script::StringNew(AssetManager::kCreatedName));
         go->set_isStatic(true);
         ZazavEngine::Object::DontDestroyOnLoad(go);
@@ -50,7 +53,8 @@ void MakeHost()
 
 void DestroyHost()
 {
-    if (AssetManagerBehaviour* host = AssetManagerBehaviour::s_Instance) {
+    if (AssetManagerBehaviour* host = AssetManagerBehaviour::s_Instance)
+    {
         AssetManagerBehaviour::s_Instance = nullptr;
         if (ZazavEngine::Object::op_Implicit(host))
             ZazavEngine::Object::Destroy(host->get_gameObject());

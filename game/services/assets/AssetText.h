@@ -2,7 +2,8 @@
 // Text helpers the asset files share (module-internal).
 #include <string>
 
-namespace zz::game::asset_text {
+namespace zz::game::asset_text
+{
 
 inline std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
 {

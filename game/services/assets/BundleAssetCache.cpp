@@ -3,11 +3,13 @@
 #include <exception>
 
 #include "game/network/encoding/KernelErrors.h"
-#include "game/services/assets/AssetText.h"
 #include "game/services/assets/AssetManager.h"
+#include "game/services/assets/AssetText.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
 std::unique_ptr<BundleAssetCache>& Slot()
 {
@@ -17,7 +19,10 @@ std::unique_ptr<BundleAssetCache>& Slot()
 
 using asset_text::ReplaceAll;
 
-std::string RemoveAll(const std::string& text, const std::string& what) { return ReplaceAll(text, what, ""); }
+std::string RemoveAll(const std::string& text, const std::string& what)
+{
+    return ReplaceAll(text, what, "");
+}
 
 std::string CutSuffix(const std::string& text, const std::string& suffix)
 {
@@ -54,12 +59,16 @@ BundleAssetCache& BundleAssetCache::Instance()
     return *slot;
 }
 
-void BundleAssetCache::DestroyInstance() { Slot().reset(); }
+void BundleAssetCache::DestroyInstance()
+{
+    Slot().reset();
+}
 
 BundleAssetCache::BundleAssetCache()
 {
     AssetEnvironment& env = Assets();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         holders[i] = env.CreateGameObject(kHolderNames[i]);
         env.MarkStatic(*holders[i]);
         holders[i]->SetActive(false);
@@ -84,24 +93,30 @@ BundleHandlePtr BundleAssetCache::Request(const std::string& bundleName, BundleL
 
 void BundleAssetCache::LoadModel(const std::string& name, NameCallback callback)
 {
-    if (IsModelLoaded(name)) {
+    if (IsModelLoaded(name))
+    {
         if (callback)
             callback(name);
         return;
     }
-    Request(ModelBundleName(name), [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&) {
-        if (IsModelLoaded(name)) {
-            if (auto* entry = dynamic_cast<BundleEntry*>(handle.get()))
-                entry->ReleaseDownload();
-        } else {
-            BundleRef bundle = handle->GetBundle();
-            // A failed bundle still answers: the caller sees the model missing.
-            if (IsAlive(bundle))
-                RegisterModel(name, bundle);
-        }
-        if (callback)
-            callback(name);
-    });
+    Request(ModelBundleName(name),
+            [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&)
+            {
+                if (IsModelLoaded(name))
+                {
+                    if (auto* entry = dynamic_cast<BundleEntry*>(handle.get()))
+                        entry->ReleaseDownload();
+                }
+                else
+                {
+                    BundleRef bundle = handle->GetBundle();
+                    // A failed bundle still answers: the caller sees the model missing.
+                    if (IsAlive(bundle))
+                        RegisterModel(name, bundle);
+                }
+                if (callback)
+                    callback(name);
+            });
 }
 
 bool BundleAssetCache::RegisterModel(const std::string& name, const BundleRef& bundle)
@@ -109,14 +124,16 @@ bool BundleAssetCache::RegisterModel(const std::string& name, const BundleRef& b
     if (IsModelLoaded(name))
         return true;
     AssetEnvironment& env = Assets();
-    try {
+    try
+    {
         NodeRef source = AsNode(bundle->MainAsset(), name);
         NodeRef copy = AsNode(env.Instantiate(source), name);
         copy->SetName(name + kTemplateSuffix);
         const std::string partsName = RemoveAll(RemoveAll(name, kModelNameStrip), kModelPoolSuffix) + kPartNamesSuffix;
         AssetRef parts = bundle->LoadAsset(partsName, kPartNamesType);
         AssetRef slots = bundle->LoadAsset(kSlotDefinitionName, kSlotDefinitionType);
-        if (!IsAlive(parts) || !IsAlive(slots)) {
+        if (!IsAlive(parts) || !IsAlive(slots))
+        {
             env.Destroy(copy);
             throw NullReferenceError("missing " + std::string(!IsAlive(parts) ? partsName : kSlotDefinitionName) +
                                      " in the bundle of " + name);
@@ -132,7 +149,9 @@ bool BundleAssetCache::RegisterModel(const std::string& name, const BundleRef& b
         model.templateObject = std::move(copy);
         models.emplace(name, std::move(model));
         return true;
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         env.LogError(kRegisterError + name + ": " + e.what());
         return false;
     }
@@ -140,27 +159,36 @@ bool BundleAssetCache::RegisterModel(const std::string& name, const BundleRef& b
 
 void BundleAssetCache::LoadModelData(const std::string& name, NameCallback callback)
 {
-    if (GetModelData(name)) {
+    if (GetModelData(name))
+    {
         if (callback)
             callback(name);
         return;
     }
-    Request(ModelBundleName(name), [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&) {
-        if (GetModelData(name)) {
-            if (auto* entry = dynamic_cast<BundleEntry*>(handle.get()))
-                entry->ReleaseDownload();
-        } else if (BundleRef bundle = handle->GetBundle(); IsAlive(bundle)) {
-            AssetRef main = bundle->MainAsset();
-            if (IsAlive(main) && main->TypeName() == kModelDataType) {
-                Assets().DontDestroyOnLoad(main);
-                modelData[name] = main;
-            } else {
-                modelData[name] = nullptr;
-            }
-        }
-        if (callback)
-            callback(name);
-    });
+    Request(ModelBundleName(name),
+            [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&)
+            {
+                if (GetModelData(name))
+                {
+                    if (auto* entry = dynamic_cast<BundleEntry*>(handle.get()))
+                        entry->ReleaseDownload();
+                }
+                else if (BundleRef bundle = handle->GetBundle(); IsAlive(bundle))
+                {
+                    AssetRef main = bundle->MainAsset();
+                    if (IsAlive(main) && main->TypeName() == kModelDataType)
+                    {
+                        Assets().DontDestroyOnLoad(main);
+                        modelData[name] = main;
+                    }
+                    else
+                    {
+                        modelData[name] = nullptr;
+                    }
+                }
+                if (callback)
+                    callback(name);
+            });
 }
 
 AssetRef BundleAssetCache::GetModelData(const std::string& name) const
@@ -173,10 +201,13 @@ NodeRef BundleAssetCache::SpawnModel(const std::string& key, const std::string& 
                                      const std::string& secondDataName)
 {
     NodeRef instance = TakePooled(modelPool, key);
-    if (instance) {
+    if (instance)
+    {
         instance->SetParent(nullptr);
         instance->SetActive(true);
-    } else {
+    }
+    else
+    {
         auto it = models.find(key);
         if (it == models.end())
             return nullptr;
@@ -193,7 +224,8 @@ NodeRef BundleAssetCache::InstantiateModel(const ModelTemplate& model)
     copy->SetActive(true);
     copy->SetName(RemoveAll(copy->Name(), kCloneMarker));
     CharacterModelServices& services = CharacterModels();
-    if (ModelRig* rig = services.AddModelRig(*copy)) {
+    if (ModelRig* rig = services.AddModelRig(*copy))
+    {
         rig->CreatePrimaryPart(model.bonePaths);
         rig->CreateSecondaryPart(model.bonePaths);
         if (UnitBody* body = services.GetUnitBody(*copy))
@@ -228,7 +260,8 @@ bool BundleAssetCache::RegisterPart(std::map<std::string, NodeRef>& into, SceneN
     if (into.count(name) != 0)
         return true;
     AssetEnvironment& env = Assets();
-    try {
+    try
+    {
         NodeRef copy = AsNode(env.Instantiate(AsNode(bundle->MainAsset(), name)), name);
         copy->SetName(name + kTemplateSuffix);
         copy->SetActive(false);
@@ -237,7 +270,9 @@ bool BundleAssetCache::RegisterPart(std::map<std::string, NodeRef>& into, SceneN
             env.DontDestroyOnLoad(copy);
         into.emplace(name, std::move(copy));
         return true;
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         env.LogError(kRegisterError + name + ": " + e.what());
         return false;
     }
@@ -245,23 +280,27 @@ bool BundleAssetCache::RegisterPart(std::map<std::string, NodeRef>& into, SceneN
 
 void BundleAssetCache::PreloadSlotPart(const std::string& owner, const std::string& name, NameCallback callback)
 {
-    if (IsSlotPartLoaded(name)) {
+    if (IsSlotPartLoaded(name))
+    {
         if (callback)
             callback(name);
         return;
     }
-    Request(SlotPartBundleName(owner, name), [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&) {
-        if (BundleRef bundle = handle->GetBundle(); IsAlive(bundle))
-            RegisterPart(slotParts, holders[3].get(), false, name, bundle);
-        if (callback)
-            callback(name);
-    });
+    Request(SlotPartBundleName(owner, name),
+            [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&)
+            {
+                if (BundleRef bundle = handle->GetBundle(); IsAlive(bundle))
+                    RegisterPart(slotParts, holders[3].get(), false, name, bundle);
+                if (callback)
+                    callback(name);
+            });
 }
 
 void BundleAssetCache::LoadSlotPart(const std::string& owner, const std::string& name, int32_t slot,
                                     SlotPartReady callback)
 {
-    if (NodeRef ready = SpawnSlotPart(name)) {
+    if (NodeRef ready = SpawnSlotPart(name))
+    {
         if (callback)
             callback(slot, ready);
         else
@@ -269,9 +308,11 @@ void BundleAssetCache::LoadSlotPart(const std::string& owner, const std::string&
         return;
     }
     Request(SlotPartBundleName(owner, name),
-            [this, name, slot, callback](const BundleHandlePtr& handle, const BundleArgs&) {
+            [this, name, slot, callback](const BundleHandlePtr& handle, const BundleArgs&)
+            {
                 BundleRef bundle = handle->GetBundle();
-                const bool registered = IsAlive(bundle) && RegisterPart(slotParts, holders[3].get(), false, name, bundle);
+                const bool registered =
+                    IsAlive(bundle) && RegisterPart(slotParts, holders[3].get(), false, name, bundle);
                 if (callback)
                     callback(slot, registered || IsSlotPartLoaded(name) ? SpawnSlotPart(name) : nullptr);
             });
@@ -280,7 +321,8 @@ void BundleAssetCache::LoadSlotPart(const std::string& owner, const std::string&
 NodeRef BundleAssetCache::SpawnSlotPart(const std::string& name)
 {
     NodeRef instance = TakePooled(slotPartPool, name);
-    if (!instance) {
+    if (!instance)
+    {
         auto it = slotParts.find(name);
         if (it == slotParts.end() || !IsAlive(it->second))
             return nullptr;
@@ -306,7 +348,8 @@ MaterialRef BundleAssetCache::RegisterMaterial(const std::string& name, const Bu
     if (auto it = slotMaterials.find(name); it != slotMaterials.end())
         return it->second;
     AssetEnvironment& env = Assets();
-    try {
+    try
+    {
         AssetRef main = bundle->MainAsset();
         if (!IsAlive(main))
             throw NullReferenceError("no main asset in the bundle of " + name);
@@ -316,7 +359,9 @@ MaterialRef BundleAssetCache::RegisterMaterial(const std::string& name, const Bu
         copy->SetName(name);
         slotMaterials[name] = copy;
         return copy;
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         env.LogError(kRegisterError + name + ": " + e.what());
         return nullptr;
     }
@@ -327,7 +372,8 @@ MaterialRef BundleAssetCache::GetSlotMaterial(const std::string& name)
     auto it = slotMaterials.find(name);
     if (it == slotMaterials.end())
         return nullptr;
-    if (!IsAlive(it->second)) {
+    if (!IsAlive(it->second))
+    {
         slotMaterials.erase(it);
         return nullptr;
     }
@@ -336,13 +382,15 @@ MaterialRef BundleAssetCache::GetSlotMaterial(const std::string& name)
 
 void BundleAssetCache::PreloadSlotMaterial(const std::string& owner, const std::string& name, NameCallback callback)
 {
-    if (IsSlotMaterialLoaded(name)) {
+    if (IsSlotMaterialLoaded(name))
+    {
         if (callback)
             callback(name);
         return;
     }
     Request(SlotMaterialBundleName(owner, name),
-            [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&) {
+            [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&)
+            {
                 if (BundleRef bundle = handle->GetBundle(); IsAlive(bundle))
                     RegisterMaterial(name, bundle);
                 if (callback)
@@ -353,13 +401,15 @@ void BundleAssetCache::PreloadSlotMaterial(const std::string& owner, const std::
 void BundleAssetCache::LoadSlotMaterial(const std::string& owner, const std::string& name, int32_t slot,
                                         SlotMaterialReady callback)
 {
-    if (MaterialRef ready = GetSlotMaterial(name)) {
+    if (MaterialRef ready = GetSlotMaterial(name))
+    {
         if (callback)
             callback(slot, ready);
         return;
     }
     Request(SlotMaterialBundleName(owner, name),
-            [this, name, slot, callback](const BundleHandlePtr& handle, const BundleArgs&) {
+            [this, name, slot, callback](const BundleHandlePtr& handle, const BundleArgs&)
+            {
                 BundleRef bundle = handle->GetBundle();
                 MaterialRef material = IsAlive(bundle) ? RegisterMaterial(name, bundle) : GetSlotMaterial(name);
                 if (callback)
@@ -371,13 +421,15 @@ void BundleAssetCache::LoadSlotMaterial(const std::string& owner, const std::str
 
 void BundleAssetCache::PreloadSocketProp(const std::string& ownerName, const std::string& name, NameCallback callback)
 {
-    if (IsSocketPropLoaded(name)) {
+    if (IsSocketPropLoaded(name))
+    {
         if (callback)
             callback(name);
         return;
     }
     Request(SocketPropBundleName(ownerName, name),
-            [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&) {
+            [this, name, callback](const BundleHandlePtr& handle, const BundleArgs&)
+            {
                 if (BundleRef bundle = handle->GetBundle(); IsAlive(bundle))
                     RegisterPart(socketProps, holders[5].get(), true, name, bundle);
                 if (callback)
@@ -388,7 +440,8 @@ void BundleAssetCache::PreloadSocketProp(const std::string& ownerName, const std
 void BundleAssetCache::LoadSocketProp(const std::string& ownerName, const std::string& name, std::any owner,
                                       SocketPropReady callback)
 {
-    if (NodeRef ready = SpawnSocketProp(name)) {
+    if (NodeRef ready = SpawnSocketProp(name))
+    {
         if (callback)
             callback(owner, ready);
         else
@@ -396,7 +449,8 @@ void BundleAssetCache::LoadSocketProp(const std::string& ownerName, const std::s
         return;
     }
     Request(SocketPropBundleName(ownerName, name),
-            [this, name, owner, callback](const BundleHandlePtr& handle, const BundleArgs&) {
+            [this, name, owner, callback](const BundleHandlePtr& handle, const BundleArgs&)
+            {
                 BundleRef bundle = handle->GetBundle();
                 const bool registered =
                     IsAlive(bundle) && RegisterPart(socketProps, holders[5].get(), true, name, bundle);
@@ -408,9 +462,12 @@ void BundleAssetCache::LoadSocketProp(const std::string& ownerName, const std::s
 NodeRef BundleAssetCache::SpawnSocketProp(const std::string& name)
 {
     NodeRef instance = TakePooled(socketPropPool, name);
-    if (instance) {
+    if (instance)
+    {
         instance->SetActive(true);
-    } else {
+    }
+    else
+    {
         auto it = socketProps.find(name);
         if (it == socketProps.end() || !IsAlive(it->second))
             return nullptr;
@@ -449,7 +506,8 @@ void BundleAssetCache::GiveBack(std::map<std::string, std::vector<NodeRef>>& poo
                                 const NodeRef& instance, int holder)
 {
     pool[key].push_back(instance);
-    if (IsAlive(holders[holder])) {
+    if (IsAlive(holders[holder]))
+    {
         instance->SetActive(false);
         instance->SetParent(holders[holder].get());
     }
@@ -458,7 +516,8 @@ void BundleAssetCache::GiveBack(std::map<std::string, std::vector<NodeRef>>& poo
 void BundleAssetCache::ClearPools()
 {
     AssetEnvironment& env = Assets();
-    for (auto* pool : {&modelPool, &slotPartPool, &socketPropPool}) {
+    for (auto* pool : {&modelPool, &slotPartPool, &socketPropPool})
+    {
         for (auto& [key, list] : *pool)
             for (auto& instance : list)
                 env.Destroy(instance);
@@ -469,7 +528,8 @@ void BundleAssetCache::ClearPools()
 void BundleAssetCache::UnloadAll()
 {
     AssetEnvironment& env = Assets();
-    for (auto& [name, model] : models) {
+    for (auto& [name, model] : models)
+    {
         if (IsAlive(model.templateObject))
             if (ModelDataBinder* binder = CharacterModels().GetDataBinder(*model.templateObject))
                 binder->Release();
@@ -502,8 +562,10 @@ std::string BundleAssetCache::SlotPrefix(const std::string& owner, const std::st
     std::string prefix = owner;
     if (name.find(kVariantKeyword) != std::string::npos)
         prefix += kVariantText;
-    for (const auto& [keyword, suffix] : kSlotKeywords) {
-        if (name.find(keyword) != std::string::npos) {
+    for (const auto& [keyword, suffix] : kSlotKeywords)
+    {
+        if (name.find(keyword) != std::string::npos)
+        {
             prefix += suffix;
             break;
         }
@@ -528,7 +590,8 @@ std::vector<std::string> BundleAssetCache::GetBonePaths(const SceneNode& templat
     std::vector<std::string> paths;
     paths.reserve(all.size() - 1);
     const std::string root = templateObject.Name();
-    for (size_t i = 1; i < all.size(); ++i) {
+    for (size_t i = 1; i < all.size(); ++i)
+    {
         std::string path = all[i]->Name();
         for (const SceneNode* p = all[i]->Parent(); p != nullptr && p->Name() != root; p = p->Parent())
             path = p->Name() + "/" + path;

@@ -15,24 +15,27 @@
 #include "game/services/assets/BundleEntry.h"
 #include "game/services/assets/CharacterModelServices.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-struct ModelTemplate {
+struct ModelTemplate
+{
     NodeRef templateObject;
     AssetRef partNames;
     std::vector<std::string> bonePaths;
     AssetRef slotDefinition;
 };
 
-class BundleAssetCache {
+class BundleAssetCache
+{
 public:
     using NameCallback = std::function<void(const std::string& name)>;
     using SlotPartReady = std::function<void(int32_t slot, const NodeRef& instance)>;
     using SlotMaterialReady = std::function<void(int32_t slot, const MaterialRef& material)>;
     using SocketPropReady = std::function<void(const std::any& owner, const NodeRef& instance)>;
 
-    static constexpr const char* kHolderNames[6] = {"BundleCache.ModelPool",     "BundleCache.Models",
-                                                    "BundleCache.SlotPartPool",  "BundleCache.SlotParts",
+    static constexpr const char* kHolderNames[6] = {"BundleCache.ModelPool",      "BundleCache.Models",
+                                                    "BundleCache.SlotPartPool",   "BundleCache.SlotParts",
                                                     "BundleCache.SocketPropPool", "BundleCache.SocketProps"};
     static constexpr const char* kModelBundlePrefix = "models/";
     // Templates keep their content's name, and a model's instances are given
@@ -50,8 +53,8 @@ public:
     static constexpr const char* kVariantText = "alt/";
     // Tested in this order; the first the name contains wins.
     static constexpr std::pair<const char*, const char*> kSlotKeywords[10] = {
-        {"Helmet", "head/"}, {"Hair", "head/"},    {"Face", "face/"},      {"Body", "body/"},  {"Arm", "arm/"},
-        {"Leg", "leg/"},     {"Cape", "back/"},    {"Weapon", "weapon/"},  {"Shield", "shield/"}, {"Acc", "acc/"}};
+        {"Helmet", "head/"}, {"Hair", "head/"}, {"Face", "face/"},     {"Body", "body/"},     {"Arm", "arm/"},
+        {"Leg", "leg/"},     {"Cape", "back/"}, {"Weapon", "weapon/"}, {"Shield", "shield/"}, {"Acc", "acc/"}};
     // Socket props are shared by an owner's variants.
     static constexpr const char* kOwnerSlash = ".";
     static constexpr const char* kOwnerFrom = "_f/";

@@ -4,7 +4,8 @@
 
 #include "game/services/assets/PlatformPaths.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 float BundleEntry::Progress() const
 {
@@ -22,29 +23,40 @@ BundleRef BundleEntry::GetBundle()
     bundle = nullptr;
     if (state != Finished)
         return nullptr;
-    if (error == None) {
-        try {
+    if (error == None)
+    {
+        try
+        {
             bundle = download ? download->AssetBundle() : nullptr;
-            if (IsAlive(bundle)) {
+            if (IsAlive(bundle))
+            {
                 state = Ready;
-            } else {
+            }
+            else
+            {
                 bundle = nullptr;
                 error = LoadError;
             }
-        } catch (const std::exception& e) {
+        }
+        catch (const std::exception& e)
+        {
             bundle = nullptr;
             error = LoadError;
             Assets().LogError(e.what());
         }
     }
-    if (download) {
+    if (download)
+    {
         download->Dispose();
         download.reset();
     }
     return bundle;
 }
 
-std::string BundleEntry::GetUrl() const { return PlatformPaths::GetDownloadedUrl(Assets().Platform(), Name_); }
+std::string BundleEntry::GetUrl() const
+{
+    return PlatformPaths::GetDownloadedUrl(Assets().Platform(), Name_);
+}
 
 void BundleEntry::AddCallback(BundleLoaded callback, BundleArgs args)
 {
@@ -69,8 +81,10 @@ void BundleEntry::StartTry()
 bool BundleEntry::StepDownload()
 {
     AssetEnvironment& env = Assets();
-    for (;;) {
-        switch (phase_) {
+    for (;;)
+    {
+        switch (phase_)
+        {
         case Phase::None:
         case Phase::Done:
             return false;
@@ -88,8 +102,10 @@ bool BundleEntry::StepDownload()
         case Phase::Downloading:
             if (download && !download->IsDone())
                 return true;
-            if (!download || download->HasError()) {
-                if (retriesLeft_ > 0) {
+            if (!download || download->HasError())
+            {
+                if (retriesLeft_ > 0)
+                {
                     if (download)
                         download->Dispose();
                     download.reset();
@@ -101,7 +117,8 @@ bool BundleEntry::StepDownload()
                 env.LogWarning(download ? download->Error() : "no download for " + url_);
                 error = DownloadError;
             }
-            if (error == None && simulateSlowDownload) {
+            if (error == None && simulateSlowDownload)
+            {
                 const double bytes = double(download->Size());
                 resumeAt_ = env.Now() + bytes / (double(simulatedKilobytesPerSecond) * 1024.0);
                 phase_ = Phase::SlowPause;
@@ -117,9 +134,12 @@ bool BundleEntry::StepDownload()
 void BundleEntry::LoadFromFileNow()
 {
     bundle = Assets().LoadBundleFromFile(PlatformPaths::GetDownloadedUrl(Assets().Platform(), Name_));
-    if (IsAlive(bundle)) {
+    if (IsAlive(bundle))
+    {
         state = Ready;
-    } else {
+    }
+    else
+    {
         bundle = nullptr;
         state = Finished;
         error = LoadError;
@@ -128,12 +148,16 @@ void BundleEntry::LoadFromFileNow()
 
 bool BundleEntry::Unload(bool unloadAllLoadedObjects)
 {
-    if (state == Finished) {
-        if (download) {
+    if (state == Finished)
+    {
+        if (download)
+        {
             download->Dispose();
             download.reset();
         }
-    } else if (IsAlive(bundle)) {
+    }
+    else if (IsAlive(bundle))
+    {
         bundle->Unload(unloadAllLoadedObjects);
         Assets().Destroy(bundle);
         bundle = nullptr;
@@ -146,7 +170,8 @@ bool BundleEntry::Unload(bool unloadAllLoadedObjects)
 
 void BundleEntry::ReleaseDownload()
 {
-    if ((state == Finished || state == Ready) && download) {
+    if ((state == Finished || state == Ready) && download)
+    {
         download->Dispose();
         download.reset();
     }

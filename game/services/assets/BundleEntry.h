@@ -16,9 +16,11 @@
 
 #include "game/services/assets/AssetEnvironment.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class BundleHandle {
+class BundleHandle
+{
 public:
     virtual ~BundleHandle() = default;
     virtual const std::string& Name() const = 0;
@@ -35,15 +37,28 @@ using BundleArgs = std::vector<std::any>;
 // multicast; they run in the order combined.
 using BundleLoaded = std::function<void(const BundleHandlePtr& handle, const BundleArgs& args)>;
 
-struct PendingCallback {
+struct PendingCallback
+{
     BundleLoaded callback;
     BundleArgs args;
 };
 
-class BundleEntry : public BundleHandle, public std::enable_shared_from_this<BundleEntry> {
+class BundleEntry : public BundleHandle, public std::enable_shared_from_this<BundleEntry>
+{
 public:
-    enum State : int32_t { Idle = 0, Loading = 1, Finished = 2, Ready = 3 };
-    enum Error : int32_t { None = 0, DownloadError = 1, LoadError = 2 };
+    enum State : int32_t
+    {
+        Idle = 0,
+        Loading = 1,
+        Finished = 2,
+        Ready = 3
+    };
+    enum Error : int32_t
+    {
+        None = 0,
+        DownloadError = 1,
+        LoadError = 2
+    };
     static constexpr double kRetryPause = 3.0;
 
     static inline bool simulateSlowDownload = false;
@@ -78,7 +93,14 @@ public:
     void ReleaseDownload();
 
 private:
-    enum class Phase { None, Downloading, RetryPause, SlowPause, Done };
+    enum class Phase
+    {
+        None,
+        Downloading,
+        RetryPause,
+        SlowPause,
+        Done
+    };
     void StartTry();
 
     std::string Name_;

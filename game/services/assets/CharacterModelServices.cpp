@@ -1,9 +1,12 @@
 #include "game/services/assets/CharacterModelServices.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
-class NoCharacterModels final : public CharacterModelServices {
+class NoCharacterModels final : public CharacterModelServices
+{
 public:
     ModelRig* AddModelRig(SceneNode&) override { return nullptr; }
     UnitBody* GetUnitBody(SceneNode&) override { return nullptr; }
@@ -18,7 +21,13 @@ CharacterModelServices* g_Services = nullptr;
 
 } // namespace
 
-CharacterModelServices& CharacterModels() { return g_Services ? *g_Services : g_None; }
-void SetCharacterModelServices(CharacterModelServices* services) { g_Services = services; }
+CharacterModelServices& CharacterModels()
+{
+    return g_Services ? *g_Services : g_None;
+}
+void SetCharacterModelServices(CharacterModelServices* services)
+{
+    g_Services = services;
+}
 
 } // namespace zz::game

@@ -9,9 +9,11 @@
 
 #include "game/services/assets/AssetEnvironment.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class ModelRig {
+class ModelRig
+{
 public:
     virtual ~ModelRig() = default;
     virtual void CreatePrimaryPart(const std::vector<std::string>& bonePaths) = 0;
@@ -23,20 +25,23 @@ public:
     std::string ownerName;
 };
 
-class UnitBody {
+class UnitBody
+{
 public:
     virtual ~UnitBody() = default;
     virtual void SetModelParts(const AssetRef& primary, const AssetRef& secondary) = 0;
 };
 
-class ModelDataBinder {
+class ModelDataBinder
+{
 public:
     virtual ~ModelDataBinder() = default;
     virtual void Bind(const AssetRef& data, const AssetRef& secondData) = 0;
     virtual void Release() = 0;
 };
 
-class CharacterModelServices {
+class CharacterModelServices
+{
 public:
     virtual ~CharacterModelServices() = default;
     virtual ModelRig* AddModelRig(SceneNode& model) = 0;

@@ -26,8 +26,10 @@
 #include "game/services/assets/AssetEnvironment.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
 using ZazavEngine::Object;
 
@@ -39,7 +41,10 @@ std::string Utf8(script::String* s)
     return out;
 }
 
-script::String* Managed(const std::string& s) { return script::StringNew(s.c_str()); }
+script::String* Managed(const std::string& s)
+{
+    return script::StringNew(s.c_str());
+}
 
 std::string ExceptionText(const script::ManagedException& e)
 {
@@ -48,7 +53,8 @@ std::string ExceptionText(const script::ManagedException& e)
 }
 
 // A strong handle on one engine object.
-class Held {
+class Held
+{
 public:
     explicit Held(script::Object* o) : handle_(script::GCHandleNew(o, false)) {}
     ~Held()
@@ -67,7 +73,8 @@ private:
 
 AssetRef Wrap(Object* o);
 
-class EngineObject : public virtual AssetObject {
+class EngineObject : public virtual AssetObject
+{
 public:
     explicit EngineObject(Object* o) : held_(o), id_(o->GetInstanceID()) {}
     Object* Raw() const { return held_.Get(); }
@@ -97,7 +104,8 @@ private:
     int32_t id_;
 };
 
-class EngineNode final : public EngineObject, public SceneNode {
+class EngineNode final : public EngineObject, public SceneNode
+{
 public:
     explicit EngineNode(ZazavEngine::GameObject* g) : EngineObject(g) {}
     ZazavEngine::GameObject* Go() const { return static_cast<ZazavEngine::GameObject*>(Raw()); }
@@ -120,7 +128,8 @@ public:
         std::vector<SceneNode*> out;
         if (ZazavEngine::Transform* t = T())
             for (int32_t i = 0; i < t->get_childCount(); ++i)
-                if (auto n = std::dynamic_pointer_cast<SceneNode>(Wrap(t->GetChild(i)->get_gameObject()))) {
+                if (auto n = std::dynamic_pointer_cast<SceneNode>(Wrap(t->GetChild(i)->get_gameObject())))
+                {
                     children_.push_back(n);
                     out.push_back(n.get());
                 }
@@ -159,7 +168,8 @@ private:
     mutable std::vector<NodeRef> children_;
 };
 
-class EngineMaterial final : public EngineObject, public MaterialObject {
+class EngineMaterial final : public EngineObject, public MaterialObject
+{
 public:
     explicit EngineMaterial(ZazavEngine::Material* m) : EngineObject(m) {}
     ZazavEngine::Material* M() const { return static_cast<ZazavEngine::Material*>(Raw()); }
@@ -193,7 +203,8 @@ script::Object* SystemType(const std::string& fullName)
     return k ? script::ClassGetSystemType(k) : engine_api::TypeOfArgument<Object>();
 }
 
-class EngineBundle final : public EngineObject, public AssetBundleObject {
+class EngineBundle final : public EngineObject, public AssetBundleObject
+{
 public:
     explicit EngineBundle(ZazavEngine::AssetBundle* b) : EngineObject(b) {}
     ZazavEngine::AssetBundle* B() const { return static_cast<ZazavEngine::AssetBundle*>(Raw()); }
@@ -246,7 +257,8 @@ Object* Unwrap(const AssetRef& ref)
     return e ? e->Raw() : nullptr;
 }
 
-class EngineBundleDownload final : public BundleDownload {
+class EngineBundleDownload final : public BundleDownload
+{
 public:
     explicit EngineBundleDownload(const std::string& url) : held_(ZazavEngine::WWW::New(Managed(url))) {}
     ~EngineBundleDownload() override { Dispose(); }
@@ -260,15 +272,19 @@ public:
     {
         if (W() == nullptr)
             return nullptr;
-        try {
+        try
+        {
             return std::dynamic_pointer_cast<AssetBundleObject>(Wrap(W()->get_assetBundle()));
-        } catch (const script::ManagedException& e) {
+        }
+        catch (const script::ManagedException& e)
+        {
             throw std::runtime_error(ExceptionText(e));
         }
     }
     void Dispose() override
     {
-        if (ZazavEngine::WWW* w = W()) {
+        if (ZazavEngine::WWW* w = W())
+        {
             disposed_ = true;
             w->Dispose();
         }
@@ -279,7 +295,8 @@ private:
     bool disposed_ = false;
 };
 
-class Engine final : public AssetEnvironment {
+class Engine final : public AssetEnvironment
+{
 public:
     int32_t Platform() const override { return ZazavEngine::Application::get_platform(); }
     std::string DataPath() const override { return Utf8(ZazavEngine::Application::get_dataPath()); }
@@ -287,18 +304,14 @@ public:
     {
         return Utf8(ZazavEngine::Application::get_streamingAssetsPath());
     }
-    std::string PersistentDataPath() const override
-    {
-        return Utf8(ZazavEngine::Application::get_persistentDataPath());
-    }
-    std::string TemporaryCachePath() const override
-    {
-        return Utf8(ZazavEngine::Application::get_temporaryCachePath());
-    }
+    std::string PersistentDataPath() const override { return Utf8(ZazavEngine::Application::get_persistentDataPath()); }
+    std::string TemporaryCachePath() const override { return Utf8(ZazavEngine::Application::get_temporaryCachePath()); }
     int32_t SystemMemoryMb() const override { return ZazavEngine::SystemInfo::get_systemMemorySize(); }
     bool FileExists(const std::string& path) const override
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
         return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
     AssetRef ResourcesLoad(const std::string& path, const std::string& type) override

@@ -4,7 +4,8 @@
 // Destroy, game objects and transforms, Input and Time, the game log.
 // Engine objects are held through strong handles, one wrapper per live
 // instance id, so the same object compares equal however it was reached.
-namespace zz::game {
+namespace zz::game
+{
 
 class AssetEnvironment;
 // The process's engine environment (made on first use).

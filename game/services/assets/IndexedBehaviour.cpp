@@ -2,13 +2,21 @@
 
 #include "game/network/encoding/KernelErrors.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 PreviewServices* g_Preview = nullptr;
 }
 
-PreviewServices* GetPreviewServices() { return g_Preview; }
-void SetPreviewServices(PreviewServices* services) { g_Preview = services; }
+PreviewServices* GetPreviewServices()
+{
+    return g_Preview;
+}
+void SetPreviewServices(PreviewServices* services)
+{
+    g_Preview = services;
+}
 
 bool ShowModelRoutine::MoveNext()
 {
@@ -30,7 +38,10 @@ bool ShowModelRoutine::MoveNext()
     return false;
 }
 
-void ShowModelRoutine::Reset() { throw NotSupportedError("Specified method is not supported."); }
+void ShowModelRoutine::Reset()
+{
+    throw NotSupportedError("Specified method is not supported.");
+}
 
 void ModelPreviewView::Show()
 {

@@ -9,9 +9,11 @@
 
 #include "game/services/assets/AssetEnvironment.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-class IndexedBehaviour {
+class IndexedBehaviour
+{
 public:
     IndexedBehaviour() : index_(-1) {}
     virtual ~IndexedBehaviour() = default;
@@ -37,7 +39,8 @@ private:
 };
 
 // A routine stepped once a frame by the game's runner.
-class GameRoutine {
+class GameRoutine
+{
 public:
     virtual ~GameRoutine() = default;
     virtual bool MoveNext() = 0;
@@ -48,7 +51,8 @@ public:
 };
 
 // The game flow's and the scene behaviours' services the view uses.
-class PreviewServices {
+class PreviewServices
+{
 public:
     virtual ~PreviewServices() = default;
     // GameMain.RunRoutine.
@@ -63,7 +67,8 @@ public:
 PreviewServices* GetPreviewServices();
 void SetPreviewServices(PreviewServices* services);
 
-class ShowModelRoutine : public GameRoutine {
+class ShowModelRoutine : public GameRoutine
+{
 public:
     static constexpr Vec3 kLocalPosition{0, 0, 3.5f};
     static constexpr Vec3 kLocalEuler{270, 0, 0};
@@ -84,7 +89,8 @@ private:
     int32_t step_ = 0;
 };
 
-class ModelPreviewView : public IndexedBehaviour {
+class ModelPreviewView : public IndexedBehaviour
+{
 public:
     // Run when the view becomes active.
     void Show();

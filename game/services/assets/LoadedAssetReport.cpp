@@ -6,10 +6,13 @@
 #include "game/services/assets/AssetManager.h"
 #include "game/services/assets/PlatformPaths.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
-struct ReportState {
+struct ReportState
+{
     std::vector<std::string> tracked;
     std::vector<std::shared_ptr<ReportCategory>> categories;
     std::vector<std::pair<int32_t, LoadedAssetReport::ReportReady>> listeners;
@@ -30,16 +33,17 @@ void EnsureCategories()
     ReportState& s = State();
     if (!s.categories.empty())
         return;
-    for (const char* type : LoadedAssetReport::kTrackedTypes) {
+    for (const char* type : LoadedAssetReport::kTrackedTypes)
+    {
         s.tracked.push_back(type);
         std::string name = type;
         if (name.starts_with(LoadedAssetReport::kNamespace))
             name.erase(0, std::char_traits<char>::length(LoadedAssetReport::kNamespace));
         s.categories.push_back(std::make_shared<ReportCategory>(ReportCategory{name, type}));
     }
-    for (const char* named : {LoadedAssetReport::kOtherObjects, LoadedAssetReport::kQueuedBundles,
-                              LoadedAssetReport::kLoadingBundles, LoadedAssetReport::kLoadedNotReady,
-                              LoadedAssetReport::kLoadedReady, LoadedAssetReport::kCachedResources})
+    for (const char* named :
+         {LoadedAssetReport::kOtherObjects, LoadedAssetReport::kQueuedBundles, LoadedAssetReport::kLoadingBundles,
+          LoadedAssetReport::kLoadedNotReady, LoadedAssetReport::kLoadedReady, LoadedAssetReport::kCachedResources})
         s.categories.push_back(std::make_shared<ReportCategory>(ReportCategory{named, ""}));
 }
 
@@ -106,7 +110,10 @@ const std::vector<std::shared_ptr<ReportCategory>>& LoadedAssetReport::Categorie
     return State().categories;
 }
 
-std::shared_ptr<LoadedAssetReport> LoadedAssetReport::LastReport() { return State().last; }
+std::shared_ptr<LoadedAssetReport> LoadedAssetReport::LastReport()
+{
+    return State().last;
+}
 
 const ReportBuckets* LoadedAssetReport::Find(const ReportCategory* category) const
 {
@@ -128,12 +135,14 @@ LoadedAssetReport::TypeGroups LoadedAssetReport::GroupByType()
 {
     EnsureCategories();
     TypeGroups groups;
-    for (const AssetRef& o : Assets().FindObjectsOfTypeAll()) {
+    for (const AssetRef& o : Assets().FindObjectsOfTypeAll())
+    {
         if (!IsAlive(o) || Skipped(*o))
             continue;
         const std::string type = o->TypeName();
         auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == type; });
-        if (it == groups.end()) {
+        if (it == groups.end())
+        {
             groups.emplace_back(type, std::vector<AssetRef>{});
             it = groups.end() - 1;
         }
@@ -155,13 +164,14 @@ std::shared_ptr<LoadedAssetReport> LoadedAssetReport::Build(const std::string& t
     ++s.counter;
     const LoadedAssetReport* last = s.last.get();
 
-    auto file = [&](ReportItem item, const ReportCategory* category) {
+    auto file = [&](ReportItem item, const ReportCategory* category)
+    {
         auto known = s.known.find(item.id);
-        if (known == s.known.end()) {
+        if (known == s.known.end())
+        {
             KnownObjectRecord record;
-            record.displayKey = item.key.empty()
-                                    ? item.displayName + kIdOpen + std::to_string(item.id) + kIdClose
-                                    : item.key;
+            record.displayKey =
+                item.key.empty() ? item.displayName + kIdOpen + std::to_string(item.id) + kIdClose : item.key;
             record.firstSeenTitle = report->title;
             known = s.known.emplace(item.id, record).first;
         }
@@ -175,7 +185,8 @@ std::shared_ptr<LoadedAssetReport> LoadedAssetReport::Build(const std::string& t
     };
 
     const ReportCategory* other = Named(kOtherObjects);
-    for (const AssetRef& o : env.FindObjectsOfTypeAll()) {
+    for (const AssetRef& o : env.FindObjectsOfTypeAll())
+    {
         if (!IsAlive(o) || Skipped(*o))
             continue;
         ReportItem item;
@@ -183,10 +194,13 @@ std::shared_ptr<LoadedAssetReport> LoadedAssetReport::Build(const std::string& t
         item.hideFlags = o->HideFlags();
         item.type = o->TypeName();
         const ReportCategory* category = OfType(item.type);
-        if (category != nullptr) {
+        if (category != nullptr)
+        {
             item.displayName = o->Name();
             item.categoryName = item.type;
-        } else {
+        }
+        else
+        {
             item.displayName = o->Name() + kTypeOpen + ShortName(item.type) + kTypeClose;
             item.categoryName = kOtherObjects;
             category = other;
@@ -196,11 +210,13 @@ std::shared_ptr<LoadedAssetReport> LoadedAssetReport::Build(const std::string& t
         file(std::move(item), category);
     }
 
-    if (AssetManager* manager = AssetManager::Instance()) {
+    if (AssetManager* manager = AssetManager::Instance())
+    {
         AssetSnapshot snap;
         manager->Snapshot(snap);
         const ReportCategory* cached = Named(kCachedResources);
-        for (const auto& entry : snap.cached) {
+        for (const auto& entry : snap.cached)
+        {
             // An entry whose asset went has nothing to show.
             if (!IsAlive(entry->asset))
                 continue;
@@ -217,9 +233,11 @@ std::shared_ptr<LoadedAssetReport> LoadedAssetReport::Build(const std::string& t
             {&snap.active, kLoadingBundles},
             {&snap.loadedNotReady, kLoadedNotReady},
             {&snap.loadedReady, kLoadedReady}};
-        for (const auto& [list, name] : lists) {
+        for (const auto& [list, name] : lists)
+        {
             const ReportCategory* category = Named(name);
-            for (const auto& handle : *list) {
+            for (const auto& handle : *list)
+            {
                 ReportItem item;
                 item.id = HandleId(handle.get());
                 item.displayName = item.key = handle->Name();
@@ -229,7 +247,8 @@ std::shared_ptr<LoadedAssetReport> LoadedAssetReport::Build(const std::string& t
         }
     }
 
-    if (last != nullptr) {
+    if (last != nullptr)
+    {
         for (const auto& [category, b] : last->buckets)
             for (const ReportItem& gone : b.all)
                 if (IsNewAgainst(report.get(), category, gone.id))

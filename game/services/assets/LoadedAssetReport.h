@@ -16,16 +16,19 @@
 
 #include "game/services/assets/AssetEnvironment.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
-struct ReportCategory {
+struct ReportCategory
+{
     std::string displayName;
     std::string type; // empty for the six named categories
     bool flag = false;
     int32_t counters[3] = {0, 0, 0};
 };
 
-struct ReportItem {
+struct ReportItem
+{
     std::string displayName;
     std::string key;
     std::string type;
@@ -36,18 +39,21 @@ struct ReportItem {
     std::string hierarchyPath;
 };
 
-struct ReportBuckets {
+struct ReportBuckets
+{
     std::vector<ReportItem> all;
     std::vector<ReportItem> added;
     std::vector<ReportItem> removed;
 };
 
-struct KnownObjectRecord {
+struct KnownObjectRecord
+{
     std::string displayKey;
     std::string firstSeenTitle;
 };
 
-class LoadedAssetReport {
+class LoadedAssetReport
+{
 public:
     static constexpr const char* kTrackedTypes[9] = {
         "ZazavEngine.GameObject", "ZazavEngine.Texture2D",     "ZazavEngine.Material",
@@ -89,7 +95,8 @@ public:
     std::map<const ReportCategory*, ReportBuckets> buckets;
 };
 
-class ArrowKeyMover {
+class ArrowKeyMover
+{
 public:
     static constexpr int32_t kLeft = 276, kRight = 275, kUp = 273, kDown = 274;
     explicit ArrowKeyMover(SceneNode* node) : node_(node) {}

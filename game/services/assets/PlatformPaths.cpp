@@ -4,13 +4,21 @@
 
 #include "game/services/assets/AssetEnvironment.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
 constexpr char kDirectorySeparator = '/';
 
-bool IsEditor(int32_t p) { return p == RuntimePlatform::OSXEditor || p == RuntimePlatform::WindowsEditor; }
-bool IsDesktop(int32_t p) { return p == RuntimePlatform::OSXPlayer || p == RuntimePlatform::WindowsPlayer; }
+bool IsEditor(int32_t p)
+{
+    return p == RuntimePlatform::OSXEditor || p == RuntimePlatform::WindowsEditor;
+}
+bool IsDesktop(int32_t p)
+{
+    return p == RuntimePlatform::OSXPlayer || p == RuntimePlatform::WindowsPlayer;
+}
 
 bool HasUrlPrefix(const std::string& name)
 {
@@ -63,7 +71,8 @@ std::string PlatformPaths::GetBundleSuffix()
 std::string PlatformPaths::DownloadBase()
 {
     AssetEnvironment& env = Assets();
-    switch (env.Platform()) {
+    switch (env.Platform())
+    {
     case RuntimePlatform::Android:
         return CutBeforeLastSlash(env.PersistentDataPath());
     case RuntimePlatform::IPhonePlayer:
@@ -87,14 +96,18 @@ std::string PlatformPaths::GetDownloadFolder(const std::string& name)
     return path.substr(0, at);
 }
 
-std::string PlatformPaths::GetDataFilePath(const std::string& name) { return Slashes(Join(DownloadBase(), name)); }
+std::string PlatformPaths::GetDataFilePath(const std::string& name)
+{
+    return Slashes(Join(DownloadBase(), name));
+}
 
 std::string PlatformPaths::GetDownloadedUrl(int32_t platform, const std::string& name)
 {
     if (HasUrlPrefix(name))
         return name;
     AssetEnvironment& env = Assets();
-    if (IsEditor(platform)) {
+    if (IsEditor(platform))
+    {
         std::string path = env.DataPath() + editorBundleSegment + GetPlatformFolder(platform) + name;
         return asyncLoading ? fileUrlPrefix + path : path;
     }

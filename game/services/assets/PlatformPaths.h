@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
-namespace zz::game {
+namespace zz::game
+{
 
-class PlatformPaths {
+class PlatformPaths
+{
 public:
     static constexpr const char* kDesktopFolder = "Desktop";
     static constexpr const char* kAndroidFolder = "Android";

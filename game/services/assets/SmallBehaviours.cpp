@@ -5,7 +5,8 @@
 
 #include "game/services/assets/AssetHelpers.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 void BounceMotion::Start()
 {
@@ -20,7 +21,8 @@ void BounceMotion::Update(float dt)
     Vec3 p = node_->LocalPosition();
     p.y += speed * dt;
     speed += dt * kGravity;
-    if (speed < 0.0f && p.y < restHeight) {
+    if (speed < 0.0f && p.y < restHeight)
+    {
         speed *= kRebound;
         p.y = restHeight;
         if (std::fabs(speed) < kStopSpeed)
@@ -37,7 +39,8 @@ bool IdPair::Equals(const std::any& other) const
     return p != nullptr && *p == *this;
 }
 
-namespace {
+namespace
+{
 SceneLoadEntries* g_SceneLoad = nullptr;
 
 std::string Format(const char* format, const std::string& a, const std::string& b)
@@ -49,7 +52,10 @@ std::string Format(const char* format, const std::string& a, const std::string& 
 }
 } // namespace
 
-void SetSceneLoadEntries(SceneLoadEntries* entries) { g_SceneLoad = entries; }
+void SetSceneLoadEntries(SceneLoadEntries* entries)
+{
+    g_SceneLoad = entries;
+}
 
 void TextureReferenceBinder::Register()
 {
@@ -63,7 +69,8 @@ bool TextureReferenceBinder::Resolve(TextureBinding& binding)
 {
     const size_t count = std::min(binding.textureNames.size(), TextureBinding::kMaxTextures);
     std::vector<AssetRef> slots(count);
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         const std::string& name = binding.textureNames[i];
         if (name.empty())
             continue;
@@ -79,14 +86,18 @@ bool TextureReferenceBinder::Resolve(TextureBinding& binding)
 bool TextureReferenceBinder::ResolveAll()
 {
     allResolved = true;
-    for (size_t i = 0; i < bindings.size(); ++i) {
+    for (size_t i = 0; i < bindings.size(); ++i)
+    {
         TextureBinding& binding = bindings[i];
         if (binding.resolved)
             continue;
-        if (!IsAlive(binding.material)) {
+        if (!IsAlive(binding.material))
+        {
             Assets().LogWarning(Format(kNoMaterialFormat, objectName_, std::to_string(i)));
             allResolved = false;
-        } else if (!Resolve(binding)) {
+        }
+        else if (!Resolve(binding))
+        {
             Assets().LogWarning(Format(kMissingFormat, objectName_, binding.material->Name()));
             allResolved = false;
         }
@@ -102,11 +113,11 @@ float RunningStat::Add(float x)
 }
 
 // ---- MD5 (RFC 1321) ----
-namespace {
-constexpr uint32_t kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
-                                 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-                                 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-                                 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+namespace
+{
+constexpr uint32_t kShift[64] = {7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+                                 14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+                                 4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21};
 constexpr uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -117,7 +128,10 @@ constexpr uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
-inline uint32_t Rotl(uint32_t x, uint32_t c) { return (x << c) | (x >> (32 - c)); }
+inline uint32_t Rotl(uint32_t x, uint32_t c)
+{
+    return (x << c) | (x >> (32 - c));
+}
 
 void Block(Md5Digest& d, const uint8_t* p)
 {
@@ -126,18 +140,26 @@ void Block(Md5Digest& d, const uint8_t* p)
         m[i] = uint32_t(p[i * 4]) | uint32_t(p[i * 4 + 1]) << 8 | uint32_t(p[i * 4 + 2]) << 16 |
                uint32_t(p[i * 4 + 3]) << 24;
     uint32_t a = d.A, b = d.B, c = d.C, dd = d.D;
-    for (uint32_t i = 0; i < 64; ++i) {
+    for (uint32_t i = 0; i < 64; ++i)
+    {
         uint32_t f, g;
-        if (i < 16) {
+        if (i < 16)
+        {
             f = (b & c) | (~b & dd);
             g = i;
-        } else if (i < 32) {
+        }
+        else if (i < 32)
+        {
             f = (dd & b) | (~dd & c);
             g = (5 * i + 1) % 16;
-        } else if (i < 48) {
+        }
+        else if (i < 48)
+        {
             f = b ^ c ^ dd;
             g = (3 * i + 5) % 16;
-        } else {
+        }
+        else
+        {
             f = c ^ (b | ~dd);
             g = (7 * i) % 16;
         }
@@ -187,7 +209,8 @@ void Md5Hasher::SetInput(std::vector<uint8_t> bytes)
             h(bytes);
     input = std::move(bytes);
     digest = Compute(input.data(), input.size());
-    if (auto handlers = changed_.load(); handlers && !handlers->empty()) {
+    if (auto handlers = changed_.load(); handlers && !handlers->empty())
+    {
         const std::string text = get_FingerPrint();
         for (const auto& h : *handlers)
             h(input, text);
@@ -202,18 +225,28 @@ void Md5Hasher::set_Value(const std::u16string& text)
     SetInput(std::move(bytes));
 }
 
-void Md5Hasher::set_Value(const std::string& latin1) { SetInput(std::vector<uint8_t>(latin1.begin(), latin1.end())); }
+void Md5Hasher::set_Value(const std::string& latin1)
+{
+    SetInput(std::vector<uint8_t>(latin1.begin(), latin1.end()));
+}
 
-void Md5Hasher::set_ValueAsBytes(const std::vector<uint8_t>& bytes) { SetInput(bytes); }
+void Md5Hasher::set_ValueAsBytes(const std::vector<uint8_t>& bytes)
+{
+    SetInput(bytes);
+}
 
-std::u16string Md5Hasher::get_Value() const { return std::u16string(input.begin(), input.end()); }
+std::u16string Md5Hasher::get_Value() const
+{
+    return std::u16string(input.begin(), input.end());
+}
 
 std::string Md5Hasher::get_FingerPrint() const
 {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(32);
-    for (uint32_t word : {digest.A, digest.B, digest.C, digest.D}) {
+    for (uint32_t word : {digest.A, digest.B, digest.C, digest.D})
+    {
         const uint32_t v = ByteSwap(word);
         for (int shift = 28; shift >= 0; shift -= 4)
             out += kHex[(v >> shift) & 0xf];
@@ -221,12 +254,13 @@ std::string Md5Hasher::get_FingerPrint() const
     return out;
 }
 
-namespace {
-template <class H>
-void Append(std::atomic<std::shared_ptr<const std::vector<H>>>& list, H handler)
+namespace
+{
+template <class H> void Append(std::atomic<std::shared_ptr<const std::vector<H>>>& list, H handler)
 {
     auto current = list.load();
-    for (;;) {
+    for (;;)
+    {
         auto next = std::make_shared<std::vector<H>>(current ? *current : std::vector<H>{});
         next->push_back(handler);
         if (list.compare_exchange_weak(current, std::shared_ptr<const std::vector<H>>(std::move(next))))
@@ -235,8 +269,14 @@ void Append(std::atomic<std::shared_ptr<const std::vector<H>>>& list, H handler)
 }
 } // namespace
 
-void Md5Hasher::AddValueChanging(Changing handler) { Append(changing_, std::move(handler)); }
-void Md5Hasher::AddValueChanged(Changed handler) { Append(changed_, std::move(handler)); }
+void Md5Hasher::AddValueChanging(Changing handler)
+{
+    Append(changing_, std::move(handler));
+}
+void Md5Hasher::AddValueChanged(Changed handler)
+{
+    Append(changed_, std::move(handler));
+}
 
 int32_t CharacterSlotNames::SlotOf(const std::string& name)
 {

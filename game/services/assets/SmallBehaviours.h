@@ -3,8 +3,8 @@
 // pair key, the binder that puts textures found by name into materials
 // once the scene has loaded them, a running max-and-total, an MD5 helper
 // and the character slot names.
-#include <array>
 #include <any>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,11 +14,13 @@
 
 #include "game/services/assets/AssetEnvironment.h"
 
-namespace zz::game {
+namespace zz::game
+{
 
 // Falls under gravity and bounces on its rest height, losing 35 % each time;
 // it stops once the rebound is slower than 5.5. dt is the simulation clock's.
-class BounceMotion {
+class BounceMotion
+{
 public:
     static constexpr float kGravity = -55.0f;
     static constexpr float kRebound = -0.65f;
@@ -36,7 +38,8 @@ private:
     SceneNode* node_;
 };
 
-struct IdPair {
+struct IdPair
+{
     int32_t first = 0;
     int32_t second = 0;
     IdPair() = default;
@@ -47,19 +50,22 @@ struct IdPair {
     int32_t GetHashCode() const { return int32_t(uint32_t(first) * 100000u + uint32_t(second)); }
     bool operator==(const IdPair&) const = default;
 };
-struct IdPairHash {
+struct IdPairHash
+{
     size_t operator()(const IdPair& p) const { return size_t(uint32_t(p.GetHashCode())); }
 };
 
 // The scene-load flow's entry of one object (game flow): it waits for the
 // binders attached to it and finds the assets it loaded by name.
 class TextureReferenceBinder;
-class SceneLoadEntry {
+class SceneLoadEntry
+{
 public:
     virtual ~SceneLoadEntry() = default;
     virtual void AttachBinder(TextureReferenceBinder* binder) = 0;
 };
-class SceneLoadEntries {
+class SceneLoadEntries
+{
 public:
     virtual ~SceneLoadEntries() = default;
     virtual SceneLoadEntry* FindEntry(const std::string& key) = 0;
@@ -67,14 +73,16 @@ public:
 };
 void SetSceneLoadEntries(SceneLoadEntries* entries);
 
-struct TextureBinding {
+struct TextureBinding
+{
     static constexpr size_t kMaxTextures = 10;
     MaterialRef material;
     std::vector<std::string> textureNames;
     bool resolved = false;
 };
 
-class TextureReferenceBinder {
+class TextureReferenceBinder
+{
 public:
     static constexpr const char* kNoMaterialFormat = "[TextureReferenceBinder] {0}: binding {1} has no material";
     static constexpr const char* kMissingFormat = "[TextureReferenceBinder] {0}: textures of {1} not found";
@@ -93,7 +101,8 @@ private:
     std::string objectName_;
 };
 
-struct RunningStat {
+struct RunningStat
+{
     float max = 0;
     float total = 0;
     void Reset() { max = total = 0; }
@@ -101,11 +110,13 @@ struct RunningStat {
     float Average(int32_t count) const { return count > 0 ? total / float(count) : 0.0f; }
 };
 
-struct Md5Digest {
+struct Md5Digest
+{
     uint32_t A = 0, B = 0, C = 0, D = 0;
 };
 
-class Md5Hasher {
+class Md5Hasher
+{
 public:
     using Changing = std::function<void(const std::vector<uint8_t>& input)>;
     using Changed = std::function<void(const std::vector<uint8_t>& input, const std::string& digest)>;
@@ -134,7 +145,8 @@ private:
     std::atomic<std::shared_ptr<const std::vector<Changed>>> changed_;
 };
 
-struct CharacterSlotNames {
+struct CharacterSlotNames
+{
     static constexpr const char* kSlot0Primary = "Weapon_R";
     static constexpr const char* kSlot0Secondary = "Hand_R";
     static constexpr const char* kSlot1Primary = "Weapon_L";

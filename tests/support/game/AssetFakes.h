@@ -13,9 +13,11 @@
 
 #include "game/services/assets/AssetEnvironment.h"
 
-namespace game_test {
+namespace game_test
+{
 
-class FakeObject : public virtual zz::game::AssetObject {
+class FakeObject : public virtual zz::game::AssetObject
+{
 public:
     FakeObject(std::string name, std::string type) : name_(std::move(name)), type_(std::move(type)), id_(NextId()) {}
     bool Alive() const override { return !destroyed; }
@@ -26,10 +28,7 @@ public:
     void SetHideFlags(int32_t flags) override { hideFlags = flags; }
     std::string TypeName() const override { return type_; }
     // Object.Instantiate's copy.
-    virtual std::shared_ptr<FakeObject> Clone() const
-    {
-        return std::make_shared<FakeObject>(name_ + "(Clone)", type_);
-    }
+    virtual std::shared_ptr<FakeObject> Clone() const { return std::make_shared<FakeObject>(name_ + "(Clone)", type_); }
 
     bool destroyed = false;
     int32_t hideFlags = 0;
@@ -46,7 +45,8 @@ private:
     int32_t id_;
 };
 
-class FakeBundle : public FakeObject, public zz::game::AssetBundleObject {
+class FakeBundle : public FakeObject, public zz::game::AssetBundleObject
+{
 public:
     explicit FakeBundle(std::string name) : FakeObject(std::move(name), "ZazavEngine.AssetBundle") {}
     zz::game::AssetRef MainAsset() override { return mainAsset; }
@@ -64,9 +64,11 @@ public:
     std::vector<bool> unloads;
 };
 
-class FakeDownload : public zz::game::BundleDownload {
+class FakeDownload : public zz::game::BundleDownload
+{
 public:
-    struct State {
+    struct State
+    {
         std::string url;
         bool done = false;
         std::string error;
@@ -96,7 +98,8 @@ private:
     std::shared_ptr<State> s_;
 };
 
-class FakeAssetEnvironment : public zz::game::AssetEnvironment {
+class FakeAssetEnvironment : public zz::game::AssetEnvironment
+{
 public:
     int32_t platform = 8;
     std::string dataPath = "/app/Game.app/Data";
@@ -153,7 +156,8 @@ public:
     {
         auto s = std::make_shared<FakeDownload::State>();
         s->url = url;
-        if (!failEveryDownload.empty()) {
+        if (!failEveryDownload.empty())
+        {
             s->done = true;
             s->error = failEveryDownload;
         }
@@ -200,7 +204,8 @@ public:
 };
 
 // Installs the environment for a test and resets the process-wide state.
-class ScopedAssetEnvironment {
+class ScopedAssetEnvironment
+{
 public:
     explicit ScopedAssetEnvironment(zz::game::AssetEnvironment* env) { zz::game::SetAssetEnvironment(env); }
     ~ScopedAssetEnvironment() { zz::game::SetAssetEnvironment(nullptr); }
@@ -211,10 +216,12 @@ public:
 #include "game/services/assets/AssetHelpers.h"
 #include "game/services/assets/SmallBehaviours.h"
 
-namespace game_test {
+namespace game_test
+{
 
 // A game object with a transform; children are kept by the parent.
-class FakeNode : public FakeObject, public zz::game::SceneNode {
+class FakeNode : public FakeObject, public zz::game::SceneNode
+{
 public:
     explicit FakeNode(std::string name) : FakeObject(std::move(name), "ZazavEngine.GameObject") {}
     ~FakeNode() override
@@ -260,7 +267,8 @@ public:
         copy->position = position;
         copy->euler = euler;
         copy->scale = scale;
-        for (auto* c : children_) {
+        for (auto* c : children_)
+        {
             auto child = c->CloneTree();
             child->SetParent(copy.get());
             copy->owned.push_back(child);
@@ -287,7 +295,8 @@ private:
     std::vector<FakeNode*> children_;
 };
 
-class FakeMaterial : public FakeObject, public zz::game::MaterialObject {
+class FakeMaterial : public FakeObject, public zz::game::MaterialObject
+{
 public:
     FakeMaterial(std::string name, std::string shader)
         : FakeObject(std::move(name), "ZazavEngine.Material"), shader(std::move(shader))
@@ -326,7 +335,8 @@ inline zz::game::NodeRef FakeAssetEnvironment::CreateGameObject(const std::strin
 // The shader-texture table: one entry per shader name; a material whose
 // shader is unlisted gives none. `stale` makes it answer the entry a
 // material had before its shader changed.
-class FakeShaderTextureTable : public zz::game::ShaderTextureTable {
+class FakeShaderTextureTable : public zz::game::ShaderTextureTable
+{
 public:
     const zz::game::ShaderTextureEntry* Find(const zz::game::MaterialObject& m) override
     {
@@ -337,14 +347,16 @@ public:
     std::string stale;
 };
 
-class FakeRenderer : public FakeObject, public zz::game::RendererObject {
+class FakeRenderer : public FakeObject, public zz::game::RendererObject
+{
 public:
     FakeRenderer() : FakeObject("renderer", "ZazavEngine.MeshRenderer") {}
     std::vector<zz::game::MaterialRef> SharedMaterials() const override { return materials; }
     std::vector<zz::game::MaterialRef> materials;
 };
 
-class FakeSceneLoad : public zz::game::SceneLoadEntries, public zz::game::SceneLoadEntry {
+class FakeSceneLoad : public zz::game::SceneLoadEntries, public zz::game::SceneLoadEntry
+{
 public:
     zz::game::SceneLoadEntry* FindEntry(const std::string& key) override { return key == entryKey ? this : nullptr; }
     zz::game::AssetRef FindLoadedAsset(const std::string& name) override
@@ -362,12 +374,20 @@ public:
 
 #include "game/services/assets/CharacterModelServices.h"
 
-namespace game_test {
+namespace game_test
+{
 
 // The rig, body and binder of one model instance, recording their calls.
-struct FakeModelParts : zz::game::ModelRig, zz::game::UnitBody, zz::game::ModelDataBinder {
-    void CreatePrimaryPart(const std::vector<std::string>& paths) override { calls.push_back("primary " + Join(paths)); }
-    void CreateSecondaryPart(const std::vector<std::string>& paths) override { calls.push_back("secondary " + Join(paths)); }
+struct FakeModelParts : zz::game::ModelRig, zz::game::UnitBody, zz::game::ModelDataBinder
+{
+    void CreatePrimaryPart(const std::vector<std::string>& paths) override
+    {
+        calls.push_back("primary " + Join(paths));
+    }
+    void CreateSecondaryPart(const std::vector<std::string>& paths) override
+    {
+        calls.push_back("secondary " + Join(paths));
+    }
     zz::game::AssetRef PrimaryPart() const override { return primary; }
     zz::game::AssetRef SecondaryPart() const override { return secondary; }
     void CollectNamedParts(const std::vector<std::string>& names) override { calls.push_back("named " + Join(names)); }
@@ -395,7 +415,8 @@ struct FakeModelParts : zz::game::ModelRig, zz::game::UnitBody, zz::game::ModelD
 
 // Every model gets a rig (and a body and binder when asked); the part-name
 // asset's names are its `names` entry by asset name.
-class FakeCharacterModels : public zz::game::CharacterModelServices {
+class FakeCharacterModels : public zz::game::CharacterModelServices
+{
 public:
     zz::game::ModelRig* AddModelRig(zz::game::SceneNode& n) override { return &Parts(n); }
     zz::game::UnitBody* GetUnitBody(zz::game::SceneNode& n) override { return withBody ? &Parts(n) : nullptr; }
@@ -419,10 +440,12 @@ public:
 
 #include "game/services/assets/IndexedBehaviour.h"
 
-namespace game_test {
+namespace game_test
+{
 
 // The routine runner, app state and camera manager, recording their calls.
-class FakePreviewServices : public zz::game::PreviewServices {
+class FakePreviewServices : public zz::game::PreviewServices
+{
 public:
     void RunRoutine(std::shared_ptr<zz::game::GameRoutine> r) override
     {

@@ -15,12 +15,14 @@
 #include "platform/crypto/Digest.h"
 #include "tests/support/game/AssetFakes.h"
 
-namespace {
+namespace
+{
 
 constexpr int kNames = 1000;
 
 // Resources.Load without the recording.
-struct BenchEnvironment : game_test::FakeAssetEnvironment {
+struct BenchEnvironment : game_test::FakeAssetEnvironment
+{
     zz::game::AssetRef ResourcesLoad(const std::string& path, const std::string&) override
     {
         auto it = resources.find(path);
@@ -28,14 +30,16 @@ struct BenchEnvironment : game_test::FakeAssetEnvironment {
     }
 };
 
-struct Fixture {
+struct Fixture
+{
     Fixture()
     {
         zz::game::SetAssetEnvironment(&env);
         zz::game::AssetManager::UnloadAll();
         env.platform = 8;
         manager = zz::game::AssetManager::GetAssetManager();
-        for (int i = 0; i < kNames; ++i) {
+        for (int i = 0; i < kNames; ++i)
+        {
             const std::string path = "ui/icons/icon_" + std::to_string(i);
             env.resources[path] = std::make_shared<game_test::FakeObject>(path, "ZazavEngine.Texture2D");
             paths.push_back(path);
@@ -43,7 +47,8 @@ struct Fixture {
             names.push_back("ui/panels/panel_" + std::to_string(i));
             manager->LoadBundle(names.back(), nullptr);
         }
-        while (manager->IsBusy()) {
+        while (manager->IsBusy())
+        {
             for (size_t i = 0; i < env.downloads.size(); ++i)
                 if (!env.downloads[i]->done)
                     env.Finish(i);
@@ -67,7 +72,8 @@ void BM_CachedLoadResource(benchmark::State& state)
 {
     Fixture f;
     size_t i = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         benchmark::DoNotOptimize(f.manager->LoadResource(f.paths[i]));
         i = (i + 1) % f.paths.size();
     }
@@ -78,7 +84,8 @@ void BM_BaselineResourcesLoad(benchmark::State& state)
 {
     Fixture f;
     size_t i = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         benchmark::DoNotOptimize(f.env.ResourcesLoad(f.paths[i], ""));
         i = (i + 1) % f.paths.size();
     }
@@ -90,10 +97,10 @@ void BM_LoadBundleOfALoadedName(benchmark::State& state)
     Fixture f;
     size_t i = 0;
     int calls = 0;
-    const zz::game::BundleLoaded callback = [&calls](const zz::game::BundleHandlePtr&, const zz::game::BundleArgs&) {
-        ++calls;
-    };
-    for (auto _ : state) {
+    const zz::game::BundleLoaded callback = [&calls](const zz::game::BundleHandlePtr&, const zz::game::BundleArgs&)
+    { ++calls; };
+    for (auto _ : state)
+    {
         benchmark::DoNotOptimize(f.manager->LoadBundle(f.names[i], callback));
         i = (i + 1) % f.names.size();
     }
@@ -108,7 +115,8 @@ void BM_BaselineHashMapLookup(benchmark::State& state)
     for (const auto& n : f.names)
         full.push_back(n + zz::game::PlatformPaths::kDeviceSuffix);
     size_t i = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         benchmark::DoNotOptimize(f.plain.find(full[i]));
         i = (i + 1) % full.size();
     }
@@ -128,7 +136,8 @@ void BM_Md5HasherOneMegabyte(benchmark::State& state)
 {
     const auto bytes = Megabyte();
     zz::game::Md5Hasher hasher;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         hasher.set_ValueAsBytes(bytes);
         benchmark::DoNotOptimize(hasher.digest);
     }
@@ -140,7 +149,8 @@ void BM_BaselinePlatformMd5(benchmark::State& state)
 {
     const auto bytes = Megabyte();
     uint8_t out[kMd5DigestLength];
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         ComputeMd5(bytes.data(), bytes.size(), out);
         benchmark::DoNotOptimize(out);
     }

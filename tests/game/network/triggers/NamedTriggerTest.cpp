@@ -4,10 +4,13 @@
 #include "game/network/encoding/KernelErrors.h"
 #include "game/network/triggers/NamedTrigger.h"
 
-namespace zz::game {
-namespace {
+namespace zz::game
+{
+namespace
+{
 
-struct Recorder : TriggerReceiver {
+struct Recorder : TriggerReceiver
+{
     Recorder(std::vector<std::string>& log, std::string tag) : log(log), tag(std::move(tag)) {}
     bool OnTrigger(const std::any& arg, const std::any& payload) override
     {
@@ -21,14 +24,16 @@ struct Recorder : TriggerReceiver {
     bool alive = true;
 };
 
-struct Target : TriggerTarget {
+struct Target : TriggerTarget
+{
     bool Alive() const override { return alive; }
     std::vector<TriggerReceiver*> Receivers() const override { return receivers; }
     bool alive = true;
     std::vector<TriggerReceiver*> receivers;
 };
 
-class NamedTriggerTest : public testing::Test {
+class NamedTriggerTest : public testing::Test
+{
 protected:
     void SetUp() override
     {

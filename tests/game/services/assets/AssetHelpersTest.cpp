@@ -2,8 +2,10 @@
 #include "game/network/encoding/KernelErrors.h"
 #include "tests/game/services/assets/AssetTestSupport.h"
 
-namespace game_test {
-namespace {
+namespace game_test
+{
+namespace
+{
 
 using zz::game::AssetRef;
 using zz::game::BundleAssetIndex;
@@ -22,7 +24,8 @@ TEST(BundleAssetIndexTest, LookupTakesTheFirstItemOfAKey)
     EXPECT_THROW(index.Lookup("miss"), zz::game::NullReferenceError);
 }
 
-class MaterialTexturesTest : public AssetTest {
+class MaterialTexturesTest : public AssetTest
+{
 protected:
     void SetUp() override
     {

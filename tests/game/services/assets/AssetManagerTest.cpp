@@ -5,14 +5,17 @@
 #include "game/network/encoding/KernelErrors.h"
 #include "tests/game/services/assets/AssetTestSupport.h"
 
-namespace game_test {
-namespace {
+namespace game_test
+{
+namespace
+{
 
 using zz::game::AssetManager;
 using zz::game::BundleArgs;
 using zz::game::BundleHandlePtr;
 
-class AssetManagerTest : public AssetTest {
+class AssetManagerTest : public AssetTest
+{
 protected:
     void SetUp() override
     {
@@ -23,7 +26,8 @@ protected:
     // A callback that records (name, first arg) into calls.
     zz::game::BundleLoaded Record(const std::string& tag)
     {
-        return [this, tag](const BundleHandlePtr& h, const BundleArgs& args) {
+        return [this, tag](const BundleHandlePtr& h, const BundleArgs& args)
+        {
             calls.push_back(tag + ":" + h->Name() + ":" +
                             (args.empty() ? std::string("-") : std::any_cast<std::string>(args[0])));
         };
@@ -59,8 +63,9 @@ TEST_F(AssetManagerTest, AddReleaseAndRemoveResources)
         zz::game::ResourceEntry{std::make_shared<FakeObject>("a", "T"), "p/a"});
     manager->AddResource(entry);
     manager->AddResource(nullptr);
-    EXPECT_THROW(manager->AddResource(std::make_shared<zz::game::ResourceEntry>(zz::game::ResourceEntry{nullptr, "p/a"})),
-                 zz::game::DuplicateKeyError);
+    EXPECT_THROW(
+        manager->AddResource(std::make_shared<zz::game::ResourceEntry>(zz::game::ResourceEntry{nullptr, "p/a"})),
+        zz::game::DuplicateKeyError);
     EXPECT_EQ(manager->GetCachedResource("p/a"), entry);
     manager->RemoveResource(entry);
     EXPECT_EQ(manager->GetCachedResource("p/a"), nullptr);
@@ -103,7 +108,8 @@ TEST_F(AssetManagerTest, ACompletedNameCallsBackAtOnceEvenWhenItFailed)
     env.Finish(1, "refused");
     Frame();
     const size_t downloads = env.downloads.size();
-    for (const char* name : {"good", "bad"}) {
+    for (const char* name : {"good", "bad"})
+    {
         calls.clear();
         auto h = manager->LoadBundle(name, Record("again"));
         EXPECT_EQ(calls.size(), 1u) << name;
@@ -115,7 +121,8 @@ TEST_F(AssetManagerTest, ACompletedNameCallsBackAtOnceEvenWhenItFailed)
 
 TEST_F(AssetManagerTest, LoadLimitFollowsMemoryAndWebTraffic)
 {
-    for (auto [memory, expected] : {std::pair{1000, 5}, std::pair{999, 3}}) {
+    for (auto [memory, expected] : {std::pair{1000, 5}, std::pair{999, 3}})
+    {
         AssetManager::UnloadAll();
         env.memoryMb = memory;
         EXPECT_EQ(AssetManager::GetAssetManager()->GetLoadLimit(), expected) << memory;

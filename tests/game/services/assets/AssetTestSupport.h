@@ -5,10 +5,12 @@
 #include "game/services/assets/PlatformPaths.h"
 #include "tests/support/game/AssetFakes.h"
 
-namespace game_test {
+namespace game_test
+{
 
 // A fresh environment and empty process-wide asset state per test.
-class AssetTest : public testing::Test {
+class AssetTest : public testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -3,13 +3,16 @@
 #include "game/services/assets/BundleAssetCache.h"
 #include "tests/game/services/assets/AssetTestSupport.h"
 
-namespace game_test {
-namespace {
+namespace game_test
+{
+namespace
+{
 
 using zz::game::BundleAssetCache;
 using zz::game::NodeRef;
 
-class BundleAssetCacheTest : public AssetTest {
+class BundleAssetCacheTest : public AssetTest
+{
 protected:
     void SetUp() override
     {
@@ -29,7 +32,8 @@ protected:
     void Arrive(const std::string& bundleName, std::shared_ptr<FakeBundle> bundle)
     {
         for (auto& d : env.downloads)
-            if (!d->done && d->url.ends_with(bundleName + ".bundle")) {
+            if (!d->done && d->url.ends_with(bundleName + ".bundle"))
+            {
                 d->done = true;
                 d->bundle = std::move(bundle);
             }
@@ -39,7 +43,8 @@ protected:
     void Fail(const std::string& bundleName)
     {
         for (auto& d : env.downloads)
-            if (!d->done && d->url.ends_with(bundleName + ".bundle")) {
+            if (!d->done && d->url.ends_with(bundleName + ".bundle"))
+            {
                 d->done = true;
                 d->error = "404";
             }
@@ -70,7 +75,8 @@ protected:
 TEST_F(BundleAssetCacheTest, HoldersAreInactiveAndKeptAcrossScenes)
 {
     ASSERT_EQ(env.created.size(), 6u);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         EXPECT_EQ(env.created[size_t(i)]->Name(), BundleAssetCache::kHolderNames[i]);
         EXPECT_FALSE(env.created[size_t(i)]->ActiveSelf());
     }
@@ -125,9 +131,9 @@ TEST_F(BundleAssetCacheTest, SpawnedModelsAreRiggedBoundAndPooledUnderTheirKey)
 
 TEST_F(BundleAssetCacheTest, SlotPartsComeFromThePoolInsideTheCallInactive)
 {
-    cache->LoadSlotPart("knight/", "HelmetA", 1, [&](int32_t slot, const NodeRef& n) {
-        calls.push_back(std::to_string(slot) + " " + (n ? n->Name() : "-"));
-    });
+    cache->LoadSlotPart("knight/", "HelmetA", 1,
+                        [&](int32_t slot, const NodeRef& n)
+                        { calls.push_back(std::to_string(slot) + " " + (n ? n->Name() : "-")); });
     EXPECT_TRUE(calls.empty());
     Arrive("knight/head/HelmetA", PartBundle("HelmetA"));
     ASSERT_EQ(calls, std::vector<std::string>{"1 HelmetA"});
@@ -146,10 +152,12 @@ TEST_F(BundleAssetCacheTest, SlotPartsComeFromThePoolInsideTheCallInactive)
 TEST_F(BundleAssetCacheTest, SocketPropGivenBackComesBackActiveUnderItsPoolHolder)
 {
     NodeRef prop;
-    cache->LoadSocketProp("knight_f/", "Lantern", std::string("owner"), [&](const std::any& o, const NodeRef& n) {
-        calls.push_back(std::any_cast<std::string>(o));
-        prop = n;
-    });
+    cache->LoadSocketProp("knight_f/", "Lantern", std::string("owner"),
+                          [&](const std::any& o, const NodeRef& n)
+                          {
+                              calls.push_back(std::any_cast<std::string>(o));
+                              prop = n;
+                          });
     Arrive("knight_m/Lantern", PartBundle("Lantern"));
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(calls, std::vector<std::string>{"owner"});
@@ -190,10 +198,12 @@ TEST_F(BundleAssetCacheTest, SlotMaterialsAreCopiedNamedAndForgottenWhenDestroye
     auto b = std::make_shared<FakeBundle>("m");
     b->mainAsset = std::make_shared<FakeMaterial>("src", "Toon");
     zz::game::MaterialRef got;
-    cache->LoadSlotMaterial("k/", "FaceRed", 2, [&](int32_t slot, const zz::game::MaterialRef& m) {
-        calls.push_back(std::to_string(slot));
-        got = m;
-    });
+    cache->LoadSlotMaterial("k/", "FaceRed", 2,
+                            [&](int32_t slot, const zz::game::MaterialRef& m)
+                            {
+                                calls.push_back(std::to_string(slot));
+                                got = m;
+                            });
     Arrive("k/face/FaceRed", b);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->Name(), "FaceRed");
@@ -207,10 +217,12 @@ TEST_F(BundleAssetCacheTest, FailedBundlesAndWrongKindsStillCallBackWithNone)
 {
     int partCalls = 0;
     NodeRef part = std::make_shared<FakeNode>("sentinel");
-    cache->LoadSlotPart("k/", "ArmA", 0, [&](int32_t, const NodeRef& n) {
-        ++partCalls;
-        part = n;
-    });
+    cache->LoadSlotPart("k/", "ArmA", 0,
+                        [&](int32_t, const NodeRef& n)
+                        {
+                            ++partCalls;
+                            part = n;
+                        });
     Fail("k/arm/ArmA");
     EXPECT_EQ(partCalls, 1);
     EXPECT_EQ(part, nullptr);
@@ -248,7 +260,8 @@ TEST_F(BundleAssetCacheTest, AnEmptySecondDataNameBindsNone)
 
 TEST(BundleAssetCacheNamesTest, SlotPrefixAndSocketPropNames)
 {
-    struct Case {
+    struct Case
+    {
         std::string owner, name, prefix;
     };
     for (const Case& c : std::vector<Case>{

@@ -1,12 +1,15 @@
 // The bundle entry's two loaders, its progress, lazy bundle and unload.
 #include "tests/game/services/assets/AssetTestSupport.h"
 
-namespace game_test {
-namespace {
+namespace game_test
+{
+namespace
+{
 
 using zz::game::BundleEntry;
 
-class BundleEntryTest : public AssetTest {
+class BundleEntryTest : public AssetTest
+{
 protected:
     void SetUp() override
     {
@@ -18,7 +21,8 @@ protected:
     int Run(BundleEntry& e, double frame = 0.5)
     {
         int steps = 0;
-        while (e.StepDownload() && steps < 1000) {
+        while (e.StepDownload() && steps < 1000)
+        {
             env.now += frame;
             ++steps;
         }
@@ -48,7 +52,8 @@ TEST_F(BundleEntryTest, ProgressBeforeDuringAndAfterEvenOnFailure)
 
 TEST_F(BundleEntryTest, AttemptsRetryAfterThreeSecondPauses)
 {
-    for (int attempts : {1, 3}) {
+    for (int attempts : {1, 3})
+    {
         SCOPED_TRACE(attempts);
         env.downloads.clear();
         env.warnings.clear();
@@ -59,9 +64,11 @@ TEST_F(BundleEntryTest, AttemptsRetryAfterThreeSecondPauses)
         e.BeginDownload();
         std::vector<double> starts;
         size_t seen = 0;
-        while (e.StepDownload()) {
+        while (e.StepDownload())
+        {
             env.now += 0.5;
-            while (seen < env.downloads.size()) {
+            while (seen < env.downloads.size())
+            {
                 starts.push_back(env.now - start);
                 ++seen;
             }

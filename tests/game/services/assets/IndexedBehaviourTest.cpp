@@ -1,10 +1,12 @@
 // The indexed behaviour's count and index, and the model preview view.
-#include "game/network/encoding/KernelErrors.h"
 #include "game/services/assets/IndexedBehaviour.h"
+#include "game/network/encoding/KernelErrors.h"
 #include "tests/game/services/assets/AssetTestSupport.h"
 
-namespace game_test {
-namespace {
+namespace game_test
+{
+namespace
+{
 
 using zz::game::IndexedBehaviour;
 using zz::game::ModelPreviewView;
@@ -27,7 +29,8 @@ TEST(IndexedBehaviourTest, StartsUnassignedAndAFrozenCountStays)
     EXPECT_FALSE(b.CountIsLive());
 }
 
-class ModelPreviewViewTest : public AssetTest {
+class ModelPreviewViewTest : public AssetTest
+{
 protected:
     void SetUp() override
     {

@@ -4,12 +4,15 @@
 #include "game/services/assets/LoadedAssetReport.h"
 #include "tests/game/services/assets/AssetTestSupport.h"
 
-namespace game_test {
-namespace {
+namespace game_test
+{
+namespace
+{
 
 using zz::game::LoadedAssetReport;
 
-class LoadedAssetReportTest : public AssetTest {
+class LoadedAssetReportTest : public AssetTest
+{
 protected:
     void SetUp() override
     {
@@ -53,7 +56,8 @@ TEST_F(LoadedAssetReportTest, NewAndRemovedAcrossReportsAndFirstSeenTitles)
     EXPECT_EQ(Names(r0->Buckets("Texture2D").added), std::vector<std::string>{"grass"});
     EXPECT_EQ(Names(r0->Buckets("Other objects").all), std::vector<std::string>{"cfg (TuningAsset)"});
     EXPECT_TRUE(r0->Buckets("Mesh").all.empty());
-    for (auto& [c, b] : r0->buckets) {
+    for (auto& [c, b] : r0->buckets)
+    {
         EXPECT_TRUE(b.removed.empty());
         EXPECT_EQ(b.all.size(), b.added.size());
     }

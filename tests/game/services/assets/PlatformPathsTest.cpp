@@ -1,12 +1,16 @@
 // Folders, suffixes and addresses per platform group.
 #include "tests/game/services/assets/AssetTestSupport.h"
 
-namespace game_test {
-namespace {
+namespace game_test
+{
+namespace
+{
 
 using zz::game::PlatformPaths;
 
-class PlatformPathsTest : public AssetTest {};
+class PlatformPathsTest : public AssetTest
+{
+};
 
 TEST_F(PlatformPathsTest, PrefixedNamesPassThroughAndEachGroupHasItsForms)
 {
@@ -14,7 +18,8 @@ TEST_F(PlatformPathsTest, PrefixedNamesPassThroughAndEachGroupHasItsForms)
     env.streamingAssetsPath = "/d/Game/Data/Raw";
     env.persistentDataPath = "/p/files";
     env.temporaryCachePath = "/t/cache";
-    struct Case {
+    struct Case
+    {
         int32_t platform;
         bool async;
         std::string folder, suffix, downloadPath, downloaded, builtIn;
@@ -31,7 +36,8 @@ TEST_F(PlatformPathsTest, PrefixedNamesPassThroughAndEachGroupHasItsForms)
         {11, true, "Android", ".bundle", "/p/Android/n", "file:///p/Android/n", "/d/Game/Data/Raw/n"},
         {99, true, "Other", ".editor.bundle", "/d/Game/Other/n", "n", "n"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.platform);
         env.platform = c.platform;
         PlatformPaths::asyncLoading = c.async;
@@ -40,7 +46,8 @@ TEST_F(PlatformPathsTest, PrefixedNamesPassThroughAndEachGroupHasItsForms)
         EXPECT_EQ(PlatformPaths::GetDownloadPath("n"), c.downloadPath);
         EXPECT_EQ(PlatformPaths::GetDownloadedUrl(c.platform, "n"), c.downloaded);
         EXPECT_EQ(PlatformPaths::GetBuiltInUrl(c.platform, "n"), c.builtIn);
-        for (const char* prefixed : {"file:///x/y.bundle", "jar:file:///a!/b"}) {
+        for (const char* prefixed : {"file:///x/y.bundle", "jar:file:///a!/b"})
+        {
             EXPECT_EQ(PlatformPaths::GetDownloadedUrl(c.platform, prefixed), prefixed);
             EXPECT_EQ(PlatformPaths::GetBuiltInUrl(c.platform, prefixed), prefixed);
         }

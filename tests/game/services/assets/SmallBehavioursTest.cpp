@@ -6,8 +6,10 @@
 #include "game/services/assets/SmallBehaviours.h"
 #include "tests/game/services/assets/AssetTestSupport.h"
 
-namespace game_test {
-namespace {
+namespace game_test
+{
+namespace
+{
 
 using zz::game::BounceMotion;
 using zz::game::IdPair;
@@ -30,11 +32,13 @@ float AfterLanding(float landing, float& restY, FakeNode& node)
 
 TEST(BounceMotionTest, LandingReboundsOrStops)
 {
-    struct Case {
+    struct Case
+    {
         float landing;
         float expected;
     };
-    for (const Case& c : {Case{10, 6.5f}, Case{8, 0.0f}}) {
+    for (const Case& c : {Case{10, 6.5f}, Case{8, 0.0f}})
+    {
         FakeNode node("drop");
         node.position = {1, 2, 3};
         float rest = 0;
@@ -92,7 +96,8 @@ TEST(RunningStatTest, MaxTotalAndAverage)
     EXPECT_EQ(s.max + s.total, 0.0f);
 }
 
-class TextureBinderTest : public AssetTest {
+class TextureBinderTest : public AssetTest
+{
 protected:
     void SetUp() override
     {
@@ -163,7 +168,8 @@ std::string Md5sum(const std::vector<uint8_t>& bytes)
         fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
     std::string out;
-    if (FILE* p = popen((std::string("md5sum ") + path).c_str(), "r")) {
+    if (FILE* p = popen((std::string("md5sum ") + path).c_str(), "r"))
+    {
         char buf[64] = {};
         if (fread(buf, 1, 32, p) == 32)
             out.assign(buf, 32);
@@ -182,7 +188,8 @@ TEST(Md5HasherTest, MatchesMd5sumAndTheKnownDigests)
     EXPECT_EQ(h.get_FingerPrint(), Md5sum(h.get_ValueAsBytes()));
     std::mt19937 rng(7);
     // Every padding boundary: one block, the length word spilling into a second, many blocks.
-    for (size_t n : {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 70001u}) {
+    for (size_t n : {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 70001u})
+    {
         std::vector<uint8_t> bytes(n);
         for (auto& b : bytes)
             b = uint8_t(rng());
@@ -195,7 +202,8 @@ TEST(Md5HasherTest, TextHashesLowBytesAndEventsSeeTheNewInput)
 {
     Md5Hasher h;
     std::vector<std::string> seen;
-    h.AddValueChanging([&](const std::vector<uint8_t>& in) { seen.push_back("changing " + std::to_string(in.size())); });
+    h.AddValueChanging([&](const std::vector<uint8_t>& in)
+                       { seen.push_back("changing " + std::to_string(in.size())); });
     h.AddValueChanged([&](const std::vector<uint8_t>&, const std::string& d) { seen.push_back("changed " + d); });
     h.set_Value(u"\u0161\u0041"); // low bytes 0x61 0x41: "aA"
     Md5Hasher plain;
