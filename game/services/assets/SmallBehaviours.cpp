@@ -128,6 +128,10 @@ constexpr uint32_t kSine[64] = {
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
+constexpr uint32_t kIndex[64] = {0,  1,  2,  3,  4, 5, 6,  7, 8,  9,  10, 11, 12, 13, 14, 15, 1, 6,  11, 0, 5, 10,
+                                 15, 4,  9,  14, 3, 8, 13, 2, 7,  12, 5,  8,  11, 14, 1,  4,  7, 10, 13, 0, 3, 6,
+                                 9,  12, 15, 2,  0, 7, 14, 5, 12, 3,  10, 1,  8,  15, 6,  13, 4, 11, 2,  9};
+
 inline uint32_t Rotl(uint32_t x, uint32_t c)
 {
     return (x << c) | (x >> (32 - c));
@@ -140,35 +144,24 @@ void Block(Md5Digest& d, const uint8_t* p)
         m[i] = uint32_t(p[i * 4]) | uint32_t(p[i * 4 + 1]) << 8 | uint32_t(p[i * 4 + 2]) << 16 |
                uint32_t(p[i * 4 + 3]) << 24;
     uint32_t a = d.A, b = d.B, c = d.C, dd = d.D;
-    for (uint32_t i = 0; i < 64; ++i)
+    // The four rounds without branches: one step shape per round, the
+    // message word order from the table.
+    auto step = [&](uint32_t f, uint32_t i)
     {
-        uint32_t f, g;
-        if (i < 16)
-        {
-            f = (b & c) | (~b & dd);
-            g = i;
-        }
-        else if (i < 32)
-        {
-            f = (dd & b) | (~dd & c);
-            g = (5 * i + 1) % 16;
-        }
-        else if (i < 48)
-        {
-            f = b ^ c ^ dd;
-            g = (3 * i + 5) % 16;
-        }
-        else
-        {
-            f = c ^ (b | ~dd);
-            g = (7 * i) % 16;
-        }
         const uint32_t next = dd;
         dd = c;
         c = b;
-        b = b + Rotl(a + f + kSine[i] + m[g], kShift[i]);
+        b = b + Rotl(a + f + kSine[i] + m[kIndex[i]], kShift[i]);
         a = next;
-    }
+    };
+    for (uint32_t i = 0; i < 16; ++i)
+        step((b & c) | (~b & dd), i);
+    for (uint32_t i = 16; i < 32; ++i)
+        step((dd & b) | (~dd & c), i);
+    for (uint32_t i = 32; i < 48; ++i)
+        step(b ^ c ^ dd, i);
+    for (uint32_t i = 48; i < 64; ++i)
+        step(c ^ (b | ~dd), i);
     d.A += a;
     d.B += b;
     d.C += c;
