@@ -84,7 +84,14 @@ void BundleAssetCache::TrackBundle(const BundleHandlePtr& handle)
 
 BundleHandlePtr BundleAssetCache::Request(const std::string& bundleName, BundleLoaded handler)
 {
-    BundleHandlePtr handle = AssetManager::GetAssetManager()->LoadBundle(bundleName, std::move(handler));
+    // A cache dropped before the bundle arrives is not called back.
+    std::weak_ptr<bool> alive = alive_;
+    BundleLoaded guarded = [alive, handler = std::move(handler)](const BundleHandlePtr& h, const BundleArgs& args)
+    {
+        if (!alive.expired())
+            handler(h, args);
+    };
+    BundleHandlePtr handle = AssetManager::GetAssetManager()->LoadBundle(bundleName, std::move(guarded));
     TrackBundle(handle);
     return handle;
 }

@@ -128,6 +128,7 @@ public:
     BundleAssetCache();
 
 private:
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     void TrackBundle(const BundleHandlePtr& handle);
     BundleHandlePtr Request(const std::string& bundleName, BundleLoaded handler);
     bool RegisterModel(const std::string& name, const BundleRef& bundle);

@@ -279,3 +279,21 @@ TEST(BundleAssetCacheNamesTest, SlotPrefixAndSocketPropNames)
 
 } // namespace
 } // namespace game_test
+
+namespace game_test
+{
+namespace
+{
+
+TEST_F(BundleAssetCacheTest, ADroppedCacheIsNotCalledBack)
+{
+    bool called = false;
+    cache->LoadModel("late", [&](const std::string&) { called = true; });
+    BundleAssetCache::DestroyInstance();
+    Arrive("models/late", ModelBundle("late"));
+    EXPECT_FALSE(called);
+    cache = &BundleAssetCache::Instance();
+}
+
+} // namespace
+} // namespace game_test
