@@ -1,5 +1,8 @@
 #include "tools/sample-data/SampleData.h"
 
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "tools/sample-data/SampleBundles.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -923,6 +926,8 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
     Material::RegisterClass();
+    if (options.bundles)
+        AssetBundle::RegisterClass();
     ShaderVariantCollection::RegisterClass();
     RegisterRenderSettingsClasses();
     RegisterRendererSceneModuleClasses();
@@ -953,6 +958,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"level0", &WriteScene, true},
         {"level1", &WriteSecondScene, options.secondScene},
         {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},
+        {"Raw", &WriteSampleBundles, options.bundles},
     };
     bool ok = true;
     for (const auto& f : files)

@@ -58,6 +58,8 @@ struct SampleDataOptions
     // One character's action set asset with its script and shape text
     // assets, and the game's image among the assemblies (SampleActions.h).
     bool actionSet = false;
+    // Asset bundles in the streaming assets "Raw" (SampleBundles.h).
+    bool bundles = false;
 };
 
 // False (with the reason in error) when a file could not be written.

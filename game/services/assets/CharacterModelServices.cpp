@@ -1,0 +1,33 @@
+#include "game/services/assets/CharacterModelServices.h"
+
+namespace zz::game
+{
+namespace
+{
+
+class NoCharacterModels final : public CharacterModelServices
+{
+public:
+    ModelRig* AddModelRig(SceneNode&) override { return nullptr; }
+    UnitBody* GetUnitBody(SceneNode&) override { return nullptr; }
+    ModelDataBinder* GetDataBinder(SceneNode&) override { return nullptr; }
+    std::vector<std::string> PartNames(const AssetRef&) override { return {}; }
+    bool HasShaderLibrary() const override { return false; }
+    void RefreshShaders(SceneNode&) override {}
+};
+
+NoCharacterModels g_None;
+CharacterModelServices* g_Services = nullptr;
+
+} // namespace
+
+CharacterModelServices& CharacterModels()
+{
+    return g_Services ? *g_Services : g_None;
+}
+void SetCharacterModelServices(CharacterModelServices* services)
+{
+    g_Services = services;
+}
+
+} // namespace zz::game

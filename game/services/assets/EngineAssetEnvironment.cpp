@@ -1,0 +1,389 @@
+#include "game/services/assets/EngineAssetEnvironment.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <exception>
+#include <unordered_map>
+
+#include "engine-api/Application.h"
+#include "engine-api/AssetBundle.h"
+#include "engine-api/EngineApi.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/Input.h"
+#include "engine-api/Material.h"
+#include "engine-api/Quaternion.h"
+#include "engine-api/Resources.h"
+#include "engine-api/SceneManagement.h"
+#include "engine-api/SystemInfo.h"
+#include "engine-api/Texture.h"
+#include "engine-api/TimeScreen.h"
+#include "engine-api/Transform.h"
+#include "engine-api/TypedObjects.h"
+#include "engine-api/WWW.h"
+#include "game/flow/GameDebug.h"
+#include "game/network/web/WwwRequest.h"
+#include "game/services/assets/AssetEnvironment.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+
+namespace zz::game
+{
+namespace
+{
+
+using ZazavEngine::Object;
+
+std::string Utf8(script::String* s)
+{
+    char* c = script::StringToCString(s);
+    std::string out = c ? c : "";
+    std::free(c);
+    return out;
+}
+
+script::String* Managed(const std::string& s)
+{
+    return script::StringNew(s.c_str());
+}
+
+std::string ExceptionText(const script::ManagedException& e)
+{
+    return e.object ? "managed exception of " + std::string(script::ClassGetName(script::ObjectGetClass(e.object)))
+                    : "managed exception";
+}
+
+// A strong handle on one engine object.
+class Held
+{
+public:
+    explicit Held(script::Object* o) : handle_(script::GCHandleNew(o, false)) {}
+    ~Held()
+    {
+        if (handle_ != script::kNoGCHandle)
+            script::GCHandleFree(handle_);
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    script::Object* Target() const { return script::GCHandleGetTarget(handle_); }
+    Object* Get() const { return static_cast<Object*>(Target()); }
+
+private:
+    script::GCHandle handle_;
+};
+
+AssetRef Wrap(Object* o);
+
+class EngineObject : public virtual AssetObject
+{
+public:
+    explicit EngineObject(Object* o) : held_(o), id_(o->GetInstanceID()) {}
+    Object* Raw() const { return held_.Get(); }
+    bool Alive() const override { return Object::op_Implicit(Raw()); }
+    std::string Name() const override { return Alive() ? Utf8(Raw()->get_name()) : ""; }
+    void SetName(const std::string& name) override
+    {
+        if (Alive())
+            Raw()->set_name(Managed(name));
+    }
+    int32_t Id() const override { return id_; }
+    int32_t HideFlags() const override { return Alive() ? int32_t(Raw()->get_hideFlags()) : 0; }
+    void SetHideFlags(int32_t flags) override
+    {
+        if (Alive())
+            Raw()->set_hideFlags(ZazavEngine::HideFlags(flags));
+    }
+    std::string TypeName() const override
+    {
+        script::Class* k = script::ObjectGetClass(Raw());
+        const std::string ns = script::ClassGetNamespace(k);
+        return ns.empty() ? script::ClassGetName(k) : ns + "." + script::ClassGetName(k);
+    }
+
+private:
+    Held held_;
+    int32_t id_;
+};
+
+class EngineNode final : public EngineObject, public SceneNode
+{
+public:
+    explicit EngineNode(ZazavEngine::GameObject* g) : EngineObject(g) {}
+    ZazavEngine::GameObject* Go() const { return static_cast<ZazavEngine::GameObject*>(Raw()); }
+    ZazavEngine::Transform* T() const { return Alive() ? Go()->get_transform() : nullptr; }
+    SceneNode* Parent() const override
+    {
+        ZazavEngine::Transform* p = T() ? T()->get_parent() : nullptr;
+        parent_ = p ? std::dynamic_pointer_cast<SceneNode>(Wrap(p->get_gameObject())) : nullptr;
+        return parent_.get();
+    }
+    void SetParent(SceneNode* parent) override
+    {
+        auto* node = dynamic_cast<EngineNode*>(parent);
+        if (T())
+            T()->SetParent(node ? node->T() : nullptr);
+    }
+    std::vector<SceneNode*> Children() const override
+    {
+        children_.clear();
+        std::vector<SceneNode*> out;
+        if (ZazavEngine::Transform* t = T())
+            for (int32_t i = 0; i < t->get_childCount(); ++i)
+                if (auto n = std::dynamic_pointer_cast<SceneNode>(Wrap(t->GetChild(i)->get_gameObject())))
+                {
+                    children_.push_back(n);
+                    out.push_back(n.get());
+                }
+        return out;
+    }
+    bool ActiveSelf() const override { return Alive() && Go()->get_activeSelf(); }
+    void SetActive(bool a) override
+    {
+        if (Alive())
+            Go()->SetActive(a);
+    }
+    Vec3 LocalPosition() const override { return T() ? From(T()->get_localPosition()) : Vec3{}; }
+    void SetLocalPosition(const Vec3& p) override
+    {
+        if (T())
+            T()->set_localPosition(To(p));
+    }
+    Vec3 LocalEulerAngles() const override { return T() ? From(T()->get_localEulerAngles()) : Vec3{}; }
+    void SetLocalEulerAngles(const Vec3& e) override
+    {
+        if (T())
+            T()->set_localEulerAngles(To(e));
+    }
+    Vec3 LocalScale() const override { return T() ? From(T()->get_localScale()) : Vec3{1, 1, 1}; }
+    void SetLocalScale(const Vec3& s) override
+    {
+        if (T())
+            T()->set_localScale(To(s));
+    }
+    Vec3 LossyScale() const override { return T() ? From(T()->get_lossyScale()) : Vec3{1, 1, 1}; }
+
+private:
+    static Vec3 From(const ZazavEngine::Vector3& v) { return {v.x, v.y, v.z}; }
+    static ZazavEngine::Vector3 To(const Vec3& v) { return {v.x, v.y, v.z}; }
+    mutable NodeRef parent_;
+    mutable std::vector<NodeRef> children_;
+};
+
+class EngineMaterial final : public EngineObject, public MaterialObject
+{
+public:
+    explicit EngineMaterial(ZazavEngine::Material* m) : EngineObject(m) {}
+    ZazavEngine::Material* M() const { return static_cast<ZazavEngine::Material*>(Raw()); }
+    std::string ShaderName() const override
+    {
+        ZazavEngine::Shader* s = Alive() ? M()->get_shader() : nullptr;
+        return Object::op_Implicit(s) ? Utf8(s->get_name()) : "";
+    }
+    bool HasProperty(const std::string& p) const override { return Alive() && M()->HasProperty(Managed(p)); }
+    AssetRef GetTexture(const std::string& p) const override
+    {
+        return Alive() ? Wrap(M()->GetTexture(Managed(p))) : nullptr;
+    }
+    void SetTexture(const std::string& p, const AssetRef& t) override
+    {
+        auto* e = dynamic_cast<EngineObject*>(t.get());
+        if (Alive())
+            M()->SetTexture(Managed(p), e ? static_cast<ZazavEngine::Texture*>(e->Raw()) : nullptr);
+    }
+};
+
+script::Object* SystemType(const std::string& fullName)
+{
+    if (fullName.empty())
+        return engine_api::TypeOfArgument<Object>();
+    const size_t dot = fullName.rfind('.');
+    const std::string ns = dot == std::string::npos ? "" : fullName.substr(0, dot);
+    const std::string name = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
+    script::Image* image = script::AssemblyOpen(script::DomainGet(), engine_api::kImageFileName);
+    script::Class* k = image ? script::ClassFromName(image, ns.c_str(), name.c_str()) : nullptr;
+    return k ? script::ClassGetSystemType(k) : engine_api::TypeOfArgument<Object>();
+}
+
+class EngineBundle final : public EngineObject, public AssetBundleObject
+{
+public:
+    explicit EngineBundle(ZazavEngine::AssetBundle* b) : EngineObject(b) {}
+    ZazavEngine::AssetBundle* B() const { return static_cast<ZazavEngine::AssetBundle*>(Raw()); }
+    AssetRef MainAsset() override { return Alive() ? Wrap(B()->get_mainAsset()) : nullptr; }
+    AssetRef LoadAsset(const std::string& name, const std::string& type) override
+    {
+        return Alive() ? Wrap(B()->LoadAsset(Managed(name), SystemType(type))) : nullptr;
+    }
+    void Unload(bool all) override
+    {
+        if (Alive())
+            B()->Unload(all);
+    }
+};
+
+std::unordered_map<int32_t, std::weak_ptr<AssetObject>>& Wrappers()
+{
+    static std::unordered_map<int32_t, std::weak_ptr<AssetObject>> map;
+    return map;
+}
+
+AssetRef Wrap(Object* o)
+{
+    if (!Object::op_Implicit(o))
+        return nullptr;
+    const int32_t id = o->GetInstanceID();
+    auto& map = Wrappers();
+    if (auto it = map.find(id); it != map.end())
+        if (AssetRef live = it->second.lock())
+            return live;
+    script::Class* k = script::ObjectGetClass(o);
+    AssetRef made;
+    if (script::ClassIsSubclassOf(k, script::ClassOf<ZazavEngine::GameObject>(), false) ||
+        k == script::ClassOf<ZazavEngine::GameObject>())
+        made = std::make_shared<EngineNode>(static_cast<ZazavEngine::GameObject*>(o));
+    else if (script::ClassIsSubclassOf(k, script::ClassOf<ZazavEngine::Material>(), false) ||
+             k == script::ClassOf<ZazavEngine::Material>())
+        made = std::make_shared<EngineMaterial>(static_cast<ZazavEngine::Material*>(o));
+    else if (k == script::ClassOf<ZazavEngine::AssetBundle>())
+        made = std::make_shared<EngineBundle>(static_cast<ZazavEngine::AssetBundle*>(o));
+    else
+        made = std::make_shared<EngineObject>(o);
+    map[id] = made;
+    return made;
+}
+
+Object* Unwrap(const AssetRef& ref)
+{
+    auto* e = dynamic_cast<EngineObject*>(ref.get());
+    return e ? e->Raw() : nullptr;
+}
+
+class EngineBundleDownload final : public BundleDownload
+{
+public:
+    explicit EngineBundleDownload(const std::string& url) : held_(ZazavEngine::WWW::New(Managed(url))) {}
+    ~EngineBundleDownload() override { Dispose(); }
+    ZazavEngine::WWW* W() const { return disposed_ ? nullptr : static_cast<ZazavEngine::WWW*>(held_.Target()); }
+    bool IsDone() const override { return W() == nullptr || W()->get_isDone(); }
+    bool HasError() const override { return W() != nullptr && W()->get_error() != nullptr; }
+    std::string Error() const override { return W() ? Utf8(W()->get_error()) : "disposed"; }
+    float Progress() const override { return W() ? W()->get_progress() : 0.0f; }
+    int64_t Size() const override { return W() ? W()->get_size() : 0; }
+    BundleRef AssetBundle() override
+    {
+        if (W() == nullptr)
+            return nullptr;
+        try
+        {
+            return std::dynamic_pointer_cast<AssetBundleObject>(Wrap(W()->get_assetBundle()));
+        }
+        catch (const script::ManagedException& e)
+        {
+            throw std::runtime_error(ExceptionText(e));
+        }
+    }
+    void Dispose() override
+    {
+        if (ZazavEngine::WWW* w = W())
+        {
+            disposed_ = true;
+            w->Dispose();
+        }
+    }
+
+private:
+    Held held_;
+    bool disposed_ = false;
+};
+
+class Engine final : public AssetEnvironment
+{
+public:
+    int32_t Platform() const override { return ZazavEngine::Application::get_platform(); }
+    std::string DataPath() const override { return Utf8(ZazavEngine::Application::get_dataPath()); }
+    std::string StreamingAssetsPath() const override
+    {
+        return Utf8(ZazavEngine::Application::get_streamingAssetsPath());
+    }
+    std::string PersistentDataPath() const override { return Utf8(ZazavEngine::Application::get_persistentDataPath()); }
+    std::string TemporaryCachePath() const override { return Utf8(ZazavEngine::Application::get_temporaryCachePath()); }
+    int32_t SystemMemoryMb() const override { return ZazavEngine::SystemInfo::get_systemMemorySize(); }
+    bool FileExists(const std::string& path) const override
+    {
+        struct stat st
+        {
+        };
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    AssetRef ResourcesLoad(const std::string& path, const std::string& type) override
+    {
+        return Wrap(ZazavEngine::Resources::Load(Managed(path), SystemType(type)));
+    }
+    void UnloadUnusedAssets() override { ZazavEngine::Resources::UnloadUnusedAssets(); }
+    BundleRef LoadBundleFromFile(const std::string& path) override
+    {
+        return std::dynamic_pointer_cast<AssetBundleObject>(
+            Wrap(ZazavEngine::AssetBundle::LoadFromFile(Managed(path), 0, 0)));
+    }
+    std::unique_ptr<BundleDownload> StartDownload(const std::string& url) override
+    {
+        return std::make_unique<EngineBundleDownload>(url);
+    }
+    void Destroy(const AssetRef& object) override
+    {
+        if (Object* o = Unwrap(object))
+            Object::Destroy(o);
+    }
+    AssetRef Instantiate(const AssetRef& original) override { return Wrap(Object::Instantiate(Unwrap(original))); }
+    NodeRef CreateGameObject(const std::string& name) override
+    {
+        return std::dynamic_pointer_cast<SceneNode>(Wrap(ZazavEngine::GameObject::New(Managed(name))));
+    }
+    void DontDestroyOnLoad(const AssetRef& object) override
+    {
+        if (Object* o = Unwrap(object))
+            Object::DontDestroyOnLoad(o);
+    }
+    void MarkStatic(SceneNode& node) override
+    {
+        if (auto* n = dynamic_cast<EngineNode*>(&node); n && n->Alive())
+            n->Go()->set_isStatic(true);
+    }
+    std::vector<AssetRef> FindObjectsOfTypeAll() override
+    {
+        std::vector<AssetRef> out;
+        auto all = ZazavEngine::Resources::FindObjectsOfTypeAll(engine_api::TypeOfArgument<Object>());
+        for (int32_t i = 0; i < all.Length(); ++i)
+            if (AssetRef r = Wrap(all[i]))
+                out.push_back(std::move(r));
+        return out;
+    }
+    std::string ActiveSceneName() const override
+    {
+        return Utf8(ZazavEngine::SceneManagement::SceneManager::GetActiveScene().get_name());
+    }
+    double RealtimeSinceStartup() const override { return ZazavEngine::Time::get_realtimeSinceStartup(); }
+    bool GetKey(int32_t code) const override { return ZazavEngine::Input::GetKeyInt(code); }
+    float SmoothDeltaTime() const override { return ZazavEngine::Time::get_smoothDeltaTime(); }
+    void Break() override { GameDebug::Break(); }
+    // The loaders' waits count scaled game time.
+    double Now() const override { return ZazavEngine::Time::get_time(); }
+    int32_t ActiveWebRequests() const override { return WwwRequest::ActiveCount(); }
+    void LogWarning(const std::string& m) override { GameDebug::LogWarning(m.c_str()); }
+    void LogError(const std::string& m) override { GameDebug::LogError(m.c_str()); }
+};
+
+} // namespace
+
+AssetEnvironment& EngineAssetEnvironment()
+{
+    static Engine engine;
+    return engine;
+}
+
+void UseEngineAssetEnvironment()
+{
+    if (!HasAssetEnvironment())
+        SetAssetEnvironment(&EngineAssetEnvironment());
+}
+
+} // namespace zz::game

@@ -1,0 +1,224 @@
+// The asset manager and the report on the running engine: a resource of the
+// sample folder through the cache; a file that is no bundle and a missing
+// one through the engine's download over file URLs, and the same download
+// over HTTP from the loopback server; the root object the manager lives on
+// (gone after UnloadAll); a report of the live objects; a bundle the data
+// tool wrote, loaded by the bundle cache from the streaming assets and then
+// from the download folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Classes/Zazav/WWWConnection.h"
+#include "engine-api/Application.h"
+#include "engine-api/EngineApi.h"
+#include "engine-api/GameObject.h"
+#include "game/image/GameImage.h"
+#include "game/sample/SampleGame.h"
+#include "game/services/assets/AssetImage.h"
+#include "game/services/assets/AssetManager.h"
+#include "game/services/assets/BundleAssetCache.h"
+#include "game/services/assets/EngineAssetEnvironment.h"
+#include "game/services/assets/LoadedAssetReport.h"
+#include "game/services/assets/PlatformPaths.h"
+#include "platform/ios/HostApplication.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/http/LocalHttpServer.h"
+#include "tests/support/player/ChildProcess.h"
+#include "tools/sample-data/SampleActions.h"
+#include "tools/sample-data/SampleBundles.h"
+#include "tools/sample-data/SampleData.h"
+
+using namespace zz::game;
+
+namespace
+{
+
+void RegisterAssetImage(script::ImageBuilder& image)
+{
+    script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
+    RegisterAssetClasses(image);
+}
+
+std::string Utf8(script::String* s)
+{
+    char* c = script::StringToCString(s);
+    std::string out = c ? c : "";
+    std::free(c);
+    return out;
+}
+
+// Live game objects carrying the manager's name.
+int RootObjects()
+{
+    int n = 0;
+    for (const AssetRef& o : EngineAssetEnvironment().FindObjectsOfTypeAll())
+        n += o->TypeName() == "ZazavEngine.GameObject" && o->Name() == AssetManager::kCreatedName ? 1 : 0;
+    return n;
+}
+
+class EngineAssets : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(std::system(("mkdir -p '" + m_Sandbox.File("Zazav.app") + "'").c_str()), 0);
+        SampleDataOptions options;
+        options.actionSet = true;
+        options.bundles = true;
+        ChildResult written = WriteSampleInChild(m_Sandbox.File("Zazav.app/Data"), options);
+        ASSERT_EQ(written.status, 0) << written.output;
+    }
+    ScratchFolder m_Sandbox{"zz-engine-assets"};
+};
+
+} // namespace
+
+TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            // Into the game's image, after its own classes, as the game registers them.
+            script::AddImageRegistrar(kGameImageFileName, &RegisterAssetImage);
+            // The program's transport of the engine's downloads, as its entry installs it.
+            InstallWWWConnectionFunctionTable();
+            BootShellInChild(m_Sandbox.Path(), 4);
+
+            CHILD_CHECK(ZazavEngine::Application::get_isPlaying());
+            CHILD_CHECK(script::ClassFromName(script::AssemblyOpen(script::DomainGet(), kGameImageFileName), "",
+                                              "AssetManager") != nullptr);
+            AssetManager* manager = AssetManager::GetAssetManager();
+            CHILD_CHECK(PlatformPaths::asyncLoading == (ZazavEngine::Application::get_platform() != 2));
+            // The root object the manager lives on.
+            CHILD_CHECK(RootObjects() == 1);
+
+            // A resource path is loaded once.
+            ResourceEntryPtr first = manager->LoadResource(kSampleActionSetResourcePath);
+            CHILD_CHECK(first != nullptr && IsAlive(first->asset));
+            CHILD_CHECK(manager->LoadResource(kSampleActionSetResourcePath) == first);
+            CHILD_CHECK(manager->LoadResource("no/such/resource") == nullptr);
+
+            // A file in the streaming assets that is no bundle, and a missing one,
+            // through the engine's download over file URLs.
+            const std::string streaming = Utf8(ZazavEngine::Application::get_streamingAssetsPath());
+            CHILD_CHECK(std::system(("mkdir -p '" + streaming + "'").c_str()) == 0);
+            const std::string suffix = PlatformPaths::GetBundleSuffix();
+            std::ofstream(streaming + "/junk" + suffix) << "not an archive";
+            CHILD_CHECK(PlatformPaths::GetBundleUrl("junk" + suffix) ==
+                        std::string(PlatformPaths::fileUrlPrefix) + streaming + "/junk" + suffix);
+            int junkCalls = 0, missingCalls = 0;
+            bool junkGaveBundle = false;
+            BundleHandlePtr junk = manager->LoadBundle("junk",
+                                                       [&](const BundleHandlePtr& h, const BundleArgs&)
+                                                       {
+                                                           ++junkCalls;
+                                                           junkGaveBundle = h->GetBundle() != nullptr;
+                                                       });
+            BundleHandlePtr missing =
+                manager->LoadBundle("missing", [&](const BundleHandlePtr&, const BundleArgs&) { ++missingCalls; });
+            // The engine's transfers run on their own thread, in real time.
+            for (int i = 0; i < 2000 && manager->IsBusy(); ++i)
+            {
+                Ticks(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            CHILD_CHECK(!manager->IsBusy());
+            CHILD_CHECK(junkCalls == 1 && missingCalls == 1 && !junkGaveBundle);
+            CHILD_CHECK(missing->IsDone() &&
+                        static_cast<BundleEntry*>(missing.get())->error == BundleEntry::DownloadError);
+            CHILD_CHECK(junk->IsDone() && static_cast<BundleEntry*>(junk.get())->error == BundleEntry::LoadError);
+            CHILD_CHECK(AssetManager::loadedBundles().size() == 2);
+
+            // A real bundle written by the data tool: the cache's slot material.
+            {
+                BundleAssetCache& cache = BundleAssetCache::Instance();
+                int calls = 0;
+                MaterialRef got;
+                cache.LoadSlotMaterial("k/", "FaceRed", 2,
+                                       [&](int32_t slot, const MaterialRef& m)
+                                       {
+                                           calls += slot == 2 ? 1 : 100;
+                                           got = m;
+                                       });
+                for (int i = 0; i < 2000 && calls == 0; ++i)
+                {
+                    Ticks(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                CHILD_CHECK(calls == 1);
+                CHILD_CHECK(got != nullptr && got->Name() == "FaceRed");
+                CHILD_CHECK(got->TypeName() == "ZazavEngine.Material");
+                CHILD_CHECK(cache.GetSlotMaterial("FaceRed") == got);
+                CHILD_CHECK(cache.bundles.size() == 1 && cache.bundles[0]->IsReady());
+                MaterialRef again;
+                cache.LoadSlotMaterial("k/", "FaceRed", 1, [&](int32_t, const MaterialRef& m) { again = m; });
+                CHILD_CHECK(again == got); // at once, inside the call
+                cache.Reset();
+                CHILD_CHECK(cache.bundles.empty() && AssetManager::loadedBundles().size() == 2);
+                Ticks(2);
+                CHILD_CHECK(!got->Alive());
+
+                // The same bundle in the download folder is preferred over the shipped one.
+                const std::string download = PlatformPaths::GetDownloadPath(kSampleSlotMaterialBundle);
+                CHILD_CHECK(
+                    std::system(("mkdir -p '" + PlatformPaths::GetDownloadFolder(kSampleSlotMaterialBundle) +
+                                 "' && cp '" + streaming + "/" + kSampleSlotMaterialBundle + "' '" + download + "'")
+                                    .c_str()) == 0);
+                CHILD_CHECK(PlatformPaths::GetBundleUrl(kSampleSlotMaterialBundle) ==
+                            std::string(PlatformPaths::fileUrlPrefix) + download);
+                got = nullptr;
+                cache.LoadSlotMaterial("k/", "FaceRed", 0, [&](int32_t, const MaterialRef& m) { got = m; });
+                for (int i = 0; i < 2000 && got == nullptr; ++i)
+                {
+                    Ticks(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                CHILD_CHECK(got != nullptr && got->Alive() && got->Name() == "FaceRed");
+                cache.Reset();
+            }
+
+            // The same loader over HTTP from the loopback server.
+            {
+                LocalHttpServer server(streaming);
+                CHILD_CHECK(server.IsRunning());
+                std::unique_ptr<BundleDownload> served =
+                    EngineAssetEnvironment().StartDownload(server.URL("/files/junk" + suffix));
+                std::unique_ptr<BundleDownload> absent =
+                    EngineAssetEnvironment().StartDownload(server.URL("/files/absent"));
+                for (int i = 0; i < 2000 && !(served->IsDone() && absent->IsDone()); ++i)
+                {
+                    Ticks(1);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                CHILD_CHECK(served->IsDone() && !served->HasError());
+                CHILD_CHECK(served->Size() == int64_t(std::string("not an archive").size()));
+                CHILD_CHECK(absent->IsDone() && absent->HasError());
+                served->Dispose();
+                absent->Dispose();
+            }
+
+            // The report sees the manager's root object and the cached resource.
+            auto report = LoadedAssetReport::Build("");
+            CHILD_CHECK(report->Buckets("Cached resources").all.size() == 1);
+            bool sawRoot = false;
+            for (const ReportItem& item : report->Buckets("GameObject").all)
+                sawRoot = sawRoot || item.hierarchyPath == std::string("/") + AssetManager::kCreatedName;
+            CHILD_CHECK(sawRoot);
+
+            AssetManager::UnloadAll();
+            CHILD_CHECK(AssetManager::Instance() == nullptr && AssetManager::loadedBundles().empty());
+            Ticks(2);
+            CHILD_CHECK(RootObjects() == 0);
+            UIApplication::sharedApplication().SendWillTerminate();
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
