@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Runtime/Memory/DynamicArray.h"
+#include "Runtime/Utilities/NonCopyable.h"
 
 class FileSystemHandler;
 class FileAccessorHandler;

@@ -10,6 +10,7 @@
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
+#include "game/services/assets/AssetImage.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -30,6 +31,7 @@ void Register(script::ImageBuilder& image)
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);
     RegisterWebClasses(image);
+    RegisterAssetClasses(image);
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
 }
