@@ -133,6 +133,7 @@ struct Everything {
     FixedVector3 spot{};
     LogFlags log = LogFlags::None;
     ServerKind server = ServerKind::Local;
+    EventId event{};
     enum class Unparsed : int32_t { Zero, Two = 2 } unparsed = Unparsed::Two;
     void Serialize(KeyValueArchive& ar) {
         KeyValueArchive::SerializeField(ar, u"name", name);
@@ -145,6 +146,7 @@ struct Everything {
         KeyValueArchive::SerializeField(ar, u"spot", spot);
         KeyValueArchive::SerializeField(ar, u"log", log);
         KeyValueArchive::SerializeField(ar, u"server", server);
+        KeyValueArchive::SerializeField(ar, u"event", event);
         KeyValueArchive::SerializeField(ar, u"unparsed", unparsed);
     }
 };
@@ -180,6 +182,7 @@ TEST(KeyValueArchiveFields, WrittenForms) {
         {"fixed", [](Everything& e) { e.step = Fixed::FromRaw(150); }, u"step:1.5"},
         {"flag by member name", [](Everything& e) { e.log = LogFlags::Ui; }, u"log:Ui"},
         {"enum by member name", [](Everything& e) { e.server = ServerKind::Staging; }, u"server:Staging"},
+        {"event id as its number", [](Everything& e) { e.event = static_cast<EventId>(701); }, u"event:701"},
     };
     for (const Case& c : cases) {
         Everything e;
