@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "game/data/JsonValue.h"
 
@@ -131,11 +133,28 @@ namespace detail {
 DataNodeValue::Storage NormaliseForRead(const DataNodeValue& v) {
     if (auto* p = std::get_if<int16_t>(&v.value)) return static_cast<int32_t>(*p);
     if (auto* p = std::get_if<uint16_t>(&v.value)) return static_cast<int32_t>(*p);
-    if (auto* p = std::get_if<uint64_t>(&v.value)) return static_cast<int64_t>(*p);
+    if (auto* p = std::get_if<uint32_t>(&v.value)) {
+        if (*p > static_cast<uint32_t>(INT32_MAX)) throw OverflowError("Value was either too large or too small for an Int32.");
+        return static_cast<int32_t>(*p);
+    }
+    if (auto* p = std::get_if<uint64_t>(&v.value)) {
+        if (*p > static_cast<uint64_t>(INT64_MAX)) throw OverflowError("Value was either too large or too small for an Int64.");
+        return static_cast<int64_t>(*p);
+    }
     return v.value;
 }
 
-void ThrowInvalidCast() { throw InvalidCastError("Specified cast is not valid."); }
+void ThrowInvalidCast(const DataNodeValue::Storage& from, const char* to) {
+    static const char* const kNames[] = {
+        "null", "System.Boolean", "System.Int16", "System.UInt16", "System.Int32", "System.UInt32", "System.Int64",
+        "System.UInt64", "System.Single", "System.Double", "System.String", "System.Enum",
+        "System.Collections.Generic.List`1[System.Object]",
+        "System.Collections.Generic.Dictionary`2[System.Object,System.Object]", "ZazavEngine.Vector3", "ZazavEngine.Color",
+        "System.Object"};
+    size_t i = from.index();
+    const char* name = i < sizeof kNames / sizeof kNames[0] ? kNames[i] : "System.Object";
+    throw InvalidCastError(std::string("Unable to cast object of type '") + name + "' to type '" + to + "'.");
+}
 
 } // namespace detail
 

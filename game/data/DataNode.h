@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -30,11 +31,29 @@ namespace zz::game {
 class DataNode;
 class DataNodeValue;
 
+// Classes that save themselves as a subtree; they have a public
+// parameterless constructor, through which a read creates them.
 class IDataNodeSerializable {
 public:
     virtual ~IDataNodeSerializable() = default;
     virtual void Write(DataNode& node) const = 0;
     virtual void Read(DataNode& node) = 0;
+    void WriteTo(DataNode& node) const { Write(node); }
+    void ReadFrom(DataNode& node) { Read(node); }
+};
+
+// The names of the list and collection forms: an entry child per element,
+// holding the element under the value name (a dictionary entry also holds
+// its key under the key name).
+inline constexpr const char16_t* kDataNodeEntryName = u"item";
+inline constexpr const char16_t* kDataNodeKeyName = u"key";
+inline constexpr const char16_t* kDataNodeValueName = u"value";
+
+template <class T>
+struct IsSharedSerializable : std::false_type {};
+template <class U>
+struct IsSharedSerializable<std::shared_ptr<U>> : std::bool_constant<std::is_base_of_v<IDataNodeSerializable, U>> {
+    using Element = U;
 };
 
 // Kinds of stored values; also the declared types.
@@ -145,13 +164,43 @@ public:
     static void SetValue(DataNode& node, TextView name, const T* value) {
         if (value) SetValue(node, name, *value);
     }
+    template <class T>
+        requires std::is_base_of_v<IDataNodeSerializable, T>
+    static void SetValue(DataNode& node, TextView name, const std::shared_ptr<T>& value) {
+        if (value) SetValue(node, name, *value);
+    }
+    // The same operation under its other name.
+    template <class T>
+    static void WriteValue(DataNode& node, TextView name, const T& value) {
+        SetValue(node, name, value);
+    }
+    static void WriteValue(DataNode& node, TextView name, const char16_t* text) { SetValue(node, name, text); }
     // A serializable T reads itself from the first child of that name; else
     // the attribute: a String converted by TextValueConverter when it has a
     // converter for T, else the value normalised (16/32-bit integers to
     // Int32, 64-bit to Int64) and required to be a T (the invalid-cast error
     // otherwise). The default when absent.
+    // A std::shared_ptr of a serializable class is the reference form: null
+    // when the child is absent, nothing constructed.
     template <class T>
     static T ReadValue(DataNode& node, TextView name, T defaultValue);
+    template <class T>
+    static T ReadValue(DataNode& node, TextView name) {
+        return ReadValue<T>(node, name, T{});
+    }
+
+    // Appends one value per entry child of the node (in child order); a null
+    // list raises the null-reference error at the first entry.
+    template <class T>
+    static void ReadList(std::vector<T>* list, DataNode& node);
+    template <class T>
+    static void ReadList(std::vector<T>& list, DataNode& node) { ReadList(&list, node); }
+    // One entry child per element, in order; the count is read again before
+    // each step.
+    template <class T>
+    static void WriteList(const std::vector<T>* list, DataNode& node);
+    template <class T>
+    static void WriteList(const std::vector<T>& list, DataNode& node) { WriteList(&list, node); }
 
     static const char16_t* const kDuplicateAttributeMessage;
 
@@ -192,17 +241,40 @@ ZZ_DATA_VALUE(DataOther, Other)
 #undef ZZ_DATA_VALUE
 
 namespace detail {
-// The value normalised for a typed read: Int16/UInt16 to Int32, UInt64 to
-// Int64 (UInt32 stays as it is).
+// The value normalised for a typed read: 16- and 32-bit integers to Int32,
+// 64-bit ones to Int64; an unsigned value above the signed range raises the
+// overflow error.
 DataNodeValue::Storage NormaliseForRead(const DataNodeValue& v);
-[[noreturn]] void ThrowInvalidCast();
+// The invalid-cast error naming the stored kind and the wanted type.
+[[noreturn]] void ThrowInvalidCast(const DataNodeValue::Storage& from, const char* to);
+
+template <class T, class V>
+struct IsStored : std::false_type {};
+template <class T, class... Ts>
+struct IsStored<T, std::variant<Ts...>> : std::bool_constant<(std::is_same_v<T, Ts> || ...)> {};
+
+template <class T>
+const char* TypeName() {
+    if constexpr (std::is_same_v<T, bool>) return "System.Boolean";
+    else if constexpr (std::is_same_v<T, int16_t>) return "System.Int16";
+    else if constexpr (std::is_same_v<T, uint16_t>) return "System.UInt16";
+    else if constexpr (std::is_same_v<T, int32_t>) return "System.Int32";
+    else if constexpr (std::is_same_v<T, uint32_t>) return "System.UInt32";
+    else if constexpr (std::is_same_v<T, int64_t>) return "System.Int64";
+    else if constexpr (std::is_same_v<T, uint64_t>) return "System.UInt64";
+    else if constexpr (std::is_same_v<T, float>) return "System.Single";
+    else if constexpr (std::is_same_v<T, double>) return "System.Double";
+    else if constexpr (std::is_same_v<T, Text>) return "System.String";
+    else return typeid(T).name();
+}
 } // namespace detail
 
 template <class T>
 void DataNode::SetValue(DataNode& node, TextView name, const T& value) {
     if constexpr (std::is_base_of_v<IDataNodeSerializable, T>) {
+        // Always a new child, even when one of that name exists.
         DataNodeRef child = node.AddChild(name);
-        value.Write(*child);
+        value.WriteTo(*child);
     } else if constexpr (std::is_enum_v<T>) {
         AddAttribute(node, name, DataNodeValue(DataEnum{static_cast<int32_t>(value), Text()}, DataType::Enum));
     } else {
@@ -212,27 +284,57 @@ void DataNode::SetValue(DataNode& node, TextView name, const T& value) {
 
 template <class T>
 T DataNode::ReadValue(DataNode& node, TextView name, T defaultValue) {
-    if constexpr (std::is_base_of_v<IDataNodeSerializable, T>) {
+    if constexpr (IsSharedSerializable<T>::value) {
+        DataNodeRef child = node.FindChild(name);
+        if (!child) return defaultValue;
+        auto result = std::make_shared<typename IsSharedSerializable<T>::Element>();
+        result->ReadFrom(*child);
+        return result;
+    } else if constexpr (std::is_base_of_v<IDataNodeSerializable, T>) {
         DataNodeRef child = node.FindChild(name);
         if (!child) return defaultValue;
         T result{};
-        result.Read(*child);
+        result.ReadFrom(*child);
         return result;
     } else {
         const DataNodeValue* v = node.Attributes().Find(name);
         if (!v) return defaultValue;
-        if (v->type == DataType::String && std::holds_alternative<Text>(v->value)) {
+        if (v->type == DataType::String && !std::holds_alternative<std::monostate>(v->value)) {
+            const Text* text = std::get_if<Text>(&v->value);
+            if (!text) detail::ThrowInvalidCast(v->value, "System.String");
             T parsed{};
-            if (TextValueConverter::TryParse<T>(std::get<Text>(v->value), parsed)) return parsed;
+            if (TextValueParser::TryParse<T>(*text, parsed)) return parsed;
         }
         DataNodeValue::Storage n = detail::NormaliseForRead(*v);
         if constexpr (std::is_enum_v<T>) {
             if (auto* e = std::get_if<DataEnum>(&n)) return static_cast<T>(e->value);
-        } else {
+        } else if constexpr (std::is_same_v<T, Text>) {
+            // A reference type: none reads as none (the empty text here).
+            if (std::holds_alternative<std::monostate>(n)) return Text();
+            if (auto* same = std::get_if<T>(&n)) return *same;
+        } else if constexpr (detail::IsStored<T, DataNodeValue::Storage>::value) {
             if (auto* same = std::get_if<T>(&n)) return *same;
         }
         if (std::holds_alternative<std::monostate>(n)) throw NullReferenceError("the attribute's value is null");
-        detail::ThrowInvalidCast();
+        detail::ThrowInvalidCast(n, detail::TypeName<T>());
+    }
+}
+
+template <class T>
+void DataNode::ReadList(std::vector<T>* list, DataNode& node) {
+    for (const DataNodeRef& child : node.Children()) {
+        if (child->Name() != kDataNodeEntryName) continue;
+        if (!list) throw NullReferenceError("the list to read into is null");
+        list->push_back(ReadValue<T>(*child, kDataNodeValueName));
+    }
+}
+
+template <class T>
+void DataNode::WriteList(const std::vector<T>* list, DataNode& node) {
+    if (!list) throw NullReferenceError("the list to write is null");
+    for (size_t i = 0; i < list->size(); ++i) {
+        DataNodeRef entry = node.AddChild(kDataNodeEntryName);
+        WriteValue(*entry, kDataNodeValueName, (*list)[i]);
     }
 }
 

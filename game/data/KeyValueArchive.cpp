@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "game/data/JsonValue.h"
 
@@ -42,18 +45,39 @@ void KeyValueArchive::AppendEntry(TextView key, NullableText value) {
     if (value) text_.append(*value);
 }
 
+namespace {
+// The engine's "F1" text of a float component: the float taken at its 7
+// significant digits first, then rounded half away from zero to one
+// decimal; a result of zero has no sign.
+Text OneDecimalComponent(float f) {
+    if (std::isnan(f)) return u"NaN";
+    if (std::isinf(f)) return f > 0 ? u"Infinity" : u"-Infinity";
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.6e", std::fabs(static_cast<double>(f)));
+    // "d.dddddde+XX" -> seven digits and the decimal exponent of the first.
+    std::string mantissa;
+    for (const char* c = digits; *c && *c != 'e'; ++c)
+        if (*c != '.') mantissa += *c;
+    int exponent = std::atoi(std::strchr(digits, 'e') + 1);
+    // The value is 0.mantissa * 10^(exponent + 1); keep the digits up to the
+    // first decimal.
+    int keep = exponent + 2;
+    long long tenths = 0;
+    if (keep >= 0) {
+        for (int i = 0; i < keep; ++i) tenths = tenths * 10 + (i < static_cast<int>(mantissa.size()) ? mantissa[i] - '0' : 0);
+        if (keep < static_cast<int>(mantissa.size()) && mantissa[keep] >= '5') ++tenths;
+    }
+    if (tenths == 0) return u"0.0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%lld.%lld", f < 0 ? "-" : "", tenths / 10, tenths % 10);
+    return WidenAscii(buf);
+}
+} // namespace
+
 Text KeyValueArchive::VectorText(const ZazavEngine::Vector3& v) {
-    // The engine's "(x, y, z)" at one decimal, brackets dropped, commas to
-    // "|", the spaces removed.
-    auto component = [](float f) -> Text {
-        double t = std::round(static_cast<double>(f) * 10.0);
-        if (t == 0) return u"0.0";
-        long long whole = static_cast<long long>(std::fabs(t));
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%s%lld.%lld", t < 0 ? "-" : "", whole / 10, whole % 10);
-        return WidenAscii(buf);
-    };
-    return component(v.x) + u"|" + component(v.y) + u"|" + component(v.z);
+    // The engine's "(x, y, z)", brackets dropped, commas to "|", the blanks
+    // removed.
+    return OneDecimalComponent(v.x) + u"|" + OneDecimalComponent(v.y) + u"|" + OneDecimalComponent(v.z);
 }
 
 Text KeyValueArchive::ColorText(const ZazavEngine::Color& c) {
@@ -62,7 +86,16 @@ Text KeyValueArchive::ColorText(const ZazavEngine::Color& c) {
     return DecimalText(static_cast<int64_t>(packed));
 }
 
-Text KeyValueArchive::FloatValueText(float v) { return FloatText(v); }
+Text KeyValueArchive::FloatValueText(float v) {
+    // The general form: 7 significant digits, no trailing zeros, an exponent
+    // of at least two digits outside [1e-4, 1e7).
+    if (std::isnan(v)) return u"NaN";
+    if (std::isinf(v)) return v > 0 ? u"Infinity" : u"-Infinity";
+    if (v == 0) return u"0";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
+    return WidenAscii(buf);
+}
 Text KeyValueArchive::DoubleValueText(double v) { return DoubleText(v); }
 
 } // namespace zz::game

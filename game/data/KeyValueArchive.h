@@ -7,6 +7,7 @@
 // Numbers use the invariant culture, so every device reads what another
 // wrote.
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 
@@ -15,6 +16,8 @@
 #include "game/data/TextValueConverter.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/network/encoding/KernelText.h"
+#include "game/simulation/kernel/Fixed.h"
+#include "game/simulation/kernel/FixedVector.h"
 
 namespace zz::game {
 
@@ -70,7 +73,9 @@ public:
         return copy;
     }
 
-    // The value texts of the write side.
+    // The value texts of the write side: the engine's vector text at one
+    // decimal as x|y|z, the colour as one RRGGBBAA number, floats in their
+    // general form of 7 significant digits.
     static Text VectorText(const ZazavEngine::Vector3& v);
     static Text ColorText(const ZazavEngine::Color& c);
     static Text FloatValueText(float v);
@@ -86,47 +91,55 @@ private:
     std::unordered_map<Text, Text> entries_;
 };
 
-// Enumerations write their integer unless a names table is given:
-// specialise ArchiveEnumNames<E> with `static Text Name(E)` and
-// `static bool Parse(TextView, E&)`.
+// Enumerations write their member name: the value parser's name table for
+// the game's configuration enumerations, or a table given by specialising
+// ArchiveEnumNames<E> with `static Text Name(E)`; otherwise the number.
+// They read back only through a parser registered for the exact type: an
+// enumeration without one reads back as its default (0).
 template <class E>
 struct ArchiveEnumNames {
     static constexpr bool kHasNames = false;
 };
 
 template <class T>
+struct IsOptionalText : std::false_type {};
+template <>
+struct IsOptionalText<std::optional<Text>> : std::true_type {};
+
+template <class T>
 void KeyValueArchive::SerializeField(KeyValueArchive& archive, TextView key, T& field) {
     if (archive.reading_) {
         const Text* raw = archive.TryGetRaw(key);
         if (!raw) return;
-        if constexpr (std::is_enum_v<T>) {
-            if constexpr (ArchiveEnumNames<T>::kHasNames) {
-                T value{};
-                if (ArchiveEnumNames<T>::Parse(*raw, value)) {
-                    field = value;
-                    return;
-                }
-            }
-            int64_t number = 0;
-            TextValueConverter::TryParse<int64_t>(*raw, number);
-            field = static_cast<T>(number);
+        // A present key whose type has no parser resets the field.
+        if constexpr (IsOptionalText<T>::value) {
+            Text value;
+            TextValueParser::TryParse<Text>(*raw, value);
+            field = std::move(value);
         } else {
             T value{};
-            TextValueConverter::TryParse<T>(*raw, value);
+            TextValueParser::TryParse<T>(*raw, value);
             field = std::move(value);
         }
         return;
     }
     Text value;
-    if constexpr (std::is_same_v<T, ZazavEngine::Vector3>) value = VectorText(field);
+    if constexpr (IsOptionalText<T>::value) {
+        // A none text writes "key:".
+        archive.AppendEntry(key, field ? &*field : nullptr);
+        return;
+    } else if constexpr (std::is_same_v<T, ZazavEngine::Vector3>) value = VectorText(field);
     else if constexpr (std::is_same_v<T, ZazavEngine::Color>) value = ColorText(field);
     else if constexpr (std::is_same_v<T, Text>) value = field;
     else if constexpr (std::is_same_v<T, bool>) value = field ? u"True" : u"False";
     else if constexpr (std::is_same_v<T, float>) value = FloatValueText(field);
     else if constexpr (std::is_same_v<T, double>) value = DoubleValueText(field);
+    else if constexpr (std::is_same_v<T, Fixed>) value = Fixed::ToString(field);
+    else if constexpr (std::is_same_v<T, FixedVector3>) value = FixedVector3::ToString(field);
     else if constexpr (std::is_enum_v<T>) {
         if constexpr (ArchiveEnumNames<T>::kHasNames) value = ArchiveEnumNames<T>::Name(field);
-        else value = DecimalText(static_cast<int64_t>(field));
+        else if (!TextValueParser::TryFormatName(typeid(T), static_cast<int64_t>(field), value))
+            value = DecimalText(static_cast<int64_t>(field));
     } else if constexpr (std::is_same_v<T, uint64_t>) {
         Text digits;
         uint64_t u = field;

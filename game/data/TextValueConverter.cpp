@@ -1,5 +1,6 @@
 #include "game/data/TextValueConverter.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -170,8 +171,11 @@ void ParseColor(TextView text, void* out) {
     *static_cast<ZazavEngine::Color*>(out) = ZazavEngine::Color32::ToColor(c);
 }
 
-std::unordered_map<std::type_index, TextValueConverter::Converter>& Table() {
-    static std::unordered_map<std::type_index, TextValueConverter::Converter> table = [] {
+std::atomic<int> buildCount{0};
+
+const std::unordered_map<std::type_index, TextValueConverter::Converter>& Table() {
+    static const std::unordered_map<std::type_index, TextValueConverter::Converter> table = [] {
+        buildCount.fetch_add(1, std::memory_order_relaxed);
         std::unordered_map<std::type_index, TextValueConverter::Converter> t;
         // In the order the registry lists them; 21 entries.
         t.emplace(typeid(Text), [](TextView text, void* out) { *static_cast<Text*>(out) = Text(text); });
@@ -204,16 +208,63 @@ std::unordered_map<std::type_index, TextValueConverter::Converter>& Table() {
     return table;
 }
 
+// Name texts of the enumerations read by name: the member whose value it
+// is; for flags, the members wholly set (highest first taken, written in
+// ascending order) when they cover the value; else the number.
+template <class E, size_t N>
+Text NameText(int64_t value, const NamedMember<E> (&members)[N], bool flags) {
+    for (const auto& m : members)
+        if (static_cast<int64_t>(m.value) == value) return Text(m.name);
+    if (flags && value > 0) {
+        int64_t left = value;
+        std::vector<TextView> names;
+        for (size_t i = N; i-- > 0;) {
+            int64_t v = static_cast<int64_t>(members[i].value);
+            if (v != 0 && (left & v) == v) {
+                names.insert(names.begin(), members[i].name);
+                left &= ~v;
+            }
+        }
+        if (left == 0) {
+            Text out;
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (i) out += u", ";
+                out += names[i];
+            }
+            return out;
+        }
+    }
+    return DecimalText(value);
+}
+
 } // namespace
+
+bool TextValueConverter::TryFormatName(std::type_index type, int64_t value, Text& out) {
+    if (type == typeid(ServerKind)) out = NameText(value, kServerKinds, false);
+    else if (type == typeid(StoreKind)) out = NameText(value, kStoreKinds, false);
+    else if (type == typeid(LogFlags)) out = NameText(value, kLogFlags, true);
+    else if (type == typeid(QualityLevel)) out = NameText(value, kQualityLevels, false);
+    else if (type == typeid(ScreenOrientationKind)) out = NameText(value, kOrientations, false);
+    else if (type == typeid(DebugFeature)) out = NameText(value, kDebugFeatures, true);
+    else if (type == typeid(ByteCode)) {
+        out = DecimalText(value);
+        for (const auto& entry : kByteCodeNames)
+            if (static_cast<int64_t>(entry.value) == value) out = Text(entry.name);
+    } else return false;
+    return true;
+}
 
 size_t TextValueConverter::Count() { return Table().size(); }
 
-void TextValueConverter::Register(std::type_index type, Converter converter) { Table()[type] = converter; }
+int TextValueConverter::BuildCount() { return buildCount.load(std::memory_order_relaxed); }
 
-TextValueConverter::Converter TextValueConverter::Find(std::type_index type) {
-    auto& t = Table();
+TextValueConverter::Converter TextValueConverter::Find(std::type_index type, bool& registered) {
+    const auto& t = Table();
     auto it = t.find(type);
-    return it == t.end() ? nullptr : it->second;
+    registered = it != t.end();
+    return registered ? it->second : nullptr;
 }
+
+void TextValueConverter::ThrowNullConverter() { throw NullReferenceError("the value parser of this type is null"); }
 
 } // namespace zz::game

@@ -7,7 +7,10 @@
 // holding red << 24 | green << 16 | blue << 8 | alpha, and the game's
 // enumerations of TextValueEnums.h. TryParse for a type without a converter
 // (double, for one) gives the default and false; a text a converter cannot
-// parse raises the format, overflow or argument error.
+// parse raises the format, overflow or argument error. Lookup is by exact
+// type: an enumeration's underlying integer does not match it. The registry
+// is built on the first lookup of the process and is read-only afterwards.
+#include <cstdint>
 #include <typeindex>
 
 #include "game/network/encoding/KernelText.h"
@@ -21,28 +24,40 @@ public:
 
     template <class T>
     static bool TryParse(TextView text, T& out) {
-        Converter c = Find(typeid(T));
-        if (!c) {
+        bool registered = false;
+        Converter c = Find(typeid(T), registered);
+        if (!registered) {
             out = T{};
             return false;
         }
+        if (!c) ThrowNullConverter();
         T value{};
         c(text, &value);
         out = std::move(value);
         return true;
     }
     template <class T>
-    static bool Has() { return Find(typeid(T)) != nullptr; }
+    static bool Has() {
+        bool registered = false;
+        Find(typeid(T), registered);
+        return registered;
+    }
+    // The member-name text of a value of one of the game's enumerations the
+    // registry reads by name (flags joined by ", "; an undefined value gives
+    // its number); false for any other type.
+    static bool TryFormatName(std::type_index type, int64_t value, Text& out);
     // The number of registered types.
     static size_t Count();
-    // Registers (or replaces) the converter of a type.
-    static void Register(std::type_index type, Converter converter);
+    // How often the registry was built in this process (once).
+    static int BuildCount();
 
 private:
-    static Converter Find(std::type_index type);
+    static Converter Find(std::type_index type, bool& registered);
+    [[noreturn]] static void ThrowNullConverter();
 };
 
-// The data layer's other name for the same registry.
+// The data layer's other names for the same registry.
 using ValueParser = TextValueConverter;
+using TextValueParser = TextValueConverter;
 
 } // namespace zz::game

@@ -14,6 +14,9 @@ enum class ByteCode : uint8_t {
 };
 
 enum class IntCode : int32_t {};
+// The event identifiers as the registry reads them: digits, written back as
+// the decimal number.
+using EventId = IntCode;
 
 enum class ServerKind : int32_t { Local = 0, Development = 1, Staging = 2, Production = 3 };
 enum class StoreKind : int32_t { None = 0, Google = 1, Apple = 2, Amazon = 3 };
