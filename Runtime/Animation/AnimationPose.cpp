@@ -742,3 +742,48 @@ void Animation::ApplyPose()
         for (Transform* t : m_AffectedTransforms)
             t->MarkChanged((1 << 5) | m_TransformChangeMask);
 }
+
+void SampleAnimation(GameObject& go, AnimationClip& clip, float time)
+{
+    Transform* root = go.QueryComponent<Transform>();
+    if (root == nullptr)
+        return;
+    const std::pair<float, float> range = clip.GetClipRange();
+    const float t = WrapTime(time, range.first, range.second, clip.GetWrapMode());
+    ForEachCurve(clip, [&](int group, const CurveKey& key, void* curve, bool valid) {
+        if (!valid)
+            return;
+        Transform* target = FindTarget(*root, key.path);
+        if (target == nullptr)
+            return;
+        Object* object = key.type == kTypeTransform  ? static_cast<Object*>(target)
+                         : key.type == kTypeGameObject ? static_cast<Object*>(target->GetGameObjectPtr())
+                         : key.type == kTypeMaterial   ? target->GetGameObject().QueryComponent<Renderer>()
+                                                       : nullptr;
+        AnimationBoundSlot slot;
+        if (object == nullptr || !BindBuiltinProperty(key.type, *object, key.attribute, slot))
+            return;
+        slot.targetObject = object;
+        switch (group)
+        {
+        case kGroupRotation:
+            target->SetLocalRotation(NormalizeOrIdentity(static_cast<AnimationCurveQuat*>(curve)->Evaluate(t)));
+            break;
+        case kGroupEuler:
+        {
+            AnimationCurveVec3* c = static_cast<AnimationCurveVec3*>(curve);
+            target->SetLocalRotation(EulerToQuaternion(c->Evaluate(t) * 0.017453294f, c->rotationOrder));
+            break;
+        }
+        case kGroupPosition:
+            target->SetLocalPosition(static_cast<AnimationCurveVec3*>(curve)->Evaluate(t));
+            break;
+        case kGroupScale:
+            target->SetLocalScale(static_cast<AnimationCurveVec3*>(curve)->Evaluate(t));
+            break;
+        default:
+            WriteFloatValue(slot, static_cast<AnimationCurve*>(curve)->Evaluate(t));
+            break;
+        }
+    });
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class AnimationClip;
+class GameObject;
 class Object;
 class AnimationState;
 struct AnimationBoundSlot;
@@ -18,3 +20,6 @@ void ComputeLayerWeights(AnimationState* const* states, int count, uint32_t mask
 bool ParseMaterialAttribute(const char* attribute, int32_t& materialIndex, uint32_t& bindWord);
 bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, AnimationBoundSlot& slot);
 bool WriteFloatValue(const AnimationBoundSlot& slot, float value);
+// Writes the clip at time (wrapped by the clip's own wrap mode) onto the
+// game object's hierarchy, each curve bound on its own.
+void SampleAnimation(GameObject& go, AnimationClip& clip, float time);

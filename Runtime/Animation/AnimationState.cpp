@@ -50,10 +50,22 @@ float WrapTime(float t, float start, float stop, int mode)
     return t;
 }
 
+namespace
+{
+AnimationState::DestroyHook g_DestroyHook = nullptr;
+}
+
+void AnimationState::SetDestroyHook(DestroyHook hook)
+{
+    g_DestroyHook = hook;
+}
+
 AnimationState::AnimationState() = default;
 
 AnimationState::~AnimationState()
 {
+    if (m_ManagedHandle != 0xFFFFFFFFu && g_DestroyHook != nullptr)
+        g_DestroyHook(*this);
     if (m_ClipNode.IsLinked())
         ClipStateList::Remove(m_ClipNode);
     FreeCurves();

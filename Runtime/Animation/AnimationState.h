@@ -100,6 +100,12 @@ public:
     std::string m_ParentName;
     void* m_MixingTransforms = nullptr; // no operation of this system adds any
 
+    // The GC handle of the state's managed twin (none: 0xFFFFFFFF); the
+    // scripting module keeps it and clears the twin when the state goes.
+    uint32_t m_ManagedHandle = 0xFFFFFFFFu;
+    typedef void (*DestroyHook)(AnimationState& state);
+    static void SetDestroyHook(DestroyHook hook);
+
     void SetCurves(void** curves, bool owns);
     void FreeCurves();
 

@@ -33,6 +33,7 @@
     TABLE(GetMeshBindings)           /* MeshBindings.cpp */                                                            \
     TABLE(GetRendererBindings)       /* RendererBindings.cpp */                                                        \
     TABLE(GetCameraBindings)         /* CameraBindings.cpp */                                                          \
+    TABLE(GetAnimationBindings)      /* AnimationBindings.cpp */                                                       \
     TABLE(GetSpriteBindings)         /* SpriteBindings.cpp */                                                          \
     TABLE(GetGUILayerBindings)       /* GUILayerBindings.cpp */                                                        \
     TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */                                                     \
