@@ -3,6 +3,7 @@
 // component's states, their managed twins, and the clip's length, rate and
 // sampling onto a game object.
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Animation/Animation.h"
@@ -13,10 +14,22 @@
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Scripting/MonoManager.h"
+#include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptMethodCache.h"
+#include "Runtime/Scripting/ScriptingExceptionLog.h"
 
 namespace
 {
+// Writes one field of a managed object, found by name in its class.
+template <class T> void SetManagedField(ScriptingObjectPtr object, const char* name, T value)
+{
+    ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(object), name);
+    if (field != nullptr)
+        std::memcpy(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field), &value, sizeof value);
+}
+
 // The animation module's class record: found after every load of the
 // assemblies, emptied with the runtime.
 struct AnimationScriptingClasses
@@ -47,18 +60,161 @@ void OnStateDestroyed(AnimationState& state)
     state.m_ManagedHandle = kScriptingGCHandleNone;
 }
 
+ScriptingObjectPtr TwinOf(AnimationState* state);
+void EnsureInstalled();
+
+// ECMA-335 element type codes of the parameter kinds an event can fill.
+enum : int
+{
+    kTypeInt32 = 0x08,
+    kTypeSingle = 0x0C,
+    kTypeString = 0x0E,
+};
+
+// The managed AnimationEvent for one delivery, its fields in order.
+ScriptingObjectPtr NewManagedEvent(const AnimationEvent& event, AnimationState* state)
+{
+    if (g_Classes.animationEvent == nullptr)
+        return nullptr;
+    ScriptingObjectPtr managed = ScriptingObjectNew(g_Classes.animationEvent);
+    if (managed == nullptr)
+        return nullptr;
+    SetManagedField(managed, "m_Time", event.time);
+    SetManagedField(managed, "m_FunctionName",
+                    ScriptingStringNewLength(event.functionName.c_str(), event.functionName.size()));
+    SetManagedField(managed, "m_StringParameter", ScriptingStringNewLength(event.data.c_str(), event.data.size()));
+    SetManagedField(managed, "m_ObjectReferenceParameter",
+                    ScriptingWrapperOf(static_cast<Object*>(event.objectReferenceParameter)));
+    SetManagedField(managed, "m_FloatParameter", event.floatParameter);
+    SetManagedField(managed, "m_IntParameter", event.intParameter);
+    SetManagedField(managed, "m_MessageOptions", event.messageOptions);
+    SetManagedField(managed, "m_Source", int32_t(state != nullptr ? 1 : (event.animatorClipInfo != nullptr ? 2 : 0)));
+    SetManagedField(managed, "m_StateSender", TwinOf(state));
+    return managed;
+}
+
+void LogParameterError(const AnimationEvent& event, MonoBehaviour& behaviour, ScriptingClassPtr klass)
+{
+    char* className = ScriptingTypeGetName(ScriptingClassGetType(klass));
+    LogErrorObjectF(behaviour.GetInstanceID(),
+                    "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters "
+                    "and the parameter can only be: string, float, int, enum, Object and AnimationEvent.",
+                    event.functionName.c_str(), className != nullptr ? className : "");
+    std::free(className);
+}
+
+// Fills the one argument of the method from the event; false when the
+// parameter is of no kind an event can fill.
+bool EventArgument(ScriptingMethodPtr method, const AnimationEvent& event, AnimationState* state,
+                   ScriptingObjectPtr& object, float& f, int32_t& i, void*& arg)
+{
+    ScriptingTypePtr type = ScriptingMethodGetArgumentType(method, 0);
+    ScriptingClassPtr klass = ScriptingClassFromType(type);
+    const int kind = ScriptingTypeGetKind(type);
+    if (kind == kTypeSingle)
+    {
+        f = event.floatParameter;
+        arg = &f;
+        return true;
+    }
+    if (kind == kTypeInt32 || (klass != nullptr && ScriptingClassIsEnum(klass)))
+    {
+        i = event.intParameter;
+        arg = &i;
+        return true;
+    }
+    if (kind == kTypeString)
+    {
+        object = ScriptingStringNewLength(event.data.c_str(), event.data.size());
+        arg = object;
+        return true;
+    }
+    if (klass != nullptr && klass == g_Classes.animationEvent)
+    {
+        object = NewManagedEvent(event, state);
+        arg = object;
+        return object != nullptr;
+    }
+    ScriptingClassPtr engineObject = GetCommonScriptingClasses().engineObject;
+    if (klass != nullptr && engineObject != nullptr && ScriptingClassIsSubclassOf(klass, engineObject))
+    {
+        Object* referenced = static_cast<Object*>(event.objectReferenceParameter);
+        object = ScriptingWrapperOf(referenced);
+        if (object != nullptr && !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), klass))
+            return false;
+        arg = object;
+        return true;
+    }
+    return false;
+}
+
+bool DeliverAnimationEvent(AnimationEvent& event, Zazav::Component& component, AnimationState* state,
+                           const AnimatorStateInfo*, const AnimatorClipInfo*)
+{
+    EnsureInstalled();
+    GameObject& go = component.GetGameObject();
+    for (int c = 0; c < go.GetComponentCount(); ++c)
+    {
+        if (!go.IsActive())
+            break; // an earlier handler deactivated the object
+        Zazav::Component* other = go.GetComponentAtIndex(c);
+        if (other == nullptr || !other->Is<MonoBehaviour>())
+            continue;
+        MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(other);
+        ScriptingObjectPtr instance = behaviour.GetInstance();
+        ScriptingClassPtr klass = behaviour.ScriptCacheClass();
+        if (instance == nullptr || klass == nullptr)
+            continue;
+        ScriptingMethodRef method = GetScriptMethodCached(klass, event.functionName.c_str());
+        if (method.method == nullptr)
+            continue;
+        const int count = ScriptingMethodGetArgumentCount(method.method);
+        ScriptingObjectPtr object = nullptr;
+        float f = 0.0f;
+        int32_t i = 0;
+        void* arg = nullptr;
+        if (count > 1 || (count == 1 && !EventArgument(method.method, event, state, object, f, i, arg)))
+        {
+            LogParameterError(event, behaviour, klass);
+            continue;
+        }
+        void* args[1] = {arg};
+        const int previous = SetDisableImmediateDestroy(1);
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr result = ScriptingMethodInvoke(method.method, instance, count == 1 ? args : nullptr, &exception);
+        SetDisableImmediateDestroy(previous);
+        if (exception != nullptr)
+        {
+            LogScriptingException(exception, behaviour.GetInstanceID());
+            continue;
+        }
+        if (result != nullptr && IsCoroutineMethod(method))
+        {
+            bool started = false;
+            behaviour.StartCoroutine(result, method, &started);
+        }
+    }
+    return true;
+}
+
 struct Installer
 {
     Installer()
     {
         RegisterScriptingClassesCallbacks(&LookUpAnimationClasses, &ForgetAnimationClasses);
         AnimationState::SetDestroyHook(&OnStateDestroyed);
+        SetAnimationEventDelivery(&DeliverAnimationEvent);
     }
 };
 
-void EnsureInstalled()
+void InstallHooks()
 {
     static Installer installer;
+}
+
+void EnsureInstalled()
+{
+    InstallHooks();
     if (g_Classes.animationState == nullptr)
         LookUpAnimationClasses();
 }
@@ -308,4 +464,15 @@ float AnimationClip_get_frameRate(ScriptingObjectPtr self)
     ROW("ZazavEngine.AnimationClip::get_frameRate", AnimationClip_get_frameRate)
 // clang-format on
 
-ZZ_DEFINE_BINDING_TABLE(GetAnimationBindings, ZZ_ANIMATION_BINDINGS)
+namespace
+{
+ZZ_DEFINE_BINDING_TABLE(GetAnimationBindingRows, ZZ_ANIMATION_BINDINGS)
+}
+
+// Registering the rows also installs the module's hooks: the class record,
+// the twins' clean-up and the event delivery to scripts.
+const BindingTable& GetAnimationBindings()
+{
+    InstallHooks();
+    return GetAnimationBindingRows();
+}
