@@ -137,7 +137,7 @@ void AnimationState::OnClipChanged(AnimationClip* clip)
     if (clip == nullptr)
     {
         m_Clip = nullptr;
-        m_ClipNode.prev = m_ClipNode.next = nullptr;
+        ClipStateList::Remove(m_ClipNode);
         m_Flags &= ~kHasEvents;
     }
     else

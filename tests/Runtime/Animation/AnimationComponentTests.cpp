@@ -467,3 +467,20 @@ TEST_F(AnimationComponentTest, ADestroyedTargetMakesThePoseRebindWithoutIt)
     Step(a, 0.6);
     EXPECT_EQ(a->GetBoundSlots().size(), 0u);
 }
+
+TEST_F(AnimationComponentTest, ADestroyedClipLeavesItsStatesWithoutAClip)
+{
+    AnimationClip* clip = MakeClip("Gone", 1, 2);
+    AnimationClip* other = MakeClip("Stays", 1, 2);
+    Animation* a = MakeAnimation({clip, other});
+    a->Play("Gone", 0);
+    Step(a, 0.5);
+    EXPECT_NEAR(X(), 5.0f, 1e-4f);
+    DestroySingleObject(clip); // its state-user list is emptied without looping
+    AnimationState* s = a->GetState("Gone");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetClip(), nullptr);
+    EXPECT_EQ(other->GetStateUsers().Size(), 1u);
+    Step(a, 0.75);
+    EXPECT_NEAR(X(), 5.0f, 1e-4f) << "a state without a clip takes part in no pose";
+}
