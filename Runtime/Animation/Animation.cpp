@@ -143,7 +143,7 @@ void Animation::BuildStates()
             continue;
         }
         AnimationState* state = new AnimationState();
-        state->Init(clip->GetName(), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, now);
+        state->InitState(clip->GetName(), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, now);
         m_States.push_back(state);
     }
     if (m_CullingType == kCulling_BasedOnRenderers)
@@ -179,19 +179,16 @@ int Animation::GetStateCount()
 
 void Animation::LogMissingState(const char* name)
 {
-    LogErrorObjectF(GetInstanceID(),
-                    "The animation state %s could not be played because it couldn't be found!\nPlease attach an "
-                    "animation clip with the name '%s' or call this function only for existing animations.",
-                    name, name);
+    // clang-format off
+    LogErrorObjectF(GetInstanceID(), "The animation state %s could not be played because it couldn't be found!\nPlease attach an animation clip with the name '%s' or call this function only for existing animations.", name, name);
+    // clang-format on
 }
 
 void Animation::LogNotAttached(const char* name)
 {
-    LogErrorObjectF(GetInstanceID(),
-                    "The animation state %s could not be played because it is not attached to the animation "
-                    "component!\nYou have to provide an animation state that is attached to the same animation "
-                    "component.",
-                    name);
+    // clang-format off
+    LogErrorObjectF(GetInstanceID(), "The animation state %s could not be played because it is not attached to the animation component!\nYou have to provide an animation state that is attached to the same animation component.", name);
+    // clang-format on
 }
 
 bool Animation::Play(const char* name, int playMode)
@@ -299,7 +296,7 @@ void Animation::FadeToState(AnimationState& played, float fade, int playMode, bo
             q->StartFade(true, 0.0f, fade);
         else
         {
-            q->Stop();
+            q->StopState();
             q->m_Weight = 0.0f;
         }
     }
@@ -309,7 +306,7 @@ void Animation::FadeToState(AnimationState& played, float fade, int playMode, bo
             AnimationState* queued = m_Queue[i].state;
             if (allLayers || queued->GetLayer() == played.GetLayer())
             {
-                queued->Stop();
+                queued->StopState();
                 queued->m_Flags |= AnimationState::kQueued | AnimationState::kDestroyNext;
                 m_Queue.erase(m_Queue.begin() + ptrdiff_t(i));
             }
@@ -327,7 +324,7 @@ AnimationState* Animation::CloneForQueue(AnimationState& source)
         return nullptr;
     AnimationState* clone = new AnimationState();
     const std::string name = source.GetName() + " - Queued Clone";
-    clone->Init(name.c_str(), source.GetClip(), source.GetWrapMode(), true, GetAnimationCurrentTime());
+    clone->InitState(name.c_str(), source.GetClip(), source.GetWrapMode(), true, GetAnimationCurrentTime());
     clone->m_ParentName = source.GetName();
     clone->m_Layer = source.m_Layer;
     clone->m_Curves = source.m_Curves;
@@ -423,14 +420,14 @@ bool Animation::ProcessQueue()
 void Animation::Stop()
 {
     for (AnimationState* s : m_States)
-        s->Stop();
+        s->StopState();
     m_Queue.clear();
 }
 
 void Animation::Stop(const char* name)
 {
     if (AnimationState* s = GetState(name))
-        s->Stop();
+        s->StopState();
 }
 
 void Animation::Rewind()
@@ -555,7 +552,7 @@ void Animation::AddClip(AnimationClip* clip, const char* name, int firstFrame, i
             break;
         }
     AnimationState* state = new AnimationState();
-    state->Init(name, used, used->GetWrapMode() != 0 ? used->GetWrapMode() : m_WrapMode, false,
+    state->InitState(name, used, used->GetWrapMode() != 0 ? used->GetWrapMode() : m_WrapMode, false,
                 GetAnimationCurrentTime());
     m_States.push_back(state);
 }

@@ -19,7 +19,7 @@ class Renderer;
 // One bound value of the component's states: what the pose writes and
 // where, the target's instance id (to notice it died) and which cached
 // active states animate it.
-struct AnimationBoundSlot
+struct BoundCurveSlot
 {
     void* targetValue = nullptr;
     int32_t bindType = 0; // 0 unbound, 1-4 transform, 5-12 fields/materials, 20-30 custom
@@ -141,7 +141,7 @@ public:
     void ApplyPose();
     void BindCurves();
     void DropBoundCurves();
-    const dynamic_array<AnimationBoundSlot>& GetBoundSlots() const { return m_Bound; }
+    const dynamic_array<BoundCurveSlot>& GetBoundSlots() const { return m_Bound; }
     int32_t GetTransformChangeMask() const { return m_TransformChangeMask; }
     const std::vector<Transform*>& GetAffectedTransforms() const { return m_AffectedTransforms; }
     int GetActiveStateCount() const { return m_ActiveCount; }
@@ -186,7 +186,7 @@ private:
     std::vector<Transform*> m_AffectedTransforms;
     int32_t m_TransformChangeMask = 0;
     std::vector<Renderer*> m_CullingRenderers;
-    dynamic_array<AnimationBoundSlot> m_Bound{kMemAnimation};
+    dynamic_array<BoundCurveSlot> m_Bound{kMemAnimation};
     States m_States;
     AnimationState* m_ActiveCache[kActiveCacheSize] = {};
     int m_ActiveCount = 0;

@@ -216,7 +216,7 @@ struct Accumulator
     float f = 0.0f;
 };
 
-void Accumulate(const AnimationBoundSlot& slot, void* curve, float time, float w, Accumulator& acc)
+void Accumulate(const BoundCurveSlot& slot, void* curve, float time, float w, Accumulator& acc)
 {
     switch (slot.bindType)
     {
@@ -242,7 +242,7 @@ void Accumulate(const AnimationBoundSlot& slot, void* curve, float time, float w
     }
 }
 
-void WriteSlot(const AnimationBoundSlot& slot, const Accumulator& acc)
+void WriteSlot(const BoundCurveSlot& slot, const Accumulator& acc)
 {
     Transform* t = static_cast<Transform*>(slot.targetObject);
     switch (slot.bindType)
@@ -319,7 +319,7 @@ bool ParseMaterialAttribute(const char* attribute, int32_t& materialIndex, uint3
     return true;
 }
 
-bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, AnimationBoundSlot& slot)
+bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, BoundCurveSlot& slot)
 {
     if (type == kTypeGameObject)
     {
@@ -360,22 +360,27 @@ bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, An
     return false;
 }
 
-bool WriteFloatValue(const AnimationBoundSlot& slot, float value)
+// Fields, game objects and custom bindings. A bool stores whether the value
+// is off zero by more than 0.001; object-reference fields write nothing
+// without a custom binding.
+bool WriteBoundFloat(const BoundCurveSlot& slot, float value)
+{
+    if (slot.bindType == 7)
+    {
+        GameObject* go = static_cast<GameObject*>(slot.targetObject);
+        const bool on = value > 0.001f || value < -0.001f;
+        if (go->IsSelfActive() != on)
+            go->SetActive(on);
+        return true;
+    }
+    return false;
+}
+
+bool WriteFloatValue(const BoundCurveSlot& slot, float value)
 {
     const int32_t low = slot.bindType & 0xF;
     if (slot.bindType < 10 || slot.customBinding != 0)
-    {
-        if (slot.bindType == 7)
-        {
-            GameObject* go = static_cast<GameObject*>(slot.targetObject);
-            const bool on = value > 0.001f || value < -0.001f;
-            if (go->IsSelfActive() != on)
-                go->SetActive(on);
-            return true;
-        }
-        // Object-reference fields without a custom binding write nothing.
-        return false;
-    }
+        return WriteBoundFloat(slot, value);
     Renderer* renderer = static_cast<Renderer*>(slot.targetObject);
     const int index = int(uintptr_t(slot.targetValue) & 0xFFFFFFFFu);
     if (index >= renderer->GetMaterialCount())
@@ -481,7 +486,7 @@ void Animation::BindCurves()
             ForEachCurve(*clip, [&](int, const CurveKey& key, void*, bool) { map.Insert(key); });
 
     std::vector<CurveKey>& keys = map.Keys();
-    std::vector<AnimationBoundSlot> slots(keys.size());
+    std::vector<BoundCurveSlot> slots(keys.size());
     std::vector<Transform*> marked;
     ClearAnimatedMarks(*root, marked);
     for (int32_t bucket : map.Buckets())
@@ -489,7 +494,7 @@ void Animation::BindCurves()
         if (bucket < 0)
             continue;
         const CurveKey& key = keys[size_t(bucket)];
-        AnimationBoundSlot& slot = slots[size_t(bucket)];
+        BoundCurveSlot& slot = slots[size_t(bucket)];
         Transform* target = FindTarget(*root, key.path);
         if (target == nullptr)
             continue;
@@ -550,7 +555,7 @@ void Animation::BindCurves()
 
 void Animation::ValidateBoundTargets()
 {
-    for (const AnimationBoundSlot& slot : m_Bound)
+    for (const BoundCurveSlot& slot : m_Bound)
         if (DereferenceInstanceID(slot.targetInstanceID) != slot.targetObject)
         {
             m_Bound.clear();
@@ -617,7 +622,7 @@ void Animation::BlendMasked()
     bool haveWeights = false;
     for (size_t slot = 0; slot < m_Bound.size(); ++slot)
     {
-        const AnimationBoundSlot& bound = m_Bound[slot];
+        const BoundCurveSlot& bound = m_Bound[slot];
         if (bound.stateMask == 0)
             continue;
         if (!haveWeights || bound.stateMask != lastMask)
@@ -648,7 +653,7 @@ void Animation::BlendAll()
     }
     for (size_t slot = 0; slot < m_Bound.size(); ++slot)
     {
-        const AnimationBoundSlot& bound = m_Bound[slot];
+        const BoundCurveSlot& bound = m_Bound[slot];
         ComputeLayerWeights(m_States.data(), int(count), 0, int(slot), weights);
         Accumulator acc;
         bool contributed = false;
@@ -674,7 +679,7 @@ void Animation::BlendAdditive()
         return;
     for (size_t slot = 0; slot < m_Bound.size(); ++slot)
     {
-        const AnimationBoundSlot& bound = m_Bound[slot];
+        const BoundCurveSlot& bound = m_Bound[slot];
         if (!IsTransformBind(bound.bindType))
             continue;
         Transform* t = static_cast<Transform*>(bound.targetObject);
@@ -760,7 +765,7 @@ void SampleAnimation(GameObject& go, AnimationClip& clip, float time)
                          : key.type == kTypeGameObject ? static_cast<Object*>(target->GetGameObjectPtr())
                          : key.type == kTypeMaterial   ? target->GetGameObject().QueryComponent<Renderer>()
                                                        : nullptr;
-        AnimationBoundSlot slot;
+        BoundCurveSlot slot;
         if (object == nullptr || !BindBuiltinProperty(key.type, *object, key.attribute, slot))
             return;
         slot.targetObject = object;

@@ -100,7 +100,7 @@ void AnimationState::SetRange(AnimationClip* clip)
         m_Flags |= kHasEvents;
 }
 
-void AnimationState::Init(const char* name, AnimationClip* clip, int wrapMode, bool isClone, double now)
+void AnimationState::InitState(const char* name, AnimationClip* clip, int wrapMode, bool isClone, double now)
 {
     m_Clip = clip;
     if (isClone)
@@ -211,7 +211,7 @@ void AnimationState::SetSpeed(float s)
     RecomputeStopTime();
 }
 
-void AnimationState::Stop()
+void AnimationState::StopState()
 {
     if ((m_Flags & (kEnabled | kQueued)) == (kEnabled | kQueued))
         m_Flags |= kDestroyNext;
@@ -250,7 +250,7 @@ bool AnimationState::StepFade(bool snap, float dt)
     if ((m_Flags & kStopWhenFaded) != 0)
     {
         m_StopFrameTime = m_WrappedTime;
-        Stop();
+        StopState();
         return true;
     }
     return false;

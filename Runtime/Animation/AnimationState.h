@@ -49,7 +49,7 @@ public:
     AnimationState(const AnimationState&) = delete;
     AnimationState& operator=(const AnimationState&) = delete;
 
-    void Init(const char* name, AnimationClip* clip, int wrapMode, bool isClone, double now);
+    void InitState(const char* name, AnimationClip* clip, int wrapMode, bool isClone, double now);
     // The clip went away (null) or changed: range and event flag again.
     void OnClipChanged(AnimationClip* clip);
 
@@ -58,7 +58,7 @@ public:
     void SetWrapMode(int mode);
     void SetSpeed(float s);
     void SetWeight(float w) { m_Weight = w; }
-    void Stop();
+    void StopState();
     void StartFade(bool stopWhenDone, float target, float length);
     bool StepFade(bool snap, float dt);
     bool UpdateFade(float dt);

@@ -96,10 +96,9 @@ ScriptingObjectPtr NewManagedEvent(const AnimationEvent& event, AnimationState* 
 void LogParameterError(const AnimationEvent& event, MonoBehaviour& behaviour, ScriptingClassPtr klass)
 {
     char* className = ScriptingTypeGetName(ScriptingClassGetType(klass));
-    LogErrorObjectF(behaviour.GetInstanceID(),
-                    "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters "
-                    "and the parameter can only be: string, float, int, enum, Object and AnimationEvent.",
-                    event.functionName.c_str(), className != nullptr ? className : "");
+    // clang-format off
+    LogErrorObjectF(behaviour.GetInstanceID(), "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters and the parameter can only be: string, float, int, enum, Object and AnimationEvent.", event.functionName.c_str(), className != nullptr ? className : "");
+    // clang-format on
     std::free(className);
 }
 
