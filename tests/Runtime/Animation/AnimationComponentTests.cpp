@@ -484,3 +484,28 @@ TEST_F(AnimationComponentTest, ADestroyedClipLeavesItsStatesWithoutAClip)
     Step(a, 0.75);
     EXPECT_NEAR(X(), 5.0f, 1e-4f) << "a state without a clip takes part in no pose";
 }
+
+TEST_F(AnimationComponentTest, AddClipUsesTheClipUnderItsOwnNameAndACopyUnderAnother)
+{
+    AnimationClip* clip = MakeClip("Swing", 1, 2);
+    Animation* a = MakeAnimation({MakeClip("Idle")});
+    ASSERT_EQ(a->GetStateCount(), 1);
+    a->AddClip(clip, "Swing", INT_MIN, INT_MAX, false);
+    ASSERT_NE(a->GetState("Swing"), nullptr);
+    EXPECT_EQ(a->GetState("Swing")->GetClip(), clip);
+
+    a->AddClip(clip, "Swing Copy", INT_MIN, INT_MAX, false);
+    AnimationState* copy = a->GetState("Swing Copy");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->GetClip(), clip);
+    EXPECT_STREQ(copy->GetClip()->GetName(), "Swing Copy");
+    const int32_t copyID = copy->GetClip()->GetInstanceID();
+    a->Play("Swing Copy", 0);
+    Step(a, 0.5);
+    EXPECT_NEAR(X(), 5.0f, 1e-4f) << "the copy has the same curves";
+    EXPECT_EQ(a->GetClipCount(), 3);
+
+    a->CleanupOnDestroy();
+    EXPECT_EQ(DereferenceInstanceID(copyID), nullptr) << "the copy goes with the component";
+    EXPECT_NE(DereferenceInstanceID(clip->GetInstanceID()), nullptr);
+}
