@@ -445,6 +445,9 @@ float AnimationClip_get_frameRate(ScriptingObjectPtr self)
     ROW("ZazavEngine.Animation::GetState", Animation_GetState)                                                         \
     ROW("ZazavEngine.Animation::GetStateAtIndex", Animation_GetStateAtIndex)                                           \
     ROW("ZazavEngine.Animation::GetStateCount", Animation_GetStateCount)                                               \
+    ROW("ZazavEngine.AnimationClip::SampleAnimation", AnimationClip_SampleAnimation)                                   \
+    ROW("ZazavEngine.AnimationClip::get_length", AnimationClip_get_length)                                             \
+    ROW("ZazavEngine.AnimationClip::get_frameRate", AnimationClip_get_frameRate)                                       \
     ROW("ZazavEngine.AnimationState::set_enabled", AnimationState_set_enabled)                                         \
     ROW("ZazavEngine.AnimationState::get_weight", AnimationState_get_weight)                                           \
     ROW("ZazavEngine.AnimationState::set_weight", AnimationState_set_weight)                                           \
@@ -457,10 +460,7 @@ float AnimationClip_get_frameRate(ScriptingObjectPtr self)
     ROW("ZazavEngine.AnimationState::set_speed", AnimationState_set_speed)                                             \
     ROW("ZazavEngine.AnimationState::get_length", AnimationState_get_length)                                           \
     ROW("ZazavEngine.AnimationState::get_clip", AnimationState_get_clip)                                               \
-    ROW("ZazavEngine.AnimationState::get_name", AnimationState_get_name)                                               \
-    ROW("ZazavEngine.AnimationClip::SampleAnimation", AnimationClip_SampleAnimation)                                   \
-    ROW("ZazavEngine.AnimationClip::get_length", AnimationClip_get_length)                                             \
-    ROW("ZazavEngine.AnimationClip::get_frameRate", AnimationClip_get_frameRate)
+    ROW("ZazavEngine.AnimationState::get_name", AnimationState_get_name)
 // clang-format on
 
 namespace
