@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine-api/Attributes.h"
+#include "engine-api/Debug.h"
+#include "engine-api/Marshalling.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -78,5 +80,168 @@ void RegisterSkeletonBone(script::ImageBuilder& image)
         .Attribute<script::ObsoleteAttribute>([]() -> script::Object* {
             return script::ObsoleteAttribute::New(SkeletonBone::kTransformModifiedObsolete, true);
         });
+}
+} // namespace ZazavEngine
+
+namespace ZazavEngine
+{
+Animation::Enumerator* Animation::GetEnumerator()
+{
+    auto* e = script::New<Enumerator>();
+    e->Construct(this);
+    return e;
+}
+
+AnimationEvent* AnimationEvent::New()
+{
+    auto* e = script::New<AnimationEvent>();
+    e->Construct();
+    return e;
+}
+
+void AnimationEvent::Construct()
+{
+    m_Time = 0.0f;
+    m_FunctionName = script::StringNew("");
+    m_StringParameter = script::StringNew("");
+    m_ObjectReferenceParameter = nullptr;
+    m_FloatParameter = 0.0f;
+    m_IntParameter = 0;
+    m_MessageOptions = 0;
+    m_Source = 0;
+    m_StateSender = nullptr;
+    std::memset(m_AnimatorStateInfo, 0, sizeof m_AnimatorStateInfo);
+    std::memset(m_AnimatorClipInfo, 0, sizeof m_AnimatorClipInfo);
+}
+
+AnimationState* AnimationEvent::get_animationState()
+{
+    if (m_Source != 1)
+        Debug::LogError(script::StringNew(kNotFiredByAnimation));
+    return m_StateSender;
+}
+
+void AnimationEvent::MarshalToNative(const AnimationEvent*, void*)
+{
+    engine_api::RaiseReferenceFieldMarshal("m_StateSender", "AnimationEvent");
+}
+
+void AnimationEvent::MarshalFromNative(const void*, AnimationEvent*)
+{
+    engine_api::RaiseReferenceFieldMarshal("m_StateSender", "AnimationEvent");
+}
+
+void RegisterAnimationClip(script::ImageBuilder& image)
+{
+    image.Enum<PlayMode>("ZazavEngine", "PlayMode").Constant("StopSameLayer", 0).Constant("StopAll", 4);
+    image.Enum<WrapMode>("ZazavEngine", "WrapMode")
+        .Constant("Once", 1)
+        .Constant("Loop", 2)
+        .Constant("PingPong", 4)
+        .Constant("Default", 0)
+        .Constant("ClampForever", 8)
+        .Constant("Clamp", 1);
+
+    using C = AnimationClip;
+    image.Class<C>("ZazavEngine", "AnimationClip")
+        .Parent<Object>()
+        .Sealed()
+        .Method("SampleAnimation", &C::SampleAnimation)
+        .Property("length", &C::get_length)
+        .Property("frameRate", &C::get_frameRate);
+}
+
+void RegisterAnimationState(script::ImageBuilder& image)
+{
+
+    using S = AnimationState;
+    image.Class<S>("ZazavEngine", "AnimationState")
+        .Sealed()
+        .Field("m_Ptr", &S::m_Ptr, script::kFieldPrivate)
+        .Method("set_enabled", &S::set_enabled)
+        .Property("weight", &S::get_weight, &S::set_weight)
+        .Property("wrapMode", &S::get_wrapMode, &S::set_wrapMode)
+        .Property("time", &S::get_time, &S::set_time)
+        .Property("normalizedTime", &S::get_normalizedTime)
+        .Property("speed", &S::get_speed, &S::set_speed)
+        .Property("length", &S::get_length)
+        .Property("clip", &S::get_clip)
+        .Property("name", &S::get_name);
+}
+
+void RegisterAnimation(script::ImageBuilder& image)
+{
+
+    using A = Animation;
+    script::Class* enumerable = script::ClassFromName(script::GetCorlib(), "System.Collections", "IEnumerable");
+    script::Class* enumerator = script::ClassFromName(script::GetCorlib(), "System.Collections", "IEnumerator");
+    script::ClassBuilder animation = image.Class<A>("ZazavEngine", "Animation").Parent<Behaviour>().Sealed();
+    if (enumerable != nullptr)
+        animation.Implements(enumerable);
+    using E = A::Enumerator;
+    script::ClassBuilder nested = image.Class<E>("ZazavEngine", "Animation/Enumerator").Sealed();
+    if (enumerator != nullptr)
+        nested.Implements(enumerator);
+    nested.Field("m_Outer", &E::m_Outer, script::kFieldPrivate)
+        .Field("m_CurrentIndex", &E::m_CurrentIndex, script::kFieldPrivate)
+        .Method(".ctor", &E::Construct,
+                script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName |
+                    script::kMethodRTSpecialName)
+        .Property("Current", &E::get_Current)
+        .VirtualMethod("MoveNext", &E::MoveNext)
+        .VirtualMethod("Reset", &E::Reset);
+    animation.Property("clip", &A::get_clip, &A::set_clip)
+        .Method("set_playAutomatically", &A::set_playAutomatically)
+        .Method("Stop", static_cast<void (A::*)()>(&A::Stop))
+        .Method("Rewind", static_cast<void (A::*)(script::String*)>(&A::Rewind))
+        .Method("Rewind", static_cast<void (A::*)()>(&A::Rewind))
+        .Method("Sample", &A::Sample)
+        .Property("isPlaying", &A::get_isPlaying)
+        .Method("IsPlaying", &A::IsPlaying)
+        .Property("Item", &A::get_Item)
+        .Method("Play", static_cast<bool (A::*)()>(&A::Play))
+        .Method("Play", static_cast<bool (A::*)(PlayMode)>(&A::Play))
+        .Method("Play", static_cast<bool (A::*)(script::String*)>(&A::Play))
+        .Method("Play", static_cast<bool (A::*)(script::String*, PlayMode)>(&A::Play))
+        .Method("AddClip", static_cast<void (A::*)(AnimationClip*, script::String*)>(&A::AddClip))
+        .Method("AddClip", static_cast<void (A::*)(AnimationClip*, script::String*, int32_t, int32_t)>(&A::AddClip))
+        .Method("AddClip",
+                static_cast<void (A::*)(AnimationClip*, script::String*, int32_t, int32_t, bool)>(&A::AddClip))
+        .Method("PlayDefaultAnimation", &A::PlayDefaultAnimation)
+        .Method("GetState", &A::GetState)
+        .Method("GetStateAtIndex", &A::GetStateAtIndex, script::kMethodPrivate)
+        .Method("GetStateCount", &A::GetStateCount, script::kMethodPrivate)
+        .VirtualMethod("GetEnumerator", &A::GetEnumerator);
+}
+
+void RegisterAnimationEvent(script::ImageBuilder& image)
+{
+
+    using V = AnimationEvent;
+    image.Class<V>("ZazavEngine", "AnimationEvent")
+        .Sealed()
+        .Field("m_Time", &V::m_Time, script::kFieldPrivate)
+        .Field("m_FunctionName", &V::m_FunctionName, script::kFieldPrivate)
+        .Field("m_StringParameter", &V::m_StringParameter, script::kFieldPrivate)
+        .Field("m_ObjectReferenceParameter", &V::m_ObjectReferenceParameter, script::kFieldPrivate)
+        .Field("m_FloatParameter", &V::m_FloatParameter, script::kFieldPrivate)
+        .Field("m_IntParameter", &V::m_IntParameter, script::kFieldPrivate)
+        .Field("m_MessageOptions", &V::m_MessageOptions, script::kFieldPrivate)
+        .Field("m_Source", &V::m_Source, script::kFieldPrivate)
+        .Field("m_StateSender", &V::m_StateSender, script::kFieldPrivate)
+        .Method(".ctor", &V::Construct,
+                script::kMethodPublic | script::kMethodHideBySig | script::kMethodSpecialName |
+                    script::kMethodRTSpecialName)
+        .Property("data", &V::get_data, &V::set_data)
+        .Property("stringParameter", &V::get_stringParameter, &V::set_stringParameter)
+        .Property("floatParameter", &V::get_floatParameter, &V::set_floatParameter)
+        .Property("intParameter", &V::get_intParameter, &V::set_intParameter)
+        .Property("objectReferenceParameter", &V::get_objectReferenceParameter, &V::set_objectReferenceParameter)
+        .Property("functionName", &V::get_functionName, &V::set_functionName)
+        .Property("time", &V::get_time, &V::set_time)
+        .Property("messageOptions", &V::get_messageOptions, &V::set_messageOptions)
+        .Property("isFiredByLegacy", &V::get_isFiredByLegacy)
+        .Property("isFiredByAnimator", &V::get_isFiredByAnimator)
+        .Property("animationState", &V::get_animationState);
 }
 } // namespace ZazavEngine

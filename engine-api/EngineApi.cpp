@@ -235,6 +235,10 @@
     CLASS(ZazavEngine::Events::SerializedEventBase, "ZazavEngine.Events", "SerializedEventBase", ZazavEngine::Events::RegisterEventClasses) \
     CLASS(ZazavEngine::EngineJson, "ZazavEngine", "EngineJson", ZazavEngine::RegisterEngineJson) \
     CLASS(ZazavEngine::JsonUtility, "ZazavEngine", "JsonUtility", ZazavEngine::RegisterJsonUtility) \
+    CLASS(ZazavEngine::AnimationClip, "ZazavEngine", "AnimationClip", ZazavEngine::RegisterAnimationClip)              \
+    CLASS(ZazavEngine::AnimationState, "ZazavEngine", "AnimationState", ZazavEngine::RegisterAnimationState)           \
+    CLASS(ZazavEngine::Animation, "ZazavEngine", "Animation", ZazavEngine::RegisterAnimation)                          \
+    CLASS(ZazavEngine::AnimationEvent, "ZazavEngine", "AnimationEvent", ZazavEngine::RegisterAnimationEvent)           \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \

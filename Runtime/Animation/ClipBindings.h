@@ -5,6 +5,8 @@
 // references of its object-reference curves) and the animation events.
 
 #include <cstdint>
+
+#include "Runtime/Player/AnimationBindingInterface.h"
 #include "Runtime/Strings/CoreString.h"
 
 #include "Runtime/Memory/DynamicArray.h"
@@ -16,27 +18,6 @@ class AnimationState;
 struct AnimatorStateInfo;
 struct AnimatorClipInfo;
 
-struct GenericBinding
-{
-    uint32_t path = 0;      // hash of the bound transform's path
-    uint32_t attribute = 0; // hash of the animated attribute
-    PPtr<Object> script;
-    uint16_t classID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-
-    static const char* GetTypeString() { return "GenericBinding"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(path, "path");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(script, "script");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(customType, "customType");
-        transfer.Transfer(isPPtrCurve, "isPPtrCurve");
-    }
-};
 
 struct AnimationClipBindingConstant
 {

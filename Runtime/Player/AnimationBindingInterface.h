@@ -1,11 +1,13 @@
 #pragma once
 
 // The animation system's binding interface as the modules that make their
-// properties animatable see it. It moves to the animation module, with the
-// full bound-curve and binding records, when that module lands; the fields
-// here are the ones the bindings of this module read.
+// properties animatable see it. It sits below the animation module so that
+// the renderer, light and blend-shape modules can implement it; the
+// animation module publishes IAnimation and keeps the registered bindings.
 
 #include <cstdint>
+
+#include "Runtime/Objects/Object.h"
 
 struct BoundCurve
 {
@@ -14,10 +16,27 @@ struct BoundCurve
     bool isPPtrCurve = false;        // an object-reference curve
 };
 
+// One curve's binding as clips store it and custom bindings make it.
 struct GenericBinding
 {
-    uint32_t attribute = 0; // CRC-32 of the attribute name
-    bool isPPtrCurve = false;
+    uint32_t path = 0;      // hash of the bound transform's path
+    uint32_t attribute = 0; // hash of the animated attribute (CRC-32 of its name for custom bindings)
+    PPtr<Object> script;
+    uint16_t classID = 0;
+    uint8_t customType = 0;
+    uint8_t isPPtrCurve = 0;
+
+    static const char* GetTypeString() { return "GenericBinding"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(path, "path");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(script, "script");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(customType, "customType");
+        transfer.Transfer(isPPtrCurve, "isPPtrCurve");
+    }
 };
 
 class IAnimationBinding

@@ -177,7 +177,7 @@ void RegisterImage(script::ImageBuilder& b)
 }
 
 // Slots no class lists: one that is never registered, one counted alone.
-constinit script::InternalCall<script::Object*(script::Object*)> s_MissingClip{"ZazavEngine.Animation::get_clip()"};
+constinit script::InternalCall<script::Object*(script::Object*)> s_MissingClip{"ZazavEngine.ApiTest::get_neverBound()"};
 constinit script::InternalCall<int32_t(Gadget*)> s_CountedPing{"ApiTest.Gadget::Ping()"};
 } // namespace ApiTest
 
@@ -347,7 +347,7 @@ TEST_F(InternalCallWrapperTest, AnUnregisteredWrapperRaisesMissingMethodOnEveryC
         uint64_t before = script::GetInternalCallLookupCount();
         script::Object* e = Raised([] { ApiTest::s_MissingClip(nullptr); });
         EXPECT_EQ(ClassNameOf(e), "System.MissingMethodException");
-        EXPECT_EQ(MessageOf(e), "ZazavEngine.Animation::get_clip()");
+        EXPECT_EQ(MessageOf(e), "ZazavEngine.ApiTest::get_neverBound()");
         EXPECT_EQ(script::GetInternalCallLookupCount() - before, 1u); // nothing negative is cached
         EXPECT_FALSE(ApiTest::s_MissingClip.IsResolved());
     }

@@ -54,11 +54,13 @@
 #include "tools/sample-data/OverlayAssets.h"
 #include "tools/sample-data/PrimitiveMeshes.h"
 #include "tools/sample-data/SampleActions.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "tools/sample-data/SampleAnimation.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
-const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon", "Crate"};
-const int kSampleSceneObjectCount = 6;
+const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera", "Weapon", "Crate", "Mover"};
+const int kSampleSceneObjectCount = 7;
 const char kSampleShaderName[] = "Zazav/UnlitColor";
 const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
@@ -75,11 +77,19 @@ const char kSampleResourcePath[] = "materials/sample cube";
 namespace
 {
 // Parent index of each scene object (-1 for the root).
-const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 0};
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 0, 0};
 // "Player" (game object 2 at local id 5) carries the sample's script component.
 const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
-const int64_t kSampleBehaviourLocalID = 2 * kSampleSceneObjectCount + 1;
+// The first six objects keep the local ids they had before "Mover" (object
+// 6, at 70 and 71) joined them.
+const int kSampleFirstObjectsCount = 6;
+const int64_t kSampleBehaviourLocalID = 2 * kSampleFirstObjectsCount + 1;
+const int kSampleMoverIndex = 6;
+int64_t SceneObjectLocalID(int index)
+{
+    return index == kSampleMoverIndex ? 70 : 2 * index + 1;
+}
 const int64_t kSampleScriptLocalID = 2;
 // "Camera" (game object 3) carries the scene's camera, "Ground" (game
 // object 1) the cube's mesh filter and renderer, after the script component.
@@ -647,6 +657,7 @@ bool WriteSharedAssets(const std::string& path)
         ColorRGBAf(kSampleCubeColor[0], kSampleCubeColor[1], kSampleCubeColor[2], kSampleCubeColor[3]);
     w.AddObject(kSampleMaterialLocalID, *material);
     AddSampleCrateMaterial(w, *shader);
+    AddSampleMoverAssets(w, *shader);
     if (!AddLightmappedQuadAssets(w))
         return false;
     if (g_Options.actionSet && !AddSampleActionAssets(w))
@@ -826,11 +837,12 @@ bool WriteScene(const std::string& path)
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
     {
-        w.AddObject(2 * i + 1, *transforms[i]->GetGameObjectPtr());
+        const int64_t id = SceneObjectLocalID(i);
+        w.AddObject(id, *transforms[i]->GetGameObjectPtr());
         if (i == kSampleCameraIndex && g_Options.sceneDamage == SampleSceneDamage::kTransformMissing)
-            w.MapReference(transforms[i]->GetInstanceID(), 0, 2 * i + 2);
+            w.MapReference(transforms[i]->GetInstanceID(), 0, id + 1);
         else
-            w.AddObject(2 * i + 2, *transforms[i]);
+            w.AddObject(id + 1, *transforms[i]);
     }
     w.AddRawObject(kSampleBehaviourLocalID, TypeOf<MonoBehaviour>()->persistentId,
                    SampleBehaviourData(managerAssets));
@@ -840,6 +852,8 @@ bool WriteScene(const std::string& path)
     AddSceneLighting(w, *transforms[0]->GetGameObjectPtr());
     AddSamplePhysicsObjects(w, *cubeObject, *transforms[kSampleCrateIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                             sharedAssets);
+    AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
+                          sharedAssets);
     WriteLightmappedQuad(w, quad);
     return w.WriteToFile(path);
 }
@@ -938,6 +952,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterSpriteClasses();
     RegisterPhysicsModuleClasses();
     RegisterAudioClasses();
+    RegisterAnimationModuleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

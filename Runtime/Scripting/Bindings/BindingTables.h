@@ -34,6 +34,7 @@
     TABLE(GetRendererBindings)       /* RendererBindings.cpp */                                                        \
     TABLE(GetCameraBindings)         /* CameraBindings.cpp */                                                          \
     TABLE(GetPhysicsBindings)        /* PhysicsBindings.cpp */                                                         \
+    TABLE(GetAnimationBindings)      /* AnimationBindings.cpp */                                                       \
     TABLE(GetSpriteBindings)         /* SpriteBindings.cpp */                                                          \
     TABLE(GetGUILayerBindings)       /* GUILayerBindings.cpp */                                                        \
     TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */                                                     \

@@ -87,7 +87,7 @@ TEST(MetalFirstFrame, TheSampleFrameClearsOnceAndDrawsTheCubeInItsColour)
 
         // The ground cube drawn once with its 36 indices, through the sample
         // shader's pipeline, its fragment constants holding the material's
-        // colour; the scene's other cubes (the crate) draw beside it.
+        // colour; the scene's other cubes (the crate, the animated cube) draw beside it.
         CHILD_CHECK(!LogLines("drawIndexedPrimitives").empty());
         CHILD_CHECK(!LogLines("setRenderPipelineState Zazav/UnlitColor").empty());
         int groundDraws = 0;

@@ -203,8 +203,8 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
             {
                 ++roots;
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
-                // Ground, Player and the crate.
-                CHILD_CHECK(t->GetChildCount() == 3);
+                // Ground, Player, the crate and the animated cube.
+                CHILD_CHECK(t->GetChildCount() == 4);
             }
             else
             {

@@ -1,0 +1,267 @@
+// The animation module's run-time side: the two update lists and the
+// player-loop hooks that step them, the clip-change hook, the time source,
+// the event delivery slot and the module interface other modules register
+// their bindings with.
+
+#include "Runtime/Animation/AnimationModule.h"
+
+#include <cstring>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/Player/AnimationBindingInterface.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+
+namespace
+{
+// A circular list with a sentinel node; empty when the sentinel links to
+// itself.
+struct UpdateList
+{
+    AnimationListNode root;
+    UpdateList() { root.prev = root.next = &root; }
+    bool Empty() const { return root.next == &root; }
+    void PushBack(AnimationListNode& node)
+    {
+        node.Unlink();
+        node.prev = root.prev;
+        node.next = &root;
+        root.prev->next = &node;
+        root.prev = &node;
+    }
+    // Moves every node of this list to the empty list `into`.
+    void SpliceAllInto(UpdateList& into)
+    {
+        if (Empty())
+            return;
+        into.root.next = root.next;
+        into.root.prev = root.prev;
+        root.next->prev = &into.root;
+        root.prev->next = &into.root;
+        root.prev = root.next = &root;
+    }
+};
+
+struct UpdateLists
+{
+    UpdateList frame;
+    UpdateList fixedStep;
+};
+
+UpdateLists* g_Lists = nullptr;
+AnimationEventDelivery g_Delivery = nullptr;
+PlayerLoopHook g_InstalledHook = nullptr;
+
+// The module's interface for other modules: bindings by kind.
+class AnimationModuleInterface : public IAnimation
+{
+public:
+    bool BoneHashesToSkeletonIndices(void*, const uint32_t*, int, int32_t*) override { return false; }
+    void RegisterBinding(int32_t classID, int32_t bindingKind, IAnimationBinding* binding) override
+    {
+        RegisterAnimationBinding(classID, bindingKind, binding);
+    }
+    void UnregisterBinding(int32_t classID, int32_t bindingKind) override
+    {
+        UnregisterAnimationBinding(classID, bindingKind);
+    }
+};
+
+AnimationModuleInterface* g_Interface = nullptr;
+
+struct BindingEntry
+{
+    int32_t classID = 0;
+    int32_t kind = 0;
+    IAnimationBinding* binding = nullptr;
+};
+constexpr int kMaxBindings = 64;
+BindingEntry g_Bindings[kMaxBindings];
+int g_BindingCount = 0;
+
+void OnClipChanged(AnimationClip* clip, ClipStateList& states)
+{
+    for (ClipStateNode* node = states.First(); node != nullptr;)
+    {
+        ClipStateNode* next = states.Next(node);
+        node->state->OnClipChanged(clip);
+        node = next;
+    }
+}
+
+void UpdateAnimations()
+{
+    if (g_Lists == nullptr || !GetLoopPlayModeFlag())
+        return;
+    TimeManager* time = GetTimeManagerPtr();
+    UpdateList& list = time != nullptr && time->IsUsingFixedTimeStep() ? g_Lists->fixedStep : g_Lists->frame;
+    UpdateList local;
+    list.SpliceAllInto(local);
+    while (!local.Empty())
+    {
+        AnimationListNode* node = local.root.next;
+        list.PushBack(*node);
+        node->owner->StepAnimation(GetAnimationCurrentTime());
+    }
+}
+
+void InitializeAnimationModule()
+{
+    RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+    SetClipChangeHook(&OnClipChanged);
+    if (g_Lists == nullptr)
+        g_Lists = new UpdateLists();
+    PlayerLoopHooks[37] = &UpdateAnimations;
+    PlayerLoopHooks[55] = &UpdateAnimations;
+    g_InstalledHook = &UpdateAnimations;
+    if (g_Interface == nullptr)
+    {
+        g_Interface = new AnimationModuleInterface();
+        SetIAnimation(g_Interface);
+    }
+}
+
+void CleanupAnimationModule()
+{
+    if (PlayerLoopHooks[37] == g_InstalledHook)
+        PlayerLoopHooks[37] = nullptr;
+    if (PlayerLoopHooks[55] == g_InstalledHook)
+        PlayerLoopHooks[55] = nullptr;
+    if (GetClipChangeHook() == &OnClipChanged)
+        SetClipChangeHook(nullptr);
+    if (g_Lists != nullptr)
+    {
+        for (UpdateList* list : {&g_Lists->frame, &g_Lists->fixedStep})
+            while (!list->Empty())
+                list->root.next->Unlink();
+        delete g_Lists;
+        g_Lists = nullptr;
+    }
+    if (g_Interface != nullptr)
+    {
+        if (GetIAnimation() == g_Interface)
+            SetIAnimation(nullptr);
+        delete g_Interface;
+        g_Interface = nullptr;
+    }
+}
+} // namespace
+
+void RegisterAnimationBinding(int32_t classID, int32_t kind, IAnimationBinding* binding)
+{
+    for (int i = 0; i < g_BindingCount; ++i)
+        if (g_Bindings[i].classID == classID && g_Bindings[i].kind == kind)
+        {
+            g_Bindings[i].binding = binding;
+            return;
+        }
+    if (g_BindingCount < kMaxBindings)
+        g_Bindings[g_BindingCount++] = {classID, kind, binding};
+}
+
+void UnregisterAnimationBinding(int32_t classID, int32_t kind)
+{
+    for (int i = 0; i < g_BindingCount; ++i)
+        if (g_Bindings[i].classID == classID && g_Bindings[i].kind == kind)
+        {
+            g_Bindings[i] = g_Bindings[--g_BindingCount];
+            return;
+        }
+}
+
+IAnimationBinding* FindAnimationBinding(int32_t kind)
+{
+    for (int i = 0; i < g_BindingCount; ++i)
+        if (g_Bindings[i].kind == kind)
+            return g_Bindings[i].binding;
+    return nullptr;
+}
+
+void StartAnimationModule()
+{
+    InitializeAnimationModule();
+}
+
+void StopAnimationModule()
+{
+    CleanupAnimationModule();
+}
+
+void RunAnimationUpdateHook()
+{
+    UpdateAnimations();
+}
+
+namespace
+{
+double (*g_TimeSource)() = nullptr;
+}
+
+void SetAnimationTimeSource(double (*source)())
+{
+    g_TimeSource = source;
+}
+
+double GetAnimationCurrentTime()
+{
+    if (g_TimeSource != nullptr)
+        return g_TimeSource();
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTimeDouble() : 0.0;
+}
+
+void SetAnimationEventDelivery(AnimationEventDelivery delivery)
+{
+    g_Delivery = delivery;
+}
+
+bool FireAnimationEvent(AnimationEvent& event, Zazav::Component& component, AnimationState* state,
+                        const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo)
+{
+    if (!component.IsActiveInHierarchy())
+        return false;
+    if (g_Delivery == nullptr)
+        return true;
+    event.stateSender = state;
+    event.animatorStateInfo = stateInfo;
+    event.animatorClipInfo = clipInfo;
+    const bool result = g_Delivery(event, component, state, stateInfo, clipInfo);
+    event.stateSender = nullptr;
+    event.animatorStateInfo = nullptr;
+    event.animatorClipInfo = nullptr;
+    return result;
+}
+
+void Animation::AddToUpdateList()
+{
+    m_ListNode.owner = this;
+    m_ListNode.Unlink();
+    if (g_Lists == nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (GetPlayModeFlag())
+    {
+        if (!GetEnabled() || go == nullptr || !go->IsActive() || m_States.empty())
+            return;
+        if (m_CullingType != kCulling_AlwaysAnimate && !(m_CullingType == kCulling_BasedOnRenderers && m_Visible))
+            return;
+        (m_AnimatePhysics ? g_Lists->fixedStep : g_Lists->frame).PushBack(m_ListNode);
+    }
+    else if (go != nullptr && go->IsActive())
+        g_Lists->frame.PushBack(m_ListNode);
+}
+
+void Animation::RemoveFromUpdateList()
+{
+    m_ListNode.Unlink();
+}
+
+void Animation::RegisterClass()
+{
+    RegisterObjectClass<Animation, Behaviour>("Animation", "", 111, false, false, &InitializeAnimationModule, nullptr,
+                                              &CleanupAnimationModule);
+}
