@@ -1,6 +1,7 @@
 #include "game/flow/battle/SimulationGlobals.h"
 
 #include <cinttypes>
+#include <exception>
 
 #include "game/flow/GameTime.h"
 #include "game/simulation/SimObjectTable.h"
@@ -81,7 +82,22 @@ uint64_t BattleStateHash::Fnv1a(const uint8_t* bytes, size_t count)
 
 uint64_t BattleStateHash::Compute()
 {
-    SimObjectTable::WriteState(stream);
+    // The memory back end does not grow: a snapshot past the stream's end
+    // is written again into a stream twice the size.
+    for (;;)
+    {
+        try
+        {
+            SimObjectTable::WriteState(stream);
+            break;
+        }
+        catch (const std::exception&)
+        {
+            if (stream.Length() >= kMaxBytes)
+                throw;
+            stream.SetLength(stream.Length() * 2);
+        }
+    }
     last = Fnv1a(stream.GetBuffer(), stream.Position());
     return last;
 }

@@ -66,6 +66,7 @@ class BattleStateHash
 public:
     static constexpr uint64_t kOffsetBasis = 14695981039346656037ull;
     static constexpr uint64_t kPrime = 1099511628211ull;
+    static constexpr size_t kMaxBytes = 1u << 20;
 
     static uint64_t Fnv1a(const uint8_t* bytes, size_t count);
     // The hash of the tracked objects' snapshot now.
