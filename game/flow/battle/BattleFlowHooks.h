@@ -16,6 +16,7 @@ class BattleSession;
 class BattleStartRecord;
 class RoundTimer;
 class Team;
+class ScheduledCoroutine;
 
 // The battle scene's set-up controller.
 class IBattleScene
@@ -88,8 +89,8 @@ public:
     virtual void OnFrame() {}
     // After SimTime.Advance, once per local step.
     virtual void OnTick() {}
-    virtual void StartTickRoutine(script::IEnumerator) {}
-    virtual void StartFrameRoutine(script::IEnumerator) {}
+    virtual ScheduledCoroutine* StartTickRoutine(script::IEnumerator) { return nullptr; }
+    virtual ScheduledCoroutine* StartFrameRoutine(script::IEnumerator) { return nullptr; }
     virtual void SetTargetFrameRate(int32_t) {}
     // The engine's frame time (Time.deltaTime).
     virtual float GetFrameDeltaTime();

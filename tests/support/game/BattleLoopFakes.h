@@ -72,8 +72,16 @@ class RecordingMain : public zz::game::IGameMainHooks
 public:
     void OnFrame() override { ++frames; }
     void OnTick() override { LoopTrace().push_back("main.OnTick"); }
-    void StartTickRoutine(script::IEnumerator routine) override { tickRoutines.push_back(routine); }
-    void StartFrameRoutine(script::IEnumerator routine) override { frameRoutines.push_back(routine); }
+    zz::game::ScheduledCoroutine* StartTickRoutine(script::IEnumerator routine) override
+    {
+        tickRoutines.push_back(routine);
+        return nullptr;
+    }
+    zz::game::ScheduledCoroutine* StartFrameRoutine(script::IEnumerator routine) override
+    {
+        frameRoutines.push_back(routine);
+        return nullptr;
+    }
     void SetTargetFrameRate(int32_t rate) override { frameRate = rate; }
     float GetFrameDeltaTime() override { return frameDelta; }
     int frames = 0;
