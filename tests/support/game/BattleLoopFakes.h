@@ -75,11 +75,13 @@ public:
     zz::game::ScheduledCoroutine* StartTickRoutine(script::IEnumerator routine) override
     {
         tickRoutines.push_back(routine);
+        keep.emplace_back(routine.Get());
         return nullptr;
     }
     zz::game::ScheduledCoroutine* StartFrameRoutine(script::IEnumerator routine) override
     {
         frameRoutines.push_back(routine);
+        keep.emplace_back(routine.Get());
         return nullptr;
     }
     void SetTargetFrameRate(int32_t rate) override { frameRate = rate; }
@@ -89,6 +91,7 @@ public:
     float frameDelta = 0.04f;
     std::vector<script::IEnumerator> tickRoutines;
     std::vector<script::IEnumerator> frameRoutines;
+    std::vector<script::Rooted<script::Object>> keep; // the routines stay alive
 };
 
 // Puts the word into the local holder and runs the tick at once.

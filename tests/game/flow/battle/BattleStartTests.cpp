@@ -37,7 +37,9 @@ struct BusIds : IEventListener
 
 TEST_F(BattleStartTest, SetUpMakesAFreshRegistryWithTeamsZeroAndOne)
 {
-    UnitRegistry* old = UnitRegistry::get_Instance();
+    // The old registry knows a unit; the new one starts empty (its address
+    // may be the old one's).
+    UnitRegistry::get_Instance()->Register(T(0).GetUnits()[0]);
     MakeSession();
     auto warned = [](const std::string& prefix)
     {
@@ -47,7 +49,7 @@ TEST_F(BattleStartTest, SetUpMakesAFreshRegistryWithTeamsZeroAndOne)
     SetUpBattle(*record, *session);
     UnitRegistry* made = UnitRegistry::InstanceIfExists();
     ASSERT_NE(made, nullptr);
-    EXPECT_NE(made, old);
+    EXPECT_TRUE(made->get_Units().empty());
     ASSERT_EQ(made->get_Teams().size(), 2u);
     EXPECT_EQ(made->GetTeam(0), session->ownedTeams[0].get());
     EXPECT_EQ(made->GetTeam(1), session->ownedTeams[1].get());
@@ -157,8 +159,10 @@ TEST_F(BattleStartTest, FromProgressStepEightTheIntroPlacesTheFightersAndPosts)
     EXPECT_EQ(right.GetPrimaryUnit()->GetPosition(), BattleSession::SlotPosition(1, 1, 0));
     int32_t j = 1;
     for (Unit* u : right.GetUnits())
+    {
         if (u != right.GetPrimaryUnit())
             EXPECT_EQ(u->GetPosition(), BattleSession::SlotPosition(1, 1, j++));
+    }
     EventBus::get_Instance()->RemoveListener(&bus);
 }
 
