@@ -92,8 +92,8 @@ void BattleSession::CreateTickDriver()
     tickDriver = std::make_unique<TickDriver>();
     TickCallbacks callbacks;
     callbacks.context = this;
-    callbacks.step = [](void* self) { static_cast<BattleSession*>(self)->StepLocal(); };
-    callbacks.present = [](void* self, float dt) { static_cast<BattleSession*>(self)->Present(dt); };
+    callbacks.stepCallback = [](void* self) { static_cast<BattleSession*>(self)->StepLocal(); };
+    callbacks.presentCallback = [](void* self, float dt) { static_cast<BattleSession*>(self)->Present(dt); };
     tickDriver->Bind(callbacks);
     OnTickDriverCreated();
 }

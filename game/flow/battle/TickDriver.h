@@ -23,11 +23,11 @@ using PresentCallback = void (*)(void* context, float dt);
 // The bound step and presentation of a session.
 struct TickCallbacks
 {
-    StepCallback step = nullptr;
-    PresentCallback present = nullptr;
+    StepCallback stepCallback = nullptr;
+    PresentCallback presentCallback = nullptr;
     void* context = nullptr;
-    void Step() const { step(context); }
-    void Present(float dt) const { present(context, dt); }
+    void Step() const { stepCallback(context); }
+    void Present(float dt) const { presentCallback(context, dt); }
 };
 
 class ISimulation

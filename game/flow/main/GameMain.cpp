@@ -6,10 +6,13 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/Input.h"
 #include "engine-api/Object.h"
+#include "engine-api/SystemInfo.h"
+#include "game/data/LaunchConfig.h"
 #include "engine-api/TimeScreen.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/BattleSession.h"
+#include "game/simulation/units/UnitRegistry.h"
 #include "game/tools/PlayerInput.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
@@ -58,6 +61,17 @@ bool IGameMainServices::GetKeyUp(int32_t key)
     return ZazavEngine::Input::GetKeyUpInt(key);
 }
 
+void IGameMainServices::SetQualityLevel(int32_t level)
+{
+    ZazavEngine::QualitySettings::SetQualityLevel(level, true);
+}
+
+void GameMain::SetQualityLevel(int32_t level)
+{
+    Services().SetQualityLevel(level);
+    LaunchConfig::get_Section().set_Switch1(level != 0);
+}
+
 bool IGameMainServices::HasRoster()
 {
     return BattleSession::current != nullptr;
@@ -72,6 +86,13 @@ void IGameMainServices::UpdateBattle()
 {
     if (BattleSession::current != nullptr)
         BattleSession::current->Update();
+}
+
+void GameMain::Present(float alpha)
+{
+    if (UnitRegistry* registry = UnitRegistry::InstanceIfExists(); registry != nullptr)
+        registry->Interpolate(alpha, ZazavEngine::Time::get_deltaTime());
+    BattleFlowHooks::Movers().Present(alpha);
 }
 
 void GameMain::SetServices(IGameMainServices* value)
@@ -279,7 +300,8 @@ void RegisterMainClasses(script::ImageBuilder& image)
         .Method("Awake", &GameMain::Awake)
         .Method("Update", &GameMain::Update)
         .Method("LateUpdate", &GameMain::RearmPauseLatch)
-        .Method("OnDestroy", &GameMain::OnDestroy);
+        .Method("OnDestroy", &GameMain::OnDestroy)
+        .Method("OnApplicationPause", &GameMain::OnApplicationPause);
 }
 
 } // namespace zz::game

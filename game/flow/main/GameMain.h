@@ -42,7 +42,7 @@ public:
     virtual void IgnoreLayerCollision(int32_t, int32_t, bool) {}
     virtual int32_t CountAudioListeners() { return 1; }
     virtual void CreateAudioListener() {}
-    virtual void SetQualityLevel(int32_t) {}
+    virtual void SetQualityLevel(int32_t level);
     // Scenes, screens and the player.
     virtual bool HasSceneCameraManager() { return false; }
     virtual void StepFade() {}
@@ -50,6 +50,10 @@ public:
     virtual void Back() {}
     virtual void PauseGame() {}
     virtual void InitServices() {}
+    // The pause watcher's active state (AppPauseWatcher.SetActive).
+    virtual void SetAppActive(bool) {}
+    // The application state machine's scene-loaded routine.
+    virtual void OnSceneLoaded(GameMain&) {}
     // The game root: a roster exists while a battle session is current.
     virtual bool HasRoster();
     virtual int32_t GetBattleMode();
@@ -85,6 +89,10 @@ public:
     void PollKeys();
     void RearmPauseLatch();
     void OnDestroy();
+    void OnSceneLoaded() { Services().OnSceneLoaded(*this); }
+    void OnApplicationPause(bool paused) { Services().SetAppActive(!paused); }
+    // Interpolates the units, then the movers, with alpha.
+    static void Present(float alpha);
 
     CoroutineScheduler* GetFrameRunner() const { return frameRunner; }
     CoroutineScheduler* GetTickRunner() const { return tickRunner; }
@@ -107,6 +115,12 @@ public:
 
     static void UseMenuFrameRate() { Services().SetTargetFrameRate(30); }
     static void UseBattleFrameRate() { Services().SetTargetFrameRate(60); }
+    // The engine's quality level, then (level != 0) into the launch
+    // configuration's first switch.
+    static void SetQualityLevel(int32_t level);
+    static void ApplyQualitySetting() { SetQualityLevel(qualityLevel); }
+    // The kept quality level (the data tables' setting until they carry it).
+    static inline int32_t qualityLevel = 2;
     static bool AllowsEffectsA() { return true; }
     static bool AllowsEffectsB() { return true; }
     void DumpState(std::string& text, int32_t indent) const;

@@ -30,6 +30,10 @@ public:
     bool IsAtMaxRank() override { return maxRank; }
     void Back() override { ++backs; }
     void PauseGame() override { ++pauses; }
+    void SetQualityLevel(int32_t level) override { quality = level; }
+    int32_t quality = -1;
+    void SetAppActive(bool active) override { activeStates.push_back(active); }
+    std::vector<bool> activeStates;
 
     int32_t frameRate = 0;
     float timeScale = 0.0f;

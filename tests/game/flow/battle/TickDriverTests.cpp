@@ -134,8 +134,8 @@ TEST_F(TickDriverTest, WhileSimTimeIsPausedApplyAndStepReachesNothing)
     int steps = 0;
     TickCallbacks callbacks;
     callbacks.context = &steps;
-    callbacks.step = [](void* c) { ++*static_cast<int*>(c); };
-    callbacks.present = [](void*, float) {};
+    callbacks.stepCallback = [](void* c) { ++*static_cast<int*>(c); };
+    callbacks.presentCallback = [](void*, float) {};
     driver.Bind(callbacks);
     game_test::ImmediateSimulation sim(&driver);
     driver.AttachSimulation(&sim);

@@ -3,6 +3,7 @@
 // the pause input bit and the runners the battle loop advances.
 #include <gtest/gtest.h>
 
+#include "game/data/LaunchConfig.h"
 #include "tests/game/flow/battle/BattleWorld.h"
 #include "tests/support/game/GameMainFakes.h"
 
@@ -189,9 +190,12 @@ TEST_F(GameMainTest, ThePauseBitPausesOnceUntilEscapeIsReleased)
     BattleSession::current = nullptr;
 }
 
-TEST_F(GameMainTest, EscapeGoesBackOnlyAtTheMaximumRank)
+TEST_F(GameMainTest, EscapeGoesBackOnlyAtTheMaximumRankAndPausesReachTheWatcher)
 {
     GameMain* main = NewMain();
+    main->OnApplicationPause(true);
+    main->OnApplicationPause(false);
+    EXPECT_EQ(services.activeStates, (std::vector<bool>{false, true}));
     services.escapeDown = true;
     main->PollKeys();
     EXPECT_EQ(services.backs, 0);
@@ -230,6 +234,18 @@ TEST_F(GameMainTest, TheBattleLoopAdvancesTheRunnersByTicksAndFrames)
     main->Update();
     EXPECT_EQ(GameTime::GetSimTime().GetTick(), tick);
     BattleSession::current = nullptr;
+}
+
+TEST_F(GameMainTest, TheQualityLevelReachesTheEngineAndTheLaunchSwitch)
+{
+    for (auto [level, stored] : {std::pair{0, false}, std::pair{1, true}, std::pair{3, true}, std::pair{0, false}})
+    {
+        GameMain::SetQualityLevel(level);
+        EXPECT_EQ(services.quality, level);
+        EXPECT_EQ(LaunchConfig::get_Section().get_Switch1(), stored) << level;
+    }
+    GameMain::ApplyQualitySetting();
+    EXPECT_EQ(services.quality, 2);
 }
 
 } // namespace
