@@ -56,6 +56,8 @@ public:
     virtual void FlashSlot(int32_t, const float (&)[4]) {}
     virtual void PlayTeamClip(Team*, int32_t) {}
     virtual void ShowResultView() {}
+    // AppState.ClearLoadingView after 0.1 s of real time.
+    virtual void ClearLoadingViewSoon() {}
 };
 
 // The session manager, match context and application state as the battle sees them.

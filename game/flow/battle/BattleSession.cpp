@@ -231,6 +231,8 @@ void BattleSession::OnEvent(int32_t id, script::ArrayOf<script::Object*> args)
 
 void BattleSession::Dispose()
 {
+    if (!BattleStateHash::recordPath.empty())
+        BattleStateHash::StopRecording();
     PlayerController::ReleaseAll();
     PlayerController::ClearAll();
     controllers.clear();

@@ -139,12 +139,13 @@ void BattleSession::Begin(int32_t seed)
     main.StartTickRoutine(IntroRoutine());
     main.StartFrameRoutine(HighlightRoutine(static_cast<float>(countdown)));
     main.SetTargetFrameRate(60);
+    view.ClearLoadingViewSoon();
     BattleFlowHooks::Scene().SetPhase(5);
     RegisterTrackedObjects();
-    UnitRegistry* registry = UnitRegistry::InstanceIfExists();
+    if (!BattleStateHash::recordPath.empty())
+        BattleStateHash::StartRecording(BattleStateHash::recordPath);
     for (size_t i = 0; i < slotData.size(); ++i)
         road.ApplyTeamSetting(static_cast<int32_t>(i), slotData[i].teamSetting);
-    (void)registry;
     if (!tickDriver)
         script::RaiseNullReference("BattleSession: no tick driver");
     tickDriver->Start();

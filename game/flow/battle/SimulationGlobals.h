@@ -79,6 +79,9 @@ public:
     static bool StartRecording(const std::string& path);
     static void StopRecording();
     static bool IsRecording() { return file != nullptr; }
+    // The switch: when set, every Begin records the battle's sequence to
+    // this file (truncated) until the session is disposed.
+    static inline std::string recordPath;
     // The loop hashes every local step while the object table runs.
     static inline bool enabled = true;
     // The bytes the last Compute hashed.

@@ -58,6 +58,29 @@ TEST_F(BattleHashTest, TwoRunsOfOneSeedGiveEqualHashSequences)
     EXPECT_EQ(hashes.size(), first.size());
 }
 
+TEST_F(BattleHashTest, TheRecordSwitchWritesEachBattleFromItsBegin)
+{
+    std::string path = "/tmp/zz-battle-switch-" + std::to_string(getpid()) + ".txt";
+    BattleStateHash::recordPath = path;
+    MakeBattle();
+    Frames(3);
+    EXPECT_TRUE(BattleStateHash::IsRecording());
+    session->Dispose();
+    EXPECT_FALSE(BattleStateHash::IsRecording());
+    BattleStateHash::recordPath.clear();
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::remove(path.c_str());
+    ASSERT_EQ(lines.size(), 3u);
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "3 %016llx", static_cast<unsigned long long>(BattleStateHash::GetLast()));
+    EXPECT_EQ(lines[2], expected);
+    // An unwritable path is refused.
+    EXPECT_FALSE(BattleStateHash::StartRecording("/nonexistent-dir/hash.txt"));
+}
+
 TEST_F(BattleHashTest, OneRawUnitOfPositionChangesTheHash)
 {
     MakeBattle();
