@@ -227,5 +227,89 @@ TEST_F(BattleLoopTest, ModesRunFromCountdownThroughTheRoundToTheEnd)
     EXPECT_EQ(Tick(), tick + 3);
 }
 
+TEST_F(BattleLoopTest, InitGivesEveryLiveSlotAControllerAndDisposeLetsGo)
+{
+    BattleFlags::PresentPerFrame = false;
+    PauseAllowed::value = false;
+    MakeSession();
+    record->pauseAllowed = true;
+    session = std::make_unique<TestSession>(*record);
+    Unit* a = T(0).GetPrimaryUnit();
+    Unit* b = T(1).GetPrimaryUnit();
+    session->Init(1, {BattleSlotRecord{}, BattleSlotRecord{}, BattleSlotRecord{}}, {a, nullptr, b});
+    EXPECT_TRUE(PauseAllowed::value);
+    EXPECT_TRUE(BattleFlags::PresentPerFrame);
+    EXPECT_FALSE(BattleFlags::Option0);
+    EXPECT_TRUE(GameTime::GetInputPause().IsPaused());
+    EXPECT_EQ(session->slotCount, 3);
+    ASSERT_EQ(PlayerController::GetRegistry().size(), 2u);
+    EXPECT_EQ(T(0).buttonTracker.get(), PlayerController::GetRegistry()[0].get());
+    EXPECT_EQ(T(1).buttonTracker.get(), PlayerController::GetRegistry()[1].get());
+    // Holders 0 and 1 exist (the test session's); slot 2's target is ignored.
+    EXPECT_EQ(session->GetTickDriver()->GetHolder(0)->GetTarget(), PlayerController::GetRegistry()[0].get());
+    EXPECT_EQ(session->GetTickDriver()->GetHolder(1)->GetTarget(), nullptr);
+    EXPECT_NE(session->GetBattleRecord(), nullptr);
+    EXPECT_TRUE(EventBus::get_Instance()->HasListener(session.get()));
+    // A second Init disposes the first driver.
+    LoopTrace().clear();
+    session->Init(0, {}, {});
+    EXPECT_EQ(LoopTrace().front(), "sim.OnRemoved");
+    session->Dispose();
+    EXPECT_FALSE(EventBus::get_Instance()->HasListener(session.get()));
+    EXPECT_EQ(session->GetTickDriver(), nullptr);
+    EXPECT_TRUE(PlayerController::GetRegistry().empty());
+}
+
+TEST_F(BattleLoopTest, RoundStartOpensTheRoundAndTheInput)
+{
+    TestSession& s = MakeBattle();
+    s.eventHookArmed = 1;
+    s.roundSeconds = 90;
+    LoopTrace().clear();
+    hooks->scene.phases.clear();
+    s.RoundStart();
+    EXPECT_EQ(s.GetMode(), 2);
+    EXPECT_EQ(s.GetRoundTimer().deadlineTick, Tick() + 90 * 60);
+    EXPECT_EQ(LoopTrace(), (std::vector<std::string>{"tint 0", "hud.Show"}));
+    EXPECT_EQ(hooks->scene.phases, std::vector<int32_t>{6});
+    EXPECT_EQ(s.events, std::vector<int32_t>{304});
+    EXPECT_FALSE(GameTime::GetInputPause().IsPaused());
+    EXPECT_EQ(s.eventHookArmed, 0);
+}
+
+class HookSession : public TestSession
+{
+public:
+    using TestSession::TestSession;
+    void OnEvent211() override { ++calls; }
+    int calls = 0;
+};
+
+TEST_F(BattleLoopTest, Event211RunsItsHookOnlyWhileArmedAndNoTeamIsFlagged)
+{
+    struct Road : game_test::RecordingRoad
+    {
+        bool IsTeamFlagged(int32_t team) override { return team == flagged; }
+        int32_t flagged = -1;
+    } road;
+    BattleFlowHooks::SetRoad(&road);
+    MakeSession();
+    HookSession s(*record);
+    s.Init(0, {}, {T(0).GetPrimaryUnit(), T(1).GetPrimaryUnit()});
+    Post(211);
+    EXPECT_EQ(s.calls, 0);
+    s.eventHookArmed = 1;
+    Post(211);
+    EXPECT_EQ(s.calls, 1);
+    road.flagged = 1;
+    Post(211);
+    EXPECT_EQ(s.calls, 1);
+    road.flagged = 2; // past the slots: not asked
+    Post(211);
+    EXPECT_EQ(s.calls, 2);
+    s.Dispose();
+    BattleFlowHooks::SetRoad(&hooks->road);
+}
+
 } // namespace
 } // namespace battle_test
