@@ -161,7 +161,9 @@ TEST_F(BattleStartTest, FromProgressStepEightTheIntroPlacesTheFightersAndPosts)
     for (Unit* u : right.GetUnits())
     {
         if (u != right.GetPrimaryUnit())
+        {
             EXPECT_EQ(u->GetPosition(), BattleSession::SlotPosition(1, 1, j++));
+        }
     }
     EventBus::get_Instance()->RemoveListener(&bus);
 }
