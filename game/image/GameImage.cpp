@@ -4,6 +4,7 @@
 
 #include "game/data/actions/ActionSetCache.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/main/GameMain.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/simulation/SimulationImage.h"
@@ -30,6 +31,7 @@ void Register(script::ImageBuilder& image)
     RegisterCollisionClasses(image);
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);
+    RegisterMainClasses(image);
     RegisterWebClasses(image);
     RegisterAssetClasses(image);
     RegisterLinkClasses(image);

@@ -1,0 +1,143 @@
+#pragma once
+// GameMain: the game's persistent manager behaviour. It sets the engine-wide
+// settings the game relies on, owns the frame and tick routine runners
+// (advanced only by the battle loop), the callbacks keyed to server time and
+// the frame callbacks, and runs the per-frame work not tied to a screen:
+// touch input, the current battle's update (or draining due ticks outside a
+// battle), the screen fade, the bus delegates, two keys and the due
+// server-time callbacks.
+//
+// What it reaches of the engine, the screens and the match road goes
+// through IGameMainServices, whose defaults call the engine where it has
+// the call and otherwise do nothing. Main thread only, except the frame
+// callback list, which is guarded.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine-api/MonoBehaviour.h"
+#include "game/flow/battle/BattleFlowHooks.h"
+#include "game/tools/CoroutineScheduler.h"
+
+namespace zz::game
+{
+class GameMain;
+
+class IGameMainServices
+{
+public:
+    static constexpr int32_t kEscape = 27;
+    virtual ~IGameMainServices() = default;
+    // Engine.
+    virtual void SetTargetFrameRate(int32_t fps);
+    virtual void SetTimeScale(float scale);
+    virtual void KeepAcrossLoads(GameMain& main);
+    virtual void DestroyOwnObject(GameMain& main);
+    virtual CoroutineScheduler* AddRunner(GameMain& main);
+    virtual bool GetKeyDown(int32_t key);
+    virtual bool GetKeyUp(int32_t key);
+    // The physics layer rule, until the physics bindings land.
+    virtual void IgnoreLayerCollision(int32_t, int32_t, bool) {}
+    virtual int32_t CountAudioListeners() { return 1; }
+    virtual void CreateAudioListener() {}
+    virtual void SetQualityLevel(int32_t level);
+    // Scenes, screens and the player.
+    virtual bool HasSceneCameraManager() { return false; }
+    virtual void StepFade() {}
+    virtual bool IsAtMaxRank() { return false; }
+    virtual void Back() {}
+    virtual void PauseGame() {}
+    virtual void InitServices() {}
+    // The pause watcher's active state (AppPauseWatcher.SetActive).
+    virtual void SetAppActive(bool) {}
+    // The application state machine's scene-loaded routine.
+    virtual void OnSceneLoaded(GameMain&) {}
+    // The game root: a roster exists while a battle session is current.
+    virtual bool HasRoster();
+    virtual int32_t GetBattleMode();
+    virtual void UpdateBattle();
+};
+
+// A callback due once the server time reaches dueTime (whole seconds).
+struct ServerTimeCallback
+{
+    int32_t id = 0;
+    int64_t dueTime = 0;
+    std::function<void()> callback;
+};
+
+class GameMain : public ZazavEngine::MonoBehaviour, public IGameMainHooks
+{
+public:
+    using FrameCallback = void (*)();
+    static constexpr int32_t kPauseBit = 0x20000;
+    static constexpr int32_t kIgnoredLayer = 16;
+    static constexpr const char* kDumpLabel = "GameMain tick routines ";
+
+    static GameMain* get_Instance() { return instance; }
+    // Null puts the default back.
+    static void SetServices(IGameMainServices* value);
+    static IGameMainServices& Services();
+    // Forgets the instance (tests and the process's end).
+    static void ResetInstance();
+
+    void Awake();
+    void Initialize();
+    void Update();
+    void PollKeys();
+    void RearmPauseLatch();
+    void OnDestroy();
+    void OnSceneLoaded() { Services().OnSceneLoaded(*this); }
+    void OnApplicationPause(bool paused) { Services().SetAppActive(!paused); }
+    // Interpolates the units, then the movers, with alpha.
+    static void Present(float alpha);
+
+    CoroutineScheduler* GetFrameRunner() const { return frameRunner; }
+    CoroutineScheduler* GetTickRunner() const { return tickRunner; }
+    // IGameMainHooks: the battle loop's calls.
+    ScheduledCoroutine* StartFrameRoutine(script::IEnumerator routine) override;
+    ScheduledCoroutine* StartTickRoutine(script::IEnumerator routine) override;
+    void OnFrame() override;
+    void OnTick() override;
+    void SetTargetFrameRate(int32_t fps) override { Services().SetTargetFrameRate(fps); }
+
+    void ScheduleAtServerTime(int32_t id, int64_t due, std::function<void()> callback);
+    void RunServerTimeCallbacks();
+    const std::vector<ServerTimeCallback>& GetServerTimeCallbacks() const { return serverTimeCallbacks; }
+
+    void AddFrameCallback(FrameCallback callback);
+    void RemoveFrameCallback(FrameCallback callback);
+    static void AddFrameCallbackStatic(FrameCallback callback);
+    static void RemoveFrameCallbackStatic(FrameCallback callback);
+    void RunFrameCallbacks();
+
+    static void UseMenuFrameRate() { Services().SetTargetFrameRate(30); }
+    static void UseBattleFrameRate() { Services().SetTargetFrameRate(60); }
+    // The engine's quality level, then (level != 0) into the launch
+    // configuration's first switch.
+    static void SetQualityLevel(int32_t level);
+    static void ApplyQualitySetting() { SetQualityLevel(qualityLevel); }
+    // The kept quality level (the data tables' setting until they carry it).
+    static inline int32_t qualityLevel = 2;
+    static bool AllowsEffectsA() { return true; }
+    static bool AllowsEffectsB() { return true; }
+    void DumpState(std::string& text, int32_t indent) const;
+    bool GetPauseLatch() const { return pauseLatch; }
+
+    std::vector<ServerTimeCallback> serverTimeCallbacks;
+    CoroutineScheduler* frameRunner = nullptr;
+    CoroutineScheduler* tickRunner = nullptr;
+    bool pauseLatch = true;
+    std::vector<FrameCallback> frameCallbacks;
+    std::mutex frameCallbackLock;
+
+private:
+    static inline GameMain* instance = nullptr;
+};
+
+// The game's classes of this module in the game's image.
+void RegisterMainClasses(script::ImageBuilder& image);
+
+} // namespace zz::game
