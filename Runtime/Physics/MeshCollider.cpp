@@ -9,6 +9,9 @@
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
 using namespace physx;

@@ -38,12 +38,6 @@ using namespace zz::game;
 namespace
 {
 
-void RegisterAssetImage(script::ImageBuilder& image)
-{
-    script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
-    RegisterAssetClasses(image);
-}
-
 std::string Utf8(script::String* s)
 {
     char* c = script::StringToCString(s);
@@ -85,9 +79,8 @@ TEST_F(EngineAssets, ResourcesBundlesAndTheReportOnTheEngine)
         {
             engine_api::AddEngineApiImageRegistrar();
             AddSampleGameImageRegistrar();
+            // The game's image registers the asset classes.
             AddGameImageRegistrar();
-            // Into the game's image, after its own classes, as the game registers them.
-            script::AddImageRegistrar(kGameImageFileName, &RegisterAssetImage);
             // The program's transport of the engine's downloads, as its entry installs it.
             InstallWWWConnectionFunctionTable();
             BootShellInChild(m_Sandbox.Path(), 4);
