@@ -5,6 +5,7 @@
 
 #include "engine-api/Attributes.h"
 #include "engine-api/Debug.h"
+#include "engine-api/GameObject.h"
 #include "engine-api/Marshalling.h"
 #include "platform/scriptruntime/ScriptCorlib.h"
 #include "platform/scriptruntime/ScriptRegistration.h"

@@ -10,6 +10,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationPose.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/BindingFrame.h"
 #include "Runtime/Scripting/BindingTable.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Scripting/ScriptingExceptionLog.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace
 {
