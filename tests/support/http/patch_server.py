@@ -119,6 +119,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # clients that hang up early are part of the tests
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=".")
@@ -129,8 +136,7 @@ def main():
     if args.make_fixtures:
         make_fixtures(args.make_fixtures)
         return
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", 0), Handler)
     server.root = args.root
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
