@@ -34,6 +34,8 @@ std::vector<std::thread>& Threads()
     return threads;
 }
 
+std::atomic<double> g_TimeoutSeconds{PatchHelper::kTimeoutSeconds};
+
 std::mutex g_QueryLock;
 PatchHelper::FreeSpaceQuery g_FreeSpaceQuery;
 
@@ -112,6 +114,14 @@ void PatchHelper::SetFreeSpaceQuery(FreeSpaceQuery query)
     g_FreeSpaceQuery = std::move(query);
 }
 
+void PatchHelper::SetTimeoutSeconds(double seconds) { g_TimeoutSeconds.store(seconds > 0 ? seconds : kTimeoutSeconds); }
+
+void PatchHelper::Touch()
+{
+    std::lock_guard<std::mutex> lock(m_WatchLock);
+    m_LastActivity = std::chrono::steady_clock::now();
+}
+
 void PatchHelper::WaitForDownloads()
 {
     for (;;)
@@ -174,7 +184,36 @@ void PatchHelper::start()
         state = 2;
     }
     TQUtils::logInfo("Downloading bundle: %s to %s", url.c_str(), toPath.c_str());
+    Touch();
+    // The idle time-out: a transfer that moves nothing that long is cut.
+    std::thread watchdog([this] {
+        const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(g_TimeoutSeconds.load()));
+        std::unique_lock<std::mutex> lock(m_WatchLock);
+        while (!m_TransferOver)
+        {
+            const auto deadline = m_LastActivity + limit;
+            if (std::chrono::steady_clock::now() >= deadline)
+            {
+                m_TimedOut = true;
+                connectionDownload->Cancel();
+                return;
+            }
+            m_WatchWake.wait_until(lock, deadline);
+        }
+    });
     connectionDownload->Run();
+    {
+        std::lock_guard<std::mutex> lock(m_WatchLock);
+        m_TransferOver = true;
+    }
+    m_WatchWake.notify_all();
+    watchdog.join();
+    if (m_TimedOut && !m_Refused && !m_Cancelled && state == 2)
+    {
+        DidFailWithError(kHttpErrorTimedOut, "The request timed out.");
+        return;
+    }
     if (m_Refused)
     {
         // Refused response (status or space): nothing of it stays.
@@ -189,6 +228,7 @@ bool PatchHelper::cancelDownload()
     std::lock_guard<std::mutex> lock(m_StateLock);
     if (state != 2 || !connectionDownload)
         return false;
+    m_Cancelled = true;
     connectionDownload->Cancel();
     return true;
 }
@@ -281,6 +321,7 @@ void PatchHelper::DidReceiveData(const uint8_t* bytes, size_t length)
 {
     if (!currentFileHandle || m_Refused)
         return;
+    Touch();
     const uint64_t offset = m_Received;
     if (std::fwrite(bytes, 1, length, currentFileHandle) != length)
     {

@@ -6,6 +6,8 @@
 // is a zip archive, reported to the script object "PlatformPatcher".
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -34,6 +36,8 @@ public:
     // when it cannot be read. Tests replace it; null restores statvfs.
     using FreeSpaceQuery = std::function<bool(const std::string& path, uint64_t& freeBytes, std::string& error)>;
     static void SetFreeSpaceQuery(FreeSpaceQuery query);
+    // A transfer that moves nothing for this long fails (default 20 s).
+    static void SetTimeoutSeconds(double seconds);
     // Joins every download thread started so far.
     static void WaitForDownloads();
 
@@ -72,7 +76,15 @@ private:
     void CloseFile();
     void Unpack();
 
+    void Touch();
+
     std::mutex m_StateLock; // state between the download thread and a cancel
+    std::mutex m_WatchLock;
+    std::condition_variable m_WatchWake;
+    std::chrono::steady_clock::time_point m_LastActivity;
+    bool m_TransferOver = false;
+    std::atomic<bool> m_TimedOut{false};
+    std::atomic<bool> m_Cancelled{false};
     uint64_t m_Received = 0;
     bool m_Refused = false;
 };

@@ -126,6 +126,7 @@ protected:
     {
         PatchHelper::WaitForDownloads();
         PatchHelper::SetFreeSpaceQuery(nullptr);
+        PatchHelper::SetTimeoutSeconds(0);
         DispatchScriptMessages();
         SetSendScriptMessageFunction(nullptr);
         DestroyRootHierarchies();
@@ -264,6 +265,7 @@ TEST_F(PatchHelperTest, EachHostileAnswerEndsWithOneErrorAndNoFile)
         {"/status/500", 0, "13", "500"},
         {"/files/missing.zip", 0, "13", "404"},
         {"/cut/plain.bin", 0, "13", ""},
+        {"/stall/plain.bin", 0, "13", "timed out"},
         {"/files/plain.bin", 12345, "11", " vs 12345"},
         {"/files/dotdot.zip", 0, "12", "../escape.txt"},
         {"/files/inner-dotdot.zip", 0, "12", "escape.txt"},
@@ -271,6 +273,7 @@ TEST_F(PatchHelperTest, EachHostileAnswerEndsWithOneErrorAndNoFile)
         {"/files/link.zip", 0, "12", "symbolic link"},
         {"/files/damaged.zip", s_Crcs["damaged.zip"], "12", ""},
     };
+    PatchHelper::SetTimeoutSeconds(1);
     int seq = 100;
     for (const auto& c : cases)
     {
