@@ -12,27 +12,27 @@ namespace zz::game
 {
 namespace
 {
-const char kSeparator[] = "/";
-const size_t kBlockSize = 2048;
+const char kZipSeparator[] = "/";
+const size_t kZipBlockSize = 2048;
 
-std::string FileNamePart(const std::string& name)
+std::string ZipFileNamePart(const std::string& name)
 {
     size_t at = name.find_last_of("/\\");
     return at == std::string::npos ? name : name.substr(at + 1);
 }
 
-std::string DirectoryPart(const std::string& name)
+std::string ZipDirectoryPart(const std::string& name)
 {
     size_t at = name.find_last_of("/\\");
     return at == std::string::npos ? std::string() : name.substr(0, at);
 }
 
-std::atomic<ZipExtractor::ErrorLog> g_ErrorLog{nullptr};
+std::atomic<ZipExtractor::ErrorLog> g_ZipErrorLog{nullptr};
 
-bool Fail(const std::string& archive, const std::string& why)
+bool ZipFail(const std::string& archive, const std::string& why)
 {
     const std::string message = "Unzip " + archive + " failed: " + why;
-    if (ZipExtractor::ErrorLog log = g_ErrorLog.load())
+    if (ZipExtractor::ErrorLog log = g_ZipErrorLog.load())
         log(message);
     else
         GameDebug::LogError(message.c_str());
@@ -48,7 +48,7 @@ std::string PathUtil::GetDirectoryName(const std::string& path)
     return path.substr(0, at);
 }
 
-void ZipExtractor::SetErrorLog(ErrorLog log) { g_ErrorLog.store(log); }
+void ZipExtractor::SetErrorLog(ErrorLog log) { g_ZipErrorLog.store(log); }
 
 bool ZipExtractor::Unzip(const std::string& archivePath)
 {
@@ -56,42 +56,42 @@ bool ZipExtractor::Unzip(const std::string& archivePath)
     ZipReader reader;
     std::string error;
     if (!reader.Open(archivePath, error))
-        return Fail(archivePath, error);
+        return ZipFail(archivePath, error);
     ZipEntryInfo entry;
-    char block[kBlockSize];
+    char block[kZipBlockSize];
     while (reader.NextEntry(entry, error))
     {
         if (!IsContainedZipEntryName(entry.name) || entry.isSymbolicLink)
-            return Fail(archivePath, "refused entry " + entry.name);
-        const std::string dir = DirectoryPart(entry.name);
-        const std::string file = FileNamePart(entry.name);
+            return ZipFail(archivePath, "refused entry " + entry.name);
+        const std::string dir = ZipDirectoryPart(entry.name);
+        const std::string file = ZipFileNamePart(entry.name);
         std::error_code ec;
         if (!dir.empty())
         {
-            std::filesystem::create_directories(target + kSeparator + dir, ec);
+            std::filesystem::create_directories(target + kZipSeparator + dir, ec);
             if (ec)
-                return Fail(archivePath, ec.message());
+                return ZipFail(archivePath, ec.message());
         }
         if (file.empty())
             continue;
-        const std::string outPath = target + kSeparator + entry.name;
+        const std::string outPath = target + kZipSeparator + entry.name;
         if (std::filesystem::is_symlink(std::filesystem::symlink_status(outPath, ec)))
             std::filesystem::remove(outPath, ec);
         FILE* out = std::fopen(outPath.c_str(), "wb");
         if (!out)
-            return Fail(archivePath, "cannot create " + outPath);
+            return ZipFail(archivePath, "cannot create " + outPath);
         long n;
         bool written = true;
         while ((n = reader.Read(block, sizeof block, error)) > 0)
             written = written && std::fwrite(block, 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
         written = std::fclose(out) == 0 && written;
         if (n < 0)
-            return Fail(archivePath, entry.name + ": " + error);
+            return ZipFail(archivePath, entry.name + ": " + error);
         if (!written)
-            return Fail(archivePath, "cannot write " + outPath);
+            return ZipFail(archivePath, "cannot write " + outPath);
     }
     if (!error.empty())
-        return Fail(archivePath, error);
+        return ZipFail(archivePath, error);
     return true;
 }
 } // namespace zz::game
