@@ -22,6 +22,7 @@
 #include "Runtime/Scenes/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/iOSPlatform/ScriptMessageQueue.h"
+#include "game/services/PlatformPatcher.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/threads/PlatformThread.h"
 #include "tests/support/http/LocalHttpServer.h"
@@ -40,11 +41,25 @@ struct Message
     bool onMain;
 };
 std::vector<Message> g_Messages;
+zz::game::PlatformPatcher* g_Patcher = nullptr;
 
 bool Record(GameObject& target, const char* method, const char* text)
 {
-    if (target.GetName() == std::string(PatchHelper::kReceiver))
-        g_Messages.push_back({method, text, PlatformCurrentThreadIsMain()});
+    if (target.GetName() != std::string(PatchHelper::kReceiver))
+        return true;
+    g_Messages.push_back({method, text, PlatformCurrentThreadIsMain()});
+    if (g_Patcher)
+    {
+        const std::string m = method;
+        if (m == "CallbackProgress")
+            g_Patcher->CallbackProgress(text);
+        else if (m == "CallbackError")
+            g_Patcher->CallbackError(text);
+        else if (m == "CallbackFinished")
+            g_Patcher->CallbackFinished(text);
+        else if (m == "CallbackCanceled")
+            g_Patcher->CallbackCanceled(text);
+    }
     return true;
 }
 
@@ -124,6 +139,7 @@ protected:
     }
     void TearDown() override
     {
+        g_Patcher = nullptr;
         PatchHelper::WaitForDownloads();
         PatchHelper::SetFreeSpaceQuery(nullptr);
         PatchHelper::SetTimeoutSeconds(0);
@@ -398,5 +414,35 @@ TEST_F(PatchHelperTest, TlsDownloadChecksTheCertificate)
     ASSERT_FALSE(ms.empty());
     EXPECT_EQ(ms.back().method, "CallbackFinished");
     EXPECT_TRUE(fs::exists(Out("tls/2/top.txt")));
+}
+TEST_F(PatchHelperTest, ThePatcherReadsTheRealPlugInsReplies)
+{
+    auto patcher = zz::game::PlatformPatcher::Create();
+    g_Patcher = patcher.get();
+    auto frames = [&] {
+        // The frame loop: replies are delivered, then the patcher looked at.
+        for (int i = 0; i < 2000 && !patcher->isDone && !patcher->HasError(); ++i)
+        {
+            DispatchScriptMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        PatchHelper::WaitForDownloads();
+        DispatchScriptMessages();
+    };
+    patcher->StartDownload(Url("/files/content.zip"), Out("flow/content.zip"), s_Crcs["content.zip"]);
+    frames();
+    EXPECT_TRUE(patcher->isDone);
+    EXPECT_FALSE(patcher->HasError());
+    EXPECT_FLOAT_EQ(patcher->progress, 1.0f);
+    EXPECT_TRUE(fs::exists(Out("flow/data/table.txt")));
+
+    patcher->StartDownload(Url("/files/dotdot.zip"), Out("flow2/d.zip"), 0);
+    frames();
+    EXPECT_EQ(patcher->errorCode, 12);
+    EXPECT_EQ(patcher->errorPath, Out("flow2/d.zip"));
+    EXPECT_NE(patcher->errorMessage.find("../escape.txt"), std::string::npos) << patcher->errorMessage;
+    EXPECT_FALSE(patcher->isDone);
+    patcher->Close();
+    g_Patcher = nullptr;
 }
 } // namespace patch_test
