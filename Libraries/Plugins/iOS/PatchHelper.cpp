@@ -289,7 +289,7 @@ void PatchHelper::DidReceiveResponse(const HttpResponse& response)
     if (response.isHTTP)
     {
         const std::string* length = response.Header("Content-Length");
-        expectedLength = length ? std::strtoll(length->c_str(), nullptr, 10) : 0;
+        expectedLength = length ? std::max<int64_t>(std::strtoll(length->c_str(), nullptr, 10), 0) : 0;
         if (response.statusCode < 200 || response.statusCode > 299)
         {
             // An error page is never taken for the patch.
