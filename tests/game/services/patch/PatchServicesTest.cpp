@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <any>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "game/services/BackgroundTask.h"
 #include "game/services/Crc32.h"
+#include "game/services/PatchScreen.h"
 #include "game/services/PlatformPatcher.h"
 
 extern const char* const ZZ_PATCH_SERVER;
@@ -251,5 +253,65 @@ TEST(PatchRecordsTest, RecordsRoundTripAndBadOnesReadAsNone)
     store.values["/dl/folder"] = "12kb";
     EXPECT_EQ(PatchRecords::GetStoredSize(store, "/dl/folder", &RecordError), 0);
     EXPECT_EQ(g_RecordErrors.size(), 4u);
+}
+} // namespace
+
+namespace
+{
+using zz::game::IUiScreenManager;
+using zz::game::PatchScreen;
+using zz::game::UiScreen;
+
+// Keeps an open screen as it is, the way the screen manager does.
+struct RecordingScreens : IUiScreenManager
+{
+    std::map<std::string, std::vector<std::any>> open;
+    std::vector<const Setup*> setups;
+    std::vector<std::string> closes;
+    UiScreen* ShowScreen(const std::string& name, const Setup& setup, const std::vector<std::any>& args) override
+    {
+        setups.push_back(&setup);
+        open.emplace(name, args);
+        return reinterpret_cast<UiScreen*>(&open[name]);
+    }
+    void CloseScreen(const std::string& name) override
+    {
+        closes.push_back(name);
+        open.erase(name);
+    }
+};
+
+TEST(PatchScreenPopup, SixArgumentsOnePopupAndNoManagerNoCrash)
+{
+    zz::game::SetUiScreenManager(nullptr);
+    EXPECT_EQ(PatchScreen::ShowPopup("m", "a", nullptr, "b", nullptr, 1), nullptr);
+    PatchScreen::ClosePopup();
+
+    RecordingScreens screens;
+    zz::game::SetUiScreenManager(&screens);
+    int pressed = 0;
+    UiScreen* first = PatchScreen::ShowPopup("Download 5 MB?", "OK", [&] { pressed += 1; }, "Later",
+                                             [&] { pressed += 10; }, 2);
+    UiScreen* second = PatchScreen::ShowPopup("other", "x", nullptr, "y", nullptr, 0);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(screens.open.size(), 1u);
+    const auto& args = screens.open[PatchScreen::kPopupScreenName];
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_EQ(std::any_cast<std::string>(args[0]), "Download 5 MB?");
+    EXPECT_EQ(std::any_cast<std::string>(args[1]), "OK");
+    std::any_cast<std::function<void()>>(args[2])();
+    EXPECT_EQ(std::any_cast<std::string>(args[3]), "Later");
+    std::any_cast<std::function<void()>>(args[4])();
+    EXPECT_EQ(pressed, 11);
+    EXPECT_EQ(std::any_cast<int32_t>(args[5]), 2);
+    // One set-up callback for every popup.
+    ASSERT_EQ(screens.setups.size(), 2u);
+    EXPECT_EQ(screens.setups[0], screens.setups[1]);
+
+    PatchScreen::ClosePopup();
+    EXPECT_EQ(screens.closes, std::vector<std::string>{PatchScreen::kPopupScreenName});
+    PatchScreen::ShowPopup("new", "x", nullptr, "y", nullptr, 0);
+    EXPECT_EQ(std::any_cast<std::string>(screens.open[PatchScreen::kPopupScreenName][0]), "new");
+    zz::game::SetUiScreenManager(nullptr);
 }
 } // namespace
