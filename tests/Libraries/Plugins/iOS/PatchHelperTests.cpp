@@ -259,7 +259,9 @@ TEST_F(PatchHelperTest, CrcAndPathRules)
         EXPECT_EQ(ms[ms.size() - 2].text, "1:1.000000") << c.to;
         EXPECT_TRUE(fs::exists(Out(c.to))) << c.to;
         if (*c.unpacked)
+        {
             EXPECT_TRUE(fs::exists(Out(c.unpacked))) << c.to;
+        }
         if (std::string(c.path).rfind("/nolength/", 0) == 0)
         {
             // No length, no fraction: the first progress is the one after the CRC.
@@ -310,9 +312,11 @@ TEST_F(PatchHelperTest, EachHostileAnswerEndsWithOneErrorAndNoFile)
         EXPECT_TRUE(log.find("Error") != std::string::npos || log.find("CRC mismatch") != std::string::npos)
             << c.path; // a logged reason
         if (std::string(c.code) == "11")
+        {
             EXPECT_NE(log.find("CRC mismatch: " + std::to_string(static_cast<uint32_t>(s_Crcs["plain.bin"])) +
                                " vs 12345"),
                       std::string::npos);
+        }
         ++seq;
     }
     EXPECT_FALSE(fs::exists("/tmp/zz-absolute-escape.txt"));
