@@ -18,6 +18,7 @@
 
 #include "game/services/BackgroundTask.h"
 #include "game/services/Crc32.h"
+#include "game/services/PatchDownload.h"
 #include "game/services/PatchScreen.h"
 #include "game/services/PlatformPatcher.h"
 
@@ -313,5 +314,59 @@ TEST(PatchScreenPopup, SixArgumentsOnePopupAndNoManagerNoCrash)
     PatchScreen::ShowPopup("new", "x", nullptr, "y", nullptr, 0);
     EXPECT_EQ(std::any_cast<std::string>(screens.open[PatchScreen::kPopupScreenName][0]), "new");
     zz::game::SetUiScreenManager(nullptr);
+}
+} // namespace
+
+namespace
+{
+using zz::game::DownloadState;
+
+class PatchFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Dir = fs::temp_directory_path() / ("zz-folder-" + std::to_string(getpid()));
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir / "dl/deep");
+    }
+    void TearDown() override { fs::remove_all(m_Dir); }
+    void Write(const std::string& rel, const std::string& bytes)
+    {
+        std::ofstream(m_Dir / rel, std::ios::binary) << bytes;
+    }
+    fs::path m_Dir;
+};
+
+TEST_F(PatchFolderTest, FolderSizeLeavesArchivesOutAndMissingFails)
+{
+    Write("dl/a.txt", "12345");
+    Write("dl/deep/b.bin", std::string(1000, 'x'));
+    Write("dl/kept.zip", std::string(400, 'z'));
+    bool ok = false;
+    EXPECT_EQ(DownloadState::TryGetFolderSize((m_Dir / "dl").string(), ok), 1005);
+    EXPECT_TRUE(ok);
+    // Run the way the walk does: on a pool thread, polled.
+    zz::game::BackgroundTask<std::string, int64_t> task((m_Dir / "dl").string(), &DownloadState::TryGetFolderSize);
+    task.Start();
+    while (!task.Poll())
+        std::this_thread::yield();
+    EXPECT_TRUE(task.Ok());
+    EXPECT_EQ(task.Result(), 1005);
+
+    EXPECT_EQ(DownloadState::TryGetFolderSize((m_Dir / "wiped").string(), ok), 0);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(PatchFolderTest, KeptArchiveNeedsItsLengthAndCrc)
+{
+    Write("dl/c.zip", "123456789");
+    const std::string path = (m_Dir / "dl/c.zip").string();
+    const int32_t crc = static_cast<int32_t>(0xCBF43926u);
+    EXPECT_TRUE(DownloadState::IsArchiveReusable(path, {"c.zip", crc, 9}));
+    EXPECT_FALSE(DownloadState::IsArchiveReusable(path, {"c.zip", crc, 10}));
+    EXPECT_FALSE(DownloadState::IsArchiveReusable(path, {"c.zip", crc + 1, 9}));
+    EXPECT_FALSE(DownloadState::IsArchiveReusable(path, {"c.zip", 0, 9})); // crc 0 only for a CRC of 0
+    EXPECT_FALSE(DownloadState::IsArchiveReusable((m_Dir / "dl/none.zip").string(), {"none.zip", 0, 0}));
 }
 } // namespace
