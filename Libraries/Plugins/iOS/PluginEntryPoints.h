@@ -18,4 +18,7 @@ void _ClearAllLocalNotifications(void);
 void _GKInitialize(const char* objectName, const char* methodName);
 bool _GKIsAuthenticated(void);
 void _GKVerificationSignature(const char* objectName, const char* methodName);
+
+void _StartPatchDownload(const char* url, const char* toPath, int32_t crc, int32_t sequence);
+void _CancelPatchDownload(int32_t sequence);
 }
