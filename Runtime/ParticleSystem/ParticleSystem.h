@@ -200,6 +200,8 @@ public:
     void SubStepLoop(float q, int flags);
     // One step of the particles from `first` with a step per lane of four.
     void ParticleStep(size_t first, const float dt4[4], size_t* pending);
+    // The modules that change velocities, in their order, on [first, end).
+    void VelocityPhase(size_t first, size_t end, const float dt4[4]);
     void ComputeBounds();
     // The main-thread steps around an update.
     void PrepareSystemUpdate(bool fixedStep, float dt);

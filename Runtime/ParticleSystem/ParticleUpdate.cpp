@@ -143,12 +143,21 @@ void ParticleSystem::SubStepLoop(float q, int flags)
     }
 }
 
+void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
+{
+    ParticleArrays& p = *particles;
+    const ParticleRenderModules& r = *renderModules;
+    renderModules->initial.Update(mainSettings, state.playbackTime, state.emitterInverse, p, first, end, dt4,
+                                  r.rotation.enabled || r.rotationBySpeed.enabled);
+    if (modules->inheritVelocity.enabled)
+        modules->inheritVelocity.Update(mainSettings, state.emitterVelocity, p, first, end);
+}
+
 void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pending)
 {
     ParticleArrays& p = *particles;
     const ParticleRenderModules& r = *renderModules;
-    renderModules->initial.Update(mainSettings, state.playbackTime, state.emitterInverse, p, first, p.count(), dt4,
-                                  r.rotation.enabled || r.rotationBySpeed.enabled);
+    VelocityPhase(first, p.count(), dt4);
     Integrate(first, dt4, pending);
     if (!r.trail.enabled && p.trailHistory.entriesPerParticle != 0)
         p.resetTrailHistory();
@@ -372,4 +381,72 @@ void ParticleSystem::ScheduleWorldCollision(dynamic_array<ParticleSystem*>& shar
             shared.push_back(this);
     }
     worldCollisionCountdown = worldCollisionCountdown > 0 ? worldCollisionCountdown - 1 : worldCollisionInterval;
+}
+
+namespace
+{
+const uint32_t kInheritVelocityStream = 0x0033E627u;
+
+bool IsCurveMode(int16_t state)
+{
+    return state == kMinMaxCurveCurve || state == kMinMaxCurveRandomBetweenTwoCurves;
+}
+
+float FirstKeyValue(const AnimationCurve& curve)
+{
+    return curve.GetKeyCount() != 0 ? curve.GetKey(0).value : 0.0f;
+}
+} // namespace
+
+void InheritVelocityModule::ApplyAtBirth(ParticleArrays& p, size_t first, size_t end, const Vector3f& v)
+{
+    if (m_Mode != kInitial || end <= first)
+        return;
+    if (IsCurveMode(m_Curve.minMaxState))
+    {
+        // The curve scales the birth velocity at every step.
+        p.ensureInitialVelocity();
+        for (int a = 0; a < 3; ++a)
+            std::fill(p.initialVelocity[a].data() + first, p.initialVelocity[a].data() + end, (&v.x)[a]);
+        return;
+    }
+    if (m_Curve.minMaxState == kMinMaxCurveRandomBetweenTwoConstants)
+    {
+        const float lo = m_Curve.scalar * FirstKeyValue(m_Curve.minCurve);
+        const float hi = m_Curve.scalar * FirstKeyValue(m_Curve.maxCurve);
+        for (size_t i = first; i < end; ++i)
+        {
+            const float share = lo + RandomFromSeed(p.randomSeed[i] + kInheritVelocityStream) * (hi - lo);
+            for (int a = 0; a < 3; ++a)
+                p.velocity[a][i] += (&v.x)[a] * share;
+        }
+        return;
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        const float add = (&v.x)[a] * m_Curve.scalar;
+        float* velocity = p.velocity[a].data();
+        for (size_t i = first; i < end; ++i)
+            velocity[i] += add;
+    }
+}
+
+void InheritVelocityModule::Update(const ParticleMainSettings& settings, const Vector3f& emitterVelocity,
+                                   ParticleArrays& p, size_t first, size_t end)
+{
+    if (settings.moveWithTransform != 1)
+        return;
+    const bool current = m_Mode == kCurrent;
+    if (!current && (!IsCurveMode(m_Curve.minMaxState) || !p.usesInitialVelocity))
+        return;
+    for (size_t i = first; i < end; ++i)
+    {
+        const float value =
+            m_Curve.Evaluate(p.agePercent[i] * 0.01f, RandomFromSeed(p.randomSeed[i] + kInheritVelocityStream));
+        for (int a = 0; a < 3; ++a)
+        {
+            const float source = current ? (&emitterVelocity.x)[a] : p.initialVelocity[a][i];
+            p.animatedVelocity[a][i] += source * value;
+        }
+    }
 }

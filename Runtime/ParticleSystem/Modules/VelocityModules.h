@@ -4,8 +4,10 @@
 // inherited emitter velocity, force over lifetime, wind zones and the
 // velocity limit.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
@@ -33,6 +35,9 @@ public:
     bool inWorldSpace = false;
 };
 
+struct ParticleArrays;
+struct ParticleMainSettings;
+
 class InheritVelocityModule : public ParticleSystemModule
 {
 public:
@@ -45,6 +50,13 @@ public:
     InheritVelocityModule() { Reset(); }
     void Reset();
     void CheckConsistency();
+    // Mode initial only: the velocity v the particles [first, end) are born
+    // with, added once (constant amounts) or kept for the per-step curve.
+    void ApplyAtBirth(ParticleArrays& particles, size_t first, size_t end, const Vector3f& v);
+    // The per-step share of the emitter velocity, into the animated
+    // velocities (cleared every step, so it never accumulates).
+    void Update(const ParticleMainSettings& settings, const Vector3f& emitterVelocity, ParticleArrays& particles,
+                size_t first, size_t end);
 
     static const char* GetTypeString() { return "InheritVelocityModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

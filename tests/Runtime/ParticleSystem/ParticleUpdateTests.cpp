@@ -420,3 +420,51 @@ TEST_F(ParticleUpdateTest, AFastForwardBornsParticlesWhereSteppingWouldHaveMoved
     stepped->Simulate(3.0f, true, true);
     EXPECT_NEAR(float(stepped->GetParticleCount()), float(p.count()), 1.0f);
 }
+
+TEST_F(ParticleUpdateTest, InheritedVelocityIsReappliedEveryStepInWorldSpace)
+{
+    ParticleSystem* system = Playing(
+        [](ParticleSystem& s)
+        {
+            s.GetEmissionModule().enabled = false;
+            s.GetMainSettings().moveWithTransform = 1;
+            InheritVelocityModule& inherit = s.GetInheritVelocityModule();
+            inherit.enabled = true;
+            inherit.m_Mode = InheritVelocityModule::kCurrent;
+            SetCurveScalar(inherit.m_Curve, 1.0f);
+        });
+    system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+    const float dt4[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    ParticleArrays& p = system->GetParticles();
+    system->GetState().emitterVelocity = Vector3f(3.0f, 0.0f, 0.0f);
+    system->ParticleStep(0, dt4, nullptr);
+    EXPECT_FLOAT_EQ(p.animatedVelocity[0][0], 3.0f);
+    EXPECT_NEAR(p.position[0][0], 0.3f, 1e-5f);
+    // The emitter stops: the inherited part goes in the next step.
+    system->GetState().emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    system->ParticleStep(0, dt4, nullptr);
+    EXPECT_EQ(p.animatedVelocity[0][0], 0.0f);
+    EXPECT_NEAR(p.position[0][0], 0.3f, 1e-5f);
+
+    // Mode initial over a curve rising from 0 to 1: the birth velocity times
+    // the curve at the particle's age.
+    InheritVelocityModule& inherit = system->GetInheritVelocityModule();
+    inherit.m_Mode = InheritVelocityModule::kInitial;
+    inherit.m_Curve.minMaxState = kMinMaxCurveCurve;
+    ASSERT_TRUE(SetLinearCurve(inherit.m_Curve.maxCurve, inherit.m_Curve.maxPolynomial));
+    inherit.m_Curve.BuildPolynomialForm();
+    p.clear();
+    system->GetState().emitterVelocity = Vector3f(0.0f, 4.0f, 0.0f);
+    system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+    p.agePercent[0] = 50.0f; // read before the step ages it
+    system->GetState().emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    system->ParticleStep(0, dt4, nullptr);
+    EXPECT_NEAR(p.animatedVelocity[1][0], 2.0f, 1e-4f);
+
+    // In local space nothing is inherited per step.
+    system->GetMainSettings().moveWithTransform = 0;
+    inherit.m_Mode = InheritVelocityModule::kCurrent;
+    system->GetState().emitterVelocity = Vector3f(3.0f, 0.0f, 0.0f);
+    system->ParticleStep(0, dt4, nullptr);
+    EXPECT_EQ(p.animatedVelocity[0][0], 0.0f);
+}
