@@ -277,6 +277,8 @@ void ParticleSystem::ComputeBounds()
         include(Vector3f(0.0f, 0.0f, 0.0f));
         include(Vector3f(0.0f, 0.0f, S.min * L));
         include(Vector3f(0.0f, 0.0f, S.max * L));
+        if (shapeModule.enabled)
+            shapeModule.ComputeBounds(lo, hi, state.shapeScale, S.min * L, S.max * L);
         Vector3f G = InitialModule::ComputeGravity(r.initial.gravityModifier) *
                      (L * L * 0.5f * r.initial.gravityModifier.scalar);
         if (!world)
