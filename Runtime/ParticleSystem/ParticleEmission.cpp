@@ -531,12 +531,13 @@ void ParticleSystem::EmitQueuedBatches()
             ++i;
     }
     p.resize(live);
+    if (renderModules->rotation.enabled)
+        renderModules->rotation.ApplyClosedForm(p, initial.randomizeRotationDirection);
 }
 
 bool ParticleSystem::CanFastForward() const
 {
-    // The closed forms of rotation, velocity and force over lifetime are
-    // not here yet: systems using them are stepped instead.
-    return state.procedural && !state.proceduralInvalid && !renderModules->rotation.enabled &&
-           !modules->velocity.enabled && !modules->force.enabled;
+    // The closed forms of velocity and force over lifetime are not here
+    // yet: systems using them are stepped instead.
+    return state.procedural && !state.proceduralInvalid && !modules->velocity.enabled && !modules->force.enabled;
 }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
+#include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 float QuantizeStep(bool fixed, float step)
@@ -149,6 +150,8 @@ void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
     const ParticleRenderModules& r = *renderModules;
     renderModules->initial.Update(mainSettings, state.playbackTime, state.emitterInverse, p, first, end, dt4,
                                   r.rotation.enabled || r.rotationBySpeed.enabled);
+    if (r.rotation.enabled)
+        renderModules->rotation.Update(p, r.initial.randomizeRotationDirection, first, end);
     if (modules->inheritVelocity.enabled)
         modules->inheritVelocity.Update(mainSettings, state.emitterVelocity, p, first, end);
 }
@@ -449,6 +452,67 @@ void InheritVelocityModule::Update(const ParticleMainSettings& settings, const V
         {
             const float source = current ? (&emitterVelocity.x)[a] : p.initialVelocity[a][i];
             p.animatedVelocity[a][i] += source * value;
+        }
+    }
+}
+
+namespace
+{
+const uint32_t kRotationSignStream = 0xFF2BB1A4u;
+const uint32_t kRotationCurveStream = 0x6AED452Eu;
+
+float SpinSign(uint32_t seed, float threshold)
+{
+    return RandomFromSeed(seed + kRotationSignStream) > threshold ? 1.0f : -1.0f;
+}
+} // namespace
+
+void RotationModule::Update(ParticleArrays& p, float threshold, size_t first, size_t end)
+{
+    if (!p.usesAngularVelocity)
+        return;
+    MinMaxCurve* curves[3] = {&x, &y, &curve};
+    const bool all = separateAxes && p.uses3DRotation;
+    for (int a = all ? 0 : 2; a < 3; ++a)
+    {
+        MinMaxCurve& c = *curves[a];
+        float* spin = p.angularVelocity[a].data();
+        for (size_t i = first; i < end; ++i)
+        {
+            const float sign = SpinSign(p.randomSeed[i], threshold);
+            const float value = c.minMaxState == kMinMaxCurveConstant
+                                    ? c.scalar
+                                    : c.Evaluate(p.agePercent[i] * 0.01f,
+                                                 RandomFromSeed(p.randomSeed[i] + kRotationCurveStream));
+            spin[i] += sign * value;
+        }
+    }
+}
+
+void RotationModule::ApplyClosedForm(ParticleArrays& p, float threshold)
+{
+    MinMaxCurve* curves[3] = {&x, &y, &curve};
+    const bool all = separateAxes && p.uses3DRotation;
+    for (int a = all ? 0 : 2; a < 3; ++a)
+    {
+        const MinMaxCurve& c = *curves[a];
+        // Only curves that fit the segmented form run procedurally.
+        if (!CanUsePolynomialCurves(c))
+            continue;
+        PolynomialCurve upper, lower;
+        BuildPolynomialCurves(c, upper, lower);
+        upper.Integrate();
+        lower.Integrate();
+        float* rotation = p.rotation[a].data();
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f;
+            const float r = RandomFromSeed(p.randomSeed[i] + kRotationCurveStream);
+            const float lo = lower.EvaluateIntegral(t);
+            const float integral = lo + (upper.EvaluateIntegral(t) - lo) * r;
+            const float inverse = p.inverseStartLifetime[i];
+            const float lifetime = inverse != 0.0f ? 1.0f / inverse : std::numeric_limits<float>::infinity();
+            rotation[i] += lifetime * SpinSign(p.randomSeed[i], threshold) * integral;
         }
     }
 }

@@ -414,7 +414,7 @@ TEST_F(ParticleUpdateTest, AFastForwardBornsParticlesWhereSteppingWouldHaveMoved
         {
             SetCurveScalar(s.GetInitialModule().gravityModifier, 1.0f);
             s.GetMainSettings().looping = false;
-            s.GetRotationModule().enabled = true;
+            s.GetVelocityModule().enabled = true;
         });
     ASSERT_FALSE(stepped->CanFastForward());
     stepped->Simulate(3.0f, true, true);
@@ -467,4 +467,77 @@ TEST_F(ParticleUpdateTest, InheritedVelocityIsReappliedEveryStepInWorldSpace)
     system->GetState().emitterVelocity = Vector3f(3.0f, 0.0f, 0.0f);
     system->ParticleStep(0, dt4, nullptr);
     EXPECT_EQ(p.animatedVelocity[0][0], 0.0f);
+}
+
+TEST_F(ParticleUpdateTest, RotationOverLifetimeFastForwardedOrStepped)
+{
+    // Spin rising from 0 to 2 rad/s over a life of 5 s: at age fraction t
+    // a particle has turned sign × 5 × t².
+    auto edit = [](ParticleSystem& s)
+    {
+        s.GetMainSettings().looping = false;
+        RotationModule& rotation = s.GetRotationModule();
+        rotation.enabled = true;
+        ASSERT_TRUE(SetLinearCurve(rotation.curve.maxCurve, rotation.curve.maxPolynomial));
+        rotation.curve.scalar = 2.0f;
+        rotation.curve.minMaxState = kMinMaxCurveCurve;
+        rotation.curve.BuildPolynomialForm();
+    };
+    ParticleSystem* fast = Playing(edit);
+    ParticleSystem* stepped = Playing(
+        [](ParticleSystem& s)
+        {
+            s.GetMainSettings().looping = false;
+            RotationModule& rotation = s.GetRotationModule();
+            rotation.enabled = true;
+            SetLinearCurve(rotation.curve.maxCurve, rotation.curve.maxPolynomial);
+            rotation.curve.scalar = 2.0f;
+            rotation.curve.minMaxState = kMinMaxCurveCurve;
+            rotation.curve.BuildPolynomialForm();
+            s.GetVelocityModule().enabled = true; // no closed form: stepped
+        });
+    edit(*fast);
+    ASSERT_TRUE(fast->CanFastForward());
+    ASSERT_FALSE(stepped->CanFastForward());
+    fast->Simulate(3.0f, true, true);
+    stepped->Simulate(3.0f, true, true);
+    struct Case
+    {
+        ParticleSystem* system;
+        float tolerance;
+    };
+    for (const Case& c : {Case{fast, 1e-3f}, Case{stepped, 0.06f}})
+    {
+        SCOPED_TRACE(c.tolerance);
+        const ParticleArrays& p = c.system->GetParticles();
+        ASSERT_GT(p.count(), 20u);
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f;
+            EXPECT_NEAR(std::fabs(p.rotation[2][i]), 5.0f * t * t, c.tolerance) << i;
+        }
+    }
+}
+
+TEST_F(ParticleUpdateTest, TheClosedFormRotationTakesTheSpinSign)
+{
+    // A constant 2 rad/s at half a life of 4 s: 4 rad, negative for every
+    // particle with a threshold of 1, positive for every one with -1.
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    SetCurveScalar(system->GetInitialModule().startLifetime, 4.0f);
+    system->EmitParticles(0, 6, 0.0f, 0.0f, 0.0f);
+    RotationModule& rotation = system->GetRotationModule();
+    SetCurveScalar(rotation.curve, 2.0f);
+    ParticleArrays& p = system->GetParticles();
+    for (float threshold : {1.0f, -1.0f})
+    {
+        for (size_t i = 0; i < 6; ++i)
+        {
+            p.agePercent[i] = 50.0f;
+            p.rotation[2][i] = 0.0f;
+        }
+        rotation.ApplyClosedForm(p, threshold);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(p.rotation[2][i], threshold > 0.0f ? -4.0f : 4.0f, 1e-4f) << i;
+    }
 }
