@@ -533,11 +533,17 @@ void ParticleSystem::EmitQueuedBatches()
     p.resize(live);
     if (renderModules->rotation.enabled)
         renderModules->rotation.ApplyClosedForm(p, initial.randomizeRotationDirection);
+    if (modules->force.enabled)
+    {
+        float toModule[9];
+        const bool apply = SelectModuleSpace(modules->force.inWorldSpace, toModule);
+        modules->force.ApplyClosedForm(p, toModule, apply);
+    }
 }
 
 bool ParticleSystem::CanFastForward() const
 {
-    // The closed forms of velocity and force over lifetime are not here
-    // yet: systems using them are stepped instead.
-    return state.procedural && !state.proceduralInvalid && !modules->velocity.enabled && !modules->force.enabled;
+    // The closed form of velocity over lifetime is not here yet: systems
+    // using it are stepped instead.
+    return state.procedural && !state.proceduralInvalid && !modules->velocity.enabled;
 }

@@ -154,6 +154,12 @@ void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
         renderModules->rotation.Update(p, r.initial.randomizeRotationDirection, first, end);
     if (modules->inheritVelocity.enabled)
         modules->inheritVelocity.Update(mainSettings, state.emitterVelocity, p, first, end);
+    if (modules->force.enabled)
+    {
+        float toModule[9];
+        const bool apply = SelectModuleSpace(modules->force.inWorldSpace, toModule);
+        modules->force.Update(p, first, end, dt4, toModule, apply);
+    }
 }
 
 void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pending)
@@ -292,6 +298,13 @@ void ParticleSystem::ComputeBounds()
         }
         hi = hi + Vector3f(std::fmax(G.x, 0.0f), std::fmax(G.y, 0.0f), std::fmax(G.z, 0.0f));
         lo = lo + Vector3f(std::fmin(G.x, 0.0f), std::fmin(G.y, 0.0f), std::fmin(G.z, 0.0f));
+        if (modules->force.enabled)
+        {
+            Vector3f forceLo, forceHi;
+            modules->force.GetDisplacementBounds(forceLo, forceHi, state.emitterInverse, L);
+            lo = lo + forceLo;
+            hi = hi + forceHi;
+        }
     }
     // Room for the particles' own size.
     float m = r.initial.startSize.GetScalarRange().max;
@@ -515,4 +528,150 @@ void RotationModule::ApplyClosedForm(ParticleArrays& p, float threshold)
             rotation[i] += lifetime * SpinSign(p.randomSeed[i], threshold) * integral;
         }
     }
+}
+
+bool ParticleSystem::SelectModuleSpace(bool inWorldSpace, float out[9]) const
+{
+    // A module given in the other space than the simulation's is turned
+    // into it; otherwise it applies as it stands.
+    const bool world = mainSettings.moveWithTransform == 1;
+    if (world == inWorldSpace)
+        return false;
+    const float* m = world ? state.emitterMatrix.m_Data : state.emitterInverse.m_Data;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[3 * c + r] = m[4 * c + r];
+    return true;
+}
+
+namespace
+{
+const uint32_t kForceStream = 0x12460F3Bu;
+
+void ForceFactors(uint32_t seed, float r[3])
+{
+    Xorshift128 random = SeedXorshift128(seed + kForceStream);
+    for (int a = 0; a < 3; ++a)
+        r[a] = RandomFactorFromBits(NextXorshift128(random));
+}
+
+Vector3f Turn(const float m[9], const Vector3f& v)
+{
+    return Vector3f(m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z,
+                    m[2] * v.x + m[5] * v.y + m[8] * v.z);
+}
+} // namespace
+
+void ForceModule::Update(ParticleArrays& p, size_t first, size_t end, const float dt4[4], const float toModule[9],
+                         bool apply)
+{
+    MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (size_t group = first; group < end; group += 4)
+    {
+        // The per-frame generator moves for every block, whatever the modes.
+        float perFrame[3][4];
+        if (randomizePerFrame)
+            for (int a = 0; a < 3; ++a)
+                for (int k = 0; k < 4; ++k)
+                    perFrame[a][k] = RandomFactorFromBits(NextXorshift128(perFrameRandom.lane[k]));
+        const size_t lanes = std::min<size_t>(4, end - group);
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            const size_t i = group + k;
+            float r[3];
+            if (randomizePerFrame)
+                for (int a = 0; a < 3; ++a)
+                    r[a] = perFrame[a][k];
+            else
+                ForceFactors(p.randomSeed[i], r);
+            const float t = p.agePercent[i] * 0.01f;
+            Vector3f F(curves[0]->Evaluate(t, r[0]), curves[1]->Evaluate(t, r[1]), curves[2]->Evaluate(t, r[2]));
+            if (apply)
+                F = Turn(toModule, F);
+            const float dt = dt4[k];
+            p.velocity[0][i] += F.x * dt;
+            p.velocity[1][i] += F.y * dt;
+            p.velocity[2][i] += F.z * dt;
+        }
+    }
+}
+
+void ForceModule::ApplyClosedForm(ParticleArrays& p, const float toModule[9], bool apply)
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    PolynomialCurve once[3][2], twice[3][2];
+    bool usable[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        // Only curves that fit the segmented form run procedurally.
+        usable[a] = CanUsePolynomialCurves(*curves[a]);
+        if (!usable[a])
+            continue;
+        BuildPolynomialCurves(*curves[a], once[a][1], once[a][0]);
+        twice[a][0] = once[a][0];
+        twice[a][1] = once[a][1];
+        for (int b = 0; b < 2; ++b)
+        {
+            once[a][b].Integrate();
+            twice[a][b].DoubleIntegrate();
+        }
+    }
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        const float inverse = p.inverseStartLifetime[i];
+        const float L = inverse != 0.0f ? 1.0f / inverse : std::numeric_limits<float>::infinity();
+        const float t = p.agePercent[i] * 0.01f;
+        float r[3];
+        ForceFactors(p.randomSeed[i], r);
+        Vector3f dV(0.0f, 0.0f, 0.0f), dP(0.0f, 0.0f, 0.0f);
+        for (int a = 0; a < 3; ++a)
+        {
+            if (!usable[a])
+                continue;
+            const float lo1 = once[a][0].EvaluateIntegral(t), hi1 = once[a][1].EvaluateIntegral(t);
+            const float lo2 = twice[a][0].EvaluateDoubleIntegral(t), hi2 = twice[a][1].EvaluateDoubleIntegral(t);
+            (&dV.x)[a] = L * (lo1 + (hi1 - lo1) * r[a]);
+            (&dP.x)[a] = L * L * (lo2 + (hi2 - lo2) * r[a]);
+        }
+        if (apply)
+        {
+            dV = Turn(toModule, dV);
+            dP = Turn(toModule, dP);
+        }
+        for (int a = 0; a < 3; ++a)
+        {
+            p.velocity[a][i] += (&dV.x)[a];
+            p.position[a][i] += (&dP.x)[a];
+        }
+    }
+}
+
+void ForceModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (int a = 0; a < 3; ++a)
+    {
+        const MinMaxRange range = GetDoubleIntegralRange(*curves[a]);
+        (&lo.x)[a] = range.min * T * T;
+        (&hi.x)[a] = range.max * T * T;
+    }
+    if (!inWorldSpace)
+        return;
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f turnedLo(inf, inf, inf), turnedHi(-inf, -inf, -inf);
+    const float* m = matrix.m_Data;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f c((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z);
+        // A displacement turns with the matrix but is not moved by it.
+        const Vector3f v(m[0] * c.x + m[4] * c.y + m[8] * c.z, m[1] * c.x + m[5] * c.y + m[9] * c.z,
+                         m[2] * c.x + m[6] * c.y + m[10] * c.z);
+        for (int a = 0; a < 3; ++a)
+        {
+            (&turnedLo.x)[a] = std::fmin((&turnedLo.x)[a], (&v.x)[a]);
+            (&turnedHi.x)[a] = std::fmax((&turnedHi.x)[a], (&v.x)[a]);
+        }
+    }
+    lo = turnedLo;
+    hi = turnedHi;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
@@ -77,6 +78,17 @@ public:
     // Leaves `enabled` and the curves' modes alone.
     void Reset();
     void ReseedRandom(uint32_t seed) { perFrameRandom = SeedXorshift4(seed); }
+    // The force of one step into the velocities of [first, end), each block
+    // of four with its own steps dt4; toModule turns the force into the
+    // simulation space when `apply` is set.
+    void Update(ParticleArrays& particles, size_t first, size_t end, const float dt4[4], const float toModule[9],
+                bool apply);
+    // The velocity and displacement every particle of the store gathered
+    // from the force since birth.
+    void ApplyClosedForm(ParticleArrays& particles, const float toModule[9], bool apply);
+    // How far the force moves a particle over T seconds; with inWorldSpace
+    // the box is turned by `matrix`.
+    void GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const;
 
     static const char* GetTypeString() { return "ForceModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -541,3 +541,122 @@ TEST_F(ParticleUpdateTest, TheClosedFormRotationTakesTheSpinSign)
             EXPECT_NEAR(p.rotation[2][i], threshold > 0.0f ? -4.0f : 4.0f, 1e-4f) << i;
     }
 }
+
+TEST_F(ParticleUpdateTest, ForceOverLifetimeInItsOwnAxes)
+{
+    // (0, -9.81, 0) for 0.1 s on a world-space system turned 90° about z.
+    struct Case
+    {
+        bool inWorldSpace;
+        Vector3f velocity;
+    };
+    for (const Case& c : {Case{false, Vector3f(0.981f, 0.0f, 0.0f)}, Case{true, Vector3f(0.0f, -0.981f, 0.0f)}})
+    {
+        SCOPED_TRACE(c.inWorldSpace);
+        ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+        system->GetMainSettings().moveWithTransform = 1;
+        const Quaternionf quarter(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+        system->GetState().emitterMatrix.SetTR(Vector3f(0.0f, 0.0f, 0.0f), quarter);
+        system->GetState().emitterInverse.SetTRInverse(Vector3f(0.0f, 0.0f, 0.0f), quarter);
+        system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+        ParticleArrays& p = system->GetParticles();
+        p.velocity[2][0] = 0.0f;
+        ForceModule& force = system->GetForceModule();
+        force.enabled = true;
+        force.inWorldSpace = c.inWorldSpace;
+        SetCurveScalar(force.y, -9.81f);
+        const float dt4[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+        system->ParticleStep(0, dt4, nullptr);
+        EXPECT_NEAR(p.velocity[0][0], c.velocity.x, 1e-4f);
+        EXPECT_NEAR(p.velocity[1][0], c.velocity.y, 1e-4f);
+    }
+}
+
+TEST_F(ParticleUpdateTest, APerFrameForceDrawsThreeStepsPerBlockOfFour)
+{
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    system->EmitParticles(0, 5, 0.0f, 0.0f, 0.0f);
+    ForceModule& force = system->GetForceModule();
+    force.enabled = true;
+    force.randomizePerFrame = true;
+    force.ReseedRandom(9);
+    Xorshift128x4 expected = force.perFrameRandom;
+    for (int step = 0; step < 6; ++step)
+        for (int k = 0; k < 4; ++k)
+            NextXorshift128(expected.lane[k]);
+    const float dt4[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    system->ParticleStep(0, dt4, nullptr);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(NextXorshift128(force.perFrameRandom.lane[k]), NextXorshift128(expected.lane[k])) << k;
+}
+
+TEST_F(ParticleUpdateTest, TheForcesClosedFormAndItsBounds)
+{
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    SetCurveScalar(system->GetInitialModule().startLifetime, 2.0f);
+    system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+    ParticleArrays& p = system->GetParticles();
+    p.agePercent[0] = 50.0f;
+    ForceModule& force = system->GetForceModule();
+    SetCurveScalar(force.x, 3.0f);
+    const float none[9] = {};
+    force.ApplyClosedForm(p, none, false);
+    // A constant 3 over 1 s of a 2 s life: 3 in velocity, 1.5 in position.
+    EXPECT_NEAR(p.velocity[0][0], 3.0f, 1e-4f);
+    EXPECT_NEAR(p.position[0][0], 1.5f, 1e-4f);
+
+    Vector3f lo, hi;
+    force.GetDisplacementBounds(lo, hi, Matrix4x4f::identity, 2.0f);
+    EXPECT_NEAR(lo.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(hi.x, 6.0f, 1e-4f);
+    EXPECT_EQ(hi.y, 0.0f);
+    // In world axes the box turns with the matrix, but a moved emitter does
+    // not move the displacement.
+    force.inWorldSpace = true;
+    Matrix4x4f turned;
+    turned.SetTR(Vector3f(100.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+    force.GetDisplacementBounds(lo, hi, turned, 2.0f);
+    EXPECT_NEAR(lo.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(hi.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(hi.y, 6.0f, 1e-4f);
+}
+
+TEST_F(ParticleUpdateTest, AForceOverLifetimeFastForwardedOrStepped)
+{
+    // A force rising from 0 to 2 along x over a 5 s life: at age a the
+    // velocity is a² / 5 and the position a³ / 15.
+    auto edit = [](ParticleSystem& s)
+    {
+        s.GetMainSettings().looping = false;
+        ForceModule& force = s.GetForceModule();
+        force.enabled = true;
+        SetLinearCurve(force.x.maxCurve, force.x.maxPolynomial);
+        force.x.scalar = 2.0f;
+        force.x.minMaxState = kMinMaxCurveCurve;
+        force.x.BuildPolynomialForm();
+    };
+    ParticleSystem* fast = Playing(edit);
+    ParticleSystem* stepped = Playing(edit);
+    stepped->GetVelocityModule().enabled = true; // no closed form: stepped
+    ASSERT_TRUE(fast->CanFastForward());
+    ASSERT_FALSE(stepped->CanFastForward());
+    fast->Simulate(3.0f, true, true);
+    stepped->Simulate(3.0f, true, true);
+    struct Case
+    {
+        ParticleSystem* system;
+        float tolerance;
+    };
+    for (const Case& c : {Case{fast, 1e-3f}, Case{stepped, 0.05f}})
+    {
+        SCOPED_TRACE(c.tolerance);
+        const ParticleArrays& p = c.system->GetParticles();
+        ASSERT_GT(p.count(), 20u);
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float a = p.agePercent[i] * 0.05f;
+            EXPECT_NEAR(p.velocity[0][i], a * a / 5.0f, c.tolerance) << i;
+            EXPECT_NEAR(p.position[0][i], a * a * a / 15.0f, c.tolerance) << i;
+        }
+    }
+}
