@@ -205,6 +205,8 @@ public:
     // The turn (3×3, by columns) of a module given in world or local axes
     // into the simulation space; false when none is needed.
     bool SelectModuleSpace(bool inWorldSpace, float out[9]) const;
+    // At completion: "OnParticleCollision" pairs and "OnParticleTrigger".
+    void SendParticleMessages();
     void ComputeBounds();
     // The main-thread steps around an update.
     void PrepareSystemUpdate(bool fixedStep, float dt);

@@ -34,6 +34,7 @@ void ParticleSystem::PrepareSystemUpdate(bool, float)
 
 void ParticleSystem::CompleteSystemUpdate()
 {
+    SendParticleMessages();
     state.scalingModeChanged = false;
 }
 
@@ -493,10 +494,10 @@ void RotationModule::Update(ParticleArrays& p, float threshold, size_t first, si
         for (size_t i = first; i < end; ++i)
         {
             const float sign = SpinSign(p.randomSeed[i], threshold);
-            const float value = c.minMaxState == kMinMaxCurveConstant
-                                    ? c.scalar
-                                    : c.Evaluate(p.agePercent[i] * 0.01f,
-                                                 RandomFromSeed(p.randomSeed[i] + kRotationCurveStream));
+            const float value =
+                c.minMaxState == kMinMaxCurveConstant
+                    ? c.scalar
+                    : c.Evaluate(p.agePercent[i] * 0.01f, RandomFromSeed(p.randomSeed[i] + kRotationCurveStream));
             spin[i] += sign * value;
         }
     }

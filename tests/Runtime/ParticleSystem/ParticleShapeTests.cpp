@@ -212,14 +212,14 @@ TEST_F(ParticleShapeTest, ShapeBoundsHoldTheParticlesOverTheirWholeTravel)
         float randomDirection;
     };
     const Case cases[] = {
-        {ShapeModule::SphereVolume, 0.0f},      {ShapeModule::SphereSurface, 0.0f},
-        {ShapeModule::HemisphereVolume, 0.0f},  {ShapeModule::HemisphereSurface, 0.0f},
-        {ShapeModule::ConeBaseDisc, 0.0f},      {ShapeModule::ConeBaseRim, 0.0f},
-        {ShapeModule::ConeVolume, 0.0f},        {ShapeModule::ConeSurface, 0.0f},
-        {ShapeModule::BoxVolume, 0.0f},         {ShapeModule::BoxSurface, 0.0f},
-        {ShapeModule::BoxEdges, 0.0f},          {ShapeModule::ArcDisc, 0.0f},
-        {ShapeModule::ArcRim, 0.0f},            {ShapeModule::Line, 0.0f},
-        {ShapeModule::ConeBaseDisc, 1.0f},      {ShapeModule::BoxVolume, 0.5f},
+        {ShapeModule::SphereVolume, 0.0f},     {ShapeModule::SphereSurface, 0.0f},
+        {ShapeModule::HemisphereVolume, 0.0f}, {ShapeModule::HemisphereSurface, 0.0f},
+        {ShapeModule::ConeBaseDisc, 0.0f},     {ShapeModule::ConeBaseRim, 0.0f},
+        {ShapeModule::ConeVolume, 0.0f},       {ShapeModule::ConeSurface, 0.0f},
+        {ShapeModule::BoxVolume, 0.0f},        {ShapeModule::BoxSurface, 0.0f},
+        {ShapeModule::BoxEdges, 0.0f},         {ShapeModule::ArcDisc, 0.0f},
+        {ShapeModule::ArcRim, 0.0f},           {ShapeModule::Line, 0.0f},
+        {ShapeModule::ConeBaseDisc, 1.0f},     {ShapeModule::BoxVolume, 0.5f},
         {ShapeModule::HemisphereVolume, 1.0f},
     };
     for (const Case& c : cases)

@@ -5,6 +5,8 @@
 
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -659,4 +661,95 @@ TEST_F(ParticleUpdateTest, AForceOverLifetimeFastForwardedOrStepped)
             EXPECT_NEAR(p.position[0][i], a * a * a / 15.0f, c.tolerance) << i;
         }
     }
+}
+
+namespace
+{
+struct MessageLog
+{
+    struct Entry
+    {
+        Object* receiver;
+        GameObject* argument;
+        bool destroyRefused;
+    };
+    std::vector<Entry> collisions;
+    int triggers = 0;
+};
+MessageLog* g_Messages = nullptr;
+
+void RecordCollision(Object* receiver, int, MessageData& data)
+{
+    g_Messages->collisions.push_back(
+        {receiver, reinterpret_cast<GameObject*>(data.data), GetDisableImmediateDestroy() != 0});
+}
+void RecordTrigger(Object*, int, MessageData&)
+{
+    ++g_Messages->triggers;
+}
+} // namespace
+
+TEST_F(ParticleUpdateTest, CollisionsAndTriggersSendTheirMessagesAtCompletion)
+{
+    MessageLog log;
+    g_Messages = &log;
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleCollision, &RecordCollision,
+                                    TypeOf<GameObject>());
+    handler.RegisterMessageCallback(TypeOf<Transform>(), kOnParticleCollision, &RecordCollision, TypeOf<GameObject>());
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleTrigger, &RecordTrigger, nullptr);
+    handler.ResolveCallbacks();
+
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    GameObject* a = MakeTestGameObject("A");
+    GameObject* b = MakeTestGameObject("B");
+    const int32_t ids[] = {a->GetComponentAtIndex(0)->GetInstanceID(), a->GetComponentAtIndex(0)->GetInstanceID(),
+                           b->GetComponentAtIndex(0)->GetInstanceID(), a->GetComponentAtIndex(0)->GetInstanceID(),
+                           12345678};
+    auto addEvents = [&]
+    {
+        for (int32_t id : ids)
+        {
+            ParticleCollisionEvent e{};
+            e.colliderInstanceID = id;
+            system->GetParticles().collisionEvents.push_back(e);
+        }
+    };
+    // Without collision messages asked for, nothing is sent.
+    system->GetCollisionModule().enabled = true;
+    addEvents();
+    system->CompleteSystemUpdate();
+    EXPECT_TRUE(log.collisions.empty());
+
+    // A, A, B, A and a gone collider: three pairs, the system's first.
+    system->GetCollisionModule().collisionMessages = true;
+    system->CompleteSystemUpdate();
+    GameObject* self = system->GetGameObjectPtr();
+    // The system's own transform hears its object's message too: not counted.
+    std::erase_if(log.collisions,
+                  [&](const MessageLog::Entry& e) { return e.receiver == self->GetComponentAtIndex(0); });
+    ASSERT_EQ(log.collisions.size(), 6u);
+    GameObject* expected[] = {a, b, a};
+    for (size_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(log.collisions[2 * k].receiver, system);
+        EXPECT_EQ(log.collisions[2 * k].argument, expected[k]);
+        EXPECT_EQ(log.collisions[2 * k + 1].receiver, expected[k]->GetComponentAtIndex(0));
+        EXPECT_EQ(log.collisions[2 * k + 1].argument, self);
+        EXPECT_TRUE(log.collisions[2 * k].destroyRefused);
+    }
+    EXPECT_EQ(GetDisableImmediateDestroy(), 0);
+
+    // The trigger message, after which no particle is older than its end.
+    system->EmitParticles(0, 2, 0.0f, 0.0f, 0.0f);
+    system->GetParticles().agePercent[1] = 250.0f;
+    system->GetParticles().triggerParticleLists[0].push_back(1);
+    system->GetTriggerModule().enabled = true;
+    system->CompleteSystemUpdate();
+    EXPECT_EQ(log.triggers, 1);
+    EXPECT_FLOAT_EQ(system->GetParticles().agePercent[1], 100.00001f);
+    EXPECT_EQ(system->GetParticles().agePercent[0], 0.0f);
+    EXPECT_TRUE(system->GetParticles().triggerParticleLists[0].empty());
+    g_Messages = nullptr;
 }
