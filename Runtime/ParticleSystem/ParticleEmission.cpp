@@ -533,6 +533,12 @@ void ParticleSystem::EmitQueuedBatches()
     p.resize(live);
     if (renderModules->rotation.enabled)
         renderModules->rotation.ApplyClosedForm(p, initial.randomizeRotationDirection);
+    if (modules->velocity.enabled)
+    {
+        float toModule[9];
+        const bool apply = SelectModuleSpace(modules->velocity.inWorldSpace, toModule);
+        modules->velocity.ApplyClosedForm(p, toModule, apply);
+    }
     if (modules->force.enabled)
     {
         float toModule[9];
@@ -543,7 +549,5 @@ void ParticleSystem::EmitQueuedBatches()
 
 bool ParticleSystem::CanFastForward() const
 {
-    // The closed form of velocity over lifetime is not here yet: systems
-    // using it are stepped instead.
-    return state.procedural && !state.proceduralInvalid && !modules->velocity.enabled;
+    return state.procedural && !state.proceduralInvalid;
 }

@@ -153,6 +153,12 @@ void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
                                   r.rotation.enabled || r.rotationBySpeed.enabled);
     if (r.rotation.enabled)
         renderModules->rotation.Update(p, r.initial.randomizeRotationDirection, first, end);
+    if (modules->velocity.enabled)
+    {
+        float toModule[9];
+        const bool apply = SelectModuleSpace(modules->velocity.inWorldSpace, toModule);
+        modules->velocity.Update(p, first, end, toModule, apply);
+    }
     if (modules->inheritVelocity.enabled)
         modules->inheritVelocity.Update(mainSettings, state.emitterVelocity, p, first, end);
     if (modules->force.enabled)
@@ -299,6 +305,13 @@ void ParticleSystem::ComputeBounds()
         }
         hi = hi + Vector3f(std::fmax(G.x, 0.0f), std::fmax(G.y, 0.0f), std::fmax(G.z, 0.0f));
         lo = lo + Vector3f(std::fmin(G.x, 0.0f), std::fmin(G.y, 0.0f), std::fmin(G.z, 0.0f));
+        if (modules->velocity.enabled)
+        {
+            Vector3f moveLo, moveHi;
+            modules->velocity.GetDisplacementBounds(moveLo, moveHi, state.emitterInverse, L);
+            lo = lo + moveLo;
+            hi = hi + moveHi;
+        }
         if (modules->force.enabled)
         {
             Vector3f forceLo, forceHi;
@@ -472,12 +485,12 @@ void InheritVelocityModule::Update(const ParticleMainSettings& settings, const V
 
 namespace
 {
-const uint32_t kRotationSignStream = 0xFF2BB1A4u;
+const uint32_t kSpinSignStream = 0xFF2BB1A4u;
 const uint32_t kRotationCurveStream = 0x6AED452Eu;
 
 float SpinSign(uint32_t seed, float threshold)
 {
-    return RandomFromSeed(seed + kRotationSignStream) > threshold ? 1.0f : -1.0f;
+    return RandomFromSeed(seed + kSpinSignStream) > threshold ? 1.0f : -1.0f;
 }
 } // namespace
 
@@ -555,6 +568,8 @@ void ForceFactors(uint32_t seed, float r[3])
     for (int a = 0; a < 3; ++a)
         r[a] = RandomFactorFromBits(NextXorshift128(random));
 }
+
+void TurnBox(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix);
 
 Vector3f Turn(const float m[9], const Vector3f& v)
 {
@@ -656,8 +671,85 @@ void ForceModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix
         (&lo.x)[a] = range.min * T * T;
         (&hi.x)[a] = range.max * T * T;
     }
-    if (!inWorldSpace)
-        return;
+    if (inWorldSpace)
+        TurnBox(lo, hi, matrix);
+}
+
+namespace
+{
+const uint32_t kVelocityStream = 0x3C5F7A1Du;
+} // namespace
+
+void VelocityModule::Update(ParticleArrays& p, size_t first, size_t end, const float toModule[9], bool apply)
+{
+    MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (size_t i = first; i < end; ++i)
+    {
+        float r[3];
+        ForceFactors(p.randomSeed[i] + (kVelocityStream - kForceStream), r);
+        const float t = p.agePercent[i] * 0.01f;
+        Vector3f V(curves[0]->Evaluate(t, r[0]), curves[1]->Evaluate(t, r[1]), curves[2]->Evaluate(t, r[2]));
+        if (apply)
+            V = Turn(toModule, V);
+        p.animatedVelocity[0][i] += V.x;
+        p.animatedVelocity[1][i] += V.y;
+        p.animatedVelocity[2][i] += V.z;
+    }
+}
+
+void VelocityModule::ApplyClosedForm(ParticleArrays& p, const float toModule[9], bool apply)
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    PolynomialCurve once[3][2];
+    bool usable[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        // Only curves that fit the segmented form run procedurally.
+        usable[a] = CanUsePolynomialCurves(*curves[a]);
+        if (!usable[a])
+            continue;
+        BuildPolynomialCurves(*curves[a], once[a][1], once[a][0]);
+        once[a][0].Integrate();
+        once[a][1].Integrate();
+    }
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        const float inverse = p.inverseStartLifetime[i];
+        const float L = inverse != 0.0f ? 1.0f / inverse : std::numeric_limits<float>::infinity();
+        const float t = p.agePercent[i] * 0.01f;
+        float r[3];
+        ForceFactors(p.randomSeed[i] + (kVelocityStream - kForceStream), r);
+        Vector3f dP(0.0f, 0.0f, 0.0f);
+        for (int a = 0; a < 3; ++a)
+            if (usable[a])
+            {
+                const float lo = once[a][0].EvaluateIntegral(t), hi = once[a][1].EvaluateIntegral(t);
+                (&dP.x)[a] = L * (lo + (hi - lo) * r[a]);
+            }
+        if (apply)
+            dP = Turn(toModule, dP);
+        for (int a = 0; a < 3; ++a)
+            p.position[a][i] += (&dP.x)[a];
+    }
+}
+
+void VelocityModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (int a = 0; a < 3; ++a)
+    {
+        const MinMaxRange range = GetIntegralRange(*curves[a]);
+        (&lo.x)[a] = std::fmin(range.min, 0.0f) * T;
+        (&hi.x)[a] = std::fmax(range.max, 0.0f) * T;
+    }
+    if (inWorldSpace)
+        TurnBox(lo, hi, matrix);
+}
+
+namespace
+{
+void TurnBox(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix)
+{
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f turnedLo(inf, inf, inf), turnedHi(-inf, -inf, -inf);
     const float* m = matrix.m_Data;
@@ -676,3 +768,4 @@ void ForceModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix
     lo = turnedLo;
     hi = turnedHi;
 }
+} // namespace

@@ -12,12 +12,24 @@
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
+struct ParticleArrays;
+struct ParticleMainSettings;
+
 class VelocityModule : public ParticleSystemModule
 {
 public:
     VelocityModule() { Reset(); }
     // The curves keep their modes.
     void Reset();
+    // The velocity of this step over [first, end) into the animated
+    // velocities (cleared every step); toModule turns it into the
+    // simulation space when `apply` is set.
+    void Update(ParticleArrays& particles, size_t first, size_t end, const float toModule[9], bool apply);
+    // The displacement every particle of the store gathered since birth.
+    void ApplyClosedForm(ParticleArrays& particles, const float toModule[9], bool apply);
+    // How far the velocity moves a particle over T seconds; with
+    // inWorldSpace the box is turned by `matrix`.
+    void GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const;
 
     static const char* GetTypeString() { return "VelocityModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -35,9 +47,6 @@ public:
     MinMaxCurve z;
     bool inWorldSpace = false;
 };
-
-struct ParticleArrays;
-struct ParticleMainSettings;
 
 class InheritVelocityModule : public ParticleSystemModule
 {

@@ -416,7 +416,7 @@ TEST_F(ParticleUpdateTest, AFastForwardBornsParticlesWhereSteppingWouldHaveMoved
         {
             SetCurveScalar(s.GetInitialModule().gravityModifier, 1.0f);
             s.GetMainSettings().looping = false;
-            s.GetVelocityModule().enabled = true;
+            s.GetExternalForcesModule().enabled = true; // no wind here, but stepped
         });
     ASSERT_FALSE(stepped->CanFastForward());
     stepped->Simulate(3.0f, true, true);
@@ -496,7 +496,7 @@ TEST_F(ParticleUpdateTest, RotationOverLifetimeFastForwardedOrStepped)
             rotation.curve.scalar = 2.0f;
             rotation.curve.minMaxState = kMinMaxCurveCurve;
             rotation.curve.BuildPolynomialForm();
-            s.GetVelocityModule().enabled = true; // no closed form: stepped
+            s.GetExternalForcesModule().enabled = true; // no wind here, but stepped
         });
     edit(*fast);
     ASSERT_TRUE(fast->CanFastForward());
@@ -627,7 +627,7 @@ TEST_F(ParticleUpdateTest, AForceOverLifetimeFastForwardedOrStepped)
 {
     // A force rising from 0 to 2 along x over a 5 s life: at age a the
     // velocity is a² / 5 and the position a³ / 15.
-    auto edit = [](ParticleSystem& s)
+    static const auto edit = [](ParticleSystem& s)
     {
         s.GetMainSettings().looping = false;
         ForceModule& force = s.GetForceModule();
@@ -638,8 +638,12 @@ TEST_F(ParticleUpdateTest, AForceOverLifetimeFastForwardedOrStepped)
         force.x.BuildPolynomialForm();
     };
     ParticleSystem* fast = Playing(edit);
-    ParticleSystem* stepped = Playing(edit);
-    stepped->GetVelocityModule().enabled = true; // no closed form: stepped
+    ParticleSystem* stepped = Playing(
+        [](ParticleSystem& s)
+        {
+            edit(s);
+            s.GetExternalForcesModule().enabled = true; // no wind here, but stepped
+        });
     ASSERT_TRUE(fast->CanFastForward());
     ASSERT_FALSE(stepped->CanFastForward());
     fast->Simulate(3.0f, true, true);
@@ -752,4 +756,42 @@ TEST_F(ParticleUpdateTest, CollisionsAndTriggersSendTheirMessagesAtCompletion)
     EXPECT_EQ(system->GetParticles().agePercent[0], 0.0f);
     EXPECT_TRUE(system->GetParticles().triggerParticleLists[0].empty());
     g_Messages = nullptr;
+}
+
+TEST_F(ParticleUpdateTest, VelocityOverLifetimeStepsAndFastForwards)
+{
+    // 2 along x for the whole life: the particle moves 2 per second more
+    // than its start speed carries it, and its own velocity keeps none of it.
+    static const auto edit = [](ParticleSystem& s)
+    {
+        s.GetMainSettings().looping = false;
+        s.GetVelocityModule().enabled = true;
+        SetCurveScalar(s.GetVelocityModule().x, 2.0f);
+    };
+    ParticleSystem* fast = Playing(edit);
+    ParticleSystem* stepped = Playing(
+        [](ParticleSystem& s)
+        {
+            edit(s);
+            s.GetExternalForcesModule().enabled = true; // no wind here, but stepped
+        });
+    ASSERT_TRUE(fast->CanFastForward());
+    ASSERT_FALSE(stepped->CanFastForward());
+    fast->Simulate(3.0f, true, true);
+    stepped->Simulate(3.0f, true, true);
+    for (ParticleSystem* system : {fast, stepped})
+    {
+        const ParticleArrays& p = system->GetParticles();
+        ASSERT_GT(p.count(), 20u);
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float a = p.agePercent[i] * 0.05f;
+            EXPECT_NEAR(p.position[0][i], 2.0f * a, 1e-3f) << i;
+            EXPECT_EQ(p.velocity[0][i], 0.0f) << i;
+        }
+    }
+    // The procedural bounds reach the 5 s of travel along x (no shape).
+    fast->GetState().proceduralInvalid = false;
+    fast->ComputeBounds();
+    EXPECT_NEAR(fast->GetState().boundsMax.x, 10.0f + 0.71f, 1e-3f);
 }
