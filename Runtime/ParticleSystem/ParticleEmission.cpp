@@ -201,25 +201,39 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
     if (modules->lights.enabled)
         modules->lights.SelectAtBirth(p, first, n);
     initial.ApplyStartSpeed(mainSettings, p, first, t);
+    if (world && modules->inheritVelocity.enabled)
+        modules->inheritVelocity.ApplyAtBirth(p, first, first + n, v);
     // Only a world-space emitter leaves its new particles behind it.
     const Vector3f behind = world ? v : Vector3f(0.0f, 0.0f, 0.0f);
 
     // The part of the step each particle has lived: rate particles spread
-    // over it, the others (bursts) born at its end.
-    for (size_t k = 0; k < n; ++k)
+    // over it, the others (bursts) born at its end. The velocity modules act
+    // on that part too, each lane with its own step.
+    for (size_t group = 0; group < n; group += 4)
     {
-        const size_t i = first + k;
-        float frac = 0.0f;
-        if (k < rateCount)
-            frac = std::clamp((float(k) + spacing.rateRemainder) * spacing.rateSpacing, 0.0f, 1.0f);
-        const float dt = step * frac;
-        const float back = (extraSteps + frac) * step;
-        for (int a = 0; a < 3; ++a)
-            p.position[a][i] += (p.velocity[a][i] + p.animatedVelocity[a][i]) * dt - (&behind.x)[a] * back;
-        p.agePercent[i] += dt * 100.0f * p.inverseStartLifetime[i];
-        if (p.usesAngularVelocity)
-            for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
-                p.rotation[a][i] += p.angularVelocity[a][i] * dt;
+        const size_t lanes = std::min<size_t>(4, n - group);
+        float frac[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float dt4[4];
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const size_t lane = group + k;
+            if (k < lanes && lane < rateCount)
+                frac[k] = std::clamp((float(lane) + spacing.rateRemainder) * spacing.rateSpacing, 0.0f, 1.0f);
+            dt4[k] = step * frac[k];
+        }
+        VelocityPhase(first + group, first + group + lanes, dt4);
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            const size_t i = first + group + k;
+            const float dt = dt4[k];
+            const float back = (extraSteps + frac[k]) * step;
+            for (int a = 0; a < 3; ++a)
+                p.position[a][i] += (p.velocity[a][i] + p.animatedVelocity[a][i]) * dt - (&behind.x)[a] * back;
+            p.agePercent[i] += dt * 100.0f * p.inverseStartLifetime[i];
+            if (p.usesAngularVelocity)
+                for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
+                    p.rotation[a][i] += p.angularVelocity[a][i] * dt;
+        }
     }
     // Particles whose life ended within that part go at once.
     size_t end = first + n;
@@ -517,12 +531,23 @@ void ParticleSystem::EmitQueuedBatches()
             ++i;
     }
     p.resize(live);
+    if (renderModules->rotation.enabled)
+        renderModules->rotation.ApplyClosedForm(p, initial.randomizeRotationDirection);
+    if (modules->velocity.enabled)
+    {
+        float toModule[9];
+        const bool apply = SelectModuleSpace(modules->velocity.inWorldSpace, toModule);
+        modules->velocity.ApplyClosedForm(p, toModule, apply);
+    }
+    if (modules->force.enabled)
+    {
+        float toModule[9];
+        const bool apply = SelectModuleSpace(modules->force.inWorldSpace, toModule);
+        modules->force.ApplyClosedForm(p, toModule, apply);
+    }
 }
 
 bool ParticleSystem::CanFastForward() const
 {
-    // The closed forms of rotation, velocity and force over lifetime are
-    // not here yet: systems using them are stepped instead.
-    return state.procedural && !state.proceduralInvalid && !renderModules->rotation.enabled &&
-           !modules->velocity.enabled && !modules->force.enabled;
+    return state.procedural && !state.proceduralInvalid;
 }

@@ -519,6 +519,56 @@ void OnParticleSystemMeshModified(Object* receiver, int, MessageData&)
     static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshChanged();
 }
 
+void ParticleSystem::SendParticleMessages()
+{
+    ParticleArrays& p = *particles;
+    GameObject* self = GetGameObjectPtr();
+    const bool collisions = modules->collision.enabled && modules->collision.collisionMessages;
+    const bool triggers = modules->trigger.enabled;
+    if (self != nullptr && (collisions || triggers))
+    {
+        // Scripts may not destroy objects at once while the messages go out.
+        const int previous = SetDisableImmediateDestroy(1);
+        if (collisions)
+        {
+            int32_t lastSent = 0;
+            for (size_t e = 0; e < p.collisionEvents.size(); ++e)
+            {
+                const int32_t id = p.collisionEvents[e].colliderInstanceID;
+                if (id == lastSent)
+                    continue;
+                Object* collider = instance_id_map_detail::FindLive(id);
+                GameObject* other = nullptr;
+                if (collider != nullptr && collider->Is<GameObject>())
+                    other = static_cast<GameObject*>(collider);
+                else if (collider != nullptr && collider->Is<Zazav::Component>())
+                    other = static_cast<Zazav::Component*>(collider)->GetGameObjectPtr();
+                if (other == nullptr)
+                    continue;
+                lastSent = id;
+                MessageData toSelf(TypeOf<GameObject>(), reinterpret_cast<intptr_t>(other));
+                self->SendMessageAny(kOnParticleCollision, toSelf);
+                MessageData toOther(TypeOf<GameObject>(), reinterpret_cast<intptr_t>(self));
+                other->SendMessageAny(kOnParticleCollision, toOther);
+                // A receiver may have cleared the system meanwhile.
+                if (e >= p.collisionEvents.size())
+                    break;
+            }
+        }
+        if (triggers)
+        {
+            MessageData none;
+            self->SendMessageAny(kOnParticleTrigger, none);
+            // Particles a script killed in the message go in the next step.
+            for (size_t i = 0; i < p.count(); ++i)
+                p.agePercent[i] = std::fmin(p.agePercent[i], 100.00001f);
+        }
+        SetDisableImmediateDestroy(previous);
+    }
+    for (dynamic_array<uint32_t>& list : p.triggerParticleLists)
+        list.clear();
+}
+
 void RegisterParticleSystemMessages()
 {
     MessageHandler& handler = GetMessageHandler();

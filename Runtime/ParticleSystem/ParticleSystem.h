@@ -200,6 +200,13 @@ public:
     void SubStepLoop(float q, int flags);
     // One step of the particles from `first` with a step per lane of four.
     void ParticleStep(size_t first, const float dt4[4], size_t* pending);
+    // The modules that change velocities, in their order, on [first, end).
+    void VelocityPhase(size_t first, size_t end, const float dt4[4]);
+    // The turn (3×3, by columns) of a module given in world or local axes
+    // into the simulation space; false when none is needed.
+    bool SelectModuleSpace(bool inWorldSpace, float out[9]) const;
+    // At completion: "OnParticleCollision" pairs and "OnParticleTrigger".
+    void SendParticleMessages();
     void ComputeBounds();
     // The main-thread steps around an update.
     void PrepareSystemUpdate(bool fixedStep, float dt);

@@ -7,6 +7,7 @@
 
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
+#include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 float QuantizeStep(bool fixed, float step)
@@ -33,6 +34,7 @@ void ParticleSystem::PrepareSystemUpdate(bool, float)
 
 void ParticleSystem::CompleteSystemUpdate()
 {
+    SendParticleMessages();
     state.scalingModeChanged = false;
 }
 
@@ -143,12 +145,35 @@ void ParticleSystem::SubStepLoop(float q, int flags)
     }
 }
 
+void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
+{
+    ParticleArrays& p = *particles;
+    const ParticleRenderModules& r = *renderModules;
+    renderModules->initial.Update(mainSettings, state.playbackTime, state.emitterInverse, p, first, end, dt4,
+                                  r.rotation.enabled || r.rotationBySpeed.enabled);
+    if (r.rotation.enabled)
+        renderModules->rotation.Update(p, r.initial.randomizeRotationDirection, first, end);
+    if (modules->velocity.enabled)
+    {
+        float toModule[9];
+        const bool apply = SelectModuleSpace(modules->velocity.inWorldSpace, toModule);
+        modules->velocity.Update(p, first, end, toModule, apply);
+    }
+    if (modules->inheritVelocity.enabled)
+        modules->inheritVelocity.Update(mainSettings, state.emitterVelocity, p, first, end);
+    if (modules->force.enabled)
+    {
+        float toModule[9];
+        const bool apply = SelectModuleSpace(modules->force.inWorldSpace, toModule);
+        modules->force.Update(p, first, end, dt4, toModule, apply);
+    }
+}
+
 void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pending)
 {
     ParticleArrays& p = *particles;
     const ParticleRenderModules& r = *renderModules;
-    renderModules->initial.Update(mainSettings, state.playbackTime, state.emitterInverse, p, first, p.count(), dt4,
-                                  r.rotation.enabled || r.rotationBySpeed.enabled);
+    VelocityPhase(first, p.count(), dt4);
     Integrate(first, dt4, pending);
     if (!r.trail.enabled && p.trailHistory.entriesPerParticle != 0)
         p.resetTrailHistory();
@@ -268,6 +293,8 @@ void ParticleSystem::ComputeBounds()
         include(Vector3f(0.0f, 0.0f, 0.0f));
         include(Vector3f(0.0f, 0.0f, S.min * L));
         include(Vector3f(0.0f, 0.0f, S.max * L));
+        if (shapeModule.enabled)
+            shapeModule.ComputeBounds(lo, hi, state.shapeScale, S.min * L, S.max * L);
         Vector3f G = InitialModule::ComputeGravity(r.initial.gravityModifier) *
                      (L * L * 0.5f * r.initial.gravityModifier.scalar);
         if (!world)
@@ -278,6 +305,20 @@ void ParticleSystem::ComputeBounds()
         }
         hi = hi + Vector3f(std::fmax(G.x, 0.0f), std::fmax(G.y, 0.0f), std::fmax(G.z, 0.0f));
         lo = lo + Vector3f(std::fmin(G.x, 0.0f), std::fmin(G.y, 0.0f), std::fmin(G.z, 0.0f));
+        if (modules->velocity.enabled)
+        {
+            Vector3f moveLo, moveHi;
+            modules->velocity.GetDisplacementBounds(moveLo, moveHi, state.emitterInverse, L);
+            lo = lo + moveLo;
+            hi = hi + moveHi;
+        }
+        if (modules->force.enabled)
+        {
+            Vector3f forceLo, forceHi;
+            modules->force.GetDisplacementBounds(forceLo, forceHi, state.emitterInverse, L);
+            lo = lo + forceLo;
+            hi = hi + forceHi;
+        }
     }
     // Room for the particles' own size.
     float m = r.initial.startSize.GetScalarRange().max;
@@ -373,3 +414,358 @@ void ParticleSystem::ScheduleWorldCollision(dynamic_array<ParticleSystem*>& shar
     }
     worldCollisionCountdown = worldCollisionCountdown > 0 ? worldCollisionCountdown - 1 : worldCollisionInterval;
 }
+
+namespace
+{
+const uint32_t kInheritVelocityStream = 0x0033E627u;
+
+bool IsCurveMode(int16_t state)
+{
+    return state == kMinMaxCurveCurve || state == kMinMaxCurveRandomBetweenTwoCurves;
+}
+
+float FirstKeyValue(const AnimationCurve& curve)
+{
+    return curve.GetKeyCount() != 0 ? curve.GetKey(0).value : 0.0f;
+}
+} // namespace
+
+void InheritVelocityModule::ApplyAtBirth(ParticleArrays& p, size_t first, size_t end, const Vector3f& v)
+{
+    if (m_Mode != kInitial || end <= first)
+        return;
+    if (IsCurveMode(m_Curve.minMaxState))
+    {
+        // The curve scales the birth velocity at every step.
+        p.ensureInitialVelocity();
+        for (int a = 0; a < 3; ++a)
+            std::fill(p.initialVelocity[a].data() + first, p.initialVelocity[a].data() + end, (&v.x)[a]);
+        return;
+    }
+    if (m_Curve.minMaxState == kMinMaxCurveRandomBetweenTwoConstants)
+    {
+        const float lo = m_Curve.scalar * FirstKeyValue(m_Curve.minCurve);
+        const float hi = m_Curve.scalar * FirstKeyValue(m_Curve.maxCurve);
+        for (size_t i = first; i < end; ++i)
+        {
+            const float share = lo + RandomFromSeed(p.randomSeed[i] + kInheritVelocityStream) * (hi - lo);
+            for (int a = 0; a < 3; ++a)
+                p.velocity[a][i] += (&v.x)[a] * share;
+        }
+        return;
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        const float add = (&v.x)[a] * m_Curve.scalar;
+        float* velocity = p.velocity[a].data();
+        for (size_t i = first; i < end; ++i)
+            velocity[i] += add;
+    }
+}
+
+void InheritVelocityModule::Update(const ParticleMainSettings& settings, const Vector3f& emitterVelocity,
+                                   ParticleArrays& p, size_t first, size_t end)
+{
+    if (settings.moveWithTransform != 1)
+        return;
+    const bool current = m_Mode == kCurrent;
+    if (!current && (!IsCurveMode(m_Curve.minMaxState) || !p.usesInitialVelocity))
+        return;
+    for (size_t i = first; i < end; ++i)
+    {
+        const float value =
+            m_Curve.Evaluate(p.agePercent[i] * 0.01f, RandomFromSeed(p.randomSeed[i] + kInheritVelocityStream));
+        for (int a = 0; a < 3; ++a)
+        {
+            const float source = current ? (&emitterVelocity.x)[a] : p.initialVelocity[a][i];
+            p.animatedVelocity[a][i] += source * value;
+        }
+    }
+}
+
+namespace
+{
+const uint32_t kSpinSignStream = 0xFF2BB1A4u;
+const uint32_t kRotationCurveStream = 0x6AED452Eu;
+
+float SpinSign(uint32_t seed, float threshold)
+{
+    return RandomFromSeed(seed + kSpinSignStream) > threshold ? 1.0f : -1.0f;
+}
+} // namespace
+
+void RotationModule::Update(ParticleArrays& p, float threshold, size_t first, size_t end)
+{
+    if (!p.usesAngularVelocity)
+        return;
+    MinMaxCurve* curves[3] = {&x, &y, &curve};
+    const bool all = separateAxes && p.uses3DRotation;
+    for (int a = all ? 0 : 2; a < 3; ++a)
+    {
+        MinMaxCurve& c = *curves[a];
+        float* spin = p.angularVelocity[a].data();
+        for (size_t i = first; i < end; ++i)
+        {
+            const float sign = SpinSign(p.randomSeed[i], threshold);
+            const float value =
+                c.minMaxState == kMinMaxCurveConstant
+                    ? c.scalar
+                    : c.Evaluate(p.agePercent[i] * 0.01f, RandomFromSeed(p.randomSeed[i] + kRotationCurveStream));
+            spin[i] += sign * value;
+        }
+    }
+}
+
+void RotationModule::ApplyClosedForm(ParticleArrays& p, float threshold)
+{
+    MinMaxCurve* curves[3] = {&x, &y, &curve};
+    const bool all = separateAxes && p.uses3DRotation;
+    for (int a = all ? 0 : 2; a < 3; ++a)
+    {
+        const MinMaxCurve& c = *curves[a];
+        // Only curves that fit the segmented form run procedurally.
+        if (!CanUsePolynomialCurves(c))
+            continue;
+        PolynomialCurve upper, lower;
+        BuildPolynomialCurves(c, upper, lower);
+        upper.Integrate();
+        lower.Integrate();
+        float* rotation = p.rotation[a].data();
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f;
+            const float r = RandomFromSeed(p.randomSeed[i] + kRotationCurveStream);
+            const float lo = lower.EvaluateIntegral(t);
+            const float integral = lo + (upper.EvaluateIntegral(t) - lo) * r;
+            const float inverse = p.inverseStartLifetime[i];
+            const float lifetime = inverse != 0.0f ? 1.0f / inverse : std::numeric_limits<float>::infinity();
+            rotation[i] += lifetime * SpinSign(p.randomSeed[i], threshold) * integral;
+        }
+    }
+}
+
+bool ParticleSystem::SelectModuleSpace(bool inWorldSpace, float out[9]) const
+{
+    // A module given in the other space than the simulation's is turned
+    // into it; otherwise it applies as it stands.
+    const bool world = mainSettings.moveWithTransform == 1;
+    if (world == inWorldSpace)
+        return false;
+    const float* m = world ? state.emitterMatrix.m_Data : state.emitterInverse.m_Data;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[3 * c + r] = m[4 * c + r];
+    return true;
+}
+
+namespace
+{
+const uint32_t kForceStream = 0x12460F3Bu;
+
+void ForceFactors(uint32_t seed, float r[3])
+{
+    Xorshift128 random = SeedXorshift128(seed + kForceStream);
+    for (int a = 0; a < 3; ++a)
+        r[a] = RandomFactorFromBits(NextXorshift128(random));
+}
+
+void TurnBox(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix);
+
+Vector3f Turn(const float m[9], const Vector3f& v)
+{
+    return Vector3f(m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z,
+                    m[2] * v.x + m[5] * v.y + m[8] * v.z);
+}
+} // namespace
+
+void ForceModule::Update(ParticleArrays& p, size_t first, size_t end, const float dt4[4], const float toModule[9],
+                         bool apply)
+{
+    MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (size_t group = first; group < end; group += 4)
+    {
+        // The per-frame generator moves for every block, whatever the modes.
+        float perFrame[3][4];
+        if (randomizePerFrame)
+            for (int a = 0; a < 3; ++a)
+                for (int k = 0; k < 4; ++k)
+                    perFrame[a][k] = RandomFactorFromBits(NextXorshift128(perFrameRandom.lane[k]));
+        const size_t lanes = std::min<size_t>(4, end - group);
+        for (size_t k = 0; k < lanes; ++k)
+        {
+            const size_t i = group + k;
+            float r[3];
+            if (randomizePerFrame)
+                for (int a = 0; a < 3; ++a)
+                    r[a] = perFrame[a][k];
+            else
+                ForceFactors(p.randomSeed[i], r);
+            const float t = p.agePercent[i] * 0.01f;
+            Vector3f F(curves[0]->Evaluate(t, r[0]), curves[1]->Evaluate(t, r[1]), curves[2]->Evaluate(t, r[2]));
+            if (apply)
+                F = Turn(toModule, F);
+            const float dt = dt4[k];
+            p.velocity[0][i] += F.x * dt;
+            p.velocity[1][i] += F.y * dt;
+            p.velocity[2][i] += F.z * dt;
+        }
+    }
+}
+
+void ForceModule::ApplyClosedForm(ParticleArrays& p, const float toModule[9], bool apply)
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    PolynomialCurve once[3][2], twice[3][2];
+    bool usable[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        // Only curves that fit the segmented form run procedurally.
+        usable[a] = CanUsePolynomialCurves(*curves[a]);
+        if (!usable[a])
+            continue;
+        BuildPolynomialCurves(*curves[a], once[a][1], once[a][0]);
+        twice[a][0] = once[a][0];
+        twice[a][1] = once[a][1];
+        for (int b = 0; b < 2; ++b)
+        {
+            once[a][b].Integrate();
+            twice[a][b].DoubleIntegrate();
+        }
+    }
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        const float inverse = p.inverseStartLifetime[i];
+        const float L = inverse != 0.0f ? 1.0f / inverse : std::numeric_limits<float>::infinity();
+        const float t = p.agePercent[i] * 0.01f;
+        float r[3];
+        ForceFactors(p.randomSeed[i], r);
+        Vector3f dV(0.0f, 0.0f, 0.0f), dP(0.0f, 0.0f, 0.0f);
+        for (int a = 0; a < 3; ++a)
+        {
+            if (!usable[a])
+                continue;
+            const float lo1 = once[a][0].EvaluateIntegral(t), hi1 = once[a][1].EvaluateIntegral(t);
+            const float lo2 = twice[a][0].EvaluateDoubleIntegral(t), hi2 = twice[a][1].EvaluateDoubleIntegral(t);
+            (&dV.x)[a] = L * (lo1 + (hi1 - lo1) * r[a]);
+            (&dP.x)[a] = L * L * (lo2 + (hi2 - lo2) * r[a]);
+        }
+        if (apply)
+        {
+            dV = Turn(toModule, dV);
+            dP = Turn(toModule, dP);
+        }
+        for (int a = 0; a < 3; ++a)
+        {
+            p.velocity[a][i] += (&dV.x)[a];
+            p.position[a][i] += (&dP.x)[a];
+        }
+    }
+}
+
+void ForceModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (int a = 0; a < 3; ++a)
+    {
+        const MinMaxRange range = GetDoubleIntegralRange(*curves[a]);
+        (&lo.x)[a] = range.min * T * T;
+        (&hi.x)[a] = range.max * T * T;
+    }
+    if (inWorldSpace)
+        TurnBox(lo, hi, matrix);
+}
+
+namespace
+{
+const uint32_t kVelocityStream = 0x3C5F7A1Du;
+} // namespace
+
+void VelocityModule::Update(ParticleArrays& p, size_t first, size_t end, const float toModule[9], bool apply)
+{
+    MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (size_t i = first; i < end; ++i)
+    {
+        float r[3];
+        ForceFactors(p.randomSeed[i] + (kVelocityStream - kForceStream), r);
+        const float t = p.agePercent[i] * 0.01f;
+        Vector3f V(curves[0]->Evaluate(t, r[0]), curves[1]->Evaluate(t, r[1]), curves[2]->Evaluate(t, r[2]));
+        if (apply)
+            V = Turn(toModule, V);
+        p.animatedVelocity[0][i] += V.x;
+        p.animatedVelocity[1][i] += V.y;
+        p.animatedVelocity[2][i] += V.z;
+    }
+}
+
+void VelocityModule::ApplyClosedForm(ParticleArrays& p, const float toModule[9], bool apply)
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    PolynomialCurve once[3][2];
+    bool usable[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        // Only curves that fit the segmented form run procedurally.
+        usable[a] = CanUsePolynomialCurves(*curves[a]);
+        if (!usable[a])
+            continue;
+        BuildPolynomialCurves(*curves[a], once[a][1], once[a][0]);
+        once[a][0].Integrate();
+        once[a][1].Integrate();
+    }
+    for (size_t i = 0; i < p.count(); ++i)
+    {
+        const float inverse = p.inverseStartLifetime[i];
+        const float L = inverse != 0.0f ? 1.0f / inverse : std::numeric_limits<float>::infinity();
+        const float t = p.agePercent[i] * 0.01f;
+        float r[3];
+        ForceFactors(p.randomSeed[i] + (kVelocityStream - kForceStream), r);
+        Vector3f dP(0.0f, 0.0f, 0.0f);
+        for (int a = 0; a < 3; ++a)
+            if (usable[a])
+            {
+                const float lo = once[a][0].EvaluateIntegral(t), hi = once[a][1].EvaluateIntegral(t);
+                (&dP.x)[a] = L * (lo + (hi - lo) * r[a]);
+            }
+        if (apply)
+            dP = Turn(toModule, dP);
+        for (int a = 0; a < 3; ++a)
+            p.position[a][i] += (&dP.x)[a];
+    }
+}
+
+void VelocityModule::GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    for (int a = 0; a < 3; ++a)
+    {
+        const MinMaxRange range = GetIntegralRange(*curves[a]);
+        (&lo.x)[a] = std::fmin(range.min, 0.0f) * T;
+        (&hi.x)[a] = std::fmax(range.max, 0.0f) * T;
+    }
+    if (inWorldSpace)
+        TurnBox(lo, hi, matrix);
+}
+
+namespace
+{
+void TurnBox(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f turnedLo(inf, inf, inf), turnedHi(-inf, -inf, -inf);
+    const float* m = matrix.m_Data;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f c((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z);
+        // A displacement turns with the matrix but is not moved by it.
+        const Vector3f v(m[0] * c.x + m[4] * c.y + m[8] * c.z, m[1] * c.x + m[5] * c.y + m[9] * c.z,
+                         m[2] * c.x + m[6] * c.y + m[10] * c.z);
+        for (int a = 0; a < 3; ++a)
+        {
+            (&turnedLo.x)[a] = std::fmin((&turnedLo.x)[a], (&v.x)[a]);
+            (&turnedHi.x)[a] = std::fmax((&turnedHi.x)[a], (&v.x)[a]);
+        }
+    }
+    lo = turnedLo;
+    hi = turnedHi;
+}
+} // namespace

@@ -4,14 +4,23 @@
 // (angular velocity by speed): about z, or about x, y and z with separate
 // axes. Render-shared.
 
+#include <cstddef>
+
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+struct ParticleArrays;
 
 class RotationModule : public ParticleSystemModule
 {
 public:
     RotationModule();
     void Reset();
+    // The spin of one step over [first, end), signed against the threshold
+    // (the start rotation's "randomizeRotationDirection").
+    void Update(ParticleArrays& particles, float threshold, size_t first, size_t end);
+    // The whole rotation every particle of the store gathered since birth.
+    void ApplyClosedForm(ParticleArrays& particles, float threshold);
 
     static const char* GetTypeString() { return "RotationModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -59,9 +59,18 @@ public:
     void FinishEmission(const Matrix4x4f& frame, const Vector3f& shapeScale, ParticleArrays& particles, size_t first,
                         Vector3f p[4], Vector3f d[4], float randomAmount, bool setAxis);
 
+    // The estimated box [lo, hi] of particles born on the shape (scaled per
+    // axis) that travel between dmin and dmax along their start direction.
+    void ComputeBounds(Vector3f& lo, Vector3f& hi, const Vector3f& scale, float dmin, float dmax) const;
+
     // The source mesh went away or changed: its cached data is stale.
-    void OnMeshDestroyed() { cachedSubMeshCount = 0; }
-    void OnMeshChanged() { cachedSubMeshCount = 0; }
+    void OnMeshDestroyed() { DropMeshCache(); }
+    void OnMeshChanged() { DropMeshCache(); }
+    void DropMeshCache()
+    {
+        cachedSubMeshCount = 0;
+        cachedBoundsCenter = cachedBoundsExtents = Vector3f(0.0f, 0.0f, 0.0f);
+    }
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -121,4 +130,7 @@ public:
     Xorshift128x4 random;
     // Sub-meshes of the cached source mesh (0 while none is cached).
     int32_t cachedSubMeshCount = 0;
+    // The cached source mesh's box (zero while none is cached).
+    Vector3f cachedBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f cachedBoundsExtents = Vector3f(0.0f, 0.0f, 0.0f);
 };

@@ -4,10 +4,16 @@
 // inherited emitter velocity, force over lifetime, wind zones and the
 // velocity limit.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+struct ParticleArrays;
+struct ParticleMainSettings;
 
 class VelocityModule : public ParticleSystemModule
 {
@@ -15,6 +21,15 @@ public:
     VelocityModule() { Reset(); }
     // The curves keep their modes.
     void Reset();
+    // The velocity of this step over [first, end) into the animated
+    // velocities (cleared every step); toModule turns it into the
+    // simulation space when `apply` is set.
+    void Update(ParticleArrays& particles, size_t first, size_t end, const float toModule[9], bool apply);
+    // The displacement every particle of the store gathered since birth.
+    void ApplyClosedForm(ParticleArrays& particles, const float toModule[9], bool apply);
+    // How far the velocity moves a particle over T seconds; with
+    // inWorldSpace the box is turned by `matrix`.
+    void GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const;
 
     static const char* GetTypeString() { return "VelocityModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -45,6 +60,13 @@ public:
     InheritVelocityModule() { Reset(); }
     void Reset();
     void CheckConsistency();
+    // Mode initial only: the velocity v the particles [first, end) are born
+    // with, added once (constant amounts) or kept for the per-step curve.
+    void ApplyAtBirth(ParticleArrays& particles, size_t first, size_t end, const Vector3f& v);
+    // The per-step share of the emitter velocity, into the animated
+    // velocities (cleared every step, so it never accumulates).
+    void Update(const ParticleMainSettings& settings, const Vector3f& emitterVelocity, ParticleArrays& particles,
+                size_t first, size_t end);
 
     static const char* GetTypeString() { return "InheritVelocityModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -65,6 +87,17 @@ public:
     // Leaves `enabled` and the curves' modes alone.
     void Reset();
     void ReseedRandom(uint32_t seed) { perFrameRandom = SeedXorshift4(seed); }
+    // The force of one step into the velocities of [first, end), each block
+    // of four with its own steps dt4; toModule turns the force into the
+    // simulation space when `apply` is set.
+    void Update(ParticleArrays& particles, size_t first, size_t end, const float dt4[4], const float toModule[9],
+                bool apply);
+    // The velocity and displacement every particle of the store gathered
+    // from the force since birth.
+    void ApplyClosedForm(ParticleArrays& particles, const float toModule[9], bool apply);
+    // How far the force moves a particle over T seconds; with inWorldSpace
+    // the box is turned by `matrix`.
+    void GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const;
 
     static const char* GetTypeString() { return "ForceModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

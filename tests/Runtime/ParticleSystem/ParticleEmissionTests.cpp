@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Transform/Transform.h"
@@ -229,4 +230,124 @@ TEST_F(ParticleEmissionTest, LightsGoToTheRatioOfNewParticles)
     system->EmitParticles(0, 3, 0.0f, 0.1f, 0.0f);
     for (size_t i = 7; i < 10; ++i)
         EXPECT_TRUE(p.lightFlags.Test(i));
+}
+
+TEST_F(ParticleEmissionTest, InheritedEmitterVelocityAtBirth)
+{
+    // Bursts (no partial step) from an emitter moving at (2, 0, 0).
+    struct Case
+    {
+        const char* name;
+        int32_t space;
+        int32_t mode;
+        int16_t curveState;
+        float x; // the velocity's x the particle is born with
+    };
+    const Case cases[] = {
+        {"initial constant 0.5", 1, InheritVelocityModule::kInitial, kMinMaxCurveConstant, 1.0f},
+        {"local space", 0, InheritVelocityModule::kInitial, kMinMaxCurveConstant, 0.0f},
+        {"current mode", 1, InheritVelocityModule::kCurrent, kMinMaxCurveConstant, 0.0f},
+        {"curve waits for the step", 1, InheritVelocityModule::kInitial, kMinMaxCurveCurve, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* system = Unshaped();
+        system->GetMainSettings().moveWithTransform = c.space;
+        system->GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+        InheritVelocityModule& inherit = system->GetInheritVelocityModule();
+        inherit.enabled = true;
+        inherit.m_Mode = c.mode;
+        SetCurveScalar(inherit.m_Curve, 0.5f);
+        inherit.m_Curve.minMaxState = c.curveState;
+        ASSERT_EQ(system->EmitParticles(0, 5, 0.0f, 0.1f, 0.0f), 5u);
+        const ParticleArrays& p = system->GetParticles();
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_FLOAT_EQ(p.velocity[0][i], c.x) << i;
+            EXPECT_FLOAT_EQ(p.velocity[2][i], 5.0f) << i;
+        }
+        if (c.curveState == kMinMaxCurveCurve)
+        {
+            ASSERT_TRUE(p.usesInitialVelocity);
+            EXPECT_EQ(p.initialVelocity[0][4], 2.0f);
+        }
+    }
+}
+
+TEST_F(ParticleEmissionTest, TwoInheritedConstantsDrawPerParticleBetweenThem)
+{
+    ParticleSystem* system = Unshaped();
+    system->GetMainSettings().moveWithTransform = 1;
+    system->GetState().emitterVelocity = Vector3f(0.0f, 10.0f, 0.0f);
+    InheritVelocityModule& inherit = system->GetInheritVelocityModule();
+    inherit.enabled = true;
+    SetCurveScalar(inherit.m_Curve, 1.0f);
+    SetConstantCurve(inherit.m_Curve.minCurve, inherit.m_Curve.minPolynomial, 0.2f);
+    SetConstantCurve(inherit.m_Curve.maxCurve, inherit.m_Curve.maxPolynomial, 0.6f);
+    inherit.m_Curve.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
+    ASSERT_EQ(system->EmitParticles(0, 16, 0.0f, 0.1f, 0.0f), 16u);
+    const ParticleArrays& p = system->GetParticles();
+    float lo = 100.0f, hi = -100.0f;
+    for (size_t i = 0; i < 16; ++i)
+    {
+        lo = std::fmin(lo, p.velocity[1][i]);
+        hi = std::fmax(hi, p.velocity[1][i]);
+    }
+    EXPECT_GE(lo, 2.0f - 1e-4f);
+    EXPECT_LE(hi, 6.0f + 1e-4f);
+    EXPECT_LT(lo, hi);
+}
+
+TEST_F(ParticleEmissionTest, TheVelocityModulesActOnTheFirstPartialStep)
+{
+    // Rate particles at fractions 0.5 and 1 of a 1 s step, gravity 10 along
+    // -y from a physics module (only its presence is asked for).
+    struct PhysicsGravity
+    {
+        char module = 0;
+        IPhysics* old = GetIPhysics();
+        PhysicsGravity()
+        {
+            SetIPhysics(reinterpret_cast<IPhysics*>(&module));
+            SetParticleGravitySource([] { return Vector3f(0.0f, -10.0f, 0.0f); });
+        }
+        ~PhysicsGravity()
+        {
+            SetParticleGravitySource(nullptr);
+            SetIPhysics(old);
+        }
+    } physics;
+    ParticleSystem* system = Unshaped();
+    SetCurveScalar(system->GetInitialModule().gravityModifier, 1.0f);
+    system->GetState().emissionState.rateSpacing = 0.5f;
+    system->GetState().emissionState.rateRemainder = 1.0f;
+    ASSERT_EQ(system->EmitParticles(2, 3, 0.0f, 1.0f, 0.0f), 3u);
+    const ParticleArrays& p = system->GetParticles();
+    const float g = -10.0f;
+    const float frac[3] = {0.5f, 1.0f, 0.0f};
+    for (size_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(p.velocity[1][k], g * frac[k], 1e-4f);
+        EXPECT_NEAR(p.position[1][k], g * frac[k] * frac[k], 1e-4f);
+    }
+
+    // An inherited current velocity moves the particle in that part, but is
+    // not kept in its own velocity.
+    ParticleSystem* moving = Unshaped();
+    moving->GetMainSettings().moveWithTransform = 1;
+    moving->GetState().emitterVelocity = Vector3f(4.0f, 0.0f, 0.0f);
+    InheritVelocityModule& inherit = moving->GetInheritVelocityModule();
+    inherit.enabled = true;
+    inherit.m_Mode = InheritVelocityModule::kCurrent;
+    SetCurveScalar(inherit.m_Curve, 1.0f);
+    moving->GetState().emissionState.rateSpacing = 1.0f;
+    moving->GetState().emissionState.rateRemainder = 0.5f;
+    ASSERT_EQ(moving->EmitParticles(1, 1, 0.0f, 1.0f, 0.0f), 1u);
+    const ParticleArrays& q = moving->GetParticles();
+    EXPECT_EQ(q.velocity[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(q.animatedVelocity[0][0], 4.0f);
+    // Carried along by 4 × 0.5 and left behind by the emitter's 4 × 0.5.
+    EXPECT_NEAR(q.position[0][0], 0.0f, 1e-5f);
 }

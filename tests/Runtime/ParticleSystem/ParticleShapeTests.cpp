@@ -201,3 +201,70 @@ TEST_F(ParticleShapeTest, TheFinishingStepNormalisesAlignsAndSetsAxes)
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(Length(dir[k]), 1.0f, 1e-5f);
 }
+
+TEST_F(ParticleShapeTest, ShapeBoundsHoldTheParticlesOverTheirWholeTravel)
+{
+    // Every particle of each kind, at its start and after a life of 5 s at
+    // speed 5, lies in the box the shape estimates for travel 0..25.
+    struct Case
+    {
+        int32_t type;
+        float randomDirection;
+    };
+    const Case cases[] = {
+        {ShapeModule::SphereVolume, 0.0f},     {ShapeModule::SphereSurface, 0.0f},
+        {ShapeModule::HemisphereVolume, 0.0f}, {ShapeModule::HemisphereSurface, 0.0f},
+        {ShapeModule::ConeBaseDisc, 0.0f},     {ShapeModule::ConeBaseRim, 0.0f},
+        {ShapeModule::ConeVolume, 0.0f},       {ShapeModule::ConeSurface, 0.0f},
+        {ShapeModule::BoxVolume, 0.0f},        {ShapeModule::BoxSurface, 0.0f},
+        {ShapeModule::BoxEdges, 0.0f},         {ShapeModule::ArcDisc, 0.0f},
+        {ShapeModule::ArcRim, 0.0f},           {ShapeModule::Line, 0.0f},
+        {ShapeModule::ConeBaseDisc, 1.0f},     {ShapeModule::BoxVolume, 0.5f},
+        {ShapeModule::HemisphereVolume, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " random " << c.randomDirection);
+        const float amount = c.randomDirection;
+        ParticleSystem* system = Emitted(c.type, nullptr);
+        ShapeModule& shape = system->GetShapeModule();
+        shape.randomDirectionAmount = amount;
+        shape.radius = 1.5f;
+        shape.boxX = 2.0f;
+        shape.boxY = 3.0f;
+        system->GetParticles().clear();
+        ASSERT_EQ(system->EmitParticles(0, 400, 0.0f, 0.1f, 0.0f), 400u);
+        Vector3f lo(0.0f, 0.0f, 0.0f), hi(0.0f, 0.0f, 0.0f);
+        shape.ComputeBounds(lo, hi, Vector3f(1.0f, 1.0f, 1.0f), 25.0f, 25.0f);
+        const ParticleArrays& p = system->GetParticles();
+        const float slack = 1e-3f;
+        int outside = 0;
+        for (size_t i = 0; i < p.count(); ++i)
+            for (float life : {0.0f, 5.0f})
+                for (int a = 0; a < 3; ++a)
+                {
+                    const float x = p.position[a][i] + p.velocity[a][i] * life;
+                    if (x < (&lo.x)[a] - slack || x > (&hi.x)[a] + slack)
+                        ++outside;
+                }
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+TEST_F(ParticleShapeTest, TheDefaultConesProceduralBounds)
+{
+    ParticleSystem* system = NewTestObject<ParticleSystem>();
+    system->GetState().procedural = true;
+    system->GetState().proceduralInvalid = false;
+    system->ComputeBounds();
+    // Rim at 1, 25 degrees out over 25 units, plus 0.71 of size.
+    const float side = 1.0f + 25.0f * std::sin(25.0f * kPi / 180.0f) + 0.71f;
+    EXPECT_NEAR(system->GetState().boundsMax.x, side, 1e-3f);
+    EXPECT_NEAR(system->GetState().boundsMin.y, -side, 1e-3f);
+    EXPECT_NEAR(system->GetState().boundsMin.z, -0.71f, 1e-5f);
+    EXPECT_NEAR(system->GetState().boundsMax.z, 25.71f, 1e-4f);
+    // The scale stretches the shape's own box, not the travel.
+    system->GetState().shapeScale = Vector3f(2.0f, 1.0f, 1.0f);
+    system->ComputeBounds();
+    EXPECT_NEAR(system->GetState().boundsMax.x, side + 1.0f, 1e-3f);
+}

@@ -5,6 +5,8 @@
 
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -414,9 +416,382 @@ TEST_F(ParticleUpdateTest, AFastForwardBornsParticlesWhereSteppingWouldHaveMoved
         {
             SetCurveScalar(s.GetInitialModule().gravityModifier, 1.0f);
             s.GetMainSettings().looping = false;
-            s.GetRotationModule().enabled = true;
+            s.GetExternalForcesModule().enabled = true; // no wind here, but stepped
         });
     ASSERT_FALSE(stepped->CanFastForward());
     stepped->Simulate(3.0f, true, true);
     EXPECT_NEAR(float(stepped->GetParticleCount()), float(p.count()), 1.0f);
+}
+
+TEST_F(ParticleUpdateTest, InheritedVelocityIsReappliedEveryStepInWorldSpace)
+{
+    ParticleSystem* system = Playing(
+        [](ParticleSystem& s)
+        {
+            s.GetEmissionModule().enabled = false;
+            s.GetMainSettings().moveWithTransform = 1;
+            InheritVelocityModule& inherit = s.GetInheritVelocityModule();
+            inherit.enabled = true;
+            inherit.m_Mode = InheritVelocityModule::kCurrent;
+            SetCurveScalar(inherit.m_Curve, 1.0f);
+        });
+    system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+    const float dt4[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    ParticleArrays& p = system->GetParticles();
+    system->GetState().emitterVelocity = Vector3f(3.0f, 0.0f, 0.0f);
+    system->ParticleStep(0, dt4, nullptr);
+    EXPECT_FLOAT_EQ(p.animatedVelocity[0][0], 3.0f);
+    EXPECT_NEAR(p.position[0][0], 0.3f, 1e-5f);
+    // The emitter stops: the inherited part goes in the next step.
+    system->GetState().emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    system->ParticleStep(0, dt4, nullptr);
+    EXPECT_EQ(p.animatedVelocity[0][0], 0.0f);
+    EXPECT_NEAR(p.position[0][0], 0.3f, 1e-5f);
+
+    // Mode initial over a curve rising from 0 to 1: the birth velocity times
+    // the curve at the particle's age.
+    InheritVelocityModule& inherit = system->GetInheritVelocityModule();
+    inherit.m_Mode = InheritVelocityModule::kInitial;
+    inherit.m_Curve.minMaxState = kMinMaxCurveCurve;
+    ASSERT_TRUE(SetLinearCurve(inherit.m_Curve.maxCurve, inherit.m_Curve.maxPolynomial));
+    inherit.m_Curve.BuildPolynomialForm();
+    p.clear();
+    system->GetState().emitterVelocity = Vector3f(0.0f, 4.0f, 0.0f);
+    system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+    p.agePercent[0] = 50.0f; // read before the step ages it
+    system->GetState().emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    system->ParticleStep(0, dt4, nullptr);
+    EXPECT_NEAR(p.animatedVelocity[1][0], 2.0f, 1e-4f);
+
+    // In local space nothing is inherited per step.
+    system->GetMainSettings().moveWithTransform = 0;
+    inherit.m_Mode = InheritVelocityModule::kCurrent;
+    system->GetState().emitterVelocity = Vector3f(3.0f, 0.0f, 0.0f);
+    system->ParticleStep(0, dt4, nullptr);
+    EXPECT_EQ(p.animatedVelocity[0][0], 0.0f);
+}
+
+TEST_F(ParticleUpdateTest, RotationOverLifetimeFastForwardedOrStepped)
+{
+    // Spin rising from 0 to 2 rad/s over a life of 5 s: at age fraction t
+    // a particle has turned sign × 5 × t².
+    auto edit = [](ParticleSystem& s)
+    {
+        s.GetMainSettings().looping = false;
+        RotationModule& rotation = s.GetRotationModule();
+        rotation.enabled = true;
+        ASSERT_TRUE(SetLinearCurve(rotation.curve.maxCurve, rotation.curve.maxPolynomial));
+        rotation.curve.scalar = 2.0f;
+        rotation.curve.minMaxState = kMinMaxCurveCurve;
+        rotation.curve.BuildPolynomialForm();
+    };
+    ParticleSystem* fast = Playing(edit);
+    ParticleSystem* stepped = Playing(
+        [](ParticleSystem& s)
+        {
+            s.GetMainSettings().looping = false;
+            RotationModule& rotation = s.GetRotationModule();
+            rotation.enabled = true;
+            SetLinearCurve(rotation.curve.maxCurve, rotation.curve.maxPolynomial);
+            rotation.curve.scalar = 2.0f;
+            rotation.curve.minMaxState = kMinMaxCurveCurve;
+            rotation.curve.BuildPolynomialForm();
+            s.GetExternalForcesModule().enabled = true; // no wind here, but stepped
+        });
+    edit(*fast);
+    ASSERT_TRUE(fast->CanFastForward());
+    ASSERT_FALSE(stepped->CanFastForward());
+    fast->Simulate(3.0f, true, true);
+    stepped->Simulate(3.0f, true, true);
+    struct Case
+    {
+        ParticleSystem* system;
+        float tolerance;
+    };
+    for (const Case& c : {Case{fast, 1e-3f}, Case{stepped, 0.06f}})
+    {
+        SCOPED_TRACE(c.tolerance);
+        const ParticleArrays& p = c.system->GetParticles();
+        ASSERT_GT(p.count(), 20u);
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f;
+            EXPECT_NEAR(std::fabs(p.rotation[2][i]), 5.0f * t * t, c.tolerance) << i;
+        }
+    }
+}
+
+TEST_F(ParticleUpdateTest, TheClosedFormRotationTakesTheSpinSign)
+{
+    // A constant 2 rad/s at half a life of 4 s: 4 rad, negative for every
+    // particle with a threshold of 1, positive for every one with -1.
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    SetCurveScalar(system->GetInitialModule().startLifetime, 4.0f);
+    system->EmitParticles(0, 6, 0.0f, 0.0f, 0.0f);
+    RotationModule& rotation = system->GetRotationModule();
+    SetCurveScalar(rotation.curve, 2.0f);
+    ParticleArrays& p = system->GetParticles();
+    for (float threshold : {1.0f, -1.0f})
+    {
+        for (size_t i = 0; i < 6; ++i)
+        {
+            p.agePercent[i] = 50.0f;
+            p.rotation[2][i] = 0.0f;
+        }
+        rotation.ApplyClosedForm(p, threshold);
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_NEAR(p.rotation[2][i], threshold > 0.0f ? -4.0f : 4.0f, 1e-4f) << i;
+    }
+}
+
+TEST_F(ParticleUpdateTest, ForceOverLifetimeInItsOwnAxes)
+{
+    // (0, -9.81, 0) for 0.1 s on a world-space system turned 90° about z.
+    struct Case
+    {
+        bool inWorldSpace;
+        Vector3f velocity;
+    };
+    for (const Case& c : {Case{false, Vector3f(0.981f, 0.0f, 0.0f)}, Case{true, Vector3f(0.0f, -0.981f, 0.0f)}})
+    {
+        SCOPED_TRACE(c.inWorldSpace);
+        ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+        system->GetMainSettings().moveWithTransform = 1;
+        const Quaternionf quarter(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+        system->GetState().emitterMatrix.SetTR(Vector3f(0.0f, 0.0f, 0.0f), quarter);
+        system->GetState().emitterInverse.SetTRInverse(Vector3f(0.0f, 0.0f, 0.0f), quarter);
+        system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+        ParticleArrays& p = system->GetParticles();
+        p.velocity[2][0] = 0.0f;
+        ForceModule& force = system->GetForceModule();
+        force.enabled = true;
+        force.inWorldSpace = c.inWorldSpace;
+        SetCurveScalar(force.y, -9.81f);
+        const float dt4[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+        system->ParticleStep(0, dt4, nullptr);
+        EXPECT_NEAR(p.velocity[0][0], c.velocity.x, 1e-4f);
+        EXPECT_NEAR(p.velocity[1][0], c.velocity.y, 1e-4f);
+    }
+}
+
+TEST_F(ParticleUpdateTest, APerFrameForceDrawsThreeStepsPerBlockOfFour)
+{
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    system->EmitParticles(0, 5, 0.0f, 0.0f, 0.0f);
+    ForceModule& force = system->GetForceModule();
+    force.enabled = true;
+    force.randomizePerFrame = true;
+    force.ReseedRandom(9);
+    Xorshift128x4 expected = force.perFrameRandom;
+    for (int step = 0; step < 6; ++step)
+        for (int k = 0; k < 4; ++k)
+            NextXorshift128(expected.lane[k]);
+    const float dt4[4] = {0.1f, 0.1f, 0.1f, 0.1f};
+    system->ParticleStep(0, dt4, nullptr);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(NextXorshift128(force.perFrameRandom.lane[k]), NextXorshift128(expected.lane[k])) << k;
+}
+
+TEST_F(ParticleUpdateTest, TheForcesClosedFormAndItsBounds)
+{
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    SetCurveScalar(system->GetInitialModule().startLifetime, 2.0f);
+    system->EmitParticles(0, 1, 0.0f, 0.0f, 0.0f);
+    ParticleArrays& p = system->GetParticles();
+    p.agePercent[0] = 50.0f;
+    ForceModule& force = system->GetForceModule();
+    SetCurveScalar(force.x, 3.0f);
+    const float none[9] = {};
+    force.ApplyClosedForm(p, none, false);
+    // A constant 3 over 1 s of a 2 s life: 3 in velocity, 1.5 in position.
+    EXPECT_NEAR(p.velocity[0][0], 3.0f, 1e-4f);
+    EXPECT_NEAR(p.position[0][0], 1.5f, 1e-4f);
+
+    Vector3f lo, hi;
+    force.GetDisplacementBounds(lo, hi, Matrix4x4f::identity, 2.0f);
+    EXPECT_NEAR(lo.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(hi.x, 6.0f, 1e-4f);
+    EXPECT_EQ(hi.y, 0.0f);
+    // In world axes the box turns with the matrix, but a moved emitter does
+    // not move the displacement.
+    force.inWorldSpace = true;
+    Matrix4x4f turned;
+    turned.SetTR(Vector3f(100.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+    force.GetDisplacementBounds(lo, hi, turned, 2.0f);
+    EXPECT_NEAR(lo.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(hi.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(hi.y, 6.0f, 1e-4f);
+}
+
+TEST_F(ParticleUpdateTest, AForceOverLifetimeFastForwardedOrStepped)
+{
+    // A force rising from 0 to 2 along x over a 5 s life: at age a the
+    // velocity is a² / 5 and the position a³ / 15.
+    static const auto edit = [](ParticleSystem& s)
+    {
+        s.GetMainSettings().looping = false;
+        ForceModule& force = s.GetForceModule();
+        force.enabled = true;
+        SetLinearCurve(force.x.maxCurve, force.x.maxPolynomial);
+        force.x.scalar = 2.0f;
+        force.x.minMaxState = kMinMaxCurveCurve;
+        force.x.BuildPolynomialForm();
+    };
+    ParticleSystem* fast = Playing(edit);
+    ParticleSystem* stepped = Playing(
+        [](ParticleSystem& s)
+        {
+            edit(s);
+            s.GetExternalForcesModule().enabled = true; // no wind here, but stepped
+        });
+    ASSERT_TRUE(fast->CanFastForward());
+    ASSERT_FALSE(stepped->CanFastForward());
+    fast->Simulate(3.0f, true, true);
+    stepped->Simulate(3.0f, true, true);
+    struct Case
+    {
+        ParticleSystem* system;
+        float tolerance;
+    };
+    for (const Case& c : {Case{fast, 1e-3f}, Case{stepped, 0.05f}})
+    {
+        SCOPED_TRACE(c.tolerance);
+        const ParticleArrays& p = c.system->GetParticles();
+        ASSERT_GT(p.count(), 20u);
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float a = p.agePercent[i] * 0.05f;
+            EXPECT_NEAR(p.velocity[0][i], a * a / 5.0f, c.tolerance) << i;
+            EXPECT_NEAR(p.position[0][i], a * a * a / 15.0f, c.tolerance) << i;
+        }
+    }
+}
+
+namespace
+{
+struct MessageLog
+{
+    struct Entry
+    {
+        Object* receiver;
+        GameObject* argument;
+        bool destroyRefused;
+    };
+    std::vector<Entry> collisions;
+    int triggers = 0;
+};
+MessageLog* g_Messages = nullptr;
+
+void RecordCollision(Object* receiver, int, MessageData& data)
+{
+    g_Messages->collisions.push_back(
+        {receiver, reinterpret_cast<GameObject*>(data.data), GetDisableImmediateDestroy() != 0});
+}
+void RecordTrigger(Object*, int, MessageData&)
+{
+    ++g_Messages->triggers;
+}
+} // namespace
+
+TEST_F(ParticleUpdateTest, CollisionsAndTriggersSendTheirMessagesAtCompletion)
+{
+    MessageLog log;
+    g_Messages = &log;
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleCollision, &RecordCollision,
+                                    TypeOf<GameObject>());
+    handler.RegisterMessageCallback(TypeOf<Transform>(), kOnParticleCollision, &RecordCollision, TypeOf<GameObject>());
+    handler.RegisterMessageCallback(TypeOf<ParticleSystem>(), kOnParticleTrigger, &RecordTrigger, nullptr);
+    handler.ResolveCallbacks();
+
+    ParticleSystem* system = Playing([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+    GameObject* a = MakeTestGameObject("A");
+    GameObject* b = MakeTestGameObject("B");
+    const int32_t ids[] = {a->GetComponentAtIndex(0)->GetInstanceID(), a->GetComponentAtIndex(0)->GetInstanceID(),
+                           b->GetComponentAtIndex(0)->GetInstanceID(), a->GetComponentAtIndex(0)->GetInstanceID(),
+                           12345678};
+    auto addEvents = [&]
+    {
+        for (int32_t id : ids)
+        {
+            ParticleCollisionEvent e{};
+            e.colliderInstanceID = id;
+            system->GetParticles().collisionEvents.push_back(e);
+        }
+    };
+    // Without collision messages asked for, nothing is sent.
+    system->GetCollisionModule().enabled = true;
+    addEvents();
+    system->CompleteSystemUpdate();
+    EXPECT_TRUE(log.collisions.empty());
+
+    // A, A, B, A and a gone collider: three pairs, the system's first.
+    system->GetCollisionModule().collisionMessages = true;
+    system->CompleteSystemUpdate();
+    GameObject* self = system->GetGameObjectPtr();
+    // The system's own transform hears its object's message too: not counted.
+    std::erase_if(log.collisions,
+                  [&](const MessageLog::Entry& e) { return e.receiver == self->GetComponentAtIndex(0); });
+    ASSERT_EQ(log.collisions.size(), 6u);
+    GameObject* expected[] = {a, b, a};
+    for (size_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(log.collisions[2 * k].receiver, system);
+        EXPECT_EQ(log.collisions[2 * k].argument, expected[k]);
+        EXPECT_EQ(log.collisions[2 * k + 1].receiver, expected[k]->GetComponentAtIndex(0));
+        EXPECT_EQ(log.collisions[2 * k + 1].argument, self);
+        EXPECT_TRUE(log.collisions[2 * k].destroyRefused);
+    }
+    EXPECT_EQ(GetDisableImmediateDestroy(), 0);
+
+    // The trigger message, after which no particle is older than its end.
+    system->EmitParticles(0, 2, 0.0f, 0.0f, 0.0f);
+    system->GetParticles().agePercent[1] = 250.0f;
+    system->GetParticles().triggerParticleLists[0].push_back(1);
+    system->GetTriggerModule().enabled = true;
+    system->CompleteSystemUpdate();
+    EXPECT_EQ(log.triggers, 1);
+    EXPECT_FLOAT_EQ(system->GetParticles().agePercent[1], 100.00001f);
+    EXPECT_EQ(system->GetParticles().agePercent[0], 0.0f);
+    EXPECT_TRUE(system->GetParticles().triggerParticleLists[0].empty());
+    g_Messages = nullptr;
+}
+
+TEST_F(ParticleUpdateTest, VelocityOverLifetimeStepsAndFastForwards)
+{
+    // 2 along x for the whole life: the particle moves 2 per second more
+    // than its start speed carries it, and its own velocity keeps none of it.
+    static const auto edit = [](ParticleSystem& s)
+    {
+        s.GetMainSettings().looping = false;
+        s.GetVelocityModule().enabled = true;
+        SetCurveScalar(s.GetVelocityModule().x, 2.0f);
+    };
+    ParticleSystem* fast = Playing(edit);
+    ParticleSystem* stepped = Playing(
+        [](ParticleSystem& s)
+        {
+            edit(s);
+            s.GetExternalForcesModule().enabled = true; // no wind here, but stepped
+        });
+    ASSERT_TRUE(fast->CanFastForward());
+    ASSERT_FALSE(stepped->CanFastForward());
+    fast->Simulate(3.0f, true, true);
+    stepped->Simulate(3.0f, true, true);
+    for (ParticleSystem* system : {fast, stepped})
+    {
+        const ParticleArrays& p = system->GetParticles();
+        ASSERT_GT(p.count(), 20u);
+        for (size_t i = 0; i < p.count(); ++i)
+        {
+            const float a = p.agePercent[i] * 0.05f;
+            EXPECT_NEAR(p.position[0][i], 2.0f * a, 1e-3f) << i;
+            EXPECT_EQ(p.velocity[0][i], 0.0f) << i;
+        }
+    }
+    // The procedural bounds reach the 5 s of travel along x (no shape).
+    fast->GetState().proceduralInvalid = false;
+    fast->ComputeBounds();
+    EXPECT_NEAR(fast->GetState().boundsMax.x, 10.0f + 0.71f, 1e-3f);
 }
