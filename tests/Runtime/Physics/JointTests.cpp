@@ -1,0 +1,265 @@
+// Joints: the values each class hands the kit, the frames, the break path
+// and a pendulum against its closed form.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Physics/PhysicsTestSupport.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+using namespace physx;
+using Zazav::FixedJoint;
+using Zazav::HingeJoint;
+using Zazav::SpringJoint;
+
+namespace
+{
+class JointTest : public PhysicsTest
+{
+protected:
+    // Adding the joint to the active object creates its kit joint, with
+    // the settings `setup` made first.
+    template <class J, class Setup>
+    J* AddJoint(GameObject* go, Rigidbody* connected, Setup setup)
+    {
+        J* joint = NewTestObject<J>();
+        joint->Reset();
+        joint->SetConnectedBody(connected);
+        setup(*joint);
+        go->AddComponentInternal(joint);
+        return joint;
+    }
+    template <class J> J* AddJoint(GameObject* go, Rigidbody* connected = nullptr, bool = true)
+    {
+        return AddJoint<J>(go, connected, [](J&) {});
+    }
+    static Rigidbody* Body(GameObject* go) { return go->QueryComponent<Rigidbody>(); }
+};
+
+TEST_F(JointTest, HingeHandsTheKitNegatedLimitsInRadians)
+{
+    struct Case
+    {
+        float min, max, bounciness;
+        float upper, lower, contact;
+    } cases[] = {
+        {-30, 60, 0, 0.5235988f, -1.0471976f, 0.2f},
+        {-200, 200, 0, 3.0892327f, -3.0892327f, 0.2f}, // cut to 177
+        {-30, 60, 0.5f, 0.5235988f, -1.0471976f, 1e-5f},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* go = MakeBox("hinge", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+        HingeJoint* hinge = AddJoint<HingeJoint>(go, nullptr, false);
+        hinge->m_UseLimits = true;
+        hinge->m_Limits.min = c.min;
+        hinge->m_Limits.max = c.max;
+        hinge->m_Limits.bounciness = c.bounciness;
+        hinge->AfterLoad(0);
+        ASSERT_NE(hinge->GetKitJoint(), nullptr);
+        ASSERT_EQ(hinge->GetKitJoint()->getType(), PxJointType::eREVOLUTE);
+        auto* revolute = static_cast<PxRevoluteJoint*>(hinge->GetKitJoint());
+        const PxJointAngularLimitPair limit = revolute->getLimit();
+        EXPECT_FLOAT_EQ(limit.upper, c.upper) << c.min;
+        EXPECT_FLOAT_EQ(limit.lower, c.lower) << c.min;
+        EXPECT_FLOAT_EQ(limit.contactDistance, c.contact) << c.bounciness;
+        EXPECT_FLOAT_EQ(limit.bounceThreshold, 0.2f);
+        EXPECT_NE(revolute->getRevoluteJointFlags() & PxRevoluteJointFlag::eLIMIT_ENABLED, 0u);
+    }
+}
+
+TEST_F(JointTest, HingeMotorSpringAndTheKitJointTheyChoose)
+{
+    GameObject* go = MakeBox("hinge", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    HingeJoint* hinge = AddJoint<HingeJoint>(go, nullptr, false);
+    hinge->m_UseMotor = true;
+    hinge->m_UseSpring = true; // the motor wins
+    hinge->m_Motor.targetVelocity = 360;
+    hinge->m_Motor.force = 7;
+    hinge->AfterLoad(0);
+    auto* revolute = dynamic_cast<PxRevoluteJoint*>(hinge->GetKitJoint());
+    ASSERT_NE(revolute, nullptr);
+    EXPECT_FLOAT_EQ(revolute->getDriveVelocity(), -6.2831855f);
+    EXPECT_FLOAT_EQ(revolute->getDriveForceLimit(), 7);
+    EXPECT_NE(revolute->getRevoluteJointFlags() & PxRevoluteJointFlag::eDRIVE_ENABLED, 0u);
+    const PxTransform frame0 = revolute->getLocalPose(0);
+
+    // Spring without motor: a six-axis joint with the twist drive, same frames.
+    hinge->m_UseMotor = false;
+    hinge->m_Spring.spring = 5;
+    hinge->m_Spring.targetPosition = 90;
+    hinge->m_UseLimits = true; // equal limits lock the twist
+    hinge->Create();
+    auto* d6 = dynamic_cast<PxD6Joint*>(hinge->GetKitJoint());
+    ASSERT_NE(d6, nullptr);
+    const PxQuat q = d6->getDrivePosition().q;
+    EXPECT_NEAR(q.x, -0.70710677f, 1e-6f);
+    EXPECT_NEAR(q.w, 0.70710677f, 1e-6f);
+    EXPECT_FLOAT_EQ(d6->getDrive(PxD6Drive::eTWIST).stiffness, 5);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eTWIST), PxD6Motion::eLOCKED);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eSWING1), PxD6Motion::eLOCKED);
+    EXPECT_FLOAT_EQ(d6->getLocalPose(0).p.y, frame0.p.y);
+    EXPECT_FLOAT_EQ(d6->getLocalPose(0).q.w, frame0.q.w);
+    EXPECT_EQ(detail::LiveJoints(), 1u);
+}
+
+TEST_F(JointTest, ConsistencyChecksBringValuesIntoRange)
+{
+    GameObject* go = MakeBox("a", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    HingeJoint* hinge = AddJoint<HingeJoint>(go, Body(go), false);
+    hinge->m_Limits.min = 50;
+    hinge->m_Limits.max = -10;
+    hinge->m_Spring.targetPosition = 400;
+    hinge->m_Motor.force = -3;
+    hinge->CheckConsistency();
+    EXPECT_EQ(hinge->m_ConnectedBody.GetInstanceID(), 0); // own body never connected
+    EXPECT_EQ(hinge->m_Limits.min, -10);
+    EXPECT_EQ(hinge->m_Limits.max, 50);
+    EXPECT_EQ(hinge->m_Spring.targetPosition, 180);
+    EXPECT_EQ(hinge->m_Motor.force, 0);
+
+    SpringJoint* spring = AddJoint<SpringJoint>(MakeBox("b", Vector3f(3, 5, 0), Vector3f(1, 1, 1), true), nullptr,
+                                                false);
+    EXPECT_EQ(spring->m_Spring, 10);
+    EXPECT_FLOAT_EQ(spring->m_Damper, 0.2f);
+    EXPECT_FLOAT_EQ(spring->m_Tolerance, 0.025f);
+    spring->m_Damper = -1;
+    spring->m_Tolerance = 0;
+    spring->CheckConsistency();
+    EXPECT_EQ(spring->m_Damper, 0);
+    EXPECT_EQ(spring->m_Tolerance, 1e-20f);
+}
+
+TEST_F(JointTest, SpringJointRangeReachesTheKitWhicheverWayItMoves)
+{
+    GameObject* go = MakeBox("a", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    SpringJoint* spring = AddJoint<SpringJoint>(go, nullptr, false);
+    spring->m_MinDistance = 4;
+    spring->m_MaxDistance = 6;
+    spring->AfterLoad(0);
+    auto* d = static_cast<PxDistanceJoint*>(spring->GetKitJoint());
+    ASSERT_NE(d, nullptr);
+    spring->m_MinDistance = 1;
+    spring->m_MaxDistance = 2; // below the previous minimum
+    spring->Create();
+    EXPECT_EQ(spring->GetKitJoint(), d); // kept, only updated
+    EXPECT_EQ(d->getMinDistance(), 1);
+    EXPECT_EQ(d->getMaxDistance(), 2);
+    EXPECT_EQ(d->getDistanceJointFlags() & 14u, 14u);
+    EXPECT_EQ(d->getStiffness(), 10);
+}
+
+TEST_F(JointTest, FramesFollowAnchorAxisAndConnectedBody)
+{
+    GameObject* a = MakeBox("a", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    GameObject* b = MakeBox("b", Vector3f(2, 5, 0), Vector3f(1, 1, 1), true);
+    // An anchor on the axis line: the normal is the fixed perpendicular.
+    HingeJoint* hinge = AddJoint<HingeJoint>(a, Body(b), [](HingeJoint& j) { j.m_Anchor = Vector3f(1, 0, 0); });
+    PxJoint* kit = hinge->GetKitJoint();
+    ASSERT_NE(kit, nullptr);
+    PxRigidActor *a0, *a1;
+    kit->getActors(a0, a1);
+    EXPECT_EQ(a0, Body(a)->GetActor());
+    EXPECT_EQ(a1, Body(b)->GetActor());
+    // Auto-configured: the connected anchor is the own anchor in b's space.
+    EXPECT_FLOAT_EQ(hinge->m_ConnectedAnchor.x, -1);
+    EXPECT_FLOAT_EQ(kit->getLocalPose(1).p.x, -1);
+    const PxVec3 normal = kit->getLocalPose(0).q.rotate(PxVec3(0, 1, 0));
+    EXPECT_NEAR(normal.y, 1, 1e-6f);
+
+    hinge->SetAxis(Vector3f(0, 0, 1));
+    const PxVec3 x = kit->getLocalPose(0).q.rotate(PxVec3(1, 0, 0));
+    EXPECT_NEAR(x.z, 1, 1e-6f);
+    EXPECT_FLOAT_EQ(kit->getLocalPose(0).p.x, 1); // position untouched
+
+    // Without a connected body the connected anchor is a world position.
+    FixedJoint* fixed = AddJoint<FixedJoint>(b);
+    fixed->GetKitJoint()->getActors(a0, a1);
+    EXPECT_EQ(a1, nullptr);
+    EXPECT_FLOAT_EQ(fixed->m_ConnectedAnchor.x, 2);
+    EXPECT_FLOAT_EQ(fixed->m_ConnectedAnchor.y, 5);
+}
+
+TEST_F(JointTest, AFixedJointHoldsItsBodyAgainstGravity)
+{
+    GameObject* go = MakeBox("held", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    GameObject* free = MakeBox("free", Vector3f(5, 5, 0), Vector3f(1, 1, 1), true);
+    AddJoint<FixedJoint>(go);
+    Body(free)->Create(true);
+    Step(25);
+    EXPECT_NEAR(go->GetTransform()->GetPosition().y, 5, 0.01f);
+    EXPECT_LT(free->GetTransform()->GetPosition().y, 4.0f);
+}
+
+TEST_F(JointTest, AJointWithoutItsOwnBodyLogsAndMakesNoKitJoint)
+{
+    GameObject* go = MakeBox("static", Vector3f(0, 0, 0), Vector3f(1, 1, 1), false);
+    LogCapture log;
+    FixedJoint* fixed = AddJoint<FixedJoint>(go); // created once, on being added
+    EXPECT_EQ(fixed->GetKitJoint(), nullptr);
+    EXPECT_EQ(log.Count("A Joint requires a Rigidbody on its own game object."), 1u);
+}
+
+TEST_F(JointTest, ABrokenJointIsToldAfterTheReportsAndGoneWhenTheStepReturns)
+{
+    GameObject* go = MakeBox("weight", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    CollisionListener* listener = NewTestObject<CollisionListener>();
+    go->AddComponentInternal(listener);
+    // Gravity on a unit mass pulls with 9.81.
+    HingeJoint* weak = AddJoint<HingeJoint>(go, nullptr, [](HingeJoint& j) { j.m_BreakForce = 1; });
+    FixedJoint* strong = AddJoint<FixedJoint>(MakeBox("held", Vector3f(3, 5, 0), Vector3f(1, 1, 1), true));
+    const int weakID = weak->GetInstanceID();
+    const int strongID = strong->GetInstanceID();
+    ASSERT_NE(weak->GetKitJoint(), nullptr);
+    Step(1);
+    EXPECT_EQ(DereferenceInstanceID(weakID), nullptr);
+    EXPECT_NE(DereferenceInstanceID(strongID), nullptr);
+    ASSERT_EQ(listener->CountOf("OnJointBreak"), 1u);
+    const CollisionListener::Received& r = listener->received.back();
+    EXPECT_GT(r.value, 0.5f);
+    EXPECT_EQ(r.destroyRestriction, 1);
+    EXPECT_EQ(detail::LiveJoints(), 1u);
+}
+
+TEST_F(JointTest, APendulumSwingsWithItsClosedFormPeriod)
+{
+    // A unit cube of mass 1 hangs 2 below a world hinge about z.
+    const float d = 2, g = 9.81f;
+    GameObject* go = MakeBox("bob", Vector3f(0, 0, 0), Vector3f(1, 1, 1), true);
+    Rigidbody* body = Body(go);
+    body->SetAngularDrag(0);
+    // Start 3 degrees out: turn the bob about the pivot.
+    const float start = 3 * 3.1415927f / 180;
+    go->GetTransform()->SetPosition(Vector3f(d * std::sin(start), d - d * std::cos(start), 0));
+    go->GetTransform()->SetRotation(Quaternionf(0, 0, std::sin(start / 2), std::cos(start / 2)));
+    AddJoint<HingeJoint>(go, nullptr, [&](HingeJoint& j) {
+        j.m_Anchor = Vector3f(0, d, 0);
+        j.m_Axis = Vector3f(0, 0, 1);
+    });
+    const float inertia = 1.0f / 6 + d * d;
+    const float period = 2 * 3.1415927f * std::sqrt(inertia / (g * d));
+
+    // Times the bob crosses x = 0 going the same way.
+    std::vector<float> crossings;
+    float previous = go->GetTransform()->GetPosition().x;
+    const float dt = 0.02f;
+    for (int i = 1; i <= 500 && crossings.size() < 3; ++i)
+    {
+        Step(1);
+        const float x = body->GetActor()->getGlobalPose().p.x;
+        if (previous > 0 && x <= 0)
+            crossings.push_back(dt * (i - 1) + dt * previous / (previous - x));
+        previous = x;
+    }
+    ASSERT_EQ(crossings.size(), 3u);
+    const float measured = (crossings[2] - crossings[0]) / 2;
+    EXPECT_NEAR(measured, period, 0.01f * period);
+}
+} // namespace
