@@ -1,4 +1,5 @@
 #include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/SixAxisJoints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -650,5 +651,408 @@ void SpringJoint::Create()
 void SpringJoint::RegisterClass()
 {
     RegisterObjectClass<SpringJoint, Joint>("SpringJoint", "Zazav", 145, false);
+}
+} // namespace Zazav
+
+// ---- six-axis joints ----
+namespace Zazav
+{
+IMPLEMENT_OBJECT_SERIALIZE(CharacterJoint)
+IMPLEMENT_OBJECT_SERIALIZE(ConfigurableJoint)
+
+void ClampTwistPair(SoftJointLimit& low, SoftJointLimit& high)
+{
+    const float lo = Clamp(low.limit, -177, 177);
+    const float hi = Clamp(high.limit, -177, 177);
+    low.limit = std::min(lo, hi);
+    high.limit = std::max(low.limit, hi);
+    for (SoftJointLimit* l : {&low, &high})
+    {
+        l->bounciness = Clamp(l->bounciness, 0, 1);
+        l->contactDistance = Clamp(l->contactDistance, 0, Joint::kBig);
+    }
+}
+
+void ClampSwingLimit(SoftJointLimit& limit)
+{
+    if (limit.limit != 0)
+        limit.limit = limit.limit < 3 ? 3 : std::min(limit.limit, 177.0f);
+    limit.bounciness = Clamp(limit.bounciness, 0, 1);
+    limit.contactDistance = Clamp(limit.contactDistance, 0, Joint::kBig);
+}
+
+void ClampLinearLimit(SoftJointLimit& limit)
+{
+    if (limit.limit != 0)
+        limit.limit = limit.limit < 0.001f ? 0.001f : std::min(limit.limit, Joint::kBig);
+    limit.bounciness = Clamp(limit.bounciness, 0, 1);
+    limit.contactDistance = Clamp(limit.contactDistance, 0, Joint::kBig);
+}
+
+namespace
+{
+void ClampSpring(SoftJointLimitSpring& s)
+{
+    s.spring = Clamp(s.spring, 0, Joint::kBig);
+    s.damper = Clamp(s.damper, 0, Joint::kBig);
+}
+void ClampDrive(JointDrive& d)
+{
+    d.positionSpring = Clamp(d.positionSpring, 0, Joint::kBig);
+    d.positionDamper = Clamp(d.positionDamper, 0, Joint::kBig);
+    d.maximumForce = Clamp(d.maximumForce, 0, Joint::kBig);
+}
+void ClampVector(Vector3f& v)
+{
+    v = Vector3f(Clamp(v.x, -Joint::kBig, Joint::kBig), Clamp(v.y, -Joint::kBig, Joint::kBig),
+                 Clamp(v.z, -Joint::kBig, Joint::kBig));
+}
+PxD6JointDrive KitDrive(const JointDrive& d)
+{
+    PxD6JointDrive k;
+    k.stiffness = d.positionSpring;
+    k.damping = d.positionDamper;
+    k.forceLimit = d.maximumForce;
+    k.flags = 0;
+    return k;
+}
+} // namespace
+
+// ---- character joint ----
+void CharacterJoint::Reset()
+{
+    Joint::Reset();
+    m_TwistLimitSpring = SoftJointLimitSpring();
+    m_LowTwistLimit = SoftJointLimit{-20, 0, 0};
+    m_HighTwistLimit = SoftJointLimit{70, 0, 0};
+    m_SwingLimitSpring = SoftJointLimitSpring();
+    m_Swing1Limit = SoftJointLimit{40, 0, 0};
+    m_Swing2Limit = SoftJointLimit{40, 0, 0};
+    m_ProjectionDistance = 0.1f;
+    m_ProjectionAngle = 180;
+}
+
+void CharacterJoint::CheckConsistency()
+{
+    Joint::CheckConsistency();
+    ClampTwistPair(m_LowTwistLimit, m_HighTwistLimit);
+    ClampSwingLimit(m_Swing1Limit);
+    ClampSwingLimit(m_Swing2Limit);
+    ClampSpring(m_TwistLimitSpring);
+    ClampSpring(m_SwingLimitSpring);
+    m_ProjectionDistance = Clamp(m_ProjectionDistance, 0, kBig);
+    m_ProjectionAngle = Clamp(m_ProjectionAngle, 0, 180);
+}
+
+void CharacterJoint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    axis = Dot(m_Axis, m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
+    normal = m_SwingAxis;
+    OrthoNormalize(axis, normal);
+    const Transform& t = *GetGameObject().GetTransform();
+    anchor = t.TransformPoint(m_Anchor);
+    const Quaternionf r = t.GetRotation();
+    axis = RotateVectorByQuat(r, axis);
+    normal = RotateVectorByQuat(r, normal);
+}
+
+void CharacterJoint::SetSwingAxis(const Vector3f& axis)
+{
+    m_SwingAxis = axis;
+    if (GetGameObjectPtr() != nullptr && GetGameObject().IsActive() && KitJointIntact())
+        SetupAxes(kFrameOrientations);
+}
+
+PxD6Joint* CharacterJoint::KitD6() const
+{
+    return KitJointIntact() ? static_cast<PxD6Joint*>(m_Joint) : nullptr;
+}
+
+void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& value)
+{
+    SoftJointLimit low = value, high = m_HighTwistLimit;
+    ClampTwistPair(low, high);
+    m_LowTwistLimit = low;
+    PxD6Joint* d6 = KitD6();
+    if (d6 == nullptr)
+        return;
+    PxJointAngularLimitPair l = d6->getTwistLimit();
+    l.restitution = low.bounciness;
+    l.lower = Radians(low.limit);
+    l.contactDistance = AngularContactDistance(low.contactDistance, low.bounciness, l.upper - l.lower, false);
+    d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLIMITED);
+    d6->setTwistLimit(l);
+    if (l.upper == l.lower)
+        d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLOCKED);
+}
+
+void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& value)
+{
+    SoftJointLimit low = m_LowTwistLimit, high = value;
+    ClampTwistPair(low, high);
+    m_HighTwistLimit = high;
+    PxD6Joint* d6 = KitD6();
+    if (d6 == nullptr)
+        return;
+    PxJointAngularLimitPair l = d6->getTwistLimit();
+    l.restitution = high.bounciness;
+    l.upper = Radians(high.limit);
+    l.contactDistance = AngularContactDistance(high.contactDistance, high.bounciness, l.upper - l.lower, false);
+    d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLIMITED);
+    d6->setTwistLimit(l);
+    if (l.upper == l.lower)
+        d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLOCKED);
+}
+
+void CharacterJoint::SetSwing1Limit(const SoftJointLimit& value)
+{
+    SoftJointLimit s = value;
+    ClampSwingLimit(s);
+    m_Swing1Limit = s;
+    PxD6Joint* d6 = KitD6();
+    if (d6 == nullptr)
+        return;
+    PxJointLimitCone c = d6->getSwingLimit();
+    c.restitution = s.bounciness;
+    c.yAngle = s.limit == 0 ? kPi / 2 : Radians(s.limit);
+    c.contactDistance = AngularContactDistance(s.contactDistance, s.bounciness, std::min(c.yAngle, c.zAngle), false);
+    d6->setMotion(PxD6Axis::eSWING1, PxD6Motion::eLIMITED);
+    d6->setSwingLimit(c);
+    if (s.limit == 0)
+        d6->setMotion(PxD6Axis::eSWING1, PxD6Motion::eLOCKED);
+}
+
+void CharacterJoint::SetSwing2Limit(const SoftJointLimit& value)
+{
+    SoftJointLimit s = value;
+    ClampSwingLimit(s);
+    m_Swing2Limit = s;
+    PxD6Joint* d6 = KitD6();
+    if (d6 == nullptr)
+        return;
+    PxJointLimitCone c = d6->getSwingLimit();
+    c.restitution = s.bounciness;
+    c.zAngle = s.limit == 0 ? kPi / 2 : Radians(s.limit);
+    c.contactDistance = AngularContactDistance(s.contactDistance, s.bounciness, std::min(c.yAngle, c.zAngle), false);
+    d6->setMotion(PxD6Axis::eSWING2, PxD6Motion::eLIMITED);
+    d6->setSwingLimit(c);
+    if (s.limit == 0)
+        d6->setMotion(PxD6Axis::eSWING2, PxD6Motion::eLOCKED);
+}
+
+void CharacterJoint::SetTwistLimitSpring(const SoftJointLimitSpring& value)
+{
+    m_TwistLimitSpring = value;
+    ClampSpring(m_TwistLimitSpring);
+    PxD6Joint* d6 = KitD6();
+    if (d6 == nullptr)
+        return;
+    PxJointAngularLimitPair l = d6->getTwistLimit();
+    l.stiffness = m_TwistLimitSpring.spring;
+    l.damping = m_TwistLimitSpring.damper;
+    l.contactDistance =
+        AngularContactDistance(m_LowTwistLimit.contactDistance, l.restitution, l.upper - l.lower, false);
+    d6->setTwistLimit(l);
+}
+
+void CharacterJoint::SetSwingLimitSpring(const SoftJointLimitSpring& value)
+{
+    m_SwingLimitSpring = value;
+    ClampSpring(m_SwingLimitSpring);
+    PxD6Joint* d6 = KitD6();
+    if (d6 == nullptr)
+        return;
+    PxJointLimitCone c = d6->getSwingLimit();
+    c.stiffness = m_SwingLimitSpring.spring;
+    c.damping = m_SwingLimitSpring.damper;
+    d6->setSwingLimit(c);
+}
+
+void CharacterJoint::Create()
+{
+    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint* {
+            return PxD6JointCreate(sdk, a0, PxTransform(), a1, PxTransform());
+        }))
+        return;
+    m_Joint->setConstraintFlag(PxConstraintFlag::eVISUALIZATION, false);
+    auto* d6 = static_cast<PxD6Joint*>(m_Joint);
+    d6->setMotion(PxD6Axis::eX, PxD6Motion::eLOCKED);
+    d6->setMotion(PxD6Axis::eY, PxD6Motion::eLOCKED);
+    d6->setMotion(PxD6Axis::eZ, PxD6Motion::eLOCKED);
+    d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLIMITED);
+    d6->setMotion(PxD6Axis::eSWING1, PxD6Motion::eLIMITED);
+    d6->setMotion(PxD6Axis::eSWING2, PxD6Motion::eLIMITED);
+    d6->setProjectionLinearTolerance(m_ProjectionDistance);
+    d6->setProjectionAngularTolerance(Radians(m_ProjectionAngle));
+    d6->setConstraintFlag(PxConstraintFlag::ePROJECTION, m_EnableProjection);
+    SetLowTwistLimit(m_LowTwistLimit);
+    SetHighTwistLimit(m_HighTwistLimit);
+    SetSwing1Limit(m_Swing1Limit);
+    SetSwing2Limit(m_Swing2Limit);
+    SetTwistLimitSpring(m_TwistLimitSpring);
+    SetSwingLimitSpring(m_SwingLimitSpring);
+    ApplyCommonSettings(0);
+}
+
+void CharacterJoint::RegisterClass()
+{
+    RegisterObjectClass<CharacterJoint, Joint>("CharacterJoint", "Zazav", 144, false);
+}
+
+// ---- configurable joint ----
+void ConfigurableJoint::Reset()
+{
+    Joint::Reset();
+    m_XMotion = m_YMotion = m_ZMotion = 2;
+    m_AngularXMotion = m_AngularYMotion = m_AngularZMotion = 2;
+    m_LinearLimitSpring = m_AngularXLimitSpring = m_AngularYZLimitSpring = SoftJointLimitSpring();
+    m_LinearLimit = m_LowAngularXLimit = m_HighAngularXLimit = m_AngularYLimit = m_AngularZLimit = SoftJointLimit();
+    m_XDrive = m_YDrive = m_ZDrive = m_AngularYZDrive = m_AngularXDrive = m_SlerpDrive = JointDrive();
+    m_ProjectionMode = 0;
+    m_ProjectionDistance = 0.1f;
+    m_ProjectionAngle = 180;
+    m_RotationDriveMode = 0;
+    m_ConfiguredInWorldSpace = false;
+    m_SwapBodies = false;
+    m_TargetPosition = m_TargetVelocity = m_TargetAngularVelocity = Vector3f(0, 0, 0);
+    m_TargetRotation = Quaternionf(0, 0, 0, 1);
+    m_SecondaryAxis = Vector3f(0, 1, 0);
+}
+
+void ConfigurableJoint::CheckConsistency()
+{
+    Joint::CheckConsistency();
+    ClampLinearLimit(m_LinearLimit);
+    ClampTwistPair(m_LowAngularXLimit, m_HighAngularXLimit);
+    ClampSwingLimit(m_AngularYLimit);
+    ClampSwingLimit(m_AngularZLimit);
+    ClampSpring(m_LinearLimitSpring);
+    ClampSpring(m_AngularXLimitSpring);
+    ClampSpring(m_AngularYZLimitSpring);
+    for (JointDrive* d : {&m_XDrive, &m_YDrive, &m_ZDrive, &m_AngularYZDrive, &m_AngularXDrive, &m_SlerpDrive})
+        ClampDrive(*d);
+    m_ProjectionDistance = Clamp(m_ProjectionDistance, 0, kBig);
+    m_ProjectionAngle = Clamp(m_ProjectionAngle, 0, 180);
+    ClampVector(m_TargetPosition);
+    ClampVector(m_TargetVelocity);
+    ClampVector(m_TargetAngularVelocity);
+    const Quaternionf& q = m_TargetRotation;
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+        m_TargetRotation = Quaternionf(0, 0, 0, 1);
+}
+
+void ConfigurableJoint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    axis = Dot(m_Axis, m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
+    normal = m_SecondaryAxis;
+    OrthoNormalize(axis, normal);
+    const Transform& t = *GetGameObject().GetTransform();
+    anchor = t.TransformPoint(m_Anchor);
+    if (m_ConfiguredInWorldSpace)
+        return;
+    const Quaternionf r = t.GetRotation();
+    axis = RotateVectorByQuat(r, axis);
+    normal = RotateVectorByQuat(r, normal);
+}
+
+void ConfigurableJoint::ApplySettings(PxD6Joint& d6)
+{
+    auto motion = [](int32_t m) { return static_cast<PxD6Motion::Enum>(m); };
+    d6.setMotion(PxD6Axis::eX, motion(m_XMotion));
+    d6.setMotion(PxD6Axis::eY, motion(m_YMotion));
+    d6.setMotion(PxD6Axis::eZ, motion(m_ZMotion));
+    d6.setMotion(PxD6Axis::eSWING1, motion(m_AngularYMotion));
+    d6.setMotion(PxD6Axis::eSWING2, motion(m_AngularZMotion));
+    d6.setMotion(PxD6Axis::eTWIST, motion(m_AngularXMotion));
+
+    if (m_LinearLimit.limit == 0)
+    {
+        const PxD6Axis::Enum axes[] = {PxD6Axis::eX, PxD6Axis::eY, PxD6Axis::eZ};
+        for (PxD6Axis::Enum a : axes)
+            if (d6.getMotion(a) == PxD6Motion::eLIMITED)
+                d6.setMotion(a, PxD6Motion::eLOCKED);
+    }
+    else
+    {
+        PxJointLinearLimit l;
+        l.restitution = m_LinearLimit.bounciness;
+        l.bounceThreshold = 0;
+        l.stiffness = m_LinearLimitSpring.spring;
+        l.damping = m_LinearLimitSpring.damper;
+        l.value = m_LinearLimit.limit;
+        float cd = m_LinearLimit.contactDistance > 0 ? m_LinearLimit.contactDistance : 0.01f;
+        cd = std::max(cd, 0.2f);
+        if (m_LinearLimit.bounciness > 0)
+            cd = 1e-5f;
+        l.contactDistance = cd;
+        d6.setLinearLimit(l);
+    }
+
+    PxJointLimitCone cone;
+    cone.yAngle = m_AngularYLimit.limit == 0 ? kPi / 2 : Radians(m_AngularYLimit.limit);
+    cone.zAngle = m_AngularZLimit.limit == 0 ? kPi / 2 : Radians(m_AngularZLimit.limit);
+    cone.restitution = m_AngularYLimit.bounciness;
+    cone.bounceThreshold = 0.5f;
+    cone.stiffness = m_AngularYZLimitSpring.spring;
+    cone.damping = m_AngularYZLimitSpring.damper;
+    cone.contactDistance = AngularContactDistance(m_AngularYLimit.contactDistance, m_AngularYLimit.bounciness,
+                                                  std::min(cone.yAngle, cone.zAngle), false);
+    d6.setSwingLimit(cone);
+    if (m_AngularYLimit.limit == 0 && m_AngularYMotion == PxD6Motion::eLIMITED)
+        d6.setMotion(PxD6Axis::eSWING1, PxD6Motion::eLOCKED);
+    if (m_AngularZLimit.limit == 0 && m_AngularZMotion == PxD6Motion::eLIMITED)
+        d6.setMotion(PxD6Axis::eSWING2, PxD6Motion::eLOCKED);
+
+    PxJointAngularLimitPair twist;
+    twist.upper = Radians(m_HighAngularXLimit.limit);
+    twist.lower = Radians(m_LowAngularXLimit.limit);
+    twist.restitution = m_LowAngularXLimit.bounciness;
+    twist.bounceThreshold = 0.5f;
+    twist.stiffness = m_AngularXLimitSpring.spring;
+    twist.damping = m_AngularXLimitSpring.damper;
+    twist.contactDistance = AngularContactDistance(m_LowAngularXLimit.contactDistance, m_LowAngularXLimit.bounciness,
+                                                   twist.upper - twist.lower, true);
+    d6.setTwistLimit(twist);
+    if (m_LowAngularXLimit.limit == m_HighAngularXLimit.limit && m_AngularXMotion == PxD6Motion::eLIMITED)
+        d6.setMotion(PxD6Axis::eTWIST, PxD6Motion::eLOCKED);
+
+    d6.setDrive(PxD6Drive::eX, KitDrive(m_XDrive));
+    d6.setDrive(PxD6Drive::eY, KitDrive(m_YDrive));
+    d6.setDrive(PxD6Drive::eZ, KitDrive(m_ZDrive));
+    if (m_RotationDriveMode != 0)
+        d6.setDrive(PxD6Drive::eSLERP, KitDrive(m_SlerpDrive));
+    else
+    {
+        d6.setDrive(PxD6Drive::eTWIST, KitDrive(m_AngularXDrive));
+        d6.setDrive(PxD6Drive::eSWING, KitDrive(m_AngularYZDrive));
+    }
+    d6.setDrivePosition(PxTransform(ToPx(m_TargetPosition), ToPx(m_TargetRotation)));
+    d6.setDriveVelocity(ToPx(m_TargetVelocity), ToPx(m_TargetAngularVelocity));
+
+    d6.setProjectionLinearTolerance(m_ProjectionDistance);
+    d6.setProjectionAngularTolerance(Radians(m_ProjectionAngle));
+    d6.setConstraintFlag(PxConstraintFlag::ePROJECTION, m_ProjectionMode == 1);
+}
+
+void ConfigurableJoint::Create()
+{
+    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint* {
+            return PxD6JointCreate(sdk, a0, PxTransform(), a1, PxTransform());
+        }))
+        return;
+    ApplySettings(*static_cast<PxD6Joint*>(m_Joint));
+    const int index = m_SwapBodies ? 1 : 0;
+    ApplyCommonSettings(index);
+    if (m_SwapBodies && KitJointIntact())
+    {
+        const PxTransform p0 = m_Joint->getLocalPose(0);
+        m_Joint->setLocalPose(0, m_Joint->getLocalPose(1));
+        m_Joint->setLocalPose(1, p0);
+    }
+}
+
+void ConfigurableJoint::RegisterClass()
+{
+    RegisterObjectClass<ConfigurableJoint, Joint>("ConfigurableJoint", "Zazav", 153, false);
 }
 } // namespace Zazav

@@ -17,6 +17,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/SixAxisJoints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysXRaycast.h"
@@ -775,5 +776,7 @@ void RegisterPhysicsModuleClasses()
     Zazav::HingeJoint::RegisterClass();
     Zazav::FixedJoint::RegisterClass();
     Zazav::SpringJoint::RegisterClass();
+    Zazav::CharacterJoint::RegisterClass();
+    Zazav::ConfigurableJoint::RegisterClass();
     PhysicsManager::RegisterClass();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SixAxisJoints.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Physics/PhysicsTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -18,6 +19,9 @@ using namespace physx;
 using Zazav::FixedJoint;
 using Zazav::HingeJoint;
 using Zazav::SpringJoint;
+using Zazav::CharacterJoint;
+using Zazav::ConfigurableJoint;
+using Zazav::SoftJointLimit;
 
 namespace
 {
@@ -261,5 +265,110 @@ TEST_F(JointTest, APendulumSwingsWithItsClosedFormPeriod)
     ASSERT_EQ(crossings.size(), 3u);
     const float measured = (crossings[2] - crossings[0]) / 2;
     EXPECT_NEAR(measured, period, 0.01f * period);
+}
+TEST_F(JointTest, CharacterJointResetReachesTheKitAsRadians)
+{
+    GameObject* go = MakeBox("limb", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    CharacterJoint* joint = AddJoint<CharacterJoint>(go);
+    auto* d6 = dynamic_cast<PxD6Joint*>(joint->GetKitJoint());
+    ASSERT_NE(d6, nullptr);
+    const PxJointAngularLimitPair twist = d6->getTwistLimit();
+    EXPECT_FLOAT_EQ(twist.lower, -0.34906584f);
+    EXPECT_FLOAT_EQ(twist.upper, 1.2217305f);
+    EXPECT_FLOAT_EQ(twist.contactDistance, 0.2f);
+    const PxJointLimitCone swing = d6->getSwingLimit();
+    EXPECT_FLOAT_EQ(swing.yAngle, 0.6981317f);
+    EXPECT_FLOAT_EQ(swing.zAngle, 0.6981317f);
+    EXPECT_FLOAT_EQ(swing.contactDistance, 0.2f);
+    for (auto axis : {PxD6Axis::eX, PxD6Axis::eY, PxD6Axis::eZ})
+        EXPECT_EQ(d6->getMotion(axis), PxD6Motion::eLOCKED);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eTWIST), PxD6Motion::eLIMITED);
+
+    // A swing limit of 0 keeps the angle at a right angle but locks it;
+    // a bouncy limit has almost no contact distance.
+    joint->SetSwing1Limit(SoftJointLimit{0, 0.5f, 0});
+    EXPECT_FLOAT_EQ(d6->getSwingLimit().yAngle, 3.1415927f / 2);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eSWING1), PxD6Motion::eLOCKED);
+    EXPECT_FLOAT_EQ(d6->getSwingLimit().contactDistance, 1e-5f);
+    EXPECT_FLOAT_EQ(d6->getSwingLimit().restitution, 0.5f);
+}
+
+TEST_F(JointTest, SixAxisLimitClamps)
+{
+    GameObject* go = MakeBox("limb", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    CharacterJoint* joint = AddJoint<CharacterJoint>(go, nullptr, [](CharacterJoint& j) {
+        j.m_LowTwistLimit.limit = 80;
+        j.m_HighTwistLimit.limit = 30;
+        j.m_Swing1Limit.limit = 1.5f;
+        j.m_Swing2Limit.limit = -5;
+        j.m_ProjectionAngle = 400;
+        j.CheckConsistency();
+    });
+    EXPECT_EQ(joint->m_LowTwistLimit.limit, 30);
+    EXPECT_EQ(joint->m_HighTwistLimit.limit, 30);
+    EXPECT_EQ(joint->m_Swing1Limit.limit, 3);
+    EXPECT_EQ(joint->m_Swing2Limit.limit, 3);
+    EXPECT_EQ(joint->m_ProjectionAngle, 180);
+    auto* d6 = static_cast<PxD6Joint*>(joint->GetKitJoint());
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eTWIST), PxD6Motion::eLOCKED);
+
+    ConfigurableJoint* c = AddJoint<ConfigurableJoint>(MakeBox("c", Vector3f(3, 5, 0), Vector3f(1, 1, 1), true));
+    c->m_LinearLimit.limit = 0.0005f;
+    c->m_TargetRotation = Quaternionf(NAN, 0, 0, 1);
+    c->m_TargetPosition = Vector3f(INFINITY, 0, 0);
+    c->CheckConsistency();
+    EXPECT_FLOAT_EQ(c->m_LinearLimit.limit, 0.001f);
+    EXPECT_EQ(c->m_TargetRotation.w, 1);
+    EXPECT_EQ(c->m_TargetRotation.x, 0);
+    EXPECT_EQ(c->m_TargetPosition.x, Zazav::Joint::kBig);
+}
+
+TEST_F(JointTest, ConfigurableJointMotionsDrivesAndSwappedBodies)
+{
+    GameObject* a = MakeBox("a", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    GameObject* b = MakeBox("b", Vector3f(2, 5, 0), Vector3f(1, 1, 1), true);
+    ConfigurableJoint* c = AddJoint<ConfigurableJoint>(a, Body(b), [](ConfigurableJoint& j) {
+        j.m_XMotion = 1; // limited with a limit of 0: locked
+        j.m_YMotion = 1;
+        j.m_LinearLimit.limit = 0;
+        j.m_RotationDriveMode = 1;
+        j.m_SlerpDrive.positionSpring = 4;
+        j.m_AngularXDrive.positionSpring = 9;
+        j.m_SwapBodies = true;
+        j.m_Anchor = Vector3f(0.5f, 0, 0);
+    });
+    auto* d6 = dynamic_cast<PxD6Joint*>(c->GetKitJoint());
+    ASSERT_NE(d6, nullptr);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eX), PxD6Motion::eLOCKED);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eY), PxD6Motion::eLOCKED);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eZ), PxD6Motion::eFREE);
+    EXPECT_EQ(d6->getDrive(PxD6Drive::eSLERP).stiffness, 4);
+    EXPECT_EQ(d6->getDrive(PxD6Drive::eTWIST).stiffness, 0); // only the spherical drive
+    PxRigidActor *a0, *a1;
+    d6->getActors(a0, a1);
+    EXPECT_EQ(a0, Body(b)->GetActor());
+    EXPECT_EQ(a1, Body(a)->GetActor());
+    // Each frame belongs to the actor in its slot: b's frame sits 1.5 to
+    // its left, a's own anchor 0.5 to its right.
+    EXPECT_FLOAT_EQ(d6->getLocalPose(0).p.x, -1.5f);
+    EXPECT_FLOAT_EQ(d6->getLocalPose(1).p.x, 0.5f);
+}
+
+TEST_F(JointTest, ConfiguredInWorldSpaceKeepsTheAxesOffTheBodysTurn)
+{
+    const float s = std::sqrt(0.5f);
+    for (bool world : {false, true})
+    {
+        GameObject* go = MakeBox("turned", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+        go->GetTransform()->SetRotation(Quaternionf(0, 0, s, s)); // 90 degrees about z
+        ConfigurableJoint* c =
+            AddJoint<ConfigurableJoint>(go, nullptr, [&](ConfigurableJoint& j) { j.m_ConfiguredInWorldSpace = world; });
+        // Actor 1 is the world: its frame's x axis is the joint axis in world space.
+        const PxVec3 x = c->GetKitJoint()->getLocalPose(1).q.rotate(PxVec3(1, 0, 0));
+        if (world)
+            EXPECT_NEAR(x.x, 1, 1e-5f);
+        else
+            EXPECT_NEAR(x.y, 1, 1e-5f);
+    }
 }
 } // namespace
