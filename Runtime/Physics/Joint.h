@@ -7,6 +7,8 @@
 //
 // Joint (57, abstract), HingeJoint (59), FixedJoint (138), SpringJoint (145).
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Runtime/Math/Quaternion.h"
@@ -100,16 +102,19 @@ protected:
 
 struct JointLimits
 {
+    static const char* GetTypeString() { return "JointLimits"; }
     float min = 0, max = 0, bounciness = 0, bounceMinVelocity = 0.2f, contactDistance = 0;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 struct JointSpring
 {
+    static const char* GetTypeString() { return "JointSpring"; }
     float spring = 0, damper = 0, targetPosition = 0;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 struct JointMotor
 {
+    static const char* GetTypeString() { return "JointMotor"; }
     float targetVelocity = 0, force = 0;
     int32_t freeSpin = 0;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -183,7 +188,23 @@ template <class TransferFunction> void JointLimits::Transfer(TransferFunction& t
 {
     transfer.Transfer(min, "min");
     transfer.Transfer(max, "max");
-    transfer.Transfer(bounciness, "bounciness");
+    if constexpr (requires { transfer.IsStoredVersionAtMost(1); })
+    {
+        // Older data had a bounce per end and no bounciness: the larger.
+        const float before = bounciness;
+        bounciness = std::numeric_limits<float>::quiet_NaN();
+        transfer.Transfer(bounciness, "bounciness");
+        if (std::isnan(bounciness))
+        {
+            float minBounce = 0, maxBounce = 0;
+            transfer.Transfer(minBounce, "minBounce");
+            transfer.Transfer(maxBounce, "maxBounce");
+            bounciness = std::max(minBounce, maxBounce);
+            (void)before;
+        }
+    }
+    else
+        transfer.Transfer(bounciness, "bounciness");
     transfer.Transfer(bounceMinVelocity, "bounceMinVelocity");
     transfer.Transfer(contactDistance, "contactDistance");
 }

@@ -11,6 +11,7 @@ namespace Zazav
 {
 struct SoftJointLimit
 {
+    static const char* GetTypeString() { return "SoftJointLimit"; }
     float limit = 0, bounciness = 0, contactDistance = 0;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -21,6 +22,7 @@ struct SoftJointLimit
 };
 struct SoftJointLimitSpring
 {
+    static const char* GetTypeString() { return "SoftJointLimitSpring"; }
     float spring = 0, damper = 0;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -30,6 +32,7 @@ struct SoftJointLimitSpring
 };
 struct JointDrive
 {
+    static const char* GetTypeString() { return "JointDrive"; }
     float positionSpring = 0, positionDamper = 0, maximumForce = Joint::kLargest;
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -37,8 +40,55 @@ struct JointDrive
         transfer.Transfer(positionSpring, "positionSpring");
         transfer.Transfer(positionDamper, "positionDamper");
         transfer.Transfer(maximumForce, "maximumForce");
+        if constexpr (requires { transfer.IsStoredVersionAtMost(1); })
+            if (transfer.IsStoredVersionAtMost(1))
+                maximumForce = Joint::kLargest;
     }
 };
+
+// The limit form of older data, read only: its spring lived in the limit.
+struct SoftJointLimitOld
+{
+    static const char* GetTypeString() { return "SoftJointLimit_Zazav4"; }
+    float limit = 0, bounciness = 0, spring = 0, damper = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limit, "limit");
+        transfer.Transfer(bounciness, "bounciness");
+        transfer.Transfer(spring, "spring");
+        transfer.Transfer(damper, "damper");
+    }
+};
+
+// Reads a pair of old limits into two limits and their shared spring (the
+// larger spring and damper); true when the data was of the old form.
+template <class TransferFunction>
+bool TransferOldLimitPair(TransferFunction& transfer, const char* first, SoftJointLimit& a, const char* second,
+                          SoftJointLimit& b, SoftJointLimitSpring& spring)
+{
+    if constexpr (requires { transfer.IsStoredVersionAtMost(1); })
+    {
+        if (!transfer.IsStoredVersionAtMost(1))
+            return false;
+        SoftJointLimitOld oa{a.limit, a.bounciness, spring.spring, spring.damper};
+        SoftJointLimitOld ob{b.limit, b.bounciness, spring.spring, spring.damper};
+        transfer.Transfer(oa, first);
+        if (second != nullptr)
+            transfer.Transfer(ob, second);
+        a = SoftJointLimit{oa.limit, oa.bounciness, 0};
+        spring.spring = oa.spring;
+        spring.damper = oa.damper;
+        if (second != nullptr)
+        {
+            b = SoftJointLimit{ob.limit, ob.bounciness, 0};
+            spring.spring = std::max(oa.spring, ob.spring);
+            spring.damper = std::max(oa.damper, ob.damper);
+        }
+        return true;
+    }
+    else
+        return false;
+}
 
 // The clamps the consistency checks and appliers share.
 void ClampTwistPair(SoftJointLimit& low, SoftJointLimit& high);
@@ -135,12 +185,19 @@ template <class TransferFunction> void CharacterJoint::Transfer(TransferFunction
     transfer.SetVersion(2);
     TransferHead(transfer, true, true);
     transfer.Transfer(m_SwingAxis, "m_SwingAxis");
-    transfer.Transfer(m_TwistLimitSpring, "m_TwistLimitSpring");
-    transfer.Transfer(m_LowTwistLimit, "m_LowTwistLimit");
-    transfer.Transfer(m_HighTwistLimit, "m_HighTwistLimit");
-    transfer.Transfer(m_SwingLimitSpring, "m_SwingLimitSpring");
-    transfer.Transfer(m_Swing1Limit, "m_Swing1Limit");
-    transfer.Transfer(m_Swing2Limit, "m_Swing2Limit");
+    if (TransferOldLimitPair(transfer, "m_LowTwistLimit", m_LowTwistLimit, "m_HighTwistLimit", m_HighTwistLimit,
+                             m_TwistLimitSpring))
+        TransferOldLimitPair(transfer, "m_Swing1Limit", m_Swing1Limit, "m_Swing2Limit", m_Swing2Limit,
+                             m_SwingLimitSpring);
+    else
+    {
+        transfer.Transfer(m_TwistLimitSpring, "m_TwistLimitSpring");
+        transfer.Transfer(m_LowTwistLimit, "m_LowTwistLimit");
+        transfer.Transfer(m_HighTwistLimit, "m_HighTwistLimit");
+        transfer.Transfer(m_SwingLimitSpring, "m_SwingLimitSpring");
+        transfer.Transfer(m_Swing1Limit, "m_Swing1Limit");
+        transfer.Transfer(m_Swing2Limit, "m_Swing2Limit");
+    }
     transfer.Transfer(m_EnableProjection, "m_EnableProjection");
     transfer.Align();
     transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
@@ -159,14 +216,25 @@ template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunct
     transfer.Transfer(m_AngularXMotion, "m_AngularXMotion");
     transfer.Transfer(m_AngularYMotion, "m_AngularYMotion");
     transfer.Transfer(m_AngularZMotion, "m_AngularZMotion");
-    transfer.Transfer(m_LinearLimitSpring, "m_LinearLimitSpring");
-    transfer.Transfer(m_LinearLimit, "m_LinearLimit");
-    transfer.Transfer(m_AngularXLimitSpring, "m_AngularXLimitSpring");
-    transfer.Transfer(m_LowAngularXLimit, "m_LowAngularXLimit");
-    transfer.Transfer(m_HighAngularXLimit, "m_HighAngularXLimit");
-    transfer.Transfer(m_AngularYZLimitSpring, "m_AngularYZLimitSpring");
-    transfer.Transfer(m_AngularYLimit, "m_AngularYLimit");
-    transfer.Transfer(m_AngularZLimit, "m_AngularZLimit");
+    SoftJointLimit unused;
+    if (TransferOldLimitPair(transfer, "m_LinearLimit", m_LinearLimit, nullptr, unused, m_LinearLimitSpring))
+    {
+        TransferOldLimitPair(transfer, "m_LowAngularXLimit", m_LowAngularXLimit, "m_HighAngularXLimit",
+                             m_HighAngularXLimit, m_AngularXLimitSpring);
+        TransferOldLimitPair(transfer, "m_AngularYLimit", m_AngularYLimit, "m_AngularZLimit", m_AngularZLimit,
+                             m_AngularYZLimitSpring);
+    }
+    else
+    {
+        transfer.Transfer(m_LinearLimitSpring, "m_LinearLimitSpring");
+        transfer.Transfer(m_LinearLimit, "m_LinearLimit");
+        transfer.Transfer(m_AngularXLimitSpring, "m_AngularXLimitSpring");
+        transfer.Transfer(m_LowAngularXLimit, "m_LowAngularXLimit");
+        transfer.Transfer(m_HighAngularXLimit, "m_HighAngularXLimit");
+        transfer.Transfer(m_AngularYZLimitSpring, "m_AngularYZLimitSpring");
+        transfer.Transfer(m_AngularYLimit, "m_AngularYLimit");
+        transfer.Transfer(m_AngularZLimit, "m_AngularZLimit");
+    }
     transfer.Transfer(m_TargetPosition, "m_TargetPosition");
     transfer.Transfer(m_TargetVelocity, "m_TargetVelocity");
     transfer.Transfer(m_XDrive, "m_XDrive");

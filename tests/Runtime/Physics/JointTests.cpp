@@ -371,4 +371,90 @@ TEST_F(JointTest, ConfiguredInWorldSpaceKeepsTheAxesOffTheBodysTurn)
             EXPECT_NEAR(x.y, 1, 1e-5f);
     }
 }
+struct OldHingeLimits
+{
+    static const char* GetTypeString() { return "JointLimits"; }
+    float min = -10, max = 20, minBounce = 0.3f, maxBounce = 0.7f;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.Transfer(min, "min");
+        t.Transfer(max, "max");
+        t.Transfer(minBounce, "minBounce");
+        t.Transfer(maxBounce, "maxBounce");
+    }
+};
+struct OldHinge
+{
+    OldHingeLimits limits;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(limits, "m_Limits");
+    }
+};
+struct OldSixAxis
+{
+    Zazav::SoftJointLimitOld low{-30, 0.1f, 5, 1}, high{50, 0.2f, 8, 0.5f};
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(low, "m_LowTwistLimit");
+        t.Transfer(high, "m_HighTwistLimit");
+    }
+};
+struct OldDrive
+{
+    static const char* GetTypeString() { return "JointDrive"; }
+    float positionSpring = 3, positionDamper = 2, maximumForce = 100;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(positionSpring, "positionSpring");
+        t.Transfer(positionDamper, "positionDamper");
+        t.Transfer(maximumForce, "maximumForce");
+    }
+};
+struct OldConfigurable
+{
+    Zazav::SoftJointLimitOld linear{2, 0.3f, 6, 4};
+    OldDrive drive;
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        t.Transfer(linear, "m_LinearLimit");
+        t.Transfer(drive, "m_XDrive");
+    }
+};
+
+TEST_F(JointTest, OlderDataIsConvertedOnReading)
+{
+    HingeJoint* hinge = NewTestObject<HingeJoint>();
+    hinge->Reset();
+    OldHinge oldHinge;
+    ReadAsStored(oldHinge, "HingeJoint", *hinge);
+    EXPECT_FLOAT_EQ(hinge->m_Limits.bounciness, 0.7f);
+    EXPECT_EQ(hinge->m_Limits.min, -10);
+
+    CharacterJoint* character = NewTestObject<CharacterJoint>();
+    character->Reset();
+    OldSixAxis old;
+    ReadAsStored(old, "CharacterJoint", *character);
+    EXPECT_EQ(character->m_TwistLimitSpring.spring, 8);
+    EXPECT_EQ(character->m_TwistLimitSpring.damper, 1);
+    EXPECT_EQ(character->m_LowTwistLimit.limit, -30);
+    EXPECT_FLOAT_EQ(character->m_LowTwistLimit.bounciness, 0.1f);
+    EXPECT_EQ(character->m_LowTwistLimit.contactDistance, 0);
+    EXPECT_EQ(character->m_HighTwistLimit.limit, 50);
+    EXPECT_FLOAT_EQ(character->m_HighTwistLimit.bounciness, 0.2f);
+
+    ConfigurableJoint* c = NewTestObject<ConfigurableJoint>();
+    c->Reset();
+    OldConfigurable oldC;
+    ReadAsStored(oldC, "ConfigurableJoint", *c);
+    EXPECT_EQ(c->m_LinearLimit.limit, 2);
+    EXPECT_EQ(c->m_LinearLimitSpring.spring, 6);
+    EXPECT_EQ(c->m_LinearLimitSpring.damper, 4);
+    EXPECT_EQ(c->m_XDrive.positionSpring, 3);
+    EXPECT_EQ(c->m_XDrive.maximumForce, 3.4028235e38f); // whatever was stored
+}
 } // namespace
