@@ -237,9 +237,10 @@ void KitError(PxErrorCode code, int line, const char* message)
 class SceneImpl;
 struct ActorCore;
 // Joints (at the end of this file): an actor going away leaves its joints
-// bound to the world; before a step each joint's constraint is brought up
-// to date, after it the joints that broke are collected.
-void DetachJointsFrom(PxRigidActor& actor);
+// bound to the world where its frame was (`pose`, the actor's last pose);
+// before a step each joint's constraint is brought up to date, after it the
+// joints that broke are collected.
+void DetachJointsFrom(PxRigidActor& actor, const PxTransform& pose);
 void PrepareJoints(SceneImpl& scene, float dt);
 void FinishJoints(SceneImpl& scene, std::vector<PxConstraintInfo>& broken);
 
@@ -373,7 +374,7 @@ struct ActorCore
     }
     ~ActorCore()
     {
-        DetachJointsFrom(self);
+        DetachJointsFrom(self, GetGlobalPose());
         for (ShapeImpl* s : shapes)
             delete s;
         delete body;
@@ -2804,14 +2805,15 @@ private:
     float mProjLinear = 1e10f, mProjAngular = 3.1415927f;
 };
 
-void DetachJointsFrom(PxRigidActor& actor)
+void DetachJointsFrom(PxRigidActor& actor, const PxTransform& pose)
 {
     for (JointCore* j : LiveJointList())
-        for (PxRigidActor*& a : j->actors)
-            if (a == &actor)
+        for (int i = 0; i < 2; ++i)
+            if (j->actors[i] == &actor)
             {
                 j->Drop();
-                a = nullptr;
+                j->actors[i] = nullptr;
+                j->poses[i] = pose * j->poses[i];
                 j->dirty = true;
             }
 }

@@ -457,4 +457,25 @@ TEST_F(JointTest, OlderDataIsConvertedOnReading)
     EXPECT_EQ(c->m_XDrive.positionSpring, 3);
     EXPECT_EQ(c->m_XDrive.maximumForce, 3.4028235e38f); // whatever was stored
 }
+TEST_F(JointTest, KitJointsGoWithTheirObjectsAndOutliveTheirBodies)
+{
+    GameObject* a = MakeBox("a", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
+    GameObject* b = MakeBox("b", Vector3f(2, 5, 0), Vector3f(1, 1, 1), true);
+    HingeJoint* hinge = AddJoint<HingeJoint>(a, Body(b));
+    ASSERT_EQ(detail::LiveJoints(), 1u);
+    a->SetActive(false);
+    EXPECT_EQ(hinge->GetKitJoint(), nullptr);
+    EXPECT_EQ(detail::LiveJoints(), 0u);
+    a->SetActive(true);
+    ASSERT_NE(hinge->GetKitJoint(), nullptr);
+
+    // The connected body's actor goes: the kit joint holds on to the world.
+    Body(b)->ReleaseActor(false);
+    PxRigidActor *a0, *a1;
+    hinge->GetKitJoint()->getActors(a0, a1);
+    EXPECT_EQ(a0, Body(a)->GetActor());
+    EXPECT_EQ(a1, nullptr);
+    Step(3);
+    EXPECT_NEAR(a->GetTransform()->GetPosition().y, 5, 0.05f);
+}
 } // namespace
