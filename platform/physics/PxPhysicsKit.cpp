@@ -2432,6 +2432,14 @@ public:
         return c;
     }
     static void Lock(btGeneric6DofSpring2Constraint& c, int axis) { c.setLimit(axis, 0, 0); }
+    // Bullet's angles turn body A against body B, the kit's actor 1 against
+    // actor 0: with actor 0 as body A the two have opposite signs.
+    float AngularSign() const { return swapped ? 1.0f : -1.0f; }
+    void SetAngularLimit(btGeneric6DofSpring2Constraint& c, int axis, float lower, float upper) const
+    {
+        const float a = AngularSign() * lower, b = AngularSign() * upper;
+        c.setLimit(axis, std::min(a, b), std::max(a, b));
+    }
     static void Free(btGeneric6DofSpring2Constraint& c, int axis) { c.setLimit(axis, 1, -1); }
 
     virtual btTypedConstraint* Build() = 0;
@@ -2544,15 +2552,13 @@ public:
         Lock(*c, 4);
         Lock(*c, 5);
         if ((mFlags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0)
-            c->setLimit(3, mLimit.lower, mLimit.upper);
+            SetAngularLimit(*c, 3, mLimit.lower, mLimit.upper);
         else
             Free(*c, 3);
         if ((mFlags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0)
         {
-            // The drive turns actor 1 relative to actor 0 at the velocity:
-            // Bullet measures body B against body A.
             c->enableMotor(3, true);
-            c->setTargetVelocity(3, swapped ? -mVelocity : mVelocity);
+            c->setTargetVelocity(3, AngularSign() * mVelocity);
             c->setMaxMotorForce(3, mForceLimit);
         }
         return c;
@@ -2751,26 +2757,28 @@ public:
             return nullptr;
         for (int i = 0; i < 3; ++i)
             Axis(*c, i, mMotion[i], -mLinear.value, mLinear.value);
-        Axis(*c, 3, mMotion[PxD6Axis::eTWIST], mTwist.lower, mTwist.upper);
+        const float a = AngularSign();
+        Axis(*c, 3, mMotion[PxD6Axis::eTWIST], a * mTwist.lower, a * mTwist.upper);
         Axis(*c, 4, mMotion[PxD6Axis::eSWING1], -mSwing.yAngle, mSwing.yAngle);
         Axis(*c, 5, mMotion[PxD6Axis::eSWING2], -mSwing.zAngle, mSwing.zAngle);
         // Drives as springs towards the target pose, in the frame's axes.
         const float sign = swapped ? -1.0f : 1.0f;
         for (int i = 0; i < 3; ++i)
             Spring(*c, i, mDrive[i], sign * mTarget.p[i]);
+        const float angular = a;
         const PxQuat q = mTarget.q;
         const float twist = 2.0f * std::atan2(q.x, q.w);
         if (mDrive[PxD6Drive::eSLERP].stiffness > 0 || mDrive[PxD6Drive::eSLERP].damping > 0)
         {
-            Spring(*c, 3, mDrive[PxD6Drive::eSLERP], sign * twist);
-            Spring(*c, 4, mDrive[PxD6Drive::eSLERP], sign * 2.0f * std::atan2(q.y, q.w));
-            Spring(*c, 5, mDrive[PxD6Drive::eSLERP], sign * 2.0f * std::atan2(q.z, q.w));
+            Spring(*c, 3, mDrive[PxD6Drive::eSLERP], angular * twist);
+            Spring(*c, 4, mDrive[PxD6Drive::eSLERP], angular * 2.0f * std::atan2(q.y, q.w));
+            Spring(*c, 5, mDrive[PxD6Drive::eSLERP], angular * 2.0f * std::atan2(q.z, q.w));
         }
         else
         {
-            Spring(*c, 3, mDrive[PxD6Drive::eTWIST], sign * twist);
-            Spring(*c, 4, mDrive[PxD6Drive::eSWING], sign * 2.0f * std::atan2(q.y, q.w));
-            Spring(*c, 5, mDrive[PxD6Drive::eSWING], sign * 2.0f * std::atan2(q.z, q.w));
+            Spring(*c, 3, mDrive[PxD6Drive::eTWIST], angular * twist);
+            Spring(*c, 4, mDrive[PxD6Drive::eSWING], angular * 2.0f * std::atan2(q.y, q.w));
+            Spring(*c, 5, mDrive[PxD6Drive::eSWING], angular * 2.0f * std::atan2(q.z, q.w));
         }
         return c;
     }

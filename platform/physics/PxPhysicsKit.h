@@ -1236,6 +1236,8 @@ class PxRevoluteJoint : public PxJoint
 public:
     virtual void setLimit(const PxJointAngularLimitPair& limit) = 0;
     virtual PxJointAngularLimitPair getLimit() const = 0;
+    // The angular velocity of actor 1 relative to actor 0 about the frame's
+    // x axis that the drive keeps.
     virtual void setDriveVelocity(float velocity) = 0;
     virtual float getDriveVelocity() const = 0;
     virtual void setDriveForceLimit(float limit) = 0;

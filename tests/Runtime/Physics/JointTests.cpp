@@ -478,4 +478,60 @@ TEST_F(JointTest, KitJointsGoWithTheirObjectsAndOutliveTheirBodies)
     Step(3);
     EXPECT_NEAR(a->GetTransform()->GetPosition().y, 5, 0.05f);
 }
+TEST_F(JointTest, AHingeMotorTurnsItsBodyAtTheTargetVelocity)
+{
+    for (float target : {90.0f, -45.0f})
+    {
+        GameObject* go = MakeBox("wheel", Vector3f(target, 5, 0), Vector3f(1, 1, 1), true);
+        AddJoint<HingeJoint>(go, nullptr, [&](HingeJoint& j) {
+            j.m_Axis = Vector3f(0, 1, 0); // upright: gravity does not turn it
+            j.m_UseMotor = true;
+            j.m_Motor.targetVelocity = target;
+            j.m_Motor.force = 1000;
+        });
+        Step(25);
+        const Vector3f w = Body(go)->GetAngularVelocity();
+        EXPECT_NEAR(w.y, target * 3.1415927f / 180, 0.02f) << target;
+        EXPECT_NEAR(w.x, 0, 0.01f);
+    }
+}
+TEST_F(JointTest, AHingeSpringTurnsItsBodyToTheTargetAngle)
+{
+    for (float target : {60.0f, -30.0f})
+    {
+        GameObject* go = MakeBox("door", Vector3f(target, 5, 0), Vector3f(1, 1, 1), true);
+        AddJoint<HingeJoint>(go, nullptr, [&](HingeJoint& j) {
+            j.m_Axis = Vector3f(0, 1, 0);
+            j.m_UseSpring = true;
+            j.m_Spring.spring = 50;
+            j.m_Spring.damper = 5;
+            j.m_Spring.targetPosition = target;
+        });
+        Step(200);
+        const Quaternionf q = go->GetTransform()->GetRotation();
+        const float angle = 2 * std::atan2(q.y, q.w) * 180 / 3.1415927f;
+        EXPECT_NEAR(angle, target, 1.0f);
+    }
+}
+TEST_F(JointTest, AHingeLimitStopsItsMotor)
+{
+    // Limits [0, 30] degrees: a motor turning either way stops at an end.
+    for (float target : {90.0f, -90.0f})
+    {
+        GameObject* go = MakeBox("gate", Vector3f(target, 5, 0), Vector3f(1, 1, 1), true);
+        AddJoint<HingeJoint>(go, nullptr, [&](HingeJoint& j) {
+            j.m_Axis = Vector3f(0, 1, 0);
+            j.m_UseMotor = true;
+            j.m_Motor.targetVelocity = target;
+            j.m_Motor.force = 50;
+            j.m_UseLimits = true;
+            j.m_Limits.min = 0;
+            j.m_Limits.max = 30;
+        });
+        Step(100);
+        const Quaternionf q = go->GetTransform()->GetRotation();
+        const float angle = 2 * std::atan2(q.y, q.w) * 180 / 3.1415927f;
+        EXPECT_NEAR(angle, target > 0 ? 30 : 0, 2.0f) << target;
+    }
+}
 } // namespace
