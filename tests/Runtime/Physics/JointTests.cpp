@@ -534,4 +534,25 @@ TEST_F(JointTest, AHingeLimitStopsItsMotor)
         EXPECT_NEAR(angle, target > 0 ? 30 : 0, 2.0f) << target;
     }
 }
+TEST_F(JointTest, ASpringJointHoldsItsBodyWhereSpringAndWeightBalance)
+{
+    struct Case
+    {
+        float maxDistance, sag;
+    } cases[] = {
+        {0, 9.81f / 10},   // pulled back to the anchor: sags by m g / k
+        {0.5f, 0.5f + 9.81f / 10}, // free up to the maximum distance first
+    };
+    float x = 0;
+    for (const Case& c : cases)
+    {
+        GameObject* go = MakeBox("weight", Vector3f(x += 3, 5, 0), Vector3f(1, 1, 1), true);
+        AddJoint<SpringJoint>(go, nullptr, [&](SpringJoint& j) {
+            j.m_Damper = 3;
+            j.m_MaxDistance = c.maxDistance;
+        });
+        Step(500);
+        EXPECT_NEAR(go->GetTransform()->GetPosition().y, 5 - c.sag, 0.03f) << c.maxDistance;
+    }
+}
 } // namespace
