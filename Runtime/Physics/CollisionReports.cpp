@@ -12,9 +12,9 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
-#include "Runtime/Player/GameObjectDestruction.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 
 using namespace physx;
 
@@ -246,10 +246,11 @@ void PhysicsManager::ProcessJointBreaks()
 {
     if (m_BrokenJoints.empty())
         return;
-    auto liveJoint = [](int32_t id) -> Zazav::Joint* {
+    auto liveJoint = [](int32_t id) -> Zazav::Joint*
+    {
         Zazav::Joint* joint = dynamic_cast<Zazav::Joint*>(DereferenceInstanceID(id));
         return joint != nullptr && joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActive() ? joint
-                                                                                                           : nullptr;
+                                                                                                             : nullptr;
     };
     // Forces first: a message may change what a later joint reports.
     std::vector<float> forces(m_BrokenJoints.size(), 0.0f);

@@ -322,8 +322,8 @@ void Joint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) co
 Vector3f Joint::CalculateConnectedAnchorWorld(bool autoConfigure)
 {
     Rigidbody* body = GetConnectedBody();
-    const Transform* c = body != nullptr && body->GetGameObjectPtr() != nullptr ? body->GetGameObject().GetTransform()
-                                                                                : nullptr;
+    const Transform* c =
+        body != nullptr && body->GetGameObjectPtr() != nullptr ? body->GetGameObject().GetTransform() : nullptr;
     if (autoConfigure)
     {
         const Vector3f p = GetGameObject().GetTransform()->TransformPoint(m_Anchor);
@@ -589,9 +589,8 @@ void FixedJoint::Reset()
 
 void FixedJoint::Create()
 {
-    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint* {
-            return PxFixedJointCreate(sdk, a0, PxTransform(), a1, PxTransform());
-        }))
+    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint*
+                        { return PxFixedJointCreate(sdk, a0, PxTransform(), a1, PxTransform()); }))
         return;
     ApplyCommonSettings(0);
 }
@@ -624,9 +623,8 @@ void SpringJoint::CheckConsistency()
 
 void SpringJoint::Create()
 {
-    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint* {
-            return PxDistanceJointCreate(sdk, a0, PxTransform(), a1, PxTransform());
-        }))
+    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint*
+                        { return PxDistanceJointCreate(sdk, a0, PxTransform(), a1, PxTransform()); }))
         return;
     auto* d = static_cast<PxDistanceJoint*>(m_Joint);
     d->setStiffness(m_Spring);
@@ -870,9 +868,8 @@ void CharacterJoint::SetSwingLimitSpring(const SoftJointLimitSpring& value)
 
 void CharacterJoint::Create()
 {
-    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint* {
-            return PxD6JointCreate(sdk, a0, PxTransform(), a1, PxTransform());
-        }))
+    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint*
+                        { return PxD6JointCreate(sdk, a0, PxTransform(), a1, PxTransform()); }))
         return;
     m_Joint->setConstraintFlag(PxConstraintFlag::eVISUALIZATION, false);
     auto* d6 = static_cast<PxD6Joint*>(m_Joint);
@@ -1036,9 +1033,8 @@ void ConfigurableJoint::ApplySettings(PxD6Joint& d6)
 
 void ConfigurableJoint::Create()
 {
-    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint* {
-            return PxD6JointCreate(sdk, a0, PxTransform(), a1, PxTransform());
-        }))
+    if (!ObtainKitJoint([](PxPhysics& sdk, PxRigidActor* a0, PxRigidActor* a1) -> PxJoint*
+                        { return PxD6JointCreate(sdk, a0, PxTransform(), a1, PxTransform()); }))
         return;
     ApplySettings(*static_cast<PxD6Joint*>(m_Joint));
     const int index = m_SwapBodies ? 1 : 0;

@@ -125,8 +125,7 @@ class HingeJoint : public Joint
     DECLARE_OBJECT_CLASS(HingeJoint)
     ZZ_DECLARE_OBJECT_TRANSFERS()
 public:
-    explicit HingeJoint(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
-        : Joint(label, mode)
+    explicit HingeJoint(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Joint(label, mode)
     {
     }
     static void RegisterClass();
@@ -151,8 +150,7 @@ class FixedJoint : public Joint
     DECLARE_OBJECT_CLASS(FixedJoint)
     ZZ_DECLARE_OBJECT_TRANSFERS()
 public:
-    explicit FixedJoint(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
-        : Joint(label, mode)
+    explicit FixedJoint(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Joint(label, mode)
     {
     }
     static void RegisterClass();
@@ -166,8 +164,7 @@ class SpringJoint : public Joint
     DECLARE_OBJECT_CLASS(SpringJoint)
     ZZ_DECLARE_OBJECT_TRANSFERS()
 public:
-    explicit SpringJoint(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
-        : Joint(label, mode)
+    explicit SpringJoint(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault) : Joint(label, mode)
     {
     }
     static void RegisterClass();

@@ -16,12 +16,12 @@
 #include "tests/support/objects/TestObjectWorld.h"
 
 using namespace physx;
-using Zazav::FixedJoint;
-using Zazav::HingeJoint;
-using Zazav::SpringJoint;
 using Zazav::CharacterJoint;
 using Zazav::ConfigurableJoint;
+using Zazav::FixedJoint;
+using Zazav::HingeJoint;
 using Zazav::SoftJointLimit;
+using Zazav::SpringJoint;
 
 namespace
 {
@@ -30,8 +30,7 @@ class JointTest : public PhysicsTest
 protected:
     // Adding the joint to the active object creates its kit joint, with
     // the settings `setup` made first.
-    template <class J, class Setup>
-    J* AddJoint(GameObject* go, Rigidbody* connected, Setup setup)
+    template <class J, class Setup> J* AddJoint(GameObject* go, Rigidbody* connected, Setup setup)
     {
         J* joint = NewTestObject<J>();
         joint->Reset();
@@ -129,8 +128,8 @@ TEST_F(JointTest, ConsistencyChecksBringValuesIntoRange)
     EXPECT_EQ(hinge->m_Spring.targetPosition, 180);
     EXPECT_EQ(hinge->m_Motor.force, 0);
 
-    SpringJoint* spring = AddJoint<SpringJoint>(MakeBox("b", Vector3f(3, 5, 0), Vector3f(1, 1, 1), true), nullptr,
-                                                false);
+    SpringJoint* spring =
+        AddJoint<SpringJoint>(MakeBox("b", Vector3f(3, 5, 0), Vector3f(1, 1, 1), true), nullptr, false);
     EXPECT_EQ(spring->m_Spring, 10);
     EXPECT_FLOAT_EQ(spring->m_Damper, 0.2f);
     EXPECT_FLOAT_EQ(spring->m_Tolerance, 0.025f);
@@ -243,10 +242,12 @@ TEST_F(JointTest, APendulumSwingsWithItsClosedFormPeriod)
     const float start = 3 * 3.1415927f / 180;
     go->GetTransform()->SetPosition(Vector3f(d * std::sin(start), d - d * std::cos(start), 0));
     go->GetTransform()->SetRotation(Quaternionf(0, 0, std::sin(start / 2), std::cos(start / 2)));
-    AddJoint<HingeJoint>(go, nullptr, [&](HingeJoint& j) {
-        j.m_Anchor = Vector3f(0, d, 0);
-        j.m_Axis = Vector3f(0, 0, 1);
-    });
+    AddJoint<HingeJoint>(go, nullptr,
+                         [&](HingeJoint& j)
+                         {
+                             j.m_Anchor = Vector3f(0, d, 0);
+                             j.m_Axis = Vector3f(0, 0, 1);
+                         });
     const float inertia = 1.0f / 6 + d * d;
     const float period = 2 * 3.1415927f * std::sqrt(inertia / (g * d));
 
@@ -296,14 +297,16 @@ TEST_F(JointTest, CharacterJointResetReachesTheKitAsRadians)
 TEST_F(JointTest, SixAxisLimitClamps)
 {
     GameObject* go = MakeBox("limb", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
-    CharacterJoint* joint = AddJoint<CharacterJoint>(go, nullptr, [](CharacterJoint& j) {
-        j.m_LowTwistLimit.limit = 80;
-        j.m_HighTwistLimit.limit = 30;
-        j.m_Swing1Limit.limit = 1.5f;
-        j.m_Swing2Limit.limit = -5;
-        j.m_ProjectionAngle = 400;
-        j.CheckConsistency();
-    });
+    CharacterJoint* joint = AddJoint<CharacterJoint>(go, nullptr,
+                                                     [](CharacterJoint& j)
+                                                     {
+                                                         j.m_LowTwistLimit.limit = 80;
+                                                         j.m_HighTwistLimit.limit = 30;
+                                                         j.m_Swing1Limit.limit = 1.5f;
+                                                         j.m_Swing2Limit.limit = -5;
+                                                         j.m_ProjectionAngle = 400;
+                                                         j.CheckConsistency();
+                                                     });
     EXPECT_EQ(joint->m_LowTwistLimit.limit, 30);
     EXPECT_EQ(joint->m_HighTwistLimit.limit, 30);
     EXPECT_EQ(joint->m_Swing1Limit.limit, 3);
@@ -327,16 +330,18 @@ TEST_F(JointTest, ConfigurableJointMotionsDrivesAndSwappedBodies)
 {
     GameObject* a = MakeBox("a", Vector3f(0, 5, 0), Vector3f(1, 1, 1), true);
     GameObject* b = MakeBox("b", Vector3f(2, 5, 0), Vector3f(1, 1, 1), true);
-    ConfigurableJoint* c = AddJoint<ConfigurableJoint>(a, Body(b), [](ConfigurableJoint& j) {
-        j.m_XMotion = 1; // limited with a limit of 0: locked
-        j.m_YMotion = 1;
-        j.m_LinearLimit.limit = 0;
-        j.m_RotationDriveMode = 1;
-        j.m_SlerpDrive.positionSpring = 4;
-        j.m_AngularXDrive.positionSpring = 9;
-        j.m_SwapBodies = true;
-        j.m_Anchor = Vector3f(0.5f, 0, 0);
-    });
+    ConfigurableJoint* c = AddJoint<ConfigurableJoint>(a, Body(b),
+                                                       [](ConfigurableJoint& j)
+                                                       {
+                                                           j.m_XMotion = 1; // limited with a limit of 0: locked
+                                                           j.m_YMotion = 1;
+                                                           j.m_LinearLimit.limit = 0;
+                                                           j.m_RotationDriveMode = 1;
+                                                           j.m_SlerpDrive.positionSpring = 4;
+                                                           j.m_AngularXDrive.positionSpring = 9;
+                                                           j.m_SwapBodies = true;
+                                                           j.m_Anchor = Vector3f(0.5f, 0, 0);
+                                                       });
     auto* d6 = dynamic_cast<PxD6Joint*>(c->GetKitJoint());
     ASSERT_NE(d6, nullptr);
     EXPECT_EQ(d6->getMotion(PxD6Axis::eX), PxD6Motion::eLOCKED);
@@ -483,12 +488,14 @@ TEST_F(JointTest, AHingeMotorTurnsItsBodyAtTheTargetVelocity)
     for (float target : {90.0f, -45.0f})
     {
         GameObject* go = MakeBox("wheel", Vector3f(target, 5, 0), Vector3f(1, 1, 1), true);
-        AddJoint<HingeJoint>(go, nullptr, [&](HingeJoint& j) {
-            j.m_Axis = Vector3f(0, 1, 0); // upright: gravity does not turn it
-            j.m_UseMotor = true;
-            j.m_Motor.targetVelocity = target;
-            j.m_Motor.force = 1000;
-        });
+        AddJoint<HingeJoint>(go, nullptr,
+                             [&](HingeJoint& j)
+                             {
+                                 j.m_Axis = Vector3f(0, 1, 0); // upright: gravity does not turn it
+                                 j.m_UseMotor = true;
+                                 j.m_Motor.targetVelocity = target;
+                                 j.m_Motor.force = 1000;
+                             });
         Step(25);
         const Vector3f w = Body(go)->GetAngularVelocity();
         EXPECT_NEAR(w.y, target * 3.1415927f / 180, 0.02f) << target;
@@ -500,13 +507,15 @@ TEST_F(JointTest, AHingeSpringTurnsItsBodyToTheTargetAngle)
     for (float target : {60.0f, -30.0f})
     {
         GameObject* go = MakeBox("door", Vector3f(target, 5, 0), Vector3f(1, 1, 1), true);
-        AddJoint<HingeJoint>(go, nullptr, [&](HingeJoint& j) {
-            j.m_Axis = Vector3f(0, 1, 0);
-            j.m_UseSpring = true;
-            j.m_Spring.spring = 50;
-            j.m_Spring.damper = 5;
-            j.m_Spring.targetPosition = target;
-        });
+        AddJoint<HingeJoint>(go, nullptr,
+                             [&](HingeJoint& j)
+                             {
+                                 j.m_Axis = Vector3f(0, 1, 0);
+                                 j.m_UseSpring = true;
+                                 j.m_Spring.spring = 50;
+                                 j.m_Spring.damper = 5;
+                                 j.m_Spring.targetPosition = target;
+                             });
         Step(200);
         const Quaternionf q = go->GetTransform()->GetRotation();
         const float angle = 2 * std::atan2(q.y, q.w) * 180 / 3.1415927f;
@@ -519,15 +528,17 @@ TEST_F(JointTest, AHingeLimitStopsItsMotor)
     for (float target : {90.0f, -90.0f})
     {
         GameObject* go = MakeBox("gate", Vector3f(target, 5, 0), Vector3f(1, 1, 1), true);
-        AddJoint<HingeJoint>(go, nullptr, [&](HingeJoint& j) {
-            j.m_Axis = Vector3f(0, 1, 0);
-            j.m_UseMotor = true;
-            j.m_Motor.targetVelocity = target;
-            j.m_Motor.force = 50;
-            j.m_UseLimits = true;
-            j.m_Limits.min = 0;
-            j.m_Limits.max = 30;
-        });
+        AddJoint<HingeJoint>(go, nullptr,
+                             [&](HingeJoint& j)
+                             {
+                                 j.m_Axis = Vector3f(0, 1, 0);
+                                 j.m_UseMotor = true;
+                                 j.m_Motor.targetVelocity = target;
+                                 j.m_Motor.force = 50;
+                                 j.m_UseLimits = true;
+                                 j.m_Limits.min = 0;
+                                 j.m_Limits.max = 30;
+                             });
         Step(100);
         const Quaternionf q = go->GetTransform()->GetRotation();
         const float angle = 2 * std::atan2(q.y, q.w) * 180 / 3.1415927f;
@@ -540,17 +551,19 @@ TEST_F(JointTest, ASpringJointHoldsItsBodyWhereSpringAndWeightBalance)
     {
         float maxDistance, sag;
     } cases[] = {
-        {0, 9.81f / 10},   // pulled back to the anchor: sags by m g / k
+        {0, 9.81f / 10},           // pulled back to the anchor: sags by m g / k
         {0.5f, 0.5f + 9.81f / 10}, // free up to the maximum distance first
     };
     float x = 0;
     for (const Case& c : cases)
     {
         GameObject* go = MakeBox("weight", Vector3f(x += 3, 5, 0), Vector3f(1, 1, 1), true);
-        AddJoint<SpringJoint>(go, nullptr, [&](SpringJoint& j) {
-            j.m_Damper = 3;
-            j.m_MaxDistance = c.maxDistance;
-        });
+        AddJoint<SpringJoint>(go, nullptr,
+                              [&](SpringJoint& j)
+                              {
+                                  j.m_Damper = 3;
+                                  j.m_MaxDistance = c.maxDistance;
+                              });
         Step(500);
         EXPECT_NEAR(go->GetTransform()->GetPosition().y, 5 - c.sag, 0.03f) << c.maxDistance;
     }
