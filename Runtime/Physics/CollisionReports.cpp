@@ -4,14 +4,17 @@
 
 #include "Runtime/Physics/CollisionReports.h"
 
+#include <cmath>
 #include <utility>
 
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Player/GameObjectDestruction.h"
 
 using namespace physx;
 
@@ -241,9 +244,41 @@ void PhysicsManager::DeliverReports()
 
 void PhysicsManager::ProcessJointBreaks()
 {
-    // Joints arrive with their own components, which send "OnJointBreak"
-    // and destroy themselves; until then a break names nothing to tell.
+    if (m_BrokenJoints.empty())
+        return;
+    auto liveJoint = [](int32_t id) -> Zazav::Joint*
+    {
+        Zazav::Joint* joint = dynamic_cast<Zazav::Joint*>(DereferenceInstanceID(id));
+        return joint != nullptr && joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActive() ? joint
+                                                                                                             : nullptr;
+    };
+    // Forces first: a message may change what a later joint reports.
+    std::vector<float> forces(m_BrokenJoints.size(), 0.0f);
+    for (size_t i = 0; i < m_BrokenJoints.size(); ++i)
+        if (Zazav::Joint* joint = liveJoint(m_BrokenJoints[i]))
+        {
+            Vector3f linear, angular;
+            joint->GetConstraintForce(linear, angular);
+            forces[i] = std::sqrt(linear.x * linear.x + linear.y * linear.y + linear.z * linear.z);
+        }
+    // Scripts may add to the list while it is told.
+    const std::vector<int32_t> ids = std::move(m_BrokenJoints);
     m_BrokenJoints.clear();
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (Zazav::Joint* joint = liveJoint(ids[i]))
+        {
+            DisableImmediateDestroyScope scope(1);
+            MessageData data(TypeOf<float>(), reinterpret_cast<intptr_t>(&forces[i]));
+            joint->GetGameObject().SendMessageAny(kOnJointBreak, data);
+        }
+        Zazav::Component* component = dynamic_cast<Zazav::Component*>(DereferenceInstanceID(ids[i]));
+        if (component != nullptr && component->GetGameObjectPtr() != nullptr)
+        {
+            DisableImmediateDestroyScope scope(0);
+            DestroyObjectChecked(component, false);
+        }
+    }
 }
 
 void PhysicsManager::EraseQueuedTriggerPairs()

@@ -16,6 +16,8 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/SixAxisJoints.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysXRaycast.h"
@@ -770,5 +772,11 @@ void RegisterPhysicsModuleClasses()
     CharacterController::RegisterClass();
     Rigidbody::RegisterClass();
     ConstantForce::RegisterClass();
+    Zazav::Joint::RegisterClass();
+    Zazav::HingeJoint::RegisterClass();
+    Zazav::FixedJoint::RegisterClass();
+    Zazav::SpringJoint::RegisterClass();
+    Zazav::CharacterJoint::RegisterClass();
+    Zazav::ConfigurableJoint::RegisterClass();
     PhysicsManager::RegisterClass();
 }

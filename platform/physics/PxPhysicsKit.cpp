@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -235,6 +236,13 @@ void KitError(PxErrorCode code, int line, const char* message)
 
 class SceneImpl;
 struct ActorCore;
+// Joints (at the end of this file): an actor going away leaves its joints
+// bound to the world where its frame was (`pose`, the actor's last pose);
+// before a step each joint's constraint is brought up to date, after it the
+// joints that broke are collected.
+void DetachJointsFrom(PxRigidActor& actor, const PxTransform& pose);
+void PrepareJoints(SceneImpl& scene, float dt);
+void FinishJoints(SceneImpl& scene, std::vector<PxConstraintInfo>& broken);
 
 // Actors still alive go with the physics object that made them.
 void ForgetActor(PxActor* actor);
@@ -366,6 +374,7 @@ struct ActorCore
     }
     ~ActorCore()
     {
+        DetachJointsFrom(self, GetGlobalPose());
         for (ShapeImpl* s : shapes)
             delete s;
         delete body;
@@ -459,6 +468,7 @@ public:
     }
     void AddBody(ActorCore& core);
     void RemoveBody(ActorCore& core) { mWorld->removeRigidBody(core.body); }
+    btDiscreteDynamicsWorld& World() { return *mWorld; }
     void RecountKinds();
     void RunStep();
     // Contact and trigger pairs of the finished step against the last
@@ -1463,6 +1473,7 @@ void SceneImpl::simulate(float elapsedTime, PxBaseTask* completionTask, void*, P
             iterations = std::max(iterations, d.PositionIterations());
         }
     mWorld->getSolverInfo().m_numIterations = int(std::max<PxU32>(iterations, 4));
+    PrepareJoints(*this, elapsedTime);
     mStepTime = elapsedTime;
     mStepRunning = true;
     mStepDone.store(false, std::memory_order_relaxed);
@@ -1494,7 +1505,11 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
                 ++active;
         }
     mStats.nbActiveDynamicBodies = active;
+    std::vector<PxConstraintInfo> broken;
+    FinishJoints(*this, broken);
     GenerateReports();
+    if (!broken.empty() && mCallback != nullptr)
+        mCallback->onConstraintBreak(broken.data(), PxU32(broken.size()));
     return true;
 }
 
@@ -2270,4 +2285,608 @@ PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float 
     return PxGeometryQuery::getWorldBounds(shape.getGeometry().any(), getGlobalPose(shape, actor), inflation);
 }
 } // namespace PxShapeExt
+// ---- joints ----
+namespace
+{
+constexpr float kUnlimited = 3.4028235e38f;
+
+class JointCore;
+std::vector<JointCore*>& LiveJointList()
+{
+    static std::vector<JointCore*> joints;
+    return joints;
+}
+
+class ConstraintImpl final : public PxConstraint
+{
+public:
+    void getForce(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = mLinear;
+        angular = mAngular;
+    }
+    void setMinResponseThreshold(float threshold) override { mThreshold = threshold; }
+    float getMinResponseThreshold() const override { return mThreshold; }
+    void* getExternalReference() const override { return mJoint; }
+    PxJoint* mJoint = nullptr;
+    PxVec3 mLinear, mAngular;
+    float mThreshold = 0;
+};
+
+// What every joint type shares: actors, frames, break limits, flags and the
+// Bullet constraint built from them.
+class JointCore
+{
+public:
+    JointCore(PxJoint& self, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
+        : self(self)
+    {
+        actors[0] = a0;
+        actors[1] = a1;
+        poses[0] = p0;
+        poses[1] = p1;
+        constraint.mJoint = &self;
+        LiveJointList().push_back(this);
+    }
+    virtual ~JointCore()
+    {
+        Drop();
+        delete fixedBody;
+        auto& list = LiveJointList();
+        list.erase(std::find(list.begin(), list.end(), this));
+    }
+
+    SceneImpl* Scene() const
+    {
+        for (PxRigidActor* a : actors)
+            if (a != nullptr && CoreOf(*a).scene != nullptr)
+                return CoreOf(*a).scene;
+        return nullptr;
+    }
+    void Drop()
+    {
+        if (bt != nullptr)
+        {
+            if (world != nullptr)
+                world->removeConstraint(bt);
+            delete bt;
+            bt = nullptr;
+            world = nullptr;
+        }
+    }
+    bool Broken() const { return (flags & PxConstraintFlag::eBROKEN) != 0; }
+
+    // The frame of `actor`'s pose in its Bullet body's mass frame.
+    btTransform BodyFrame(int i) const
+    {
+        if (actors[i] == nullptr)
+            return ToBt(poses[i]);
+        return ToBt(CoreOf(*actors[i]).cmass.getInverse() * poses[i]);
+    }
+
+    void Prepare(SceneImpl& scene, float dt)
+    {
+        if (Broken() || Scene() != &scene)
+            return;
+        const PxTransform c0 = actors[0] != nullptr ? CoreOf(*actors[0]).cmass : PxTransform();
+        const PxTransform c1 = actors[1] != nullptr ? CoreOf(*actors[1]).cmass : PxTransform();
+        auto same = [](const PxTransform& a, const PxTransform& b) {
+            return a.p == b.p && a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z && a.q.w == b.q.w;
+        };
+        if (bt == nullptr || dirty || !same(c0, mass[0]) || !same(c1, mass[1]))
+        {
+            Drop();
+            mass[0] = c0;
+            mass[1] = c1;
+            dirty = false;
+            bt = Build();
+            if (bt != nullptr)
+            {
+                world = &scene.World();
+                bt->setJointFeedback(&feedback);
+                world->addConstraint(bt, (flags & PxConstraintFlag::eCOLLISION_ENABLED) == 0);
+            }
+        }
+        if (bt != nullptr)
+        {
+            const float limit = std::min(breakForce, breakTorque);
+            bt->setBreakingImpulseThreshold(limit >= kUnlimited ? SIMD_INFINITY : limit * dt);
+        }
+        BeforeStep(dt);
+    }
+
+    void Finish(std::vector<PxConstraintInfo>& broken)
+    {
+        if (bt == nullptr || world == nullptr)
+            return;
+        constraint.mLinear = FromBt(feedback.m_appliedForceBodyA);
+        constraint.mAngular = FromBt(feedback.m_appliedTorqueBodyA);
+        if (!bt->isEnabled() && !Broken())
+        {
+            flags |= PxConstraintFlag::eBROKEN;
+            PxConstraintInfo info;
+            info.externalReference = userRef();
+            broken.push_back(info);
+        }
+    }
+    void* userRef() const { return self.userData; }
+
+    // A six-degree constraint between the two bodies (the world's fixed
+    // body for a missing actor); the one present actor goes first.
+    btGeneric6DofSpring2Constraint* MakeSixDof()
+    {
+        int first = actors[0] != nullptr ? 0 : 1;
+        if (actors[first] == nullptr)
+            return nullptr;
+        btRigidBody* a = CoreOf(*actors[first]).body;
+        if (fixedBody == nullptr)
+        {
+            // Our own world anchor: Bullet's shared fixed body outlives the
+            // allocator its constraint list was made with.
+            btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &fixedShape);
+            fixedBody = new btRigidBody(info);
+        }
+        btRigidBody* b = actors[1 - first] != nullptr ? CoreOf(*actors[1 - first]).body : fixedBody;
+        auto* c = new btGeneric6DofSpring2Constraint(*a, *b, BodyFrame(first), BodyFrame(1 - first), RO_XYZ);
+        swapped = first == 1;
+        return c;
+    }
+    static void Lock(btGeneric6DofSpring2Constraint& c, int axis) { c.setLimit(axis, 0, 0); }
+    // Bullet's angles turn body A against body B, the kit's actor 1 against
+    // actor 0: with actor 0 as body A the two have opposite signs.
+    float AngularSign() const { return swapped ? 1.0f : -1.0f; }
+    void SetAngularLimit(btGeneric6DofSpring2Constraint& c, int axis, float lower, float upper) const
+    {
+        const float a = AngularSign() * lower, b = AngularSign() * upper;
+        c.setLimit(axis, std::min(a, b), std::max(a, b));
+    }
+    static void Free(btGeneric6DofSpring2Constraint& c, int axis) { c.setLimit(axis, 1, -1); }
+
+    virtual btTypedConstraint* Build() = 0;
+    virtual void BeforeStep(float) {}
+
+    PxJoint& self;
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxTransform poses[2];
+    PxTransform mass[2];
+    float breakForce = kUnlimited, breakTorque = kUnlimited;
+    PxConstraintFlags flags = 0;
+    ConstraintImpl constraint;
+    btTypedConstraint* bt = nullptr;
+    btDynamicsWorld* world = nullptr;
+    btJointFeedback feedback;
+    btEmptyShape fixedShape;
+    btRigidBody* fixedBody = nullptr;
+    bool dirty = true;
+    bool swapped = false;
+};
+
+template <class Base> class JointImpl : public Base, public JointCore
+{
+public:
+    JointImpl(PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
+        : JointCore(*this, a0, p0, a1, p1)
+    {
+    }
+    void release() override { delete this; }
+    void setActors(PxRigidActor* a0, PxRigidActor* a1) override
+    {
+        actors[0] = a0;
+        actors[1] = a1;
+        dirty = true;
+    }
+    void getActors(PxRigidActor*& a0, PxRigidActor*& a1) const override
+    {
+        a0 = actors[0];
+        a1 = actors[1];
+    }
+    void setLocalPose(int actor, const PxTransform& pose) override
+    {
+        if (actor < 0 || actor > 1 || !pose.isFinite())
+        {
+            KitError(eINVALID_PARAMETER, __LINE__, "PxJoint::setLocalPose: invalid actor or pose");
+            return;
+        }
+        poses[actor] = pose;
+        dirty = true;
+    }
+    PxTransform getLocalPose(int actor) const override { return poses[actor == 1 ? 1 : 0]; }
+    void setBreakForce(float force, float torque) override
+    {
+        breakForce = force;
+        breakTorque = torque;
+    }
+    void getBreakForce(float& force, float& torque) const override
+    {
+        force = breakForce;
+        torque = breakTorque;
+    }
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override
+    {
+        const PxConstraintFlags before = flags;
+        flags = value ? (flags | flag) : (flags & ~PxConstraintFlags(flag));
+        if (((before ^ flags) & PxConstraintFlag::eCOLLISION_ENABLED) != 0)
+            dirty = true;
+    }
+    PxConstraintFlags getConstraintFlags() const override { return flags; }
+    PxConstraint* getConstraint() const override { return const_cast<ConstraintImpl*>(&constraint); }
+};
+
+class RevoluteJointImpl final : public JointImpl<PxRevoluteJoint>
+{
+public:
+    using JointImpl::JointImpl;
+    PxJointType getType() const override { return PxJointType::eREVOLUTE; }
+    void setLimit(const PxJointAngularLimitPair& limit) override
+    {
+        mLimit = limit;
+        dirty = true;
+    }
+    PxJointAngularLimitPair getLimit() const override { return mLimit; }
+    void setDriveVelocity(float velocity) override
+    {
+        mVelocity = velocity;
+        dirty = true;
+    }
+    float getDriveVelocity() const override { return mVelocity; }
+    void setDriveForceLimit(float limit) override
+    {
+        mForceLimit = limit;
+        dirty = true;
+    }
+    float getDriveForceLimit() const override { return mForceLimit; }
+    void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) override
+    {
+        mFlags = value ? (mFlags | flag) : (mFlags & ~PxU32(flag));
+        dirty = true;
+    }
+    PxU32 getRevoluteJointFlags() const override { return mFlags; }
+
+    btTypedConstraint* Build() override
+    {
+        btGeneric6DofSpring2Constraint* c = MakeSixDof();
+        if (c == nullptr)
+            return nullptr;
+        for (int i = 0; i < 3; ++i)
+            Lock(*c, i);
+        Lock(*c, 4);
+        Lock(*c, 5);
+        if ((mFlags & PxRevoluteJointFlag::eLIMIT_ENABLED) != 0)
+            SetAngularLimit(*c, 3, mLimit.lower, mLimit.upper);
+        else
+            Free(*c, 3);
+        if ((mFlags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0)
+        {
+            c->enableMotor(3, true);
+            c->setTargetVelocity(3, AngularSign() * mVelocity);
+            c->setMaxMotorForce(3, mForceLimit);
+        }
+        return c;
+    }
+
+private:
+    PxJointAngularLimitPair mLimit;
+    float mVelocity = 0;
+    float mForceLimit = kUnlimited;
+    PxU32 mFlags = 0;
+};
+
+class FixedJointImpl final : public JointImpl<PxFixedJoint>
+{
+public:
+    using JointImpl::JointImpl;
+    PxJointType getType() const override { return PxJointType::eFIXED; }
+    btTypedConstraint* Build() override
+    {
+        btGeneric6DofSpring2Constraint* c = MakeSixDof();
+        if (c != nullptr)
+            for (int i = 0; i < 6; ++i)
+                Lock(*c, i);
+        return c;
+    }
+};
+
+// Our own spring between the two anchors, applied as forces before each
+// step; its break is judged on the spring force.
+class DistanceJointImpl final : public JointImpl<PxDistanceJoint>
+{
+public:
+    using JointImpl::JointImpl;
+    PxJointType getType() const override { return PxJointType::eDISTANCE; }
+    void setStiffness(float v) override { mStiffness = v; }
+    float getStiffness() const override { return mStiffness; }
+    void setDamping(float v) override { mDamping = v; }
+    float getDamping() const override { return mDamping; }
+    void setTolerance(float v) override { mTolerance = v; }
+    float getTolerance() const override { return mTolerance; }
+    void setMinDistance(float v) override
+    {
+        if (!(v >= 0) || !std::isfinite(v))
+        {
+            KitError(eINVALID_PARAMETER, __LINE__, "PxDistanceJoint::setMinDistance: invalid distance");
+            return;
+        }
+        mMin = v;
+    }
+    float getMinDistance() const override { return mMin; }
+    void setMaxDistance(float v) override
+    {
+        if (!(v >= 0) || !std::isfinite(v))
+        {
+            KitError(eINVALID_PARAMETER, __LINE__, "PxDistanceJoint::setMaxDistance: invalid distance");
+            return;
+        }
+        mMax = v;
+    }
+    float getMaxDistance() const override { return mMax; }
+    void setDistanceJointFlags(PxU32 f) override { mFlags = f; }
+    PxU32 getDistanceJointFlags() const override { return mFlags; }
+
+    btTypedConstraint* Build() override { return nullptr; }
+    void BeforeStep(float) override
+    {
+        PxVec3 points[2];
+        btRigidBody* bodies[2] = {nullptr, nullptr};
+        for (int i = 0; i < 2; ++i)
+        {
+            if (actors[i] != nullptr)
+            {
+                points[i] = actors[i]->getGlobalPose().transform(poses[i].p);
+                ActorCore& core = CoreOf(*actors[i]);
+                if (core.dynamic && !core.body->isStaticOrKinematicObject())
+                    bodies[i] = core.body;
+            }
+            else
+                points[i] = poses[i].p;
+        }
+        const PxVec3 d = points[1] - points[0];
+        const float length = d.magnitude();
+        float stretch = 0;
+        if ((mFlags & PxDistanceJointFlag::eMAX_DISTANCE_ENABLED) != 0 && length > mMax + mTolerance)
+            stretch = length - mMax;
+        else if ((mFlags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) != 0 && length < mMin - mTolerance)
+            stretch = length - mMin;
+        constraint.mLinear = PxVec3();
+        if (stretch == 0 || length <= 0 || (mFlags & PxDistanceJointFlag::eSPRING_ENABLED) == 0)
+            return;
+        const PxVec3 n = d * (1.0f / length);
+        btVector3 v(0, 0, 0);
+        for (int i = 0; i < 2; ++i)
+            if (bodies[i] != nullptr)
+            {
+                const btVector3 rel = ToBt(points[i]) - bodies[i]->getCenterOfMassPosition();
+                const btVector3 vi = bodies[i]->getVelocityInLocalPoint(rel);
+                v += i == 0 ? -vi : vi;
+            }
+        const float f = mStiffness * stretch + mDamping * FromBt(v).dot(n);
+        const PxVec3 force = n * f;
+        constraint.mLinear = force;
+        for (int i = 0; i < 2; ++i)
+            if (bodies[i] != nullptr)
+            {
+                const btVector3 rel = ToBt(points[i]) - bodies[i]->getCenterOfMassPosition();
+                bodies[i]->applyForce(ToBt(i == 0 ? force : -force), rel);
+                bodies[i]->activate(true);
+            }
+        if (std::fabs(f) >= breakForce && !Broken())
+            pendingBreak = true;
+    }
+    bool pendingBreak = false;
+
+private:
+    float mStiffness = 0, mDamping = 0, mTolerance = 0.025f, mMin = 0, mMax = 0;
+    PxU32 mFlags = 0;
+};
+
+class D6JointImpl final : public JointImpl<PxD6Joint>
+{
+public:
+    D6JointImpl(PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
+        : JointImpl(a0, p0, a1, p1)
+    {
+        for (auto& m : mMotion)
+            m = PxD6Motion::eLOCKED;
+    }
+    PxJointType getType() const override { return PxJointType::eD6; }
+    void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) override
+    {
+        if (axis < 0 || axis > 5)
+            return;
+        mMotion[axis] = motion;
+        dirty = true;
+    }
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const override
+    {
+        return axis >= 0 && axis <= 5 ? mMotion[axis] : PxD6Motion::eLOCKED;
+    }
+    void setLinearLimit(const PxJointLinearLimit& limit) override
+    {
+        mLinear = limit;
+        dirty = true;
+    }
+    PxJointLinearLimit getLinearLimit() const override { return mLinear; }
+    void setTwistLimit(const PxJointAngularLimitPair& limit) override
+    {
+        mTwist = limit;
+        dirty = true;
+    }
+    PxJointAngularLimitPair getTwistLimit() const override { return mTwist; }
+    void setSwingLimit(const PxJointLimitCone& limit) override
+    {
+        mSwing = limit;
+        dirty = true;
+    }
+    PxJointLimitCone getSwingLimit() const override { return mSwing; }
+    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) override
+    {
+        if (index < 0 || index > 5)
+            return;
+        mDrive[index] = drive;
+        dirty = true;
+    }
+    PxD6JointDrive getDrive(PxD6Drive::Enum index) const override
+    {
+        return index >= 0 && index <= 5 ? mDrive[index] : PxD6JointDrive();
+    }
+    void setDrivePosition(const PxTransform& pose) override
+    {
+        mTarget = pose;
+        dirty = true;
+    }
+    PxTransform getDrivePosition() const override { return mTarget; }
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) override
+    {
+        mTargetLinear = linear;
+        mTargetAngular = angular;
+        dirty = true;
+    }
+    void getDriveVelocity(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = mTargetLinear;
+        angular = mTargetAngular;
+    }
+    void setProjectionLinearTolerance(float t) override { mProjLinear = t; }
+    float getProjectionLinearTolerance() const override { return mProjLinear; }
+    void setProjectionAngularTolerance(float t) override { mProjAngular = t; }
+    float getProjectionAngularTolerance() const override { return mProjAngular; }
+
+    btTypedConstraint* Build() override
+    {
+        btGeneric6DofSpring2Constraint* c = MakeSixDof();
+        if (c == nullptr)
+            return nullptr;
+        for (int i = 0; i < 3; ++i)
+            Axis(*c, i, mMotion[i], -mLinear.value, mLinear.value);
+        const float a = AngularSign();
+        Axis(*c, 3, mMotion[PxD6Axis::eTWIST], a * mTwist.lower, a * mTwist.upper);
+        Axis(*c, 4, mMotion[PxD6Axis::eSWING1], -mSwing.yAngle, mSwing.yAngle);
+        Axis(*c, 5, mMotion[PxD6Axis::eSWING2], -mSwing.zAngle, mSwing.zAngle);
+        // Drives as springs towards the target pose, in the frame's axes.
+        const float sign = swapped ? -1.0f : 1.0f;
+        for (int i = 0; i < 3; ++i)
+            Spring(*c, i, mDrive[i], sign * mTarget.p[i]);
+        const float angular = a;
+        const PxQuat q = mTarget.q;
+        const float twist = 2.0f * std::atan2(q.x, q.w);
+        if (mDrive[PxD6Drive::eSLERP].stiffness > 0 || mDrive[PxD6Drive::eSLERP].damping > 0)
+        {
+            Spring(*c, 3, mDrive[PxD6Drive::eSLERP], angular * twist);
+            Spring(*c, 4, mDrive[PxD6Drive::eSLERP], angular * 2.0f * std::atan2(q.y, q.w));
+            Spring(*c, 5, mDrive[PxD6Drive::eSLERP], angular * 2.0f * std::atan2(q.z, q.w));
+        }
+        else
+        {
+            Spring(*c, 3, mDrive[PxD6Drive::eTWIST], angular * twist);
+            Spring(*c, 4, mDrive[PxD6Drive::eSWING], angular * 2.0f * std::atan2(q.y, q.w));
+            Spring(*c, 5, mDrive[PxD6Drive::eSWING], angular * 2.0f * std::atan2(q.z, q.w));
+        }
+        return c;
+    }
+
+private:
+    static void Axis(btGeneric6DofSpring2Constraint& c, int axis, PxD6Motion::Enum motion, float lo, float hi)
+    {
+        if (motion == PxD6Motion::eLOCKED)
+            Lock(c, axis);
+        else if (motion == PxD6Motion::eFREE)
+            Free(c, axis);
+        else
+            c.setLimit(axis, std::min(lo, hi), std::max(lo, hi));
+    }
+    static void Spring(btGeneric6DofSpring2Constraint& c, int axis, const PxD6JointDrive& drive, float target)
+    {
+        if (drive.stiffness <= 0 && drive.damping <= 0)
+            return;
+        c.enableSpring(axis, true);
+        c.setStiffness(axis, drive.stiffness);
+        c.setDamping(axis, drive.damping);
+        c.setEquilibriumPoint(axis, target);
+    }
+
+    PxD6Motion::Enum mMotion[6];
+    PxJointLinearLimit mLinear;
+    PxJointAngularLimitPair mTwist;
+    PxJointLimitCone mSwing;
+    PxD6JointDrive mDrive[6];
+    PxTransform mTarget;
+    PxVec3 mTargetLinear, mTargetAngular;
+    float mProjLinear = 1e10f, mProjAngular = 3.1415927f;
+};
+
+void DetachJointsFrom(PxRigidActor& actor, const PxTransform& pose)
+{
+    for (JointCore* j : LiveJointList())
+        for (int i = 0; i < 2; ++i)
+            if (j->actors[i] == &actor)
+            {
+                j->Drop();
+                j->actors[i] = nullptr;
+                j->poses[i] = pose * j->poses[i];
+                j->dirty = true;
+            }
+}
+
+void PrepareJoints(SceneImpl& scene, float dt)
+{
+    for (JointCore* j : LiveJointList())
+        j->Prepare(scene, dt);
+}
+
+void FinishJoints(SceneImpl& scene, std::vector<PxConstraintInfo>& broken)
+{
+    for (JointCore* j : LiveJointList())
+    {
+        if (j->Scene() != &scene)
+            continue;
+        j->Finish(broken);
+        if (auto* d = dynamic_cast<DistanceJointImpl*>(j); d != nullptr && d->pendingBreak && !j->Broken())
+        {
+            d->pendingBreak = false;
+            j->flags |= PxConstraintFlag::eBROKEN;
+            PxConstraintInfo info;
+            info.externalReference = j->userRef();
+            broken.push_back(info);
+        }
+    }
+}
+
+template <class Impl>
+Impl* CreateJoint(const char* what, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1, const PxTransform& p1)
+{
+    if ((a0 == nullptr && a1 == nullptr) || a0 == a1 || !p0.isFinite() || !p1.isFinite())
+    {
+        KitError(eINVALID_PARAMETER, __LINE__, what);
+        return nullptr;
+    }
+    return new Impl(a0, p0, a1, p1);
+}
+} // namespace
+
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1,
+                                       const PxTransform& p1)
+{
+    return CreateJoint<RevoluteJointImpl>("PxRevoluteJointCreate: invalid actors or frames", a0, p0, a1, p1);
+}
+PxFixedJoint* PxFixedJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1,
+                                 const PxTransform& p1)
+{
+    return CreateJoint<FixedJointImpl>("PxFixedJointCreate: invalid actors or frames", a0, p0, a1, p1);
+}
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1,
+                                       const PxTransform& p1)
+{
+    return CreateJoint<DistanceJointImpl>("PxDistanceJointCreate: invalid actors or frames", a0, p0, a1, p1);
+}
+PxD6Joint* PxD6JointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& p0, PxRigidActor* a1,
+                           const PxTransform& p1)
+{
+    return CreateJoint<D6JointImpl>("PxD6JointCreate: invalid actors or frames", a0, p0, a1, p1);
+}
+namespace detail
+{
+PxU32 LiveJoints()
+{
+    return PxU32(LiveJointList().size());
+}
+} // namespace detail
 } // namespace physx

@@ -1130,6 +1130,234 @@ PxU32 LiveTriangleMeshes();
 PxU32 LiveConvexMeshes();
 } // namespace detail
 
+// ---- joints ----
+// Kit joints tie two rigid actors (none stands for the world) by a frame on
+// each, given relative to the actor's pose. Each maps onto one Bullet
+// six-degree constraint (the distance joint onto a spring of our own) that
+// is rebuilt before a step when its settings changed; a joint whose
+// impulse in a step passes its break force or torque breaks and is
+// reported to the scene's event callback after the step.
+namespace PxConstraintFlag
+{
+enum Enum : PxU32
+{
+    eBROKEN = 1,
+    ePROJECT_TO_ACTOR0 = 2,
+    ePROJECT_TO_ACTOR1 = 4,
+    ePROJECTION = 6,
+    eCOLLISION_ENABLED = 8,
+    eVISUALIZATION = 32,
+    eDISABLE_PREPROCESSING = 512,
+};
+}
+typedef PxU32 PxConstraintFlags;
+
+class PxConstraint
+{
+public:
+    virtual ~PxConstraint() = default;
+    // The force and torque the constraint applied in the last step.
+    virtual void getForce(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setMinResponseThreshold(float threshold) = 0;
+    virtual float getMinResponseThreshold() const = 0;
+    virtual void* getExternalReference() const = 0;
+};
+
+struct PxJointAngularLimitPair
+{
+    float restitution = 0;
+    float bounceThreshold = 0;
+    float stiffness = 0;
+    float damping = 0;
+    float contactDistance = 0;
+    float upper = 0;
+    float lower = 0;
+};
+
+struct PxJointLimitCone
+{
+    float restitution = 0;
+    float bounceThreshold = 0;
+    float stiffness = 0;
+    float damping = 0;
+    float contactDistance = 0;
+    float yAngle = 0;
+    float zAngle = 0;
+};
+
+struct PxJointLinearLimit
+{
+    float restitution = 0;
+    float bounceThreshold = 0;
+    float stiffness = 0;
+    float damping = 0;
+    float contactDistance = 0;
+    float value = 0;
+};
+
+enum class PxJointType : int
+{
+    eREVOLUTE,
+    eFIXED,
+    eDISTANCE,
+    eD6,
+};
+
+class PxJoint
+{
+public:
+    virtual ~PxJoint() = default;
+    virtual PxJointType getType() const = 0;
+    virtual void release() = 0;
+    virtual void setActors(PxRigidActor* actor0, PxRigidActor* actor1) = 0;
+    virtual void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const = 0;
+    virtual void setLocalPose(int actor, const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose(int actor) const = 0;
+    virtual void setBreakForce(float force, float torque) = 0;
+    virtual void getBreakForce(float& force, float& torque) const = 0;
+    virtual void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) = 0;
+    virtual PxConstraintFlags getConstraintFlags() const = 0;
+    virtual PxConstraint* getConstraint() const = 0;
+    void* userData = nullptr;
+};
+
+namespace PxRevoluteJointFlag
+{
+enum Enum : PxU32
+{
+    eLIMIT_ENABLED = 1,
+    eDRIVE_ENABLED = 2,
+    eDRIVE_FREESPIN = 4,
+};
+}
+
+class PxRevoluteJoint : public PxJoint
+{
+public:
+    virtual void setLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getLimit() const = 0;
+    // The angular velocity of actor 1 relative to actor 0 about the frame's
+    // x axis that the drive keeps.
+    virtual void setDriveVelocity(float velocity) = 0;
+    virtual float getDriveVelocity() const = 0;
+    virtual void setDriveForceLimit(float limit) = 0;
+    virtual float getDriveForceLimit() const = 0;
+    virtual void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getRevoluteJointFlags() const = 0;
+};
+
+class PxFixedJoint : public PxJoint
+{
+};
+
+namespace PxDistanceJointFlag
+{
+enum Enum : PxU32
+{
+    eMAX_DISTANCE_ENABLED = 2,
+    eMIN_DISTANCE_ENABLED = 4,
+    eSPRING_ENABLED = 8,
+};
+}
+
+class PxDistanceJoint : public PxJoint
+{
+public:
+    virtual void setStiffness(float stiffness) = 0;
+    virtual float getStiffness() const = 0;
+    virtual void setDamping(float damping) = 0;
+    virtual float getDamping() const = 0;
+    virtual void setTolerance(float tolerance) = 0;
+    virtual float getTolerance() const = 0;
+    virtual void setMinDistance(float distance) = 0;
+    virtual float getMinDistance() const = 0;
+    // A negative or non-finite distance is refused (an error reported).
+    virtual void setMaxDistance(float distance) = 0;
+    virtual float getMaxDistance() const = 0;
+    virtual void setDistanceJointFlags(PxU32 flags) = 0;
+    virtual PxU32 getDistanceJointFlags() const = 0;
+};
+
+namespace PxD6Axis
+{
+enum Enum : int
+{
+    eX = 0,
+    eY = 1,
+    eZ = 2,
+    eTWIST = 3,
+    eSWING1 = 4,
+    eSWING2 = 5,
+};
+}
+namespace PxD6Motion
+{
+enum Enum : int
+{
+    eLOCKED = 0,
+    eLIMITED = 1,
+    eFREE = 2,
+};
+}
+namespace PxD6Drive
+{
+enum Enum : int
+{
+    eX = 0,
+    eY = 1,
+    eZ = 2,
+    eSWING = 3,
+    eTWIST = 4,
+    eSLERP = 5,
+};
+}
+
+struct PxD6JointDrive
+{
+    float stiffness = 0;
+    float damping = 0;
+    float forceLimit = 3.4028235e38f;
+    PxU32 flags = 0;
+};
+
+class PxD6Joint : public PxJoint
+{
+public:
+    virtual void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) = 0;
+    virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
+    virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
+    virtual PxJointLinearLimit getLinearLimit() const = 0;
+    virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getTwistLimit() const = 0;
+    virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;
+    virtual PxJointLimitCone getSwingLimit() const = 0;
+    virtual void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) = 0;
+    virtual PxD6JointDrive getDrive(PxD6Drive::Enum index) const = 0;
+    virtual void setDrivePosition(const PxTransform& pose) = 0;
+    virtual PxTransform getDrivePosition() const = 0;
+    virtual void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) = 0;
+    virtual void getDriveVelocity(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setProjectionLinearTolerance(float tolerance) = 0;
+    virtual float getProjectionLinearTolerance() const = 0;
+    virtual void setProjectionAngularTolerance(float tolerance) = 0;
+    virtual float getProjectionAngularTolerance() const = 0;
+};
+
+// Null (and an error reported) for two missing actors, an actor given twice
+// or a non-finite pose.
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                 PxRigidActor* actor1, const PxTransform& localFrame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                           PxRigidActor* actor1, const PxTransform& localFrame1);
+namespace detail
+{
+PxU32 LiveJoints();
+}
+
 // ---- physics object and creation functions ----
 
 class PxPhysics

@@ -45,8 +45,18 @@ void OnControllerHit(Object* receiver, int, MessageData& data)
     static_cast<CollisionListener*>(receiver)->received.push_back(r);
 }
 
+void OnJointBreak(Object* receiver, int, MessageData& data)
+{
+    CollisionListener::Received r;
+    r.message = kOnJointBreak.name;
+    r.value = *data.GetPointer<float>();
+    r.destroyRestriction = GetDisableImmediateDestroy();
+    static_cast<CollisionListener*>(receiver)->received.push_back(r);
+}
+
 void AddListenerCallbacks(MessageHandler& handler)
 {
+    handler.RegisterMessageCallback(TypeOf<CollisionListener>(), kOnJointBreak, &OnJointBreak, TypeOf<float>());
     handler.RegisterMessageCallback(TypeOf<CollisionListener>(), kOnControllerColliderHit, &OnControllerHit,
                                     TypeOf<MonoObject>());
     const TypeRecord* self = TypeOf<CollisionListener>();

@@ -43,6 +43,7 @@ public:
         Collision collision;          // the collision message's record as told
         int destroyRestriction = 0;   // the immediate-destroy word meanwhile
         void* managed = nullptr;      // a controller hit's managed record
+        float value = 0;              // a joint break's force
     };
     std::vector<Received> received;
     size_t CountOf(const std::string& message) const
