@@ -177,34 +177,37 @@ ApiAnswerServices& AnswerServices()
 
 // --- Account and identity
 
-void ApiCall::ExternalAccountA(const std::string& value, const std::string& accountId, const std::string& third,
-                               Callback callback)
+namespace {
+// The three keys the external-account endpoints share, in their order.
+ApiParams ExternalAccountParams(const std::string& value, const std::string& accountId, const std::string& third)
 {
     ApiParams p;
     p.Set(KeyExternalValue, value);
     p.Set(KeyExternalAccount, accountId);
     p.Set(KeyExternalExtra, third);
-    QueueRequest(ApiPaths::ExternalAccountA, std::move(p), WholeOnSuccess(std::move(callback), "ExternalAccountA"));
+    return p;
+}
+} // namespace
+
+void ApiCall::ExternalAccountA(const std::string& value, const std::string& accountId, const std::string& third,
+                               Callback callback)
+{
+    QueueRequest(ApiPaths::ExternalAccountA, ExternalAccountParams(value, accountId, third),
+                 WholeOnSuccess(std::move(callback), "ExternalAccountA"));
 }
 
 void ApiCall::ExternalAccountB(const std::string& value, const std::string& accountId, const std::string& third,
                                Callback callback)
 {
-    ApiParams p;
-    p.Set(KeyExternalValue, value);
-    p.Set(KeyExternalAccount, accountId);
-    p.Set(KeyExternalExtra, third);
-    QueueRequest(ApiPaths::ExternalAccountB, std::move(p), WholeOnSuccess(std::move(callback), "ExternalAccountB"));
+    QueueRequest(ApiPaths::ExternalAccountB, ExternalAccountParams(value, accountId, third),
+                 WholeOnSuccess(std::move(callback), "ExternalAccountB"));
 }
 
 void ApiCall::ExternalAccountC(const std::string& value, const std::string& accountId, const std::string& third,
                                Callback callback)
 {
-    ApiParams p;
-    p.Set(KeyExternalValue, value);
-    p.Set(KeyExternalAccount, accountId);
-    p.Set(KeyExternalExtra, third);
-    QueueRequest(ApiPaths::ExternalAccountC, std::move(p), DataForm(std::move(callback), "ExternalAccountC"));
+    QueueRequest(ApiPaths::ExternalAccountC, ExternalAccountParams(value, accountId, third),
+                 DataForm(std::move(callback), "ExternalAccountC"));
 }
 
 // --- Quiet requests
