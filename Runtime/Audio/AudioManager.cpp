@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 
 #include <algorithm>
@@ -591,4 +592,6 @@ void RegisterAudioClasses()
     AudioManager::RegisterClass();
     AudioClip::RegisterClass();
     SampleClip::RegisterClass();
+    AudioBehaviour::RegisterClass();
+    AudioSource::RegisterClass();
 }

@@ -14,6 +14,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -40,6 +41,7 @@ protected:
         BeginTestObjectWorld();
         NamedObject::RegisterClass();
         GameManager::RegisterClass();
+        Behaviour::RegisterClass();
         RegisterAudioClasses();
         FinishTestObjectWorld();
         ClearManagerContext();
