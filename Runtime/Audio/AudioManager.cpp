@@ -349,8 +349,14 @@ void AudioManager::CloseSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Sources, listeners, reverb zones, mixers and clips release their kit
-    // objects here once they exist.
+    // Listeners, reverb zones and mixers release their kit objects here
+    // once they exist.
+    {
+        dynamic_array<Object*> sources(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources, false);
+        for (Object* o : sources)
+            static_cast<AudioSource*>(o)->ReleaseKitObjects();
+    }
     for (FMOD::ChannelGroup** g : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                    &m_ChannelGroup_NoFX_UseVolume})
     {
@@ -391,8 +397,9 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled starts, listeners, sources and reverb zones run here
+    // Mixers, listeners, the sources' 3D update and reverb zones join here
     // once they exist.
+    StartScheduledSources();
     AudioHostClockRecord& clock = AudioHostClock();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -450,7 +457,64 @@ void AudioManager::UpdatePauseState()
         m_PausedDSPTicks += now - m_PauseStartClock;
         m_PauseStartClock = 0;
     }
-    // Playing sources update their pause state here once they exist.
+    m_PlayingSources.ForEach([](AudioSource* source) { source->UpdatePauseState(); });
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    source->m_PendingNode.Unlink();
+    source->m_StartTime = time;
+    m_PendingSources.PushBack(source->m_PendingNode);
+}
+
+void AudioManager::AddPlayingSource(AudioSource* source)
+{
+    if (!source->m_PlayingNode.IsLinked())
+        m_PlayingSources.PushBack(source->m_PlayingNode);
+}
+
+void AudioManager::RemoveSource(AudioSource* source)
+{
+    source->m_PendingNode.Unlink();
+    source->m_PlayingNode.Unlink();
+}
+
+void AudioManager::RemoveScheduledSource(AudioSource* source)
+{
+    source->m_PendingNode.Unlink();
+}
+
+bool AudioManager::IsSourcePending(const AudioSource* source) const
+{
+    return source->m_PendingNode.IsLinked();
+}
+
+bool AudioManager::IsSourcePlaying(const AudioSource* source) const
+{
+    return source->m_PlayingNode.IsLinked();
+}
+
+void AudioManager::StartScheduledSources()
+{
+    if (m_PendingSources.Empty())
+        return;
+    const uint64_t now = GetDSPClock();
+    m_PendingSources.ForEach([&](AudioSource* source) {
+        source->m_PendingNode.Unlink();
+        const double t = source->m_StartTime;
+        if (t != 0.0 && m_FMODSystem != nullptr)
+        {
+            int rate = 0;
+            m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+            const uint64_t start = t > 0.0 ? uint64_t(t * double(rate)) + m_PausedDSPTicks : uint64_t(-t * double(rate)) + now;
+            source->SetScheduledStartClock(start);
+        }
+        // Moved to the newest end of the playing list.
+        source->m_PlayingNode.Unlink();
+        m_PlayingSources.PushBack(source->m_PlayingNode);
+        source->UpdateChannels();
+        source->UpdatePauseState();
+    });
 }
 
 void AudioManager::SetConfigurationHandler(ConfigurationHandler handler)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -38,6 +39,7 @@ FMOD::RESULT AudioKitFileSeek(void* handle, unsigned pos, void* userdata);
 MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 
 class SoundManager;
+class AudioSource;
 
 class AudioManager : public GlobalGameManager
 {
@@ -84,6 +86,16 @@ public:
     // Null selects the default driver; an unknown GUID answers false.
     bool SetActiveOutputDriver(const uint8_t* guid16);
     void SetAuxiliaryDeviceGUID(const uint8_t* guid16);
+
+    // Sources whose play waits for the next frame update, and sources with
+    // channels; both visited oldest first.
+    void ScheduleSource(AudioSource* source, double time);
+    void AddPlayingSource(AudioSource* source);
+    void RemoveSource(AudioSource* source);
+    void RemoveScheduledSource(AudioSource* source);
+    void StartScheduledSources();
+    bool IsSourcePending(const AudioSource* source) const;
+    bool IsSourcePlaying(const AudioSource* source) const;
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
@@ -152,6 +164,8 @@ private:
     uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
     SoundManager* m_SoundManager = nullptr;
+    SoundList<AudioSource> m_PendingSources;
+    SoundList<AudioSource> m_PlayingSources;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};
 };

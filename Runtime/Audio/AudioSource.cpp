@@ -1,9 +1,14 @@
 #include "Runtime/Audio/AudioSource.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -65,7 +70,20 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : Au
     SetSingleKey(m_ReverbZoneMixCustomCurve, 0.f, 1.f);
 }
 
-AudioSource::~AudioSource() = default;
+AudioSource::~AudioSource()
+{
+    // Channels still alive must not report to a freed source.
+    if (SoundChannelInstance* main = m_Channel.Get())
+        main->m_OwnerSource = nullptr;
+    m_OneShots.ForEach([](OneShot* shot) {
+        if (SoundChannelInstance* instance = shot->channel.Get())
+            instance->m_OwnerSource = nullptr;
+        shot->node.Unlink();
+        AudioDelete(shot);
+    });
+    m_PendingNode.Unlink();
+    m_PlayingNode.Unlink();
+}
 
 AudioClip* AudioSource::GetAudioClip() const
 {
@@ -232,4 +250,453 @@ void AudioSource::Reset()
          {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve})
         ClearKeys(*curve);
     CheckConsistency();
+}
+
+// ---- playback ---------------------------------------------------------------
+
+namespace
+{
+const char* const kAudioSourceFile = "Runtime/Audio/AudioSource";
+
+#define SOURCE_CHECK(call)                                                                                            \
+    do                                                                                                                \
+    {                                                                                                                 \
+        FMOD::RESULT checkResult_ = (call);                                                                           \
+        if (checkResult_ != FMOD::OK)                                                                                 \
+            LogErrorF("%s(%d) : Error executing %s (%s)", kAudioSourceFile, __LINE__, #call, FMOD::ErrorString(checkResult_)); \
+    } while (0)
+
+void SourceRemoveChannel(AudioSource* source, SoundChannelInstance::SharedData* channel)
+{
+    source->RemoveChannel(channel);
+}
+void SourceUpdateEffectActivity(AudioSource*, bool)
+{
+    // No filter chain in this build: nothing to switch on or off.
+}
+
+struct SourceHooksInstaller
+{
+    SourceHooksInstaller()
+    {
+        SoundChannelSourceHooks hooks;
+        hooks.removeChannel = &SourceRemoveChannel;
+        hooks.updateEffectActivity = &SourceUpdateEffectActivity;
+        SetSoundChannelSourceHooks(hooks);
+    }
+};
+
+void InstallSourceHooks()
+{
+    static SourceHooksInstaller installer;
+}
+
+bool IsNonFinite(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return (bits & 0x7f800000u) == 0x7f800000u;
+}
+} // namespace
+
+template <class F> void AudioSource::ForEachChannel(F&& f)
+{
+    if (SoundChannelInstance* main = m_Channel.Get())
+        f(*main);
+    m_OneShots.ForEach([&](OneShot* shot) {
+        if (SoundChannelInstance* instance = shot->channel.Get())
+            f(*instance);
+    });
+}
+
+void AudioSource::AfterLoad(int mode)
+{
+    if (IsAddedToManager())
+        ApplyAllParameters();
+    AudioBehaviour::AfterLoad(mode);
+}
+
+void AudioSource::AddToManager()
+{
+    InstallSourceHooks();
+    if (m_PlayOnAwake && GetPlayModeFlag())
+        Play(0.0);
+}
+
+void AudioSource::RemoveFromManager()
+{
+    Stop(true);
+    ReleaseGroupsAndEffects();
+}
+
+void AudioSource::ReleaseKitObjects()
+{
+    Stop(true);
+    ReleaseGroupsAndEffects();
+}
+
+bool AudioSource::CanStart() const
+{
+    AudioManager* manager = GetAudioManager();
+    if (manager == nullptr || manager->IsAudioDisabled())
+        return false;
+    if (!IsAddedToManager())
+    {
+        LogWarningObjectF(GetInstanceID(), "%s", "Can not play a disabled audio source");
+        return false;
+    }
+    return true;
+}
+
+void AudioSource::InitializeGroups()
+{
+    AudioManager* manager = GetAudioManager();
+    if (m_DryGroup != nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return;
+    SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
+    ConnectGroups();
+}
+
+void AudioSource::ConnectGroups()
+{
+    AudioManager* manager = GetAudioManager();
+    if (m_DryGroup == nullptr || manager == nullptr)
+        return;
+    // Sources that bypass the listener's effects join the groups past them.
+    FMOD::ChannelGroup* parent =
+        m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+    if (parent != nullptr)
+        SOURCE_CHECK(parent->addGroup(m_DryGroup));
+}
+
+void AudioSource::ReleaseGroupsAndEffects()
+{
+    if (m_DryGroup != nullptr)
+        SOURCE_CHECK(m_DryGroup->release());
+    m_DryGroup = nullptr;
+}
+
+void AudioSource::Play(double time)
+{
+    InstallSourceHooks();
+    if (!CanStart())
+        return;
+    InitializeGroups();
+    AudioClip* clip = GetAudioClip();
+    if (clip != nullptr && clip->GetLoadState() == SoundHandle::kUnloaded)
+        clip->RequestLoad();
+
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        main->setChannelGroup(m_DryGroup);
+        // A channel that still waits for its scheduled start is paused as
+        // well, but is restarted: the later of two plays in a frame wins.
+        if (main->m_Paused && !m_PendingNode.IsLinked())
+        {
+            // Resumes where it stands; the schedule is kept.
+            ApplyAllParameters();
+            m_Paused = false;
+            UpdatePauseState();
+            return;
+        }
+        Stop(false);
+    }
+    // Without a clip a script filter would play; this build has none.
+    if (clip == nullptr)
+        return;
+    m_Channel = clip->CreateChannel(true);
+    SoundChannelInstance* main = m_Channel.Get();
+    if (main == nullptr)
+        return;
+    main->m_OwnerSource = this;
+    main->setChannelGroup(m_DryGroup);
+    ApplyAllParameters();
+    m_Paused = false;
+    main->SetPositionPCM(m_SamplePosition);
+    if (AudioManager* manager = GetAudioManager())
+        manager->ScheduleSource(this, time);
+}
+
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
+{
+    InstallSourceHooks();
+    if (!CanStart())
+        return;
+    InitializeGroups();
+    if (clip.GetLoadState() == SoundHandle::kUnloaded)
+        clip.RequestLoad();
+    OneShot* shot = AudioNew<OneShot>();
+    shot->channel = clip.CreateChannel(true);
+    SoundChannelInstance* instance = shot->channel.Get();
+    if (instance == nullptr)
+    {
+        AudioDelete(shot);
+        return;
+    }
+    instance->m_Flags |= 1u;
+    instance->m_OneShotVolumeScale = volumeScale;
+    instance->UpdateVolume();
+    instance->SetLoop(false);
+    instance->m_OwnerSource = this;
+    if (m_DryGroup != nullptr)
+        instance->setChannelGroup(m_DryGroup);
+    FMOD::VECTOR position{};
+    if (Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+    {
+        const Vector3f p = transform->GetPosition();
+        position = FMOD::VECTOR{p.x, p.y, p.z};
+    }
+    const FMOD::VECTOR still{};
+    instance->set3DAttributes(&position, &still);
+    m_OneShots.PushBack(shot->node);
+    ApplyAllParameters();
+    UpdateChannel(*instance);
+    if (AudioManager* manager = GetAudioManager())
+        manager->AddPlayingSource(this);
+    m_Paused = false;
+    UpdatePauseState();
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    m_HasScheduledStart = false;
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        // Our own reference goes first so that the report back finds none.
+        SoundChannel channel = m_Channel;
+        m_Channel = SoundChannel();
+        main->m_OwnerSource = nullptr;
+        main->Stop();
+    }
+    m_Channel = SoundChannel();
+    if (stopOneShots && !m_OneShots.Empty())
+    {
+        // Each stop reports back at once and frees its record, so the
+        // channels are gathered first.
+        dynamic_array<SoundChannel> stopList(kMemTempAlloc);
+        m_OneShots.ForEach([&](OneShot* shot) {
+            for (const SoundChannel& c : stopList)
+                if (c.Get() == shot->channel.Get())
+                    return;
+            stopList.push_back(shot->channel);
+        });
+        for (SoundChannel& c : stopList)
+            if (SoundChannelInstance* instance = c.Get())
+                instance->Stop();
+    }
+    if (m_OneShots.Empty())
+        if (AudioManager* manager = GetAudioManager())
+            manager->RemoveSource(this);
+}
+
+void AudioSource::RemoveChannel(SoundChannelInstance::SharedData* channel)
+{
+    if (channel == nullptr)
+        return;
+    if (SoundChannelInstance* main = m_Channel.Get(); main != nullptr && main->GetSharedData() == channel)
+    {
+        m_Channel = SoundChannel();
+        m_HasScheduledStart = false;
+        if (AudioManager* manager = GetAudioManager())
+            manager->RemoveScheduledSource(this);
+        return;
+    }
+    m_OneShots.ForEach([&](OneShot* shot) {
+        SoundChannelInstance* instance = shot->channel.Get();
+        if (instance != nullptr && instance->GetSharedData() == channel)
+        {
+            shot->node.Unlink();
+            AudioDelete(shot);
+        }
+    });
+}
+
+void AudioSource::Pause()
+{
+    m_Paused = true;
+    UpdatePauseState();
+}
+
+void AudioSource::UpdatePauseState()
+{
+    AudioManager* manager = GetAudioManager();
+    const bool globallyPaused = manager != nullptr && manager->IsPausedFor();
+    if (manager != nullptr)
+    {
+        if (globallyPaused)
+        {
+            if (m_GlobalPauseClock == 0)
+                m_GlobalPauseClock = manager->GetDSPClock();
+        }
+        else if (m_GlobalPauseClock != 0)
+        {
+            if (m_HasScheduledStart)
+                DelayScheduledTimes(manager->GetDSPClock() - m_GlobalPauseClock);
+            m_GlobalPauseClock = 0;
+        }
+    }
+    const bool paused = globallyPaused || m_Paused;
+    ForEachChannel([&](SoundChannelInstance& c) {
+        c.m_Paused = paused;
+        c.UpdatePauseState();
+    });
+}
+
+void AudioSource::SetScheduledStartClock(uint64_t dspClock)
+{
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        main->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, uint32_t(dspClock >> 32), uint32_t(dspClock));
+        m_HasScheduledStart = true;
+    }
+}
+
+void AudioSource::DelayScheduledTimes(uint64_t ticks)
+{
+    SoundChannelInstance* main = m_Channel.Get();
+    if (main == nullptr)
+        return;
+    uint32_t hi = 0, lo = 0;
+    main->getDelay(FMOD::DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    const uint64_t start = ((uint64_t(hi) << 32) | lo) + ticks;
+    main->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, uint32_t(start >> 32), uint32_t(start));
+}
+
+bool AudioSource::IsPlaying() const
+{
+    if (m_PendingNode.IsLinked() && !m_Paused)
+        return true;
+    if (!m_OneShots.Empty() && !m_Paused)
+        return true;
+    SoundChannelInstance* main = m_Channel.Get();
+    if (main == nullptr)
+        return false;
+    bool playing = false;
+    if (main->isPlaying(&playing) != FMOD::OK)
+        return main->IsWaiting();
+    return playing && !main->m_Paused;
+}
+
+float AudioSource::GetTime() const
+{
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        uint32_t ms = 0;
+        if (main->GetPositionMS(&ms) != FMOD::OK)
+            return 0.f;
+        return float(ms) * 0.001f;
+    }
+    AudioClip* clip = GetAudioClip();
+    if (clip != nullptr && clip->GetFrequency() != 0)
+        return float(m_SamplePosition) / float(clip->GetFrequency());
+    return 0.f;
+}
+
+void AudioSource::SetTime(float seconds)
+{
+    uint32_t samples = 0;
+    if (AudioClip* clip = GetAudioClip())
+    {
+        const float product = float(clip->GetFrequency()) * seconds;
+        samples = product > 0.f ? uint32_t(product) : 0u;
+        if (SoundChannelInstance* main = m_Channel.Get())
+            main->SetPositionPCM(samples);
+    }
+    m_SamplePosition = samples;
+}
+
+void AudioSource::SetVolume(float volume)
+{
+    m_Volume = std::clamp(volume, 0.f, 1.f);
+    ForEachChannel([&](SoundChannelInstance& c) {
+        c.m_SourceVolume = m_Volume;
+        c.UpdateVolume();
+    });
+}
+
+void AudioSource::SetPitch(float pitch)
+{
+    if (IsNonFinite(pitch))
+    {
+        if (std::isinf(pitch))
+            LogWarningObjectF(GetInstanceID(), "%s", "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!");
+        else
+            LogWarningObjectF(GetInstanceID(), "%s", "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!");
+        return;
+    }
+    AudioClip* clip = GetAudioClip();
+    if (clip != nullptr && pitch < 0.f && clip->GetCompressionFormat() != 0 && clip->m_LoadType != kLoadTypeDecodeOnLoad)
+    {
+        LogWarningObjectF(GetInstanceID(), "%s",
+                          "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for "
+                          "AudioClips which are stored in an uncompressed format or will be decompressed at load time.");
+        return;
+    }
+    m_Pitch = pitch;
+    ForEachChannel([&](SoundChannelInstance& c) {
+        c.m_Pitch = m_Pitch;
+        c.UpdatePitch();
+    });
+}
+
+void AudioSource::SetLoop(bool loop)
+{
+    m_Loop = loop;
+    if (SoundChannelInstance* main = m_Channel.Get())
+        main->SetLoop(loop);
+    m_OneShots.ForEach([](OneShot* shot) {
+        if (SoundChannelInstance* instance = shot->channel.Get())
+            instance->SetLoop(false);
+    });
+}
+
+void AudioSource::SetStereoPan(float pan)
+{
+    m_Pan2D = std::clamp(pan, -1.f, 1.f);
+    UpdateChannels();
+}
+
+void AudioSource::SetAudioClip(AudioClip* clip)
+{
+    const int32_t id = clip != nullptr ? clip->GetInstanceID() : 0;
+    if (id == m_AudioClip.GetInstanceID())
+        return;
+    Stop(true);
+    m_AudioClip = PPtr<AudioClip>(id);
+}
+
+void AudioSource::SetPriority(int priority)
+{
+    m_Priority = std::clamp(priority, 0, 256);
+    ForEachChannel([&](SoundChannelInstance& c) { c.setPriority(m_Priority); });
+}
+
+void AudioSource::SetMute(bool mute)
+{
+    m_Mute = mute;
+    ForEachChannel([&](SoundChannelInstance& c) { c.setMute(mute); });
+}
+
+void AudioSource::ApplyAllParameters()
+{
+    ConnectGroups();
+    SetPitch(m_Pitch);
+    SetPriority(m_Priority);
+    const float pan = std::clamp(m_Pan2D, -1.f, 1.f);
+    if (pan != m_Pan2D)
+        m_Pan2D = pan;
+    UpdateChannels();
+    SetVolume(m_Volume);
+    SetLoop(m_Loop);
+    SetMute(m_Mute);
+}
+
+void AudioSource::UpdateChannel(SoundChannelInstance& channel)
+{
+    channel.setPan(m_Pan2D);
+}
+
+void AudioSource::UpdateChannels()
+{
+    ForEachChannel([&](SoundChannelInstance& c) { UpdateChannel(c); });
 }

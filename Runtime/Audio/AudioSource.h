@@ -1,13 +1,16 @@
 #pragma once
 
 // AudioSource (persistent type id 82): the component that plays clips in the
-// scene. This unit holds its stored form: the fields, their defaults, the
-// limits applied after loading and by Reset, and the conversions of data an
-// older component wrote.
+// scene. It owns one main channel (Play, Stop, Pause, the time setters) and
+// any number of one-shot channels that play to their end. A Play is only
+// scheduled: the audio manager starts it in its next frame update, so that
+// every start of one frame lands on the same DSP clock. Main thread only.
 
 #include <cstdint>
 
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
@@ -50,6 +53,51 @@ public:
 
     void CheckConsistency() override;
     void Reset() override;
+    void AfterLoad(int mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Playback. A negative time starts that many seconds after the next
+    // audio update, a positive one at that time of the audio clock, 0 then.
+    void Play(double time = 0.0);
+    void PlayOneShot(AudioClip& clip, float volumeScale = 1.f);
+    void Stop(bool stopOneShots);
+    void Pause();
+    void UpdatePauseState();
+    bool IsPlaying() const;
+    float GetTime() const;
+    void SetTime(float seconds);
+
+    float GetVolume() const { return m_Volume; }
+    void SetVolume(float volume);
+    float GetPitch() const { return m_Pitch; }
+    void SetPitch(float pitch);
+    bool GetLoop() const { return m_Loop; }
+    void SetLoop(bool loop);
+    float GetStereoPan() const { return m_Pan2D; }
+    void SetStereoPan(float pan);
+    bool GetPlayOnAwake() const { return m_PlayOnAwake; }
+    void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
+    void SetAudioClip(AudioClip* clip);
+    void SetPriority(int priority);
+    void SetMute(bool mute);
+    void ApplyAllParameters();
+    // Volume, pan and routing of every channel.
+    void UpdateChannels();
+    // A channel of this source stops or dies.
+    void RemoveChannel(SoundChannelInstance::SharedData* channel);
+    // Before the kit system closes: channels stop, groups are released.
+    void ReleaseKitObjects();
+
+    // The audio manager's lists and its start of scheduled sources.
+    SoundListNode<AudioSource> m_PendingNode{this};
+    SoundListNode<AudioSource> m_PlayingNode{this};
+    double m_StartTime = 0.0;
+    void SetScheduledStartClock(uint64_t dspClock);
+    bool HasScheduledStart() const { return m_HasScheduledStart; }
+    const SoundChannel& GetMainChannel() const { return m_Channel; }
+    size_t GetOneShotCount() const { return m_OneShots.Size(); }
+    FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
 
     // Rebuilds the custom rolloff from the three factors of the first stored
     // form; the keys' times are normalised by "MaxDistance" as every
@@ -83,6 +131,28 @@ public:
     AnimationCurve m_ReverbZoneMixCustomCurve;
 
 private:
+    struct OneShot
+    {
+        SoundListNode<OneShot> node{this};
+        SoundChannel channel;
+    };
+
+    bool CanStart() const;
+    void InitializeGroups();
+    void ConnectGroups();
+    void ReleaseGroupsAndEffects();
+    void UpdateChannel(SoundChannelInstance& channel);
+    template <class F> void ForEachChannel(F&& f);
+    void DelayScheduledTimes(uint64_t ticks);
+
+    SoundChannel m_Channel;
+    SoundList<OneShot> m_OneShots;
+    FMOD::ChannelGroup* m_DryGroup = nullptr;
+    bool m_HasScheduledStart = false;
+    bool m_Paused = true;
+    uint64_t m_GlobalPauseClock = 0;
+    uint32_t m_SamplePosition = 0;
+
     template <class TransferFunction> void TransferFields(TransferFunction& transfer);
     void ScaleCurveTimes(AnimationCurve& curve, float factor);
 
