@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioScriptingServices.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 
@@ -658,4 +659,5 @@ void RegisterAudioClasses()
     SampleClip::RegisterClass();
     AudioBehaviour::RegisterClass();
     AudioSource::RegisterClass();
+    InstallAudioScriptingServices();
 }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioScriptingServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -699,4 +700,23 @@ void AudioSource::UpdateChannel(SoundChannelInstance& channel)
 void AudioSource::UpdateChannels()
 {
     ForEachChannel([&](SoundChannelInstance& c) { UpdateChannel(c); });
+}
+
+void InstallAudioScriptingServices()
+{
+    AudioScriptingServices s;
+    s.play = [](AudioSource& source, double time) { source.Play(time); };
+    s.playOneShot = [](AudioSource& source, AudioClip& clip, float scale) { source.PlayOneShot(clip, scale); };
+    s.stop = [](AudioSource& source, bool oneShots) { source.Stop(oneShots); };
+    s.pause = [](AudioSource& source) { source.Pause(); };
+    s.isPlaying = [](const AudioSource& source) { return source.IsPlaying(); };
+    s.getTime = [](const AudioSource& source) { return source.GetTime(); };
+    s.setTime = [](AudioSource& source, float seconds) { source.SetTime(seconds); };
+    s.setVolume = [](AudioSource& source, float volume) { source.SetVolume(volume); };
+    s.setPitch = [](AudioSource& source, float pitch) { source.SetPitch(pitch); };
+    s.setLoop = [](AudioSource& source, bool loop) { source.SetLoop(loop); };
+    s.setStereoPan = [](AudioSource& source, float pan) { source.SetStereoPan(pan); };
+    s.setAudioClip = [](AudioSource& source, AudioClip* clip) { source.SetAudioClip(clip); };
+    s.getAudioClip = [](const AudioSource& source) { return source.GetAudioClip(); };
+    SetAudioScriptingServices(s);
 }
