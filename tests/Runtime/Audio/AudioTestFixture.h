@@ -43,6 +43,7 @@ protected:
         GameManager::RegisterClass();
         Behaviour::RegisterClass();
         RegisterAudioClasses();
+        RegisterExtraClasses();
         FinishTestObjectWorld();
         ClearManagerContext();
         m_Manager = NewTestObject<AudioManager>();
@@ -69,6 +70,7 @@ protected:
             std::remove(path.c_str());
     }
     virtual void ConfigureManager(AudioManager&) {}
+    virtual void RegisterExtraClasses() {}
 
     // A 16-bit PCM WAV of `samples` (interleaved) at `rate`.
     std::string WriteWav(const std::string& name, const std::vector<int16_t>& samples, int channels, int rate)
