@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioScriptingServices.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -398,9 +399,10 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, listeners, the sources' 3D update and reverb zones join here
-    // once they exist.
+    // Mixers, the sources' 3D update and reverb zones join here once they
+    // exist.
     StartScheduledSources();
+    m_Listeners.ForEach([](AudioListener* listener) { listener->Update(); });
     AudioHostClockRecord& clock = AudioHostClock();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -459,6 +461,18 @@ void AudioManager::UpdatePauseState()
         m_PauseStartClock = 0;
     }
     m_PlayingSources.ForEach([](AudioSource* source) { source->UpdatePauseState(); });
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    m_Listeners.ForEach([](AudioListener* listener) { listener->FixedUpdate(); });
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    m_Listeners.PushBack(listener->m_ListenerNode);
 }
 
 void AudioManager::ScheduleSource(AudioSource* source, double time)
@@ -659,5 +673,6 @@ void RegisterAudioClasses()
     SampleClip::RegisterClass();
     AudioBehaviour::RegisterClass();
     AudioSource::RegisterClass();
+    AudioListener::RegisterClass();
     InstallAudioScriptingServices();
 }

@@ -40,6 +40,7 @@ MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 
 class SoundManager;
 class AudioSource;
+class AudioListener;
 
 class AudioManager : public GlobalGameManager
 {
@@ -65,7 +66,7 @@ public:
     bool ReportInitResult(FMOD::RESULT result, const char* message);
 
     // The frame's kit work; the lists of sources and listeners join later.
-    void FixedUpdate() {}
+    void FixedUpdate();
     void Update();
     void SetListenerPause(bool pause);
     void SetApplicationPause(bool pause);
@@ -95,6 +96,9 @@ public:
     void RemoveScheduledSource(AudioSource* source);
     void StartScheduledSources();
     bool IsSourcePending(const AudioSource* source) const;
+    // Listeners, oldest first; the newest is the active one.
+    void AddListener(AudioListener* listener);
+    AudioListener* GetActiveListener() const { return m_Listeners.Back(); }
     bool IsSourcePlaying(const AudioSource* source) const;
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
@@ -166,6 +170,7 @@ private:
     SoundManager* m_SoundManager = nullptr;
     SoundList<AudioSource> m_PendingSources;
     SoundList<AudioSource> m_PlayingSources;
+    SoundList<AudioListener> m_Listeners;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};
 };
