@@ -4,6 +4,56 @@
 
 namespace ZazavEngine
 {
+script::Delegate* AudioSettings::configurationHandlers = nullptr;
+script::Class* AudioSettings::s_HandlerClass = nullptr;
+
+namespace
+{
+// The runtime's cast of a combined value back to the handler type.
+script::Delegate* AsConfigurationHandler(script::Delegate* value)
+{
+    if (value != nullptr && script::ObjectGetClass(value) != AudioSettings::s_HandlerClass)
+        script::RaiseInvalidCast(script::ObjectGetClass(value), AudioSettings::s_HandlerClass);
+    return value;
+}
+} // namespace
+
+void AudioSettings::AddConfigurationHandler(script::Delegate* handler)
+{
+    configurationHandlers = AsConfigurationHandler(script::DelegateCombine(configurationHandlers, handler));
+}
+
+void AudioSettings::RemoveConfigurationHandler(script::Delegate* handler)
+{
+    configurationHandlers = AsConfigurationHandler(script::DelegateRemove(configurationHandlers, handler));
+}
+
+// A handler's exception ends the chain and goes to the engine's invocation,
+// which logs it.
+void AudioSettings::InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
+{
+    script::Delegate* handlers = configurationHandlers;
+    if (handlers == nullptr)
+        return;
+    void* args[] = {&deviceWasChanged};
+    script::Object* exception = nullptr;
+    script::DelegateInvoke(handlers, args, &exception);
+    if (exception != nullptr)
+        script::Raise(exception);
+}
+
+void RegisterAudioSettings(script::ImageBuilder& image)
+{
+    using A = AudioSettings;
+    script::ClassBuilder settings = image.Class<A>("ZazavEngine", "AudioSettings").Sealed();
+    A::s_HandlerClass = image.Delegate<void(bool)>("ZazavEngine", "AudioSettings/AudioConfigurationHandler").Get();
+    settings.Static("configurationHandlers", &A::configurationHandlers, script::kFieldPrivate | script::kFieldStatic)
+        .Method("AddConfigurationHandler", &A::AddConfigurationHandler)
+        .Method("RemoveConfigurationHandler", &A::RemoveConfigurationHandler)
+        .Method("InvokeOnAudioConfigurationChanged", &A::InvokeOnAudioConfigurationChanged,
+                script::kMethodPrivate | script::kMethodStatic);
+}
+
 void RegisterAudioClip(script::ImageBuilder& image)
 {
     image.Class<AudioClip>("ZazavEngine", "AudioClip").Parent<Object>().Sealed().Property("length", &AudioClip::get_length);

@@ -5,6 +5,7 @@
 
 #include "engine-api/Behaviour.h"
 #include "engine-api/Object.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace ZazavEngine
 {
@@ -70,6 +71,24 @@ public:
     void set_panStereo(float v) { s_set_panStereo(this, v); }
 };
 
+// ZazavEngine.AudioSettings: the handlers of the audio configuration event,
+// called in the order they were added.
+class AudioSettings : public script::Object
+{
+public:
+    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
+
+    // ZazavEngine.AudioSettings/AudioConfigurationHandler (device changed).
+    static void AddConfigurationHandler(script::Delegate* handler);
+    static void RemoveConfigurationHandler(script::Delegate* handler);
+    // Called by the engine's audio manager only.
+    static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);
+
+    static script::Delegate* configurationHandlers;
+    static script::Class* s_HandlerClass;
+};
+
 void RegisterAudioClip(script::ImageBuilder& image);
+void RegisterAudioSettings(script::ImageBuilder& image);
 void RegisterAudioSource(script::ImageBuilder& image);
 } // namespace ZazavEngine

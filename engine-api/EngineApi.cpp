@@ -84,6 +84,7 @@
     CLASS(ZazavEngine::Behaviour, "ZazavEngine", "Behaviour", ZazavEngine::RegisterBehaviour)                          \
     CLASS(ZazavEngine::AudioClip, "ZazavEngine", "AudioClip", ZazavEngine::RegisterAudioClip)                          \
     CLASS(ZazavEngine::AudioSource, "ZazavEngine", "AudioSource", ZazavEngine::RegisterAudioSource)                    \
+    CLASS(ZazavEngine::AudioSettings, "ZazavEngine", "AudioSettings", ZazavEngine::RegisterAudioSettings)              \
     CLASS(ZazavEngine::Space, "ZazavEngine", "Space", ZazavEngine::RegisterSpace) \
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
     CLASS(ZazavEngine::PrimitiveType, "ZazavEngine", "PrimitiveType", ZazavEngine::RegisterPrimitiveType)              \

@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/MonoManager.h"
 #include "Runtime/Scripting/ScriptingAccess.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
+#include "engine-api/Audio.h"
 #include "engine-api/EngineApi.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
 #include "tests/Runtime/Audio/AudioTestFixture.h"
@@ -175,5 +176,23 @@ TEST_F(AudioBindingsTest, SettingNoClipStopsAPlayingSourceAndTheClipReadsBackAsI
     setClip(managed, nullptr);
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_EQ(getClip(managed), nullptr);
+}
+std::string g_Calls;
+
+TEST_F(AudioBindingsTest, TheConfigurationEventReachesTheScriptHandlersInOrder)
+{
+    script::Class* klass = script::ClassFromName(script::ClassGetImage(script::ClassOf<ZazavEngine::AudioSettings>()), "ZazavEngine",
+                                                 "AudioSettings/AudioConfigurationHandler");
+    ASSERT_NE(klass, nullptr);
+    auto first = +[](bool changed) { g_Calls += changed ? "A1" : "A0"; };
+    auto second = +[](bool changed) { g_Calls += changed ? "B1" : "B0"; };
+    g_Calls.clear();
+    ZazavEngine::AudioSettings::AddConfigurationHandler(
+        script::DelegateFromFunctionPointer(klass, reinterpret_cast<const void*>(first)));
+    ZazavEngine::AudioSettings::AddConfigurationHandler(
+        script::DelegateFromFunctionPointer(klass, reinterpret_cast<const void*>(second)));
+    m_Manager->ResetSystem();
+    ZazavEngine::AudioSettings::configurationHandlers = nullptr;
+    EXPECT_EQ(g_Calls, "A0B0");
 }
 } // namespace
