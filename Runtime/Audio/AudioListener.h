@@ -39,6 +39,8 @@ public:
     void DoUpdate();
 
     const Vector3f& GetVelocity() const { return m_Velocity; }
+    // The position of the last update.
+    const Vector3f& GetPosition() const { return m_LastPosition; }
     int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     const Matrix4x4f& GetWorldToLocalMatrix() const { return m_WorldToLocal; }
     // The last attributes handed to the kit (position, velocity, forward, up).

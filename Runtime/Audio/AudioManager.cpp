@@ -403,6 +403,7 @@ void AudioManager::Update()
     // exist.
     StartScheduledSources();
     m_Listeners.ForEach([](AudioListener* listener) { listener->Update(); });
+    m_PlayingSources.ForEach([](AudioSource* source) { source->Update(); });
     AudioHostClockRecord& clock = AudioHostClock();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -468,6 +469,7 @@ void AudioManager::FixedUpdate()
     if (m_FMODSystem == nullptr)
         return;
     m_Listeners.ForEach([](AudioListener* listener) { listener->FixedUpdate(); });
+    m_PlayingSources.ForEach([](AudioSource* source) { source->FixedUpdate(); });
 }
 
 void AudioManager::AddListener(AudioListener* listener)

@@ -112,6 +112,7 @@ public:
     float GetVolume() const { return m_Volume; }
     void SetVolume(float v) { m_Volume = v; }
     float GetRolloffScale() const { return m_RolloffScale; }
+    void SetRolloffScale(float v) { m_RolloffScale = v; }
     float GetDopplerFactor() const { return m_DopplerFactor; }
     int GetDefaultSpeakerMode() const { return m_DefaultSpeakerMode; }
     void SetDefaultSpeakerMode(int v) { m_DefaultSpeakerMode = v; }

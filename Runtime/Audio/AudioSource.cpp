@@ -6,7 +6,10 @@
 #include <type_traits>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Audio/AudioScriptingServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -608,9 +611,9 @@ void AudioSource::SetTime(float seconds)
 
 void AudioSource::SetVolume(float volume)
 {
-    m_Volume = std::clamp(volume, 0.f, 1.f);
+    m_Volume = volume < 0.f ? 0.f : std::min(volume, 1.f);
     ForEachChannel([&](SoundChannelInstance& c) {
-        c.m_SourceVolume = m_Volume;
+        c.m_SourceVolume = m_Volume * m_DistanceGain;
         c.UpdateVolume();
     });
 }
@@ -692,14 +695,163 @@ void AudioSource::ApplyAllParameters()
     SetMute(m_Mute);
 }
 
-void AudioSource::UpdateChannel(SoundChannelInstance& channel)
+Vector3f AudioSource::GetWorldPosition() const
 {
-    channel.setPan(m_Pan2D);
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    return transform != nullptr ? transform->GetPosition() : m_LastPosition;
 }
 
+// The physics module is not a dependency of audio: the body is found by its
+// class name.
+void AudioSource::FindVelocityUpdateMode()
+{
+    m_VelocityUpdateMode = 2;
+    const TypeRecord* body = TypeRegistry::FindTypeByName("Rigidbody");
+    GameObject* go = GetGameObjectPtr();
+    if (body == nullptr || go == nullptr)
+        return;
+    for (Transform* t = go->QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+        if (GameObject* owner = t->GetGameObjectPtr(); owner != nullptr && owner->QueryComponentByType(body) != nullptr)
+        {
+            m_VelocityUpdateMode = 1;
+            return;
+        }
+}
+
+void AudioSource::Update()
+{
+    if (m_VelocityUpdateMode == 0)
+        FindVelocityUpdateMode();
+    if (m_VelocityUpdateMode == 2 && IsAddedToManager())
+        UpdateChannels();
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == 0)
+        FindVelocityUpdateMode();
+    if (m_VelocityUpdateMode == 1 && IsAddedToManager())
+        UpdateChannels();
+}
+
+float AudioSource::EvaluateDistanceCurve(AnimationCurve& curve, float distance)
+{
+    if (curve.GetKeyCount() == 0)
+        return 0.f;
+    if (m_MaxDistance > 0.f)
+        return curve.Evaluate(distance / m_MaxDistance);
+    return curve.GetKey(0).value;
+}
+
+float AudioSource::CalculateRolloff(float distance)
+{
+    const float lo = m_MinDistance, hi = m_MaxDistance;
+    float g = 1.f;
+    switch (m_RolloffMode)
+    {
+        case kRolloffLogarithmic:
+        {
+            const AudioManager* manager = GetAudioManager();
+            const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.f;
+            if (scale != 1.f && lo < distance)
+                distance = lo + (distance - lo) * scale;
+            g = lo / std::max(distance, 0.000001f);
+            break;
+        }
+        case kRolloffLinear:
+            g = hi - lo > 0.f ? (hi - distance) / (hi - lo) : 1.f;
+            break;
+        case kRolloffCustom:
+            g = hi > 0.f && m_RolloffCustomCurve.GetKeyCount() != 0 ? m_RolloffCustomCurve.Evaluate(distance / hi) : 1.f;
+            break;
+        default:
+            break;
+    }
+    if (std::isnan(g))
+        return 0.f;
+    return std::clamp(g, 0.f, 1.f);
+}
+
+int AudioSource::ReverbRoomLevel(float mix)
+{
+    if (mix > 1.1f)
+        return int((1.1f - 1.f) * 10000.f);
+    if (mix > 1.f)
+        return int((mix - 1.f) * 10000.f);
+    if (mix > 0.f)
+        return int(std::log10(mix) * 2000.f);
+    return -10000; // also NaN
+}
+
+float AudioSource::LowPassCutoff(float level)
+{
+    return level < 0.f ? 10.f : std::min(level, 1.f) * 21990.f + 10.f;
+}
+
+float AudioSource::DopplerPitch(const Vector3f& position, const Vector3f& velocity, float blend) const
+{
+    AudioManager* manager = GetAudioManager();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    if (listener == nullptr || !(blend > 0.f) || !(m_DopplerLevel > 0.f))
+        return 1.f;
+    const Vector3f& lp = listener->GetPosition();
+    const Vector3f& lv = listener->GetVelocity();
+    const Vector3f d(position.x - lp.x, position.y - lp.y, position.z - lp.z);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const Vector3f rv(velocity.x - lv.x, velocity.y - lv.y, velocity.z - lv.z);
+    const float v = length > 0.f ? (rv.x * d.x + rv.y * d.y + rv.z * d.z) / length : 0.f;
+    const float k = manager->GetDopplerFactor() * m_DopplerLevel;
+    const float p = std::max((340.f - k * v) / 340.f, 0.000001f);
+    return (1.f - blend) + blend * p;
+}
+
+void AudioSource::UpdateChannel(SoundChannelInstance& channel)
+{
+    UpdateChannel(channel, GetWorldPosition(), Vector3f(0, 0, 0));
+}
+
+void AudioSource::UpdateChannel(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity)
+{
+    const FMOD::VECTOR kp{position.x, position.y, position.z}, kv{velocity.x, velocity.y, velocity.z};
+    channel.set3DAttributes(&kp, &kv);
+    float distance = 0.f;
+    if (AudioManager* manager = GetAudioManager())
+        if (AudioListener* listener = manager->GetActiveListener())
+        {
+            const Vector3f& lp = listener->GetPosition();
+            const float dx = position.x - lp.x, dy = position.y - lp.y, dz = position.z - lp.z;
+            distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+    // Spatial settings.
+    const float blend = std::clamp(EvaluateDistanceCurve(m_PanLevelCustomCurve, distance), 0.f, 1.f);
+    const float spread = std::clamp(EvaluateDistanceCurve(m_SpreadCustomCurve, distance), 0.f, 1.f);
+    channel.set3DPanLevel(blend);
+    channel.set3DSpread(spread * 360.f);
+    channel.setPan(std::clamp(m_Pan2D, -1.f, 1.f));
+    // Reverb zone send.
+    FMOD::REVERB_CHANNELPROPERTIES props{};
+    channel.getReverbProperties(&props);
+    props.Room = m_BypassReverbZones ? -10000 : ReverbRoomLevel(EvaluateDistanceCurve(m_ReverbZoneMixCustomCurve, distance));
+    channel.setReverbProperties(&props);
+    // Doppler.
+    channel.m_DopplerPitch = DopplerPitch(position, velocity, blend);
+    channel.UpdatePitch();
+    m_DistanceGain = 1.f + (CalculateRolloff(distance) - 1.f) * blend;
+}
+
+// The velocity is measured once per pass, so that every channel of the
+// source, one-shots included, sees the same movement.
 void AudioSource::UpdateChannels()
 {
-    ForEachChannel([&](SoundChannelInstance& c) { UpdateChannel(c); });
+    const Vector3f position = GetWorldPosition();
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 0.f;
+    const Vector3f velocity((position.x - m_LastPosition.x) * inverseDelta, (position.y - m_LastPosition.y) * inverseDelta,
+                            (position.z - m_LastPosition.z) * inverseDelta);
+    ForEachChannel([&](SoundChannelInstance& c) { UpdateChannel(c, position, velocity); });
+    m_LastPosition = position;
+    SetVolume(m_Volume);
 }
 
 void InstallAudioScriptingServices()

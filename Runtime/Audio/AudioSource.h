@@ -12,6 +12,7 @@
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 class AudioClip;
@@ -82,8 +83,22 @@ public:
     void SetPriority(int priority);
     void SetMute(bool mute);
     void ApplyAllParameters();
-    // Volume, pan and routing of every channel.
+    // Position, distance gain, pan, reverb send and doppler of every channel.
     void UpdateChannels();
+    void Update() override;
+    void FixedUpdate() override;
+
+    // Gain by the rolloff mode at a world distance, 0..1.
+    float CalculateRolloff(float distance);
+    // A curve's value at a world distance (its time axis is distance / MaxDistance).
+    float EvaluateDistanceCurve(AnimationCurve& curve, float distance);
+    // The kit's reverb room level for a reverb zone mix value.
+    static int ReverbRoomLevel(float mix);
+    // The low-pass cutoff in Hz for a low-pass level.
+    static float LowPassCutoff(float level);
+    // The pitch factor of a source moving at `velocity` seen from the listener.
+    float DopplerPitch(const Vector3f& position, const Vector3f& velocity, float blend) const;
+    float GetDopplerPitchOf(const SoundChannelInstance& channel) const { return channel.m_DopplerPitch; }
     // A channel of this source stops or dies.
     void RemoveChannel(SoundChannelInstance::SharedData* channel);
     // Before the kit system closes: channels stop, groups are released.
@@ -142,6 +157,9 @@ private:
     void ConnectGroups();
     void ReleaseGroupsAndEffects();
     void UpdateChannel(SoundChannelInstance& channel);
+    void UpdateChannel(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
+    Vector3f GetWorldPosition() const;
+    void FindVelocityUpdateMode();
     template <class F> void ForEachChannel(F&& f);
     void DelayScheduledTimes(uint64_t ticks);
 
@@ -152,6 +170,11 @@ private:
     bool m_Paused = true;
     uint64_t m_GlobalPauseClock = 0;
     uint32_t m_SamplePosition = 0;
+    Vector3f m_LastPosition{0, 0, 0};
+    int m_VelocityUpdateMode = 0; // 0 undecided, 1 fixed steps, 2 frames
+    // The kit applies no distance rolloff of its own: the source's rolloff,
+    // blended by its spatial blend, scales the channel volume.
+    float m_DistanceGain = 1.f;
 
     template <class TransferFunction> void TransferFields(TransferFunction& transfer);
     void ScaleCurveTimes(AnimationCurve& curve, float factor);
