@@ -631,9 +631,9 @@ void AudioSource::SetPitch(float pitch)
     AudioClip* clip = GetAudioClip();
     if (clip != nullptr && pitch < 0.f && clip->GetCompressionFormat() != 0 && clip->m_LoadType != kLoadTypeDecodeOnLoad)
     {
-        LogWarningObjectF(GetInstanceID(), "%s",
-                          "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for "
-                          "AudioClips which are stored in an uncompressed format or will be decompressed at load time.");
+        // clang-format off
+        LogWarningObjectF(GetInstanceID(), "%s", "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for AudioClips which are stored in an uncompressed format or will be decompressed at load time.");
+        // clang-format on
         return;
     }
     m_Pitch = pitch;
@@ -681,11 +681,38 @@ void AudioSource::SetMute(bool mute)
     ForEachChannel([&](SoundChannelInstance& c) { c.setMute(mute); });
 }
 
+void AudioSource::SetMinDistance(float distance)
+{
+    m_MinDistance = distance <= 0.f ? 0.f : distance;
+    ForEachChannel([&](SoundChannelInstance& c) { c.set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
+}
+
+void AudioSource::SetMaxDistance(float distance)
+{
+    m_MaxDistance = std::max(distance, m_MinDistance);
+    ForEachChannel([&](SoundChannelInstance& c) { c.set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
+}
+
+void AudioSource::SetDopplerLevel(float level)
+{
+    m_DopplerLevel = std::clamp(level, 0.f, 5.f);
+    ForEachChannel([&](SoundChannelInstance& c) { c.set3DDopplerLevel(m_DopplerLevel); });
+}
+
+// No spatializer plug-in exists in this build: the flag is only stored.
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    m_Spatialize = spatialize;
+}
+
 void AudioSource::ApplyAllParameters()
 {
     ConnectGroups();
+    SetDopplerLevel(m_DopplerLevel);
     SetPitch(m_Pitch);
     SetPriority(m_Priority);
+    SetMinDistance(m_MinDistance);
+    SetMaxDistance(m_MaxDistance);
     const float pan = std::clamp(m_Pan2D, -1.f, 1.f);
     if (pan != m_Pan2D)
         m_Pan2D = pan;
@@ -693,6 +720,7 @@ void AudioSource::ApplyAllParameters()
     SetVolume(m_Volume);
     SetLoop(m_Loop);
     SetMute(m_Mute);
+    SetSpatialize(m_Spatialize);
 }
 
 Vector3f AudioSource::GetWorldPosition() const

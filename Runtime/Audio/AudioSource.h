@@ -82,6 +82,10 @@ public:
     void SetAudioClip(AudioClip* clip);
     void SetPriority(int priority);
     void SetMute(bool mute);
+    void SetMinDistance(float distance);
+    void SetMaxDistance(float distance);
+    void SetDopplerLevel(float level);
+    void SetSpatialize(bool spatialize);
     void ApplyAllParameters();
     // Position, distance gain, pan, reverb send and doppler of every channel.
     void UpdateChannels();
