@@ -6,6 +6,7 @@
 
 #include "engine-api/AndroidJava.h"
 #include "engine-api/Animation.h"
+#include "engine-api/Audio.h"
 #include "engine-api/Animator.h"
 #include "engine-api/AnimatorControllerPlayable.h"
 #include "engine-api/AnimatorStateInfo.h"
@@ -81,6 +82,9 @@
           ZazavEngine::RegisterSendMessageOptions)                                                                     \
     CLASS(ZazavEngine::Component, "ZazavEngine", "Component", ZazavEngine::RegisterComponent)                          \
     CLASS(ZazavEngine::Behaviour, "ZazavEngine", "Behaviour", ZazavEngine::RegisterBehaviour)                          \
+    CLASS(ZazavEngine::AudioClip, "ZazavEngine", "AudioClip", ZazavEngine::RegisterAudioClip)                          \
+    CLASS(ZazavEngine::AudioSource, "ZazavEngine", "AudioSource", ZazavEngine::RegisterAudioSource)                    \
+    CLASS(ZazavEngine::AudioSettings, "ZazavEngine", "AudioSettings", ZazavEngine::RegisterAudioSettings)              \
     CLASS(ZazavEngine::Space, "ZazavEngine", "Space", ZazavEngine::RegisterSpace) \
     CLASS(ZazavEngine::Transform, "ZazavEngine", "Transform", ZazavEngine::RegisterTransform)                          \
     CLASS(ZazavEngine::PrimitiveType, "ZazavEngine", "PrimitiveType", ZazavEngine::RegisterPrimitiveType)              \

@@ -1,6 +1,9 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioScriptingServices.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 
 #include <algorithm>
@@ -348,8 +351,14 @@ void AudioManager::CloseSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Sources, listeners, reverb zones, mixers and clips release their kit
-    // objects here once they exist.
+    // Listeners, reverb zones and mixers release their kit objects here
+    // once they exist.
+    {
+        dynamic_array<Object*> sources(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources, false);
+        for (Object* o : sources)
+            static_cast<AudioSource*>(o)->ReleaseKitObjects();
+    }
     for (FMOD::ChannelGroup** g : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                    &m_ChannelGroup_NoFX_UseVolume})
     {
@@ -390,8 +399,11 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled starts, listeners, sources and reverb zones run here
-    // once they exist.
+    // Mixers, the sources' 3D update and reverb zones join here once they
+    // exist.
+    StartScheduledSources();
+    m_Listeners.ForEach([](AudioListener* listener) { listener->Update(); });
+    m_PlayingSources.ForEach([](AudioSource* source) { source->Update(); });
     AudioHostClockRecord& clock = AudioHostClock();
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -449,7 +461,77 @@ void AudioManager::UpdatePauseState()
         m_PausedDSPTicks += now - m_PauseStartClock;
         m_PauseStartClock = 0;
     }
-    // Playing sources update their pause state here once they exist.
+    m_PlayingSources.ForEach([](AudioSource* source) { source->UpdatePauseState(); });
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    m_Listeners.ForEach([](AudioListener* listener) { listener->FixedUpdate(); });
+    m_PlayingSources.ForEach([](AudioSource* source) { source->FixedUpdate(); });
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    m_Listeners.PushBack(listener->m_ListenerNode);
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    source->m_PendingNode.Unlink();
+    source->m_StartTime = time;
+    m_PendingSources.PushBack(source->m_PendingNode);
+}
+
+void AudioManager::AddPlayingSource(AudioSource* source)
+{
+    if (!source->m_PlayingNode.IsLinked())
+        m_PlayingSources.PushBack(source->m_PlayingNode);
+}
+
+void AudioManager::RemoveSource(AudioSource* source)
+{
+    source->m_PendingNode.Unlink();
+    source->m_PlayingNode.Unlink();
+}
+
+void AudioManager::RemoveScheduledSource(AudioSource* source)
+{
+    source->m_PendingNode.Unlink();
+}
+
+bool AudioManager::IsSourcePending(const AudioSource* source) const
+{
+    return source->m_PendingNode.IsLinked();
+}
+
+bool AudioManager::IsSourcePlaying(const AudioSource* source) const
+{
+    return source->m_PlayingNode.IsLinked();
+}
+
+void AudioManager::StartScheduledSources()
+{
+    if (m_PendingSources.Empty())
+        return;
+    const uint64_t now = GetDSPClock();
+    m_PendingSources.ForEach([&](AudioSource* source) {
+        source->m_PendingNode.Unlink();
+        const double t = source->m_StartTime;
+        if (t != 0.0 && m_FMODSystem != nullptr)
+        {
+            int rate = 0;
+            m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+            const uint64_t start = t > 0.0 ? uint64_t(t * double(rate)) + m_PausedDSPTicks : uint64_t(-t * double(rate)) + now;
+            source->SetScheduledStartClock(start);
+        }
+        // Moved to the newest end of the playing list.
+        source->m_PlayingNode.Unlink();
+        m_PlayingSources.PushBack(source->m_PlayingNode);
+        source->UpdateChannels();
+        source->UpdatePauseState();
+    });
 }
 
 void AudioManager::SetConfigurationHandler(ConfigurationHandler handler)
@@ -591,4 +673,8 @@ void RegisterAudioClasses()
     AudioManager::RegisterClass();
     AudioClip::RegisterClass();
     SampleClip::RegisterClass();
+    AudioBehaviour::RegisterClass();
+    AudioSource::RegisterClass();
+    AudioListener::RegisterClass();
+    InstallAudioScriptingServices();
 }

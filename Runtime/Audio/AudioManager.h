@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -38,6 +39,8 @@ FMOD::RESULT AudioKitFileSeek(void* handle, unsigned pos, void* userdata);
 MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 
 class SoundManager;
+class AudioSource;
+class AudioListener;
 
 class AudioManager : public GlobalGameManager
 {
@@ -63,7 +66,7 @@ public:
     bool ReportInitResult(FMOD::RESULT result, const char* message);
 
     // The frame's kit work; the lists of sources and listeners join later.
-    void FixedUpdate() {}
+    void FixedUpdate();
     void Update();
     void SetListenerPause(bool pause);
     void SetApplicationPause(bool pause);
@@ -85,6 +88,19 @@ public:
     bool SetActiveOutputDriver(const uint8_t* guid16);
     void SetAuxiliaryDeviceGUID(const uint8_t* guid16);
 
+    // Sources whose play waits for the next frame update, and sources with
+    // channels; both visited oldest first.
+    void ScheduleSource(AudioSource* source, double time);
+    void AddPlayingSource(AudioSource* source);
+    void RemoveSource(AudioSource* source);
+    void RemoveScheduledSource(AudioSource* source);
+    void StartScheduledSources();
+    bool IsSourcePending(const AudioSource* source) const;
+    // Listeners, oldest first; the newest is the active one.
+    void AddListener(AudioListener* listener);
+    AudioListener* GetActiveListener() const { return m_Listeners.Back(); }
+    bool IsSourcePlaying(const AudioSource* source) const;
+
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
@@ -96,6 +112,7 @@ public:
     float GetVolume() const { return m_Volume; }
     void SetVolume(float v) { m_Volume = v; }
     float GetRolloffScale() const { return m_RolloffScale; }
+    void SetRolloffScale(float v) { m_RolloffScale = v; }
     float GetDopplerFactor() const { return m_DopplerFactor; }
     int GetDefaultSpeakerMode() const { return m_DefaultSpeakerMode; }
     void SetDefaultSpeakerMode(int v) { m_DefaultSpeakerMode = v; }
@@ -152,6 +169,9 @@ private:
     uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
     SoundManager* m_SoundManager = nullptr;
+    SoundList<AudioSource> m_PendingSources;
+    SoundList<AudioSource> m_PlayingSources;
+    SoundList<AudioListener> m_Listeners;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};
 };

@@ -65,6 +65,7 @@ public:
         m_Root.m_Prev = &node;
     }
     T* Front() const { return Empty() ? nullptr : m_Root.m_Next->m_Owner; }
+    T* Back() const { return Empty() ? nullptr : m_Root.m_Prev->m_Owner; }
     bool Contains(const Node& node) const
     {
         for (const Node* i = m_Root.m_Next; i != &m_Root; i = i->m_Next)

@@ -10,6 +10,7 @@
 
 #define ZZ_BINDING_TABLES(TABLE)                                                                                       \
     TABLE(GetAnimationCurveBindings) /* AnimationCurveBindings.cpp */                                                  \
+    TABLE(GetAudioBindings)          /* AudioBindings.cpp */                                                           \
     TABLE(GetBehaviourBindings)      /* BehaviourBindings.cpp */                                                       \
     TABLE(GetDebugBindings)          /* DebugBindings.cpp */                                                           \
     TABLE(GetGameObjectBindings)     /* GameObjectBindings.cpp */                                                      \

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -22,6 +23,7 @@ protected:
         zzaudio::ResetSeams();
         BeginTestObjectWorld();
         GameManager::RegisterClass();
+        Behaviour::RegisterClass();
         RegisterAudioClasses();
         FinishTestObjectWorld();
         ClearManagerContext();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -21,6 +22,7 @@ protected:
         zzaudio::ResetSeams();
         BeginTestObjectWorld();
         GameManager::RegisterClass();
+        Behaviour::RegisterClass();
         RegisterAudioClasses();
         FinishTestObjectWorld();
         ClearManagerContext();

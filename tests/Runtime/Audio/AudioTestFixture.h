@@ -14,6 +14,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -40,7 +41,9 @@ protected:
         BeginTestObjectWorld();
         NamedObject::RegisterClass();
         GameManager::RegisterClass();
+        Behaviour::RegisterClass();
         RegisterAudioClasses();
+        RegisterExtraClasses();
         FinishTestObjectWorld();
         ClearManagerContext();
         m_Manager = NewTestObject<AudioManager>();
@@ -67,6 +70,7 @@ protected:
             std::remove(path.c_str());
     }
     virtual void ConfigureManager(AudioManager&) {}
+    virtual void RegisterExtraClasses() {}
 
     // A 16-bit PCM WAV of `samples` (interleaved) at `rate`.
     std::string WriteWav(const std::string& name, const std::vector<int16_t>& samples, int channels, int rate)

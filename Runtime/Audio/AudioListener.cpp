@@ -1,0 +1,113 @@
+#include "Runtime/Audio/AudioListener.h"
+
+#include <cmath>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+#include "Runtime/Transform/Transform.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
+
+void AudioListener::RegisterClass()
+{
+    RegisterObjectClass<AudioListener, AudioBehaviour>("AudioListener", "", 81, false);
+}
+
+namespace
+{
+Transform* TransformOf(const Zazav::Component& component)
+{
+    GameObject* go = component.GetGameObjectPtr();
+    return go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+}
+
+Vector3f UnitOrZero(const Vector3f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 1e-5f ? Vector3f(v.x / length, v.y / length, v.z / length) : Vector3f(0, 0, 0);
+}
+} // namespace
+
+Vector3f AudioListener::GetWorldPosition() const
+{
+    Transform* transform = TransformOf(*this);
+    return transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+}
+
+void AudioListener::AddToManager()
+{
+    m_LastPosition = GetWorldPosition();
+    if (AudioManager* manager = GetAudioManager())
+        manager->AddListener(this);
+    // The filters on the listener's object join here once the filters exist.
+    DoUpdate();
+}
+
+void AudioListener::RemoveFromManager()
+{
+    m_ListenerNode.Unlink();
+}
+
+// The physics module is not a dependency of audio: the body is found by its
+// class name.
+void AudioListener::FindVelocityUpdateMode()
+{
+    m_VelocityUpdateMode = kVelocityFrames;
+    const TypeRecord* body = TypeRegistry::FindTypeByName("Rigidbody");
+    if (body == nullptr)
+        return;
+    for (Transform* t = TransformOf(*this); t != nullptr; t = t->GetParent())
+        if (GameObject* go = t->GetGameObjectPtr(); go != nullptr && go->QueryComponentByType(body) != nullptr)
+        {
+            m_VelocityUpdateMode = kVelocityFixedSteps;
+            return;
+        }
+}
+
+void AudioListener::Update()
+{
+    if (m_VelocityUpdateMode == kVelocityUndecided)
+        FindVelocityUpdateMode();
+    if (m_VelocityUpdateMode == kVelocityFrames)
+        DoUpdate();
+}
+
+void AudioListener::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == kVelocityUndecided)
+        FindVelocityUpdateMode();
+    if (m_VelocityUpdateMode == kVelocityFixedSteps)
+        DoUpdate();
+}
+
+void AudioListener::DoUpdate()
+{
+    Transform* transform = TransformOf(*this);
+    const Vector3f p = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    if (transform != nullptr)
+        transform->GetWorldToLocalMatrix(m_WorldToLocal);
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 0.f;
+    m_Velocity = Vector3f((p.x - m_LastPosition.x) * inverseDelta, (p.y - m_LastPosition.y) * inverseDelta,
+                          (p.z - m_LastPosition.z) * inverseDelta);
+    const Vector3f up = transform != nullptr ? UnitOrZero(transform->TransformDirection(Vector3f(0, 1, 0))) : Vector3f(0, 0, 0);
+    const Vector3f forward =
+        transform != nullptr ? UnitOrZero(transform->TransformDirection(Vector3f(0, 0, 1))) : Vector3f(0, 0, 0);
+    AudioManager* manager = GetAudioManager();
+    if (manager != nullptr && manager->GetFMODSystem() != nullptr)
+    {
+        const FMOD::VECTOR kp{p.x, p.y, p.z}, kv{m_Velocity.x, m_Velocity.y, m_Velocity.z};
+        const FMOD::VECTOR kf{forward.x, forward.y, forward.z}, ku{up.x, up.y, up.z};
+        manager->GetFMODSystem()->set3DListenerAttributes(0, &kp, &kv, &kf, &ku);
+        m_Sent[0] = p;
+        m_Sent[1] = m_Velocity;
+        m_Sent[2] = forward;
+        m_Sent[3] = up;
+    }
+    m_LastPosition = p;
+}

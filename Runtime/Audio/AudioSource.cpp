@@ -1,0 +1,902 @@
+#include "Runtime/Audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Objects/TypeRegistry.h"
+#include "Runtime/Audio/AudioScriptingServices.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+namespace
+{
+const float kMinMaxDistanceGap = 0.000001f;
+
+// Obsolete fields of the first stored form that the data lacks read as a
+// plain unit-factor rolloff over the full volume range.
+const float kVersion1DefaultMinVolume = 0.f;
+const float kVersion1DefaultMaxVolume = 1.f;
+const float kVersion1DefaultRolloffFactor = 1.f;
+
+// The array's erase hands memmove its null buffer when it is empty.
+void ClearKeys(AnimationCurve& curve)
+{
+    if (curve.GetKeyCount() != 0)
+        curve.RemoveKeys(0, curve.GetKeyCount());
+    curve.InvalidateCaches();
+}
+
+void SetSingleKey(AnimationCurve& curve, float time, float value)
+{
+    ClearKeys(curve);
+    curve.AddKey(Keyframe(time, value, 0.f, 0.f));
+}
+
+// An empty curve gets its default key; a single key is limited to [lo, hi].
+void RepairSingleKeyCurve(AnimationCurve& curve, float defaultValue, float lo, float hi)
+{
+    if (curve.GetKeyCount() == 0)
+        SetSingleKey(curve, 0.f, defaultValue);
+    else if (curve.GetKeyCount() == 1)
+    {
+        curve.keys[0].value = std::clamp(curve.keys[0].value, lo, hi);
+        curve.InvalidateCaches();
+    }
+}
+} // namespace
+
+IMPLEMENT_OBJECT_SERIALIZE(AudioBehaviour)
+IMPLEMENT_OBJECT_SERIALIZE(AudioSource)
+
+void AudioBehaviour::RegisterClass()
+{
+    RegisterObjectClass<AudioBehaviour, Behaviour>("AudioBehaviour", "", 180, true);
+}
+
+void AudioSource::RegisterClass()
+{
+    RegisterObjectClass<AudioSource, AudioBehaviour>("AudioSource", "", 82, false);
+}
+
+AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : AudioBehaviour(label, mode)
+{
+    SetSingleKey(m_PanLevelCustomCurve, 0.f, 1.f);
+    SetSingleKey(m_SpreadCustomCurve, 0.f, 0.f);
+    SetSingleKey(m_ReverbZoneMixCustomCurve, 0.f, 1.f);
+}
+
+AudioSource::~AudioSource()
+{
+    // Channels still alive must not report to a freed source.
+    if (SoundChannelInstance* main = m_Channel.Get())
+        main->m_OwnerSource = nullptr;
+    m_OneShots.ForEach([](OneShot* shot) {
+        if (SoundChannelInstance* instance = shot->channel.Get())
+            instance->m_OwnerSource = nullptr;
+        shot->node.Unlink();
+        AudioDelete(shot);
+    });
+    m_PendingNode.Unlink();
+    m_PlayingNode.Unlink();
+}
+
+AudioClip* AudioSource::GetAudioClip() const
+{
+    return m_AudioClip;
+}
+
+template <class TransferFunction>
+void AudioSource::TransferFields(TransferFunction& transfer)
+{
+    transfer.Transfer(m_OutputGroup, "OutputAudioMixerGroup");
+    transfer.Transfer(m_AudioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Align();
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(m_Loop, "Loop");
+    transfer.Transfer(m_Mute, "Mute");
+    transfer.Transfer(m_Spatialize, "Spatialize");
+    transfer.Transfer(m_SpatializePostEffects, "SpatializePostEffects");
+    transfer.Align();
+    transfer.Transfer(m_Priority, "Priority");
+    transfer.Transfer(m_DopplerLevel, "DopplerLevel");
+    transfer.Transfer(m_MinDistance, "MinDistance");
+    transfer.Transfer(m_MaxDistance, "MaxDistance");
+    transfer.Transfer(m_Pan2D, "Pan2D");
+    int32_t rolloffMode = m_RolloffMode;
+    transfer.Transfer(rolloffMode, "rolloffMode");
+    if constexpr (TransferFunction::IsReading())
+        m_RolloffMode = rolloffMode;
+    transfer.Transfer(m_BypassEffects, "BypassEffects");
+    transfer.Transfer(m_BypassListenerEffects, "BypassListenerEffects");
+    transfer.Transfer(m_BypassReverbZones, "BypassReverbZones");
+    transfer.Align();
+    transfer.Transfer(m_RolloffCustomCurve, "rolloffCustomCurve");
+    transfer.Transfer(m_PanLevelCustomCurve, "panLevelCustomCurve");
+    transfer.Transfer(m_SpreadCustomCurve, "spreadCustomCurve");
+    transfer.Transfer(m_ReverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
+}
+
+template <class TransferFunction>
+void AudioSource::Transfer(TransferFunction& transfer)
+{
+    AudioBehaviour::Transfer(transfer);
+    transfer.SetVersion(4);
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+    {
+        if (!transfer.IsCurrentVersion())
+            m_ReadFromOlderVersion = true;
+        if (transfer.IsCurrentVersion(1))
+        {
+            float minVolume = kVersion1DefaultMinVolume;
+            float maxVolume = kVersion1DefaultMaxVolume;
+            float rolloffFactor = kVersion1DefaultRolloffFactor;
+            transfer.Transfer(m_AudioClip, "m_audioClip");
+            transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+            transfer.Align();
+            transfer.Transfer(m_Volume, "m_Volume");
+            transfer.Transfer(m_Pitch, "m_Pitch");
+            transfer.Transfer(minVolume, "m_MinVolume");
+            transfer.Transfer(maxVolume, "m_MaxVolume");
+            transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+            transfer.Transfer(m_Loop, "Loop");
+            BuildRolloffCurveFromVersion1(rolloffFactor, minVolume, maxVolume);
+            m_RolloffMode = kRolloffCustom;
+            return;
+        }
+    }
+    TransferFields(transfer);
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+    {
+        if (transfer.IsCurrentVersion(2))
+        {
+            // The second stored form kept the curves over world distance.
+            const float scale = 1.f / m_MaxDistance;
+            ScaleCurveTimes(m_RolloffCustomCurve, scale);
+            ScaleCurveTimes(m_PanLevelCustomCurve, scale);
+            ScaleCurveTimes(m_SpreadCustomCurve, scale);
+        }
+    }
+}
+
+void AudioSource::ScaleCurveTimes(AnimationCurve& curve, float factor)
+{
+    for (Keyframe& key : curve.keys)
+    {
+        key.time *= factor;
+        key.inSlope /= factor;
+        key.outSlope /= factor;
+    }
+    curve.InvalidateCaches();
+}
+
+void AudioSource::BuildRolloffCurveFromVersion1(float rolloffFactor, float minVolume, float maxVolume)
+{
+    const float volume = m_Volume;
+    auto gain = [&](float d) {
+        const float denominator = (d - 1.f) * rolloffFactor + 1.f;
+        float g = denominator > 0.f ? volume * (1.f / denominator) : volume;
+        g = std::min(g, maxVolume);
+        return std::max(g, minVolume);
+    };
+    AnimationCurve& curve = m_RolloffCustomCurve;
+    ClearKeys(curve);
+    curve.AddKey(Keyframe(0.f, gain(0.f), 0.f, 0.f));
+    for (float d = 0.1f; d < m_MaxDistance; d = d + d)
+    {
+        const float e = d / 10.f;
+        const float g = gain(d);
+        curve.AddKey(Keyframe(d, g, (g - gain(d - e)) / e, (gain(d + e) - g) / e));
+    }
+    curve.AddKey(Keyframe(m_MaxDistance, gain(m_MaxDistance), 0.f, 0.f));
+    // Built over world distance, evaluated at distance / MaxDistance.
+    if (m_MaxDistance > 0.f)
+        ScaleCurveTimes(curve, 1.f / m_MaxDistance);
+}
+
+void AudioSource::CheckConsistency()
+{
+    m_Volume = m_Volume < 0.f ? 0.f : std::min(m_Volume, 1.f);
+    m_Priority = std::clamp(m_Priority, int32_t(0), int32_t(256));
+    m_Pitch = std::clamp(m_Pitch, -3.f, 3.f);
+    m_DopplerLevel = m_DopplerLevel < 0.f ? 0.f : std::min(m_DopplerLevel, 5.f);
+    m_MinDistance = std::max(m_MinDistance, 0.f);
+    if (m_MaxDistance < m_MinDistance + kMinMaxDistanceGap)
+        m_MaxDistance = m_MinDistance + kMinMaxDistanceGap;
+
+    if (m_RolloffCustomCurve.GetKeyCount() == 0)
+    {
+        m_RolloffCustomCurve.AddKey(Keyframe(0.f, 1.f, 0.f, 0.f));
+        m_RolloffCustomCurve.AddKey(Keyframe(1.f, 0.f, 0.f, 0.f));
+    }
+    else if (m_RolloffCustomCurve.GetKeyCount() == 1)
+        RepairSingleKeyCurve(m_RolloffCustomCurve, 1.f, 0.f, 1.f);
+    RepairSingleKeyCurve(m_PanLevelCustomCurve, 0.f, 0.f, 1.f);
+    RepairSingleKeyCurve(m_SpreadCustomCurve, 0.f, 0.f, 1.f);
+    RepairSingleKeyCurve(m_ReverbZoneMixCustomCurve, 1.f, 0.f, 1.1f);
+
+    // Old 2D clips keep playing 2D and without a reverb send.
+    if (m_ReadFromOlderVersion && m_PanLevelCustomCurve.GetKeyCount() == 1)
+        if (AudioClip* clip = GetAudioClip(); clip != nullptr && !clip->m_Legacy3D)
+        {
+            m_PanLevelCustomCurve.keys[0].value = 0.f;
+            m_PanLevelCustomCurve.InvalidateCaches();
+            m_ReverbZoneMixCustomCurve.keys[0].value = 0.f;
+            m_ReverbZoneMixCustomCurve.InvalidateCaches();
+        }
+}
+
+void AudioSource::Reset()
+{
+    AudioBehaviour::Reset();
+    m_Pitch = 1.f;
+    m_Volume = 1.f;
+    m_Priority = 128;
+    m_Loop = m_Mute = m_Spatialize = m_SpatializePostEffects = false;
+    m_BypassEffects = m_BypassListenerEffects = m_BypassReverbZones = false;
+    m_DopplerLevel = 1.f;
+    m_MinDistance = 1.f;
+    m_MaxDistance = 500.f;
+    m_Pan2D = 0.f;
+    m_RolloffMode = kRolloffLogarithmic;
+    m_PlayOnAwake = true;
+    for (AnimationCurve* curve :
+         {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve})
+        ClearKeys(*curve);
+    CheckConsistency();
+}
+
+// ---- playback ---------------------------------------------------------------
+
+namespace
+{
+const char* const kAudioSourceFile = "Runtime/Audio/AudioSource";
+
+#define SOURCE_CHECK(call)                                                                                            \
+    do                                                                                                                \
+    {                                                                                                                 \
+        FMOD::RESULT checkResult_ = (call);                                                                           \
+        if (checkResult_ != FMOD::OK)                                                                                 \
+            LogErrorF("%s(%d) : Error executing %s (%s)", kAudioSourceFile, __LINE__, #call, FMOD::ErrorString(checkResult_)); \
+    } while (0)
+
+void SourceRemoveChannel(AudioSource* source, SoundChannelInstance::SharedData* channel)
+{
+    source->RemoveChannel(channel);
+}
+void SourceUpdateEffectActivity(AudioSource*, bool)
+{
+    // No filter chain in this build: nothing to switch on or off.
+}
+
+struct SourceHooksInstaller
+{
+    SourceHooksInstaller()
+    {
+        SoundChannelSourceHooks hooks;
+        hooks.removeChannel = &SourceRemoveChannel;
+        hooks.updateEffectActivity = &SourceUpdateEffectActivity;
+        SetSoundChannelSourceHooks(hooks);
+    }
+};
+
+void InstallSourceHooks()
+{
+    static SourceHooksInstaller installer;
+}
+
+bool IsNonFinite(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return (bits & 0x7f800000u) == 0x7f800000u;
+}
+} // namespace
+
+template <class F> void AudioSource::ForEachChannel(F&& f)
+{
+    if (SoundChannelInstance* main = m_Channel.Get())
+        f(*main);
+    m_OneShots.ForEach([&](OneShot* shot) {
+        if (SoundChannelInstance* instance = shot->channel.Get())
+            f(*instance);
+    });
+}
+
+void AudioSource::AfterLoad(int mode)
+{
+    if (IsAddedToManager())
+        ApplyAllParameters();
+    AudioBehaviour::AfterLoad(mode);
+}
+
+void AudioSource::AddToManager()
+{
+    InstallSourceHooks();
+    if (m_PlayOnAwake && GetPlayModeFlag())
+        Play(0.0);
+}
+
+void AudioSource::RemoveFromManager()
+{
+    Stop(true);
+    ReleaseGroupsAndEffects();
+}
+
+void AudioSource::ReleaseKitObjects()
+{
+    Stop(true);
+    ReleaseGroupsAndEffects();
+}
+
+bool AudioSource::CanStart() const
+{
+    AudioManager* manager = GetAudioManager();
+    if (manager == nullptr || manager->IsAudioDisabled())
+        return false;
+    if (!IsAddedToManager())
+    {
+        LogWarningObjectF(GetInstanceID(), "%s", "Can not play a disabled audio source");
+        return false;
+    }
+    return true;
+}
+
+void AudioSource::InitializeGroups()
+{
+    AudioManager* manager = GetAudioManager();
+    if (m_DryGroup != nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return;
+    SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
+    ConnectGroups();
+}
+
+void AudioSource::ConnectGroups()
+{
+    AudioManager* manager = GetAudioManager();
+    if (m_DryGroup == nullptr || manager == nullptr)
+        return;
+    // Sources that bypass the listener's effects join the groups past them.
+    FMOD::ChannelGroup* parent =
+        m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+    if (parent != nullptr)
+        SOURCE_CHECK(parent->addGroup(m_DryGroup));
+}
+
+void AudioSource::ReleaseGroupsAndEffects()
+{
+    if (m_DryGroup != nullptr)
+        SOURCE_CHECK(m_DryGroup->release());
+    m_DryGroup = nullptr;
+}
+
+void AudioSource::Play(double time)
+{
+    InstallSourceHooks();
+    if (!CanStart())
+        return;
+    InitializeGroups();
+    AudioClip* clip = GetAudioClip();
+    if (clip != nullptr && clip->GetLoadState() == SoundHandle::kUnloaded)
+        clip->RequestLoad();
+
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        main->setChannelGroup(m_DryGroup);
+        // A channel that still waits for its scheduled start is paused as
+        // well, but is restarted: the later of two plays in a frame wins.
+        if (main->m_Paused && !m_PendingNode.IsLinked())
+        {
+            // Resumes where it stands; the schedule is kept.
+            ApplyAllParameters();
+            m_Paused = false;
+            UpdatePauseState();
+            return;
+        }
+        Stop(false);
+    }
+    // Without a clip a script filter would play; this build has none.
+    if (clip == nullptr)
+        return;
+    m_Channel = clip->CreateChannel(true);
+    SoundChannelInstance* main = m_Channel.Get();
+    if (main == nullptr)
+        return;
+    main->m_OwnerSource = this;
+    main->setChannelGroup(m_DryGroup);
+    ApplyAllParameters();
+    m_Paused = false;
+    main->SetPositionPCM(m_SamplePosition);
+    if (AudioManager* manager = GetAudioManager())
+        manager->ScheduleSource(this, time);
+}
+
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
+{
+    InstallSourceHooks();
+    if (!CanStart())
+        return;
+    InitializeGroups();
+    if (clip.GetLoadState() == SoundHandle::kUnloaded)
+        clip.RequestLoad();
+    OneShot* shot = AudioNew<OneShot>();
+    shot->channel = clip.CreateChannel(true);
+    SoundChannelInstance* instance = shot->channel.Get();
+    if (instance == nullptr)
+    {
+        AudioDelete(shot);
+        return;
+    }
+    instance->m_Flags |= 1u;
+    instance->m_OneShotVolumeScale = volumeScale;
+    instance->UpdateVolume();
+    instance->SetLoop(false);
+    instance->m_OwnerSource = this;
+    if (m_DryGroup != nullptr)
+        instance->setChannelGroup(m_DryGroup);
+    FMOD::VECTOR position{};
+    if (Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+    {
+        const Vector3f p = transform->GetPosition();
+        position = FMOD::VECTOR{p.x, p.y, p.z};
+    }
+    const FMOD::VECTOR still{};
+    instance->set3DAttributes(&position, &still);
+    m_OneShots.PushBack(shot->node);
+    ApplyAllParameters();
+    UpdateChannel(*instance);
+    if (AudioManager* manager = GetAudioManager())
+        manager->AddPlayingSource(this);
+    m_Paused = false;
+    UpdatePauseState();
+}
+
+void AudioSource::Stop(bool stopOneShots)
+{
+    m_HasScheduledStart = false;
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        // Our own reference goes first so that the report back finds none.
+        SoundChannel channel = m_Channel;
+        m_Channel = SoundChannel();
+        main->m_OwnerSource = nullptr;
+        main->Stop();
+    }
+    m_Channel = SoundChannel();
+    if (stopOneShots && !m_OneShots.Empty())
+    {
+        // Each stop reports back at once and frees its record, so the
+        // channels are gathered first.
+        dynamic_array<SoundChannel> stopList(kMemTempAlloc);
+        m_OneShots.ForEach([&](OneShot* shot) {
+            for (const SoundChannel& c : stopList)
+                if (c.Get() == shot->channel.Get())
+                    return;
+            stopList.push_back(shot->channel);
+        });
+        for (SoundChannel& c : stopList)
+            if (SoundChannelInstance* instance = c.Get())
+                instance->Stop();
+    }
+    if (m_OneShots.Empty())
+        if (AudioManager* manager = GetAudioManager())
+            manager->RemoveSource(this);
+}
+
+void AudioSource::RemoveChannel(SoundChannelInstance::SharedData* channel)
+{
+    if (channel == nullptr)
+        return;
+    if (SoundChannelInstance* main = m_Channel.Get(); main != nullptr && main->GetSharedData() == channel)
+    {
+        m_Channel = SoundChannel();
+        m_HasScheduledStart = false;
+        if (AudioManager* manager = GetAudioManager())
+            manager->RemoveScheduledSource(this);
+        return;
+    }
+    m_OneShots.ForEach([&](OneShot* shot) {
+        SoundChannelInstance* instance = shot->channel.Get();
+        if (instance != nullptr && instance->GetSharedData() == channel)
+        {
+            shot->node.Unlink();
+            AudioDelete(shot);
+        }
+    });
+}
+
+void AudioSource::Pause()
+{
+    m_Paused = true;
+    UpdatePauseState();
+}
+
+void AudioSource::UpdatePauseState()
+{
+    AudioManager* manager = GetAudioManager();
+    const bool globallyPaused = manager != nullptr && manager->IsPausedFor();
+    if (manager != nullptr)
+    {
+        if (globallyPaused)
+        {
+            if (m_GlobalPauseClock == 0)
+                m_GlobalPauseClock = manager->GetDSPClock();
+        }
+        else if (m_GlobalPauseClock != 0)
+        {
+            if (m_HasScheduledStart)
+                DelayScheduledTimes(manager->GetDSPClock() - m_GlobalPauseClock);
+            m_GlobalPauseClock = 0;
+        }
+    }
+    const bool paused = globallyPaused || m_Paused;
+    ForEachChannel([&](SoundChannelInstance& c) {
+        c.m_Paused = paused;
+        c.UpdatePauseState();
+    });
+}
+
+void AudioSource::SetScheduledStartClock(uint64_t dspClock)
+{
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        main->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, uint32_t(dspClock >> 32), uint32_t(dspClock));
+        m_HasScheduledStart = true;
+    }
+}
+
+void AudioSource::DelayScheduledTimes(uint64_t ticks)
+{
+    SoundChannelInstance* main = m_Channel.Get();
+    if (main == nullptr)
+        return;
+    uint32_t hi = 0, lo = 0;
+    main->getDelay(FMOD::DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    const uint64_t start = ((uint64_t(hi) << 32) | lo) + ticks;
+    main->setDelay(FMOD::DELAYTYPE_DSPCLOCK_START, uint32_t(start >> 32), uint32_t(start));
+}
+
+bool AudioSource::IsPlaying() const
+{
+    if (m_PendingNode.IsLinked() && !m_Paused)
+        return true;
+    if (!m_OneShots.Empty() && !m_Paused)
+        return true;
+    SoundChannelInstance* main = m_Channel.Get();
+    if (main == nullptr)
+        return false;
+    bool playing = false;
+    if (main->isPlaying(&playing) != FMOD::OK)
+        return main->IsWaiting();
+    return playing && !main->m_Paused;
+}
+
+float AudioSource::GetTime() const
+{
+    if (SoundChannelInstance* main = m_Channel.Get())
+    {
+        uint32_t ms = 0;
+        if (main->GetPositionMS(&ms) != FMOD::OK)
+            return 0.f;
+        return float(ms) * 0.001f;
+    }
+    AudioClip* clip = GetAudioClip();
+    if (clip != nullptr && clip->GetFrequency() != 0)
+        return float(m_SamplePosition) / float(clip->GetFrequency());
+    return 0.f;
+}
+
+void AudioSource::SetTime(float seconds)
+{
+    uint32_t samples = 0;
+    if (AudioClip* clip = GetAudioClip())
+    {
+        const float product = float(clip->GetFrequency()) * seconds;
+        samples = product > 0.f ? uint32_t(product) : 0u;
+        if (SoundChannelInstance* main = m_Channel.Get())
+            main->SetPositionPCM(samples);
+    }
+    m_SamplePosition = samples;
+}
+
+void AudioSource::SetVolume(float volume)
+{
+    m_Volume = volume < 0.f ? 0.f : std::min(volume, 1.f);
+    ForEachChannel([&](SoundChannelInstance& c) {
+        c.m_SourceVolume = m_Volume * m_DistanceGain;
+        c.UpdateVolume();
+    });
+}
+
+void AudioSource::SetPitch(float pitch)
+{
+    if (IsNonFinite(pitch))
+    {
+        if (std::isinf(pitch))
+            LogWarningObjectF(GetInstanceID(), "%s", "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!");
+        else
+            LogWarningObjectF(GetInstanceID(), "%s", "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!");
+        return;
+    }
+    AudioClip* clip = GetAudioClip();
+    if (clip != nullptr && pitch < 0.f && clip->GetCompressionFormat() != 0 && clip->m_LoadType != kLoadTypeDecodeOnLoad)
+    {
+        // clang-format off
+        LogWarningObjectF(GetInstanceID(), "%s", "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for AudioClips which are stored in an uncompressed format or will be decompressed at load time.");
+        // clang-format on
+        return;
+    }
+    m_Pitch = pitch;
+    ForEachChannel([&](SoundChannelInstance& c) {
+        c.m_Pitch = m_Pitch;
+        c.UpdatePitch();
+    });
+}
+
+void AudioSource::SetLoop(bool loop)
+{
+    m_Loop = loop;
+    if (SoundChannelInstance* main = m_Channel.Get())
+        main->SetLoop(loop);
+    m_OneShots.ForEach([](OneShot* shot) {
+        if (SoundChannelInstance* instance = shot->channel.Get())
+            instance->SetLoop(false);
+    });
+}
+
+void AudioSource::SetStereoPan(float pan)
+{
+    m_Pan2D = std::clamp(pan, -1.f, 1.f);
+    UpdateChannels();
+}
+
+void AudioSource::SetAudioClip(AudioClip* clip)
+{
+    const int32_t id = clip != nullptr ? clip->GetInstanceID() : 0;
+    if (id == m_AudioClip.GetInstanceID())
+        return;
+    Stop(true);
+    m_AudioClip = PPtr<AudioClip>(id);
+}
+
+void AudioSource::SetPriority(int priority)
+{
+    m_Priority = std::clamp(priority, 0, 256);
+    ForEachChannel([&](SoundChannelInstance& c) { c.setPriority(m_Priority); });
+}
+
+void AudioSource::SetMute(bool mute)
+{
+    m_Mute = mute;
+    ForEachChannel([&](SoundChannelInstance& c) { c.setMute(mute); });
+}
+
+void AudioSource::SetMinDistance(float distance)
+{
+    m_MinDistance = distance <= 0.f ? 0.f : distance;
+    ForEachChannel([&](SoundChannelInstance& c) { c.set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
+}
+
+void AudioSource::SetMaxDistance(float distance)
+{
+    m_MaxDistance = std::max(distance, m_MinDistance);
+    ForEachChannel([&](SoundChannelInstance& c) { c.set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
+}
+
+void AudioSource::SetDopplerLevel(float level)
+{
+    m_DopplerLevel = std::clamp(level, 0.f, 5.f);
+    ForEachChannel([&](SoundChannelInstance& c) { c.set3DDopplerLevel(m_DopplerLevel); });
+}
+
+// No spatializer plug-in exists in this build: the flag is only stored.
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    m_Spatialize = spatialize;
+}
+
+void AudioSource::ApplyAllParameters()
+{
+    ConnectGroups();
+    SetDopplerLevel(m_DopplerLevel);
+    SetPitch(m_Pitch);
+    SetPriority(m_Priority);
+    SetMinDistance(m_MinDistance);
+    SetMaxDistance(m_MaxDistance);
+    const float pan = std::clamp(m_Pan2D, -1.f, 1.f);
+    if (pan != m_Pan2D)
+        m_Pan2D = pan;
+    UpdateChannels();
+    SetVolume(m_Volume);
+    SetLoop(m_Loop);
+    SetMute(m_Mute);
+    SetSpatialize(m_Spatialize);
+}
+
+Vector3f AudioSource::GetWorldPosition() const
+{
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    return transform != nullptr ? transform->GetPosition() : m_LastPosition;
+}
+
+// The physics module is not a dependency of audio: the body is found by its
+// class name.
+void AudioSource::FindVelocityUpdateMode()
+{
+    m_VelocityUpdateMode = 2;
+    const TypeRecord* body = TypeRegistry::FindTypeByName("Rigidbody");
+    GameObject* go = GetGameObjectPtr();
+    if (body == nullptr || go == nullptr)
+        return;
+    for (Transform* t = go->QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+        if (GameObject* owner = t->GetGameObjectPtr(); owner != nullptr && owner->QueryComponentByType(body) != nullptr)
+        {
+            m_VelocityUpdateMode = 1;
+            return;
+        }
+}
+
+void AudioSource::Update()
+{
+    if (m_VelocityUpdateMode == 0)
+        FindVelocityUpdateMode();
+    if (m_VelocityUpdateMode == 2 && IsAddedToManager())
+        UpdateChannels();
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == 0)
+        FindVelocityUpdateMode();
+    if (m_VelocityUpdateMode == 1 && IsAddedToManager())
+        UpdateChannels();
+}
+
+float AudioSource::EvaluateDistanceCurve(AnimationCurve& curve, float distance)
+{
+    if (curve.GetKeyCount() == 0)
+        return 0.f;
+    if (m_MaxDistance > 0.f)
+        return curve.Evaluate(distance / m_MaxDistance);
+    return curve.GetKey(0).value;
+}
+
+float AudioSource::CalculateRolloff(float distance)
+{
+    const float lo = m_MinDistance, hi = m_MaxDistance;
+    float g = 1.f;
+    switch (m_RolloffMode)
+    {
+        case kRolloffLogarithmic:
+        {
+            const AudioManager* manager = GetAudioManager();
+            const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.f;
+            if (scale != 1.f && lo < distance)
+                distance = lo + (distance - lo) * scale;
+            g = lo / std::max(distance, 0.000001f);
+            break;
+        }
+        case kRolloffLinear:
+            g = hi - lo > 0.f ? (hi - distance) / (hi - lo) : 1.f;
+            break;
+        case kRolloffCustom:
+            g = hi > 0.f && m_RolloffCustomCurve.GetKeyCount() != 0 ? m_RolloffCustomCurve.Evaluate(distance / hi) : 1.f;
+            break;
+        default:
+            break;
+    }
+    if (std::isnan(g))
+        return 0.f;
+    return std::clamp(g, 0.f, 1.f);
+}
+
+int AudioSource::ReverbRoomLevel(float mix)
+{
+    if (mix > 1.1f)
+        return int((1.1f - 1.f) * 10000.f);
+    if (mix > 1.f)
+        return int((mix - 1.f) * 10000.f);
+    if (mix > 0.f)
+        return int(std::log10(mix) * 2000.f);
+    return -10000; // also NaN
+}
+
+float AudioSource::LowPassCutoff(float level)
+{
+    return level < 0.f ? 10.f : std::min(level, 1.f) * 21990.f + 10.f;
+}
+
+float AudioSource::DopplerPitch(const Vector3f& position, const Vector3f& velocity, float blend) const
+{
+    AudioManager* manager = GetAudioManager();
+    AudioListener* listener = manager != nullptr ? manager->GetActiveListener() : nullptr;
+    if (listener == nullptr || !(blend > 0.f) || !(m_DopplerLevel > 0.f))
+        return 1.f;
+    const Vector3f& lp = listener->GetPosition();
+    const Vector3f& lv = listener->GetVelocity();
+    const Vector3f d(position.x - lp.x, position.y - lp.y, position.z - lp.z);
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const Vector3f rv(velocity.x - lv.x, velocity.y - lv.y, velocity.z - lv.z);
+    const float v = length > 0.f ? (rv.x * d.x + rv.y * d.y + rv.z * d.z) / length : 0.f;
+    const float k = manager->GetDopplerFactor() * m_DopplerLevel;
+    const float p = std::max((340.f - k * v) / 340.f, 0.000001f);
+    return (1.f - blend) + blend * p;
+}
+
+void AudioSource::UpdateChannel(SoundChannelInstance& channel)
+{
+    UpdateChannel(channel, GetWorldPosition(), Vector3f(0, 0, 0));
+}
+
+void AudioSource::UpdateChannel(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity)
+{
+    const FMOD::VECTOR kp{position.x, position.y, position.z}, kv{velocity.x, velocity.y, velocity.z};
+    channel.set3DAttributes(&kp, &kv);
+    float distance = 0.f;
+    if (AudioManager* manager = GetAudioManager())
+        if (AudioListener* listener = manager->GetActiveListener())
+        {
+            const Vector3f& lp = listener->GetPosition();
+            const float dx = position.x - lp.x, dy = position.y - lp.y, dz = position.z - lp.z;
+            distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+    // Spatial settings.
+    const float blend = std::clamp(EvaluateDistanceCurve(m_PanLevelCustomCurve, distance), 0.f, 1.f);
+    const float spread = std::clamp(EvaluateDistanceCurve(m_SpreadCustomCurve, distance), 0.f, 1.f);
+    channel.set3DPanLevel(blend);
+    channel.set3DSpread(spread * 360.f);
+    channel.setPan(std::clamp(m_Pan2D, -1.f, 1.f));
+    // Reverb zone send.
+    FMOD::REVERB_CHANNELPROPERTIES props{};
+    channel.getReverbProperties(&props);
+    props.Room = m_BypassReverbZones ? -10000 : ReverbRoomLevel(EvaluateDistanceCurve(m_ReverbZoneMixCustomCurve, distance));
+    channel.setReverbProperties(&props);
+    // Doppler.
+    channel.m_DopplerPitch = DopplerPitch(position, velocity, blend);
+    channel.UpdatePitch();
+    m_DistanceGain = 1.f + (CalculateRolloff(distance) - 1.f) * blend;
+}
+
+// The velocity is measured once per pass, so that every channel of the
+// source, one-shots included, sees the same movement.
+void AudioSource::UpdateChannels()
+{
+    const Vector3f position = GetWorldPosition();
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 0.f;
+    const Vector3f velocity((position.x - m_LastPosition.x) * inverseDelta, (position.y - m_LastPosition.y) * inverseDelta,
+                            (position.z - m_LastPosition.z) * inverseDelta);
+    ForEachChannel([&](SoundChannelInstance& c) { UpdateChannel(c, position, velocity); });
+    m_LastPosition = position;
+    SetVolume(m_Volume);
+}
+
+void InstallAudioScriptingServices()
+{
+    AudioScriptingServices s;
+    s.play = [](AudioSource& source, double time) { source.Play(time); };
+    s.playOneShot = [](AudioSource& source, AudioClip& clip, float scale) { source.PlayOneShot(clip, scale); };
+    s.stop = [](AudioSource& source, bool oneShots) { source.Stop(oneShots); };
+    s.pause = [](AudioSource& source) { source.Pause(); };
+    s.isPlaying = [](const AudioSource& source) { return source.IsPlaying(); };
+    s.getTime = [](const AudioSource& source) { return source.GetTime(); };
+    s.setTime = [](AudioSource& source, float seconds) { source.SetTime(seconds); };
+    s.setVolume = [](AudioSource& source, float volume) { source.SetVolume(volume); };
+    s.setPitch = [](AudioSource& source, float pitch) { source.SetPitch(pitch); };
+    s.setLoop = [](AudioSource& source, bool loop) { source.SetLoop(loop); };
+    s.setStereoPan = [](AudioSource& source, float pan) { source.SetStereoPan(pan); };
+    s.setAudioClip = [](AudioSource& source, AudioClip* clip) { source.SetAudioClip(clip); };
+    s.getAudioClip = [](const AudioSource& source) { return source.GetAudioClip(); };
+    SetAudioScriptingServices(s);
+}
