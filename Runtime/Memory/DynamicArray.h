@@ -210,6 +210,9 @@ public:
     iterator erase(iterator where) { return erase(where, where + 1); }
     iterator erase(iterator first, iterator last)
     {
+        // An empty range moves nothing (and an empty array has no storage to move).
+        if (first == last)
+            return first;
         size_t index = size_t(first - m_Data);
         size_t count = size_t(last - first);
         destroy_range(first, last);

@@ -90,6 +90,22 @@ struct SharedMesh : Mixin, ThreadSharedObject
 };
 } // namespace
 
+TEST(DynamicArray, ErasingAnEmptyRangeMovesNothing)
+{
+    // An array that never grew has no storage: erasing nothing must not touch it.
+    dynamic_array<int> empty(kMemTest);
+    EXPECT_EQ(empty.erase(empty.begin(), empty.end()), empty.begin());
+    EXPECT_EQ(empty.size(), 0u);
+    dynamic_array<int> three(kMemTest);
+    for (int v : {1, 2, 3})
+        three.push_back(v);
+    three.erase(three.begin() + 1, three.begin() + 1);
+    three.erase(three.begin());
+    ASSERT_EQ(three.size(), 2u);
+    EXPECT_EQ(three[0], 2);
+    EXPECT_EQ(three[1], 3);
+}
+
 TEST(ThreadSharedObject, TheLastReleaseDestroysAndFreesUnderTheGivenLabel)
 {
     g_Destroyed = 0;
