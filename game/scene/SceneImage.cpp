@@ -1,6 +1,7 @@
 #include "game/scene/SceneImage.h"
 
 #include "game/scene/FixedAnchor.h"
+#include "game/scene/FixedBoxVolume.h"
 #include "game/scene/FixedTransform.h"
 #include "game/scene/SceneStatics.h"
 #include "game/scene/Tracked.h"
@@ -51,5 +52,11 @@ void RegisterSceneClasses(script::ImageBuilder& image)
         .Method("GetFacing", &A::GetFacing)
         .Method("SetFacing", &A::SetFacing)
         .Method("Refresh", &A::Refresh);
+
+    using BV = FixedBoxVolume;
+    image.Class<BV>("", "FixedBoxVolume")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field(ZZ_MEMBER(BV, centre))
+        .Field(ZZ_MEMBER(BV, size));
 }
 } // namespace zz::game
