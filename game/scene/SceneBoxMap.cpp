@@ -22,13 +22,6 @@ SurfaceBox SurfaceBox::FromCorners(const FixedVector3& min, const FixedVector3& 
     return box;
 }
 
-bool SurfaceBox::ContainsPoint(const FixedVector3& p, bool ignoreHeight) const
-{
-    if (p.x.raw < minX.raw || p.x.raw > maxX.raw || p.z.raw < minZ.raw || p.z.raw > maxZ.raw)
-        return false;
-    return ignoreHeight || (p.y.raw >= minY.raw && p.y.raw <= maxY.raw);
-}
-
 bool SurfaceBox::Overlaps(const SurfaceBox& other, FixedVector3& first, FixedVector3& second) const
 {
     // Centres doubled, in 64 bits: no rounding, no overflow.

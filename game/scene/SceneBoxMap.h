@@ -49,7 +49,12 @@ struct SurfaceBox
 
     // Inclusive on x and z; y only when the height check is on (then
     // min y <= y <= max y).
-    bool ContainsPoint(const FixedVector3& p, bool ignoreHeight) const;
+    bool ContainsPoint(const FixedVector3& p, bool ignoreHeight) const
+    {
+        if (p.x.raw < minX.raw || p.x.raw > maxX.raw || p.z.raw < minZ.raw || p.z.raw > maxZ.raw)
+            return false;
+        return ignoreHeight || (p.y.raw >= minY.raw && p.y.raw <= maxY.raw);
+    }
     // True when the boxes are on one level and their x and z ranges meet
     // (bounds included); writes the ends of the shared region at this box's
     // top height.
