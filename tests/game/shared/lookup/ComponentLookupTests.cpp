@@ -179,7 +179,11 @@ struct Hierarchy
         roots = keep;
         nodeOf.clear();
         nodes.clear();
-        using namespace script;
+        // Both key forms: a suite before may have registered the short one.
+        auto AddInternalCall = [](const std::string& name, auto fn) {
+            script::AddInternalCall(name.c_str(), fn);
+            script::AddInternalCall(name.substr(0, name.find('(')).c_str(), fn);
+        };
         AddInternalCall("ZazavEngine.Component::get_gameObject()", &GetGameObject);
         AddInternalCall("ZazavEngine.Component::get_transform()", &GetTransform);
         AddInternalCall("ZazavEngine.GameObject::get_transform()", &GetObjectTransform);
