@@ -8,7 +8,9 @@
 // States 5..7 belong to the battle session. Teardown (from state 3 up)
 // undoes it in a fixed order and ends idle with no scene name.
 //
-// Everything beyond the scene layer is reached through SceneSetupServices.
+// The battle session's SetUpBattle hands it the start record and the ready
+// handler (Start). Everything beyond the scene layer is reached through
+// SceneSetupServices.
 // Main thread only.
 #include <cstdint>
 #include <functional>

@@ -231,7 +231,8 @@ public:
     virtual void ClosePopup() = 0;
     virtual void EnsureLoadingScreen() = 0;
     virtual void HideLoadingPanel() = 0;
-    // The named UI object's panel: every active widget below it is removed.
+    // The named UI object's UIPanel: every active widget below it is removed
+    // (UIPanel.RemoveWidget).
     virtual void DetachPanelWidgets(const std::string& objectName) = 0;
     // GameMain.
     virtual void StartRoutine(std::shared_ptr<SceneRoutine> routine) = 0;
@@ -243,10 +244,16 @@ public:
     virtual void ClearVfx() = 0;
     virtual void DestroyKeptResources() = 0;
     virtual void ClearMovers() = 0;
-    // False while no shader library exists.
+    // ShaderLibrary.ApplyToObjectTree over every renderer below root,
+    // inactive ones included; false while no shader library exists.
     virtual bool ApplyShaders(ZazavEngine::Transform* root) = 0;
     virtual void StopBattleServices() = 0;
 };
+
+// The loaders under the names the battle code uses.
+using MatchContentLoader = IMatchContentLoader;
+using UnitAssetLoader = IUnitAssetLoader;
+using ScenePreloader = IScenePreloader;
 
 struct SceneSetupServices
 {

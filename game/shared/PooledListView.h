@@ -35,7 +35,7 @@ protected:
     ~IListTransform() = default;
 };
 
-// A spacer widget (pivot top-left, width 0) and its transform.
+// A spacer: a UIWidget (pivot top-left, width 0) and its transform.
 class IListSpacer
 {
 public:
@@ -47,6 +47,7 @@ protected:
     ~IListSpacer() = default;
 };
 
+// The scrolling UIPanel as the view reads it.
 class IListPanel
 {
 public:

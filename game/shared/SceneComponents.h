@@ -32,6 +32,7 @@ struct ColorUtil
     static ZazavEngine::Color HsvToColor(const HsvColor& hsv);
 };
 
+// The UIWidget the tint colours.
 class ITintTarget
 {
 public:

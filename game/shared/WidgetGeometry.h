@@ -52,6 +52,7 @@ private:
 // A world position (three floats) to a hit.
 using WidgetHitTest = std::function<bool(float, float, float)>;
 
+// The geometry part of the toolkit's UIWidget.
 class GeometryWidget
 {
 public:
