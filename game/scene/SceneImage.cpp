@@ -1,6 +1,7 @@
 #include "game/scene/SceneImage.h"
 
 #include "game/scene/FixedAnchor.h"
+#include "game/scene/EngineBattleScene.h"
 #include "game/scene/FixedBoxVolume.h"
 #include "game/scene/FixedTransform.h"
 #include "game/scene/SceneStatics.h"
@@ -58,5 +59,10 @@ void RegisterSceneClasses(script::ImageBuilder& image)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Field(ZZ_MEMBER(BV, centre))
         .Field(ZZ_MEMBER(BV, size));
+
+    image.Class<BattleSceneBehaviour>("", "BattleSceneBehaviour")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("OnBattleSetUp", &BattleSceneBehaviour::OnBattleSetUp);
+    image.Class<SceneMarker>("", "SceneMarker").Parent<ZazavEngine::MonoBehaviour>();
 }
 } // namespace zz::game

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "game/scene/EngineBattleScene.h"
+
 namespace zz::game
 {
 
@@ -116,7 +118,7 @@ SceneSetupServices Filled(const SceneSetupServices& s)
     if (out.loaders == nullptr)
         out.loaders = &Defaults();
     if (out.scene == nullptr)
-        out.scene = &Defaults();
+        out.scene = &EngineBattleScene::Instance();
     if (out.units == nullptr)
         out.units = &Defaults();
     return out;

@@ -5,8 +5,9 @@
 // presentation pools (cameras, effects, shaders, movers, shared prefabs),
 // the loaders, the scene's own content (spawn points, surface objects,
 // set-up behaviours, markers) and the units and teams of the battle. The
-// running program installs the real ones as they land; each default does
-// nothing and finds nothing. Main thread only.
+// running program installs the real ones as they land. The scene's default
+// reads the loaded scenes through the engine; the other defaults do nothing
+// and find nothing. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
