@@ -15,9 +15,9 @@ namespace
 using namespace zz::game;
 using ZazavEngine::Vector3;
 
-struct Node final : IListTransform
+struct ListNode final : IListTransform
 {
-    explicit Node(std::string n) : name(std::move(n)) {}
+    explicit ListNode(std::string n) : name(std::move(n)) {}
     std::string name;
     bool live = true;
     Vector3 local{0, 0, 0};
@@ -38,17 +38,17 @@ struct Node final : IListTransform
     IListTransform* GetParent() override { return parent; }
 };
 
-struct Spacer final : IListSpacer
+struct ListSpacer final : IListSpacer
 {
-    explicit Spacer(std::string n) : node(std::move(n)) {}
-    Node node;
+    explicit ListSpacer(std::string n) : node(std::move(n)) {}
+    ListNode node;
     int32_t height = -1;
     bool IsLive() const override { return node.live; }
     IListTransform& Transform() override { return node; }
     void SetHeight(int32_t h) override { height = h; }
 };
 
-struct Panel final : IListPanel
+struct ListPanel final : IListPanel
 {
     bool live = true;
     float y = 40, clip = 500, softness = 0;
@@ -58,25 +58,25 @@ struct Panel final : IListPanel
     float GetClipSoftnessY() override { return softness; }
 };
 
-struct Host final : IListViewHost
+struct ListHost final : IListViewHost
 {
-    std::vector<std::unique_ptr<Node>> roots;
-    std::vector<std::unique_ptr<Spacer>> spacers;
+    std::vector<std::unique_ptr<ListNode>> roots;
+    std::vector<std::unique_ptr<ListSpacer>> spacers;
     std::vector<std::string> destroyed;
     IListTransform* CreatePoolRoot(const std::string& name) override
     {
-        roots.push_back(std::make_unique<Node>(name));
+        roots.push_back(std::make_unique<ListNode>(name));
         return roots.back().get();
     }
     void DestroyObject(IListTransform* root) override
     {
-        auto* n = static_cast<Node*>(root);
+        auto* n = static_cast<ListNode*>(root);
         n->live = false;
         destroyed.push_back(n->name);
     }
     IListSpacer* CreateSpacer(const std::string& name, IListTransform*) override
     {
-        spacers.push_back(std::make_unique<Spacer>(name));
+        spacers.push_back(std::make_unique<ListSpacer>(name));
         return spacers.back().get();
     }
 };
@@ -89,7 +89,7 @@ protected:
     {
         for (int32_t i = 0; i < count; ++i)
         {
-            nodes.push_back(std::make_unique<Node>("item" + std::to_string(i)));
+            nodes.push_back(std::make_unique<ListNode>("item" + std::to_string(i)));
             nodes.back()->local = {static_cast<float>(i % columns) * 50.0f, -100.0f * static_cast<float>(i / columns), 0};
         }
     }
@@ -102,10 +102,10 @@ protected:
     }
     bool UnderContent(size_t i) const { return nodes[i]->parent == &content; }
 
-    Host host;
-    Panel panel;
-    Node content{"content"};
-    std::vector<std::unique_ptr<Node>> nodes;
+    ListHost host;
+    ListPanel panel;
+    ListNode content{"content"};
+    std::vector<std::unique_ptr<ListNode>> nodes;
     PooledListView view{host};
 };
 
@@ -124,8 +124,8 @@ TEST_F(PooledListViewTest, TheWindowFollowsTheScrollAttachingAtOnceAndParkingARo
         EXPECT_EQ(nodes[i]->local.y, -100.0f * static_cast<float>(i / 2)) << i; // restored after the move
         EXPECT_EQ(nodes[i]->scale.x, 2);
     }
-    Spacer* top = static_cast<Spacer*>(view.GetSpacer(0));
-    Spacer* bottom = static_cast<Spacer*>(view.GetSpacer(1));
+    ListSpacer* top = static_cast<ListSpacer*>(view.GetSpacer(0));
+    ListSpacer* bottom = static_cast<ListSpacer*>(view.GetSpacer(1));
     EXPECT_EQ(top->height, 0);
     EXPECT_EQ(bottom->node.local.y, -1400); // the last item's row, 14
     EXPECT_EQ(bottom->height, 100);
@@ -178,14 +178,14 @@ TEST_F(PooledListViewTest, ScrollingBackIntoAQueuedRowTakesItOutOfTheQueue)
     for (IListTransform* p : nodes[2]->parents)
         EXPECT_EQ(p, &content);
     EXPECT_TRUE(UnderContent(2));
-    EXPECT_EQ(static_cast<Spacer*>(view.GetSpacer(1))->node.local.y, 100 - 700); // alignment one row
+    EXPECT_EQ(static_cast<ListSpacer*>(view.GetSpacer(1))->node.local.y, 100 - 700); // alignment one row
 }
 
 TEST_F(PooledListViewTest, ShortAndEmptyListsAndTheLifeCycle)
 {
     Make(5, 1);
     view.SetPanel(&panel);
-    Panel other;
+    ListPanel other;
     view.SetPanel(&other); // a live panel is bound: ignored
     view.Setup(&content, Items(), 1, 0, 100, {1, 1, 1});
     panel.y += 300;
@@ -193,12 +193,12 @@ TEST_F(PooledListViewTest, ShortAndEmptyListsAndTheLifeCycle)
     for (size_t i = 0; i < 5; ++i)
         EXPECT_TRUE(UnderContent(i));
     EXPECT_EQ(view.GetFirstRow(), 0);
-    EXPECT_EQ(static_cast<Spacer*>(view.GetSpacer(1))->height, 100); // 500 - 4 rows
+    EXPECT_EQ(static_cast<ListSpacer*>(view.GetSpacer(1))->height, 100); // 500 - 4 rows
 
     panel.softness = 10;
     view.Setup(&content, {}, 1, 0, 100, {1, 1, 1});
     EXPECT_EQ(view.GetTotalRows(), 0);
-    EXPECT_EQ(static_cast<Spacer*>(view.GetSpacer(1))->height, 480);
+    EXPECT_EQ(static_cast<ListSpacer*>(view.GetSpacer(1))->height, 480);
     EXPECT_EQ(host.roots.size(), 1u); // pool and spacers reused
     EXPECT_EQ(host.spacers.size(), 2u);
 

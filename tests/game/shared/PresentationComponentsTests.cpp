@@ -14,7 +14,7 @@ using ZazavEngine::Vector3;
 
 // A camera at the origin looking down -z through a symmetric 90-degree
 // frustum, near 1, far 100 (column-major projection; the view is identity).
-void Perspective(float m[16])
+void TestPerspective(float m[16])
 {
     float n = 1, f = 100;
     for (int i = 0; i < 16; ++i)
@@ -27,7 +27,7 @@ void Perspective(float m[16])
 TEST(PresentationComponentsTest, TheGizmoIsGreenInsideOrAcrossTheViewAndRedOutside)
 {
     float vp[16];
-    Perspective(vp);
+    TestPerspective(vp);
     VisibilityGizmo gizmo;
     struct Case
     {
@@ -59,7 +59,7 @@ TEST(PresentationComponentsTest, TheGizmoIsGreenInsideOrAcrossTheViewAndRedOutsi
     EXPECT_FLOAT_EQ(VisibilityGizmo::SphereRadius({{0, 0, 0}, {2, 3, 6}}), 7.0f);
 }
 
-struct Host final : IFrameAnimatorHost
+struct AnimatorHost final : IFrameAnimatorHost
 {
     std::vector<int32_t> frames;
     Vector3 position{7, 8, 9};
@@ -73,7 +73,7 @@ struct Host final : IFrameAnimatorHost
 
 TEST(PresentationComponentsTest, ANonLoopingRunShowsEachFrameThenPopsBelowFourPointEight)
 {
-    Host host;
+    AnimatorHost host;
     FrameAnimator a;
     a.frameCount = 3;
     a.frameTime = 0.1f;
@@ -107,7 +107,7 @@ TEST(PresentationComponentsTest, ANonLoopingRunShowsEachFrameThenPopsBelowFourPo
 
 TEST(PresentationComponentsTest, LoopingRunsWrapJitterAndTwoPlaysStepIndependently)
 {
-    Host host;
+    AnimatorHost host;
     FrameAnimator a;
     a.frameCount = 3;
     a.frameTime = 0.1f;
@@ -121,7 +121,7 @@ TEST(PresentationComponentsTest, LoopingRunsWrapJitterAndTwoPlaysStepIndependent
     EXPECT_FLOAT_EQ(host.position.x, 7 + 0.5f * 3.0f);
     EXPECT_FALSE(a.GetRuns()[0]->IsFinished());
 
-    Host two;
+    AnimatorHost two;
     FrameAnimator b;
     b.frameCount = 3;
     b.frameTime = 0.1f;
@@ -133,7 +133,7 @@ TEST(PresentationComponentsTest, LoopingRunsWrapJitterAndTwoPlaysStepIndependent
     EXPECT_EQ(two.frames, (std::vector<int32_t>{0, 0, 1}));
 }
 
-struct View final : IWebView
+struct FakeWebView final : IWebView
 {
     std::vector<std::string> log;
     void SetMargins(int32_t l, int32_t t, int32_t r, int32_t b) override
@@ -151,9 +151,9 @@ class WebViewPanelTest : public game_test::GameTestWorld
 TEST_F(WebViewPanelTest, MarginsComeFromTheWidgetsCornersAndTooFewCornersRaise)
 {
     WebViewPanel panel;
-    View* view = nullptr;
+    FakeWebView* view = nullptr;
     panel.Awake([&] {
-        auto v = std::make_unique<View>();
+        auto v = std::make_unique<FakeWebView>();
         view = v.get();
         return v;
     });

@@ -11,13 +11,13 @@ namespace
 {
 using namespace zz::game;
 
-struct Clock final : IFrameClock
+struct FakeClock final : IFrameClock
 {
     float real = 0, game = 0;
     float RealTime() override { return real; }
     float GameTime() override { return game; }
 };
-struct Display final : ISpriteDisplay
+struct FakeDisplay final : ISpriteDisplay
 {
     std::vector<int32_t> shown;
     void SetSprite(int32_t i) override { shown.push_back(i); }
@@ -25,8 +25,8 @@ struct Display final : ISpriteDisplay
 
 TEST(SceneComponentsTest, SpriteFramesChangeEveryIntervalCountALoopAndStop)
 {
-    Clock clock;
-    Display renderer;
+    FakeClock clock;
+    FakeDisplay renderer;
     SpriteFrameAnimation a;
     a.frameCount = 4;
     a.Start(&clock, &renderer, nullptr);
@@ -48,8 +48,8 @@ TEST(SceneComponentsTest, SpriteFramesChangeEveryIntervalCountALoopAndStop)
 
 TEST(SceneComponentsTest, NegativeRatesRunBackwardAndGameTimeCanPauseTheAnimation)
 {
-    Clock clock;
-    Display sprite;
+    FakeClock clock;
+    FakeDisplay sprite;
     SpriteFrameAnimation back;
     back.framesPerSecond = -10;
     back.frameCount = 4;
@@ -65,8 +65,8 @@ TEST(SceneComponentsTest, NegativeRatesRunBackwardAndGameTimeCanPauseTheAnimatio
 
     for (bool ignore : {true, false})
     {
-        Clock paused;
-        Display d;
+        FakeClock paused;
+        FakeDisplay d;
         SpriteFrameAnimation a;
         a.frameCount = 4;
         a.ignoreTimeScale = ignore;
@@ -77,7 +77,7 @@ TEST(SceneComponentsTest, NegativeRatesRunBackwardAndGameTimeCanPauseTheAnimatio
     }
 }
 
-struct Widget final : ITintTarget
+struct TintWidget final : ITintTarget
 {
     std::vector<ZazavEngine::Color> colours;
     void SetColor(const ZazavEngine::Color& c) override { colours.push_back(c); }
@@ -85,7 +85,7 @@ struct Widget final : ITintTarget
 
 TEST(SceneComponentsTest, HueWrapsAndAnUnchangedTintSetsNothing)
 {
-    Widget w1, w2;
+    TintWidget w1, w2;
     HsvTint a, b;
     a.hue = 1.25f, b.hue = 0.25f;
     a.saturation = b.saturation = 2.0f; // clamped to 1
@@ -106,7 +106,7 @@ TEST(SceneComponentsTest, HueWrapsAndAnUnchangedTintSetsNothing)
     EXPECT_EQ(w1.colours[1].a, 0.5f);
 }
 
-struct Movie final : IMovieServices
+struct FakeMovie final : IMovieServices
 {
     float volume = 0.7f;
     bool plays = true;
@@ -131,7 +131,7 @@ TEST(SceneComponentsTest, AMovieFadesOutAndBackToTheVolumeItFound)
 {
     for (bool plays : {true, false})
     {
-        Movie m;
+        FakeMovie m;
         m.plays = plays;
         int done = 0;
         MoviePlayback p(m, "intro.mp4", [&] { ++done; });
@@ -149,7 +149,7 @@ TEST(SceneComponentsTest, AMovieFadesOutAndBackToTheVolumeItFound)
     }
 }
 
-struct Material final : IMaterialTexture
+struct FakeMaterial final : IMaterialTexture
 {
     const void* texture = nullptr;
     int sets = 0;
@@ -171,18 +171,18 @@ TEST(SceneComponentsTest, EffectTexturesOnlyForKindsThreeAndFour)
         EffectDescriptor d{c.kind, c.texture};
         EffectTextureApplier applier;
         applier.descriptor = &d;
-        Material m;
+        FakeMaterial m;
         applier.Update(m);
         applier.Update(m); // already set: not again
         EXPECT_EQ(m.sets, c.applied ? 1 : 0) << c.kind;
     }
-    Material m;
+    FakeMaterial m;
     EffectTextureApplier none;
     none.Update(m);
     EXPECT_EQ(m.sets, 0);
 }
 
-struct Effect final : ITimedEffect
+struct FakeEffect final : ITimedEffect
 {
     int32_t start = 10;
     int stops = 0;
@@ -200,7 +200,7 @@ TEST(SceneComponentsTest, ATimedEffectStopsOutsideItsWindowAndTheCounterCounts)
     } cases[] = {{9, 1}, {10, 0}, {20, 0}, {21, 1}};
     for (const Case& c : cases)
     {
-        Effect e;
+        FakeEffect e;
         TimedEffectWindow::Update(e, c.tick, 20);
         EXPECT_EQ(e.stops, c.stops) << c.tick;
     }

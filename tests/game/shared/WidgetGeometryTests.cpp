@@ -11,7 +11,7 @@ namespace
 {
 using namespace zz::game;
 
-struct Geometry final : IWidgetGeometry
+struct RecordingGeometry final : IWidgetGeometry
 {
     int vertices = 0;
     std::vector<std::string> log;
@@ -21,7 +21,7 @@ struct Geometry final : IWidgetGeometry
     void WriteToBuffers(void*, void*, void*, void*, void*) override { log.push_back("write"); }
 };
 
-WidgetMatrix Translation(float x)
+WidgetMatrix TestTranslation(float x)
 {
     WidgetMatrix m{};
     m[0] = m[5] = m[10] = m[15] = 1;
@@ -29,10 +29,10 @@ WidgetMatrix Translation(float x)
     return m;
 }
 
-class Widget final : public GeometryWidget
+class TestWidget final : public GeometryWidget
 {
 public:
-    explicit Widget(Geometry& g) : GeometryWidget(g), g(g) {}
+    explicit TestWidget(RecordingGeometry& g) : GeometryWidget(g), g(g) {}
     float alpha = 1;
     bool shader = true;
     int fills = 0;
@@ -43,21 +43,21 @@ protected:
     float CalculateFinalAlpha() override { return alpha; }
     bool HasShader() override { return shader; }
     void Fill() override { ++fills, g.vertices = 4; }
-    WidgetMatrix GetPanelWorldToLocal() override { return Translation(-1); }
+    WidgetMatrix GetPanelWorldToLocal() override { return TestTranslation(-1); }
     WidgetMatrix GetLocalToWorld() override
     {
         ++matrices;
-        return Translation(x);
+        return TestTranslation(x);
     }
 
 private:
-    Geometry& g;
+    RecordingGeometry& g;
 };
 
 TEST(WidgetGeometryTest, AFadedOutWidgetReportsOnceAndAMovedOneIsOnlyRetransformed)
 {
-    Geometry g;
-    Widget w(g);
+    RecordingGeometry g;
+    TestWidget w(g);
     EXPECT_TRUE(w.UpdateGeometry(1)); // first fill
     EXPECT_EQ(w.fills, 1);
     EXPECT_EQ(g.log.back(), "apply " + std::to_string(4.0f)); // panel x widget
@@ -79,8 +79,8 @@ TEST(WidgetGeometryTest, AFadedOutWidgetReportsOnceAndAMovedOneIsOnlyRetransform
 
 TEST(WidgetGeometryTest, TheMatrixIsComputedOncePerFrame)
 {
-    Geometry g;
-    Widget w(g);
+    RecordingGeometry g;
+    TestWidget w(g);
     w.UpdateGeometry(7);
     w.MarkMoved();
     w.UpdateGeometry(7); // same frame: cached
@@ -93,8 +93,8 @@ TEST(WidgetGeometryTest, TheMatrixIsComputedOncePerFrame)
 
 TEST(WidgetGeometryTest, WithoutAShaderOrVerticesNothingIsWritten)
 {
-    Geometry g;
-    Widget w(g);
+    RecordingGeometry g;
+    TestWidget w(g);
     w.shader = false;
     EXPECT_FALSE(w.UpdateGeometry(1)); // nothing to clear
     EXPECT_TRUE(g.log.empty());
