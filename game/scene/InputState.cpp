@@ -17,7 +17,15 @@ InputState::InputState()
 InputState::~InputState()
 {
     Dispose();
+    ReleaseTeam();
     ReleaseTargets();
+}
+
+void InputState::ReleaseTeam()
+{
+    if (boundTeam != nullptr && boundTeam->GetAutoInput() == this)
+        boundTeam->SetAutoInput(nullptr);
+    boundTeam = nullptr;
 }
 
 void InputState::HoldTargets()
@@ -52,6 +60,7 @@ void InputState::SetTarget(IUnit* unit)
     {
         target = nullptr;
         targetComponent = nullptr;
+        ReleaseTeam();
         ReleaseTargets();
         OnStopHook();
         OnResetHook();
@@ -62,8 +71,17 @@ void InputState::SetTarget(IUnit* unit)
         target = unit;
         targetComponent = unit->GetInputComponent();
         HoldTargets();
-        if (ITeam* team = unit->GetTeam())
+        ITeam* team = unit->GetTeam();
+        if (team != boundTeam)
+            ReleaseTeam();
+        if (team != nullptr)
+        {
+            InputState* previous = team->GetAutoInput();
+            if (previous != nullptr && previous != this)
+                previous->ForgetTeam(team);
             team->SetAutoInput(this);
+            boundTeam = team;
+        }
     }
     OnTargetChanged(live);
 }

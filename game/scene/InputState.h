@@ -21,6 +21,7 @@ class Component;
 namespace zz::game
 {
 class IUnit;
+class ITeam;
 
 class InputState : public IEventListener
 {
@@ -40,6 +41,8 @@ public:
 
     // Binds the unit (null or a destroyed unit unbinds) and, for a unit with
     // a team, becomes the team's automatic input (Team.SetAutoInput).
+    // Unbinding, binding a unit of another team and destruction clear the
+    // team's automatic input (and so its hit listener) when it is this one.
     void SetTarget(IUnit* unit);
     void Bind(IUnit* unit) { SetTarget(unit); }
     void SetEnabled(bool on);
@@ -56,6 +59,15 @@ public:
     bool IsBusy() { return GetBusyIndex() != -1; }
     bool HasPending() { return IsBusy(); }
     bool IsSuppressed() const { return false; }
+
+    // The team this state is the automatic input of, or null.
+    ITeam* GetBoundTeam() const { return boundTeam; }
+    // Called by a team going away, or one that took another input.
+    void ForgetTeam(const ITeam* team)
+    {
+        if (boundTeam == team)
+            boundTeam = nullptr;
+    }
 
     void OnEvent(int32_t id, script::ArrayOf<script::Object*> args) override;
 
@@ -89,8 +101,10 @@ private:
     // bound: the collector does not see these members.
     void HoldTargets();
     void ReleaseTargets();
+    void ReleaseTeam();
 
     bool disposed = false;
+    ITeam* boundTeam = nullptr;
     script::GCHandle targetHandle = script::kNoGCHandle;
     script::GCHandle componentHandle = script::kNoGCHandle;
 };

@@ -1,6 +1,8 @@
 #include "game/scene/SceneImage.h"
 
 #include "game/scene/FixedAnchor.h"
+#include "game/scene/EngineBattleScene.h"
+#include "game/scene/FixedBoxVolume.h"
 #include "game/scene/FixedTransform.h"
 #include "game/scene/SceneStatics.h"
 #include "game/scene/Tracked.h"
@@ -51,5 +53,16 @@ void RegisterSceneClasses(script::ImageBuilder& image)
         .Method("GetFacing", &A::GetFacing)
         .Method("SetFacing", &A::SetFacing)
         .Method("Refresh", &A::Refresh);
+
+    using BV = FixedBoxVolume;
+    image.Class<BV>("", "FixedBoxVolume")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Field(ZZ_MEMBER(BV, centre))
+        .Field(ZZ_MEMBER(BV, size));
+
+    image.Class<BattleSceneBehaviour>("", "BattleSceneBehaviour")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("OnBattleSetUp", &BattleSceneBehaviour::OnBattleSetUp);
+    image.Class<SceneMarker>("", "SceneMarker").Parent<ZazavEngine::MonoBehaviour>();
 }
 } // namespace zz::game

@@ -44,6 +44,8 @@ public:
     virtual IUnit* GetUnit(int32_t index) = 0;
     // Team.SetAutoInput: read by its units to tell whether automatic input drives them.
     virtual void SetAutoInput(InputState* input) = 0;
+    // The automatic input last set, or null.
+    virtual InputState* GetAutoInput() const = 0;
     // Team.SetButtonTracker: read by its per-tick input handling and its active unit.
     virtual void SetButtonTracker(std::shared_ptr<ButtonTracker> tracker) = 0;
 

@@ -127,6 +127,7 @@ public:
     int32_t GetUnitCount() const override { return 1; }
     IUnit* GetUnit(int32_t) override { return &unit; }
     void SetAutoInput(InputState*) override {}
+    InputState* GetAutoInput() const override { return nullptr; }
     void SetButtonTracker(std::shared_ptr<ButtonTracker>) override {}
     IdleUnit unit;
 };

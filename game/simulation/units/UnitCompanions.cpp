@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/network/encoding/KernelErrors.h"
+#include "game/scene/InputState.h"
 #include "game/simulation/units/Unit.h"
 
 namespace zz::game
@@ -61,6 +62,12 @@ ZazavEngine::GameObject* UnitEffectSpawner::FindAttachPoint(const std::string& n
         if (p.first == name)
             return p.second;
     return nullptr;
+}
+
+TeamBase::~TeamBase()
+{
+    if (autoInput != nullptr)
+        autoInput->ForgetTeam(this);
 }
 
 void TeamBase::AddUnit(Unit* unit)

@@ -391,7 +391,8 @@ class TeamBase : public ITeam
 {
 public:
     explicit TeamBase(int32_t index = 0, int32_t playerIndex = 0) : index(index), playerIndex(playerIndex) {}
-    virtual ~TeamBase() = default;
+    // A bound automatic input forgets the side, so it never reaches a gone one.
+    virtual ~TeamBase();
     // The battle's team behind this side, or null for a bare side.
     virtual Team* AsTeam() { return nullptr; }
     int32_t GetIndex() const { return index; }
@@ -441,6 +442,7 @@ public:
     int32_t GetUnitCount() const override { return static_cast<int32_t>(units.size()); }
     IUnit* GetUnit(int32_t index) override;
     void SetAutoInput(InputState* input) override { autoInput = input; }
+    InputState* GetAutoInput() const override { return autoInput; }
     void SetButtonTracker(std::shared_ptr<ButtonTracker> tracker) override { buttonTracker = std::move(tracker); }
     InputState* autoInput = nullptr;
     std::shared_ptr<ButtonTracker> buttonTracker;

@@ -384,3 +384,41 @@ TEST_F(InputStateTest, AGoneStateHearsNoEvent)
 }
 
 } // namespace
+
+namespace
+{
+// Unbinding, rebinding elsewhere and destruction leave no team pointing at
+// a state that no longer drives it; a state that lost its team to another
+// leaves that one alone.
+TEST_F(InputStateTest, TheTeamsAutoInputNeverOutlivesTheBinding)
+{
+    game_test::FakeTeam other;
+    game_test::FakeUnit otherUnit;
+    otherUnit.team = &other;
+    {
+        RecordingInput input;
+        input.SetTarget(&unit);
+        ASSERT_EQ(team.autoInput, &input);
+        input.SetTarget(nullptr);
+        EXPECT_EQ(team.autoInput, nullptr);
+        EXPECT_EQ(input.GetBoundTeam(), nullptr);
+
+        input.SetTarget(&unit);
+        input.SetTarget(&otherUnit); // moves to the other team
+        EXPECT_EQ(team.autoInput, nullptr);
+        EXPECT_EQ(other.autoInput, &input);
+    }
+    EXPECT_EQ(other.autoInput, nullptr); // destructor
+
+    RecordingInput first;
+    first.SetTarget(&unit);
+    {
+        RecordingInput second;
+        second.SetTarget(&unit); // takes the team over
+        EXPECT_EQ(first.GetBoundTeam(), nullptr);
+        first.SetTarget(nullptr);
+        EXPECT_EQ(team.autoInput, &second);
+    }
+    EXPECT_EQ(team.autoInput, nullptr);
+}
+} // namespace

@@ -33,6 +33,7 @@ public:
     int32_t GetUnitCount() const override { return static_cast<int32_t>(units.size()); }
     zz::game::IUnit* GetUnit(int32_t index) override { return units.at(static_cast<size_t>(index)); }
     void SetAutoInput(zz::game::InputState* input) override { autoInput = input; }
+    zz::game::InputState* GetAutoInput() const override { return autoInput; }
     void SetButtonTracker(std::shared_ptr<zz::game::ButtonTracker> t) override { tracker = std::move(t); }
 
     std::vector<zz::game::IUnit*> units;
