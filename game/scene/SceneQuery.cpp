@@ -222,7 +222,7 @@ std::function<void()> SceneQuery::Continue(void (SceneQuery::*step)())
     };
 }
 
-void SceneQuery::Start(const BattleStartRecord& startRecord, SceneReadyHandler readyHandler)
+void SceneQuery::Start(const BattleSceneRecord& startRecord, SceneReadyHandler readyHandler)
 {
     record = startRecord;
     handler = std::move(readyHandler);

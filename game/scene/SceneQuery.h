@@ -119,8 +119,8 @@ public:
     void OnRoundHook() {}
 
     // The flow, in order.
-    void Start(const BattleStartRecord& record, SceneReadyHandler handler);
-    void LoadBattle(const BattleStartRecord& record, SceneReadyHandler handler) { Start(record, std::move(handler)); }
+    void Start(const BattleSceneRecord& record, SceneReadyHandler handler);
+    void LoadBattle(const BattleSceneRecord& record, SceneReadyHandler handler) { Start(record, std::move(handler)); }
     void RequestScene(const std::string& name);
     void OnSceneLoaded(script::Object* sender, const std::string& name);
     void OnContentLoaded();
@@ -167,7 +167,7 @@ private:
     ArenaSurfaces surfaces;
     int32_t state = kIdle;
     std::string sceneName;
-    BattleStartRecord record;
+    BattleSceneRecord record;
     SceneReadyHandler handler;
     bool spawned = false;
 

@@ -69,8 +69,9 @@ struct TeamSetup
     const TeamEntry& GetEntry(int32_t index) const { return entries[index]; }
 };
 
-// The battle's start: teams, the value for the ready handler, the scene.
-struct BattleStartRecord
+// What the scene set-up takes of a battle's start: teams, the value for the
+// ready handler, the scene (the battle flow builds it from its start record).
+struct BattleSceneRecord
 {
     std::vector<std::shared_ptr<TeamSetup>> teams;
     int32_t resultValue = 0;

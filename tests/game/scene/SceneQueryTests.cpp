@@ -66,9 +66,9 @@ protected:
         GameTestWorld::TearDown();
     }
     // Two teams (sides 0 and 1) of three entries each.
-    static BattleStartRecord TwoTeams(bool loadScene = true)
+    static BattleSceneRecord TwoTeams(bool loadScene = true)
     {
-        BattleStartRecord r;
+        BattleSceneRecord r;
         for (int32_t side = 0; side < 2; ++side)
         {
             auto team = std::make_shared<TeamSetup>();
@@ -152,7 +152,7 @@ TEST_F(SceneQueryTest, TheFlowRunsInOrderAndTheHandlerGetsItsThreeArguments)
 
 TEST_F(SceneQueryTest, UnitsGetInterleavedSlotsKeysAndTheirSetUpInOrder)
 {
-    BattleStartRecord r = TwoTeams();
+    BattleSceneRecord r = TwoTeams();
     r.teams[1]->entries[2].characterId = -1; // cannot be created
     r.teams[0]->entries[1] = {7, -2, nullptr};
     SceneQuery::get_Instance()->Start(r, {});
