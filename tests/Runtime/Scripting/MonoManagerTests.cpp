@@ -247,7 +247,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
     // Exactly the entries of subsystems not built yet, each named in the
     // README's section on what the system does not do yet.
     const char* const kNotBuiltYet[] = {
-        "Unable to find method InvokeOnAudioConfigurationChanged in [ZazavEngine.dll]ZazavEngine.AudioSettings",
         "Unable to find type [ZazavEngine.dll]ZazavEngine.BitStream",
         "Unable to find type [ZazavEngine.dll]ZazavEngine.Experimental.Director.GenericMixerPlayable",
         "Unable to find type [ZazavEngine.dll]ZazavEngine.Experimental.Director.ScriptPlayable",
