@@ -23,7 +23,7 @@ class SceneMarker : public ZazavEngine::MonoBehaviour
 {
 };
 
-class EngineBattleScene final : public IBattleScene
+class EngineBattleScene final : public IBattleSceneContent
 {
 public:
     std::vector<SceneSpawnPoint> FindSpawnPoints() override;

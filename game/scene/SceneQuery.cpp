@@ -391,7 +391,7 @@ void SceneQuery::CollectSurfaces()
 {
     auto walk = std::make_shared<FixedBoxList>();
     auto other = std::make_shared<FixedBoxList>();
-    IBattleScene& scene = *Services().scene;
+    IBattleSceneContent& scene = *Services().scene;
     int32_t layer = scene.NameToLayer(kSurfaceLayer);
     for (const SceneSurfaceObject& source : scene.FindSurfaceObjects())
     {

@@ -16,7 +16,7 @@ namespace
 {
 // Nothing to load, show or place: the set-up runs through with no scene
 // content and no units until the real neighbours are installed.
-class NoSceneServices final : public ISceneFlow, public ISceneLoaders, public IBattleScene, public IBattleUnits
+class NoSceneServices final : public ISceneFlow, public ISceneLoaders, public IBattleSceneContent, public IBattleUnits
 {
 public:
     void EnterBattleScene(const std::string& name, SceneLoadedCallback loaded) override

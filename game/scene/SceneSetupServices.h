@@ -164,10 +164,10 @@ struct SceneSurfaceObject
 };
 
 // The loaded scenes' content.
-class IBattleScene
+class IBattleSceneContent
 {
 public:
-    virtual ~IBattleScene() = default;
+    virtual ~IBattleSceneContent() = default;
     // Every active spawn point, in the order the engine returns them.
     virtual std::vector<SceneSpawnPoint> FindSpawnPoints() = 0;
     // BattleSceneBehaviour.OnBattleSetUp on each, in the engine's order.
@@ -261,7 +261,7 @@ struct SceneSetupServices
 {
     ISceneFlow* flow = nullptr;
     ISceneLoaders* loaders = nullptr;
-    IBattleScene* scene = nullptr;
+    IBattleSceneContent* scene = nullptr;
     IBattleUnits* units = nullptr;
 
     // The installed services; the defaults fill any left null.

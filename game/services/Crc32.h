@@ -1,17 +1,6 @@
 #pragma once
 
-// CRC-32 (IEEE 802.3, as zlib) of a stream from its position to its end.
+// The stream form of the game's CRC-32 (defined in Crc32.cpp); the class is
+// the shared one.
 
-#include <cstdint>
-#include <istream>
-
-namespace zz::game
-{
-struct Crc32
-{
-    static constexpr size_t kBlockSize = 4096;
-    // The four result bytes little-endian, read as a signed number. A read
-    // error raises std::ios_base::failure.
-    static int32_t ComputeStream(std::istream& stream);
-};
-} // namespace zz::game
+#include "game/shared/Crc.h"

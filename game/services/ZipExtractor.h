@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "game/shared/PathUtil.h"
+
 namespace zz::game
 {
 struct ZipExtractor
@@ -18,10 +20,4 @@ struct ZipExtractor
     static void SetErrorLog(ErrorLog log);
 };
 
-struct PathUtil
-{
-    // The text before the last '/' or '\'; empty without one or with only
-    // one at the start.
-    static std::string GetDirectoryName(const std::string& path);
-};
 } // namespace zz::game

@@ -91,7 +91,7 @@ template <class Crc> auto ComputeText(std::u16string_view text)
     return Crc::Compute(std::span<const uint8_t>(ascii));
 }
 
-template <class Crc> auto ComputeStream(std::istream& stream)
+template <class Crc> auto HashWholeStream(std::istream& stream)
 {
     Crc& crc = DefaultInstance<Crc>();
     crc.Initialize();
@@ -144,7 +144,7 @@ uint16_t Crc16::Compute(std::span<const uint8_t> bytes, int32_t offset, int32_t 
 }
 uint16_t Crc16::Compute(std::istream& stream)
 {
-    return ComputeStream<Crc16>(stream);
+    return HashWholeStream<Crc16>(stream);
 }
 int32_t Crc16::TablesBuilt()
 {
@@ -200,7 +200,7 @@ uint32_t Crc32::Compute(std::span<const uint8_t> bytes, int32_t offset, int32_t 
 }
 uint32_t Crc32::Compute(std::istream& stream)
 {
-    return ComputeStream<Crc32>(stream);
+    return HashWholeStream<Crc32>(stream);
 }
 int32_t Crc32::TablesBuilt()
 {

@@ -74,6 +74,13 @@ public:
     uint32_t HashFinal(std::span<const uint8_t> bytes, int32_t offset, int32_t count);
     int32_t HashSize() const { return kHashSizeBits; }
 
+    // The standard CRC-32 of a stream from its position to its end, read in
+    // blocks of kBlockSize; the four result bytes little-endian, read as a
+    // signed number. A read error raises std::ios_base::failure. (Defined
+    // with the content patching in game/services.)
+    static constexpr size_t kBlockSize = 4096;
+    static int32_t ComputeStream(std::istream& stream);
+
     static uint32_t Compute(std::u16string_view text);
     static uint32_t Compute(std::span<const uint8_t> bytes);
     static uint32_t Compute(std::span<const uint8_t> bytes, int32_t offset, int32_t count);

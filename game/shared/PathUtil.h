@@ -12,6 +12,10 @@ namespace zz::game
 {
 struct PathUtil
 {
+    // The text before the last '/' or '\'; empty without one or with only
+    // one at the start. (Defined with the zip extractor in game/services.)
+    static std::string GetDirectoryName(const std::string& path);
+
     static constexpr char kSeparator = '/';
     // Suffixes that start with one of these must not follow a separator.
     static constexpr std::string_view kQueryMarker = "?";

@@ -18,21 +18,21 @@ const char* const TeamCounters::kTotalKeys[kTotalCount] = {
 
 namespace
 {
-void Append(std::vector<ReportItem>& list, std::string key, int32_t value)
+void Append(std::vector<TeamReportItem>& list, std::string key, int32_t value)
 {
-    ReportItem& item = list.emplace_back();
+    TeamReportItem& item = list.emplace_back();
     item.key = std::move(key);
     item.value = value;
 }
 
-void AppendGroup(std::vector<ReportItem>& list, const char* prefix, const uint8_t (&group)[TeamCounters::kGroupSize])
+void AppendGroup(std::vector<TeamReportItem>& list, const char* prefix, const uint8_t (&group)[TeamCounters::kGroupSize])
 {
     for (int32_t n = 0; n < TeamCounters::kGroupSize; ++n)
         Append(list, std::string(prefix) + std::to_string(n), group[n]);
 }
 } // namespace
 
-void TeamCounters::AppendItems(std::vector<ReportItem>& list) const
+void TeamCounters::AppendItems(std::vector<TeamReportItem>& list) const
 {
     list.reserve(list.size() + kItemCount);
     Append(list, kKeyA, a);

@@ -13,7 +13,7 @@ namespace zz::game
 {
 
 // One named integer of a report; a new item's key is empty.
-struct ReportItem
+struct TeamReportItem
 {
     std::string key;
     int32_t value = 0;
@@ -64,7 +64,7 @@ struct TeamCounters
     int32_t totals[kTotalCount] = {};
 
     // The 54 items: a, b, c, the three groups by level, the singles, the totals.
-    void AppendItems(std::vector<ReportItem>& list) const;
+    void AppendItems(std::vector<TeamReportItem>& list) const;
 
     static constexpr const char* kKeyA = "ComboCount";
     static constexpr const char* kKeyB = "MaxCombo";

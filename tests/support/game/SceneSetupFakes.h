@@ -65,7 +65,7 @@ public:
 
 class FakeSceneSetup : public zz::game::ISceneFlow,
                        public zz::game::ISceneLoaders,
-                       public zz::game::IBattleScene,
+                       public zz::game::IBattleSceneContent,
                        public zz::game::IBattleUnits
 {
 public:
@@ -208,7 +208,7 @@ public:
         return p;
     }
 
-    // IBattleScene.
+    // IBattleSceneContent.
     std::vector<zz::game::SceneSpawnPoint> FindSpawnPoints() override { return spawnPoints; }
     void WakeBattleBehaviours() override { Add("WakeBattleBehaviours"); }
     int32_t NameToLayer(const std::string& name) override { return name == layerName ? layer : -1; }

@@ -192,7 +192,7 @@ TEST_F(StatsFixture, EightBitCountersWrapAt256)
 TEST(TeamCountersTest, ZeroBlockGives54DistinctItemsInOrder)
 {
     TeamCounters zero{};
-    std::vector<ReportItem> items{{"before", 5}};
+    std::vector<TeamReportItem> items{{"before", 5}};
     zero.AppendItems(items);
     ASSERT_EQ(items.size(), 1u + 54u);
     std::set<std::string> keys;
@@ -221,12 +221,12 @@ TEST(TeamCountersTest, ValuesLandUnderTheirFieldsKeys)
     c.singles[13] = 255;
     c.totals[0] = 100000;
     c.totals[3] = 4;
-    std::vector<ReportItem> items;
+    std::vector<TeamReportItem> items;
     c.AppendItems(items);
     const std::pair<size_t, int32_t> expected[] = {{0, 200}, {1, 7},    {2, -5},      {3 + 11 + 10, 3}, {3 + 22 + 4, 9},
                                                    {36, 1},  {49, 255}, {50, 100000}, {53, 4}};
     int32_t sum = 0;
-    for (const ReportItem& item : items)
+    for (const TeamReportItem& item : items)
         sum += item.value == 0 ? 0 : 1;
     EXPECT_EQ(sum, 9);
     for (auto [index, value] : expected)
