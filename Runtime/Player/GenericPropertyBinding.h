@@ -24,8 +24,12 @@ public:
 
     float GetFloatValue(const BoundCurve& bind) const override;
     void SetFloatValue(const BoundCurve& bind, float value) const override;
-    void SetPPtrValue(const BoundCurve& bind, int32_t instanceID) const override {}
-    int32_t GetPPtrValue(const BoundCurve& bind) const override { return 0; }
+    // Object curves: the generic properties are all floats, so nothing is set
+    // and nothing is read.
+    void SetObjectValue(const BoundCurve&, int32_t) const {}
+    int32_t GetObjectValue(const BoundCurve&) const { return 0; }
+    void SetPPtrValue(const BoundCurve& bind, int32_t instanceID) const override { SetObjectValue(bind, instanceID); }
+    int32_t GetPPtrValue(const BoundCurve& bind) const override { return GetObjectValue(bind); }
     bool GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const override;
     int32_t BindValue(void* target, const GenericBinding& binding, uint32_t& outIndex) const override;
 
