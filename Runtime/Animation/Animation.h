@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Player/AnimationBindingInterface.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 class Transform;
@@ -19,12 +20,9 @@ class Renderer;
 // One bound value of the component's states: what the pose writes and
 // where, the target's instance id (to notice it died) and which cached
 // active states animate it.
-struct BoundCurveSlot
+// Bind types: 0 unbound, 1-4 transform, 5-12 fields/materials, 20-30 custom.
+struct BoundCurveSlot : BoundCurve
 {
-    void* targetValue = nullptr;
-    int32_t bindType = 0; // 0 unbound, 1-4 transform, 5-12 fields/materials, 20-30 custom
-    Object* targetObject = nullptr;
-    int32_t customBinding = 0;
     int32_t targetInstanceID = 0;
     uint32_t stateMask = 0;
 };

@@ -9,14 +9,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/AnimationBindingInterface.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
@@ -27,6 +31,8 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr int32_t kTypeGameObject = 1;
 constexpr int32_t kTypeTransform = 4;
 constexpr int32_t kTypeMaterial = 21;
+constexpr int32_t kTypeMonoBehaviour = 114;
+constexpr int kAfterLoadAnimated = 16;
 
 uint32_t ElfHash(const char* s)
 {
@@ -242,9 +248,14 @@ void Accumulate(const BoundCurveSlot& slot, void* curve, float time, float w, Ac
     }
 }
 
+Object* TargetOf(const BoundCurveSlot& slot)
+{
+    return static_cast<Object*>(slot.targetObject);
+}
+
 void WriteSlot(const BoundCurveSlot& slot, const Accumulator& acc)
 {
-    Transform* t = static_cast<Transform*>(slot.targetObject);
+    Transform* t = static_cast<Transform*>(TargetOf(slot));
     switch (slot.bindType)
     {
     case 1:
@@ -319,6 +330,80 @@ bool ParseMaterialAttribute(const char* attribute, int32_t& materialIndex, uint3
     return true;
 }
 
+namespace
+{
+// Type trees by type id, made on first use and kept; script behaviours get
+// a tree of their own per lookup (their fields differ per script).
+std::map<int32_t, TypeTree*>& ReflectionCache()
+{
+    static std::map<int32_t, TypeTree*> cache;
+    return cache;
+}
+
+bool BindByReflection(int32_t type, Object& target, const char* attribute, BoundCurveSlot& slot)
+{
+    TypeTree own(kMemTypeTree);
+    TypeTree* tree = &own;
+    if (type == kTypeMonoBehaviour)
+    {
+        IScriptPropertySource* source = GetScriptPropertySource();
+        if (source == nullptr)
+            return false;
+        source->BuildTypeTree(target, own);
+    }
+    else
+    {
+        TypeTree*& cached = ReflectionCache()[type];
+        if (cached == nullptr)
+        {
+            cached = new TypeTree(kMemTypeTree);
+            BuildTypeTree(target, *cached, 0);
+        }
+        tree = cached;
+    }
+    if (tree->NodeCount() == 0)
+        return false;
+    TypeTreeIterator field = FindByPath(tree->Root(), attribute);
+    if (field.IsNull())
+        return false;
+    const int32_t stored = field.ByteOffset();
+    if (stored == -1)
+        return false;
+    const char* typeName = field.TypeName();
+    int32_t bindType = 0;
+    if (std::strcmp(typeName, "float") == 0)
+        bindType = 5;
+    else if (std::strcmp(typeName, "bool") == 0 ||
+             (std::strcmp(typeName, "UInt8") == 0 && (field.Node().metaFlags & 0x100u) != 0))
+        bindType = 6;
+    else if (std::strcmp(typeName, "PPtr<Material>") == 0)
+        bindType = 8;
+    else if (std::strcmp(typeName, "PPtr<Sprite>") == 0)
+        bindType = 9;
+    else
+        return false;
+    uint8_t* base = reinterpret_cast<uint8_t*>(&target);
+    if ((uint32_t(stored) & 0x80000000u) != 0)
+    {
+        IScriptPropertySource* source = GetScriptPropertySource();
+        size_t size = 0;
+        base = source != nullptr ? static_cast<uint8_t*>(source->GetInstanceData(target, size)) : nullptr;
+        if (base == nullptr)
+            return false;
+    }
+    slot.bindType = bindType;
+    slot.targetValue = base + (uint32_t(stored) & 0x7FFFFFFFu);
+    return true;
+}
+} // namespace
+
+void ClearReflectionCache()
+{
+    for (auto& entry : ReflectionCache())
+        delete entry.second;
+    ReflectionCache().clear();
+}
+
 bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, BoundCurveSlot& slot)
 {
     if (type == kTypeGameObject)
@@ -329,7 +414,7 @@ bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, Bo
             slot.targetValue = &target;
             return true;
         }
-        return false;
+        return BindByReflection(type, target, attribute, slot);
     }
     if (type == kTypeTransform)
     {
@@ -343,7 +428,7 @@ bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, Bo
         else if (std::strcmp(attribute, "m_LocalEuler") == 0)
             slot.bindType = 4;
         else
-            return false;
+            return BindByReflection(type, target, attribute, slot);
         slot.targetValue = &t;
         return true;
     }
@@ -360,28 +445,13 @@ bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, Bo
     return false;
 }
 
-// Fields, game objects and custom bindings. A bool stores whether the value
-// is off zero by more than 0.001; object-reference fields write nothing
-// without a custom binding.
-bool WriteBoundFloat(const BoundCurveSlot& slot, float value)
-{
-    if (slot.bindType == 7)
-    {
-        GameObject* go = static_cast<GameObject*>(slot.targetObject);
-        const bool on = value > 0.001f || value < -0.001f;
-        if (go->IsSelfActive() != on)
-            go->SetActive(on);
-        return true;
-    }
-    return false;
-}
-
 bool WriteFloatValue(const BoundCurveSlot& slot, float value)
 {
     const int32_t low = slot.bindType & 0xF;
-    if (slot.bindType < 10 || slot.customBinding != 0)
+    // Object-reference fields (8, 9) write nothing without a custom binding.
+    if (slot.bindType < 10 || slot.customBinding != nullptr)
         return WriteBoundFloat(slot, value);
-    Renderer* renderer = static_cast<Renderer*>(slot.targetObject);
+    Renderer* renderer = static_cast<Renderer*>(TargetOf(slot));
     const int index = int(uintptr_t(slot.targetValue) & 0xFFFFFFFFu);
     if (index >= renderer->GetMaterialCount())
         return false;
@@ -457,6 +527,67 @@ void ComputeLayerWeights(AnimationState* const* states, int count, uint32_t mask
         out[i] = sum > 0.0001f ? out[i] / sum : 0.0f;
 }
 
+namespace
+{
+// Routes one key to its target: renderer materials, transforms and game
+// objects bind here, everything else through the generic binding cache.
+// The bound object, or null with the slot left unbound.
+Object* BindSlot(const CurveKey& key, Transform& target, BoundCurveSlot& slot)
+{
+    Object* object = nullptr;
+    if (key.type == kTypeMaterial)
+        object = target.GetGameObject().QueryComponent<Renderer>();
+    else if (key.type == kTypeTransform)
+        object = &target;
+    else if (key.type == kTypeGameObject)
+        object = target.GetGameObjectPtr();
+    else
+    {
+        GenericBinding binding;
+        GenericBindingCache::CreateGenericBinding(key.path, key.type, key.script, key.attribute, false, binding);
+        BoundCurve bound;
+        if (GenericBindingCache::BindCurve(binding, target, bound) == kBindFailed || bound.bindType == 0 ||
+            bound.targetObject == nullptr)
+        {
+            static_cast<BoundCurve&>(slot) = BoundCurve();
+            return nullptr;
+        }
+        static_cast<BoundCurve&>(slot) = bound;
+        return static_cast<Object*>(bound.targetObject);
+    }
+    if (object == nullptr || !BindBuiltinProperty(key.type, *object, key.attribute, slot))
+    {
+        slot.bindType = 0;
+        return nullptr;
+    }
+    slot.targetObject = object;
+    return object;
+}
+
+// Bool and float fields tell their object once per run of writes to it.
+class FieldNotifier
+{
+public:
+    void Wrote(const BoundCurveSlot& slot)
+    {
+        if (slot.bindType != 5 && slot.bindType != 6)
+            return;
+        Object* target = TargetOf(slot);
+        if (m_Last != nullptr && target != m_Last)
+            m_Last->AfterLoad(kAfterLoadAnimated);
+        m_Last = target;
+    }
+    ~FieldNotifier()
+    {
+        if (m_Last != nullptr)
+            m_Last->AfterLoad(kAfterLoadAnimated);
+    }
+
+private:
+    Object* m_Last = nullptr;
+};
+} // namespace
+
 void Animation::DropBoundCurves()
 {
     if (m_Bound.empty())
@@ -498,19 +629,9 @@ void Animation::BindCurves()
         Transform* target = FindTarget(*root, key.path);
         if (target == nullptr)
             continue;
-        Object* object = nullptr;
-        if (key.type == kTypeMaterial)
-            object = target->GetGameObject().QueryComponent<Renderer>();
-        else if (key.type == kTypeTransform)
-            object = target;
-        else if (key.type == kTypeGameObject)
-            object = target->GetGameObjectPtr();
-        if (object == nullptr || !BindBuiltinProperty(key.type, *object, key.attribute, slot))
-        {
-            slot.bindType = 0;
+        Object* object = BindSlot(key, *target, slot);
+        if (object == nullptr)
             continue;
-        }
-        slot.targetObject = object;
         slot.targetInstanceID = object->GetInstanceID();
         if (key.type == kTypeTransform)
         {
@@ -620,6 +741,7 @@ void Animation::BlendMasked()
     float weights[kActiveCacheSize];
     uint32_t lastMask = 0;
     bool haveWeights = false;
+    FieldNotifier notifier;
     for (size_t slot = 0; slot < m_Bound.size(); ++slot)
     {
         const BoundCurveSlot& bound = m_Bound[slot];
@@ -636,6 +758,7 @@ void Animation::BlendMasked()
             if ((bound.stateMask & (1u << k)) != 0)
                 Accumulate(bound, m_ActiveCache[k]->m_Curves[slot], m_ActiveCache[k]->GetWrappedTime(), weights[k], acc);
         WriteSlot(bound, acc);
+        notifier.Wrote(bound);
     }
 }
 
@@ -651,6 +774,7 @@ void Animation::BlendAll()
         heap.resize(count);
         weights = heap.data();
     }
+    FieldNotifier notifier;
     for (size_t slot = 0; slot < m_Bound.size(); ++slot)
     {
         const BoundCurveSlot& bound = m_Bound[slot];
@@ -666,7 +790,10 @@ void Animation::BlendAll()
             contributed = true;
         }
         if (contributed)
+        {
             WriteSlot(bound, acc);
+            notifier.Wrote(bound);
+        }
     }
 }
 
@@ -682,7 +809,7 @@ void Animation::BlendAdditive()
         const BoundCurveSlot& bound = m_Bound[slot];
         if (!IsTransformBind(bound.bindType))
             continue;
-        Transform* t = static_cast<Transform*>(bound.targetObject);
+        Transform* t = static_cast<Transform*>(TargetOf(bound));
         Vector3f v = bound.bindType == 1 ? t->GetLocalPosition() : t->GetLocalScale();
         Quaternionf r = t->GetLocalRotation();
         bool contributed = false;
@@ -761,14 +888,10 @@ void SampleAnimation(GameObject& go, AnimationClip& clip, float time)
         Transform* target = FindTarget(*root, key.path);
         if (target == nullptr)
             return;
-        Object* object = key.type == kTypeTransform  ? static_cast<Object*>(target)
-                         : key.type == kTypeGameObject ? static_cast<Object*>(target->GetGameObjectPtr())
-                         : key.type == kTypeMaterial   ? target->GetGameObject().QueryComponent<Renderer>()
-                                                       : nullptr;
         BoundCurveSlot slot;
-        if (object == nullptr || !BindBuiltinProperty(key.type, *object, key.attribute, slot))
+        Object* object = BindSlot(key, *target, slot);
+        if (object == nullptr)
             return;
-        slot.targetObject = object;
         switch (group)
         {
         case kGroupRotation:
@@ -788,6 +911,8 @@ void SampleAnimation(GameObject& go, AnimationClip& clip, float time)
             break;
         default:
             WriteFloatValue(slot, static_cast<AnimationCurve*>(curve)->Evaluate(t));
+            if (slot.bindType == 5 || slot.bindType == 6)
+                object->AfterLoad(kAfterLoadAnimated);
             break;
         }
     });

@@ -19,6 +19,8 @@ void ComputeLayerWeights(AnimationState* const* states, int count, uint32_t mask
 // (component << 28 | property name id << 4 | 10, 11 or 12).
 bool ParseMaterialAttribute(const char* attribute, int32_t& materialIndex, uint32_t& bindWord);
 bool BindBuiltinProperty(int32_t type, Object& target, const char* attribute, BoundCurveSlot& slot);
+// Frees the type trees the reflection path keeps (module stop).
+void ClearReflectionCache();
 bool WriteFloatValue(const BoundCurveSlot& slot, float value);
 // Writes the clip at time (wrapped by the clip's own wrap mode) onto the
 // game object's hierarchy, each curve bound on its own.

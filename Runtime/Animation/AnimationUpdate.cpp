@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationPose.h"
+#include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
@@ -111,6 +113,14 @@ void UpdateAnimations()
 void InitializeAnimationModule()
 {
     RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    if (GenericBindingCache::Get() == nullptr)
+    {
+        // Bindings registered before the cache existed join it now.
+        GenericBindingCache::Create();
+        for (int i = 0; i < g_BindingCount; ++i)
+            GenericBindingCache::RegisterCustomBinding(g_Bindings[i].classID, g_Bindings[i].kind,
+                                                       g_Bindings[i].binding);
+    }
     RegisterFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
     SetClipChangeHook(&OnClipChanged);
     if (g_Lists == nullptr)
@@ -127,6 +137,8 @@ void InitializeAnimationModule()
 
 void CleanupAnimationModule()
 {
+    ClearReflectionCache();
+    GenericBindingCache::Destroy();
     if (PlayerLoopHooks[37] == g_InstalledHook)
         PlayerLoopHooks[37] = nullptr;
     if (PlayerLoopHooks[55] == g_InstalledHook)
@@ -161,6 +173,7 @@ void RegisterAnimationBinding(int32_t classID, int32_t kind, IAnimationBinding* 
         }
     if (g_BindingCount < kMaxBindings)
         g_Bindings[g_BindingCount++] = {classID, kind, binding};
+    GenericBindingCache::RegisterCustomBinding(classID, kind, binding);
 }
 
 void UnregisterAnimationBinding(int32_t classID, int32_t kind)
@@ -168,6 +181,7 @@ void UnregisterAnimationBinding(int32_t classID, int32_t kind)
     for (int i = 0; i < g_BindingCount; ++i)
         if (g_Bindings[i].classID == classID && g_Bindings[i].kind == kind)
         {
+            GenericBindingCache::ForgetCustomBinding(classID, kind, g_Bindings[i].binding);
             g_Bindings[i] = g_Bindings[--g_BindingCount];
             return;
         }

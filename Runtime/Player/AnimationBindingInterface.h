@@ -9,8 +9,17 @@
 
 #include "Runtime/Objects/Object.h"
 
+class IAnimationBinding;
+
+// One resolved animated value: where it is written, how (bind type: 0
+// unbound, 5 float field, 6 bool field, 7 active state, 9 script reference,
+// 20-30 custom), the custom binding that writes it and the object owning it
+// (an Object pointer).
 struct BoundCurve
 {
+    void* targetValue = nullptr;
+    int32_t bindType = 0;
+    IAnimationBinding* customBinding = nullptr;
     void* targetObject = nullptr;
     uint32_t customBindingIndex = 0; // the property index BindValue gave out
     bool isPPtrCurve = false;        // an object-reference curve

@@ -10,6 +10,11 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationPose.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptObjectCreation.h"
+#include "Runtime/Scripting/ScriptingAccess.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scripting/BindingFrame.h"
@@ -198,10 +203,85 @@ bool DeliverAnimationEvent(AnimationEvent& event, Zazav::Component& component, A
     return true;
 }
 
+// Script fields as the generic binding cache animates them: behaviours by
+// script, their managed instances, type trees with the script fields'
+// instance offsets, and reference fields of engine types.
+class ScriptPropertySource : public IScriptPropertySource
+{
+public:
+    Object* FindBehaviour(GameObject& go, int32_t scriptInstanceID) override
+    {
+        Object* script = DereferenceInstanceID(scriptInstanceID);
+        if (script == nullptr || !script->Is(TypeOf<MonoScript>()))
+            return nullptr;
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+        {
+            Object* c = go.GetComponentAtIndex(i);
+            if (c != nullptr && c->Is(TypeOf<MonoBehaviour>()) &&
+                static_cast<MonoBehaviour*>(c)->GetScript() == static_cast<MonoScript*>(script))
+                return c;
+        }
+        return nullptr;
+    }
+    void* GetInstanceData(Object& behaviour, size_t& size) override
+    {
+        MonoBehaviour& b = static_cast<MonoBehaviour&>(behaviour);
+        ScriptingObjectPtr instance = b.GetInstance();
+        if (instance == nullptr)
+            return nullptr;
+        size = ScriptingClassGetInstanceSize(ScriptingObjectGetClass(instance));
+        return instance;
+    }
+    const void* GetScriptClass(Object& behaviour) override
+    {
+        return static_cast<MonoBehaviour&>(behaviour).ScriptCacheClass();
+    }
+    void BuildTypeTree(Object& behaviour, TypeTree& tree) override
+    {
+        tree.Reset();
+        size_t instanceSize = 0;
+        void* instance = GetInstanceData(behaviour, instanceSize);
+        const TypeRecord* type = behaviour.GetTypeRecord();
+        const size_t size = type != nullptr && type->instanceSize > 0 ? size_t(type->instanceSize) : 0;
+        TypeTreeBuildTransfer builder(tree, 0, &behaviour, size, instance, instanceSize);
+        behaviour.VirtualRedirectTransfer(builder);
+    }
+    bool FindReferenceField(Object& behaviour, const char* name, uint32_t& offset, int32_t& persistentID) override
+    {
+        ScriptingClassPtr klass = static_cast<MonoBehaviour&>(behaviour).ScriptCacheClass();
+        if (klass == nullptr)
+            return false;
+        ScriptingFieldPtr field = ScriptingClassGetField(klass, name);
+        if (field == nullptr)
+            return false;
+        ScriptingClassPtr fieldClass = ScriptingClassFromType(ScriptingFieldGetType(field));
+        const TypeRecord* engineType = fieldClass != nullptr ? GetEngineTypeForManagedClass(fieldClass) : nullptr;
+        if (engineType == nullptr)
+            return false;
+        offset = ScriptingFieldGetOffset(field);
+        persistentID = engineType->persistentId;
+        return true;
+    }
+    int32_t ReadReference(const void* field) override
+    {
+        ScriptingObjectPtr o = nullptr;
+        std::memcpy(&o, field, sizeof o);
+        return o != nullptr ? GetInstanceIDFromScriptingWrapper(o) : 0;
+    }
+    void WriteReference(void* field, int32_t instanceID) override
+    {
+        ScriptingObjectPtr o = instanceID != 0 ? ScriptingWrapperForInstanceID(instanceID) : nullptr;
+        std::memcpy(field, &o, sizeof o);
+    }
+};
+
+ScriptPropertySource g_ScriptPropertySource;
+
 struct Installer
 {
     Installer()
     {
+        SetScriptPropertySource(&g_ScriptPropertySource);
         RegisterScriptingClassesCallbacks(&LookUpAnimationClasses, &ForgetAnimationClasses);
         AnimationState::SetDestroyHook(&OnStateDestroyed);
         SetAnimationEventDelivery(&DeliverAnimationEvent);
