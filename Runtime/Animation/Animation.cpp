@@ -6,7 +6,10 @@
 #include <limits>
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -21,6 +24,7 @@ Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode) : Behavi
 Animation::~Animation()
 {
     m_ListNode.Unlink();
+    ReleaseCullingRenderers();
     DestroyAllStates();
 }
 
@@ -63,7 +67,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Animation)
 void Animation::AfterLoad(int mode)
 {
     Behaviour::AfterLoad(mode);
-    m_CullingRenderers.clear();
+    ReleaseCullingRenderers();
     if (m_CullingType == kCulling_BasedOnRenderers && HasStates())
         CollectCullingRenderers();
     if ((mode & (0x1 | 0x4 | 0x8)) != 0 && m_PlayAutomatically && IsActiveInHierarchy() && GetPlayModeFlag())
@@ -84,6 +88,7 @@ void Animation::Deactivate(int mode)
 void Animation::CleanupOnDestroy()
 {
     m_ListNode.Unlink();
+    ReleaseCullingRenderers();
     for (int32_t id : m_OwnedClipCopies)
         if (Object* copy = DereferenceInstanceID(id))
             DestroySingleObject(copy);
@@ -685,11 +690,52 @@ void Animation::StepAnimation(double now)
 
 // ---- visibility ----
 
+namespace
+{
+void OnCullingRendererEvent(void* userData, Object* sender, int eventCode)
+{
+    Animation* animation = static_cast<Animation*>(userData);
+    switch (eventCode)
+    {
+    case 0: // became visible
+        animation->SetVisible(true);
+        break;
+    case 1: // became invisible
+        animation->RefreshVisibility();
+        break;
+    case kObjectDestroyedEvent:
+        animation->OnRendererDestroyed(static_cast<Renderer*>(sender));
+        break;
+    default:
+        break;
+    }
+}
+
+void CollectRenderers(Transform& t, std::vector<Renderer*>& out)
+{
+    if (Renderer* r = t.GetGameObject().QueryComponent<Renderer>())
+        out.push_back(r);
+    for (int i = 0; i < t.GetChildCount(); ++i)
+        CollectRenderers(*t.GetChild(i), out);
+}
+} // namespace
+
+void Animation::ReleaseCullingRenderers()
+{
+    for (Renderer* r : m_CullingRenderers)
+        EventManager::RemoveListener(r, &OnCullingRendererEvent, this);
+    m_CullingRenderers.clear();
+}
+
 void Animation::CollectCullingRenderers()
 {
-    // Renderers tell no per-object visibility events yet: the list stays
-    // empty and a component culled by renderers is never visible.
-    m_CullingRenderers.clear();
+    ReleaseCullingRenderers();
+    GameObject* go = GetGameObjectPtr();
+    Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
+    if (root != nullptr)
+        CollectRenderers(*root, m_CullingRenderers);
+    for (Renderer* r : m_CullingRenderers)
+        EventManager::AddListener(r, &OnCullingRendererEvent, this);
     RefreshVisibility();
 }
 
@@ -706,7 +752,10 @@ void Animation::OnRendererDestroyed(Renderer* renderer)
 
 void Animation::RefreshVisibility()
 {
-    SetVisible(false);
+    bool any = false;
+    for (Renderer* r : m_CullingRenderers)
+        any = any || r->IsVisible();
+    SetVisible(any);
 }
 
 void Animation::SetVisible(bool visible)

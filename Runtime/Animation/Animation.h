@@ -128,6 +128,8 @@ public:
     bool IsOnUpdateList() const { return m_ListNode.IsLinked(); }
     void SetVisible(bool visible);
     void RefreshVisibility();
+    // Leaves every culling renderer's event list and empties the list.
+    void ReleaseCullingRenderers();
     void CollectCullingRenderers();
     void OnRendererDestroyed(Renderer* renderer);
     void SetDirty(uint32_t bits) { m_Dirty |= bits; }

@@ -16,6 +16,7 @@
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
@@ -80,6 +81,13 @@ public:
     using Knobs::Knobs;
 };
 
+class WatchedRenderer : public Renderer
+{
+    DECLARE_OBJECT_CLASS(WatchedRenderer)
+public:
+    using Renderer::Renderer;
+};
+
 // Claims attributes starting with "custom" and hands out index 7.
 class RecordingBinding : public IAnimationBinding
 {
@@ -124,6 +132,8 @@ protected:
         RegisterAnimationModuleClasses();
         RegisterObjectClass<Knobs, Zazav::Component>("Knobs", "", kKnobsClassID, false);
         RegisterObjectClass<Dials, Knobs>("Dials", "", kDialsClassID, false);
+        Renderer::RegisterClass();
+        RegisterObjectClass<WatchedRenderer, Renderer>("WatchedRenderer", "", 333, false);
         FinishTestObjectWorld();
         StartAnimationModule();
         m_Root = MakeTestGameObject("Root");
@@ -419,4 +429,49 @@ TEST_F(GenericBindingCacheTest, TheAnimationComponentAnimatesAComponentFieldThro
     EXPECT_NEAR(m_Knobs->level, 2.0f, 1e-5f);
     ASSERT_EQ(g_AfterLoads.size(), 1u);
     EXPECT_EQ(g_AfterLoads[0].second, 16);
+}
+
+TEST_F(GenericBindingCacheTest, CulledByRenderersAnimatesOnlyWhileOneIsVisible)
+{
+    AnimationClip* clip = NewTestObject<AnimationClip>();
+    clip->SetName("Glow");
+    clip->SetLegacy(true);
+    clip->SetWrapMode(2);
+    FloatCurve curve;
+    curve.path = "Arm";
+    curve.classID = kKnobsClassID;
+    curve.attribute = "m_Level";
+    curve.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f, 0.0f, 0.0f));
+    curve.curve.AddKey(KeyframeTpl<float>(1.0f, 1.0f, 0.0f, 0.0f));
+    clip->GetFloatCurves().push_back(curve);
+    clip->AfterLoad(0);
+    WatchedRenderer* near = NewTestObject<WatchedRenderer>();
+    WatchedRenderer* far = NewTestObject<WatchedRenderer>();
+    m_Arm->AddComponentInternal(near);
+    GameObject* leg = MakeTestGameObject("Leg", m_Root);
+    leg->AddComponentInternal(far);
+    Animation* a = NewTestObject<Animation>();
+    a->Reset();
+    a->SetCullingType(Animation::kCulling_BasedOnRenderers);
+    a->GetClips().push_back(PPtr<AnimationClip>(clip));
+    m_Root->AddComponentInternal(a);
+    SetPlayModeFlag(true);
+    a->Play("Glow", 0);
+    a->CollectCullingRenderers();
+    EXPECT_FALSE(a->IsOnUpdateList());
+    EXPECT_EQ(m_Knobs->level, 0.0f);
+    // Becoming visible links the component and steps it at once.
+    near->BecameVisible();
+    EXPECT_TRUE(a->IsOnUpdateList());
+    EXPECT_EQ(m_Knobs->level, 1.0f);
+    far->BecameVisible();
+    near->BecameInvisible();
+    EXPECT_TRUE(a->IsOnUpdateList());
+    far->BecameInvisible();
+    EXPECT_FALSE(a->IsOnUpdateList());
+    // A destroyed renderer leaves the list; the other still counts.
+    DestroyTestHierarchy(*leg);
+    near->BecameVisible();
+    EXPECT_TRUE(a->IsOnUpdateList());
+    SetPlayModeFlag(false);
 }
