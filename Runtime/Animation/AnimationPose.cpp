@@ -255,18 +255,17 @@ Object* TargetOf(const BoundCurveSlot& slot)
 
 void WriteSlot(const BoundCurveSlot& slot, const Accumulator& acc)
 {
-    Transform* t = static_cast<Transform*>(TargetOf(slot));
     switch (slot.bindType)
     {
     case 1:
-        t->SetLocalPosition(acc.v);
+        static_cast<Transform*>(TargetOf(slot))->SetLocalPosition(acc.v);
         break;
     case 3:
-        t->SetLocalScale(acc.v);
+        static_cast<Transform*>(TargetOf(slot))->SetLocalScale(acc.v);
         break;
     case 2:
     case 4:
-        t->SetLocalRotation(NormalizeOrIdentity(acc.q));
+        static_cast<Transform*>(TargetOf(slot))->SetLocalRotation(NormalizeOrIdentity(acc.q));
         break;
     case 0:
         break;
