@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationModule.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Animation/Animation.h"
@@ -74,6 +75,53 @@ public:
 
 AnimationModuleInterface* g_Interface = nullptr;
 
+class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
+{
+public:
+    int GetNetworkStateCount(Object& animation) override
+    {
+        return static_cast<Animation&>(animation).GetStateCount();
+    }
+    int WriteNetworkStates(Object& animation, uint8_t* records, int count) override
+    {
+        Animation& a = static_cast<Animation&>(animation);
+        a.BuildStates();
+        const Animation::States& states = a.GetStates();
+        const int n = std::min(count, int(states.size()));
+        for (int i = 0; i < n; ++i)
+        {
+            uint8_t* r = records + size_t(i) * kRecordSize;
+            std::memset(r, 0, kRecordSize);
+            r[0] = states[size_t(i)]->IsEnabled() ? 1 : 0;
+            const float weight = states[size_t(i)]->GetWeight();
+            const float time = float(states[size_t(i)]->GetTime());
+            std::memcpy(r + 4, &weight, 4);
+            std::memcpy(r + 8, &time, 4);
+        }
+        return n;
+    }
+    void ReadNetworkStates(Object& animation, const uint8_t* records, int count) override
+    {
+        Animation& a = static_cast<Animation&>(animation);
+        a.BuildStates();
+        const Animation::States& states = a.GetStates();
+        const int n = std::min(count, int(states.size()));
+        for (int i = 0; i < n; ++i)
+        {
+            const uint8_t* r = records + size_t(i) * kRecordSize;
+            float weight = 0, time = 0;
+            std::memcpy(&weight, r + 4, 4);
+            std::memcpy(&time, r + 8, 4);
+            AnimationState& state = *states[size_t(i)];
+            state.SetEnabled(r[0] != 0);
+            state.SetWeight(weight);
+            state.SetTime(time);
+        }
+    }
+};
+
+AnimationStateNetworkProvider* g_NetworkProvider = nullptr;
+
 struct BindingEntry
 {
     int32_t classID = 0;
@@ -133,6 +181,11 @@ void InitializeAnimationModule()
         g_Interface = new AnimationModuleInterface();
         SetIAnimation(g_Interface);
     }
+    if (g_NetworkProvider == nullptr)
+    {
+        g_NetworkProvider = new AnimationStateNetworkProvider();
+        SetIAnimationStateNetworkProvider(g_NetworkProvider);
+    }
 }
 
 void CleanupAnimationModule()
@@ -152,6 +205,13 @@ void CleanupAnimationModule()
                 list->root.next->Unlink();
         delete g_Lists;
         g_Lists = nullptr;
+    }
+    if (g_NetworkProvider != nullptr)
+    {
+        if (GetIAnimationStateNetworkProvider() == g_NetworkProvider)
+            SetIAnimationStateNetworkProvider(nullptr);
+        delete g_NetworkProvider;
+        g_NetworkProvider = nullptr;
     }
     if (g_Interface != nullptr)
     {

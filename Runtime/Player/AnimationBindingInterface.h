@@ -87,3 +87,19 @@ public:
     // Forgets the binding of that kind (class clean-up).
     virtual void UnregisterBinding(int32_t classID, int32_t bindingKind) {}
 };
+
+// The animation states of an Animation component as the built-in
+// multiplayer networking carries them: 12-byte records of {enabled flag in
+// the first byte of 4, weight f32, time f32}.
+class IAnimationStateNetworkProvider
+{
+public:
+    static constexpr size_t kRecordSize = 12;
+    virtual ~IAnimationStateNetworkProvider() = default;
+    // States of the component (built first when needed).
+    virtual int GetNetworkStateCount(Object& animation) = 0;
+    // Writes min(count, states) records; answers how many.
+    virtual int WriteNetworkStates(Object& animation, uint8_t* records, int count) = 0;
+    // Applies the records to the first states in list order.
+    virtual void ReadNetworkStates(Object& animation, const uint8_t* records, int count) = 0;
+};

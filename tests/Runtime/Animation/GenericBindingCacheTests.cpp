@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Runtime/AnimationData/NameTables.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -474,4 +476,44 @@ TEST_F(GenericBindingCacheTest, CulledByRenderersAnimatesOnlyWhileOneIsVisible)
     near->BecameVisible();
     EXPECT_TRUE(a->IsOnUpdateList());
     SetPlayModeFlag(false);
+}
+
+TEST_F(GenericBindingCacheTest, NetworkRecordsCarryEnabledWeightAndTimeInStateOrder)
+{
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+    ASSERT_NE(provider, nullptr);
+    AnimationClip* clips[2];
+    const char* names[2] = {"Walk", "Idle"};
+    for (int i = 0; i < 2; ++i)
+    {
+        clips[i] = NewTestObject<AnimationClip>();
+        clips[i]->SetName(names[i]);
+        clips[i]->SetLegacy(true);
+        clips[i]->AfterLoad(0);
+    }
+    Animation* from = NewTestObject<Animation>();
+    from->Reset();
+    Animation* to = NewTestObject<Animation>();
+    to->Reset();
+    for (Animation* a : {from, to})
+        for (AnimationClip* c : clips)
+            a->GetClips().push_back(PPtr<AnimationClip>(c));
+    m_Root->AddComponentInternal(from);
+    m_Arm->AddComponentInternal(to);
+    ASSERT_EQ(provider->GetNetworkStateCount(*from), 2);
+    from->GetStates()[1]->SetEnabled(true);
+    from->GetStates()[1]->SetWeight(0.25f);
+    from->GetStates()[1]->SetTime(1.5);
+    uint8_t records[3 * 12];
+    std::memset(records, 0xAB, sizeof records);
+    EXPECT_EQ(provider->WriteNetworkStates(*from, records, 3), 2);
+    EXPECT_EQ(records[12], 1);
+    EXPECT_EQ(records[13], 0); // the flag's slot is padded with zeros
+    EXPECT_EQ(records[0], 0);
+    EXPECT_EQ(records[24], 0xAB); // no third state: untouched
+    provider->ReadNetworkStates(*to, records, 2);
+    EXPECT_FALSE(to->GetStates()[0]->IsEnabled());
+    EXPECT_TRUE(to->GetStates()[1]->IsEnabled());
+    EXPECT_EQ(to->GetStates()[1]->GetWeight(), 0.25f);
+    EXPECT_EQ(to->GetStates()[1]->GetTime(), 1.5);
 }
