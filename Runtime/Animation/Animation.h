@@ -211,6 +211,12 @@ typedef bool (*AnimationEventDelivery)(AnimationEvent& event, Zazav::Component& 
 void SetAnimationEventDelivery(AnimationEventDelivery delivery);
 bool FireAnimationEvent(AnimationEvent& event, Zazav::Component& component, AnimationState* state,
                         const AnimatorStateInfo* stateInfo = nullptr, const AnimatorClipInfo* clipInfo = nullptr);
+// Fires the clip's events whose times an Animator step passed from `from`
+// to `to` (looping clips over as many cycles as the step covers); a step
+// backward walks the cycles of the same forward step in reverse. A forward
+// step marked reversed fires nothing.
+void FireAnimatorClipEvents(AnimationClip& clip, Zazav::Component& animator, const AnimatorStateInfo* stateInfo,
+                            const AnimatorClipInfo* clipInfo, bool reversed, float from, float to);
 
 // Read clip lists are rebuilt whenever the stored count needs a different
 // capacity, so they hold exactly that many.

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Animation/Animation.h"
@@ -338,4 +339,45 @@ void Animation::RegisterClass()
 {
     RegisterObjectClass<Animation, Behaviour>("Animation", "", 111, false, false, &InitializeAnimationModule, nullptr,
                                               &CleanupAnimationModule);
+}
+
+void FireAnimatorClipEvents(AnimationClip& clip, Zazav::Component& animator, const AnimatorStateInfo* stateInfo,
+                            const AnimatorClipInfo* clipInfo, bool reversed, float from, float to)
+{
+    if (from == to || (from < to && reversed))
+        return;
+    AnimationEventList& events = clip.GetEvents();
+    if (events.empty())
+        return;
+    const float d = clip.GetAverageDuration();
+    // Both directions cover the cycles up to the later of the two times, so
+    // a step back from 2.1 to 0.9 fires what the step forward fires.
+    const float end = std::max(from, to);
+    int64_t cycles = 1;
+    if (d > 0.0f && d < end && clip.IsLooping())
+        cycles = int64_t(std::floor(end / d)) + 1;
+    if (cycles < 1)
+        return;
+    if (from < to)
+    {
+        for (int64_t i = 0; i < cycles; ++i)
+            for (size_t k = 0; k < events.size(); ++k)
+            {
+                const float m = d * float(i) + events[k].time;
+                if (m > to)
+                    break;
+                if (from < m)
+                    FireAnimationEvent(events[k], animator, nullptr, stateInfo, clipInfo);
+            }
+        return;
+    }
+    for (int64_t i = cycles - 1; i >= 0; --i)
+        for (size_t k = events.size(); k-- > 0;)
+        {
+            const float m = d * float(i) + events[k].time;
+            if (m < to)
+                break;
+            if (m < from)
+                FireAnimationEvent(events[k], animator, nullptr, stateInfo, clipInfo);
+        }
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Animation/RecordRoundTrip.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
@@ -508,4 +509,45 @@ TEST_F(AnimationComponentTest, AddClipUsesTheClipUnderItsOwnNameAndACopyUnderAno
     a->CleanupOnDestroy();
     EXPECT_EQ(DereferenceInstanceID(copyID), nullptr) << "the copy goes with the component";
     EXPECT_NE(DereferenceInstanceID(clip->GetInstanceID()), nullptr);
+}
+
+TEST_F(AnimationComponentTest, AnimatorStepsFireTheEventsTheyPassInBothDirections)
+{
+    AnimationClip* clip = MakeClip("Swing");
+    AddEvent(clip, 0.25f, "Lift"); // clips keep their events in time order
+    AddEvent(clip, 0.5f, "Hit");
+    // A looping clip of duration 1 (its muscle clip's loop flag and range).
+    cliptest::WriteRecord(clip->GetMuscle(), "ClipMuscle");
+    clip->GetMuscle().SetStoredSize(1);
+    ASSERT_NE(clip->GetMuscleClip(), nullptr);
+    clip->GetMuscleClip()->m_LoopTime = true;
+    ASSERT_EQ(clip->GetAverageDuration(), 1.0f);
+    Animation* animator = MakeAnimation({});
+    struct Row
+    {
+        bool loops;
+        bool reversed;
+        float from, to;
+        std::vector<std::string> fired;
+    };
+    const Row rows[] = {
+        {true, false, 0.9f, 2.1f, {"Lift", "Hit"}}, // 1.25 and 1.5
+        {true, true, 2.1f, 0.9f, {"Hit", "Lift"}},  // the same cycles, in reverse
+        {true, false, 0.2f, 0.5f, {"Lift", "Hit"}}, // from < m <= to
+        {true, true, 0.5f, 0.25f, {"Lift"}},        // to <= m < from
+        {true, true, 0.2f, 0.6f, {}},               // forward but marked reversed
+        {true, false, 0.5f, 0.5f, {}},
+        {false, false, 0.9f, 2.1f, {}},             // one cycle only without looping
+        {false, false, 0.0f, 0.3f, {"Lift"}},
+    };
+    for (const Row& r : rows)
+    {
+        clip->GetMuscleClip()->m_LoopTime = r.loops;
+        g_Fired.clear();
+        FireAnimatorClipEvents(*clip, *animator, nullptr, nullptr, r.reversed, r.from, r.to);
+        std::vector<std::string> names;
+        for (const Fired& f : g_Fired)
+            names.push_back(f.name);
+        EXPECT_EQ(names, r.fired) << r.from << " -> " << r.to << (r.reversed ? " reversed" : "");
+    }
 }
