@@ -194,4 +194,11 @@ void PatchRecords::SetStoredSize(IPatchRecordStore& store, const std::string& ke
     if (save)
         store.Save();
 }
+
+void PatchRecords::SaveSizes(IPatchRecordStore& store, const std::map<std::string, int64_t>& sizes)
+{
+    for (const auto& [folder, size] : sizes)
+        SetStoredSize(store, folder, size, false);
+    store.Save();
+}
 } // namespace zz::game

@@ -6,6 +6,7 @@
 // the one started last are ignored. Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -103,5 +104,7 @@ struct PatchRecords
     static void Save(IPatchRecordStore& store, const PatchRecord& entry);
     static int64_t GetStoredSize(IPatchRecordStore& store, const std::string& folder, ErrorLog log = nullptr);
     static void SetStoredSize(IPatchRecordStore& store, const std::string& key, int64_t size, bool save);
+    // Every folder's size, then one save.
+    static void SaveSizes(IPatchRecordStore& store, const std::map<std::string, int64_t>& sizes);
 };
 } // namespace zz::game

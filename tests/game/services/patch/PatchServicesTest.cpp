@@ -18,7 +18,7 @@
 
 #include "game/services/BackgroundTask.h"
 #include "game/services/Crc32.h"
-#include "game/services/PatchDownload.h"
+#include "game/services/patch/PatchFlow.h"
 #include "game/services/PatchScreen.h"
 #include "game/services/PlatformPatcher.h"
 
