@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "Libraries/Plugins/iOS/PatchHelper.h"
+#include "game/network/web/WwwRequest.h"
+#include "tests/support/game/RecordingPatchHost.h"
 #include "Libraries/Plugins/iOS/PluginEntryPoints.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scenes/SceneManager.h"
@@ -448,5 +450,101 @@ TEST_F(PatchHelperTest, ThePatcherReadsTheRealPlugInsReplies)
     EXPECT_FALSE(patcher->isDone);
     patcher->Close();
     g_Patcher = nullptr;
+}
+
+// The content patching flow against the loopback server: the real requests,
+// the real plug-in downloading, checking and unpacking, the records and the
+// folder sizes; a second run fetches nothing; a hostile archive ends the run
+// with its code, writes nothing outside and records no new version.
+class PluginPatchHost : public zz::game::RecordingHost
+{
+public:
+    using RecordingHost::RecordingHost;
+    std::unique_ptr<zz::game::PlatformPatcher> CreatePatcher() override
+    {
+        auto patcher = zz::game::PlatformPatcher::Create();
+        g_Patcher = patcher.get();
+        return patcher;
+    }
+};
+
+std::string ServerManifest(const std::vector<std::string>& names, const std::map<std::string, int32_t>& crcs,
+                           const fs::path& www)
+{
+    zz::game::PatchManifest manifest;
+    for (const std::string& name : names)
+    {
+        zz::game::PatchManifestEntry e;
+        e.name = zz::game::FromUtf8(name);
+        e.size = int64_t(fs::file_size(www / name));
+        e.crc = crcs.at(name);
+        manifest.Entries().Add(e.name, e);
+    }
+    zz::game::JsonDataNodeSerializer s;
+    return zz::game::ToUtf8(s.ToText(manifest, zz::game::ManifestState::kRootName, false));
+}
+
+TEST_F(PatchHelperTest, TheFlowPatchesFromTheLoopbackServer)
+{
+    const fs::path www = s_Dir / "www";
+    std::ofstream(www / "status.json") << "{\"status\":0,\"config\":\"cfg\"}";
+    std::ofstream(www / "version.json") << zz::game::VersionJson("12", "release-a");
+    std::ofstream(www / "manifest.json") << ServerManifest({"content.zip", "dirs.zip"}, s_Crcs, www);
+    PluginPatchHost host(Out("flow-run/Desktop"));
+    host.contentUrl = Url("/files/status.json");
+    host.contentRoot = Url("/files/");
+    auto run = [&](zz::game::PatchFlow& flow) {
+        for (int i = 0; i < 4000 && !flow.IsFinished(); ++i)
+        {
+            zz::game::CoroutineHost::Instance().Update();
+            DispatchScriptMessages();
+            flow.Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (int i = 0; i < 500; ++i) // the walk's own end after a failure
+        {
+            DispatchScriptMessages();
+            flow.Update();
+            auto& d = static_cast<zz::game::DownloadState&>(*flow.GetState(zz::game::DownloadState::kId));
+            if (!d.IsRoutineRunning())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        PatchHelper::WaitForDownloads();
+        g_Patcher = nullptr;
+    };
+    auto flow = zz::game::PatchFlow::Create(host);
+    run(*flow);
+    ASSERT_TRUE(flow->IsSucceeded()) << flow->Context().resultCode << " " << flow->Context().errorDetail;
+    EXPECT_TRUE(fs::exists(Out("flow-run/Desktop/data/table.txt")));
+    EXPECT_TRUE(fs::is_directory(Out("flow-run/Desktop/only/inner")));
+    EXPECT_EQ(host.savedVersion, "12");
+    EXPECT_EQ(host.store.values.count("content.zip"), 1u);
+    bool ok = false;
+    EXPECT_EQ(host.store.values[Out("flow-run/Desktop")],
+              std::to_string(zz::game::DownloadState::TryGetFolderSize(Out("flow-run/Desktop"), ok)));
+    EXPECT_FALSE(CountOf(g_Messages, "CallbackError"));
+
+    // The same version again: nothing to fetch, the content stays.
+    g_Messages.clear();
+    flow->Restart();
+    run(*flow);
+    EXPECT_TRUE(flow->IsSucceeded());
+    EXPECT_EQ(CountOf(g_Messages, "CallbackFinished"), 0u);
+
+    // A new version whose archive climbs out of its folder.
+    std::ofstream(www / "version.json") << zz::game::VersionJson("13", "release-a");
+    std::ofstream(www / "manifest.json") << ServerManifest({"content.zip", "dotdot.zip"}, s_Crcs, www);
+    host.savedVersion.clear();
+    flow->Restart();
+    run(*flow);
+    EXPECT_EQ(flow->phase, zz::game::PatchFlow::kEnded);
+    EXPECT_EQ(flow->Context().resultCode, 12);
+    EXPECT_FALSE(fs::exists(Out("flow-run/escape.txt")));
+    EXPECT_FALSE(fs::exists(s_Dir / "escape.txt"));
+    EXPECT_TRUE(host.savedVersion.empty());
+    EXPECT_EQ(host.store.values.count("dotdot.zip"), 0u);
+    EXPECT_EQ(host.store.values.count("content.zip"), 1u); // installed before stays recorded
+    zz::game::WwwRequest::AbortAll();
 }
 } // namespace patch_test
