@@ -2,6 +2,7 @@
 
 #include "Runtime/AnimationData/Controller.h"
 #include "Runtime/AnimationData/NameTables.h"
+#include "Runtime/AnimationData/ValueNames.h"
 
 namespace zuzuvoz
 {
@@ -17,6 +18,7 @@ void InitializeAnimationDataTables()
 {
     human::BuildHumanCurveNames();
     RegisterControllerFieldRenames();
+    ValueNameTable();
 }
 
 const RotationOrderSigns& GetRotationOrderSigns(int order)

@@ -1,0 +1,43 @@
+#pragma once
+
+// The result of binding a controller's clips to an animated object: per clip
+// its curve-to-value bindings, one value description of every bound value,
+// the value masks and the map from controller values to bindings. Plain
+// pointers: a run-time block, never serialized or copied as an image.
+
+#include <cstdint>
+
+#include "Runtime/AnimationData/ValueArrayOps.h"
+
+namespace zuzuvoz
+{
+enum
+{
+    kClipBindingOwnedArrays = 7,
+};
+
+struct ClipBindingRecord
+{
+    const void* clip;
+    void* arrays[kClipBindingOwnedArrays];
+    void* extra;
+};
+
+struct ClipBindingSet
+{
+    uint32_t maskCount;
+    uint32_t clipCount;
+    ClipBindingRecord* clips;
+    uint32_t controllerValueCount;
+    int32_t* valueMap;
+    ValueArrayConstant* values;
+    ValueArrayMask** masks;
+    int32_t gravityWeightIndex;
+    int32_t secondIndex;
+    uint8_t flags;
+};
+
+ClipBindingSet* CreateClipBindingSet(uint32_t clipCount, uint32_t maskCount, uint32_t controllerValueCount,
+                                     memory::Allocator& allocator);
+void DestroyClipBindingSet(ClipBindingSet* set, memory::Allocator& allocator);
+} // namespace zuzuvoz
