@@ -1,5 +1,6 @@
 #include "Runtime/AnimationData/ClipBindingSet.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace zuzuvoz
@@ -15,7 +16,22 @@ template <class T> T* ZeroedArray(uint32_t count, memory::Allocator& allocator)
         std::memset(p, 0, size_t(count) * sizeof(T));
     return static_cast<T*>(p);
 }
+
+std::atomic<ClipMuscleAccessor> gClipMuscleAccessor{nullptr};
 } // namespace
+
+void SetClipMuscleAccessor(ClipMuscleAccessor accessor) { gClipMuscleAccessor.store(accessor); }
+
+const ClipMuscleConstant* GetBoundClipMuscle(const void* clip)
+{
+    ClipMuscleAccessor accessor = gClipMuscleAccessor.load();
+    return clip != nullptr && accessor != nullptr ? accessor(clip) : nullptr;
+}
+
+const void* GetBoundClip(const ClipBindingSet* set, uint32_t clipIndex)
+{
+    return set != nullptr && clipIndex < set->clipCount ? set->clips[clipIndex].clip : nullptr;
+}
 
 ClipBindingSet* CreateClipBindingSet(uint32_t clipCount, uint32_t maskCount, uint32_t controllerValueCount,
                                      memory::Allocator& allocator)

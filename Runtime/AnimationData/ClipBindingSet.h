@@ -37,6 +37,17 @@ struct ClipBindingSet
     uint8_t flags;
 };
 
+struct ClipMuscleConstant;
+// The muscle constant of a bound clip (the record's clip pointer is the
+// animation module's clip object): the animation module installs the
+// accessor when it registers its classes.
+using ClipMuscleAccessor = const ClipMuscleConstant* (*)(const void* clip);
+void SetClipMuscleAccessor(ClipMuscleAccessor accessor);
+// Null for a null clip, a clip without muscle constant or no accessor.
+const ClipMuscleConstant* GetBoundClipMuscle(const void* clip);
+// The clip of a clip index, null when out of range or no set.
+const void* GetBoundClip(const ClipBindingSet* set, uint32_t clipIndex);
+
 ClipBindingSet* CreateClipBindingSet(uint32_t clipCount, uint32_t maskCount, uint32_t controllerValueCount,
                                      memory::Allocator& allocator);
 void DestroyClipBindingSet(ClipBindingSet* set, memory::Allocator& allocator);
