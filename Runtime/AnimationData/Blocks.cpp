@@ -1,6 +1,7 @@
 #include "Runtime/AnimationData/Blocks.h"
 
 #include "Runtime/AnimationData/Controller.h"
+#include "Runtime/AnimationData/ControllerSetup.h"
 #include "Runtime/AnimationData/NameTables.h"
 #include "Runtime/AnimationData/ValueNames.h"
 
@@ -18,6 +19,7 @@ void InitializeAnimationDataTables()
 {
     human::BuildHumanCurveNames();
     RegisterControllerFieldRenames();
+    RegisterControllerConstantRenames();
     ValueNameTable();
 }
 
