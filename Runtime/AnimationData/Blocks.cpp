@@ -1,5 +1,6 @@
 #include "Runtime/AnimationData/Blocks.h"
 
+#include "Runtime/AnimationData/Avatar.h"
 #include "Runtime/AnimationData/Controller.h"
 #include "Runtime/AnimationData/ControllerSetup.h"
 #include "Runtime/AnimationData/NameTables.h"
@@ -20,6 +21,7 @@ void InitializeAnimationDataTables()
     human::BuildHumanCurveNames();
     RegisterControllerFieldRenames();
     RegisterControllerConstantRenames();
+    RegisterAvatarConstantRenames();
     ValueNameTable();
 }
 
