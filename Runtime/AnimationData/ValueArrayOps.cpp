@@ -416,75 +416,66 @@ void SkeletonPoseFromValues(const Skeleton& skeleton, const SkeletonPose& defaul
     }
 }
 
+namespace
+{
+// One group of a mixer input; raw pointers, so flag writes (bytes) do not
+// force the offsets to be reloaded every element.
+template <class T, class Add>
+void AccumulateGroup(uint32_t n, T* acc, float* weights, uint8_t* written, const T* input, const uint8_t* flags,
+                     float w, const T& zero, Add add)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!flags[i])
+            continue;
+        if (!written[i])
+        {
+            acc[i] = zero;
+            weights[i] = 0;
+            written[i] = 1;
+        }
+        weights[i] += w;
+        acc[i] = add(acc[i], input[i], w);
+    }
+}
+} // namespace
+
 void AccumulateValueArray(ValueArray& acc, ValueArrayWeights& weights, ValueArrayMask& written, const ValueArray& input,
                           const ValueArrayMask& inputFlags, float w)
 {
-    for (uint32_t i = 0; i < acc.m_PositionCount; ++i)
-    {
-        if (!inputFlags.m_PositionValues[i])
-            continue;
-        if (!written.m_PositionValues[i])
-        {
-            acc.m_PositionValues[i] = float3();
-            weights.m_PositionValues[i] = 0;
-            written.m_PositionValues[i] = 1;
-        }
-        weights.m_PositionValues[i] += w;
-        acc.m_PositionValues[i] = Add(acc.m_PositionValues[i], Scale(input.m_PositionValues[i], w));
-    }
-    for (uint32_t i = 0; i < acc.m_QuaternionCount; ++i)
-    {
-        if (!inputFlags.m_QuaternionValues[i])
-            continue;
-        if (!written.m_QuaternionValues[i])
-        {
-            acc.m_QuaternionValues[i] = float4(0, 0, 0, 0);
-            weights.m_QuaternionValues[i] = 0;
-            written.m_QuaternionValues[i] = 1;
-        }
-        weights.m_QuaternionValues[i] += w;
-        acc.m_QuaternionValues[i] = AlignedAdd(acc.m_QuaternionValues[i], input.m_QuaternionValues[i], w);
-    }
-    for (uint32_t i = 0; i < acc.m_ScaleCount; ++i)
-    {
-        if (!inputFlags.m_ScaleValues[i])
-            continue;
-        if (!written.m_ScaleValues[i])
-        {
-            acc.m_ScaleValues[i] = float3();
-            weights.m_ScaleValues[i] = 0;
-            written.m_ScaleValues[i] = 1;
-        }
-        weights.m_ScaleValues[i] += w;
-        acc.m_ScaleValues[i] = Add(acc.m_ScaleValues[i], Scale(input.m_ScaleValues[i], w));
-    }
-    for (uint32_t i = 0; i < acc.m_FloatCount; ++i)
-    {
-        if (!inputFlags.m_FloatValues[i])
-            continue;
-        if (!written.m_FloatValues[i])
-        {
-            acc.m_FloatValues[i] = 0;
-            weights.m_FloatValues[i] = 0;
-            written.m_FloatValues[i] = 1;
-        }
-        weights.m_FloatValues[i] += w;
-        acc.m_FloatValues[i] += w * input.m_FloatValues[i];
-    }
+    auto addVector = [](const float3& a, const float3& b, float weight) { return Add(a, Scale(b, weight)); };
+    AccumulateGroup(acc.m_PositionCount, acc.m_PositionValues.Get(), weights.m_PositionValues.Get(),
+                    written.m_PositionValues.Get(), input.m_PositionValues.Get(), inputFlags.m_PositionValues.Get(), w,
+                    float3(), addVector);
+    AccumulateGroup(acc.m_QuaternionCount, acc.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(),
+                    written.m_QuaternionValues.Get(), input.m_QuaternionValues.Get(),
+                    inputFlags.m_QuaternionValues.Get(), w, float4(0, 0, 0, 0),
+                    [](const float4& a, const float4& b, float weight) { return AlignedAdd(a, b, weight); });
+    AccumulateGroup(acc.m_ScaleCount, acc.m_ScaleValues.Get(), weights.m_ScaleValues.Get(),
+                    written.m_ScaleValues.Get(), input.m_ScaleValues.Get(), inputFlags.m_ScaleValues.Get(), w,
+                    float3(), addVector);
+    AccumulateGroup(acc.m_FloatCount, acc.m_FloatValues.Get(), weights.m_FloatValues.Get(),
+                    written.m_FloatValues.Get(), input.m_FloatValues.Get(), inputFlags.m_FloatValues.Get(), w, 0.0f,
+                    [](float a, float b, float weight) { return a + weight * b; });
+    int32_t* ints = acc.m_IntValues.Get();
+    float* intWeights = weights.m_IntValues.Get();
+    uint8_t* intWritten = written.m_IntValues.Get();
+    const int32_t* intInput = input.m_IntValues.Get();
+    const uint8_t* intFlags = inputFlags.m_IntValues.Get();
     for (uint32_t i = 0; i < acc.m_IntCount; ++i)
     {
-        if (!inputFlags.m_IntValues[i])
+        if (!intFlags[i])
             continue;
-        if (!written.m_IntValues[i])
+        if (!intWritten[i])
         {
-            acc.m_IntValues[i] = 0;
-            weights.m_IntValues[i] = -1;
-            written.m_IntValues[i] = 1;
+            ints[i] = 0;
+            intWeights[i] = -1;
+            intWritten[i] = 1;
         }
-        if (w > weights.m_IntValues[i])
+        if (w > intWeights[i])
         {
-            weights.m_IntValues[i] = w;
-            acc.m_IntValues[i] = input.m_IntValues[i];
+            intWeights[i] = w;
+            ints[i] = intInput[i];
         }
     }
 }
@@ -515,63 +506,50 @@ void FinishValueArrayAccumulation(ValueArray& acc, const ValueArrayMask& written
             acc.m_QuaternionValues[i] = QuatNormalize(acc.m_QuaternionValues[i]);
 }
 
+namespace
+{
+template <class T, class Blend>
+void BlendGroup(uint32_t n, const T* base, const T* layer, const uint8_t* flags, T* result, uint8_t* pending,
+                Blend blend)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (!flags[i])
+            continue;
+        const T s = pending[i] ? base[i] : result[i];
+        result[i] = blend(layer[i], s);
+        pending[i] = 0;
+    }
+}
+} // namespace
+
 void BlendValueArrayLayer(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerFlags,
                           bool additive, ValueArray& result, ValueArrayMask& pending, float w)
 {
-    for (uint32_t i = 0; i < result.m_PositionCount; ++i)
-    {
-        if (!layerFlags.m_PositionValues[i])
-            continue;
-        const float3 l = layer.m_PositionValues[i];
-        const float3 s = pending.m_PositionValues[i] ? base.m_PositionValues[i] : result.m_PositionValues[i];
-        result.m_PositionValues[i] = additive ? Add(Scale(l, w), s) : w >= 1 ? l : Add(s, Scale(Sub(l, s), w));
-        pending.m_PositionValues[i] = 0;
-    }
-    for (uint32_t i = 0; i < result.m_QuaternionCount; ++i)
-    {
-        if (!layerFlags.m_QuaternionValues[i])
-            continue;
-        const float4 l = layer.m_QuaternionValues[i];
-        const float4 s = pending.m_QuaternionValues[i] ? base.m_QuaternionValues[i] : result.m_QuaternionValues[i];
-        float4 r;
-        if (additive)
-            r = QuatMul(s, QuatNormalize(float4(w * l.x, w * l.y, w * l.z, l.w)));
-        else if (w >= 1)
-            r = l;
-        else
-        {
-            const float4 aligned = Dot(l, s) < 0 ? Scale(l, -1.0f) : l;
-            r = QuatNormalize(Add(s, Scale(Sub(aligned, s), w)));
-        }
-        result.m_QuaternionValues[i] = r;
-        pending.m_QuaternionValues[i] = 0;
-    }
-    for (uint32_t i = 0; i < result.m_ScaleCount; ++i)
-    {
-        if (!layerFlags.m_ScaleValues[i])
-            continue;
-        const float3 l = layer.m_ScaleValues[i];
-        const float3 s = pending.m_ScaleValues[i] ? base.m_ScaleValues[i] : result.m_ScaleValues[i];
-        result.m_ScaleValues[i] = additive ? Add(Scale(l, w), s) : w >= 1 ? l : Add(s, Scale(Sub(l, s), w));
-        pending.m_ScaleValues[i] = 0;
-    }
-    for (uint32_t i = 0; i < result.m_FloatCount; ++i)
-    {
-        if (!layerFlags.m_FloatValues[i])
-            continue;
-        const float l = layer.m_FloatValues[i];
-        const float s = pending.m_FloatValues[i] ? base.m_FloatValues[i] : result.m_FloatValues[i];
-        result.m_FloatValues[i] = additive ? w * l + s : w >= 1 ? l : w * l + (1 - w) * s;
-        pending.m_FloatValues[i] = 0;
-    }
-    for (uint32_t i = 0; i < result.m_IntCount; ++i)
-    {
-        if (!layerFlags.m_IntValues[i])
-            continue;
-        const int32_t s = pending.m_IntValues[i] ? base.m_IntValues[i] : result.m_IntValues[i];
-        result.m_IntValues[i] = w > 0.5f ? layer.m_IntValues[i] : s;
-        pending.m_IntValues[i] = 0;
-    }
+    auto vector = [additive, w](const float3& l, const float3& s) {
+        return additive ? Add(Scale(l, w), s) : w >= 1 ? l : Add(s, Scale(Sub(l, s), w));
+    };
+    BlendGroup(result.m_PositionCount, base.m_PositionValues.Get(), layer.m_PositionValues.Get(),
+               layerFlags.m_PositionValues.Get(), result.m_PositionValues.Get(), pending.m_PositionValues.Get(),
+               vector);
+    BlendGroup(result.m_QuaternionCount, base.m_QuaternionValues.Get(), layer.m_QuaternionValues.Get(),
+               layerFlags.m_QuaternionValues.Get(), result.m_QuaternionValues.Get(),
+               pending.m_QuaternionValues.Get(), [additive, w](const float4& l, const float4& s) {
+                   if (additive)
+                       return QuatMul(s, QuatNormalize(float4(w * l.x, w * l.y, w * l.z, l.w)));
+                   if (w >= 1)
+                       return l;
+                   const float4 aligned = Dot(l, s) < 0 ? Scale(l, -1.0f) : l;
+                   return QuatNormalize(Add(s, Scale(Sub(aligned, s), w)));
+               });
+    BlendGroup(result.m_ScaleCount, base.m_ScaleValues.Get(), layer.m_ScaleValues.Get(),
+               layerFlags.m_ScaleValues.Get(), result.m_ScaleValues.Get(), pending.m_ScaleValues.Get(), vector);
+    BlendGroup(result.m_FloatCount, base.m_FloatValues.Get(), layer.m_FloatValues.Get(),
+               layerFlags.m_FloatValues.Get(), result.m_FloatValues.Get(), pending.m_FloatValues.Get(),
+               [additive, w](float l, float s) { return additive ? w * l + s : w >= 1 ? l : w * l + (1 - w) * s; });
+    BlendGroup(result.m_IntCount, base.m_IntValues.Get(), layer.m_IntValues.Get(), layerFlags.m_IntValues.Get(),
+               result.m_IntValues.Get(), pending.m_IntValues.Get(),
+               [w](int32_t l, int32_t s) { return w > 0.5f ? l : s; });
 }
 
 void SubtractValueArray(const ValueArray& reference, ValueArray& values, const ValueArrayMask& flags)

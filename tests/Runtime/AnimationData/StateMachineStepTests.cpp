@@ -163,7 +163,9 @@ TEST(StateMachineStep, TestTransitionExitTimes)
         TransitionTestResult r = TestTransition(*t, m.description, nullptr, c.t, c.p);
         EXPECT_EQ(r.fired, c.fired) << c.exitTime << " " << c.p << " -> " << c.t;
         if (c.fired)
+        {
             EXPECT_NEAR(r.remainder, c.remainder, 1e-5f) << c.exitTime << " " << c.p << " -> " << c.t;
+        }
     }
     // Neither exit time nor conditions: never.
     TransitionConstant* never = m.Transition(1, 0.1f);
@@ -354,7 +356,9 @@ TEST(StateMachineStep, StateTiming)
         m.Step();
         EXPECT_NEAR(m.memory->m_CurrentStatePreviousTime, 2 * c.expectedAdvance, 1e-6f) << c.speed;
         if (c.speed == 0)
+        {
             EXPECT_TRUE(std::isinf(m.memory->m_CurrentStateDuration));
+        }
         Playable* clip = m.Mixer(0)->inputs[0].source;
         EXPECT_EQ(clip->eventCode, uint32_t(kStateEventPlaying));
         EXPECT_NEAR(clip->time.normalizedTime, 2 * c.expectedAdvance, 1e-6f);

@@ -226,7 +226,9 @@ TEST(ValueArrayOps, MixAndLayerBlendMatchNumpy)
         // Every flagged value consumed its pending flag.
         for (uint32_t i = 0; i < pendingCopy->m_FloatCount; ++i)
             if (layerFlags->m_FloatValues[i])
+            {
                 EXPECT_EQ(pendingCopy->m_FloatValues[i], 0);
+            }
     }
 
     std::vector<float> theirs;
@@ -246,7 +248,9 @@ TEST(ValueArrayOps, MixAndLayerBlendMatchNumpy)
     BlendValueArrayLayer(*base, *layer, *layerFlags, false, *result, *pendingCopy, 1.0f);
     for (uint32_t i = 0; i < result->m_QuaternionCount; ++i)
         if (layerFlags->m_QuaternionValues[i])
+        {
             EXPECT_EQ(std::memcmp(&result->m_QuaternionValues[i], &layer->m_QuaternionValues[i], 16), 0);
+        }
 
     for (auto* v : {acc, defaults, layer, base, result})
         FreeBlock(v, f.heap);
