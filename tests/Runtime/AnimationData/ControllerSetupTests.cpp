@@ -8,7 +8,7 @@
 #include "CountingAllocator.h"
 #include "Runtime/AnimationData/ControllerSetup.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"
-#include "tests/support/animation/RecordingPlayableGraph.h"
+#include "tests/support/animation/FakeControllerPlayable.h"
 
 using namespace zuzuvoz;
 using namespace animtest;
@@ -165,4 +165,82 @@ TEST(ControllerSetup, OlderLayerFieldNames)
     ASSERT_EQ(c->m_LayerCount, 2u);
     EXPECT_EQ(c->m_LayerArray[1]->m_StateMachineMotionSetIndex, 1u);
     EXPECT_FLOAT_EQ(c->m_LayerArray[1]->m_DefaultWeight, 1.5f);
+}
+
+TEST(ControllerSetup, ControllerUpdateOverItsStateMachines)
+{
+    memory::ChainedAllocator arena;
+    CountingAllocator heap;
+    ValueArrayConstant* values = Description(arena);
+    ValueArray* defaults = CreateValueArray(values, arena);
+
+    // Machine 0: state 0 -> 1 on the trigger (id 12); machine 1: state 0 ->
+    // an entry selector on the bool (id 14) whose message ends the update.
+    auto condition = [&](uint32_t id) {
+        ConditionConstant* c = NewBlock<ConditionConstant>(arena);
+        c->m_ConditionMode = 1;
+        c->m_EventID = id;
+        return c;
+    };
+    auto transition = [&](uint32_t destination, ConditionConstant* c) {
+        TransitionConstant* t = NewBlock<TransitionConstant>(arena);
+        t->m_DestinationState = destination;
+        t->m_TransitionDuration = 0.5f;
+        t->m_ConditionConstantCount = 1;
+        t->m_ConditionConstantArray.Set(NewBlockArray<OffsetPtr<ConditionConstant>>(1, arena));
+        t->m_ConditionConstantArray[0].Set(c);
+        return t;
+    };
+    auto machine = [&](TransitionConstant* t, SelectorStateConstant* selector) {
+        StateConstant* states[2];
+        for (uint32_t s = 0; s < 2; ++s)
+        {
+            BlendTreeConstant* tree = CreateSingleClipBlendTree(0, arena);
+            TransitionConstant* list[1] = {t};
+            states[s] = CreateStateConstant(list, s == 0 ? 1 : 0, 0, true, true, false, 0, 0, 1, 0, &tree, 1, 1 + s,
+                                            1 + s, 1 + s, 0, true, arena);
+        }
+        return CreateStateMachineConstant(states, 2, 0, nullptr, 0, selector ? &selector : nullptr,
+                                          selector ? 1 : 0, 1, arena);
+    };
+    SelectorStateConstant* entry = NewBlock<SelectorStateConstant>(arena);
+    entry->m_IsEntry = true;
+    entry->m_FullPathID = 99;
+    StateMachineConstant* machines[2] = {machine(transition(1, condition(12)), nullptr),
+                                         machine(transition(30000, condition(14)), entry)};
+    LayerConstant* layers[2] = {CreateLayerConstant(0, 0, arena), CreateLayerConstant(1, 0, arena)};
+    layers[1]->m_DefaultWeight = 0.5f;
+    layers[1]->m_LayerBlendingMode = 1;
+    ControllerConstant* c = CreateControllerConstant(2, layers, 2, machines, values, defaults, heap);
+    ControllerMemory* m = CreateControllerMemory(*c, heap);
+    ControllerInput* in = CreateControllerInput(*c, heap);
+    ControllerWorkspace* w = CreateControllerWorkspace(*c, heap);
+    {
+        zuzuvoz::testing::FakeControllerPlayable playable(*c, *w);
+        m->m_Values->m_BoolValues[0] = true; // the trigger
+        playable.Update(*in, *m, 0.1f, nullptr);
+        EXPECT_EQ(playable.steppedStateMachines, 2);
+        EXPECT_TRUE(m->m_StateMachineMemory[0]->m_InTransition);
+        EXPECT_FALSE(m->m_Values->m_BoolValues[0]); // consumed after the steps
+        EXPECT_FLOAT_EQ(playable.layerMixer->inputs[0].weight, 1);
+        EXPECT_FLOAT_EQ(playable.layerMixer->inputs[1].weight, 0.5f);
+        EXPECT_TRUE(playable.additiveLayers[1]);
+
+        // The second machine's selector message invalidates the sender: the
+        // update stops there, the next update starts again from the first.
+        m->m_Values->m_BoolValues[1] = true;
+        playable.sender.invalidateOnMessage = true;
+        playable.Update(*in, *m, 0.1f, nullptr);
+        EXPECT_EQ(playable.steppedStateMachines, 2);
+        ASSERT_EQ(playable.sender.messages.size(), 1u);
+        EXPECT_EQ(playable.sender.messages[0].pathID, 99u);
+        EXPECT_EQ(playable.sender.messages[0].layer, 1);
+        playable.Update(*in, *m, 0.1f, nullptr);
+        EXPECT_EQ(playable.steppedStateMachines, 1);
+    }
+    DestroyControllerWorkspace(w, heap);
+    DestroyControllerInput(in, heap);
+    DestroyControllerMemory(m, heap);
+    DestroyControllerConstant(c, heap);
+    EXPECT_TRUE(heap.live.empty());
 }
