@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/AnimationData/ClipBindingSet.h"
 #include "Runtime/AnimationData/NameTables.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -417,5 +418,9 @@ void AnimationClip::RegisterClass()
     RegisterObjectClass<AnimationClip, Motion>("AnimationClip", "", 74, false, false, [] {
         RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
         RegisterFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+        // Bound clips are AnimationClips: blend trees time them by their muscle clip.
+        zuzuvoz::SetClipMuscleAccessor([](const void* clip) -> const zuzuvoz::ClipMuscleConstant* {
+            return static_cast<const AnimationClip*>(clip)->GetMuscleClip();
+        });
     });
 }

@@ -1,7 +1,10 @@
 #include "Runtime/AnimationData/Blocks.h"
 
+#include "Runtime/AnimationData/Avatar.h"
 #include "Runtime/AnimationData/Controller.h"
+#include "Runtime/AnimationData/ControllerSetup.h"
 #include "Runtime/AnimationData/NameTables.h"
+#include "Runtime/AnimationData/ValueNames.h"
 
 namespace zuzuvoz
 {
@@ -17,6 +20,9 @@ void InitializeAnimationDataTables()
 {
     human::BuildHumanCurveNames();
     RegisterControllerFieldRenames();
+    RegisterControllerConstantRenames();
+    RegisterAvatarConstantRenames();
+    ValueNameTable();
 }
 
 const RotationOrderSigns& GetRotationOrderSigns(int order)

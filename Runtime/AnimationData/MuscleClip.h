@@ -127,6 +127,12 @@ struct ConstantClip
     template <class W> void BlobLinks(W& w) const { w.Link(data, curveCount); }
 };
 
+struct Clip;
+// Whether the key stream's frames lie inside its data and name streamed
+// curves only, and a dense part with curves has rows for all of them; logs
+// the first fault. Readers refuse a clip that fails.
+bool ValidateClip(const Clip& clip);
+
 struct Clip
 {
     StreamedClip m_StreamedClip;
@@ -140,6 +146,11 @@ struct Clip
         TransferBlockField(t, m_DenseClip, "m_DenseClip");
         TransferBlockField(t, m_ConstantClip, "m_ConstantClip");
         TransferOffsetPtr(t, m_Binding, "m_Binding");
+        if constexpr (kIsStreamReadTransfer<TF> || kIsConvertingTransfer<TF>)
+        {
+            if (!StoredDataRefused(t) && !ValidateClip(*this))
+                RefuseStoredData(t);
+        }
     }
     template <class W> void BlobLinks(W& w) const
     {

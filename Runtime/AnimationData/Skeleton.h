@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/AnimationData/Blocks.h"
+#include "Runtime/AnimationData/ValueArray.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace zuzuvoz
@@ -91,6 +92,63 @@ void DestroySkeleton(Skeleton* skeleton, memory::Allocator& allocator);
 // n identity xforms, n the skeleton's node count.
 SkeletonPose* CreateSkeletonPose(const Skeleton* skeleton, memory::Allocator& allocator);
 void DestroySkeletonPose(SkeletonPose* pose, memory::Allocator& allocator);
+
+
+// A 4x4 matrix as four columns: rotation-scale x, y, z and translation.
+struct float4x4
+{
+    float4 c[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+};
+
+struct SkeletonMatrixPose
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<float4x4> m_X;
+};
+
+// The value-array indices animating one transform; -1 means not animated.
+struct TransformBinding
+{
+    int32_t m_PositionIndex = -1;
+    int32_t m_RotationIndex = -1;
+    int32_t m_ScaleIndex = -1;
+};
+
+// Copies shape and contents into a destination of the same shape.
+void CopySkeleton(const Skeleton& source, Skeleton& destination);
+SkeletonMatrixPose* CreateSkeletonMatrixPose(const Skeleton* skeleton, memory::Allocator& allocator);
+void DestroySkeletonMatrixPose(SkeletonMatrixPose* pose, memory::Allocator& allocator);
+// The first min(counts) transforms.
+void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);
+// destination[index[i]] = source[i]; every index names a destination node.
+void ScatterSkeletonPose(const xform* source, SkeletonPose& destination, uint32_t count, const int32_t* index);
+void SkeletonPoseToMatrices(const SkeletonPose& pose, SkeletonMatrixPose& matrices);
+
+int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id);
+// map[i] = the node of b with a's id i, or -1.
+void MapSkeletonIndices(int32_t* map, const Skeleton& a, const Skeleton& b);
+void BuildReverseIndexArray(int32_t* reverse, const int32_t* map, const Skeleton& a, const Skeleton& b);
+
+void LocalToGlobalPose(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
+void LocalToGlobalMatrices(const Skeleton& skeleton, const SkeletonMatrixPose& local, SkeletonMatrixPose& global);
+void GlobalToLocalPose(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
+// Recomputes the globals from stop node b (or the root) down to a, from the
+// valid global of b's parent.
+void LocalToGlobalChain(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t a, int32_t b);
+void GlobalToLocalChain(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t a, int32_t b);
+void LocalToGlobalRotations(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t a,
+                            int32_t b);
+void GlobalToLocalRotations(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t a,
+                            int32_t b);
+// Global rotation of a from local rotations, mirrored under negative scales.
+float4 NodeGlobalRotation(const Skeleton& skeleton, const SkeletonPose& local, int32_t a);
+
+void PoseChainFromValues(const Skeleton& rootMotionSkeleton, const SkeletonPose& avatarPose, const ValueArray& values,
+                         const TransformBinding* bindings, const int32_t* indexMap, SkeletonPose& pose, int32_t a,
+                         int32_t b);
+void PoseChainToValues(const Skeleton& rootMotionSkeleton, const SkeletonPose& pose, const TransformBinding* bindings,
+                       const int32_t* indexMap, ValueArray& values, int32_t a, int32_t b);
+void PoseToValues(uint32_t count, const SkeletonPose& pose, const TransformBinding* bindings, ValueArray& values);
 
 // Whether every parent is -1 or below its node, and every axes index is -1
 // or in range; logs the first fault, naming the block.

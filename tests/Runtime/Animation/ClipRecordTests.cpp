@@ -210,8 +210,11 @@ TEST(MuscleClip, RoundTripsThroughEveryReaderIntoTheClipArena)
         source.m_ValueArrayDeltaCount = 2;
         source.m_ValueArrayDelta.Set(deltas);
         zuzuvoz::Clip clip;
-        uint32_t stream[3] = {9, 8, 7};
-        clip.m_StreamedClip.dataSize = 3;
+        // One frame at time 0 with one key, of curve 7 (readers refuse a
+        // stream whose frames overrun it or name curves it lacks).
+        uint32_t stream[7] = {0, 1, 7, 0, 0, 0, 0};
+        clip.m_StreamedClip.dataSize = 7;
+        clip.m_StreamedClip.curveCount = 8;
         clip.m_StreamedClip.data.Set(stream);
         clip.m_DenseClip.m_SampleRate = 30;
         source.m_Clip.Set(&clip);
