@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/combat/animation/AnimationImage.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/main/GameMain.h"
@@ -29,6 +30,7 @@ void Register(script::ImageBuilder& image)
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
+    RegisterAnimationClasses(image);
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);

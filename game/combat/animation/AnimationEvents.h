@@ -9,7 +9,6 @@
 #include "game/data/actions/DataObjects.h"
 #include "game/network/encoding/KernelText.h"
 #include "game/scene/Tracked.h"
-#include "game/shared/pool/ObjectPoolRegistry.h"
 
 namespace zz::game
 {
@@ -49,11 +48,9 @@ public:
     static void Clear();
 };
 
-class TimedAnimationEvent final : public TrackedObject, public IPoolable
+class TimedAnimationEvent final : public TrackedObject
 {
 public:
-    static const PoolType Type;
-
     int32_t frame = 0;
     AnimationEventCallback callback;
     int16_t callbackIndex = -1;
@@ -65,10 +62,20 @@ public:
     // The 8-byte record; reading looks the callback up again by index.
     void WriteState(GameBinaryWriter& writer) override;
     void ReadState(GameBinaryReader& reader) override;
+};
 
-    void OnTake() override {}
-    void OnRelease() override { Reset(); }
-    const PoolType& GetPoolType() const override { return Type; }
+// The pool of timed events, filled before a battle: after Prewarm taking and
+// releasing allocates nothing until more are pending than were made.
+class TimedAnimationEventPool
+{
+public:
+    static void Prewarm(int32_t count);
+    // A reset event; a new one when the pool is empty.
+    static TimedAnimationEvent* Take();
+    // Reset and back in the pool; null is ignored.
+    static void Release(TimedAnimationEvent* event);
+    static int32_t IdleCount();
+    static int32_t MadeCount();
 };
 
 } // namespace zz::game

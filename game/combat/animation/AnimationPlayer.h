@@ -92,6 +92,8 @@ public:
     void ReadState(GameBinaryReader& reader);
     void Dump(std::string& text, int32_t depth) const;
     bool HasFrames() const { return frames != nullptr; }
+    // A frame record exists for f.
+    bool HasFrameAt(int32_t f) const;
     bool IsAtEnd() const { return state.frame < 0 || state.frame >= state.frameCount - 1; }
 
     std::string name;
@@ -103,6 +105,10 @@ public:
     const std::vector<ClipFrame>* frames = nullptr;
     RootMotionMask mask;
     AnimationTrackState state;
+    // The clip's frame records, copied at set-up; frames points here.
+    std::vector<ClipFrame> ownFrames;
+    // Counts starts, so an event walk sees its clip restarted under it.
+    uint32_t starts = 0;
 };
 
 // The playing tracks, bound to the all-tracks list so a snapshot stores them
@@ -229,6 +235,8 @@ public:
 
 private:
     void BindOwner(Unit* unit, FixedTransform* placement);
+    AnimationView& View();
+    void AddTrack(const std::string& name, AnimationStateView* state, const ClipEntry* entry);
     void ReleaseTimedEvents();
     bool PauseCountdown();
     AttachmentTarget* FindAttachmentTarget(const std::string& name);
