@@ -4,6 +4,7 @@
 
 #include "game/combat/animation/AnimationImage.h"
 #include "game/data/actions/ActionSetCache.h"
+#include "game/data/small/GameplayRecords.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/main/GameMain.h"
 #include "game/scene/SceneImage.h"
@@ -31,6 +32,7 @@ void Register(script::ImageBuilder& image)
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
     RegisterAnimationClasses(image);
+    RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
