@@ -128,6 +128,14 @@ void AnimationTrack::AdvanceFrame()
         sample.time = static_cast<float>(state.frame) * TickLength();
         return;
     }
+    // A clip of one frame (or none) has no seam to wrap over: it stays on its
+    // only frame instead of counting past the end.
+    if (state.frameCount <= 1)
+    {
+        state.frame = state.frameCount - 1;
+        sample.time = 0.0f;
+        return;
+    }
     // Frame 0 and the last frame are the same pose: the seam moves the root
     // reference by the clip's travel so the motion stays continuous.
     if (state.frame >= 0)

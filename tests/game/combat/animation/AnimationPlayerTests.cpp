@@ -331,7 +331,24 @@ TEST_F(AnimationPlaybackTest, StateWithoutClipWarnsAndEmptyClipDoesNotBreak)
     EXPECT_EQ(player->GetCurrentFrame(), -1);
     for (int i = 0; i < 3; ++i)
         player->Tick();
+    EXPECT_EQ(player->GetCurrentFrame(), -1);
     EXPECT_EQ(player->TakeRootMotion(), FixedVector3::Zero());
+}
+
+TEST_F(AnimationPlaybackTest, OneFrameClipLoopsOnItsOnlyFrame)
+{
+    // A zero-length state has one frame: looping must not count past it.
+    player = MakePlayer({"Pose"});
+    StateOf("Pose")->length = 0.0f;
+    player->Initialise(nullptr);
+    EventLog log;
+    player->AddListener(&log);
+    FrameEventList events{Event(0, u"Pose"), Event(1, u"Never")};
+    player->Play("Pose", 0, &events, 0, kAllAxes, false);
+    EXPECT_EQ(player->GetCurrentFrameCount(), 1);
+    EXPECT_EQ(FramesOver(4), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(player->GetCurrent()->state.loopCount, 4);
+    EXPECT_EQ(log.own, (std::vector<std::string>{"Pose"}));
 }
 
 TEST_F(AnimationPlaybackTest, SeekSetsTheFrameAndTakesItsRootMotion)
