@@ -176,4 +176,3 @@ void BM_PlainFrameArithmeticBaseline(benchmark::State& state)
 BENCHMARK(BM_PlainFrameArithmeticBaseline);
 
 } // namespace
-

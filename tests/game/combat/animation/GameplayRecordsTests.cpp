@@ -22,7 +22,8 @@ TEST(GameplayRecordsTest, KeyedRecordsReadTheirKeysAndKeepDefaultsOtherwise)
         float scale;
         int32_t index;
     };
-    const Case cases[] = {{u"", 1.0f, -1}, {u"Other:4", 1.0f, -1}, {u"Scale:2.5,Index:3", 2.5f, 3}, {u"Index:0", 1.0f, 0}};
+    const Case cases[] = {
+        {u"", 1.0f, -1}, {u"Other:4", 1.0f, -1}, {u"Scale:2.5,Index:3", 2.5f, 3}, {u"Index:0", 1.0f, 0}};
     for (const Case& c : cases)
     {
         Text text(c.text);
