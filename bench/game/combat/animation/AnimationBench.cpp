@@ -11,6 +11,7 @@
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/data/actions/DataObjects.h"
 #include "game/image/GameImage.h"
+#include "tests/support/game/AnimationSceneFakes.h"
 #include "tests/support/game/FakeUnitScene.h"
 
 using namespace zz::game;
@@ -43,6 +44,8 @@ void StartRuntime()
     InitializeScriptingRuntime("/tmp/Managed", "/tmp/Managed", 1, argv);
     script::AssemblyOpen(script::DomainGet(), kGameImageFileName);
     FakeUnitScene::Install(&g_Roots);
+    // Child walks and local positions of the scene, faked like the rest.
+    game_test::AnimationSceneFakes::Install();
 }
 
 ClipEntry Clip(const std::string& name)
