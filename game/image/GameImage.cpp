@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "game/combat/animation/AnimationImage.h"
 #include "game/data/actions/ActionSetCache.h"
+#include "game/data/small/GameplayRecords.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/main/GameMain.h"
 #include "game/scene/SceneImage.h"
@@ -29,6 +31,8 @@ void Register(script::ImageBuilder& image)
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
+    RegisterAnimationClasses(image);
+    RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
