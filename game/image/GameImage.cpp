@@ -4,9 +4,11 @@
 
 #include "game/data/actions/ActionSetCache.h"
 #include "game/flow/GameDebug.h"
+#include "game/effects/SceneCameraManager.h"
 #include "game/flow/main/GameMain.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
+#include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/network/socket/LinkEngine.h"
@@ -25,9 +27,14 @@ void Register(script::ImageBuilder& image)
     // The engine's classes are parents and field types of the game's.
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
+    // The graph action components ask the game root whether a battle runs.
+    RegisterAutoInputActionClasses(image);
+    AutoInputActions::SetBattleProbe(
+        [] { return GameMain::get_Instance() != nullptr && GameMain::Services().GetBattleMode() != 0; });
     RegisterFlowClasses(image);
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
+    RegisterSceneCameraClasses(image);
     RegisterCollisionClasses(image);
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);
