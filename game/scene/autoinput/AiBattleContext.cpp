@@ -47,9 +47,14 @@ int32_t AiBattleContext::GetEnemyPlayerIndex() const
 
 int32_t AiBattleContext::GetLeaderDistance() const
 {
-    if (ownLeader == nullptr || enemyLeader == nullptr)
+    return DistanceBetween(ownLeader, enemyLeader);
+}
+
+int32_t AiBattleContext::DistanceBetween(const FixedTransform* a, const FixedTransform* b)
+{
+    if (a == nullptr || b == nullptr)
         return 0;
-    return FixedVector3::Magnitude(FixedVector3::Subtract(enemyLeader->GetPosition(), ownLeader->GetPosition())).raw;
+    return FixedVector3::Magnitude(FixedVector3::Subtract(b->GetPosition(), a->GetPosition())).raw;
 }
 
 int32_t AiBattleContext::GetRoomBehind() const

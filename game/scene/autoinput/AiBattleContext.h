@@ -20,6 +20,7 @@
 
 namespace zz::game
 {
+class FixedTransform;
 class Team;
 class Unit;
 struct RaycastHitF;
@@ -125,6 +126,8 @@ public:
     int32_t GetOwnPlayerIndex() const;
     int32_t GetEnemyPlayerIndex() const;
     int32_t GetLeaderDistance() const;
+    // The raw fixed-point distance of two placements; 0 when one is missing.
+    static int32_t DistanceBetween(const FixedTransform* a, const FixedTransform* b);
     int32_t GetRoomBehind() const;
     bool HasQueuedSlot() const { return ownSlots != nullptr && ownSlots->HasQueued(); }
     bool HasActiveSlot() const { return ownSlots != nullptr && ownSlots->HasActive(); }
