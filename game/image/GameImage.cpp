@@ -5,6 +5,7 @@
 #include "game/data/actions/ActionSetCache.h"
 #include "game/flow/GameDebug.h"
 #include "game/effects/SceneCameraManager.h"
+#include "game/effects/VfxPool.h"
 #include "game/flow/main/GameMain.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
@@ -35,6 +36,7 @@ void Register(script::ImageBuilder& image)
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
     RegisterSceneCameraClasses(image);
+    RegisterVfxClasses(image);
     RegisterCollisionClasses(image);
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);

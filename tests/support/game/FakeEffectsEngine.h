@@ -10,7 +10,11 @@
 
 #include "engine-api/Camera.h"
 #include "engine-api/Color.h"
+#include "engine-api/AssetBundle.h"
+#include "engine-api/Coroutine.h"
 #include "engine-api/Material.h"
+#include "engine-api/MonoBehaviour.h"
+#include "engine-api/Renderer.h"
 #include "tests/support/game/FakeUnitScene.h"
 
 namespace game_test
@@ -36,6 +40,17 @@ struct FakeEffectsEngine
     static inline std::deque<float> randoms;
     static inline std::vector<QuatCall> slerps, lerps;
     static inline std::vector<script::Object*> destroyed;
+    static inline std::map<ZazavEngine::Transform*, ZazavEngine::Vector3> localPositions;
+    static inline std::map<ZazavEngine::Transform*, Quaternion> localRotations;
+    // Coroutines started on behaviours, in order, for the suite to step.
+    static inline std::vector<script::Object*> routines;
+    // Called with every component AddComponent makes (the engine's Awake).
+    static inline void (*onAdded)(script::Object*) = nullptr;
+    // Bundles: their main asset and their assets by path.
+    static inline std::map<script::Object*, script::Object*> mainAssets;
+    static inline std::map<std::pair<script::Object*, std::string>, script::Object*> bundleAssets;
+    // Renderers' shared materials and materials' shaders.
+    static inline std::map<script::Object*, script::Object*> sharedMaterials, shaders;
 
     static Quaternion Nlerp(Quaternion a, Quaternion b, float t)
     {
@@ -117,6 +132,84 @@ struct FakeEffectsEngine
                 FakeUnitScene::Destroy(c);
         FakeUnitScene::Destroy(o);
     }
+    static void GetLocalPosition(ZazavEngine::Transform* t, ZazavEngine::Vector3* v) { *v = localPositions[t]; }
+    static void SetLocalPosition(ZazavEngine::Transform* t, ZazavEngine::Vector3* v) { localPositions[t] = *v; }
+    static void GetLocalRotation(ZazavEngine::Transform* t, Quaternion* q)
+    {
+        auto it = localRotations.find(t);
+        *q = it != localRotations.end() ? it->second : Quaternion{0, 0, 0, 1};
+    }
+    static void SetLocalRotation(ZazavEngine::Transform* t, Quaternion* q) { localRotations[t] = *q; }
+    static ZazavEngine::Component* AddComponent(ZazavEngine::GameObject* go, script::Object* type)
+    {
+        ZazavEngine::Component* c = FakeUnitScene::AddWithType(go, type);
+        if (c != nullptr && onAdded != nullptr)
+            onAdded(c);
+        return c;
+    }
+    static ZazavEngine::Coroutine* StartRoutine(ZazavEngine::MonoBehaviour*, script::Object* routine)
+    {
+        routines.push_back(routine);
+        if (FakeUnitScene::roots != nullptr)
+            FakeUnitScene::roots->emplace_back(routine);
+        return nullptr;
+    }
+    // A copy of a game object with its components (same classes, particle
+    // and material settings), its named children, active flags and local
+    // placement, named with the clone marker.
+    static ZazavEngine::GameObject* CloneTree(ZazavEngine::GameObject* original, const std::string& name)
+    {
+        using S = FakeUnitScene;
+        ZazavEngine::GameObject* go = S::NewObject(name);
+        ZazavEngine::Transform* from = S::transformOf[original];
+        ZazavEngine::Transform* to = S::transformOf[go];
+        S::active[go] = S::active[original];
+        S::layers[go] = S::layers[original];
+        localPositions[to] = localPositions[from];
+        if (localRotations.count(from))
+            localRotations[to] = localRotations[from];
+        if (S::scales.count(from))
+            S::scales[to] = S::scales[from];
+        for (script::Object* c : std::vector<script::Object*>(S::components[original]))
+        {
+            if (c == from || static_cast<ZazavEngine::Object*>(c)->m_NativePtr == nullptr)
+                continue;
+            script::Object* copy = S::AddOf(go, script::ObjectGetClass(c));
+            if (sharedMaterials.count(c))
+                sharedMaterials[copy] = sharedMaterials[c];
+            if (durations.count(c))
+                durations[copy] = durations[c];
+        }
+        for (auto& [key, child] : std::map<std::pair<ZazavEngine::Transform*, std::string>, ZazavEngine::Transform*>(
+                 S::children))
+            if (key.first == from)
+            {
+                ZazavEngine::GameObject* copy = CloneTree(S::objectOf[child], key.second);
+                S::children[{to, key.second}] = S::transformOf[copy];
+                S::parents[S::transformOf[copy]] = to;
+            }
+        return go;
+    }
+    static ZazavEngine::Object* Clone(ZazavEngine::Object* original)
+    {
+        auto* go = dynamic_cast<ZazavEngine::GameObject*>(original);
+        if (go == nullptr)
+            return nullptr;
+        return CloneTree(go, FakeUnitScene::names[go] + "(Clone)");
+    }
+    static ZazavEngine::Object* MainAsset(ZazavEngine::AssetBundle* b) { return static_cast<ZazavEngine::Object*>(mainAssets[b]); }
+    static ZazavEngine::Object* LoadAsset(ZazavEngine::AssetBundle* b, script::String* name, script::Object*)
+    {
+        auto it = bundleAssets.find({b, FakeUnitScene::Text(name)});
+        return it != bundleAssets.end() ? static_cast<ZazavEngine::Object*>(it->second) : nullptr;
+    }
+    static ZazavEngine::Material* SharedMaterial(ZazavEngine::Renderer* r)
+    {
+        return static_cast<ZazavEngine::Material*>(sharedMaterials[r]);
+    }
+    static ZazavEngine::Shader* ShaderOf(ZazavEngine::Material* m) { return static_cast<ZazavEngine::Shader*>(shaders[m]); }
+    // The particle systems' durations, by component (the suites' particle fake reads them).
+    static inline std::map<script::Object*, float> durations;
     static void Ignore(ZazavEngine::Object*) {}
     static void IgnoreSkybox(ZazavEngine::Material*) {}
     static void IgnoreColor(ZazavEngine::Camera*, ZazavEngine::Color*) {}
@@ -124,6 +217,9 @@ struct FakeEffectsEngine
     static void Install(std::vector<script::Rooted<script::Object>>* keep)
     {
         FakeUnitScene::Install(keep);
+        localPositions.clear(), localRotations.clear(), routines.clear(), mainAssets.clear(), bundleAssets.clear();
+        sharedMaterials.clear(), shaders.clear(), durations.clear();
+        onAdded = nullptr;
         fieldOfView.clear(), enabled.clear(), randoms.clear(), slerps.clear(), lerps.clear(), destroyed.clear();
         fogColor = {0, 0, 0, 0};
         fogStart = fogEnd = 0.0f;
@@ -162,6 +258,22 @@ struct FakeEffectsEngine
         script::AddInternalCall("ZazavEngine.Transform::set_parentInternal(ZazavEngine.Transform)", &SetParent);
         script::AddInternalCall("ZazavEngine.Object::Destroy(ZazavEngine.Object,System.Single)", &Destroy);
         script::AddInternalCall("ZazavEngine.Object::DestroyObject(ZazavEngine.Object,System.Single)", &Destroy);
+        script::AddInternalCall("ZazavEngine.Transform::INTERNAL_get_localPosition(ZazavEngine.Vector3&)",
+                                &GetLocalPosition);
+        script::AddInternalCall("ZazavEngine.Transform::INTERNAL_set_localPosition(ZazavEngine.Vector3&)",
+                                &SetLocalPosition);
+        script::AddInternalCall("ZazavEngine.Transform::INTERNAL_get_localRotation(ZazavEngine.Quaternion&)",
+                                &GetLocalRotation);
+        script::AddInternalCall("ZazavEngine.Transform::INTERNAL_set_localRotation(ZazavEngine.Quaternion&)",
+                                &SetLocalRotation);
+        script::AddInternalCall("ZazavEngine.GameObject::Internal_AddComponentWithType(System.Type)", &AddComponent);
+        script::AddInternalCall("ZazavEngine.MonoBehaviour::StartCoroutine_Auto_Internal(System.Collections.IEnumerator)",
+                                &StartRoutine);
+        script::AddInternalCall("ZazavEngine.Object::Internal_CloneSingle(ZazavEngine.Object)", &Clone);
+        script::AddInternalCall("ZazavEngine.AssetBundle::get_mainAsset()", &MainAsset);
+        script::AddInternalCall("ZazavEngine.AssetBundle::LoadAsset_Internal(System.String,System.Type)", &LoadAsset);
+        script::AddInternalCall("ZazavEngine.Renderer::get_sharedMaterial()", &SharedMaterial);
+        script::AddInternalCall("ZazavEngine.Material::get_shader()", &ShaderOf);
     }
 };
 
