@@ -13,6 +13,8 @@
 #include "bench/support/PairedRatio.h"
 #include "engine-api/EngineApi.h"
 #include "game/effects/SceneCameraManager.h"
+#include "game/effects/VfxInstance.h"
+#include "game/effects/VfxPool.h"
 #include "game/image/GameImage.h"
 #include "game/scene/autoinput/AiBattleContext.h"
 #include "game/simulation/units/Unit.h"
@@ -191,5 +193,68 @@ void BM_GetLeaderDistance(benchmark::State& state)
     state.counters["ratio"] = ratio;
 }
 BENCHMARK(BM_GetLeaderDistance);
+
+// One prefab behind a cache that answers its key, and particle systems
+// that only answer a duration.
+class OnePrefab : public VfxAssetCache
+{
+public:
+    VfxResourceEntryPtr LoadResource(const std::string& key) override
+    {
+        auto e = std::make_shared<VfxResourceEntry>();
+        e->asset = prefab;
+        e->key = key;
+        return e;
+    }
+    void ForgetResource(const VfxResourceEntryPtr&) override {}
+    void LoadBundle(const std::string&, BundleLoaded) override {}
+    void UnloadBundle(const VfxBundleRecordPtr&, bool) override {}
+    ZazavEngine::GameObject* prefab = nullptr;
+};
+class QuietParticles : public VfxParticleSystems
+{
+public:
+    bool HasOwn(ZazavEngine::GameObject*) override { return false; }
+    float MaxDuration(ZazavEngine::GameObject*) override { return 1.0f; }
+    void Play(ZazavEngine::GameObject*, float) override {}
+    void Stop(ZazavEngine::GameObject*) override {}
+};
+
+// A spawn and its release from a warm pool against cloning the same prefab.
+void BM_VfxSpawnFromWarmPool(benchmark::State& state)
+{
+    StartRuntime();
+    static OnePrefab assets;
+    static QuietParticles particles;
+    if (assets.prefab == nullptr)
+    {
+        assets.prefab = Scene::NewObject("spark");
+        Scene::Child(assets.prefab, "core");
+        VfxServices::Install(&assets, &particles);
+    }
+    VfxPool* pool = VfxPool::get_Instance();
+    Quaternion identity{0, 0, 0, 1};
+    VfxInstance* warm = pool->Spawn("spark", nullptr, Vector3{}, identity, 1.0f);
+    warm->Release();
+    for (auto _ : state)
+    {
+        VfxInstance* v = pool->Spawn("spark", nullptr, Vector3{1, 0, 0}, identity, 1.0f);
+        v->Release();
+    }
+    std::vector<ZazavEngine::Object*> clones;
+    clones.reserve(4096);
+    double ratio = PairedRatio(
+        [&] {
+            for (int i = 0; i < 50; ++i)
+                pool->Spawn("spark", nullptr, Vector3{1, 0, 0}, identity, 1.0f)->Release();
+        },
+        [&] {
+            for (int i = 0; i < 50; ++i)
+                clones.push_back(ZazavEngine::Object::Instantiate(assets.prefab));
+        },
+        31);
+    state.counters["ratio"] = ratio;
+}
+BENCHMARK(BM_VfxSpawnFromWarmPool);
 
 } // namespace

@@ -35,9 +35,7 @@ void RegisterUnitClasses(script::ImageBuilder& image)
     image.Class<AnimationPlayer>("", "AnimationPlayer").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<UnitHitReceiver>("", "UnitHitReceiver").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<UnitEffectSpawner>("", "UnitEffectSpawner").Parent<ZazavEngine::MonoBehaviour>();
-    image.Class<CharacterModel>("", "CharacterModel")
-        .Parent<ZazavEngine::MonoBehaviour>()
-        .Method("Reset", &CharacterModel::Reset);
+    RegisterCharacterModelClasses(image);
     image.Class<UnitViewChild>("", "UnitViewChild").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<ToggledObjectsHolder>("", "ToggledObjectsHolder").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<UnitAttachment>("", "UnitAttachment").Parent<ZazavEngine::MonoBehaviour>();

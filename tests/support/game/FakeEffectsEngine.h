@@ -208,6 +208,14 @@ struct FakeEffectsEngine
         return static_cast<ZazavEngine::Material*>(sharedMaterials[r]);
     }
     static ZazavEngine::Shader* ShaderOf(ZazavEngine::Material* m) { return static_cast<ZazavEngine::Shader*>(shaders[m]); }
+    // Skinned renderers' bone arrays and renderers' materials as set.
+    static inline std::map<script::Object*, script::Object*> boneArrays, materialsSet;
+    static void SetBones(ZazavEngine::SkinnedMeshRenderer* r, script::ArrayOf<ZazavEngine::Transform*> bones)
+    {
+        boneArrays[r] = bones.Get();
+    }
+    static void SetMaterial(ZazavEngine::Renderer* r, ZazavEngine::Material* m) { materialsSet[r] = m; }
+    static void SetRendererEnabled(ZazavEngine::Renderer* r, int32_t v) { enabled[r] = v != 0; }
     // The particle systems' durations, by component (the suites' particle fake reads them).
     static inline std::map<script::Object*, float> durations;
     static void Ignore(ZazavEngine::Object*) {}
@@ -218,7 +226,7 @@ struct FakeEffectsEngine
     {
         FakeUnitScene::Install(keep);
         localPositions.clear(), localRotations.clear(), routines.clear(), mainAssets.clear(), bundleAssets.clear();
-        sharedMaterials.clear(), shaders.clear(), durations.clear();
+        sharedMaterials.clear(), shaders.clear(), durations.clear(), boneArrays.clear(), materialsSet.clear();
         onAdded = nullptr;
         fieldOfView.clear(), enabled.clear(), randoms.clear(), slerps.clear(), lerps.clear(), destroyed.clear();
         fogColor = {0, 0, 0, 0};
@@ -274,6 +282,9 @@ struct FakeEffectsEngine
         script::AddInternalCall("ZazavEngine.AssetBundle::LoadAsset_Internal(System.String,System.Type)", &LoadAsset);
         script::AddInternalCall("ZazavEngine.Renderer::get_sharedMaterial()", &SharedMaterial);
         script::AddInternalCall("ZazavEngine.Material::get_shader()", &ShaderOf);
+        script::AddInternalCall("ZazavEngine.SkinnedMeshRenderer::set_bones(ZazavEngine.Transform[])", &SetBones);
+        script::AddInternalCall("ZazavEngine.Renderer::set_material(ZazavEngine.Material)", &SetMaterial);
+        script::AddInternalCall("ZazavEngine.Renderer::set_enabled(System.Boolean)", &SetRendererEnabled);
     }
 };
 
