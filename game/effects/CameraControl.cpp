@@ -75,6 +75,48 @@ void CameraControl::Dump(std::string& text, int32_t depth)
     text += "\n";
 }
 
+void FollowView::SetSource(CameraControl* view, float seconds)
+{
+    if (Object::op_Implicit(source))
+        source->Release();
+    source = view;
+    if (source != nullptr)
+        source->Acquire();
+    followTime = seconds;
+    elapsed = 0.0f;
+}
+
+void FollowView::UpdateView()
+{
+    CameraControl::UpdateView();
+    if (!Object::op_Implicit(source))
+        return;
+    elapsed += GameTime::GetGameClock().GetDeltaTime();
+    float t = followTime > 0.0f ? elapsed / followTime : 1.0f;
+    if (t > 1.0f)
+        t = 1.0f;
+    ZazavEngine::Transform* own = get_transform();
+    ZazavEngine::Transform* from = source->get_transform();
+    own->set_position(ZazavEngine::Vector3::Lerp(own->get_position(), from->get_position(), t));
+    own->set_rotation(ZazavEngine::Quaternion::Slerp(own->get_rotation(), from->get_rotation(), t));
+    float fov = GetFieldOfView();
+    SetFieldOfView(fov + (source->GetFieldOfView() - fov) * t);
+    if (t >= 1.0f && pushSourceOnEnd)
+    {
+        pushSourceOnEnd = false;
+        if (SceneCameraManager* manager = SceneCameraManager::get_Instance())
+            manager->PushView(source, false);
+    }
+}
+
+void FollowView::OnDestroy()
+{
+    if (Object::op_Implicit(source))
+        source->Release();
+    source = nullptr;
+    Shutdown();
+}
+
 void RegisterCameraControlClasses(script::ImageBuilder& image)
 {
     using C = CameraControl;
@@ -98,5 +140,6 @@ void RegisterCameraControlClasses(script::ImageBuilder& image)
         .Method(ZZ_MEMBER(C, DisableCamera))
         .Method(ZZ_MEMBER(C, Shutdown));
     image.Class<FixedView>("", "FixedView").Parent<CameraControl>();
+    image.Class<FollowView>("", "FollowView").Parent<CameraControl>().Method(ZZ_MEMBER(FollowView, OnDestroy));
 }
 } // namespace zz::game

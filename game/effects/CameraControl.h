@@ -105,5 +105,24 @@ class FixedView : public CameraControl
 {
 };
 
+// A view that glides from where it is to its source view's pose over the
+// follow time, then stays on it. It holds one use of its source.
+class FollowView : public CameraControl
+{
+public:
+    void SetSource(CameraControl* view, float seconds);
+    void UpdateView() override;
+    void SetTarget(ZazavEngine::Transform* t) override { target = t; }
+    ZazavEngine::Transform* GetTarget() override { return target; }
+    void OnDestroy();
+
+    CameraControl* source = nullptr;
+    ZazavEngine::Transform* target = nullptr;
+    float followTime = 0.0f;
+    float elapsed = 0.0f;
+    // Push the source again once the glide ends (the manager clears it).
+    bool pushSourceOnEnd = true;
+};
+
 void RegisterCameraControlClasses(script::ImageBuilder& image);
 } // namespace zz::game

@@ -338,6 +338,26 @@ void SceneCameraManager::ReplaceTopView(CameraControl* view, bool transition)
     PushView(view, transition);
 }
 
+void SceneCameraManager::ReplaceNamedView(const std::string& text)
+{
+    int32_t i = IndexOfViewByName(text);
+    if (i <= 0)
+        return;
+    CameraControl* named = stack[static_cast<size_t>(i)];
+    CameraControl* below = stack[static_cast<size_t>(i - 1)];
+    ZazavEngine::GameObject* go = ZazavEngine::GameObject::New(script::StringNew(kFollowViewName));
+    go->AddComponent<ZazavEngine::Camera>();
+    FollowView* follow = go->AddComponent<FollowView>();
+    if (follow == nullptr)
+        return;
+    follow->DisableCamera();
+    follow->SetTarget(below->GetTarget());
+    follow->SetSource(below, GetTransitionTime());
+    follow->pushSourceOnEnd = false;
+    RemoveView(named, false);
+    PushView(follow, false);
+}
+
 void SceneCameraManager::CheckReplacedViews()
 {
     // Each old top leaves once the transition to its successor has ended.
@@ -676,7 +696,7 @@ void SceneCameraManager::RebuildActiveViews()
 
 Vector3 SceneCameraManager::ApplyFocusZoom(Vector3 position)
 {
-    if (gameStateProbe == nullptr || !gameStateProbe())
+    if (!IsInGameState())
         return position;
     if (!Object::op_Implicit(focusTransform))
     {

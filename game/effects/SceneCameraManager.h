@@ -116,6 +116,7 @@ public:
     static constexpr const char* kBackdropParentName = "BackdropAnchor";
     static constexpr const char* kSnapshotViewName = "CameraSnapshot";
     static constexpr const char* kCollapseViewName = "CameraCollapseSnapshot";
+    static constexpr const char* kFollowViewName = "CameraFollow";
     static constexpr const char* kPopWarning = "SceneCameraManager: popping the last camera view";
     static constexpr const char* kNoCuePlayerWarning = "SceneCameraManager: no sound cue player";
     static constexpr const char* kDebugTitle = "SceneCameraManager";
@@ -127,6 +128,7 @@ public:
     // the game's image installs it.
     using Probe = bool (*)();
     static void SetGameStateProbe(Probe probe) { gameStateProbe = probe; }
+    static bool IsInGameState() { return gameStateProbe != nullptr && gameStateProbe(); }
     // The combat code's view class that pauses the simulation while shown.
     static void SetPauseViewClass(script::Class* klass) { pauseViewClass = klass; }
 
@@ -152,6 +154,7 @@ public:
     void ResetViews();
     void DetachParentedViews();
     void ReplaceTopView(CameraControl* view, bool transition);
+    void ReplaceNamedView(const std::string& text);
     void CollapseToSnapshot();
     void LimitStackDepth();
     void BlendFromCurrentPose();

@@ -15,6 +15,7 @@
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
+#include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -23,6 +24,18 @@ namespace zz::game
 {
 namespace
 {
+// What a fighter asks of the scene's camera manager while it is prepared.
+class EffectsUnitScene final : public IUnitSceneServices
+{
+public:
+    bool HasCameraManager() const override { return SceneCameraManager::get_Instance() != nullptr; }
+    bool PopCameraToName(const std::string& name) override
+    {
+        SceneCameraManager* manager = SceneCameraManager::get_Instance();
+        return manager != nullptr && manager->RemoveViewNamed(name, false);
+    }
+};
+
 void Register(script::ImageBuilder& image)
 {
     // The engine's classes are parents and field types of the game's.
@@ -37,6 +50,9 @@ void Register(script::ImageBuilder& image)
     RegisterSceneClasses(image);
     RegisterSceneCameraClasses(image);
     RegisterVfxClasses(image);
+    static EffectsUnitScene unitScene;
+    if (UnitSceneAccess::services == nullptr)
+        UnitSceneAccess::services = &unitScene;
     RegisterCollisionClasses(image);
     RegisterUnitClasses(image);
     RegisterToolsClasses(image);

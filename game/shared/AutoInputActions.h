@@ -120,8 +120,8 @@ class AutoInputActions : public ZazavEngine::MonoBehaviour, public IBehaviourCom
 {
 public:
     static constexpr float kPauseSeconds = 0.2f;
-    // Whether a battle is running (the game root present and its battle
-    // mode set); the game's image installs it.
+    // Whether a battle is running (the GameRoot present and its battle mode
+    // set); the game's image installs it.
     using BattleProbe = bool (*)();
     static void SetBattleProbe(BattleProbe probe) { battleProbe = probe; }
 

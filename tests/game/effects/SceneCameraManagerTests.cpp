@@ -407,6 +407,29 @@ TEST_F(SceneCameraManagerTest, ReplaceTopViewDropsTheOldTopOnceTheTransitionEnds
     EXPECT_EQ(manager->GetTopView(), b);
 }
 
+TEST_F(SceneCameraManagerTest, ReplaceNamedViewPutsAFollowViewOfTheViewBelowInItsPlace)
+{
+    CameraControl* a = View("A", {0, 0, 0});
+    CameraControl* b = View("Close-up", {5, 0, 0});
+    manager->PushView(a, false);
+    manager->ReplaceNamedView("A"); // the bottom entry: nothing
+    EXPECT_EQ(manager->GetViewCount(), 1);
+    manager->PushView(b, false);
+    manager->SetTransitionTime(0.5f);
+    manager->ReplaceNamedView("Close");
+    ASSERT_EQ(manager->GetViewCount(), 2);
+    auto* follow = dynamic_cast<FollowView*>(manager->GetTopView());
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->source, a);
+    EXPECT_FLOAT_EQ(follow->followTime, 0.5f);
+    EXPECT_FALSE(follow->pushSourceOnEnd);
+    EXPECT_EQ(a->GetUseCount(), 2);
+    EXPECT_FALSE(Alive(b->get_gameObject()));
+    EXPECT_EQ(manager->IndexOfViewByName("nothing"), -1);
+    manager->ReplaceNamedView("nothing");
+    EXPECT_EQ(manager->GetViewCount(), 2);
+}
+
 TEST_F(SceneCameraManagerTest, TheBackdropIsReleasedOnce)
 {
     ZazavEngine::GameObject* anchor = Scene::NewObject(SceneCameraManager::kBackdropParentName);
