@@ -4,6 +4,7 @@
 // and parking, clearing, playback and both expiry paths, and bundles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -315,6 +316,25 @@ TEST_F(VfxPoolTest, ClearAllDestroysEverythingAndTheNextSpawnReloads)
     EXPECT_EQ(assets.loads.size(), 2u);
     EXPECT_NE(pool->GetRunner(), nullptr);
     EXPECT_NE(pool->GetRunner(), runner);
+}
+
+TEST_F(VfxPoolTest, AnObjectDestroyedWithItsSceneStaysInUseUntilItsTemplateUnloads)
+{
+    Prefab("spark", 1.0f);
+    GameObject* holder = Scene::NewObject("scene object");
+    VfxInstance* v = pool->SpawnUnder("spark", holder, nullptr, Vector3{}, 1.0f);
+    ASSERT_NE(v, nullptr);
+    VfxTemplate* templ = v->GetTemplate();
+    Engine::Destroy(v->get_gameObject(), 0.0f); // gone with the scene
+    EXPECT_EQ(templ->GetInUse().size(), 1u);
+    // The routine finds it gone and ends without a word; the next spawn clones.
+    script::IEnumerator routine(Engine::routines[0]);
+    routine.MoveNext();
+    EXPECT_FALSE(routine.MoveNext());
+    EXPECT_NE(Spawn("spark"), nullptr);
+    EXPECT_EQ(templ->GetInUse().size(), 2u);
+    pool->ClearAll();
+    EXPECT_EQ(std::count(Engine::destroyed.begin(), Engine::destroyed.end(), v->get_gameObject()), 1); // not again
 }
 
 TEST_F(VfxPoolTest, AnEffectWithoutParticlesHasNoDurationAndNoRoutine)
