@@ -138,11 +138,13 @@ void BM_ComposeFrameNineViews(benchmark::State& state)
     int64_t allocs = LiveAllocations() - before;
     volatile float sink = 0;
     double ratio = PairedRatio(
-        [&] {
+        [&]
+        {
             for (int i = 0; i < 200; ++i)
                 manager->ComposeFrame();
         },
-        [&] {
+        [&]
+        {
             for (int i = 0; i < 200; ++i)
                 sink = sink + PlainLerps(poses);
         },
@@ -174,7 +176,8 @@ void BM_GetLeaderDistance(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(AiBattleContext::DistanceBetween(a, b));
     double ratio = PairedRatio(
-        [&] {
+        [&]
+        {
             for (int i = 0; i < 1000; ++i)
             {
                 Unit* x = a;
@@ -182,7 +185,8 @@ void BM_GetLeaderDistance(benchmark::State& state)
                 sink = sink + AiBattleContext::DistanceBetween(x, b);
             }
         },
-        [&] {
+        [&]
+        {
             for (int i = 0; i < 1000; ++i)
             {
                 benchmark::DoNotOptimize(pa);
@@ -244,11 +248,13 @@ void BM_VfxSpawnFromWarmPool(benchmark::State& state)
     std::vector<ZazavEngine::Object*> clones;
     clones.reserve(4096);
     double ratio = PairedRatio(
-        [&] {
+        [&]
+        {
             for (int i = 0; i < 50; ++i)
                 pool->Spawn("spark", nullptr, Vector3{1, 0, 0}, identity, 1.0f)->Release();
         },
-        [&] {
+        [&]
+        {
             for (int i = 0; i < 50; ++i)
                 clones.push_back(ZazavEngine::Object::Instantiate(assets.prefab));
         },

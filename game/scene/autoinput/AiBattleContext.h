@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/scene/Gauge.h"
 #include "game/simulation/kernel/Fixed.h"
 #include "game/simulation/kernel/FixedVector.h"
-#include "game/scene/Gauge.h"
 #include "game/simulation/units/UnitCompanions.h"
 
 namespace zz::game

@@ -176,7 +176,8 @@ int32_t CharacterModel::SetPart(const std::string& slotName, const std::string& 
     ModelAssetCache& cache = ModelAssetCache::Get();
     cache.LoadPart(category, assetName, i, [this](int32_t slot, Object* o) { OnPartLoaded(slot, o); });
     if (!secondaryName.empty())
-        cache.LoadSecondary(category, secondaryName, i, [this](int32_t slot, Object* o) { OnSecondaryLoaded(slot, o); });
+        cache.LoadSecondary(category, secondaryName, i,
+                            [this](int32_t slot, Object* o) { OnSecondaryLoaded(slot, o); });
     return i;
 }
 

@@ -42,8 +42,7 @@ public:
     virtual ~ModelAssetCache() = default;
     // At once when an object is at hand, else later.
     virtual void LoadPart(const std::string& category, const std::string& name, int32_t slot, SlotLoaded done) = 0;
-    virtual void LoadSecondary(const std::string& category, const std::string& name, int32_t slot,
-                               SlotLoaded done) = 0;
+    virtual void LoadSecondary(const std::string& category, const std::string& name, int32_t slot, SlotLoaded done) = 0;
     virtual void LoadAttachment(const std::string& category, const std::string& name, const std::string& point,
                                 PointLoaded done) = 0;
     // An already loaded object, or null.

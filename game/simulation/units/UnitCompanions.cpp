@@ -104,5 +104,4 @@ IGameRootView& GameRootAccess::Require()
     return *root;
 }
 
-
 } // namespace zz::game

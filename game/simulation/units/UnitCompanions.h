@@ -16,9 +16,9 @@
 #include "engine-api/Vector3.h"
 #include "game/network/encoding/KernelText.h"
 #include "game/scene/TeamLink.h"
-#include "game/simulation/units/CharacterModel.h"
 #include "game/scene/Tracked.h"
 #include "game/simulation/kernel/FixedVector.h"
+#include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/CharacterStats.h"
 #include "game/simulation/units/UnitFrameState.h"
 

@@ -273,7 +273,8 @@ TEST_F(CharacterModelTest, WeightedAppearancePicks)
     for (const Case& c : cases)
         EXPECT_EQ(set->PickIndex(c.draw), c.index) << c.draw;
     static float draw = 2.5f;
-    AppearanceSet::sharedRange = [](float, float max) {
+    AppearanceSet::sharedRange = [](float, float max)
+    {
         EXPECT_FLOAT_EQ(max, 3.0f);
         return draw;
     };

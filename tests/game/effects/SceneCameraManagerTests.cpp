@@ -379,9 +379,9 @@ TEST_F(SceneCameraManagerTest, OnlyCountedViewsOffTheStackAndChainAreDestroyed)
     manager->PushView(b, false);
     manager->PushView(kept, false);
     manager->SetTransitionTime(1.0f);
-    manager->PopView(true); // kept into the chain
+    manager->PopView(true);                        // kept into the chain
     manager->PushView(View("C", {0, 0, 0}), true); // b into the chain
-    manager->RemoveView(b, true); // below the top, blending: into the chain again
+    manager->RemoveView(b, true);                  // below the top, blending: into the chain again
     EXPECT_EQ(manager->GetViewCount(), 1);
     Compose(0.0f);
     EXPECT_TRUE(Alive(b->get_gameObject())); // the chain still holds it

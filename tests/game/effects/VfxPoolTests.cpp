@@ -40,7 +40,10 @@ void RegisterEffectsTestClasses(script::ImageBuilder& image)
 class RecordingParticles : public VfxParticleSystems
 {
 public:
-    bool HasOwn(GameObject* go) override { return Scene::FindIn(go, script::ClassGetSystemType(script::ClassOf<FakeParticles>())) != nullptr; }
+    bool HasOwn(GameObject* go) override
+    {
+        return Scene::FindIn(go, script::ClassGetSystemType(script::ClassOf<FakeParticles>())) != nullptr;
+    }
     float MaxDuration(GameObject* go) override
     {
         std::vector<script::Object*> found;
@@ -50,7 +53,10 @@ public:
             longest = std::max(longest, Engine::durations[c]);
         return longest;
     }
-    void Play(GameObject* go, float speed) override { calls.push_back("play " + Scene::names[go] + " " + std::to_string(speed)); }
+    void Play(GameObject* go, float speed) override
+    {
+        calls.push_back("play " + Scene::names[go] + " " + std::to_string(speed));
+    }
     void Stop(GameObject* go) override { calls.push_back("stop " + Scene::names[go]); }
     std::vector<std::string> calls;
 };
@@ -450,11 +456,13 @@ TEST_F(VfxBundleTest, SpecialShaderPartsFollowTheSettingUntilThePoolIsReloaded)
     Scene::names[shader] = VfxBundle::kSpecialShader;
     Engine::sharedMaterials[renderer] = material;
     Engine::shaders[material] = shader;
-    auto glowActive = [](VfxInstance* v) {
+    auto glowActive = [](VfxInstance* v)
+    {
         auto* child = Scene::children[{Scene::transformOf[v->get_gameObject()], "glow"}];
         return Scene::active[Scene::objectOf[child]];
     };
-    auto load = [&] {
+    auto load = [&]
+    {
         pool->LoadBundle("fx", nullptr);
         assets.Complete(Bundle({{"burst", prefab}}));
     };

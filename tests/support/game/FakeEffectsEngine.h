@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "engine-api/AssetBundle.h"
 #include "engine-api/Camera.h"
 #include "engine-api/Color.h"
-#include "engine-api/AssetBundle.h"
 #include "engine-api/Coroutine.h"
 #include "engine-api/Material.h"
 #include "engine-api/MonoBehaviour.h"
@@ -180,8 +180,8 @@ struct FakeEffectsEngine
             if (durations.count(c))
                 durations[copy] = durations[c];
         }
-        for (auto& [key, child] : std::map<std::pair<ZazavEngine::Transform*, std::string>, ZazavEngine::Transform*>(
-                 S::children))
+        for (auto& [key, child] :
+             std::map<std::pair<ZazavEngine::Transform*, std::string>, ZazavEngine::Transform*>(S::children))
             if (key.first == from)
             {
                 ZazavEngine::GameObject* copy = CloneTree(S::objectOf[child], key.second);
@@ -197,7 +197,10 @@ struct FakeEffectsEngine
             return nullptr;
         return CloneTree(go, FakeUnitScene::names[go] + "(Clone)");
     }
-    static ZazavEngine::Object* MainAsset(ZazavEngine::AssetBundle* b) { return static_cast<ZazavEngine::Object*>(mainAssets[b]); }
+    static ZazavEngine::Object* MainAsset(ZazavEngine::AssetBundle* b)
+    {
+        return static_cast<ZazavEngine::Object*>(mainAssets[b]);
+    }
     static ZazavEngine::Object* LoadAsset(ZazavEngine::AssetBundle* b, script::String* name, script::Object*)
     {
         auto it = bundleAssets.find({b, FakeUnitScene::Text(name)});
@@ -207,7 +210,10 @@ struct FakeEffectsEngine
     {
         return static_cast<ZazavEngine::Material*>(sharedMaterials[r]);
     }
-    static ZazavEngine::Shader* ShaderOf(ZazavEngine::Material* m) { return static_cast<ZazavEngine::Shader*>(shaders[m]); }
+    static ZazavEngine::Shader* ShaderOf(ZazavEngine::Material* m)
+    {
+        return static_cast<ZazavEngine::Shader*>(shaders[m]);
+    }
     // Skinned renderers' bone arrays and renderers' materials as set.
     static inline std::map<script::Object*, script::Object*> boneArrays, materialsSet;
     static void SetBones(ZazavEngine::SkinnedMeshRenderer* r, script::ArrayOf<ZazavEngine::Transform*> bones)
@@ -275,8 +281,8 @@ struct FakeEffectsEngine
         script::AddInternalCall("ZazavEngine.Transform::INTERNAL_set_localRotation(ZazavEngine.Quaternion&)",
                                 &SetLocalRotation);
         script::AddInternalCall("ZazavEngine.GameObject::Internal_AddComponentWithType(System.Type)", &AddComponent);
-        script::AddInternalCall("ZazavEngine.MonoBehaviour::StartCoroutine_Auto_Internal(System.Collections.IEnumerator)",
-                                &StartRoutine);
+        script::AddInternalCall(
+            "ZazavEngine.MonoBehaviour::StartCoroutine_Auto_Internal(System.Collections.IEnumerator)", &StartRoutine);
         script::AddInternalCall("ZazavEngine.Object::Internal_CloneSingle(ZazavEngine.Object)", &Clone);
         script::AddInternalCall("ZazavEngine.AssetBundle::get_mainAsset()", &MainAsset);
         script::AddInternalCall("ZazavEngine.AssetBundle::LoadAsset_Internal(System.String,System.Type)", &LoadAsset);

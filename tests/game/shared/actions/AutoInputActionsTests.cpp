@@ -241,11 +241,10 @@ protected:
     std::vector<script::Rooted<script::Object>> roots;
 };
 
-const char* const kGuards[] = {"IsIdle",        "IsTargetNear",    "IsTargetFar",      "IsTargetInFront",
-                               "IsUnderAttack", "IsAirborne",      "IsCornered",       "IsSkillReady",
-                               "IsInputFree",   "IsStateAttack",   "IsStateMove",      "IsStateIdle",
-                               "IsPlannerChasing", "IsPlannerRetreating", "IsBattleRunning", "Never",
-                               "ClearParameter"};
+const char* const kGuards[] = {
+    "IsIdle",           "IsTargetNear",        "IsTargetFar",     "IsTargetInFront", "IsUnderAttack", "IsAirborne",
+    "IsCornered",       "IsSkillReady",        "IsInputFree",     "IsStateAttack",   "IsStateMove",   "IsStateIdle",
+    "IsPlannerChasing", "IsPlannerRetreating", "IsBattleRunning", "Never",           "ClearParameter"};
 
 TEST_F(AutoInputActionsTest, WithoutAControllerOnlyIsInputFreeHoldsAndNothingRuns)
 {
@@ -277,8 +276,8 @@ TEST_F(AutoInputActionsTest, GuardsWrapTheirControllerQueries)
     Play({"Move"});
     AutoInputActions* a = Actions();
     ASSERT_EQ(a->controller, &controller);
-    for (const char* query : {"IsIdle", "IsTargetNear", "IsTargetFar", "IsTargetInFront", "IsUnderAttack",
-                              "IsAirborne", "IsCornered", "IsSkillReady", "IsInputFree"})
+    for (const char* query : {"IsIdle", "IsTargetNear", "IsTargetFar", "IsTargetInFront", "IsUnderAttack", "IsAirborne",
+                              "IsCornered", "IsSkillReady", "IsInputFree"})
     {
         controller.answers[query] = false;
         EXPECT_FALSE(Invoke(a, query)) << query;
