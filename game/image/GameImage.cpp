@@ -6,14 +6,18 @@
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/small/GameplayRecords.h"
 #include "game/flow/GameDebug.h"
+#include "game/effects/SceneCameraManager.h"
+#include "game/effects/VfxPool.h"
 #include "game/flow/main/GameMain.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
+#include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
+#include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -22,14 +26,35 @@ namespace zz::game
 {
 namespace
 {
+// What a fighter asks of the scene's camera manager while it is prepared.
+class EffectsUnitScene final : public IUnitSceneServices
+{
+public:
+    bool HasCameraManager() const override { return SceneCameraManager::get_Instance() != nullptr; }
+    bool PopCameraToName(const std::string& name) override
+    {
+        SceneCameraManager* manager = SceneCameraManager::get_Instance();
+        return manager != nullptr && manager->RemoveViewNamed(name, false);
+    }
+};
+
 void Register(script::ImageBuilder& image)
 {
     // The engine's classes are parents and field types of the game's.
     script::AssemblyOpen(script::DomainGet(), "ZazavEngine.dll");
     RegisterSharedClasses(image);
+    // The graph action components ask the game root whether a battle runs.
+    RegisterAutoInputActionClasses(image);
+    AutoInputActions::SetBattleProbe(
+        [] { return GameMain::get_Instance() != nullptr && GameMain::Services().GetBattleMode() != 0; });
     RegisterFlowClasses(image);
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
+    RegisterSceneCameraClasses(image);
+    RegisterVfxClasses(image);
+    static EffectsUnitScene unitScene;
+    if (UnitSceneAccess::services == nullptr)
+        UnitSceneAccess::services = &unitScene;
     RegisterCollisionClasses(image);
     RegisterAnimationClasses(image);
     RegisterGameplayRecordKinds();

@@ -104,18 +104,4 @@ IGameRootView& GameRootAccess::Require()
     return *root;
 }
 
-void CharacterModel::Reset()
-{
-    for (auto* list : {&objectsA, &objectsB})
-        for (ZazavEngine::GameObject*& o : *list)
-            if (o != nullptr && o->GetNativePtr() != nullptr)
-            {
-                if (returnToPool != nullptr)
-                    returnToPool(o);
-                o = nullptr;
-            }
-    if (returnToPool != nullptr)
-        returnToPool(get_gameObject());
-}
-
 } // namespace zz::game

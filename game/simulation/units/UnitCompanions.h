@@ -19,6 +19,7 @@
 #include "game/scene/TeamLink.h"
 #include "game/scene/Tracked.h"
 #include "game/simulation/kernel/FixedVector.h"
+#include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/CharacterStats.h"
 #include "game/simulation/units/UnitFrameState.h"
 
@@ -263,19 +264,7 @@ public:
     std::vector<std::pair<std::string, ZazavEngine::GameObject*>> attachPoints;
 };
 
-// The fighter model's component: the objects it took from the asset loader.
-class CharacterModel : public ZazavEngine::MonoBehaviour
-{
-public:
-    // Every live object of both lists goes back to the loader and its entry
-    // is cleared; then the model's own object goes back.
-    void Reset();
-
-    std::vector<ZazavEngine::GameObject*> objectsA;
-    std::vector<ZazavEngine::GameObject*> objectsB;
-    // The asset loader's return to its pool; nothing until the loader lands.
-    static inline void (*returnToPool)(ZazavEngine::GameObject* object) = nullptr;
-};
+// The fighter model's component (CharacterModel) is in CharacterModel.h.
 
 // Child A's component: the view point that fades with the fighter and
 // knows the ground under it. Its fade and ground ray come with the scene

@@ -37,9 +37,7 @@ void RegisterUnitClasses(script::ImageBuilder& image)
         .Method("Awake", &AnimationPlayer::Awake);
     image.Class<UnitHitReceiver>("", "UnitHitReceiver").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<UnitEffectSpawner>("", "UnitEffectSpawner").Parent<ZazavEngine::MonoBehaviour>();
-    image.Class<CharacterModel>("", "CharacterModel")
-        .Parent<ZazavEngine::MonoBehaviour>()
-        .Method("Reset", &CharacterModel::Reset);
+    RegisterCharacterModelClasses(image);
     image.Class<UnitViewChild>("", "UnitViewChild").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<ToggledObjectsHolder>("", "ToggledObjectsHolder").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<UnitAttachment>("", "UnitAttachment").Parent<ZazavEngine::MonoBehaviour>();

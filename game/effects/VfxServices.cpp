@@ -1,0 +1,82 @@
+#include "game/effects/VfxServices.h"
+
+#include "engine-api/GameObject.h"
+#include "engine-api/ParticleSystem.h"
+
+namespace zz::game
+{
+namespace
+{
+using ZazavEngine::Object;
+using ZazavEngine::ParticleSystem;
+
+class NoAssets final : public VfxAssetCache
+{
+public:
+    VfxResourceEntryPtr LoadResource(const std::string&) override { return nullptr; }
+    void ForgetResource(const VfxResourceEntryPtr&) override {}
+    void LoadBundle(const std::string&, BundleLoaded done) override
+    {
+        if (done)
+            done(nullptr);
+    }
+    void UnloadBundle(const VfxBundleRecordPtr&, bool) override {}
+};
+
+class EngineParticles final : public VfxParticleSystems
+{
+public:
+    bool HasOwn(ZazavEngine::GameObject* go) override
+    {
+        return Object::op_Implicit(go) && Object::op_Implicit(go->GetComponent<ParticleSystem>());
+    }
+    float MaxDuration(ZazavEngine::GameObject* go) override
+    {
+        float longest = 0.0f;
+        if (!Object::op_Implicit(go))
+            return longest;
+        script::ArrayOf<ParticleSystem*> systems = go->GetComponentsInChildren<ParticleSystem>();
+        for (int32_t i = 0; i < systems.Length(); ++i)
+            if (Object::op_Implicit(systems[i]) && systems[i]->get_duration() > longest)
+                longest = systems[i]->get_duration();
+        return longest;
+    }
+    void Play(ZazavEngine::GameObject* go, float speed) override
+    {
+        ParticleSystem* ps = go->GetComponent<ParticleSystem>();
+        if (!Object::op_Implicit(ps))
+            return;
+        ps->Play();
+        ps->set_playbackSpeed(speed);
+    }
+    void Stop(ZazavEngine::GameObject* go) override
+    {
+        ParticleSystem* ps = Object::op_Implicit(go) ? go->GetComponent<ParticleSystem>() : nullptr;
+        if (Object::op_Implicit(ps))
+            ps->Stop();
+    }
+};
+
+VfxAssetCache* g_Assets = nullptr;
+VfxParticleSystems* g_Particles = nullptr;
+} // namespace
+
+void VfxServices::Install(VfxAssetCache* cache, VfxParticleSystems* particles)
+{
+    g_Assets = cache;
+    g_Particles = particles;
+}
+
+VfxAssetCache& VfxServices::Assets()
+{
+    static NoAssets none;
+    return g_Assets != nullptr ? *g_Assets : none;
+}
+
+VfxParticleSystems& VfxServices::Particles()
+{
+    static EngineParticles engine;
+    return g_Particles != nullptr ? *g_Particles : engine;
+}
+
+} // namespace zz::game
