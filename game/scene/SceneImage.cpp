@@ -1,6 +1,8 @@
 #include "game/scene/SceneImage.h"
 
 #include "game/scene/FixedAnchor.h"
+// Combat exchange, cooldowns and movers.
+#include "game/scene/CombatStatics.h"
 #include "game/scene/EngineBattleScene.h"
 #include "game/scene/FixedBoxVolume.h"
 #include "game/scene/FixedTransform.h"
@@ -14,6 +16,8 @@ void RegisterSceneClasses(script::ImageBuilder& image)
 {
     TrackedObject::InstallRoot();
     SceneStatics::InstallHooks();
+    // Combat exchange, cooldowns and movers.
+    CombatStatics::InstallHooks();
     using V = FixedVector3Field;
     image.ValueType<V>("", "FixedVector3Field")
         .Serializable()

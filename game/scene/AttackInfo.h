@@ -1,0 +1,71 @@
+#pragma once
+// AttackInfo: one attack as the combat exchange reads it. Movers, hit zones
+// and effects fill one before they hand it to the exchange.
+#include <cstdint>
+#include <vector>
+
+#include "game/network/encoding/KernelText.h"
+#include "game/simulation/kernel/FixedVector.h"
+
+namespace zz::game
+{
+
+class Hurtbox;
+
+struct KnockHolder
+{
+    bool directional = false;
+    Fixed x, y, z;
+    FixedVector3 Value() const { return {x, y, z}; }
+};
+
+// A camera shake or zoom the scene camera plays; opaque to the exchange.
+struct CameraEffectDescriptor
+{
+    int32_t kind = 0;
+    int32_t ticks = 0;
+    Fixed strength;
+};
+
+// The thing that carried the attack (a mover, a hit zone's object): the
+// exchange counts an accepted hit on its counters.
+class IHitSource
+{
+public:
+    virtual bool IsLive() const = 0;
+    // Each present counter component counts one hit.
+    virtual void CountAcceptedHit() = 0;
+
+protected:
+    ~IHitSource() = default;
+};
+
+// An on-hit effect the attack may apply; the status effects give it meaning.
+using HitEffectRef = const void*;
+
+struct AttackInfo
+{
+    int32_t noCrit = 0;
+    int32_t damage = 0;
+    int32_t hitType = 2;
+    int32_t attackKind = 0;
+    int32_t pauseTicks = 0;
+    int32_t bigPauseTicks = 0;
+    KnockHolder knock;
+    int32_t gaugeGain = 0;
+    CameraEffectDescriptor cameraEffect;
+    CameraEffectDescriptor bigCameraEffect;
+    Text effectName;
+    uint8_t statFlag = 0;
+    int32_t attackType = 1;
+    uint8_t sourceFlag = 0;
+    Text sourceText;
+    int32_t procChance = 0;
+    std::vector<bool> effectTargetsEnemy;
+    std::vector<HitEffectRef> onHitEffects;
+    IHitSource* sourceObject = nullptr;
+    Hurtbox* owner = nullptr;
+    FixedVector3 hitPoint;
+};
+
+} // namespace zz::game
