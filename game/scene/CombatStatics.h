@@ -1,7 +1,8 @@
 #pragma once
 // The combat scene's static pools in a battle's life cycle: the cooldown
 // slots and the mover pool ids start again at 0 when a battle world
-// resets, and the hit reaction clip names join the name hash table when
+// resets; free movers register while the world registers and are torn
+// down with it; the hit reaction clip names join the name hash table when
 // the ability data load.
 namespace zz::game
 {

@@ -3,6 +3,7 @@
 #include "game/scene/FixedAnchor.h"
 // Combat exchange, cooldowns and movers.
 #include "game/scene/CombatStatics.h"
+#include "game/scene/Mover.h"
 #include "game/scene/EngineBattleScene.h"
 #include "game/scene/FixedBoxVolume.h"
 #include "game/scene/FixedTransform.h"
@@ -68,5 +69,18 @@ void RegisterSceneClasses(script::ImageBuilder& image)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method("OnBattleSetUp", &BattleSceneBehaviour::OnBattleSetUp);
     image.Class<SceneMarker>("", "SceneMarker").Parent<ZazavEngine::MonoBehaviour>();
+
+    // Combat exchange, cooldowns and movers.
+    using M = Mover;
+    image.Class<M>("", "Mover")
+        .Parent<FixedTransform>()
+        .Field(ZZ_MEMBER(M, floatA))
+        .Field(ZZ_MEMBER(M, intA))
+        .Field(ZZ_MEMBER(M, moverFlag))
+        .Field(ZZ_MEMBER(M, maxAgeTicks))
+        .Method("GetPoolId", &M::GetPoolId)
+        .Method("IsRowFlagSet", &M::IsRowFlagSet)
+        .Method("GetAge", &M::GetAge)
+        .Method("GetLifetime", &M::GetLifetime);
 }
 } // namespace zz::game

@@ -4,6 +4,7 @@
 // reaction clip table and the target tests.
 #include <gtest/gtest.h>
 
+#include "game/network/encoding/KernelErrors.h"
 #include "game/scene/DamageFormula.h"
 #include "game/scene/HitResolver.h"
 #include "game/simulation/kernel/FrameState.h"
