@@ -3,6 +3,7 @@
 #include "game/scene/FixedAnchor.h"
 // Combat exchange, cooldowns and movers.
 #include "game/scene/CombatStatics.h"
+#include "game/scene/HitZone.h"
 #include "game/scene/Mover.h"
 #include "game/scene/EngineBattleScene.h"
 #include "game/scene/FixedBoxVolume.h"
@@ -82,5 +83,11 @@ void RegisterSceneClasses(script::ImageBuilder& image)
         .Method("IsRowFlagSet", &M::IsRowFlagSet)
         .Method("GetAge", &M::GetAge)
         .Method("GetLifetime", &M::GetLifetime);
+    image.Class<HitZone>("", "HitZone")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("Awake", &HitZone::Awake)
+        .Method("RunBodyHook", &HitZone::RunBodyHook)
+        .Method("UnregisterBody", &HitZone::UnregisterBody)
+        .Method("ResolveAttack", &HitZone::ResolveAttack);
 }
 } // namespace zz::game
