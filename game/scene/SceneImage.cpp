@@ -5,6 +5,7 @@
 #include "game/scene/CombatStatics.h"
 #include "game/scene/HitZone.h"
 #include "game/scene/Mover.h"
+#include "game/scene/SpawnedObject.h"
 #include "game/scene/EngineBattleScene.h"
 #include "game/scene/FixedBoxVolume.h"
 #include "game/scene/FixedTransform.h"
@@ -89,5 +90,12 @@ void RegisterSceneClasses(script::ImageBuilder& image)
         .Method("RunBodyHook", &HitZone::RunBodyHook)
         .Method("UnregisterBody", &HitZone::UnregisterBody)
         .Method("ResolveAttack", &HitZone::ResolveAttack);
+    image.Class<SpawnedObject>("", "SpawnedObject")
+        .Parent<FixedTransform>()
+        .Field(ZZ_MEMBER(SpawnedObject, sideValue))
+        .Field(ZZ_MEMBER(SpawnedObject, orientFlag))
+        .Field(ZZ_MEMBER(SpawnedObject, spawnCounter))
+        .Method("get_SideValue", &SpawnedObject::get_SideValue)
+        .Method("get_InheritFlag", &SpawnedObject::get_InheritFlag);
 }
 } // namespace zz::game
