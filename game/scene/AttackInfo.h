@@ -27,14 +27,20 @@ struct CameraEffectDescriptor
     Fixed strength;
 };
 
+// A hit counter component of an attack's source object.
+struct EffectSourceCounter
+{
+    int32_t hits = 0;
+};
+
 // The thing that carried the attack (a mover, a hit zone's object): the
-// exchange counts an accepted hit on its counters.
+// exchange counts an accepted hit on its two counters, where present.
 class IHitSource
 {
 public:
     virtual bool IsLive() const = 0;
-    // Each present counter component counts one hit.
-    virtual void CountAcceptedHit() = 0;
+    // Index 0 or 1; null when the object has no such counter.
+    virtual EffectSourceCounter* GetCounter(int32_t index) = 0;
 
 protected:
     ~IHitSource() = default;

@@ -13,7 +13,7 @@ namespace zz::game
 class Hurtbox;
 struct CameraEffectDescriptor;
 
-// A row of the hit effect table, keyed by the unit's character key.
+// A row of the hit effect table (HitFxTable), keyed by the unit's character key.
 struct HitFxRow
 {
     Text effectName;
@@ -29,7 +29,8 @@ public:
     virtual void PostEvent(int32_t id, const int32_t* value);
     virtual bool HasCameraManager() const { return false; }
     virtual void PlayCameraEffect(const CameraEffectDescriptor&) {}
-    // The effect on the unit's anchor object, when it is live.
+    // The effect from the effect pool (VfxPool) on the unit's anchor
+    // object, when it is live, keeping its local placement.
     virtual void SpawnOnAnchor(Hurtbox&, const Text&) {}
     virtual void SpawnAtBone(Hurtbox&, const Text&, const Text&) {}
     // The sound's id, or -1 for an unknown name.

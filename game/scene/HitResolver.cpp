@@ -109,6 +109,7 @@ const Text& HitResolver::GetReactionClip(int32_t hitType, bool variant, int32_t 
     return GetTables().reactionClips[static_cast<size_t>(row)][static_cast<size_t>(c)];
 }
 
+// The name hash table is the simulation's StringHashRegistry.
 void HitResolver::RegisterClipNames()
 {
     const Tables& t = GetTables();
@@ -274,8 +275,11 @@ HitRecord HitResolver::BuildHitRecord(const AttackInfo& attack, Hurtbox* target,
 
 void HitResolver::FinishSource(const AttackInfo& attack)
 {
-    if (attack.sourceObject != nullptr && attack.sourceObject->IsLive())
-        attack.sourceObject->CountAcceptedHit();
+    if (attack.sourceObject == nullptr || !attack.sourceObject->IsLive())
+        return;
+    for (int32_t i = 0; i < 2; ++i)
+        if (EffectSourceCounter* counter = attack.sourceObject->GetCounter(i))
+            ++counter->hits;
 }
 
 HitRecord HitResolver::CreateHit(const AttackInfo& attack, Hurtbox* target, int32_t hitType, bool crit,

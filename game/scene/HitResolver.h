@@ -6,6 +6,12 @@
 // the team on heavy reactions, tints, pushes back, starts the hit pause and
 // counts the exchange. Deterministic: integers and Fixed only, randomness
 // from the battle's generator. Static tables built once; main thread only.
+//
+// The hit record's fields by the names of the exchange: finalDamage is its
+// amount, baseDamage its display weight, attackType its source kind,
+// hitType its hit class, isCrit its tally flag, sourceFlag its outcome,
+// sourceHash and effectHash the hashes of its two names (source text,
+// effect name).
 #include <array>
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,9 @@
 // is on. Switched on, its collision body is enabled and its material tinted
 // yellow; the first valid contact hands the step's attack to the combat
 // exchange and switches the zone off again (black). Its snapshot record is
-// the attack key's hash and the enabled flag. The collision body, the
+// the attack key's hash and the enabled flag (the key comes back through
+// the name hash table, the simulation's StringHashRegistry). The unit's
+// set of zones (HitZoneSet) binds and switches them. The collision body, the
 // material and the engine's enabled flag are reached through the small
 // interfaces below (the collision world and the renderers answer them).
 // AnimationEventRelay hands a clip's events to a handler.
@@ -119,7 +121,7 @@ public:
 
     // IHitSource: the zone's object carries no hit counters.
     bool IsLive() const override { return true; }
-    void CountAcceptedHit() override {}
+    EffectSourceCounter* GetCounter(int32_t) override { return nullptr; }
 
     bool IsArmed() const { return armed; }
     void SetArmed(bool value) { armed = value; }

@@ -66,9 +66,9 @@ ZazavEngine::GameObject* MoverPool::GetTemplate()
 {
     IMoverEngine& engine = MoverEngine::Get();
     for (auto& [key, pool] : pools)
-        if (engine.NameOf(key) == kTemplateName)
+        if (engine.NameOf(key) == templateName)
             return key;
-    return engine.MakeTemplate(kTemplateName);
+    return engine.MakeTemplate(templateName);
 }
 
 Mover* MoverPool::NewInstance(ZazavEngine::GameObject* templateObject)

@@ -30,6 +30,8 @@ class MoverPool
 public:
     static constexpr int16_t Capacity = 16;
     static constexpr const char* kTemplateName = "MoverTemplate";
+    // The name of the mover template object.
+    static inline std::string templateName = kTemplateName;
     static constexpr const char* kDestroyedWarning = "MoverPool.PresentAll: a destroyed mover at index ";
     static constexpr const char* kExhaustedWarning = "MoverPool: all 16 movers are out; the spawn is refused";
     static constexpr const char* kDumpActive = "Movers active ";

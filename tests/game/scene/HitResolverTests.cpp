@@ -190,6 +190,30 @@ TEST_F(HitResolverTest, OnHitEffectsGoToTheOwnerOrTheTargetAfterOneDraw)
     EXPECT_EQ(target.effects[0].second, &attacker);
 }
 
+TEST_F(HitResolverTest, AnAcceptedHitCountsOnTheSourcesCounters)
+{
+    struct Source final : IHitSource
+    {
+        bool IsLive() const override { return live; }
+        EffectSourceCounter* GetCounter(int32_t i) override { return i == 0 ? &first : (second ? &other : nullptr); }
+        bool live = true, second = true;
+        EffectSourceCounter first, other;
+    } source;
+    attack.sourceObject = &source;
+    HitResolver::ResolveHit(&attack, &target);
+    EXPECT_EQ(source.first.hits, 1);
+    EXPECT_EQ(source.other.hits, 1);
+    target.accepts = false; // the team refused it
+    HitResolver::ResolveHit(&attack, &target);
+    source.second = false;
+    target.accepts = true;
+    HitResolver::ResolveHit(&attack, &target);
+    source.live = false;
+    HitResolver::ResolveHit(&attack, &target);
+    EXPECT_EQ(source.first.hits, 2);
+    EXPECT_EQ(source.other.hits, 1);
+}
+
 TEST_F(HitResolverTest, AnArmouredTargetGetsHitTypeOneAndItsFeedbackInsteadOfKnockback)
 {
     target.armoured = true;
