@@ -33,7 +33,7 @@ std::string Narrow(const Text& text)
 } // namespace
 
 // Until the collision bodies and renderers answer these, a zone has no body
-// or material and finds no unit part: it switches only its enabled flag.
+// or material: it switches only its enabled flag.
 IHitZoneBody* IHitZoneScene::FindBody(HitZone&)
 {
     return nullptr;
@@ -42,9 +42,9 @@ IHitZoneMaterial* IHitZoneScene::FindMaterial(HitZone&)
 {
     return nullptr;
 }
-Hurtbox* IHitZoneScene::FindUnitPart(void*)
+Hurtbox* IHitZoneScene::FindUnitPart(void* other)
 {
-    return nullptr;
+    return HitZoneScene::unitPartOf != nullptr ? HitZoneScene::unitPartOf(other) : nullptr;
 }
 bool IHitZoneScene::HasUnitPart(HitZone&)
 {

@@ -98,6 +98,8 @@ struct HitZoneScene
 {
     static IHitZoneScene& Get();
     static void Install(IHitZoneScene* scene);
+    // The unit part on a contact's game object; the units install it.
+    static inline Hurtbox* (*unitPartOf)(void* gameObject) = nullptr;
 };
 
 class HitZone : public ZazavEngine::MonoBehaviour, public IHitSource
