@@ -83,5 +83,6 @@ private:
     static inline std::vector<Mover*> released;
 };
 using ProjectileManager = MoverPool;
+using MoverList = MoverPool;
 
 } // namespace zz::game

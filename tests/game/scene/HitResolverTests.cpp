@@ -4,6 +4,7 @@
 // reaction clip table and the target tests.
 #include <gtest/gtest.h>
 
+#include "game/flow/EventBus.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/scene/DamageFormula.h"
 #include "game/scene/HitResolver.h"
@@ -406,6 +407,34 @@ TEST_F(HitResolverTest, EffectHitsAndClipRegistration)
         EXPECT_TRUE(NameHashTable::Contains(name));
     for (const Text& name : t.namedClips)
         EXPECT_TRUE(NameHashTable::Contains(name));
+}
+
+class HitEventRecorder : public script::Object, public IEventListener
+{
+public:
+    void OnEvent(int32_t id, script::ArrayOf<script::Object*> args) override
+    {
+        ids.push_back(id);
+        values.push_back(args.Length() > 0 ? *static_cast<int32_t*>(script::Unbox(args[0])) : -1);
+    }
+    std::vector<int32_t> ids, values;
+};
+
+TEST_F(HitResolverTest, TheDefaultPresentationPostsTheHitEventsOnTheBus)
+{
+    HitPresentation::Install(nullptr);
+    HitEventRecorder recorder;
+    HitEventRecorder* listener = &recorder;
+    EventBus::get_Instance()->AddListener(listener);
+    FakeFighter primary;
+    target.dataFlag = false;
+    target.primary = &primary;
+    rules.rule.postsEvent = 1;
+    rules.rule.eventValue = 12;
+    HitResolver::ResolveHit(&attack, &target);
+    EventBus::get_Instance()->RemoveListener(listener);
+    EXPECT_EQ(listener->ids, (std::vector<int32_t>{HitResolver::kHitEvent, HitResolver::kHeavyReactionEvent}));
+    EXPECT_EQ(listener->values, (std::vector<int32_t>{12, -1}));
 }
 
 TEST(DamageFormulaTest, ScaleFixedAndCritChance)
