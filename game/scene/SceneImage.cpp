@@ -1,6 +1,11 @@
 #include "game/scene/SceneImage.h"
 
 #include "game/scene/FixedAnchor.h"
+// Combat exchange, cooldowns and movers.
+#include "game/scene/CombatStatics.h"
+#include "game/scene/HitZone.h"
+#include "game/scene/Mover.h"
+#include "game/scene/SpawnedObject.h"
 #include "game/scene/EngineBattleScene.h"
 #include "game/scene/FixedBoxVolume.h"
 #include "game/scene/FixedTransform.h"
@@ -14,6 +19,8 @@ void RegisterSceneClasses(script::ImageBuilder& image)
 {
     TrackedObject::InstallRoot();
     SceneStatics::InstallHooks();
+    // Combat exchange, cooldowns and movers.
+    CombatStatics::InstallHooks();
     using V = FixedVector3Field;
     image.ValueType<V>("", "FixedVector3Field")
         .Serializable()
@@ -64,5 +71,31 @@ void RegisterSceneClasses(script::ImageBuilder& image)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method("OnBattleSetUp", &BattleSceneBehaviour::OnBattleSetUp);
     image.Class<SceneMarker>("", "SceneMarker").Parent<ZazavEngine::MonoBehaviour>();
+
+    // Combat exchange, cooldowns and movers.
+    using M = Mover;
+    image.Class<M>("", "Mover")
+        .Parent<FixedTransform>()
+        .Field(ZZ_MEMBER(M, floatA))
+        .Field(ZZ_MEMBER(M, intA))
+        .Field(ZZ_MEMBER(M, moverFlag))
+        .Field(ZZ_MEMBER(M, maxAgeTicks))
+        .Method("GetPoolId", &M::GetPoolId)
+        .Method("IsRowFlagSet", &M::IsRowFlagSet)
+        .Method("GetAge", &M::GetAge)
+        .Method("GetLifetime", &M::GetLifetime);
+    image.Class<HitZone>("", "HitZone")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("Awake", &HitZone::Awake)
+        .Method("RunBodyHook", &HitZone::RunBodyHook)
+        .Method("UnregisterBody", &HitZone::UnregisterBody)
+        .Method("ResolveAttack", &HitZone::ResolveAttack);
+    image.Class<SpawnedObject>("", "SpawnedObject")
+        .Parent<FixedTransform>()
+        .Field(ZZ_MEMBER(SpawnedObject, sideValue))
+        .Field(ZZ_MEMBER(SpawnedObject, orientFlag))
+        .Field(ZZ_MEMBER(SpawnedObject, spawnCounter))
+        .Method("get_SideValue", &SpawnedObject::get_SideValue)
+        .Method("get_InheritFlag", &SpawnedObject::get_InheritFlag);
 }
 } // namespace zz::game

@@ -34,6 +34,150 @@ void UnitHitReceiver::SetLifeState(uint8_t value)
     state->lifeState = value;
 }
 
+bool UnitHitReceiver::IsLive() const
+{
+    return owner != nullptr && owner->IsLive();
+}
+
+bool UnitHitReceiver::ReceiveHit(const HitRecord& record)
+{
+    if (hitsDisabled || owner == nullptr || owner->GetTeam() == nullptr || teamHooks.takeDamage == nullptr)
+        return false;
+    return teamHooks.takeDamage(owner->GetTeam(), record, this);
+}
+
+IUnit* UnitHitReceiver::GetUnitView()
+{
+    return owner;
+}
+
+bool UnitHitReceiver::IsActiveOfTeam() const
+{
+    return owner != nullptr && owner->IsActive();
+}
+
+int32_t UnitHitReceiver::GetActionKind() const
+{
+    // A fighter without an actor has no action: the exchange's "none".
+    if (owner == nullptr || owner->GetActor() == nullptr)
+        return 15;
+    return owner->GetActionKind();
+}
+
+int32_t UnitHitReceiver::StatsView::Get(int32_t index) const
+{
+    return receiver->owner->GetStats()->Get(index);
+}
+
+const IHitStats* UnitHitReceiver::GetHitStats() const
+{
+    if (owner == nullptr || owner->GetStats() == nullptr)
+        return nullptr;
+    auto* self = const_cast<UnitHitReceiver*>(this);
+    self->statsView.receiver = this;
+    return &statsView;
+}
+
+int32_t UnitHitReceiver::GetFacing() const
+{
+    return owner != nullptr && owner->GetMotor() != nullptr ? owner->GetFacing() : 1;
+}
+
+bool UnitHitReceiver::GetDataFlag() const
+{
+    return owner != nullptr && owner->GetDataFlag() != 0;
+}
+
+FixedVector3 UnitHitReceiver::GetFixedPosition() const
+{
+    return owner != nullptr ? owner->GetPosition() : FixedVector3::Zero();
+}
+
+const Text& UnitHitReceiver::GetUnitKey() const
+{
+    keyText.clear();
+    if (owner != nullptr)
+        for (char c : owner->GetBaseName())
+            keyText.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return keyText;
+}
+
+void UnitHitReceiver::FireTrigger(int32_t code, const HitRecord&)
+{
+    // Hit records are not script objects: the code travels alone.
+    if (owner != nullptr && owner->IsActive() && owner->GetActor() != nullptr && owner->GetSkills() != nullptr)
+        owner->OnHit(code, nullptr);
+}
+
+void UnitHitReceiver::Flash(float seconds, ZazavEngine::Color colour)
+{
+    bool black = colour.r == 0 && colour.g == 0 && colour.b == 0;
+    if (owner == nullptr || seconds <= 0 || black)
+        return;
+    owner->StartFlash(seconds, colour);
+}
+
+void UnitHitReceiver::FaceSide(bool side, bool immediate)
+{
+    if (owner != nullptr && owner->GetMotor() != nullptr)
+        owner->SetFacing(side ? 1 : 0, immediate);
+}
+
+void UnitHitReceiver::PlayClip(const Text& clip)
+{
+    if (owner == nullptr || owner->GetActor() == nullptr)
+        return;
+    std::string name;
+    name.reserve(clip.size());
+    for (char16_t c : clip)
+        name.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    owner->GetActor()->PlayClip(name);
+}
+
+Hurtbox* UnitHitReceiver::GetTeamActive()
+{
+    if (owner == nullptr || owner->GetTeam() == nullptr)
+        return nullptr;
+    Unit* active = owner->GetTeam()->GetActiveUnit();
+    return active != nullptr ? active->GetHitReceiver() : nullptr;
+}
+
+Hurtbox* UnitHitReceiver::SwitchTeamToPrimary()
+{
+    TeamBase* team = owner != nullptr ? owner->GetTeam() : nullptr;
+    if (team == nullptr)
+        return nullptr;
+    if (teamHooks.switchToPrimary != nullptr)
+        teamHooks.switchToPrimary(team);
+    else if (team->primaryUnit != nullptr)
+        team->SetActiveUnit(team->primaryUnit);
+    return GetTeamActive();
+}
+
+void UnitHitReceiver::AddTeamGauge(int32_t amount)
+{
+    if (owner != nullptr && owner->GetTeam() != nullptr && teamHooks.addGauge != nullptr)
+        teamHooks.addGauge(owner->GetTeam(), amount);
+}
+
+void UnitHitReceiver::CountAttack(int32_t attackKind, const ExchangeRule& rule, uint8_t statFlag)
+{
+    if (owner != nullptr && owner->GetTeam() != nullptr && teamHooks.countAttack != nullptr)
+        teamHooks.countAttack(owner->GetTeam(), attackKind, rule, statFlag);
+}
+
+void UnitHitReceiver::CountCounter(int32_t attackKind, int32_t actionKind, const ExchangeRule& rule)
+{
+    if (owner != nullptr && owner->GetTeam() != nullptr && teamHooks.countCounter != nullptr)
+        teamHooks.countCounter(owner->GetTeam(), attackKind, actionKind, rule);
+}
+
+void UnitHitReceiver::CountHeavyReaction()
+{
+    if (owner != nullptr && owner->GetTeam() != nullptr && teamHooks.countHeavyReaction != nullptr)
+        teamHooks.countHeavyReaction(owner->GetTeam());
+}
+
 UnitMotor::UnitMotor(int32_t percent, Unit* owner, CharacterActor* actor, MotionState* state,
                      const UnitBodySettings* settings)
     : percent(percent), owner(owner), actor(actor), state(state), settings(settings)

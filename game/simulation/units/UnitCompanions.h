@@ -16,6 +16,7 @@
 #include "engine-api/Vector3.h"
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/network/encoding/KernelText.h"
+#include "game/scene/Hurtbox.h"
 #include "game/scene/TeamLink.h"
 #include "game/scene/Tracked.h"
 #include "game/simulation/kernel/FixedVector.h"
@@ -114,11 +115,100 @@ public:
 // The fighter's clip playback is the combat layer's AnimationPlayer.
 using UnitAnimationPlayer = AnimationPlayer;
 
+class UnitHitReceiver;
+
+// What the battle's teams do for a hit; the teams install them. Without
+// them a hit reaches no team and is not taken.
+struct UnitHitTeamHooks
+{
+    bool (*takeDamage)(TeamBase* team, const HitRecord& hit, UnitHitReceiver* receiver) = nullptr;
+    Unit* (*switchToPrimary)(TeamBase* team) = nullptr;
+    void (*addGauge)(TeamBase* team, int32_t amount) = nullptr;
+    void (*countAttack)(TeamBase* team, int32_t attackKind, const ExchangeRule& rule, uint8_t statFlag) = nullptr;
+    void (*countCounter)(TeamBase* team, int32_t attackKind, int32_t actionKind, const ExchangeRule& rule) = nullptr;
+    void (*countHeavyReaction)(TeamBase* team) = nullptr;
+};
+
 // The life state and hurtbox of a fighter; its 12-byte state lies in the
-// unit's frame state.
-class UnitHitReceiver : public ZazavEngine::MonoBehaviour
+// unit's frame state. It is the fighter as the combat exchange sees it: the
+// unit, its actor and its team answer through it.
+class UnitHitReceiver : public ZazavEngine::MonoBehaviour, public Hurtbox
 {
 public:
+    using TeamHooks = UnitHitTeamHooks;
+    static inline TeamHooks teamHooks{};
+
+    // Hurtbox.
+    bool IsLive() const override;
+    bool IsArmoured() const override { return armoured; }
+    int32_t GetHitState() const override { return state != nullptr ? state->lifeState : 0; }
+    bool IsInvulnerable() const override { return invulnerable; }
+    bool ReceiveHit(const HitRecord& record) override;
+    IUnit* GetUnitView() override;
+    bool IsActiveOfTeam() const override;
+    int32_t GetActionKind() const override;
+    const IHitStats* GetHitStats() const override;
+    int32_t GetFacing() const override;
+    bool GetDataFlag() const override;
+    bool UsesVariantReaction() const override { return variantReaction; }
+    FixedVector3 GetFixedPosition() const override;
+    bool MayTurn() const override { return mayTurn; }
+    bool MayBeKnockedBack() const override { return mayBeKnockedBack; }
+    const Text& GetUnitKey() const override;
+    void FireTrigger(int32_t code, const HitRecord& record) override;
+    void BroadcastState(int32_t code) override { lastBroadcast = code; }
+    void Flash(float seconds, ZazavEngine::Color colour) override;
+    // The push and the pause wait here for the unit's motor.
+    void ApplyKnock(const FixedVector3& push, int32_t pauseTicks) override
+    {
+        pendingKnock = push;
+        pendingKnockPause = pauseTicks;
+    }
+    void FaceSide(bool side, bool immediate) override;
+    // Status effects give on-hit effects their meaning; counted until then.
+    void ApplyEffect(const void*, Hurtbox*) override
+    {
+        if (GetHitState() == 1)
+            ++effectsReceived;
+    }
+    void StartHitPause(int32_t ticks, int32_t role) override
+    {
+        pendingPauseTicks = ticks;
+        pendingPauseRole = role;
+    }
+    void PlayReaction(const Text& clip) override { PlayClip(clip); }
+    void PlayClip(const Text& clip) override;
+    Hurtbox* GetTeamActive() override;
+    Hurtbox* SwitchTeamToPrimary() override;
+    void AddTeamGauge(int32_t amount) override;
+    void CountAttack(int32_t attackKind, const ExchangeRule& rule, uint8_t statFlag) override;
+    void CountCounter(int32_t attackKind, int32_t actionKind, const ExchangeRule& rule) override;
+    void CountHeavyReaction() override;
+
+    bool armoured = false;
+    bool invulnerable = false;
+    bool variantReaction = false;
+    bool mayTurn = true;
+    bool mayBeKnockedBack = true;
+    int32_t lastBroadcast = 0;
+    int32_t effectsReceived = 0;
+    FixedVector3 pendingKnock;
+    int32_t pendingKnockPause = 0;
+    int32_t pendingPauseTicks = 0;
+    int32_t pendingPauseRole = 0;
+
+private:
+    class StatsView final : public IHitStats
+    {
+    public:
+        int32_t Get(int32_t index) const override;
+        const UnitHitReceiver* receiver = nullptr;
+    };
+    StatsView statsView;
+    mutable Text keyText;
+
+public:
+
     virtual void Bind(Unit* unit, HitReceiverState* state);
     virtual void BindSecond(Unit*) {}
     virtual void ResetState();

@@ -1,5 +1,7 @@
 #include "game/simulation/units/UnitsImage.h"
 
+#include "engine-api/GameObject.h"
+#include "game/scene/HitZone.h"
 #include "game/simulation/units/AttachmentSet.h"
 #include "game/simulation/units/PreviewTickLoop.h"
 #include "game/simulation/units/Unit.h"
@@ -36,6 +38,11 @@ void RegisterUnitClasses(script::ImageBuilder& image)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method("Awake", &AnimationPlayer::Awake);
     image.Class<UnitHitReceiver>("", "UnitHitReceiver").Parent<ZazavEngine::MonoBehaviour>();
+    // A hit zone's contact finds the fighter through the receiver (its unit part).
+    HitZoneScene::unitPartOf = [](void* other) -> Hurtbox* {
+        auto* object = static_cast<ZazavEngine::GameObject*>(other);
+        return object != nullptr ? object->GetComponent<UnitHitReceiver>() : nullptr;
+    };
     image.Class<UnitEffectSpawner>("", "UnitEffectSpawner").Parent<ZazavEngine::MonoBehaviour>();
     RegisterCharacterModelClasses(image);
     image.Class<UnitViewChild>("", "UnitViewChild").Parent<ZazavEngine::MonoBehaviour>();
