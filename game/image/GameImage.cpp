@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/combat/actor/ActorImage.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/main/GameMain.h"
@@ -30,6 +31,7 @@ void Register(script::ImageBuilder& image)
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
     RegisterUnitClasses(image);
+    RegisterActorClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterWebClasses(image);

@@ -26,6 +26,10 @@ class Unit;
 // flag false and no target or performer.
 struct AbilityBranchingTestResult
 {
+    AbilityBranchingTestResult() = default;
+    // The two answers a team's slots keep.
+    AbilityBranchingTestResult(bool ready, bool affordable) : ready(ready), affordable(affordable) {}
+
     bool matched = false;
     bool ready = false;
     Text target;

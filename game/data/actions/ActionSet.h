@@ -359,6 +359,8 @@ public:
     ~ActionSet();
 
     std::optional<Text> Name; // set by the loader
+    // Entries an actor adds to its own shared list (default set first).
+    std::vector<std::shared_ptr<void>> SharedEntries;
 
     const std::vector<std::shared_ptr<ActionDef>>& Actions() const { return actions_; }
     const std::vector<std::shared_ptr<ActionGroup>>& ActionGroups() const { return groups_; }
