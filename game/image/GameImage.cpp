@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "game/combat/actor/ActorImage.h"
+#include "game/combat/animation/AnimationImage.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/main/GameMain.h"
@@ -30,6 +31,7 @@ void Register(script::ImageBuilder& image)
     RegisterSimulationClasses(image);
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
+    RegisterAnimationClasses(image);
     RegisterUnitClasses(image);
     RegisterActorClasses(image);
     RegisterToolsClasses(image);

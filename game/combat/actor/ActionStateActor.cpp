@@ -100,7 +100,13 @@ std::string ActionStateActor::ActorName() const
 void ActionStateActor::Awake()
 {
     Unit* unit = GetComponent<Unit>();
-    auto* player = dynamic_cast<IActorAnimation*>(GetComponent<AnimationPlayer>());
+    AnimationPlayer* engine = GetComponent<AnimationPlayer>();
+    IActorAnimation* player = dynamic_cast<IActorAnimation*>(engine);
+    if (player == nullptr && engine != nullptr)
+    {
+        ownPort_ = std::make_unique<AnimationPlayerPort>(*engine);
+        player = ownPort_.get();
+    }
     Bind(unit, player);
 }
 
@@ -331,6 +337,13 @@ bool ActionStateActor::TriggerTransition(TextView requested, int32_t argument)
     return true;
 }
 
+void ActionStateActor::OnAnimationEvent(TextView name, DataObject* argument)
+{
+    // Transition arguments are integers; an event's data object has none.
+    (void)argument;
+    TriggerTransition(name, 0);
+}
+
 void ActionStateActor::TriggerEvent(int32_t member)
 {
     if (member >= 0 && member < static_cast<int32_t>(std::size(kActorEventNames)))
@@ -433,8 +446,8 @@ std::vector<ActionDef*> ActionStateActor::GetStateChain(TextView name) const
     if (start == nullptr)
         return chain;
     chain.push_back(start);
-    for (ActionDef* s = ResolveTransition(start, IActorAnimation::EndEventName); s != nullptr;
-         s = ResolveTransition(s, IActorAnimation::EndEventName))
+    for (ActionDef* s = ResolveTransition(start, AnimationPlayer::EndEventName); s != nullptr;
+         s = ResolveTransition(s, AnimationPlayer::EndEventName))
     {
         if (s->Tag && *s->Tag == kChainTag)
             break;

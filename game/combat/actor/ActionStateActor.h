@@ -26,6 +26,8 @@
 
 #include "game/combat/actor/ActorAnimation.h"
 #include "game/combat/actor/ActorHooks.h"
+#include "game/combat/actor/AnimationPlayerPort.h"
+#include "game/combat/animation/AnimationEvents.h"
 #include "game/data/actions/ActionSet.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/shared/pool/SnapshotList.h"
@@ -52,7 +54,7 @@ struct ActionStateSetReference
 // Cross-set transitions: state of one set -> event name -> state of the other.
 using CrossSetTable = std::unordered_map<const ActionDef*, std::unordered_map<Text, ActionDef*, TextHash, std::equal_to<>>>;
 
-class ActionStateActor : public CharacterActor
+class ActionStateActor : public CharacterActor, public AnimationEventListener
 {
 public:
     // The tags that classify a state's kind (literals of the combat data).
@@ -111,6 +113,8 @@ public:
     bool HasState(const std::string* name) const override;
     bool TriggerTransition(TextView name, int32_t argument);
     void TriggerEvent(int32_t member) override;
+    // The player's events it does not handle itself.
+    void OnAnimationEvent(TextView name, DataObject* argument) override;
     bool TakeTransition(ActionLink& transition, int32_t argument);
     bool EnterState(ActionDef* state, int32_t argument);
     ActionDef* ResolveTransition(ActionDef* fromState, TextView name) const;
@@ -199,6 +203,7 @@ private:
 
     Unit* unit_ = nullptr;
     IActorAnimation* player_ = nullptr;
+    std::unique_ptr<AnimationPlayerPort> ownPort_;
     std::shared_ptr<ActionSet> defaultSet_;
     std::shared_ptr<ActionSet> overrideSet_;
     CrossSetTable crossDefaultToOverride_;

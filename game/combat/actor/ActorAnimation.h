@@ -16,10 +16,6 @@ class ActionStateActor;
 class IActorAnimation
 {
 public:
-    // The event a clip raises when it ends; a state's transition of this
-    // name follows the clip.
-    static constexpr char16_t EndEventName[] = u"End";
-
     virtual ~IActorAnimation() = default;
     // -1 without a current clip.
     virtual int32_t GetCurrentFrame() const = 0;

@@ -23,7 +23,7 @@ namespace zz::game
 
 class CollisionBody;
 
-class Unit : public FixedTransform, public IStatSource, public IUnit
+class Unit : public FixedTransform, public IStatSource, public IUnit, public AnimationEventListener
 {
 public:
     static constexpr int32_t kLayer = 16;
@@ -149,6 +149,12 @@ public:
     CharacterStats* GetStats() const { return stats; }
     UnitMotor* GetMotor() const { return motor.get(); }
     AnimationPlayer* GetAnimationPlayer() const { return animationPlayer; }
+    // The events its player does not handle itself; the unit's named
+    // messages come with its message handling.
+    void OnAnimationEvent(TextView name, DataObject* argument) override
+    {
+        (void)name, (void)argument;
+    }
     AttachmentSet* GetAttachmentGroup() const { return attachmentGroup; }
     CollisionBody* GetBodyCollider() const { return bodyCollider; }
     // The body as the unit link finds it.

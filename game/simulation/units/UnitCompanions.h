@@ -14,6 +14,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/Vector3.h"
+#include "game/combat/animation/AnimationPlayer.h"
 #include "game/data/actions/AbilityTests.h"
 #include "game/network/encoding/KernelText.h"
 #include "game/scene/TeamLink.h"
@@ -28,7 +29,6 @@ namespace zz::game
 class Unit;
 class TeamBase;
 class Team;
-class AnimationPlayer;
 class GameBinaryWriter;
 class GameBinaryReader;
 
@@ -109,23 +109,7 @@ public:
     ActorStateRecord* record = nullptr;
 };
 
-// Tick-driven clip playback of a fighter.
-class AnimationPlayer : public ZazavEngine::MonoBehaviour
-{
-public:
-    virtual void SetOwner(Unit* unit) { owner = unit; }
-    virtual void AddListener(Unit*) {}
-    virtual void SetSecondSpeedPercent(int32_t percent) { secondSpeedPercent = percent; }
-    virtual void Tick() {}
-    virtual void Present(float) {}
-    virtual void Advance(float) {}
-    virtual void ClearLists() {}
-    virtual void WriteState(GameBinaryWriter&) {}
-    virtual void ReadState(GameBinaryReader&) {}
-
-    Unit* owner = nullptr;
-    int32_t secondSpeedPercent = 100;
-};
+// The fighter's clip playback is the combat layer's AnimationPlayer.
 using UnitAnimationPlayer = AnimationPlayer;
 
 // The life state and hurtbox of a fighter; its 12-byte state lies in the

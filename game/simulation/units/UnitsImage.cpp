@@ -32,7 +32,9 @@ void RegisterUnitClasses(script::ImageBuilder& image)
         .Method("RefreshStats", &U::RefreshStats)
         .Method("PostUnitEvent", &U::PostUnitEvent);
     image.Class<CharacterActor>("", "CharacterActor").Parent<ZazavEngine::MonoBehaviour>();
-    image.Class<AnimationPlayer>("", "AnimationPlayer").Parent<ZazavEngine::MonoBehaviour>();
+    image.Class<AnimationPlayer>("", "AnimationPlayer")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("Awake", &AnimationPlayer::Awake);
     image.Class<UnitHitReceiver>("", "UnitHitReceiver").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<UnitEffectSpawner>("", "UnitEffectSpawner").Parent<ZazavEngine::MonoBehaviour>();
     image.Class<CharacterModel>("", "CharacterModel")

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "game/flow/GameTime.h"
 #include "game/network/encoding/GameBinary.h"
 #include "tests/game/combat/actor/ActorTestWorld.h"
 #include "tests/game/shared/GameTestWorld.h"
+#include "tests/support/game/AnimationSceneFakes.h"
 #include "tests/support/game/RecordingCrashReporter.h"
 
 namespace
@@ -611,4 +613,43 @@ TEST_F(ActorTest, DetachAndClearTheHookLists)
     EXPECT_EQ(Trace().size(), 3u);
 }
 
+} // namespace
+
+namespace
+{
+using namespace actor_test;
+
+// With the fighter's real player: a clip's end event takes the state's
+// transition of that name.
+TEST_F(ActorTest, TheRealPlayersEndEventTakesTheStatesEndTransition)
+{
+    game_test::AnimationSceneFakes::Install();
+    GameTime::GetGameClock().SetPaused(false);
+    GameTime::GetSimTime().SetPaused(false);
+    ZazavEngine::GameObject* go = FakeUnitScene::NewObject("Hero2");
+    auto* player = FakeUnitScene::Add<AnimationPlayer>(go);
+    auto view = std::make_unique<ValueAnimationView>();
+    view->AddState("idle", 1.0f);
+    ValueAnimationView* values = view.get();
+    player->SetAnimation(std::move(view));
+    player->Awake();
+    auto* actor = FakeUnitScene::Add<ActionStateActor>(go);
+    auto* unit = FakeUnitScene::Add<Unit>(go);
+    unit->Name = "Hero2";
+    player->SetOwner(unit);
+    actor->Awake();
+    // The missing clip joins the player's value store.
+    ASSERT_TRUE(actor->SetStateSets(&def, nullptr));
+    EXPECT_NE(values->GetState("jab"), nullptr);
+    ASSERT_TRUE(actor->PlayClip(u"Jab"));
+    actor->PlayInCurrentState(u"idle", 1, 7, false);
+    EXPECT_EQ(actor->GetCurrentFrame(), 0);
+    int ticks = 0;
+    for (; ticks < 100 && actor->GetCurrentState()->Name == u"Jab"; ++ticks)
+        player->Tick();
+    EXPECT_EQ(ticks, 60); // a one-second clip's last frame
+    EXPECT_EQ(ToUtf8(actor->GetCurrentState()->Name), "Idle");
+    actor->StopAnimation();
+    EXPECT_EQ(actor->GetCurrentFrame(), -1);
+}
 } // namespace
