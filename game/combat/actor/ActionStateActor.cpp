@@ -42,6 +42,33 @@ void BuildCross(const ActionSet& from, const ActionSet& to, CrossSetTable& table
         }
 }
 
+// A name kept for the length of one transition: a hook may release the
+// alias it came from. Short names stay off the heap.
+class NameCopy
+{
+public:
+    explicit NameCopy(TextView name)
+    {
+        if (name.size() <= kInline)
+        {
+            std::copy(name.begin(), name.end(), inline_);
+            view_ = TextView(inline_, name.size());
+        }
+        else
+        {
+            heap_.assign(name.begin(), name.end());
+            view_ = heap_;
+        }
+    }
+    TextView View() const { return view_; }
+
+private:
+    static constexpr size_t kInline = 64;
+    char16_t inline_[kInline];
+    Text heap_;
+    TextView view_;
+};
+
 ActionDef* LookUp(const CrossSetTable& table, const ActionDef* state, TextView name)
 {
     auto row = table.find(state);
@@ -134,18 +161,18 @@ void ActionStateActor::SetUnit(Unit* unit)
 bool ActionStateActor::SetStateSets(const ActionStateSetReference* defaultReference,
                                     const ActionStateSetReference* overrideReference)
 {
-    defaultSet_ = LoadStateSet(defaultReference);
-    if (!defaultSet_)
+    defaultSet = LoadStateSet(defaultReference);
+    if (!defaultSet)
         return false;
-    sharedEntries_.insert(sharedEntries_.end(), defaultSet_->SharedEntries.begin(), defaultSet_->SharedEntries.end());
+    sharedEntries.insert(sharedEntries.end(), defaultSet->SharedEntries.begin(), defaultSet->SharedEntries.end());
     if (overrideReference == nullptr)
         return true;
-    overrideSet_ = LoadStateSet(overrideReference);
-    if (!overrideSet_)
+    overrideSet = LoadStateSet(overrideReference);
+    if (!overrideSet)
         return false;
-    BuildCross(*defaultSet_, *overrideSet_, crossDefaultToOverride_);
-    BuildCross(*overrideSet_, *defaultSet_, crossOverrideToDefault_);
-    sharedEntries_.insert(sharedEntries_.end(), overrideSet_->SharedEntries.begin(), overrideSet_->SharedEntries.end());
+    BuildCross(*defaultSet, *overrideSet, crossDefaultToOverride);
+    BuildCross(*overrideSet, *defaultSet, crossOverrideToDefault);
+    sharedEntries.insert(sharedEntries.end(), overrideSet->SharedEntries.begin(), overrideSet->SharedEntries.end());
     return true;
 }
 
@@ -197,20 +224,20 @@ void ActionStateActor::InitTransitions()
 {
     if (Unit* unit = GetComponent<Unit>())
         SetUnit(unit);
-    stateData_.clear();
-    for (const auto* set : {defaultSet_.get(), overrideSet_.get()})
+    stateData.clear();
+    for (const auto* set : {defaultSet.get(), overrideSet.get()})
     {
         if (set == nullptr)
             continue;
         for (const auto& state : set->Actions())
-            if (stateData_.find(state->GetNumber()) == stateData_.end())
-                stateData_.emplace(state->GetNumber(), state->CreateStateData(*this));
+            if (stateData.find(state->GetNumber()) == stateData.end())
+                stateData.emplace(state->GetNumber(), state->CreateStateData(*this));
     }
 }
 
 void ActionStateActor::ReleaseStateSets()
 {
-    for (const auto* set : {defaultSet_.get(), overrideSet_.get()})
+    for (const auto* set : {defaultSet.get(), overrideSet.get()})
         if (set != nullptr && set->Name)
             ActionSetCache::Instance().Remove(*set->Name);
 }
@@ -219,13 +246,13 @@ void ActionStateActor::ReleaseStateSets()
 
 Text ActionStateActor::GetActiveSetName() const
 {
-    const ActionSet* set = overrideSet_ ? overrideSet_.get() : defaultSet_.get();
+    const ActionSet* set = overrideSet ? overrideSet.get() : defaultSet.get();
     return set != nullptr && set->Name ? *set->Name : Text();
 }
 
 Text ActionStateActor::GetOverrideSetName() const
 {
-    return overrideSet_ && overrideSet_->Name ? *overrideSet_->Name : Text();
+    return overrideSet && overrideSet->Name ? *overrideSet->Name : Text();
 }
 
 int32_t ActionStateActor::GetCurrentFrame() const
@@ -237,19 +264,19 @@ std::shared_ptr<void> ActionStateActor::GetStateData(const ActionDef* state) con
 {
     if (state == nullptr)
         return nullptr;
-    auto it = stateData_.find(state->GetNumber());
-    return it == stateData_.end() ? nullptr : it->second;
+    auto it = stateData.find(state->GetNumber());
+    return it == stateData.end() ? nullptr : it->second;
 }
 
 // ---- Lookups ----
 
 ActionDef* ActionStateActor::FindState(TextView name) const
 {
-    if (!defaultSet_)
+    if (!defaultSet)
         return nullptr;
-    if (ActionDef* s = defaultSet_->FindAction(name))
+    if (ActionDef* s = defaultSet->FindAction(name))
         return s;
-    return FindIn(overrideSet_, name);
+    return FindIn(overrideSet, name);
 }
 
 bool ActionStateActor::HasState(const std::string* name) const
@@ -259,14 +286,13 @@ bool ActionStateActor::HasState(const std::string* name) const
 
 ActionDef* ActionStateActor::CrossSetTransition(const ActionDef* state, TextView name) const
 {
-    if (ActionDef* s = LookUp(crossDefaultToOverride_, state, name))
+    if (ActionDef* s = LookUp(crossDefaultToOverride, state, name))
         return s;
-    return LookUp(crossOverrideToDefault_, state, name);
+    return LookUp(crossOverrideToDefault, state, name);
 }
 
-const Text& ActionStateActor::Substitute(TextView name) const
+TextView ActionStateActor::Substitute(TextView name) const
 {
-    static thread_local Text scratch;
     for (int32_t i = 0; i < aliases_.Count(); ++i)
     {
         const StateNameAlias* alias = aliases_.ElementAt(i);
@@ -274,17 +300,16 @@ const Text& ActionStateActor::Substitute(TextView name) const
         if (alias != nullptr && alias->GetRequested() == name)
             return alias->GetSubstitute();
     }
-    scratch.assign(name);
-    return scratch;
+    return name;
 }
 
 ActionLink* ActionStateActor::GlobalTransition(TextView name) const
 {
     if (!GetAllowGlobalTransitions())
         return nullptr;
-    ActionLink* link = overrideSet_ ? overrideSet_->FindTrigger(name) : nullptr;
-    if ((link == nullptr || link->GetTarget() == nullptr) && defaultSet_)
-        link = defaultSet_->FindTrigger(name);
+    ActionLink* link = overrideSet ? overrideSet->FindTrigger(name) : nullptr;
+    if ((link == nullptr || link->GetTarget() == nullptr) && defaultSet)
+        link = defaultSet->FindTrigger(name);
     return link != nullptr && link->GetTarget() != nullptr ? link : nullptr;
 }
 
@@ -300,9 +325,9 @@ ActionLink* ActionStateActor::OwnTransition(const ActionDef& state, TextView nam
 
 bool ActionStateActor::PlayClip(TextView name)
 {
-    ActionDef* state = FindIn(overrideSet_, name);
+    ActionDef* state = FindIn(overrideSet, name);
     if (state == nullptr)
-        state = FindIn(defaultSet_, name);
+        state = FindIn(defaultSet, name);
     if (state == nullptr)
         return false;
     return EnterState(state, 0);
@@ -317,8 +342,8 @@ bool ActionStateActor::TriggerTransition(TextView requested, int32_t argument)
 {
     if (requested.empty())
         return false;
-    // A copy: an alias may be released while the transition runs.
-    const Text name = Substitute(requested);
+    const NameCopy copy(Substitute(requested));
+    const TextView name = copy.View();
     if (ActionLink* global = GlobalTransition(name))
     {
         TakeTransition(*global, argument);
@@ -354,7 +379,8 @@ ActionDef* ActionStateActor::ResolveTransition(ActionDef* fromState, TextView re
 {
     if (requested.empty())
         return nullptr;
-    const Text name = Substitute(requested);
+    const NameCopy copy(Substitute(requested));
+    const TextView name = copy.View();
     if (ActionLink* global = GlobalTransition(name))
         return global->GetTarget();
     if (fromState == nullptr)
@@ -369,7 +395,7 @@ ActionDef* ActionStateActor::ResolveTransition(ActionDef* fromState, TextView re
 
 bool ActionStateActor::TakeTransition(ActionLink& transition, int32_t argument)
 {
-    lastTransition_ = &transition;
+    lastTransition = &transition;
     return EnterState(transition.GetTarget(), argument);
 }
 
@@ -380,10 +406,10 @@ bool ActionStateActor::EnterState(ActionDef* state, int32_t argument)
     ActionDef* leaving = current_;
     // One-shot hooks: the list is emptied as they run, so a hook added by
     // another hook waits for the next change.
-    while (endHooks_.Count() > 0)
+    while (endHooks.Count() > 0)
     {
-        ActionEndHook* hook = endHooks_.ElementAt(0);
-        endHooks_.RemoveAt(0);
+        ActionEndHook* hook = endHooks.ElementAt(0);
+        endHooks.RemoveAt(0);
         hook->OnActionEnded(*this, leaving, argument);
         hook->Release();
     }
@@ -395,8 +421,8 @@ bool ActionStateActor::EnterState(ActionDef* state, int32_t argument)
     current_ = state;
     record->currentStateId = state->GetNumber();
     state->Enter(*this, argument);
-    for (int32_t i = 0; i < startListeners_.Count(); ++i)
-        startListeners_.ElementAt(i)->OnActionStarted(*this, *state, argument);
+    for (int32_t i = 0; i < startListeners.Count(); ++i)
+        startListeners.ElementAt(i)->OnActionStarted(*this, *state, argument);
     if (stateEnteredCallback)
         stateEnteredCallback(*this);
     return true;
@@ -494,7 +520,8 @@ void ActionStateActor::SetPending(Unit* target, int32_t frame, TextView name, bo
     pendingName_.assign(name);
     record->pendingEntersByName = entersByName ? 1 : 0;
     record->pendingNameHash = StableHash(name);
-    NameHashTable::Register(name);
+    if (!NameHashTable::Contains(name))
+        NameHashTable::Register(name);
     if (pendingCallback)
         pendingCallback(*this, target);
 }
@@ -570,14 +597,11 @@ void ActionStateActor::ScheduleFromTest(TextView name)
     if (current_ == nullptr)
         return;
     for (const auto& test : current_->Tests())
-    {
-        int32_t frame = 0;
-        if (test->TryGetBranchFrame(frame))
+        if (const auto* button = dynamic_cast<const SkillButtonTest*>(test.get()))
         {
-            SetPending(unit_, frame, name, false);
+            SetPending(unit_, button->branchFrame, name, false);
             return;
         }
-    }
 }
 
 void ActionStateActor::Tick()
@@ -587,18 +611,18 @@ void ActionStateActor::Tick()
     if (record->triggerFrame != -1 && GetCurrentFrame() >= record->triggerFrame)
     {
         Unit* target = GetTarget();
-        const Text name = pendingName_;
+        const NameCopy name(pendingName_);
         const bool byName = record->pendingEntersByName != 0;
         ClearPending();
-        RequestAction(target, name, byName, 0);
+        RequestAction(target, name.View(), byName, 0);
     }
-    for (size_t i = 0; i < pendingDelayed_.size(); ++i)
+    for (size_t i = 0; i < pendingDelayed.size(); ++i)
     {
-        DelayedAction* action = pendingDelayed_[i];
+        DelayedAction* action = pendingDelayed[i];
         if (action->ticks < 1)
         {
             // Marked before it runs: its callback may clear the lists.
-            finishedDelayed_.push_back(action);
+            finishedDelayed.push_back(action);
             if (action->callback != nullptr)
                 action->callback->Run();
         }
@@ -607,39 +631,39 @@ void ActionStateActor::Tick()
             --action->ticks;
         }
     }
-    if (!finishedDelayed_.empty())
+    if (!finishedDelayed.empty())
     {
-        for (DelayedAction* action : finishedDelayed_)
+        for (DelayedAction* action : finishedDelayed)
         {
-            auto it = std::find(pendingDelayed_.begin(), pendingDelayed_.end(), action);
-            if (it != pendingDelayed_.end())
-                pendingDelayed_.erase(it);
+            auto it = std::find(pendingDelayed.begin(), pendingDelayed.end(), action);
+            if (it != pendingDelayed.end())
+                pendingDelayed.erase(it);
             DelayedAction::Release(action);
         }
-        finishedDelayed_.clear();
+        finishedDelayed.clear();
     }
 }
 
 DelayedAction* ActionStateActor::AddDelayedAction(int32_t ticks, DelayedActionCallback* callback)
 {
     DelayedAction* action = DelayedAction::Take(ticks, callback);
-    pendingDelayed_.push_back(action);
+    pendingDelayed.push_back(action);
     return action;
 }
 
 void ActionStateActor::ClearDelayedActions()
 {
-    for (DelayedAction* action : finishedDelayed_)
+    for (DelayedAction* action : finishedDelayed)
     {
-        auto it = std::find(pendingDelayed_.begin(), pendingDelayed_.end(), action);
-        if (it != pendingDelayed_.end())
-            pendingDelayed_.erase(it);
+        auto it = std::find(pendingDelayed.begin(), pendingDelayed.end(), action);
+        if (it != pendingDelayed.end())
+            pendingDelayed.erase(it);
         DelayedAction::Release(action);
     }
-    finishedDelayed_.clear();
-    for (DelayedAction* action : pendingDelayed_)
+    finishedDelayed.clear();
+    for (DelayedAction* action : pendingDelayed)
         DelayedAction::Release(action);
-    pendingDelayed_.clear();
+    pendingDelayed.clear();
 }
 
 // ---- Per tick and forwarding ----
@@ -725,40 +749,40 @@ void ActionStateActor::StopAnimation()
 
 void ActionStateActor::AddStartListener(ActionStartListener* listener)
 {
-    if (listener != nullptr && !startListeners_.Contains(listener))
-        startListeners_.Add(listener);
+    if (listener != nullptr && !startListeners.Contains(listener))
+        startListeners.Add(listener);
 }
 
 void ActionStateActor::RemoveStartListener(ActionStartListener* listener)
 {
-    startListeners_.Remove(listener);
+    startListeners.Remove(listener);
 }
 
 void ActionStateActor::AddEndHook(ActionEndHook* hook)
 {
-    if (hook != nullptr && !endHooks_.Contains(hook))
-        endHooks_.Add(hook);
+    if (hook != nullptr && !endHooks.Contains(hook))
+        endHooks.Add(hook);
 }
 
 void ActionStateActor::RemoveEndHook(ActionEndHook* hook)
 {
     if (hook == nullptr)
         return;
-    endHooks_.Remove(hook);
+    endHooks.Remove(hook);
     hook->Release();
 }
 
 void ActionStateActor::DetachStartListeners()
 {
-    for (int32_t i = 0; i < startListeners_.Count(); ++i)
-        startListeners_.ElementAt(i)->Detach();
-    startListeners_.Clear();
+    for (int32_t i = 0; i < startListeners.Count(); ++i)
+        startListeners.ElementAt(i)->Detach();
+    startListeners.Clear();
 }
 
 void ActionStateActor::ClearHookLists()
 {
-    startListeners_.Clear();
-    endHooks_.Clear();
+    startListeners.Clear();
+    endHooks.Clear();
     aliases_.Clear();
 }
 
@@ -792,15 +816,15 @@ void ActionStateActor::SetAlias(TextView requested, TextView substitute)
 
 void ActionStateActor::WriteState(GameBinaryWriter& writer) const
 {
-    startListeners_.Save(writer);
-    endHooks_.Save(writer);
+    startListeners.Save(writer);
+    endHooks.Save(writer);
     aliases_.Save(writer);
 }
 
 void ActionStateActor::ReadState(GameBinaryReader& reader)
 {
-    startListeners_.Load(reader);
-    endHooks_.Load(reader);
+    startListeners.Load(reader);
+    endHooks.Load(reader);
     aliases_.Load(reader);
 }
 

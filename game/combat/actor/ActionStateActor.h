@@ -86,12 +86,12 @@ public:
     Unit* GetUnit() const { return unit_; }
     void SetUnit(Unit* unit);
     IActorAnimation* GetPlayer() const { return player_; }
-    ActionSet* GetDefaultSet() const { return defaultSet_.get(); }
-    ActionSet* GetOverrideSet() const { return overrideSet_.get(); }
-    const std::vector<std::shared_ptr<void>>& GetSharedEntries() const { return sharedEntries_; }
+    ActionSet* GetDefaultSet() const { return defaultSet.get(); }
+    ActionSet* GetOverrideSet() const { return overrideSet.get(); }
+    const std::vector<std::shared_ptr<void>>& GetSharedEntries() const { return sharedEntries; }
     ActionDef* GetAbilitySet() const override { return current_; }
     ActionDef* GetCurrentState() const { return current_; }
-    const ActionLink* GetLastTransition() const { return lastTransition_; }
+    const ActionLink* GetLastTransition() const { return lastTransition; }
     Text GetActiveSetName() const;
     Text GetOverrideSetName() const;
     const Text& GetPendingName() const { return pendingName_; }
@@ -150,8 +150,8 @@ public:
     void Tick();
     DelayedAction* AddDelayedAction(int32_t ticks, DelayedActionCallback* callback);
     void ClearDelayedActions() override;
-    const std::vector<DelayedAction*>& GetPendingDelayed() const { return pendingDelayed_; }
-    const std::vector<DelayedAction*>& GetFinishedDelayed() const { return finishedDelayed_; }
+    const std::vector<DelayedAction*>& GetPendingDelayed() const { return pendingDelayed; }
+    const std::vector<DelayedAction*>& GetFinishedDelayed() const { return finishedDelayed; }
 
     // Per tick and forwarding to the current state's tests.
     void TickWithTests() override;
@@ -174,8 +174,8 @@ public:
     void ClearHookLists() override;
     void SetAlias(TextView requested, TextView substitute);
     const SnapshotList<StateNameAlias*>& GetAliases() const { return aliases_; }
-    const SnapshotList<ActionStartListener*>& GetStartListeners() const { return startListeners_; }
-    const SnapshotList<ActionEndHook*>& GetEndHooks() const { return endHooks_; }
+    const SnapshotList<ActionStartListener*>& GetStartListeners() const { return startListeners; }
+    const SnapshotList<ActionEndHook*>& GetEndHooks() const { return endHooks; }
     static void PrewarmAliasPool(int32_t count) { StateNameAlias::Prewarm(count); }
 
     // Snapshots and debugging.
@@ -195,7 +195,7 @@ public:
     static void SetLogSink(LogSink sink);
 
 private:
-    const Text& Substitute(TextView name) const;
+    TextView Substitute(TextView name) const;
     ActionLink* GlobalTransition(TextView name) const;
     static ActionLink* OwnTransition(const ActionDef& state, TextView name);
     std::string ActorName() const;
@@ -204,20 +204,20 @@ private:
     Unit* unit_ = nullptr;
     IActorAnimation* player_ = nullptr;
     std::unique_ptr<AnimationPlayerPort> ownPort_;
-    std::shared_ptr<ActionSet> defaultSet_;
-    std::shared_ptr<ActionSet> overrideSet_;
-    CrossSetTable crossDefaultToOverride_;
-    CrossSetTable crossOverrideToDefault_;
-    std::unordered_map<int32_t, std::shared_ptr<void>> stateData_;
-    std::vector<std::shared_ptr<void>> sharedEntries_;
+    std::shared_ptr<ActionSet> defaultSet;
+    std::shared_ptr<ActionSet> overrideSet;
+    CrossSetTable crossDefaultToOverride;
+    CrossSetTable crossOverrideToDefault;
+    std::unordered_map<int32_t, std::shared_ptr<void>> stateData;
+    std::vector<std::shared_ptr<void>> sharedEntries;
     ActionDef* current_ = nullptr;
-    ActionLink* lastTransition_ = nullptr;
-    std::vector<DelayedAction*> pendingDelayed_;
-    std::vector<DelayedAction*> finishedDelayed_;
+    ActionLink* lastTransition = nullptr;
+    std::vector<DelayedAction*> pendingDelayed;
+    std::vector<DelayedAction*> finishedDelayed;
     Text pendingName_;
     SnapshotList<StateNameAlias*> aliases_{3};
-    SnapshotList<ActionStartListener*> startListeners_{3};
-    SnapshotList<ActionEndHook*> endHooks_{5};
+    SnapshotList<ActionStartListener*> startListeners{3};
+    SnapshotList<ActionEndHook*> endHooks{5};
     ActorStateRecord ownRecord_;
 };
 

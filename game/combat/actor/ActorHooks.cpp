@@ -31,18 +31,29 @@ std::vector<DelayedAction*>& LiveDelayed()
 }
 } // namespace
 
+namespace
+{
+// Registering builds a text: only names the table does not know yet.
+void Remember(TextView name)
+{
+    if (!NameHashTable::Contains(name))
+        NameHashTable::Register(name);
+}
+} // namespace
+
 void StateNameAlias::SetRequested(TextView name)
 {
-    requested_ = Text(name);
+    // assign keeps the pooled alias's capacity.
+    requested_.assign(name.begin(), name.end());
     requestedHash_ = StableHash(name);
-    NameHashTable::Register(name);
+    Remember(name);
 }
 
 void StateNameAlias::SetSubstitute(TextView name)
 {
-    substitute_ = Text(name);
+    substitute_.assign(name.begin(), name.end());
     substituteHash_ = StableHash(name);
-    NameHashTable::Register(name);
+    Remember(name);
 }
 
 void StateNameAlias::Reset()

@@ -76,13 +76,6 @@ public:
     virtual int32_t GetKindNumber() const { return 0; }
     // The follow-up action a test of the follow-up kind names; null otherwise.
     virtual const Text* GetActionName() const { return nullptr; }
-    // The frame a skill-button test branches at; false for other kinds.
-    virtual bool TryGetBranchFrame(int32_t& frame) const
-    {
-        (void)frame;
-        return false;
-    }
-
     // Hooks, in the order the state walks them.
     virtual bool CanEnter(CharacterActor& actor, int32_t argument)
     {
@@ -139,6 +132,13 @@ public:
 
 private:
     std::vector<std::shared_ptr<AbilityCondition>> conditions_;
+};
+
+// The base of the skill-button kinds: the frame their branch is taken at.
+class SkillButtonTest : public AbilityBranchingTest
+{
+public:
+    int32_t branchFrame = 0;
 };
 
 class AbilityTestRegistry

@@ -213,10 +213,10 @@ ActionClipState* ActionDef::FindClip(IActionClipSource& actor) const
 
 void ActionDef::AddCrossSetTransition(TextView eventName, TextView targetName)
 {
-    for (const auto& [name, target] : crossSetTransitions_)
+    for (const auto& [name, target] : crossSetTransitions)
         if (name == eventName)
             return;
-    crossSetTransitions_.emplace_back(Text(eventName), Text(targetName));
+    crossSetTransitions.emplace_back(Text(eventName), Text(targetName));
 }
 
 bool ActionDef::CanEnter(CharacterActor& actor, int32_t argument)
@@ -386,26 +386,26 @@ void ActionDef::CaptureEntryTexts()
 
 void ActionDef::AddEventHandler(TextView key, AbilitySetEventEntry entry)
 {
-    for (auto& [k, list] : eventHandlers_)
+    for (auto& [k, list] : eventActions)
         if (k == key)
         {
             list.push_back(std::move(entry));
             return;
         }
-    eventHandlers_.emplace_back(Text(key), std::vector<AbilitySetEventEntry>{std::move(entry)});
+    eventActions.emplace_back(Text(key), std::vector<AbilitySetEventEntry>{std::move(entry)});
 }
 
 bool ActionDef::FireEvent(CharacterActor& actor, TextView key)
 {
-    for (size_t k = 0; k < eventHandlers_.size(); ++k)
+    for (size_t k = 0; k < eventActions.size(); ++k)
     {
-        if (eventHandlers_[k].first != key)
+        if (eventActions[k].first != key)
             continue;
         // By index, the count read again: a handler may append to this list
         // (or add a key, which moves the lists).
-        for (size_t i = 0; i < eventHandlers_[k].second.size(); ++i)
+        for (size_t i = 0; i < eventActions[k].second.size(); ++i)
         {
-            AbilitySetEventEntry entry = eventHandlers_[k].second[i];
+            AbilitySetEventEntry entry = eventActions[k].second[i];
             if (entry.handler)
                 entry.handler->Invoke(actor, entry.argument.get());
         }
@@ -444,11 +444,22 @@ void AbilitySetEventHandler::Invoke(CharacterActor& actor, DataObject* argument)
 
 // ---- ActionGroup ----
 
+const AbilityNameComparer& AbilityNameComparer::Instance()
+{
+    static const AbilityNameComparer instance;
+    return instance;
+}
+
+bool AbilityNameComparer::operator()(const ActionDef* x, const ActionDef* y) const
+{
+    return x->Name < y->Name;
+}
+
 namespace
 {
 bool NameLess(const ActionDef* a, const ActionDef* b)
 {
-    return a->Name < b->Name;
+    return AbilityNameComparer::Instance()(a, b);
 }
 } // namespace
 

@@ -184,7 +184,7 @@ public:
     // The state's tag, absent without a data record.
     std::optional<Text> Tag;
     // Event name to the name of a state in the other set of the actor.
-    const std::vector<std::pair<Text, Text>>& CrossSetTransitions() const { return crossSetTransitions_; }
+    const std::vector<std::pair<Text, Text>>& CrossSetTransitions() const { return crossSetTransitions; }
     // The first pair of an event name wins.
     void AddCrossSetTransition(TextView eventName, TextView targetName);
     // The per-fighter runtime data this state makes for an actor; none here.
@@ -286,12 +286,12 @@ private:
         }
     }
 
-    std::vector<std::pair<Text, Text>> crossSetTransitions_;
+    std::vector<std::pair<Text, Text>> crossSetTransitions;
     std::vector<AbilitySetChild> children_;
     std::vector<std::shared_ptr<void>> secondList_;
     std::vector<AbilitySetEntry> entries_;
     std::unordered_map<Text, Text, TextHash, std::equal_to<>> properties_;
-    std::vector<std::pair<Text, std::vector<AbilitySetEventEntry>>> eventHandlers_;
+    std::vector<std::pair<Text, std::vector<AbilitySetEventEntry>>> eventActions;
 
     std::shared_ptr<ActionGroup> group_;
     int32_t resolvedValue_ = 0;
@@ -303,6 +303,14 @@ private:
     std::unordered_map<Text, Text> pendingLinks_;
 };
 
+// Ordinal order of the members' names.
+struct AbilityNameComparer
+{
+    static const AbilityNameComparer& Instance();
+    bool operator()(const ActionDef* x, const ActionDef* y) const;
+};
+
+// A named group of actions (also AbilityEntryGroup).
 class ActionGroup
 {
 public:
@@ -417,6 +425,7 @@ private:
 };
 
 using ActionState = ActionDef;
+using AbilityEntryGroup = ActionGroup;
 using AbilitySet = ActionDef;
 using ActionStateSet = ActionSet;
 

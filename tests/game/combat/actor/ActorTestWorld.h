@@ -67,11 +67,6 @@ public:
     Text GetTypeName() const override { return u"TraceTest"; }
     std::unique_ptr<AbilityBranchingTest> Clone() const override { return std::make_unique<TraceTest>(*this); }
     int32_t GetKindNumber() const override { return kind; }
-    bool TryGetBranchFrame(int32_t& frame) const override
-    {
-        frame = branchFrame;
-        return branchFrame >= 0;
-    }
     const Text* GetActionName() const override { return followUp.empty() ? nullptr : &followUp; }
     bool CanEnter(CharacterActor&, int32_t argument) override
     {
@@ -105,11 +100,19 @@ public:
     std::string label;
     bool accept = true;
     int32_t kind = 0;
-    int32_t branchFrame = -1;
     int32_t matchButton = -1;
     bool throws = false;
     Text followUp;
     std::function<void(ActionStateActor&)> onTick;
+};
+
+// A skill-button test that branches at a frame.
+class ButtonTest : public SkillButtonTest
+{
+public:
+    explicit ButtonTest(int32_t frame) { branchFrame = frame; }
+    Text GetTypeName() const override { return u"ButtonTest"; }
+    std::unique_ptr<AbilityBranchingTest> Clone() const override { return std::make_unique<ButtonTest>(*this); }
 };
 
 class TraceEndHook : public ActionEndHook

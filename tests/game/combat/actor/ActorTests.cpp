@@ -370,8 +370,8 @@ TEST_F(ActorTest, ScheduleFromTestPendsAtTheFirstSkillButtonTestsBranchFrame)
 {
     LoadDefault();
     AddTest(Def(u"Walk"), "plain");
-    AddTest(Def(u"Walk"), "button")->branchFrame = 17;
-    AddTest(Def(u"Walk"), "later")->branchFrame = 30;
+    Def(u"Walk")->AddTest(std::make_shared<ButtonTest>(17));
+    Def(u"Walk")->AddTest(std::make_shared<ButtonTest>(30));
     f.actor->ScheduleFromTest(u"Punch"); // no current state
     EXPECT_FALSE(f.actor->HasPending());
     f.actor->PlayClip(u"Idle");
