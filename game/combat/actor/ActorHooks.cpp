@@ -118,6 +118,41 @@ int32_t StateNameAlias::FreeCount()
     return static_cast<int32_t>(FreeAliases().size());
 }
 
+void StateNameAlias::RegisterFree()
+{
+    for (StateNameAlias* a : FreeAliases())
+        if (a->GetTrackId() < 0)
+            a->Register();
+}
+
+void StateNameAlias::UnregisterFree()
+{
+    for (StateNameAlias* a : FreeAliases())
+        a->Unregister();
+}
+
+namespace
+{
+void StartPools(void*)
+{
+    DelayedAction::RegisterFree();
+    StateNameAlias::RegisterFree();
+}
+void StopPools(void*)
+{
+    DelayedAction::UnregisterAll();
+    StateNameAlias::UnregisterFree();
+}
+} // namespace
+
+void StateNameAlias::InstallHooks()
+{
+    SimObjectTable::RemoveHook(SimHookStage::StartServices, &StartPools);
+    SimObjectTable::AddHook(SimHookStage::StartServices, &StartPools);
+    SimObjectTable::RemoveHook(SimHookStage::StopServices, &StopPools);
+    SimObjectTable::AddHook(SimHookStage::StopServices, &StopPools);
+}
+
 // ---- DelayedAction ----
 
 void DelayedAction::WriteState(GameBinaryWriter& writer)

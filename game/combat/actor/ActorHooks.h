@@ -56,6 +56,11 @@ public:
     static void Release(StateNameAlias* alias);
     static void Prewarm(int32_t count);
     static int32_t FreeCount();
+    // Free aliases take ids when a battle's simulation starts.
+    static void RegisterFree();
+    static void UnregisterFree();
+    // Both pools join the object table's start and stop steps.
+    static void InstallHooks();
 
 private:
     Text requested_;

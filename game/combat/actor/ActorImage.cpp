@@ -7,6 +7,7 @@ namespace zz::game
 {
 void RegisterActorClasses(script::ImageBuilder& image)
 {
+    StateNameAlias::InstallHooks();
     using A = ActionStateActor;
     image.Class<A>("", "ActionStateActor")
         .Parent<CharacterActor>()

@@ -653,3 +653,38 @@ TEST_F(ActorTest, TheRealPlayersEndEventTakesTheStatesEndTransition)
     EXPECT_EQ(actor->GetCurrentFrame(), -1);
 }
 } // namespace
+
+namespace
+{
+using namespace actor_test;
+
+TEST_F(ActorTest, PooledAliasesAndDelayedActionsTakeIdsWhenTheSimulationStarts)
+{
+    DelayedAction::Prewarm(DelayedAction::FreeCount() + 2);
+    StateNameAlias::Prewarm(StateNameAlias::FreeCount() + 2);
+    WhileRegistering([] {});
+    ASSERT_FALSE(SimObjectTable::CanRegister());
+    DelayedAction* action = f.actor->AddDelayedAction(3, nullptr);
+    f.actor->SetAlias(u"A", u"B");
+    EXPECT_GE(action->GetTrackId(), 0);
+    EXPECT_EQ(SimObjectTable::Get(action->GetTrackId()), action);
+    EXPECT_GE(f.actor->GetAliases().ElementAt(0)->GetTrackId(), 0);
+
+    // Its snapshot form: the ticks and the callback's index.
+    CountingCallback callback;
+    action->callback = &callback;
+    MemoryStream stream(16);
+    {
+        GameBinaryWriter writer(stream);
+        action->WriteState(writer);
+    }
+    EXPECT_EQ(stream.Position(), 6u);
+    DelayedAction copy;
+    stream.SetPosition(0);
+    GameBinaryReader reader(stream);
+    copy.ReadState(reader);
+    EXPECT_EQ(copy.ticks, 3);
+    EXPECT_EQ(copy.callback, &callback);
+    f.actor->ClearDelayedActions();
+}
+} // namespace
