@@ -688,3 +688,67 @@ TEST_F(ActorTest, PooledAliasesAndDelayedActionsTakeIdsWhenTheSimulationStarts)
     f.actor->ClearDelayedActions();
 }
 } // namespace
+
+namespace
+{
+using namespace actor_test;
+
+// A hand-over to a teammate: the side switches to it, the teammate acts at
+// once when its character's flag is set (else at its skill button's branch
+// frame), and the giver goes to the hand-over state unless its own flag is set.
+TEST_F(ActorTest, ARequestForATeammateSwitchesTheSideAndHandsOver)
+{
+    SetScript script{"Team", {"Idle", "Tag", "HandOver"}, {{"Idle", "Go", "Tag"}}, {}};
+    def = Reference(script, {});
+    struct Case
+    {
+        int32_t giverFlag;
+        int32_t takerFlag;
+        const char* giverState;
+        const char* takerState;
+        int32_t takerTrigger;
+    } cases[] = {{0, 1, "HandOver", "Tag", -1}, {0, 0, "HandOver", "Idle", 9}, {1, 1, "Idle", "Tag", -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.giverFlag) + std::to_string(c.takerFlag));
+        Fighter giver = MakeFighter("Giver");
+        Fighter taker = MakeFighter("Taker");
+        ASSERT_TRUE(giver.actor->SetStateSets(&def, nullptr));
+        ASSERT_TRUE(taker.actor->SetStateSets(&def, nullptr));
+        units_test::FakeCharacter giverData, takerData;
+        giverData.kindBit = c.giverFlag;
+        takerData.kindBit = c.takerFlag;
+        giver.unit->characterData = &giverData;
+        taker.unit->characterData = &takerData;
+        TeamBase side(0, 0);
+        side.AddUnit(giver.unit);
+        side.AddUnit(taker.unit);
+        giver.actor->PlayClip(u"Idle");
+        taker.actor->PlayClip(u"Idle");
+        taker.actor->GetCurrentState()->AddTest(std::make_shared<ButtonTest>(9));
+
+        giver.actor->RequestAction(taker.unit, u"Go", false, 0);
+        EXPECT_EQ(side.GetActiveUnit(), taker.unit);
+        EXPECT_EQ(ToUtf8(giver.actor->GetCurrentState()->Name), c.giverState);
+        EXPECT_EQ(ToUtf8(taker.actor->GetCurrentState()->Name), c.takerState);
+        EXPECT_EQ(taker.unit->GetFrameState().actor.triggerFrame, c.takerTrigger);
+        giver.unit->characterData = nullptr;
+        taker.unit->characterData = nullptr;
+        taker.actor->GetDefaultSet()->FindAction(u"Idle")->RemoveAbility(
+            taker.actor->GetDefaultSet()->FindAction(u"Idle")->Tests().back().get());
+    }
+    f.actor->RequestAction(nullptr, u"Go", false, 0); // no target: nothing
+    EXPECT_EQ(f.actor->GetCurrentState(), nullptr);
+}
+
+TEST_F(ActorTest, DumpNamesTheStateTheClipAndTheKinds)
+{
+    LoadDefault();
+    Def(u"Idle")->Tag = Text(ActionStateActor::kChainTag);
+    f.actor->PlayClip(u"Idle");
+    f.player->clip = u"idle";
+    std::string text;
+    f.actor->Dump(text, 2);
+    EXPECT_EQ(text, "    CharacterActor state: Idle clip: idle chain: 1 attack: 0 guard: 0 hurt: 0\n");
+}
+} // namespace
