@@ -4,6 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine-api/Animation.h"
+#include "engine-api/GameObject.h"
 #include "game/data/TextUtf.h"
 #include "game/data/actions/ActionNumbering.h"
 #include "game/flow/GameDebug.h"
@@ -127,7 +129,12 @@ std::string ActionStateActor::ActorName() const
 void ActionStateActor::Awake()
 {
     Unit* unit = GetComponent<Unit>();
+    ZazavEngine::GameObject* go = get_gameObject();
+    if (go != nullptr && GetComponent<ZazavEngine::Animation>() == nullptr)
+        go->AddComponent<ZazavEngine::Animation>();
     AnimationPlayer* engine = GetComponent<AnimationPlayer>();
+    if (engine == nullptr && go != nullptr)
+        engine = go->AddComponent<AnimationPlayer>();
     IActorAnimation* player = dynamic_cast<IActorAnimation*>(engine);
     if (player == nullptr && engine != nullptr)
     {
@@ -406,7 +413,7 @@ bool ActionStateActor::EnterState(ActionDef* state, int32_t argument)
     ActionDef* leaving = current_;
     // One-shot hooks: the list is emptied as they run, so a hook added by
     // another hook waits for the next change.
-    while (endHooks.Count() > 0)
+    for (int32_t n = endHooks.Count(); n > 0 && endHooks.Count() > 0; --n)
     {
         ActionEndHook* hook = endHooks.ElementAt(0);
         endHooks.RemoveAt(0);

@@ -4,6 +4,7 @@
 #include "game/network/encoding/GameBinary.h"
 #include "tests/game/combat/actor/ActorTestWorld.h"
 #include "tests/game/shared/GameTestWorld.h"
+#include "engine-api/Animation.h"
 #include "tests/support/game/AnimationSceneFakes.h"
 #include "tests/support/game/RecordingCrashReporter.h"
 
@@ -750,5 +751,54 @@ TEST_F(ActorTest, DumpNamesTheStateTheClipAndTheKinds)
     std::string text;
     f.actor->Dump(text, 2);
     EXPECT_EQ(text, "    CharacterActor state: Idle clip: idle chain: 1 attack: 0 guard: 0 hurt: 0\n");
+}
+} // namespace
+
+namespace
+{
+using namespace actor_test;
+
+TEST_F(ActorTest, AFighterWithoutAPlayerGetsOneAndItsClipComponent)
+{
+    game_test::AnimationSceneFakes::Install();
+    ZazavEngine::GameObject* go = FakeUnitScene::NewObject("Plain");
+    auto* actor = FakeUnitScene::Add<ActionStateActor>(go);
+    FakeUnitScene::Add<Unit>(go);
+    actor->Awake();
+    EXPECT_NE(actor->GetComponent<ZazavEngine::Animation>(), nullptr);
+    EXPECT_NE(actor->GetComponent<AnimationPlayer>(), nullptr);
+    ASSERT_NE(actor->GetPlayer(), nullptr);
+    EXPECT_EQ(actor->GetCurrentFrame(), -1);
+}
+} // namespace
+
+namespace
+{
+using namespace actor_test;
+
+TEST_F(ActorTest, AnEndHookAddedByAnEndingHookWaitsForTheNextChange)
+{
+    LoadDefault();
+    struct Adder : TraceEndHook
+    {
+        TraceEndHook* next = nullptr;
+        void OnActionEnded(ActionStateActor& actor, ActionDef* state, int32_t argument) override
+        {
+            TraceEndHook::OnActionEnded(actor, state, argument);
+            actor.AddEndHook(next);
+        }
+    } adder;
+    TraceEndHook later;
+    adder.next = &later;
+    f.actor->PlayClip(u"Idle");
+    f.actor->AddEndHook(&adder);
+    Trace().clear();
+    f.actor->PlayClip(u"Walk");
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"end Idle 0", "release"}));
+    ASSERT_EQ(f.actor->GetEndHooks().Count(), 1);
+    EXPECT_EQ(f.actor->GetEndHooks().ElementAt(0), &later);
+    f.actor->PlayClip(u"Idle");
+    EXPECT_EQ(f.actor->GetEndHooks().Count(), 0);
+    EXPECT_EQ(Trace().back(), "release");
 }
 } // namespace
