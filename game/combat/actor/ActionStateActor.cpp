@@ -788,8 +788,11 @@ void ActionStateActor::DetachStartListeners()
 
 void ActionStateActor::ClearHookLists()
 {
+    // Nobody is told; the aliases go back to their pool.
     startListeners.Clear();
     endHooks.Clear();
+    for (int32_t i = 0; i < aliases_.Count(); ++i)
+        StateNameAlias::Release(aliases_.ElementAt(i));
     aliases_.Clear();
 }
 

@@ -101,8 +101,12 @@ void StateNameAlias::Release(StateNameAlias* alias)
 {
     if (alias == nullptr)
         return;
+    // Twice on the stack would hand one alias to two owners.
+    auto& free = FreeAliases();
+    if (std::find(free.begin(), free.end(), alias) != free.end())
+        return;
     alias->Reset();
-    FreeAliases().push_back(alias);
+    free.push_back(alias);
 }
 
 void StateNameAlias::Prewarm(int32_t count)
@@ -194,13 +198,16 @@ void DelayedAction::Release(DelayedAction* action)
 {
     if (action == nullptr)
         return;
+    auto& free = FreeDelayed();
+    if (std::find(free.begin(), free.end(), action) != free.end())
+        return;
     auto& live = LiveDelayed();
     auto it = std::find(live.begin(), live.end(), action);
     if (it != live.end())
         live.erase(it);
     action->callback = nullptr;
     action->ticks = 0;
-    FreeDelayed().push_back(action);
+    free.push_back(action);
 }
 
 void DelayedAction::Prewarm(int32_t count)

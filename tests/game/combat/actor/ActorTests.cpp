@@ -609,9 +609,13 @@ TEST_F(ActorTest, DetachAndClearTheHookLists)
     EXPECT_EQ(Trace(), (std::vector<std::string>{"release", "detach", "detach"}));
     EXPECT_EQ(f.actor->GetStartListeners().Count(), 0);
     f.actor->AddEndHook(&hook);
+    f.actor->AddStartListener(&a);
+    f.actor->SetAlias(u"X", u"Y");
+    const int32_t freeAliases = StateNameAlias::FreeCount();
     f.actor->ClearHookLists();
-    EXPECT_EQ(f.actor->GetEndHooks().Count(), 0);
-    EXPECT_EQ(Trace().size(), 3u);
+    EXPECT_EQ(f.actor->GetEndHooks().Count() + f.actor->GetStartListeners().Count() + f.actor->GetAliases().Count(), 0);
+    EXPECT_EQ(Trace().size(), 3u); // nobody was told
+    EXPECT_EQ(StateNameAlias::FreeCount(), freeAliases + 1);
 }
 
 } // namespace
