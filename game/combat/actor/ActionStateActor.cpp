@@ -841,7 +841,16 @@ void ActionStateActor::ReadState(GameBinaryReader& reader)
 void ActionStateActor::RestoreReferences()
 {
     current_ = ActionNumbering::Get(record->currentStateId);
-    pendingName_ = NameHashTable::Get(record->pendingNameHash);
+    try
+    {
+        pendingName_ = NameHashTable::Get(record->pendingNameHash);
+    }
+    catch (const std::exception&)
+    {
+        // A hash no name of this run gave: the pending action has no name.
+        pendingName_.clear();
+        Log(false, ActorName() + ": the pending action's name is unknown");
+    }
 }
 
 void ActionStateActor::Dump(std::string& text, int32_t depth) const

@@ -806,3 +806,22 @@ TEST_F(ActorTest, AnEndHookAddedByAnEndingHookWaitsForTheNextChange)
     EXPECT_EQ(Trace().back(), "release");
 }
 } // namespace
+
+namespace
+{
+using namespace actor_test;
+
+TEST_F(ActorTest, RestoringAnUnknownStateIdOrNameHashGivesNoneInsteadOfFailing)
+{
+    LoadDefault();
+    f.actor->PlayClip(u"Idle");
+    ActorStateRecord& r = f.unit->GetFrameState().actor;
+    r.currentStateId = 30000;
+    r.pendingNameHash = 12345;
+    game_test::Log().clear();
+    f.actor->RestoreReferences();
+    EXPECT_EQ(f.actor->GetCurrentState(), nullptr);
+    EXPECT_EQ(f.actor->GetPendingName(), u"");
+    EXPECT_EQ(game_test::CountLog(2), 1);
+}
+} // namespace
