@@ -384,6 +384,27 @@ void ActionDef::CaptureEntryTexts()
         e.objectText = e.object ? DataObjectRegistry::ToText(e.object.get()) : std::optional<Text>(Text());
 }
 
+void ActionDef::Serialize(KeyValueArchive& archive)
+{
+    KeyValueArchive::SerializeField(archive, u"Name", Name);
+    KeyValueArchive::SerializeField(archive, u"PairX", Pair.x);
+    KeyValueArchive::SerializeField(archive, u"PairY", Pair.y);
+    KeyValueArchive::SerializeField(archive, u"FlagA", FlagA);
+    KeyValueArchive::SerializeField(archive, u"FlagB", FlagB);
+    KeyValueArchive::SerializeField(archive, u"Tag", Tag);
+}
+
+std::shared_ptr<ActionDef> ActionDef::CloneByText()
+{
+    std::shared_ptr<ActionDef> copy = CreateNew();
+    KeyValueArchive archive;
+    Serialize(archive);
+    const Text text = archive.get_Text();
+    archive.Parse(&text);
+    copy->Serialize(archive);
+    return copy;
+}
+
 void ActionDef::AddEventHandler(TextView key, AbilitySetEventEntry entry)
 {
     for (auto& [k, list] : eventActions)

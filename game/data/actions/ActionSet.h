@@ -268,6 +268,14 @@ public:
     // False as soon as a runnable ability refuses.
     bool CanAll(CharacterActor& actor, int32_t argument) { return CanEnter(actor, argument); }
 
+    // The set's own values (name, pair, flags, tag) through the keyed text.
+    virtual void Serialize(KeyValueArchive& archive);
+    // A fresh set of the same kind.
+    virtual std::shared_ptr<ActionDef> CreateNew() const { return std::make_shared<ActionDef>(); }
+    // A new set of the same kind with this one's values, copied through
+    // their keyed text (lists, entries and handlers are not copied).
+    std::shared_ptr<ActionDef> CloneByText();
+
     void AddEventHandler(TextView key, AbilitySetEventEntry entry);
     // Every entry of the key in order; entries appended meanwhile run too.
     // False for an unknown key.

@@ -128,6 +128,24 @@ TEST_F(AbilitySetTest, EverySetTakesTheNextSerialAndTheDefaultName)
     EXPECT_EQ(first.Pair.x, 0.0f);
 }
 
+TEST_F(AbilitySetTest, CloneByTextCopiesTheValuesIntoANewSet)
+{
+    ActionDef set(u"Jab");
+    set.Pair = {1.5f, -2.25f};
+    set.FlagB = true;
+    set.Tag = u"AttackLow";
+    set.SetProperty(u"k", u"v");
+    std::shared_ptr<ActionDef> copy = set.CloneByText();
+    EXPECT_EQ(copy->Name, u"Jab");
+    EXPECT_EQ(copy->Pair.x, 1.5f);
+    EXPECT_EQ(copy->Pair.y, -2.25f);
+    EXPECT_FALSE(copy->FlagA);
+    EXPECT_TRUE(copy->FlagB);
+    EXPECT_EQ(copy->Tag, std::optional<Text>(u"AttackLow"));
+    EXPECT_NE(copy->GetSerial(), set.GetSerial());
+    EXPECT_TRUE(copy->GetProperties().empty());
+}
+
 TEST_F(AbilitySetTest, SecondListHoldsEachObjectOnce)
 {
     ActionDef set;
