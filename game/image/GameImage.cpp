@@ -5,6 +5,7 @@
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
 #include "game/data/actions/ActionSetCache.h"
+#include "game/data/small/GameplayRecords.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/main/GameMain.h"
 #include "game/scene/SceneImage.h"
@@ -32,6 +33,7 @@ void Register(script::ImageBuilder& image)
     RegisterSceneClasses(image);
     RegisterCollisionClasses(image);
     RegisterAnimationClasses(image);
+    RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
     RegisterActorClasses(image);
     RegisterToolsClasses(image);

@@ -21,10 +21,12 @@ struct EventPool
     std::vector<std::unique_ptr<TimedAnimationEvent>> made;
     std::vector<TimedAnimationEvent*> idle;
 };
+// Never destroyed: players released by the runtime after static teardown
+// still hand their events back.
 EventPool& Pool()
 {
-    static EventPool pool;
-    return pool;
+    static EventPool* pool = new EventPool;
+    return *pool;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "game/combat/animation/AnimationImage.h"
 
 #include "game/combat/animation/AnimationPlayer.h"
+#include "game/combat/animation/PingPongMover.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 
 namespace zz::game
@@ -17,6 +18,14 @@ void RegisterAnimationClasses(script::ImageBuilder& image)
 {
     image.Class<AnimationEventArgument>("", "AnimationEventArgument");
     image.Class<AttachmentTarget>("", "AttachmentTarget").Parent<ZazavEngine::MonoBehaviour>();
+    image.Class<PingPongMover>("", "PingPongMover")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("Start", &PingPongMover::Start)
+        .Method("Routine", &PingPongMover::Routine, script::kMethodPrivate);
+    image.Class<EmptyBehaviour>("", "EmptyBehaviour")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method("Start", &EmptyBehaviour::Start)
+        .Method("Update", &EmptyBehaviour::Update);
 }
 
 } // namespace zz::game

@@ -10,9 +10,9 @@
 #include "game/data/actions/DataObjectKinds.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
+#include "game/network/encoding/KernelErrors.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/shared/DiagnosticSinks.h"
-#include "game/network/encoding/KernelErrors.h"
 #include "game/shared/TextWriter.h"
 
 namespace zz::game
@@ -126,6 +126,14 @@ void AnimationTrack::AdvanceFrame()
     {
         state.frame = state.frame > 0 ? state.frameCount - 1 : 0;
         sample.time = static_cast<float>(state.frame) * TickLength();
+        return;
+    }
+    // A clip of one frame (or none) has no seam to wrap over: it stays on its
+    // only frame instead of counting past the end.
+    if (state.frameCount <= 1)
+    {
+        state.frame = state.frameCount - 1;
+        sample.time = 0.0f;
         return;
     }
     // Frame 0 and the last frame are the same pose: the seam moves the root
@@ -273,7 +281,8 @@ void PlayingTrackList::Read(GameBinaryReader& reader)
     int32_t n = reader.ReadInt32();
     int32_t all = tracks != nullptr ? static_cast<int32_t>(tracks->size()) : 0;
     if (n < 0 || n > all)
-        throw InvalidOperationError("PlayingTrackList: " + std::to_string(n) + " playing tracks of " + std::to_string(all));
+        throw InvalidOperationError("PlayingTrackList: " + std::to_string(n) + " playing tracks of " +
+                                    std::to_string(all));
     for (int32_t i = 0; i < n; ++i)
     {
         int32_t index = reader.ReadInt16();
@@ -366,7 +375,8 @@ AttachmentTarget* AnimationPlayer::FindAttachmentTarget(const std::string& name)
                 AttachmentTarget* target = child->GetComponent<AttachmentTarget>();
                 if (IsLive(target))
                 {
-                    const std::string& own = target->targetName.empty() ? lookup_detail::NameOf(child) : target->targetName;
+                    const std::string& own =
+                        target->targetName.empty() ? lookup_detail::NameOf(child) : target->targetName;
                     if (own == name)
                         return target;
                 }
@@ -468,8 +478,7 @@ void AnimationPlayer::Play(const std::string& name, int32_t fadeTicks, const Fra
             // At least one hundredth per step: a fade longer than the missing
             // weight would otherwise never raise the clip and drop it at once.
             playerState.fadeStep = std::max(1, kStep * (AnimationTrack::FullWeight - t->state.weight) / fadeTicks);
-            playerState.fadeRate =
-                (1.0f - t->sample.weight) / (static_cast<float>(fadeTicks) * TickLength());
+            playerState.fadeRate = (1.0f - t->sample.weight) / (static_cast<float>(fadeTicks) * TickLength());
         }
         else
         {
@@ -506,8 +515,7 @@ void AnimationPlayer::PlayNoFade(const std::string& name, const FrameEventList* 
     Play(name, 0, frameEvents, loopLimit, mask, keepIfCurrent);
 }
 
-void AnimationPlayer::PlayWithDefaultMask(const std::string& name, const FrameEventList* frameEvents,
-                                          int32_t loopLimit)
+void AnimationPlayer::PlayWithDefaultMask(const std::string& name, const FrameEventList* frameEvents, int32_t loopLimit)
 {
     Play(name, 0, frameEvents, loopLimit, DefaultMask, true);
 }
@@ -857,7 +865,8 @@ void AnimationPlayer::Dump(std::string& text, int32_t depth) const
 
 std::vector<TimedAnimationEvent*>& AnimationPlayer::Scratch()
 {
-    static std::vector<TimedAnimationEvent*> scratch = [] {
+    static std::vector<TimedAnimationEvent*> scratch = []
+    {
         std::vector<TimedAnimationEvent*> v;
         v.reserve(16);
         return v;

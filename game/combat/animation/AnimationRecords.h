@@ -115,6 +115,9 @@ struct AnimationClipData
 // argument through the data-object registry.
 using FrameEvent = ActionEvent;
 using FrameEventList = std::vector<FrameEvent>;
-inline FrameEvent CloneFrameEvent(const FrameEvent& event) { return FrameEvent(event); }
+inline FrameEvent CloneFrameEvent(const FrameEvent& event)
+{
+    return FrameEvent(event);
+}
 
 } // namespace zz::game

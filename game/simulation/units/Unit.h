@@ -151,10 +151,7 @@ public:
     AnimationPlayer* GetAnimationPlayer() const { return animationPlayer; }
     // The events its player does not handle itself; the unit's named
     // messages come with its message handling.
-    void OnAnimationEvent(TextView name, DataObject* argument) override
-    {
-        (void)name, (void)argument;
-    }
+    void OnAnimationEvent(TextView name, DataObject* argument) override { (void)name, (void)argument; }
     AttachmentSet* GetAttachmentGroup() const { return attachmentGroup; }
     CollisionBody* GetBodyCollider() const { return bodyCollider; }
     // The body as the unit link finds it.

@@ -97,7 +97,7 @@ TEST_F(AnimationEventTest, TimedEventsFireOnTheNextStepInSchedulingOrder)
     player->ScheduleEvent(0, a.Callback()); // due now: waits for the next step
     player->ScheduleEvent(1, b.Callback());
     player->ScheduleEvent(3, c.Callback());
-    player->ScheduleEvent(1, {});           // no callback: ignored
+    player->ScheduleEvent(1, {}); // no callback: ignored
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(player->GetTimedEvents().Count(), 3);
     Ticks(1);
@@ -230,9 +230,12 @@ TEST_F(AnimationEventTest, BuiltInNamesAreHandledByThePlayerAndOthersGoToListene
     player->AddListener(&second);
     player->AddListener(&log); // already there: not twice
 
-    FrameEventList events{EventWith(1, u"Sound", u"Clip:swing,Volume:0.5"), EventWith(1, u"Text", u"Key:Cheer"),
-                          EventWith(1, u"Camera", u"Shake:3"),         EventWith(1, u"Slow", u"Percent:50"),
-                          Event(1, u"Hit"),                              Event(2, u"Sound")};
+    FrameEventList events{EventWith(1, u"Sound", u"Clip:swing,Volume:0.5"),
+                          EventWith(1, u"Text", u"Key:Cheer"),
+                          EventWith(1, u"Camera", u"Shake:3"),
+                          EventWith(1, u"Slow", u"Percent:50"),
+                          Event(1, u"Hit"),
+                          Event(2, u"Sound")};
     events[5].Data = std::make_unique<HitData>(); // a built-in name with the wrong kind
     player->Play("Walk", 0, &events, 0, kAllAxes, false);
     Ticks(1);

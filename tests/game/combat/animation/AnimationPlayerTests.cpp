@@ -42,12 +42,8 @@ TEST_F(AnimationPlaybackTest, SpeedsStepWholeFramesPerTick)
         std::vector<int32_t> frames;
     };
     const Case cases[] = {
-        {100, 100, {1, 2, 3, 4, 5, 6}},
-        {150, 100, {1, 3, 4, 6, 7, 9}},
-        {100, 150, {1, 3, 4, 6, 7, 9}},
-        {50, 100, {0, 1, 1, 2, 2, 3}},
-        {200, 50, {1, 2, 3, 4, 5, 6}},
-        {0, 100, {0, 0, 0, 0, 0, 0}},
+        {100, 100, {1, 2, 3, 4, 5, 6}}, {150, 100, {1, 3, 4, 6, 7, 9}}, {100, 150, {1, 3, 4, 6, 7, 9}},
+        {50, 100, {0, 1, 1, 2, 2, 3}},  {200, 50, {1, 2, 3, 4, 5, 6}},  {0, 100, {0, 0, 0, 0, 0, 0}},
         {100, 0, {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases)
@@ -272,10 +268,10 @@ TEST_F(AnimationPlaybackTest, MaskedAxesAndFadingClipsContributeRootMotion)
     Fighter();
     RootMotionMask zOnly{false, false, true};
     player->Play("Idle", 0, nullptr, 0, zOnly, false);
-    FramesOver(3);           // Idle on frame 3
+    FramesOver(3); // Idle on frame 3
     player->Play("Walk", 10, nullptr, 0, RootMotionMask{}, false);
     player->TakeRootMotion();
-    player->Tick();          // Idle stays on frame 3 while it fades: no motion
+    player->Tick(); // Idle stays on frame 3 while it fades: no motion
     EXPECT_EQ(player->TakeRootMotion(), FixedVector3::Zero());
     player->Play("Walk", 0, nullptr, 0, zOnly, false);
     player->Tick();
@@ -331,7 +327,24 @@ TEST_F(AnimationPlaybackTest, StateWithoutClipWarnsAndEmptyClipDoesNotBreak)
     EXPECT_EQ(player->GetCurrentFrame(), -1);
     for (int i = 0; i < 3; ++i)
         player->Tick();
+    EXPECT_EQ(player->GetCurrentFrame(), -1);
     EXPECT_EQ(player->TakeRootMotion(), FixedVector3::Zero());
+}
+
+TEST_F(AnimationPlaybackTest, OneFrameClipLoopsOnItsOnlyFrame)
+{
+    // A zero-length state has one frame: looping must not count past it.
+    player = MakePlayer({"Pose"});
+    StateOf("Pose")->length = 0.0f;
+    player->Initialise(nullptr);
+    EventLog log;
+    player->AddListener(&log);
+    FrameEventList events{Event(0, u"Pose"), Event(1, u"Never")};
+    player->Play("Pose", 0, &events, 0, kAllAxes, false);
+    EXPECT_EQ(player->GetCurrentFrameCount(), 1);
+    EXPECT_EQ(FramesOver(4), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(player->GetCurrent()->state.loopCount, 4);
+    EXPECT_EQ(log.own, (std::vector<std::string>{"Pose"}));
 }
 
 TEST_F(AnimationPlaybackTest, SeekSetsTheFrameAndTakesItsRootMotion)
