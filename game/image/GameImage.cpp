@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/small/GameplayRecords.h"
@@ -59,6 +60,7 @@ void Register(script::ImageBuilder& image)
     RegisterAnimationClasses(image);
     RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
+    RegisterActorClasses(image);
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterWebClasses(image);

@@ -211,13 +211,276 @@ ActionClipState* ActionDef::FindClip(IActionClipSource& actor) const
     return nullptr;
 }
 
+void ActionDef::AddCrossSetTransition(TextView eventName, TextView targetName)
+{
+    for (const auto& [name, target] : crossSetTransitions)
+        if (name == eventName)
+            return;
+    crossSetTransitions.emplace_back(Text(eventName), Text(targetName));
+}
+
+bool ActionDef::CanEnter(CharacterActor& actor, int32_t argument)
+{
+    for (size_t i = 0; i < tests_.size(); ++i)
+    {
+        AbilityBranchingTest& test = *tests_[i];
+        if (test.CanRun(actor) && !test.CanEnter(actor, argument))
+            return false;
+    }
+    return true;
+}
+
+void ActionDef::Enter(CharacterActor& actor, int32_t argument)
+{
+    for (size_t i = 0; i < tests_.size(); ++i)
+        if (tests_[i]->CanRun(actor))
+            tests_[i]->OnEnter(actor, argument);
+}
+
+void ActionDef::Leave(CharacterActor& actor, int32_t argument)
+{
+    for (size_t i = 0; i < tests_.size(); ++i)
+        if (tests_[i]->CanRun(actor))
+            tests_[i]->OnLeave(actor, argument);
+}
+
+void ActionDef::SetProperty(TextView key, TextView value)
+{
+    if (properties_.find(key) == properties_.end())
+        properties_.emplace(Text(key), Text(value));
+}
+
+void ActionDef::RemoveProperty(TextView key)
+{
+    auto it = properties_.find(key);
+    if (it != properties_.end())
+        properties_.erase(it);
+}
+
+const Text& ActionDef::GetProperty(NullableText key) const
+{
+    static const Text empty;
+    if (key == nullptr)
+        return empty;
+    auto it = properties_.find(TextView(*key));
+    return it == properties_.end() ? empty : it->second;
+}
+
+namespace
+{
+template <class List, class Pred> void MoveOne(List& list, Pred is, bool up)
+{
+    auto it = std::find_if(list.begin(), list.end(), is);
+    if (it == list.end())
+        return;
+    const size_t i = static_cast<size_t>(it - list.begin());
+    if (up && i > 0)
+        std::swap(list[i], list[i - 1]);
+    else if (!up && i + 1 < list.size())
+        std::swap(list[i], list[i + 1]);
+}
+} // namespace
+
+void ActionDef::AddChild(const AbilitySetChild& child)
+{
+    for (const auto& c : children_)
+        if (c.set == child.set && c.name == child.name)
+            return;
+    children_.push_back(child);
+}
+
+bool ActionDef::RemoveChild(const ActionDef* childSet)
+{
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.set.get() == childSet; });
+    if (it == children_.end())
+        return false;
+    const Text name = it->name;
+    children_.erase(it);
+    RemoveProperty(name);
+    return true;
+}
+
+void ActionDef::MoveChild(const ActionDef* childSet, bool up)
+{
+    MoveOne(children_, [&](const auto& c) { return c.set.get() == childSet; }, up);
+}
+
+bool ActionDef::FindChild(TextView name, AbilitySetChild& child) const
+{
+    for (const auto& c : children_)
+        if (c.set && c.name == name)
+        {
+            child = c;
+            return true;
+        }
+    return false;
+}
+
+void ActionDef::AddToSecondList(std::shared_ptr<void> item)
+{
+    if (item && std::find(secondList_.begin(), secondList_.end(), item) == secondList_.end())
+        secondList_.push_back(std::move(item));
+}
+
+bool ActionDef::RemoveFromSecondList(const void* item)
+{
+    auto it = std::find_if(secondList_.begin(), secondList_.end(), [&](const auto& e) { return e.get() == item; });
+    if (it == secondList_.end())
+        return false;
+    secondList_.erase(it);
+    return true;
+}
+
+bool ActionDef::RemoveAbility(const AbilityBranchingTest* ability)
+{
+    auto it = std::find_if(tests_.begin(), tests_.end(), [&](const auto& t) { return t.get() == ability; });
+    if (it == tests_.end())
+        return false;
+    tests_.erase(it);
+    return true;
+}
+
+void ActionDef::MoveAbility(const AbilityBranchingTest* ability, bool up)
+{
+    MoveOne(tests_, [&](const auto& t) { return t.get() == ability; }, up);
+}
+
+AbilityBranchingTest* ActionDef::FindAbilityOfType(const std::type_info& type) const
+{
+    for (const auto& t : tests_)
+    {
+        const AbilityBranchingTest& test = *t;
+        if (typeid(test) == type)
+            return t.get();
+    }
+    return nullptr;
+}
+
+AbilitySetEntry& ActionDef::AddEntry(AbilitySetEntry entry)
+{
+    entries_.push_back(std::move(entry));
+    return entries_.back();
+}
+
+bool ActionDef::RemoveEntry(int32_t order, TextView first, TextView second)
+{
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e)
+                           { return e.order == order && e.first == first && e.second == second; });
+    if (it == entries_.end())
+        return false;
+    entries_.erase(it);
+    return true;
+}
+
+void ActionDef::SortEntries()
+{
+    // Stable: entries that compare equal keep their order on every device.
+    std::stable_sort(entries_.begin(), entries_.end(), AbilityEntryComparer::Instance());
+}
+
+void ActionDef::CaptureEntryTexts()
+{
+    for (auto& e : entries_)
+        e.objectText = e.object ? DataObjectRegistry::ToText(e.object.get()) : std::optional<Text>(Text());
+}
+
+void ActionDef::Serialize(KeyValueArchive& archive)
+{
+    KeyValueArchive::SerializeField(archive, u"Name", Name);
+    KeyValueArchive::SerializeField(archive, u"PairX", Pair.x);
+    KeyValueArchive::SerializeField(archive, u"PairY", Pair.y);
+    KeyValueArchive::SerializeField(archive, u"FlagA", FlagA);
+    KeyValueArchive::SerializeField(archive, u"FlagB", FlagB);
+    KeyValueArchive::SerializeField(archive, u"Tag", Tag);
+}
+
+std::shared_ptr<ActionDef> ActionDef::CloneByText()
+{
+    std::shared_ptr<ActionDef> copy = CreateNew();
+    KeyValueArchive archive;
+    Serialize(archive);
+    const Text text = archive.get_Text();
+    archive.Parse(&text);
+    copy->Serialize(archive);
+    return copy;
+}
+
+void ActionDef::AddEventHandler(TextView key, AbilitySetEventEntry entry)
+{
+    for (auto& [k, list] : eventActions)
+        if (k == key)
+        {
+            list.push_back(std::move(entry));
+            return;
+        }
+    eventActions.emplace_back(Text(key), std::vector<AbilitySetEventEntry>{std::move(entry)});
+}
+
+bool ActionDef::FireEvent(CharacterActor& actor, TextView key)
+{
+    for (size_t k = 0; k < eventActions.size(); ++k)
+    {
+        if (eventActions[k].first != key)
+            continue;
+        // By index, the count read again: a handler may append to this list
+        // (or add a key, which moves the lists).
+        for (size_t i = 0; i < eventActions[k].second.size(); ++i)
+        {
+            AbilitySetEventEntry entry = eventActions[k].second[i];
+            if (entry.handler)
+                entry.handler->Invoke(actor, entry.argument.get());
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- Ability set helpers ----
+
+const AbilityEntryComparer& AbilityEntryComparer::Instance()
+{
+    static const AbilityEntryComparer instance;
+    return instance;
+}
+
+int32_t AbilityEntryComparer::Compare(const AbilitySetEntry& x, const AbilitySetEntry& y) const
+{
+    // Compared as values: the difference of two orders could wrap.
+    if (x.order != y.order)
+        return x.order < y.order ? -1 : 1;
+    if (int c = x.first.compare(y.first); c != 0)
+        return c < 0 ? -1 : 1;
+    if (int c = x.second.compare(y.second); c != 0)
+        return c < 0 ? -1 : 1;
+    return 0;
+}
+
+void AbilitySetEventHandler::Invoke(CharacterActor& actor, DataObject* argument) const
+{
+    if (previous_)
+        previous_->Invoke(actor, argument);
+    if (function_)
+        function_(actor, argument);
+}
+
 // ---- ActionGroup ----
+
+const AbilityNameComparer& AbilityNameComparer::Instance()
+{
+    static const AbilityNameComparer instance;
+    return instance;
+}
+
+bool AbilityNameComparer::operator()(const ActionDef* x, const ActionDef* y) const
+{
+    return x->Name < y->Name;
+}
 
 namespace
 {
 bool NameLess(const ActionDef* a, const ActionDef* b)
 {
-    return a->Name < b->Name;
+    return AbilityNameComparer::Instance()(a, b);
 }
 } // namespace
 

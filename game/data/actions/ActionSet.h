@@ -9,14 +9,22 @@
 // and group members only refer to actions (weak: a removed action is never
 // reached through a stale link). Texts compare ordinally.
 //
-// Aliases of another naming: ActionState = ActionDef, ActionStateSet =
-// ActionSet (its transition lookup is FindTrigger, FillStateData is
-// BuildClipMap).
+// An action is also the action state an actor runs and that state's
+// ability set: its tests are the abilities that can be taken while it is
+// current, it has named child sets, ordered entries, text properties and
+// keyed event handlers (the state's event actions), a tag and cross-set
+// transitions, and it walks its tests on the state's life-cycle events.
+//
+// Aliases of another naming: ActionState = AbilitySet = ActionDef,
+// ActionStateSet = ActionSet (its global transition lookup is FindTrigger,
+// FillStateData is BuildClipMap).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game/data/actions/AbilityTests.h"
@@ -68,6 +76,56 @@ public:
 };
 using ActionClipMap = std::unordered_map<int32_t, ActionClipState*>;
 
+// A named child set of an ability set.
+struct AbilitySetChild
+{
+    Text name;
+    std::shared_ptr<ActionDef> set;
+};
+
+// One ordered entry: an order value, two texts and an object whose keyed
+// text CaptureEntryTexts stores in objectText.
+struct AbilitySetEntry
+{
+    int32_t order = 0;
+    Text first;
+    Text second;
+    std::shared_ptr<DataObject> object;
+    std::optional<Text> objectText;
+};
+
+// By order, then the first text, then the second (ordinal).
+struct AbilityEntryComparer
+{
+    static const AbilityEntryComparer& Instance();
+    int32_t Compare(const AbilitySetEntry& x, const AbilitySetEntry& y) const;
+    bool operator()(const AbilitySetEntry& x, const AbilitySetEntry& y) const { return Compare(x, y) < 0; }
+};
+
+// A handler of a set's keyed event; a chained handler runs its
+// predecessors first.
+class AbilitySetEventHandler
+{
+public:
+    using Function = std::function<void(CharacterActor& actor, DataObject* argument)>;
+    AbilitySetEventHandler() = default;
+    explicit AbilitySetEventHandler(Function function, std::shared_ptr<AbilitySetEventHandler> previous = nullptr)
+        : function_(std::move(function)), previous_(std::move(previous))
+    {
+    }
+    void Invoke(CharacterActor& actor, DataObject* argument) const;
+
+private:
+    Function function_;
+    std::shared_ptr<AbilitySetEventHandler> previous_;
+};
+
+struct AbilitySetEventEntry
+{
+    std::shared_ptr<AbilitySetEventHandler> handler;
+    std::shared_ptr<DataObject> argument;
+};
+
 class ActionDef : public std::enable_shared_from_this<ActionDef>
 {
 public:
@@ -79,7 +137,7 @@ public:
 
     ActionDef();
     explicit ActionDef(TextView name);
-    ~ActionDef();
+    virtual ~ActionDef();
     ActionDef(const ActionDef&) = delete;
     ActionDef& operator=(const ActionDef&) = delete;
 
@@ -121,7 +179,128 @@ public:
 
     static bool EventLess(const ActionEvent& a, const ActionEvent& b);
 
+    // ---- The action state ----
+
+    // The state's tag, absent without a data record.
+    std::optional<Text> Tag;
+    // Event name to the name of a state in the other set of the actor.
+    const std::vector<std::pair<Text, Text>>& CrossSetTransitions() const { return crossSetTransitions; }
+    // The first pair of an event name wins.
+    void AddCrossSetTransition(TextView eventName, TextView targetName);
+    // The per-fighter runtime data this state makes for an actor; none here.
+    virtual std::shared_ptr<void> CreateStateData(CharacterActor& actor) const
+    {
+        (void)actor;
+        return nullptr;
+    }
+
+    // Every runnable test is asked; the first refusal refuses.
+    bool CanEnter(CharacterActor& actor, int32_t argument);
+    // The runnable tests' enter (leave) hooks, the whole list.
+    virtual void Enter(CharacterActor& actor, int32_t argument);
+    virtual void Leave(CharacterActor& actor, int32_t argument);
+    // The tick, signal, input, value and combat-event walks: each stops as
+    // soon as the actor's current state is no longer this one. Actor is the
+    // actor's class (it answers GetAbilitySet).
+    template <class Actor> void TickTests(Actor& actor)
+    {
+        Walk(actor, [&](AbilityBranchingTest& t) { t.OnTick(actor); });
+    }
+    template <class Actor> void SignalTests(Actor& actor, int32_t value)
+    {
+        Walk(actor, [&](AbilityBranchingTest& t) { t.OnSignal(actor, value); });
+    }
+    template <class Actor> void InputTests(Actor& actor, const std::vector<int32_t>& events)
+    {
+        Walk(actor, [&](AbilityBranchingTest& t) { t.OnInputEvents(actor, events); });
+    }
+    template <class Actor> void ValueTests(Actor& actor, int32_t value)
+    {
+        Walk(actor, [&](AbilityBranchingTest& t) { t.OnValue(actor, value); });
+    }
+    template <class Actor> void CombatEventTests(Actor& actor, int32_t kind, const void* details)
+    {
+        Walk(actor, [&](AbilityBranchingTest& t) { t.OnCombatEvent(actor, kind, details); });
+    }
+
+    // ---- The ability set ----
+
+    int16_t GetSerial() const { return number_; }
+    int32_t GetCurrentId() const { return resolvedValue_; }
+    const std::vector<AbilitySetChild>& GetChildren() const { return children_; }
+    const std::vector<std::shared_ptr<void>>& GetSecondList() const { return secondList_; }
+    const std::vector<std::shared_ptr<AbilityBranchingTest>>& GetAbilities() const { return tests_; }
+    const std::vector<AbilitySetEntry>& GetEntries() const { return entries_; }
+    std::vector<AbilitySetEntry>& GetEntries() { return entries_; }
+    const std::unordered_map<Text, Text, TextHash, std::equal_to<>>& GetProperties() const { return properties_; }
+
+    // The first value of a key stays.
+    void SetProperty(TextView key, TextView value);
+    void RemoveProperty(TextView key);
+    // Empty for a null or unknown key.
+    const Text& GetProperty(NullableText key) const;
+
+    // Added unless a child with that set is present; removing also removes
+    // the property named after the child.
+    void AddChild(const AbilitySetChild& child);
+    bool RemoveChild(const ActionDef* childSet);
+    // One place towards the front (up) or the back; nothing at either end.
+    void MoveChild(const ActionDef* childSet, bool up);
+    bool FindChild(TextView name, AbilitySetChild& child) const;
+
+    void AddToSecondList(std::shared_ptr<void> item);
+    bool RemoveFromSecondList(const void* item);
+
+    void AddAbility(std::shared_ptr<AbilityBranchingTest> ability) { AddTest(std::move(ability)); }
+    bool RemoveAbility(const AbilityBranchingTest* ability);
+    void MoveAbility(const AbilityBranchingTest* ability, bool up);
+    AbilityBranchingTest* FindAbilityOfType(const std::type_info& type) const;
+    template <class T> T* FindAbilityOfType() const { return static_cast<T*>(FindAbilityOfType(typeid(T))); }
+    // The first ability that reports an id sets the current id (0 when none).
+    void SelectActive() { ResolveValue(); }
+
+    AbilitySetEntry& AddEntry(AbilitySetEntry entry);
+    // The first entry with these order and texts.
+    bool RemoveEntry(int32_t order, TextView first, TextView second);
+    void SortEntries();
+    void CaptureEntryTexts();
+
+    // False as soon as a runnable ability refuses.
+    bool CanAll(CharacterActor& actor, int32_t argument) { return CanEnter(actor, argument); }
+
+    // The set's own values (name, pair, flags, tag) through the keyed text.
+    virtual void Serialize(KeyValueArchive& archive);
+    // A fresh set of the same kind.
+    virtual std::shared_ptr<ActionDef> CreateNew() const { return std::make_shared<ActionDef>(); }
+    // A new set of the same kind with this one's values, copied through
+    // their keyed text (lists, entries and handlers are not copied).
+    std::shared_ptr<ActionDef> CloneByText();
+
+    void AddEventHandler(TextView key, AbilitySetEventEntry entry);
+    // Every entry of the key in order; entries appended meanwhile run too.
+    // False for an unknown key.
+    bool FireEvent(CharacterActor& actor, TextView key);
+
 private:
+    template <class Actor, class F> void Walk(Actor& actor, F&& call)
+    {
+        for (size_t i = 0; i < tests_.size(); ++i)
+        {
+            if (actor.GetAbilitySet() != this)
+                return;
+            AbilityBranchingTest& test = *tests_[i];
+            if (test.CanRun(actor))
+                call(test);
+        }
+    }
+
+    std::vector<std::pair<Text, Text>> crossSetTransitions;
+    std::vector<AbilitySetChild> children_;
+    std::vector<std::shared_ptr<void>> secondList_;
+    std::vector<AbilitySetEntry> entries_;
+    std::unordered_map<Text, Text, TextHash, std::equal_to<>> properties_;
+    std::vector<std::pair<Text, std::vector<AbilitySetEventEntry>>> eventActions;
+
     std::shared_ptr<ActionGroup> group_;
     int32_t resolvedValue_ = 0;
     int16_t number_ = -1;
@@ -132,6 +311,14 @@ private:
     std::unordered_map<Text, Text> pendingLinks_;
 };
 
+// Ordinal order of the members' names.
+struct AbilityNameComparer
+{
+    static const AbilityNameComparer& Instance();
+    bool operator()(const ActionDef* x, const ActionDef* y) const;
+};
+
+// A named group of actions (also AbilityEntryGroup).
 class ActionGroup
 {
 public:
@@ -188,6 +375,8 @@ public:
     ~ActionSet();
 
     std::optional<Text> Name; // set by the loader
+    // Entries an actor adds to its own shared list (default set first).
+    std::vector<std::shared_ptr<void>> SharedEntries;
 
     const std::vector<std::shared_ptr<ActionDef>>& Actions() const { return actions_; }
     const std::vector<std::shared_ptr<ActionGroup>>& ActionGroups() const { return groups_; }
@@ -244,6 +433,8 @@ private:
 };
 
 using ActionState = ActionDef;
+using AbilityEntryGroup = ActionGroup;
+using AbilitySet = ActionDef;
 using ActionStateSet = ActionSet;
 
 } // namespace zz::game

@@ -15,6 +15,7 @@
 #include "engine-api/MonoBehaviour.h"
 #include "engine-api/Vector3.h"
 #include "game/combat/animation/AnimationPlayer.h"
+#include "game/data/actions/AbilityTests.h"
 #include "game/network/encoding/KernelText.h"
 #include "game/scene/Hurtbox.h"
 #include "game/scene/TeamLink.h"
@@ -45,13 +46,6 @@ struct UnitBodySettings
     float airTurnRate = 10.0f;
 };
 
-// What a state's branching tests answer for a button.
-struct AbilityBranchingTestResult
-{
-    bool ready = false;
-    bool affordable = false;
-};
-
 // Members of the actor's event list, each naming a transition.
 struct ActorEvent
 {
@@ -61,13 +55,18 @@ struct ActorEvent
     static constexpr int32_t SignalWhileTimed = 3;
 };
 
-// One state of an actor's state machine; its data comes with the actor.
-class ActorState;
+// One state of an actor's state machine: an action of the action scripts.
+class ActionDef;
+using ActorState = ActionDef;
 
-// The action-state machine of a fighter.
+// The action-state machine of a fighter as the unit and its team call it.
+// These bodies are the least the unit relies on; the combat actor
+// (ActionStateActor) runs the real machine.
 class CharacterActor : public ZazavEngine::MonoBehaviour
 {
 public:
+    // The current state: its tests are the abilities that can be taken now.
+    virtual ActionDef* GetAbilitySet() const { return nullptr; }
     static constexpr int32_t kDefaultKind = 0;
     virtual void SetAllowGlobalTransitions(bool value) { allowGlobalTransitions = value; }
     virtual void BindRecord(ActorStateRecord* record) { this->record = record; }

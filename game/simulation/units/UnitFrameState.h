@@ -14,18 +14,32 @@ namespace zz::game
 class GameBinaryWriter;
 class GameBinaryReader;
 
-// The actor's record: its last byte is the actor's kind (0-5).
+// The actor's record: the pending action (target, name hash, frame, mode),
+// the current state's id, the global-transition switch and the state's kind
+// (0-5). Reset keeps the target and the trigger frame.
 struct ActorStateRecord
 {
-    int32_t targetIndex = -1;
-    uint32_t pendingNameHash = 0;
-    int32_t triggerFrame = 0;
-    int16_t flags = 0;
+    int16_t targetIndex = -1;
+    uint8_t padding0[2] = {};
+    int32_t pendingNameHash = kEmptyNameHash;
+    int32_t triggerFrame = -1;
+    uint8_t pendingEntersByName = 0;
+    uint8_t padding1 = 0;
     int16_t currentStateId = -1;
-    uint8_t reserved[3] = {};
+    int16_t reserved = 0;
+    uint8_t allowGlobalTransitions = 1;
     uint8_t kind = 0;
 
-    void Reset() { *this = ActorStateRecord{}; }
+    // The hash of the empty name (StableHash of "").
+    static constexpr int32_t kEmptyNameHash = 0x2C2E64E5;
+
+    void Reset()
+    {
+        pendingNameHash = kEmptyNameHash;
+        currentStateId = -1;
+        allowGlobalTransitions = 1;
+        kind = 0;
+    }
 };
 
 // The motor's motion state.
@@ -99,7 +113,10 @@ struct UnitFrameState
 using UnitStateBlock = UnitFrameState;
 
 static_assert(std::is_standard_layout_v<ActorStateRecord> && std::is_trivially_copyable_v<ActorStateRecord> &&
-              sizeof(ActorStateRecord) == 20 && offsetof(ActorStateRecord, kind) == 19);
+              sizeof(ActorStateRecord) == 20 && offsetof(ActorStateRecord, pendingNameHash) == 4 &&
+              offsetof(ActorStateRecord, triggerFrame) == 8 && offsetof(ActorStateRecord, pendingEntersByName) == 12 &&
+              offsetof(ActorStateRecord, currentStateId) == 14 && offsetof(ActorStateRecord, reserved) == 16 &&
+              offsetof(ActorStateRecord, allowGlobalTransitions) == 18 && offsetof(ActorStateRecord, kind) == 19);
 static_assert(std::is_standard_layout_v<MotionState> && std::is_trivially_copyable_v<MotionState> &&
               sizeof(MotionState) == 120);
 static_assert(std::is_standard_layout_v<HitReceiverState> && std::is_trivially_copyable_v<HitReceiverState> &&
