@@ -455,6 +455,10 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     ObjectLightingState state;
     InitObjectLightingState(state, batcher);
     const auto probes = GetRenderLoopCameraHooks().getObjectReflectionProbes;
+    const auto probesUniform = GetRenderLoopCameraHooks().reflectionProbesUniform;
+    // One answer for the whole job when no node's position matters.
+    const bool uniformProbes = probes != nullptr && probesUniform != nullptr && probesUniform();
+    bool uniformProbesAsked = false;
     const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
     const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
     const float zeros[27] = {};
@@ -568,8 +572,9 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
             lighting.setProbeVolume(*loop.cullResults, node.lightProbeProxyVolumeIndex, batcher.GetDevice());
             state.probeVolumeIndex = volume;
         }
-        if (probes != nullptr)
+        if (probes != nullptr && !(uniformProbes && uniformProbesAsked))
         {
+            uniformProbesAsked = true;
             ReflectionProbePair pair;
             if (probes(node, pair) && (!state.reflectionSent || !SameReflectionProbePair(pair, state.reflection)))
             {

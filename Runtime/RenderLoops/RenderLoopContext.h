@@ -148,6 +148,9 @@ struct RenderLoopCameraHooks
     void (*setVRViewport)(const float viewport[4]) = nullptr;
     // The reflection probes a node blends (false: no probes in this world).
     bool (*getObjectReflectionProbes)(const RenderNode& node, ReflectionProbePair& out) = nullptr;
+    // True while every node gets the same pair (the world has no probe
+    // boxes): a loop may then ask once instead of for every node.
+    bool (*reflectionProbesUniform)() = nullptr;
 };
 void SetRenderLoopCameraHooks(const RenderLoopCameraHooks& hooks);
 const RenderLoopCameraHooks& GetRenderLoopCameraHooks();

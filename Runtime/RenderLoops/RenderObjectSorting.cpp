@@ -306,12 +306,18 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
     for (int f = 0; f < kOpaqueKeyFields; ++f)
     {
         const uint32_t* c = column[f];
-        uint32_t least = c[0], most = c[0];
+        // Most steps hold one value on every entry: a cheap test of that
+        // first, the least and most only for the others.
+        uint32_t differs = 0;
         for (size_t i = 1; i < n; ++i)
-        {
-            least = std::min(least, c[i]);
-            most = std::max(most, c[i]);
-        }
+            differs |= c[i] ^ c[0];
+        uint32_t least = c[0], most = c[0];
+        if (differs != 0)
+            for (size_t i = 1; i < n; ++i)
+            {
+                least = std::min(least, c[i]);
+                most = std::max(most, c[i]);
+            }
         lo[f] = least;
         const uint32_t range = most - least;
         width[f] = range == 0 ? 0 : 32 - __builtin_clz(range);
