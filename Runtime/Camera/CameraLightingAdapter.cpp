@@ -39,6 +39,18 @@ struct CameraLightingRecord
     bool listsBuilt = false;
     int renderingPath = kRenderPathForwardValue;
     LightProbeContext probes;
+    // The lights of the last node without a light list and without probe
+    // lighting: what such a node gets hangs only on the collection flags and
+    // its layer (which decides the main light), so neighbours alike take it
+    // as it is.
+    struct NoListLights
+    {
+        bool valid = false;
+        uint8_t flags = 0;
+        int32_t layer = 0;
+        int32_t maxPixelLights = 0;
+        ObjectLightData out;
+    } noList;
     // The proxy volumes as this camera draws them (updated once a frame).
     dynamic_array<LightProbeProxyVolumeRenderData> volumes{kMemRenderer};
     CameraLightingRecord* next = nullptr;
@@ -214,6 +226,14 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
         p.flags |= kPerObjectNoPixelLights;
     p.maxPixelLights = request.maxPixelLights;
     p.probeContext = &record->probes;
+    CameraLightingRecord::NoListLights& memo = record->noList;
+    const bool alike = count == 0 && (p.flags & kPerObjectProbeLighting) == 0;
+    if (alike && memo.valid && memo.flags == p.flags && memo.layer == request.node->layer &&
+        memo.maxPixelLights == p.maxPixelLights)
+    {
+        out = memo.out;
+        return;
+    }
 
     alignas(16) uint8_t scratch[sizeof(PerObjectLights) + sizeof(const ActiveLight*) * 32];
     PerObjectLightBuffer buffer(scratch, sizeof scratch);
@@ -233,6 +253,14 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     out.lastAdditiveFade = block.pixelLightFade;
     out.vertexLightFade = block.vertexLightFade;
     out.mainLightOcclusion = block.mainLightOcclusion;
+    if (alike)
+    {
+        memo.valid = true;
+        memo.flags = p.flags;
+        memo.layer = request.node->layer;
+        memo.maxPixelLights = p.maxPixelLights;
+        memo.out = out;
+    }
 }
 
 // A per-object block rebuilt from the loop's light record, its references
