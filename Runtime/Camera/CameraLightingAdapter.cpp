@@ -49,6 +49,7 @@ struct CameraLightingRecord
         uint8_t flags = 0;
         int32_t layer = 0;
         int32_t maxPixelLights = 0;
+        uint64_t tag = 0;
         ObjectLightData out;
     } noList;
     // The proxy volumes as this camera draws them (updated once a frame).
@@ -58,6 +59,8 @@ struct CameraLightingRecord
 
 // Cameras cull and render on the main thread; a handful are live at once.
 CameraLightingRecord* g_Records = nullptr;
+// Tags of shared light answers, unique for the run of the program.
+uint64_t g_SharedLightsTags = 0;
 // Blocks of released records, reused by the next cull so that a steady frame
 // takes nothing from the heap; as many as were ever live at once.
 struct SpareRecordBlock
@@ -194,6 +197,8 @@ void WaitForCameraLightCulling(const CullResults& results)
 
 void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
 {
+    if (request.sharedTag != nullptr)
+        *request.sharedTag = 0;
     CameraLightingRecord* record = FindRecord(request.cullResults);
     if (record == nullptr || request.node == nullptr)
         return;
@@ -231,7 +236,10 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     if (alike && memo.valid && memo.flags == p.flags && memo.layer == request.node->layer &&
         memo.maxPixelLights == p.maxPixelLights)
     {
-        out = memo.out;
+        if (request.sharedTag != nullptr)
+            *request.sharedTag = memo.tag;
+        if (request.knownTag != memo.tag || request.sharedTag == nullptr)
+            out = memo.out;
         return;
     }
 
@@ -259,7 +267,10 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
         memo.flags = p.flags;
         memo.layer = request.node->layer;
         memo.maxPixelLights = p.maxPixelLights;
+        memo.tag = ++g_SharedLightsTags;
         memo.out = out;
+        if (request.sharedTag != nullptr)
+            *request.sharedTag = memo.tag;
     }
 }
 

@@ -164,6 +164,12 @@ struct ObjectLightRequest
     uint32_t objectFlags = 0;
     int maxPixelLights = 0;
     const LightingSnapshot* snapshot = nullptr;
+    // Optional sharing of one answer between objects: an assignment whose
+    // answer is a shared one writes its tag (never 0) to *sharedTag, else 0;
+    // when that tag is `knownTag` it may leave `out` unwritten, the caller
+    // having the answer already.
+    uint64_t knownTag = 0;
+    uint64_t* sharedTag = nullptr;
 };
 
 // Lighting as the loops reach it: light assignment, shadows, the lighting

@@ -216,6 +216,35 @@ TEST_F(CameraLightingTest, ObjectsNoLightReachesGetTheAmbientTheirPassTakes)
         EXPECT_EQ(out.probeCoefficients[0], c.ambient ? settings->GetAmbientProbeFinal().sh[0] : 0.0f);
         EXPECT_EQ(out.additiveLightCount + out.vertexLightCount, c.lights);
     }
+
+    // The shared answer's tag: the same for objects alike, another once the
+    // answer changes, none for a lit object; a caller holding the tag's
+    // answer is not written to.
+    auto assign = [&](int node, uint32_t flags, uint64_t known, ObjectLightData& out) {
+        ObjectLightRequest request;
+        request.cullResults = &results;
+        request.node = &queue.GetNodes()[node];
+        request.nodeIndex = uint32_t(node);
+        request.objectFlags = flags;
+        request.maxPixelLights = 4;
+        uint64_t tag = ~0ull;
+        request.knownTag = known;
+        request.sharedTag = &tag;
+        hooks.assignObjectLights(request, out);
+        return tag;
+    };
+    ObjectLightData first{}, second{}, reached{}, vertexLit{};
+    const uint64_t t1 = assign(far, 0, 0, first);
+    EXPECT_NE(t1, 0u);
+    second.probeCoefficients[0] = -1.0f;
+    EXPECT_EQ(assign(farAgain, 0, t1, second), t1);
+    EXPECT_EQ(second.probeCoefficients[0], -1.0f);
+    EXPECT_EQ(assign(near, 0, t1, reached), 0u);
+    EXPECT_EQ(reached.additiveLightCount + reached.vertexLightCount, 1);
+    const uint64_t t2 = assign(far, kObjectVertexLit, t1, vertexLit);
+    EXPECT_NE(t2, 0u);
+    EXPECT_NE(t2, t1);
+    EXPECT_EQ(vertexLit.probeCoefficients[0], 0.0f);
     SetManagerInSlot(kManagerRenderSettings, nullptr);
 }
 
