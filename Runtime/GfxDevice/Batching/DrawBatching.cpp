@@ -715,6 +715,14 @@ void RenderMultipleMeshes(const RenderNode* nodes, const RenderNodeBatchItem* it
     while (i < count)
     {
         const RenderNode& node = nodes[items[i].nodeIndex];
+        // Without dynamic batching only a static batch joins neighbours:
+        // anything else draws alone, whatever its mesh.
+        if (!pass.dynamicBatching && !IsNodeStaticBatched(node))
+        {
+            DrawAlone(device, nodes, items[i], pass);
+            ++i;
+            continue;
+        }
         const ItemInfo info = DescribeItem(nodes, items[i]);
         if (info.data == nullptr)
         {
