@@ -1,6 +1,8 @@
 #include "Runtime/RenderLoops/RenderObjectSorting.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
@@ -281,12 +283,16 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
     uint32_t* column[kOpaqueKeyFields];
     for (int f = 0; f < kOpaqueKeyFields; ++f)
         column[f] = columns.data() + size_t(f) * n;
+    bool inObjectOrder = true;
+    int32_t previousObject = INT32_MIN;
     for (size_t i = 0; i < n; ++i)
     {
         const ForwardPassEntry& e = entries[i];
         const OpaqueSortKey& k = keys[e.objectIndex];
         if (k.batched || k.sortDistance != k.sortDistance)
             return false;
+        inObjectOrder = inObjectOrder && int32_t(e.objectIndex) >= previousObject;
+        previousObject = int32_t(e.objectIndex);
         column[0][i] = k.layeringKey;
         column[1][i] = uint32_t(uint16_t(k.renderQueue)) ^ 0x8000u;
         column[2][i] = (e.flags & kPassEntryFirstPass) != 0 ? 0u : 1u;
@@ -322,6 +328,14 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
         const uint32_t range = most - least;
         width[f] = range == 0 ? 0 : 32 - __builtin_clz(range);
         total += width[f];
+    }
+    // Every radix pass keeps equal keys in their input order: entries that
+    // come in object order need no object step (two entries of one object
+    // differ in their pass already).
+    if (inObjectOrder)
+    {
+        total -= width[kOpaqueKeyFields - 1];
+        width[kOpaqueKeyFields - 1] = 0;
     }
     if (total > 64)
         return false;
