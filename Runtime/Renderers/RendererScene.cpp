@@ -392,10 +392,10 @@ struct RangePlanes
     {
         for (int i = 0; i < count; ++i)
         {
-            const float d = distance[i] + normal[i][0] * box.center.x + normal[i][1] * box.center.y +
-                            normal[i][2] * box.center.z;
-            const float r = magnitude[i][0] * box.extent.x + magnitude[i][1] * box.extent.y +
-                            magnitude[i][2] * box.extent.z;
+            const float d =
+                distance[i] + normal[i][0] * box.center.x + normal[i][1] * box.center.y + normal[i][2] * box.center.z;
+            const float r =
+                magnitude[i][0] * box.extent.x + magnitude[i][1] * box.extent.y + magnitude[i][2] * box.extent.z;
             if (!(d + r >= 0.0f))
                 return false;
         }
@@ -437,8 +437,7 @@ void CullingJob(void* userData, unsigned index)
         {
             const SceneNode& node = d.list.nodes[i];
             const AABB& box = d.list.bounds[i];
-            if (IsNodeEligible(node, p) && planes.Contains(box) &&
-                (!distances || IsWithinLayerDistance(node, box, p)))
+            if (IsNodeEligible(node, p) && planes.Contains(box) && (!distances || IsWithinLayerDistance(node, box, p)))
                 out.indices[kept++] = i;
         }
         out.count = kept;

@@ -184,7 +184,8 @@ TEST_F(CameraLightingTest, ObjectsNoLightReachesGetTheAmbientTheirPassTakes)
     ASSERT_EQ(queue.GetNodeCount(), 3);
     const RenderLoopLightingHooks& hooks = GetRenderLoopLightingHooks();
     hooks.waitForLightCulling(results);
-    auto find = [&](float x, float y) {
+    auto find = [&](float x, float y)
+    {
         for (int i = 0; i < queue.GetNodeCount(); ++i)
             if (queue.GetNodes()[i].worldAABB.center.x == x && queue.GetNodes()[i].worldAABB.center.y == y)
                 return i;
@@ -199,8 +200,14 @@ TEST_F(CameraLightingTest, ObjectsNoLightReachesGetTheAmbientTheirPassTakes)
         bool ambient;
         int lights;
     } cases[] = {
-        {far, 0, true, 0},  {farAgain, 0, true, 0}, {far, kObjectVertexLit, false, 0}, {farAgain, 0, true, 0},
-        {near, 0, true, 1}, {far, 0, true, 0},      {near, kObjectVertexLit, false, 1}, {farAgain, kObjectVertexLit, false, 0},
+        {far, 0, true, 0},
+        {farAgain, 0, true, 0},
+        {far, kObjectVertexLit, false, 0},
+        {farAgain, 0, true, 0},
+        {near, 0, true, 1},
+        {far, 0, true, 0},
+        {near, kObjectVertexLit, false, 1},
+        {farAgain, kObjectVertexLit, false, 0},
     };
     for (const Case& c : cases)
     {
@@ -220,7 +227,8 @@ TEST_F(CameraLightingTest, ObjectsNoLightReachesGetTheAmbientTheirPassTakes)
     // The shared answer's tag: the same for objects alike, another once the
     // answer changes, none for a lit object; a caller holding the tag's
     // answer is not written to.
-    auto assign = [&](int node, uint32_t flags, uint64_t known, ObjectLightData& out) {
+    auto assign = [&](int node, uint32_t flags, uint64_t known, ObjectLightData& out)
+    {
         ObjectLightRequest request;
         request.cullResults = &results;
         request.node = &queue.GetNodes()[node];

@@ -223,7 +223,8 @@ TEST_F(MeshTest, DrawRunsGiveEachNodeItsOwnDraw)
     // and back again; the empty mesh between keeps drawing nothing.
     const Step steps[] = {{0, 0, 1, false}, {0, 0, 1, false}, {0, 1, 1, false}, {0, 1, 1, true}, {1, 0, 1, true},
                           {2, 0, 1, true},  {2, 0, 1, true},  {0, 0, 1, true},  {0, 0, 3, true}, {1, 0, 1, false}};
-    auto run = [&](bool scoped) {
+    auto run = [&](bool scoped)
+    {
         device.draws.clear();
         MeshNodeDrawRunScope* scope = scoped ? new MeshNodeDrawRunScope : nullptr;
         for (const Step& s : steps)
