@@ -39,6 +39,19 @@ struct CameraLightingRecord
     bool listsBuilt = false;
     int renderingPath = kRenderPathForwardValue;
     LightProbeContext probes;
+    // The lights of the last node without a light list and without probe
+    // lighting: what such a node gets hangs only on the collection flags and
+    // its layer (which decides the main light), so neighbours alike take it
+    // as it is.
+    struct NoListLights
+    {
+        bool valid = false;
+        uint8_t flags = 0;
+        int32_t layer = 0;
+        int32_t maxPixelLights = 0;
+        uint64_t tag = 0;
+        ObjectLightData out;
+    } noList;
     // The proxy volumes as this camera draws them (updated once a frame).
     dynamic_array<LightProbeProxyVolumeRenderData> volumes{kMemRenderer};
     CameraLightingRecord* next = nullptr;
@@ -46,6 +59,8 @@ struct CameraLightingRecord
 
 // Cameras cull and render on the main thread; a handful are live at once.
 CameraLightingRecord* g_Records = nullptr;
+// Tags of shared light answers, unique for the run of the program.
+uint64_t g_SharedLightsTags = 0;
 // Blocks of released records, reused by the next cull so that a steady frame
 // takes nothing from the heap; as many as were ever live at once.
 struct SpareRecordBlock
@@ -182,6 +197,8 @@ void WaitForCameraLightCulling(const CullResults& results)
 
 void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
 {
+    if (request.sharedTag != nullptr)
+        *request.sharedTag = 0;
     CameraLightingRecord* record = FindRecord(request.cullResults);
     if (record == nullptr || request.node == nullptr)
         return;
@@ -214,6 +231,17 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
         p.flags |= kPerObjectNoPixelLights;
     p.maxPixelLights = request.maxPixelLights;
     p.probeContext = &record->probes;
+    CameraLightingRecord::NoListLights& memo = record->noList;
+    const bool alike = count == 0 && (p.flags & kPerObjectProbeLighting) == 0;
+    if (alike && memo.valid && memo.flags == p.flags && memo.layer == request.node->layer &&
+        memo.maxPixelLights == p.maxPixelLights)
+    {
+        if (request.sharedTag != nullptr)
+            *request.sharedTag = memo.tag;
+        if (request.knownTag != memo.tag || request.sharedTag == nullptr)
+            out = memo.out;
+        return;
+    }
 
     alignas(16) uint8_t scratch[sizeof(PerObjectLights) + sizeof(const ActiveLight*) * 32];
     PerObjectLightBuffer buffer(scratch, sizeof scratch);
@@ -233,6 +261,17 @@ void AssignObjectLights(const ObjectLightRequest& request, ObjectLightData& out)
     out.lastAdditiveFade = block.pixelLightFade;
     out.vertexLightFade = block.vertexLightFade;
     out.mainLightOcclusion = block.mainLightOcclusion;
+    if (alike)
+    {
+        memo.valid = true;
+        memo.flags = p.flags;
+        memo.layer = request.node->layer;
+        memo.maxPixelLights = p.maxPixelLights;
+        memo.tag = ++g_SharedLightsTags;
+        memo.out = out;
+        if (request.sharedTag != nullptr)
+            *request.sharedTag = memo.tag;
+    }
 }
 
 // A per-object block rebuilt from the loop's light record, its references

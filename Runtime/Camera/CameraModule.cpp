@@ -206,6 +206,14 @@ bool LoopObjectReflectionProbes(const RenderNode& node, ReflectionProbePair& out
     return true;
 }
 
+bool LoopReflectionProbesUniform()
+{
+    const ReflectionProbeSystem* system = GetReflectionProbeSystemPtr();
+    // Without boxes every usage and every fixed index ends on the default
+    // sample, wherever the node stands.
+    return system == nullptr || system->GetCubeBoxes().empty();
+}
+
 void DrawSplashWatermark(const SplashRect& rect, Texture& texture, const ColorRGBAf& color)
 {
     DrawScreenPixelGUITexture(GUIRect{rect.x, rect.y, rect.width, rect.height}, texture, ColorToRGBA32(color));
@@ -516,6 +524,7 @@ void InitializeCameraModule(void*)
     loops.runImageFilters = &LoopRunImageFilters;
     loops.renderMotionVectors = &LoopMotionVectors;
     loops.getObjectReflectionProbes = &LoopObjectReflectionProbes;
+    loops.reflectionProbesUniform = &LoopReflectionProbesUniform;
     SetRenderLoopCameraHooks(loops);
     InstallGrabPassServices();
     SetReflectionProbeSamplingFunction(&GetProbeSamplingBounds);

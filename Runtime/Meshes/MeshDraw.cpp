@@ -102,15 +102,93 @@ MeshNodeRenderData* GetMeshNodeRenderData(const MeshRenderNode* nodes, int index
     return nodes[index].meshData;
 }
 
+namespace
+{
+struct MeshNodeDrawCache
+{
+    int depth = 0;
+    bool valid = false;
+    const GfxDevice* device = nullptr;
+    const SharedMeshData* meshData = nullptr;
+    const SharedMeshData* additionalData = nullptr;
+    const SharedMeshRenderingData* renderingData = nullptr;
+    const SharedMeshRenderingData* additionalRenderingData = nullptr;
+    const GfxBuffer* skinnedVertexBuffer = nullptr;
+    uint32_t channelMask = 0;
+    int submesh = 0;
+    bool tessellation = false;
+    bool drawable = false;
+    MeshBuffers buffers;
+    MeshSubMeshDrawRange range;
+};
+thread_local MeshNodeDrawCache t_MeshNodeDraws;
+
+bool SameDraw(const MeshNodeDrawCache& c, const GfxDevice* device, const MeshNodeRenderData& d, uint32_t channelMask,
+              int submesh, bool tessellation)
+{
+    return c.valid && c.meshData == d.meshData && c.renderingData == d.renderingData &&
+           c.additionalData == d.additionalData && c.additionalRenderingData == d.additionalRenderingData &&
+           c.skinnedVertexBuffer == d.skinnedVertexBuffer && c.channelMask == channelMask && c.submesh == submesh &&
+           c.tessellation == tessellation && c.device == device;
+}
+
+} // namespace
+
+MeshNodeDrawRunScope::MeshNodeDrawRunScope()
+{
+    ++t_MeshNodeDraws.depth;
+    t_MeshNodeDraws.valid = false;
+}
+
+MeshNodeDrawRunScope::~MeshNodeDrawRunScope()
+{
+    --t_MeshNodeDraws.depth;
+    t_MeshNodeDraws.valid = false;
+}
+
+void ForgetMeshNodeDraws()
+{
+    t_MeshNodeDraws.valid = false;
+}
+
 void DrawMeshNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels, int submesh)
 {
     GfxDevice* device = GetGfxDeviceUnchecked();
     const MeshRenderNode& node = nodes[index];
     if (device == nullptr || node.meshData == nullptr)
         return;
+    MeshNodeDrawCache& cache = t_MeshNodeDraws;
+    const MeshNodeRenderData& data = *node.meshData;
+    if (cache.depth > 0)
+    {
+        const bool tessellation = TessellationActive(*device);
+        if (!SameDraw(cache, device, data, channels.channelMask, submesh, tessellation))
+        {
+            // Default streams included: the device keeps its default
+            // buffers and only grows them, so they stay good for the run.
+            // A mesh with nothing to draw stays so for the run as well.
+            cache.drawable = data.GetSubMeshDrawRange(channels.channelMask, submesh, cache.buffers, cache.range);
+            cache.valid = true;
+            cache.device = device;
+            cache.meshData = data.meshData;
+            cache.renderingData = data.renderingData;
+            cache.additionalData = data.additionalData;
+            cache.additionalRenderingData = data.additionalRenderingData;
+            cache.skinnedVertexBuffer = data.skinnedVertexBuffer;
+            cache.channelMask = channels.channelMask;
+            cache.submesh = submesh;
+            cache.tessellation = tessellation;
+        }
+        if (!cache.drawable)
+            return;
+        if (node.properties != nullptr)
+            device->ApplyBuiltinsToBoundProgramsShared(*node.properties);
+        DrawRange(*device, cache.buffers, cache.range);
+        return;
+    }
     MeshBuffers buffers;
     MeshSubMeshDrawRange range;
-    if (!node.meshData->GetSubMeshDrawRange(channels.channelMask, submesh, buffers, range))
+    if (!data.GetSubMeshDrawRange(channels.channelMask, submesh, buffers, range))
         return;
     if (node.properties != nullptr)
         device->ApplyBuiltinsToBoundProgramsShared(*node.properties);

@@ -50,6 +50,20 @@ struct MeshRenderNode
 };
 
 MeshNodeRenderData* GetMeshNodeRenderData(const MeshRenderNode* nodes, int index);
+// While one lives on a thread, DrawMeshNode keeps what it worked out for a
+// node (buffers, declaration, range) and reuses it for the next node that
+// draws the same mesh records the same way: the nodes of one run hold their
+// references, so the records cannot be replaced under it. Scopes nest.
+class MeshNodeDrawRunScope
+{
+public:
+    MeshNodeDrawRunScope();
+    ~MeshNodeDrawRunScope();
+    MeshNodeDrawRunScope(const MeshNodeDrawRunScope&) = delete;
+    MeshNodeDrawRunScope& operator=(const MeshNodeDrawRunScope&) = delete;
+};
+// Drops what the open scope keeps (before draws of another kind).
+void ForgetMeshNodeDraws();
 void DrawMeshNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels, int submesh);
 void DrawDynamicGeometryNode(const MeshRenderNode* nodes, int index, const ChannelAssigns& channels);
 void DrawDynamicGeometryNodes(const MeshRenderNode* nodes, const int* indices, int count,

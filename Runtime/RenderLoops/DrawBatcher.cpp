@@ -392,13 +392,15 @@ void LODFadeState::Set(float fade)
 {
     if (m_Batcher == nullptr)
         return;
-    const Vector4f v = FadeVector(fade);
     if (m_Batcher->IsInstancingActive())
     {
-        SetBuiltinVector(*m_Batcher, BatcherIDs().lodFade, v, false);
+        SetBuiltinVector(*m_Batcher, BatcherIDs().lodFade, FadeVector(fade), false);
         m_Fade = fade;
         return;
     }
+    // The usual object: no fade, none before.
+    if (fade == 0 && m_Fade == 0)
+        return;
     bool equal = SignClass(fade) == SignClass(m_Fade);
     if (equal && fade < 0)
         equal = std::fabs(fade - m_Fade) <= 1e-6f;
@@ -407,7 +409,7 @@ void LODFadeState::Set(float fade)
     if (!equal)
     {
         m_Batcher->Flush();
-        SetBuiltinVector(*m_Batcher, BatcherIDs().lodFade, v, true);
+        SetBuiltinVector(*m_Batcher, BatcherIDs().lodFade, FadeVector(fade), true);
     }
     m_Fade = fade;
 }

@@ -261,14 +261,18 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
         lighting.waitForLightCulling(cullResults);
 
     RenderNodeQueue& queue = *context.nodeQueue;
+    // Objects given one shared light answer point at one record of it, so
+    // the draws see them lit alike at a glance.
+    uint64_t sharedTag = 0;
+    uint32_t sharedOffset = 0;
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
         RenderObjectRecord& record = loop->objects[i];
         const RenderNode& node = queue.GetNode(int(record.nodeIndex));
         ShaderLab::RuntimeShader* runtime = RuntimeOf(record.shader);
         loop->lightOffsets[i] = uint32_t(i);
-        ObjectLightData& lights = loop->lights[i];
-        ClearObjectLights(lights);
+        ObjectLightData* lightRecord = &loop->lights[i];
+        ClearObjectLights(*lightRecord);
         if (runtime == nullptr)
             continue;
         uint32_t objectFlags = 0;
@@ -307,8 +311,22 @@ void RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectR
             request.objectFlags = objectFlags;
             request.maxPixelLights = maxPixelLights;
             request.snapshot = &loop->snapshot;
-            lighting.assignObjectLights(request, lights);
+            uint64_t tag = 0;
+            request.knownTag = sharedTag;
+            request.sharedTag = &tag;
+            lighting.assignObjectLights(request, *lightRecord);
+            if (tag != 0 && tag == sharedTag)
+            {
+                loop->lightOffsets[i] = sharedOffset;
+                lightRecord = &loop->lights[sharedOffset];
+            }
+            else if (tag != 0)
+            {
+                sharedTag = tag;
+                sharedOffset = uint32_t(i);
+            }
         }
+        const ObjectLightData& lights = *lightRecord;
         if (shadows && lights.mainLight != nullptr && (node.flags & kReceiveShadowsBit) != 0 &&
             (loop->mainShadowLight == nullptr || loop->mainShadowLight == lights.mainLight))
         {
@@ -455,6 +473,10 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
     ObjectLightingState state;
     InitObjectLightingState(state, batcher);
     const auto probes = GetRenderLoopCameraHooks().getObjectReflectionProbes;
+    const auto probesUniform = GetRenderLoopCameraHooks().reflectionProbesUniform;
+    // One answer for the whole job when no node's position matters.
+    const bool uniformProbes = probes != nullptr && probesUniform != nullptr && probesUniform();
+    bool uniformProbesAsked = false;
     const ShaderKeyword fadePercentage = Keyword("LOD_FADE_PERCENTAGE");
     const ShaderKeyword fadeCrossfade = Keyword("LOD_FADE_CROSSFADE");
     const float zeros[27] = {};
@@ -568,8 +590,9 @@ void ForwardRenderJob(GfxAsyncJobRecord* record, void* userData)
             lighting.setProbeVolume(*loop.cullResults, node.lightProbeProxyVolumeIndex, batcher.GetDevice());
             state.probeVolumeIndex = volume;
         }
-        if (probes != nullptr)
+        if (probes != nullptr && !(uniformProbes && uniformProbesAsked))
         {
+            uniformProbesAsked = true;
             ReflectionProbePair pair;
             if (probes(node, pair) && (!state.reflectionSent || !SameReflectionProbePair(pair, state.reflection)))
             {

@@ -148,6 +148,9 @@ struct RenderLoopCameraHooks
     void (*setVRViewport)(const float viewport[4]) = nullptr;
     // The reflection probes a node blends (false: no probes in this world).
     bool (*getObjectReflectionProbes)(const RenderNode& node, ReflectionProbePair& out) = nullptr;
+    // True while every node gets the same pair (the world has no probe
+    // boxes): a loop may then ask once instead of for every node.
+    bool (*reflectionProbesUniform)() = nullptr;
 };
 void SetRenderLoopCameraHooks(const RenderLoopCameraHooks& hooks);
 const RenderLoopCameraHooks& GetRenderLoopCameraHooks();
@@ -161,6 +164,12 @@ struct ObjectLightRequest
     uint32_t objectFlags = 0;
     int maxPixelLights = 0;
     const LightingSnapshot* snapshot = nullptr;
+    // Optional sharing of one answer between objects: an assignment whose
+    // answer is a shared one writes its tag (never 0) to *sharedTag, else 0;
+    // when that tag is `knownTag` it may leave `out` unwritten, the caller
+    // having the answer already.
+    uint64_t knownTag = 0;
+    uint64_t* sharedTag = nullptr;
 };
 
 // Lighting as the loops reach it: light assignment, shadows, the lighting

@@ -1,6 +1,8 @@
 #include "Runtime/RenderLoops/RenderObjectSorting.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
@@ -281,12 +283,16 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
     uint32_t* column[kOpaqueKeyFields];
     for (int f = 0; f < kOpaqueKeyFields; ++f)
         column[f] = columns.data() + size_t(f) * n;
+    bool inObjectOrder = true;
+    int32_t previousObject = INT32_MIN;
     for (size_t i = 0; i < n; ++i)
     {
         const ForwardPassEntry& e = entries[i];
         const OpaqueSortKey& k = keys[e.objectIndex];
         if (k.batched || k.sortDistance != k.sortDistance)
             return false;
+        inObjectOrder = inObjectOrder && int32_t(e.objectIndex) >= previousObject;
+        previousObject = int32_t(e.objectIndex);
         column[0][i] = k.layeringKey;
         column[1][i] = uint32_t(uint16_t(k.renderQueue)) ^ 0x8000u;
         column[2][i] = (e.flags & kPassEntryFirstPass) != 0 ? 0u : 1u;
@@ -306,16 +312,30 @@ bool SortOpaqueByPackedKeys(ForwardPassEntry* entries, int count, const OpaqueSo
     for (int f = 0; f < kOpaqueKeyFields; ++f)
     {
         const uint32_t* c = column[f];
-        uint32_t least = c[0], most = c[0];
+        // Most steps hold one value on every entry: a cheap test of that
+        // first, the least and most only for the others.
+        uint32_t differs = 0;
         for (size_t i = 1; i < n; ++i)
-        {
-            least = std::min(least, c[i]);
-            most = std::max(most, c[i]);
-        }
+            differs |= c[i] ^ c[0];
+        uint32_t least = c[0], most = c[0];
+        if (differs != 0)
+            for (size_t i = 1; i < n; ++i)
+            {
+                least = std::min(least, c[i]);
+                most = std::max(most, c[i]);
+            }
         lo[f] = least;
         const uint32_t range = most - least;
         width[f] = range == 0 ? 0 : 32 - __builtin_clz(range);
         total += width[f];
+    }
+    // Every radix pass keeps equal keys in their input order: entries that
+    // come in object order need no object step (two entries of one object
+    // differ in their pass already).
+    if (inObjectOrder)
+    {
+        total -= width[kOpaqueKeyFields - 1];
+        width[kOpaqueKeyFields - 1] = 0;
     }
     if (total > 64)
         return false;

@@ -1,6 +1,7 @@
 #include "Runtime/Renderers/RendererScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -363,6 +364,45 @@ struct CullingJobData
     int survivors[kMaxCullingJobs];
 };
 
+// The culling planes with their normals' magnitudes taken once for a range;
+// the test is IsBoxInPlanes' step for step.
+struct RangePlanes
+{
+    float normal[kMaxCullingPlanes][3];
+    float magnitude[kMaxCullingPlanes][3];
+    float distance[kMaxCullingPlanes];
+    int count = 0;
+
+    explicit RangePlanes(const SceneCullingParameters& p)
+    {
+        count = std::min(p.cullingPlaneCount, int(kMaxCullingPlanes));
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector3f& n = p.cullingPlanes[i].normal;
+            normal[i][0] = n.x;
+            normal[i][1] = n.y;
+            normal[i][2] = n.z;
+            magnitude[i][0] = std::fabs(n.x);
+            magnitude[i][1] = std::fabs(n.y);
+            magnitude[i][2] = std::fabs(n.z);
+            distance[i] = p.cullingPlanes[i].distance;
+        }
+    }
+    bool Contains(const AABB& box) const
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const float d =
+                distance[i] + normal[i][0] * box.center.x + normal[i][1] * box.center.y + normal[i][2] * box.center.z;
+            const float r =
+                magnitude[i][0] * box.extent.x + magnitude[i][1] * box.extent.y + magnitude[i][2] * box.extent.z;
+            if (!(d + r >= 0.0f))
+                return false;
+        }
+        return true;
+    }
+};
+
 void CullingJob(void* userData, unsigned index)
 {
     CullingJobData& d = *static_cast<CullingJobData*>(userData);
@@ -391,13 +431,13 @@ void CullingJob(void* userData, unsigned index)
     {
         // The node, frustum and layer-distance tests in one pass.
         const bool distances = p.layerCullMode == kLayerCullPlanar || p.layerCullMode == kLayerCullSpherical;
+        const RangePlanes planes(p);
         int kept = 0;
         for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
         {
             const SceneNode& node = d.list.nodes[i];
             const AABB& box = d.list.bounds[i];
-            if (IsNodeEligible(node, p) && IsBoxInPlanes(box, p.cullingPlanes, p.cullingPlaneCount) &&
-                (!distances || IsWithinLayerDistance(node, box, p)))
+            if (IsNodeEligible(node, p) && planes.Contains(box) && (!distances || IsWithinLayerDistance(node, box, p)))
                 out.indices[kept++] = i;
         }
         out.count = kept;

@@ -707,11 +707,22 @@ void RenderMultipleMeshes(const RenderNode* nodes, const RenderNodeBatchItem* it
     if (nodes[items[0].nodeIndex].customProperties != nullptr)
         device.SetShaderPropertiesShared(*nodes[items[0].nodeIndex].customProperties);
     const uint32_t widened = WidenBatchChannelMask(pass.channelMask);
+    // Neighbours drawn alone mostly share one mesh: its buffers and range
+    // are worked out once for them.
+    MeshNodeDrawRunScope meshDraws;
 
     int i = 0;
     while (i < count)
     {
         const RenderNode& node = nodes[items[i].nodeIndex];
+        // Without dynamic batching only a static batch joins neighbours:
+        // anything else draws alone, whatever its mesh.
+        if (!pass.dynamicBatching && !IsNodeStaticBatched(node))
+        {
+            DrawAlone(device, nodes, items[i], pass);
+            ++i;
+            continue;
+        }
         const ItemInfo info = DescribeItem(nodes, items[i]);
         if (info.data == nullptr)
         {
@@ -738,6 +749,7 @@ void RenderMultipleMeshes(const RenderNode* nodes, const RenderNodeBatchItem* it
                     break;
                 indices += add;
             }
+            ForgetMeshNodeDraws();
             DrawStaticBatch(device, node.worldMatrix, *info.data, items + i, end - i, pass);
             i = end;
             continue;
@@ -773,6 +785,7 @@ void RenderMultipleMeshes(const RenderNode* nodes, const RenderNodeBatchItem* it
             }
             if (end - i >= 2)
             {
+                ForgetMeshNodeDraws();
                 if (vertices > 0 && indices > 0)
                     DrawDynamicBatch(device, nodes, items + i, end - i, pass, pass.channelMask, info.topology);
                 i = end;

@@ -11,6 +11,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
@@ -156,6 +157,103 @@ TEST_F(CameraLightingTest, AnObjectGetsThePointLightOnlyWhenTheLightReachesIt)
         EXPECT_EQ(hasLamp, near) << (near ? "near" : "far");
         EXPECT_EQ(out.additiveLightCount, near ? 1 : 0);
     }
+}
+
+// Objects no light reaches share one collection of their lights; what they
+// get must still follow each one's pass kind (a vertex-lit pass takes no
+// ambient), and an object a light reaches never takes the shared answer.
+TEST_F(CameraLightingTest, ObjectsNoLightReachesGetTheAmbientTheirPassTakes)
+{
+    RenderSettings* settings = NewTestObject<RenderSettings>();
+    settings->Reset();
+    SetManagerInSlot(kManagerRenderSettings, settings);
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    ambient.AddAmbient(0.25f, 0.5f, 0.75f);
+    settings->SetAmbientMode(kAmbientCustom);
+    settings->SetAmbientProbe(ambient);
+    MakeLight(kLightPoint, Vector3f(2, 0, 10), Quaternionf::identity(), 3);
+    Shader* lit = MakeShader("Test/Lit", "ForwardBase");
+    MakeShadedCube("Far", Vector3f(-6, 0, 10), lit);
+    MakeShadedCube("FarAgain", Vector3f(-6, 2, 10), lit);
+    MakeShadedCube("Near", Vector3f(1, 0, 10), lit);
+    Camera* camera = MakeCamera("Main");
+    CameraCullResults results;
+    camera->Cull(results);
+    const RenderNodeQueue& queue = results.GetSharedRendererScene()->nodeQueue;
+    ASSERT_EQ(queue.GetNodeCount(), 3);
+    const RenderLoopLightingHooks& hooks = GetRenderLoopLightingHooks();
+    hooks.waitForLightCulling(results);
+    auto find = [&](float x, float y)
+    {
+        for (int i = 0; i < queue.GetNodeCount(); ++i)
+            if (queue.GetNodes()[i].worldAABB.center.x == x && queue.GetNodes()[i].worldAABB.center.y == y)
+                return i;
+        ADD_FAILURE() << x << "," << y;
+        return 0;
+    };
+    const int far = find(-6, 0), farAgain = find(-6, 2), near = find(1, 0);
+    struct Case
+    {
+        int node;
+        uint32_t objectFlags;
+        bool ambient;
+        int lights;
+    } cases[] = {
+        {far, 0, true, 0},
+        {farAgain, 0, true, 0},
+        {far, kObjectVertexLit, false, 0},
+        {farAgain, 0, true, 0},
+        {near, 0, true, 1},
+        {far, 0, true, 0},
+        {near, kObjectVertexLit, false, 1},
+        {farAgain, kObjectVertexLit, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ObjectLightRequest request;
+        request.cullResults = &results;
+        request.node = &queue.GetNodes()[c.node];
+        request.nodeIndex = uint32_t(c.node);
+        request.objectFlags = c.objectFlags;
+        request.maxPixelLights = 4;
+        ObjectLightData out{};
+        hooks.assignObjectLights(request, out);
+        SCOPED_TRACE(testing::Message() << "node " << c.node << " flags " << c.objectFlags);
+        EXPECT_EQ(out.probeCoefficients[0], c.ambient ? settings->GetAmbientProbeFinal().sh[0] : 0.0f);
+        EXPECT_EQ(out.additiveLightCount + out.vertexLightCount, c.lights);
+    }
+
+    // The shared answer's tag: the same for objects alike, another once the
+    // answer changes, none for a lit object; a caller holding the tag's
+    // answer is not written to.
+    auto assign = [&](int node, uint32_t flags, uint64_t known, ObjectLightData& out)
+    {
+        ObjectLightRequest request;
+        request.cullResults = &results;
+        request.node = &queue.GetNodes()[node];
+        request.nodeIndex = uint32_t(node);
+        request.objectFlags = flags;
+        request.maxPixelLights = 4;
+        uint64_t tag = ~0ull;
+        request.knownTag = known;
+        request.sharedTag = &tag;
+        hooks.assignObjectLights(request, out);
+        return tag;
+    };
+    ObjectLightData first{}, second{}, reached{}, vertexLit{};
+    const uint64_t t1 = assign(far, 0, 0, first);
+    EXPECT_NE(t1, 0u);
+    second.probeCoefficients[0] = -1.0f;
+    EXPECT_EQ(assign(farAgain, 0, t1, second), t1);
+    EXPECT_EQ(second.probeCoefficients[0], -1.0f);
+    EXPECT_EQ(assign(near, 0, t1, reached), 0u);
+    EXPECT_EQ(reached.additiveLightCount + reached.vertexLightCount, 1);
+    const uint64_t t2 = assign(far, kObjectVertexLit, t1, vertexLit);
+    EXPECT_NE(t2, 0u);
+    EXPECT_NE(t2, t1);
+    EXPECT_EQ(vertexLit.probeCoefficients[0], 0.0f);
+    SetManagerInSlot(kManagerRenderSettings, nullptr);
 }
 
 TEST_F(CameraLightingTest, ForwardBaseSetsTheMainLightWhileUnlitPassesDrawWithoutLights)

@@ -5,6 +5,8 @@
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/RenderLoops/DrawBatcher.h"
+#include "Runtime/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/QualitySettings.h"
 #include "Runtime/Renderers/RenderTexture.h"
@@ -265,6 +267,42 @@ TEST_F(ReflectionProbeTest, BlendFactorsFollowOverlapAndImportance)
     // Usage 0 takes the default.
     info = system->GetBlendInfo(0, center, extents, -1, 0);
     EXPECT_TRUE(std::isinf(info.samples[0].boxExtents.x));
+}
+
+// The render loops ask for a node's probes once a job only while no node's
+// place can change the answer.
+TEST_F(ReflectionProbeTest, LoopsTakeOneAnswerForAllNodesOnlyWithoutProbeBoxes)
+{
+    const auto uniform = GetRenderLoopCameraHooks().reflectionProbesUniform;
+    const auto probes = GetRenderLoopCameraHooks().getObjectReflectionProbes;
+    ASSERT_NE(uniform, nullptr);
+    ASSERT_NE(probes, nullptr);
+    system->RebuildTables();
+    EXPECT_TRUE(uniform());
+    RenderNode inside{}, outside{};
+    inside.flags = outside.flags = 1u << kReflectionProbeUsageShift;
+    inside.reflectionProbeIndexA = inside.reflectionProbeIndexB = -1;
+    outside.reflectionProbeIndexA = outside.reflectionProbeIndexB = -1;
+    inside.reflectionProbeSampleAABB = AABB(Vector3f(-1, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    outside.reflectionProbeSampleAABB = AABB(Vector3f(40, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    ReflectionProbePair a, b;
+    ASSERT_TRUE(probes(inside, a));
+    ASSERT_TRUE(probes(outside, b));
+    EXPECT_TRUE(SameReflectionProbePair(a, b));
+
+    ReflectionProbe* probe = MakeProbe("A", Vector3f(-1, 0, 0));
+    probe->SetBoxSize(Vector3f(4, 4, 4));
+    system->RebuildTables();
+    ASSERT_EQ(system->GetCubeBoxes().size(), 1u);
+    EXPECT_FALSE(uniform());
+    ASSERT_TRUE(probes(inside, a));
+    ASSERT_TRUE(probes(outside, b));
+    EXPECT_FALSE(SameReflectionProbePair(a, b));
+
+    probe->SetEnabled(false);
+    system->RebuildTables();
+    EXPECT_TRUE(system->GetCubeBoxes().empty());
+    EXPECT_TRUE(uniform());
 }
 
 TEST_F(ReflectionProbeTest, AnAnchorOnACubeProbeFixesThatProbeAndAnyOtherAnchorMovesTheBox)

@@ -194,3 +194,74 @@ TEST_F(MeshTest, RenderNodesDrawTheBlocksTheyHold)
     EXPECT_EQ(data.renderingData->streams[0].buffer, nodeBuffer);
     data.Release();
 }
+
+// Inside a draw run, nodes that share a mesh reuse one node's buffers and
+// range; every draw must still be the one the node makes on its own.
+TEST_F(MeshTest, DrawRunsGiveEachNodeItsOwnDraw)
+{
+    Mesh* a = MakeMesh(6);
+    a->SetSubMeshCount(2, true);
+    const int32_t first[3] = {0, 1, 2}, second[4] = {2, 3, 4, 5};
+    ASSERT_TRUE(a->SetIndicesFromInt32(first, 3, 0, kMeshTopologyTriangles, true));
+    ASSERT_TRUE(a->SetIndicesFromInt32(second, 4, 1, kMeshTopologyTriangleStrip, true));
+    a->UploadToGfxDevice();
+    Mesh* b = MakeMesh(4, {0, 1, 2, 1, 3, 2});
+    b->UploadToGfxDevice();
+    Mesh* empty = NewMesh(); // nothing to draw
+    MeshNodeRenderData da, db, de;
+    da.Fill(*a, nullptr, 1);
+    db.Fill(*b, nullptr, 2);
+    de.Fill(*empty, nullptr, 3);
+    const MeshRenderNode nodes[3] = {{&da, nullptr, nullptr}, {&db, nullptr, nullptr}, {&de, nullptr, nullptr}};
+    struct Step
+    {
+        int node, submesh;
+        uint32_t channels;
+        bool tessellation;
+    };
+    // Repeats of one draw, a change of mesh, submesh, channels and stage,
+    // and back again; the empty mesh between keeps drawing nothing.
+    const Step steps[] = {{0, 0, 1, false}, {0, 0, 1, false}, {0, 1, 1, false}, {0, 1, 1, true}, {1, 0, 1, true},
+                          {2, 0, 1, true},  {2, 0, 1, true},  {0, 0, 1, true},  {0, 0, 3, true}, {1, 0, 1, false}};
+    auto run = [&](bool scoped)
+    {
+        device.draws.clear();
+        MeshNodeDrawRunScope* scope = scoped ? new MeshNodeDrawRunScope : nullptr;
+        for (const Step& s : steps)
+        {
+            device.tessellation = s.tessellation;
+            DrawMeshNode(nodes, s.node, ChannelAssigns{s.channels}, s.submesh);
+        }
+        delete scope;
+        return device.draws;
+    };
+    const std::vector<MeshTestDevice::DrawCall> alone = run(false);
+    const std::vector<MeshTestDevice::DrawCall> inRun = run(true);
+    ASSERT_EQ(alone.size(), 8u);
+    ASSERT_EQ(inRun.size(), alone.size());
+    for (size_t i = 0; i < alone.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(inRun[i].indexBuffer, alone[i].indexBuffer);
+        EXPECT_EQ(inRun[i].declaration, alone[i].declaration);
+        ASSERT_EQ(inRun[i].streams.size(), alone[i].streams.size());
+        for (size_t k = 0; k < alone[i].streams.size(); ++k)
+            EXPECT_EQ(inRun[i].streams[k].buffer, alone[i].streams[k].buffer);
+        ASSERT_EQ(inRun[i].ranges.size(), 1u);
+        const DrawBuffersRange &x = inRun[i].ranges[0], &y = alone[i].ranges[0];
+        EXPECT_EQ(x.topology, y.topology);
+        EXPECT_EQ(x.firstIndexByte, y.firstIndexByte);
+        EXPECT_EQ(x.indexCount, y.indexCount);
+        EXPECT_EQ(x.baseVertex, y.baseVertex);
+        EXPECT_EQ(x.firstVertex, y.firstVertex);
+        EXPECT_EQ(x.vertexCount, y.vertexCount);
+    }
+    // The second submesh's strip draws from its triangle copy only under
+    // tessellation: the change of stage must not reuse the plain draw.
+    EXPECT_EQ(inRun[2].ranges[0].topology, kMeshTopologyTriangleStrip);
+    EXPECT_EQ(inRun[3].ranges[0].topology, kMeshTopologyTriangles);
+    EXPECT_NE(inRun[4].indexBuffer, inRun[3].indexBuffer);
+    da.Release();
+    db.Release();
+    de.Release();
+}

@@ -272,14 +272,19 @@ TEST(ForwardOrders, PackedOpaqueSortMatchesTheOrder)
                     entries.push_back(
                         ForwardPassEntry{nullptr, uint32_t(i), uint32_t(p) | (p == 0 ? kPassEntryFirstPass : 0u)});
             }
-            std::shuffle(entries.begin(), entries.end(), rng);
-            for (bool frontToBack : {false, true})
+            // Shuffled, and in object order as the forward loop lists them
+            // (the packed sort then leaves the object step out).
+            std::vector<ForwardPassEntry> shuffled = entries;
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            for (int test = 0; test < 4; ++test)
             {
+                const std::vector<ForwardPassEntry>* input = test < 2 ? &shuffled : &entries;
+                const bool frontToBack = test % 2 == 1;
                 RenderSortContext context;
                 context.records = records.data();
                 context.nodes = nodes.data();
                 context.frontToBack = frontToBack;
-                std::vector<ForwardPassEntry> expected = entries, scheduled = entries;
+                std::vector<ForwardPassEntry> expected = *input, scheduled = *input;
                 SortRenderObjects(expected.data(), expected.data() + expected.size(), ForwardOpaqueOrder{&context});
                 JobFence fence, none;
                 ScheduleForwardSort(fence, none, scheduled.data(), int(scheduled.size()), context, true);
@@ -287,7 +292,8 @@ TEST(ForwardOrders, PackedOpaqueSortMatchesTheOrder)
                 for (size_t i = 0; i < entries.size(); ++i)
                     ASSERT_TRUE(expected[i].objectIndex == scheduled[i].objectIndex &&
                                 expected[i].flags == scheduled[i].flags)
-                        << c.name << " n " << n << " frontToBack " << frontToBack << " at " << i;
+                        << c.name << " n " << n << " frontToBack " << frontToBack << " shuffled "
+                        << (input == &shuffled) << " at " << i;
             }
         }
 }
