@@ -231,6 +231,11 @@ VfxPool* VfxPool::get_Instance()
     return g_Instance;
 }
 
+VfxPool* VfxPool::InstanceIfExists()
+{
+    return g_Instance;
+}
+
 void VfxPool::DestroyInstance()
 {
     if (g_Instance == nullptr)

@@ -121,6 +121,8 @@ public:
     static inline int32_t (*intConstant)(const std::string& key, int32_t fallback) = nullptr;
 
     static VfxPool* get_Instance();
+    // The pool when one was made, without making one.
+    static VfxPool* InstanceIfExists();
     // Clears the pool and drops the instance with its root (a script
     // runtime going away); the next access makes a new one.
     static void DestroyInstance();

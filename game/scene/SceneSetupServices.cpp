@@ -2,7 +2,10 @@
 
 #include <stdexcept>
 
+#include "game/effects/SceneCameraManager.h"
+#include "game/effects/VfxPool.h"
 #include "game/scene/EngineBattleScene.h"
+#include "game/scene/MoverPool.h"
 
 namespace zz::game
 {
@@ -46,10 +49,18 @@ public:
     void RestoreQuality() override {}
     void SetLowFrameRate() override {}
     void EnsureSharedPrefabs() override {}
-    void ResetCameraViews() override {}
-    void ClearVfx() override {}
+    void ResetCameraViews() override
+    {
+        if (SceneCameraManager* cameras = SceneCameraManager::get_Instance())
+            cameras->ResetViews();
+    }
+    void ClearVfx() override
+    {
+        if (VfxPool* pool = VfxPool::InstanceIfExists())
+            pool->ClearAll();
+    }
     void DestroyKeptResources() override {}
-    void ClearMovers() override {}
+    void ClearMovers() override { MoverPool::ReleaseAllActive(); }
     bool ApplyShaders(ZazavEngine::Transform*) override { return false; }
     void StopBattleServices() override {}
 

@@ -588,4 +588,33 @@ void Team::Dump(std::string& text, int32_t depth) const
         Member(units[i]);
 }
 
+namespace
+{
+// The units reach their team's side of a hit through these: damage taken,
+// the switch back to the primary unit and the gauge gain. (The exchange's
+// statistics counts wait for the team statistics.)
+Team* AsTeam(TeamBase* team)
+{
+    return dynamic_cast<Team*>(team);
+}
+
+const bool s_HitHooksInstalled = [] {
+    UnitHitTeamHooks& hooks = UnitHitReceiver::teamHooks;
+    hooks.takeDamage = [](TeamBase* team, const HitRecord& hit, UnitHitReceiver* receiver) {
+        Team* t = AsTeam(team);
+        return t != nullptr && t->TakeDamage(hit, receiver);
+    };
+    hooks.switchToPrimary = [](TeamBase* team) -> Unit* {
+        Team* t = AsTeam(team);
+        if (t == nullptr || t->GetPrimaryUnit() == nullptr)
+            return nullptr;
+        return t->SwitchActiveUnit(t->GetPrimaryUnit());
+    };
+    hooks.addGauge = [](TeamBase* team, int32_t amount) {
+        if (Team* t = AsTeam(team))
+            t->AddSpecial(amount);
+    };
+    return true;
+}();
+} // namespace
 } // namespace zz::game
