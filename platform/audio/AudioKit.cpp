@@ -11,11 +11,13 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
 #include <utility>
 
+#include "platform/audio/AudioKitEffects.h"
 #include "platform/clock/Clock.h"
 
 namespace FMOD
@@ -212,6 +214,7 @@ struct DspImpl
     bool bypass = false, active = true;
     void* userData = nullptr;
     bool passThrough = false;
+    std::unique_ptr<zzaudio::effects::BuiltinEffect> builtin;
 };
 
 struct GroupImpl
@@ -859,6 +862,10 @@ void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64
     if (sys->graphScratch.size() <= depth)
         sys->graphScratch.resize(depth + 1);
     SystemImpl::GraphScratch& walk = sys->graphScratch[depth];
+    // An inactive unit stops the tree that feeds it: nothing below is mixed.
+    for (DspImpl* d : g->units)
+        if (!d->active)
+            return;
     walk.children.assign(g->children.begin(), g->children.end());
     for (GroupImpl* c : walk.children)
     {
@@ -872,10 +879,13 @@ void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64
     walk.units.assign(g->units.begin(), g->units.end());
     for (DspImpl* d : walk.units)
     {
-        if (d->bypass || !d->active || d->passThrough || !d->description.read)
+        if (d->bypass || d->passThrough || (!d->description.read && !d->builtin))
             continue;
         std::fill(tmp.begin(), tmp.end(), 0.f);
-        d->description.read(&d->state, out, tmp.data(), frames, oc, oc);
+        if (d->builtin)
+            d->builtin->Process(out, tmp.data(), frames, oc, sys->sampleRate);
+        else
+            d->description.read(&d->state, out, tmp.data(), frames, oc, oc);
         std::copy(tmp.begin(), tmp.end(), out);
     }
     if (g->volume != 1.f)
@@ -1474,12 +1484,19 @@ RESULT System::createDSPByType(DSP_TYPE type, DSP** dsp)
     KIT_SELF(SystemImpl, Kind::System);
     if (!dsp)
         return ERR_INVALID_PARAM;
-    if (type != DSP_TYPE_MIXER)
-        return ERR_UNSUPPORTED; // only the pass-through unit is built in
+    std::vector<DSP_PARAMETERDESC> params;
+    char name[32];
+    auto effect = zzaudio::effects::CreateBuiltinEffect(int(type), name, params);
+    if (!effect)
+        return ERR_UNSUPPORTED;
     auto* d = new DspImpl;
     d->system = self;
-    std::strcpy(d->description.name, "ZZ Mixer");
-    d->passThrough = true;
+    std::memcpy(d->description.name, name, sizeof name);
+    d->passThrough = effect->IsPassThrough();
+    d->params = std::move(params);
+    d->description.numparameters = int(d->params.size());
+    d->description.paramdesc = d->params.empty() ? nullptr : d->params.data();
+    d->builtin = std::move(effect);
     d->handle = NewHandle(Kind::Dsp, d);
     d->state.instance = AsPtr<DSP>(d->handle);
     self->dsps.push_back(d);
@@ -1807,15 +1824,28 @@ RESULT DSP::setParameter(int index, float value)
         return ERR_INVALID_FLOAT;
     const auto& p = self->params[size_t(index)];
     value = std::clamp(value, std::min(p.min, p.max), std::max(p.min, p.max));
+    if (self->builtin)
+    {
+        self->builtin->SetParameter(index, value);
+        return OK;
+    }
     return self->description.setparameter ? self->description.setparameter(&self->state, index, value) : OK;
 }
 
-RESULT DSP::getParameter(int index, float* value, char* valuestr, int)
+RESULT DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
 {
     KIT_ENTER("DSP::getParameter");
     KIT_SELF(DspImpl, Kind::Dsp);
     if (index < 0 || index >= int(self->params.size()))
         return ERR_INVALID_PARAM;
+    if (self->builtin)
+    {
+        if (value)
+            *value = self->builtin->GetParameter(index);
+        if (valuestr && valuestrlen > 0)
+            std::snprintf(valuestr, size_t(valuestrlen), "%.2f", double(self->builtin->GetParameter(index)));
+        return OK;
+    }
     return self->description.getparameter ? self->description.getparameter(&self->state, index, value, valuestr) : OK;
 }
 
