@@ -1,4 +1,5 @@
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioFilter.h"
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -358,6 +359,11 @@ void AudioManager::CloseSystem()
         Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources, false);
         for (Object* o : sources)
             static_cast<AudioSource*>(o)->ReleaseKitObjects();
+        // Filters make their units again at their next use.
+        dynamic_array<Object*> filters(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AudioFilter>(), filters, false);
+        for (Object* o : filters)
+            static_cast<AudioFilter*>(o)->MainThreadCleanup();
     }
     for (FMOD::ChannelGroup** g : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                    &m_ChannelGroup_NoFX_UseVolume})
@@ -676,5 +682,6 @@ void RegisterAudioClasses()
     AudioBehaviour::RegisterClass();
     AudioSource::RegisterClass();
     AudioListener::RegisterClass();
+    RegisterAudioFilterClasses();
     InstallAudioScriptingServices();
 }

@@ -64,6 +64,23 @@ enum DSP_TYPE : int
     DSP_TYPE_CHORUS = 12,
     DSP_TYPE_SFXREVERB = 17,
 };
+// The environmental reverb's published presets, environments -1 (off) to 25;
+// levels in millibels.
+struct REVERB_PRESET
+{
+    int Environment;
+    int Room, RoomHF, RoomLF;
+    float DecayTime, DecayHFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay;
+    float HFReference, LFReference, Diffusion, Density;
+};
+constexpr int kReverbPresetCount = 27;
+// Null outside 0 .. kReverbPresetCount - 1.
+const REVERB_PRESET* GetReverbPreset(int index);
+
 // Kit memory types handed to the replaced allocator.
 constexpr uint32_t MEMORY_NORMAL = 0, MEMORY_STREAM_FILE = 1, MEMORY_STREAM_DECODE = 2, MEMORY_SAMPLEDATA = 4;
 
