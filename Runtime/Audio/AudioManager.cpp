@@ -51,14 +51,6 @@ void KitFree(void* ptr, uint32_t type)
     ZZ_FREE(AudioKitMemoryLabel(type), ptr);
 }
 
-// Counts what the master group saw and passes it through unchanged.
-FMOD::RESULT MasterDSPProcess(FMOD::DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int)
-{
-    AudioHostClock().dspTick.fetch_add(length, std::memory_order_relaxed);
-    std::memcpy(out, in, size_t(length) * size_t(inChannels) * sizeof(float));
-    return FMOD::OK;
-}
-
 AudioManager::ConfigurationHandler g_ConfigurationHandler = nullptr;
 
 template <class F> void ForEachAudioClip(F&& f)
@@ -113,6 +105,7 @@ void AudioManager::CleanupOnDestroy()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    ClearNativeEffectRegistry(m_NativeEffects);
     GlobalGameManager::CleanupOnDestroy();
 }
 
@@ -262,11 +255,13 @@ bool AudioManager::InitializeSystem()
     clock.dspBufferLength.store(length, std::memory_order_relaxed);
     clock.dspTick.store((uint64_t(hi) << 32) | lo, std::memory_order_relaxed);
 
-    FMOD::DSP_DESCRIPTION master{};
-    std::strcpy(master.name, "MasterDSP");
-    master.read = &MasterDSPProcess;
-    master.userdata = &clock;
-    if (!ReportInitResult(m_FMODSystem->createDSP(&master, &m_MasterDSP), "FMOD failed to setup channel groups ... "))
+    // The tick counter runs through the native effect host like any plug-in;
+    // the unit keeps its own reference to the definition record.
+    {
+        NativeEffectEntry master(GetMasterDSPDefinition());
+        m_MasterDSP = CreateNativeEffectDSP(master, m_FMODSystem, nullptr, nullptr);
+    }
+    if (!ReportInitResult(m_MasterDSP != nullptr ? FMOD::OK : FMOD::ERR_MEMORY, "FMOD failed to setup channel groups ... "))
         return false;
     AUDIO_CHECK(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
 

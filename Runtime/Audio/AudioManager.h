@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Audio/AudioNativeEffects.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/GameManager.h"
@@ -102,6 +103,9 @@ public:
     bool IsSourcePlaying(const AudioSource* source) const;
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    // The native effect definitions known to the manager (see RefreshNativeEffects).
+    NativeEffectRegistry& GetNativeEffectRegistry() { return m_NativeEffects; }
+    FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
@@ -168,6 +172,7 @@ private:
     int m_ConfigurationEventDepth = 0;
     uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
+    NativeEffectRegistry m_NativeEffects{kMemAudio};
     SoundManager* m_SoundManager = nullptr;
     SoundList<AudioSource> m_PendingSources;
     SoundList<AudioSource> m_PlayingSources;

@@ -1465,14 +1465,16 @@ RESULT System::createDSP(const DSP_DESCRIPTION* description, DSP** dsp)
     d->description = *description; // copied: the caller's may go away
     d->params.assign(description->paramdesc, description->paramdesc + description->numparameters);
     d->description.paramdesc = d->params.empty() ? nullptr : d->params.data();
+    d->userData = description->userdata;
     d->handle = NewHandle(Kind::Dsp, d);
     d->state.instance = AsPtr<DSP>(d->handle);
-    if (d->description.create && d->description.create(&d->state) != OK)
-    {
-        FreeHandle(d->handle);
-        delete d;
-        return ERR_UNSUPPORTED;
-    }
+    if (d->description.create)
+        if (RESULT created = d->description.create(&d->state); created != OK)
+        {
+            FreeHandle(d->handle);
+            delete d;
+            return created;
+        }
     self->dsps.push_back(d);
     *dsp = AsPtr<DSP>(d->handle);
     return OK;
