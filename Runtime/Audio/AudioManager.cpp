@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/ScriptSampleBufferPool.h"
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -89,6 +91,19 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : 
 {
 }
 
+ScriptSampleBufferPool& AudioManager::GetScriptSampleBufferPool()
+{
+    if (ScriptSampleBufferPool* pool = m_ScriptSampleBuffers.load(std::memory_order_acquire))
+        return *pool;
+    Mutex::AutoLock lock(m_ScriptSampleBuffersCreation);
+    if (ScriptSampleBufferPool* pool = m_ScriptSampleBuffers.load(std::memory_order_acquire))
+        return *pool;
+    auto* pool = new ScriptSampleBufferPool;
+    pool->Allocate();
+    m_ScriptSampleBuffers.store(pool, std::memory_order_release);
+    return *pool;
+}
+
 AudioManager::~AudioManager()
 {
     CleanupOnDestroy();
@@ -105,6 +120,8 @@ void AudioManager::CleanupOnDestroy()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    if (ScriptSampleBufferPool* pool = m_ScriptSampleBuffers.exchange(nullptr))
+        delete pool;
     ClearNativeEffectRegistry(m_NativeEffects);
     GlobalGameManager::CleanupOnDestroy();
 }
@@ -279,6 +296,10 @@ bool AudioManager::InitializeSystem()
     m_Applied = {m_Applied.speakerMode, m_SampleRate, m_DSPBufferSize, m_VirtualVoiceCount, m_RealVoiceCount, m_VirtualizeEffects};
     if (m_SoundManager == nullptr)
         m_SoundManager = AudioNew<SoundManager>();
+    // The buffer length or channel counts may have changed with the system.
+    if (ScriptSampleBufferPool* pool = GetScriptSampleBufferPoolIfExists())
+        pool->Allocate();
+    AudioCustomFilter::RestoreAllAfterKitInit();
     return true;
 }
 
@@ -359,6 +380,7 @@ void AudioManager::CloseSystem()
         Object::FindAllDerivedObjects(TypeOf<AudioFilter>(), filters, false);
         for (Object* o : filters)
             static_cast<AudioFilter*>(o)->MainThreadCleanup();
+        AudioCustomFilter::ReleaseAllForKitClose();
     }
     for (FMOD::ChannelGroup** g : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                    &m_ChannelGroup_NoFX_UseVolume})

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Strings/CoreString.h"
+#include "Runtime/Threads/Mutex.h"
 #include "platform/audio/AudioKit.h"
 
 // Written by one side, read by the other without locks: the DSP tick only by
@@ -40,6 +41,7 @@ FMOD::RESULT AudioKitFileSeek(void* handle, unsigned pos, void* userdata);
 MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 
 class SoundManager;
+class ScriptSampleBufferPool;
 class AudioSource;
 class AudioListener;
 
@@ -106,6 +108,10 @@ public:
     // The native effect definitions known to the manager (see RefreshNativeEffects).
     NativeEffectRegistry& GetNativeEffectRegistry() { return m_NativeEffects; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The script filters' shared sample array, created on first need (from
+    // any thread).
+    ScriptSampleBufferPool& GetScriptSampleBufferPool();
+    ScriptSampleBufferPool* GetScriptSampleBufferPoolIfExists() const { return m_ScriptSampleBuffers.load(std::memory_order_acquire); }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
@@ -173,6 +179,8 @@ private:
     uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
     NativeEffectRegistry m_NativeEffects{kMemAudio};
+    std::atomic<ScriptSampleBufferPool*> m_ScriptSampleBuffers{nullptr};
+    Mutex m_ScriptSampleBuffersCreation;
     SoundManager* m_SoundManager = nullptr;
     SoundList<AudioSource> m_PendingSources;
     SoundList<AudioSource> m_PlayingSources;

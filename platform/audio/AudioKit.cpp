@@ -881,7 +881,8 @@ void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64
     {
         if (d->bypass || d->passThrough || (!d->description.read && !d->builtin))
             continue;
-        std::fill(tmp.begin(), tmp.end(), 0.f);
+        // The output starts as the input: a callback that writes nothing passes the block on.
+        std::copy(out, out + n, tmp.begin());
         if (d->builtin)
             d->builtin->Process(out, tmp.data(), frames, oc, sys->sampleRate);
         else
