@@ -215,6 +215,10 @@ struct DspImpl
     void* userData = nullptr;
     bool passThrough = false;
     std::unique_ptr<zzaudio::effects::BuiltinEffect> builtin;
+    // Output (wet) and dry connection mixes; the connections are this unit's
+    // handle tagged.
+    float wetMix = 1.f, dryMix = 1.f;
+    bool hasDry = false;
 };
 
 struct GroupImpl
@@ -228,6 +232,8 @@ struct GroupImpl
     std::vector<DspImpl*> units; // processing order; back() is the head
     float volume = 1.f;
     float audibility = 1.f;
+    float pitch = 1.f;
+    bool mute = false;
     void* userData = nullptr;
 };
 
@@ -753,7 +759,10 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
 
     const Sample& s = ch->sound->pcm;
     const int sc = s.channels;
-    const double step = double(ch->frequency) / double(sys->sampleRate);
+    double pitch = 1.0;
+    for (GroupImpl* g = ch->group; g != nullptr; g = g->parent)
+        pitch *= std::max(0.f, g->pitch);
+    const double step = double(ch->frequency) / double(sys->sampleRate) * pitch;
     const bool loop = (ch->mode & LOOP_NORMAL) != 0;
     float g[8];
     for (int c = 0; c < oc && c < 8; ++c)
@@ -887,9 +896,18 @@ void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64
             d->builtin->Process(out, tmp.data(), frames, oc, sys->sampleRate);
         else
             d->description.read(&d->state, out, tmp.data(), frames, oc, oc);
-        std::copy(tmp.begin(), tmp.end(), out);
+        if (d->wetMix == 1.f && !d->hasDry)
+            std::copy(tmp.begin(), tmp.end(), out);
+        else
+        {
+            const float dry = d->hasDry ? d->dryMix : 0.f;
+            for (size_t i = 0; i < n; ++i)
+                out[i] = tmp[i] * d->wetMix + out[i] * dry;
+        }
     }
-    if (g->volume != 1.f)
+    if (g->mute)
+        std::fill(out, out + n, 0.f);
+    else if (g->volume != 1.f)
         for (size_t i = 0; i < n; ++i)
             out[i] *= g->volume;
 }
@@ -1695,6 +1713,84 @@ RESULT ChannelGroup::addGroup(ChannelGroup* group)
     return OK;
 }
 
+RESULT ChannelGroup::setMute(bool mute)
+{
+    KIT_ENTER("ChannelGroup::setMute");
+    KIT_SELF(GroupImpl, Kind::Group);
+    self->mute = mute;
+    return OK;
+}
+
+RESULT ChannelGroup::getMute(bool* mute)
+{
+    KIT_ENTER("ChannelGroup::getMute");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!mute)
+        return ERR_INVALID_PARAM;
+    *mute = self->mute;
+    return OK;
+}
+
+RESULT ChannelGroup::setPitch(float pitch)
+{
+    KIT_ENTER("ChannelGroup::setPitch");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!Finite(pitch))
+        return ERR_INVALID_FLOAT;
+    self->pitch = pitch;
+    return OK;
+}
+
+RESULT ChannelGroup::getPitch(float* pitch)
+{
+    KIT_ENTER("ChannelGroup::getPitch");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!pitch)
+        return ERR_INVALID_PARAM;
+    *pitch = self->pitch;
+    return OK;
+}
+
+RESULT ChannelGroup::getNumChannels(int* channels)
+{
+    KIT_ENTER("ChannelGroup::getNumChannels");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!channels)
+        return ERR_INVALID_PARAM;
+    *channels = int(self->channels.size());
+    return OK;
+}
+
+RESULT ChannelGroup::getChannel(int index, Channel** channel)
+{
+    KIT_ENTER("ChannelGroup::getChannel");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!channel || index < 0 || index >= int(self->channels.size()))
+        return ERR_INVALID_PARAM;
+    *channel = AsPtr<Channel>(self->channels[size_t(index)]->handle);
+    return OK;
+}
+
+RESULT ChannelGroup::getNumGroups(int* groups)
+{
+    KIT_ENTER("ChannelGroup::getNumGroups");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!groups)
+        return ERR_INVALID_PARAM;
+    *groups = int(self->children.size());
+    return OK;
+}
+
+RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    KIT_ENTER("ChannelGroup::getGroup");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!group || index < 0 || index >= int(self->children.size()))
+        return ERR_INVALID_PARAM;
+    *group = AsPtr<ChannelGroup>(self->children[size_t(index)]->handle);
+    return OK;
+}
+
 RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
 {
     KIT_ENTER("ChannelGroup::getParentGroup");
@@ -1913,6 +2009,88 @@ RESULT DSP::getNumInputs(int* n)
     if (!n)
         return ERR_INVALID_PARAM;
     *n = self->group ? 1 : 0;
+    return OK;
+}
+
+namespace
+{
+// A connection is its unit's handle with the low bit marking the dry path
+// (handles are even).
+DSPConnection* ConnectionOf(DspImpl* d, bool dry)
+{
+    return AsPtr<DSPConnection>(d->handle | (dry ? 1u : 0u));
+}
+} // namespace
+
+RESULT DSP::getInput(int index, DSP** input, DSPConnection** connection)
+{
+    KIT_ENTER("DSP::getInput");
+    KIT_SELF(DspImpl, Kind::Dsp);
+    if (index != 0 || !self->group)
+        return ERR_INVALID_PARAM;
+    auto& units = self->group->units;
+    auto it = std::find(units.begin(), units.end(), self);
+    DspImpl* before = it == units.begin() ? nullptr : *(it - 1);
+    if (input)
+        *input = before ? AsPtr<DSP>(before->handle) : nullptr;
+    if (connection)
+        *connection = before ? ConnectionOf(before, false) : nullptr;
+    return OK;
+}
+
+RESULT DSP::getOutput(int index, DSP** output, DSPConnection** connection)
+{
+    KIT_ENTER("DSP::getOutput");
+    KIT_SELF(DspImpl, Kind::Dsp);
+    if (index != 0 || !self->group)
+        return ERR_INVALID_PARAM;
+    auto& units = self->group->units;
+    auto it = std::find(units.begin(), units.end(), self);
+    DspImpl* after = it + 1 == units.end() ? nullptr : *(it + 1);
+    if (output)
+        *output = after ? AsPtr<DSP>(after->handle) : nullptr;
+    if (connection)
+        *connection = ConnectionOf(self, false);
+    return OK;
+}
+
+RESULT DSP::addDryConnection(DSPConnection** connection)
+{
+    KIT_ENTER("DSP::addDryConnection");
+    KIT_SELF(DspImpl, Kind::Dsp);
+    if (!self->group)
+        return ERR_INVALID_PARAM;
+    if (!self->hasDry)
+        self->dryMix = 1.f;
+    self->hasDry = true;
+    if (connection)
+        *connection = ConnectionOf(self, true);
+    return OK;
+}
+
+RESULT DSPConnection::setMix(float volume)
+{
+    KIT_ENTER("DSPConnection::setMix");
+    const uintptr_t h = reinterpret_cast<uintptr_t>(this);
+    auto* d = static_cast<DspImpl*>(Lookup(AsPtr<void>(h & ~uintptr_t(1)), Kind::Dsp));
+    if (!d)
+        return ERR_INVALID_HANDLE;
+    if (!Finite(volume))
+        return ERR_INVALID_FLOAT;
+    (h & 1 ? d->dryMix : d->wetMix) = volume;
+    return OK;
+}
+
+RESULT DSPConnection::getMix(float* volume)
+{
+    KIT_ENTER("DSPConnection::getMix");
+    const uintptr_t h = reinterpret_cast<uintptr_t>(this);
+    auto* d = static_cast<DspImpl*>(Lookup(AsPtr<void>(h & ~uintptr_t(1)), Kind::Dsp));
+    if (!d)
+        return ERR_INVALID_HANDLE;
+    if (!volume)
+        return ERR_INVALID_PARAM;
+    *volume = h & 1 ? d->dryMix : d->wetMix;
     return OK;
 }
 

@@ -98,6 +98,7 @@ class Sound;
 class Channel;
 class ChannelGroup;
 class DSP;
+class DSPConnection;
 
 using MEMORY_ALLOC_CALLBACK = void* (*)(unsigned size, uint32_t type);
 using MEMORY_REALLOC_CALLBACK = void* (*)(void* ptr, unsigned size, uint32_t type);
@@ -233,8 +234,26 @@ public:
     RESULT getAudibilityFactor(float* factor);
     RESULT setAudibilityFactor(float factor);
     RESULT getName(char* name, int namelen);
+    // A muted group mixes as usual and hands its parent silence.
+    RESULT setMute(bool mute);
+    RESULT getMute(bool* mute);
+    // Scales the playback rate of every channel below; values below 0 act as 0.
+    RESULT setPitch(float pitch);
+    RESULT getPitch(float* pitch);
+    RESULT getNumChannels(int* channels);
+    RESULT getChannel(int index, Channel** channel);
+    RESULT getNumGroups(int* groups);
+    RESULT getGroup(int index, ChannelGroup** group);
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);
+};
+
+// The link from a unit to what it feeds, with a mix level.
+class DSPConnection
+{
+public:
+    RESULT setMix(float volume);
+    RESULT getMix(float* volume);
 };
 
 class DSP
@@ -251,6 +270,16 @@ public:
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);
     RESULT getNumInputs(int* inputs);
+    // Index 0: the unit before this one in its group's chain (null for the
+    // first) and the connection between them.
+    RESULT getInput(int index, DSP** input, DSPConnection** connection);
+    // Index 0: the unit this one feeds (null for the group's output) and
+    // this unit's output (wet) connection.
+    RESULT getOutput(int index, DSP** output, DSPConnection** connection);
+    // This stand-in's form of connecting a unit's input straight to its
+    // output's target: a dry path around the unit, mix 1 at first. The unit
+    // then hands on wet mix x its output + dry mix x its input.
+    RESULT addDryConnection(DSPConnection** connection);
     RESULT getInfo(char* name, unsigned* version, int* channels, int* configwidth, int* configheight);
 };
 
