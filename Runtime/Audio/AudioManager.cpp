@@ -2,6 +2,8 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/ScriptSampleBufferPool.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Runtime/Input/TimeManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -91,6 +93,11 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : 
 {
 }
 
+void AudioManager::AddMixer(AudioMixer* mixer)
+{
+    m_Mixers.PushBack(mixer->m_MixerNode);
+}
+
 ScriptSampleBufferPool& AudioManager::GetScriptSampleBufferPool()
 {
     if (ScriptSampleBufferPool* pool = m_ScriptSampleBuffers.load(std::memory_order_acquire))
@@ -122,6 +129,7 @@ void AudioManager::CleanupOnDestroy()
     }
     if (ScriptSampleBufferPool* pool = m_ScriptSampleBuffers.exchange(nullptr))
         delete pool;
+    m_Mixers.Clear();
     ClearNativeEffectRegistry(m_NativeEffects);
     GlobalGameManager::CleanupOnDestroy();
 }
@@ -368,8 +376,15 @@ void AudioManager::CloseSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Listeners, reverb zones and mixers release their kit objects here
-    // once they exist.
+    // Every mixer, registered or not, builds its runtime again on next use.
+    {
+        dynamic_array<Object*> mixers(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AudioMixer>(), mixers, false);
+        for (Object* o : mixers)
+            static_cast<AudioMixer*>(o)->ReleaseRuntime();
+    }
+    // Listeners and reverb zones release their kit objects here once they
+    // exist.
     {
         dynamic_array<Object*> sources(kMemTempAlloc);
         Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources, false);
@@ -422,8 +437,12 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, the sources' 3D update and reverb zones join here once they
-    // exist.
+    // Mixers first, the longest registered first; mode 0 follows game time.
+    if (const TimeManager* time = GetTimeManagerPtr())
+        m_Mixers.ForEach([time](AudioMixer* mixer) {
+            mixer->UpdateMixer(mixer->m_UpdateMode != 0 ? time->GetUnscaledDeltaTime() : time->GetDeltaTime());
+        });
+    // Reverb zones join here once they exist.
     StartScheduledSources();
     m_Listeners.ForEach([](AudioListener* listener) { listener->Update(); });
     m_PlayingSources.ForEach([](AudioSource* source) { source->Update(); });
@@ -700,5 +719,6 @@ void RegisterAudioClasses()
     AudioSource::RegisterClass();
     AudioListener::RegisterClass();
     RegisterAudioFilterClasses();
+    RegisterAudioMixerClasses();
     InstallAudioScriptingServices();
 }

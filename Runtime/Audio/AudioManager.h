@@ -42,6 +42,7 @@ MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 
 class SoundManager;
 class ScriptSampleBufferPool;
+class AudioMixer;
 class AudioSource;
 class AudioListener;
 
@@ -103,6 +104,10 @@ public:
     void AddListener(AudioListener* listener);
     AudioListener* GetActiveListener() const { return m_Listeners.Back(); }
     bool IsSourcePlaying(const AudioSource* source) const;
+    template <class F> void ForEachPlayingSource(F&& f) { m_PlayingSources.ForEach(f); }
+    // Mixers, oldest registration first; a mixer registering again moves last.
+    void AddMixer(AudioMixer* mixer);
+    template <class F> void ForEachMixer(F&& f) { m_Mixers.ForEach(f); }
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     // The native effect definitions known to the manager (see RefreshNativeEffects).
@@ -185,6 +190,7 @@ private:
     SoundList<AudioSource> m_PendingSources;
     SoundList<AudioSource> m_PlayingSources;
     SoundList<AudioListener> m_Listeners;
+    SoundList<AudioMixer> m_Mixers;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};
 };
