@@ -65,11 +65,13 @@ void AudioCustomFilter::Init()
         return;
     if (m_DSP == nullptr)
     {
+        // The manager checked above, by reference as the error text names it.
+        auto GetAudioManager = [manager]() -> AudioManager& { return *manager; };
         FMOD::DSP_DESCRIPTION dspdesc;
         std::memset(&dspdesc, 0, sizeof dspdesc);
         dspdesc.read = &AudioCustomFilter::ReadCallback;
         dspdesc.userdata = this;
-        CUSTOM_FILTER_CHECK(manager->GetFMODSystem()->createDSP(&dspdesc, &m_DSP));
+        CUSTOM_FILTER_CHECK(GetAudioManager().GetFMODSystem()->createDSP(&dspdesc, &m_DSP));
         if (m_DSP != nullptr)
             m_DSP->setBypass(true);
     }

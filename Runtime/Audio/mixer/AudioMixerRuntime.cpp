@@ -12,6 +12,9 @@ namespace
 {
 const char* const kRuntimeFile = "Runtime/Audio/mixer/audiomixerruntime";
 const float kNoValue = -std::numeric_limits<float>::infinity();
+// clang-format off
+#define MIXER_PLUGIN_NOT_FOUND "Audio effect %s could not be found. Check that the project contains the correct native audio plugin libraries and that the importer settings are set up correctly."
+// clang-format on
 
 // Kit failures go to the console and the step goes on.
 #define MIXER_CHECK(call)                                                                                             \
@@ -204,15 +207,13 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
                 const char* name = AudioMixerConstant::PluginEffectName(constant, e.type);
                 if (entry == nullptr)
                 {
-                    LogErrorF("Audio effect %s could not be found. Check that the project contains the correct native audio plugin "
-                              "libraries and that the importer settings are set up correctly.",
+                    LogErrorF(MIXER_PLUGIN_NOT_FOUND,
                               name != nullptr ? name : "");
                     continue;
                 }
                 fx.unit = CreateNativeEffectDSP(*entry, system, nullptr, fx.sideChainBuffer);
                 if (fx.unit == nullptr)
-                    LogErrorF("Audio effect %s could not be found. Check that the project contains the correct native audio plugin "
-                              "libraries and that the importer settings are set up correctly.",
+                    LogErrorF(MIXER_PLUGIN_NOT_FOUND,
                               entry->record != nullptr ? entry->record->definition.name : name);
             }
             else
