@@ -66,24 +66,31 @@ public:
             m_C = m_HighPass ? CookbookHighPass(f, m_Values[1], sampleRate) : CookbookLowPass(f, m_Values[1], sampleRate);
         }
         const int n = std::min(channels, kMaxChannels);
-        for (unsigned i = 0; i < frames; ++i)
-            for (int c = 0; c < channels; ++c)
+        const size_t stride = size_t(channels);
+        // One channel at a time, its state in registers.
+        for (int c = 0; c < channels; ++c)
+        {
+            if (c >= n)
             {
-                const size_t k = size_t(i) * size_t(channels) + size_t(c);
-                if (c >= n)
-                {
-                    out[k] = in[k];
-                    continue;
-                }
-                State& s = m_State[c];
-                const double x = in[k];
-                const double y = m_C.b0 * x + m_C.b1 * s.x1 + m_C.b2 * s.x2 - m_C.a1 * s.y1 - m_C.a2 * s.y2;
+                for (unsigned i = 0; i < frames; ++i)
+                    out[i * stride + size_t(c)] = in[i * stride + size_t(c)];
+                continue;
+            }
+            State s = m_State[c];
+            const BiquadCoefficients k = m_C;
+            for (unsigned i = 0; i < frames; ++i)
+            {
+                const size_t at = i * stride + size_t(c);
+                const double x = in[at];
+                const double y = k.b0 * x + k.b1 * s.x1 + k.b2 * s.x2 - k.a1 * s.y1 - k.a2 * s.y2;
                 s.x2 = s.x1;
                 s.x1 = x;
                 s.y2 = s.y1;
                 s.y1 = y;
-                out[k] = float(y);
+                out[at] = float(y);
             }
+            m_State[c] = s;
+        }
     }
 
 private:

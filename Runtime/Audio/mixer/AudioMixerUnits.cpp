@@ -107,12 +107,16 @@ int MixerFaderProcess(NativeEffectState* state, float* in, float* out, unsigned 
     {
         float g = fader->currentGain.load(kRelaxed);
         const float step = (target - g) / float(length);
-        for (unsigned i = 0; i < length; ++i)
-        {
-            for (size_t c = 0; c < channels; ++c)
-                out[i * channels + c] = g * in[i * channels + c];
-            g += step;
-        }
+        if (channels == 2)
+            for (unsigned i = 0; i < length; ++i, g += step)
+            {
+                out[2 * i] = g * in[2 * i];
+                out[2 * i + 1] = g * in[2 * i + 1];
+            }
+        else
+            for (unsigned i = 0; i < length; ++i, g += step)
+                for (size_t c = 0; c < channels; ++c)
+                    out[i * channels + c] = g * in[i * channels + c];
         fader->currentGain.store(g, kRelaxed);
     }
     else

@@ -59,7 +59,9 @@ protected:
     void TearDown() override
     {
         if (system)
+        {
             EXPECT_EQ(system->release(), OK);
+        }
         zzaudio::ResetSeams();
         std::system(("rm -rf " + dir).c_str());
     }
