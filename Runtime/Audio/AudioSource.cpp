@@ -90,6 +90,14 @@ AudioSource::~AudioSource()
     m_PlayingNode.Unlink();
 }
 
+// A suspended mixer (and those it feeds) wakes for a source that starts.
+void AudioSource::ResumeOutputMixer()
+{
+    if (AudioMixerGroup* group = GetOutputMixerGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            mixer->ResumeOutputChain();
+}
+
 AudioMixerGroup* AudioSource::GetOutputMixerGroup() const
 {
     if (m_OutputGroup.IsNull())
@@ -400,6 +408,7 @@ void AudioSource::Play(double time)
     if (!CanStart())
         return;
     InitializeGroups();
+    ResumeOutputMixer();
     AudioClip* clip = GetAudioClip();
     if (clip != nullptr && clip->GetLoadState() == SoundHandle::kUnloaded)
         clip->RequestLoad();
@@ -441,6 +450,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     if (!CanStart())
         return;
     InitializeGroups();
+    ResumeOutputMixer();
     if (clip.GetLoadState() == SoundHandle::kUnloaded)
         clip.RequestLoad();
     OneShot* shot = AudioNew<OneShot>();

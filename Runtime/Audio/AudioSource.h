@@ -130,6 +130,7 @@ public:
     // Places the source's groups under its output again (its mixer's group
     // channel group, or the default routing).
     void ReconnectGroups() { ConnectGroups(); }
+    void ResumeOutputMixer();
     bool WasReadFromOlderVersion() const { return m_ReadFromOlderVersion; }
 
     AudioMixerGroupRef m_OutputGroup;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 #include "Runtime/Input/TimeManager.h"
@@ -297,6 +298,29 @@ TEST_F(AudioMixerTest, NothingHappensWhileAudioIsDisabled)
     EXPECT_FALSE(mixer->SetExposedParameter("x", 0.f));
     EXPECT_TRUE(log.Entries().empty());
     m_Manager->SetDisableAudio(false);
+}
+
+// A source whose output is a mixer group plays through that group's
+// channel group, and its start wakes the suspended mixer.
+TEST_F(AudioMixerTest, ASourceRoutedToAGroupPlaysThroughItAndWakesTheMixer)
+{
+    AudioMixer* mixer = Mixer("Music", 2, {"S"});
+    ASSERT_TRUE(mixer->EnsureRuntime());
+    ASSERT_TRUE(AudioMixerRuntime::IsSuspended(*mixer->GetRuntime()));
+    AudioClip* clip = NewClip(WriteTone("routed.wav", 48000));
+    clip->AfterLoad(0);
+    AudioSource* source = NewTestObject<AudioSource>();
+    source->Reset();
+    source->SetPlayOnAwake(false);
+    source->SetAudioClip(clip);
+    source->m_OutputGroup.instanceID = Group("Music/Group1")->GetInstanceID();
+    source->UpdateEnabledState(true);
+    source->Play();
+    EXPECT_FALSE(AudioMixerRuntime::IsSuspended(*mixer->GetRuntime()));
+    Frame();
+    ASSERT_NE(source->GetDryGroup(), nullptr);
+    EXPECT_EQ(ParentOf(source->GetDryGroup()), mixer->GetRuntime()->groupChannelGroups[1]);
+    source->Stop(true);
 }
 
 TEST_F(AudioMixerTest, TheKitCloseReleasesRuntimesAndTheNextUseBuildsThemAgain)
