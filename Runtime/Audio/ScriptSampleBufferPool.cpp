@@ -39,7 +39,8 @@ void ScriptSampleBufferPool::Allocate()
 
 void ScriptSampleBufferPool::Allocate(FMOD::System* kit)
 {
-    Mutex::AutoLock lock(m_FilterLock);
+    // The kit is asked before the lock: its mixer thread takes the kit's own
+    // lock first and then ours, in every filter callback.
     unsigned bufferLength = 0;
     int outputChannels = 0, maxInputChannels = 0;
     if (kit != nullptr)
@@ -47,6 +48,7 @@ void ScriptSampleBufferPool::Allocate(FMOD::System* kit)
         kit->getDSPBufferSize(&bufferLength, nullptr);
         kit->getSoftwareFormat(nullptr, nullptr, &outputChannels, &maxInputChannels, nullptr, nullptr);
     }
+    Mutex::AutoLock lock(m_FilterLock);
     // The old array and its pin go: keeping them would leak one per call.
     Free();
     if (ScriptingDomainGet() == nullptr)

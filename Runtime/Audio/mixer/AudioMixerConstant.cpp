@@ -105,6 +105,8 @@ bool AudioMixerConstant::Validate(const AudioMixerConstant& c)
         return fail("the mixer has no groups", 0);
     if (c.snapshotCount == 0 || c.snapshots.IsNull())
         return fail("the mixer has no snapshots", 0);
+    if ((c.effectCount != 0 && c.effects.IsNull()) || (c.exposedParameterCount != 0 && c.exposedParameterIndices.IsNull()))
+        return fail("an array is missing", 0);
     if (c.groups[0].parentConstantIndex >= 0)
         return fail("the master group has a parent", 0);
     const uint32_t parameters = c.GetParameterCount();

@@ -395,6 +395,9 @@ void AudioMixerRuntime::Update(const AudioMixerConstant& constant, AudioMixerRun
 
 void AudioMixerRuntime::SetTargetSnapshot(AudioMixerRuntime& r, int snapshotIndex, float duration)
 {
+    // A snapshot the constant does not have is no target.
+    if (snapshotIndex < 0 || r.constant == nullptr || uint32_t(snapshotIndex) >= r.constant->snapshotCount)
+        return;
     if (snapshotIndex != r.targetSnapshot)
     {
         std::copy(r.currentValues, r.currentValues + r.parameterCount, r.startValues);

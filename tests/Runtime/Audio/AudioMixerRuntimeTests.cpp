@@ -140,6 +140,10 @@ TEST_F(AudioMixerRuntimeTest, ATransitionMovesEachParameterByItsCurve)
     const float expected[6] = {0.25f, 0.15625f, 0.0625f, 0.5f, 1.f, 0.f};
     for (int k = 0; k < 6; ++k)
         EXPECT_FLOAT_EQ(r.currentValues[k], expected[k]) << k;
+    // A snapshot the constant lacks is ignored.
+    AudioMixerRuntime::SetTargetSnapshot(r, 7, 1.f);
+    EXPECT_EQ(r.targetSnapshot, 1);
+    EXPECT_EQ(r.duration, 2.f);
     // Asking again for the same target only changes the duration.
     AudioMixerRuntime::SetTargetSnapshot(r, 1, 0.f);
     EXPECT_FLOAT_EQ(r.progress, 0.25f);
