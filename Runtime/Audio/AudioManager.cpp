@@ -1,4 +1,9 @@
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/ScriptSampleBufferPool.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
+#include "Runtime/Input/TimeManager.h"
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
@@ -50,14 +55,6 @@ void KitFree(void* ptr, uint32_t type)
     ZZ_FREE(AudioKitMemoryLabel(type), ptr);
 }
 
-// Counts what the master group saw and passes it through unchanged.
-FMOD::RESULT MasterDSPProcess(FMOD::DSP_STATE*, float* in, float* out, unsigned length, int inChannels, int)
-{
-    AudioHostClock().dspTick.fetch_add(length, std::memory_order_relaxed);
-    std::memcpy(out, in, size_t(length) * size_t(inChannels) * sizeof(float));
-    return FMOD::OK;
-}
-
 AudioManager::ConfigurationHandler g_ConfigurationHandler = nullptr;
 
 template <class F> void ForEachAudioClip(F&& f)
@@ -96,6 +93,24 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode) : 
 {
 }
 
+void AudioManager::AddMixer(AudioMixer* mixer)
+{
+    m_Mixers.PushBack(mixer->m_MixerNode);
+}
+
+ScriptSampleBufferPool& AudioManager::GetScriptSampleBufferPool()
+{
+    if (ScriptSampleBufferPool* pool = m_ScriptSampleBuffers.load(std::memory_order_acquire))
+        return *pool;
+    Mutex::AutoLock lock(m_ScriptSampleBuffersCreation);
+    if (ScriptSampleBufferPool* pool = m_ScriptSampleBuffers.load(std::memory_order_acquire))
+        return *pool;
+    auto* pool = new ScriptSampleBufferPool;
+    pool->Allocate();
+    m_ScriptSampleBuffers.store(pool, std::memory_order_release);
+    return *pool;
+}
+
 AudioManager::~AudioManager()
 {
     CleanupOnDestroy();
@@ -112,6 +127,10 @@ void AudioManager::CleanupOnDestroy()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    if (ScriptSampleBufferPool* pool = m_ScriptSampleBuffers.exchange(nullptr))
+        delete pool;
+    m_Mixers.Clear();
+    ClearNativeEffectRegistry(m_NativeEffects);
     GlobalGameManager::CleanupOnDestroy();
 }
 
@@ -261,11 +280,13 @@ bool AudioManager::InitializeSystem()
     clock.dspBufferLength.store(length, std::memory_order_relaxed);
     clock.dspTick.store((uint64_t(hi) << 32) | lo, std::memory_order_relaxed);
 
-    FMOD::DSP_DESCRIPTION master{};
-    std::strcpy(master.name, "MasterDSP");
-    master.read = &MasterDSPProcess;
-    master.userdata = &clock;
-    if (!ReportInitResult(m_FMODSystem->createDSP(&master, &m_MasterDSP), "FMOD failed to setup channel groups ... "))
+    // The tick counter runs through the native effect host like any plug-in;
+    // the unit keeps its own reference to the definition record.
+    {
+        NativeEffectEntry master(GetMasterDSPDefinition());
+        m_MasterDSP = CreateNativeEffectDSP(master, m_FMODSystem, nullptr, nullptr);
+    }
+    if (!ReportInitResult(m_MasterDSP != nullptr ? FMOD::OK : FMOD::ERR_MEMORY, "FMOD failed to setup channel groups ... "))
         return false;
     AUDIO_CHECK(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
 
@@ -283,6 +304,10 @@ bool AudioManager::InitializeSystem()
     m_Applied = {m_Applied.speakerMode, m_SampleRate, m_DSPBufferSize, m_VirtualVoiceCount, m_RealVoiceCount, m_VirtualizeEffects};
     if (m_SoundManager == nullptr)
         m_SoundManager = AudioNew<SoundManager>();
+    // The buffer length or channel counts may have changed with the system.
+    if (ScriptSampleBufferPool* pool = GetScriptSampleBufferPoolIfExists())
+        pool->Allocate();
+    AudioCustomFilter::RestoreAllAfterKitInit();
     return true;
 }
 
@@ -351,13 +376,26 @@ void AudioManager::CloseSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Listeners, reverb zones and mixers release their kit objects here
-    // once they exist.
+    // Every mixer, registered or not, builds its runtime again on next use.
+    {
+        dynamic_array<Object*> mixers(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AudioMixer>(), mixers, false);
+        for (Object* o : mixers)
+            static_cast<AudioMixer*>(o)->ReleaseRuntime();
+    }
+    // Listeners and reverb zones release their kit objects here once they
+    // exist.
     {
         dynamic_array<Object*> sources(kMemTempAlloc);
         Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources, false);
         for (Object* o : sources)
             static_cast<AudioSource*>(o)->ReleaseKitObjects();
+        // Filters make their units again at their next use.
+        dynamic_array<Object*> filters(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AudioFilter>(), filters, false);
+        for (Object* o : filters)
+            static_cast<AudioFilter*>(o)->MainThreadCleanup();
+        AudioCustomFilter::ReleaseAllForKitClose();
     }
     for (FMOD::ChannelGroup** g : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                    &m_ChannelGroup_NoFX_UseVolume})
@@ -399,8 +437,12 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, the sources' 3D update and reverb zones join here once they
-    // exist.
+    // Mixers first, the longest registered first; mode 0 follows game time.
+    if (const TimeManager* time = GetTimeManagerPtr())
+        m_Mixers.ForEach([time](AudioMixer* mixer) {
+            mixer->UpdateMixer(mixer->m_UpdateMode != 0 ? time->GetUnscaledDeltaTime() : time->GetDeltaTime());
+        });
+    // Reverb zones join here once they exist.
     StartScheduledSources();
     m_Listeners.ForEach([](AudioListener* listener) { listener->Update(); });
     m_PlayingSources.ForEach([](AudioSource* source) { source->Update(); });
@@ -676,5 +718,7 @@ void RegisterAudioClasses()
     AudioBehaviour::RegisterClass();
     AudioSource::RegisterClass();
     AudioListener::RegisterClass();
+    RegisterAudioFilterClasses();
+    RegisterAudioMixerClasses();
     InstallAudioScriptingServices();
 }

@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Audio/AudioNativeEffects.h"
 #include "Runtime/Audio/sound/SoundList.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Strings/CoreString.h"
+#include "Runtime/Threads/Mutex.h"
 #include "platform/audio/AudioKit.h"
 
 // Written by one side, read by the other without locks: the DSP tick only by
@@ -39,6 +41,8 @@ FMOD::RESULT AudioKitFileSeek(void* handle, unsigned pos, void* userdata);
 MemLabelIdentifier AudioKitMemoryLabel(uint32_t kitMemoryType);
 
 class SoundManager;
+class ScriptSampleBufferPool;
+class AudioMixer;
 class AudioSource;
 class AudioListener;
 
@@ -100,8 +104,19 @@ public:
     void AddListener(AudioListener* listener);
     AudioListener* GetActiveListener() const { return m_Listeners.Back(); }
     bool IsSourcePlaying(const AudioSource* source) const;
+    template <class F> void ForEachPlayingSource(F&& f) { m_PlayingSources.ForEach(f); }
+    // Mixers, oldest registration first; a mixer registering again moves last.
+    void AddMixer(AudioMixer* mixer);
+    template <class F> void ForEachMixer(F&& f) { m_Mixers.ForEach(f); }
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    // The native effect definitions known to the manager (see RefreshNativeEffects).
+    NativeEffectRegistry& GetNativeEffectRegistry() { return m_NativeEffects; }
+    FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // The script filters' shared sample array, created on first need (from
+    // any thread).
+    ScriptSampleBufferPool& GetScriptSampleBufferPool();
+    ScriptSampleBufferPool* GetScriptSampleBufferPoolIfExists() const { return m_ScriptSampleBuffers.load(std::memory_order_acquire); }
     SoundManager* GetSoundManager() const { return m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
@@ -168,10 +183,14 @@ private:
     int m_ConfigurationEventDepth = 0;
     uint64_t m_PausedDSPTicks = 0, m_PauseStartClock = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
+    NativeEffectRegistry m_NativeEffects{kMemAudio};
+    std::atomic<ScriptSampleBufferPool*> m_ScriptSampleBuffers{nullptr};
+    Mutex m_ScriptSampleBuffersCreation;
     SoundManager* m_SoundManager = nullptr;
     SoundList<AudioSource> m_PendingSources;
     SoundList<AudioSource> m_PlayingSources;
     SoundList<AudioListener> m_Listeners;
+    SoundList<AudioMixer> m_Mixers;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};
 };

@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+
 #include <cctype>
 #include <new>
 #include <string>
@@ -66,15 +68,34 @@ bool AudioModule::IsSupportedAudioFormat(const char* format)
     return false;
 }
 
-// Script filters join with their own class; until then a behaviour gets none.
-FMOD::DSP* AudioModule::GetOrCreateCustomFilterDSP(AudioCustomFilter*) { return nullptr; }
-AudioCustomFilter* AudioModule::CreateCustomFilter(MonoBehaviour*) { return nullptr; }
-void AudioModule::DestroyCustomFilter(AudioCustomFilter*) {}
-FMOD::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter*) { return nullptr; }
+FMOD::DSP* AudioModule::GetOrCreateCustomFilterDSP(AudioCustomFilter* filter)
+{
+    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
+}
 
+AudioCustomFilter* AudioModule::CreateCustomFilter(MonoBehaviour* behaviour)
+{
+    return new AudioCustomFilter(behaviour);
+}
+
+void AudioModule::DestroyCustomFilter(AudioCustomFilter* filter)
+{
+    delete filter;
+}
+
+FMOD::DSP* AudioModule::GetCustomFilterDSP(AudioCustomFilter* filter)
+{
+    return filter != nullptr ? filter->GetDSP() : nullptr;
+}
+
+// A script filter's unit also tells its read callback whether to run.
 void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)
 {
-    if (dsp != nullptr)
+    if (dsp == nullptr)
+        return;
+    if (AudioCustomFilter* filter = AudioCustomFilter::FromDSP(dsp))
+        filter->SetBypass(bypass);
+    else
         dsp->setBypass(bypass);
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Audio/AudioScriptingServices.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -87,6 +88,22 @@ AudioSource::~AudioSource()
     });
     m_PendingNode.Unlink();
     m_PlayingNode.Unlink();
+}
+
+// A suspended mixer (and those it feeds) wakes for a source that starts.
+void AudioSource::ResumeOutputMixer()
+{
+    if (AudioMixerGroup* group = GetOutputMixerGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            mixer->ResumeOutputChain();
+}
+
+AudioMixerGroup* AudioSource::GetOutputMixerGroup() const
+{
+    if (m_OutputGroup.IsNull())
+        return nullptr;
+    Object* o = DereferenceInstanceID(m_OutputGroup.instanceID);
+    return o != nullptr && o->Is<AudioMixerGroup>() ? static_cast<AudioMixerGroup*>(o) : nullptr;
 }
 
 AudioClip* AudioSource::GetAudioClip() const
@@ -369,6 +386,11 @@ void AudioSource::ConnectGroups()
     // Sources that bypass the listener's effects join the groups past them.
     FMOD::ChannelGroup* parent =
         m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+    // A group its mixer does not know keeps the default routing.
+    if (AudioMixerGroup* group = GetOutputMixerGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            if (FMOD::ChannelGroup* mixed = mixer->FindGroupChannelGroup(group->m_GroupID))
+                parent = mixed;
     if (parent != nullptr)
         SOURCE_CHECK(parent->addGroup(m_DryGroup));
 }
@@ -386,6 +408,7 @@ void AudioSource::Play(double time)
     if (!CanStart())
         return;
     InitializeGroups();
+    ResumeOutputMixer();
     AudioClip* clip = GetAudioClip();
     if (clip != nullptr && clip->GetLoadState() == SoundHandle::kUnloaded)
         clip->RequestLoad();
@@ -427,6 +450,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     if (!CanStart())
         return;
     InitializeGroups();
+    ResumeOutputMixer();
     if (clip.GetLoadState() == SoundHandle::kUnloaded)
         clip.RequestLoad();
     OneShot* shot = AudioNew<OneShot>();

@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 class AudioClip;
+class AudioMixerGroup;
 
 // The output mixer group. Mixer groups are not a class of this build yet:
 // the reference is kept by instance id and travels as "PPtr<AudioMixerGroup>".
@@ -124,6 +125,12 @@ public:
     void BuildRolloffCurveFromVersion1(float rolloffFactor, float minVolume, float maxVolume);
 
     AudioClip* GetAudioClip() const;
+    // The output mixer group when it resolves to one, else null.
+    AudioMixerGroup* GetOutputMixerGroup() const;
+    // Places the source's groups under its output again (its mixer's group
+    // channel group, or the default routing).
+    void ReconnectGroups() { ConnectGroups(); }
+    void ResumeOutputMixer();
     bool WasReadFromOlderVersion() const { return m_ReadFromOlderVersion; }
 
     AudioMixerGroupRef m_OutputGroup;

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
 #include <utility>
 
+#include "platform/audio/AudioKitEffects.h"
 #include "platform/clock/Clock.h"
 
 namespace FMOD
@@ -212,6 +214,11 @@ struct DspImpl
     bool bypass = false, active = true;
     void* userData = nullptr;
     bool passThrough = false;
+    std::unique_ptr<zzaudio::effects::BuiltinEffect> builtin;
+    // Output (wet) and dry connection mixes; the connections are this unit's
+    // handle tagged.
+    float wetMix = 1.f, dryMix = 1.f;
+    bool hasDry = false;
 };
 
 struct GroupImpl
@@ -225,6 +232,8 @@ struct GroupImpl
     std::vector<DspImpl*> units; // processing order; back() is the head
     float volume = 1.f;
     float audibility = 1.f;
+    float pitch = 1.f;
+    bool mute = false;
     void* userData = nullptr;
 };
 
@@ -750,7 +759,10 @@ void RenderChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned frames
 
     const Sample& s = ch->sound->pcm;
     const int sc = s.channels;
-    const double step = double(ch->frequency) / double(sys->sampleRate);
+    double pitch = 1.0;
+    for (GroupImpl* g = ch->group; g != nullptr; g = g->parent)
+        pitch *= std::max(0.f, g->pitch);
+    const double step = double(ch->frequency) / double(sys->sampleRate) * pitch;
     const bool loop = (ch->mode & LOOP_NORMAL) != 0;
     float g[8];
     for (int c = 0; c < oc && c < 8; ++c)
@@ -859,6 +871,10 @@ void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64
     if (sys->graphScratch.size() <= depth)
         sys->graphScratch.resize(depth + 1);
     SystemImpl::GraphScratch& walk = sys->graphScratch[depth];
+    // An inactive unit stops the tree that feeds it: nothing below is mixed.
+    for (DspImpl* d : g->units)
+        if (!d->active)
+            return;
     walk.children.assign(g->children.begin(), g->children.end());
     for (GroupImpl* c : walk.children)
     {
@@ -872,13 +888,26 @@ void MixGroup(SystemImpl* sys, GroupImpl* g, float* out, unsigned frames, uint64
     walk.units.assign(g->units.begin(), g->units.end());
     for (DspImpl* d : walk.units)
     {
-        if (d->bypass || !d->active || d->passThrough || !d->description.read)
+        if (d->bypass || d->passThrough || (!d->description.read && !d->builtin))
             continue;
-        std::fill(tmp.begin(), tmp.end(), 0.f);
-        d->description.read(&d->state, out, tmp.data(), frames, oc, oc);
-        std::copy(tmp.begin(), tmp.end(), out);
+        // The output starts as the input: a callback that writes nothing passes the block on.
+        std::copy(out, out + n, tmp.begin());
+        if (d->builtin)
+            d->builtin->Process(out, tmp.data(), frames, oc, sys->sampleRate);
+        else
+            d->description.read(&d->state, out, tmp.data(), frames, oc, oc);
+        if (d->wetMix == 1.f && !d->hasDry)
+            std::copy(tmp.begin(), tmp.end(), out);
+        else
+        {
+            const float dry = d->hasDry ? d->dryMix : 0.f;
+            for (size_t i = 0; i < n; ++i)
+                out[i] = tmp[i] * d->wetMix + out[i] * dry;
+        }
     }
-    if (g->volume != 1.f)
+    if (g->mute)
+        std::fill(out, out + n, 0.f);
+    else if (g->volume != 1.f)
         for (size_t i = 0; i < n; ++i)
             out[i] *= g->volume;
 }
@@ -1455,14 +1484,16 @@ RESULT System::createDSP(const DSP_DESCRIPTION* description, DSP** dsp)
     d->description = *description; // copied: the caller's may go away
     d->params.assign(description->paramdesc, description->paramdesc + description->numparameters);
     d->description.paramdesc = d->params.empty() ? nullptr : d->params.data();
+    d->userData = description->userdata;
     d->handle = NewHandle(Kind::Dsp, d);
     d->state.instance = AsPtr<DSP>(d->handle);
-    if (d->description.create && d->description.create(&d->state) != OK)
-    {
-        FreeHandle(d->handle);
-        delete d;
-        return ERR_UNSUPPORTED;
-    }
+    if (d->description.create)
+        if (RESULT created = d->description.create(&d->state); created != OK)
+        {
+            FreeHandle(d->handle);
+            delete d;
+            return created;
+        }
     self->dsps.push_back(d);
     *dsp = AsPtr<DSP>(d->handle);
     return OK;
@@ -1474,12 +1505,19 @@ RESULT System::createDSPByType(DSP_TYPE type, DSP** dsp)
     KIT_SELF(SystemImpl, Kind::System);
     if (!dsp)
         return ERR_INVALID_PARAM;
-    if (type != DSP_TYPE_MIXER)
-        return ERR_UNSUPPORTED; // only the pass-through unit is built in
+    std::vector<DSP_PARAMETERDESC> params;
+    char name[32];
+    auto effect = zzaudio::effects::CreateBuiltinEffect(int(type), name, params);
+    if (!effect)
+        return ERR_UNSUPPORTED;
     auto* d = new DspImpl;
     d->system = self;
-    std::strcpy(d->description.name, "ZZ Mixer");
-    d->passThrough = true;
+    std::memcpy(d->description.name, name, sizeof name);
+    d->passThrough = effect->IsPassThrough();
+    d->params = std::move(params);
+    d->description.numparameters = int(d->params.size());
+    d->description.paramdesc = d->params.empty() ? nullptr : d->params.data();
+    d->builtin = std::move(effect);
     d->handle = NewHandle(Kind::Dsp, d);
     d->state.instance = AsPtr<DSP>(d->handle);
     self->dsps.push_back(d);
@@ -1675,6 +1713,84 @@ RESULT ChannelGroup::addGroup(ChannelGroup* group)
     return OK;
 }
 
+RESULT ChannelGroup::setMute(bool mute)
+{
+    KIT_ENTER("ChannelGroup::setMute");
+    KIT_SELF(GroupImpl, Kind::Group);
+    self->mute = mute;
+    return OK;
+}
+
+RESULT ChannelGroup::getMute(bool* mute)
+{
+    KIT_ENTER("ChannelGroup::getMute");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!mute)
+        return ERR_INVALID_PARAM;
+    *mute = self->mute;
+    return OK;
+}
+
+RESULT ChannelGroup::setPitch(float pitch)
+{
+    KIT_ENTER("ChannelGroup::setPitch");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!Finite(pitch))
+        return ERR_INVALID_FLOAT;
+    self->pitch = pitch;
+    return OK;
+}
+
+RESULT ChannelGroup::getPitch(float* pitch)
+{
+    KIT_ENTER("ChannelGroup::getPitch");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!pitch)
+        return ERR_INVALID_PARAM;
+    *pitch = self->pitch;
+    return OK;
+}
+
+RESULT ChannelGroup::getNumChannels(int* channels)
+{
+    KIT_ENTER("ChannelGroup::getNumChannels");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!channels)
+        return ERR_INVALID_PARAM;
+    *channels = int(self->channels.size());
+    return OK;
+}
+
+RESULT ChannelGroup::getChannel(int index, Channel** channel)
+{
+    KIT_ENTER("ChannelGroup::getChannel");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!channel || index < 0 || index >= int(self->channels.size()))
+        return ERR_INVALID_PARAM;
+    *channel = AsPtr<Channel>(self->channels[size_t(index)]->handle);
+    return OK;
+}
+
+RESULT ChannelGroup::getNumGroups(int* groups)
+{
+    KIT_ENTER("ChannelGroup::getNumGroups");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!groups)
+        return ERR_INVALID_PARAM;
+    *groups = int(self->children.size());
+    return OK;
+}
+
+RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    KIT_ENTER("ChannelGroup::getGroup");
+    KIT_SELF(GroupImpl, Kind::Group);
+    if (!group || index < 0 || index >= int(self->children.size()))
+        return ERR_INVALID_PARAM;
+    *group = AsPtr<ChannelGroup>(self->children[size_t(index)]->handle);
+    return OK;
+}
+
 RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
 {
     KIT_ENTER("ChannelGroup::getParentGroup");
@@ -1807,15 +1923,28 @@ RESULT DSP::setParameter(int index, float value)
         return ERR_INVALID_FLOAT;
     const auto& p = self->params[size_t(index)];
     value = std::clamp(value, std::min(p.min, p.max), std::max(p.min, p.max));
+    if (self->builtin)
+    {
+        self->builtin->SetParameter(index, value);
+        return OK;
+    }
     return self->description.setparameter ? self->description.setparameter(&self->state, index, value) : OK;
 }
 
-RESULT DSP::getParameter(int index, float* value, char* valuestr, int)
+RESULT DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
 {
     KIT_ENTER("DSP::getParameter");
     KIT_SELF(DspImpl, Kind::Dsp);
     if (index < 0 || index >= int(self->params.size()))
         return ERR_INVALID_PARAM;
+    if (self->builtin)
+    {
+        if (value)
+            *value = self->builtin->GetParameter(index);
+        if (valuestr && valuestrlen > 0)
+            std::snprintf(valuestr, size_t(valuestrlen), "%.2f", double(self->builtin->GetParameter(index)));
+        return OK;
+    }
     return self->description.getparameter ? self->description.getparameter(&self->state, index, value, valuestr) : OK;
 }
 
@@ -1880,6 +2009,88 @@ RESULT DSP::getNumInputs(int* n)
     if (!n)
         return ERR_INVALID_PARAM;
     *n = self->group ? 1 : 0;
+    return OK;
+}
+
+namespace
+{
+// A connection is its unit's handle with the low bit marking the dry path
+// (handles are even).
+DSPConnection* ConnectionOf(DspImpl* d, bool dry)
+{
+    return AsPtr<DSPConnection>(d->handle | (dry ? 1u : 0u));
+}
+} // namespace
+
+RESULT DSP::getInput(int index, DSP** input, DSPConnection** connection)
+{
+    KIT_ENTER("DSP::getInput");
+    KIT_SELF(DspImpl, Kind::Dsp);
+    if (index != 0 || !self->group)
+        return ERR_INVALID_PARAM;
+    auto& units = self->group->units;
+    auto it = std::find(units.begin(), units.end(), self);
+    DspImpl* before = it == units.begin() ? nullptr : *(it - 1);
+    if (input)
+        *input = before ? AsPtr<DSP>(before->handle) : nullptr;
+    if (connection)
+        *connection = before ? ConnectionOf(before, false) : nullptr;
+    return OK;
+}
+
+RESULT DSP::getOutput(int index, DSP** output, DSPConnection** connection)
+{
+    KIT_ENTER("DSP::getOutput");
+    KIT_SELF(DspImpl, Kind::Dsp);
+    if (index != 0 || !self->group)
+        return ERR_INVALID_PARAM;
+    auto& units = self->group->units;
+    auto it = std::find(units.begin(), units.end(), self);
+    DspImpl* after = it + 1 == units.end() ? nullptr : *(it + 1);
+    if (output)
+        *output = after ? AsPtr<DSP>(after->handle) : nullptr;
+    if (connection)
+        *connection = ConnectionOf(self, false);
+    return OK;
+}
+
+RESULT DSP::addDryConnection(DSPConnection** connection)
+{
+    KIT_ENTER("DSP::addDryConnection");
+    KIT_SELF(DspImpl, Kind::Dsp);
+    if (!self->group)
+        return ERR_INVALID_PARAM;
+    if (!self->hasDry)
+        self->dryMix = 1.f;
+    self->hasDry = true;
+    if (connection)
+        *connection = ConnectionOf(self, true);
+    return OK;
+}
+
+RESULT DSPConnection::setMix(float volume)
+{
+    KIT_ENTER("DSPConnection::setMix");
+    const uintptr_t h = reinterpret_cast<uintptr_t>(this);
+    auto* d = static_cast<DspImpl*>(Lookup(AsPtr<void>(h & ~uintptr_t(1)), Kind::Dsp));
+    if (!d)
+        return ERR_INVALID_HANDLE;
+    if (!Finite(volume))
+        return ERR_INVALID_FLOAT;
+    (h & 1 ? d->dryMix : d->wetMix) = volume;
+    return OK;
+}
+
+RESULT DSPConnection::getMix(float* volume)
+{
+    KIT_ENTER("DSPConnection::getMix");
+    const uintptr_t h = reinterpret_cast<uintptr_t>(this);
+    auto* d = static_cast<DspImpl*>(Lookup(AsPtr<void>(h & ~uintptr_t(1)), Kind::Dsp));
+    if (!d)
+        return ERR_INVALID_HANDLE;
+    if (!volume)
+        return ERR_INVALID_PARAM;
+    *volume = h & 1 ? d->dryMix : d->wetMix;
     return OK;
 }
 

@@ -53,7 +53,34 @@ enum SPEAKERMODE : int { SPEAKERMODE_RAW = 0, SPEAKERMODE_MONO = 1, SPEAKERMODE_
                          SPEAKERMODE_SURROUND = 4, SPEAKERMODE_5POINT1 = 5, SPEAKERMODE_7POINT1 = 6, SPEAKERMODE_SRS5_1_MATRIX = 7 };
 enum CHANNEL_CALLBACKTYPE : int { CHANNEL_CALLBACKTYPE_END = 0, CHANNEL_CALLBACKTYPE_VIRTUALVOICE = 1 };
 enum SYSTEM_CALLBACKTYPE : int { SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED = 0, SYSTEM_CALLBACKTYPE_DEVICELOST = 1 };
-enum DSP_TYPE : int { DSP_TYPE_MIXER = 1 };
+// The built-in effects; any other type from 1 to 999 is refused.
+enum DSP_TYPE : int
+{
+    DSP_TYPE_MIXER = 1,
+    DSP_TYPE_LOWPASS = 3,
+    DSP_TYPE_HIGHPASS = 5,
+    DSP_TYPE_ECHO = 6,
+    DSP_TYPE_DISTORTION = 8,
+    DSP_TYPE_CHORUS = 12,
+    DSP_TYPE_SFXREVERB = 17,
+};
+// The environmental reverb's published presets, environments -1 (off) to 25;
+// levels in millibels.
+struct REVERB_PRESET
+{
+    int Environment;
+    int Room, RoomHF, RoomLF;
+    float DecayTime, DecayHFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay;
+    float HFReference, LFReference, Diffusion, Density;
+};
+constexpr int kReverbPresetCount = 27;
+// Null outside 0 .. kReverbPresetCount - 1.
+const REVERB_PRESET* GetReverbPreset(int index);
+
 // Kit memory types handed to the replaced allocator.
 constexpr uint32_t MEMORY_NORMAL = 0, MEMORY_STREAM_FILE = 1, MEMORY_STREAM_DECODE = 2, MEMORY_SAMPLEDATA = 4;
 
@@ -71,6 +98,7 @@ class Sound;
 class Channel;
 class ChannelGroup;
 class DSP;
+class DSPConnection;
 
 using MEMORY_ALLOC_CALLBACK = void* (*)(unsigned size, uint32_t type);
 using MEMORY_REALLOC_CALLBACK = void* (*)(void* ptr, unsigned size, uint32_t type);
@@ -206,8 +234,26 @@ public:
     RESULT getAudibilityFactor(float* factor);
     RESULT setAudibilityFactor(float factor);
     RESULT getName(char* name, int namelen);
+    // A muted group mixes as usual and hands its parent silence.
+    RESULT setMute(bool mute);
+    RESULT getMute(bool* mute);
+    // Scales the playback rate of every channel below; values below 0 act as 0.
+    RESULT setPitch(float pitch);
+    RESULT getPitch(float* pitch);
+    RESULT getNumChannels(int* channels);
+    RESULT getChannel(int index, Channel** channel);
+    RESULT getNumGroups(int* groups);
+    RESULT getGroup(int index, ChannelGroup** group);
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);
+};
+
+// The link from a unit to what it feeds, with a mix level.
+class DSPConnection
+{
+public:
+    RESULT setMix(float volume);
+    RESULT getMix(float* volume);
 };
 
 class DSP
@@ -224,6 +270,16 @@ public:
     RESULT setUserData(void* userdata);
     RESULT getUserData(void** userdata);
     RESULT getNumInputs(int* inputs);
+    // Index 0: the unit before this one in its group's chain (null for the
+    // first) and the connection between them.
+    RESULT getInput(int index, DSP** input, DSPConnection** connection);
+    // Index 0: the unit this one feeds (null for the group's output) and
+    // this unit's output (wet) connection.
+    RESULT getOutput(int index, DSP** output, DSPConnection** connection);
+    // This stand-in's form of connecting a unit's input straight to its
+    // output's target: a dry path around the unit, mix 1 at first. The unit
+    // then hands on wet mix x its output + dry mix x its input.
+    RESULT addDryConnection(DSPConnection** connection);
     RESULT getInfo(char* name, unsigned* version, int* channels, int* configwidth, int* configheight);
 };
 
