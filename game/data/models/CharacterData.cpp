@@ -325,4 +325,9 @@ bool CharacterData::HasAnyUpgrade() const {
     return false;
 }
 
+bool AbilityUnlock::IsUnlocked(const CharacterData& data) const
+{
+    return data.GetCount() >= requiredLevel;
+}
+
 } // namespace zz::game

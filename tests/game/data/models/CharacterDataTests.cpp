@@ -133,6 +133,19 @@ TEST_F(CharacterDataTest, NewModelJoinsItsRowWithSlotsUnlocksAndMainTrack) {
     knight.SetLevel(4);
     EXPECT_EQ(knight.get_Stats().GetLevel(), 4);
     EXPECT_EQ(knight.get_StatsRef()->GetCharacterId(), kKnight);
+
+    // An unlock holds from its required level on (the count equal to it included).
+    const AbilityUnlock& second = knight.get_Unlocks()[1];
+    EXPECT_FALSE(second.IsUnlocked(knight));
+    knight.SetLevel(5);
+    EXPECT_TRUE(second.IsUnlocked(knight));
+    knight.SetLevel(6);
+    EXPECT_TRUE(second.IsUnlocked(knight));
+    AbilityUnlock made;
+    made.Init(nullptr, 7);
+    EXPECT_EQ(made.get_RequiredLevel(), 7);
+    EXPECT_EQ(made.get_Ability(), nullptr);
+    EXPECT_FALSE(made.IsUnlocked(knight));
 }
 
 TEST_F(CharacterDataTest, ModelWithoutRowStaysMinimalAndStillTakesServerLevel) {
