@@ -3,13 +3,23 @@
 #include "engine-api/TimeScreen.h"
 #include "game/flow/battle/BattleSession.h"
 #include "game/flow/GameDebug.h"
+#include "game/scene/MoverPool.h"
 
 namespace zz::game
 {
 namespace
 {
+// The battle's movers are the mover pool's: stepped inside each tick after
+// the units, presented once per frame.
+class PoolMovers final : public IBattleMovers
+{
+public:
+    void Step(int32_t ticks) override { MoverPool::StepAll(ticks); }
+    void Present(float alpha) override { MoverPool::PresentAll(alpha); }
+};
+
 IBattleScene s_DefaultScene;
-IBattleMovers s_DefaultMovers;
+PoolMovers s_DefaultMovers;
 IBattlePresentation s_DefaultPresentation;
 IMatchRoad s_DefaultRoad;
 IGameMainHooks s_DefaultMain;

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "game/flow/GameTime.h"
+#include "game/scene/MoverPool.h"
+#include "game/scene/SkillCooldown.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/collision/CollisionWorld.h"
 
@@ -27,10 +29,15 @@ ItemFns* Items()
         {[](GameBinaryWriter& w) { GameTime::GetSimTime().Write(w); },
          [](GameBinaryReader& r) { GameTime::GetSimTime().Read(r); }},
         {},
-        {},
+        {[](GameBinaryWriter& w) { MoverPool::WriteState(w); }, [](GameBinaryReader& r) { MoverPool::ReadState(r); }},
         {},
         {[](GameBinaryWriter& w) { CollisionWorld::WriteState(w); },
          [](GameBinaryReader& r) { CollisionWorld::ReadState(r); }},
+        {},
+        {},
+        // The skills' cooldown slots: one block in a fixed place of the order.
+        {[](GameBinaryWriter& w) { SkillCooldown::WriteSlots(w); },
+         [](GameBinaryReader& r) { SkillCooldown::ReadSlots(r); }},
     };
     return items;
 }

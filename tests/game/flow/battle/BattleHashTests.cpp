@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "game/network/encoding/GameBinary.h"
+#include "game/scene/MoverPool.h"
+#include "game/scene/SkillCooldown.h"
 #include "game/simulation/collision/CollisionWorld.h"
 #include "tests/game/flow/battle/BattleWorld.h"
 
@@ -130,7 +132,9 @@ TEST_F(BattleHashTest, GlobalsWriteTheirItemsInOrderAndReadThemBack)
         w.WriteBoolean(true);
         w.WriteBoolean(true);
         GameTime::GetSimTime().Write(w);
+        MoverPool::WriteState(w);
         CollisionWorld::WriteState(w);
+        SkillCooldown::WriteSlots(w);
     }
     ASSERT_EQ(saved.Position(), expected.Position());
     EXPECT_TRUE(std::equal(saved.GetBuffer(), saved.GetBuffer() + saved.Position(), expected.GetBuffer()));
@@ -165,13 +169,14 @@ TEST_F(BattleHashTest, AnInstalledItemTakesItsPlaceInTheOrder)
         GameBinaryWriter w(s);
         SimulationGlobals::get_Instance()->WriteState(w);
     }
-    // flag, pause flag, tick block, then the pool counters before the collision world.
+    // flag, pause flag, tick block, the movers, then the pool counters before the collision world.
     MemoryStream head(4096);
     {
         GameBinaryWriter w(head);
         w.WriteBoolean(false);
         w.WriteBoolean(GameTime::GetInputPause().IsPaused());
         GameTime::GetSimTime().Write(w);
+        MoverPool::WriteState(w);
         w.WriteInt32(value);
     }
     EXPECT_TRUE(std::equal(head.GetBuffer(), head.GetBuffer() + head.Position(), s.GetBuffer()));
