@@ -9,6 +9,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
 #include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 float QuantizeStep(bool fixed, float step)
 {
@@ -36,6 +37,22 @@ void ParticleSystem::CompleteSystemUpdate()
 {
     SendParticleMessages();
     state.scalingModeChanged = false;
+    UpdateRendererBounds();
+}
+
+void ParticleSystem::UpdateRendererBounds()
+{
+    GameObject* go = GetGameObjectPtr();
+    ParticleSystemRenderer* renderer = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer == nullptr)
+        return;
+    const Vector3f lo = state.boundsMin, hi = state.boundsMax;
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z))
+        return;
+    AABB box((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+    if (mainSettings.moveWithTransform != 1)
+        box = TransformAABB(box, state.emitterMatrix);
+    renderer->SetWorldBounds(box);
 }
 
 void ParticleSystem::RunSystemUpdateNow(int flags, float dt)

@@ -1,0 +1,463 @@
+// Render preparation of the visible particle renderers for one camera: job
+// records on the main thread, one geometry job per system into the frame's
+// dynamic vertex buffer, sorting and the render modules inside the jobs.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
+#include "Runtime/ParticleSystem/ParticleManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+const uint32_t kMaxSharedQuads = 16384;
+bool g_NativeQuads = false;
+
+size_t RoundUp4(size_t n)
+{
+    return (n + 3) / 4 * 4;
+}
+
+uint32_t RoundUpTo(uint32_t v, uint32_t m)
+{
+    return m == 0 ? v : (v + m - 1) / m * m;
+}
+
+Vector3f Mul3(const Matrix4x4f& m, const Vector3f& v)
+{
+    return Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z,
+                    m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
+                    m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z);
+}
+
+bool FiniteBits(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return (bits & 0x7F800000u) != 0x7F800000u;
+}
+
+// One billboard job group: the header the device receives and its jobs.
+struct ParticleJobList
+{
+    DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
+    ParticleRenderJob* jobs = nullptr;
+};
+
+void GenerateParticleGeometryJob(void* userData, unsigned index)
+{
+    ParticleJobList& list = *static_cast<ParticleJobList*>(userData);
+    const DynamicVBOGeometryJobRecord& entry = list.header.records[index];
+    ParticleRenderJob& job = list.jobs[index];
+    if (job.particles == nullptr)
+    {
+        // The shared quad index entry.
+        if (entry.indexData != nullptr)
+            WriteParticleQuadIndices(entry.indexData, entry.indexCount / 6);
+        return;
+    }
+    if (entry.vertexData == nullptr)
+        return;
+    ParticleRenderArrays arrays;
+    const UVModule& uv = job.modules->uv;
+    const bool frames = uv.enabled && (uv.tilesX >= 2 || uv.tilesY >= 2);
+    AllocateParticleRenderArrays(arrays, job.particles->count(), frames, job.particles->uses3DSize,
+                                 job.settings.m_SortMode != kParticleSortNone);
+    PrepareParticleRenderJob(job, arrays);
+    GenerateParticleBillboards(entry.vertexData, job, arrays);
+    FreeParticleRenderArrays(arrays);
+}
+
+void ReleaseParticleJobList(void*) {}
+} // namespace
+
+void SetParticleNativeQuads(bool native)
+{
+    g_NativeQuads = native;
+}
+
+void WriteParticleQuadIndices(uint16_t* out, uint32_t quads)
+{
+    for (uint32_t q = 0; q < quads; ++q)
+    {
+        const uint16_t v = uint16_t(4 * q);
+        uint16_t* o = out + 6 * q;
+        o[0] = v;
+        o[1] = uint16_t(v + 1);
+        o[2] = uint16_t(v + 2);
+        o[3] = v;
+        o[4] = uint16_t(v + 2);
+        o[5] = uint16_t(v + 3);
+    }
+}
+
+void AllocateParticleRenderArrays(ParticleRenderArrays& a, size_t n, bool frames, bool size3D, bool sorting)
+{
+    const size_t n4 = RoundUp4(n);
+    const size_t bytes = 4 * n4 + (size3D ? 12 : 4) * n4 + (frames ? 4 * n4 : 0) + (sorting ? 8 * n4 : 0);
+    a = ParticleRenderArrays();
+    a.count = n;
+    if (bytes == 0)
+        return;
+    uint8_t* p = static_cast<uint8_t*>(AllocateAligned(bytes, 16, kMemTempJobAlloc, kAllocateOptionNone, "", __LINE__));
+    a.block = p;
+    a.colour = reinterpret_cast<uint32_t*>(p);
+    p += 4 * n4;
+    a.sizeX = reinterpret_cast<float*>(p);
+    p += 4 * n4;
+    a.sizeY = a.sizeZ = a.sizeX;
+    if (size3D)
+    {
+        a.sizeY = reinterpret_cast<float*>(p);
+        p += 4 * n4;
+        a.sizeZ = reinterpret_cast<float*>(p);
+        p += 4 * n4;
+    }
+    if (frames)
+    {
+        a.frame = reinterpret_cast<float*>(p);
+        p += 4 * n4;
+    }
+    if (sorting)
+        a.sortEntries = reinterpret_cast<ParticleSortEntry*>(p);
+}
+
+void FreeParticleRenderArrays(ParticleRenderArrays& a)
+{
+    if (a.block != nullptr)
+        FreeWithLabel(a.block, kMemTempJobAlloc);
+    a = ParticleRenderArrays();
+}
+
+void EvaluateRenderModules(ParticleRenderModules& m, ParticleArrays& p, ParticleRenderArrays& a)
+{
+    const size_t n = p.count(), n4 = RoundUp4(n);
+    for (size_t i = 0; i < n4; ++i)
+    {
+        const size_t k = std::min(i, n - 1);
+        a.colour[i] = p.color[k];
+        a.sizeX[i] = p.size[0][k];
+        if (p.uses3DSize)
+        {
+            a.sizeY[i] = p.size[1][k];
+            a.sizeZ[i] = p.size[2][k];
+        }
+    }
+    const float* v[3] = {p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()};
+    const float* av[3] = {p.animatedVelocity[0].data(), p.animatedVelocity[1].data(), p.animatedVelocity[2].data()};
+    if (m.color.enabled)
+        m.color.Update(p.agePercent.data(), p.randomSeed.data(), n, a.colour);
+    if (m.colorBySpeed.enabled)
+        m.colorBySpeed.Update(v, av, p.randomSeed.data(), n, a.colour);
+    float* sizes[3] = {a.sizeX, a.sizeY, a.sizeZ};
+    if (m.size.enabled)
+        m.size.Update(n, p.randomSeed.data(), p.agePercent.data(), sizes, p.uses3DSize);
+    if (m.sizeBySpeed.enabled)
+        m.sizeBySpeed.Update(n, p.randomSeed.data(), v, av, sizes, p.uses3DSize);
+    if (a.frame != nullptr)
+        m.uv.Update(n, p.randomSeed.data(), p.agePercent.data(), a.frame);
+}
+
+void SortParticlesForRendering(const Matrix4x4f& localToCamera, const Matrix4x4f& cameraToLocal,
+                               const ParticleArrays& p, int sortMode, ParticleRenderArrays& a)
+{
+    const size_t n = p.count();
+    if (n == 0 || a.sortEntries == nullptr)
+        return;
+    ParticleSortEntry* e = a.sortEntries;
+    if (sortMode == kParticleSortDistance)
+    {
+        Vector3f d(localToCamera.Get(2, 0), localToCamera.Get(2, 1), localToCamera.Get(2, 2));
+        const float len = Magnitude(d);
+        if (len > 0.0f)
+            d = d / len;
+        const Vector3f c = cameraToLocal.GetPosition();
+        const float dc = Dot(d, c);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float k = d.x * p.position[0][i] + d.y * p.position[1][i] + d.z * p.position[2][i] - dc;
+            e[i] = ParticleSortEntry{uint32_t(i), std::fmin(k, -1.1920929e-7f)};
+        }
+    }
+    else
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float age = p.agePercent[i];
+            const float k = sortMode == kParticleSortOldestInFront ? std::fmax(100.0f - age, 0.0f) : age;
+            e[i] = ParticleSortEntry{uint32_t(i), k};
+        }
+    auto bits = [](float f)
+    {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    std::sort(e, e + n,
+              [&](const ParticleSortEntry& x, const ParticleSortEntry& y) { return bits(x.key) > bits(y.key); });
+    for (size_t i = n; i < RoundUp4(n); ++i)
+        e[i] = e[n - 1];
+}
+
+void FillParticleRenderJob(ParticleSystemRenderer& renderer, ParticleSystem& system, const ParticleCameraView& view,
+                           ParticleRenderJob& job)
+{
+    const ParticleRendererSettings& s = renderer.GetSettings();
+    ParticleArrays& particles = system.GetParticles();
+    if (s.m_RenderMode == kParticleRenderMesh)
+        particles.ensureAxisOfRotation();
+    system.RefreshEmitterTransform();
+    const ParticleMainSettings& main = system.GetMainSettings();
+    job.localToWorld = Matrix4x4f::identity;
+    if (main.moveWithTransform != 1)
+    {
+        job.localToWorld = system.GetState().emitterMatrix;
+        if (main.moveWithTransform == 2)
+            if (Transform* custom = main.moveWithCustomTransform)
+                custom->GetLocalToWorldMatrix(job.localToWorld);
+    }
+    job.systemRotation = Matrix4x4f::identity;
+    if (Transform* t = system.GetGameObjectPtr() != nullptr ? system.GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+        QuaternionToMatrix4x4(t->GetRotation(), job.systemRotation);
+    job.worldToCamera = view.worldToCamera;
+    InvertMatrix4x4Affine(job.worldToCamera, job.cameraToWorld);
+    MultiplyMatrices4x4(job.worldToCamera, job.localToWorld, job.localToCamera);
+    for (int c = 0; c < 4; ++c)
+        job.depthPlane[c] = job.localToCamera.Get(2, c);
+    job.perspMinSize = job.perspMaxSize = job.orthoMinSize = job.orthoMaxSize = 0.0f;
+    float lo, hi;
+    if (view.orthographic)
+    {
+        lo = s.m_MinParticleSize * view.viewWidth;
+        hi = s.m_MaxParticleSize * view.viewWidth;
+    }
+    else
+    {
+        lo = s.m_MinParticleSize * -view.viewWidth / view.nearClip;
+        hi = s.m_MaxParticleSize * -view.viewWidth / view.nearClip;
+    }
+    lo = FiniteBits(lo) ? lo : 0.0f;
+    hi = FiniteBits(hi) ? hi : -1.0f;
+    (view.orthographic ? job.orthoMinSize : job.perspMinSize) = lo;
+    (view.orthographic ? job.orthoMaxSize : job.perspMaxSize) = hi;
+    job.cameraVelocity = view.velocity;
+    job.emitterScale = system.GetState().emitterScale;
+    const UVModule& uv = system.GetUVModule();
+    const uint32_t tiles = uv.enabled ? (uint32_t(uv.tilesX) & 0xFFFu) | ((uint32_t(uv.tilesY) & 0xFFFu) << 12)
+                                      : (1u | (1u << 12));
+    job.renderFlags = (job.renderFlags & 0xFF000000u) | tiles;
+}
+
+void PrepareParticleRenderJob(ParticleRenderJob& job, ParticleRenderArrays& a)
+{
+    ParticleArrays& p = *job.particles;
+    ParticleRenderModules& m = *job.modules;
+    job.cameraVelocity = Mul3(job.worldToCamera, job.cameraVelocity);
+    if (job.settings.m_SortMode != kParticleSortNone)
+    {
+        Matrix4x4f inverse;
+        InvertMatrix4x4Affine(job.localToCamera, inverse);
+        SortParticlesForRendering(job.localToCamera, inverse, p, job.settings.m_SortMode, a);
+    }
+    EvaluateRenderModules(m, p, a);
+    const uint32_t tx = std::max(1u, job.renderFlags & 0xFFFu), ty = std::max(1u, (job.renderFlags >> 12) & 0xFFFu);
+    job.tileCount = float(tx * ty);
+    job.invTilesX = 1.0f / float(tx);
+    job.invTilesY = 1.0f / float(ty);
+
+    const Matrix4x4f& R = job.worldToCamera;
+    const uint16_t mode = job.settings.m_RenderMode;
+    if (mode == kParticleRenderVerticalBillboard)
+    {
+        Vector3f u(R.Get(2, 2), 0.0f, -R.Get(0, 2));
+        const float len = Magnitude(u);
+        u = len > 1e-5f ? u / len : Vector3f(0, 0, 0);
+        job.billboardAxisA = Mul3(R, u);
+        job.billboardAxisB = Mul3(R, Vector3f(0, 1, 0));
+    }
+    else
+    {
+        job.billboardAxisA = Mul3(R, Vector3f(-1, 0, 0));
+        job.billboardAxisB = Mul3(R, Vector3f(0, 0, 1));
+    }
+
+    uint32_t flags = job.renderFlags & ~(0x3Fu << 24);
+    const uint32_t sheet = uint32_t(m.uv.uvChannelMask) & 0xFu;
+    flags |= sheet << 24;
+    if (sheet != 0)
+    {
+        if (a.frame != nullptr)
+            flags |= kParticleFlagFrames;
+        if (m.uv.enabled && (m.uv.flipU > 0.0f || m.uv.flipV > 0.0f))
+            flags |= kParticleFlagFlip;
+    }
+
+    const float angle = job.settings.m_NormalDirection * 90.0f * 0.017453292f;
+    Vector3f n(0, 0, 1);
+    if (mode == kParticleRenderHorizontalBillboard || mode == kParticleRenderVerticalBillboard)
+    {
+        Vector3f w = Cross(job.billboardAxisA, job.billboardAxisB);
+        const float len = Magnitude(w);
+        w = len > 1e-5f ? w / len : Vector3f(0, 0, 0);
+        n = Mul3(R, w);
+    }
+    job.normalBendCos = std::cos(angle) * (mode == kParticleRenderBillboard ? 0.70710677f : 1.0f);
+    job.normalBendVector = Mul3(job.cameraToWorld, n * std::sin(angle));
+
+    // One rotation for all: constant start rotation and no rotating module.
+    flags &= ~kParticleFlagSharedRotation;
+    const InitialModule& initial = m.initial;
+    const bool constantStart = !initial.enabled ||
+                               (initial.startRotation.minMaxState == kMinMaxCurveConstant &&
+                                (!initial.rotation3D || (initial.startRotationX.minMaxState == kMinMaxCurveConstant &&
+                                                         initial.startRotationY.minMaxState == kMinMaxCurveConstant)));
+    const size_t count = p.count();
+    if (constantStart && !m.rotation.enabled && !m.rotationBySpeed.enabled && count > 0)
+    {
+        bool same = true;
+        const int first = p.uses3DRotation ? 0 : 2;
+        for (int axis = first; axis < 3 && same; ++axis)
+        {
+            const float r0 = p.rotation[axis][0];
+            for (size_t i = 0; i < count && same; ++i)
+                same = p.rotation[axis][i] == r0;
+        }
+        if (same)
+            flags |= kParticleFlagSharedRotation;
+    }
+    job.renderFlags = flags;
+}
+
+ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** renderers, int count,
+                                                  const ParticleCameraView& view)
+{
+    ParticlePreparationStats stats;
+    GfxDevice* device = GetGfxDeviceUnchecked();
+    if (count <= 0)
+        return stats;
+    dynamic_array<ParticleRenderJob> jobs(kMemTempJobAlloc);
+    dynamic_array<DynamicVBOGeometryJobRecord> records(kMemTempJobAlloc);
+    dynamic_array<ParticleSystemRenderer*> owners(kMemTempJobAlloc);
+    jobs.resize_initialized(size_t(count) + 1);
+    records.resize_initialized(size_t(count) + 1);
+    uint32_t billboardBytes = 0, maxQuads = 0;
+    int b = 0;
+    DynamicVBO* vbo = device != nullptr ? &device->GetDynamicVBO() : nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        ParticleSystemRenderer& r = *renderers[i];
+        if (vbo != nullptr && vbo->IsChunkHandleValid(r.geometryChunk) && r.preparedCullingMask == view.cullingMask &&
+            std::memcmp(&r.preparedWorldToCamera, &view.worldToCamera, sizeof(Matrix4x4f)) == 0 &&
+            std::memcmp(&r.preparedWorldToClip, &view.worldToClip, sizeof(Matrix4x4f)) == 0)
+            continue;
+        ParticleSystem* system = r.GetParticleSystem();
+        const size_t n = system != nullptr ? system->GetParticleCount() : 0;
+        r.preparedParticleCount = int32_t(n);
+        r.preparedWorldToCamera = view.worldToCamera;
+        r.preparedWorldToClip = view.worldToClip;
+        r.preparedCullingMask = view.cullingMask;
+        r.geometryChunk = DynamicVBOChunkHandle();
+        r.EnsureVertexFormat();
+        r.preparedStride = r.GetSettings().vertexStride;
+        r.trailVertexCount = 0;
+        r.meshChunks = ParticleMeshChunks();
+        r.mirrored = 0;
+        ++stats.prepared;
+        if (system == nullptr)
+            continue;
+        const Vector3f es = system->GetState().emitterScale;
+        r.mirrored = uint8_t(((es.x < 0) + (es.y < 0) + (es.z < 0)) & 1);
+        const uint16_t mode = r.GetSettings().m_RenderMode;
+        // Mesh geometry and trails are not generated yet: such renderers
+        // contribute nothing rather than garbage.
+        if (mode == kParticleRenderMesh || mode == kParticleRenderNone || mode > kParticleRenderNone || n == 0)
+            continue;
+        ParticleRenderJob& job = jobs[size_t(b)];
+        job = ParticleRenderJob();
+        job.particles = &system->GetParticles();
+        job.modules = job.particles->renderModules;
+        FillParticleRenderJob(r, *system, view, job);
+        job.settings = r.GetSettings();
+        if (system->GetShapeModule().enabled && system->GetShapeModule().alignToDirection)
+            job.settings.m_RenderAlignment = kParticleAlignLocal;
+        job.particles->fillToMultipleOfFour();
+        const uint32_t n4 = uint32_t(RoundUp4(n));
+        const uint32_t stride = r.GetSettings().vertexStride;
+        DynamicVBOGeometryJobRecord& e = records[size_t(b)];
+        e = DynamicVBOGeometryJobRecord();
+        e.stride = stride;
+        e.vertexCount = 4 * n4;
+        r.vertexByteOffset = RoundUpTo(billboardBytes, stride);
+        r.indexByteOffset = 0;
+        billboardBytes = r.vertexByteOffset + 4 * n4 * stride;
+        maxQuads = std::max(maxQuads, n4);
+        owners.push_back(&r);
+        ++b;
+    }
+    stats.billboardEntries = b;
+    stats.billboardVertices = billboardBytes;
+    if (b == 0 || device == nullptr)
+        return stats;
+    int entries = b;
+    if (maxQuads > 0 && !g_NativeQuads)
+    {
+        ParticleRenderJob& job = jobs[size_t(entries)];
+        job = ParticleRenderJob();
+        DynamicVBOGeometryJobRecord& e = records[size_t(entries)];
+        e = DynamicVBOGeometryJobRecord();
+        e.stride = 1;
+        e.indexCount = std::min(maxQuads, kMaxSharedQuads) * 6;
+        stats.sharedQuadIndices = e.indexCount;
+        ++entries;
+    }
+    ParticleJobList list;
+    list.jobs = jobs.data();
+    list.header.fence = device->CreateGeometryJobFence();
+    list.header.records = records.data();
+    list.header.count = entries;
+    list.header.userData = &list;
+    DynamicVBOChunkHandle chunk;
+    device->ScheduleDynamicVBOGeometryJobs(&GenerateParticleGeometryJob, &ReleaseParticleJobList, list.header,
+                                           g_NativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, &chunk);
+    device->EndGeometryJob(list.header.fence);
+    for (ParticleSystemRenderer* r : owners)
+        r->geometryChunk = chunk;
+    if (ParticleManager* manager = GetParticleManager())
+        manager->geometryJobHandle = int32_t(device->InsertCPUFence());
+    return stats;
+}
+
+void PrepareVisibleParticleRenderers(BaseRenderer** renderers, int count, void* camera,
+                                     const Matrix4x4f& worldToCamera)
+{
+    if (IParticleSystem* module = GetIParticleSystem())
+        module->CompleteJobs();
+    if (camera == nullptr || count <= 0)
+        return;
+    Camera& cam = *static_cast<Camera*>(camera);
+    ParticleCameraView view;
+    view.worldToCamera = worldToCamera;
+    view.worldToClip = cam.GetWorldToClipMatrix();
+    view.cullingMask = int32_t(cam.GetCullingMask());
+    view.orthographic = cam.GetOrthographic();
+    view.nearClip = cam.GetNear();
+    view.velocity = cam.GetVelocity();
+    float rect[4];
+    cam.GetCameraTargetRect(rect);
+    const Vector3f left = cam.ScreenToWorldPoint(Vector3f(rect[0], rect[1], view.nearClip));
+    const Vector3f right = cam.ScreenToWorldPoint(Vector3f(rect[0] + rect[2], rect[1], view.nearClip));
+    view.viewWidth = Magnitude(right - left);
+    dynamic_array<ParticleSystemRenderer*> list(kMemTempAlloc);
+    list.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        if (renderers[i] != nullptr && renderers[i]->GetRendererType() == kRendererParticleSystem)
+            list.push_back(static_cast<ParticleSystemRenderer*>(renderers[i]));
+    PrepareParticleRenderers(list.data(), int(list.size()), view);
+}
