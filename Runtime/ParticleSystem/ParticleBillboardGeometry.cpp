@@ -116,8 +116,8 @@ struct Kernel
     {
         const V3 pos(p.position[0][i], p.position[1][i], p.position[2][i]);
         q.centre = Point(job.localToWorld, pos);
-        const float depth = job.depthPlane[0] * pos.x + job.depthPlane[1] * pos.y + job.depthPlane[2] * pos.z +
-                            job.depthPlane[3];
+        const float depth =
+            job.depthPlane[0] * pos.x + job.depthPlane[1] * pos.y + job.depthPlane[2] * pos.z + job.depthPlane[3];
         const float lo = job.orthoMinSize + job.perspMinSize * depth;
         const float hi = job.orthoMaxSize + job.perspMaxSize * depth;
         sx = r.sizeX[i];
@@ -338,9 +338,9 @@ struct Kernel
         const bool rot3 = p.uses3DRotation;
         const float rz = p.rotation[2][i];
         const float rotation[3] = {rot3 ? p.rotation[0][i] : rz, rot3 ? p.rotation[1][i] : rz, rz};
-        const V3 vel = Lin(job.localToWorld, V3(p.velocity[0][i] + p.animatedVelocity[0][i],
-                                                p.velocity[1][i] + p.animatedVelocity[1][i],
-                                                p.velocity[2][i] + p.animatedVelocity[2][i]));
+        const V3 vel = Lin(job.localToWorld,
+                           V3(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+                              p.velocity[2][i] + p.animatedVelocity[2][i]));
         const float lifetime[2] = {p.agePercent[i] * 0.01f, p.inverseStartLifetime[i]};
         const float random[4] = {RandomFromSeed(seed + 1068538453u), RandomFromSeed(seed + 1068538454u),
                                  RandomFromSeed(seed + 1068538455u),
@@ -425,9 +425,9 @@ void GenerateBillboardGeometry(void* out, const ParticleRenderJob& job, const Pa
     k.Run(out);
 }
 
-void GenerateBillboardGeometryNoPivot(void* out, const ParticleRenderJob& job,
-                                      const ParticleRendererSettings& settings, const ParticleRenderModules* modules,
-                                      const ParticleArrays& particles, const ParticleRenderArrays& render)
+void GenerateBillboardGeometryNoPivot(void* out, const ParticleRenderJob& job, const ParticleRendererSettings& settings,
+                                      const ParticleRenderModules* modules, const ParticleArrays& particles,
+                                      const ParticleRenderArrays& render)
 {
     // Facing alignment runs the general quads, pivot included.
     Kernel k{job, settings, modules, particles, render, settings.m_RenderAlignment == kParticleAlignFacing, {}, {}};

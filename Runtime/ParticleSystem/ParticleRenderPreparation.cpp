@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -224,7 +225,8 @@ void FillParticleRenderJob(ParticleSystemRenderer& renderer, ParticleSystem& sys
                 custom->GetLocalToWorldMatrix(job.localToWorld);
     }
     job.systemRotation = Matrix4x4f::identity;
-    if (Transform* t = system.GetGameObjectPtr() != nullptr ? system.GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+    if (Transform* t =
+            system.GetGameObjectPtr() != nullptr ? system.GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
         QuaternionToMatrix4x4(t->GetRotation(), job.systemRotation);
     job.worldToCamera = view.worldToCamera;
     InvertMatrix4x4Affine(job.worldToCamera, job.cameraToWorld);
@@ -250,8 +252,8 @@ void FillParticleRenderJob(ParticleSystemRenderer& renderer, ParticleSystem& sys
     job.cameraVelocity = view.velocity;
     job.emitterScale = system.GetState().emitterScale;
     const UVModule& uv = system.GetUVModule();
-    const uint32_t tiles = uv.enabled ? (uint32_t(uv.tilesX) & 0xFFFu) | ((uint32_t(uv.tilesY) & 0xFFFu) << 12)
-                                      : (1u | (1u << 12));
+    const uint32_t tiles =
+        uv.enabled ? (uint32_t(uv.tilesX) & 0xFFFu) | ((uint32_t(uv.tilesY) & 0xFFFu) << 12) : (1u | (1u << 12));
     job.renderFlags = (job.renderFlags & 0xFF000000u) | tiles;
 }
 
@@ -314,10 +316,10 @@ void PrepareParticleRenderJob(ParticleRenderJob& job, ParticleRenderArrays& a)
     // One rotation for all: constant start rotation and no rotating module.
     flags &= ~kParticleFlagSharedRotation;
     const InitialModule& initial = m.initial;
-    const bool constantStart = !initial.enabled ||
-                               (initial.startRotation.minMaxState == kMinMaxCurveConstant &&
-                                (!initial.rotation3D || (initial.startRotationX.minMaxState == kMinMaxCurveConstant &&
-                                                         initial.startRotationY.minMaxState == kMinMaxCurveConstant)));
+    const bool constantStart =
+        !initial.enabled || (initial.startRotation.minMaxState == kMinMaxCurveConstant &&
+                             (!initial.rotation3D || (initial.startRotationX.minMaxState == kMinMaxCurveConstant &&
+                                                      initial.startRotationY.minMaxState == kMinMaxCurveConstant)));
     const size_t count = p.count();
     if (constantStart && !m.rotation.enabled && !m.rotationBySpeed.enabled && count > 0)
     {
@@ -427,6 +429,14 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
     device->ScheduleDynamicVBOGeometryJobs(&GenerateParticleGeometryJob, &ReleaseParticleJobList, list.header,
                                            g_NativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, &chunk);
     device->EndGeometryJob(list.header.fence);
+    // What the jobs wrote, for the draws of the camera pass.
+    uint32_t lcm = 0;
+    for (int i = 0; i < entries; ++i)
+        lcm = records[size_t(i)].stride == 0
+                  ? lcm
+                  : (lcm == 0 ? records[size_t(i)].stride : std::lcm(lcm, records[size_t(i)].stride));
+    chunk.vertexCount = lcm > 0 ? (billboardBytes + lcm - 1) / lcm : 0;
+    chunk.indexCount = stats.sharedQuadIndices;
     for (ParticleSystemRenderer* r : owners)
         r->geometryChunk = chunk;
     if (ParticleManager* manager = GetParticleManager())
@@ -434,8 +444,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
     return stats;
 }
 
-void PrepareVisibleParticleRenderers(BaseRenderer** renderers, int count, void* camera,
-                                     const Matrix4x4f& worldToCamera)
+void PrepareVisibleParticleRenderers(BaseRenderer** renderers, int count, void* camera, const Matrix4x4f& worldToCamera)
 {
     if (IParticleSystem* module = GetIParticleSystem())
         module->CompleteJobs();

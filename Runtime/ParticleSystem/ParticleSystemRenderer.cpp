@@ -64,9 +64,10 @@ uint32_t ParticleVertexStride(uint32_t s)
 // ---- the renderer ----
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Renderer(kRendererParticleSystem, label, mode),
-      stripIndexCaches{dynamic_array<uint16_t>(kMemDynamicArray), dynamic_array<uint16_t>(kMemDynamicArray),
-                       dynamic_array<uint16_t>(kMemDynamicArray), dynamic_array<uint16_t>(kMemDynamicArray)}
+    : Renderer(kRendererParticleSystem, label, mode), stripIndexCaches{dynamic_array<uint16_t>(kMemDynamicArray),
+                                                                       dynamic_array<uint16_t>(kMemDynamicArray),
+                                                                       dynamic_array<uint16_t>(kMemDynamicArray),
+                                                                       dynamic_array<uint16_t>(kMemDynamicArray)}
 {
 }
 
@@ -263,11 +264,10 @@ void ParticleSystemRenderer::EnsureVertexFormat()
     };
     if (S & kParticleStreamUV)
         uv(2);
-    static const uint32_t kFurther[9] = {kParticleStreamUV2BlendFrame, kParticleStreamCenterVertexIndex,
-                                         kParticleStreamSize,          kParticleStreamRotation,
-                                         kParticleStreamVelocity,      kParticleStreamLifetime,
-                                         kParticleStreamCustom1,       kParticleStreamCustom2,
-                                         kParticleStreamRandom};
+    static const uint32_t kFurther[9] = {
+        kParticleStreamUV2BlendFrame, kParticleStreamCenterVertexIndex, kParticleStreamSize,
+        kParticleStreamRotation,      kParticleStreamVelocity,          kParticleStreamLifetime,
+        kParticleStreamCustom1,       kParticleStreamCustom2,           kParticleStreamRandom};
     static const uint8_t kDims[9] = {4, 4, 3, 3, 3, 2, 4, 4, 4};
     for (int i = 0; i < 9; ++i)
         if (S & kFurther[i])
@@ -415,7 +415,7 @@ void DrawTrails(GfxDevice& device, const RenderNode* nodes, const int* indices, 
         ApplyNodeProperties(device, nodes[indices[i]]);
         DynamicVBOChunkRange& r = ranges[n++];
         r.stride = kTrailStride;
-        r.firstVertex = d->trailVertexByteOffset;
+        r.firstVertex = d->trailVertexByteOffset / kTrailStride;
         r.vertexCount = d->trailVertexCount;
     }
     if (n > 0 && chunk != nullptr)
@@ -451,9 +451,8 @@ void DrawParticleNodes(const RenderNode* nodes, const int* indices, int count, c
                                     d->vertexByteOffset, ranges + n, kCapacity - n);
     }
     if (first != nullptr && n > 0)
-        device->GetDynamicVBO().DrawChunk(first->geometryChunk, first->vertexFormat != nullptr
-                                                                    ? first->vertexFormat->GetChannelMask()
-                                                                    : 0,
+        device->GetDynamicVBO().DrawChunk(first->geometryChunk,
+                                          first->vertexFormat != nullptr ? first->vertexFormat->GetChannelMask() : 0,
                                           Declaration(first->vertexFormat, channels.channelMask), ranges, n);
 }
 
@@ -489,7 +488,7 @@ void DrawMeshParticleNodes(const RenderNode* nodes, const int* indices, int coun
         {
             DynamicVBOChunkRange r;
             r.stride = uint32_t(d->preparedStride);
-            r.firstVertex = d->vertexByteOffset + r.stride * vertexStart;
+            r.firstVertex = (r.stride > 0 ? d->vertexByteOffset / r.stride : 0) + vertexStart;
             r.vertexCount = d->meshChunks.vertexEnd[k] - vertexStart;
             r.firstIndex = d->indexByteOffset + 2u * indexStart;
             r.indexCount = d->meshChunks.indexEnd[k] - indexStart;
@@ -511,21 +510,22 @@ void DrawMeshParticleNode(const RenderNode& node, const ChannelAssigns& channels
 }
 } // namespace
 
-int PlanParticleDrawRanges(uint32_t particleCount, uint32_t stride, uint32_t firstVertexByte,
-                           DynamicVBOChunkRange* out, int capacity)
+int PlanParticleDrawRanges(uint32_t particleCount, uint32_t stride, uint32_t firstVertexByte, DynamicVBOChunkRange* out,
+                           int capacity)
 {
     int n = 0;
-    uint32_t byte = firstVertexByte;
+    // The device takes whole vertices of the range's stride.
+    uint32_t vertex = stride > 0 ? firstVertexByte / stride : 0;
     for (uint32_t left = particleCount; left > 0 && n < capacity;)
     {
         const uint32_t quads = std::min(left, kMaxQuadsPerDraw);
         DynamicVBOChunkRange& r = out[n++];
         r.stride = stride;
-        r.firstVertex = byte;
+        r.firstVertex = vertex;
         r.vertexCount = 4 * quads;
         r.firstIndex = 0;
         r.indexCount = 6 * quads;
-        byte += 4 * quads * stride;
+        vertex += 4 * quads;
         left -= quads;
     }
     return n;

@@ -300,15 +300,15 @@ void PolySinCos(float theta, float& c, float& s);
 void GenerateBillboardGeometry(void* out, const ParticleRenderJob& job, const ParticleRendererSettings& settings,
                                const ParticleRenderModules* modules, const ParticleArrays& particles,
                                const ParticleRenderArrays& render);
-void GenerateBillboardGeometryNoPivot(void* out, const ParticleRenderJob& job,
-                                      const ParticleRendererSettings& settings, const ParticleRenderModules* modules,
-                                      const ParticleArrays& particles, const ParticleRenderArrays& render);
+void GenerateBillboardGeometryNoPivot(void* out, const ParticleRenderJob& job, const ParticleRendererSettings& settings,
+                                      const ParticleRenderModules* modules, const ParticleArrays& particles,
+                                      const ParticleRenderArrays& render);
 
 // ---- drawing ----
 
 // The draws of one billboard renderer: ranges of at most 16384 quads from
-// its first vertex byte.
-int PlanParticleDrawRanges(uint32_t particleCount, uint32_t stride, uint32_t firstVertexByte,
-                           DynamicVBOChunkRange* out, int capacity);
+// its first vertex byte (ranges count whole vertices of the stride).
+int PlanParticleDrawRanges(uint32_t particleCount, uint32_t stride, uint32_t firstVertexByte, DynamicVBOChunkRange* out,
+                           int capacity);
 
 void RegisterParticleSystemRendererClass();

@@ -108,7 +108,8 @@ void ColorModule::Update(const float* agePercent, const uint32_t* seeds, size_t 
 
 uint32_t ColorModule::ApplyToParticle(uint32_t colour, uint32_t seed, float lifetime, float startLifetime) const
 {
-    const ColorRGBA32 g = gradient.Evaluate(LifeParameter(lifetime, startLifetime), RandomFromSeed(seed + kRandomOffset));
+    const ColorRGBA32 g =
+        gradient.Evaluate(LifeParameter(lifetime, startLifetime), RandomFromSeed(seed + kRandomOffset));
     return TintByte(colour, g);
 }
 
@@ -165,8 +166,8 @@ void UVModule::Update(size_t n, const uint32_t* seeds, const float* agePercent, 
     const float C = cycles;
     const bool singleRow = animationType == 1;
     const float h = float(tilesX) * (1.0f / float(tilesX * tilesY));
-    const bool constant = frameOverTime.minMaxState == kMinMaxCurveConstant &&
-                          startFrame.minMaxState == kMinMaxCurveConstant;
+    const bool constant =
+        frameOverTime.minMaxState == kMinMaxCurveConstant && startFrame.minMaxState == kMinMaxCurveConstant;
     if (constant && !(singleRow && randomRow))
     {
         float v = Fraction(startFrame.scalar + C * frameOverTime.scalar);
@@ -189,8 +190,8 @@ void UVModule::Update(size_t n, const uint32_t* seeds, const float* agePercent, 
             out[i] = v;
         else
         {
-            const float row = randomRow ? std::floor(float(tilesY) * RandomFromSeed(seeds[i] + kRandomRowOffset))
-                                        : float(rowIndex);
+            const float row =
+                randomRow ? std::floor(float(tilesY) * RandomFromSeed(seeds[i] + kRandomRowOffset)) : float(rowIndex);
             out[i] = row * h + v * h;
         }
     }

@@ -108,7 +108,7 @@ TEST(ParticleBillboards, VisibilityAndClampedSizes)
         float hx, hy;
     };
     const Case cases[] = {
-        {100.0f, 1, 1, 1000, 0, 0},      // dead: collapses onto its centre
+        {100.0f, 1, 1, 1000, 0, 0},       // dead: collapses onto its centre
         {99.99f, 1, 1, 1000, 0.5f, 0.5f}, // still drawn
         {50.0f, 2, 1, 1.0f, 0.5f, 0.25f}, // the larger side clamped, aspect kept
         {50.0f, 0, 0, 1000, 0, 0},        // zero size: a point, not NaN
@@ -274,9 +274,9 @@ TEST(ParticleDrawing, RangesSplitAt16384QuadsAndIndicesFollowQuads)
     ASSERT_EQ(PlanParticleDrawRanges(20000, 36, 72, ranges, 4), 2);
     EXPECT_EQ(ranges[0].vertexCount, 4u * 16384u);
     EXPECT_EQ(ranges[0].indexCount, 6u * 16384u);
-    EXPECT_EQ(ranges[0].firstVertex, 72u);
+    EXPECT_EQ(ranges[0].firstVertex, 2u); // byte 72 of 36-byte vertices
     EXPECT_EQ(ranges[1].vertexCount, 4u * 3616u);
-    EXPECT_EQ(ranges[1].firstVertex, 72u + 4u * 16384u * 36u);
+    EXPECT_EQ(ranges[1].firstVertex, 2u + 4u * 16384u);
     ASSERT_EQ(PlanParticleDrawRanges(5, 36, 0, ranges, 4), 1);
     EXPECT_EQ(ranges[0].vertexCount, 20u);
     EXPECT_EQ(PlanParticleDrawRanges(0, 36, 0, ranges, 4), 0);

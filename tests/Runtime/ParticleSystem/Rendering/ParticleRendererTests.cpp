@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/ParticleSystem/ParticleManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "tests/Runtime/Graphics/GraphicsTestWorld.h"
+
+namespace
+{
+class ParticleRendererTest : public GraphicsTestWorld
+{
+protected:
+    void RegisterClasses() override
+    {
+        ParticleSystem::RegisterClass();
+        RegisterParticleSystemRendererClass();
+    }
+    void SetUp() override
+    {
+        GraphicsTestWorld::SetUp();
+        InitializeMeshVertexFormatManager();
+    }
+    void TearDown() override
+    {
+        GraphicsTestWorld::TearDown();
+        CleanupMeshVertexFormatManager();
+    }
+
+    // A renderer on its own object, with a system holding n particles
+    // spread along x in front of the view, unless n < 0 (no system).
+    ParticleSystemRenderer* Effect(int n, const char* name = "Effect")
+    {
+        GameObject* go = MakeTestGameObject(name);
+        if (n >= 0)
+        {
+            ParticleSystem* system = NewTestObject<ParticleSystem>();
+            go->AddComponentInternal(system);
+            system->GetMainSettings().moveWithTransform = 1;
+            ParticleArrays& p = system->GetParticles();
+            p.reserve(size_t(n) + 4);
+            p.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+            {
+                p.position[0][i] = float(i % 100) * 0.01f;
+                p.position[1][i] = 0.0f;
+                p.position[2][i] = 5.0f;
+                for (int a = 0; a < 3; ++a)
+                    p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+                p.rotation[2][i] = 0.0f;
+                p.size[0][i] = 1.0f;
+                p.color[i] = 0xFF00FF00u;
+                p.randomSeed[i] = uint32_t(i);
+                p.agePercent[i] = 10.0f;
+                p.inverseStartLifetime[i] = 1.0f;
+            }
+        }
+        ParticleSystemRenderer* r = NewTestObject<ParticleSystemRenderer>();
+        go->AddComponentInternal(r);
+        return r;
+    }
+
+    static ParticleCameraView View()
+    {
+        ParticleCameraView v;
+        v.worldToCamera.Get(2, 2) = -1.0f;
+        return v;
+    }
+
+    static Mesh* MakeMesh(bool normals, int uvSets, int submeshes = 1)
+    {
+        Mesh* m = NewTestObject<Mesh>();
+        const Vector3f v[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+        m->SetVertices(v, 3);
+        if (normals)
+        {
+            const Vector3f n[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+            m->SetNormals(n, 3);
+        }
+        const float uv[6] = {0, 0, 1, 0, 0, 1};
+        for (int k = 0; k < uvSets; ++k)
+            m->SetUv(k, uv, 2, 3);
+        m->SetSubMeshCount(submeshes, false);
+        const uint16_t tri[3] = {0, 1, 2};
+        for (int s = 0; s < submeshes; ++s)
+            m->SetIndicesFromUInt16(tri, 3, s, kMeshTopologyTriangles, false);
+        return m;
+    }
+};
+} // namespace
+
+TEST_F(ParticleRendererTest, OldDataWithOtherStreamsUsesCustomStreams)
+{
+    const int32_t masks[] = {27, 31};
+    for (int32_t mask : masks)
+    {
+        ParticleSystemRenderer* source = NewTestObject<ParticleSystemRenderer>();
+        source->GetSettings().m_VertexStreamMask = mask;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteObjectToBuffer(*source, bytes, 0);
+        TypeTree tree;
+        BuildTypeTree(*source, tree, 0);
+        tree.NodeAt(0).version = 1;
+        ParticleSystemRenderer* loaded = NewTestObject<ParticleSystemRenderer>();
+        MemoryCacheReader reader(bytes);
+        ConvertingReadTransfer transfer(reader, 0, bytes.size(), tree.Root(), 0);
+        loaded->VirtualRedirectTransfer(transfer);
+        EXPECT_EQ(loaded->GetSettings().m_VertexStreamMask, mask);
+        EXPECT_EQ(loaded->GetSettings().m_UseCustomVertexStreams, mask != 27) << mask;
+    }
+}
+
+TEST_F(ParticleRendererTest, ConsistencyClampsSizesAndNormalBlend)
+{
+    struct Case
+    {
+        float minSize, maxSize, normal;
+        float wantMin, wantMax, wantNormal;
+    };
+    const Case cases[] = {
+        {-1.0f, 0.2f, 1.0f, 0.0f, 0.2f, 1.0f},
+        {0.7f, 0.2f, 3.0f, 0.7f, 0.7f, 1.0f},
+        {NAN, 0.5f, -1.0f, 0.0f, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        ParticleSystemRenderer* r = NewTestObject<ParticleSystemRenderer>();
+        ParticleRendererSettings& s = r->GetSettings();
+        s.m_MinParticleSize = c.minSize;
+        s.m_MaxParticleSize = c.maxSize;
+        s.m_NormalDirection = c.normal;
+        r->CheckConsistency();
+        EXPECT_EQ(s.m_MinParticleSize, c.wantMin);
+        EXPECT_EQ(s.m_MaxParticleSize, c.wantMax);
+        EXPECT_EQ(s.m_NormalDirection, c.wantNormal);
+    }
+}
+
+TEST_F(ParticleRendererTest, VertexFormatFollowsStreamsAndTheFirstMesh)
+{
+    ParticleSystemRenderer* r = NewTestObject<ParticleSystemRenderer>();
+    ParticleRendererSettings& s = r->GetSettings();
+    s.m_UseCustomVertexStreams = true;
+    s.m_VertexStreamMask = 27;
+    r->EnsureVertexFormat();
+    EXPECT_EQ(s.vertexStride, 36u);
+    EXPECT_EQ(s.uvChannelCount, 1u);
+    ASSERT_NE(r->vertexFormat, nullptr);
+    s.m_VertexStreamMask = kParticleStreamsAll;
+    r->EnsureVertexFormat();
+    EXPECT_EQ(s.vertexStride, 176u);
+    EXPECT_EQ(s.uvChannelCount, 2u);
+    // Position is always written.
+    s.m_VertexStreamMask = kParticleStreamColor;
+    r->EnsureVertexFormat();
+    EXPECT_EQ(s.effectiveStreamMask, uint32_t(kParticleStreamColor | kParticleStreamPosition));
+
+    // Mesh mode without custom streams: the first usable mesh's channels.
+    Mesh* twoSubmeshes = MakeMesh(true, 1, 2);
+    Mesh* usable = MakeMesh(true, 2);
+    s.m_UseCustomVertexStreams = false;
+    s.m_RenderMode = kParticleRenderMesh;
+    r->SetMesh(0, twoSubmeshes->GetInstanceID());
+    r->SetMesh(1, usable->GetInstanceID());
+    r->RefreshMeshes();
+    EXPECT_EQ(r->GetCachedMesh(0), usable);
+    EXPECT_EQ(r->GetCachedMesh(1), nullptr);
+    r->EnsureVertexFormat();
+    EXPECT_EQ(s.vertexStride, 52u);
+    EXPECT_EQ(s.uvChannelCount, 2u);
+    EXPECT_GT(r->maxMeshExtent, 0.0f);
+}
+
+TEST_F(ParticleRendererTest, PreparationReservesPaddedQuadsAndDrawsTheLiveOnes)
+{
+    ParticleSystemRenderer* r = Effect(5);
+    ParticleSystemRenderer* none = Effect(-1, "Empty");
+    ParticleSystemRenderer* list[2] = {r, none};
+    const ParticlePreparationStats stats = PrepareParticleRenderers(list, 2, View());
+    EXPECT_EQ(stats.prepared, 2);
+    EXPECT_EQ(stats.billboardEntries, 1);
+    EXPECT_EQ(stats.billboardVertices, 32u * 36u); // 8 quads of 36-byte vertices
+    EXPECT_EQ(stats.sharedQuadIndices, 48u);
+    EXPECT_EQ(r->preparedParticleCount, 5);
+    EXPECT_EQ(none->preparedParticleCount, 0);
+    EXPECT_TRUE(none->geometryChunk.IsEmpty());
+
+    // The node draws the five live quads out of the chunk.
+    RenderNodeQueue queue;
+    const int index = WriteNode(*r, queue);
+    ASSERT_GE(index, 0);
+    const RenderNode& node = queue.GetNode(index);
+    ASSERT_NE(node.drawFunction, nullptr);
+    EXPECT_EQ(node.batchFlag, (27u << 16) | 1u);
+    ChannelAssigns channels;
+    channels.channelMask = 0x1F;
+    node.drawFunction(node, channels, 0);
+    ASSERT_EQ(Recorder().draws.size(), 1u);
+    const RecordingDynamicVBO::Draw& draw = Recorder().draws[0];
+    ASSERT_GE(draw.vertices.size(), 20u * 36u);
+    float first[3];
+    std::memcpy(first, draw.vertices.data(), 12);
+    EXPECT_NEAR(first[0], -0.5f, 1e-4f);
+    EXPECT_NEAR(first[2], 5.0f, 1e-4f);
+    uint32_t colour;
+    std::memcpy(&colour, draw.vertices.data() + 24, 4);
+    EXPECT_EQ(colour, 0xFF00FF00u);
+    ASSERT_GE(draw.indices.size(), 6u);
+    EXPECT_EQ(draw.indices[5], 3u);
+
+    // The slot-1 pass draws trails only: none here.
+    node.drawFunction(node, channels, 1);
+    EXPECT_EQ(Recorder().draws.size(), 1u);
+}
+
+TEST_F(ParticleRendererTest, EqualCamerasPrepareOnceAndAChangePreparesAgain)
+{
+    ParticleSystemRenderer* r = Effect(3);
+    ParticleSystemRenderer* list[1] = {r};
+    ParticleCameraView view = View();
+    EXPECT_EQ(PrepareParticleRenderers(list, 1, view).prepared, 1);
+    EXPECT_EQ(PrepareParticleRenderers(list, 1, view).prepared, 0);
+    view.cullingMask = 1;
+    EXPECT_EQ(PrepareParticleRenderers(list, 1, view).prepared, 1);
+    view.worldToClip.Get(0, 0) = 2.0f;
+    EXPECT_EQ(PrepareParticleRenderers(list, 1, view).prepared, 1);
+    view.worldToCamera.Get(0, 3) = 1.0f;
+    EXPECT_EQ(PrepareParticleRenderers(list, 1, view).prepared, 1);
+}
+
+TEST_F(ParticleRendererTest, LargeSystemsShareOneIndexEntryOf16384Quads)
+{
+    ParticleSystemRenderer* r = Effect(20000);
+    ParticleSystemRenderer* list[1] = {r};
+    const ParticlePreparationStats stats = PrepareParticleRenderers(list, 1, View());
+    EXPECT_EQ(stats.sharedQuadIndices, 98304u);
+    EXPECT_EQ(r->preparedParticleCount, 20000);
+
+    SetParticleNativeQuads(true);
+    ParticleSystemRenderer* other = Effect(8, "Other");
+    ParticleSystemRenderer* list2[1] = {other};
+    EXPECT_EQ(PrepareParticleRenderers(list2, 1, View()).sharedQuadIndices, 0u);
+    SetParticleNativeQuads(false);
+}
+
+TEST_F(ParticleRendererTest, ModeNoneAndMissingMeshesDrawNothing)
+{
+    ParticleSystemRenderer* none = Effect(4);
+    none->GetSettings().m_RenderMode = kParticleRenderNone;
+    ParticleSystemRenderer* mesh = Effect(4, "Meshes");
+    mesh->GetSettings().m_RenderMode = kParticleRenderMesh;
+    ParticleSystemRenderer* list[2] = {none, mesh};
+    const ParticlePreparationStats stats = PrepareParticleRenderers(list, 2, View());
+    EXPECT_EQ(stats.billboardEntries, 0);
+    RenderNodeQueue queue;
+    for (ParticleSystemRenderer* r : list)
+    {
+        const int index = WriteNode(*r, queue);
+        ASSERT_GE(index, 0);
+        ChannelAssigns channels;
+        queue.GetNode(index).drawFunction(queue.GetNode(index), channels, 0);
+    }
+    EXPECT_TRUE(Recorder().draws.empty());
+}
