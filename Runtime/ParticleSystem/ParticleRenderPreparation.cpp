@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -70,10 +72,15 @@ void GenerateParticleGeometryJob(void* userData, unsigned index)
     ParticleRenderArrays arrays;
     const UVModule& uv = job.modules->uv;
     const bool frames = uv.enabled && (uv.tilesX >= 2 || uv.tilesY >= 2);
+    const bool mesh = job.meshChunks.meshCount > 0;
+    // Mesh jobs draw in the order their chunk table was built in.
     AllocateParticleRenderArrays(arrays, job.particles->count(), frames, job.particles->uses3DSize,
-                                 job.settings.m_SortMode != kParticleSortNone);
+                                 !mesh && job.settings.m_SortMode != kParticleSortNone);
     PrepareParticleRenderJob(job, arrays);
-    GenerateParticleBillboards(entry.vertexData, job, arrays);
+    if (mesh)
+        GenerateMeshParticles(job, arrays, entry.vertexData, entry.indexData);
+    else
+        GenerateParticleBillboards(entry.vertexData, job, arrays);
     FreeParticleRenderArrays(arrays);
 }
 
@@ -337,6 +344,61 @@ void PrepareParticleRenderJob(ParticleRenderJob& job, ParticleRenderArrays& a)
     job.renderFlags = flags;
 }
 
+namespace
+{
+// One job list of a preparation: records, entries and the renderers that
+// own them, in entry order.
+struct PreparedList
+{
+    PreparedList() : jobs(kMemTempJobAlloc), records(kMemTempJobAlloc), owners(kMemTempJobAlloc) {}
+    dynamic_array<ParticleRenderJob> jobs;
+    dynamic_array<DynamicVBOGeometryJobRecord> records;
+    dynamic_array<ParticleSystemRenderer*> owners;
+    uint32_t vertexBytes = 0;
+    uint32_t indexCount = 0;
+
+    void Reserve(size_t n)
+    {
+        jobs.reserve(n);
+        records.reserve(n);
+        owners.reserve(n);
+    }
+    ParticleRenderJob& Add(ParticleSystemRenderer* owner, uint32_t stride, uint32_t vertices, uint32_t indices)
+    {
+        DynamicVBOGeometryJobRecord& e = records.emplace_back();
+        e.stride = stride;
+        e.vertexCount = vertices;
+        e.indexCount = indices;
+        owners.push_back(owner);
+        return jobs.emplace_back();
+    }
+
+    // Schedules the list and ends it; the chunk handle carries the totals.
+    void Schedule(GfxDevice& device, int topology)
+    {
+        ParticleJobList list;
+        list.jobs = jobs.data();
+        list.header.fence = device.CreateGeometryJobFence();
+        list.header.records = records.data();
+        list.header.count = int(records.size());
+        list.header.userData = &list;
+        DynamicVBOChunkHandle chunk;
+        device.ScheduleDynamicVBOGeometryJobs(&GenerateParticleGeometryJob, &ReleaseParticleJobList, list.header,
+                                              topology, &chunk);
+        device.EndGeometryJob(list.header.fence);
+        uint32_t lcm = 0;
+        for (const DynamicVBOGeometryJobRecord& e : records)
+            if (e.stride != 0)
+                lcm = lcm == 0 ? e.stride : std::lcm(lcm, e.stride);
+        chunk.vertexCount = lcm > 0 ? (vertexBytes + lcm - 1) / lcm : 0;
+        chunk.indexCount = indexCount;
+        for (ParticleSystemRenderer* r : owners)
+            if (r != nullptr)
+                r->geometryChunk = chunk;
+    }
+};
+} // namespace
+
 ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** renderers, int count,
                                                   const ParticleCameraView& view)
 {
@@ -344,13 +406,26 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
     GfxDevice* device = GetGfxDeviceUnchecked();
     if (count <= 0)
         return stats;
-    dynamic_array<ParticleRenderJob> jobs(kMemTempJobAlloc);
-    dynamic_array<DynamicVBOGeometryJobRecord> records(kMemTempJobAlloc);
-    dynamic_array<ParticleSystemRenderer*> owners(kMemTempJobAlloc);
-    jobs.resize_initialized(size_t(count) + 1);
-    records.resize_initialized(size_t(count) + 1);
-    uint32_t billboardBytes = 0, maxQuads = 0;
-    int b = 0;
+    PreparedList billboards, meshes;
+    billboards.Reserve(size_t(count) + 1);
+    meshes.Reserve(size_t(count));
+    // Per mesh renderer its four mesh copies and its draw order; they live
+    // until the jobs have run.
+    std::vector<ParticleMeshSource> sources;
+    dynamic_array<ParticleSortEntry> orders(kMemTempJobAlloc);
+    size_t meshRenderers = 0, orderEntries = 0;
+    for (int i = 0; i < count; ++i)
+        if (renderers[i]->GetSettings().m_RenderMode == kParticleRenderMesh)
+        {
+            ++meshRenderers;
+            if (ParticleSystem* system = renderers[i]->GetParticleSystem())
+                if (renderers[i]->GetSettings().m_SortMode != kParticleSortNone)
+                    orderEntries += RoundUp4(system->GetParticleCount());
+        }
+    sources.resize(meshRenderers * 4);
+    orders.resize_uninitialized(orderEntries);
+    size_t meshIndex = 0, orderAt = 0;
+    uint32_t maxQuads = 0;
     DynamicVBO* vbo = device != nullptr ? &device->GetDynamicVBO() : nullptr;
     for (int i = 0; i < count; ++i)
     {
@@ -361,86 +436,103 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
             continue;
         ParticleSystem* system = r.GetParticleSystem();
         const size_t n = system != nullptr ? system->GetParticleCount() : 0;
+        const uint16_t mode = r.GetSettings().m_RenderMode;
         r.preparedParticleCount = int32_t(n);
         r.preparedWorldToCamera = view.worldToCamera;
         r.preparedWorldToClip = view.worldToClip;
         r.preparedCullingMask = view.cullingMask;
         r.geometryChunk = DynamicVBOChunkHandle();
+        if (mode == kParticleRenderMesh)
+            r.RefreshMeshes(); // a mesh may have gone or changed since
         r.EnsureVertexFormat();
         r.preparedStride = r.GetSettings().vertexStride;
         r.trailVertexCount = 0;
         r.meshChunks = ParticleMeshChunks();
         r.mirrored = 0;
         ++stats.prepared;
+        ParticleMeshSource* meshSlot = mode == kParticleRenderMesh ? &sources[4 * meshIndex++] : nullptr;
         if (system == nullptr)
             continue;
         const Vector3f es = system->GetState().emitterScale;
         r.mirrored = uint8_t(((es.x < 0) + (es.y < 0) + (es.z < 0)) & 1);
-        const uint16_t mode = r.GetSettings().m_RenderMode;
-        // Mesh geometry and trails are not generated yet: such renderers
-        // contribute nothing rather than garbage.
-        if (mode == kParticleRenderMesh || mode == kParticleRenderNone || mode > kParticleRenderNone || n == 0)
+        if (mode == kParticleRenderMesh)
+        {
+            Mesh* first = r.GetCachedMesh(0);
+            if (first == nullptr || first->GetVertexCount() == 0)
+                continue;
+        }
+        // Trails are not generated yet; mode None draws nothing then.
+        if (mode >= kParticleRenderNone || n == 0)
             continue;
-        ParticleRenderJob& job = jobs[size_t(b)];
-        job = ParticleRenderJob();
-        job.particles = &system->GetParticles();
-        job.modules = job.particles->renderModules;
-        FillParticleRenderJob(r, *system, view, job);
-        job.settings = r.GetSettings();
-        if (system->GetShapeModule().enabled && system->GetShapeModule().alignToDirection)
-            job.settings.m_RenderAlignment = kParticleAlignLocal;
-        job.particles->fillToMultipleOfFour();
-        const uint32_t n4 = uint32_t(RoundUp4(n));
+        ParticleArrays& particles = system->GetParticles();
+        particles.fillToMultipleOfFour();
         const uint32_t stride = r.GetSettings().vertexStride;
-        DynamicVBOGeometryJobRecord& e = records[size_t(b)];
-        e = DynamicVBOGeometryJobRecord();
-        e.stride = stride;
-        e.vertexCount = 4 * n4;
-        r.vertexByteOffset = RoundUpTo(billboardBytes, stride);
+        ParticleRenderJob probe;
+        probe.particles = &particles;
+        probe.modules = particles.renderModules;
+        FillParticleRenderJob(r, *system, view, probe);
+        probe.settings = r.GetSettings();
+        if (system->GetShapeModule().enabled && system->GetShapeModule().alignToDirection)
+            probe.settings.m_RenderAlignment = kParticleAlignLocal;
+        if (mode == kParticleRenderMesh)
+        {
+            // The table is built in draw order, so sort here already.
+            const ParticleSortEntry* order = nullptr;
+            if (r.GetSettings().m_SortMode != kParticleSortNone)
+            {
+                ParticleRenderArrays sorting;
+                sorting.sortEntries = orders.data() + orderAt;
+                Matrix4x4f inverse;
+                InvertMatrix4x4Affine(probe.localToCamera, inverse);
+                SortParticlesForRendering(probe.localToCamera, inverse, particles, r.GetSettings().m_SortMode, sorting);
+                order = sorting.sortEntries;
+                orderAt += RoundUp4(n);
+            }
+            BuildMeshChunks(r, probe.meshChunks, particles, order, meshSlot);
+            if (probe.meshChunks.chunkCount == 0)
+                continue;
+            probe.meshSources = meshSlot;
+            probe.drawOrder = order;
+            if (system->GetMainSettings().moveWithTransform != 1)
+                probe.renderFlags |= kParticleFlagLocalSpace;
+            const ParticleMeshChunks& c = probe.meshChunks;
+            const uint32_t vertices = c.chunkVertexEnd[c.chunkCount - 1];
+            const uint32_t indices = c.chunkIndexEnd[c.chunkCount - 1];
+            r.vertexByteOffset = RoundUpTo(meshes.vertexBytes, stride);
+            r.indexByteOffset = meshes.indexCount * 2;
+            r.preparedLocalToWorld = probe.localToWorld;
+            r.meshChunks = c;
+            meshes.vertexBytes = r.vertexByteOffset + vertices * stride;
+            meshes.indexCount += indices;
+            meshes.Add(&r, stride, vertices, indices) = probe;
+            continue;
+        }
+        const uint32_t n4 = uint32_t(RoundUp4(n));
+        r.vertexByteOffset = RoundUpTo(billboards.vertexBytes, stride);
         r.indexByteOffset = 0;
-        billboardBytes = r.vertexByteOffset + 4 * n4 * stride;
+        billboards.vertexBytes = r.vertexByteOffset + 4 * n4 * stride;
         maxQuads = std::max(maxQuads, n4);
-        owners.push_back(&r);
-        ++b;
+        billboards.Add(&r, stride, 4 * n4, 0) = probe;
     }
-    stats.billboardEntries = b;
-    stats.billboardVertices = billboardBytes;
-    if (b == 0 || device == nullptr)
+    stats.billboardEntries = int(billboards.records.size());
+    stats.meshEntries = int(meshes.records.size());
+    stats.billboardVertices = billboards.vertexBytes;
+    if (device == nullptr)
         return stats;
-    int entries = b;
-    if (maxQuads > 0 && !g_NativeQuads)
+    if (stats.billboardEntries > 0 && !g_NativeQuads)
     {
-        ParticleRenderJob& job = jobs[size_t(entries)];
-        job = ParticleRenderJob();
-        DynamicVBOGeometryJobRecord& e = records[size_t(entries)];
-        e = DynamicVBOGeometryJobRecord();
-        e.stride = 1;
-        e.indexCount = std::min(maxQuads, kMaxSharedQuads) * 6;
-        stats.sharedQuadIndices = e.indexCount;
-        ++entries;
+        const uint32_t indices = std::min(maxQuads, kMaxSharedQuads) * 6;
+        billboards.Add(nullptr, 1, 0, indices) = ParticleRenderJob();
+        billboards.indexCount = indices;
+        stats.sharedQuadIndices = indices;
     }
-    ParticleJobList list;
-    list.jobs = jobs.data();
-    list.header.fence = device->CreateGeometryJobFence();
-    list.header.records = records.data();
-    list.header.count = entries;
-    list.header.userData = &list;
-    DynamicVBOChunkHandle chunk;
-    device->ScheduleDynamicVBOGeometryJobs(&GenerateParticleGeometryJob, &ReleaseParticleJobList, list.header,
-                                           g_NativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, &chunk);
-    device->EndGeometryJob(list.header.fence);
-    // What the jobs wrote, for the draws of the camera pass.
-    uint32_t lcm = 0;
-    for (int i = 0; i < entries; ++i)
-        lcm = records[size_t(i)].stride == 0
-                  ? lcm
-                  : (lcm == 0 ? records[size_t(i)].stride : std::lcm(lcm, records[size_t(i)].stride));
-    chunk.vertexCount = lcm > 0 ? (billboardBytes + lcm - 1) / lcm : 0;
-    chunk.indexCount = stats.sharedQuadIndices;
-    for (ParticleSystemRenderer* r : owners)
-        r->geometryChunk = chunk;
-    if (ParticleManager* manager = GetParticleManager())
-        manager->geometryJobHandle = int32_t(device->InsertCPUFence());
+    if (stats.meshEntries > 0)
+        meshes.Schedule(*device, kPrimitiveTriangles);
+    if (stats.billboardEntries > 0)
+        billboards.Schedule(*device, g_NativeQuads ? kPrimitiveQuads : kPrimitiveTriangles);
+    if (stats.meshEntries + stats.billboardEntries > 0)
+        if (ParticleManager* manager = GetParticleManager())
+            manager->geometryJobHandle = int32_t(device->InsertCPUFence());
     return stats;
 }
 

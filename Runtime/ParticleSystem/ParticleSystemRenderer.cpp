@@ -111,8 +111,8 @@ IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
 
 void ParticleSystemRenderer::CleanupOnDestroy()
 {
-    for (Mesh*& m : cachedMeshes)
-        m = nullptr;
+    for (int32_t& m : cachedMeshes)
+        m = 0;
     Renderer::CleanupOnDestroy();
 }
 
@@ -221,7 +221,7 @@ void ParticleSystemRenderer::EnsureVertexFormat()
     uint32_t stride = 0;
     uint16_t uvCount = 0;
     uint8_t dims[kVertexChannelCount] = {}, formats[kVertexChannelCount] = {};
-    Mesh* first = cachedMeshes[0];
+    Mesh* first = GetCachedMesh(0);
     uint32_t S;
     if (custom)
         S = uint32_t(s.m_VertexStreamMask);
@@ -310,7 +310,7 @@ void ParticleSystemRenderer::RefreshMeshes()
     maxMeshExtent = 0.0f;
     int n = 0;
     for (int j = 0; j < 4; ++j)
-        cachedMeshes[j] = nullptr;
+        cachedMeshes[j] = 0;
     for (int j = 0; j < 4; ++j)
     {
         Mesh* m = ResolveMesh(m_Meshes[j].GetInstanceID());
@@ -319,7 +319,7 @@ void ParticleSystemRenderer::RefreshMeshes()
             stripIndexCaches[j].clear();
             continue;
         }
-        cachedMeshes[n] = m;
+        cachedMeshes[n] = m->GetInstanceID();
         dynamic_array<uint16_t>& strip = stripIndexCaches[n];
         strip.clear();
         const SubMesh& sub = m->GetSubMesh(0);
@@ -353,9 +353,14 @@ void ParticleSystemRenderer::RefreshMeshes()
 
 void ParticleSystemRenderer::OnMeshDeleted(int32_t meshInstanceID)
 {
-    for (Mesh*& m : cachedMeshes)
-        if (m != nullptr && m->GetInstanceID() == meshInstanceID)
-            m = nullptr;
+    for (int32_t& m : cachedMeshes)
+        if (m == meshInstanceID)
+            m = 0;
+}
+
+Mesh* ParticleSystemRenderer::GetCachedMesh(int slot) const
+{
+    return ResolveMesh(cachedMeshes[slot]);
 }
 
 // ---- render nodes and drawing ----
@@ -489,14 +494,14 @@ void DrawMeshParticleNodes(const RenderNode* nodes, const int* indices, int coun
             DynamicVBOChunkRange r;
             r.stride = uint32_t(d->preparedStride);
             r.firstVertex = (r.stride > 0 ? d->vertexByteOffset / r.stride : 0) + vertexStart;
-            r.vertexCount = d->meshChunks.vertexEnd[k] - vertexStart;
-            r.firstIndex = d->indexByteOffset + 2u * indexStart;
-            r.indexCount = d->meshChunks.indexEnd[k] - indexStart;
+            r.vertexCount = d->meshChunks.chunkVertexEnd[k] - vertexStart;
+            r.firstIndex = d->indexByteOffset / 2u + indexStart;
+            r.indexCount = d->meshChunks.chunkIndexEnd[k] - indexStart;
             device->GetDynamicVBO().DrawChunk(d->geometryChunk,
                                               d->vertexFormat != nullptr ? d->vertexFormat->GetChannelMask() : 0,
                                               Declaration(d->vertexFormat, channels.channelMask), &r, 1);
-            vertexStart = d->meshChunks.vertexEnd[k];
-            indexStart = d->meshChunks.indexEnd[k];
+            vertexStart = d->meshChunks.chunkVertexEnd[k];
+            indexStart = d->meshChunks.chunkIndexEnd[k];
         }
         if (d->mirrored)
             device->SetMirroredTransform(false);

@@ -99,18 +99,33 @@ struct ParticleRendererSettings
     uint16_t uvChannelCount = 0;
 };
 
-// Where the mesh geometry of one renderer lies: per chunk the vertex and
-// index ends, each chunk drawn by its own call.
+// A mesh of the mesh mode as the jobs read it: its channels copied out on
+// the main thread (missing texture-coordinate sets repeat the previous).
+struct ParticleMeshSource
+{
+    ParticleMeshSource();
+    uint32_t vertexCount = 0;
+    bool hasColours = false;
+    dynamic_array<float> positions, normals, tangents, uv[4];
+    dynamic_array<uint8_t> colours;
+    dynamic_array<uint16_t> indices;
+};
+
+// Where the mesh geometry of one renderer lies: per chunk (under 65535
+// vertices each, at most eight) the particle, vertex and index ends.
 struct ParticleMeshChunks
 {
     enum
     {
-        kMaxChunks = 64
+        kMaxChunks = 8,
+        kChunkVertexLimit = 65535,
     };
     int32_t meshCount = 0;
     int32_t chunkCount = 0;
-    uint32_t vertexEnd[kMaxChunks] = {};
-    uint32_t indexEnd[kMaxChunks] = {};
+    int32_t maxMeshVertexCount = 0;
+    uint32_t chunkParticleEnd[kMaxChunks] = {};
+    uint32_t chunkVertexEnd[kMaxChunks] = {};
+    uint32_t chunkIndexEnd[kMaxChunks] = {};
 };
 
 // ---- the renderer ----
@@ -155,7 +170,8 @@ public:
     const ParticleRendererSettings& GetSettings() const { return m_Settings; }
     void SetMesh(int slot, int32_t meshInstanceID);
     int32_t GetMeshID(int slot) const { return m_Meshes[slot].GetInstanceID(); }
-    Mesh* GetCachedMesh(int slot) const { return cachedMeshes[slot]; }
+    // The cached mesh of a slot, null when it is gone since.
+    Mesh* GetCachedMesh(int slot) const;
     const dynamic_array<uint16_t>& GetStripIndexCache(int slot) const { return stripIndexCaches[slot]; }
     // The system on the same game object, null without one.
     ParticleSystem* GetParticleSystem() const;
@@ -163,7 +179,8 @@ public:
     // Derived and prepared state, read and written by the preparation.
     uint8_t formatBuiltForCustomStreams = 0;
     float maxMeshExtent = 0.0f;
-    Mesh* cachedMeshes[4] = {};
+    // By instance id: a mesh destroyed meanwhile resolves to null.
+    int32_t cachedMeshes[4] = {};
     dynamic_array<uint16_t> stripIndexCaches[4];
     AABB worldBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
     DynamicVBOChunkHandle geometryChunk;
@@ -216,6 +233,10 @@ struct ParticleRenderJob
     ParticleRendererSettings settings;
     ParticleArrays* particles = nullptr;
     ParticleRenderModules* modules = nullptr;
+    // Mesh mode: the counted meshes and the draw order the chunk table was
+    // built in (null without sorting).
+    const ParticleMeshSource* meshSources = nullptr;
+    const struct ParticleSortEntry* drawOrder = nullptr;
 };
 
 enum ParticleRenderFlagBits : uint32_t
@@ -292,6 +313,19 @@ void WriteParticleQuadIndices(uint16_t* out, uint32_t quads);
 void GenerateParticleBillboards(void* vertices, const ParticleRenderJob& job, ParticleRenderArrays& arrays);
 // Whether the device draws quads natively (no shared index entry).
 void SetParticleNativeQuads(bool native);
+
+// ---- mesh particles ----
+
+// The mesh of particle `seed` among `meshCount` meshes.
+int ChooseParticleMesh(uint32_t seed, int meshCount);
+// Copies the leading usable meshes of the renderer into `sources` (four
+// entries) and builds the chunk table over the particles in draw order
+// (`order`, null for index order); logs when eight chunks are not enough.
+void BuildMeshChunks(ParticleSystemRenderer& renderer, ParticleMeshChunks& chunks, const ParticleArrays& particles,
+                     const ParticleSortEntry* order, ParticleMeshSource* sources);
+// The mesh copies of one system, chunk by chunk as the table says.
+void GenerateMeshParticles(const ParticleRenderJob& job, const ParticleRenderArrays& arrays, void* vertices,
+                           uint16_t* indices);
 
 // ---- billboard kernels ----
 

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Graphics/GraphicsTestWorld.h"
+#include "tests/support/LogCapture.h"
 
 namespace
 {
@@ -88,10 +89,48 @@ protected:
         for (int k = 0; k < uvSets; ++k)
             m->SetUv(k, uv, 2, 3);
         m->SetSubMeshCount(submeshes, false);
+        m->RecalculateBounds();
         const uint16_t tri[3] = {0, 1, 2};
         for (int s = 0; s < submeshes; ++s)
             m->SetIndicesFromUInt16(tri, 3, s, kMeshTopologyTriangles, false);
         return m;
+    }
+
+    // A box-like mesh of 24 vertices and 12 triangles.
+    static Mesh* MakeMesh24()
+    {
+        Mesh* m = NewTestObject<Mesh>();
+        Vector3f v[24];
+        for (int i = 0; i < 24; ++i)
+            v[i] = Vector3f(float(i % 2), float((i / 2) % 2), float(i / 4) * 0.1f);
+        m->SetVertices(v, 24);
+        uint16_t tri[36];
+        for (int t = 0; t < 12; ++t)
+            for (int k = 0; k < 3; ++k)
+                tri[3 * t + k] = uint16_t((2 * t + k) % 24);
+        m->SetSubMeshCount(1, false);
+        m->SetIndicesFromUInt16(tri, 36, 0, kMeshTopologyTriangles, false);
+        m->RecalculateBounds();
+        return m;
+    }
+
+    ParticleSystemRenderer* MeshEffect(int n, Mesh* mesh)
+    {
+        ParticleSystemRenderer* r = Effect(n, "Meshes");
+        r->GetSettings().m_RenderMode = kParticleRenderMesh;
+        r->SetMesh(0, mesh->GetInstanceID());
+        return r;
+    }
+
+    // Draws the renderer's node for slot 0.
+    void DrawNode(ParticleSystemRenderer& r)
+    {
+        RenderNodeQueue queue;
+        const int index = WriteNode(r, queue);
+        ASSERT_GE(index, 0);
+        ChannelAssigns channels;
+        channels.channelMask = 0xF;
+        queue.GetNode(index).drawFunction(queue.GetNode(index), channels, 0);
     }
 };
 } // namespace
@@ -268,4 +307,106 @@ TEST_F(ParticleRendererTest, ModeNoneAndMissingMeshesDrawNothing)
         queue.GetNode(index).drawFunction(queue.GetNode(index), channels, 0);
     }
     EXPECT_TRUE(Recorder().draws.empty());
+}
+
+TEST_F(ParticleRendererTest, MeshCopiesSplitIntoChunksUnder65535Vertices)
+{
+    Mesh* mesh = MakeMesh24();
+    ParticleSystemRenderer* r = MeshEffect(3000, mesh);
+    ParticleSystemRenderer* list[1] = {r};
+    const ParticlePreparationStats stats = PrepareParticleRenderers(list, 1, View());
+    EXPECT_EQ(stats.meshEntries, 1);
+    const ParticleMeshChunks& c = r->meshChunks;
+    ASSERT_EQ(c.chunkCount, 2);
+    EXPECT_EQ(c.chunkParticleEnd[0], 2730u);
+    EXPECT_EQ(c.chunkVertexEnd[0], 65520u);
+    EXPECT_EQ(c.chunkParticleEnd[1], 3000u);
+    EXPECT_EQ(c.chunkVertexEnd[1], 72000u);
+    EXPECT_EQ(c.chunkIndexEnd[1], 108000u);
+
+    DrawNode(*r);
+    ASSERT_EQ(Recorder().draws.size(), 2u); // one draw per chunk
+    const std::vector<uint16_t>& idx = Recorder().draws[1].indices;
+    ASSERT_GE(idx.size(), 108000u);
+    // The second chunk's indices start again at 0 and stay within it.
+    EXPECT_EQ(idx[98280], 0u);
+    uint16_t highest = 0;
+    for (size_t i = 98280; i < 108000; ++i)
+        highest = std::max(highest, idx[i]);
+    EXPECT_EQ(highest, 270u * 24u - 1u);
+    highest = 0;
+    for (size_t i = 0; i < 98280; ++i)
+        highest = std::max(highest, idx[i]);
+    EXPECT_EQ(highest, 65519u);
+}
+
+TEST_F(ParticleRendererTest, TooManyMeshVerticesWarnAndDropTheRest)
+{
+    LogCapture log;
+    Mesh* mesh = MakeMesh24();
+    ParticleSystemRenderer* r = MeshEffect(24000, mesh);
+    ParticleSystemRenderer* list[1] = {r};
+    PrepareParticleRenderers(list, 1, View());
+    EXPECT_EQ(log.Count("Mesh particle system has too many vertices - some particles will be ignored (576000 exceeds "
+                        "limit of 524280)"),
+              1u);
+    ASSERT_EQ(r->meshChunks.chunkCount, 8);
+    EXPECT_EQ(r->meshChunks.chunkVertexEnd[7], 8u * 65520u);
+    DrawNode(*r);
+    EXPECT_EQ(Recorder().draws.size(), 8u);
+}
+
+TEST_F(ParticleRendererTest, MeshPivotScalesWithTheParticle)
+{
+    Mesh* mesh = MakeMesh(false, 0);
+    ParticleSystemRenderer* r = MeshEffect(1, mesh);
+    ParticleSystem* system = r->GetParticleSystem();
+    system->GetMainSettings().moveWithTransform = 0;
+    ParticleArrays& p = system->GetParticles();
+    p.position[0][0] = p.position[1][0] = p.position[2][0] = 0.0f;
+    p.size[0][0] = 2.0f;
+    r->GetSettings().m_Pivot = Vector3f(1, 0, 0);
+    ParticleSystemRenderer* list[1] = {r};
+    PrepareParticleRenderers(list, 1, View());
+    DrawNode(*r);
+    ASSERT_EQ(Recorder().draws.size(), 1u);
+    float first[3];
+    std::memcpy(first, Recorder().draws[0].vertices.data(), 12);
+    EXPECT_FLOAT_EQ(first[0], 4.0f); // (mesh vertex 0 + 1 × 2) × 2
+    EXPECT_FLOAT_EQ(first[1], 0.0f);
+    // No normals in the mesh: no normals in the stream set.
+    EXPECT_EQ(r->GetSettings().effectiveStreamMask, uint32_t(kParticleStreamPosition | kParticleStreamColor));
+}
+
+TEST_F(ParticleRendererTest, SortedMeshesOfDifferentSizesStayInsideTheirChunks)
+{
+    // The chunk table follows the draw order the job writes in: with two
+    // meshes of 24 and 3 vertices and distance sorting, every chunk's
+    // indices stay below its own vertex count.
+    Mesh* big = MakeMesh24();
+    Mesh* small = MakeMesh(false, 0);
+    ParticleSystemRenderer* r = MeshEffect(6000, big);
+    r->SetMesh(1, small->GetInstanceID());
+    r->GetSettings().m_SortMode = kParticleSortDistance;
+    ParticleArrays& p = r->GetParticleSystem()->GetParticles();
+    for (size_t i = 0; i < p.count(); ++i)
+        p.position[2][i] = float((i * 7919) % 6000) * 0.01f + 1.0f;
+    ParticleSystemRenderer* list[1] = {r};
+    PrepareParticleRenderers(list, 1, View());
+    const ParticleMeshChunks c = r->meshChunks;
+    ASSERT_GE(c.chunkCount, 2);
+    DrawNode(*r);
+    ASSERT_EQ(Recorder().draws.size(), size_t(c.chunkCount));
+    const std::vector<uint16_t>& idx = Recorder().draws[0].indices;
+    uint32_t vertexStart = 0, indexStart = 0;
+    for (int k = 0; k < c.chunkCount; ++k)
+    {
+        const uint32_t vertices = c.chunkVertexEnd[k] - vertexStart;
+        EXPECT_LT(vertices, 65535u);
+        for (uint32_t i = indexStart; i < c.chunkIndexEnd[k]; ++i)
+            ASSERT_LT(idx[i], vertices) << "chunk " << k << " index " << i;
+        vertexStart = c.chunkVertexEnd[k];
+        indexStart = c.chunkIndexEnd[k];
+    }
+    EXPECT_EQ(c.chunkParticleEnd[c.chunkCount - 1], 6000u);
 }
