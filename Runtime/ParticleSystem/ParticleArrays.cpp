@@ -106,8 +106,8 @@ void ParticleTrailHistory::Grow(size_t slots, size_t entries)
     }
     if (slotCount == oldSlots && entries == oldEntries && points != nullptr)
         return;
-    ParticleTrailPoint* fresh = static_cast<ParticleTrailPoint*>(AllocateAligned(
-        slotCount * entries * sizeof(ParticleTrailPoint), 16, kMemDynamicArray, kAllocateOptionNone, "", 0));
+    ParticleTrailPoint* fresh = static_cast<ParticleTrailPoint*>(
+        AllocateAligned(slotCount * entries * sizeof(ParticleTrailPoint), 16, kMemDynamicArray, kAllocateOptionNone, "", 0));
     std::memset(fresh, 0, slotCount * entries * sizeof(ParticleTrailPoint));
     for (size_t i = 0; i < slotCount; ++i)
     {
