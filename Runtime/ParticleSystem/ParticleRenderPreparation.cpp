@@ -17,6 +17,7 @@
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleTrails.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -85,6 +86,20 @@ void GenerateParticleGeometryJob(void* userData, unsigned index)
 }
 
 void ReleaseParticleJobList(void*) {}
+
+struct TrailJobList
+{
+    DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
+    ParticleTrailJob* jobs = nullptr;
+};
+
+void GenerateTrailGeometryJob(void* userData, unsigned index)
+{
+    TrailJobList& list = *static_cast<TrailJobList*>(userData);
+    const DynamicVBOGeometryJobRecord& entry = list.header.records[index];
+    if (entry.vertexData != nullptr)
+        GenerateTrailGeometry(list.jobs[index], static_cast<ParticleTrailVertex*>(entry.vertexData), entry.vertexCount);
+}
 } // namespace
 
 void SetParticleNativeQuads(bool native)
@@ -425,6 +440,12 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
     sources.resize(meshRenderers * 4);
     orders.resize_uninitialized(orderEntries);
     size_t meshIndex = 0, orderAt = 0;
+    dynamic_array<ParticleTrailJob> trailJobs(kMemTempJobAlloc);
+    dynamic_array<DynamicVBOGeometryJobRecord> trailRecords(kMemTempJobAlloc);
+    dynamic_array<ParticleSystemRenderer*> trailOwners(kMemTempJobAlloc);
+    trailJobs.reserve(size_t(count));
+    trailRecords.reserve(size_t(count));
+    uint32_t trailBytes = 0;
     uint32_t maxQuads = 0;
     DynamicVBO* vbo = device != nullptr ? &device->GetDynamicVBO() : nullptr;
     for (int i = 0; i < count; ++i)
@@ -447,6 +468,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
         r.EnsureVertexFormat();
         r.preparedStride = r.GetSettings().vertexStride;
         r.trailVertexCount = 0;
+        r.trailChunk = DynamicVBOChunkHandle();
         r.meshChunks = ParticleMeshChunks();
         r.mirrored = 0;
         ++stats.prepared;
@@ -461,8 +483,37 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
             if (first == nullptr || first->GetVertexCount() == 0)
                 continue;
         }
-        // Trails are not generated yet; mode None draws nothing then.
-        if (mode >= kParticleRenderNone || n == 0)
+        if (n == 0)
+            continue;
+        TrailModule& trail = system->GetTrailModule();
+        if (trail.enabled && trail.trailVertexCount > 0 && system->GetParticles().usesTrailHistory)
+        {
+            ParticleTrailJob& tj = trailJobs.emplace_back();
+            tj.particles = &system->GetParticles();
+            tj.modules = tj.particles->renderModules;
+            tj.worldSpaceTrail = trail.worldSpace && system->GetMainSettings().moveWithTransform != 1;
+            Matrix4x4f localToWorld = Matrix4x4f::identity;
+            if (system->GetMainSettings().moveWithTransform != 1)
+                localToWorld = system->GetState().emitterMatrix;
+            if (tj.worldSpaceTrail)
+                tj.toCamera = view.worldToCamera;
+            else
+                MultiplyMatrices4x4(view.worldToCamera, localToWorld, tj.toCamera);
+            InvertMatrix4x4Affine(view.worldToCamera, tj.cameraToWorld);
+            tj.emitterMatrix = system->GetState().emitterMatrix;
+            tj.emitterScale = system->GetState().emitterScale;
+            tj.sizeAffectsWidth = trail.sizeAffectsWidth;
+            tj.inheritParticleColor = trail.inheritParticleColor;
+            tj.meshMode = mode == kParticleRenderMesh;
+            r.trailVertexCount = trail.trailVertexCount;
+            r.trailVertexByteOffset = trailBytes;
+            trailBytes += r.trailVertexCount * 24u;
+            DynamicVBOGeometryJobRecord& e = trailRecords.emplace_back();
+            e.stride = 24;
+            e.vertexCount = r.trailVertexCount;
+            trailOwners.push_back(&r);
+        }
+        if (mode >= kParticleRenderNone)
             continue;
         ParticleArrays& particles = system->GetParticles();
         particles.fillToMultipleOfFour();
@@ -517,8 +568,26 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
     stats.billboardEntries = int(billboards.records.size());
     stats.meshEntries = int(meshes.records.size());
     stats.billboardVertices = billboards.vertexBytes;
+    stats.trailEntries = int(trailRecords.size());
     if (device == nullptr)
         return stats;
+    if (stats.trailEntries > 0)
+    {
+        TrailJobList list;
+        list.jobs = trailJobs.data();
+        list.header.fence = device->CreateGeometryJobFence();
+        list.header.records = trailRecords.data();
+        list.header.count = stats.trailEntries;
+        list.header.userData = &list;
+        DynamicVBOChunkHandle chunk;
+        device->ScheduleDynamicVBOGeometryJobs(&GenerateTrailGeometryJob, &ReleaseParticleJobList, list.header,
+                                               kPrimitiveTriangleStrip, &chunk);
+        device->EndGeometryJob(list.header.fence);
+        chunk.vertexCount = trailBytes / 24u;
+        chunk.indexCount = 0;
+        for (ParticleSystemRenderer* r : trailOwners)
+            r->trailChunk = chunk;
+    }
     if (stats.billboardEntries > 0 && !g_NativeQuads)
     {
         const uint32_t indices = std::min(maxQuads, kMaxSharedQuads) * 6;
@@ -530,7 +599,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
         meshes.Schedule(*device, kPrimitiveTriangles);
     if (stats.billboardEntries > 0)
         billboards.Schedule(*device, g_NativeQuads ? kPrimitiveQuads : kPrimitiveTriangles);
-    if (stats.meshEntries + stats.billboardEntries > 0)
+    if (stats.meshEntries + stats.billboardEntries + stats.trailEntries > 0)
         if (ParticleManager* manager = GetParticleManager())
             manager->geometryJobHandle = int32_t(device->InsertCPUFence());
     return stats;

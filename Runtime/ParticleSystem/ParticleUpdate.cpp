@@ -10,6 +10,7 @@
 #include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleTrails.h"
 
 float QuantizeStep(bool fixed, float step)
 {
@@ -37,6 +38,8 @@ void ParticleSystem::CompleteSystemUpdate()
 {
     SendParticleMessages();
     state.scalingModeChanged = false;
+    if (renderModules->trail.enabled)
+        CountTrailVertices(renderModules->trail, *particles);
     UpdateRendererBounds();
 }
 
@@ -192,7 +195,10 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
     const ParticleRenderModules& r = *renderModules;
     VelocityPhase(first, p.count(), dt4);
     Integrate(first, dt4, pending);
-    if (!r.trail.enabled && p.trailHistory.entriesPerParticle != 0)
+    if (r.trail.enabled)
+        UpdateTrailModule(renderModules->trail, p, first, dt4[0],
+                          r.trail.worldSpace && mainSettings.moveWithTransform != 1, state.emitterMatrix);
+    else if (p.trailHistory.entriesPerParticle != 0)
         p.resetTrailHistory();
 }
 

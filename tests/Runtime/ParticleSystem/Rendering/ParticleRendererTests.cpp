@@ -8,6 +8,7 @@
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleTrails.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -409,4 +410,41 @@ TEST_F(ParticleRendererTest, SortedMeshesOfDifferentSizesStayInsideTheirChunks)
         indexStart = c.chunkIndexEnd[k];
     }
     EXPECT_EQ(c.chunkParticleEnd[c.chunkCount - 1], 6000u);
+}
+
+TEST_F(ParticleRendererTest, ModeNoneWithTrailsDrawsTheTrailsOnly)
+{
+    ParticleSystemRenderer* r = Effect(2);
+    r->GetSettings().m_RenderMode = kParticleRenderNone;
+    ParticleSystem* system = r->GetParticleSystem();
+    TrailModule& trail = system->GetTrailModule();
+    trail.enabled = true;
+    ParticleArrays& p = system->GetParticles();
+    p.ensureTrailHistory();
+    p.trailHistory.Push(0, ParticleTrailPoint{1.0f, 0.0f, 5.0f, 0.0f});
+    p.trailHistory.Push(0, ParticleTrailPoint{2.0f, 0.0f, 5.0f, 0.1f});
+    ASSERT_EQ(CountTrailVertices(trail, p), 8u);
+
+    ParticleSystemRenderer* list[1] = {r};
+    const ParticlePreparationStats stats = PrepareParticleRenderers(list, 1, View());
+    EXPECT_EQ(stats.billboardEntries, 0);
+    EXPECT_EQ(stats.trailEntries, 1);
+    EXPECT_EQ(r->trailVertexCount, 8u);
+
+    RenderNodeQueue queue;
+    const int index = WriteNode(*r, queue);
+    ASSERT_GE(index, 0);
+    const RenderNode& node = queue.GetNode(index);
+    ChannelAssigns channels;
+    channels.channelMask = 13;
+    node.drawFunction(node, channels, 0);
+    EXPECT_TRUE(Recorder().draws.empty());
+    node.drawFunction(node, channels, 1);
+    ASSERT_EQ(Recorder().draws.size(), 1u);
+    const RecordingDynamicVBO::Draw& draw = Recorder().draws[0];
+    EXPECT_EQ(draw.topology, int(kPrimitiveTriangleStrip));
+    ASSERT_GE(draw.vertices.size(), 8u * sizeof(ParticleTrailVertex));
+    const ParticleTrailVertex* v = reinterpret_cast<const ParticleTrailVertex*>(draw.vertices.data());
+    for (int k = 0; k < 8; ++k)
+        EXPECT_NEAR(v[k].position[2], 5.0f, 1e-4f) << k;
 }
