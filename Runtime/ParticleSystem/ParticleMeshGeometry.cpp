@@ -20,6 +20,9 @@
 namespace
 {
 const uint32_t kVertexLimit = ParticleMeshChunks::kChunkVertexLimit;
+// clang-format off
+const char* const kTooManyVertices = "Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %d)";
+// clang-format on
 
 // The channel as `dim` floats per vertex; false when the mesh lacks it.
 bool CopyChannel(const Mesh& mesh, int channel, int dim, dynamic_array<float>& out)
@@ -132,9 +135,7 @@ void BuildMeshChunks(ParticleSystemRenderer& renderer, ParticleMeshChunks& chunk
                 uint64_t estimate = uint64_t(n) * (uint64_t(sources[0].vertexCount) * uint64_t(chunks.meshCount)) /
                                     uint64_t(chunks.meshCount);
                 estimate = std::max<uint64_t>(estimate, 524281u);
-                LogWarningF("Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds "
-                            "limit of %d)",
-                            size_t(estimate), 524280);
+                LogWarningF(kTooManyVertices, size_t(estimate), 524280);
                 return;
             }
         }

@@ -401,28 +401,35 @@ void ApplyNodeProperties(GfxDevice& device, const RenderNode& node)
         device.SetShaderPropertiesShared(*node.customProperties);
 }
 
+// Adds the trail range of one slot-1 pair; the first node with trails
+// gives the chunk of the pass.
+void AddTrailDrawRange(GfxDevice& device, const RenderNode& node, const DynamicVBOChunkHandle*& chunk,
+                       DynamicVBOChunkRange* ranges, int& n)
+{
+    const ParticleRenderNodeData* d = NodeData(node);
+    if (d == nullptr || d->preparedParticleCount <= 0 || d->trailVertexCount == 0)
+        return;
+    if (chunk == nullptr)
+        chunk = &d->trailChunk;
+    ApplyNodeProperties(device, node);
+    DynamicVBOChunkRange& r = ranges[n++];
+    r.stride = kTrailStride;
+    r.firstVertex = d->trailVertexByteOffset / kTrailStride;
+    r.vertexCount = d->trailVertexCount;
+}
+
 // The trails of the batch's slot-1 pairs, one draw for all.
 void DrawTrails(GfxDevice& device, const RenderNode* nodes, const int* indices, int count, uint32_t channelMask,
                 int subsetIndex)
 {
     if (subsetIndex != 1)
         return;
-    DynamicVBOChunkRange ranges[64];
+    const int kCapacity = 64;
+    DynamicVBOChunkRange ranges[kCapacity];
     int n = 0;
     const DynamicVBOChunkHandle* chunk = nullptr;
-    for (int i = 0; i < count && n < 64; ++i)
-    {
-        const ParticleRenderNodeData* d = NodeData(nodes[indices[i]]);
-        if (d == nullptr || d->preparedParticleCount <= 0 || d->trailVertexCount == 0)
-            continue;
-        if (chunk == nullptr)
-            chunk = &d->trailChunk;
-        ApplyNodeProperties(device, nodes[indices[i]]);
-        DynamicVBOChunkRange& r = ranges[n++];
-        r.stride = kTrailStride;
-        r.firstVertex = d->trailVertexByteOffset / kTrailStride;
-        r.vertexCount = d->trailVertexCount;
-    }
+    for (int i = 0; i < count && n < kCapacity; ++i)
+        AddTrailDrawRange(device, nodes[indices[i]], chunk, ranges, n);
     if (n > 0 && chunk != nullptr)
         device.GetDynamicVBO().DrawChunk(*chunk, 13, Declaration(TrailVertexFormat(), channelMask), ranges, n);
 }
@@ -536,7 +543,7 @@ int PlanParticleDrawRanges(uint32_t particleCount, uint32_t stride, uint32_t fir
     return n;
 }
 
-bool ParticleSystemRenderer::FillParticleNode(RenderNode& node, PagedBuffer& pages)
+bool ParticleSystemRenderer::PrepareRenderNode(RenderNode& node, PagedBuffer& pages)
 {
     void* p = pages.Reserve(sizeof(ParticleRenderNodeData));
     if (p == nullptr && pages.AllocatePage(0x8000))
@@ -577,7 +584,7 @@ int ParticleSystemRenderer::FlattenToRenderNode(RenderNode* nodes, const RenderN
 {
     const int index = BaseRenderer::FlattenToRenderNode(nodes, request);
     if (index >= 0)
-        FillParticleNode(nodes[index], *request.materialBuffer);
+        PrepareRenderNode(nodes[index], *request.materialBuffer);
     return index;
 }
 
@@ -599,7 +606,7 @@ void ParticleSystemRenderer::MainThreadFill(RenderNodeChunkContext& context, con
     if (context.flags & kFillProbeData)
         r.FlattenProbeData(node);
     r.FlattenMaterials(node, *context.materialBuffer);
-    r.FillParticleNode(node, *context.materialBuffer);
+    r.PrepareRenderNode(node, *context.materialBuffer);
 }
 
 // ---- registration ----

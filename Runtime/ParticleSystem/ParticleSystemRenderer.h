@@ -202,7 +202,9 @@ public:
     static void MainThreadFill(struct RenderNodeChunkContext& context, const struct RenderNodeFillItem& item);
 
 private:
-    bool FillParticleNode(RenderNode& node, PagedBuffer& pages);
+    // Fills the node's particle data and draw functions from the prepared
+    // fields of this camera.
+    bool PrepareRenderNode(RenderNode& node, PagedBuffer& pages);
 
     ParticleRendererSettings m_Settings;
     PPtr<Mesh> m_Meshes[4];
