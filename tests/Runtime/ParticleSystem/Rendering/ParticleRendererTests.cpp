@@ -448,3 +448,18 @@ TEST_F(ParticleRendererTest, ModeNoneWithTrailsDrawsTheTrailsOnly)
     for (int k = 0; k < 8; ++k)
         EXPECT_NEAR(v[k].position[2], 5.0f, 1e-4f) << k;
 }
+
+TEST_F(ParticleRendererTest, SystemResetAddsTheRendererOnce)
+{
+    ParticleSystem* system = NewTestObject<ParticleSystem>();
+    GameObject* go = MakeTestGameObject("Effect", nullptr, system);
+    system->Reset();
+    system->Reset();
+    int renderers = 0;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+        if (go->GetComponentAtIndex(i)->Is(TypeOf<ParticleSystemRenderer>()))
+            ++renderers;
+    EXPECT_EQ(renderers, 1);
+    // Without a game object there is nothing to add to.
+    NewTestObject<ParticleSystem>()->Reset();
+}
