@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "tests/Runtime/Graphics/GraphicsTestWorld.h"
 #include "tests/support/LogCapture.h"
 
@@ -462,4 +463,41 @@ TEST_F(ParticleRendererTest, SystemResetAddsTheRendererOnce)
     EXPECT_EQ(renderers, 1);
     // Without a game object there is nothing to add to.
     NewTestObject<ParticleSystem>()->Reset();
+}
+
+TEST_F(ParticleRendererTest, JobWorkersWriteTheSameGeometry)
+{
+    ParticleSystemRenderer* sorted = Effect(37, "Sorted");
+    sorted->GetSettings().m_SortMode = kParticleSortDistance;
+    ParticleSystemRenderer* stretched = Effect(21, "Stretched");
+    stretched->GetSettings().m_RenderMode = kParticleRenderStretch;
+    ParticleArrays& moving = stretched->GetParticleSystem()->GetParticles();
+    for (size_t i = 0; i < moving.count(); ++i)
+        moving.velocity[1][i] = float(i);
+    ParticleSystemRenderer* tinted = Effect(50, "Tinted");
+    ColorModule& colour = tinted->GetParticleSystem()->GetColorModule();
+    colour.enabled = true;
+    colour.gradient.minMaxState = kMinMaxGradientColor;
+    colour.gradient.maxColor = ColorRGBA32(10, 20, 30, 255);
+    ParticleSystemRenderer* list[3] = {sorted, stretched, tinted};
+
+    auto draw = [&](int cullingMask)
+    {
+        ParticleCameraView view = View();
+        view.cullingMask = cullingMask;
+        PrepareParticleRenderers(list, 3, view);
+        RenderNodeQueue queue;
+        const int index = WriteNode(*sorted, queue);
+        ChannelAssigns channels;
+        queue.GetNode(index).drawFunction(queue.GetNode(index), channels, 0);
+        std::vector<uint8_t> bytes = Recorder().draws.back().vertices;
+        Recorder().draws.clear();
+        return bytes;
+    };
+    const std::vector<uint8_t> alone = draw(1);
+    CreateJobQueue();
+    const std::vector<uint8_t> withWorkers = draw(2);
+    DestroyJobQueue();
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(alone, withWorkers);
 }
