@@ -384,12 +384,73 @@ struct Kernel
         }
     }
 
+    // The fixed 36-byte layout of unsheeted, unflipped billboards in a
+    // camera-independent basis: its own loop, same values as WriteParticle.
+    bool FastQuads(void* vertices)
+    {
+        if (s.m_RenderMode != kParticleRenderBillboard || s.effectiveStreamMask != kParticleStreamsDefault ||
+            s.m_RenderAlignment == kParticleAlignFacing || p.uses3DRotation ||
+            (job.renderFlags & (kParticleFlagFrames | kParticleFlagFlip)) ||
+            (pivot && SqrMagnitude(s.m_Pivot) != 0.0f))
+            return false;
+        struct Vertex
+        {
+            float position[3];
+            float normal[3];
+            uint32_t colour;
+            float uv[2];
+        };
+        static_assert(sizeof(Vertex) == 36, "the fixed layout");
+        Vertex* out = static_cast<Vertex*>(vertices);
+        const size_t n = p.count(), n4 = (n + 3) / 4 * 4;
+        const V3 bend = job.normalBendVector;
+        const float bendCos = job.normalBendCos;
+        for (size_t b = 0; b < n4; ++b)
+        {
+            size_t i = b < n ? b : n - 1;
+            if (r.sortEntries != nullptr)
+                i = r.sortEntries[b].index;
+            Quad q;
+            float sx, sy;
+            Sizes(i, q, sx, sy);
+            V3 R, U;
+            if (useShared)
+                R = shared[0], U = shared[1];
+            else
+            {
+                float cs, sn;
+                PolySinCos(p.rotation[2][i], cs, sn);
+                R = basis[0] * cs - basis[1] * sn;
+                U = basis[0] * sn + basis[1] * cs;
+            }
+            // The same operations in the same order as the general loop.
+            const V3& W = q.centre;
+            const V3 corner[4] = {W - R * q.hx + U * q.hy, W + R * q.hx + U * q.hy, W + R * q.hx - U * q.hy,
+                                  W - R * q.hx - U * q.hy};
+            const V3 u0 = Unit(corner[0] - W) * bendCos, u1 = Unit(corner[1] - W) * bendCos;
+            const V3 normal[4] = {bend + u0, bend + u1, bend - u0, bend - u1};
+            static const float kUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+            const uint32_t colour = r.colour[i];
+            for (int j = 0; j < 4; ++j)
+            {
+                Vertex& v = out[4 * b + size_t(j)];
+                v.position[0] = corner[j].x, v.position[1] = corner[j].y, v.position[2] = corner[j].z;
+                v.normal[0] = normal[j].x, v.normal[1] = normal[j].y, v.normal[2] = normal[j].z;
+                v.colour = colour;
+                v.uv[0] = kUV[j][0], v.uv[1] = kUV[j][1];
+            }
+        }
+        return true;
+    }
+
     void Run(void* vertices)
     {
         const size_t n = p.count();
         if (n == 0 || s.m_RenderMode > kParticleRenderVerticalBillboard)
             return;
         Setup();
+        if (FastQuads(vertices))
+            return;
         uint8_t* out = static_cast<uint8_t*>(vertices);
         const size_t n4 = (n + 3) / 4 * 4;
         for (size_t b = 0; b < n4; ++b)

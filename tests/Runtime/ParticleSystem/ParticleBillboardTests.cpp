@@ -286,3 +286,25 @@ TEST(ParticleDrawing, RangesSplitAt16384QuadsAndIndicesFollowQuads)
     const uint16_t want[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     EXPECT_EQ(std::memcmp(idx, want, sizeof(want)), 0);
 }
+
+TEST(ParticleBillboards, TheFixedLayoutLoopMatchesTheGeneralOne)
+{
+    // Random flipping switched on with no chance of a flip takes the general
+    // loop; without it the fixed 36-byte loop runs. Both write the same.
+    BillboardFixture f(7);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        f.p.position[0][i] = float(i) * 0.3f;
+        f.p.position[2][i] = 2.0f + float(i);
+        f.p.rotation[2][i] = float(i) * 0.7f;
+        f.p.size[0][i] = 0.5f + float(i) * 0.25f;
+    }
+    f.p.fillToMultipleOfFour();
+    f.job.emitterScale = Vector3f(1.5f, 1.0f, 0.5f);
+    f.job.normalBendVector = Vector3f(0.1f, 0.2f, 0.3f);
+    f.Generate();
+    const std::vector<uint8_t> fixed = f.out;
+    f.job.renderFlags |= kParticleFlagFlip;
+    f.Generate();
+    EXPECT_EQ(fixed, f.out);
+}
