@@ -390,8 +390,7 @@ struct Kernel
     {
         if (s.m_RenderMode != kParticleRenderBillboard || s.effectiveStreamMask != kParticleStreamsDefault ||
             s.m_RenderAlignment == kParticleAlignFacing || p.uses3DRotation ||
-            (job.renderFlags & (kParticleFlagFrames | kParticleFlagFlip)) ||
-            (pivot && SqrMagnitude(s.m_Pivot) != 0.0f))
+            (job.renderFlags & (kParticleFlagFrames | kParticleFlagFlip)) || (pivot && SqrMagnitude(s.m_Pivot) != 0.0f))
             return false;
         struct Vertex
         {
