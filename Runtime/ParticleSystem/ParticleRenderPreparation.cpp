@@ -69,7 +69,10 @@ void GenerateParticleGeometryJob(void* userData, unsigned index)
         return;
     }
     if (entry.vertexData == nullptr)
+    {
+        job.particles->Release();
         return;
+    }
     ParticleRenderArrays arrays;
     const UVModule& uv = job.modules->uv;
     const bool frames = uv.enabled && (uv.tilesX >= 2 || uv.tilesY >= 2);
@@ -83,6 +86,9 @@ void GenerateParticleGeometryJob(void* userData, unsigned index)
     else
         GenerateParticleBillboards(entry.vertexData, job, arrays);
     FreeParticleRenderArrays(arrays);
+    // The record's reference; the last one (a system destroyed meanwhile)
+    // frees the store and its render modules.
+    job.particles->Release();
 }
 
 void ReleaseParticleJobList(void*) {}
@@ -99,6 +105,7 @@ void GenerateTrailGeometryJob(void* userData, unsigned index)
     const DynamicVBOGeometryJobRecord& entry = list.header.records[index];
     if (entry.vertexData != nullptr)
         GenerateTrailGeometry(list.jobs[index], static_cast<ParticleTrailVertex*>(entry.vertexData), entry.vertexCount);
+    list.jobs[index].particles->Release();
 }
 } // namespace
 
@@ -490,6 +497,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
         {
             ParticleTrailJob& tj = trailJobs.emplace_back();
             tj.particles = &system->GetParticles();
+            tj.particles->AddReference();
             tj.modules = tj.particles->renderModules;
             tj.worldSpaceTrail = trail.worldSpace && system->GetMainSettings().moveWithTransform != 1;
             Matrix4x4f localToWorld = Matrix4x4f::identity;
@@ -555,6 +563,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
             r.meshChunks = c;
             meshes.vertexBytes = r.vertexByteOffset + vertices * stride;
             meshes.indexCount += indices;
+            particles.AddReference(); // the record's, dropped by its job
             meshes.Add(&r, stride, vertices, indices) = probe;
             continue;
         }
@@ -563,6 +572,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
         r.indexByteOffset = 0;
         billboards.vertexBytes = r.vertexByteOffset + 4 * n4 * stride;
         maxQuads = std::max(maxQuads, n4);
+        particles.AddReference();
         billboards.Add(&r, stride, 4 * n4, 0) = probe;
     }
     stats.billboardEntries = int(billboards.records.size());
@@ -570,7 +580,16 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
     stats.billboardVertices = billboards.vertexBytes;
     stats.trailEntries = int(trailRecords.size());
     if (device == nullptr)
+    {
+        // No jobs will run: give their references back here.
+        for (PreparedList* list : {&billboards, &meshes})
+            for (ParticleRenderJob& job : list->jobs)
+                if (job.particles != nullptr)
+                    job.particles->Release();
+        for (ParticleTrailJob& job : trailJobs)
+            job.particles->Release();
         return stats;
+    }
     if (stats.trailEntries > 0)
     {
         TrailJobList list;

@@ -231,6 +231,8 @@ TEST_F(ParticleRendererTest, PreparationReservesPaddedQuadsAndDrawsTheLiveOnes)
     EXPECT_EQ(stats.sharedQuadIndices, 48u);
     EXPECT_EQ(r->preparedParticleCount, 5);
     EXPECT_EQ(none->preparedParticleCount, 0);
+    // The job gave back the reference its record held on the store.
+    EXPECT_EQ(r->GetParticleSystem()->GetParticles().refCount.load(), 1);
     EXPECT_TRUE(none->geometryChunk.IsEmpty());
 
     // The node draws the five live quads out of the chunk.
@@ -428,6 +430,7 @@ TEST_F(ParticleRendererTest, ModeNoneWithTrailsDrawsTheTrailsOnly)
 
     ParticleSystemRenderer* list[1] = {r};
     const ParticlePreparationStats stats = PrepareParticleRenderers(list, 1, View());
+    EXPECT_EQ(p.refCount.load(), 1);
     EXPECT_EQ(stats.billboardEntries, 0);
     EXPECT_EQ(stats.trailEntries, 1);
     EXPECT_EQ(r->trailVertexCount, 8u);
