@@ -29,14 +29,15 @@ uint32_t Tint(uint32_t colour, const ColorRGBA32& g)
     return ColorRGBA32(mul(c.r, g.r), mul(c.g, g.g), mul(c.b, g.b), mul(c.a, g.a)).GetUInt32();
 }
 
-// The side of a segment a→b seen from the camera: (a × (b - a)) in the
-// camera's x-y plane, unit length; (0, 0) when it has no direction.
+// The side of a segment a→b in the camera's x-y plane: its screen
+// direction turned a quarter, unit length; (0, 0) for a segment that points
+// straight along the view.
 void Side(const Vector3f& a, const Vector3f& b, float out[2])
 {
-    const Vector3f q = Cross(a, b - a);
-    const float l = std::sqrt(q.x * q.x + q.y * q.y);
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float l = std::sqrt(dx * dx + dy * dy);
     if (l > 0.0f && std::isfinite(l))
-        out[0] = q.x / l, out[1] = q.y / l;
+        out[0] = -dy / l, out[1] = dx / l;
     else
         out[0] = out[1] = 0.0f;
 }
