@@ -56,6 +56,7 @@
 #include "tools/sample-data/SampleActions.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "tools/sample-data/SampleAnimation.h"
+#include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -662,6 +663,8 @@ bool WriteSharedAssets(const std::string& path)
         return false;
     if (g_Options.actionSet && !AddSampleActionAssets(w))
         return false;
+    if (g_Options.particles)
+        AddSampleParticleAssets(w, *shader);
     return w.WriteToFile(path);
 }
 
@@ -855,6 +858,8 @@ bool WriteScene(const std::string& path)
     AddSampleMoverObjects(w, *transforms[kSampleMoverIndex]->GetGameObjectPtr(), meshRef->GetInstanceID(),
                           sharedAssets);
     WriteLightmappedQuad(w, quad);
+    if (g_Options.particles)
+        AddSampleParticleObjects(w, sharedAssets);
     return w.WriteToFile(path);
 }
 
@@ -953,6 +958,8 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterPhysicsModuleClasses();
     RegisterAudioClasses();
     RegisterAnimationModuleClasses();
+    if (options.particles)
+        RegisterSampleParticleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

@@ -60,6 +60,8 @@ struct SampleDataOptions
     bool actionSet = false;
     // Asset bundles in the streaming assets "Raw" (SampleBundles.h).
     bool bundles = false;
+    // A seeded particle emitter in level0 (SampleParticles.h).
+    bool particles = false;
 };
 
 // False (with the reason in error) when a file could not be written.
