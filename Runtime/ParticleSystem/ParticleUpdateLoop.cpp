@@ -29,14 +29,19 @@ void UpdateSystemJob(void* userData)
 
 void ScheduleList(dynamic_array<JobInfoPair>& list, JobFence& fence, int flags)
 {
-    // Largest first, unless the list is long.
+    // Largest first, unless the list is long. An insertion sort: stable like
+    // std::stable_sort, without its temporary buffer from the heap every
+    // frame.
+    auto count = [](const JobInfoPair& p) { return static_cast<ParticleSystem*>(p.userData)->GetParticleCount(); };
     if (list.size() <= 64)
-        std::stable_sort(list.begin(), list.end(),
-                         [](const JobInfoPair& a, const JobInfoPair& b)
-                         {
-                             return static_cast<ParticleSystem*>(a.userData)->GetParticleCount() >
-                                    static_cast<ParticleSystem*>(b.userData)->GetParticleCount();
-                         });
+        for (size_t i = 1; i < list.size(); ++i)
+        {
+            const JobInfoPair item = list[i];
+            size_t j = i;
+            for (; j > 0 && count(list[j - 1]) < count(item); --j)
+                list[j] = list[j - 1];
+            list[j] = item;
+        }
     ScheduleDifferentJobs(fence, list.data(), int(list.size()), flags);
 }
 } // namespace

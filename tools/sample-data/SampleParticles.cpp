@@ -11,10 +11,9 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/support/serialized/SerializedFileWriter.h"
 
-const float kSampleParticleColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+const float kSampleParticleColor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 const Vector3f kSampleParticlePosition(0.9f, -2.2f, 0.0f);
 const uint32_t kSampleParticleSeed = 4242;
-const char kSampleParticleObjectName[] = "Sparks";
 namespace
 {
 const float kSpeed = 0.5f, kLifetime = 1.2f, kSize = 0.12f, kAngle = 10.0f, kRadius = 0.05f;
@@ -27,8 +26,6 @@ namespace
 // In "sharedassets0.assets".
 const int64_t kParticleMaterialLocalID = 90;
 // In level0, clear of the scene's other objects.
-const int64_t kParticleObjectLocalID = 91;
-const int64_t kParticleTransformLocalID = 92;
 const int64_t kParticleSystemLocalID = 93;
 const int64_t kParticleRendererLocalID = 94;
 
@@ -53,14 +50,10 @@ void AddSampleParticleAssets(SerializedFileWriter& w, Shader& shader)
     w.AddObject(kParticleMaterialLocalID, *material);
 }
 
-void AddSampleParticleObjects(SerializedFileWriter& w, int32_t sharedAssets)
+void AddSampleParticleObjects(SerializedFileWriter& w, GameObject& holder, int32_t sharedAssets)
 {
-    GameObject* go = Make<GameObject>();
-    go->SetName(kSampleParticleObjectName);
-    go->SetSelfActiveFlagInternal(true);
-    Transform* t = Make<Transform>();
-    t->Reset();
-    go->AddComponentInternal(t);
+    GameObject* go = &holder;
+    Transform* t = go->GetTransform();
     t->SetLocalPosition(kSampleParticlePosition);
     // The cone's axis (z) turned to point up.
     t->SetLocalRotation(EulerToQuaternion(Vector3f(-1.5707964f, 0.0f, 0.0f)));
@@ -90,8 +83,6 @@ void AddSampleParticleObjects(SerializedFileWriter& w, int32_t sharedAssets)
     renderer->SetMaterialCount(2);
     renderer->SetMaterial(materialRef->GetInstanceID(), 0);
 
-    w.AddObject(kParticleObjectLocalID, *go);
-    w.AddObject(kParticleTransformLocalID, *t);
     w.AddObject(kParticleSystemLocalID, *system);
     w.AddObject(kParticleRendererLocalID, *renderer);
 }

@@ -53,9 +53,9 @@ std::string ReadBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool Magenta(const uint8_t* p)
+bool Yellow(const uint8_t* p)
 {
-    return p[0] > 200 && p[1] < 60 && p[2] > 200;
+    return p[0] > 200 && p[1] > 200 && p[2] < 60;
 }
 
 // Runs the shell on a sample folder with the emitter; frame 60 as PNG.
@@ -111,7 +111,7 @@ TEST(ParticleSampleFrames, TheEmitterShowsOnlyInsideItsProjectedBoundsAndRepeats
     int lx = f.width, ly = f.height, hx = -1, hy = -1;
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x)
-            if (Magenta(f.At(x, y)))
+            if (Yellow(f.At(x, y)))
             {
                 const bool in = float(x) >= x0 - 2 && float(x) <= x1 + 2 && float(y) >= y0 - 2 && float(y) <= y1 + 2;
                 (in ? inside : outside) += 1;
@@ -124,9 +124,9 @@ TEST(ParticleSampleFrames, TheEmitterShowsOnlyInsideItsProjectedBoundsAndRepeats
     EXPECT_EQ(outside, 0) << where;
     // The frame checks' pixels stay clear: corners, centre row and column.
     for (int x = 0; x < f.width; ++x)
-        EXPECT_FALSE(Magenta(f.At(x, f.height / 2))) << x;
+        EXPECT_FALSE(Yellow(f.At(x, f.height / 2))) << x;
     for (int y = 0; y < f.height; ++y)
-        EXPECT_FALSE(Magenta(f.At(f.width / 2, y))) << y;
+        EXPECT_FALSE(Yellow(f.At(f.width / 2, y))) << y;
 
     // A seeded system presents the same frame again.
     const std::string a = ReadBytes(first.File("frame-60.png")), b = ReadBytes(second.File("frame-60.png"));
