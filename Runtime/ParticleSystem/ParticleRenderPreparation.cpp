@@ -50,11 +50,30 @@ bool FiniteBits(float v)
 }
 
 // One billboard job group: the header the device receives and its jobs.
+// One job list of a preparation, in one allocation that lives until its
+// release function ran after the last job (with a threaded device the jobs
+// run after the preparation returned): the header the device receives,
+// the entries, the records, and what mesh records point into.
 struct ParticleJobList
 {
     DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
-    ParticleRenderJob* jobs = nullptr;
+    dynamic_array<DynamicVBOGeometryJobRecord> records{kMemTempJobAlloc};
+    dynamic_array<ParticleRenderJob> jobs{kMemTempJobAlloc};
+    dynamic_array<ParticleTrailJob> trails{kMemTempJobAlloc};
+    // Per mesh renderer its four mesh copies, and the draw orders.
+    std::vector<ParticleMeshSource> sources;
+    dynamic_array<ParticleSortEntry> orders{kMemTempJobAlloc};
 };
+
+ParticleJobList* NewParticleJobList()
+{
+    return NewWithLabel<ParticleJobList>(kMemTempJobAlloc);
+}
+
+void ReleaseParticleJobList(void* userData)
+{
+    DeleteObjectWithLabel(static_cast<ParticleJobList*>(userData), kMemTempJobAlloc);
+}
 
 void GenerateParticleGeometryJob(void* userData, unsigned index)
 {
@@ -91,21 +110,14 @@ void GenerateParticleGeometryJob(void* userData, unsigned index)
     job.particles->Release();
 }
 
-void ReleaseParticleJobList(void*) {}
-
-struct TrailJobList
-{
-    DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
-    ParticleTrailJob* jobs = nullptr;
-};
-
 void GenerateTrailGeometryJob(void* userData, unsigned index)
 {
-    TrailJobList& list = *static_cast<TrailJobList*>(userData);
+    ParticleJobList& list = *static_cast<ParticleJobList*>(userData);
     const DynamicVBOGeometryJobRecord& entry = list.header.records[index];
     if (entry.vertexData != nullptr)
-        GenerateTrailGeometry(list.jobs[index], static_cast<ParticleTrailVertex*>(entry.vertexData), entry.vertexCount);
-    list.jobs[index].particles->Release();
+        GenerateTrailGeometry(list.trails[index], static_cast<ParticleTrailVertex*>(entry.vertexData),
+                              entry.vertexCount);
+    list.trails[index].particles->Release();
 }
 } // namespace
 
@@ -370,53 +382,68 @@ namespace
 {
 // One job list of a preparation: records, entries and the renderers that
 // own them, in entry order.
+// The main thread's side of one list: its allocation, the renderers of its
+// entries and the running byte counts.
 struct PreparedList
 {
-    PreparedList() : jobs(kMemTempJobAlloc), records(kMemTempJobAlloc), owners(kMemTempJobAlloc) {}
-    dynamic_array<ParticleRenderJob> jobs;
-    dynamic_array<DynamicVBOGeometryJobRecord> records;
+    PreparedList() : list(NewParticleJobList()), owners(kMemTempJobAlloc) {}
+    ~PreparedList()
+    {
+        if (list != nullptr)
+            ReleaseParticleJobList(list);
+    }
+    PreparedList(const PreparedList&) = delete;
+    PreparedList& operator=(const PreparedList&) = delete;
+
+    ParticleJobList* list;
     dynamic_array<ParticleSystemRenderer*> owners;
     uint32_t vertexBytes = 0;
     uint32_t indexCount = 0;
 
+    size_t size() const { return list->records.size(); }
     void Reserve(size_t n)
     {
-        jobs.reserve(n);
-        records.reserve(n);
+        list->records.reserve(n);
+        list->jobs.reserve(n);
         owners.reserve(n);
     }
-    ParticleRenderJob& Add(ParticleSystemRenderer* owner, uint32_t stride, uint32_t vertices, uint32_t indices)
+    DynamicVBOGeometryJobRecord& AddRecord(ParticleSystemRenderer* owner, uint32_t stride, uint32_t vertices,
+                                           uint32_t indices)
     {
-        DynamicVBOGeometryJobRecord& e = records.emplace_back();
+        DynamicVBOGeometryJobRecord& e = list->records.emplace_back();
         e.stride = stride;
         e.vertexCount = vertices;
         e.indexCount = indices;
         owners.push_back(owner);
-        return jobs.emplace_back();
+        return e;
+    }
+    ParticleRenderJob& Add(ParticleSystemRenderer* owner, uint32_t stride, uint32_t vertices, uint32_t indices)
+    {
+        AddRecord(owner, stride, vertices, indices);
+        return list->jobs.emplace_back();
     }
 
-    // Schedules the list and ends it; the chunk handle carries the totals.
-    void Schedule(GfxDevice& device, int topology)
+    // Hands the list to the device (which owns it from then on) and ends it;
+    // the returned chunk handle carries the totals.
+    DynamicVBOChunkHandle Schedule(GfxDevice& device, JobForEachFunc job, int topology)
     {
-        ParticleJobList list;
-        list.jobs = jobs.data();
-        list.header.fence = device.CreateGeometryJobFence();
-        list.header.records = records.data();
-        list.header.count = int(records.size());
-        list.header.userData = &list;
-        DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicVBOGeometryJobs(&GenerateParticleGeometryJob, &ReleaseParticleJobList, list.header,
-                                              topology, &chunk);
-        device.EndGeometryJob(list.header.fence);
         uint32_t lcm = 0;
-        for (const DynamicVBOGeometryJobRecord& e : records)
+        for (const DynamicVBOGeometryJobRecord& e : list->records)
             if (e.stride != 0)
                 lcm = lcm == 0 ? e.stride : std::lcm(lcm, e.stride);
+        ParticleJobList* scheduled = list;
+        list = nullptr;
+        scheduled->header.fence = device.CreateGeometryJobFence();
+        scheduled->header.records = scheduled->records.data();
+        scheduled->header.count = int(scheduled->records.size());
+        scheduled->header.userData = scheduled;
+        const GeometryJobFence fence = scheduled->header.fence;
+        DynamicVBOChunkHandle chunk;
+        device.ScheduleDynamicVBOGeometryJobs(job, &ReleaseParticleJobList, scheduled->header, topology, &chunk);
+        device.EndGeometryJob(fence);
         chunk.vertexCount = lcm > 0 ? (vertexBytes + lcm - 1) / lcm : 0;
         chunk.indexCount = indexCount;
-        for (ParticleSystemRenderer* r : owners)
-            if (r != nullptr)
-                r->geometryChunk = chunk;
+        return chunk;
     }
 };
 } // namespace
@@ -428,13 +455,16 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
     GfxDevice* device = GetGfxDeviceUnchecked();
     if (count <= 0)
         return stats;
-    PreparedList billboards, meshes;
+    PreparedList billboards, meshes, trails;
     billboards.Reserve(size_t(count) + 1);
     meshes.Reserve(size_t(count));
+    trails.list->records.reserve(size_t(count));
+    trails.list->trails.reserve(size_t(count));
+    trails.owners.reserve(size_t(count));
     // Per mesh renderer its four mesh copies and its draw order; they live
     // until the jobs have run.
-    std::vector<ParticleMeshSource> sources;
-    dynamic_array<ParticleSortEntry> orders(kMemTempJobAlloc);
+    std::vector<ParticleMeshSource>& sources = meshes.list->sources;
+    dynamic_array<ParticleSortEntry>& orders = meshes.list->orders;
     size_t meshRenderers = 0, orderEntries = 0;
     for (int i = 0; i < count; ++i)
         if (renderers[i]->GetSettings().m_RenderMode == kParticleRenderMesh)
@@ -447,12 +477,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
     sources.resize(meshRenderers * 4);
     orders.resize_uninitialized(orderEntries);
     size_t meshIndex = 0, orderAt = 0;
-    dynamic_array<ParticleTrailJob> trailJobs(kMemTempJobAlloc);
-    dynamic_array<DynamicVBOGeometryJobRecord> trailRecords(kMemTempJobAlloc);
-    dynamic_array<ParticleSystemRenderer*> trailOwners(kMemTempJobAlloc);
-    trailJobs.reserve(size_t(count));
-    trailRecords.reserve(size_t(count));
-    uint32_t trailBytes = 0;
+    uint32_t& trailBytes = trails.vertexBytes;
     uint32_t maxQuads = 0;
     DynamicVBO* vbo = device != nullptr ? &device->GetDynamicVBO() : nullptr;
     for (int i = 0; i < count; ++i)
@@ -495,7 +520,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
         TrailModule& trail = system->GetTrailModule();
         if (trail.enabled && trail.trailVertexCount > 0 && system->GetParticles().usesTrailHistory)
         {
-            ParticleTrailJob& tj = trailJobs.emplace_back();
+            ParticleTrailJob& tj = trails.list->trails.emplace_back();
             tj.particles = &system->GetParticles();
             tj.particles->AddReference();
             tj.modules = tj.particles->renderModules;
@@ -516,10 +541,7 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
             r.trailVertexCount = trail.trailVertexCount;
             r.trailVertexByteOffset = trailBytes;
             trailBytes += r.trailVertexCount * 24u;
-            DynamicVBOGeometryJobRecord& e = trailRecords.emplace_back();
-            e.stride = 24;
-            e.vertexCount = r.trailVertexCount;
-            trailOwners.push_back(&r);
+            trails.AddRecord(&r, 24, r.trailVertexCount, 0);
         }
         if (mode >= kParticleRenderNone)
             continue;
@@ -575,36 +597,26 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
         particles.AddReference();
         billboards.Add(&r, stride, 4 * n4, 0) = probe;
     }
-    stats.billboardEntries = int(billboards.records.size());
-    stats.meshEntries = int(meshes.records.size());
+    stats.billboardEntries = int(billboards.size());
+    stats.meshEntries = int(meshes.size());
     stats.billboardVertices = billboards.vertexBytes;
-    stats.trailEntries = int(trailRecords.size());
+    stats.trailEntries = int(trails.size());
     if (device == nullptr)
     {
         // No jobs will run: give their references back here.
         for (PreparedList* list : {&billboards, &meshes})
-            for (ParticleRenderJob& job : list->jobs)
+            for (ParticleRenderJob& job : list->list->jobs)
                 if (job.particles != nullptr)
                     job.particles->Release();
-        for (ParticleTrailJob& job : trailJobs)
+        for (ParticleTrailJob& job : trails.list->trails)
             job.particles->Release();
         return stats;
     }
     if (stats.trailEntries > 0)
     {
-        TrailJobList list;
-        list.jobs = trailJobs.data();
-        list.header.fence = device->CreateGeometryJobFence();
-        list.header.records = trailRecords.data();
-        list.header.count = stats.trailEntries;
-        list.header.userData = &list;
-        DynamicVBOChunkHandle chunk;
-        device->ScheduleDynamicVBOGeometryJobs(&GenerateTrailGeometryJob, &ReleaseParticleJobList, list.header,
-                                               kPrimitiveTriangleStrip, &chunk);
-        device->EndGeometryJob(list.header.fence);
-        chunk.vertexCount = trailBytes / 24u;
-        chunk.indexCount = 0;
-        for (ParticleSystemRenderer* r : trailOwners)
+        const DynamicVBOChunkHandle chunk =
+            trails.Schedule(*device, &GenerateTrailGeometryJob, kPrimitiveTriangleStrip);
+        for (ParticleSystemRenderer* r : trails.owners)
             r->trailChunk = chunk;
     }
     if (stats.billboardEntries > 0 && !g_NativeQuads)
@@ -614,10 +626,18 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
         billboards.indexCount = indices;
         stats.sharedQuadIndices = indices;
     }
-    if (stats.meshEntries > 0)
-        meshes.Schedule(*device, kPrimitiveTriangles);
-    if (stats.billboardEntries > 0)
-        billboards.Schedule(*device, g_NativeQuads ? kPrimitiveQuads : kPrimitiveTriangles);
+    for (PreparedList* list : {&meshes, &billboards})
+    {
+        if (list->size() == 0)
+            continue;
+        const int topology = list == &meshes ? kPrimitiveTriangles
+                             : g_NativeQuads ? kPrimitiveQuads
+                                             : kPrimitiveTriangles;
+        const DynamicVBOChunkHandle chunk = list->Schedule(*device, &GenerateParticleGeometryJob, topology);
+        for (ParticleSystemRenderer* r : list->owners)
+            if (r != nullptr)
+                r->geometryChunk = chunk;
+    }
     if (stats.meshEntries + stats.billboardEntries + stats.trailEntries > 0)
         if (ParticleManager* manager = GetParticleManager())
             manager->geometryJobHandle = int32_t(device->InsertCPUFence());
@@ -626,8 +646,8 @@ ParticlePreparationStats PrepareParticleRenderers(ParticleSystemRenderer** rende
 
 void PrepareVisibleParticleRenderers(BaseRenderer** renderers, int count, void* camera, const Matrix4x4f& worldToCamera)
 {
-    if (IParticleSystem* module = GetIParticleSystem())
-        module->CompleteJobs();
+    // The update jobs, without waiting for this frame's geometry.
+    CompleteParticleJobs(false);
     if (camera == nullptr || count <= 0)
         return;
     Camera& cam = *static_cast<Camera*>(camera);

@@ -4,6 +4,8 @@
 // them and drops the systems that have finished.
 #include <algorithm>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -76,7 +78,7 @@ void ParticleManager::UpdateAllSystems()
     const float dt = FrameDeltaTime();
     if (manager == nullptr || dt == 0.0f || !GetPlayModeFlag())
         return;
-    manager->geometryJobHandle = 0;
+    WaitForParticleGeometry(*manager);
     dynamic_array<ParticleSystem*>& systems = manager->systems;
     for (size_t i = 0; i < systems.size();)
     {
@@ -119,7 +121,17 @@ void CompleteParticleJobs(bool finish)
                 system->CompleteSystemUpdate();
     }
     if (finish)
-        manager->geometryJobHandle = 0;
+        WaitForParticleGeometry(*manager);
+}
+
+void WaitForParticleGeometry(ParticleManager& manager)
+{
+    // The geometry jobs read the stores until the device passed this fence
+    // (later than the preparation with a threaded device).
+    if (manager.geometryJobHandle != 0)
+        if (GfxDevice* device = GetGfxDeviceUnchecked())
+            device->WaitOnCPUFence(uint32_t(manager.geometryJobHandle));
+    manager.geometryJobHandle = 0;
 }
 
 void ParticleManager::FinishFrame()
