@@ -40,7 +40,7 @@ void ScaleBasis(V3 c[3], const V3& e)
         c[i] = V3(c[i].x * e.x, c[i].y * e.z, c[i].z * e.y);
 }
 
-void EulerColumns(float ax, float ay, float az, bool poly, V3 out[3])
+void EulerToMatrix3x3(float ax, float ay, float az, bool poly, V3 out[3])
 {
     float cx, sx, cy, sy, cz, sz;
     if (poly)
@@ -103,9 +103,9 @@ struct Kernel
             V3 e[3];
             const float z = p.rotation[2][0];
             if (p.uses3DRotation)
-                EulerColumns(-p.rotation[0][0], -p.rotation[1][0], -z, false, e);
+                EulerToMatrix3x3(-p.rotation[0][0], -p.rotation[1][0], -z, false, e);
             else
-                EulerColumns(0.0f, 0.0f, -z, false, e);
+                EulerToMatrix3x3(0.0f, 0.0f, -z, false, e);
             RotateBasis(basis, e, shared);
             useShared = true;
         }
@@ -152,7 +152,7 @@ struct Kernel
         else if (p.uses3DRotation)
         {
             V3 e[3], o[3];
-            EulerColumns(-p.rotation[0][i], -p.rotation[1][i], -p.rotation[2][i], true, e);
+            EulerToMatrix3x3(-p.rotation[0][i], -p.rotation[1][i], -p.rotation[2][i], true, e);
             RotateBasis(c, e, o);
             R = o[0], U = o[1], F = o[2];
         }

@@ -74,6 +74,17 @@ enum ParticleVertexStreams : uint32_t
     kParticleStreamsAll = 0x3FFF,
 };
 
+// The stream bits under the names the renderer's settings use.
+namespace ParticleVertexStream
+{
+constexpr uint32_t Position = kParticleStreamPosition, Normal = kParticleStreamNormal, Tangent = kParticleStreamTangent,
+                   Color = kParticleStreamColor, UV = kParticleStreamUV, UV2BlendFrame = kParticleStreamUV2BlendFrame,
+                   CenterVertexIndex = kParticleStreamCenterVertexIndex, Size = kParticleStreamSize,
+                   Rotation = kParticleStreamRotation, Velocity = kParticleStreamVelocity,
+                   Lifetime = kParticleStreamLifetime, Custom1 = kParticleStreamCustom1,
+                   Custom2 = kParticleStreamCustom2, Random = kParticleStreamRandom;
+} // namespace ParticleVertexStream
+
 // The bytes per vertex of the billboard layout of a stream set.
 uint32_t ParticleVertexStride(uint32_t streams);
 

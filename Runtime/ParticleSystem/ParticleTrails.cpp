@@ -87,6 +87,11 @@ void UpdateTrailModule(TrailModule& m, ParticleArrays& p, size_t first, float dt
     }
 }
 
+uint32_t TrailModule::CountVertices(const ParticleArrays& particles)
+{
+    return CountTrailVertices(*this, particles);
+}
+
 uint32_t CountTrailVertices(TrailModule& m, const ParticleArrays& p)
 {
     uint64_t count = 0;

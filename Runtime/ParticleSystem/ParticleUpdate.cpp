@@ -39,7 +39,7 @@ void ParticleSystem::CompleteSystemUpdate()
     SendParticleMessages();
     state.scalingModeChanged = false;
     if (renderModules->trail.enabled)
-        CountTrailVertices(renderModules->trail, *particles);
+        renderModules->trail.CountVertices(*particles);
     UpdateRendererBounds();
 }
 
