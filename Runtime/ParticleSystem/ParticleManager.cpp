@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ModuleCallbackRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Renderers/BaseRenderer.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 
@@ -81,14 +82,6 @@ void SetParticleCalendarClock(CalendarSecondsFunction clock)
     g_Clock = clock;
 }
 
-void PrepareVisibleParticleRenderers(BaseRenderer**, int, void*, const Matrix4x4f&)
-{
-    // Geometry generation lands with the particle renderer; until then the
-    // update jobs are the only thing to wait for.
-    if (IParticleSystem* module = GetIParticleSystem())
-        module->CompleteJobs();
-}
-
 void ParticlesModule::CompleteJobs()
 {
     CompleteParticleJobs(true);
@@ -105,6 +98,7 @@ void RegisterParticleSystemModuleCallbacks()
 void RegisterParticleSystemModuleClasses()
 {
     ParticleSystem::RegisterClass();
+    RegisterParticleSystemRendererClass();
 }
 
 void InitializeParticleSystemModule()

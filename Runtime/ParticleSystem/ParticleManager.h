@@ -74,8 +74,11 @@ public:
     void CompleteJobs() override;
 };
 
-// Waits for the update jobs and completes the systems on the main thread.
+// Waits for the update jobs and completes the systems on the main thread;
+// with `finish` also for the device to have run this frame's geometry jobs
+// (before anything changes a store again).
 void CompleteParticleJobs(bool finish);
+void WaitForParticleGeometry(ParticleManager& manager);
 // Shares the quality level's ray-cast budget among the systems whose world
 // collision is due this frame.
 void ScheduleWorldCollisions(ParticleManager& manager, int32_t budget);

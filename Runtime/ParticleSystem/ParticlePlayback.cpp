@@ -9,6 +9,7 @@
 #include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 
 float ParticleSystem::FixedDeltaTime()
 {
@@ -117,6 +118,64 @@ void ParticleSystem::Cull()
     state.culled = true;
     state.cullTime = Now();
     LeaveUpdateList();
+}
+
+void ParticleSystem::OnRendererInvisible()
+{
+    GameObject* go = GetGameObjectPtr();
+    ParticleSystemRenderer* renderer = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer != nullptr && renderer->IsInScene() && !state.culled && state.procedural && !state.proceduralInvalid)
+        Cull();
+}
+
+void ParticleSystem::OnRendererVisible()
+{
+    if (!state.culled)
+        return;
+    state.culled = false;
+    if (state.playState != ParticlePlaybackState::kPlaying || !GetPlayModeFlag())
+        return;
+    const double now = Now();
+    if (!IsAliveAt(now))
+    {
+        state.needsRestart = true;
+        state.emissionStopped = true;
+        state.stopTime = now;
+        Clear();
+        return;
+    }
+    float elapsed = float(now - state.cullTime);
+    const bool stopped = state.emissionStopped;
+    const double stopTime = state.stopTime;
+    const float D = mainSettings.lengthInSec;
+    auto wrap = [&](float v) { return mainSettings.looping && D > 0.0f ? std::fmod(v, D) : v; };
+    if (state.stopTime > state.cullTime)
+    {
+        const float part = wrap(float(state.stopTime - state.cullTime));
+        state.emissionStopped = false;
+        state.playState = ParticlePlaybackState::kPlaying;
+        RunSystemUpdateNow(kUpdateFixedTimeStep, part);
+        state.playState = ParticlePlaybackState::kPaused;
+        state.needsRestart = false;
+        LeaveUpdateList();
+        state.emissionStopped = true;
+        const float rest = wrap(elapsed - part);
+        state.playState = ParticlePlaybackState::kPlaying;
+        RunSystemUpdateNow(kUpdateFixedTimeStep, rest);
+        state.playState = ParticlePlaybackState::kPaused;
+    }
+    else
+    {
+        elapsed = wrap(elapsed);
+        state.playState = ParticlePlaybackState::kPlaying;
+        RunSystemUpdateNow(kUpdateFixedTimeStep, elapsed);
+        state.playState = ParticlePlaybackState::kPaused;
+    }
+    state.needsRestart = false;
+    LeaveUpdateList();
+    Play(true);
+    state.emissionStopped = stopped;
+    state.stopTime = stopTime;
 }
 
 bool ParticleSystem::ComputePrewarm(float t, float F, float& seconds)

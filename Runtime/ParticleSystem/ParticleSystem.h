@@ -168,6 +168,12 @@ public:
     bool IsAliveAt(double now) const;
     // Pauses an off-screen system (play mode only) and unlists it.
     void Cull();
+    // The renderer's visibility: an off-screen procedural system is culled
+    // and, back on screen, catches up on the time it missed.
+    void OnRendererInvisible();
+    void OnRendererVisible();
+    // Hands the bounds of the last update (world space) to the renderer.
+    void UpdateRendererBounds();
     // The seconds a prewarm or restarted simulation of `t` must run, with
     // the start of the cycle and the emission phase set; false when the
     // system would be dead by then or the times lose precision.

@@ -9,6 +9,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
 #include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleTrails.h"
 
 float QuantizeStep(bool fixed, float step)
 {
@@ -36,6 +38,24 @@ void ParticleSystem::CompleteSystemUpdate()
 {
     SendParticleMessages();
     state.scalingModeChanged = false;
+    if (renderModules->trail.enabled)
+        renderModules->trail.CountVertices(*particles);
+    UpdateRendererBounds();
+}
+
+void ParticleSystem::UpdateRendererBounds()
+{
+    GameObject* go = GetGameObjectPtr();
+    ParticleSystemRenderer* renderer = go != nullptr ? go->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer == nullptr)
+        return;
+    const Vector3f lo = state.boundsMin, hi = state.boundsMax;
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z))
+        return;
+    AABB box((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+    if (mainSettings.moveWithTransform != 1)
+        box = TransformAABB(box, state.emitterMatrix);
+    renderer->SetWorldBounds(box);
 }
 
 void ParticleSystem::RunSystemUpdateNow(int flags, float dt)
@@ -175,7 +195,10 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
     const ParticleRenderModules& r = *renderModules;
     VelocityPhase(first, p.count(), dt4);
     Integrate(first, dt4, pending);
-    if (!r.trail.enabled && p.trailHistory.entriesPerParticle != 0)
+    if (r.trail.enabled)
+        UpdateTrailModule(renderModules->trail, p, first, dt4[0],
+                          r.trail.worldSpace && mainSettings.moveWithTransform != 1, state.emitterMatrix);
+    else if (p.trailHistory.entriesPerParticle != 0)
         p.resetTrailHistory();
 }
 

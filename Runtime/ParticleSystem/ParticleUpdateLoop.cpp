@@ -4,6 +4,8 @@
 // them and drops the systems that have finished.
 #include <algorithm>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
@@ -29,14 +31,19 @@ void UpdateSystemJob(void* userData)
 
 void ScheduleList(dynamic_array<JobInfoPair>& list, JobFence& fence, int flags)
 {
-    // Largest first, unless the list is long.
+    // Largest first, unless the list is long. An insertion sort: stable like
+    // std::stable_sort, without its temporary buffer from the heap every
+    // frame.
+    auto count = [](const JobInfoPair& p) { return static_cast<ParticleSystem*>(p.userData)->GetParticleCount(); };
     if (list.size() <= 64)
-        std::stable_sort(list.begin(), list.end(),
-                         [](const JobInfoPair& a, const JobInfoPair& b)
-                         {
-                             return static_cast<ParticleSystem*>(a.userData)->GetParticleCount() >
-                                    static_cast<ParticleSystem*>(b.userData)->GetParticleCount();
-                         });
+        for (size_t i = 1; i < list.size(); ++i)
+        {
+            const JobInfoPair item = list[i];
+            size_t j = i;
+            for (; j > 0 && count(list[j - 1]) < count(item); --j)
+                list[j] = list[j - 1];
+            list[j] = item;
+        }
     ScheduleDifferentJobs(fence, list.data(), int(list.size()), flags);
 }
 } // namespace
@@ -71,7 +78,7 @@ void ParticleManager::UpdateAllSystems()
     const float dt = FrameDeltaTime();
     if (manager == nullptr || dt == 0.0f || !GetPlayModeFlag())
         return;
-    manager->geometryJobHandle = 0;
+    WaitForParticleGeometry(*manager);
     dynamic_array<ParticleSystem*>& systems = manager->systems;
     for (size_t i = 0; i < systems.size();)
     {
@@ -114,7 +121,17 @@ void CompleteParticleJobs(bool finish)
                 system->CompleteSystemUpdate();
     }
     if (finish)
-        manager->geometryJobHandle = 0;
+        WaitForParticleGeometry(*manager);
+}
+
+void WaitForParticleGeometry(ParticleManager& manager)
+{
+    // The geometry jobs read the stores until the device passed this fence
+    // (later than the preparation with a threaded device).
+    if (manager.geometryJobHandle != 0)
+        if (GfxDevice* device = GetGfxDeviceUnchecked())
+            device->WaitOnCPUFence(uint32_t(manager.geometryJobHandle));
+    manager.geometryJobHandle = 0;
 }
 
 void ParticleManager::FinishFrame()

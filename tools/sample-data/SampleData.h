@@ -6,7 +6,8 @@
 // as object 1; the manager assets add the screen-space shadow shader the
 // graphics settings and the script mapper name, the shared assets the cube
 // mesh, the unlit shader and its material) and "level0" (a small game-object hierarchy with a camera and a
-// cube, and a crate that falls onto it: SamplePhysics.h). Sets the object
+// cube, a crate that falls onto it: SamplePhysics.h, and a seeded particle
+// emitter: SampleParticles.h). Sets the object
 // model up for the writing and takes it down again, so it runs in a process
 // whose engine is not started.
 
@@ -60,6 +61,9 @@ struct SampleDataOptions
     bool actionSet = false;
     // Asset bundles in the streaming assets "Raw" (SampleBundles.h).
     bool bundles = false;
+    // The seeded particle emitter on "Sparks" (SampleParticles.h); off
+    // leaves "Sparks" an empty game object.
+    bool particles = true;
 };
 
 // False (with the reason in error) when a file could not be written.

@@ -4,6 +4,9 @@
 // factors on the particles' sizes, applied to the render copies of the
 // sizes. Render-shared: they live as long as the particle store.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
@@ -12,6 +15,13 @@ class SizeModule : public ParticleSystemModule
 public:
     SizeModule();
     void Reset();
+
+    // Multiplies the render sizes (x, or x, y and z with sizes per axis) by
+    // the curve over normalized age, clamped at 0.
+    void Update(size_t n, const uint32_t* seeds, const float* agePercent, float* const sizes[3], bool perAxis);
+    // One particle's size vector, t from its remaining and start lifetimes.
+    void ApplyToParticle(uint32_t seed, float lifetime, float startLifetime, bool perAxis, float size[3]);
+    static const uint32_t kRandomOffset = 0x8D2C8431u;
 
     static const char* GetTypeString() { return "SizeModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -37,6 +47,11 @@ public:
     void Reset();
     // The range at least 0.001 wide (x lowered).
     void CheckConsistency();
+
+    // The same over the speed mapped through the range.
+    void Update(size_t n, const uint32_t* seeds, const float* const velocity[3], const float* const animatedVelocity[3],
+                float* const sizes[3], bool perAxis);
+    static const uint32_t kRandomOffset = 0xF3857F6Fu;
 
     static const char* GetTypeString() { return "SizeBySpeedModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

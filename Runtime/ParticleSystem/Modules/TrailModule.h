@@ -8,6 +8,8 @@
 #include "Runtime/ParticleSystem/Modules/MinMaxGradient.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
+struct ParticleArrays;
+
 class TrailModule : public ParticleSystemModule
 {
 public:
@@ -46,6 +48,10 @@ public:
     MinMaxGradient colorOverLifetime;
     MinMaxCurve widthOverTrail;
     MinMaxGradient colorOverTrail;
+
+    // Stores and returns the vertices the ribbons of `particles` need (the
+    // completion step of an update; defined with the particle store).
+    uint32_t CountVertices(const ParticleArrays& particles);
 
     // Run-time: the trail clock and the vertices the system needs this frame.
     float trailTime = 0.0f;

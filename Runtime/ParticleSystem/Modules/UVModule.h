@@ -3,6 +3,7 @@
 // UVModule: texture-sheet animation: the frame over the particle's life in
 // a grid of tiles, whole sheet or one row. Render-shared.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
@@ -13,6 +14,13 @@ public:
     UVModule();
     void Reset();
     void CheckConsistency();
+
+    // Per particle the position in the sheet as a fraction of all frames,
+    // in [0, 1); out has n rounded up to four entries.
+    void Update(size_t n, const uint32_t* seeds, const float* agePercent, float* out);
+    static const uint32_t kStartFrameOffset = 0x56B3DBB0u;
+    static const uint32_t kFrameOverTimeOffset = 0x13740583u;
+    static const uint32_t kRandomRowOffset = 0xAF502044u;
 
     static const char* GetTypeString() { return "UVModule"; }
     // "randomRow" is stored last.

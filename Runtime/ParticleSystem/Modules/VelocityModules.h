@@ -30,6 +30,15 @@ public:
     // How far the velocity moves a particle over T seconds; with
     // inWorldSpace the box is turned by `matrix`.
     void GetDisplacementBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const;
+    // The same two under the names of the closed-form evaluation.
+    void UpdateProcedural(ParticleArrays& particles, const float toModule[9], bool apply)
+    {
+        ApplyClosedForm(particles, toModule, apply);
+    }
+    void CalculateProceduralBounds(Vector3f& lo, Vector3f& hi, const Matrix4x4f& matrix, float T) const
+    {
+        GetDisplacementBounds(lo, hi, matrix, T);
+    }
 
     static const char* GetTypeString() { return "VelocityModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -21,7 +21,6 @@
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
-#include "tests/support/particles/FakeParticleSystemRenderer.h"
 
 namespace
 {
@@ -904,27 +903,4 @@ TEST_F(ParticleModuleSetTest, MeshMessagesDropTheShapesCachedMesh)
         go->SendMessageAny(*message, data);
         EXPECT_EQ(system->GetShapeModule().cachedSubMeshCount, 0) << message->name;
     }
-}
-
-TEST(ParticleSystemReset, AddsTheRendererOnceWhenItsClassExists)
-{
-    BeginTestObjectWorld();
-    Transform::RegisterClass();
-    ParticleSystem::RegisterClass();
-    FakeParticleSystemRenderer::RegisterClass();
-    FinishTestObjectWorld();
-    ParticleSystem* system = NewTestObject<ParticleSystem>();
-    GameObject* go = MakeTestGameObject("Effect", nullptr, system);
-    system->Reset();
-    system->Reset();
-    int renderers = 0;
-    for (int i = 0; i < go->GetComponentCount(); ++i)
-        if (go->GetComponentAtIndex(i)->Is(TypeOf<FakeParticleSystemRenderer>()))
-            ++renderers;
-    EXPECT_EQ(renderers, 1);
-    // Without a game object there is nothing to add to.
-    NewTestObject<ParticleSystem>()->Reset();
-    DestroyRootHierarchies();
-    DestroyAllTestObjects();
-    EndTestObjectWorld();
 }

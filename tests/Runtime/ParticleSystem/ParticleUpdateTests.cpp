@@ -795,3 +795,28 @@ TEST_F(ParticleUpdateTest, VelocityOverLifetimeStepsAndFastForwards)
     fast->ComputeBounds();
     EXPECT_NEAR(fast->GetState().boundsMax.x, 10.0f + 0.71f, 1e-3f);
 }
+
+TEST_F(ParticleUpdateTest, PlayingSystemsRecordTrailsAndCountTheirVertices)
+{
+    ParticleSystem* system = Playing(
+        [](ParticleSystem& s)
+        {
+            s.GetTrailModule().enabled = true;
+            s.GetTrailModule().minVertexDistance = 0.0f;
+        });
+    for (int i = 0; i < 30; ++i)
+        Frame(0.02);
+    ParticleArrays& p = system->GetParticles();
+    ASSERT_GT(p.count(), 0u);
+    ASSERT_TRUE(p.usesTrailHistory);
+    uint64_t expected = 0;
+    for (size_t i = 0; i < p.count(); ++i)
+        if (p.trailHistory.entryCount[i] > 0)
+            expected += 2 * p.trailHistory.entryCount[i] + 4;
+    EXPECT_GT(expected, 0u);
+    // Counted at the completion of the last update.
+    EXPECT_EQ(system->GetTrailModule().trailVertexCount, expected);
+    // The newest point is where the particle was at the last step.
+    const size_t newest = size_t(p.trailHistory.entryCount[0]) - 1;
+    EXPECT_NEAR(p.trailHistory.At(0, newest).z, p.position[2][0], 0.5f);
+}

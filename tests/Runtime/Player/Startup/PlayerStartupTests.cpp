@@ -203,8 +203,9 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
             {
                 ++roots;
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
-                // Ground, Player, the crate and the animated cube.
-                CHILD_CHECK(t->GetChildCount() == 4);
+                // Ground, Player, the crate, the animated cube and the
+                // particle emitter.
+                CHILD_CHECK(t->GetChildCount() == 5);
             }
             else
             {
