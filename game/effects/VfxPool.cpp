@@ -167,7 +167,7 @@ void VfxTemplate::Describe(std::string& text, int32_t depth) const
 
 // --- bundles -------------------------------------------------------------------
 
-std::string BundleAssetIndex::FindPath(const std::string& name) const
+std::string EffectBundleIndex::FindPath(const std::string& name) const
 {
     int32_t n = std::min(m_Paths ? m_Paths.Length() : 0, m_Names ? m_Names.Length() : 0);
     for (int32_t i = 0; i < n; ++i)
@@ -385,7 +385,7 @@ void VfxPool::OnBundleLoaded(const VfxBundleRecordPtr& record, const std::string
     if (FindBundle(name) == nullptr && Live(record->bundle))
     {
         Object* main = record->bundle->get_mainAsset();
-        auto* index = Live(main) ? engine_api::CastTo<BundleAssetIndex>(main) : nullptr;
+        auto* index = Live(main) ? engine_api::CastTo<EffectBundleIndex>(main) : nullptr;
         if (Live(index))
         {
             auto b = std::make_unique<VfxBundle>();
@@ -418,7 +418,7 @@ void RegisterVfxClasses(script::ImageBuilder& image)
         .Method(ZZ_MEMBER(I, Update))
         .Method(ZZ_MEMBER(I, Release));
     image.Class<VfxRunner>("", "VfxRunner").Parent<ZazavEngine::MonoBehaviour>();
-    using B = BundleAssetIndex;
+    using B = EffectBundleIndex;
     image.Class<B>("", "BundleAssetIndex")
         .Parent<ZazavEngine::ScriptableObject>()
         .Field(ZZ_MEMBER(B, m_Paths))

@@ -5,7 +5,7 @@
 // objects carry a VfxInstance that plays them and returns them to their
 // template when the effect's duration has passed. Effects that live in
 // asset bundles are found through the bundles the pool loaded (VfxBundle),
-// whose main asset is a BundleAssetIndex from effect names to asset paths.
+// whose main asset is a EffectBundleIndex from effect names to asset paths.
 //
 // The pool is created on first use and lives for the process; its root
 // object survives scene loads, and with it the parked objects. An object in
@@ -78,7 +78,9 @@ private:
 using VfxTemplatePtr = std::shared_ptr<VfxTemplate>;
 
 // A bundle's index: asset paths and the effect names they hold, in order.
-class BundleAssetIndex : public ZazavEngine::ScriptableObject
+// Its managed class is "BundleAssetIndex" (the asset bundles' data type);
+// the asset helpers' key-to-asset index is another, plain class.
+class EffectBundleIndex : public ZazavEngine::ScriptableObject
 {
 public:
     script::ArrayOf<script::String*> m_Paths;
@@ -95,7 +97,7 @@ public:
     std::string name;
     VfxBundleRecordPtr bundleRecord;
     ZazavEngine::AssetBundle* bundle = nullptr;
-    BundleAssetIndex* index = nullptr;
+    EffectBundleIndex* index = nullptr;
 
     VfxTemplatePtr LoadTemplate(const std::string& effectName);
     void Unload();

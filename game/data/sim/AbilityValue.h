@@ -39,6 +39,11 @@ struct AbilityValue
     void SetUnit(int16_t unit) { unitId = unit; }
     int32_t GetFlag() const { return kind; }
     int32_t GetAmount() const { return amount; }
+    // The automatic input's names: the kind, the ready count (the amount),
+    // and whether the value holds an ability at all (no unit, kind or amount).
+    int32_t GetKind() const { return kind; }
+    int32_t GetReadyCount() const { return amount; }
+    bool IsEmpty() const { return unitId < 0 && kind == 0 && amount == 0; }
     int16_t GetUnitId() const { return unitId; }
     AbilityValue Copy() const { return *this; }
 

@@ -83,8 +83,8 @@ void LinkOverlay::OnGui(LinkOverlayGui& gui, int32_t simTick) {
         const LinkCounter& w = s.sendCounter;
         label(info_->Name() + " state " + n(info_->State()));
         label("tick " + n(simTick));
-        label("recv max " + n(static_cast<int64_t>(s.receivedTick.maximum)) + " sent max " +
-              n(static_cast<int64_t>(s.sentTick.maximum)));
+        label("recv max " + n(static_cast<int64_t>(s.receivedTick.max)) + " sent max " +
+              n(static_cast<int64_t>(s.sentTick.max)));
         label("recv " + n(r.lastCount) + " " + n(r.windowSum) + " " + n(r.total));
         label("send " + n(w.lastCount) + " " + n(w.windowSum) + " " + n(w.total));
         label("recv ms " + n(r.intervalAverage) + " " + n(r.averageOfAverages) + " 0");

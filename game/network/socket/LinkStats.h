@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/shared/RunningStat.h"
+
 namespace zz::game {
 
 class SocketEnvironment;
@@ -39,15 +41,6 @@ private:
     int32_t filled_ = 0;
 };
 
-struct RunningStat {
-    float maximum = 0;
-    float total = 0;
-    void Add(float x) {
-        if (x > maximum) maximum = x;
-        total += x;
-    }
-    void Clear() { maximum = total = 0; }
-};
 
 struct RunningMinStat {
     float minimum = 0;

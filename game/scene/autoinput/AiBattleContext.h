@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/data/sim/AbilityValue.h"
 #include "game/scene/Gauge.h"
 #include "game/simulation/kernel/Fixed.h"
 #include "game/simulation/kernel/FixedVector.h"
@@ -24,18 +25,6 @@ class FixedTransform;
 class Team;
 class Unit;
 struct RaycastHitF;
-
-// One ability value of a team's slots.
-struct AbilityValue
-{
-    bool empty = true;
-    int32_t kind = 0;
-    int32_t readyCount = 0;
-
-    bool IsEmpty() const { return empty; }
-    int32_t GetKind() const { return kind; }
-    int32_t GetReadyCount() const { return readyCount; }
-};
 
 // A team's ability slots: values 0-2 are the selectable slots, 3 the fourth
 // value outside the selection; one queued and one active slot (-1 none).

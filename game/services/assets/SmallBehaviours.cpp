@@ -105,13 +105,6 @@ bool TextureReferenceBinder::ResolveAll()
     return allResolved;
 }
 
-float RunningStat::Add(float x)
-{
-    max = std::max(max, x);
-    total += x;
-    return total;
-}
-
 // ---- MD5 (RFC 1321) ----
 namespace
 {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/shared/RunningStat.h"
 #include "game/services/assets/AssetEnvironment.h"
 
 namespace zz::game
@@ -101,14 +102,6 @@ private:
     std::string objectName_;
 };
 
-struct RunningStat
-{
-    float max = 0;
-    float total = 0;
-    void Reset() { max = total = 0; }
-    float Add(float x);
-    float Average(int32_t count) const { return count > 0 ? total / float(count) : 0.0f; }
-};
 
 struct Md5Digest
 {

@@ -378,7 +378,7 @@ protected:
     {
         auto* bundle = script::New<ZazavEngine::AssetBundle>();
         Scene::Keep(bundle);
-        auto* index = script::New<BundleAssetIndex>();
+        auto* index = script::New<EffectBundleIndex>();
         Scene::Keep(index);
         index->m_Paths = script::ArrayOf<script::String*>::New(int32_t(effects.size()));
         index->m_Names = script::ArrayOf<script::String*>::New(int32_t(effects.size()));

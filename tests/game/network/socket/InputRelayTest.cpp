@@ -42,7 +42,7 @@ TEST(RunningStats, ExtremesStartAtZeroAndClear) {
     RunningStat high;
     RunningMinStat low;
     for (float x : {3.0f, -2.0f, 5.0f}) high.Add(x), low.Add(x);
-    EXPECT_EQ(high.maximum, 5.0f);
+    EXPECT_EQ(high.max, 5.0f);
     EXPECT_EQ(low.minimum, -2.0f);
     EXPECT_EQ(high.total, 6.0f);
     EXPECT_EQ(low.total, 6.0f);
@@ -144,7 +144,7 @@ TEST_F(InputRelayTest, WithoutTheSwitchThereIsNoOverlayAndRecordsDoNothing) {
     EXPECT_EQ(relay->Overlay(), nullptr);
     EXPECT_EQ(relay->Info(), nullptr);
     relay->RecordSentTick(12);
-    EXPECT_EQ(static_cast<NetInputTransport*>(relay->Transport())->Stats().sentTick.maximum, 0.0f);
+    EXPECT_EQ(static_cast<NetInputTransport*>(relay->Transport())->Stats().sentTick.max, 0.0f);
 }
 
 TEST_F(InputRelayTest, TheOverlayRecordsTicksAndDrawsItsLines) {
@@ -155,8 +155,8 @@ TEST_F(InputRelayTest, TheOverlayRecordsTicksAndDrawsItsLines) {
     relay->RecordReceivedTick(1, 30);
     relay->RecordReceivedTick(2, 20);
     LinkStats& stats = relay->Info()->Stats();
-    EXPECT_EQ(stats.sentTick.maximum, 12.0f);
-    EXPECT_EQ(stats.receivedTick.maximum, 30.0f);
+    EXPECT_EQ(stats.sentTick.max, 12.0f);
+    EXPECT_EQ(stats.receivedTick.max, 30.0f);
     EXPECT_EQ(stats.receivedTick.total, 50.0f);
 
     RecordingOverlayGui gui;

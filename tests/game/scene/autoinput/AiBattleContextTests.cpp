@@ -65,7 +65,11 @@ public:
 
 AbilityValue Ability(int32_t kind, int32_t ready = 0)
 {
-    return AbilityValue{false, kind, ready};
+    AbilityValue v;
+    v.unitId = 0;
+    v.kind = kind;
+    v.amount = ready;
+    return v;
 }
 
 class RecordingButtons : public AutoInputButtons
