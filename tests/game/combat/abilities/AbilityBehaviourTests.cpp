@@ -365,6 +365,41 @@ TEST_F(AbilityBehaviour, TriggeredActionPlaysAfterItsDelayOrOnItsEvent)
     foe.unit->SetTeam(nullptr, 0);
 }
 
+// Mode 4 compares the distance to the opposing active unit with the
+// threshold, strictly either way.
+TEST_F(AbilityBehaviour, TriggeredActionPlaysOnTheDistanceToTheOpponent)
+{
+    Fighter foe = MakeFighter("Foe");
+    Team foes(1);
+    foes.units = {foe.unit};
+    foe.unit->SetTeam(&foes, 0);
+    foe.unit->SetSide(1);
+    foes.SetActiveIndexFrom(foe.unit);
+    TriggeredActionTest t;
+    t.mode = TriggeredActionTest::OnDistance;
+    t.useCustomAction = true;
+    t.actionName = u"Fire";
+    t.threshold = Fixed::FromRaw(300);
+    // No opposing team: nothing.
+    t.OnTick(*f.actor);
+    EXPECT_EQ(Current(), "Idle");
+    UnitRegistry::get_Instance()->SetTeam(team.get());
+    UnitRegistry::get_Instance()->SetTeam(&foes);
+    foe.unit->MoveTo(FixedVector3::FromRaw(300, 0, 0));
+    for (auto [farther, distance, plays] :
+         {std::tuple{true, 300, false}, {true, 350, true}, {false, 300, false}, {false, 250, true}})
+    {
+        f.actor->PlayClip(u"Idle");
+        t.fartherThan = farther;
+        foe.unit->MoveTo(FixedVector3::FromRaw(distance, 0, 0));
+        t.OnTick(*f.actor);
+        EXPECT_EQ(Current(), plays ? "Fire" : "Idle") << farther << " " << distance;
+    }
+    UnitRegistry::get_Instance()->ClearTeam(0);
+    UnitRegistry::get_Instance()->ClearTeam(1);
+    foe.unit->SetTeam(nullptr, 0);
+}
+
 TEST_F(AbilityBehaviour, StepsActOnTheUnitAndRestoreWhatTheyFound)
 {
     UnitLimitsStep limits;
