@@ -635,10 +635,13 @@ void DirectionBranchTest::Serialize(KeyValueArchive& archive)
         DirectionBranchMode m = static_cast<DirectionBranchMode>(mode);
         KeyValueArchive::SerializeField(archive, kModeKey, m);
     }
+    // The keys go by hash into the snapshots; an empty key names nothing.
     KeyValueArchive::SerializeField(archive, kKeyCKey, keyC);
-    NameHashTable::Register(keyC);
+    if (!keyC.empty())
+        NameHashTable::Register(keyC);
     KeyValueArchive::SerializeField(archive, kKeyDKey, keyD);
-    NameHashTable::Register(keyD);
+    if (!keyD.empty())
+        NameHashTable::Register(keyD);
     KeyValueArchive::SerializeField(archive, AbilityData::kWindowStartKey, startFrame);
     KeyValueArchive::SerializeField(archive, kMoveFrameKey, moveFrame);
     KeyValueArchive::SerializeField(archive, AbilityData::kWindowEndKey, endFrame);

@@ -2,6 +2,7 @@
 
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/abilities/AbilityKinds.h"
+#include "game/simulation/kernel/FrameState.h"
 #include "game/simulation/kernel/SimRandom.h"
 
 namespace
@@ -320,6 +321,11 @@ TEST_F(AbilityData, DirectionBranchModesReadByNameAndUnknownNamesGiveZero)
     EXPECT_EQ(Read<DirectionBranchTest>(u"Mode:Hold")->mode, 2);
     EXPECT_EQ(Read<DirectionBranchTest>(u"Mode:hold")->mode, 0);
     EXPECT_EQ(Read<DirectionBranchTest>(u"Mode:2")->mode, 0);
+    // Its two keys are known by hash once read.
+    NameHashTable::Clear();
+    Read<DirectionBranchTest>(u"KeyC:LeftKey,KeyD:RightKey");
+    EXPECT_TRUE(NameHashTable::Contains(u"LeftKey"));
+    EXPECT_TRUE(NameHashTable::Contains(u"RightKey"));
 }
 
 TEST_F(AbilityData, StepDefaultsAreTheConstructionValues)
