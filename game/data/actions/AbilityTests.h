@@ -163,7 +163,8 @@ public:
     }
 
     bool Enabled = true;
-    bool SecondFlag = true;
+    // Set only by the action scripts' loader; not part of the keyed text.
+    bool loaderFlag = true;
 
 private:
     std::vector<std::shared_ptr<AbilityCondition>> conditions_;

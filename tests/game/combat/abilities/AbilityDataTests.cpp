@@ -341,7 +341,7 @@ TEST_F(AbilityData, StepDefaultsAreTheConstructionValues)
     EXPECT_EQ(clip.durationTicks, 3);
     EXPECT_EQ(clip.playMode, 1);
     EXPECT_EQ(clip.clipValue, 100);
-    EXPECT_TRUE(clip.Enabled && clip.SecondFlag);
+    EXPECT_TRUE(clip.Enabled && clip.loaderFlag);
 }
 
 TEST_F(AbilityData, SmallRecordsReadTheirKeys)
