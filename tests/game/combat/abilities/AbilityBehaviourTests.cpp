@@ -192,6 +192,27 @@ TEST_F(AbilityBehaviour, SkillButtonAnswersItsButtonsWithinItsWindow)
     }
 }
 
+// The input hook: a special press the side cannot use now is a warning,
+// and nothing unready is requested.
+TEST_F(AbilityBehaviour, SkillButtonInputWarnsWhenTheSpecialCannotBeUsed)
+{
+    auto t = std::make_shared<SkillButtonTest>();
+    Idle()->AddTest(t);
+    record.specialAction = u"Super";
+    record.slotUnit = mate.unit;
+    record.slotAction = u"Fire";
+    team->GetFrameState().SetSuspended(true);
+    f.actor->ReceiveInput({0x1000, 0x2000, 0x10});
+    ASSERT_EQ(record.warnings.size(), 1u);
+    EXPECT_EQ(Current(), "Idle");
+    EXPECT_FALSE(f.actor->HasPending());
+    team->GetFrameState().SetSuspended(false);
+    record.warnings.clear();
+    f.actor->ReceiveInput({0x2000});
+    EXPECT_TRUE(record.warnings.empty());
+    EXPECT_EQ(Current(), "Idle");
+}
+
 // The actor's walk over the current state's tests: the first enabled match
 // wins even when not ready; a disabled one is skipped.
 TEST_F(AbilityBehaviour, TheFirstEnabledMatchHidesLaterTests)
