@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
 #include "game/data/actions/ActionSetCache.h"
@@ -61,6 +62,7 @@ void Register(script::ImageBuilder& image)
     RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
     RegisterActorClasses(image);
+    RegisterAbilityTestKinds();
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterWebClasses(image);

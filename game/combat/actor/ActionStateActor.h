@@ -155,7 +155,7 @@ public:
 
     // Per tick and forwarding to the current state's tests.
     void TickWithTests() override;
-    void Signal(int32_t value);
+    void Signal(int32_t value) override;
     void ReceiveInput(const std::vector<int32_t>& events) override;
     void NotifyValue(int32_t value);
     void CombatEvent(int32_t kind, const void* details);

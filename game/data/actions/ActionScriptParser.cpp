@@ -480,7 +480,7 @@ void ActionScriptParser::ParseActionOverrideLine(TextView line, ActionSet& set)
         {
             AbilityBranchingTest& test = *tests[s.testIndex];
             if (key.substr(1) == WithoutEvery(test.GetTypeName(), L::TestTypeSuffix))
-                test.SecondFlag = Flag(value);
+                test.loaderFlag = Flag(value);
         }
         ++s.testIndex;
         return;

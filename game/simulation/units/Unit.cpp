@@ -363,7 +363,11 @@ void Unit::FeedInput()
         return;
     source->Step();
     FaceActiveEnemy();
-    Need(actor, "Unit: no actor").ReceiveInput(source->GetEvents());
+    CharacterActor& a = Need(actor, "Unit: no actor");
+    a.ReceiveInput(source->GetEvents());
+    // The word reaches the tests after the event list (the direction tests
+    // read it there).
+    a.Signal(source->GetWord());
 }
 
 void Unit::UpdateAnimationSpeed()

@@ -74,6 +74,8 @@ public:
     virtual bool HasState(const std::string* name) const;
     virtual void PlayClip(const std::string& name) { currentState = name; }
     virtual void ReceiveInput(const std::vector<int32_t>&) {}
+    // The tick's input word, to the current state's tests.
+    virtual void Signal(int32_t value) { (void)value; }
     virtual void TickWithTests() {}
     virtual void DetachStartListeners() {}
     virtual void ClearDelayedActions() {}
@@ -403,7 +405,10 @@ public:
     virtual ~UnitInputSource() = default;
     virtual void Step() {}
     virtual const std::vector<int32_t>& GetEvents() const { return events; }
+    // The tick's input bit word.
+    virtual int32_t GetWord() const { return word; }
     std::vector<int32_t> events;
+    int32_t word = 0;
 };
 
 // The team skill slots of a team's player (its skill buttons).

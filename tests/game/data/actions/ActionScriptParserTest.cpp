@@ -138,9 +138,9 @@ TEST_F(ActionScriptParserTest, OverridesSetTheSecondFlagByPosition)
                     u"PairY 1\n");
     ActionDef& a = *set->FindAction(u"a");
     ASSERT_EQ(a.Tests().size(), 3u);
-    EXPECT_TRUE(a.Tests()[0]->SecondFlag);
-    EXPECT_FALSE(a.Tests()[1]->SecondFlag);
-    EXPECT_FALSE(a.Tests()[2]->SecondFlag);
+    EXPECT_TRUE(a.Tests()[0]->loaderFlag);
+    EXPECT_FALSE(a.Tests()[1]->loaderFlag);
+    EXPECT_FALSE(a.Tests()[2]->loaderFlag);
     for (const auto& t : a.Tests())
         EXPECT_TRUE(t->Enabled);
     EXPECT_EQ(a.Pair.y, 9.0f);
