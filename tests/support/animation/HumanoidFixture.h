@@ -135,7 +135,16 @@ struct Humanoid
             // Varied frames, signs, limits and types; the root has none.
             const float f = float(i);
             a.m_PreQ = AxisAngle(1, 0.3f * std::sin(f), 0.2f, 0.1f + 0.05f * f);
+            // The twist axis (x after the post rotation) runs along the bone
+            // to its first child, as on a real rig.
             a.m_PostQ = AxisAngle(0.2f, 1, 0.4f * std::cos(f), 0.15f + 0.03f * f);
+            for (uint32_t c = i + 1; c < n; ++c)
+                if (parents[c] == int32_t(i))
+                {
+                    a.m_PostQ = animmath::QuatMul(animmath::ShortestArc(float3(1, 0, 0), locals[c].t),
+                                                  AxisAngle(1, 0, 0, 0.2f + 0.02f * f));
+                    break;
+                }
             a.m_Sgn = float3(i % 2 ? -1.0f : 1.0f, i % 3 ? 1.0f : -1.0f, 1, 1);
             a.m_Limit.m_Min = float3(-0.7f - 0.01f * f, -0.6f, -0.9f, 0);
             a.m_Limit.m_Max = float3(0.8f, 0.5f + 0.01f * f, 1.1f, 0);
