@@ -62,7 +62,13 @@ AvatarConstant* CreateRuntimeAvatarConstant(Skeleton* skeleton, SkeletonPose* sk
                     map[i] = -1;
         }
         if (reverse != nullptr)
-            BuildReverseIndexArray(reverse, map, *humanSkeleton, *skeleton);
+        {
+            if (map != nullptr)
+                BuildReverseIndexArray(reverse, map, *humanSkeleton, *skeleton);
+            else
+                for (uint32_t j = 0; j < m; ++j)
+                    reverse[j] = -1;
+        }
         c->m_HumanSkeletonIndexCount = map != nullptr ? n : 0;
         c->m_HumanSkeletonIndexArray.Set(map);
         c->m_HumanSkeletonReverseIndexCount = reverse != nullptr ? m : 0;

@@ -83,6 +83,17 @@ TEST(AvatarBlocks, WhatIsCreatedFollowsWhatTheAvatarHas)
         DestroyAvatarWorkspaceControllerPart(full, heap);
         EXPECT_EQ(full->m_Motion, nullptr);
         EXPECT_NE(full->m_BodySkeletonPose, nullptr);
+        // A human block without a skeleton maps nothing.
+        Human* bare = CreateHuman(nullptr, nullptr, 0, 0, heap);
+        AvatarConstant* hc = CreateRuntimeAvatarConstant(s, p, p, bare, nullptr, -1, xform(), heap);
+        EXPECT_EQ(hc->m_HumanSkeletonIndexCount, 0u);
+        ASSERT_EQ(hc->m_HumanSkeletonReverseIndexCount, 3u);
+        EXPECT_EQ(hc->m_HumanSkeletonReverseIndexArray[2], -1);
+        AvatarOutput* bareOut = CreateAvatarOutput(hc, heap);
+        EXPECT_EQ(bareOut->m_HumanPose1, nullptr);
+        DestroyAvatarOutput(bareOut, heap);
+        DestroyRuntimeAvatarConstant(hc, heap);
+        DestroyHuman(bare, heap);
         // A root-motion bone maps its skeleton.
         AvatarConstant* rm = CreateRuntimeAvatarConstant(s, p, p, nullptr, s, 2, xform(), heap);
         ASSERT_EQ(rm->m_RootMotionSkeletonIndexCount, 3u);
