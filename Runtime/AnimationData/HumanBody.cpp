@@ -10,7 +10,6 @@
 namespace zuzuvoz
 {
 using namespace animmath;
-using namespace human;
 
 namespace
 {
@@ -44,9 +43,9 @@ float4 PreQ(const Skeleton& s, int32_t node)
 int32_t Parent(const Skeleton& s, int32_t node) { return s.m_Node[node].m_ParentId; }
 
 const int32_t kTwistPairs[8][2] = {
-    {kLeftLowerArm, kLeftHand},     {kLeftUpperArm, kLeftLowerArm},  {kRightLowerArm, kRightHand},
-    {kRightUpperArm, kRightLowerArm}, {kLeftLowerLeg, kLeftFoot},     {kLeftUpperLeg, kLeftLowerLeg},
-    {kRightLowerLeg, kRightFoot},   {kRightUpperLeg, kRightLowerLeg},
+    {human::kLeftLowerArm, human::kLeftHand},     {human::kLeftUpperArm, human::kLeftLowerArm},  {human::kRightLowerArm, human::kRightHand},
+    {human::kRightUpperArm, human::kRightLowerArm}, {human::kLeftLowerLeg, human::kLeftFoot},     {human::kLeftUpperLeg, human::kLeftLowerLeg},
+    {human::kRightLowerLeg, human::kRightFoot},   {human::kRightUpperLeg, human::kRightLowerLeg},
 };
 } // namespace
 
@@ -55,38 +54,38 @@ float3 SegmentCentre(const Human& h, const SkeletonPose& g, int32_t bone)
     auto P = [&](int32_t b) { return Pos(h, g, b); };
     switch (bone)
     {
-    case kHips:
-        return Scale(Add(Add(P(kLeftUpperLeg), P(kRightUpperLeg)), P(kSpine)), kThird);
-    case kLeftUpperLeg:
-        return Mid(P(kLeftUpperLeg), P(kLeftLowerLeg));
-    case kRightUpperLeg:
-        return Mid(P(kRightUpperLeg), P(kRightLowerLeg));
-    case kLeftLowerLeg:
-        return Mid(P(kLeftLowerLeg), P(kLeftFoot));
-    case kRightLowerLeg:
-        return Mid(P(kRightLowerLeg), P(kRightFoot));
-    case kSpine:
-        if (Has(h, kChest))
-            return Mid(P(kSpine), P(kChest));
-        return Add(Scale(P(kSpine), 0.1f), Scale(Add(P(kLeftUpperArm), P(kRightUpperArm)), 0.45f));
-    case kChest:
-        if (Has(h, kNeck) && Has(h, kLeftShoulder) && Has(h, kRightShoulder))
-            return Scale(Add(Add(P(kChest), P(kNeck)), Add(P(kLeftShoulder), P(kRightShoulder))), 0.25f);
-        return Scale(Add(Add(P(kChest), P(kLeftUpperArm)), P(kRightUpperArm)), kThird);
-    case kNeck:
-        return Mid(P(kNeck), P(kHead));
-    case kLeftShoulder:
-        return Mid(P(kLeftShoulder), P(kLeftUpperArm));
-    case kRightShoulder:
-        return Mid(P(kRightShoulder), P(kRightUpperArm));
-    case kLeftUpperArm:
-        return Mid(P(kLeftUpperArm), P(kLeftLowerArm));
-    case kRightUpperArm:
-        return Mid(P(kRightUpperArm), P(kRightLowerArm));
-    case kLeftLowerArm:
-        return Mid(P(kLeftUpperArm), P(kLeftHand));
-    case kRightLowerArm:
-        return Mid(P(kRightLowerArm), P(kRightHand));
+    case human::kHips:
+        return Scale(Add(Add(P(human::kLeftUpperLeg), P(human::kRightUpperLeg)), P(human::kSpine)), kThird);
+    case human::kLeftUpperLeg:
+        return Mid(P(human::kLeftUpperLeg), P(human::kLeftLowerLeg));
+    case human::kRightUpperLeg:
+        return Mid(P(human::kRightUpperLeg), P(human::kRightLowerLeg));
+    case human::kLeftLowerLeg:
+        return Mid(P(human::kLeftLowerLeg), P(human::kLeftFoot));
+    case human::kRightLowerLeg:
+        return Mid(P(human::kRightLowerLeg), P(human::kRightFoot));
+    case human::kSpine:
+        if (Has(h, human::kChest))
+            return Mid(P(human::kSpine), P(human::kChest));
+        return Add(Scale(P(human::kSpine), 0.1f), Scale(Add(P(human::kLeftUpperArm), P(human::kRightUpperArm)), 0.45f));
+    case human::kChest:
+        if (Has(h, human::kNeck) && Has(h, human::kLeftShoulder) && Has(h, human::kRightShoulder))
+            return Scale(Add(Add(P(human::kChest), P(human::kNeck)), Add(P(human::kLeftShoulder), P(human::kRightShoulder))), 0.25f);
+        return Scale(Add(Add(P(human::kChest), P(human::kLeftUpperArm)), P(human::kRightUpperArm)), kThird);
+    case human::kNeck:
+        return Mid(P(human::kNeck), P(human::kHead));
+    case human::kLeftShoulder:
+        return Mid(P(human::kLeftShoulder), P(human::kLeftUpperArm));
+    case human::kRightShoulder:
+        return Mid(P(human::kRightShoulder), P(human::kRightUpperArm));
+    case human::kLeftUpperArm:
+        return Mid(P(human::kLeftUpperArm), P(human::kLeftLowerArm));
+    case human::kRightUpperArm:
+        return Mid(P(human::kRightUpperArm), P(human::kRightLowerArm));
+    case human::kLeftLowerArm:
+        return Mid(P(human::kLeftUpperArm), P(human::kLeftHand));
+    case human::kRightLowerArm:
+        return Mid(P(human::kRightLowerArm), P(human::kRightHand));
     default:
         return P(bone);
     }
@@ -95,9 +94,9 @@ float3 SegmentCentre(const Human& h, const SkeletonPose& g, int32_t bone)
 float4 ComputeBodyOrientation(const Human& h, const SkeletonPose& g)
 {
     auto P = [&](int32_t b) { return Pos(h, g, b); };
-    const float3 up = Normalize3(Sub(Mid(P(kLeftUpperArm), P(kRightUpperArm)), Mid(P(kLeftUpperLeg), P(kRightUpperLeg))));
+    const float3 up = Normalize3(Sub(Mid(P(human::kLeftUpperArm), P(human::kRightUpperArm)), Mid(P(human::kLeftUpperLeg), P(human::kRightUpperLeg))));
     const float3 right =
-        Normalize3(Add(Sub(P(kRightUpperLeg), P(kLeftUpperLeg)), Sub(P(kRightUpperArm), P(kLeftUpperArm))));
+        Normalize3(Add(Sub(P(human::kRightUpperLeg), P(human::kLeftUpperLeg)), Sub(P(human::kRightUpperArm), P(human::kLeftUpperArm))));
     const float3 Z = Cross3(right, up);
     const float3 X = Cross3(up, Z);
     const float3& Y = up;
@@ -124,7 +123,7 @@ xform ComputeBodyTransform(const Human& h, const SkeletonPose& g)
 {
     float massSum = 0.0f;
     float3 sum(0, 0, 0, 0);
-    for (int32_t b = 0; b < kBoneCount; ++b)
+    for (int32_t b = 0; b < human::kBoneCount; ++b)
     {
         if (!Has(h, b))
             continue;
@@ -148,10 +147,10 @@ float4 GoalAxisRotation(int32_t goal)
     __builtin_memcpy(&c, &bits, sizeof c);
     switch (goal)
     {
-    case kLeftFootGoal:
-    case kRightFootGoal:
+    case human::kLeftFootGoal:
+    case human::kRightFootGoal:
         return float4(0.5f, -0.5f, 0.5f, 0.5f);
-    case kLeftHandGoal:
+    case human::kLeftHandGoal:
         return float4(c, 0, c, 0);
     default:
         return float4(0, c, 0, c);
@@ -160,10 +159,10 @@ float4 GoalAxisRotation(int32_t goal)
 
 float3 ComputeGoalHint(const Human& h, const SkeletonPose& g, int32_t goal)
 {
-    const int32_t middle = GoalBoneTable[goal][2];
-    if (goal >= kLeftHandGoal)
+    const int32_t middle = human::GoalBoneTable[goal][2];
+    if (goal >= human::kLeftHandGoal)
         return Pos(h, g, middle);
-    const int32_t footNode = BoneNode(h, GoalBoneTable[goal][3]);
+    const int32_t footNode = BoneNode(h, human::GoalBoneTable[goal][3]);
     if (footNode < 0)
         return Pos(h, g, middle);
     const float4 f = QuatNormalize(QuatMul(g.m_X[footNode].q, PostQ(*h.m_Skeleton, footNode)));
@@ -220,25 +219,25 @@ void TransferMissingBoneMuscles(const Human& h, HumanPose& pose)
     auto fold = [m](int into, int from, float k) {
         m[into] += k * m[from];
     };
-    if (!Has(h, kNeck))
+    if (!Has(h, human::kNeck))
         for (int i = 0; i < 3; ++i)
         {
             fold(9 + i, 6 + i, 1.0f);
             m[6 + i] = 0.0f;
         }
-    if (!Has(h, kChest))
+    if (!Has(h, human::kChest))
         for (int i = 0; i < 3; ++i)
         {
             fold(0 + i, 3 + i, 1.0f);
             m[3 + i] = 0.0f;
         }
-    if (!Has(h, kLeftShoulder))
+    if (!Has(h, human::kLeftShoulder))
     {
         fold(36, 34, 0.15f);
         fold(37, 35, 0.28125f);
         m[34] = m[35] = 0.0f;
     }
-    if (!Has(h, kRightShoulder))
+    if (!Has(h, human::kRightShoulder))
     {
         fold(45, 43, 0.15f);
         fold(46, 44, 0.28125f);
@@ -251,14 +250,14 @@ void SetBoneFromMuscles(const Human& h, const HumanPose& pose, int32_t bone, Ske
     const int32_t node = BoneNode(h, bone);
     if (node == -1)
         return;
-    DoFToRotation(*h.m_Skeleton, local, BoneDoFVector(bone, pose.m_DoFArray), node);
+    DoFToRotation(*h.m_Skeleton, local, human::BoneDoFVector(bone, pose.m_DoFArray), node);
 }
 
 void SetFingersFromHandPose(const Hand& hand, const Skeleton& skeleton, const HandPose& handPose, SkeletonPose& local)
 {
     static const int32_t kBend[3] = {0, 2, 3};
-    for (int32_t f = 0; f < kFingerCount; ++f)
-        for (int32_t p = 0; p < kPhalangeCount; ++p)
+    for (int32_t f = 0; f < human::kFingerCount; ++f)
+        for (int32_t p = 0; p < human::kPhalangeCount; ++p)
         {
             const int32_t node = hand.m_HandBoneIndex[f * 3 + p];
             if (node < 0)
@@ -271,7 +270,7 @@ void SetFingersFromHandPose(const Hand& hand, const Skeleton& skeleton, const Ha
 
 void SetBodyBonesFromMuscles(const Human& h, const HumanPose& pose, SkeletonPose& local)
 {
-    for (int32_t b = 1; b < kBoneCount; ++b)
+    for (int32_t b = 1; b < human::kBoneCount; ++b)
         SetBoneFromMuscles(h, pose, b, local);
     if (h.m_HasLeftHand && h.m_LeftHand)
         SetFingersFromHandPose(*h.m_LeftHand, *h.m_Skeleton, pose.m_LeftHandPose, local);
@@ -282,9 +281,9 @@ void SetBodyBonesFromMuscles(const Human& h, const HumanPose& pose, SkeletonPose
 void ApplyTDoFs(const Human& h, const HumanPose& work, SkeletonPose& local, SkeletonPose& global)
 {
     const Skeleton& s = *h.m_Skeleton;
-    for (int32_t i = 0; i < kTDoFCount; ++i)
+    for (int32_t i = 0; i < human::kTDoFCount; ++i)
     {
-        const int32_t a = BoneNode(h, TDoFBoneTable[i][0]), r = BoneNode(h, TDoFBoneTable[i][1]);
+        const int32_t a = BoneNode(h, human::TDoFBoneTable[i][0]), r = BoneNode(h, human::TDoFBoneTable[i][1]);
         if (a < 0 || r < 0)
             continue;
         const int32_t pr = Parent(s, r);
@@ -309,7 +308,7 @@ void HumanPoseToSkeletonPose(const Human& h, const HumanPose& pose, const HumanP
     root.t = Scale(root.t, S);
     work.m_RootX = Compose(A, root);
     const HumanPose& goals = second != nullptr ? *second : pose;
-    for (int32_t g = 0; g < kGoalCount; ++g)
+    for (int32_t g = 0; g < human::kGoalCount; ++g)
     {
         const xform& src = goals.m_GoalArray[g].m_X;
         xform x = src;
@@ -318,7 +317,7 @@ void HumanPoseToSkeletonPose(const Human& h, const HumanPose& pose, const HumanP
         out = Compose(A, x);
         if (g < 2)
         {
-            const Axes* axes = NodeAxes(s, BoneNode(h, g == 0 ? kLeftFoot : kRightFoot));
+            const Axes* axes = NodeAxes(s, BoneNode(h, g == 0 ? human::kLeftFoot : human::kRightFoot));
             const float L = axes != nullptr ? axes->m_Length : 0.0f;
             out.t = Add(out.t, QuatRotate(out.q, float3(-L * A.s.x * src.s.x, 0, 0)));
         }
@@ -329,7 +328,7 @@ void HumanPoseToSkeletonPose(const Human& h, const HumanPose& pose, const HumanP
     SetBodyBonesFromMuscles(h, work, local);
     LocalToGlobalPose(s, local, global);
     const xform B = ComputeBodyTransform(h, global);
-    const int32_t hips = BoneNode(h, kHips);
+    const int32_t hips = BoneNode(h, human::kHips);
     if (hips >= 0)
     {
         const xform G = global.m_X[hips];
@@ -389,13 +388,13 @@ void SetGoalEndRotation(const Human& h, const float4& target, int32_t goal, Skel
                         SkeletonPose& scratch)
 {
     const Skeleton& s = *h.m_Skeleton;
-    const int32_t end = BoneNode(h, GoalBoneTable[goal][3]);
+    const int32_t end = BoneNode(h, human::GoalBoneTable[goal][3]);
     if (end < 0)
         return;
     const int32_t parent = Parent(s, end);
     const float4 pq = parent >= 0 ? global.m_X[parent].q : float4(0, 0, 0, 1);
     local.m_X[end].q = QuatNormalize(QuatMul(QuatConj(pq), target));
-    TransferEndTwist(h, local, scratch, GoalBoneTable[goal][2], GoalBoneTable[goal][3], 0.05f);
+    TransferEndTwist(h, local, scratch, human::GoalBoneTable[goal][2], human::GoalBoneTable[goal][3], 0.05f);
 }
 
 void SolveHumanIK(const Human& h, const HumanPose& work, SkeletonPose& local, SkeletonPose& global,
@@ -404,14 +403,14 @@ void SolveHumanIK(const Human& h, const HumanPose& work, SkeletonPose& local, Sk
     const Skeleton& s = *h.m_Skeleton;
     const float c = Clamp01(work.m_LookAtWeight.x), b = Clamp01(work.m_LookAtWeight.y);
     const float hw = Clamp01(work.m_LookAtWeight.z), e = Clamp01(work.m_LookAtWeight.w);
-    const int32_t head = BoneNode(h, kHead), spine = BoneNode(h, kSpine), hips = BoneNode(h, kHips);
+    const int32_t head = BoneNode(h, human::kHead), spine = BoneNode(h, human::kSpine), hips = BoneNode(h, human::kHips);
 
     auto eyePoint = [&]() {
         const xform& hx = global.m_X[head];
-        if (Has(h, kLeftEye) && Has(h, kRightEye) && h.m_SkeletonPose)
+        if (Has(h, human::kLeftEye) && Has(h, human::kRightEye) && h.m_SkeletonPose)
         {
-            const float3 mid = Scale(Add(h.m_SkeletonPose->m_X[BoneNode(h, kLeftEye)].t,
-                                         h.m_SkeletonPose->m_X[BoneNode(h, kRightEye)].t),
+            const float3 mid = Scale(Add(h.m_SkeletonPose->m_X[BoneNode(h, human::kLeftEye)].t,
+                                         h.m_SkeletonPose->m_X[BoneNode(h, human::kRightEye)].t),
                                      0.5f);
             return Add(hx.t, QuatRotate(hx.q, Mul(hx.s, mid)));
         }
@@ -446,13 +445,13 @@ void SolveHumanIK(const Human& h, const HumanPose& work, SkeletonPose& local, Sk
         }
         if (b > 0.0f && spine >= 0)
         {
-            const bool chest = Has(h, kChest);
+            const bool chest = Has(h, human::kChest);
             turn(spine, LookAtRotation(global.m_X[spine].t, global.m_X[head].t, headFrame(), float3(0, 1, 0), target,
                                        chest ? b * 0.5f : b));
             LocalToGlobalChain(s, local, global, head, spine);
             if (chest)
             {
-                const int32_t n = BoneNode(h, kChest);
+                const int32_t n = BoneNode(h, human::kChest);
                 turn(n, LookAtRotation(global.m_X[n].t, global.m_X[head].t, headFrame(), float3(0, 1, 0), target, b));
             }
         }
@@ -460,9 +459,9 @@ void SolveHumanIK(const Human& h, const HumanPose& work, SkeletonPose& local, Sk
         {
             if (spine >= 0)
                 LocalToGlobalChain(s, local, global, head, spine);
-            if (Has(h, kNeck))
+            if (Has(h, human::kNeck))
             {
-                const int32_t n = BoneNode(h, kNeck);
+                const int32_t n = BoneNode(h, human::kNeck);
                 turn(n, LookAtRotation(global.m_X[n].t, eyePoint(), headFrame(), float3(0, 1, 0), target, hw * 0.5f));
             }
             for (int i = 0; i < 3; ++i)
@@ -473,7 +472,7 @@ void SolveHumanIK(const Human& h, const HumanPose& work, SkeletonPose& local, Sk
             }
         }
         if (e > 0.0f)
-            for (int32_t eye : {int32_t(kLeftEye), int32_t(kRightEye)})
+            for (int32_t eye : {int32_t(human::kLeftEye), int32_t(human::kRightEye)})
             {
                 const int32_t n = BoneNode(h, eye);
                 if (n < 0)
@@ -486,11 +485,11 @@ void SolveHumanIK(const Human& h, const HumanPose& work, SkeletonPose& local, Sk
             }
     }
 
-    for (int32_t g = 0; g < kGoalCount; ++g)
+    for (int32_t g = 0; g < human::kGoalCount; ++g)
     {
         const HumanGoal& goal = work.m_GoalArray[g];
-        const int32_t upper = BoneNode(h, GoalBoneTable[g][1]), middle = BoneNode(h, GoalBoneTable[g][2]),
-                      end = BoneNode(h, GoalBoneTable[g][3]);
+        const int32_t upper = BoneNode(h, human::GoalBoneTable[g][1]), middle = BoneNode(h, human::GoalBoneTable[g][2]),
+                      end = BoneNode(h, human::GoalBoneTable[g][3]);
         if (upper < 0 || middle < 0 || end < 0)
             continue;
         const float wT = Clamp01(goal.m_WeightT), wH = Clamp01(goal.m_HintWeightT);
@@ -510,10 +509,10 @@ void SolveHumanIK(const Human& h, const HumanPose& work, SkeletonPose& local, Sk
             ApplyLimbHint(s, upper, middle, end, goal.m_HintT, local, global, wH, 0.05f);
         }
     }
-    for (int32_t g = 0; g < kGoalCount; ++g)
+    for (int32_t g = 0; g < human::kGoalCount; ++g)
     {
         const HumanGoal& goal = work.m_GoalArray[g];
-        const int32_t end = BoneNode(h, GoalBoneTable[g][3]);
+        const int32_t end = BoneNode(h, human::GoalBoneTable[g][3]);
         const float wR = Clamp01(goal.m_WeightR);
         if (end < 0 || !(wR > 0.0f))
             continue;

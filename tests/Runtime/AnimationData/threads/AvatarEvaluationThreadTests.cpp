@@ -18,7 +18,9 @@
 #include "Runtime/Memory/MemoryManager.h"
 
 #if defined(ZZ_SANITIZER_BUILD) && ZZ_SANITIZER_BUILD
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes' malloc hooks (GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace
