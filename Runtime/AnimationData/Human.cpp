@@ -1,5 +1,6 @@
 #include "Runtime/AnimationData/Human.h"
 
+#include "Runtime/AnimationData/HumanBody.h"
 #include "Runtime/AnimationData/NameTables.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -212,6 +213,16 @@ bool ValidateHuman(const Human& human)
                       human.m_ColliderCount);
             return false;
         }
+    }
+    // A humanoid's limb twist works on both bones of every limb pair.
+    bool anyBone = false;
+    for (int i = 0; i < human::kBoneCount; ++i)
+        anyBone = anyBone || human.m_HumanBoneIndex[i] != -1;
+    const int32_t missing = anyBone ? FirstMissingTwistBone(human) : -1;
+    if (missing != -1)
+    {
+        LogErrorF("Human: the limb bone %s is not mapped", human::HumanBoneName(missing));
+        return false;
     }
     const SkeletonPose* pose = human.m_SkeletonPose.Get();
     if (pose != nullptr && pose->m_Count != 0 && pose->m_Count < nodeCount)

@@ -89,5 +89,22 @@ inline xform Decompose(const xform& p, const xform& g)
     const float4 conj = QuatConj(p.q);
     return MakeXform(Mul(QuatRotate(conj, Sub(g.t, p.t)), inv), QuatMul(conj, g.q), Mul(g.s, inv));
 }
+
+const float kPi = 3.14159265358979323846f;
+
+inline float3 Cross3(const float3& a, const float3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
+}
+inline float Dot3(const float3& a, const float3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Length3(const float3& a) { return std::sqrt(Dot3(a, a)); }
+// The shortest rotation taking direction a to b; identity when undefined
+// (a zero direction or opposite directions).
+inline float4 ShortestArc(const float3& a, const float3& b)
+{
+    const float3 c = Cross3(a, b);
+    const float4 r(c.x, c.y, c.z, Dot3(a, b) + Length3(a) * Length3(b));
+    return Dot(r, r) > 0.0f ? QuatNormalize(r) : float4(0, 0, 0, 1);
+}
 } // namespace animmath
 } // namespace zuzuvoz

@@ -122,8 +122,10 @@ void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)
 
 void ScatterSkeletonPose(const xform* source, SkeletonPose& destination, uint32_t count, const int32_t* index)
 {
+    // Entries of -1 (a node the destination lacks) are skipped.
     for (uint32_t i = 0; i < count; ++i)
-        destination.m_X[index[i]] = source[i];
+        if (index[i] >= 0 && uint32_t(index[i]) < destination.m_Count)
+            destination.m_X[index[i]] = source[i];
 }
 
 void SkeletonPoseToMatrices(const SkeletonPose& pose, SkeletonMatrixPose& matrices)

@@ -120,7 +120,8 @@ SkeletonMatrixPose* CreateSkeletonMatrixPose(const Skeleton* skeleton, memory::A
 void DestroySkeletonMatrixPose(SkeletonMatrixPose* pose, memory::Allocator& allocator);
 // The first min(counts) transforms.
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);
-// destination[index[i]] = source[i]; every index names a destination node.
+// destination[index[i]] = source[i]; entries of -1 or beyond the
+// destination are skipped.
 void ScatterSkeletonPose(const xform* source, SkeletonPose& destination, uint32_t count, const int32_t* index);
 void SkeletonPoseToMatrices(const SkeletonPose& pose, SkeletonMatrixPose& matrices);
 
