@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -180,6 +182,48 @@ TEST_F(WheelColliderTest, DefaultsGiveTheKitHalfTheTravelEachWay)
     EXPECT_FLOAT_EQ(wheel->GetMass(), 1e-5f);
     wheel->SetWheelDampingRate(0);
     EXPECT_FLOAT_EQ(vehicle->mWheelsSimData.getWheelData(0).mDampingRate, 0.001f);
+}
+
+TEST_F(WheelColliderTest, FieldsSerializeInOrderAndLoadIntoALiveWheel)
+{
+    WheelCollider* stored = NewTestObject<WheelCollider>();
+    stored->Reset();
+    TypeTree tree;
+    BuildTypeTreeOf(*stored, "WheelCollider", tree, 0);
+    std::vector<std::string> names;
+    for (TypeTreeIterator c = tree.Root().FirstChild(); c; c = c.NextSibling())
+        names.push_back(c.Name());
+    const std::vector<std::string> expected = {"m_GameObject",
+                                               "m_Center",
+                                               "m_Radius",
+                                               "m_SuspensionSpring",
+                                               "m_SuspensionDistance",
+                                               "m_ForceAppPointDistance",
+                                               "m_Mass",
+                                               "m_WheelDampingRate",
+                                               "m_ForwardFriction",
+                                               "m_SidewaysFriction",
+                                               "m_Enabled"};
+    EXPECT_EQ(names, expected);
+
+    Zazav::JointSpring spring = stored->GetSuspensionSpring();
+    spring.targetPosition = 1.5f;
+    stored->SetSuspensionSpring(spring);
+    stored->SetSuspensionDistance(0.4f);
+    stored->SetRadius(0.35f);
+    GameObject* car = MakeBox("Car", Vector3f(0, 5, 0), Vector3f(2, 0.5f, 4), true);
+    GameObject* go = MakeTestGameObject("Wheel", car);
+    WheelCollider* loaded = NewTestObject<WheelCollider>();
+    ReadAsStored(*stored, "WheelCollider", *loaded);
+    loaded->CheckConsistency();
+    EXPECT_FLOAT_EQ(loaded->GetSuspensionSpring().targetPosition, 1.0f);
+    go->AddComponentInternal(loaded);
+    ASSERT_EQ(loaded->GetWheelIndex(), 0);
+    const PxVehicleWheelsSimData& sim = car->QueryComponent<Rigidbody>()->GetVehicle()->mWheelsSimData;
+    EXPECT_FLOAT_EQ(sim.getWheelData(0).mRadius, 0.35f);
+    // All travel is droop at targetPosition 1.
+    EXPECT_FLOAT_EQ(sim.getSuspensionData(0).mMaxCompression, 0);
+    EXPECT_FLOAT_EQ(sim.getSuspensionData(0).mMaxDroop, 0.4f);
 }
 
 TEST_F(WheelColliderTest, SprungMassesBalanceTheBodyOverItsWheels)
