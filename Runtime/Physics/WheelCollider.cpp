@@ -477,9 +477,11 @@ void WheelCollider::ComputeSprungMasses(PxVehicleNoDrive& vehicle, float bodyMas
         return;
     float masses[kMaxWheels];
     PxVehicleComputeSprungMasses(count, positions, PxVec3(0, 0, 0), bodyMass, 1, masses);
+    // A mass that is negative (the centre outside the wheels) or not a
+    // number (degenerate offsets) falls back to equal shares.
     bool negative = false;
     for (PxU32 i = 0; i < count; ++i)
-        negative = negative || masses[i] < 0;
+        negative = negative || !(masses[i] >= 0);
     for (PxU32 i = 0; i < count; ++i)
     {
         PxVehicleSuspensionData data = sim.getSuspensionData(slots[i]);

@@ -253,6 +253,19 @@ TEST_F(WheelColliderTest, SprungMassesBalanceTheBodyOverItsWheels)
     PxVehicleComputeSprungMasses(2, pair, PxVec3(0, 0, 0), 100, 1, masses);
     EXPECT_NEAR(masses[0], 75, 1e-3f);
     EXPECT_NEAR(masses[1], 25, 1e-3f);
+
+    // Both wheels ahead of the centre: the balance would need a negative
+    // mass, so each takes an equal share.
+    GameObject* nose = MakeBox("Nose", Vector3f(20, 5, 0), Vector3f(2, 0.5f, 4), true);
+    nose->QueryComponent<Rigidbody>()->SetMass(100);
+    AddWheel(nose, Vector3f(0, -0.25f, 1));
+    AddWheel(nose, Vector3f(0, -0.25f, 2));
+    const PxVehicleWheelsSimData& front = nose->QueryComponent<Rigidbody>()->GetVehicle()->mWheelsSimData;
+    EXPECT_NEAR(front.getSuspensionData(0).mSprungMass, 50, 1e-3f);
+    EXPECT_NEAR(front.getSuspensionData(1).mSprungMass, 50, 1e-3f);
+    // A new body mass reaches the sprung masses.
+    nose->QueryComponent<Rigidbody>()->SetMass(300);
+    EXPECT_NEAR(front.getSuspensionData(0).mSprungMass, 150, 1e-2f);
 }
 
 TEST_F(WheelColliderTest, TheTwentyFirstWheelIsRefusedUntilASlotIsFreed)
