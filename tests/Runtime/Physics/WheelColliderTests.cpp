@@ -427,3 +427,32 @@ TEST_F(WheelColliderTest, SidewaysFrictionHoldsACarAcrossAGentleSlope)
     }
 }
 } // namespace
+
+// 33 cars make 132 wheel slots: past the first 128 rays the buffer grows,
+// and every wheel of every vehicle gets its own ray's ground.
+TEST_F(WheelColliderTest, EveryWheelOfManyVehiclesGetsItsRay)
+{
+    GameObject* ground = MakeBox("Ground", Vector3f(0, -0.5f, 0), Vector3f(400, 1, 40), false);
+    PhysicsShape* groundShape = reinterpret_cast<PhysicsShape*>(ground->QueryComponent<BoxCollider>()->GetShape());
+    std::vector<Rigidbody*> bodies;
+    for (int c = 0; c < 33; ++c)
+    {
+        WheelCollider* wheels[4];
+        GameObject* car = MakeCar(Vector3f(float(c) * 5 - 80, 0.9f, 0), 1000, wheels);
+        bodies.push_back(car->QueryComponent<Rigidbody>());
+    }
+    EXPECT_EQ(GetVehicleCount(), 33u);
+    Step(2);
+    EXPECT_GE(GetVehicleRaycastCapacity(), 132u);
+    for (Rigidbody* body : bodies)
+        for (int w = 0; w < 4; ++w)
+        {
+            const VehicleWheelQueryResult& r = body->GetWheelResults()[w];
+            EXPECT_FALSE(r.isInAir) << body->GetVehicleIndex() << " " << w;
+            EXPECT_EQ(r.tireContactShape, groundShape);
+            // Each wheel's contact lies under its own corner.
+            const Vector3f corner = body->GetGameObject().GetTransform()->GetPosition();
+            EXPECT_NEAR(std::fabs(r.tireContactPoint.x - corner.x), 1.0f, 0.01f);
+            EXPECT_NEAR(std::fabs(r.tireContactPoint.z - corner.z), 1.5f, 0.01f);
+        }
+}
