@@ -12,6 +12,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/VehiclesInterface.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
@@ -162,6 +163,9 @@ void Collider::ReleaseShape()
 {
     if (m_Shape == nullptr)
         return;
+    // Wheels resting on this shape forget it before it goes.
+    if (IVehicles* vehicles = GetIVehicles())
+        vehicles->ShapeReleased(*this);
     PxRigidActor* actor = m_Shape->getActor();
     if (actor != nullptr && BodyOf(*actor) != nullptr)
         actor->detachShape(*m_Shape, true);

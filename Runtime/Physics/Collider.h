@@ -79,7 +79,7 @@ public:
     // first in the kit's pair order, and neither keeps a destroyed partner.
     void SetIgnoreCollision(Collider& other, bool ignore);
     bool IgnoresCollider(const Collider& other) const;
-    void RefreshLayerFilter();
+    virtual void RefreshLayerFilter();
     void SetNoPairsFilterBit(bool noPairs);
 
     physx::PxShape* GetShape() const { return m_Shape; }

@@ -1,4 +1,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/VehiclesModule.h"
+#include "Runtime/Physics/WheelCollider.h"
 
 // Sections: module objects and accessors; start-up and shutdown; the
 // manager's settings; the fixed step; interpolation; the filter shader.
@@ -13,18 +15,18 @@
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joint.h"
-#include "Runtime/Physics/SixAxisJoints.h"
 #include "Runtime/Physics/MeshCollider.h"
-#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsKitGlue.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SixAxisJoints.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -115,6 +117,8 @@ void CreatePhysicsScene(bool adaptiveForce, bool pcm)
         return;
     TryConnectVisualDebugger(*g_Physics);
     g_Scene->setGravity(PxVec3(0, -9.81f, 0));
+    if (IVehicles* vehicles = GetIVehicles())
+        vehicles->SceneCreated();
     if (!g_KitDefaultMaterialCreated)
     {
         g_KitDefaultMaterial = g_Physics->createMaterial(1, 1, 0.01f);
@@ -133,6 +137,8 @@ void ReleasePhysicsScene()
     ReleaseControllerManager();
     if (HasVisualDebuggerConnection())
         DisconnectVisualDebugger();
+    if (IVehicles* vehicles = GetIVehicles())
+        vehicles->SceneReleased();
     if (g_Scene != nullptr)
         g_Scene->release();
     g_Scene = nullptr;
@@ -186,8 +192,8 @@ void InitializePhysics()
     SetIRaycast(g_Raycast);
 
     CreatePhysicsScene(false, true);
-    // The character-controller manager, vehicles and cloth modules hook in
-    // here once they exist.
+    if (IVehicles* vehicles = GetIVehicles())
+        vehicles->Initialize();
     PlayerLoopHooks[39] = &SimulateFixedStepHook;
     PlayerLoopHooks[43] = &InterpolateBodiesHook;
     PlayerLoopHooks[31] = &RestoreSimulatedPosesHook;
@@ -219,6 +225,8 @@ void CleanupPhysics()
         g_Cooking->release();
     g_Cooking = nullptr;
     PxCloseExtensions();
+    if (IVehicles* vehicles = GetIVehicles())
+        vehicles->Shutdown();
     g_Physics->release();
     g_Physics = nullptr;
     g_KitDefaultMaterial = nullptr;
@@ -544,11 +552,15 @@ void PhysicsManager::SimulateFixedStep()
 
     PxSimulationStatistics stats;
     g_Scene->getSimulationStatistics(stats);
-    if (stats.nbDynamicBodies == 0 && !HasVisualDebuggerConnection())
+    IVehicles* vehicles = GetIVehicles();
+    const bool vehicleWork = vehicles != nullptr && vehicles->NeedsUpdate();
+    if (stats.nbDynamicBodies == 0 && !vehicleWork && !HasVisualDebuggerConnection())
         return;
 
     TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    if (vehicles != nullptr)
+        vehicles->Update(dt);
     CompletionTask& task = GetPhysicsCompletionTask();
     task.Prepare(*g_Scene);
     g_Scene->simulate(dt, &task, nullptr, 0, true);
@@ -770,6 +782,8 @@ void RegisterPhysicsModuleClasses()
     CapsuleCollider::RegisterClass();
     MeshCollider::RegisterClass();
     CharacterController::RegisterClass();
+    RegisterVehiclesModuleCallbacks();
+    WheelCollider::RegisterClass();
     Rigidbody::RegisterClass();
     ConstantForce::RegisterClass();
     Zazav::Joint::RegisterClass();

@@ -7,14 +7,17 @@
 #include <cmath>
 
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/VehiclesModule.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "platform/physics/PxVehicleKit.h"
 
 using namespace physx;
 
@@ -79,6 +82,7 @@ Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Zazav:
 
 Rigidbody::~Rigidbody()
 {
+    ReleaseVehicle();
     m_DepthNode.link.Unlink();
     delete m_InterpolationNode;
 }
@@ -209,6 +213,12 @@ void Rigidbody::CollectColliders(dynamic_array<Collider*>& out) const
     for (PxShape* s : shapes)
         if (s->userData != nullptr)
             out.push_back(static_cast<Collider*>(s->userData));
+    // Wheels have no shapes: they are the vehicle's slots.
+    if (m_Vehicle != nullptr)
+        if (IVehicles* vehicles = GetIVehicles())
+            for (uint32_t slot = 0; slot < m_Vehicle->getNbWheels(); ++slot)
+                if (WheelCollider* wheel = vehicles->GetWheelCollider(m_Vehicle, slot))
+                    out.push_back(wheel);
 }
 
 void Rigidbody::Create(bool inScene)
@@ -350,7 +360,10 @@ void Rigidbody::SetMass(float mass)
     if (m_AutomaticTensor)
         UpdateMassDistribution();
     else
+    {
         m_Actor->setMass(m_Mass);
+        UpdateVehicleSprungMasses();
+    }
 }
 
 float Rigidbody::GetMass() const
@@ -483,6 +496,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     pose.q = ToPxQuat(rotation);
     m_Actor->setCMassLocalPose(pose);
     m_AutomaticTensor = false;
+    UpdateVehicleSprungMasses();
 }
 
 void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
@@ -506,6 +520,19 @@ void Rigidbody::UpdateMassDistribution()
 {
     if (m_Actor == nullptr)
         return;
+    UpdateMassFromShapes();
+    UpdateVehicleSprungMasses();
+}
+
+void Rigidbody::UpdateVehicleSprungMasses()
+{
+    if (m_Vehicle != nullptr)
+        if (IVehicles* vehicles = GetIVehicles())
+            vehicles->UpdateSprungMasses(m_Vehicle, m_Mass);
+}
+
+void Rigidbody::UpdateMassFromShapes()
+{
     if (m_IsKinematic)
     {
         m_Actor->setMass(m_Mass);
@@ -563,8 +590,47 @@ void Rigidbody::MarkVehicleDirty()
 {
     if (m_VehicleIndex == -1)
         return;
-    // The vehicles module marks the vehicle at m_VehicleIndex once it
-    // reaches physics through its interface.
+    if (IVehicles* vehicles = GetIVehicles())
+        vehicles->MarkDirty(m_VehicleIndex);
+}
+
+void Rigidbody::SetVehicle(PxVehicleNoDrive* vehicle, VehicleWheelQueryResult* results, int32_t index)
+{
+    m_Vehicle = vehicle;
+    m_WheelResults = results;
+    m_VehicleIndex = index;
+}
+
+void Rigidbody::ReleaseVehicle()
+{
+    if (m_Vehicle == nullptr)
+        return;
+    PxVehicleNoDrive* vehicle = m_Vehicle;
+    // Wheels still in a slot (a body going without releasing them) keep
+    // no pointer to it.
+    for (uint32_t slot = 0; slot < vehicle->getNbWheels(); ++slot)
+        if (auto* wheel = static_cast<WheelCollider*>(vehicle->mWheelsSimData.getUserData(slot)))
+            wheel->ForgetWheel();
+    m_Vehicle = nullptr;
+    UnregisterKitVehicle(*vehicle, m_VehicleIndex);
+    vehicle->free();
+    if (m_WheelResults != nullptr)
+        ZZ_FREE(kMemPhysics, m_WheelResults);
+    m_WheelResults = nullptr;
+    m_VehicleIndex = -1;
+}
+
+void Rigidbody::ForgetVehicle()
+{
+    if (m_Vehicle != nullptr)
+        for (uint32_t slot = 0; slot < m_Vehicle->getNbWheels(); ++slot)
+            if (auto* wheel = static_cast<WheelCollider*>(m_Vehicle->mWheelsSimData.getUserData(slot)))
+                wheel->ForgetWheel();
+    m_Vehicle = nullptr;
+    if (m_WheelResults != nullptr)
+        ZZ_FREE(kMemPhysics, m_WheelResults);
+    m_WheelResults = nullptr;
+    m_VehicleIndex = -1;
 }
 
 // ---- velocities and forces ----

@@ -11,6 +11,12 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "platform/physics/VehicleBackend.h"
+
+namespace physx
+{
+class PxVehicleNoDrive;
+}
 
 // Freeze flags of m_Constraints; bit 0 means nothing.
 struct RigidbodyConstraints
@@ -114,6 +120,15 @@ public:
     void SyncPoseFromTransform();
     void MarkVehicleDirty();
     int32_t GetVehicleIndex() const { return m_VehicleIndex; }
+    // The wheel colliders' vehicle and its per-wheel results (owned here).
+    physx::PxVehicleNoDrive* GetVehicle() const { return m_Vehicle; }
+    VehicleWheelQueryResult* GetWheelResults() const { return m_WheelResults; }
+    void SetVehicle(physx::PxVehicleNoDrive* vehicle, VehicleWheelQueryResult* results, int32_t index);
+    void SetVehicleIndex(int32_t index) { m_VehicleIndex = index; }
+    // Unregisters and frees the vehicle and its results.
+    void ReleaseVehicle();
+    // The registry let the vehicle go: its wheels and results are dropped.
+    void ForgetVehicle();
     void UpdateMassDistribution();
     void SetInterpolation(uint8_t mode);
     uint8_t GetInterpolation() const { return m_Interpolate; }
@@ -134,14 +149,17 @@ public:
 
 private:
     void UpdateInterpolationRegistration();
+    void UpdateMassFromShapes();
+    void UpdateVehicleSprungMasses();
     void CollectColliders(dynamic_array<Collider*>& out) const;
 
     PhysicsDepthNode m_DepthNode;
     PhysicsList<MeshCollider> m_DependentMeshColliders;
     physx::PxRigidDynamic* m_Actor = nullptr;
-    // The vehicle registry's index of this body's wheel set, -1 for none;
-    // the vehicle and its wheel results arrive with the wheel colliders.
+    // The vehicle registry's index of this body's wheel set, -1 for none.
     int32_t m_VehicleIndex = -1;
+    physx::PxVehicleNoDrive* m_Vehicle = nullptr;
+    VehicleWheelQueryResult* m_WheelResults = nullptr;
     float m_Mass = 1;
     float m_Drag = 0;
     float m_AngularDrag = 0.05f;
