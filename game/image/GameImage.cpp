@@ -14,6 +14,7 @@
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
+#include "game/services/audio/AudioImage.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -38,6 +39,7 @@ void Register(script::ImageBuilder& image)
     RegisterMainClasses(image);
     RegisterWebClasses(image);
     RegisterAssetClasses(image);
+    RegisterAudioClasses(image);
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
 }

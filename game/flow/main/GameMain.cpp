@@ -12,6 +12,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/BattleSession.h"
+#include "game/services/audio/AudioImage.h"
 #include "game/simulation/units/UnitRegistry.h"
 #include "game/tools/PlayerInput.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -98,6 +99,11 @@ void GameMain::Present(float alpha)
 void GameMain::SetServices(IGameMainServices* value)
 {
     s_Services = value != nullptr ? value : &s_DefaultServices;
+}
+
+void IGameMainServices::InitServices()
+{
+    StartGameAudio();
 }
 
 IGameMainServices& GameMain::Services()

@@ -49,7 +49,8 @@ public:
     virtual bool IsAtMaxRank() { return false; }
     virtual void Back() {}
     virtual void PauseGame() {}
-    virtual void InitServices() {}
+    // The game's audio manager and its pool.
+    virtual void InitServices();
     // The pause watcher's active state (AppPauseWatcher.SetActive).
     virtual void SetAppActive(bool) {}
     // The application state machine's scene-loaded routine.

@@ -1,0 +1,101 @@
+#include "game/services/audio/AudioImage.h"
+
+#include <unordered_map>
+
+#include "engine-api/Camera.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/MonoBehaviour.h"
+#include "game/services/GameSettings.h"
+#include "game/services/audio/AudioManager.h"
+#include "game/services/audio/EngineAudioEnvironment.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+
+namespace zz::game
+{
+namespace
+{
+
+// On the manager's root object: the engine's update drives the players'
+// companions and the music fader.
+class AudioManagerBehaviour : public ZazavEngine::MonoBehaviour
+{
+public:
+    void Update()
+    {
+        if (AudioManager* m = AudioManager::get_Instance())
+            m->Update();
+    }
+};
+
+// While enabled, its game object's camera pans the sounds that follow
+// objects on the layers it renders.
+class AudioCameraBehaviour : public ZazavEngine::MonoBehaviour
+{
+public:
+    void OnEnable()
+    {
+        AudioCameraRef ref = WrapAudioCamera(GetComponent<ZazavEngine::Camera>());
+        if (!ref)
+            return;
+        Registered()[GetInstanceID()] = ref;
+        AudioManager::RegisterCamera(ref);
+    }
+    void OnDisable()
+    {
+        auto& map = Registered();
+        auto it = map.find(GetInstanceID());
+        if (it == map.end())
+            return;
+        AudioManager::UnregisterCamera(it->second);
+        map.erase(it);
+    }
+    static std::unordered_map<int32_t, AudioCameraRef>& Registered()
+    {
+        static std::unordered_map<int32_t, AudioCameraRef> map;
+        return map;
+    }
+};
+
+void OnRootMade(ZazavEngine::GameObject* go, const std::string& name)
+{
+    if (name == AudioManager::kRootName)
+        go->AddComponent(script::ClassGetSystemType(script::ClassOf<AudioManagerBehaviour>()));
+}
+
+// The settings' music volume reaches the music voice at once.
+class AudioSettingsHost final : public SettingsHost
+{
+public:
+    void ApplyMusicVolume(float) override
+    {
+        if (AudioManager* m = AudioManager::get_Instance())
+            m->ApplyMusicVolume();
+    }
+};
+
+} // namespace
+
+void SetEngineAudioRootHook(void (*hook)(ZazavEngine::GameObject*, const std::string&));
+
+void RegisterAudioClasses(script::ImageBuilder& image)
+{
+    image.Class<AudioManagerBehaviour>("", "AudioManagerBehaviour")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(AudioManagerBehaviour, Update));
+    image.Class<AudioCameraBehaviour>("", "AudioCamera")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(AudioCameraBehaviour, OnEnable))
+        .Method(ZZ_MEMBER(AudioCameraBehaviour, OnDisable));
+    UseEngineAudioEnvironment();
+    SetEngineAudioRootHook(&OnRootMade);
+    static AudioSettingsHost host;
+    SettingsHost::Install(&host);
+}
+
+void StartGameAudio()
+{
+    AudioManager::Init();
+    AudioManager::get_Instance()->PrefillPool();
+}
+
+} // namespace zz::game
