@@ -40,6 +40,7 @@ void Register(script::ImageBuilder& image)
     RegisterWebClasses(image);
     RegisterAssetClasses(image);
     RegisterAudioClasses(image);
+    IGameMainServices::startServices = &StartGameAudio;
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
 }

@@ -12,7 +12,6 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/battle/BattleSession.h"
-#include "game/services/audio/AudioImage.h"
 #include "game/simulation/units/UnitRegistry.h"
 #include "game/tools/PlayerInput.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -103,7 +102,8 @@ void GameMain::SetServices(IGameMainServices* value)
 
 void IGameMainServices::InitServices()
 {
-    StartGameAudio();
+    if (startServices != nullptr)
+        startServices();
 }
 
 IGameMainServices& GameMain::Services()

@@ -9,6 +9,7 @@
 #include "game/services/audio/AudioManager.h"
 #include "game/services/audio/EngineAudioEnvironment.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
 
 namespace zz::game
 {
@@ -94,6 +95,10 @@ void RegisterAudioClasses(script::ImageBuilder& image)
 
 void StartGameAudio()
 {
+    // Only where the engine has its audio sources (not in a scene stand-in
+    // without them): the manager keeps its objects for the whole process.
+    if (script::ResolveInternalCall("ZazavEngine.AudioSource::set_playOnAwake(System.Boolean)") == nullptr)
+        return;
     AudioManager::Init();
     AudioManager::get_Instance()->PrefillPool();
 }

@@ -143,7 +143,7 @@ int32_t AudioManager::PlaySound(const std::string& name, AudioTargetRef followTa
             return 0;
         slot->second = frame;
     }
-    ClipEntryPtr entry = FindClip(name);
+    AudioClipEntryPtr entry = FindClip(name);
     if (!entry)
         return 0;
     SoundPlayer* player;
@@ -163,7 +163,7 @@ int32_t AudioManager::PlaySound(const std::string& name, AudioTargetRef followTa
     return player->Play(loop, follow, true);
 }
 
-ClipEntryPtr AudioManager::FindClip(const std::string& name)
+AudioClipEntryPtr AudioManager::FindClip(const std::string& name)
 {
     if (name.empty())
         return nullptr;
@@ -313,7 +313,7 @@ void AudioManager::OnSoundBankLoaded(const BundleHandlePtr& handle, const Bundle
                     throw InvalidCastError("Specified cast is not valid.");
                 const std::string key = ClipKey(bank, clip->Name());
                 if (clipCache.count(key) == 0)
-                    clipCache.emplace(key, std::make_shared<ClipEntry>(ClipEntry{clip->Name(), clip}));
+                    clipCache.emplace(key, std::make_shared<AudioClipEntry>(AudioClipEntry{clip->Name(), clip}));
                 if (permanent)
                     permanentClipKeys.insert(key);
                 else

@@ -59,7 +59,7 @@ public:
     int32_t PlaySound(const std::string& name, AudioTargetRef followTarget = nullptr, bool loop = false,
                       bool follow = false, float volume = 1.0f, float pitch = 1.0f);
     bool HasClip(const std::string& name) { return FindClip(name) != nullptr; }
-    ClipEntryPtr FindClip(const std::string& name);
+    AudioClipEntryPtr FindClip(const std::string& name);
     SoundPlayer* FindPlayer(int32_t playId) const;
     bool IsSoundPlaying(int32_t playId) const;
     bool StopSound(int32_t playId);
@@ -118,7 +118,7 @@ private:
     static inline std::unique_ptr<AudioManager> instance;
 
     std::unique_ptr<MusicPlayer> musicPlayer;
-    std::unordered_map<std::string, ClipEntryPtr> clipCache;
+    std::unordered_map<std::string, AudioClipEntryPtr> clipCache;
     std::vector<SoundPlayer*> activePlayers;
     std::vector<SoundPlayer*> freePlayers;
     float musicLevel = 0.0f;

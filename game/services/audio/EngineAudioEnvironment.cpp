@@ -114,8 +114,16 @@ public:
     void SetClip(const AudioClipRef& clip) override
     {
         clip_ = std::dynamic_pointer_cast<EngineClip>(clip);
-        if (SourceAlive())
-            S()->set_clip(clip_ && clip_->Alive() ? clip_->C() : nullptr);
+        if (!SourceAlive())
+            return;
+        // Play-on-awake is switched off before the source first holds a clip:
+        // until then there is nothing it could start.
+        if (!awakeOff_)
+        {
+            S()->set_playOnAwake(false);
+            awakeOff_ = true;
+        }
+        S()->set_clip(clip_ && clip_->Alive() ? clip_->C() : nullptr);
     }
     void Play() override { S()->Play(); }
     void Stop() override { S()->Stop(); }
@@ -136,6 +144,7 @@ private:
     Held object_;
     Held source_;
     std::shared_ptr<EngineClip> clip_;
+    bool awakeOff_ = false;
 };
 
 class EngineCamera final : public AudioCameraObject
@@ -210,8 +219,6 @@ public:
             g->get_transform()->SetParent(p->G()->get_transform());
         auto* s = static_cast<ZazavEngine::AudioSource*>(
             g->AddComponent(engine_api::TypeOfArgument<ZazavEngine::AudioSource>()));
-        if (Object::op_Implicit(s))
-            s->set_playOnAwake(false);
         return std::make_shared<EngineVoice>(g, s);
     }
     void LoadBundle(const std::string& name, BundleLoaded callback, BundleArgs args) override

@@ -74,7 +74,7 @@ void MusicPlayer::DestroyObject()
         musicObject->Destroy();
 }
 
-ClipEntryPtr MusicPlayer::FindCached(const std::string& name) const
+AudioClipEntryPtr MusicPlayer::FindCached(const std::string& name) const
 {
     auto it = clipCache.find(kKeyPrefix + name);
     return it != clipCache.end() ? it->second : nullptr;
@@ -124,7 +124,7 @@ void MusicPlayer::LoadFromResources(const std::string& key)
         return;
     AssetRef asset = Audio().ResourcesLoad(key);
     if (AudioClipRef clip = asset ? Audio().AsClip(asset) : nullptr)
-        clipCache[key] = std::make_shared<ClipEntry>(ClipEntry{key, clip});
+        clipCache[key] = std::make_shared<AudioClipEntry>(AudioClipEntry{key, clip});
 }
 
 void MusicPlayer::Preload(const std::string& name)
@@ -164,7 +164,7 @@ void MusicPlayer::OnTrackPreloaded(const BundleHandlePtr& handle, const BundleAr
 
 AudioClipRef MusicPlayer::ExtractTrack(const BundleHandlePtr& handle, const std::string& name)
 {
-    if (ClipEntryPtr cached = FindCached(name))
+    if (AudioClipEntryPtr cached = FindCached(name))
         return cached->clip;
     BundleRef bundle = handle->GetBundle();
     if (!IsAlive(bundle))
@@ -175,7 +175,7 @@ AudioClipRef MusicPlayer::ExtractTrack(const BundleHandlePtr& handle, const std:
     AudioClipRef clip = Audio().AsClip(main);
     if (!clip)
         throw InvalidCastError("Specified cast is not valid.");
-    clipCache[kKeyPrefix + name] = std::make_shared<ClipEntry>(ClipEntry{name, clip});
+    clipCache[kKeyPrefix + name] = std::make_shared<AudioClipEntry>(AudioClipEntry{name, clip});
     return clip;
 }
 
@@ -197,7 +197,7 @@ void MusicPlayer::Completed(const BundleHandlePtr& handle, const BundleArgs& arg
 
 void MusicPlayer::StartPlayback()
 {
-    ClipEntryPtr entry = FindCached(currentTrack);
+    AudioClipEntryPtr entry = FindCached(currentTrack);
     if (!entry)
         return;
     player->SetClip(entry);

@@ -71,7 +71,7 @@ public:
     bool IsFadePending() const { return fadePending; }
     SoundPlayer& Player() { return *player; }
     MusicLevelFader& Fader() { return levelFader; }
-    ClipEntryPtr FindCached(const std::string& name) const;
+    AudioClipEntryPtr FindCached(const std::string& name) const;
 
     void OnTrackLoaded(const BundleHandlePtr& handle, const BundleArgs& args);
     void OnTrackPreloaded(const BundleHandlePtr& handle, const BundleArgs& args);
@@ -89,7 +89,7 @@ private:
     float volume = 0.0f;
     AudioNodeRef musicObject;
     std::unique_ptr<SoundPlayer> player;
-    std::unordered_map<std::string, ClipEntryPtr> clipCache;
+    std::unordered_map<std::string, AudioClipEntryPtr> clipCache;
     std::string currentTrack;
     bool fadePending = false;
     float fadeTarget = 0.0f;

@@ -85,7 +85,7 @@ SoundPlayer::SoundPlayer(AudioNode& parent)
     fadeOut.enabled = false;
 }
 
-void SoundPlayer::SetClip(const ClipEntryPtr& entry)
+void SoundPlayer::SetClip(const AudioClipEntryPtr& entry)
 {
     if (SourceAlive())
         source->SetClip(entry ? entry->clip : nullptr);

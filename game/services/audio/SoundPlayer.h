@@ -20,13 +20,14 @@ namespace zz::game
 {
 class SoundPlayer;
 
-// A cached clip by name; the manager's cache owns it, the engine the clip.
-struct ClipEntry
+// A cached clip by name (the ClipEntry of the audio code; named apart from
+// the animation records' ClipEntry); the cache owns it, the engine the clip.
+struct AudioClipEntry
 {
     std::string name;
     AudioClipRef clip;
 };
-using ClipEntryPtr = std::shared_ptr<ClipEntry>;
+using AudioClipEntryPtr = std::shared_ptr<AudioClipEntry>;
 
 // Stops a one-shot once its nominal length has passed in real time.
 class SoundStopTimer
@@ -71,7 +72,7 @@ public:
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
-    void SetClip(const ClipEntryPtr& entry);
+    void SetClip(const AudioClipEntryPtr& entry);
     void ClearClip();
     int32_t Play(bool loop, bool follow, bool registerActive);
     void Stop(bool force);
