@@ -6,6 +6,7 @@
 #include "engine-api/GameObject.h"
 #include "engine-api/MonoBehaviour.h"
 #include "game/services/GameSettings.h"
+#include "game/services/audio/AdEventForwarder.h"
 #include "game/services/audio/AudioManager.h"
 #include "game/services/audio/EngineAudioEnvironment.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -57,6 +58,14 @@ public:
     }
 };
 
+// The scene's ad glue: subscribes the rewarded-video handlers on start.
+class AdEventForwarderBehaviour : public ZazavEngine::MonoBehaviour
+{
+public:
+    void Start() { AdEventForwarder{}.OnStart(); }
+    void OnApplicationPause(bool paused) { AdEventForwarder{}.OnApplicationPause(paused); }
+};
+
 void OnRootMade(ZazavEngine::GameObject* go, const std::string& name)
 {
     if (name == AudioManager::kRootName)
@@ -87,6 +96,10 @@ void RegisterAudioClasses(script::ImageBuilder& image)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method(ZZ_MEMBER(AudioCameraBehaviour, OnEnable))
         .Method(ZZ_MEMBER(AudioCameraBehaviour, OnDisable));
+    image.Class<AdEventForwarderBehaviour>("", "AdEventForwarder")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(AdEventForwarderBehaviour, Start))
+        .Method("OnApplicationPause", &AdEventForwarderBehaviour::OnApplicationPause);
     UseEngineAudioEnvironment();
     SetEngineAudioRootHook(&OnRootMade);
     static AudioSettingsHost host;
