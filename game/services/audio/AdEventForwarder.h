@@ -16,6 +16,9 @@
 namespace zz::game
 {
 
+// The SDK's agent; on iOS its calls reach the SDK as setDynamicUserId:,
+// setUserId:, initWithAppKey:, shouldTrackNetworkState:, setAdaptersDebug:,
+// validateIntegration, isRewardedVideoAvailable and showRewardedVideo.
 class AdMediationAgent
 {
 public:

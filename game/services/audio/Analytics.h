@@ -175,6 +175,15 @@ public:
 
     static EventTracker* GetTracker();
     static EventTracker* GetTracker(int32_t n); // 1..9
+    static EventTracker* GetTracker2() { return GetTracker(2); }
+    static EventTracker* GetTracker3() { return GetTracker(3); }
+    static EventTracker* GetTracker4() { return GetTracker(4); }
+    static EventTracker* GetTracker5() { return GetTracker(5); }
+    static EventTracker* GetTracker6() { return GetTracker(6); }
+    static EventTracker* GetTracker7() { return GetTracker(7); }
+    static EventTracker* GetTracker8() { return GetTracker(8); }
+    // The server-data handlers' tracker.
+    static EventTracker* GetTracker9() { return GetTracker(9); }
     static AttributionTracker* get_ExtraTracker();
     static void set_ExtraTracker(AttributionTracker* tracker);
     static void SetUserId(const std::string& id);
