@@ -1,5 +1,7 @@
 #include "game/services/audio/AudioImage.h"
 
+#include <cstdlib>
+#include <memory>
 #include <unordered_map>
 
 #include "engine-api/Camera.h"
@@ -8,6 +10,7 @@
 #include "game/services/GameSettings.h"
 #include "game/services/audio/AdEventForwarder.h"
 #include "game/services/audio/AudioManager.h"
+#include "game/services/audio/MusicCue.h"
 #include "game/services/audio/EngineAudioEnvironment.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "platform/scriptruntime/ScriptRuntime.h"
@@ -66,6 +69,35 @@ public:
     void OnApplicationPause(bool paused) { AdEventForwarder{}.OnApplicationPause(paused); }
 };
 
+// A scene's music cue: the component's hooks drive the cue, whose state
+// lives here by the component's instance id.
+class MusicCueBehaviour : public ZazavEngine::MonoBehaviour
+{
+public:
+    void Start() { Cue().OnStart(); }
+    void Update() { Cue().Update(); }
+    void OnDisable() { Cue().OnDisable(); }
+    void OnDestroy() { Cues().erase(GetInstanceID()); }
+    MusicCue& Cue()
+    {
+        std::unique_ptr<MusicCue>& c = Cues()[GetInstanceID()];
+        if (!c)
+        {
+            c = std::make_unique<MusicCue>();
+            char* name = script::StringToCString(get_gameObject()->get_name());
+            if (name != nullptr)
+                c->objectName = name;
+            std::free(name);
+        }
+        return *c;
+    }
+    static std::unordered_map<int32_t, std::unique_ptr<MusicCue>>& Cues()
+    {
+        static std::unordered_map<int32_t, std::unique_ptr<MusicCue>> map;
+        return map;
+    }
+};
+
 void OnRootMade(ZazavEngine::GameObject* go, const std::string& name)
 {
     if (name == AudioManager::kRootName)
@@ -96,6 +128,12 @@ void RegisterAudioClasses(script::ImageBuilder& image)
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method(ZZ_MEMBER(AudioCameraBehaviour, OnEnable))
         .Method(ZZ_MEMBER(AudioCameraBehaviour, OnDisable));
+    image.Class<MusicCueBehaviour>("", "MusicCue")
+        .Parent<ZazavEngine::MonoBehaviour>()
+        .Method(ZZ_MEMBER(MusicCueBehaviour, Start))
+        .Method(ZZ_MEMBER(MusicCueBehaviour, Update))
+        .Method(ZZ_MEMBER(MusicCueBehaviour, OnDisable))
+        .Method(ZZ_MEMBER(MusicCueBehaviour, OnDestroy));
     image.Class<AdEventForwarderBehaviour>("", "AdEventForwarder")
         .Parent<ZazavEngine::MonoBehaviour>()
         .Method(ZZ_MEMBER(AdEventForwarderBehaviour, Start))
@@ -104,6 +142,17 @@ void RegisterAudioClasses(script::ImageBuilder& image)
     SetEngineAudioRootHook(&OnRootMade);
     static AudioSettingsHost host;
     SettingsHost::Install(&host);
+}
+
+MusicCue* MusicCueOf(ZazavEngine::Component* component)
+{
+    if (!ZazavEngine::Object::op_Implicit(component))
+        return nullptr;
+    script::Class* k = script::ObjectGetClass(component);
+    script::Class* cue = script::ClassOf<MusicCueBehaviour>();
+    if (k != cue && !script::ClassIsSubclassOf(k, cue, false))
+        return nullptr;
+    return &static_cast<MusicCueBehaviour*>(component)->Cue();
 }
 
 void StartGameAudio()

@@ -16,6 +16,7 @@
 #include "game/sample/SampleGame.h"
 #include "game/services/audio/AudioImage.h"
 #include "game/services/audio/AudioManager.h"
+#include "game/services/audio/MusicCue.h"
 #include "platform/ios/HostApplication.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
 #include "tests/Classes/ShellTestSupport.h"
@@ -103,6 +104,22 @@ TEST_F(EngineAudio, StartUpPoolAndVoicesOnTheEngine)
             m->FadeMusicTo(1.0f, 0.05f);
             Ticks(30);
             CHILD_CHECK(m->GetMusicLevel() == 1.0f);
+
+            // A scene's cue component: it starts with the component and switches the track.
+            {
+                ZazavEngine::GameObject* go = ZazavEngine::GameObject::New(script::StringNew("Stage"));
+                auto* c = static_cast<ZazavEngine::Component*>(go->AddComponent(
+                    script::ClassGetSystemType(script::ClassFromName(
+                        script::AssemblyOpen(script::DomainGet(), kGameImageFileName), "", "MusicCue"))));
+                MusicCue* cue = MusicCueOf(c);
+                CHILD_CHECK(cue != nullptr && cue->objectName == "Stage");
+                CHILD_CHECK(MusicCueOf(nullptr) == nullptr);
+                cue->trackName = "town";
+                cue->duckSeconds = 0.1f;
+                Ticks(30);
+                CHILD_CHECK(cue->handled);
+                CHILD_CHECK(m->GetMusicPlayer().CurrentTrack() == "town");
+            }
 
             // A reset destroys the pool's objects; the next frames carry on.
             m->Reset();
