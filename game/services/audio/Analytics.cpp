@@ -51,6 +51,12 @@ constexpr const char* kText = "text_event";
 constexpr const char* kPurchase = "purchase";
 constexpr const char* kAccountState = "account_state";
 constexpr const char* kMatchResult = "match_result";
+constexpr const char* kValueSeen = "value_seen";
+constexpr const char* kOpened4 = "menu_opened";
+constexpr const char* kOpened8 = "result_opened";
+constexpr const char* kStepPrefix = "step_";
+constexpr const char* kSpend = "spend";
+constexpr const char* kTexts = "texts";
 } // namespace event
 
 constexpr const char* kOwnPrefix = "own_";
@@ -357,6 +363,50 @@ void EventTracker::TrackText(const std::string& text)
     service_->LogEvent(event::kText, p);
 }
 
+void EventTracker::TrackValueSeen()
+{
+    Analytics::UpdateUserProperties();
+    service_->LogEvent(event::kValueSeen);
+}
+
+void EventTracker::TrackOpened()
+{
+    if (index_ == 8)
+    {
+        service_->LogEvent(event::kOpened8);
+        return;
+    }
+    Analytics::UpdateUserProperties();
+    service_->LogEvent(event::kOpened4);
+}
+
+void EventTracker::TrackStep(int32_t step)
+{
+    Analytics::UpdateUserProperties();
+    service_->LogEvent(event::kStepPrefix + std::to_string(step));
+}
+
+void EventTracker::TrackSpend(int32_t amount)
+{
+    Analytics::UpdateUserProperties();
+    AnalyticsEventProperties p;
+    p.AddValueA();
+    p.AddLevel();
+    p.Add(key::kAmount, amount);
+    p.AddFirstBalance();
+    p.AddSecondBalance();
+    p.AddHasCounter();
+    service_->LogEvent(event::kSpend, p);
+}
+
+void EventTracker::TrackTexts(const std::string& a, const std::string& b)
+{
+    AnalyticsEventProperties p;
+    p.Add(key::kText, a);
+    p.Add(key::kItem, b);
+    service_->LogEvent(event::kTexts, p);
+}
+
 void EventTracker::TrackPurchase(const std::string& item, int32_t currencyCode, bool flag, double amount)
 {
     Analytics::UpdateUserProperties();
@@ -470,6 +520,47 @@ void AttributionTracker::TrackLevel()
     AnalyticsSession& s = Analytics::Session();
     Analytics::Attribution().TrackEvent(kLevelEvent,
                                         {{key::kPlayerId, s.PlayerId()}, {key::kLevel, std::to_string(s.Level())}});
+}
+
+namespace
+{
+void SendAttribution(const char* name, AttributionService::TextDictionary further)
+{
+    AttributionService::TextDictionary d{{key::kPlayerId, Analytics::Session().PlayerId()}};
+    for (auto& e : further)
+        d.push_back(std::move(e));
+    Analytics::Attribution().TrackEvent(name, d);
+}
+} // namespace
+
+void AttributionTracker::TrackInteger(int32_t value)
+{
+    SendAttribution(kIntegerEvent, {{key::kAmount, std::to_string(value)}});
+}
+
+void AttributionTracker::TrackValues(const std::string& a, const std::string& b)
+{
+    SendAttribution(kValuesEvent, {{key::kText, a}, {key::kItem, b}});
+}
+
+void AttributionTracker::TrackAccount()
+{
+    AnalyticsSession& s = Analytics::Session();
+    SendAttribution(kAccountEvent,
+                    {{key::kAccountId, s.AccountId()}, {key::kAccountText, s.AccountSecondText()},
+                     {key::kAccountKind, s.AccountKindName()}});
+}
+
+void AttributionTracker::TrackProgress()
+{
+    AnalyticsSession& s = Analytics::Session();
+    SendAttribution(kProgressEvent, {{key::kValueA, std::to_string(s.ValueA())},
+                                     {key::kEffectiveAmount, std::to_string(s.EffectiveAmount())}});
+}
+
+void AttributionTracker::TrackPlain()
+{
+    SendAttribution(kPlainEvent, {});
 }
 
 bool IsAllDigits(const std::string& text)

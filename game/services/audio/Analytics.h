@@ -134,6 +134,16 @@ public:
 
     // Tracker 1: one text.
     void TrackText(const std::string& text);
+    // Tracker 3: one value, sent by name.
+    void TrackValueSeen();
+    // Trackers 4 and 8: sent by name (tracker 4 refreshes first).
+    void TrackOpened();
+    // Tracker 6: a named step joined with its number.
+    void TrackStep(int32_t step);
+    // Tracker 5: a spend of an integer amount.
+    void TrackSpend(int32_t amount);
+    // Tracker 8: two texts.
+    void TrackTexts(const std::string& a, const std::string& b);
     // Tracker 5: a purchase with a currency.
     void TrackPurchase(const std::string& item, int32_t currencyCode, bool flag, double amount);
     // Tracker 7: the account state.
@@ -161,6 +171,16 @@ public:
     // Once per calendar day of the fixed zone.
     static void TrackDailyOpen();
     static void TrackLevel();
+    static void TrackInteger(int32_t value);
+    static void TrackValues(const std::string& a, const std::string& b);
+    static void TrackAccount();
+    static void TrackProgress();
+    static void TrackPlain();
+    static constexpr const char* kIntegerEvent = "count_report";
+    static constexpr const char* kValuesEvent = "values_report";
+    static constexpr const char* kAccountEvent = "account_report";
+    static constexpr const char* kProgressEvent = "progress_report";
+    static constexpr const char* kPlainEvent = "plain_report";
     // The UTC offset of a zone at a moment, from its tzdata file; none when
     // the zone is missing or its file is not valid.
     static std::optional<int32_t> ZoneOffset(const std::string& folder, const std::string& zoneId, int64_t at);

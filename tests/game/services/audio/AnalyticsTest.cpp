@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -20,6 +21,7 @@ public:
     }
     void SetUserId(const std::string& id) override { calls.push_back("user:" + id); }
     void SetUserProperties(const AnalyticsEventProperties& p) override { userProperties.push_back(p); }
+    void LogEvent(const std::string& name) override { events.emplace_back(name, AnalyticsEventProperties{}); }
     void LogEvent(const std::string& name, const AnalyticsEventProperties& p) override
     {
         events.emplace_back(name, p);
@@ -235,6 +237,68 @@ TEST(AnalyticsDigits, EveryCharacterADigit)
     } cases[] = {{"", true}, {"0123456789", true}, {"12a", false}, {"-1", false}, {" 1", false}, {"\xd9\xa3", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsAllDigits(c.text), c.digits) << c.text;
+}
+
+} // namespace
+} // namespace zz::game::test
+
+namespace zz::game::test
+{
+namespace
+{
+
+class AnalyticsEventsTest : public AnalyticsTest
+{
+};
+
+TEST_F(AnalyticsEventsTest, RefreshingEventsSendUserPropertiesFirst)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> send;
+        size_t refreshes;
+        std::string name;
+    } cases[] = {
+        {"value", [] { Analytics::GetTracker3()->TrackValueSeen(); }, 1, "value_seen"},
+        {"opened4", [] { Analytics::GetTracker4()->TrackOpened(); }, 1, "menu_opened"},
+        {"opened8", [] { Analytics::GetTracker8()->TrackOpened(); }, 0, "result_opened"},
+        {"step", [] { Analytics::GetTracker6()->TrackStep(12); }, 1, "step_12"},
+        {"spend", [] { Analytics::GetTracker5()->TrackSpend(30); }, 1, "spend"},
+        {"texts", [] { Analytics::GetTracker8()->TrackTexts("a", "b"); }, 0, "texts"},
+    };
+    for (const Case& c : cases)
+    {
+        product.userProperties.clear();
+        product.events.clear();
+        c.send();
+        EXPECT_EQ(product.userProperties.size(), c.refreshes) << c.what;
+        ASSERT_EQ(product.events.size(), 1u) << c.what;
+        EXPECT_EQ(product.events[0].first, c.name) << c.what;
+    }
+    // The spend's properties, in order.
+    Analytics::GetTracker5()->TrackSpend(30);
+    std::vector<std::string> keys;
+    for (const auto& e : product.events.back().second.Entries())
+        keys.push_back(e.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"value_a", "level", "amount", "balance_1", "balance_2", "has_counter"}));
+    EXPECT_EQ(As<std::string>(product.events.back().second, "has_counter"), "yes");
+}
+
+TEST_F(AnalyticsEventsTest, AttributionEventsLeadWithThePlayerId)
+{
+    AttributionTracker::TrackInteger(5);
+    AttributionTracker::TrackValues("x", "y");
+    AttributionTracker::TrackProgress();
+    AttributionTracker::TrackPlain();
+    AttributionTracker::TrackLevel();
+    ASSERT_EQ(attribution.events.size(), 5u);
+    for (const auto& [name, d] : attribution.events)
+        EXPECT_EQ(d.front(), (std::pair<std::string, std::string>{"player_id", "p1"})) << name;
+    EXPECT_EQ(attribution.events[0].second[1].second, "5");
+    EXPECT_EQ(attribution.events[2].second.size(), 3u);
+    EXPECT_EQ(attribution.events[3].second.size(), 1u);
+    EXPECT_EQ(attribution.events[4].second[1].second, "12");
 }
 
 } // namespace
