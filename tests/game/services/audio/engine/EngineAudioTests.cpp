@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine-api/Application.h"
+#include "engine-api/Camera.h"
 #include "engine-api/EngineApi.h"
 #include "engine-api/GameObject.h"
 #include "engine-api/Resources.h"
@@ -119,6 +120,20 @@ TEST_F(EngineAudio, StartUpPoolAndVoicesOnTheEngine)
                 Ticks(30);
                 CHILD_CHECK(cue->handled);
                 CHILD_CHECK(m->GetMusicPlayer().CurrentTrack() == "town");
+            }
+
+            // A camera's AudioCamera registers it while enabled.
+            {
+                ZazavEngine::GameObject* go = ZazavEngine::GameObject::New(script::StringNew("Eye"));
+                go->AddComponent(engine_api::TypeOfArgument<ZazavEngine::Camera>());
+                auto* ac = static_cast<ZazavEngine::Behaviour*>(go->AddComponent(
+                    script::ClassGetSystemType(script::ClassFromName(
+                        script::AssemblyOpen(script::DomainGet(), kGameImageFileName), "", "AudioCamera"))));
+                Ticks(1);
+                CHILD_CHECK(AudioManager::cameras().size() == 1);
+                CHILD_CHECK(AudioManager::FindCameraForLayer(0) != nullptr);
+                ac->set_enabled(false);
+                CHILD_CHECK(AudioManager::cameras().empty());
             }
 
             // A reset destroys the pool's objects; the next frames carry on.
