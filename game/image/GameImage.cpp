@@ -19,6 +19,7 @@
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
+#include "game/services/audio/AudioImage.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
@@ -67,6 +68,8 @@ void Register(script::ImageBuilder& image)
     RegisterMainClasses(image);
     RegisterWebClasses(image);
     RegisterAssetClasses(image);
+    RegisterAudioClasses(image);
+    IGameMainServices::startServices = &StartGameAudio;
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
 }

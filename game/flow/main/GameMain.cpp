@@ -100,6 +100,12 @@ void GameMain::SetServices(IGameMainServices* value)
     s_Services = value != nullptr ? value : &s_DefaultServices;
 }
 
+void IGameMainServices::InitServices()
+{
+    if (startServices != nullptr)
+        startServices();
+}
+
 IGameMainServices& GameMain::Services()
 {
     return *s_Services;

@@ -49,7 +49,9 @@ public:
     virtual bool IsAtMaxRank() { return false; }
     virtual void Back() {}
     virtual void PauseGame() {}
-    virtual void InitServices() {}
+    // Runs startServices (the game's image installs the audio start-up).
+    virtual void InitServices();
+    static inline void (*startServices)() = nullptr;
     // The pause watcher's active state (AppPauseWatcher.SetActive).
     virtual void SetAppActive(bool) {}
     // The application state machine's scene-loaded routine.
