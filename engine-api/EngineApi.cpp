@@ -9,6 +9,7 @@
 #include "engine-api/Audio.h"
 #include "engine-api/Animator.h"
 #include "engine-api/AnimatorControllerPlayable.h"
+#include "engine-api/Playables.h"
 #include "engine-api/AnimatorStateInfo.h"
 #include "engine-api/Application.h"
 #include "engine-api/AssetBundle.h"
@@ -245,6 +246,13 @@
     CLASS(ZazavEngine::AnimationEvent, "ZazavEngine", "AnimationEvent", ZazavEngine::RegisterAnimationEvent)           \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
+    CLASS(ZazavEngine::Experimental::Director::PlayState, "ZazavEngine.Experimental.Director", "PlayState", ZazavEngine::Experimental::Director::RegisterPlayState) \
+    CLASS(ZazavEngine::Experimental::Director::FrameData, "ZazavEngine.Experimental.Director", "FrameData", ZazavEngine::Experimental::Director::RegisterFrameData) \
+    CLASS(ZazavEngine::Experimental::Director::Playable, "ZazavEngine.Experimental.Director", "Playable", ZazavEngine::Experimental::Director::RegisterPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::Playables, "ZazavEngine.Experimental.Director", "Playables", ZazavEngine::Experimental::Director::RegisterPlayablesClass) \
+    CLASS(ZazavEngine::Experimental::Director::GenericMixerPlayable, "ZazavEngine.Experimental.Director", "GenericMixerPlayable", ZazavEngine::Experimental::Director::RegisterGenericMixerPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::CustomAnimationPlayable, "ZazavEngine.Experimental.Director", "CustomAnimationPlayable", ZazavEngine::Experimental::Director::RegisterCustomAnimationPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::ScriptPlayable, "ZazavEngine.Experimental.Director", "ScriptPlayable", ZazavEngine::Experimental::Director::RegisterScriptPlayable) \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \
           "AnimatorControllerPlayable", ZazavEngine::Experimental::Director::RegisterAnimatorControllerPlayable)       \
     CLASS(ZazavEngine::StateMachineBehaviour, "ZazavEngine", "StateMachineBehaviour",                                  \

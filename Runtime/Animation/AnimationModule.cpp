@@ -4,11 +4,14 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Director/Director.h"
 
 void RegisterAnimationModuleClasses()
 {
     Motion::RegisterClass();
     RuntimeAnimatorController::RegisterClass();
     Animation::RegisterClass();
+    // The base of the Animator: a player of playable graphs.
+    DirectorPlayer::RegisterClass();
     AnimationClip::RegisterClass();
 }
