@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Director/Director.h"
@@ -14,4 +15,5 @@ void RegisterAnimationModuleClasses()
     // The base of the Animator: a player of playable graphs.
     DirectorPlayer::RegisterClass();
     AnimationClip::RegisterClass();
+    Avatar::RegisterClass();
 }
