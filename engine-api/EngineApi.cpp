@@ -251,6 +251,11 @@
     CLASS(ZazavEngine::Experimental::Director::Playable, "ZazavEngine.Experimental.Director", "Playable", ZazavEngine::Experimental::Director::RegisterPlayable) \
     CLASS(ZazavEngine::Experimental::Director::Playables, "ZazavEngine.Experimental.Director", "Playables", ZazavEngine::Experimental::Director::RegisterPlayablesClass) \
     CLASS(ZazavEngine::Experimental::Director::GenericMixerPlayable, "ZazavEngine.Experimental.Director", "GenericMixerPlayable", ZazavEngine::Experimental::Director::RegisterGenericMixerPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationPlayable, "ZazavEngine.Experimental.Director", "AnimationPlayable", ZazavEngine::Experimental::Director::RegisterAnimationPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationClipPlayable, "ZazavEngine.Experimental.Director", "AnimationClipPlayable", ZazavEngine::Experimental::Director::RegisterAnimationClipPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationMixerPlayable, "ZazavEngine.Experimental.Director", "AnimationMixerPlayable", ZazavEngine::Experimental::Director::RegisterAnimationMixerPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationLayerMixerPlayable, "ZazavEngine.Experimental.Director", "AnimationLayerMixerPlayable", ZazavEngine::Experimental::Director::RegisterAnimationLayerMixerPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationOffsetPlayable, "ZazavEngine.Experimental.Director", "AnimationOffsetPlayable", ZazavEngine::Experimental::Director::RegisterAnimationOffsetPlayable) \
     CLASS(ZazavEngine::Experimental::Director::CustomAnimationPlayable, "ZazavEngine.Experimental.Director", "CustomAnimationPlayable", ZazavEngine::Experimental::Director::RegisterCustomAnimationPlayable) \
     CLASS(ZazavEngine::Experimental::Director::ScriptPlayable, "ZazavEngine.Experimental.Director", "ScriptPlayable", ZazavEngine::Experimental::Director::RegisterScriptPlayable) \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \

@@ -25,7 +25,7 @@ void Playable::Destroy()
 Playable Playable::GetInput(int32_t index)
 {
     Playable result{};
-    s_GetInputInternal(this, index, &result);
+    GetInputInternal(this, index, &result);
     return result;
 }
 
@@ -39,7 +39,7 @@ Playable Playable::GetOutput(int32_t index)
 void Playable::SetInputWeight(int32_t index, float weight)
 {
     CheckInputBounds(index);
-    s_SetInputWeightFromIndexInternal(this, index, weight);
+    SetInputWeightFromIndexInternal(this, index, weight);
 }
 
 script::ArrayOf<Playable> Playable::GetInputs()
@@ -272,6 +272,37 @@ void RegisterScriptPlayable(script::ImageBuilder& image)
         .Parent(script::ClassOf<CustomAnimationPlayable>())
         .Constructor(&ScriptPlayable::Construct);
 }
+
+namespace
+{
+template <class T> void RegisterAnimationPlayableValue(script::ImageBuilder& image, const char* name)
+{
+    using V = AnimationPlayableValue;
+    image.ValueType<T>(kNamespace, name)
+        .Field("handle", &T::handle, script::kFieldPrivate)
+        .Property("node", &V::get_node)
+        .Method("op_Implicit", &T::ToPlayable)
+        .Method(ZZ_MEMBER(V, IsValid))
+        .Property("inputCount", &V::get_inputCount)
+        .Method(ZZ_MEMBER(V, GetInput))
+        .VirtualMethod(ZZ_MEMBER(V, Equals))
+        .VirtualMethod(ZZ_MEMBER(V, GetHashCode))
+        .Method(ZZ_MEMBER(V, AddInput))
+        .Method(ZZ_MEMBER(V, SetInput))
+        .Method(ZZ_MEMBER(V, SetInputs))
+        .Method(ZZ_MEMBER(V, RemoveInput))
+        .Method(ZZ_MEMBER(V, RemoveAllInputs));
+}
+} // namespace
+
+#define ZZ_REGISTER_ANIMATION_PLAYABLE_VALUE(Name)                                                                     \
+    void Register##Name(script::ImageBuilder& image) { RegisterAnimationPlayableValue<Name>(image, #Name); }
+ZZ_REGISTER_ANIMATION_PLAYABLE_VALUE(AnimationPlayable)
+ZZ_REGISTER_ANIMATION_PLAYABLE_VALUE(AnimationClipPlayable)
+ZZ_REGISTER_ANIMATION_PLAYABLE_VALUE(AnimationMixerPlayable)
+ZZ_REGISTER_ANIMATION_PLAYABLE_VALUE(AnimationLayerMixerPlayable)
+ZZ_REGISTER_ANIMATION_PLAYABLE_VALUE(AnimationOffsetPlayable)
+#undef ZZ_REGISTER_ANIMATION_PLAYABLE_VALUE
 
 void RegisterPlayables(script::ImageBuilder& image)
 {

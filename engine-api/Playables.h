@@ -84,7 +84,15 @@ struct Playable
 
     ZZ_INTERNAL_CALLS(ZZ_PLAYABLE_INTERNAL_CALLS)
 
-    bool IsValid() { return s_IsValidInternal(this) != 0; }
+    static bool IsValidInternal(Playable* self) { return s_IsValidInternal(self) != 0; }
+    static void GetInputInternal(Playable* self, int32_t index, Playable* out) { s_GetInputInternal(self, index, out); }
+    static float GetInputWeightInternal(Playable* self, int32_t index) { return s_GetInputWeightInternal(self, index); }
+    static void SetInputWeightFromIndexInternal(Playable* self, int32_t index, float weight)
+    {
+        s_SetInputWeightFromIndexInternal(self, index, weight);
+    }
+
+    bool IsValid() { return IsValidInternal(this); }
     void Destroy();
     PlayState get_state() { return PlayState(s_GetPlayStateInternal(this)); }
     void set_state(PlayState state) { s_SetPlayStateInternal(this, int32_t(state)); }
@@ -96,7 +104,7 @@ struct Playable
     int32_t get_outputCount() { return s_GetOutputCountInternal(this); }
     Playable GetInput(int32_t index);
     Playable GetOutput(int32_t index);
-    float GetInputWeight(int32_t index) { return s_GetInputWeightInternal(this, index); }
+    float GetInputWeight(int32_t index) { return GetInputWeightInternal(this, index); }
     void SetInputWeight(int32_t index, float weight);
     script::ArrayOf<Playable> GetInputs();
     void CheckInputBounds(int32_t index) { CheckInputBounds(index, false); }
@@ -188,6 +196,39 @@ struct GenericMixerPlayable
     void Destroy() { handle.Destroy(); }
     static Playable ToPlayable(GenericMixerPlayable mixer) { return mixer.handle; }
 };
+
+// The animation playables' managed values: one Playable each, with the
+// members they keep (their nodes come with the animation playables).
+struct AnimationPlayableValue
+{
+    Playable handle;
+
+    Playable get_node() const { return handle; }
+    bool IsValid() { return handle.IsValid(); }
+    int32_t get_inputCount() { return handle.get_inputCount(); }
+    Playable GetInput(int32_t index) { return handle.GetInput(index); }
+    bool Equals(script::Object* other) { return handle.Equals(other); }
+    int32_t GetHashCode() const { return handle.GetHashCode(); }
+    int32_t AddInput(Playable input) { return handle.AddInput(input); }
+    bool SetInput(Playable source, int32_t index) { return handle.SetInput(source, index); }
+    bool SetInputs(script::ArrayOf<Playable> sources) { return handle.SetInputs(sources); }
+    bool RemoveInput(int32_t index) { return handle.RemoveInput(index); }
+    bool RemoveAllInputs() { return handle.RemoveAllInputs(); }
+};
+
+#define ZZ_ANIMATION_PLAYABLE_VALUE(Name)                                                                              \
+    struct Name : AnimationPlayableValue                                                                               \
+    {                                                                                                                  \
+        ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)                                                                        \
+        static Playable ToPlayable(Name value) { return value.handle; }                                                \
+    };                                                                                                                 \
+    void Register##Name(script::ImageBuilder& image);
+ZZ_ANIMATION_PLAYABLE_VALUE(AnimationPlayable)
+ZZ_ANIMATION_PLAYABLE_VALUE(AnimationClipPlayable)
+ZZ_ANIMATION_PLAYABLE_VALUE(AnimationMixerPlayable)
+ZZ_ANIMATION_PLAYABLE_VALUE(AnimationLayerMixerPlayable)
+ZZ_ANIMATION_PLAYABLE_VALUE(AnimationOffsetPlayable)
+#undef ZZ_ANIMATION_PLAYABLE_VALUE
 
 // Script playables: the engine makes the object, sets its handle through
 // SetHandle, then runs the constructor.

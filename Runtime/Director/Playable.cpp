@@ -636,11 +636,9 @@ PlayableCheckResult CheckPlayable(const PlayableHandle& value)
 {
     if (value.version == 0)
         return {kPlayableCheckInvalidOperation,
-                "This playable is invalid. To create a valid playable, please use the Create method for your playable "
-                "type"};
+                "This playable is invalid. To create a valid playable, please use the Create method for your playable type"};
     if (value.handle == nullptr)
-        return {kPlayableCheckNullReference, "This playable is null. Call IsValid() on playables to verify that they "
-                                             "are valid before calling methods on them."};
+        return {kPlayableCheckNullReference, "This playable is null. Call IsValid() on playables to verify that they are valid before calling methods on them."};
     if (value.handle->version != value.version)
         return {kPlayableCheckInvalidOperation, "This playable is invalid. It may have been deleted."};
     return {kPlayableCheckPassed, nullptr};
@@ -649,12 +647,10 @@ PlayableCheckResult CheckPlayable(const PlayableHandle& value)
 PlayableCheckResult CheckPlayableArgument(const PlayableHandle& value, bool allowNull)
 {
     if (value.version == 0)
-        return {kPlayableCheckArgument, "The playable passed as an argument is invalid. To create a valid playable, "
-                                        "please use the appropriate Create method"};
+        return {kPlayableCheckArgument, "The playable passed as an argument is invalid. To create a valid playable, please use the appropriate Create method"};
     if (value.handle != nullptr && value.handle->version != value.version)
         return {kPlayableCheckInvalidOperation, "The playable passed as an argument is invalid. It may have been deleted."};
     if (value.handle == nullptr && !allowNull)
-        return {kPlayableCheckArgumentNull, "The playable passed as an argument is null. Call IsValid() on playables to "
-                                            "verify that they are valid before you use them."};
+        return {kPlayableCheckArgumentNull, "The playable passed as an argument is null. Call IsValid() on playables to verify that they are valid before you use them."};
     return {kPlayableCheckPassed, nullptr};
 }

@@ -15,6 +15,9 @@
 
 class Playable;
 
+// The director's lock-free stacks.
+typedef AtomicStack LockFreeStack;
+
 // Opaque script-runtime values; the scripting bridge knows what they are.
 typedef void* PlayableScriptObject;
 typedef void* PlayableScriptClass;
@@ -255,6 +258,7 @@ public:
     static void Disconnect(Playable* node, int index);
     static void DestroyPlayable(Playable* node);
     static PlayableScriptObject CastTo(Playable* node, PlayableScriptClass klass);
+    static PlayableScriptObject CastToManaged(Playable* node, PlayableScriptClass klass) { return CastTo(node, klass); }
 
 private:
     friend void DestroyQueuedPlayable(Playable* node);
@@ -327,3 +331,12 @@ struct PlayableCheckResult
 
 PlayableCheckResult CheckPlayable(const PlayableHandle& value);
 PlayableCheckResult CheckPlayableArgument(const PlayableHandle& value, bool allowNull);
+// The names the script bindings know them by.
+inline PlayableCheckResult CheckValid(const PlayableHandle& value)
+{
+    return CheckPlayable(value);
+}
+inline PlayableCheckResult CheckArgumentValid(const PlayableHandle& value, bool allowNull)
+{
+    return CheckPlayableArgument(value, allowNull);
+}

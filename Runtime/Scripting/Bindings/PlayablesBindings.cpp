@@ -46,7 +46,7 @@ void RaiseCheck(const PlayableCheckResult& result)
 Playable& Checked(const PlayableHandle* value)
 {
     RequireNotNull(value);
-    RaiseCheck(CheckPlayable(*value));
+    RaiseCheck(CheckValid(*value));
     if (value->handle->target == nullptr)
         RaiseNullReferenceException("%s", "(null)");
     return *value->handle->target;
@@ -115,7 +115,7 @@ ScriptingObjectPtr Playables_CastToInternal(ScriptingObjectPtr type, void* handl
     if (record->target == nullptr)
         RaiseNullReferenceException("%s", "(null)");
     ScriptingClassPtr klass = type != nullptr ? ScriptingClassFromSystemType(type) : nullptr;
-    ScriptingObjectPtr result = klass != nullptr ? static_cast<ScriptingObjectPtr>(Playable::CastTo(record->target, klass))
+    ScriptingObjectPtr result = klass != nullptr ? static_cast<ScriptingObjectPtr>(Playable::CastToManaged(record->target, klass))
                                                  : nullptr;
     if (result == nullptr)
         RaiseInvalidCastException("%s", "Invalid cast between unrelated Playable types");
@@ -139,7 +139,7 @@ int32_t Playables_ConnectInternal(PlayableHandle* source, PlayableHandle* target
 {
     Playable& targetNode = Checked(target);
     RequireNotNull(source);
-    RaiseCheck(CheckPlayableArgument(*source, true));
+    RaiseCheck(CheckArgumentValid(*source, true));
     if (targetNode.GetAccessFlags() & kPlayableInputsLocked)
     {
         LogErrorF("%s", kInputsLocked);

@@ -316,3 +316,28 @@ TEST_F(PlayablesApiTest, ScriptPlayableMadeWithNewIsRefused)
     EXPECT_NE(MessageOf(e).find("SilentPlayable"), std::string::npos);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PlayablesApiTest, AnimationPlayableValuesEditInputsThroughTheirPlayable)
+{
+    script::Class* klass = EngineClass("ZazavEngine.Experimental.Director", "AnimationMixerPlayable");
+    ASSERT_NE(klass, nullptr);
+    EXPECT_TRUE(script::ClassIsValueType(klass));
+    D::AnimationMixerPlayable mixer{};
+    mixer.handle = Mixer();
+    D::Playable input = Mixer();
+    script::Method* add = script::ClassGetMethodFromName(klass, "AddInput", 1);
+    ASSERT_NE(add, nullptr);
+    void* args[1] = {&input};
+    script::Object* exception = nullptr;
+    script::Object* index = script::MethodInvoke(add, &mixer, args, &exception);
+    ASSERT_EQ(exception, nullptr) << MessageOf(exception);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(script::Unbox(index)), 0);
+    EXPECT_EQ(mixer.get_inputCount(), 1);
+    EXPECT_TRUE(mixer.RemoveInput(0));
+    EXPECT_EQ(mixer.GetInput(0).m_Handle, nullptr);
+    EXPECT_EQ(D::AnimationMixerPlayable::ToPlayable(mixer).m_Handle, mixer.handle.m_Handle);
+}
+} // namespace
