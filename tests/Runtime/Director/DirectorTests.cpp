@@ -14,6 +14,7 @@
 #include "tests/support/objects/TestObjectWorld.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -34,6 +35,8 @@ public:
     int32_t updateMode = 1;
 };
 
+std::atomic<bool> g_WorkerWalked{false};
+
 // Counts prepare calls and the threads they ran on.
 struct CountingNode : Playable
 {
@@ -43,7 +46,10 @@ struct CountingNode : Playable
         ++prepares;
         lastUpdateId = info.updateId;
         if (std::this_thread::get_id() != mainThread)
+        {
             offMainThread = true;
+            g_WorkerWalked = true;
+        }
     }
     void ProcessFrame(int32_t, const FrameInfo&, void*, PlayableScriptObject) override { ++processes; }
     std::atomic<int> prepares{0};
@@ -53,10 +59,22 @@ struct CountingNode : Playable
     std::thread::id mainThread = std::this_thread::get_id();
 };
 
-// A node that asks for a script's slot: never job-safe.
+// A node that asks for a script's slot: never job-safe. While the main
+// thread walks it, the workers have the job list to themselves; it waits
+// (a bounded time) for one of them to walk a job-safe graph.
 struct MainThreadNode : CountingNode
 {
     bool CanRunInJob() const override { return false; }
+    void PrepareFrame(const FrameInfo& info) override
+    {
+        CountingNode::PrepareFrame(info);
+        if (!waitForWorkers)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!g_WorkerWalked && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    bool waitForWorkers = false;
 };
 
 class DirectorTest : public ::testing::Test
@@ -300,6 +318,7 @@ TEST_F(DirectorTest, UnscaledModeAdvancesAtTimeScaleZero)
 TEST_F(DirectorTest, JobSafeGraphsWalkOnWorkersAndScriptGraphsOnTheMainThread)
 {
     CreateJobQueue();
+    g_WorkerWalked = false;
     TestDirectorPlayer* players[8];
     CountingNode* roots[8];
     for (int i = 0; i < 8; ++i)
@@ -311,8 +330,10 @@ TEST_F(DirectorTest, JobSafeGraphsWalkOnWorkersAndScriptGraphsOnTheMainThread)
     DirectorManager& director = GetDirectorManager();
     EXPECT_EQ(director.GetMainList(2).size(), 1u);
     EXPECT_EQ(director.GetJobList(2).size(), 7u);
+    static_cast<MainThreadNode*>(roots[0])->waitForWorkers = GetJobWorkerCount() > 0;
     for (int pass = 0; pass < 50; ++pass)
         director.StagePass(2);
+    static_cast<MainThreadNode*>(roots[0])->waitForWorkers = false;
     EXPECT_FALSE(roots[0]->offMainThread);
     bool anyOnWorker = false;
     for (int i = 1; i < 8; ++i)

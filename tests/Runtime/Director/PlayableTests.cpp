@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -454,5 +455,46 @@ TEST_F(PlayableTest, PoolReplenishesOnlyAfterAMiss)
     pool.Return(again);
     pool.Replenish();
     EXPECT_FALSE(pool.HasGrown());
+}
+} // namespace
+
+namespace
+{
+std::atomic<int> g_HeapAllocations{0};
+void CountAllocation(MemLabelIdentifier, size_t)
+{
+    g_HeapAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+TEST_F(PlayableTest, WalksAndConnectionsWithinCapacityAllocateNothing)
+{
+    std::vector<Playable*> nodes;
+    for (int i = 0; i < 21; ++i)
+        nodes.push_back(Node());
+    for (int i = 1; i < 21; ++i)
+        ASSERT_TRUE(Playable::Connect(nodes[size_t(i)], nodes[size_t((i - 1) / 2)], 0, -1));
+    Playable::Disconnect(nodes[0], 1);
+
+    // The observer sees the manager's allocators once they are set up.
+    static const bool active = [] {
+        GetMemoryManager().ThreadInitialize(64 * 1024);
+        return true;
+    }();
+    (void)active;
+    g_HeapAllocations = 0;
+    MemoryManager::SetHeapAllocationObserver(&CountAllocation);
+    FrameInfo info;
+    PlayableVisitor prepare = {&PlayablePrepareVisit, 1, 0, 1};
+    PlayableTraversal::Walk(prepare, info, nodes[0], nullptr, nullptr, nullptr, nullptr, 1.0f);
+    PlayableVisitor process = {&PlayableProcessVisit, 1, 0, 0};
+    PlayableTraversal::Walk(process, info, nodes[0], nullptr, nullptr, nullptr, nullptr, 1.0f);
+    Playable::Connect(nodes[2], nodes[0], 0, 1);
+    Playable::Disconnect(nodes[0], 1);
+    EXPECT_EQ(g_HeapAllocations.load(), 0);
+    // The observer does see a connection that needs a bigger record.
+    for (int i = 0; i < 40; ++i)
+        Playable::Connect(nullptr, nodes[1], 0, -1);
+    MemoryManager::SetHeapAllocationObserver(nullptr);
+    EXPECT_GT(g_HeapAllocations.load(), 0);
 }
 } // namespace
