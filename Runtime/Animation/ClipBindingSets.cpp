@@ -326,3 +326,72 @@ void DestroyClipBindings(ClipBindings* bindings, zuzuvoz::memory::Allocator& all
     zuzuvoz::DestroyClipBindingSet(bindings->clipBindingRecord, allocator);
     allocator.Deallocate(bindings);
 }
+
+namespace
+{
+void SetMaskFlag(zuzuvoz::ValueArrayMask& mask, uint32_t type, uint32_t index, bool on)
+{
+    auto set = [&](uint32_t count, zuzuvoz::OffsetPtr<uint8_t>& flags) {
+        if (index < count && flags.Get() != nullptr)
+            flags.Get()[index] = on ? 1 : 0;
+    };
+    switch (type)
+    {
+    case kClipValueFloat:
+        set(mask.m_FloatCount, mask.m_FloatValues);
+        break;
+    case kClipValueObjectReference:
+        set(mask.m_IntCount, mask.m_IntValues);
+        break;
+    case kClipValuePosition:
+        set(mask.m_PositionCount, mask.m_PositionValues);
+        break;
+    case kClipValueRotation:
+        set(mask.m_QuaternionCount, mask.m_QuaternionValues);
+        break;
+    case kClipValueScale:
+        set(mask.m_ScaleCount, mask.m_ScaleValues);
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+ClipBindings* CreateClipBindings(const zuzuvoz::ControllerConstant& controller, const int32_t* clipInstanceIDs,
+                                 uint32_t clipCount, zuzuvoz::memory::Allocator& allocator)
+{
+    std::vector<const AnimationClip*> clips(clipCount, nullptr);
+    for (uint32_t i = 0; i < clipCount && clipInstanceIDs != nullptr; ++i)
+    {
+        Object* object = DereferenceInstanceID(clipInstanceIDs[i]);
+        if (object != nullptr && object->Is<AnimationClip>())
+            clips[i] = static_cast<const AnimationClip*>(object);
+    }
+    ClipBindings* set =
+        BuildClipBindings(clips.data(), clipCount, controller.m_LayerCount, controller.m_Values.Get(), allocator);
+    zuzuvoz::ClipBindingSet* record = set != nullptr ? set->clipBindingRecord : nullptr;
+    if (record == nullptr || record->values == nullptr)
+        return set;
+    const zuzuvoz::ValueConstant* values = record->values->m_ValueArray.Get();
+    for (uint32_t layer = 0; layer < record->maskCount && layer < controller.m_LayerCount; ++layer)
+    {
+        zuzuvoz::ValueArrayMask* mask = zuzuvoz::CreateValueArrayMask(record->values, allocator);
+        record->masks[layer] = mask;
+        if (mask == nullptr)
+            continue;
+        const zuzuvoz::OffsetPtr<zuzuvoz::LayerConstant>* layers = controller.m_LayerArray.Get();
+        const zuzuvoz::LayerConstant* constant = layers != nullptr ? layers[layer].Get() : nullptr;
+        const zuzuvoz::SkeletonMask* skeletonMask = constant != nullptr ? constant->m_SkeletonMask.Get() : nullptr;
+        for (uint32_t v = 0; v < record->values->m_Count && values != nullptr; ++v)
+        {
+            bool include = skeletonMask == nullptr || values[v].m_Type == kClipValueFloat;
+            const zuzuvoz::SkeletonMaskElement* elements = skeletonMask != nullptr ? skeletonMask->m_Data.Get() : nullptr;
+            for (uint32_t e = 0; !include && elements != nullptr && e < skeletonMask->m_Count; ++e)
+                include = elements[e].m_Weight > 0.0f &&
+                          (elements[e].m_PathHash == 0 || elements[e].m_PathHash == values[v].m_ID);
+            SetMaskFlag(*mask, values[v].m_Type, values[v].m_Index, include);
+        }
+    }
+    return set;
+}

@@ -75,3 +75,14 @@ ClipBindings* BuildClipBindings(const AnimationClip* const* clips, uint32_t clip
                                 const zuzuvoz::ValueArrayConstant* controllerValues,
                                 zuzuvoz::memory::Allocator& allocator);
 void DestroyClipBindings(ClipBindings* bindings, zuzuvoz::memory::Allocator& allocator);
+
+namespace zuzuvoz
+{
+struct ControllerConstant;
+}
+// Resolves the clips (null where an id names no clip), builds the set, then
+// one value mask per layer of the controller in the record's masks: a layer
+// without a skeleton mask takes every value, one with a mask takes floats and
+// the values whose path a weighted mask entry names (path 0: every path).
+ClipBindings* CreateClipBindings(const zuzuvoz::ControllerConstant& controller, const int32_t* clipInstanceIDs,
+                                 uint32_t clipCount, zuzuvoz::memory::Allocator& allocator);

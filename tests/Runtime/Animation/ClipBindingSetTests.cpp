@@ -156,3 +156,59 @@ TEST_F(ClipBindingSetTest, EulerOrdersAnimatorCurvesAndMissingClips)
     EXPECT_EQ(TransformBindingValueCount(7), 1);
 }
 } // namespace
+
+namespace
+{
+// A controller of two layers; the second one's skeleton mask weighs path 9
+// only (path 5 has weight 0).
+struct TwoLayerController
+{
+    TwoLayerController()
+    {
+        controller.m_LayerCount = 2;
+        layerLinks[0] = &layers[0];
+        layerLinks[1] = &layers[1];
+        controller.m_LayerArray = layerLinks;
+        elements[0].m_PathHash = 9;
+        elements[0].m_Weight = 1.0f;
+        elements[1].m_PathHash = 5;
+        elements[1].m_Weight = 0.0f;
+        mask.m_Count = 2;
+        mask.m_Data = elements;
+        layers[1].m_SkeletonMask = &mask;
+    }
+    zuzuvoz::ControllerConstant controller;
+    zuzuvoz::OffsetPtr<zuzuvoz::LayerConstant> layerLinks[2];
+    zuzuvoz::LayerConstant layers[2];
+    zuzuvoz::SkeletonMask mask;
+    zuzuvoz::SkeletonMaskElement elements[2];
+};
+
+TEST_F(ClipBindingSetTest, LayerMasksFollowTheSkeletonMasks)
+{
+    AnimationClip* clip =
+        Clip({Binding(137, 0, 0xABCD), Binding(4, 5, kBindTransformPosition), Binding(4, 9, kBindTransformScale)}, 7,
+             {});
+    TwoLayerController fixture;
+    const int32_t ids[2] = {clip->GetInstanceID(), 123456789};
+    ClipBindings* set = CreateClipBindings(fixture.controller, ids, 2, m_Allocator);
+    m_Sets.push_back(set);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(GetBoundClip(set->clipBindingRecord, 0), clip);
+    EXPECT_EQ(GetBoundClip(set->clipBindingRecord, 1), nullptr);
+    ASSERT_EQ(set->clipBindingRecord->maskCount, 2u);
+    const zuzuvoz::ValueArrayMask* all = set->clipBindingRecord->masks[0];
+    const zuzuvoz::ValueArrayMask* masked = set->clipBindingRecord->masks[1];
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(masked, nullptr);
+    ASSERT_EQ(all->m_FloatCount, 1u);
+    ASSERT_EQ(all->m_PositionCount, 1u);
+    ASSERT_EQ(all->m_ScaleCount, 1u);
+    EXPECT_EQ(all->m_FloatValues.Get()[0], 1);
+    EXPECT_EQ(all->m_PositionValues.Get()[0], 1);
+    EXPECT_EQ(all->m_ScaleValues.Get()[0], 1);
+    EXPECT_EQ(masked->m_FloatValues.Get()[0], 1);    // floats always
+    EXPECT_EQ(masked->m_PositionValues.Get()[0], 0); // path 5 weighs 0
+    EXPECT_EQ(masked->m_ScaleValues.Get()[0], 1);    // path 9
+}
+} // namespace
