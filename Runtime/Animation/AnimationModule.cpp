@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -14,6 +15,7 @@ void RegisterAnimationModuleClasses()
     Animation::RegisterClass();
     // The base of the Animator: a player of playable graphs.
     DirectorPlayer::RegisterClass();
+    Animator::RegisterClass();
     AnimationClip::RegisterClass();
     Avatar::RegisterClass();
 }
