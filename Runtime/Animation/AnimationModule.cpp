@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -12,6 +13,7 @@ void RegisterAnimationModuleClasses()
 {
     Motion::RegisterClass();
     RuntimeAnimatorController::RegisterClass();
+    AnimatorController::RegisterClass();
     Animation::RegisterClass();
     // The base of the Animator: a player of playable graphs.
     DirectorPlayer::RegisterClass();

@@ -1,0 +1,84 @@
+#include "Runtime/Animation/AnimatorController.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/RemapReferencesTransfer.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(AnimatorController)
+
+std::pair<const uint32_t*, uint32_t> StateMachineBehaviourVectorDescription::Find(const StateKey& key) const
+{
+    auto it = std::lower_bound(m_StateMachineBehaviourRanges.begin(), m_StateMachineBehaviourRanges.end(), key,
+                               [](const std::pair<StateKey, StateRange>& e, const StateKey& k) { return e.first < k; });
+    if (it == m_StateMachineBehaviourRanges.end() || key < it->first || it->first < key)
+        return {nullptr, 0};
+    const StateRange& range = it->second;
+    // A range beyond the index list names nothing.
+    if (uint64_t(range.m_StartIndex) + range.m_Count > m_StateMachineBehaviourIndices.size())
+        return {nullptr, 0};
+    return {m_StateMachineBehaviourIndices.data() + range.m_StartIndex, range.m_Count};
+}
+
+void StateMachineBehaviourVectorDescription::Clear()
+{
+    StateRangeList().swap(m_StateMachineBehaviourRanges);
+    m_StateMachineBehaviourIndices = dynamic_array<uint32_t>(kMemDynamicArray);
+}
+
+AnimatorController::AnimatorController(MemLabelIdentifier label, ObjectCreationMode mode)
+    : RuntimeAnimatorController(label, mode)
+{
+}
+
+// The blob goes with the arena's blocks.
+AnimatorController::~AnimatorController() = default;
+
+void AnimatorController::RegisterClass()
+{
+    RegisterObjectClass<AnimatorController, RuntimeAnimatorController>("AnimatorController", "", 91, false);
+}
+
+zuzuvoz::ControllerConstant* AnimatorController::EnsureController(uint64_t remainingBytes)
+{
+    if (m_Controller != nullptr)
+        return m_Controller;
+    // The stored size only sizes the arena: one the data left could never
+    // fill is not reserved.
+    const uint64_t bound = remainingBytes * 4 + sizeof(zuzuvoz::ControllerConstant) + 4096;
+    if (m_ControllerSize != 0 && uint64_t(m_ControllerSize) <= bound)
+        m_Allocator.Reserve(m_ControllerSize);
+    void* memory = m_Allocator.Allocate(sizeof(zuzuvoz::ControllerConstant), 8);
+    if (memory != nullptr)
+    {
+        std::memset(memory, 0, sizeof(zuzuvoz::ControllerConstant));
+        m_Controller = new (memory) zuzuvoz::ControllerConstant();
+    }
+    return m_Controller;
+}
+
+const char* AnimatorController::StringFromID(uint32_t id) const
+{
+    auto it = m_TOS.find(id);
+    return it != m_TOS.end() ? it->second.c_str() : "";
+}
+
+void AnimatorController::ReleaseData()
+{
+    m_Controller = nullptr;
+    m_TOS.clear();
+    m_Allocator.Release();
+    m_AnimationClips = dynamic_array<PPtr<AnimationClip>>(kMemDynamicArray);
+    m_StateMachineBehaviours = dynamic_array<MonoBehaviourReference>(kMemDynamicArray);
+    m_Description.Clear();
+    m_MultiThreadedStateMachine = true;
+}
+
+void AnimatorController::CleanupOnDestroy()
+{
+    ReleaseData();
+    RuntimeAnimatorController::CleanupOnDestroy();
+}
