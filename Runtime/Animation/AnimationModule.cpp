@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -14,6 +15,7 @@ void RegisterAnimationModuleClasses()
     Motion::RegisterClass();
     RuntimeAnimatorController::RegisterClass();
     AnimatorController::RegisterClass();
+    AnimatorOverrideController::RegisterClass();
     Animation::RegisterClass();
     // The base of the Animator: a player of playable graphs.
     DirectorPlayer::RegisterClass();

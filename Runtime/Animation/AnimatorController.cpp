@@ -60,6 +60,15 @@ zuzuvoz::ControllerConstant* AnimatorController::EnsureController(uint64_t remai
     return m_Controller;
 }
 
+dynamic_array<int32_t> AnimatorController::GetAnimationClips() const
+{
+    dynamic_array<int32_t> clips(kMemDynamicArray);
+    clips.reserve(m_AnimationClips.size());
+    for (const PPtr<AnimationClip>& clip : m_AnimationClips)
+        clips.push_back(clip.GetInstanceID());
+    return clips;
+}
+
 const char* AnimatorController::StringFromID(uint32_t id) const
 {
     auto it = m_TOS.find(id);

@@ -106,6 +106,8 @@ public:
 
     void CleanupOnDestroy() override;
     const void* GetAsset(bool) override { return m_Controller; }
+    dynamic_array<int32_t> GetAnimationClips() const override;
+    const void* GetStateMachineBehaviours() const override { return &m_StateMachineBehaviours; }
     const char* StringFromID(uint32_t id) const override;
     bool GetMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     const void* GetStateMachineBehaviourVectorDescription() const override { return &m_Description; }
