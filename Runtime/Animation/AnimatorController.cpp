@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Animation/ClipBindingSets.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/RemapReferencesTransfer.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -37,9 +40,39 @@ AnimatorController::AnimatorController(MemLabelIdentifier label, ObjectCreationM
 // The blob goes with the arena's blocks.
 AnimatorController::~AnimatorController() = default;
 
+namespace
+{
+// A clip it uses changed: its Animators rebuild their bindings.
+void OnClipChanged(Object* receiver, int, MessageData&)
+{
+    static_cast<AnimatorController*>(receiver)->SendToUsers(kOnDidModifyAnimatorController);
+}
+
+void InitializeAnimatorControllerClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const bool resolved = handler.GetClassCount() != 0;
+    handler.RegisterMessageCallback(TypeOf<AnimatorController>(), kOnDidModifyMotion, &OnClipChanged, nullptr);
+    handler.RegisterMessageCallback(TypeOf<AnimatorController>(), kOnDidDeleteMotion, &OnClipChanged, nullptr);
+    if (resolved)
+        handler.ResolveCallbacks();
+}
+} // namespace
+
 void AnimatorController::RegisterClass()
 {
-    RegisterObjectClass<AnimatorController, RuntimeAnimatorController>("AnimatorController", "", 91, false);
+    RegisterObjectClass<AnimatorController, RuntimeAnimatorController>("AnimatorController", "", 91, false, false,
+                                                                       [] { InitializeAnimatorControllerClass(); });
+}
+
+void AnimatorController::AfterLoad(int mode)
+{
+    RuntimeAnimatorController::AfterLoad(mode);
+    if (m_ClipBindings != nullptr || m_Controller == nullptr)
+        return;
+    RegisterClipDependencies();
+    const dynamic_array<int32_t> clips = GetAnimationClips();
+    m_ClipBindings = CreateClipBindings(*m_Controller, clips.data(), uint32_t(clips.size()), m_Allocator);
 }
 
 zuzuvoz::ControllerConstant* AnimatorController::EnsureController(uint64_t remainingBytes)
@@ -78,6 +111,7 @@ const char* AnimatorController::StringFromID(uint32_t id) const
 void AnimatorController::ReleaseData()
 {
     m_Controller = nullptr;
+    m_ClipBindings = nullptr; // its memory goes with the arena
     m_TOS.clear();
     m_Allocator.Release();
     m_AnimationClips = dynamic_array<PPtr<AnimationClip>>(kMemDynamicArray);

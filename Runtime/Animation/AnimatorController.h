@@ -94,6 +94,8 @@ struct StateMachineBehaviourVectorDescription
     void Clear();
 };
 
+struct ClipBindings;
+
 class AnimatorController : public RuntimeAnimatorController
 {
     DECLARE_OBJECT_CLASS(AnimatorController)
@@ -105,7 +107,11 @@ public:
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void CleanupOnDestroy() override;
+    // Builds the clip bindings once, when there is a blob.
+    void AfterLoad(int mode) override;
     const void* GetAsset(bool) override { return m_Controller; }
+    void* GetClipBindings() override { return m_ClipBindings; }
+    dynamic_array<int32_t> GetDependencyClips() const override { return GetAnimationClips(); }
     dynamic_array<int32_t> GetAnimationClips() const override;
     const void* GetStateMachineBehaviours() const override { return &m_StateMachineBehaviours; }
     const char* StringFromID(uint32_t id) const override;
@@ -131,6 +137,7 @@ private:
     zuzuvoz::memory::ChainedAllocator m_Allocator{zuzuvoz::memory::ChainedAllocator::kDefaultBlockSize};
     zuzuvoz::ControllerConstant* m_Controller = nullptr;
     uint32_t m_ControllerSize = 0;
+    ClipBindings* m_ClipBindings = nullptr; // in the arena
     std::map<uint32_t, CoreString> m_TOS;
     dynamic_array<PPtr<AnimationClip>> m_AnimationClips{kMemDynamicArray};
     StateMachineBehaviourVectorDescription m_Description;

@@ -128,3 +128,28 @@ TEST_F(OverrideControllerTest, AMissingBaseKeepsTheOverrides)
     EXPECT_EQ(orphan->GetAnimationClips()[1], Id(3));
 }
 } // namespace
+
+namespace
+{
+TEST_F(OverrideControllerTest, ControllerBuildsItsBindingsOnceAndPassesClipChangesOn)
+{
+    AnimatorController* empty = NewTestObject<AnimatorController>();
+    empty->AfterLoad(0);
+    EXPECT_EQ(empty->GetClipBindings(), nullptr); // no blob, nothing built
+
+    base->AfterLoad(0);
+    void* built = base->GetClipBindings();
+    ASSERT_NE(built, nullptr);
+    base->AfterLoad(0);
+    EXPECT_EQ(base->GetClipBindings(), built);
+    EXPECT_STREQ(base->StringFromID(7), "");
+
+    AnimatorOverrideController* user = NewTestObject<AnimatorOverrideController>();
+    user->m_Controller = PPtr<RuntimeAnimatorController>(base->GetInstanceID());
+    user->AfterLoad(0);
+    ASSERT_TRUE(user->HasClipBindings());
+    clips[0]->SendToUsers(kOnDidModifyMotion); // a clip of the base changes
+    EXPECT_FALSE(user->HasClipBindings());
+    EXPECT_EQ(base->GetClipBindings(), built);
+}
+} // namespace
