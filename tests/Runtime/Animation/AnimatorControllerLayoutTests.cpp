@@ -4,6 +4,8 @@
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/AnimationData/ValueArray.h"
+#include "Runtime/AnimationData/ValueArrayOps.h"
 #include "Runtime/Behaviours/Behaviour.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
@@ -137,5 +139,47 @@ TEST_F(AnimatorControllerLayoutTest, CleanupReleasesTheBlobAndKeepsTheSize)
     EXPECT_TRUE(controller->GetTOS().empty());
     EXPECT_TRUE(controller->m_MultiThreadedStateMachine);
     EXPECT_EQ(controller->GetControllerSize(), 64u);
+}
+} // namespace
+
+
+namespace
+{
+TEST_F(AnimatorControllerLayoutTest, AFilledBlobRoundTripsAndFloat3ArraysTakeTwelveBytesEach)
+{
+    AnimatorController* controller = NewTestObject<AnimatorController>();
+    const size_t emptySize = Write(*controller).size();
+    zuzuvoz::ControllerConstant* root = controller->GetController();
+    ASSERT_NE(root, nullptr);
+    root->m_Values = zuzuvoz::CreateValueArrayConstant(zuzuvoz::kPositionType, 2, controller->GetAllocator());
+    zuzuvoz::ValueArray* defaults = zuzuvoz::CreateValueArray(2, 0, 0, 0, 0, 0, controller->GetAllocator());
+    ASSERT_NE(defaults, nullptr);
+    defaults->m_PositionValues.Get()[1].x = 5.0f;
+    root->m_DefaultValues = defaults;
+    const dynamic_array<uint8_t> bytes = Write(*controller);
+    // Two 12-byte value entries and two positions of three floats each.
+    EXPECT_EQ(bytes.size(), emptySize + 2 * 12 + 2 * 12);
+
+    TypeTree tree;
+    {
+        TypeTreeBuildTransfer t(tree, 0);
+        controller->VirtualRedirectTransfer(t);
+    }
+    dynamic_array<uint8_t> swapped(bytes);
+    ASSERT_TRUE(SwapObjectDataByTree(tree, swapped.data(), swapped.size()));
+    for (int reader = 0; reader < 4; ++reader)
+    {
+        SCOPED_TRACE(reader);
+        AnimatorController* copy = NewTestObject<AnimatorController>();
+        Read(*copy, reader == 1 || reader == 3 ? swapped : bytes, tree, reader);
+        ASSERT_NE(copy->GetController(), nullptr);
+        const zuzuvoz::ValueArray* read = copy->GetController()->m_DefaultValues.Get();
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->m_PositionCount, 2u);
+        EXPECT_EQ(read->m_PositionValues.Get()[1].x, 5.0f);
+        const dynamic_array<uint8_t> again = Write(*copy);
+        ASSERT_EQ(again.size(), bytes.size());
+        EXPECT_EQ(0, std::memcmp(again.data(), bytes.data(), bytes.size()));
+    }
 }
 } // namespace
