@@ -1,8 +1,10 @@
 #pragma once
 
-// ZazavEngine.Experimental.Director.AnimatorControllerPlayable, a value type
-// the long state-machine callbacks name. Registered here with its base only;
-// its layout comes with the playables API.
+// ZazavEngine.Experimental.Director.AnimatorControllerPlayable: a value type
+// holding one Playable (the controller node), as the state-machine callbacks
+// receive it.
+
+#include "engine-api/Playables.h"
 
 namespace script
 {
@@ -13,7 +15,17 @@ namespace ZazavEngine::Experimental::Director
 {
 struct AnimatorControllerPlayable
 {
-    void* m_Handle;
+    Playable handle;
+
+    ZZ_INTERNAL_CALLS(ZZ_NO_INTERNAL_CALLS)
+
+    Playable get_node() const { return handle; }
+    static Playable ToPlayable(AnimatorControllerPlayable playable) { return playable.handle; }
+    bool IsValid() { return handle.IsValid(); }
+    int32_t get_inputCount() { return handle.get_inputCount(); }
+    Playable GetInput(int32_t index) { return handle.GetInput(index); }
+    bool Equals(script::Object* other) { return handle.Equals(other); }
+    int32_t GetHashCode() const { return handle.GetHashCode(); }
 };
 
 void RegisterAnimatorControllerPlayable(script::ImageBuilder& image);

@@ -9,6 +9,7 @@
 #include "engine-api/Audio.h"
 #include "engine-api/Animator.h"
 #include "engine-api/AnimatorControllerPlayable.h"
+#include "engine-api/Playables.h"
 #include "engine-api/AnimatorStateInfo.h"
 #include "engine-api/Application.h"
 #include "engine-api/AssetBundle.h"
@@ -245,6 +246,18 @@
     CLASS(ZazavEngine::AnimationEvent, "ZazavEngine", "AnimationEvent", ZazavEngine::RegisterAnimationEvent)           \
     CLASS(ZazavEngine::Animator, "ZazavEngine", "Animator", ZazavEngine::RegisterAnimator)                             \
     CLASS(ZazavEngine::AnimatorStateInfo, "ZazavEngine", "AnimatorStateInfo", ZazavEngine::RegisterAnimatorStateInfo)  \
+    CLASS(ZazavEngine::Experimental::Director::PlayState, "ZazavEngine.Experimental.Director", "PlayState", ZazavEngine::Experimental::Director::RegisterPlayState) \
+    CLASS(ZazavEngine::Experimental::Director::FrameData, "ZazavEngine.Experimental.Director", "FrameData", ZazavEngine::Experimental::Director::RegisterFrameData) \
+    CLASS(ZazavEngine::Experimental::Director::Playable, "ZazavEngine.Experimental.Director", "Playable", ZazavEngine::Experimental::Director::RegisterPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::Playables, "ZazavEngine.Experimental.Director", "Playables", ZazavEngine::Experimental::Director::RegisterPlayablesClass) \
+    CLASS(ZazavEngine::Experimental::Director::GenericMixerPlayable, "ZazavEngine.Experimental.Director", "GenericMixerPlayable", ZazavEngine::Experimental::Director::RegisterGenericMixerPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationPlayable, "ZazavEngine.Experimental.Director", "AnimationPlayable", ZazavEngine::Experimental::Director::RegisterAnimationPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationClipPlayable, "ZazavEngine.Experimental.Director", "AnimationClipPlayable", ZazavEngine::Experimental::Director::RegisterAnimationClipPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationMixerPlayable, "ZazavEngine.Experimental.Director", "AnimationMixerPlayable", ZazavEngine::Experimental::Director::RegisterAnimationMixerPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationLayerMixerPlayable, "ZazavEngine.Experimental.Director", "AnimationLayerMixerPlayable", ZazavEngine::Experimental::Director::RegisterAnimationLayerMixerPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::AnimationOffsetPlayable, "ZazavEngine.Experimental.Director", "AnimationOffsetPlayable", ZazavEngine::Experimental::Director::RegisterAnimationOffsetPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::CustomAnimationPlayable, "ZazavEngine.Experimental.Director", "CustomAnimationPlayable", ZazavEngine::Experimental::Director::RegisterCustomAnimationPlayable) \
+    CLASS(ZazavEngine::Experimental::Director::ScriptPlayable, "ZazavEngine.Experimental.Director", "ScriptPlayable", ZazavEngine::Experimental::Director::RegisterScriptPlayable) \
     CLASS(ZazavEngine::Experimental::Director::AnimatorControllerPlayable, "ZazavEngine.Experimental.Director",        \
           "AnimatorControllerPlayable", ZazavEngine::Experimental::Director::RegisterAnimatorControllerPlayable)       \
     CLASS(ZazavEngine::StateMachineBehaviour, "ZazavEngine", "StateMachineBehaviour",                                  \

@@ -11,6 +11,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationPose.h"
+#include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -259,11 +260,13 @@ IAnimationBinding* FindAnimationBinding(int32_t kind)
 void StartAnimationModule()
 {
     InitializeAnimationModule();
+    BuildHumanNameLists();
 }
 
 void StopAnimationModule()
 {
     CleanupAnimationModule();
+    ReleaseHumanNameLists();
 }
 
 void RunAnimationUpdateHook()

@@ -36,6 +36,7 @@
     TABLE(GetCameraBindings)         /* CameraBindings.cpp */                                                          \
     TABLE(GetPhysicsBindings)        /* PhysicsBindings.cpp */                                                         \
     TABLE(GetAnimationBindings)      /* AnimationBindings.cpp */                                                       \
+    TABLE(GetPlayablesBindings)      /* PlayablesBindings.cpp */                                                       \
     TABLE(GetSpriteBindings)         /* SpriteBindings.cpp */                                                          \
     TABLE(GetGUILayerBindings)       /* GUILayerBindings.cpp */                                                        \
     TABLE(GetAssetBundleBindings)    /* AssetBundleBindings.cpp */                                                     \

@@ -248,8 +248,6 @@ TEST_F(MonoManagerTest, MissingRequiredEntriesAreLoggedOnceAndOptionalOnesSilent
     // README's section on what the system does not do yet.
     const char* const kNotBuiltYet[] = {
         "Unable to find type [ZazavEngine.dll]ZazavEngine.BitStream",
-        "Unable to find type [ZazavEngine.dll]ZazavEngine.Experimental.Director.GenericMixerPlayable",
-        "Unable to find type [ZazavEngine.dll]ZazavEngine.Experimental.Director.ScriptPlayable",
         "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkMessageInfo",
         "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkPlayer",
         "Unable to find type [ZazavEngine.dll]ZazavEngine.NetworkViewID",
