@@ -224,6 +224,10 @@ public:
     void SelectVariantA(int32_t index) { SelectChildVariant(VariantGroupA, index); }
     void SelectVariantB(int32_t index) { SelectChildVariant(VariantGroupB, index); }
     void SelectChildVariant(const char* groupName, int32_t index);
+    // The group's children in transform order: a child named with the skip
+    // prefix and suffix is neither counted nor changed; every other child
+    // is active exactly when its count equals index.
+    static void SelectAmongChildren(const std::vector<ZazavEngine::GameObject*>& children, int32_t index);
     void DropVariantHook();
     // Entering an action state: slots empty, ids -1, the value and the two
     // flags after it 0.

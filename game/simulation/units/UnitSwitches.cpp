@@ -222,20 +222,26 @@ void Unit::SelectChildVariant(const char* groupName, int32_t index)
     ZazavEngine::Transform* root = group->get_transform();
     if (root == nullptr)
         return;
-    const std::string prefix = kVariantSkipPrefix;
-    const std::string suffix = kVariantSkipSuffix;
-    int32_t counter = 0;
+    std::vector<ZazavEngine::GameObject*> children;
     int32_t n = root->get_childCount();
     for (int32_t i = 0; i < n; ++i)
     {
         ZazavEngine::Transform* child = root->GetChild(i);
-        if (child == nullptr)
-            continue;
-        ZazavEngine::GameObject* object = child->get_gameObject();
+        if (child != nullptr && child->get_gameObject() != nullptr)
+            children.push_back(child->get_gameObject());
+    }
+    SelectAmongChildren(children, index);
+}
+
+void Unit::SelectAmongChildren(const std::vector<ZazavEngine::GameObject*>& children, int32_t index)
+{
+    const std::string prefix = kVariantSkipPrefix;
+    const std::string suffix = kVariantSkipSuffix;
+    int32_t counter = 0;
+    for (ZazavEngine::GameObject* object : children)
+    {
         std::string name = lookup_detail::Utf8(object->get_name());
-        bool skipped = name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
-                       name.ends_with(suffix);
-        if (skipped)
+        if (name.starts_with(prefix) && name.ends_with(suffix))
             continue;
         object->SetActive(counter == index);
         ++counter;

@@ -15,11 +15,6 @@ using namespace units_test;
 using zz::game::ArenaMotor;
 using zz::game::MotorWorld;
 
-FixedVector3 V(int32_t x, int32_t y, int32_t z)
-{
-    return FixedVector3::FromRaw(x, y, z);
-}
-
 class FakeMotorWorld : public MotorWorld
 {
 public:
