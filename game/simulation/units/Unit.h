@@ -262,7 +262,11 @@ public:
     void ClearStateEnteredCallback() { stateEnteredCallback = nullptr; }
     void InvokeStateEnteredCallback();
     bool IsSignFlipped() const { return false; }
+    // The team's hit listener is there and bound.
+    bool HasBoundListener() const;
     int32_t GetRangeBandToEnemy() const;
+    // 0 below the near distance, 1 below the far one, else 2.
+    static int32_t RangeBand(Fixed distance);
     UnitCallback pendingActionCallback;
     UnitCallback stateEnteredCallback;
 

@@ -527,6 +527,8 @@ public:
     int32_t GetPlayerIndex() const { return playerIndex; }
     virtual Unit* GetActiveUnit() const { return activeUnit; }
     void SetActiveUnit(Unit* unit) { activeUnit = unit; }
+    // The object at the team's hit-listener slot; the battle's teams keep one.
+    virtual InputState* GetHitListener() const { return nullptr; }
     virtual void AddUnit(Unit* unit);
     // The units' ticks in order; the team's own steps come with the teams.
     virtual void Tick();

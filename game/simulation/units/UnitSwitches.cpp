@@ -13,6 +13,7 @@
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/network/encoding/GameBinary.h"
+#include "game/scene/InputState.h"
 #include "game/shared/ComponentLookup.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/simulation/units/Unit.h"
@@ -345,13 +346,23 @@ int32_t Unit::GetRangeBandToEnemy() const
     if (enemyTeam == nullptr)
         return 2;
     Unit* enemy = &NeedPart(enemyTeam->GetActiveUnit(), "Unit: no active enemy");
-    Fixed d = FixedVector3::Distance(GetPosition(), enemy->GetPosition());
+    return RangeBand(FixedVector3::Distance(GetPosition(), enemy->GetPosition()));
+}
+
+int32_t Unit::RangeBand(Fixed distance)
+{
     DataTableManager* table = DataTableManager::get_Instance();
-    if (Fixed::LessThan(d, table->BandThresholdLow))
+    if (Fixed::LessThan(distance, table->BandThresholdLow))
         return 0;
-    if (Fixed::LessThan(d, table->BandThresholdHigh))
+    if (Fixed::LessThan(distance, table->BandThresholdHigh))
         return 1;
     return 2;
+}
+
+bool Unit::HasBoundListener() const
+{
+    InputState* listener = team != nullptr ? team->GetHitListener() : nullptr;
+    return listener != nullptr && listener->IsBound();
 }
 
 } // namespace zz::game

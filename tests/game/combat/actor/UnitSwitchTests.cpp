@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/EventBus.h"
+#include "game/scene/InputState.h"
 #include "tests/game/combat/actor/ActorTestWorld.h"
 
 namespace
@@ -321,6 +322,31 @@ TEST_F(UnitSwitchWorldTest, ThePendingCallbackRunsOnlyForTheActiveUnit)
     lead->InvokePendingCallback(nullptr);
     EXPECT_EQ(calls.size(), 3u);
     EXPECT_FALSE(lead->IsSignFlipped());
+}
+
+class ListenerTeam : public TeamBase
+{
+public:
+    InputState* GetHitListener() const override { return listener; }
+    InputState* listener = nullptr;
+};
+
+TEST_F(UnitSwitchWorldTest, TheBoundListenerNeedsABoundEnabledObjectAtTheTeamsSlot)
+{
+    Unit* hero = MakeUnit("Hero");
+    EXPECT_FALSE(hero->HasBoundListener()) << "no team";
+    ListenerTeam team;
+    team.AddUnit(hero);
+    EXPECT_FALSE(hero->HasBoundListener()) << "no listener";
+    InputState input;
+    team.listener = &input;
+    EXPECT_FALSE(hero->HasBoundListener()) << "not bound";
+    input.SetTarget(hero);
+    input.SetEnabled(true);
+    EXPECT_TRUE(hero->HasBoundListener());
+    input.SetEnabled(false);
+    EXPECT_FALSE(hero->HasBoundListener());
+    input.Dispose();
 }
 
 } // namespace
