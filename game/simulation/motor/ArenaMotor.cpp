@@ -89,7 +89,20 @@ void ArenaMotor::BeginTick()
 {
     state->inputX = 0;
     state->inputZ = 0;
+    TakePendingKnock();
     CheckFallOut();
+}
+
+void ArenaMotor::TakePendingKnock()
+{
+    // A hit resolved in the collision step leaves its push on the receiver;
+    // it becomes the knockback, held for the hit's pause.
+    UnitHitReceiver* receiver = owner->GetHitReceiver();
+    if (receiver == nullptr || (FixedVector3::IsZero(receiver->pendingKnock) && receiver->pendingKnockPause == 0))
+        return;
+    SetKnockback(receiver->pendingKnock, receiver->pendingKnockPause);
+    receiver->pendingKnock = FixedVector3::Zero();
+    receiver->pendingKnockPause = 0;
 }
 
 void ArenaMotor::UpdateInputDirection()
@@ -276,6 +289,9 @@ bool ArenaMotor::SweepCircles(FixedVector2 origin, FixedVector2 direction, Fixed
                               FixedVector2 centre, Fixed otherRadius, FixedVector2& contact)
 {
     Fixed reach = radius + otherRadius;
+    // The direction comes from the 3D move; the contact is measured in the plane.
+    if (direction.x.raw != 0 || direction.y.raw != 0)
+        direction = FixedVector2::Normalized(direction);
     FixedVector2 w = FixedVector2::Subtract(centre, origin);
     Fixed c = FixedVector2::Dot(w, w) - reach * reach;
     if (c.raw <= 0)

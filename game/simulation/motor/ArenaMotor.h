@@ -43,6 +43,8 @@ public:
     void ApplyGravity() override;
     void Jump(Fixed height) override;
     void BeginTick() override;
+    // The hit receiver's pending knock and pause become the knockback.
+    void TakePendingKnock();
     void UpdateInputDirection() override;
     void Step() override;
     void PlaceOnGround() override;

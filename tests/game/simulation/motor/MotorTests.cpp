@@ -220,14 +220,20 @@ TEST_F(MotorTest, KnockbackDecaysBySixthsAndHoldsWhileHeld)
     EXPECT_EQ(M(u).knockback.z.raw, -20 + 3); // every component loses a sixth
 }
 
-TEST_F(MotorTest, KnockbackMovesTheUnitOnlyOnceTheHoldIsOver)
+TEST_F(MotorTest, AHitsPendingKnockMovesTheUnitOnceItsPauseIsOver)
 {
     Unit* u = Fighter("Hero", 0, V(0, 110, 0));
-    Motor(u).SetKnockback(V(600, 0, 0), 1);
+    u->GetHitReceiver()->ApplyKnock(V(600, 0, 0), 1);
+    Motor(u).BeginTick();
+    EXPECT_EQ(M(u).knockback, V(600, 0, 0));
+    EXPECT_EQ(M(u).knockbackHold, 1);
+    EXPECT_TRUE(FixedVector3::IsZero(u->GetHitReceiver()->pendingKnock)) << "taken once";
     Tick(u);
     EXPECT_EQ(u->GetPosition().x.raw, 0);
+    Motor(u).BeginTick();
     Tick(u);
     EXPECT_EQ(u->GetPosition().x.raw, 600 / 60);
+    EXPECT_EQ(M(u).knockback.x.raw, 500);
 }
 
 TEST_F(MotorTest, FightersOnTopOfEachOtherSeparateByBitSevenOfTheTick)
