@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -144,6 +145,14 @@ struct Arena
             m->Step();
         }
     }
+    // How far the fighters travelled in all: shorter when they block and push.
+    int64_t Travel() const
+    {
+        int64_t sum = 0;
+        for (size_t i = 0; i < units.size(); ++i)
+            sum += std::abs(int64_t(units[i]->GetPosition().x.raw) - start[i].x.raw);
+        return sum;
+    }
     void Reset()
     {
         for (size_t i = 0; i < units.size(); ++i)
@@ -171,6 +180,12 @@ void BM_MotorStep6UnitsInContact(benchmark::State& state)
     for (auto _ : state)
         run(contact);
     state.counters["allocs_per_tick"] = double(LiveAllocations() - before) / double(state.iterations() * 200);
+    // A check that the contacts happen: the blocked fighters travel less.
+    run(contact);
+    double contactTravel = double(contact.Travel());
+    use(apart);
+    run(apart);
+    state.counters["travel_ratio"] = contactTravel / double(apart.Travel());
     double ratio = PairedRatio(
         [&]
         {

@@ -148,7 +148,13 @@ TEST_F(MotorTest, AUnitStandingOnTheFloorIsPressedDownAndPutBack)
     for (int i = 0; i < 100; ++i)
         Motor(u).ApplyGravity();
     EXPECT_EQ(M(u).verticalSpeed.raw, -2000);
-    // Gravity switched off, or the hurtbox off, leaves no vertical speed.
+    // The hurtbox off, or gravity switched off, leaves no vertical speed.
+    u->GetFrameState().hurtboxOff = 1;
+    Motor(u).ApplyGravity();
+    EXPECT_EQ(M(u).verticalSpeed.raw, 0);
+    u->GetFrameState().hurtboxOff = 0;
+    Motor(u).ApplyGravity();
+    EXPECT_EQ(M(u).verticalSpeed.raw, -50);
     Motor(u).SetGravityEnabled(false);
     Motor(u).ApplyGravity();
     EXPECT_EQ(M(u).verticalSpeed.raw, 0);
