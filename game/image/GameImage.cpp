@@ -16,6 +16,7 @@
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
+#include "game/simulation/motor/ArenaMotor.h"
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
@@ -62,6 +63,8 @@ void Register(script::ImageBuilder& image)
     RegisterAnimationClasses(image);
     RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
+    // Units made from here on move through the arena motor.
+    ArenaMotor::Install();
     RegisterActorClasses(image);
     RegisterAbilityTestKinds();
     RegisterToolsClasses(image);

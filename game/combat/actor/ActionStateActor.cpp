@@ -1,4 +1,5 @@
 #include "game/combat/actor/ActionStateActor.h"
+#include "game/combat/actor/UnitRevertHook.h"
 
 #include <algorithm>
 #include <exception>
@@ -90,6 +91,7 @@ std::string ActionStateSetReference::AssetName() const
 
 ActionStateActor::ActionStateActor()
 {
+    UnitRevertHooks::Install();
     record = &ownRecord_;
     NameHashTable::Register(u"");
 }
@@ -439,8 +441,7 @@ void ActionStateActor::ResetUnitActionState()
 {
     if (unit_ == nullptr)
         return;
-    for (int32_t i = 0; i < Unit::kRevertSlots; ++i)
-        unit_->SetRevertHook(i, nullptr);
+    unit_->ResetActionState();
 }
 
 int32_t ActionStateActor::KindOfTag(const std::optional<Text>& tag, const KindTags& tags)

@@ -111,7 +111,7 @@ public:
     bool PlayClip(TextView name);
     void PlayClip(const std::string& name) override;
     bool HasState(const std::string* name) const override;
-    bool TriggerTransition(TextView name, int32_t argument);
+    bool TriggerTransition(TextView name, int32_t argument) override;
     void TriggerEvent(int32_t member) override;
     // The player's events it does not handle itself.
     void OnAnimationEvent(TextView name, DataObject* argument) override;
@@ -168,8 +168,8 @@ public:
     // Hooks and aliases.
     void AddStartListener(ActionStartListener* listener);
     void RemoveStartListener(ActionStartListener* listener);
-    void AddEndHook(ActionEndHook* hook);
-    void RemoveEndHook(ActionEndHook* hook);
+    void AddEndHook(ActionEndHook* hook) override;
+    void RemoveEndHook(ActionEndHook* hook) override;
     void DetachStartListeners() override;
     void ClearHookLists() override;
     void SetAlias(TextView requested, TextView substitute);

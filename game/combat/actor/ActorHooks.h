@@ -9,6 +9,7 @@
 
 #include "game/network/encoding/KernelText.h"
 #include "game/scene/Tracked.h"
+#include "game/simulation/units/ActionEndHook.h"
 
 namespace zz::game
 {
@@ -23,13 +24,8 @@ public:
     virtual void Detach() {}
 };
 
-// One-shot: called once when the state it was added in is left.
-class ActionEndHook : public TrackedObject
-{
-public:
-    virtual void OnActionEnded(ActionStateActor& actor, ActionDef* state, int32_t argument) = 0;
-    virtual void Release() {}
-};
+// ActionEndHook (one-shot, called once when the state it was added in is
+// left) is declared beside the unit, whose revert hooks are end hooks.
 
 // Triggering `requested` takes the transition named `substitute`.
 class StateNameAlias : public TrackedObject

@@ -148,7 +148,7 @@ void Unit::Awake()
     }
     fadeActive = false;
 
-    motor = std::make_unique<UnitMotor>(100, this, actor, &state_.motion, &bodySettings);
+    motor = UnitMotor::Create(this, actor, &state_.motion, &bodySettings);
     statBonus = StatBonusProvider(&Unit::GetZero, this);
 }
 
@@ -345,7 +345,12 @@ void Unit::Tick()
     UpdateAnimationSpeed();
     animationPlayer->Tick();
     if (Object().get_activeInHierarchy() && GameRootAccess::Require().GetBattleMode() == 2)
+    {
+        // Gravity once per tick for every unit that moves, before the move
+        // reads the vertical speed.
+        m.ApplyGravity();
         m.Step();
+    }
     UpdateTint();
     Need(skillSet.get(), "Unit: no skill set").Tick();
 }
@@ -547,7 +552,13 @@ int32_t Unit::GetFacing() const
 
 void Unit::SetFacing(int32_t facing, bool immediate)
 {
-    Need(motor.get(), "Unit: no motor").SetFacing(facing, immediate);
+    // A turn at once goes through the motor's Face; otherwise only the
+    // motion state's facing changes and the placement follows at the step.
+    UnitMotor& m = Need(motor.get(), "Unit: no motor");
+    if (immediate)
+        m.Face(facing, true);
+    else
+        m.SetFacing(facing, false);
 }
 
 void Unit::StopMotion()

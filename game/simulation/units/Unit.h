@@ -5,6 +5,7 @@
 // decides the battle is Fixed and integers; the 176-byte UnitFrameState and
 // the companions' records are copied raw into snapshots.
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -195,6 +196,80 @@ public:
     static void PostUnitEvent(script::Object* object);
     UnitRevertHook* GetRevertHook(int32_t slot) const { return revertHooks[static_cast<size_t>(slot)]; }
     void SetRevertHook(int32_t slot, UnitRevertHook* hook);
+    // Timed switches (UnitSwitches.cpp): each start schedules its stop on
+    // the animation and registers a revert hook on the actor, whichever
+    // comes first undoes the change.
+    struct DelayRecord
+    {
+        int32_t delay = 0;
+    };
+    static constexpr const char* VariantGroupA = "VariantsA";
+    static constexpr const char* VariantGroupB = "VariantsB";
+    static constexpr const char* kVariantSkipPrefix = "_";
+    static constexpr const char* kVariantSkipSuffix = "_keep";
+    void StartSecondSwitch(int32_t delay);
+    void StartThirdSwitch(const DelayRecord& record);
+    void StartHurtboxOff(const DelayRecord& record);
+    void SetFirstSwitch(uint8_t value) { state_.hit.valueB = value; }
+    void StopSecondSwitch() { StopSlot(0); }
+    void StopThirdSwitch() { StopSlot(1); }
+    void StopHurtboxOff() { StopSlot(2); }
+    void StopVariantValues() { StopSlot(3); }
+    void StopFirstSwitch() { StopSlot(4); }
+    void ClearSecondSwitch() { state_.hit.switchB = 0; }
+    void ClearThirdSwitch() { state_.hit.switchA = 0; }
+    void ClearFirstSwitch() { state_.hit.valueB = 0; }
+    void ClearHurtboxOff();
+    void ApplyVariantValues();
+    void SelectVariantA(int32_t index) { SelectChildVariant(VariantGroupA, index); }
+    void SelectVariantB(int32_t index) { SelectChildVariant(VariantGroupB, index); }
+    void SelectChildVariant(const char* groupName, int32_t index);
+    // The group's children in transform order: a child named with the skip
+    // prefix and suffix is neither counted nor changed; every other child
+    // is active exactly when its count equals index.
+    static void SelectAmongChildren(const std::vector<ZazavEngine::GameObject*>& children, int32_t index);
+    void DropVariantHook();
+    // Entering an action state: slots empty, ids -1, the value and the two
+    // flags after it 0.
+    void ResetActionState();
+    // Stored on a slot's hook; which switch a hook code reverts.
+    static int32_t SlotOfCode(int32_t code);
+    // Switch bytes of the hit receiver's state.
+    uint8_t GetFirstSwitch() const { return state_.hit.valueB; }
+    uint8_t GetSecondSwitch() const { return state_.hit.switchB; }
+    uint8_t GetThirdSwitch() const { return state_.hit.switchA; }
+    bool IsHurtboxOff() const { return state_.hurtboxOff != 0; }
+
+    // Freezes, spawns, callbacks and the range band (UnitSwitches.cpp).
+    static constexpr int32_t kFreezeBeginEvent = 907;
+    static constexpr int32_t kFreezeEndEvent = 908;
+    static constexpr const char* kAnchorTop = "Top";
+    static constexpr const char* kAnchorMiddle = "Middle";
+    static constexpr const char* kUnknownAnchorWarning = "Unit.SpawnMoverAtUnit: unknown anchor ";
+    static constexpr const char* kNoRegionWarning = "Unit.SpawnMover: no region under ";
+    // Calls every delegate combined into it, the earlier ones first.
+    using UnitCallback = std::function<void(script::Object*)>;
+    void BeginFreeze();
+    void EndFreeze();
+    static void SpawnMover(ZazavEngine::Component* rotationSource, Unit* owner, const std::string& moverName,
+                           const FixedVector3& position, bool snapToRegion, script::Object* target);
+    static void SpawnMoverAtUnit(Unit* unit, const std::string& moverName, const std::string& anchor,
+                                 bool snapToRegion, Unit* owner, script::Object* target);
+    void SetPendingCallback(UnitCallback callback) { pendingActionCallback = std::move(callback); }
+    void ClearPendingCallback() { pendingActionCallback = nullptr; }
+    void InvokePendingCallback(script::Object* argument);
+    void SetStateEnteredCallback(UnitCallback callback) { stateEnteredCallback = std::move(callback); }
+    void ClearStateEnteredCallback() { stateEnteredCallback = nullptr; }
+    void InvokeStateEnteredCallback();
+    bool IsSignFlipped() const { return false; }
+    // The team's hit listener is there and bound.
+    bool HasBoundListener() const;
+    int32_t GetRangeBandToEnemy() const;
+    // 0 below the near distance, 1 below the far one, else 2.
+    static int32_t RangeBand(Fixed distance);
+    UnitCallback pendingActionCallback;
+    UnitCallback stateEnteredCallback;
+
     UnitFrameState& GetFrameState() { return state_; }
     const UnitFrameState& GetFrameState() const { return state_; }
     bool IsOnStage() const { return onStage; }
@@ -258,6 +333,8 @@ public:
     uint8_t savedFacing = 1;
 
 private:
+    void StopSlot(int32_t slot);
+    void StartTimed(int32_t slot, int32_t code, int32_t delay, void (*stop)(void*));
     void ResetFrameState();
     ZazavEngine::GameObject& Object();
 

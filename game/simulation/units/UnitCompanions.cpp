@@ -178,6 +178,14 @@ void UnitHitReceiver::CountHeavyReaction()
         teamHooks.countHeavyReaction(owner->GetTeam());
 }
 
+std::unique_ptr<UnitMotor> UnitMotor::Create(Unit* owner, CharacterActor* actor, MotionState* state,
+                                             const UnitBodySettings* settings)
+{
+    if (factory != nullptr)
+        return factory(owner, actor, state, settings);
+    return std::make_unique<UnitMotor>(100, owner, actor, state, settings);
+}
+
 UnitMotor::UnitMotor(int32_t percent, Unit* owner, CharacterActor* actor, MotionState* state,
                      const UnitBodySettings* settings)
     : percent(percent), owner(owner), actor(actor), state(state), settings(settings)

@@ -20,6 +20,7 @@
 #include "game/scene/Hurtbox.h"
 #include "game/scene/TeamLink.h"
 #include "game/scene/Tracked.h"
+#include "game/simulation/units/ActionEndHook.h"
 #include "game/simulation/kernel/FixedVector.h"
 #include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/CharacterStats.h"
@@ -42,6 +43,12 @@ struct UnitBodySettings
     int32_t radius = 50;
     int32_t height = 150;
     int32_t thirdValue = 0;
+    // Above 0 the body hovers this high over the ground (raw Fixed).
+    int32_t hoverAltitude = 0;
+    // Length of the move direction per unit of x and of z input (raw Fixed).
+    int32_t speedFactorX = 100;
+    int32_t speedFactorZ = 100;
+    float viewValue = 0.0f;
     float turnRate = 10.0f;
     float airTurnRate = 10.0f;
 };
@@ -95,6 +102,21 @@ public:
     virtual bool HasScheduledAction() const { return false; }
     // Triggers the transition named by a member of the actor's event list.
     virtual void TriggerEvent(int32_t member) { triggeredEvents.push_back(member); }
+    // Takes the transition of that name; the action states answer it.
+    virtual bool TriggerTransition(TextView name, int32_t argument)
+    {
+        (void)argument;
+        triggeredTransitions.emplace_back(name);
+        return false;
+    }
+    // The one-shot hooks run when the current action ends; the action
+    // states keep and run them.
+    virtual void AddEndHook(ActionEndHook* hook) { (void)hook; }
+    virtual void RemoveEndHook(ActionEndHook* hook)
+    {
+        if (hook != nullptr)
+            hook->Release();
+    }
     // Asks for a state once the current action ends.
     virtual void RequestAtEnd(const std::string& state) { requestedAtEnd = state; }
     // The state of that name and the states its follow-ups lead to; none
@@ -107,6 +129,7 @@ public:
 
     bool allowGlobalTransitions = false;
     std::vector<int32_t> triggeredEvents;
+    std::vector<Text> triggeredTransitions;
     std::string requestedAtEnd;
     std::vector<std::string> states;
     std::string currentState;
@@ -236,21 +259,42 @@ public:
 using UnitColliderLink = UnitHitReceiver;
 
 // Movement and gravity; its motion state lies in the unit's frame state.
+// These bodies are the least the unit relies on; the arena motor
+// (game/simulation/motor) moves fighters once it is installed as the
+// factory.
 class UnitMotor
 {
 public:
+    using Factory = std::unique_ptr<UnitMotor> (*)(Unit* owner, CharacterActor* actor, MotionState* state,
+                                                   const UnitBodySettings* settings);
+    // Installed by the game image; the unit makes its motor through it.
+    static inline Factory factory = nullptr;
+    static std::unique_ptr<UnitMotor> Create(Unit* owner, CharacterActor* actor, MotionState* state,
+                                             const UnitBodySettings* settings);
+
     UnitMotor(int32_t percent, Unit* owner, CharacterActor* actor, MotionState* state,
               const UnitBodySettings* settings);
     virtual ~UnitMotor() = default;
+    virtual void CheckFallOut() {}
+    virtual void ApplyGravity() {}
+    virtual void Jump(Fixed height) { (void)height; }
     virtual void BeginTick() {}
+    virtual void SetInput(int32_t x, int32_t z)
+    {
+        if (state != nullptr)
+            state->inputX = x, state->inputZ = z;
+    }
     virtual void UpdateInputDirection() {}
     virtual void Step() {}
     virtual void PlaceOnGround() {}
     virtual void StopMotion() {}
     virtual void SetFacing(int32_t facing, bool immediate);
     virtual void Face(int32_t facing) { SetFacing(facing, true); }
+    virtual void Face(int32_t facing, bool rotate) { SetFacing(facing, rotate); }
     virtual int32_t GetFacing() const { return state != nullptr ? state->facing : 1; }
     virtual void SetGravityEnabled(bool enabled);
+    virtual Fixed GetHeight() const { return Fixed::FromRaw(settings != nullptr ? settings->height : 0); }
+    virtual Fixed GetRadius() const { return Fixed::FromRaw(settings != nullptr ? settings->radius : 0); }
     int32_t GetPercent() const { return percent; }
     void SetAnimationPlayer(AnimationPlayer* player) { animationPlayer = player; }
 
@@ -342,9 +386,31 @@ private:
 };
 using StatusEffectList = TrackedObjectCollection<StatusEffect>;
 
-// A pending revert of one of the unit's timed switches.
-class UnitRevertHook : public TrackedObject
+// The end hook of one of the unit's timed changes: when the action ends
+// first, its code picks the unit operation that undoes the change. Pooled.
+class UnitRevertHook : public ActionEndHook
 {
+public:
+    static constexpr int32_t kVariants = 0;
+    static constexpr int32_t kFirstSwitch = 1;
+    static constexpr int32_t kSecondSwitch = 2;
+    static constexpr int32_t kThirdSwitch = 3;
+    static constexpr int32_t kHurtboxOff = 4;
+
+    // A free hook of the pool (or a new one) with that code.
+    static UnitRevertHook* Create(int32_t code);
+    static int32_t FreeCount();
+    // Codes outside 0..4 do nothing.
+    static void Revert(Unit& unit, int32_t code);
+
+    void OnActionEnded(ActionStateActor& actor, ActionDef* state, int32_t argument) override;
+    // Back to the pool; a hook not taken from it stays where it is.
+    void Release() override;
+    void WriteState(GameBinaryWriter& writer) override;
+    void ReadState(GameBinaryReader& reader) override;
+
+    int32_t code = -1;
+    bool pooled = false;
 };
 
 // The object a fighter's effect spawner offers by attach-point name.
@@ -466,6 +532,8 @@ public:
     int32_t GetPlayerIndex() const { return playerIndex; }
     virtual Unit* GetActiveUnit() const { return activeUnit; }
     void SetActiveUnit(Unit* unit) { activeUnit = unit; }
+    // The object at the team's hit-listener slot; the battle's teams keep one.
+    virtual InputState* GetHitListener() const { return nullptr; }
     virtual void AddUnit(Unit* unit);
     // The units' ticks in order; the team's own steps come with the teams.
     virtual void Tick();
@@ -524,6 +592,15 @@ public:
     virtual int32_t GetCharacterId() const = 0;
     // The character record's kind bit, 0 or 1.
     virtual int32_t GetKindBit() const = 0;
+    // The two costume variant values of the character's table record.
+    virtual void GetVariantValues(int32_t& first, int32_t& second) const
+    {
+        first = 0;
+        second = 0;
+    }
+    // How hard the fighter pushes others and resists being pushed.
+    virtual int32_t GetPushStrength() const { return 0; }
+    virtual int32_t GetPushResistance() const { return 0; }
     // The owned level of the ability of that key.
     virtual int32_t GetAbilityLevel(const Text& key) const
     {
@@ -555,6 +632,27 @@ struct GameRootAccess
     // The game root's battle set-up record; null outside a battle.
     static inline IBattleSetupView* battleSetup = nullptr;
     static IGameRootView& Require();
+};
+
+// What a fighter's freezes and spawns reach of the battle: the game's hold
+// flag, the pending movers, the stage's region levels and the mover
+// factory. Null until those land or a test sets one: then a freeze only
+// tells the teams and the bus, and nothing is spawned.
+class IUnitBattleServices
+{
+public:
+    virtual ~IUnitBattleServices() = default;
+    virtual void SetHeld(bool held) = 0;
+    // Every pending mover leaves the live movers and is released.
+    virtual void ReleasePendingMovers() = 0;
+    // The level of the region under the point; false outside every region.
+    virtual bool GetRegionLevel(const FixedVector3& position, Fixed& level) = 0;
+    virtual void SpawnMover(Unit* owner, const std::string& moverName, const FixedVector3& position,
+                            script::Object* target, const ZazavEngine::Quaternion& rotation) = 0;
+};
+struct UnitBattleAccess
+{
+    static inline IUnitBattleServices* services = nullptr;
 };
 
 // The opposing side of a two-side match.

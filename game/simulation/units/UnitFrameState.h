@@ -42,17 +42,43 @@ struct ActorStateRecord
     }
 };
 
-// The motor's motion state.
+// The motor's working state: velocities per second, lengths in world units.
+// Padding bytes are named so a copy is always fully defined.
 struct MotionState
 {
-    FixedVector3 velocity;
-    FixedVector3 externalVelocity;
-    FixedVector3 inputDirection;
-    uint8_t facing = 1; // 0 facing -x, 1 facing +x
+    Fixed speed;                // along moveDirection
+    Fixed verticalSpeed;        // positive up
+    FixedVector3 velocity;      // extra velocity of air control; cleared on the ground and by a jump
+    int32_t airRise = 0;        // raw: vertical travel since the unit last stood on the ground
+    int32_t speedScale = 100;
+    FixedVector3 knockback;
+    FixedVector3 displacement;  // handed over by pushes and separations for one step
+    Fixed hoverHeight;
     uint8_t gravityEnabled = 1;
-    uint8_t grounded = 0;
-    uint8_t flags = 0;
-    int32_t reserved[20] = {};
+    uint8_t moving = 0;
+    uint8_t padding0[2] = {};
+    FixedVector3 moveDirection;
+    int32_t groundTicks = 0;
+    int32_t airTicks = 0;
+    int32_t inputX = 0;
+    int32_t inputZ = 0;
+    uint8_t respawning = 0;
+    uint8_t pushed = 0;
+    uint8_t pushedAux = 0;
+    uint8_t canPush = 0;
+    uint8_t facing = 1; // 0 facing -x, 1 facing +x
+    uint8_t facingHeld = 0;
+    uint8_t reversed = 0;
+    uint8_t padding1 = 0;
+    int32_t knockbackHold = 0;
+    uint8_t jumping = 0;
+    uint8_t falling = 0;
+    uint8_t landingPending = 0;
+    uint8_t padding2 = 0;
+    int32_t maxSpeed = 700;
+    int32_t acceleration = 500;
+    int32_t gravity = 0;
+    int32_t maxFallSpeed = 0;
 
     void Reset() { *this = MotionState{}; }
 };
@@ -119,6 +145,21 @@ static_assert(std::is_standard_layout_v<ActorStateRecord> && std::is_trivially_c
               offsetof(ActorStateRecord, allowGlobalTransitions) == 18 && offsetof(ActorStateRecord, kind) == 19);
 static_assert(std::is_standard_layout_v<MotionState> && std::is_trivially_copyable_v<MotionState> &&
               sizeof(MotionState) == 120);
+static_assert(offsetof(MotionState, verticalSpeed) == 4 && offsetof(MotionState, velocity) == 8 &&
+              offsetof(MotionState, airRise) == 20 && offsetof(MotionState, speedScale) == 24 &&
+              offsetof(MotionState, knockback) == 28 && offsetof(MotionState, displacement) == 40 &&
+              offsetof(MotionState, hoverHeight) == 52 && offsetof(MotionState, gravityEnabled) == 56 &&
+              offsetof(MotionState, moving) == 57 && offsetof(MotionState, moveDirection) == 60 &&
+              offsetof(MotionState, groundTicks) == 72 && offsetof(MotionState, airTicks) == 76 &&
+              offsetof(MotionState, inputX) == 80 && offsetof(MotionState, inputZ) == 84 &&
+              offsetof(MotionState, respawning) == 88 && offsetof(MotionState, pushed) == 89 &&
+              offsetof(MotionState, pushedAux) == 90 && offsetof(MotionState, canPush) == 91 &&
+              offsetof(MotionState, facing) == 92 && offsetof(MotionState, facingHeld) == 93 &&
+              offsetof(MotionState, reversed) == 94 && offsetof(MotionState, knockbackHold) == 96 &&
+              offsetof(MotionState, jumping) == 100 && offsetof(MotionState, falling) == 101 &&
+              offsetof(MotionState, landingPending) == 102 && offsetof(MotionState, maxSpeed) == 104 &&
+              offsetof(MotionState, acceleration) == 108 && offsetof(MotionState, gravity) == 112 &&
+              offsetof(MotionState, maxFallSpeed) == 116);
 static_assert(std::is_standard_layout_v<HitReceiverState> && std::is_trivially_copyable_v<HitReceiverState> &&
               sizeof(HitReceiverState) == 12 && offsetof(HitReceiverState, lifeState) == 6);
 static_assert(std::is_standard_layout_v<UnitFrameState> && std::is_trivially_copyable_v<UnitFrameState>);
