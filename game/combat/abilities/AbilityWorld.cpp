@@ -31,8 +31,8 @@ AbilityWorld Defaults()
     w.stateCost = [](const void*) { return 0; };
     w.stateReady = [](const void*) { return true; };
     w.setMoveInput = [](Unit& unit, int32_t d) {
-        if (unit.GetMotor() != nullptr && unit.GetMotor()->state != nullptr)
-            unit.GetMotor()->state->inputDirection.x = Fixed::FromInt(d);
+        if (UnitMotor* motor = unit.GetMotor(); motor != nullptr && motor->state != nullptr)
+            motor->SetInput(d, motor->state->inputZ);
     };
     w.setControllerFlag = [](Unit& unit, bool value) { unit.SetGravityEnabled(value); };
     w.getLimits = [](Unit&, int32_t& a, int32_t& b) { a = b = 0; };

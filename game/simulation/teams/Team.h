@@ -60,7 +60,7 @@ public:
     void SetConfigurationIndex(int32_t v) { configurationIndex = v; }
     const void* GetAbilityRow() const { return abilityRow; }
     void SetAbilityRow(const void* row) { abilityRow = row; }
-    InputState* GetHitListener() const { return hitListener; }
+    InputState* GetHitListener() const override { return hitListener; }
     void SetHitListener(InputState* listener) { hitListener = listener; }
     // The input state bound to a member is the team's automatic input and
     // hears the hits on its active unit.
