@@ -1,6 +1,7 @@
 #include "game/services/CompactJson.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -159,7 +160,9 @@ private:
         // Digits, one point, an optional exponent: nothing else converts.
         char* end = nullptr;
         double d = narrow.empty() || narrow[0] == '+' ? 0 : std::strtod(narrow.c_str(), &end);
-        bool plain = end == narrow.c_str() + narrow.size();
+        // A number past the double range (strtod's infinity) converts no
+        // better than a malformed one: the written text must read back.
+        bool plain = end == narrow.c_str() + narrow.size() && std::isfinite(d);
         for (char c : narrow)
             if (!(c >= '0' && c <= '9') && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') plain = false;
         return JsonValue(plain ? d : 0.0);

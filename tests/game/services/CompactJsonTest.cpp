@@ -43,6 +43,8 @@ TEST(CompactJson, ReadsTheCasesOfItsRules) {
         {u"-", JsonValue(int64_t{0})},
         {u"-12", JsonValue(int64_t{-12})},
         {u"0.5 trailing", JsonValue(0.5)},
+        {u"[2.0e308]", JsonValue(JsonArray::Make({0.0}))}, // past the double range
+        {u"-1.5e608", JsonValue(0.0)},
         {u"{\"a\" 1}", JsonValue()},          // a missing colon
         {u"{abc:1}", JsonValue()},            // a bare word key
         {u"[1:2]", JsonValue()},              // a colon among elements ends the read
