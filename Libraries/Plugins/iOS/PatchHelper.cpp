@@ -228,7 +228,10 @@ bool PatchHelper::cancelDownload()
     std::lock_guard<std::mutex> lock(m_StateLock);
     if (state != 2 || !connectionDownload)
         return false;
-    m_Cancelled = true;
+    {
+        std::lock_guard<std::mutex> replies(m_ReplyLock);
+        m_Cancelled = true;
+    }
     connectionDownload->Cancel();
     return true;
 }
@@ -261,6 +264,9 @@ bool PatchHelper::checkFreeSpace(uint64_t size)
 
 void PatchHelper::sendProgress(double progress)
 {
+    std::lock_guard<std::mutex> replies(m_ReplyLock);
+    if (m_Cancelled)
+        return;
     char text[64];
     std::snprintf(text, sizeof text, "%d:%f", sequenceNumber, progress);
     TQUtils::sendMessage_to_withMethod(text, kReceiver, "CallbackProgress");

@@ -79,6 +79,9 @@ private:
     void Touch();
 
     std::mutex m_StateLock; // state between the download thread and a cancel
+    // Progress replies and the cancel flag: none is sent once a cancel is under way,
+    // so "CallbackCanceled" is the last reply of a cancelled transfer.
+    std::mutex m_ReplyLock;
     std::mutex m_WatchLock;
     std::condition_variable m_WatchWake;
     std::chrono::steady_clock::time_point m_LastActivity;
