@@ -384,6 +384,7 @@ void AudioManager::CloseSystem()
         for (Object* o : mixers)
             static_cast<AudioMixer*>(o)->ReleaseRuntime();
     }
+    m_Listeners.ForEach([](AudioListener* listener) { listener->ReleaseFilterDSPs(); });
     {
         dynamic_array<Object*> zones(kMemTempAlloc);
         Object::FindAllDerivedObjects(TypeOf<AudioReverbZone>(), zones, false);
@@ -435,6 +436,7 @@ void AudioManager::ResetSystem()
     // can be.
     ForEachAudioClip([](AudioClip& clip) { clip.RestoreFromDisk(); });
     m_ReverbZones.ForEach([](AudioReverbZone* zone) { zone->Init(); });
+    m_Listeners.ForEach([](AudioListener* listener) { listener->ApplyFilters(); });
     m_ConfigurationChangedPending = true;
     SendConfigurationChanged();
 }
