@@ -156,6 +156,11 @@ public:
     bool GetListenerPause() const { return m_ListenerPause; }
     const CoreString& GetLastErrorText() const { return m_LastErrorText; }
     int GetLastErrorCode() const { return m_LastErrorCode; }
+    void SetLastError(int code)
+    {
+        m_LastErrorText = FMOD::ErrorString(code);
+        m_LastErrorCode = code;
+    }
     int GetAppliedSpeakerMode() const { return m_Applied.speakerMode; }
 
 private:

@@ -367,21 +367,25 @@ void Record(const char* call, const A&... args)
 bool Finite(float v) { return std::isfinite(v); }
 
 // Reads a whole file through the system's file callbacks, or stdio without them.
-RESULT ReadAllBytes(SystemImpl* sys, const char* name, std::vector<uint8_t>& out)
+RESULT ReadAllBytes(SystemImpl* sys, const char* name, const CREATESOUNDEXINFO* ex, std::vector<uint8_t>& out)
 {
-    if (sys->fileOpen)
+    const bool own = ex && ex->useropen && ex->userread;
+    FILE_OPENCALLBACK open = own ? ex->useropen : sys->fileOpen;
+    FILE_READCALLBACK read = own ? ex->userread : sys->fileRead;
+    FILE_CLOSECALLBACK close = own ? ex->userclose : sys->fileClose;
+    if (open)
     {
         unsigned size = 0;
         void* h = nullptr;
         void* ud = nullptr;
-        RESULT r = sys->fileOpen(name, 0, &size, &h, &ud);
+        RESULT r = open(name, 0, &size, &h, &ud);
         if (r != OK)
             return r;
         out.resize(size);
         unsigned got = 0;
-        r = size ? sys->fileRead(h, out.data(), size, &got, ud) : OK;
-        if (sys->fileClose)
-            sys->fileClose(h, ud);
+        r = size ? read(h, out.data(), size, &got, ud) : OK;
+        if (close)
+            close(h, ud);
         if (r != OK && r != ERR_FILE_EOF)
             return r;
         out.resize(got);
@@ -580,7 +584,7 @@ RESULT OpenSound(SystemImpl* sys, const char* nameOrData, MODE mode, const CREAT
     {
         if (!nameOrData)
             return ERR_INVALID_PARAM;
-        RESULT r = ReadAllBytes(sys, nameOrData, bytes);
+        RESULT r = ReadAllBytes(sys, nameOrData, ex, bytes);
         if (r != OK)
             return r;
     }

@@ -190,6 +190,13 @@ struct CREATESOUNDEXINFO
     unsigned decodebuffersize;
     void* userdata;
     int suggestedsoundtype; // a hint only: this kit finds the format from the data
+    int format;             // sample format (OPENUSER); 0 lets the data decide
+    // This sound's own file routines: the name is handed to useropen as is
+    // (it need not be a text) and they take the place of the system's.
+    FILE_OPENCALLBACK useropen;
+    FILE_CLOSECALLBACK userclose;
+    FILE_READCALLBACK userread;
+    FILE_SEEKCALLBACK userseek;
 };
 
 RESULT System_Create(System** system);
