@@ -175,7 +175,9 @@ void AudioListener::ApplyFilters()
             custom->m_OwningListener = this;
         }
         LISTENER_CHECK(dsp->remove());
-        LISTENER_CHECK(GetAudioManager()->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
+        if (FMOD::RESULT r = manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0); r != FMOD::OK)
+            LogErrorF("%s(%d) : Error executing %s (%s)", kListenerFile, __LINE__,
+                      "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)", FMOD::ErrorString(r));
     }
 }
 
