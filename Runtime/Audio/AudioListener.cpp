@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -165,7 +166,8 @@ void AudioListener::ApplyFilters()
         FMOD::DSP* dsp = nullptr;
         if (component != nullptr && component->Is<AudioFilter>())
             dsp = static_cast<AudioFilter*>(component)->GetOrCreateDSP();
-        // Script filters join once behaviours create their units.
+        else if (component != nullptr && component->Is<MonoBehaviour>())
+            dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateScriptFilterDSP();
         if (dsp == nullptr)
             continue;
         if (AudioCustomFilter* custom = AudioCustomFilter::FromDSP(dsp))
@@ -187,6 +189,12 @@ void AudioListener::ReleaseFilterDSPs()
     if (go == nullptr)
         return;
     for (int i = 0; i < go->GetComponentCount(); ++i)
-        if (Zazav::Component* component = go->GetComponentAtIndex(i); component != nullptr && component->Is<AudioFilter>())
+    {
+        Zazav::Component* component = go->GetComponentAtIndex(i);
+        if (component != nullptr && component->Is<AudioFilter>())
             static_cast<AudioFilter*>(component)->MainThreadCleanup();
+        else if (component != nullptr && component->Is<MonoBehaviour>())
+            if (AudioCustomFilter* custom = static_cast<MonoBehaviour*>(component)->GetScriptFilter())
+                custom->Cleanup();
+    }
 }
