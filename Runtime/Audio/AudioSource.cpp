@@ -910,6 +910,7 @@ void InstallAudioScriptingServices()
 {
     AudioScriptingServices s;
     s.play = [](AudioSource& source, double time) { source.Play(time); };
+    s.getClipLength = [](const AudioClip& clip) { return clip.GetLength(); };
     s.playOneShot = [](AudioSource& source, AudioClip& clip, float scale) { source.PlayOneShot(clip, scale); };
     s.stop = [](AudioSource& source, bool oneShots) { source.Stop(oneShots); };
     s.pause = [](AudioSource& source) { source.Pause(); };
