@@ -53,6 +53,73 @@ AudioClip::~AudioClip()
     // A pending instance that never reached the manager has no owner but us.
     AudioDelete(m_PendingInstance);
     m_PendingInstance = nullptr;
+    if (m_StreamFed != nullptr)
+        AudioDelete(m_StreamFed->stream);
+    AudioDelete(m_StreamFed);
+    m_StreamFed = nullptr;
+}
+
+int32_t AudioClip::GetFrequency() const
+{
+    if (m_StreamFed != nullptr && m_Sound.IsValid())
+        return int32_t(uint32_t(m_Sound->GetFrequency()));
+    return m_Frequency;
+}
+
+float AudioClip::GetLength() const
+{
+    if (m_StreamFed != nullptr)
+        return m_Sound.IsValid() ? m_Sound->GetLengthMS() * 0.001f : 0.f;
+    return m_Length;
+}
+
+StreamFedRecord& AudioClip::EnsureStreamFedRecord()
+{
+    if (m_StreamFed == nullptr)
+        m_StreamFed = AudioNew<StreamFedRecord>();
+    return *m_StreamFed;
+}
+
+bool AudioClip::InitFromStream(AudioClipStream* stream, const char* url, bool playWhileDownloading, bool compressed,
+                               int32_t audioType)
+{
+    StreamFedRecord& record = EnsureStreamFedRecord();
+    if (stream == nullptr)
+        return true;
+    const int32_t type = audioType != kAudioTypeNone ? audioType : GetAudioTypeFromExtension(GetURLExtension(url));
+    if (type == kAudioTypeNone)
+    {
+        LogErrorObjectF(GetInstanceID(), "Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                        url != nullptr ? url : "");
+        return false;
+    }
+    if (playWhileDownloading && IsTrackerAudioType(type))
+    {
+        LogErrorObjectF(GetInstanceID(), "%s", "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.");
+        return false;
+    }
+    record.audioType = type;
+    record.stream = stream;
+    record.streamFed = true;
+    record.playWhileDownloading = playWhileDownloading;
+    record.compressed = compressed;
+    ReloadSound();
+    return true;
+}
+
+void AudioClip::LoadSoundFromStream()
+{
+    AudioClipStream* stream = m_StreamFed->stream;
+    if (stream == nullptr)
+        return;
+    if (!m_StreamFed->playWhileDownloading && !stream->IsDownloadComplete())
+    {
+        m_Sound.Release(); // nothing retries later
+        return;
+    }
+    SoundHandle::Instance* instance = CreateSoundFromStream(stream, m_StreamFed->audioType,
+                                                            m_StreamFed->playWhileDownloading, m_StreamFed->compressed, this);
+    m_Sound = SoundManager::GetHandleFromFMODSound(instance, 0, this);
 }
 
 template <class TransferFunction>
@@ -132,6 +199,11 @@ void AudioClip::LoadSound()
 {
     if (IsAudioDisabledForClips())
         return;
+    if (m_StreamFed != nullptr)
+    {
+        LoadSoundFromStream();
+        return;
+    }
     SoundManager* manager = GetSoundManager();
     if (manager == nullptr || m_Resource.m_Source.empty())
         return;
@@ -210,7 +282,12 @@ SoundChannel AudioClip::CreateChannel(bool paused)
 void AudioClip::Cleanup()
 {
     ReleaseSound();
-    m_StreamData = nullptr; // stream-fed clips own a stream object; file clips none
+    // A stream-fed clip owns its stream object.
+    if (m_StreamFed != nullptr)
+    {
+        AudioDelete(m_StreamFed->stream);
+        m_StreamFed->stream = nullptr;
+    }
 }
 
 void AudioClip::ReleaseHandleIfSame(const SoundHandle& handle)

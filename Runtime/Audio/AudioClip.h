@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Audio/AudioStreamFeed.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundHandle.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -75,8 +76,16 @@ public:
     void AfterLoadThreaded();
     bool RequestLoad();
     SoundChannel CreateChannel(bool paused);
-    int32_t GetFrequency() const { return m_Frequency; }
-    float GetLength() const { return m_Length; }
+    // A stream-fed clip answers what its loaded sound says.
+    int32_t GetFrequency() const;
+    float GetLength() const;
+    // Feeds the clip from `stream` (then the clip's) coming from `url`; the
+    // type 0 takes it from the URL's extension. False: the caller destroys
+    // both.
+    bool InitFromStream(AudioClipStream* stream, const char* url, bool playWhileDownloading, bool compressed,
+                        int32_t audioType);
+    StreamFedRecord& EnsureStreamFedRecord();
+    const StreamFedRecord* GetStreamFedRecord() const { return m_StreamFed; }
     void ReleaseHandleIfSame(const SoundHandle& handle);
     void ReleaseSound();
     bool ReloadSound();
@@ -87,7 +96,9 @@ public:
     SoundHandle::Instance* GetPendingInstance() const { return m_PendingInstance; }
 
 private:
-    void* m_StreamData = nullptr; // stream-fed clips only; none from files
+    void LoadSoundFromStream();
+
+    StreamFedRecord* m_StreamFed = nullptr; // stream-fed clips only; none from files
     SoundHandle::Instance* m_PendingInstance = nullptr;
 };
 

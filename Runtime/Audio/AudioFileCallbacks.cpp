@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileSystemHandler.h"
 #include "Runtime/Files/PathNameUtility.h"
 
@@ -16,6 +17,10 @@ FMOD::RESULT AudioKitFileOpen(const char* name, int, unsigned* filesize, void** 
     auto* file = new (p) FileAccessor();
     std::string path = name != nullptr ? name : "";
     ConvertBackslashes(path);
+    // A clip's resource path is relative to the data folder (the file
+    // system's current directory), as the serialized files' are.
+    if (FileSystem* fs = GetFileSystem())
+        path = fs->ToAbsolutePath(path.c_str());
     if (!file->OpenPath(path.c_str(), kFileOpenRead, 0))
     {
         DeleteObjectWithLabel(file, kMemAudio);

@@ -1,8 +1,15 @@
 #include "Runtime/Audio/AudioListener.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -13,9 +20,37 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
 
+namespace
+{
+const char kListenerFile[] = "./Runtime/Audio/AudioListener.cpp";
+
+#define LISTENER_CHECK(call)                                                                                          \
+    do                                                                                                                \
+    {                                                                                                                 \
+        FMOD::RESULT checkResult_ = (call);                                                                           \
+        if (checkResult_ != FMOD::OK)                                                                                 \
+            LogErrorF("%s(%d) : Error executing %s (%s)", kListenerFile, __LINE__, #call, FMOD::ErrorString(checkResult_)); \
+    } while (0)
+
+void OnListenerDidAddComponent(Object* receiver, int, MessageData&)
+{
+    static_cast<AudioListener*>(receiver)->ApplyFilters();
+}
+
+void InitializeAudioListenerClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const bool resolved = handler.GetClassCount() != 0;
+    handler.RegisterMessageCallback(TypeOf<AudioListener>(), kOnDidAddComponent, &OnListenerDidAddComponent,
+                                    TypeOf<Zazav::Component>());
+    if (resolved)
+        handler.ResolveCallbacks();
+}
+} // namespace
+
 void AudioListener::RegisterClass()
 {
-    RegisterObjectClass<AudioListener, AudioBehaviour>("AudioListener", "", 81, false);
+    RegisterObjectClass<AudioListener, AudioBehaviour>("AudioListener", "", 81, false, false, &InitializeAudioListenerClass);
 }
 
 namespace
@@ -44,7 +79,7 @@ void AudioListener::AddToManager()
     m_LastPosition = GetWorldPosition();
     if (AudioManager* manager = GetAudioManager())
         manager->AddListener(this);
-    // The filters on the listener's object join here once the filters exist.
+    ApplyFilters();
     DoUpdate();
 }
 
@@ -110,4 +145,56 @@ void AudioListener::DoUpdate()
         m_Sent[3] = up;
     }
     m_LastPosition = p;
+    GameObject* go = GetGameObjectPtr();
+    if (AudioLowPassFilter* lowPass = go != nullptr ? go->QueryComponent<AudioLowPassFilter>() : nullptr;
+        lowPass != nullptr && lowPass->GetDSP() != nullptr && lowPass->GetCustomCutoffCurve().GetKeyCount() != 0)
+    {
+        const float v = lowPass->GetCustomCutoffCurve().GetKey(0).value;
+        lowPass->SetCutoffFrequency(v < 0.f ? 10.f : std::min(v, 1.f) * 21990.f + 10.f);
+    }
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = GetAudioManager();
+    GameObject* go = GetGameObjectPtr();
+    if (manager == nullptr || go == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr)
+        return;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Zazav::Component* component = go->GetComponentAtIndex(i);
+        FMOD::DSP* dsp = nullptr;
+        if (component != nullptr && component->Is<AudioFilter>())
+            dsp = static_cast<AudioFilter*>(component)->GetOrCreateDSP();
+        else if (component != nullptr && component->Is<MonoBehaviour>())
+            dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateScriptFilterDSP();
+        if (dsp == nullptr)
+            continue;
+        if (AudioCustomFilter* custom = AudioCustomFilter::FromDSP(dsp))
+        {
+            if (custom->m_PlayingSource != nullptr)
+                continue;
+            custom->m_OwningListener = this;
+        }
+        LISTENER_CHECK(dsp->remove());
+        if (FMOD::RESULT r = manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0); r != FMOD::OK)
+            LogErrorF("%s(%d) : Error executing %s (%s)", kListenerFile, __LINE__,
+                      "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)", FMOD::ErrorString(r));
+    }
+}
+
+void AudioListener::ReleaseFilterDSPs()
+{
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Zazav::Component* component = go->GetComponentAtIndex(i);
+        if (component != nullptr && component->Is<AudioFilter>())
+            static_cast<AudioFilter*>(component)->MainThreadCleanup();
+        else if (component != nullptr && component->Is<MonoBehaviour>())
+            if (AudioCustomFilter* custom = static_cast<MonoBehaviour*>(component)->GetScriptFilter())
+                custom->Cleanup();
+    }
 }

@@ -37,6 +37,11 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
     void DoUpdate();
+    // Moves the units of the filters on this object onto "FX_IgnoreVol",
+    // in component order; runs again whenever a component is added.
+    void ApplyFilters();
+    // The kit is closing: the filters' units go with it.
+    void ReleaseFilterDSPs();
 
     const Vector3f& GetVelocity() const { return m_Velocity; }
     // The position of the last update.

@@ -7,6 +7,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioScriptingServices.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -383,8 +384,13 @@ void AudioManager::CloseSystem()
         for (Object* o : mixers)
             static_cast<AudioMixer*>(o)->ReleaseRuntime();
     }
-    // Listeners and reverb zones release their kit objects here once they
-    // exist.
+    m_Listeners.ForEach([](AudioListener* listener) { listener->ReleaseFilterDSPs(); });
+    {
+        dynamic_array<Object*> zones(kMemTempAlloc);
+        Object::FindAllDerivedObjects(TypeOf<AudioReverbZone>(), zones, false);
+        for (Object* o : zones)
+            static_cast<AudioReverbZone*>(o)->ReleaseReverb();
+    }
     {
         dynamic_array<Object*> sources(kMemTempAlloc);
         Object::FindAllDerivedObjects(TypeOf<AudioSource>(), sources, false);
@@ -426,9 +432,11 @@ void AudioManager::ResetSystem()
     CloseSystem();
     InitializeSystem();
     // Clips stored in files are read again, which reopens their sounds.
-    // Sources, listeners, script filters and reverb zones are restored here
-    // once they exist.
+    // Sources, listeners and script filters are restored here once they
+    // can be.
     ForEachAudioClip([](AudioClip& clip) { clip.RestoreFromDisk(); });
+    m_ReverbZones.ForEach([](AudioReverbZone* zone) { zone->Init(); });
+    m_Listeners.ForEach([](AudioListener* listener) { listener->ApplyFilters(); });
     m_ConfigurationChangedPending = true;
     SendConfigurationChanged();
 }
@@ -442,7 +450,7 @@ void AudioManager::Update()
         m_Mixers.ForEach([time](AudioMixer* mixer) {
             mixer->UpdateMixer(mixer->m_UpdateMode != 0 ? time->GetUnscaledDeltaTime() : time->GetDeltaTime());
         });
-    // Reverb zones join here once they exist.
+    m_ReverbZones.ForEach([](AudioReverbZone* zone) { zone->Update(); });
     StartScheduledSources();
     m_Listeners.ForEach([](AudioListener* listener) { listener->Update(); });
     m_PlayingSources.ForEach([](AudioSource* source) { source->Update(); });
@@ -512,6 +520,35 @@ void AudioManager::FixedUpdate()
         return;
     m_Listeners.ForEach([](AudioListener* listener) { listener->FixedUpdate(); });
     m_PlayingSources.ForEach([](AudioSource* source) { source->FixedUpdate(); });
+}
+
+void AudioManager::AddReverbZone(AudioReverbZone* zone)
+{
+    m_ReverbZones.PushBack(zone->m_ZoneNode);
+}
+
+void AudioManager::RerouteSFXReverb()
+{
+    if (m_FMODSystem == nullptr || m_ChannelGroup_FMODMaster == nullptr)
+        return;
+    AUDIO_CHECK(m_FMODSystem->update());
+    FMOD::DSP* dspMaster = nullptr;
+    FMOD::DSP* dspMasterParent = nullptr;
+    FMOD::DSP* dspTarget = nullptr;
+    AUDIO_CHECK(m_ChannelGroup_FMODMaster->getDSPHead(&dspMaster));
+    if (dspMaster == nullptr)
+        return;
+    AUDIO_CHECK(dspMaster->getOutput(0, &dspMasterParent, nullptr));
+    if (dspMasterParent == nullptr)
+        return;
+    AUDIO_CHECK(dspMaster->getInput(0, &dspTarget, nullptr));
+    if (dspTarget == nullptr)
+        return;
+    AUDIO_CHECK(dspTarget->getInput(0, &dspTarget, nullptr));
+    if (dspTarget == nullptr)
+        return;
+    // This kit's master head feeds the output itself, so the walk ends
+    // above before a reverb unit would need moving.
 }
 
 void AudioManager::AddListener(AudioListener* listener)
@@ -718,6 +755,7 @@ void RegisterAudioClasses()
     AudioBehaviour::RegisterClass();
     AudioSource::RegisterClass();
     AudioListener::RegisterClass();
+    AudioReverbZone::RegisterClass();
     RegisterAudioFilterClasses();
     RegisterAudioMixerClasses();
     InstallAudioScriptingServices();

@@ -45,6 +45,7 @@ class ScriptSampleBufferPool;
 class AudioMixer;
 class AudioSource;
 class AudioListener;
+class AudioReverbZone;
 
 class AudioManager : public GlobalGameManager
 {
@@ -67,6 +68,8 @@ public:
     bool InitializeOutput();
     void CloseSystem();
     void ResetSystem();
+    // Moves the kit's global reverb units into the master group's tree.
+    void RerouteSFXReverb();
     bool ReportInitResult(FMOD::RESULT result, const char* message);
 
     // The frame's kit work; the lists of sources and listeners join later.
@@ -104,6 +107,9 @@ public:
     void AddListener(AudioListener* listener);
     AudioListener* GetActiveListener() const { return m_Listeners.Back(); }
     bool IsSourcePlaying(const AudioSource* source) const;
+    // Active reverb zones, moved every frame update.
+    void AddReverbZone(AudioReverbZone* zone);
+    size_t GetReverbZoneCount() const { return m_ReverbZones.Size(); }
     template <class F> void ForEachPlayingSource(F&& f) { m_PlayingSources.ForEach(f); }
     // Mixers, oldest registration first; a mixer registering again moves last.
     void AddMixer(AudioMixer* mixer);
@@ -150,6 +156,11 @@ public:
     bool GetListenerPause() const { return m_ListenerPause; }
     const CoreString& GetLastErrorText() const { return m_LastErrorText; }
     int GetLastErrorCode() const { return m_LastErrorCode; }
+    void SetLastError(int code)
+    {
+        m_LastErrorText = FMOD::ErrorString(code);
+        m_LastErrorCode = code;
+    }
     int GetAppliedSpeakerMode() const { return m_Applied.speakerMode; }
 
 private:
@@ -190,6 +201,7 @@ private:
     SoundList<AudioSource> m_PendingSources;
     SoundList<AudioSource> m_PlayingSources;
     SoundList<AudioListener> m_Listeners;
+    SoundList<AudioReverbZone> m_ReverbZones;
     SoundList<AudioMixer> m_Mixers;
     uint8_t m_AuxiliaryDeviceGUID[16] = {};
     uint8_t m_ActiveOutputDriverGUID[16] = {};

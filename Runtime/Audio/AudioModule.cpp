@@ -6,7 +6,9 @@
 #include <new>
 #include <string>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioStreamFeed.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -49,23 +51,30 @@ void AudioModule::VideoTexturesScenePass() { BaseVideoTexture::HookAAll(); }
 void AudioModule::VideoTexturesPausePass() { BaseVideoTexture::PauseAll(); }
 void AudioModule::VideoTexturesResumePass() { BaseVideoTexture::HookBAll(); }
 
-AudioClip* AudioModule::CreateAudioClipFromStream(void*, const char*, int, int, int)
+// The options are play while downloading, compressed and the audio type.
+AudioClip* AudioModule::CreateAudioClipFromStream(void* stream, const char* name, int option0, int option1, int option2)
 {
-    // Stream-fed clips are not part of this build; nothing takes the stream.
-    return nullptr;
+    auto* feed = static_cast<AudioClipStream*>(stream);
+    auto* clip = static_cast<AudioClip*>(Object::CreateByType(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+    {
+        AudioDelete(feed);
+        return nullptr;
+    }
+    clip->EnsureStreamFedRecord();
+    clip->Reset();
+    if (!clip->InitFromStream(feed, name, option0 != 0, option1 != 0, option2))
+    {
+        AudioDelete(feed);
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    return clip;
 }
 
 bool AudioModule::IsSupportedAudioFormat(const char* format)
 {
-    if (format == nullptr)
-        return false;
-    std::string lower(format);
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* word : {"ogg", "wav", "it", "xm", "s3m", "mod"})
-        if (lower == word)
-            return true;
-    return false;
+    return IsAudioTypeNameSupported(format);
 }
 
 FMOD::DSP* AudioModule::GetOrCreateCustomFilterDSP(AudioCustomFilter* filter)

@@ -23,6 +23,8 @@ struct AudioScriptingServices
     void (*setStereoPan)(AudioSource& source, float pan) = nullptr;
     void (*setAudioClip)(AudioSource& source, AudioClip* clip) = nullptr;
     AudioClip* (*getAudioClip)(const AudioSource& source) = nullptr;
+    // A stream-fed clip's length comes from its sound.
+    float (*getClipLength)(const AudioClip& clip) = nullptr;
 };
 
 // Fills the table with the audio module's operations (its class registration).

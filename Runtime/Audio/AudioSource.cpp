@@ -6,6 +6,11 @@
 #include <type_traits>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Scripting/MonoBehaviour.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -63,9 +68,27 @@ void AudioBehaviour::RegisterClass()
     RegisterObjectClass<AudioBehaviour, Behaviour>("AudioBehaviour", "", 180, true);
 }
 
+namespace
+{
+void OnSourceDidAddComponent(Object* receiver, int, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->ApplyFilters();
+}
+
+void InitializeAudioSourceClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const bool resolved = handler.GetClassCount() != 0;
+    handler.RegisterMessageCallback(TypeOf<AudioSource>(), kOnDidAddComponent, &OnSourceDidAddComponent,
+                                    TypeOf<Zazav::Component>());
+    if (resolved)
+        handler.ResolveCallbacks();
+}
+} // namespace
+
 void AudioSource::RegisterClass()
 {
-    RegisterObjectClass<AudioSource, AudioBehaviour>("AudioSource", "", 82, false);
+    RegisterObjectClass<AudioSource, AudioBehaviour>("AudioSource", "", 82, false, false, &InitializeAudioSourceClass);
 }
 
 AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode) : AudioBehaviour(label, mode)
@@ -372,9 +395,12 @@ bool AudioSource::CanStart() const
 void AudioSource::InitializeGroups()
 {
     AudioManager* manager = GetAudioManager();
-    if (m_DryGroup != nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+    if ((m_DryGroup != nullptr && m_WetGroup != nullptr) || manager == nullptr || manager->GetFMODSystem() == nullptr)
         return;
-    SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
+    if (m_DryGroup == nullptr)
+        SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_DryGroup));
+    if (m_WetGroup == nullptr)
+        SOURCE_CHECK(manager->GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_WetGroup));
     ConnectGroups();
 }
 
@@ -391,8 +417,42 @@ void AudioSource::ConnectGroups()
         if (AudioMixer* mixer = group->GetAudioMixer())
             if (FMOD::ChannelGroup* mixed = mixer->FindGroupChannelGroup(group->m_GroupID))
                 parent = mixed;
-    if (parent != nullptr)
-        SOURCE_CHECK(parent->addGroup(m_DryGroup));
+    if (parent == nullptr || m_WetGroup == nullptr)
+        return;
+    // Without effects the channels skip the filter chain.
+    FMOD::ChannelGroup* dryParent = nullptr;
+    SOURCE_CHECK(m_DryGroup->getParentGroup(&dryParent));
+    FMOD::ChannelGroup* wantedDryParent = m_BypassEffects ? parent : m_WetGroup;
+    if (dryParent != wantedDryParent)
+        SOURCE_CHECK(wantedDryParent->addGroup(m_DryGroup));
+    FMOD::ChannelGroup* wetParent = nullptr;
+    SOURCE_CHECK(m_WetGroup->getParentGroup(&wetParent));
+    if (wetParent != parent)
+        SOURCE_CHECK(parent->addGroup(m_WetGroup));
+    ApplyFilters();
+}
+
+void AudioSource::ApplyFilters()
+{
+    if (m_WetGroup == nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Zazav::Component* component = go->GetComponentAtIndex(i);
+        FMOD::DSP* dsp = nullptr;
+        if (component != nullptr && component->Is<AudioFilter>())
+            dsp = static_cast<AudioFilter*>(component)->GetOrCreateDSP();
+        else if (component != nullptr && component->Is<MonoBehaviour>())
+            dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateScriptFilterDSP();
+        if (dsp == nullptr)
+            continue;
+        // Each addition becomes the head: the chain runs in component order.
+        SOURCE_CHECK(dsp->remove());
+        SOURCE_CHECK(m_WetGroup->addDSP(dsp, 0));
+    }
 }
 
 void AudioSource::ReleaseGroupsAndEffects()
@@ -400,6 +460,9 @@ void AudioSource::ReleaseGroupsAndEffects()
     if (m_DryGroup != nullptr)
         SOURCE_CHECK(m_DryGroup->release());
     m_DryGroup = nullptr;
+    if (m_WetGroup != nullptr)
+        SOURCE_CHECK(m_WetGroup->release());
+    m_WetGroup = nullptr;
 }
 
 void AudioSource::Play(double time)
@@ -437,6 +500,7 @@ void AudioSource::Play(double time)
         return;
     main->m_OwnerSource = this;
     main->setChannelGroup(m_DryGroup);
+    ApplyFilters();
     ApplyAllParameters();
     m_Paused = false;
     main->SetPositionPCM(m_SamplePosition);
@@ -466,6 +530,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance->UpdateVolume();
     instance->SetLoop(false);
     instance->m_OwnerSource = this;
+    ApplyFilters();
     if (m_DryGroup != nullptr)
         instance->setChannelGroup(m_DryGroup);
     FMOD::VECTOR position{};
@@ -910,6 +975,7 @@ void InstallAudioScriptingServices()
 {
     AudioScriptingServices s;
     s.play = [](AudioSource& source, double time) { source.Play(time); };
+    s.getClipLength = [](const AudioClip& clip) { return clip.GetLength(); };
     s.playOneShot = [](AudioSource& source, AudioClip& clip, float scale) { source.PlayOneShot(clip, scale); };
     s.stop = [](AudioSource& source, bool oneShots) { source.Stop(oneShots); };
     s.pause = [](AudioSource& source) { source.Pause(); };

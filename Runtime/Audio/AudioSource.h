@@ -118,6 +118,10 @@ public:
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     size_t GetOneShotCount() const { return m_OneShots.Size(); }
     FMOD::ChannelGroup* GetDryGroup() const { return m_DryGroup; }
+    FMOD::ChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    // Moves the units of the filters on this object into the wet group, in
+    // component order; runs again whenever a component is added.
+    void ApplyFilters();
 
     // Rebuilds the custom rolloff from the three factors of the first stored
     // form; the keys' times are normalised by "MaxDistance" as every
@@ -177,6 +181,7 @@ private:
     SoundChannel m_Channel;
     SoundList<OneShot> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup = nullptr;
+    FMOD::ChannelGroup* m_WetGroup = nullptr;
     bool m_HasScheduledStart = false;
     bool m_Paused = true;
     uint64_t m_GlobalPauseClock = 0;

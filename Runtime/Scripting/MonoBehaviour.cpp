@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Audio/IAudio.h"
 #include "Runtime/Behaviours/DelayedCallManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -61,7 +62,10 @@ void MonoBehaviour::CleanupOnDestroy()
     m_LateUpdateNode.Unlink();
     m_RenderObjectNode.Unlink();
     m_GUINode.Unlink();
-    m_AudioFilter = 0;
+    if (m_AudioFilter != nullptr)
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyCustomFilter(m_AudioFilter);
+    m_AudioFilter = nullptr;
     StopAllCoroutines();
     if (DelayedCallManager* manager = GetDelayedCallManager())
         CancelDelayedCalls(*manager, GetInstanceID(), &MonoBehaviourDelayedStart, nullptr, nullptr);
@@ -529,7 +533,35 @@ void MonoBehaviour::AddToManager()
     if (ImageFilterEntryOf(*this, filter))
         if (Camera* camera = CameraOf(*this))
             camera->AddImageFilter(filter);
-    // Audio filters wait for the audio module.
+    SetScriptFilterBypass(false);
+}
+
+FMOD::DSP* MonoBehaviour::GetOrCreateScriptFilterDSP()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioFilter == nullptr)
+    {
+        GameObject* go = GetGameObjectPtr();
+        if (GetMethod(kSlotOnAudioFilterRead).method == nullptr || go == nullptr || !go->IsActive())
+            return nullptr;
+        m_AudioFilter = audio->CreateCustomFilter(this);
+    }
+    return audio->GetOrCreateCustomFilterDSP(m_AudioFilter);
+}
+
+FMOD::DSP* MonoBehaviour::GetScriptFilterDSP() const
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && m_AudioFilter != nullptr ? audio->GetCustomFilterDSP(m_AudioFilter) : nullptr;
+}
+
+void MonoBehaviour::SetScriptFilterBypass(bool bypass)
+{
+    if (IAudio* audio = GetIAudio())
+        if (FMOD::DSP* dsp = GetOrCreateScriptFilterDSP())
+            audio->SetDSPBypass(dsp, bypass);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -543,6 +575,9 @@ void MonoBehaviour::RemoveFromManager()
     if (ImageFilterEntryOf(*this, filter))
         if (Camera* camera = CameraOf(*this))
             camera->RemoveImageFilter(filter);
+    // A disabled script's filter passes the sound on untouched.
+    if (m_AudioFilter != nullptr)
+        SetScriptFilterBypass(true);
     if (IsStateMachineBehaviour() || GetInstance() == nullptr)
         return;
     int32_t id = GetInstanceID();

@@ -19,6 +19,12 @@
 #include "Runtime/Scripting/ScriptMethodCache.h"
 #include "Runtime/Strings/CoreString.h"
 
+class AudioCustomFilter;
+namespace FMOD
+{
+class DSP;
+}
+
 class MonoScript;
 class MonoScriptCache;
 class ConvertingReadTransfer;
@@ -48,6 +54,12 @@ public:
     void AfterLoad(int mode) override;
     void Deactivate(int mode) override;
     void AddToManager() override;
+    // The script filter's kit unit: made on first need when the script has
+    // "OnAudioFilterRead" and the object is active; null without audio.
+    FMOD::DSP* GetOrCreateScriptFilterDSP();
+    FMOD::DSP* GetScriptFilterDSP() const;
+    void SetScriptFilterBypass(bool bypass);
+    AudioCustomFilter* GetScriptFilter() const { return m_AudioFilter; }
     void RemoveFromManager() override;
     void WillDestroyWithGameObject() override;
     uint32_t SupportedMessageMask() const override { return GetSupportedMessages(); }
@@ -178,7 +190,8 @@ private:
     uint8_t m_UseGUILayout = 1;
     uint8_t m_IsBeingDestroyed = 0;
     uint8_t m_DataRead = 0;
-    uint64_t m_AudioFilter = 0;
+    // The script filter, made when the script reads audio ("OnAudioFilterRead").
+    AudioCustomFilter* m_AudioFilter = nullptr;
 };
 
 // The delayed call of the Start step (mode 7, due at once).

@@ -71,7 +71,7 @@ using namespace FMOD;
 
 namespace
 {
-enum class Kind : uint8_t { System, Group, Dsp, Sound, Channel };
+enum class Kind : uint8_t { System, Group, Dsp, Sound, Channel, Reverb };
 
 struct SystemImpl;
 struct GroupImpl;
@@ -260,6 +260,17 @@ struct ChannelImpl
     void* userData = nullptr;
 };
 
+struct ReverbImpl
+{
+    uintptr_t handle = 0;
+    SystemImpl* system = nullptr;
+    REVERB_PROPERTIES properties{};
+    VECTOR position{};
+    float minDistance = 0.f, maxDistance = 0.f;
+    bool active = false;
+    void* userData = nullptr;
+};
+
 struct SystemImpl
 {
     uintptr_t handle = 0;
@@ -286,6 +297,7 @@ struct SystemImpl
     std::vector<DspImpl*> dsps;
     std::vector<SoundImpl*> sounds;
     std::vector<ChannelImpl*> channels;
+    std::vector<ReverbImpl*> reverbs;
     uint64_t nextOrder = 0;
     uint64_t clock = 0;
     double startTime = 0;
@@ -355,21 +367,25 @@ void Record(const char* call, const A&... args)
 bool Finite(float v) { return std::isfinite(v); }
 
 // Reads a whole file through the system's file callbacks, or stdio without them.
-RESULT ReadAllBytes(SystemImpl* sys, const char* name, std::vector<uint8_t>& out)
+RESULT ReadAllBytes(SystemImpl* sys, const char* name, const CREATESOUNDEXINFO* ex, std::vector<uint8_t>& out)
 {
-    if (sys->fileOpen)
+    const bool own = ex && ex->useropen && ex->userread;
+    FILE_OPENCALLBACK open = own ? ex->useropen : sys->fileOpen;
+    FILE_READCALLBACK read = own ? ex->userread : sys->fileRead;
+    FILE_CLOSECALLBACK close = own ? ex->userclose : sys->fileClose;
+    if (open)
     {
         unsigned size = 0;
         void* h = nullptr;
         void* ud = nullptr;
-        RESULT r = sys->fileOpen(name, 0, &size, &h, &ud);
+        RESULT r = open(name, 0, &size, &h, &ud);
         if (r != OK)
             return r;
         out.resize(size);
         unsigned got = 0;
-        r = size ? sys->fileRead(h, out.data(), size, &got, ud) : OK;
-        if (sys->fileClose)
-            sys->fileClose(h, ud);
+        r = size ? read(h, out.data(), size, &got, ud) : OK;
+        if (close)
+            close(h, ud);
         if (r != OK && r != ERR_FILE_EOF)
             return r;
         out.resize(got);
@@ -568,7 +584,7 @@ RESULT OpenSound(SystemImpl* sys, const char* nameOrData, MODE mode, const CREAT
     {
         if (!nameOrData)
             return ERR_INVALID_PARAM;
-        RESULT r = ReadAllBytes(sys, nameOrData, bytes);
+        RESULT r = ReadAllBytes(sys, nameOrData, ex, bytes);
         if (r != OK)
             return r;
     }
@@ -994,8 +1010,18 @@ void StopMixer(SystemImpl* sys)
     sys->quit = false;
 }
 
+void DestroyReverb(ReverbImpl* r)
+{
+    SystemImpl* sys = r->system;
+    sys->reverbs.erase(std::remove(sys->reverbs.begin(), sys->reverbs.end(), r), sys->reverbs.end());
+    FreeHandle(r->handle);
+    delete r;
+}
+
 void CloseSystem(SystemImpl* sys)
 {
+    for (ReverbImpl* r : std::vector<ReverbImpl*>(sys->reverbs))
+        DestroyReverb(r);
     for (ChannelImpl* ch : std::vector<ChannelImpl*>(sys->channels))
         DestroyChannel(ch);
     for (SoundImpl* s : sys->sounds)
@@ -1470,6 +1496,24 @@ RESULT System::createChannelGroup(const char* name, ChannelGroup** group)
     g->handle = NewHandle(Kind::Group, g);
     self->groups.push_back(g);
     *group = AsPtr<ChannelGroup>(g->handle);
+    return OK;
+}
+
+RESULT System::createReverb(Reverb** reverb)
+{
+    KIT_ENTER("System::createReverb");
+    KIT_SELF(SystemImpl, Kind::System);
+    if (!reverb)
+        return ERR_INVALID_PARAM;
+    if (!self->initialised)
+        return ERR_UNSUPPORTED;
+    auto* r = new ReverbImpl;
+    r->system = self;
+    // Starts as the "off" room until given a character.
+    r->properties = {0, -1, 1.f, -10000, -10000, 0, 1.f, 1.f, 1.f, -2602, 0.007f, 200, 0.011f, 0.25f, 0.f, 5000.f, 250.f, 0.f, 0.f, 0x33F};
+    r->handle = NewHandle(Kind::Reverb, r);
+    self->reverbs.push_back(r);
+    *reverb = AsPtr<Reverb>(r->handle);
     return OK;
 }
 
@@ -2666,6 +2710,102 @@ RESULT Channel::getUserData(void** u)
     if (!u)
         return ERR_INVALID_PARAM;
     *u = self->userData;
+    return OK;
+}
+} // namespace FMOD
+
+namespace FMOD
+{
+RESULT Reverb::release()
+{
+    KIT_ENTER("Reverb::release");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    DestroyReverb(self);
+    return OK;
+}
+
+RESULT Reverb::set3DAttributes(const VECTOR* position, float mindistance, float maxdistance)
+{
+    KIT_ENTER("Reverb::set3DAttributes");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    if ((position && !(Finite(position->x) && Finite(position->y) && Finite(position->z))) || !Finite(mindistance) ||
+        !Finite(maxdistance))
+        return ERR_INVALID_FLOAT;
+    if (mindistance < 0.f || maxdistance < mindistance)
+        return ERR_INVALID_PARAM;
+    if (position)
+        self->position = *position;
+    self->minDistance = mindistance;
+    self->maxDistance = maxdistance;
+    return OK;
+}
+
+RESULT Reverb::get3DAttributes(VECTOR* position, float* mindistance, float* maxdistance)
+{
+    KIT_ENTER("Reverb::get3DAttributes");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    if (position)
+        *position = self->position;
+    if (mindistance)
+        *mindistance = self->minDistance;
+    if (maxdistance)
+        *maxdistance = self->maxDistance;
+    return OK;
+}
+
+RESULT Reverb::setProperties(const REVERB_PROPERTIES* properties)
+{
+    KIT_ENTER("Reverb::setProperties");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    if (!properties)
+        return ERR_INVALID_PARAM;
+    self->properties = *properties;
+    return OK;
+}
+
+RESULT Reverb::getProperties(REVERB_PROPERTIES* properties)
+{
+    KIT_ENTER("Reverb::getProperties");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    if (!properties)
+        return ERR_INVALID_PARAM;
+    *properties = self->properties;
+    return OK;
+}
+
+RESULT Reverb::setActive(bool active)
+{
+    KIT_ENTER("Reverb::setActive");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    self->active = active;
+    return OK;
+}
+
+RESULT Reverb::getActive(bool* active)
+{
+    KIT_ENTER("Reverb::getActive");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    if (!active)
+        return ERR_INVALID_PARAM;
+    *active = self->active;
+    return OK;
+}
+
+RESULT Reverb::setUserData(void* userdata)
+{
+    KIT_ENTER("Reverb::setUserData");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    self->userData = userdata;
+    return OK;
+}
+
+RESULT Reverb::getUserData(void** userdata)
+{
+    KIT_ENTER("Reverb::getUserData");
+    KIT_SELF(ReverbImpl, Kind::Reverb);
+    if (!userdata)
+        return ERR_INVALID_PARAM;
+    *userdata = self->userData;
     return OK;
 }
 } // namespace FMOD

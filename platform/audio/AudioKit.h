@@ -99,6 +99,7 @@ class Channel;
 class ChannelGroup;
 class DSP;
 class DSPConnection;
+class Reverb;
 
 using MEMORY_ALLOC_CALLBACK = void* (*)(unsigned size, uint32_t type);
 using MEMORY_REALLOC_CALLBACK = void* (*)(void* ptr, unsigned size, uint32_t type);
@@ -164,6 +165,21 @@ struct REVERB_CHANNELPROPERTIES
     DSP* ConnectionPoint;
 };
 
+// A 3D reverb's character: levels in millibels, times in seconds.
+struct REVERB_PROPERTIES
+{
+    int Instance;
+    int Environment;
+    float EnvDiffusion;
+    int Room, RoomHF, RoomLF;
+    float DecayTime, DecayHFRatio, DecayLFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay, ModulationTime, ModulationDepth, HFReference, LFReference, Diffusion, Density;
+    unsigned Flags;
+};
+
 struct CREATESOUNDEXINFO
 {
     int cbsize;
@@ -174,6 +190,13 @@ struct CREATESOUNDEXINFO
     unsigned decodebuffersize;
     void* userdata;
     int suggestedsoundtype; // a hint only: this kit finds the format from the data
+    int format;             // sample format (OPENUSER); 0 lets the data decide
+    // This sound's own file routines: the name is handed to useropen as is
+    // (it need not be a text) and they take the place of the system's.
+    FILE_OPENCALLBACK useropen;
+    FILE_CLOSECALLBACK userclose;
+    FILE_READCALLBACK userread;
+    FILE_SEEKCALLBACK userseek;
 };
 
 RESULT System_Create(System** system);
@@ -211,6 +234,8 @@ public:
     RESULT createChannelGroup(const char* name, ChannelGroup** group);
     RESULT createDSP(const DSP_DESCRIPTION* description, DSP** dsp);
     RESULT createDSPByType(DSP_TYPE type, DSP** dsp);
+    // A 3D reverb: inactive until activated; closing the system releases it.
+    RESULT createReverb(Reverb** reverb);
     RESULT createSound(const char* name_or_data, MODE mode, CREATESOUNDEXINFO* exinfo, Sound** sound);
     RESULT createStream(const char* name_or_data, MODE mode, CREATESOUNDEXINFO* exinfo, Sound** sound);
     RESULT playSound(CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
@@ -283,6 +308,23 @@ public:
     RESULT getInfo(char* name, unsigned* version, int* channels, int* configwidth, int* configheight);
 };
 
+// A reverb placed in the scene: full inside its inner radius, fading out
+// to its outer one. This stand-in keeps its placement and character; its
+// mixer does not render 3D reverbs.
+class Reverb
+{
+public:
+    RESULT release();
+    RESULT set3DAttributes(const VECTOR* position, float mindistance, float maxdistance);
+    RESULT get3DAttributes(VECTOR* position, float* mindistance, float* maxdistance);
+    RESULT setProperties(const REVERB_PROPERTIES* properties);
+    RESULT getProperties(REVERB_PROPERTIES* properties);
+    RESULT setActive(bool active);
+    RESULT getActive(bool* active);
+    RESULT setUserData(void* userdata);
+    RESULT getUserData(void** userdata);
+};
+
 class Sound
 {
 public:
@@ -342,6 +384,8 @@ public:
     RESULT getUserData(void** userdata);
 };
 } // namespace FMOD
+
+using FMOD_REVERB_PROPERTIES = FMOD::REVERB_PROPERTIES;
 
 // Test seams and host hooks of our stand-in (not part of the kit's model).
 namespace zzaudio

@@ -56,6 +56,7 @@
 #include "tools/sample-data/SampleActions.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "tools/sample-data/SampleAnimation.h"
+#include "tools/sample-data/SampleAudio.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -662,6 +663,7 @@ bool WriteSharedAssets(const std::string& path)
     w.AddObject(kSampleMaterialLocalID, *material);
     AddSampleCrateMaterial(w, *shader);
     AddSampleMoverAssets(w, *shader);
+    AddSampleAudioClip(w);
     if (!AddLightmappedQuadAssets(w))
         return false;
     if (g_Options.actionSet && !AddSampleActionAssets(w))
@@ -863,6 +865,8 @@ bool WriteScene(const std::string& path)
     WriteLightmappedQuad(w, quad);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);
+    AddSampleAudioObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr(),
+                          *transforms[kSampleCameraIndex]->GetGameObjectPtr(), sharedAssets);
     return w.WriteToFile(path);
 }
 
@@ -980,6 +984,7 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
         {"globalgamemanagers", &WriteManagers, true},
         {"globalgamemanagers.assets", &WriteManagerAssets, options.globalManagerAssets},
         {"sharedassets0.assets", &WriteSharedAssets, true},
+        {kSampleToneResourceFile, &WriteSampleToneResource, true},
         {"level0", &WriteScene, true},
         {"level1", &WriteSecondScene, options.secondScene},
         {"zazav default resources", &WriteDefaultResources, options.builtinMeshes},

@@ -392,7 +392,9 @@ FMOD::RESULT CreateSoundInstance(SoundHandle::Instance** out, const char* name, 
         *out = instance;
         return FMOD::OK;
     }
-    LogErrorF("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", name != nullptr ? name : "", FMOD::ErrorString(r));
+    // A stream-fed sound's name is its stream object, not a text.
+    const char* shown = record->useropen != nullptr ? "(stream)" : name != nullptr ? name : "";
+    LogErrorF("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", shown, FMOD::ErrorString(r));
     AudioDelete(instance);
     *out = nullptr;
     return r;

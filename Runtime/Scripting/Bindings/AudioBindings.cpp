@@ -39,7 +39,9 @@ int32_t SourceInstanceIDOrZero(ScriptingObjectPtr self)
 
 float AudioClip_get_length(ScriptingObjectPtr self)
 {
-    return ManagedObjectToNative<AudioClip>(self)->GetLength();
+    const AudioClip* clip = ManagedObjectToNative<AudioClip>(self);
+    const AudioScriptingServices& services = GetAudioScriptingServices();
+    return services.getClipLength != nullptr ? services.getClipLength(*clip) : clip->m_Length;
 }
 
 float AudioSource_get_volume(ScriptingObjectPtr self)

@@ -319,7 +319,9 @@ TEST_F(AudioMixerTest, ASourceRoutedToAGroupPlaysThroughItAndWakesTheMixer)
     EXPECT_FALSE(AudioMixerRuntime::IsSuspended(*mixer->GetRuntime()));
     Frame();
     ASSERT_NE(source->GetDryGroup(), nullptr);
-    EXPECT_EQ(ParentOf(source->GetDryGroup()), mixer->GetRuntime()->groupChannelGroups[1]);
+    // Its channels reach the mixer's group through the source's filter chain.
+    EXPECT_EQ(ParentOf(source->GetDryGroup()), source->GetWetGroup());
+    EXPECT_EQ(ParentOf(source->GetWetGroup()), mixer->GetRuntime()->groupChannelGroups[1]);
     source->Stop(true);
 }
 

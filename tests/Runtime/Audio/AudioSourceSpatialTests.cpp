@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -22,7 +24,11 @@ namespace
 class AudioSourceSpatialTest : public AudioClipFixture
 {
 protected:
-    void RegisterExtraClasses() override { Transform::RegisterClass(); }
+    void RegisterExtraClasses() override
+    {
+        Transform::RegisterClass();
+        RegisterAudioFilterClasses();
+    }
     void TearDown() override
     {
         DestroyRootHierarchies();
@@ -126,5 +132,42 @@ TEST_F(AudioSourceSpatialTest, A3DSourceFourUnitsAheadIsHeardAtAQuarter)
         ASSERT_FLOAT_EQ(out[2 * i], 0.25f * (pcm[start + i] / 32768.f)) << i;
         ASSERT_FLOAT_EQ(out[2 * i + 1], 0.25f * (pcm[start + i] / 32768.f)) << i;
     }
+}
+TEST_F(AudioSourceSpatialTest, FiltersAddedWhilePlayingJoinTheWetChainInComponentOrder)
+{
+    AudioClip* clip = NewClip(WriteTone("chain.wav", 4800));
+    clip->AfterLoad(0);
+    AudioSource* source = OnObject<AudioSource>("Source", {0, 0, 0});
+    source->SetAudioClip(clip);
+    source->m_Loop = true;
+    source->Play();
+    Frame();
+    ASSERT_NE(source->GetWetGroup(), nullptr);
+    auto chain = [source]() {
+        std::vector<FMOD::DSP*> units;
+        FMOD::DSP* dsp = nullptr;
+        source->GetWetGroup()->getDSPHead(&dsp);
+        while (dsp != nullptr)
+        {
+            units.push_back(dsp);
+            FMOD::DSP* before = nullptr;
+            dsp->getInput(0, &before, nullptr);
+            dsp = before;
+        }
+        return units; // head (last to run) first
+    };
+    EXPECT_TRUE(chain().empty());
+    GameObject* go = source->GetGameObjectPtr();
+    auto* echo = static_cast<AudioFilter*>(
+        CreateAndAttachComponent(*go, TypeOf<AudioEchoFilter>()->persistentId, nullptr, nullptr, nullptr));
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(chain(), std::vector<FMOD::DSP*>{echo->GetDSP()});
+    auto* lowPass = static_cast<AudioFilter*>(
+        CreateAndAttachComponent(*go, TypeOf<AudioLowPassFilter>()->persistentId, nullptr, nullptr, nullptr));
+    ASSERT_NE(lowPass, nullptr);
+    EXPECT_EQ(chain(), (std::vector<FMOD::DSP*>{lowPass->GetDSP(), echo->GetDSP()}));
+    FMOD::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(source->GetDryGroup()->getParentGroup(&parent), FMOD::OK);
+    EXPECT_EQ(parent, source->GetWetGroup());
 }
 } // namespace

@@ -615,3 +615,47 @@ TEST_F(AudioKit, AHeaderThatOverstatesItsLengthIsRefusedWithoutReservingIt)
     EXPECT_EQ(sound, nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AudioKit, ReverbsKeepTheirPlacementAndCharacterUntilTheSystemCloses)
+{
+    Reverb* reverb = nullptr;
+    EXPECT_EQ(system->createReverb(&reverb), ERR_UNSUPPORTED); // before init
+    Init();
+    ASSERT_EQ(system->createReverb(&reverb), OK);
+    bool active = true;
+    ASSERT_EQ(reverb->getActive(&active), OK);
+    EXPECT_FALSE(active);
+    REVERB_PROPERTIES p{};
+    ASSERT_EQ(reverb->getProperties(&p), OK);
+    EXPECT_EQ(p.Environment, -1); // off until described
+    p.Room = -300;
+    p.Flags = 0x3F;
+    ASSERT_EQ(reverb->setProperties(&p), OK);
+    const VECTOR at{1, 2, 3};
+    ASSERT_EQ(reverb->set3DAttributes(&at, 2.f, 5.f), OK);
+    // Bad placements change nothing.
+    const VECTOR nan{std::nanf(""), 0, 0};
+    EXPECT_EQ(reverb->set3DAttributes(&nan, 2.f, 5.f), ERR_INVALID_FLOAT);
+    EXPECT_EQ(reverb->set3DAttributes(&at, 4.f, 3.f), ERR_INVALID_PARAM);
+    EXPECT_EQ(reverb->set3DAttributes(&at, -1.f, 3.f), ERR_INVALID_PARAM);
+    VECTOR got{};
+    float lo = 0, hi = 0;
+    ASSERT_EQ(reverb->get3DAttributes(&got, &lo, &hi), OK);
+    EXPECT_EQ(got.z, 3.f);
+    EXPECT_EQ(lo, 2.f);
+    EXPECT_EQ(hi, 5.f);
+    REVERB_PROPERTIES back{};
+    ASSERT_EQ(reverb->getProperties(&back), OK);
+    EXPECT_EQ(back.Room, -300);
+    EXPECT_EQ(back.Flags, 0x3Fu);
+
+    Reverb* other = nullptr;
+    ASSERT_EQ(system->createReverb(&other), OK);
+    ASSERT_EQ(other->release(), OK);
+    EXPECT_EQ(other->setActive(true), ERR_INVALID_HANDLE);
+    ASSERT_EQ(system->close(), OK);
+    EXPECT_EQ(reverb->setActive(true), ERR_INVALID_HANDLE);
+}
+} // namespace

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/ScriptSampleBufferPool.h"
 #include "Runtime/Objects/GameObject.h"
@@ -133,6 +135,10 @@ protected:
             m_Clips.clear();
             DestroyAllTestObjects();
         }
+        // Behaviours free their filters through the interface, so it stays
+        // published until they are gone.
+        if (m_PublishedModule)
+            SetIAudio(m_PreviousAudio);
         CleanupScriptMethodCache();
         CleanupScriptingRuntime();
         AudioClipFixture::TearDown();
@@ -150,6 +156,14 @@ protected:
         RegisterScriptingEngineClasses();
         RegisterScriptComponentClasses();
     }
+    void PublishModule()
+    {
+        m_PreviousAudio = GetIAudio();
+        m_PublishedModule = true;
+        SetIAudio(&m_Module);
+    }
+    IAudio* m_PreviousAudio = nullptr;
+    bool m_PublishedModule = false;
     MonoBehaviour* Behaviour(const char* className, bool enabled = true)
     {
         MonoScript* script = NewTestObject<MonoScript>();
@@ -293,6 +307,45 @@ TEST_F(ScriptFilterTest, BypassFollowsTheOwnerAndTheKitCloseKeepsIt)
     m_Filters.push_back(none);
     EXPECT_EQ(m_Module.GetOrCreateCustomFilterDSP(none), nullptr);
     m_Manager->SetDisableAudio(false);
+}
+
+// The behaviour side: a listener on the object of a script that reads audio
+// runs the behaviour's filter on the whole mix; enabling and disabling the
+// behaviour bypasses it.
+TEST_F(ScriptFilterTest, ABehaviourOnAListenerMakesItsFilterAndBypassesItWhenDisabled)
+{
+    PublishModule();
+    MonoBehaviour* behaviour = Behaviour("FillFilter");
+    GameObject* go = behaviour->GetGameObjectPtr();
+    // Enabling made the unit; nothing runs it until a listener or source takes it.
+    ASSERT_NE(behaviour->GetScriptFilterDSP(), nullptr);
+    FMOD::DSP* first = nullptr;
+    ASSERT_EQ(m_Manager->GetChannelGroup_FX_IgnoreVolume()->getDSPHead(&first), FMOD::OK);
+    EXPECT_EQ(first, nullptr);
+    AudioListener* listener = NewTestObject<AudioListener>();
+    go->AddComponentInternal(listener);
+    listener->UpdateEnabledState(true);
+    ASSERT_NE(behaviour->GetScriptFilter(), nullptr);
+    FMOD::DSP* dsp = behaviour->GetScriptFilterDSP();
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(behaviour->GetScriptFilter()->m_OwningListener, listener);
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(m_Manager->GetChannelGroup_FX_IgnoreVolume()->getDSPHead(&head), FMOD::OK);
+    EXPECT_EQ(head, dsp);
+    zzaudio::TakeCapture(Kit());
+    EXPECT_TRUE(All(Block(), 0.25f)); // the script's block is the mix
+
+    behaviour->SetEnabled(false);
+    bool bypass = false;
+    ASSERT_EQ(dsp->getBypass(&bypass), FMOD::OK);
+    EXPECT_TRUE(bypass);
+    g_Seen.calls = 0;
+    EXPECT_FALSE(All(Block(), 0.25f));
+    EXPECT_EQ(g_Seen.calls.load(), 0);
+    behaviour->SetEnabled(true);
+    ASSERT_EQ(dsp->getBypass(&bypass), FMOD::OK);
+    EXPECT_FALSE(bypass);
+    EXPECT_TRUE(All(Block(), 0.25f));
 }
 
 // The pool holds buffer length x the larger channel count; that length is
