@@ -841,6 +841,10 @@ bool WriteScene(const std::string& path)
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(materialRef->GetInstanceID(), 0);
     const LightmappedQuad quad = AttachLightmappedQuad(w, *transforms[kSampleWeaponIndex], sharedAssets);
+    // The tone's source and the listener join their objects before a
+    // damaged fixture takes the camera's transform away.
+    AddSampleAudioObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr(),
+                          *transforms[kSampleCameraIndex]->GetGameObjectPtr(), sharedAssets);
     DamageScene(w, *transforms[kSampleCameraIndex], *camera);
     // Game objects at odd local ids, each one's transform right after it.
     for (int i = 0; i < kSampleSceneObjectCount; ++i)
@@ -865,8 +869,6 @@ bool WriteScene(const std::string& path)
     WriteLightmappedQuad(w, quad);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);
-    AddSampleAudioObjects(w, *transforms[kSamplePlayerIndex]->GetGameObjectPtr(),
-                          *transforms[kSampleCameraIndex]->GetGameObjectPtr(), sharedAssets);
     return w.WriteToFile(path);
 }
 
