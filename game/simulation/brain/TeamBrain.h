@@ -184,4 +184,13 @@ public:
     int32_t GetMode(int32_t) const override { return kModeAlways; }
 };
 
+// Only ever the default action.
+class TeamBrainDefault : public TeamBrain
+{
+public:
+    using TeamBrain::TeamBrain;
+    int32_t GetMode(int32_t) const override { return kModeDefault; }
+    int32_t PickChoice(int32_t) override { return 0; }
+};
+
 } // namespace zz::game

@@ -212,6 +212,15 @@ TEST_F(TeamBrainTest, KindsByName)
         passive->Tick();
     EXPECT_EQ(passive->GetActionCount(), 0) << "not even the default action";
 
+    BrainInputController onlyDefault(T(1), std::make_unique<TeamBrainDefault>(0));
+    AbilityValue v;
+    v.Init(0, 0);
+    onlyDefault.SetMemberAction(0, v);
+    onlyDefault.Start();
+    onlyDefault.Tick();
+    ASSERT_EQ(onlyDefault.GetActionCount(), 1);
+    EXPECT_EQ(onlyDefault.GetLastAction(0).GetKind(), TeamBrain::kDefaultKind);
+
     EXPECT_EQ(TeamBrain::Create("no such brain", 150), nullptr);
     auto unknown = BrainInputController::ForKind(T(1), "no such brain", 0);
     EXPECT_EQ(unknown->GetBrain().GetMode(0), TeamBrain::kModeChance);
