@@ -5,6 +5,7 @@
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
+#include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/small/GameplayRecords.h"
 #include "game/flow/GameDebug.h"
@@ -67,6 +68,8 @@ void Register(script::ImageBuilder& image)
     ArenaMotor::Install();
     RegisterActorClasses(image);
     RegisterAbilityTestKinds();
+    // Every battle team gets the real skill slots.
+    combat::TeamSkillSlots::Install();
     RegisterToolsClasses(image);
     RegisterMainClasses(image);
     RegisterWebClasses(image);

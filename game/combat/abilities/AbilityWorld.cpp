@@ -1,5 +1,6 @@
 #include "game/combat/abilities/AbilityWorld.h"
 
+#include "game/combat/skills/TeamSkillSlots.h"
 #include "game/flow/GameDebug.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
@@ -21,7 +22,20 @@ AbilityWorld Defaults()
         return false;
     };
     w.specialSkill = [](Unit&, Text&) { return false; };
-    w.skillSlot = [](Team&, int32_t, Unit*&, Text&) { return false; };
+    // A button stands for the skill of its slot: its unit performs the
+    // skill's action.
+    w.skillSlot = [](Team& team, int32_t slot, Unit*& unit, Text& action) {
+        auto* slots = dynamic_cast<combat::TeamSkillSlots*>(team.GetSkillSlots());
+        if (slots == nullptr || slot < 0 || slot >= combat::TeamSkillSlots::kButtonCount)
+            return false;
+        const SkillSlot& s = slots->GetSlots()[static_cast<size_t>(slot)];
+        const SlotSkill* skill = s.GetSkill();
+        if (skill == nullptr)
+            return false;
+        unit = s.GetUnit();
+        action = skill->actionName;
+        return unit != nullptr;
+    };
     w.checkState = [](Team& team, int32_t kind) { return team.CanUseCommand(kind == 1); };
     w.specialUsable = [](Team& team) {
         GaugeView v = team.GetSpecialView();

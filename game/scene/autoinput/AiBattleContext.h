@@ -6,10 +6,11 @@
 // its team. AiIntent is the ability the player chose and how far it got;
 // FixedRange a min-max pair its nodes draw random values from.
 //
-// The ability slots and the automatic input's button table are not built
-// yet: TeamAbilitySlots and AutoInputButtons are the small interfaces this
-// context needs of them. A team whose skill slots are not ability slots
-// answers as a team with every slot empty. Main thread only.
+// TeamAbilitySlots is what this context reads of a team's skill slots (the
+// combat layer's team skill slots implement it); AutoInputButtons is the
+// small interface it needs of the automatic input's button table, not built
+// yet. A team whose skill slots are not ability slots answers as a team
+// with every slot empty. Main thread only.
 #include <cstdint>
 #include <vector>
 

@@ -491,6 +491,15 @@ public:
     virtual void OnUnitHit(int32_t, script::Object*) {}
     // A skill button's release cancels the pending request.
     virtual void CancelPending() {}
+
+    // Makes a team's slots; the combat layer installs the real ones, a bare
+    // side keeps these.
+    using Factory = std::unique_ptr<TeamSkillSlots> (*)(TeamBase& team);
+    static inline Factory factory = nullptr;
+    static std::unique_ptr<TeamSkillSlots> Make(TeamBase& team)
+    {
+        return factory != nullptr ? factory(team) : std::make_unique<TeamSkillSlots>();
+    }
 };
 
 // The skill handler the battle set-up gives a player.

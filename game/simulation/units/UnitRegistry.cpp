@@ -421,7 +421,7 @@ void UnitRegistry::AttachTeamInputs()
             team.AttachInput(handler);
         else
             team.AttachDefaultInput();
-        team.skillSlots = std::make_unique<TeamSkillSlots>();
+        team.skillSlots = TeamSkillSlots::Make(team);
     }
 }
 
