@@ -123,6 +123,10 @@ struct ParticlePlaybackState
     dynamic_array<ParticleEmissionBatch> queuedEmissions{kMemDynamicArray};
     float playbackTime = 0.0f;
     ParticleEmissionState emissionState;
+    // The wind zones of one update, from its preparation to its completion.
+    dynamic_array<WindSample> windSamples{kMemTempAlloc};
+    uint64_t windSampleCount = 0;
+    float windTime = 0.0f;
 };
 
 class ParticleSystem : public Zazav::Component

@@ -32,10 +32,17 @@ void ParticleSystem::PrepareSystemUpdate(bool, float)
     const InheritVelocityModule& inherit = modules->inheritVelocity;
     if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInitial)
         particles->ensureInitialVelocity();
+    ExternalForcesModule& wind = modules->externalForces;
+    if (wind.enabled)
+    {
+        wind.CollectWindZones(mainSettings, state);
+        wind.SampleWindZones(mainSettings, state);
+    }
 }
 
 void ParticleSystem::CompleteSystemUpdate()
 {
+    ExternalForcesModule::ReleaseWindZones(state);
     SendParticleMessages();
     state.scalingModeChanged = false;
     if (renderModules->trail.enabled)
@@ -143,6 +150,9 @@ void ParticleSystem::SubStepLoop(float q, int flags)
         {
             const float dt4[4] = {d, d, d, d};
             ParticleStep(0, dt4, nullptr);
+            // Spherical wind zones test each sub-step against current bounds.
+            if (modules->externalForces.enabled)
+                ComputeBounds();
         }
         if (!state.emissionStopped)
         {
@@ -187,6 +197,13 @@ void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
         const bool apply = SelectModuleSpace(modules->force.inWorldSpace, toModule);
         modules->force.Update(p, first, end, dt4, toModule, apply);
     }
+    if (modules->externalForces.enabled)
+        modules->externalForces.Update(mainSettings, state, p, first, end, dt4);
+    if (modules->clampVelocity.enabled)
+        modules->clampVelocity.Update(mainSettings, state, p, first, end, dt4);
+    // Last, so the speed holds every velocity module of the step.
+    if (r.rotationBySpeed.enabled)
+        renderModules->rotationBySpeed.Update(p, r.initial.randomizeRotationDirection, first, end);
 }
 
 void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pending)
