@@ -221,7 +221,7 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
                 frac[k] = std::clamp((float(lane) + spacing.rateRemainder) * spacing.rateSpacing, 0.0f, 1.0f);
             dt4[k] = step * frac[k];
         }
-        VelocityPhase(first + group, first + group + lanes, dt4);
+        VelocityPhase(first + group, first + group + lanes, dt4, true);
         for (size_t k = 0; k < lanes; ++k)
         {
             const size_t i = first + group + k;

@@ -211,7 +211,7 @@ public:
     // One step of the particles from `first` with a step per lane of four.
     void ParticleStep(size_t first, const float dt4[4], size_t* pending);
     // The modules that change velocities, in their order, on [first, end).
-    void VelocityPhase(size_t first, size_t end, const float dt4[4]);
+    void VelocityPhase(size_t first, size_t end, const float dt4[4], bool newParticles = false);
     // The turn (3×3, by columns) of a module given in world or local axes
     // into the simulation space; false when none is needed.
     bool SelectModuleSpace(bool inWorldSpace, float out[9]) const;

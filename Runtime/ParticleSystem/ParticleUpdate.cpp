@@ -175,7 +175,7 @@ void ParticleSystem::SubStepLoop(float q, int flags)
     }
 }
 
-void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
+void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4], bool newParticles)
 {
     ParticleArrays& p = *particles;
     const ParticleRenderModules& r = *renderModules;
@@ -189,6 +189,8 @@ void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
         const bool apply = SelectModuleSpace(modules->velocity.inWorldSpace, toModule);
         modules->velocity.Update(p, first, end, toModule, apply);
     }
+    if (modules->noise.enabled)
+        modules->noise.Update(mainSettings, p, first, end, dt4, state.playbackTime, !newParticles);
     if (modules->inheritVelocity.enabled)
         modules->inheritVelocity.Update(mainSettings, state.emitterVelocity, p, first, end);
     if (modules->force.enabled)
