@@ -34,6 +34,19 @@ float DampingFraction(float dampen, float dt)
     return 1.0f - std::pow(1.0f - dampen, 30.0f * dt);
 }
 
+// Per-axis limits in the other space than the simulation's: the turn into
+// the limits' space and back. False when the spaces agree.
+bool SelectLimitSpace(const ParticleMainSettings& settings, const ParticlePlaybackState& state, bool inWorldSpace,
+                      float into[9], float back[9])
+{
+    const bool world = settings.moveWithTransform == 1;
+    if (world == inWorldSpace)
+        return false;
+    Rotation3(world ? state.emitterInverse : state.emitterMatrix, into);
+    Rotation3(world ? state.emitterMatrix : state.emitterInverse, back);
+    return true;
+}
+
 float Limited(float a, float limit, float k)
 {
     return a > limit ? a + (limit - a) * k : a;
@@ -58,14 +71,8 @@ void ClampVelocityModule::Update(const ParticleMainSettings& settings, const Par
         k4[lane] = DampingFraction(dampen, dt4[lane]);
     if (separateAxis)
     {
-        const bool world = settings.moveWithTransform == 1;
-        const bool turn = world != inWorldSpace;
         float into[9], back[9];
-        if (turn)
-        {
-            Rotation3(world ? state.emitterInverse : state.emitterMatrix, into);
-            Rotation3(world ? state.emitterMatrix : state.emitterInverse, back);
-        }
+        const bool turn = SelectLimitSpace(settings, state, inWorldSpace, into, back);
         MinMaxCurve* curves[3] = {&x, &y, &z};
         for (size_t i = first; i < end; ++i)
         {

@@ -65,12 +65,14 @@ struct JobCurve
     }
 };
 
-template <int Dimensions, bool SeparateAxes> void NoiseJob(void* userData)
+template <int Dimensions, bool SeparateAxes> void NoiseJobBody(void* userData)
 {
     const NoiseJobData& job = *static_cast<const NoiseJobData*>(userData);
     const NoiseModule& m = *job.module;
     ParticleArrays& p = *job.particles;
-    const FractalSampler sample = Dimensions == 1 ? &FractalNoise1D : (Dimensions == 2 ? &FractalNoise2D : &FractalNoise3D);
+    const FractalSampler sample = Dimensions == 1   ? &FractalNoiseDerivatives1D
+                                  : Dimensions == 2 ? &FractalNoiseDerivatives2D
+                                                    : &FractalNoiseDerivatives3D;
     const float f = std::fmax(m.frequency, kMinimumFrequency);
     const float factor = m.damping ? 1.0f / f : 1.0f;
     const float frequency[4] = {f, f, f, f};
@@ -126,9 +128,20 @@ template <int Dimensions, bool SeparateAxes> void NoiseJob(void* userData)
     }
 }
 
+template <int Dimensions> void NoiseJob(void* userData)
+{
+    NoiseJobBody<Dimensions, false>(userData);
+}
+
+// Each axis with its own strength factor and remap curve.
+template <int Dimensions> void NoiseJobSeparateAxes(void* userData)
+{
+    NoiseJobBody<Dimensions, true>(userData);
+}
+
 template <int Dimensions> JobFunc NoiseJobFor(bool separateAxes)
 {
-    return separateAxes ? &NoiseJob<Dimensions, true> : &NoiseJob<Dimensions, false>;
+    return separateAxes ? &NoiseJobSeparateAxes<Dimensions> : &NoiseJob<Dimensions>;
 }
 } // namespace
 

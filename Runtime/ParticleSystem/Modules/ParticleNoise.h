@@ -27,3 +27,23 @@ void FractalNoise2D(const float* const position[3], const float frequency[4], in
                     const float octaveMultiplier[4], float out0[4], float out1[4]);
 void FractalNoise3D(const float* const position[3], const float frequency[4], int octaves, const float octaveScale[4],
                     const float octaveMultiplier[4], float out0[4], float out1[4]);
+
+// The names the noise jobs know them by.
+inline void FractalNoiseDerivatives1D(const float* const position[3], const float frequency[4], int octaves,
+                                      const float octaveScale[4], const float octaveMultiplier[4], float out0[4],
+                                      float out1[4])
+{
+    FractalNoise1D(position, frequency, octaves, octaveScale, octaveMultiplier, out0, out1);
+}
+inline void FractalNoiseDerivatives2D(const float* const position[3], const float frequency[4], int octaves,
+                                      const float octaveScale[4], const float octaveMultiplier[4], float out0[4],
+                                      float out1[4])
+{
+    FractalNoise2D(position, frequency, octaves, octaveScale, octaveMultiplier, out0, out1);
+}
+inline void FractalNoiseDerivatives3D(const float* const position[3], const float frequency[4], int octaves,
+                                      const float octaveScale[4], const float octaveMultiplier[4], float out0[4],
+                                      float out1[4])
+{
+    FractalNoise3D(position, frequency, octaves, octaveScale, octaveMultiplier, out0, out1);
+}
