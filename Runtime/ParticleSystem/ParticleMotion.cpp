@@ -100,11 +100,14 @@ void ClampVelocityModule::Update(const ParticleMainSettings& settings, const Par
         }
         return;
     }
+    const bool constant = magnitude.minMaxState == kMinMaxCurveConstant;
     for (size_t i = first; i < end; ++i)
     {
-        const float k = k4[(i - first) % 4];
+        const float k = k4[(i - first) & 3];
         const float limit =
-            magnitude.Evaluate(p.agePercent[i] * 0.01f, RandomFromSeed(p.randomSeed[i] + kClampVelocityStream));
+            constant ? magnitude.scalar
+                     : magnitude.Evaluate(p.agePercent[i] * 0.01f,
+                                          RandomFromSeed(p.randomSeed[i] + kClampVelocityStream));
         const Vector3f animated(p.animatedVelocity[0][i], p.animatedVelocity[1][i], p.animatedVelocity[2][i]);
         const Vector3f v = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]) + animated;
         const float q = v.x * v.x + v.y * v.y + v.z * v.z;

@@ -624,6 +624,31 @@ void ForceModule::Update(ParticleArrays& p, size_t first, size_t end, const floa
                          bool apply)
 {
     MinMaxCurve* curves[3] = {&x, &y, &z};
+    const bool constant = x.minMaxState == kMinMaxCurveConstant && y.minMaxState == kMinMaxCurveConstant &&
+                          z.minMaxState == kMinMaxCurveConstant;
+    if (constant)
+    {
+        // No factor to draw, but the per-frame generator still moves.
+        if (randomizePerFrame)
+            for (size_t group = first; group < end; group += 4)
+                for (int a = 0; a < 3; ++a)
+                    for (int k = 0; k < 4; ++k)
+                        NextXorshift128(perFrameRandom.lane[k]);
+        Vector3f F(x.scalar, y.scalar, z.scalar);
+        if (apply)
+            F = Turn(toModule, F);
+        float* vx = p.velocity[0].data();
+        float* vy = p.velocity[1].data();
+        float* vz = p.velocity[2].data();
+        for (size_t i = first; i < end; ++i)
+        {
+            const float dt = dt4[(i - first) & 3];
+            vx[i] += F.x * dt;
+            vy[i] += F.y * dt;
+            vz[i] += F.z * dt;
+        }
+        return;
+    }
     for (size_t group = first; group < end; group += 4)
     {
         // The per-frame generator moves for every block, whatever the modes.
