@@ -242,6 +242,34 @@ TEST_F(ParticleWindTest, DirectionalZonesPushAlongTheirUnnormalizedAxis)
     }
 }
 
+TEST_F(ParticleWindTest, ALocalSystemFeelsTheWindInItsOwnAxes)
+{
+    // The zone blows along world x (its z axis turned onto x); the system
+    // is turned 90° about z, so world x is its local -y.
+    ParticleWindZone zone = Directional(1.0f, 1.0f);
+    zone.localToWorld.SetTR(Vector3f(3, 4, 5), Quaternionf(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+    g_Zones[0] = zone;
+    g_ZoneCount = 1;
+    ExternalForcesModule wind;
+    wind.enabled = true;
+    ParticleMainSettings settings;
+    settings.moveWithTransform = 0;
+    ParticlePlaybackState state;
+    state.emitterMatrix.SetTR(Vector3f(10, 0, 0), kQuarterAboutZ);
+    state.emitterInverse.SetTRInverse(Vector3f(10, 0, 0), kQuarterAboutZ);
+    wind.CollectWindZones(settings, state);
+    wind.SampleWindZones(settings, state);
+    ParticleArrays p;
+    Fill(p, 1);
+    float dt4[4];
+    Steps(0.5f, dt4);
+    wind.Update(settings, state, p, 0, 1, dt4);
+    ExternalForcesModule::ReleaseWindZones(state);
+    EXPECT_NEAR(p.velocity[0][0], 0.0f, 1e-5f);
+    EXPECT_NEAR(p.velocity[1][0], -0.5f, 1e-5f);
+    EXPECT_NEAR(p.velocity[2][0], 0.0f, 1e-5f);
+}
+
 TEST_F(ParticleWindTest, SphericalZonesPullTowardTheirCentreFadingToTheRadius)
 {
     // Centre at x = 10, radius 10, strength 1 over 1 s.
