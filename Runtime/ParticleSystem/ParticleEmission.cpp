@@ -234,6 +234,7 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
                 for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
                     p.rotation[a][i] += p.angularVelocity[a][i] * dt;
         }
+        EmitBirth(first + group, first + group + lanes, dt4);
     }
     // Particles whose life ended within that part go at once.
     size_t end = first + n;
@@ -241,6 +242,7 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
     {
         if (p.agePercent[i] > 100.0f)
         {
+            WriteDeathRequests(i);
             p.removeParticle(i, end);
             --n;
         }

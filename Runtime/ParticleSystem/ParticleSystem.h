@@ -68,12 +68,47 @@ float QuantizeStep(bool fixed, float step);
 
 // Ages and moves the particles from `first` by their lane's step, removes
 // the dead (sparing those whose trail still shows) and turns the spins.
-void IntegrateParticles(ParticleArrays& particles, size_t first, const float dt4[4], bool spareTrails, size_t* pending);
+// onDeath (with context) hears of every particle just before its removal.
+void IntegrateParticles(ParticleArrays& particles, size_t first, const float dt4[4], bool spareTrails, size_t* pending,
+                        void (*onDeath)(void*, size_t) = nullptr, void* context = nullptr);
 
 // Where world gravity comes from while the physics module is present; null
 // (or no physics) falls back to (0, -9.81, 0).
 typedef Vector3f (*ParticleGravitySource)();
 void SetParticleGravitySource(ParticleGravitySource source);
+
+class ParticleSystem;
+
+// One sub-emitter of a parent's update: a snapshot of its system's emission
+// settings and start values, built at the parent's preparation.
+struct SubEmitterEntry
+{
+    EmissionModule emissionSettings;
+    float startDelayValue = 0.0f;
+    float emitDuration = 0.0f;
+    uint32_t properties = 0;
+    ParticleSystem* system = nullptr;
+};
+
+// One emission into one sub-emitter system, written by the parent's job and
+// turned into particles at its completion.
+struct SubEmitterRequest
+{
+    ParticleEmissionState emission;
+    float position[3];
+    float velocity[3];
+    uint32_t color;
+    float size[3];
+    float rotation[3];
+    float axis[3];
+    uint64_t count;
+    uint64_t extra;
+    int32_t propertyIndex;
+    float timeStep;
+    float time;
+    // Grows by every later sub-step of the parent: the catch-up owed.
+    float age;
+};
 
 struct ParticlePlaybackState
 {
@@ -127,6 +162,16 @@ struct ParticlePlaybackState
     dynamic_array<WindSample> windSamples{kMemTempAlloc};
     uint64_t windSampleCount = 0;
     float windTime = 0.0f;
+    // Sub-emitters, from the preparation to the completion of one update:
+    // births, then collisions, then deaths.
+    dynamic_array<SubEmitterEntry> subEmitterEntries{kMemTempAlloc};
+    int32_t birthCount = 0;
+    int32_t collisionCount = 0;
+    int32_t deathCount = 0;
+    dynamic_array<SubEmitterRequest> subEmitterRequests{kMemTempAlloc};
+    int32_t requestCount = 0;
+    // Fixed for the update; a request finding the buffer full is dropped.
+    int32_t requestCapacity = 0;
 };
 
 class ParticleSystem : public Zazav::Component
@@ -285,6 +330,19 @@ public:
     // This frame's world-collision scheduling: a pass of quality 0 gets the
     // whole particle count, a lower quality joins `shared`.
     void ScheduleWorldCollision(dynamic_array<ParticleSystem*>& shared);
+
+    // Sub-emitters: the snapshot and request buffer of one update, the
+    // requests of births, collisions and deaths, and their hand-off.
+    int32_t SetUpSubEmitters();
+    int32_t EstimateSubEmitterRequests(bool fixedStep, float dt, int32_t entryCount);
+    void DispatchSubEmitterRequests();
+    void EmitFromRequest(const SubEmitterRequest& request);
+    void StartSubEmitterSystem();
+    void FreeSubEmitterData();
+    void QueueSubEmitterRequest(ParticleEmissionState& emission, const SubEmitterEntry& entry, int kind, int32_t index,
+                                size_t particle, float t, float step, float duration);
+    void EmitBirth(size_t first, size_t end, const float dt4[4]);
+    void WriteDeathRequests(size_t particle);
 
 private:
     template <class TransferFunction> void TransferSeed(TransferFunction& transfer);

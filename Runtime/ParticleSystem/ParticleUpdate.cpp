@@ -23,7 +23,7 @@ float QuantizeStep(bool fixed, float step)
     return step;
 }
 
-void ParticleSystem::PrepareSystemUpdate(bool, float)
+void ParticleSystem::PrepareSystemUpdate(bool fixedStep, float dt)
 {
     state.previousEmitterPosition = state.emitterMatrix.GetPosition();
     RefreshEmitterTransform();
@@ -32,6 +32,17 @@ void ParticleSystem::PrepareSystemUpdate(bool, float)
     const InheritVelocityModule& inherit = modules->inheritVelocity;
     if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInitial)
         particles->ensureInitialVelocity();
+    if (modules->sub.enabled)
+    {
+        const int32_t total = SetUpSubEmitters();
+        if (state.birthCount > 0)
+            particles->setEmitAccumulatorCount(std::min(state.birthCount, 2));
+        const int32_t capacity = total != 0 ? EstimateSubEmitterRequests(fixedStep, dt, total) : 0;
+        if (capacity != 0)
+            state.subEmitterRequests.resize_uninitialized(size_t(capacity));
+        state.requestCount = 0;
+        state.requestCapacity = capacity;
+    }
     ExternalForcesModule& wind = modules->externalForces;
     if (wind.enabled)
     {
@@ -43,6 +54,9 @@ void ParticleSystem::PrepareSystemUpdate(bool, float)
 void ParticleSystem::CompleteSystemUpdate()
 {
     ExternalForcesModule::ReleaseWindZones(state);
+    if (state.requestCount >= 1)
+        DispatchSubEmitterRequests();
+    FreeSubEmitterData();
     SendParticleMessages();
     state.scalingModeChanged = false;
     if (renderModules->trail.enabled)
@@ -214,6 +228,7 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
     const ParticleRenderModules& r = *renderModules;
     VelocityPhase(first, p.count(), dt4);
     Integrate(first, dt4, pending);
+    EmitBirth(first, p.count(), dt4);
     if (r.trail.enabled)
         UpdateTrailModule(renderModules->trail, p, first, dt4[0],
                           r.trail.worldSpace && mainSettings.moveWithTransform != 1, state.emitterMatrix);
@@ -221,7 +236,8 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
         p.resetTrailHistory();
 }
 
-void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], bool spareTrails, size_t* pending)
+void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], bool spareTrails, size_t* pending,
+                        void (*onDeath)(void*, size_t), void* context)
 {
     size_t live = p.count();
     const bool sameStep = dt4[0] == dt4[1] && dt4[0] == dt4[2] && dt4[0] == dt4[3];
@@ -272,6 +288,8 @@ void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], boo
             const size_t i = group + lane;
             if (i < live && age[i] > 100.0f && !kept(i))
             {
+                if (onDeath != nullptr)
+                    onDeath(context, i);
                 p.removeParticle(i, live);
                 removed = true;
                 if (pending != nullptr && *pending > 0)
@@ -295,7 +313,10 @@ void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], boo
 void ParticleSystem::Integrate(size_t first, const float dt4[4], size_t* pending)
 {
     const TrailModule& trail = renderModules->trail;
-    IntegrateParticles(*particles, first, dt4, trail.enabled && !trail.dieWithParticles, pending);
+    auto death = [](void* system, size_t i) { static_cast<ParticleSystem*>(system)->WriteDeathRequests(i); };
+    const bool deaths = state.deathCount > 0 && state.requestCapacity > 0;
+    IntegrateParticles(*particles, first, dt4, trail.enabled && !trail.dieWithParticles, pending,
+                       deaths ? +death : nullptr, this);
 }
 
 void ParticleSystem::ComputeBounds()
