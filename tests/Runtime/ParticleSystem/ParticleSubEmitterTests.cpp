@@ -331,3 +331,30 @@ TEST_F(ParticleSubEmitterTest, ABirthEmitterDelayedPastItsParentsLifeNeverEmits)
         parent->Clear();
     }
 }
+
+TEST_F(ParticleSubEmitterTest, DeathsStartAnIdleChildDuringTheFrame)
+{
+    // The children join the update list while the frame completes its
+    // systems: several of them, so the list grows.
+    ParticleSystem* children[4];
+    ParticleSystem* parent = System(
+        [](ParticleSystem& s)
+        {
+            SetCurveScalar(s.GetEmissionModule().rateOverTime, 60.0f);
+            SetCurveScalar(s.GetInitialModule().startLifetime, 0.05f);
+        });
+    for (ParticleSystem*& child : children)
+    {
+        child = System([](ParticleSystem& s) { s.GetEmissionModule().enabled = false; });
+        Burst(*child, 1, 1);
+        List(*parent, child, kSubEmitterDeath);
+    }
+    parent->Play();
+    for (int frame = 0; frame < 20; ++frame)
+        Frame(1.0 / 30.0);
+    for (ParticleSystem* child : children)
+    {
+        EXPECT_GT(child->GetParticles().count(), 0u);
+        EXPECT_EQ(child->GetState().playState, ParticlePlaybackState::kPlaying);
+    }
+}
