@@ -179,18 +179,25 @@ int32_t ParticleSystem::EstimateSubEmitterRequests(bool fixedStep, float dt, int
     return int32_t(std::min(estimate, limit));
 }
 
-void ParticleSystem::QueueSubEmitterRequest(ParticleEmissionState& es, const SubEmitterEntry& entry, int kind,
-                                            int32_t index, size_t i, float t, float step, float duration)
+void ParticleSystem::GetParticleWorldMotion(size_t i, Vector3f& position, Vector3f& velocity) const
 {
-    ParticleArrays& p = *particles;
-    Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
-    Vector3f velocity(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
-                      p.velocity[2][i] + p.animatedVelocity[2][i]);
+    const ParticleArrays& p = *particles;
+    position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
+    velocity = Vector3f(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+                        p.velocity[2][i] + p.animatedVelocity[2][i]);
     if (mainSettings.moveWithTransform != 1)
     {
         position = state.emitterMatrix.MultiplyPoint3(position);
         velocity = state.emitterMatrix.MultiplyVector3(velocity);
     }
+}
+
+void ParticleSystem::QueueSubEmitterRequest(ParticleEmissionState& es, const SubEmitterEntry& entry, int kind,
+                                            int32_t index, size_t i, float t, float step, float duration)
+{
+    ParticleArrays& p = *particles;
+    Vector3f position, velocity;
+    GetParticleWorldMotion(i, position, velocity);
     const int32_t propertyIndex = kind == kSubEmitterBirth       ? index
                                   : kind == kSubEmitterCollision ? index + state.birthCount
                                                                  : index + state.birthCount + state.collisionCount;
@@ -247,7 +254,7 @@ void ParticleSystem::EmitBirth(size_t first, size_t end, const float dt4[4])
     ParticleArrays& p = *particles;
     for (int32_t e = 0; e < state.birthCount; ++e)
     {
-        const SubEmitterEntry& entry = state.subEmitterEntries[size_t(e)];
+        const SubEmitterEntry& entry = state.birthEntries()[e];
         const float D = entry.startDelayValue, E = entry.emitDuration;
         const float R = entry.emissionSettings.rateOverTime.scalar + entry.emissionSettings.rateOverDistance.scalar;
         const bool stored = e < 2 && p.emitAccumulatorCount > e;
@@ -277,14 +284,14 @@ void ParticleSystem::WriteDeathRequests(size_t i)
 {
     if (state.deathCount <= 0 || state.requestCapacity <= 0)
         return;
-    const int32_t base = state.birthCount + state.collisionCount;
+    const SubEmitterEntry* deaths = state.deathEntries();
     for (int32_t d = 0; d < state.deathCount; ++d)
     {
         // The parent's generator does not move in a kill pass: every death
         // of one pass draws the same count.
         ParticleEmissionState es;
         es.random = SeedXorshift128(state.emissionState.random.x);
-        QueueSubEmitterRequest(es, state.subEmitterEntries[size_t(base + d)], kSubEmitterDeath, d, i, 0.0001f,
+        QueueSubEmitterRequest(es, deaths[d], kSubEmitterDeath, d, i, 0.0001f,
                                0.0001f, 1.0f);
     }
 }

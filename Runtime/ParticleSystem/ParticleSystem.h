@@ -172,6 +172,9 @@ struct ParticlePlaybackState
     int32_t requestCount = 0;
     // Fixed for the update; a request finding the buffer full is dropped.
     int32_t requestCapacity = 0;
+    const SubEmitterEntry* birthEntries() const { return subEmitterEntries.data(); }
+    const SubEmitterEntry* collisionEntries() const { return subEmitterEntries.data() + birthCount; }
+    const SubEmitterEntry* deathEntries() const { return subEmitterEntries.data() + birthCount + collisionCount; }
 };
 
 class ParticleSystem : public Zazav::Component
@@ -342,6 +345,8 @@ public:
     void QueueSubEmitterRequest(ParticleEmissionState& emission, const SubEmitterEntry& entry, int kind, int32_t index,
                                 size_t particle, float t, float step, float duration);
     void EmitBirth(size_t first, size_t end, const float dt4[4]);
+    // A particle's position and velocity in world space.
+    void GetParticleWorldMotion(size_t particle, Vector3f& position, Vector3f& velocity) const;
     void WriteDeathRequests(size_t particle);
 
 private:
