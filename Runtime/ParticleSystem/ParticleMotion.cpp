@@ -104,10 +104,9 @@ void ClampVelocityModule::Update(const ParticleMainSettings& settings, const Par
     for (size_t i = first; i < end; ++i)
     {
         const float k = k4[(i - first) & 3];
-        const float limit =
-            constant ? magnitude.scalar
-                     : magnitude.Evaluate(p.agePercent[i] * 0.01f,
-                                          RandomFromSeed(p.randomSeed[i] + kClampVelocityStream));
+        const float limit = constant ? magnitude.scalar
+                                     : magnitude.Evaluate(p.agePercent[i] * 0.01f,
+                                                          RandomFromSeed(p.randomSeed[i] + kClampVelocityStream));
         const Vector3f animated(p.animatedVelocity[0][i], p.animatedVelocity[1][i], p.animatedVelocity[2][i]);
         const Vector3f v = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]) + animated;
         const float q = v.x * v.x + v.y * v.y + v.z * v.z;
@@ -151,10 +150,9 @@ void ExternalForcesModule::SampleWindZones(const ParticleMainSettings&, Particle
         sample.mode = zone.m_Mode;
         sample.radius = zone.m_Radius;
         const float angle = state.windTime * 3.1415927f * zone.m_WindPulseFrequency;
-        sample.strength =
-            zone.m_WindMain *
-            (1.0f + zone.m_WindPulseMagnitude * (std::cos(angle) + std::cos(0.375f * angle) + std::cos(0.05f * angle)) *
-                        0.333f);
+        sample.strength = zone.m_WindMain *
+                          (1.0f + zone.m_WindPulseMagnitude *
+                                      (std::cos(angle) + std::cos(0.375f * angle) + std::cos(0.05f * angle)) * 0.333f);
     }
 }
 

@@ -186,7 +186,7 @@ void ScheduleNoiseJobs(const NoiseModule& module, ParticleArrays& particles, uin
     }
     for (size_t k = 0; k < jobs; ++k)
     {
-        records[k] = NoiseJobData{&module, &particles, begin + k * chunk, std::min(begin + (k + 1) * chunk, end),
+        records[k] = NoiseJobData{&module,    &particles, begin + k * chunk, std::min(begin + (k + 1) * chunk, end),
                                   offsets[0], offsets[1], offsets[2]};
         list[k] = JobInfoPair{job, &records[k]};
     }

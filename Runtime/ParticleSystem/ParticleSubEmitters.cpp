@@ -40,8 +40,8 @@ int32_t SubModule::GetSubEmitterCount() const
     return int32_t(subEmitters.size());
 }
 
-int32_t SubModule::GetSubEmitters(ParticleSystem** systems, uint32_t* properties, int32_t& births,
-                                  int32_t& collisions, int32_t& deaths) const
+int32_t SubModule::GetSubEmitters(ParticleSystem** systems, uint32_t* properties, int32_t& births, int32_t& collisions,
+                                  int32_t& deaths) const
 {
     births = collisions = deaths = 0;
     if (!enabled)
@@ -291,8 +291,7 @@ void ParticleSystem::WriteDeathRequests(size_t i)
         // of one pass draws the same count.
         ParticleEmissionState es;
         es.random = SeedXorshift128(state.emissionState.random.x);
-        QueueSubEmitterRequest(es, deaths[d], kSubEmitterDeath, d, i, 0.0001f,
-                               0.0001f, 1.0f);
+        QueueSubEmitterRequest(es, deaths[d], kSubEmitterDeath, d, i, 0.0001f, 0.0001f, 1.0f);
     }
 }
 
@@ -368,8 +367,8 @@ void ParticleSystem::EmitFromRequest(const SubEmitterRequest& r)
     const bool setAxis = r.axis[0] * r.axis[0] + r.axis[1] * r.axis[1] + r.axis[2] * r.axis[2] < 0.00001f;
     size_t n = added.granted;
     InitNewParticles(added.first, n, t, r.timeStep, 0.0f, r.extra, r.emission, F, true, v, setAxis);
-    initial.SetEmitOverrides(Packed(0xFFFFFFFFu), Vector3f(1.0f, 1.0f, 1.0f),
-                             Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    initial.SetEmitOverrides(Packed(0xFFFFFFFFu), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f),
+                             Vector3f(0.0f, 0.0f, 0.0f));
     if (added.first == 0)
     {
         StartSubEmitterSystem();

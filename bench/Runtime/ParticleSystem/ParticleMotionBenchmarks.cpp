@@ -124,8 +124,7 @@ BENCHMARK(BM_ForceAndLimit);
 
 void BM_ForceAndLimitPlainLoop(benchmark::State& state)
 {
-    std::vector<float> vx(kParticles), vy(kParticles), vz(kParticles), ax(kParticles), ay(kParticles),
-        az(kParticles);
+    std::vector<float> vx(kParticles), vy(kParticles), vz(kParticles), ax(kParticles), ay(kParticles), az(kParticles);
     for (size_t i = 0; i < kParticles; ++i)
         vx[i] = vy[i] = vz[i] = 2.0f + float(i % 5);
     const float dt = 0.02f, limit = 4.0f;

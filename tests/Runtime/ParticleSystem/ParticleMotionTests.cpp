@@ -67,16 +67,14 @@ TEST(ParticleClampVelocity, LimitsTheTotalVelocityByItsDampedExcess)
         {"hard axis limit", true, 1.0f, 5.0f, Vector3f(8, 0, 0), Vector3f(0, 0, 0), 0.5f, Vector3f(5, 0, 0)},
         {"axis limit keeps the sign", true, 1.0f, 5.0f, Vector3f(-8, 2, 0), Vector3f(0, 0, 0), 0.1f,
          Vector3f(-5, 2, 0)},
-        {"half per 1/30 s", false, 0.5f, 0.0f, Vector3f(0, 0, 4), Vector3f(0, 0, 0), 1.0f / 30.0f,
-         Vector3f(0, 0, 2)},
+        {"half per 1/30 s", false, 0.5f, 0.0f, Vector3f(0, 0, 4), Vector3f(0, 0, 0), 1.0f / 30.0f, Vector3f(0, 0, 2)},
         {"the animated part stays", false, 1.0f, 1.0f, Vector3f(0, -3, 0), Vector3f(0, 1, 0), 0.02f,
          Vector3f(0, -2, 0)},
         {"too slow for a direction", false, 1.0f, 10.0f, Vector3f(0.003f, 0, 0), Vector3f(0, 0, 0), 0.02f,
          Vector3f(0, 0, 0)},
         {"the axis limit keeps slow ones", true, 1.0f, 10.0f, Vector3f(0.003f, 0, 0), Vector3f(0, 0, 0), 0.02f,
          Vector3f(0.003f, 0, 0)},
-        {"a step of 0 does nothing", false, 0.5f, 0.0f, Vector3f(3, 0, 0), Vector3f(0, 0, 0), 0.0f,
-         Vector3f(3, 0, 0)},
+        {"a step of 0 does nothing", false, 0.5f, 0.0f, Vector3f(3, 0, 0), Vector3f(0, 0, 0), 0.0f, Vector3f(3, 0, 0)},
     };
     for (const Case& c : cases)
     {
@@ -280,8 +278,8 @@ TEST_F(ParticleWindTest, SphericalZonesPullTowardTheirCentreFadingToTheRadius)
         float x;
         float gained;
     };
-    for (const Case& c : {Case{5.0f, 0.75f}, Case{0.0f, 0.0f}, Case{-3.0f, 0.0f}, Case{10.001f, 0.0f},
-                          Case{15.0f, -0.75f}})
+    for (const Case& c :
+         {Case{5.0f, 0.75f}, Case{0.0f, 0.0f}, Case{-3.0f, 0.0f}, Case{10.001f, 0.0f}, Case{15.0f, -0.75f}})
     {
         SCOPED_TRACE(c.x);
         ParticleArrays p;
@@ -303,7 +301,13 @@ TEST_F(ParticleWindTest, SpheresOutsideTheBoundsOrOfRadiusZeroDoNothing)
     const Case cases[] = {
         {"beyond the box", Spherical(Vector3f(30, 0, 0), 10.0f, 1.0f)},
         {"radius 0", Spherical(Vector3f(1, 0, 0), 0.0f, 1.0f)},
-        {"unknown mode", [] { ParticleWindZone z = Directional(1.0f, 1.0f); z.m_Mode = 3; return z; }()},
+        {"unknown mode",
+         []
+         {
+             ParticleWindZone z = Directional(1.0f, 1.0f);
+             z.m_Mode = 3;
+             return z;
+         }()},
     };
     for (const Case& c : cases)
     {

@@ -119,8 +119,8 @@ TEST(ParticleNoise, TheSamplersMatchAnIndependentModel)
     for (const Sample& s : samples)
         std::fprintf(f, "%d %.9g %.9g %.9g %.9g\n", s.dimensions, s.frequency, s.p[0], s.p[1], s.p[2]);
     std::fclose(f);
-    const std::string command = std::string(ZZ_SYSTEM_PYTHON3) + " '" + ZZ_PARTICLE_TEST_DIR + "/noise_model.py' < '" +
-                                input + "'";
+    const std::string command =
+        std::string(ZZ_SYSTEM_PYTHON3) + " '" + ZZ_PARTICLE_TEST_DIR + "/noise_model.py' < '" + input + "'";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::vector<std::pair<double, double>> expected;
@@ -196,8 +196,8 @@ TEST(ParticleNoise, JobsTakeAStartedFiveHundredEachInChunksOfFour)
     {
         size_t n, jobs, chunk;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 4}, Case{500, 1, 500}, Case{501, 2, 252}, Case{1001, 3, 336},
-                          Case{10000, 20, 500}})
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{1, 1, 4}, Case{500, 1, 500}, Case{501, 2, 252}, Case{1001, 3, 336}, Case{10000, 20, 500}})
     {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(NoiseJobCount(c.n), c.jobs);
