@@ -221,7 +221,7 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
                 frac[k] = std::clamp((float(lane) + spacing.rateRemainder) * spacing.rateSpacing, 0.0f, 1.0f);
             dt4[k] = step * frac[k];
         }
-        VelocityPhase(first + group, first + group + lanes, dt4);
+        VelocityPhase(first + group, first + group + lanes, dt4, true);
         for (size_t k = 0; k < lanes; ++k)
         {
             const size_t i = first + group + k;
@@ -234,6 +234,7 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
                 for (int a = p.uses3DRotation ? 0 : 2; a < 3; ++a)
                     p.rotation[a][i] += p.angularVelocity[a][i] * dt;
         }
+        EmitBirth(first + group, first + group + lanes, dt4);
     }
     // Particles whose life ended within that part go at once.
     size_t end = first + n;
@@ -241,6 +242,7 @@ void ParticleSystem::InitNewParticles(size_t first, size_t& n, float t, float st
     {
         if (p.agePercent[i] > 100.0f)
         {
+            WriteDeathRequests(i);
             p.removeParticle(i, end);
             --n;
         }

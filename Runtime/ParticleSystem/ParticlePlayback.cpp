@@ -306,6 +306,10 @@ void ParticleSystem::ResetModuleRunState()
 
 void AdvancePlaybackTime(ParticlePlaybackState& state, const ParticleMainSettings& settings, float d)
 {
+    // Requests already written owe their particles this sub-step too.
+    const size_t written = std::min(size_t(std::max(state.requestCount, 0)), state.subEmitterRequests.size());
+    for (size_t k = 0; k < written; ++k)
+        state.subEmitterRequests[k].age += d;
     state.playbackTime += d;
     if (settings.looping)
     {

@@ -68,12 +68,47 @@ float QuantizeStep(bool fixed, float step);
 
 // Ages and moves the particles from `first` by their lane's step, removes
 // the dead (sparing those whose trail still shows) and turns the spins.
-void IntegrateParticles(ParticleArrays& particles, size_t first, const float dt4[4], bool spareTrails, size_t* pending);
+// onDeath (with context) hears of every particle just before its removal.
+void IntegrateParticles(ParticleArrays& particles, size_t first, const float dt4[4], bool spareTrails, size_t* pending,
+                        void (*onDeath)(void*, size_t) = nullptr, void* context = nullptr);
 
 // Where world gravity comes from while the physics module is present; null
 // (or no physics) falls back to (0, -9.81, 0).
 typedef Vector3f (*ParticleGravitySource)();
 void SetParticleGravitySource(ParticleGravitySource source);
+
+class ParticleSystem;
+
+// One sub-emitter of a parent's update: a snapshot of its system's emission
+// settings and start values, built at the parent's preparation.
+struct SubEmitterEntry
+{
+    EmissionModule emissionSettings;
+    float startDelayValue = 0.0f;
+    float emitDuration = 0.0f;
+    uint32_t properties = 0;
+    ParticleSystem* system = nullptr;
+};
+
+// One emission into one sub-emitter system, written by the parent's job and
+// turned into particles at its completion.
+struct SubEmitterRequest
+{
+    ParticleEmissionState emission;
+    float position[3];
+    float velocity[3];
+    uint32_t color;
+    float size[3];
+    float rotation[3];
+    float axis[3];
+    uint64_t count;
+    uint64_t extra;
+    int32_t propertyIndex;
+    float timeStep;
+    float time;
+    // Grows by every later sub-step of the parent: the catch-up owed.
+    float age;
+};
 
 struct ParticlePlaybackState
 {
@@ -123,6 +158,23 @@ struct ParticlePlaybackState
     dynamic_array<ParticleEmissionBatch> queuedEmissions{kMemDynamicArray};
     float playbackTime = 0.0f;
     ParticleEmissionState emissionState;
+    // The wind zones of one update, from its preparation to its completion.
+    dynamic_array<WindSample> windSamples{kMemTempAlloc};
+    uint64_t windSampleCount = 0;
+    float windTime = 0.0f;
+    // Sub-emitters, from the preparation to the completion of one update:
+    // births, then collisions, then deaths.
+    dynamic_array<SubEmitterEntry> subEmitterEntries{kMemTempAlloc};
+    int32_t birthCount = 0;
+    int32_t collisionCount = 0;
+    int32_t deathCount = 0;
+    dynamic_array<SubEmitterRequest> subEmitterRequests{kMemTempAlloc};
+    int32_t requestCount = 0;
+    // Fixed for the update; a request finding the buffer full is dropped.
+    int32_t requestCapacity = 0;
+    const SubEmitterEntry* birthEntries() const { return subEmitterEntries.data(); }
+    const SubEmitterEntry* collisionEntries() const { return subEmitterEntries.data() + birthCount; }
+    const SubEmitterEntry* deathEntries() const { return subEmitterEntries.data() + birthCount + collisionCount; }
 };
 
 class ParticleSystem : public Zazav::Component
@@ -207,7 +259,7 @@ public:
     // One step of the particles from `first` with a step per lane of four.
     void ParticleStep(size_t first, const float dt4[4], size_t* pending);
     // The modules that change velocities, in their order, on [first, end).
-    void VelocityPhase(size_t first, size_t end, const float dt4[4]);
+    void VelocityPhase(size_t first, size_t end, const float dt4[4], bool newParticles = false);
     // The turn (3×3, by columns) of a module given in world or local axes
     // into the simulation space; false when none is needed.
     bool SelectModuleSpace(bool inWorldSpace, float out[9]) const;
@@ -281,6 +333,21 @@ public:
     // This frame's world-collision scheduling: a pass of quality 0 gets the
     // whole particle count, a lower quality joins `shared`.
     void ScheduleWorldCollision(dynamic_array<ParticleSystem*>& shared);
+
+    // Sub-emitters: the snapshot and request buffer of one update, the
+    // requests of births, collisions and deaths, and their hand-off.
+    int32_t SetUpSubEmitters();
+    int32_t EstimateSubEmitterRequests(bool fixedStep, float dt, int32_t entryCount);
+    void DispatchSubEmitterRequests();
+    void EmitFromRequest(const SubEmitterRequest& request);
+    void StartSubEmitterSystem();
+    void FreeSubEmitterData();
+    void QueueSubEmitterRequest(ParticleEmissionState& emission, const SubEmitterEntry& entry, int kind, int32_t index,
+                                size_t particle, float t, float step, float duration);
+    void EmitBirth(size_t first, size_t end, const float dt4[4]);
+    // A particle's position and velocity in world space.
+    void GetParticleWorldMotion(size_t particle, Vector3f& position, Vector3f& velocity) const;
+    void WriteDeathRequests(size_t particle);
 
 private:
     template <class TransferFunction> void TransferSeed(TransferFunction& transfer);

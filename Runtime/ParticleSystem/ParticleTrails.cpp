@@ -167,21 +167,10 @@ uint32_t GenerateTrailGeometry(const ParticleTrailJob& job, ParticleTrailVertex*
                 modules.size.ApplyToParticle(seed, remaining, start, p.uses3DSize, size);
             if (modules.sizeBySpeed.enabled)
             {
-                float v[3][4], a[3][4], sz[3][4];
-                uint32_t seeds[4] = {seed, seed, seed, seed};
-                for (int axis = 0; axis < 3; ++axis)
-                    for (int l = 0; l < 4; ++l)
-                    {
-                        v[axis][l] = p.velocity[axis][i];
-                        a[axis][l] = p.animatedVelocity[axis][i];
-                        sz[axis][l] = size[axis];
-                    }
-                const float* vp[3] = {v[0], v[1], v[2]};
-                const float* ap[3] = {a[0], a[1], a[2]};
-                float* sp[3] = {sz[0], sz[1], sz[2]};
-                modules.sizeBySpeed.Update(1, seeds, vp, ap, sp, p.uses3DSize);
-                for (int axis = 0; axis < 3; ++axis)
-                    size[axis] = sz[axis][0];
+                const float v[3] = {p.velocity[0][i] + p.animatedVelocity[0][i],
+                                    p.velocity[1][i] + p.animatedVelocity[1][i],
+                                    p.velocity[2][i] + p.animatedVelocity[2][i]};
+                modules.sizeBySpeed.ApplyToParticle(seed, v, p.uses3DSize, size);
             }
             if (p.uses3DSize)
                 f = job.meshMode ? std::pow(size[0] * size[1] * size[2], 0.33333334f) : std::sqrt(size[0] * size[1]);

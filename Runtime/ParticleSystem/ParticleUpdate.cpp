@@ -23,7 +23,7 @@ float QuantizeStep(bool fixed, float step)
     return step;
 }
 
-void ParticleSystem::PrepareSystemUpdate(bool, float)
+void ParticleSystem::PrepareSystemUpdate(bool fixedStep, float dt)
 {
     state.previousEmitterPosition = state.emitterMatrix.GetPosition();
     RefreshEmitterTransform();
@@ -32,10 +32,31 @@ void ParticleSystem::PrepareSystemUpdate(bool, float)
     const InheritVelocityModule& inherit = modules->inheritVelocity;
     if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kInitial)
         particles->ensureInitialVelocity();
+    if (modules->sub.enabled)
+    {
+        const int32_t total = SetUpSubEmitters();
+        if (state.birthCount > 0)
+            particles->setEmitAccumulatorCount(std::min(state.birthCount, 2));
+        const int32_t capacity = total != 0 ? EstimateSubEmitterRequests(fixedStep, dt, total) : 0;
+        if (capacity != 0)
+            state.subEmitterRequests.resize_uninitialized(size_t(capacity));
+        state.requestCount = 0;
+        state.requestCapacity = capacity;
+    }
+    ExternalForcesModule& wind = modules->externalForces;
+    if (wind.enabled)
+    {
+        wind.CollectWindZones(mainSettings, state);
+        wind.SampleWindZones(mainSettings, state);
+    }
 }
 
 void ParticleSystem::CompleteSystemUpdate()
 {
+    ExternalForcesModule::ReleaseWindZones(state);
+    if (state.requestCount >= 1)
+        DispatchSubEmitterRequests();
+    FreeSubEmitterData();
     SendParticleMessages();
     state.scalingModeChanged = false;
     if (renderModules->trail.enabled)
@@ -143,6 +164,9 @@ void ParticleSystem::SubStepLoop(float q, int flags)
         {
             const float dt4[4] = {d, d, d, d};
             ParticleStep(0, dt4, nullptr);
+            // Spherical wind zones test each sub-step against current bounds.
+            if (modules->externalForces.enabled)
+                ComputeBounds();
         }
         if (!state.emissionStopped)
         {
@@ -165,7 +189,7 @@ void ParticleSystem::SubStepLoop(float q, int flags)
     }
 }
 
-void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
+void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4], bool newParticles)
 {
     ParticleArrays& p = *particles;
     const ParticleRenderModules& r = *renderModules;
@@ -179,6 +203,8 @@ void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
         const bool apply = SelectModuleSpace(modules->velocity.inWorldSpace, toModule);
         modules->velocity.Update(p, first, end, toModule, apply);
     }
+    if (modules->noise.enabled)
+        modules->noise.Update(mainSettings, p, first, end, dt4, state.playbackTime, !newParticles);
     if (modules->inheritVelocity.enabled)
         modules->inheritVelocity.Update(mainSettings, state.emitterVelocity, p, first, end);
     if (modules->force.enabled)
@@ -187,6 +213,13 @@ void ParticleSystem::VelocityPhase(size_t first, size_t end, const float dt4[4])
         const bool apply = SelectModuleSpace(modules->force.inWorldSpace, toModule);
         modules->force.Update(p, first, end, dt4, toModule, apply);
     }
+    if (modules->externalForces.enabled)
+        modules->externalForces.Update(mainSettings, state, p, first, end, dt4);
+    if (modules->clampVelocity.enabled)
+        modules->clampVelocity.Update(mainSettings, state, p, first, end, dt4);
+    // Last, so the speed holds every velocity module of the step.
+    if (r.rotationBySpeed.enabled)
+        renderModules->rotationBySpeed.Update(p, r.initial.randomizeRotationDirection, first, end);
 }
 
 void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pending)
@@ -195,6 +228,7 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
     const ParticleRenderModules& r = *renderModules;
     VelocityPhase(first, p.count(), dt4);
     Integrate(first, dt4, pending);
+    EmitBirth(first, p.count(), dt4);
     if (r.trail.enabled)
         UpdateTrailModule(renderModules->trail, p, first, dt4[0],
                           r.trail.worldSpace && mainSettings.moveWithTransform != 1, state.emitterMatrix);
@@ -202,7 +236,8 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
         p.resetTrailHistory();
 }
 
-void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], bool spareTrails, size_t* pending)
+void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], bool spareTrails, size_t* pending,
+                        void (*onDeath)(void*, size_t), void* context)
 {
     size_t live = p.count();
     const bool sameStep = dt4[0] == dt4[1] && dt4[0] == dt4[2] && dt4[0] == dt4[3];
@@ -253,6 +288,8 @@ void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], boo
             const size_t i = group + lane;
             if (i < live && age[i] > 100.0f && !kept(i))
             {
+                if (onDeath != nullptr)
+                    onDeath(context, i);
                 p.removeParticle(i, live);
                 removed = true;
                 if (pending != nullptr && *pending > 0)
@@ -276,7 +313,10 @@ void IntegrateParticles(ParticleArrays& p, size_t first, const float dt4[4], boo
 void ParticleSystem::Integrate(size_t first, const float dt4[4], size_t* pending)
 {
     const TrailModule& trail = renderModules->trail;
-    IntegrateParticles(*particles, first, dt4, trail.enabled && !trail.dieWithParticles, pending);
+    auto death = [](void* system, size_t i) { static_cast<ParticleSystem*>(system)->WriteDeathRequests(i); };
+    const bool deaths = state.deathCount > 0 && state.requestCapacity > 0;
+    IntegrateParticles(*particles, first, dt4, trail.enabled && !trail.dieWithParticles, pending,
+                       deaths ? +death : nullptr, this);
 }
 
 void ParticleSystem::ComputeBounds()
@@ -605,6 +645,31 @@ void ForceModule::Update(ParticleArrays& p, size_t first, size_t end, const floa
                          bool apply)
 {
     MinMaxCurve* curves[3] = {&x, &y, &z};
+    const bool constant = x.minMaxState == kMinMaxCurveConstant && y.minMaxState == kMinMaxCurveConstant &&
+                          z.minMaxState == kMinMaxCurveConstant;
+    if (constant)
+    {
+        // No factor to draw, but the per-frame generator still moves.
+        if (randomizePerFrame)
+            for (size_t group = first; group < end; group += 4)
+                for (int a = 0; a < 3; ++a)
+                    for (int k = 0; k < 4; ++k)
+                        NextXorshift128(perFrameRandom.lane[k]);
+        Vector3f F(x.scalar, y.scalar, z.scalar);
+        if (apply)
+            F = Turn(toModule, F);
+        float* vx = p.velocity[0].data();
+        float* vy = p.velocity[1].data();
+        float* vz = p.velocity[2].data();
+        for (size_t i = first; i < end; ++i)
+        {
+            const float dt = dt4[(i - first) & 3];
+            vx[i] += F.x * dt;
+            vy[i] += F.y * dt;
+            vz[i] += F.z * dt;
+        }
+        return;
+    }
     for (size_t group = first; group < end; group += 4)
     {
         // The per-frame generator moves for every block, whatever the modes.

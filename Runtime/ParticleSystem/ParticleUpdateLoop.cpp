@@ -116,9 +116,11 @@ void CompleteParticleJobs(bool finish)
     {
         SyncJobFence(manager->otherJobsFence);
         manager->jobsRunning = false;
+        // Sub-emitter systems a completion starts join the list meanwhile:
+        // by index, and only the systems this frame updated.
         if (FrameDeltaTime() != 0.0f)
-            for (ParticleSystem* system : manager->systems)
-                system->CompleteSystemUpdate();
+            for (size_t i = 0, n = manager->systems.size(); i < n && i < manager->systems.size(); ++i)
+                manager->systems[i]->CompleteSystemUpdate();
     }
     if (finish)
         WaitForParticleGeometry(*manager);

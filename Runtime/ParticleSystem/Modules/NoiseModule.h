@@ -4,9 +4,13 @@
 // frequency, fractal octaves, quality, scrolling and remapping). Off by
 // default.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+struct ParticleArrays;
+struct ParticleMainSettings;
 
 class NoiseModule : public ParticleSystemModule
 {
@@ -16,6 +20,12 @@ public:
     void CheckConsistency();
     // Wake-up and restart start the field unscrolled.
     void ResetScroll() { scrollOffset = 0.0f; }
+    // One step over [first, end): the field scrolls by the first lane's step
+    // (only when `scroll`: new particles' partial steps share the frame's
+    // field), then the jobs of the quality's dimension add the turbulence to
+    // the animated velocities. `time` is the playback time.
+    void Update(const ParticleMainSettings& settings, ParticleArrays& particles, size_t first, size_t end,
+                const float dt4[4], float time, bool scroll = true);
 
     static const char* GetTypeString() { return "NoiseModule"; }
     // No alignment after the last flag.

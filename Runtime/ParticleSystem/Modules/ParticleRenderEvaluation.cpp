@@ -158,6 +158,22 @@ void SizeBySpeedModule::Update(size_t n, const uint32_t* seeds, const float* con
     ScaleSizes(curves, separateAxes, perAxis, t.data(), seeds, kRandomOffset, n, sizes);
 }
 
+void SizeBySpeedModule::ApplyToParticle(uint32_t seed, const float velocity[3], bool perAxis, float size[3])
+{
+    const ScaleOffset so = RangeToScaleOffset(range);
+    const float speed = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2]);
+    float t = speed * so.scale + so.offset;
+    t = t < 0.0f ? 0.0f : std::fmin(t, 1.0f);
+    const float r = RandomFromSeed(seed + kRandomOffset);
+    MinMaxCurve* curves[3] = {&curve, &y, &z};
+    for (int axis = 0; axis < (perAxis ? 3 : 1); ++axis)
+    {
+        MinMaxCurve& c = *curves[separateAxes ? axis : 0];
+        const float value = c.minMaxState == kMinMaxCurveConstant ? c.scalar : c.Evaluate(t, r);
+        size[axis] *= value > 0.0f ? value : 0.0f;
+    }
+}
+
 // ---- texture sheet ----
 
 void UVModule::Update(size_t n, const uint32_t* seeds, const float* agePercent, float* out)

@@ -46,6 +46,8 @@ public:
     void Reset();
     // The range at least 0.001 wide (y raised).
     void CheckConsistency();
+    // The spin of one step over [first, end) by each particle's total speed.
+    void Update(ParticleArrays& particles, float threshold, size_t first, size_t end);
 
     static const char* GetTypeString() { return "RotationBySpeedModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

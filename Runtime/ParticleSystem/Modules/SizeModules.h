@@ -51,6 +51,9 @@ public:
     // The same over the speed mapped through the range.
     void Update(size_t n, const uint32_t* seeds, const float* const velocity[3], const float* const animatedVelocity[3],
                 float* const sizes[3], bool perAxis);
+    // One particle's size (one or three entries) by its total velocity; a
+    // factor that is not a number counts as 0.
+    void ApplyToParticle(uint32_t seed, const float velocity[3], bool perAxis, float size[3]);
     static const uint32_t kRandomOffset = 0xF3857F6Fu;
 
     static const char* GetTypeString() { return "SizeBySpeedModule"; }

@@ -62,6 +62,13 @@ public:
         transfer.Transfer(subEmitters, "subEmitters");
     }
 
+    // The entries, except that one entry naming nothing counts as 0.
+    int32_t GetSubEmitterCount() const;
+    // The usable systems (resolved, active in the hierarchy), grouped birth,
+    // collision, death and each group by instance id, repeats dropped.
+    int32_t GetSubEmitters(ParticleSystem** systems, uint32_t* properties, int32_t& births, int32_t& collisions,
+                           int32_t& deaths) const;
+
     dynamic_array<SubEmitterData> subEmitters;
 
 private:

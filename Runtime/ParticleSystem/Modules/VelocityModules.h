@@ -14,6 +14,41 @@
 
 struct ParticleArrays;
 struct ParticleMainSettings;
+struct ParticlePlaybackState;
+
+// One wind zone as the particle update sees it, sampled on the main thread
+// before the update.
+struct WindSample
+{
+    float position[3];
+    // The zone's z axis, not normalized: a scaled zone blows harder.
+    float axis[3];
+    int32_t mode;
+    float radius;
+    float strength;
+};
+
+// A scene wind zone: its local-to-world matrix and its serialized fields.
+struct ParticleWindZone
+{
+    Matrix4x4f localToWorld = Matrix4x4f::identity;
+    int32_t m_Mode = 0;
+    float m_Radius = 20.0f;
+    float m_WindMain = 1.0f;
+    float m_WindTurbulence = 1.0f;
+    float m_WindPulseMagnitude = 0.5f;
+    float m_WindPulseFrequency = 0.01f;
+};
+
+struct ParticleWindZoneList
+{
+    const ParticleWindZone* zones = nullptr;
+    size_t count = 0;
+};
+// The wind manager's list of zones; null means no zones in the scene.
+typedef ParticleWindZoneList (*ParticleWindZoneSource)();
+void SetParticleWindZoneSource(ParticleWindZoneSource source);
+ParticleWindZoneList GetParticleWindZones();
 
 class VelocityModule : public ParticleSystemModule
 {
@@ -137,6 +172,14 @@ public:
         enabled = false;
         multiplier = 1.0f;
     }
+    // Main thread, before the update: the snapshot of every zone.
+    void CollectWindZones(const ParticleMainSettings& settings, ParticlePlaybackState& state);
+    void SampleWindZones(const ParticleMainSettings& settings, ParticlePlaybackState& state);
+    // The wind of one step into the velocities of [first, end).
+    void Update(const ParticleMainSettings& settings, const ParticlePlaybackState& state, ParticleArrays& particles,
+                size_t first, size_t end, const float dt4[4]) const;
+    // Main thread, after every update.
+    static void ReleaseWindZones(ParticlePlaybackState& state);
 
     static const char* GetTypeString() { return "ExternalForcesModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -155,6 +198,10 @@ public:
     // The curves keep their values.
     void Reset();
     void CheckConsistency();
+    // Removes the share `dampen` (per 1/30 s) of the total velocity above
+    // the limit, per axis or on the speed, from [first, end).
+    void Update(const ParticleMainSettings& settings, const ParticlePlaybackState& state, ParticleArrays& particles,
+                size_t first, size_t end, const float dt4[4]);
 
     static const char* GetTypeString() { return "ClampVelocityModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

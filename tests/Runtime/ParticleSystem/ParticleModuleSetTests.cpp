@@ -529,6 +529,13 @@ TEST_F(ParticleModuleSetTest, OutOfRangeModuleValuesAreWrittenOnceAndClampedAfte
              EXPECT_EQ(s.GetNoiseModule().quality, 0);
              EXPECT_EQ(s.GetNoiseModule().frequency, 0.0001f);
          }},
+        {"noise below its limits",
+         [](ParticleSystem& s) { s.GetNoiseModule().octaves = 0, s.GetNoiseModule().octaveScale = 0.5f; },
+         [](ParticleSystem& s)
+         {
+             EXPECT_EQ(s.GetNoiseModule().octaves, 1);
+             EXPECT_EQ(s.GetNoiseModule().octaveScale, 1.0f);
+         }},
         {"lights and inherited velocity",
          [](ParticleSystem& s)
          {
