@@ -12,6 +12,7 @@
 #include "game/scene/Gauge.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/effects/HitTemplate.h"
+#include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/teams/Team.h"
 #include "game/simulation/units/Unit.h"
 
@@ -112,23 +113,21 @@ void StatusEffectWorld::ApplyHit(Unit* target, const HitTemplate& hit, void* con
 }
 bool StatusEffectWorld::RemoveEffectByNameA(Unit* unit, const Text& name)
 {
-    (void)unit, (void)name;
-    return false;
+    return unit != nullptr && UnitStatusEffects::RemoveEffectFromA(*unit, name);
 }
 bool StatusEffectWorld::RemoveEffectByNameB(Unit* unit, const Text& name)
 {
-    (void)unit, (void)name;
-    return false;
+    return unit != nullptr && UnitStatusEffects::RemoveEffectFromB(*unit, name);
 }
 void StatusEffectWorld::EndOtherEffectsA(Unit* unit, const StatusEffect* keep)
 {
     if (unit != nullptr)
-        unit->ClearEffectsA(keep);
+        UnitStatusEffects::ClearEffectList(*unit, unit->GetEffectsA(), keep);
 }
 void StatusEffectWorld::EndOtherEffectsB(Unit* unit, const StatusEffect* keep)
 {
     if (unit != nullptr)
-        unit->ClearEffectsB(keep);
+        UnitStatusEffects::ClearEffectList(*unit, unit->GetEffectsB(), keep);
 }
 void* StatusEffectWorld::AttachVisual(Unit* unit, const Text& name, const Text& anchor)
 {

@@ -125,12 +125,12 @@ public:
 
     void Init(const StatusEffectRecord* record, float r, float g, float b, float a);
     void Apply(Unit* target, Unit* caster, ZazavEngine::GameObject* source);
-    void Tick();
-    void OnTrigger(int32_t kind);
+    void Tick() override;
+    void OnTrigger(int32_t kind) override;
     void RemoveSource(ZazavEngine::GameObject* source);
-    void End();
-    bool IsActive() const;
-    int32_t RemainingTicks() const;
+    void End() override;
+    bool IsActive() const override;
+    int32_t RemainingTicks() const override;
     bool IsPermanent() const { return state.duration < 0; }
     bool IsKeptOnClear() const;
     bool HasModifiers() const;
@@ -140,11 +140,11 @@ public:
     void Read(GameBinaryReader& reader);
 
     const StatusEffectRecord* GetRecord() const { return record; }
-    Text GetName() const;
+    Text GetName() const override;
     Text GetDisplayText() const;
     Text GetIconKey() const;
     int32_t GetCategory() const;
-    int32_t GetSlot() const;
+    int32_t GetSlot() const override;
     int32_t GetMaxStacks() const;
     int32_t GetDuration() const { return state.duration; }
     void SetDuration(int32_t value) { state.duration = value; }

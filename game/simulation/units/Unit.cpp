@@ -379,9 +379,13 @@ void Unit::UpdateAnimationSpeed()
 
 void Unit::UpdateTint()
 {
-    // Expiry, blending and materials come with the status effects and the
-    // presentation; the last active effect is the tint effect.
-    (void)trackedSetB;
+    // Blending and materials come with the presentation; the effects' own
+    // expiry runs here.
+    if (UnitEffectHooks::tickEffectList == nullptr)
+        return;
+    UnitEffectHooks::tickEffectList(*this, trackedSetB);
+    UnitEffectHooks::tickEffectList(*this, trackedSetC);
+    UnitEffectHooks::tickEffectList(*this, trackedSetA);
 }
 
 void Unit::FaceActiveEnemy()
