@@ -17,6 +17,7 @@
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
+#include "game/simulation/skills/SkillSet.h"
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
@@ -63,6 +64,7 @@ void Register(script::ImageBuilder& image)
     RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
     UnitStatusEffects::Install();
+    SkillSet::Install();
     RegisterActorClasses(image);
     RegisterAbilityTestKinds();
     RegisterToolsClasses(image);

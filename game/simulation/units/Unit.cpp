@@ -63,7 +63,7 @@ bool Alive(const ZazavEngine::Object* o)
 } // namespace
 
 Unit::Unit()
-    : skillSet(std::make_unique<UnitSkillSet>()), startClipName(std::make_unique<std::string>(kDefaultStartState))
+    : skillSet(UnitSkillSet::Make()), startClipName(std::make_unique<std::string>(kDefaultStartState))
 {
     // All bytes zero until the wake resets the record.
     std::memset(static_cast<void*>(&state_), 0, sizeof state_);

@@ -273,6 +273,10 @@ struct SkillEntry
 class UnitSkillSet
 {
 public:
+    // The skill feature's set, installed with the game image; a bare set
+    // without it.
+    static inline std::unique_ptr<UnitSkillSet> (*factory)() = nullptr;
+    static std::unique_ptr<UnitSkillSet> Make() { return factory != nullptr ? factory() : std::make_unique<UnitSkillSet>(); }
     virtual ~UnitSkillSet() = default;
     virtual void Bind(Unit* unit) { owner = unit; }
     virtual void Tick() {}
