@@ -47,6 +47,20 @@ EffectPool& Pool()
 
 } // namespace
 
+const SharedList<int32_t>& EffectFields::OpTypes(const EffectRecord& r) { return r.get_StepCodes(); }
+const SharedList<int32_t>& EffectFields::OpValues(const EffectRecord& r) { return r.get_StepValues(); }
+const SharedList<int32_t>& EffectFields::OpModes(const EffectRecord& r) { return r.get_StepCodes2(); }
+const SharedList<Text>& EffectFields::ClearNames(const EffectRecord& r) { return r.get_ModeKeys(); }
+int32_t EffectFields::CategoryValue(const EffectRecord& r) { return r.get_ModeValue(); }
+bool EffectFields::KeptOnClear(const EffectRecord& r) { return r.get_HiddenFlag(); }
+const Text& EffectFields::DisplayText(const EffectRecord& r) { return r.get_TextKey(); }
+const Text& EffectFields::IconKey(const EffectRecord& r) { return r.get_IconName(); }
+const Text& EffectFields::VisualName(const EffectRecord& r) { return r.get_AssetName(); }
+const Text& EffectFields::VisualAnchor(const EffectRecord& r) { return r.get_AssetName2(); }
+const Text& EffectFields::StartVisualName(const EffectRecord& r) { return r.get_Text1(); }
+const Text& EffectFields::StartVisualAnchor(const EffectRecord& r) { return r.get_Text2(); }
+const Text& EffectFields::StartVisualArg(const EffectRecord& r) { return r.get_Text3(); }
+
 int32_t ScaleGauge(const Gauge* gauge, int32_t amount, int32_t mode)
 {
     if (gauge == nullptr)
@@ -246,8 +260,8 @@ void StatusEffect::Apply(Unit* newTarget, Unit* newCaster, ZazavEngine::GameObje
         ResetDuration();
         return;
     }
-    if (!record->get_AssetName().empty())
-        visual = world.AttachVisual(target, record->get_AssetName(), record->get_AssetName2());
+    if (!EffectFields::VisualName(*record).empty())
+        visual = world.AttachVisual(target, EffectFields::VisualName(*record), EffectFields::VisualAnchor(*record));
     ResetDuration();
 }
 
@@ -255,8 +269,8 @@ void StatusEffect::Start()
 {
     state.periodTicks = state.periodCountdown = ToTicks(record->get_Period());
     StatusEffectWorld& world = StatusEffectWorld::Current();
-    if (world.IsAlive(target) && !record->get_Text1().empty())
-        world.PlayVisualAt(target, record->get_Text1(), record->get_Text2(), caster, record->get_Text3());
+    if (world.IsAlive(target) && !EffectFields::StartVisualName(*record).empty())
+        world.PlayVisualAt(target, EffectFields::StartVisualName(*record), EffectFields::StartVisualAnchor(*record), caster, EffectFields::StartVisualArg(*record));
 }
 
 void StatusEffect::HandleCategory()
@@ -265,12 +279,12 @@ void StatusEffect::HandleCategory()
     const int32_t category = record->get_Mode();
     if (category == 4)
     {
-        world.SetCategoryValue(target, record->get_ModeValue() > 0 ? record->get_ModeValue() : 0);
+        world.SetCategoryValue(target, EffectFields::CategoryValue(*record) > 0 ? EffectFields::CategoryValue(*record) : 0);
         return;
     }
     if (category != 5 && category != 6)
         return;
-    const auto& names = record->get_ModeKeys();
+    const auto& names = EffectFields::ClearNames(*record);
     if (names.size() == 0)
     {
         if (category == 5)
@@ -334,9 +348,9 @@ void StatusEffect::Tick()
 void StatusEffect::RunOperations()
 {
     StatusEffectWorld& world = StatusEffectWorld::Current();
-    const auto& types = record->get_StepCodes();
-    const auto& values = record->get_StepValues();
-    const auto& modes = record->get_StepCodes2();
+    const auto& types = EffectFields::OpTypes(*record);
+    const auto& values = EffectFields::OpValues(*record);
+    const auto& modes = EffectFields::OpModes(*record);
     for (size_t i = 0; i < types.size() && i < values.size() && i < modes.size(); ++i)
     {
         const int32_t amount = Mul(state.stacks, values[i]);
@@ -431,7 +445,7 @@ int32_t StatusEffect::RemainingTicks() const
     return state.remainingTicks;
 }
 
-bool StatusEffect::IsKeptOnClear() const { return record != nullptr && record->get_HiddenFlag(); }
+bool StatusEffect::IsKeptOnClear() const { return record != nullptr && EffectFields::KeptOnClear(*record); }
 
 bool StatusEffect::HasModifiers() const
 {
@@ -453,8 +467,8 @@ Text StatusEffect::GetName() const
     }
     return record->get_Key();
 }
-Text StatusEffect::GetDisplayText() const { return record != nullptr ? record->get_TextKey() : Text(); }
-Text StatusEffect::GetIconKey() const { return record != nullptr ? record->get_IconName() : Text(); }
+Text StatusEffect::GetDisplayText() const { return record != nullptr ? EffectFields::DisplayText(*record) : Text(); }
+Text StatusEffect::GetIconKey() const { return record != nullptr ? EffectFields::IconKey(*record) : Text(); }
 int32_t StatusEffect::GetCategory() const { return record != nullptr ? record->get_Mode() : 0; }
 int32_t StatusEffect::GetSlot() const { return record != nullptr ? record->get_Category() : 0; }
 int32_t StatusEffect::GetMaxStacks() const { return record != nullptr ? record->get_MaxStacks() : 0; }
@@ -478,7 +492,7 @@ void StatusEffect::Read(GameBinaryReader& reader)
         record = nullptr;
         return;
     }
-    const StatusEffectRecord& row = StatusEffectTable::get_Instance()->GetRow(static_cast<int32_t>(id));
+    const StatusEffectRecord& row = EffectTable::get_Instance()->GetRow(static_cast<int32_t>(id));
     BindRecord(&row);
     reader.ReadRaw(state);
     stackCount = state.stacks;

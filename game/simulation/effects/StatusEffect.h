@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/network/encoding/KernelText.h"
+#include "game/network/encoding/SharedList.h"
 #include "game/simulation/units/UnitCompanions.h"
 
 namespace ZazavEngine
@@ -25,15 +26,40 @@ namespace zz::game
 {
 
 class StatusEffectRecord;
+class StatusEffectTable;
 class HitTemplate;
 class GameBinaryWriter;
 class GameBinaryReader;
 class Gauge;
 
+using EffectRecord = StatusEffectRecord;
+using EffectTable = StatusEffectTable;
+
 namespace effects
 {
 
 class StatusEffect;
+
+// The effect row's fields by what they mean to an effect.
+struct EffectFields
+{
+    static const SharedList<int32_t>& OpTypes(const EffectRecord& r);
+    static const SharedList<int32_t>& OpValues(const EffectRecord& r);
+    static const SharedList<int32_t>& OpModes(const EffectRecord& r);
+    static const SharedList<Text>& ClearNames(const EffectRecord& r);
+    static int32_t CategoryValue(const EffectRecord& r);
+    static bool KeptOnClear(const EffectRecord& r);
+    static const Text& DisplayText(const EffectRecord& r);
+    static const Text& IconKey(const EffectRecord& r);
+    // The visual attached to the target, at the named attach point of the
+    // target's UnitVisuals.
+    static const Text& VisualName(const EffectRecord& r);
+    static const Text& VisualAnchor(const EffectRecord& r);
+    // The visual played once at the target's body on the first application.
+    static const Text& StartVisualName(const EffectRecord& r);
+    static const Text& StartVisualAnchor(const EffectRecord& r);
+    static const Text& StartVisualArg(const EffectRecord& r);
+};
 
 // The per-application counters, written and read raw by the snapshot.
 struct StatusEffectState

@@ -45,6 +45,10 @@ public:
     static void Install();
 
     static Effect* AddEffect(Unit& unit, const Text& name, Unit* source, void* context, int32_t value);
+    static Effect* AddStatusEffect(Unit& unit, const Text& name, Unit* source, void* context, int32_t value)
+    {
+        return AddEffect(unit, name, source, context, value);
+    }
     static Effect* AddEffectWithOrigin(Unit& unit, const Text& name, Unit* source, void* context, void* origin);
     static void AddEffectToTargets(Unit& unit, const EffectRequest& request);
     static std::vector<Unit*> SelectTargets(Unit* caster, Unit* explicitTarget, int32_t side, int32_t selection,
