@@ -17,7 +17,9 @@
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
+#include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
+#include "game/simulation/skills/SkillSet.h"
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
@@ -64,8 +66,11 @@ void Register(script::ImageBuilder& image)
     RegisterAnimationClasses(image);
     RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
-    // Units made from here on move through the arena motor.
+    // Units made from here on move through the arena motor, tick their
+    // effect lists and own a skill set.
     ArenaMotor::Install();
+    UnitStatusEffects::Install();
+    SkillSet::Install();
     RegisterActorClasses(image);
     RegisterAbilityTestKinds();
     // Every battle team gets the real skill slots.

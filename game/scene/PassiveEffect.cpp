@@ -1,5 +1,6 @@
 #include "game/scene/PassiveEffect.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "game/data/records/TableRecords.h"
@@ -90,19 +91,75 @@ void PassiveEffect::Fire(IPassiveParty* owner, IPassiveParty* other)
         ApplyOnce(owner, other);
 }
 
-void PassiveEffect::ApplySustained(IPassiveParty* owner, IPassiveParty*)
+int32_t PassiveEffect::sideSelector() const { return data->get_TargetSearchA(); }
+int32_t PassiveEffect::scopeSelector() const { return data->get_TargetSearchB(); }
+int32_t PassiveEffect::selectorExtra() const { return data->get_TargetSearchC(); }
+const Text& PassiveEffect::effectKey() const { return data->get_EffectKey(); }
+
+namespace
 {
+std::vector<IPassiveParty*> SelectAreaTargets(const PassiveEffect& rule, IPassiveParty* owner, IPassiveParty* other)
+{
+    if (AreaEffectHooks::selectTargets == nullptr)
+        return {};
+    return AreaEffectHooks::selectTargets(owner, other, rule.sideSelector(), rule.scopeSelector(),
+                                          rule.selectorExtra());
+}
+void ApplyAreaEffect(const PassiveEffect& rule, IPassiveParty* target, IPassiveParty* source)
+{
+    if (target != nullptr && target->IsLive() && AreaEffectHooks::applyEffect != nullptr)
+        AreaEffectHooks::applyEffect(target, rule.effectKey(), source, rule.GetKeyText());
+}
+void RemoveAreaEffect(const PassiveEffect& rule, IPassiveParty* target)
+{
+    if (target != nullptr && target->IsLive() && AreaEffectHooks::removeEffect != nullptr)
+        AreaEffectHooks::removeEffect(target, rule.effectKey());
+}
+} // namespace
+
+void PassiveEffect::ApplySustained(IPassiveParty* owner, IPassiveParty* other)
+{
+    targets = SelectAreaTargets(*this, owner, other);
     applied = true;
     source = owner;
+    for (IPassiveParty* target : targets)
+        ApplyAreaEffect(*this, target, source);
 }
 
-void PassiveEffect::RemoveSustained()
+void PassiveEffect::RemoveSustained() { End(); }
+
+void PassiveEffect::ApplyOnce(IPassiveParty* owner, IPassiveParty* other)
 {
+    for (IPassiveParty* target : SelectAreaTargets(*this, owner, other))
+        ApplyAreaEffect(*this, target, owner);
+}
+
+void PassiveEffect::AddTarget(IPassiveParty* unit)
+{
+    if (!IsPersistent() || unit == nullptr || !unit->IsLive())
+        return;
+    targets.push_back(unit);
+    ApplyAreaEffect(*this, unit, source);
+}
+
+void PassiveEffect::RemoveTarget(IPassiveParty* unit)
+{
+    if (!IsPersistent() || unit == nullptr || !unit->IsLive())
+        return;
+    auto it = std::find(targets.begin(), targets.end(), unit);
+    if (it != targets.end())
+        targets.erase(it);
+    RemoveAreaEffect(*this, unit);
+}
+
+void PassiveEffect::End()
+{
+    if (IsPersistent())
+        for (IPassiveParty* target : targets)
+            RemoveAreaEffect(*this, target);
     applied = false;
     targets.clear();
     source = nullptr;
 }
-
-void PassiveEffect::ApplyOnce(IPassiveParty*, IPassiveParty*) {}
 
 } // namespace zz::game

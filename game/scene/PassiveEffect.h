@@ -31,6 +31,19 @@ protected:
     ~IPassiveParty() = default;
 };
 
+// The unit side of a rule's effect: target selection and putting the
+// status effect on a unit or taking it off. The fighters install these;
+// without them a rule selects nobody.
+struct AreaEffectHooks
+{
+    static inline std::vector<IPassiveParty*> (*selectTargets)(IPassiveParty* owner, IPassiveParty* other,
+                                                                int32_t sideSelector, int32_t scopeSelector,
+                                                                int32_t selectorExtra) = nullptr;
+    static inline void (*applyEffect)(IPassiveParty* target, const Text& effectKey, IPassiveParty* source,
+                                      const Text& label) = nullptr;
+    static inline void (*removeEffect)(IPassiveParty* target, const Text& effectKey) = nullptr;
+};
+
 class PassiveEffect
 {
 public:
@@ -68,11 +81,29 @@ public:
     virtual void RemoveSustained();
     virtual void ApplyOnce(IPassiveParty* owner, IPassiveParty* other);
 
+    // Persistent rules: a unit joining or leaving the held effect.
+    void AddTarget(IPassiveParty* unit);
+    void RemoveTarget(IPassiveParty* unit);
+    // Takes a persistent rule's effect off every affected unit.
+    void End();
+    void EndAndReset()
+    {
+        End();
+        cooldown = 0;
+    }
+    const std::vector<IPassiveParty*>& GetAffected() const { return targets; }
+    // The record's selection arguments and status effect.
+    int32_t sideSelector() const;
+    int32_t scopeSelector() const;
+    int32_t selectorExtra() const;
+    const Text& effectKey() const;
+
     const PassiveRecord* data;
     int32_t cooldown = 0;
     int32_t cooldownLength = 0;
     bool endless = false;
     bool applied = false;
+    // The units holding a persistent rule's effect (affected).
     std::vector<IPassiveParty*> targets;
     IPassiveParty* source = nullptr;
 };

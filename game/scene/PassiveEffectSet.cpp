@@ -173,6 +173,12 @@ void PassiveEffectSet::OnValueInRangeC(int32_t high, int32_t low)
     EvaluateEach(16, [=](const PassiveEffect& e) { return low < e.GetParameter() && e.GetParameter() <= high; });
 }
 
+void PassiveEffectSet::EndAll()
+{
+    for (PassiveEffect* effect : effects)
+        effect->EndAndReset();
+}
+
 void PassiveEffectSet::TickCooldowns()
 {
     for (PassiveEffect* effect : effects)

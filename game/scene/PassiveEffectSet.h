@@ -59,6 +59,8 @@ public:
     void OnValueInRangeB(int32_t high, int32_t low);
     void OnValueInRangeC(int32_t high, int32_t low);
     void TickCooldowns();
+    // Every rule back to inactive and ready.
+    void EndAll();
 
 private:
     template <class Test> void EvaluateEach(int32_t kind, Test test);

@@ -63,7 +63,7 @@ bool Alive(const ZazavEngine::Object* o)
 } // namespace
 
 Unit::Unit()
-    : skillSet(std::make_unique<UnitSkillSet>()), startClipName(std::make_unique<std::string>(kDefaultStartState))
+    : skillSet(UnitSkillSet::Make()), startClipName(std::make_unique<std::string>(kDefaultStartState))
 {
     // All bytes zero until the wake resets the record.
     std::memset(static_cast<void*>(&state_), 0, sizeof state_);
@@ -384,9 +384,13 @@ void Unit::UpdateAnimationSpeed()
 
 void Unit::UpdateTint()
 {
-    // Expiry, blending and materials come with the status effects and the
-    // presentation; the last active effect is the tint effect.
-    (void)trackedSetB;
+    // Blending and materials come with the presentation; the effects' own
+    // expiry runs here.
+    if (UnitEffectHooks::tickEffectList == nullptr)
+        return;
+    UnitEffectHooks::tickEffectList(*this, trackedSetB);
+    UnitEffectHooks::tickEffectList(*this, trackedSetC);
+    UnitEffectHooks::tickEffectList(*this, trackedSetA);
 }
 
 void Unit::FaceActiveEnemy()

@@ -317,6 +317,10 @@ struct SkillEntry
 class UnitSkillSet
 {
 public:
+    // The skill feature's set, installed with the game image; a bare set
+    // without it.
+    static inline std::unique_ptr<UnitSkillSet> (*factory)() = nullptr;
+    static std::unique_ptr<UnitSkillSet> Make() { return factory != nullptr ? factory() : std::make_unique<UnitSkillSet>(); }
     virtual ~UnitSkillSet() = default;
     virtual void Bind(Unit* unit) { owner = unit; }
     virtual void Tick() {}
@@ -355,9 +359,21 @@ struct StatModifier
     int32_t amount = 0;
 };
 
+// A status effect as the unit sees it: its list slot, stacks, modifiers and
+// tint. The effect system's effects derive from it and answer the timer and
+// trigger operations; a bare one has no timer and stays until removed.
 class StatusEffect : public TrackedObject
 {
 public:
+    virtual ~StatusEffect() = default;
+    virtual Text GetName() const { return {}; }
+    virtual int32_t GetSlot() const { return kind; }
+    virtual void Tick() {}
+    virtual bool IsActive() const { return active; }
+    virtual int32_t RemainingTicks() const { return 0; }
+    virtual void OnTrigger(int32_t triggerKind) { (void)triggerKind; }
+    virtual void End() { active = false; }
+
     int32_t kind = 0;
     int32_t stackCount = 1;
     bool active = true;
@@ -385,6 +401,14 @@ private:
     int32_t capacity_;
 };
 using StatusEffectList = TrackedObjectCollection<StatusEffect>;
+
+// The effect system's side of the unit's per-tick tint update: each list is
+// ticked and spent effects leave. Installed with the game image; without it
+// effects stay as they are.
+struct UnitEffectHooks
+{
+    static inline StatusEffect* (*tickEffectList)(Unit& unit, StatusEffectList& list) = nullptr;
+};
 
 // The end hook of one of the unit's timed changes: when the action ends
 // first, its code picks the unit operation that undoes the change. Pooled.

@@ -1,0 +1,360 @@
+#include "game/simulation/skills/SkillSet.h"
+
+#include <algorithm>
+
+#include "game/combat/abilities/AbilityWorld.h"
+#include "game/data/records/TableRecords.h"
+#include "game/data/tables/DataTables.h"
+#include "game/flow/DataTableManager.h"
+#include "game/flow/GameDebug.h"
+#include "game/network/encoding/KernelErrors.h"
+#include "game/simulation/teams/Team.h"
+#include "game/simulation/units/Unit.h"
+
+namespace zz::game
+{
+
+namespace
+{
+
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+Team* TeamOf(Unit* unit)
+{
+    if (unit == nullptr || unit->GetTeam() == nullptr)
+        return nullptr;
+    return unit->GetTeam()->AsTeam();
+}
+
+const std::vector<PassiveEffect*>& NoAreaEffects()
+{
+    static const std::vector<PassiveEffect*> none;
+    return none;
+}
+
+} // namespace
+
+int32_t SkillSetWorld::OwnerLevel(Unit* owner) const { return owner != nullptr ? owner->GetLevel() : 0; }
+int32_t SkillSetWorld::OwnerGrade(Unit* owner) const
+{
+    // Fighters carry no grade of their own yet: the base grade.
+    (void)owner;
+    return 1;
+}
+int32_t SkillSetWorld::OwnerStat(Unit* owner, int32_t stat) const { return owner != nullptr ? owner->GetStat(stat) : 0; }
+int32_t SkillSetWorld::TeamEnergy(Unit* owner) const
+{
+    Team* team = TeamOf(owner);
+    return team != nullptr ? team->GetStateB().GetValue() : 0;
+}
+void SkillSetWorld::AddTeamEnergy(Unit* owner, int32_t amount) { (void)owner, (void)amount; }
+void SkillSetWorld::RecordEnergySpent(Unit* owner, int32_t amount) { (void)owner, (void)amount; }
+void SkillSetWorld::CountTaggedUse(Unit* owner) { (void)owner; }
+void SkillSetWorld::EmptyThirdGauge(Unit* owner)
+{
+    if (Team* team = TeamOf(owner))
+        team->EmptySpecialGauge();
+}
+
+SkillSetWorld& SkillSetWorld::Current()
+{
+    static SkillSetWorld fallback;
+    return current != nullptr ? *current : fallback;
+}
+
+SkillSet::SkillSet()
+{
+    skills.reserve(kCapacity);
+    basics_.reserve(kCapacity);
+    Reset();
+}
+
+SkillSet* SkillSet::Of(Unit& unit) { return dynamic_cast<SkillSet*>(unit.GetSkills()); }
+
+void SkillSet::Install()
+{
+    UnitSkillSet::factory = []() -> std::unique_ptr<UnitSkillSet> { return std::make_unique<SkillSet>(); };
+    // The ability tests ask the unit's skills through these.
+    AbilityWorld& world = AbilityWorld::Get();
+    world.findSkill = [](Unit& unit, TextView name, int32_t& cost)
+    {
+        SkillSet* set = Of(unit);
+        const Skill* skill = set != nullptr ? set->FindSkill(Text(name)) : nullptr;
+        if (skill == nullptr)
+            return false;
+        cost = skill->cost;
+        return true;
+    };
+    world.useSkill = [](Unit& unit, TextView name)
+    {
+        if (SkillSet* set = Of(unit))
+            set->UseSkill(Text(name));
+    };
+    world.skillState = [](Unit& unit, TextView name)
+    {
+        SkillSet* set = Of(unit);
+        return set != nullptr ? set->GetSkillState(Text(name)) : kReady;
+    };
+    world.skillValue = [](Unit& unit, TextView name)
+    {
+        SkillSet* set = Of(unit);
+        return set != nullptr ? set->GetSkillLevel(Text(name)) : 0;
+    };
+}
+
+void SkillSet::Reset()
+{
+    skills.clear();
+    basics_.clear();
+    slots.fill(nullptr);
+    slotRows.fill(nullptr);
+    extra = nullptr;
+    hits.clear();
+    if (!areaEffects)
+        areaEffects = std::make_unique<PassiveEffectSet>();
+    else
+        areaEffects->SetEffects(&NoAreaEffects());
+}
+
+void SkillSet::SetOwner(Unit* unit) { owner = unit; }
+
+int32_t SkillSet::HitDamage(int32_t base, int32_t bonus, int32_t level, int32_t step)
+{
+    const int32_t factor = Wrap(static_cast<int64_t>(bonus) + static_cast<int64_t>(level - 1) * step + 100);
+    return Wrap(static_cast<int64_t>(base) * factor) / 100;
+}
+
+Skill* SkillSet::MakeSkill(const SkillInfo* info)
+{
+    if (info == nullptr)
+        return nullptr;
+    auto skill = std::make_unique<Skill>();
+    skill->key = info->key;
+    skill->level = info->level;
+    if (!info->key.empty())
+    {
+        const auto& byKey = AbilityTable::get_Instance()->get_AbilitiesByKey();
+        auto it = byKey.find(info->key);
+        if (it != byKey.end() && it->second != nullptr)
+        {
+            const LinkedRecord& row = *it->second;
+            skill->cost = row.get_CombatValue();
+            skill->name = Text(kNamePrefix) + info->key + kNameSuffix;
+            for (int32_t tag : row.get_TagCodes())
+                skill->tagMask |= static_cast<int32_t>(1u << (static_cast<uint32_t>(tag) & 31u));
+        }
+    }
+    skills.push_back(std::move(skill));
+    return skills.back().get();
+}
+
+void SkillSet::SetUp(const std::vector<SkillInfo>* basicInfos, const std::vector<SkillInfo>* slotInfos,
+                     const SkillInfo* main, const SkillInfo* other, const SkillInfo* extraInfo,
+                     const std::vector<PassiveEffect*>* areaRecords)
+{
+    if (owner == nullptr)
+        return;
+    Reset();
+    const auto rowOf = [](const Skill* s) -> const LinkedRecord*
+    {
+        const auto& byKey = AbilityTable::get_Instance()->get_AbilitiesByKey();
+        auto it = byKey.find(s->key);
+        return it != byKey.end() ? it->second : nullptr;
+    };
+    if (basicInfos != nullptr)
+        for (const SkillInfo& info : *basicInfos)
+            if (Skill* s = MakeSkill(&info))
+                basics_.push_back(s);
+    if (slotInfos != nullptr)
+        for (size_t i = 0; i < slotInfos->size(); ++i)
+        {
+            Skill* s = MakeSkill(&(*slotInfos)[i]);
+            if (s != nullptr && i <= 3)
+            {
+                slots[i] = s;
+                slotRows[i] = rowOf(s);
+            }
+        }
+    if (Skill* s = MakeSkill(main))
+    {
+        slots[5] = s;
+        slotRows[5] = rowOf(s);
+    }
+    if (Skill* s = MakeSkill(other))
+    {
+        slots[4] = s;
+        slotRows[4] = rowOf(s);
+    }
+    extra = MakeSkill(extraInfo);
+    BuildHits();
+    std::vector<PassiveEffect*> entries;
+    if (areaRecords != nullptr)
+        for (PassiveEffect* record : *areaRecords)
+            if (record != nullptr)
+                entries.push_back(record);
+    areaEffects->SetEffects(&entries);
+}
+
+void SkillSet::SetUp(const std::vector<SkillEntry>* basicEntries, const std::vector<SkillEntry>* slotEntries,
+                     const SkillEntry* main, const SkillEntry* other, const void* extraInfo, const void* areaRecords)
+{
+    (void)extraInfo, (void)areaRecords;
+    const auto convert = [](const SkillEntry& e) { return SkillInfo{Text(e.key.begin(), e.key.end()), e.level}; };
+    std::vector<SkillInfo> basicInfos, slotInfos;
+    if (basicEntries != nullptr)
+        std::transform(basicEntries->begin(), basicEntries->end(), std::back_inserter(basicInfos), convert);
+    if (slotEntries != nullptr)
+        std::transform(slotEntries->begin(), slotEntries->end(), std::back_inserter(slotInfos), convert);
+    SkillInfo mainInfo, otherInfo;
+    if (main != nullptr)
+        mainInfo = convert(*main);
+    if (other != nullptr)
+        otherInfo = convert(*other);
+    SetUp(&basicInfos, &slotInfos, main != nullptr ? &mainInfo : nullptr, other != nullptr ? &otherInfo : nullptr,
+          nullptr, nullptr);
+}
+
+std::unique_ptr<HitTemplate> SkillSet::MakeHit(const SkillRecord& row, int32_t level) const
+{
+    SkillSetWorld& world = SkillSetWorld::Current();
+    auto hit = std::make_unique<HitTemplate>();
+    hit->CopyFrom(&row);
+    const int32_t base = HitTemplate::ScaleBase(&row, world.OwnerLevel(owner), world.OwnerGrade(owner));
+    hit->damage = HitDamage(base, world.OwnerStat(owner, kOwnerStat), level,
+                            DataTableManager::get_Instance()->GrowthPercentB);
+    return hit;
+}
+
+void SkillSet::BuildHits()
+{
+    const auto& rows = AbilityTable::get_Instance()->get_Skills();
+    for (const auto& skill : skills)
+        for (const SkillRecord& row : rows)
+            if (row.get_OwnerKey() == skill->key && !hits.contains(row.get_Key()))
+                hits.emplace(row.get_Key(), MakeHit(row, skill->level));
+}
+
+void SkillSet::RebuildHit(const SkillRecord* row)
+{
+    if (row == nullptr)
+        throw NullReferenceError("SkillSet.RebuildHit: no hit row");
+    for (const auto& skill : skills)
+        if (skill->key == row->get_OwnerKey())
+        {
+            hits[row->get_Key()] = MakeHit(*row, skill->level);
+            break;
+        }
+    GameDebug::LogWarning((kRebuildWarning + TableTextUtf8(row->get_Key())).c_str());
+}
+
+Skill* SkillSet::FindSkill(const Text& key)
+{
+    if (key.empty())
+        return nullptr;
+    for (const auto& skill : skills)
+        if (skill->key == key)
+            return skill.get();
+    return nullptr;
+}
+
+int32_t SkillSet::GetSkillLevel(const Text& key)
+{
+    const Skill* skill = FindSkill(key);
+    return skill != nullptr ? skill->level : 0;
+}
+
+int32_t SkillSet::GetSkillState(const Text& key)
+{
+    const Skill* skill = FindSkill(key);
+    return skill != nullptr ? StateOf(*skill) : kReady;
+}
+
+int32_t SkillSet::StateOf(const Skill& skill) const
+{
+    return cooldownsDisabled || skill.remaining < 1 ? kReady : kCoolingDown;
+}
+
+bool SkillSet::UseSkill(const Text& key)
+{
+    Skill* skill = FindSkill(key);
+    if (skill == nullptr)
+        return true;
+    SkillSetWorld& world = SkillSetWorld::Current();
+    if (skill == extra)
+        world.EmptyThirdGauge(owner);
+    else
+    {
+        const int32_t before = world.TeamEnergy(owner);
+        world.AddTeamEnergy(owner, -skill->cost);
+        const int32_t after = world.TeamEnergy(owner);
+        world.RecordEnergySpent(owner, before - after);
+    }
+    skill->remaining = skill->cooldownTicks + 1;
+    if ((skill->tagMask & 1) != 0)
+        world.CountTaggedUse(owner);
+    return true;
+}
+
+const HitTemplate* SkillSet::GetHit(const Text& name) const
+{
+    auto it = hits.find(name);
+    return it != hits.end() ? it->second.get() : nullptr;
+}
+
+const LinkedRecord* SkillSet::GetSlotRow(int32_t index) const
+{
+    if (index < 0 || index >= kSlotCount)
+        throw IndexOutOfRangeError("SkillSet.GetSlotRow: slot " + std::to_string(index) + " outside 0-5");
+    return slotRows[static_cast<size_t>(index)];
+}
+
+Skill* SkillSet::GetSlot(int32_t index) const
+{
+    if (index < 0 || index >= kSlotCount)
+        throw IndexOutOfRangeError("SkillSet.GetSlot: slot " + std::to_string(index) + " outside 0-5");
+    return slots[static_cast<size_t>(index)];
+}
+
+void SkillSet::RegisterSkills()
+{
+    for (const auto& skill : skills)
+        skill->cooldownTicks = skill->remaining = 0;
+}
+
+void SkillSet::UnregisterSkills() {}
+
+void SkillSet::TickCooldowns()
+{
+    for (const auto& skill : skills)
+        if (skill->remaining >= 1)
+            --skill->remaining;
+    // Once per tick, however many skills the set holds.
+    areaEffects->TickCooldowns();
+}
+
+void SkillSet::ResetCooldowns()
+{
+    for (const auto& skill : skills)
+        skill->remaining = 0;
+}
+
+void SkillSet::Dump(std::string& text, int32_t depth) const
+{
+    const std::string indent(static_cast<size_t>(depth > 0 ? depth : 0) * 2, ' ');
+    text += indent + "SkillSet skills " + std::to_string(skills.size()) + " hits " + std::to_string(hits.size()) + "\n";
+    text += indent + "  ready";
+    for (const auto& skill : skills)
+        text += " " + TableTextUtf8(skill->key) + "=" + std::to_string(StateOf(*skill));
+    text += "\n";
+}
+
+int32_t ThresholdLookup::Find(const Entries& record, int32_t query)
+{
+    auto it = std::upper_bound(record.begin(), record.end(), query,
+                               [](int32_t q, const std::pair<int32_t, int32_t>& e) { return q < e.first; });
+    if (it == record.begin())
+        return 0;
+    return std::prev(it)->second;
+}
+
+} // namespace zz::game

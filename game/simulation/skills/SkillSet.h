@@ -1,0 +1,143 @@
+#pragma once
+// SkillSet: the skills a fighter brings into a battle. Made from skill
+// descriptors at set-up, it keeps six numbered slots with their ability
+// rows, the hit templates the fighter's attacks resolve against (first
+// skill wins a name), energy costs and cooldowns counted in ticks, and the
+// fighter's area-effect holder, which it steps once per tick. Main thread.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "game/scene/PassiveEffectSet.h"
+#include "game/simulation/effects/HitTemplate.h"
+#include "game/simulation/units/UnitCompanions.h"
+
+namespace zz::game
+{
+
+class LinkedRecord;
+class SkillRecord;
+
+struct SkillInfo
+{
+    Text key;
+    int32_t level = 1;
+};
+
+struct Skill
+{
+    Text key;
+    std::vector<int32_t> clipIds;
+    int32_t level = 1;
+    int32_t flag = 0;
+    int32_t cost = 0;
+    Text name;
+    int32_t tagMask = 0;
+    int32_t cooldownTicks = 0;
+    int32_t remaining = 0;
+};
+
+// The owner's numbers and its team's gauges as the set reads them.
+class SkillSetWorld
+{
+public:
+    virtual ~SkillSetWorld() = default;
+    virtual int32_t OwnerLevel(Unit* owner) const;
+    virtual int32_t OwnerGrade(Unit* owner) const;
+    virtual int32_t OwnerStat(Unit* owner, int32_t stat) const;
+    virtual int32_t TeamEnergy(Unit* owner) const;
+    virtual void AddTeamEnergy(Unit* owner, int32_t amount);
+    virtual void RecordEnergySpent(Unit* owner, int32_t amount);
+    virtual void CountTaggedUse(Unit* owner);
+    virtual void EmptyThirdGauge(Unit* owner);
+
+    static SkillSetWorld& Current();
+    static void Set(SkillSetWorld* world) { current = world; }
+
+private:
+    static inline SkillSetWorld* current = nullptr;
+};
+
+class SkillSet : public UnitSkillSet
+{
+public:
+    static constexpr int32_t kCapacity = 64;
+    static constexpr int32_t kSlotCount = 6;
+    static constexpr int32_t kReady = 5;
+    static constexpr int32_t kCoolingDown = 3;
+    static constexpr int32_t kOwnerStat = 7;
+    static constexpr const char16_t* kNamePrefix = u"Skill_";
+    static constexpr const char16_t* kNameSuffix = u"_Use";
+    static constexpr const char* kRebuildWarning = "SkillSet.RebuildHit: rebuilt hit ";
+    // The game settings' switch: with cooldowns off every skill is ready.
+    static inline bool cooldownsDisabled = false;
+
+    SkillSet();
+    // Fighters made from now on get a skill set of this kind.
+    static void Install();
+    // The unit's set when it is one of these.
+    static SkillSet* Of(Unit& unit);
+
+    void Reset();
+    void SetOwner(Unit* unit);
+    void Bind(Unit* unit) override { SetOwner(unit); }
+    void SetUp(const std::vector<SkillInfo>* basics, const std::vector<SkillInfo>* slotInfos, const SkillInfo* main,
+               const SkillInfo* other, const SkillInfo* extraInfo, const std::vector<PassiveEffect*>* areaRecords);
+    // The unit's form: its slot entries become descriptors.
+    void SetUp(const std::vector<SkillEntry>* basics, const std::vector<SkillEntry>* slotInfos, const SkillEntry* main,
+               const SkillEntry* other, const void* extraInfo, const void* areaRecords) override;
+
+    Skill* FindSkill(const Text& key);
+    int32_t GetSkillLevel(const Text& key);
+    int32_t GetSkillState(const Text& key);
+    int32_t StateOf(const Skill& skill) const;
+    bool UseSkill(const Text& key);
+    const HitTemplate* GetHit(const Text& name) const;
+    const LinkedRecord* GetSlotRow(int32_t index) const;
+    Skill* GetSlot(int32_t index) const;
+    Skill* GetExtraSkill() const { return extra; }
+    PassiveEffectSet* GetAreaEffects() const { return areaEffects.get(); }
+    void SetAreaEffectHolder(std::unique_ptr<PassiveEffectSet> holder) { areaEffects = std::move(holder); }
+    const std::vector<std::unique_ptr<Skill>>& GetSkills() const { return skills; }
+    const std::vector<Skill*>& GetBasics() const { return basics_; }
+    void RegisterSkills();
+    void UnregisterSkills();
+    void TickCooldowns();
+    void Tick() override { TickCooldowns(); }
+    void ResetCooldowns();
+    void ResetSkills() override { ResetCooldowns(); }
+    void RebuildHit(const SkillRecord* row);
+    void Dump(std::string& text, int32_t depth) const;
+
+    // base x (bonus + (level - 1) step + 100) / 100, 32-bit, truncating.
+    static int32_t HitDamage(int32_t base, int32_t bonus, int32_t level, int32_t step);
+
+private:
+    Skill* MakeSkill(const SkillInfo* info);
+    void BuildHits();
+    std::unique_ptr<HitTemplate> MakeHit(const SkillRecord& row, int32_t level) const;
+
+    std::vector<std::unique_ptr<Skill>> skills;
+    std::vector<Skill*> basics_;
+    Skill* extra = nullptr;
+    std::array<Skill*, kSlotCount> slots{};
+    std::array<const LinkedRecord*, kSlotCount> slotRows{};
+    std::unordered_map<Text, std::unique_ptr<HitTemplate>> hits;
+    std::unique_ptr<PassiveEffectSet> areaEffects;
+};
+
+// A record's (threshold, value) entries in ascending threshold order.
+class ThresholdLookup
+{
+public:
+    using Entries = std::vector<std::pair<int32_t, int32_t>>;
+    static void Add(Entries& record, int32_t threshold, int32_t value) { record.emplace_back(threshold, value); }
+    // The value of the greatest threshold not above the query; 0 below all.
+    static int32_t Find(const Entries& record, int32_t query);
+};
+
+} // namespace zz::game

@@ -1,0 +1,230 @@
+// The unit's effect lists: adding by name with refresh and eviction, the
+// removal order, the tick walk, size effects, the timed tint and unknown
+// names, on real fighters.
+#include <gtest/gtest.h>
+
+#include "game/data/tables/TableFileLoader.h"
+#include "game/simulation/effects/UnitStatusEffects.h"
+#include "tests/game/simulation/effects/EffectsTestWorld.h"
+#include "tests/game/simulation/units/UnitTestWorld.h"
+#include "tools/tablegen/TableGen.h"
+
+namespace
+{
+using namespace units_test;
+using effects_test::RecordingWorld;
+using Effect = zz::game::effects::StatusEffect;
+
+// An effect of the unit's plain kind with a name and a scripted timer.
+struct NamedEffect : zz::game::StatusEffect
+{
+    NamedEffect(Text n, int32_t slot) : name(std::move(n)) { kind = slot; }
+    Text GetName() const override { return name; }
+    void Tick() override
+    {
+        ++ticks;
+        if (onTick)
+            onTick();
+    }
+    bool IsActive() const override { return alive; }
+    int32_t RemainingTicks() const override { return remaining; }
+    void End() override { ++ended; }
+    Text name;
+    bool alive = true;
+    int32_t remaining = 10;
+    int ticks = 0, ended = 0;
+    std::function<void()> onTick;
+};
+
+class UnitStatusEffectsTest : public UnitWorld
+{
+protected:
+    void SetUp() override
+    {
+        UnitWorld::SetUp();
+        TableFileLoader::ResetForTests();
+        RegisterDataTables();
+        TableFileLoader::Install();
+        auto files = zz::tablegen::BuildTableFiles(R"(
+row StatusEffectRecordList Key=Guard Category=0 Duration=300 MaxStacks=3 PairCodes=[1] PairValues=[5]
+row StatusEffectRecordList Key=Ward Category=1 Duration=300 MaxStacks=3
+row StatusEffectRecordList Key=Glow Category=3 Duration=300 MaxStacks=1 Color=16711680
+row StatusEffectRecordList Key=Fifth Category=0 Duration=300 MaxStacks=1
+row StatusEffectRecordList Key=Size_2 Category=3 Duration=-1 MaxStacks=1
+row StatusEffectRecordList Key=Size_0 Category=0 Duration=-1 MaxStacks=1
+row StatusEffectRecordList Key=Size_-2 Category=1 Duration=-1 MaxStacks=1
+row StatusEffectRecordList Key=Size_big Category=3 Duration=-1 MaxStacks=1
+row StatusEffectRecordList Key=TimedTint Category=0 Duration=100 MaxStacks=1
+)");
+        TableFileLoader::Cache().clear();
+        for (const auto& [name, bytes] : files)
+            ASSERT_TRUE(TableFileLoader::StoreFile(Text(name.begin(), name.end()), bytes)) << name;
+        TableFileLoader::ReloadAll();
+        effects::StatusEffectWorld::Set(&world);
+        unit = MakeUnit("Hero");
+        InPlay(unit, true);
+    }
+    void TearDown() override
+    {
+        effects::StatusEffectWorld::Set(nullptr);
+        StatusEffectTable::ResetInstance();
+        TableFileLoader::ResetForTests();
+        UnitWorld::TearDown();
+    }
+    static void InPlay(Unit* u, bool yes) { u->GetHitReceiver()->SetLifeState(yes ? 1 : 0); }
+    std::vector<int32_t> PostIds() const
+    {
+        std::vector<int32_t> ids;
+        for (const auto& p : world.posts)
+            ids.push_back(p.id);
+        return ids;
+    }
+    Effect* Add(const char16_t* name) { return UnitStatusEffects::AddEffect(*unit, name, unit, nullptr, 0); }
+
+    RecordingWorld world;
+    Unit* unit = nullptr;
+};
+
+TEST_F(UnitStatusEffectsTest, ANameInTheFirstTwoListsRefreshesButTheOtherListAddsAgain)
+{
+    Effect* guard = Add(u"Guard");
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(Add(u"Guard"), guard);
+    EXPECT_EQ(unit->GetEffectsB().Count(), 1);
+    EXPECT_EQ(guard->GetStacks(), 2);
+    EXPECT_EQ(PostIds(), (std::vector<int32_t>{9801, 203, 9801, 203}));
+    EXPECT_EQ(world.posts[0].effect, guard);
+    EXPECT_EQ(world.posts[0].unit, unit);
+
+    Effect* ward = Add(u"Ward");
+    EXPECT_EQ(Add(u"Ward"), ward);
+    EXPECT_EQ(unit->GetEffectsC().Count(), 1);
+
+    Effect* glow = Add(u"Glow");
+    EXPECT_NE(Add(u"Glow"), glow);
+    EXPECT_EQ(unit->GetEffectsA().Count(), 2);
+    EXPECT_FLOAT_EQ(unit->baseTint.r, 1.0f);
+    EXPECT_TRUE(UnitStatusEffects::HasEffect(*unit, u"Guard"));
+    EXPECT_FALSE(UnitStatusEffects::HasEffect(*unit, u"Glow")); // the third list is not searched
+}
+
+TEST_F(UnitStatusEffectsTest, AFifthEffectEvictsOnlyAHeldOne)
+{
+    std::vector<std::unique_ptr<NamedEffect>> keep;
+    for (int i = 0; i < 4; ++i)
+    {
+        keep.push_back(std::make_unique<NamedEffect>(Text(u"E") + char16_t(u'0' + i), 0));
+        unit->GetEffectsB().Add(keep.back().get());
+    }
+    ASSERT_NE(Add(u"Fifth"), nullptr);
+    EXPECT_EQ(unit->GetEffectsB().Count(), 5);
+
+    UnitStatusEffects::RemoveEffectByName(*unit, u"Fifth");
+    keep[1]->remaining = -1;
+    keep[2]->remaining = -1;
+    world.posts.clear();
+    ASSERT_NE(Add(u"Fifth"), nullptr);
+    EXPECT_EQ(unit->GetEffectsB().Count(), 4);
+    EXPECT_EQ(keep[1]->ended, 1); // the first of the lowest
+    EXPECT_EQ(keep[2]->ended, 0);
+    EXPECT_EQ(PostIds(), (std::vector<int32_t>{204, 9801, 203}));
+}
+
+TEST_F(UnitStatusEffectsTest, RemoveByNameSearchesTheListsInOrder)
+{
+    NamedEffect a(u"Same", 3), b(u"Same", 0), c(u"Same", 1);
+    unit->GetEffectsA().Add(&a);
+    unit->GetEffectsB().Add(&b);
+    unit->GetEffectsC().Add(&c);
+    std::vector<NamedEffect*> order;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(UnitStatusEffects::RemoveEffectByName(*unit, u"Same"));
+        for (NamedEffect* e : {&a, &b, &c})
+            if (e->ended == 1 && std::find(order.begin(), order.end(), e) == order.end())
+                order.push_back(e);
+    }
+    EXPECT_EQ(order, (std::vector<NamedEffect*>{&b, &a, &c}));
+    EXPECT_FALSE(UnitStatusEffects::RemoveEffectByName(*unit, u"Same"));
+}
+
+TEST_F(UnitStatusEffectsTest, TheTickWalkStopsWhenTheUnitLeavesPlayAndStillRemovesWhatItFound)
+{
+    NamedEffect spent(u"Spent", 0), leaving(u"Leaving", 0), after(u"After", 0);
+    spent.alive = false;
+    leaving.alive = false;
+    leaving.onTick = [this] { InPlay(unit, false); };
+    for (NamedEffect* e : {&spent, &leaving, &after})
+        unit->GetEffectsB().Add(e);
+    UnitStatusEffects::TickEffectList(*unit, unit->GetEffectsB());
+    EXPECT_EQ(after.ticks, 0);
+    EXPECT_EQ(spent.ended, 1);
+    EXPECT_EQ(leaving.ended, 0);
+    EXPECT_EQ(unit->GetEffectsB().Count(), 2);
+
+    // The unit's own tick reaches the walk once the hook is in.
+    InPlay(unit, true);
+    UnitStatusEffects::Install();
+    after.alive = false;
+    leaving.onTick = nullptr;
+    unit->UpdateTint();
+    EXPECT_EQ(unit->GetEffectsB().Count(), 0);
+    UnitEffectHooks::tickEffectList = nullptr;
+}
+
+TEST_F(UnitStatusEffectsTest, SizeEffectsMultiplyAndABadNumberWarnsOnce)
+{
+    EXPECT_EQ(UnitStatusEffects::GetSizeScale(*unit).raw, 100);
+    Add(u"Size_0");
+    EXPECT_EQ(UnitStatusEffects::GetSizeScale(*unit).raw, 100);
+    Add(u"Size_2");
+    Add(u"Size_2");
+    EXPECT_EQ(UnitStatusEffects::GetSizeScale(*unit).raw, 144);
+    EXPECT_EQ(unit->GetScale().x.raw, 144);
+    Add(u"Size_-2");
+    EXPECT_EQ(UnitStatusEffects::GetSizeScale(*unit).raw, 115); // 1.44 x 0.80
+    world.warnings.clear();
+    Add(u"Size_big");
+    EXPECT_EQ(UnitStatusEffects::GetSizeScale(*unit).raw, 115);
+    EXPECT_FALSE(world.warnings.empty());
+    UnitStatusEffects::ClearAllEffects(*unit);
+    EXPECT_EQ(unit->GetScale().x.raw, 100);
+}
+
+TEST_F(UnitStatusEffectsTest, UnknownNamesWarnAndUnitsOutOfPlayAreIgnored)
+{
+    EXPECT_EQ(Add(u"Nope"), nullptr);
+    ASSERT_EQ(world.warnings.size(), 1u);
+    EXPECT_NE(world.warnings[0].find("Nope"), std::string::npos);
+    InPlay(unit, false);
+    world.warnings.clear();
+    EXPECT_EQ(Add(u"Guard"), nullptr);
+    EXPECT_EQ(Add(u"Nope"), nullptr);
+    EXPECT_TRUE(world.warnings.empty());
+    EXPECT_EQ(unit->GetEffectsB().Count(), 0);
+}
+
+TEST_F(UnitStatusEffectsTest, TheTimedTintReplacesItselfWithoutEvents)
+{
+    Effect* first = UnitStatusEffects::AddTimedTintEffect(*unit, 120, 1, 0, 0, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetDuration(), 200);
+    Effect* second = UnitStatusEffects::AddTimedTintEffect(*unit, 0, 0, 1, 0, 1);
+    EXPECT_EQ(second->GetDuration(), -1);
+    EXPECT_EQ(unit->GetEffectsB().Count(), 1);
+    EXPECT_EQ(PostIds(), (std::vector<int32_t>{204}));
+}
+
+TEST_F(UnitStatusEffectsTest, SelectionZeroTakesTheCasterAndTheGivenTarget)
+{
+    Unit* other = MakeUnit("Foe");
+    struct Case
+    {
+        int32_t side;
+        std::vector<Unit*> expected;
+    };
+    for (const Case& c : std::vector<Case>{{0, {unit}}, {1, {other}}, {2, {unit, other}}, {3, {}}})
+        EXPECT_EQ(UnitStatusEffects::SelectTargets(unit, other, c.side, 0, 0), c.expected) << c.side;
+}
+
+} // namespace
