@@ -16,6 +16,7 @@
 #include "game/shared/AutoInputActions.h"
 #include "game/simulation/SimulationImage.h"
 #include "game/simulation/collision/CollisionImage.h"
+#include "game/simulation/presentation/EffectSpawners.h"
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
@@ -61,6 +62,7 @@ void Register(script::ImageBuilder& image)
     RegisterAnimationClasses(image);
     RegisterGameplayRecordKinds();
     RegisterUnitClasses(image);
+    RegisterPresentationClasses(image);
     RegisterActorClasses(image);
     RegisterAbilityTestKinds();
     RegisterToolsClasses(image);

@@ -105,6 +105,14 @@ void Unit::Awake()
     attachmentGroup = GetComponent<AttachmentSet>();
     if (attachmentGroup != nullptr)
         attachmentGroup->BindActiveId(this, &state_.visualRefId);
+    // The model's spawners, when the presentation made them.
+    if (CharacterModel* model = GetComponent<CharacterModel>())
+    {
+        if (effectSpawnerA == nullptr)
+            effectSpawnerA = model->spawnerA;
+        if (effectSpawnerB == nullptr)
+            effectSpawnerB = model->spawnerB;
+    }
 
     bodyCollider = GetComponent<CollisionBody>();
     if (bodyCollider == nullptr)

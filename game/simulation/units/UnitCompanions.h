@@ -29,6 +29,7 @@ namespace zz::game
 {
 
 class Unit;
+class DataObject;
 class TeamBase;
 class Team;
 class GameBinaryWriter;
@@ -348,10 +349,19 @@ class UnitRevertHook : public TrackedObject
 };
 
 // The object a fighter's effect spawner offers by attach-point name.
+// The presentation's spawners (EffectSpawnerA and B) derive from it.
 class UnitEffectSpawner : public ZazavEngine::MonoBehaviour
 {
 public:
     virtual ZazavEngine::GameObject* FindAttachPoint(const std::string& name);
+    // A named message of the fighter; false when not answered.
+    virtual bool HandleMessage(uint32_t id, DataObject* argument)
+    {
+        (void)id, (void)argument;
+        return false;
+    }
+    // Releases every effect it tracks.
+    virtual void ReleaseAll() {}
     std::vector<std::pair<std::string, ZazavEngine::GameObject*>> attachPoints;
 };
 
