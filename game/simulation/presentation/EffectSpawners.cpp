@@ -6,6 +6,7 @@
 #include "game/flow/GameDebug.h"
 #include "game/flow/kernel/StableHash.h"
 #include "game/shared/ComponentLookup.h"
+#include "game/simulation/presentation/UnitPresentation.h"
 #include "game/simulation/units/CharacterModel.h"
 #include "game/simulation/units/Unit.h"
 #include "platform/scriptruntime/ScriptRegistration.h"
@@ -20,7 +21,10 @@ using ZazavEngine::Vector3;
 
 namespace
 {
-bool Live(Object* o) { return Object::op_Implicit(o); }
+bool Live(Object* o)
+{
+    return Object::op_Implicit(o);
+}
 
 template <class P> P* Need(P* p)
 {
@@ -46,10 +50,19 @@ void Field(KeyValueArchive& a, TextView key, std::string& value)
         value = Narrow(t);
 }
 
-std::string NameOf(Object* o) { return Live(o) ? lookup_detail::Utf8(o->get_name()) : std::string(); }
+std::string NameOf(Object* o)
+{
+    return Live(o) ? lookup_detail::Utf8(o->get_name()) : std::string();
+}
 
-Vector3 Add(Vector3 a, Vector3 b) { return Vector3::op_Addition(a, b); }
-Vector3 Scale(Vector3 a, float s) { return Vector3::op_Multiply(a, s); }
+Vector3 Add(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Addition(a, b);
+}
+Vector3 Scale(Vector3 a, float s)
+{
+    return Vector3::op_Multiply(a, s);
+}
 const Vector3 kUp{0, 1, 0};
 const Vector3 kDown{0, -1, 0};
 } // namespace
@@ -103,7 +116,10 @@ void GroundProjectedRecord::Serialize(KeyValueArchive& a)
 
 // Base.
 
-GameObject* EffectSpawnerBase::OwnerObject() { return Need(owner)->get_gameObject(); }
+GameObject* EffectSpawnerBase::OwnerObject()
+{
+    return Need(owner)->get_gameObject();
+}
 
 void EffectSpawnerBase::RegisterAttachPoints(const std::vector<std::string>* paths)
 {
@@ -197,11 +213,10 @@ VfxInstance* EffectSpawnerA::Spawn(const std::string& effectName, const std::str
         Vector3 p = target->get_transform()->get_position();
         float height = p.y;
         Vector3 hit{};
-        if (groundSnap && vfx.Raycast(Vector3{p.x, p.y + 100.0f, p.z}, kDown, 1000.0f, IUnitVfx::kDefaultRayLayers,
-                                      hit))
+        if (groundSnap &&
+            vfx.Raycast(Vector3{p.x, p.y + 100.0f, p.z}, kDown, 1000.0f, IUnitVfx::kDefaultRayLayers, hit))
             height = hit.y + 0.01f;
-        effect = vfx.SpawnAt(effectName, nullptr, Add(Vector3{p.x, height, p.z}, offset), Quaternion{0, 0, 0, 1},
-                             1.0f);
+        effect = vfx.SpawnAt(effectName, nullptr, Add(Vector3{p.x, height, p.z}, offset), Quaternion{0, 0, 0, 1}, 1.0f);
     }
     else
     {
@@ -268,8 +283,7 @@ bool EffectSpawnerA::HandleMessage(uint32_t id, DataObject* argument)
     case EffectSpawnerMessages::SpawnA:
         if (auto* r = dynamic_cast<EffectSpawnRecordA*>(argument))
         {
-            Spawn(r->effectName, r->attachName, r->detach, r->groundSnap, false, r->offset.x, r->offset.y,
-                  r->offset.z);
+            Spawn(r->effectName, r->attachName, r->detach, r->groundSnap, false, r->offset.x, r->offset.y, r->offset.z);
             return true;
         }
         return false;
@@ -307,7 +321,8 @@ GameObject* EffectSpawnerB::FindAttachPoint(const std::string& name)
 SecondaryVfxEffect* EffectSpawnerB::Spawn(const std::string& effectName, const std::string& attachName,
                                           int32_t parameter, float x, float y, float z)
 {
-    SecondaryVfxEffect* effect = IUnitVfx::Get().SpawnSecondary(effectName, ResolveAttach(attachName), Vector3{x, y, z});
+    SecondaryVfxEffect* effect =
+        IUnitVfx::Get().SpawnSecondary(effectName, ResolveAttach(attachName), Vector3{x, y, z});
     if (effect != nullptr)
     {
         spawned.push_back(effect);
@@ -425,6 +440,7 @@ void RegisterPresentationClasses(script::ImageBuilder& image)
     image.Class<EffectSpawnerA>("", "EffectSpawnerA").Parent<EffectSpawnerBase>();
     image.Class<EffectSpawnerB>("", "EffectSpawnerB").Parent<EffectSpawnerBase>();
     CharacterModel::makeSpawners = &EffectSpawners::CreateFor;
+    InstallUnitPresentation();
 }
 
 } // namespace zz::game

@@ -147,8 +147,8 @@ public:
     static constexpr const char* kMissingPointWarning = "EffectSpawnerB: no attach point ";
 
     ZazavEngine::GameObject* FindAttachPoint(const std::string& name) override;
-    SecondaryVfxEffect* Spawn(const std::string& effectName, const std::string& attachName, int32_t parameter,
-                              float x, float y, float z);
+    SecondaryVfxEffect* Spawn(const std::string& effectName, const std::string& attachName, int32_t parameter, float x,
+                              float y, float z);
     void Play(const std::string& effectName, const std::string& attachName);
     void ReleaseAll() override;
     void OnEffectEnded(bool kept, SecondaryVfxEffect* effect);

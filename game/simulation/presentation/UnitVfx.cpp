@@ -38,7 +38,10 @@ void IUnitVfx::Release(VfxInstance* effect)
 }
 
 // The second-kind pool is not built: nothing spawns and nothing plays.
-SecondaryVfxEffect* IUnitVfx::SpawnSecondary(const std::string&, GameObject*, Vector3) { return nullptr; }
+SecondaryVfxEffect* IUnitVfx::SpawnSecondary(const std::string&, GameObject*, Vector3)
+{
+    return nullptr;
+}
 void IUnitVfx::PlaySecondary(const std::string&, GameObject*) {}
 void IUnitVfx::ReleaseSecondary(SecondaryVfxEffect*) {}
 
@@ -62,7 +65,13 @@ bool IUnitVfx::SphereCast(Vector3 origin, float radius, Vector3 direction, float
     return true;
 }
 
-IUnitVfx& IUnitVfx::Get() { return installed != nullptr ? *installed : defaultVfx; }
-void IUnitVfx::Install(IUnitVfx* vfx) { installed = vfx; }
+IUnitVfx& IUnitVfx::Get()
+{
+    return installed != nullptr ? *installed : defaultVfx;
+}
+void IUnitVfx::Install(IUnitVfx* vfx)
+{
+    installed = vfx;
+}
 
 } // namespace zz::game

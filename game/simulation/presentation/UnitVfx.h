@@ -1,7 +1,7 @@
 #pragma once
 // What the fighters' presentation asks of visual effects and the scene:
-// first-kind effects from the effect pool, second-kind effects (none until
-// their pool exists), and the two engine queries the spawners make (a ray
+// first-kind effects from the effect pool (VfxPool), second-kind effects
+// (none until their pool, SecondaryVfxPool, exists), and the two engine queries the spawners make (a ray
 // and a sphere cast). Tests install a recording stand-in. Main thread only.
 #include <cstdint>
 #include <string>
@@ -37,8 +37,8 @@ public:
 
     virtual VfxInstance* SpawnAt(const std::string& name, IVfxListener* listener, ZazavEngine::Vector3 position,
                                  ZazavEngine::Quaternion rotation, float speed);
-    virtual VfxInstance* SpawnAttached(const std::string& name, ZazavEngine::GameObject* parent,
-                                       IVfxListener* listener, ZazavEngine::Vector3 offset, float speed);
+    virtual VfxInstance* SpawnAttached(const std::string& name, ZazavEngine::GameObject* parent, IVfxListener* listener,
+                                       ZazavEngine::Vector3 offset, float speed);
     virtual void Release(VfxInstance* effect);
 
     virtual SecondaryVfxEffect* SpawnSecondary(const std::string& name, ZazavEngine::GameObject* parent,

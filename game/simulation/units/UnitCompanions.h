@@ -365,6 +365,24 @@ public:
     std::vector<std::pair<std::string, ZazavEngine::GameObject*>> attachPoints;
 };
 
+// The unit's presentation (tints, material cache, mirroring, attachment
+// scaling) as the unit calls it; the presentation module installs the
+// maker. Nothing here feeds back into the simulation.
+class UnitPresentationHooks
+{
+public:
+    virtual ~UnitPresentationHooks() = default;
+    // Blends the tint toward the effect's colour (or the base tint).
+    virtual void UpdateTint(StatusEffect* effect) { (void)effect; }
+    // Once per rendered frame, after the flash.
+    virtual void UpdateView() {}
+    virtual void Deactivate() {}
+    virtual void ResetForSpawn() {}
+    virtual void LeavePlay() {}
+
+    static inline std::unique_ptr<UnitPresentationHooks> (*make)(Unit& unit) = nullptr;
+};
+
 // The fighter model's component (CharacterModel) is in CharacterModel.h.
 
 // Child A's component: the view point that fades with the fighter and

@@ -11,6 +11,7 @@
 #include "game/combat/animation/AnimationPlayer.h"
 #include "game/simulation/presentation/EffectSpawners.h"
 #include "game/simulation/units/CharacterModel.h"
+#include "game/simulation/units/Unit.h"
 #include "tests/game/shared/GameTestWorld.h"
 #include "tests/support/game/FakeEffectsEngine.h"
 #include "tests/support/game/RecordingUnitVfx.h"
@@ -25,7 +26,10 @@ using ZazavEngine::Vector3;
 using M = EffectSpawnerMessages;
 
 // The fake scene's transforms are unrotated: directions pass unchanged.
-void TransformDirection(ZazavEngine::Transform*, Vector3* direction, Vector3* result) { *result = *direction; }
+void TransformDirection(ZazavEngine::Transform*, Vector3* direction, Vector3* result)
+{
+    *result = *direction;
+}
 
 void ExpectNear(Vector3 actual, Vector3 expected)
 {
@@ -125,10 +129,8 @@ TEST_F(EffectSpawnerTest, AttachNamesResolveToPointsBodyChildOrTheOwner)
         std::string attach;
         GameObject* expected;
     };
-    for (const Case& c : std::vector<Case>{{"HandL", handL},
-                                           {EffectSpawnerBase::kBodyAttachName, body},
-                                           {"", modelObject},
-                                           {"Nowhere", modelObject}})
+    for (const Case& c : std::vector<Case>{
+             {"HandL", handL}, {EffectSpawnerBase::kBodyAttachName, body}, {"", modelObject}, {"Nowhere", modelObject}})
         EXPECT_EQ(a->ResolveAttach(c.attach), c.expected) << c.attach;
 }
 
@@ -358,4 +360,32 @@ TEST_F(EffectSpawnerTest, ReleasePaths)
     EXPECT_TRUE(b->spawned.empty());
 }
 
+} // namespace
+
+namespace
+{
+// Through the unit on the model's object: its spawners come from the model,
+// and a message the first spawner answers never reaches the second.
+TEST_F(EffectSpawnerTest, UnitMessagesReachSpawnerAFirst)
+{
+    auto* unit = Scene::Add<Unit>(modelObject);
+    unit->SetEffectSpawnerA(model->spawnerA);
+    unit->SetEffectSpawnerB(model->spawnerB);
+    GroundProjectedRecord r;
+    r.firstKindName = "slash";
+    r.secondKindName = "slashB";
+    EXPECT_TRUE(unit->HandleMessage(M::GroundProjected, &r));
+    EXPECT_EQ(vfx.Of("attached").size(), 1u);
+    EXPECT_TRUE(vfx.Of("secondary").empty());
+
+    // Spawner B's own ids go past A; unknown ids are not handled.
+    EffectPlayRecordB play;
+    play.effectName = "flare";
+    EXPECT_TRUE(unit->HandleMessage(M::PlayB, &play));
+    EXPECT_EQ(vfx.Of("play").size(), 1u);
+    EXPECT_FALSE(unit->HandleMessage(0x12345678u, &play));
+    // By name, through the animation event entry point.
+    unit->OnAnimationEvent(u"no such message", &play);
+    EXPECT_EQ(vfx.calls.size(), 2u);
+}
 } // namespace
