@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine-api/Transform.h"
+#include "game/combat/animation/AnimationPlayer.h"
 #include "game/simulation/presentation/UnitPresentation.h"
 #include "game/simulation/units/Unit.h"
 #include "tests/game/shared/GameTestWorld.h"
@@ -260,6 +261,32 @@ TEST_F(UnitPresentationTest, OverlaysFollowTheirChildrenAndSkipAbsentOnes)
     unit->childB = Scene::Child(unitObject, "B");
     presentation->SetOverlaysVisible(false);
     EXPECT_FALSE(Scene::active[unit->childB]);
+}
+
+TEST_F(UnitPresentationTest, AttachmentScalingFollowsTheFrameAndEndsOnlyAtItsEndFrame)
+{
+    unit->animationPlayer = Scene::Add<AnimationPlayer>(unitObject); // no clip: frame -1
+    GameObject* attachment = Scene::Child(unitObject, "Blade");
+    presentation->scaledAttachment = attachment;
+    presentation->scaleFrom = FixedVector3(Fixed::Zero, Fixed::Zero, Fixed::Zero);
+    presentation->scaleTo = FixedVector3(Fixed::FromInt(4), Fixed::FromInt(2), Fixed::FromInt(4));
+    presentation->scaleStartFrame = -3;
+    presentation->scaleEndFrame = 1;
+    presentation->UpdateView();
+    Vector3 half = Scene::scales[attachment->get_transform()];
+    EXPECT_FLOAT_EQ(half.x, 2.0f);
+    EXPECT_FLOAT_EQ(half.y, 1.0f);
+    EXPECT_EQ(presentation->scaleEndFrame, 1); // its end frame has not come
+
+    presentation->scaleEndFrame = -1;
+    presentation->UpdateView();
+    EXPECT_FLOAT_EQ(Scene::scales[attachment->get_transform()].x, 4.0f);
+    EXPECT_EQ(presentation->scaleEndFrame, 0);
+
+    // Nothing pending: the attachment keeps its scale.
+    Scene::scales[attachment->get_transform()] = Vector3{9, 9, 9};
+    presentation->UpdateView();
+    EXPECT_FLOAT_EQ(Scene::scales[attachment->get_transform()].x, 9.0f);
 }
 
 } // namespace
