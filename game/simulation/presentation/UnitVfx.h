@@ -1,8 +1,9 @@
 #pragma once
 // What the fighters' presentation asks of visual effects and the scene:
 // first-kind effects from the effect pool (VfxPool), second-kind effects
-// (none until their pool, SecondaryVfxPool, exists), and the two engine queries the spawners make (a ray
-// and a sphere cast). Tests install a recording stand-in. Main thread only.
+// (none until their pool, SecondaryVfxPool, exists), and the two engine
+// queries the spawners make (a ray and a sphere cast). Tests install a
+// recording stand-in. Main thread only.
 #include <cstdint>
 #include <string>
 
