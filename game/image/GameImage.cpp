@@ -19,6 +19,7 @@
 #include "game/simulation/collision/CollisionImage.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/motor/ArenaMotor.h"
+#include "game/simulation/presentation/EffectSpawners.h"
 #include "game/simulation/skills/SkillSet.h"
 #include "game/network/socket/LinkEngine.h"
 #include "game/network/web/WebImage.h"
@@ -71,6 +72,7 @@ void Register(script::ImageBuilder& image)
     ArenaMotor::Install();
     UnitStatusEffects::Install();
     SkillSet::Install();
+    RegisterPresentationClasses(image);
     RegisterActorClasses(image);
     RegisterAbilityTestKinds();
     // Every battle team gets the real skill slots.

@@ -133,6 +133,8 @@ void CharacterModel::Setup(const CharacterModelDefinition& definition)
     secondaryPending.assign(n, false);
     for (const std::string& name : definition.attachPointNames)
         AddAttachPoint(name);
+    if (makeSpawners != nullptr && spawnerA == nullptr)
+        makeSpawners(*this, definition.attachPointNames);
 }
 
 void CharacterModel::AddAttachPoint(const std::string& name)

@@ -33,6 +33,7 @@ namespace zz::game
 {
 class AnimationPlayer;
 class CharacterModel;
+class UnitEffectSpawner;
 
 class ModelAssetCache
 {
@@ -115,6 +116,12 @@ public:
     // they go back with it. objectsA is the slots' parts.
     std::vector<ZazavEngine::GameObject*>& objectsA = parts;
     std::vector<ZazavEngine::GameObject*> objectsB;
+
+    // The model's two effect spawners, made by the presentation at set-up
+    // (makeSpawners) from the attach-point paths; null without it.
+    UnitEffectSpawner* spawnerA = nullptr;
+    UnitEffectSpawner* spawnerB = nullptr;
+    static inline void (*makeSpawners)(CharacterModel& model, const std::vector<std::string>& paths) = nullptr;
 
     // The asset loader's return to its pool (the default cache's releases).
     static inline void (*returnToPool)(ZazavEngine::GameObject* object) = nullptr;

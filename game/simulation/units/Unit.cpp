@@ -8,6 +8,7 @@
 #include "game/data/TextUtf.h"
 #include "game/data/records/TableRecords.h"
 #include "game/data/tables/DataTables.h"
+#include "game/flow/kernel/StableHash.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/GameDebug.h"
 #include "game/flow/GameTime.h"
@@ -105,6 +106,16 @@ void Unit::Awake()
     attachmentGroup = GetComponent<AttachmentSet>();
     if (attachmentGroup != nullptr)
         attachmentGroup->BindActiveId(this, &state_.visualRefId);
+    if (presentation == nullptr && UnitPresentationHooks::make != nullptr)
+        presentation = UnitPresentationHooks::make(*this);
+    // The model's spawners, when the presentation made them.
+    if (CharacterModel* model = GetComponent<CharacterModel>())
+    {
+        if (effectSpawnerA == nullptr)
+            effectSpawnerA = model->spawnerA;
+        if (effectSpawnerB == nullptr)
+            effectSpawnerB = model->spawnerB;
+    }
 
     bodyCollider = GetComponent<CollisionBody>();
     if (bodyCollider == nullptr)
@@ -188,6 +199,8 @@ void Unit::ResetForBattle()
     tintMaterials.clear();
     rendererList.clear();
     materialGroups.clear();
+    if (presentation != nullptr)
+        presentation->ResetForSpawn();
     SetToggledObjectsActive(true);
     fadeActive = false;
     if (scene != nullptr)
@@ -384,13 +397,42 @@ void Unit::UpdateAnimationSpeed()
 
 void Unit::UpdateTint()
 {
-    // Blending and materials come with the presentation; the effects' own
-    // expiry runs here.
-    if (UnitEffectHooks::tickEffectList == nullptr)
-        return;
-    UnitEffectHooks::tickEffectList(*this, trackedSetB);
-    UnitEffectHooks::tickEffectList(*this, trackedSetC);
-    UnitEffectHooks::tickEffectList(*this, trackedSetA);
+    // The effects' own expiry first (with the status effects), then the
+    // tint: the last effect of list B, else of list C, is the tint effect.
+    if (UnitEffectHooks::tickEffectList != nullptr)
+    {
+        UnitEffectHooks::tickEffectList(*this, trackedSetB);
+        UnitEffectHooks::tickEffectList(*this, trackedSetC);
+        UnitEffectHooks::tickEffectList(*this, trackedSetA);
+    }
+    StatusEffect* effect = nullptr;
+    if (trackedSetB.Count() > 0)
+        effect = trackedSetB.Get(trackedSetB.Count() - 1);
+    else if (trackedSetC.Count() > 0)
+        effect = trackedSetC.Get(trackedSetC.Count() - 1);
+    if (presentation != nullptr)
+        presentation->UpdateTint(effect);
+}
+
+bool Unit::HandleMessage(TextView name, DataObject* argument) { return HandleMessage(MessageHash(name), argument); }
+
+bool Unit::HandleMessage(uint32_t id, DataObject* argument)
+{
+    if (attachmentGroup != nullptr &&
+        attachmentGroup->HandleMessage(id, dynamic_cast<const AttachmentMessage*>(argument)))
+        return true;
+    if (effectSpawnerA != nullptr && effectSpawnerA->HandleMessage(id, argument))
+        return true;
+    if (effectSpawnerB != nullptr && effectSpawnerB->HandleMessage(id, argument))
+        return true;
+    return false;
+}
+
+void Unit::Deactivate()
+{
+    if (presentation != nullptr)
+        presentation->Deactivate();
+    onStage = false;
 }
 
 void Unit::FaceActiveEnemy()
@@ -414,6 +456,8 @@ void Unit::Interpolate(float alpha, float deltaTime)
     Need(animationPlayer, "Unit: no animation player").Present(deltaTime);
     TurnTowardFacing(deltaTime);
     UpdateFlash();
+    if (presentation != nullptr)
+        presentation->UpdateView();
 }
 
 void Unit::TurnTowardFacing(float deltaTime)
@@ -645,6 +689,8 @@ void Unit::RemoveFromPlay(bool silent)
 {
     SetGravityEnabled(true);
     SetScale(FixedVector3(Fixed::One, Fixed::One, Fixed::One));
+    if (presentation != nullptr)
+        presentation->LeavePlay();
     tintMaterials.clear();
     rendererList.clear();
     materialGroups.clear();

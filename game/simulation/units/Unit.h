@@ -93,7 +93,7 @@ public:
     // asked); the effects' visuals come with the presentation.
     void ClearStatusEffects(bool keepSurvivors);
     // The presentation's deactivation at the end of a battle.
-    void Deactivate() { onStage = false; }
+    void Deactivate();
     // Ends the list's effects, keeping one (the effects' own ending comes
     // with the status effects).
     static void ClearEffectList(StatusEffectList& list, const StatusEffect* keep);
@@ -150,9 +150,13 @@ public:
     CharacterStats* GetStats() const { return stats; }
     UnitMotor* GetMotor() const { return motor.get(); }
     AnimationPlayer* GetAnimationPlayer() const { return animationPlayer; }
-    // The events its player does not handle itself; the unit's named
-    // messages come with its message handling.
-    void OnAnimationEvent(TextView name, DataObject* argument) override { (void)name, (void)argument; }
+    // The events its player does not handle itself reach its named messages.
+    void OnAnimationEvent(TextView name, DataObject* argument) override { HandleMessage(name, argument); }
+    // A named message: the attachment group, then effect spawner A, then B
+    // try it first; true when one of them handled it. The unit's own table
+    // comes with its message handling.
+    bool HandleMessage(TextView name, DataObject* argument);
+    bool HandleMessage(uint32_t id, DataObject* argument);
     AttachmentSet* GetAttachmentGroup() const { return attachmentGroup; }
     CollisionBody* GetBodyCollider() const { return bodyCollider; }
     // The body as the unit link finds it.
@@ -187,6 +191,8 @@ public:
     std::string GetDisplayName();
     void SetTeam(TeamBase* team, int32_t index);
     int32_t GetIndexInTeam() const { return indexInTeam; }
+    UnitEffectSpawner* GetEffectSpawnerA() const { return effectSpawnerA; }
+    UnitEffectSpawner* GetEffectSpawnerB() const { return effectSpawnerB; }
     void SetEffectSpawnerA(UnitEffectSpawner* spawner);
     void SetEffectSpawnerB(UnitEffectSpawner* spawner) { effectSpawnerB = spawner; }
     void SetToggledObjectsHolder(ToggledObjectsHolder* holder) { toggledObjects = holder; }
@@ -322,6 +328,7 @@ public:
     UnitEffectSpawner* effectSpawnerA = nullptr;
     UnitEffectSpawner* effectSpawnerB = nullptr;
     ToggledObjectsHolder* toggledObjects = nullptr;
+    std::unique_ptr<UnitPresentationHooks> presentation;
     int32_t animationSpeedPercent = 100;
     TeamBase* team = nullptr;
     std::unique_ptr<std::string> startClipName;

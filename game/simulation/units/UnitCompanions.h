@@ -30,6 +30,7 @@ namespace zz::game
 {
 
 class Unit;
+class DataObject;
 class TeamBase;
 class Team;
 class GameBinaryWriter;
@@ -438,11 +439,38 @@ public:
 };
 
 // The object a fighter's effect spawner offers by attach-point name.
+// The presentation's spawners (EffectSpawnerA and B) derive from it.
 class UnitEffectSpawner : public ZazavEngine::MonoBehaviour
 {
 public:
     virtual ZazavEngine::GameObject* FindAttachPoint(const std::string& name);
+    // A named message of the fighter; false when not answered.
+    virtual bool HandleMessage(uint32_t id, DataObject* argument)
+    {
+        (void)id, (void)argument;
+        return false;
+    }
+    // Releases every effect it tracks.
+    virtual void ReleaseAll() {}
     std::vector<std::pair<std::string, ZazavEngine::GameObject*>> attachPoints;
+};
+
+// The unit's presentation (tints, material cache, mirroring, attachment
+// scaling) as the unit calls it; the presentation module installs the
+// maker. Nothing here feeds back into the simulation.
+class UnitPresentationHooks
+{
+public:
+    virtual ~UnitPresentationHooks() = default;
+    // Blends the tint toward the effect's colour (or the base tint).
+    virtual void UpdateTint(StatusEffect* effect) { (void)effect; }
+    // Once per rendered frame, after the flash.
+    virtual void UpdateView() {}
+    virtual void Deactivate() {}
+    virtual void ResetForSpawn() {}
+    virtual void LeavePlay() {}
+
+    static inline std::unique_ptr<UnitPresentationHooks> (*make)(Unit& unit) = nullptr;
 };
 
 // The fighter model's component (CharacterModel) is in CharacterModel.h.

@@ -1,0 +1,90 @@
+#pragma once
+// How a fighter looks: the cache of its model's renderers and materials,
+// the tint that follows its status effects, the mirroring of its model by
+// facing, the scaling of a named attachment over animation frames and the
+// presentation side of deactivation and leaving play. Engine floats and
+// time only; nothing here is read back by the simulation except the
+// simulated scale ApplyScale sets. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine-api/Color.h"
+#include "game/simulation/kernel/FixedVector.h"
+#include "game/simulation/units/UnitCompanions.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+
+namespace ZazavEngine
+{
+class GameObject;
+class Material;
+class Renderer;
+} // namespace ZazavEngine
+
+namespace zz::game
+{
+class Unit;
+
+class UnitPresentation final : public UnitPresentationHooks
+{
+public:
+    static constexpr const char* kTintProperty = "_TintColor";
+    static constexpr const char* kFacingProperty = "_FacingSign";
+    static constexpr const char* kDestroyedRendererError = "Unit: destroyed renderer at index ";
+    static constexpr const char* kMissingMaterialError = "Unit: missing material ";
+    static constexpr const char* kDestroyedRendererWarning = "Unit: renderer destroyed, frame ";
+    static constexpr const char* kDestroyedRendererWarningUnit = ", unit ";
+
+    explicit UnitPresentation(Unit& unit) : unit(unit) {}
+
+    // UnitPresentationHooks.
+    void UpdateTint(StatusEffect* effect) override;
+    void UpdateView() override { UpdateAttachmentScale(); }
+    void Deactivate() override;
+    void ResetForSpawn() override;
+    void LeavePlay() override;
+
+    void BuildMaterialCache();
+    void RestoreMaterials();
+    void ClearMaterialCache();
+    void SetFacingSign(bool right);
+    void ApplyScale(const FixedVector3& scale);
+    // The record's size percentage as a raw Fixed; 1.00 without one.
+    Fixed GetRecordSizeScale() const { return Fixed::One; }
+    void UpdateAttachmentScale();
+    // Ends every effect of the lists it touches (A only when asked).
+    void ClearStatusEffects(bool includeA);
+    void SetTintColour(ZazavEngine::Color colour);
+
+    // Child visuals; absent children are skipped.
+    bool IsChildAShown() const;
+    void SetChildBActive(bool active);
+    void SetChildCActive(bool active);
+    // Child A, child C, then child B.
+    void SetOverlaysVisible(bool visible);
+
+    // One blend step of a tint colour toward its target.
+    static ZazavEngine::Color TintStep(ZazavEngine::Color current, ZazavEngine::Color target, float smoothDeltaTime,
+                                       float rate);
+
+    Unit& unit;
+    std::vector<ZazavEngine::Material*> tintMaterials;
+    std::vector<ZazavEngine::Renderer*> renderers;
+    std::vector<std::vector<ZazavEngine::Material*>> savedMaterials;
+    StatusEffect* tintEffect = nullptr;
+    bool tintPending = false;
+    ZazavEngine::GameObject* scaledAttachment = nullptr;
+    FixedVector3 scaleFrom;
+    FixedVector3 scaleTo;
+    int32_t scaleStartFrame = 0;
+    int32_t scaleEndFrame = 0;
+
+private:
+    std::vector<script::Rooted<script::Object>> keep;
+};
+
+// The unit's presentation, or null when it has none.
+UnitPresentation* PresentationOf(Unit& unit);
+void InstallUnitPresentation();
+
+} // namespace zz::game

@@ -1,0 +1,391 @@
+// The fighters' effect spawners over a fake engine scene and a recording
+// effect interface: attach-point registration and lookup, attached,
+// detached and ground-snapped spawns, the ground-projected spawn, slots,
+// the release paths and the message tables of both spawners.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine-api/Transform.h"
+#include "game/combat/animation/AnimationPlayer.h"
+#include "game/simulation/presentation/EffectSpawners.h"
+#include "game/simulation/units/CharacterModel.h"
+#include "game/simulation/units/Unit.h"
+#include "tests/game/shared/GameTestWorld.h"
+#include "tests/support/game/FakeEffectsEngine.h"
+#include "tests/support/game/RecordingUnitVfx.h"
+
+namespace
+{
+using namespace zz::game;
+using Engine = game_test::FakeEffectsEngine;
+using Scene = game_test::FakeUnitScene;
+using ZazavEngine::GameObject;
+using ZazavEngine::Vector3;
+using M = EffectSpawnerMessages;
+
+// The fake scene's transforms are unrotated: directions pass unchanged.
+void TransformDirection(ZazavEngine::Transform*, Vector3* direction, Vector3* result)
+{
+    *result = *direction;
+}
+
+void ExpectNear(Vector3 actual, Vector3 expected)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+class EffectSpawnerTest : public game_test::GameTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        GameTestWorld::SetUp();
+        Engine::Install(&roots);
+        script::AddInternalCall("ZazavEngine.Transform::INTERNAL_CALL_TransformDirection(ZazavEngine.Transform,"
+                                "ZazavEngine.Vector3&,ZazavEngine.Vector3&)",
+                                &TransformDirection);
+        IUnitVfx::Install(&vfx);
+        modelObject = Scene::NewObject("hero");
+        Scene::positions[Scene::transformOf[modelObject]] = Vector3{10, 0, 0};
+        handL = Scene::Child(modelObject, "Rig/Arm/HandL");
+        Scene::positions[Scene::transformOf[handL]] = Vector3{11, 5, 0};
+        Scene::Child(modelObject, "Other/HandL");
+        footR = Scene::Child(modelObject, "Rig/FootR");
+        body = Scene::Child(modelObject, EffectSpawnerBase::kChildAName);
+        GameObject* gone = Scene::Child(modelObject, "Rig/Gone");
+        Scene::Destroy(gone);
+        model = Scene::Add<CharacterModel>(modelObject);
+        model->animation = Scene::Add<AnimationPlayer>(modelObject);
+        model->Setup(CharacterModelDefinition{
+            "units", {}, {"Rig/Arm/HandL", "Other/HandL", "Rig/FootR", "Rig/Gone", "Rig/Missing"}});
+        a = static_cast<EffectSpawnerA*>(model->spawnerA);
+        b = static_cast<EffectSpawnerB*>(model->spawnerB);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+    }
+    void TearDown() override
+    {
+        IUnitVfx::Install(nullptr);
+        roots.clear();
+        GameTestWorld::TearDown();
+    }
+    static int SpawnerWarnings()
+    {
+        int n = 0;
+        for (const game_test::LogEntry& e : game_test::Log())
+            n += e.type == 2 && e.text.find("EffectSpawner") != std::string::npos;
+        return n;
+    }
+    void Scale(float s) { Scene::scales[Scene::transformOf[modelObject]] = Vector3{s, s, s}; }
+    static EffectSpawnRecordA RecordA(const std::string& name, const std::string& attach)
+    {
+        EffectSpawnRecordA r;
+        r.effectName = name;
+        r.attachName = attach;
+        return r;
+    }
+
+    std::vector<script::Rooted<script::Object>> roots;
+    game_test::RecordingUnitVfx vfx;
+    GameObject* modelObject = nullptr;
+    GameObject* handL = nullptr;
+    GameObject* footR = nullptr;
+    GameObject* body = nullptr;
+    CharacterModel* model = nullptr;
+    EffectSpawnerA* a = nullptr;
+    EffectSpawnerB* b = nullptr;
+};
+
+TEST_F(EffectSpawnerTest, RegistersUnderTheLastPathPartOnceAndSkipsDestroyedAndMissingPaths)
+{
+    for (EffectSpawnerBase* s : {static_cast<EffectSpawnerBase*>(a), static_cast<EffectSpawnerBase*>(b)})
+    {
+        EXPECT_EQ(s->attachPointsByName.size(), 2u);
+        EXPECT_EQ(s->FindAttachPoint("HandL"), handL); // the second path with that last part is ignored
+        EXPECT_EQ(s->FindAttachPoint("FootR"), footR);
+        EXPECT_EQ(s->attachPointsByName.count("Gone"), 0u);
+        EXPECT_EQ(s->attachPointsByName.count("Missing"), 0u);
+    }
+    // Two warnings per spawner: the destroyed point and the missing path.
+    EXPECT_EQ(SpawnerWarnings(), 4);
+    EXPECT_EQ(a->FindAttachPoint("Nowhere"), nullptr);
+    EXPECT_EQ(SpawnerWarnings(), 4);
+    EXPECT_EQ(b->FindAttachPoint("Nowhere"), nullptr);
+    ASSERT_EQ(SpawnerWarnings(), 5);
+    const std::string& warning = game_test::Log().back().text;
+    EXPECT_NE(warning.find("Nowhere"), std::string::npos);
+    EXPECT_NE(warning.find("hero"), std::string::npos);
+    a->RegisterAttachPoints(nullptr); // nothing for a missing array
+}
+
+TEST_F(EffectSpawnerTest, AttachNamesResolveToPointsBodyChildOrTheOwner)
+{
+    struct Case
+    {
+        std::string attach;
+        GameObject* expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"HandL", handL}, {EffectSpawnerBase::kBodyAttachName, body}, {"", modelObject}, {"Nowhere", modelObject}})
+        EXPECT_EQ(a->ResolveAttach(c.attach), c.expected) << c.attach;
+}
+
+TEST_F(EffectSpawnerTest, AttachedSpawnsFollowTheAnimationSpeedAndAreTracked)
+{
+    model->animation->SetSpeedPercentB(50);
+    VfxInstance* tracked = a->Spawn("spark", "HandL", false, false, false, 1, 2, 3);
+    VfxInstance* untracked = a->Spawn("spark", "HandL", false, false, true, 0, 0, 0);
+    ASSERT_NE(tracked, nullptr);
+    auto attached = vfx.Of("attached");
+    ASSERT_EQ(attached.size(), 2u);
+    EXPECT_EQ(attached[0].parent, handL);
+    EXPECT_FLOAT_EQ(attached[0].speed, 0.5f);
+    ExpectNear(attached[0].offset, {1, 2, 3});
+    EXPECT_TRUE(tracked->OwnedFlag);
+    EXPECT_TRUE(untracked->OwnedFlag);
+    EXPECT_EQ(a->spawned, std::vector<VfxInstance*>{tracked});
+
+    // Switched-off effects come back as none and are not tracked.
+    vfx.spawning = false;
+    EXPECT_EQ(a->Spawn("spark", "HandL", false, false, false, 0, 0, 0), nullptr);
+    EXPECT_EQ(a->spawned.size(), 1u);
+}
+
+TEST_F(EffectSpawnerTest, DetachedSpawnsPlayAtNormalSpeedAtTheGroundWhenSnapped)
+{
+    model->animation->SetSpeedPercentB(50);
+    vfx.groundY = 2.0f;
+    VfxInstance* plain = a->Spawn("dust", "HandL", true, false, false, 0, 1, 0);
+    VfxInstance* snapped = a->Spawn("dust", "HandL", true, true, false, 0, 1, 0);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(snapped, nullptr);
+    auto at = vfx.Of("at");
+    ASSERT_EQ(at.size(), 2u);
+    ExpectNear(at[0].offset, {11, 6, 0});
+    ExpectNear(at[1].offset, {11, 3.01f, 0});
+    EXPECT_FLOAT_EQ(at[0].speed, 1.0f);
+    EXPECT_FLOAT_EQ(at[1].speed, 1.0f);
+    ASSERT_EQ(vfx.rays.size(), 1u);
+    ExpectNear(vfx.rays[0].origin, {11, 105, 0});
+    EXPECT_EQ(vfx.rays[0].mask, IUnitVfx::kDefaultRayLayers);
+    EXPECT_FLOAT_EQ(vfx.rays[0].maxDistance, 1000.0f);
+    EXPECT_TRUE(a->spawned.empty()); // detached effects are never tracked
+
+    // No ground under it: the attach point's height.
+    vfx.groundY.reset();
+    a->Spawn("dust", "HandL", true, true, false, 0, 0, 0);
+    ExpectNear(vfx.Of("at").back().offset, {11, 5, 0});
+}
+
+TEST_F(EffectSpawnerTest, GroundProjectedSpawnScalesTheCastHitBackIntoTheModel)
+{
+    Scale(2.0f);
+    model->animation->SetSpeedPercentB(50);
+    GroundProjectedRecord r;
+    r.firstKindName = "slash";
+    r.secondKindName = "slashB";
+    r.offset = {2, 0, 0};
+    r.extra = {0, 1, 0};
+    r.reach = 0.5f;
+    vfx.castDistance = 3.0f;
+    EXPECT_TRUE(a->HandleMessage(M::GroundProjected, &r));
+    auto attached = vfx.Of("attached");
+    ASSERT_EQ(attached.size(), 1u);
+    ExpectNear(attached[0].offset, {1.5f, 1, 0});
+    EXPECT_EQ(attached[0].parent, modelObject);
+    EXPECT_FLOAT_EQ(attached[0].speed, 1.0f);
+    ASSERT_EQ(vfx.casts.size(), 1u);
+    ExpectNear(vfx.casts[0].origin, {10, 1.2f, 0});
+    ExpectNear(vfx.casts[0].direction, {1, 0, 0});
+    EXPECT_FLOAT_EQ(vfx.casts[0].radius, 1.0f);
+    EXPECT_FLOAT_EQ(vfx.casts[0].maxDistance, 4.0f);
+    EXPECT_EQ(vfx.casts[0].mask, 0x3001);
+    EXPECT_EQ(a->spawned.size(), 1u);
+
+    // A miss keeps the scaled offset; detach unparents, ground snap lands.
+    vfx.castDistance.reset();
+    vfx.groundY = -1.0f;
+    r.detach = true;
+    r.groundSnap = true;
+    EXPECT_TRUE(a->HandleMessage(M::GroundProjected, &r));
+    ExpectNear(vfx.Of("attached").back().offset, {4, 1, 0});
+    VfxInstance* effect = a->spawned.back();
+    ZazavEngine::Transform* t = Scene::transformOf[effect];
+    EXPECT_EQ(Scene::parents[t], nullptr);
+    EXPECT_FLOAT_EQ(Scene::positions[t].y, -0.99f);
+    EXPECT_EQ(vfx.rays.back().mask, 0x3001);
+
+    // Spawner B projects its own kind's effect the same way.
+    vfx.castDistance = 3.0f;
+    r.detach = r.groundSnap = false;
+    EXPECT_TRUE(b->HandleMessage(M::GroundProjected, &r));
+    auto secondary = vfx.Of("secondary");
+    ASSERT_EQ(secondary.size(), 1u);
+    EXPECT_EQ(secondary[0].name, "slashB");
+    ExpectNear(secondary[0].offset, {1.5f, 1, 0});
+
+    // No effect back: handled, nothing tracked.
+    vfx.spawning = false;
+    size_t before = a->spawned.size();
+    EXPECT_TRUE(a->HandleMessage(M::GroundProjected, &r));
+    EXPECT_EQ(a->spawned.size(), before);
+}
+
+TEST_F(EffectSpawnerTest, GroundProjectedRecordIsRequired)
+{
+    EffectSpawnRecordA other;
+    EXPECT_NE(game_test::Raised([&] { a->HandleMessage(M::GroundProjected, nullptr); }), nullptr);
+    EXPECT_NE(game_test::Raised([&] { b->HandleMessage(M::GroundProjected, &other); }), nullptr);
+}
+
+TEST_F(EffectSpawnerTest, SlotSpawnsReplaceTheSlotsEffect)
+{
+    EffectSpawnRecordA first = RecordA("glow1", AttachPointNames::Name1);
+    EffectSpawnRecordA second = RecordA("glow4", AttachPointNames::Name4);
+    EXPECT_TRUE(a->HandleMessage(M::SlotSpawnA, &first));
+    VfxInstance* held = a->slotEffects[0];
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(vfx.Of("release").empty());
+    EXPECT_TRUE(a->HandleMessage(M::SlotSpawnA, &second));
+    auto released = vfx.Of("release");
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].effect, held);
+    EXPECT_NE(a->slotEffects[0], held);
+    EXPECT_EQ(a->GetSlotNames()[0], "glow4");
+    EXPECT_EQ(a->slotEffects[1], nullptr);
+    EXPECT_TRUE(a->spawned.empty()); // slot spawns of A are untracked
+
+    // A name without a slot spawns and holds nothing; a destroyed held
+    // effect is not released again.
+    EffectSpawnRecordA loose = RecordA("glow", "");
+    EXPECT_TRUE(a->HandleMessage(M::SlotSpawnA, &loose));
+    EXPECT_EQ(a->GetSlotNames()[1], "");
+    Scene::Destroy(a->slotEffects[0]);
+    EffectSpawnRecordA third = RecordA("glow1b", AttachPointNames::Name1);
+    EXPECT_TRUE(a->HandleMessage(M::SlotSpawnA, &third));
+    EXPECT_EQ(vfx.Of("release").size(), 1u);
+
+    // Spawner B: name 3 goes to slot 1, and its slot spawns are tracked.
+    EffectSpawnRecordB rb;
+    rb.effectName = "ringB";
+    rb.attachName = AttachPointNames::Name3;
+    EXPECT_TRUE(b->HandleMessage(M::SlotSpawnB, &rb));
+    EXPECT_NE(b->slotEffects[1], nullptr);
+    EXPECT_EQ(b->GetSlotNames()[1], "ringB");
+    EXPECT_EQ(b->spawned.size(), 1u);
+}
+
+TEST_F(EffectSpawnerTest, MessageTablesTestTheRecordType)
+{
+    EffectSpawnRecordA ra = RecordA("spark", "HandL");
+    EffectSpawnRecordB rb;
+    rb.effectName = "spark";
+    EffectPlayRecordB play;
+    play.effectName = "flare";
+    play.attachName = "FootR";
+    struct Case
+    {
+        EffectSpawnerBase* spawner;
+        uint32_t id;
+        DataObject* argument;
+        bool result;
+    };
+    for (const Case& c : std::vector<Case>{{a, M::SpawnA, &ra, true},
+                                           {a, M::SpawnA, &rb, false},
+                                           {a, M::SlotSpawnA, &rb, false},
+                                           {a, M::SpawnB, &rb, false},
+                                           {a, 0x12345678u, &ra, false},
+                                           {b, M::SpawnB, &rb, true},
+                                           {b, M::SpawnB, &ra, false},
+                                           {b, M::SlotSpawnB, nullptr, false},
+                                           {b, M::PlayB, &play, true},
+                                           {b, M::PlayB, &rb, false},
+                                           {b, M::SpawnA, &ra, false}})
+        EXPECT_EQ(c.spawner->HandleMessage(c.id, c.argument), c.result) << std::hex << c.id;
+    EXPECT_EQ(vfx.Of("attached").size(), 1u);
+    EXPECT_EQ(a->spawned.size(), 1u);
+    auto plays = vfx.Of("play");
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].parent, footR);
+    EXPECT_EQ(b->spawned.size(), 1u); // plays are not tracked
+}
+
+TEST_F(EffectSpawnerTest, SpawnerBMarksItsEffectsWithTheParameter)
+{
+    SecondaryVfxEffect* e = b->Spawn("aura", "FootR", 7, 0, 1, 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->spawnerFlag);
+    EXPECT_EQ(e->parameter, 7);
+    EXPECT_EQ(vfx.Of("secondary")[0].parent, footR);
+    vfx.spawning = false;
+    EXPECT_EQ(b->Spawn("aura", "FootR", 7, 0, 0, 0), nullptr);
+    EXPECT_EQ(b->spawned, std::vector<SecondaryVfxEffect*>{e});
+}
+
+TEST_F(EffectSpawnerTest, ReleasePaths)
+{
+    VfxInstance* e1 = a->Spawn("one", "HandL", false, false, false, 0, 0, 0);
+    VfxInstance* e2 = a->Spawn("two", "HandL", false, false, false, 0, 0, 0);
+    VfxInstance* e3 = a->Spawn("three", "HandL", false, false, false, 0, 0, 0);
+    e2->OwnedFlag = false;
+    Scene::Destroy(e3);
+
+    a->ReleaseSpawned(); // marked and live only; the list stays
+    auto released = vfx.Of("release");
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].effect, e1);
+    EXPECT_EQ(a->spawned.size(), 3u);
+
+    a->OnEffectEnded(true, e1); // kept: nothing
+    EXPECT_EQ(a->spawned.size(), 3u);
+    a->OnEffectEnded(false, e1);
+    EXPECT_EQ(vfx.Of("release").size(), 2u);
+    EXPECT_EQ(a->spawned.size(), 2u);
+    a->OnEffectEnded(false, e1); // no longer tracked
+    EXPECT_EQ(vfx.Of("release").size(), 2u);
+
+    a->ReleaseAll(); // live ones, marked or not; the list empties
+    released = vfx.Of("release");
+    ASSERT_EQ(released.size(), 3u);
+    EXPECT_EQ(released[2].effect, e2);
+    EXPECT_TRUE(a->spawned.empty());
+
+    SecondaryVfxEffect* s = b->Spawn("aura", "", 0, 0, 0, 0);
+    b->ReleaseAll();
+    EXPECT_EQ(vfx.Of("release").back().effect, s);
+    EXPECT_TRUE(b->spawned.empty());
+}
+
+} // namespace
+
+namespace
+{
+// Through the unit on the model's object: its spawners come from the model,
+// and a message the first spawner answers never reaches the second.
+TEST_F(EffectSpawnerTest, UnitMessagesReachSpawnerAFirst)
+{
+    auto* unit = Scene::Add<Unit>(modelObject);
+    unit->SetEffectSpawnerA(model->spawnerA);
+    unit->SetEffectSpawnerB(model->spawnerB);
+    GroundProjectedRecord r;
+    r.firstKindName = "slash";
+    r.secondKindName = "slashB";
+    EXPECT_TRUE(unit->HandleMessage(M::GroundProjected, &r));
+    EXPECT_EQ(vfx.Of("attached").size(), 1u);
+    EXPECT_TRUE(vfx.Of("secondary").empty());
+
+    // Spawner B's own ids go past A; unknown ids are not handled.
+    EffectPlayRecordB play;
+    play.effectName = "flare";
+    EXPECT_TRUE(unit->HandleMessage(M::PlayB, &play));
+    EXPECT_EQ(vfx.Of("play").size(), 1u);
+    EXPECT_FALSE(unit->HandleMessage(0x12345678u, &play));
+    // By name, through the animation event entry point.
+    unit->OnAnimationEvent(u"no such message", &play);
+    EXPECT_EQ(vfx.calls.size(), 2u);
+}
+} // namespace
