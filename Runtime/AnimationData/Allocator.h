@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Memory/MemoryLabels.h"
 
@@ -103,5 +104,17 @@ private:
 // The byte count a block of this capacity and alignment takes from the
 // memory manager (header, alignment slack and data).
 size_t ChainedBlockAllocationSize(size_t capacity, size_t alignment);
+
+// count zero-filled Ts from the allocator; null for a count of 0 or when the
+// allocator has no room.
+template <class T> T* ZeroedArray(uint32_t count, Allocator& allocator)
+{
+    if (count == 0)
+        return nullptr;
+    void* p = allocator.Allocate(size_t(count) * sizeof(T), alignof(T));
+    if (p != nullptr)
+        std::memset(p, 0, size_t(count) * sizeof(T));
+    return static_cast<T*>(p);
+}
 } // namespace memory
 } // namespace zuzuvoz

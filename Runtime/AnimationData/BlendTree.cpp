@@ -10,15 +10,6 @@ namespace zuzuvoz
 {
 namespace
 {
-template <class T> T* ZeroedArray(uint32_t count, memory::Allocator& allocator)
-{
-    if (count == 0)
-        return nullptr;
-    void* p = allocator.Allocate(size_t(count) * sizeof(T), alignof(T));
-    if (p != nullptr)
-        std::memset(p, 0, size_t(count) * sizeof(T));
-    return static_cast<T*>(p);
-}
 
 bool IsOrigin(const Vector2f& p) { return p.x == 0 && p.y == 0; }
 float Length(float x, float y) { return std::sqrt(x * x + y * y); }
@@ -82,9 +73,9 @@ BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, memory::Allocat
     BlendTreeWorkspace* w = NewBlock<BlendTreeWorkspace>(allocator);
     if (w == nullptr)
         return nullptr;
-    w->m_NodeWeights = ZeroedArray<float>(nodeCount, allocator);
-    w->m_ChildWeights = ZeroedArray<float>(nodeCount, allocator);
-    w->m_ClosestIndices = ZeroedArray<int32_t>(nodeCount, allocator);
+    w->m_NodeWeights = memory::ZeroedArray<float>(nodeCount, allocator);
+    w->m_ChildWeights = memory::ZeroedArray<float>(nodeCount, allocator);
+    w->m_ClosestIndices = memory::ZeroedArray<int32_t>(nodeCount, allocator);
     w->m_Coordinates = NewBlockArray<Vector2f>(nodeCount, allocator);
     const bool complete = w->m_NodeWeights && w->m_ChildWeights && w->m_ClosestIndices && w->m_Coordinates;
     w->m_NodeCount = complete ? nodeCount : 0;

@@ -7,15 +7,6 @@ namespace zuzuvoz
 {
 namespace
 {
-template <class T> T* ZeroedBindingArray(uint32_t count, memory::Allocator& allocator)
-{
-    if (count == 0)
-        return nullptr;
-    void* p = allocator.Allocate(size_t(count) * sizeof(T), alignof(T));
-    if (p != nullptr)
-        std::memset(p, 0, size_t(count) * sizeof(T));
-    return static_cast<T*>(p);
-}
 
 std::atomic<ClipMuscleAccessor> gClipMuscleAccessor{nullptr};
 } // namespace
@@ -36,14 +27,14 @@ const void* GetBoundClip(const ClipBindingSet* set, uint32_t clipIndex)
 ClipBindingSet* CreateClipBindingSet(uint32_t clipCount, uint32_t maskCount, uint32_t controllerValueCount,
                                      memory::Allocator& allocator)
 {
-    ClipBindingSet* set = ZeroedBindingArray<ClipBindingSet>(1, allocator);
+    ClipBindingSet* set = memory::ZeroedArray<ClipBindingSet>(1, allocator);
     if (set == nullptr)
         return nullptr;
-    set->clips = ZeroedBindingArray<ClipBindingRecord>(clipCount, allocator);
+    set->clips = memory::ZeroedArray<ClipBindingRecord>(clipCount, allocator);
     set->clipCount = set->clips != nullptr ? clipCount : 0;
-    set->masks = ZeroedBindingArray<ValueArrayMask*>(maskCount, allocator);
+    set->masks = memory::ZeroedArray<ValueArrayMask*>(maskCount, allocator);
     set->maskCount = set->masks != nullptr ? maskCount : 0;
-    set->valueMap = ZeroedBindingArray<int32_t>(controllerValueCount, allocator);
+    set->valueMap = memory::ZeroedArray<int32_t>(controllerValueCount, allocator);
     set->controllerValueCount = set->valueMap != nullptr ? controllerValueCount : 0;
     for (uint32_t i = 0; i < set->controllerValueCount; ++i)
         set->valueMap[i] = -1;

@@ -9,15 +9,6 @@ namespace zuzuvoz
 {
 namespace
 {
-template <class T> T* ZeroedArray(uint32_t count, memory::Allocator& allocator)
-{
-    if (count == 0)
-        return nullptr;
-    void* p = allocator.Allocate(size_t(count) * sizeof(T), alignof(T));
-    if (p != nullptr)
-        std::memset(p, 0, size_t(count) * sizeof(T));
-    return static_cast<T*>(p);
-}
 
 const StateMachineConstant* StateMachineAt(const ControllerConstant& c, uint32_t i)
 {
@@ -111,7 +102,7 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, mem
     m->m_StateMachineMemory.Set(machines);
     for (uint32_t i = 0; i < m->m_StateMachineCount; ++i)
         machines[i].Set(CreateStateMachineMemory(StateMachineAt(constant, i), allocator));
-    float* weights = ZeroedArray<float>(constant.m_LayerCount, allocator);
+    float* weights = memory::ZeroedArray<float>(constant.m_LayerCount, allocator);
     m->m_LayerCount = weights != nullptr ? constant.m_LayerCount : 0;
     m->m_LayerWeights.Set(weights);
     for (uint32_t i = 0; i < m->m_LayerCount; ++i)
@@ -144,8 +135,8 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
     if (w == nullptr)
         return nullptr;
     const uint32_t n = constant.m_StateMachineCount;
-    w->m_StateMachineOutput = ZeroedArray<StateMachineOutput*>(n, allocator);
-    w->m_StateMachineWorkspace = ZeroedArray<StateMachineWorkspace*>(n, allocator);
+    w->m_StateMachineOutput = memory::ZeroedArray<StateMachineOutput*>(n, allocator);
+    w->m_StateMachineWorkspace = memory::ZeroedArray<StateMachineWorkspace*>(n, allocator);
     w->m_StateMachineCount = w->m_StateMachineOutput != nullptr && w->m_StateMachineWorkspace != nullptr ? n : 0;
     uint32_t motionSets = 0;
     for (uint32_t i = 0; i < w->m_StateMachineCount; ++i)
@@ -158,14 +149,14 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
         w->m_StateMachineWorkspace[i] = CreateStateMachineWorkspace(*sm, nodes, allocator);
         motionSets = std::max(motionSets, sm->m_MotionSetCount);
     }
-    w->m_MotionSetWeights = ZeroedArray<float>(motionSets, allocator);
+    w->m_MotionSetWeights = memory::ZeroedArray<float>(motionSets, allocator);
     w->m_MotionSetWeightCount = w->m_MotionSetWeights != nullptr ? motionSets : 0;
     uint32_t bools = 0;
     if (const ValueArrayConstant* values = constant.m_Values.Get())
         for (uint32_t i = 0; i < values->m_Count; ++i)
             if (values->m_ValueArray[i].m_Type == kBoolType || values->m_ValueArray[i].m_Type == kTriggerType)
                 ++bools;
-    w->m_TriggerResetFlags = ZeroedArray<uint8_t>(bools, allocator);
+    w->m_TriggerResetFlags = memory::ZeroedArray<uint8_t>(bools, allocator);
     w->m_TriggerResetCount = w->m_TriggerResetFlags != nullptr ? bools : 0;
     return w;
 }

@@ -11,15 +11,6 @@ namespace
 {
 const uint32_t kNoClip = 0xFFFFFFFFu;
 
-template <class T> T* ZeroedArray(uint32_t count, memory::Allocator& allocator)
-{
-    if (count == 0)
-        return nullptr;
-    void* p = allocator.Allocate(size_t(count) * sizeof(T), alignof(T));
-    if (p != nullptr)
-        std::memset(p, 0, size_t(count) * sizeof(T));
-    return static_cast<T*>(p);
-}
 
 const StateConstant* StateAt(const StateMachineConstant& sm, uint32_t index)
 {
@@ -116,9 +107,9 @@ MotionSetWork* CreateMotionSetWork(uint32_t count, uint32_t nodeCount, uint32_t 
     MotionSetWork* work = NewBlock<MotionSetWork>(allocator);
     if (work == nullptr || count == 0)
         return work;
-    work->m_Inputs = ZeroedArray<BlendTreeInput*>(count, allocator);
-    work->m_LeafLists = ZeroedArray<BlendTreeLeafList*>(count, allocator);
-    work->m_Workspaces = ZeroedArray<BlendTreeWorkspace*>(count, allocator);
+    work->m_Inputs = memory::ZeroedArray<BlendTreeInput*>(count, allocator);
+    work->m_LeafLists = memory::ZeroedArray<BlendTreeLeafList*>(count, allocator);
+    work->m_Workspaces = memory::ZeroedArray<BlendTreeWorkspace*>(count, allocator);
     if (work->m_Inputs == nullptr || work->m_LeafLists == nullptr || work->m_Workspaces == nullptr)
         return work;
     work->m_Count = count;
