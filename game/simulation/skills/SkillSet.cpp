@@ -3,12 +3,18 @@
 #include <algorithm>
 
 #include "game/combat/abilities/AbilityWorld.h"
+#include "game/data/TextUtf.h"
 #include "game/data/records/TableRecords.h"
 #include "game/data/tables/DataTables.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/GameDebug.h"
+#include "game/flow/TableAccess.h"
+#include "game/flow/kernel/StableHash.h"
+#include "game/data/actions/ActionSet.h"
+#include "game/scene/HitRecord.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/simulation/teams/Team.h"
+#include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/units/Unit.h"
 
 namespace zz::game
@@ -32,6 +38,21 @@ const std::vector<PassiveEffect*>& NoAreaEffects()
     return none;
 }
 
+IPassiveParty* PartyOf(const IUnit* unit)
+{
+    Unit* u = unit != nullptr ? const_cast<IUnit*>(unit)->AsUnit() : nullptr;
+    return u;
+}
+
+std::vector<IPassiveParty*> PartiesOf(const std::vector<Unit*>& units)
+{
+    std::vector<IPassiveParty*> parties;
+    parties.reserve(units.size());
+    for (Unit* u : units)
+        parties.push_back(u);
+    return parties;
+}
+
 } // namespace
 
 int32_t SkillSetWorld::OwnerLevel(Unit* owner) const { return owner != nullptr ? owner->GetLevel() : 0; }
@@ -47,19 +68,96 @@ int32_t SkillSetWorld::TeamEnergy(Unit* owner) const
     Team* team = TeamOf(owner);
     return team != nullptr ? team->GetStateB().GetValue() : 0;
 }
-void SkillSetWorld::AddTeamEnergy(Unit* owner, int32_t amount) { (void)owner, (void)amount; }
-void SkillSetWorld::RecordEnergySpent(Unit* owner, int32_t amount) { (void)owner, (void)amount; }
-void SkillSetWorld::CountTaggedUse(Unit* owner) { (void)owner; }
+void SkillSetWorld::AddTeamEnergy(Unit* owner, int32_t amount)
+{
+    if (Team* team = TeamOf(owner))
+        team->GetModeController().Add(amount);
+}
+void SkillSetWorld::RecordEnergySpent(Unit* owner, int32_t amount)
+{
+    if (Team* team = TeamOf(owner))
+        team->GetStateC().OnEnergySpent(amount);
+}
+void SkillSetWorld::CountTaggedUse(Unit* owner)
+{
+    if (Team* team = TeamOf(owner))
+        team->GetStateC().OnSkillUsed();
+}
 void SkillSetWorld::EmptyThirdGauge(Unit* owner)
 {
     if (Team* team = TeamOf(owner))
         team->EmptySpecialGauge();
 }
 
+std::vector<int32_t> SkillSetWorld::ClipIds(Unit* owner, const Text& key, bool mainSkill) const
+{
+    std::vector<int32_t> ids;
+    CharacterActor* actor = owner != nullptr ? owner->GetActor() : nullptr;
+    if (actor == nullptr || key.empty())
+        return ids;
+    const std::vector<const ActorState*> chain = actor->GetStateChain(ToUtf8(key));
+    for (size_t i = mainSkill ? 0 : 1; i < chain.size(); ++i)
+        if (chain[i] != nullptr)
+            ids.push_back(StableHash(TextView(chain[i]->Name)));
+    return ids;
+}
+
+std::vector<const PassiveRecord*> SkillSetWorld::AreaRecords(Unit* owner) const
+{
+    std::vector<const PassiveRecord*> records;
+    IUnitCharacterData* data = owner != nullptr ? owner->GetCharacterData() : nullptr;
+    const UnitRecord* character = data != nullptr ? CharacterTable::get_Instance()->Get(data->GetCharacterId()) : nullptr;
+    if (character == nullptr)
+        return records;
+    for (const auto& group :
+         AbilityTable::get_Instance()->GetCharacterGroupPassives(character->get_Key(), owner->GetLevel()))
+        records.insert(records.end(), group.begin(), group.end());
+    return records;
+}
+
+std::vector<Unit*> SkillSetWorld::TeamUnits(Unit* owner) const
+{
+    TeamBase* team = owner != nullptr ? owner->GetTeam() : nullptr;
+    return team != nullptr ? team->units : std::vector<Unit*>{};
+}
+
 SkillSetWorld& SkillSetWorld::Current()
 {
     static SkillSetWorld fallback;
     return current != nullptr ? *current : fallback;
+}
+
+int32_t Skill::Remaining() const { return entry != nullptr ? entry->GetCounter() : remaining; }
+int32_t Skill::CooldownTicks() const { return entry != nullptr ? entry->GetDuration() : cooldownTicks; }
+
+void Skill::SetCooldownTicks(int32_t ticks)
+{
+    cooldownTicks = ticks;
+    if (entry != nullptr && entry->GetSlotIndex() >= 0)
+        SkillCooldown::Slots()[static_cast<size_t>(entry->GetSlotIndex())].duration = ticks;
+}
+
+void Skill::StartCooldown()
+{
+    if (entry != nullptr)
+        entry->Trigger();
+    else
+        remaining = cooldownTicks + 1;
+}
+
+void Skill::StepCooldown()
+{
+    if (entry != nullptr)
+        entry->Tick();
+    else if (remaining >= 1)
+        --remaining;
+}
+
+void Skill::ClearCooldown()
+{
+    if (entry != nullptr)
+        entry->Clear();
+    remaining = 0;
 }
 
 SkillSet::SkillSet()
@@ -100,6 +198,36 @@ void SkillSet::Install()
         SkillSet* set = Of(unit);
         return set != nullptr ? set->GetSkillLevel(Text(name)) : 0;
     };
+    // The team's skill buttons read the six slots.
+    SkillSlotLookup& lookup = SkillSlotLookup::Get();
+    lookup.count = [](Unit& unit) { return Of(unit) != nullptr ? kSlotCount : 0; };
+    lookup.at = [](Unit& unit, int32_t index) -> const SlotSkill*
+    {
+        SkillSet* set = Of(unit);
+        return set != nullptr && index >= 0 && index < kSlotCount ? set->GetSlotSkill(index) : nullptr;
+    };
+    // The area-effect rules select, apply and remove through the fighters.
+    AreaEffectHooks::selectTargets = [](IPassiveParty* owner, IPassiveParty* other, int32_t side, int32_t scope,
+                                        int32_t extra)
+    {
+        std::vector<IPassiveParty*> parties;
+        for (Unit* u : UnitStatusEffects::SelectTargets(dynamic_cast<Unit*>(owner), dynamic_cast<Unit*>(other), side,
+                                                        scope, extra))
+            parties.push_back(u);
+        return parties;
+    };
+    AreaEffectHooks::applyEffect = [](IPassiveParty* target, const Text& effectKey, IPassiveParty* source,
+                                      const Text& label)
+    {
+        (void)label;
+        if (Unit* unit = dynamic_cast<Unit*>(target))
+            UnitStatusEffects::AddEffect(*unit, effectKey, dynamic_cast<Unit*>(source), nullptr, 0);
+    };
+    AreaEffectHooks::removeEffect = [](IPassiveParty* target, const Text& effectKey)
+    {
+        if (Unit* unit = dynamic_cast<Unit*>(target))
+            UnitStatusEffects::RemoveEffectByName(*unit, effectKey);
+    };
 }
 
 void SkillSet::Reset()
@@ -110,13 +238,23 @@ void SkillSet::Reset()
     slotRows.fill(nullptr);
     extra = nullptr;
     hits.clear();
+    started = false;
     if (!areaEffects)
         areaEffects = std::make_unique<PassiveEffectSet>();
     else
+    {
+        areaEffects->SetOwner(owner);
         areaEffects->SetEffects(&NoAreaEffects());
+    }
+    areaEntries.clear();
 }
 
-void SkillSet::SetOwner(Unit* unit) { owner = unit; }
+void SkillSet::SetOwner(Unit* unit)
+{
+    owner = unit;
+    if (areaEffects)
+        areaEffects->SetOwner(unit);
+}
 
 int32_t SkillSet::HitDamage(int32_t base, int32_t bonus, int32_t level, int32_t step)
 {
@@ -142,15 +280,32 @@ Skill* SkillSet::MakeSkill(const SkillInfo* info)
             skill->name = Text(kNamePrefix) + info->key + kNameSuffix;
             for (int32_t tag : row.get_TagCodes())
                 skill->tagMask |= static_cast<int32_t>(1u << (static_cast<uint32_t>(tag) & 31u));
+            skill->buttonRecord.number = row.get_Number();
+            skill->buttonRecord.text = ToUtf8(row.get_Text());
+            skill->buttonRecord.name = ToUtf8(row.get_PlainName());
+            skill->button.record = &skill->buttonRecord;
         }
     }
+    skill->buttonRecord.key = ToUtf8(info->key);
+    skill->button.id = skill->button.actionName = info->key;
+    skill->button.cost = skill->cost;
     skills.push_back(std::move(skill));
     return skills.back().get();
 }
 
+void SkillSet::CollectClips(Skill& skill, bool mainSkill)
+{
+    skill.clipIds = SkillSetWorld::Current().ClipIds(owner, skill.key, mainSkill);
+    // The buttons know a skill in progress by any state it runs, its own first.
+    skill.button.stateHashes.clear();
+    if (!skill.key.empty())
+        skill.button.stateHashes.push_back(StableHash(TextView(skill.key)));
+    skill.button.stateHashes.insert(skill.button.stateHashes.end(), skill.clipIds.begin(), skill.clipIds.end());
+}
+
 void SkillSet::SetUp(const std::vector<SkillInfo>* basicInfos, const std::vector<SkillInfo>* slotInfos,
                      const SkillInfo* main, const SkillInfo* other, const SkillInfo* extraInfo,
-                     const std::vector<PassiveEffect*>* areaRecords)
+                     const std::vector<const PassiveRecord*>* areaRecords)
 {
     if (owner == nullptr)
         return;
@@ -172,46 +327,57 @@ void SkillSet::SetUp(const std::vector<SkillInfo>* basicInfos, const std::vector
             if (s != nullptr && i <= 3)
             {
                 slots[i] = s;
+                CollectClips(*s, false);
                 slotRows[i] = rowOf(s);
             }
         }
     if (Skill* s = MakeSkill(main))
     {
         slots[5] = s;
+        CollectClips(*s, true);
         slotRows[5] = rowOf(s);
     }
     if (Skill* s = MakeSkill(other))
     {
         slots[4] = s;
+        CollectClips(*s, false);
         slotRows[4] = rowOf(s);
     }
     extra = MakeSkill(extraInfo);
     BuildHits();
     std::vector<PassiveEffect*> entries;
     if (areaRecords != nullptr)
-        for (PassiveEffect* record : *areaRecords)
+        for (const PassiveRecord* record : *areaRecords)
             if (record != nullptr)
-                entries.push_back(record);
+            {
+                areaEntries.push_back(std::make_unique<PassiveEffect>(record));
+                entries.push_back(areaEntries.back().get());
+            }
+    areaEffects->SetOwner(owner);
     areaEffects->SetEffects(&entries);
 }
 
 void SkillSet::SetUp(const std::vector<SkillEntry>* basicEntries, const std::vector<SkillEntry>* slotEntries,
-                     const SkillEntry* main, const SkillEntry* other, const void* extraInfo, const void* areaRecords)
+                     const SkillEntry* main, const SkillEntry* other, const SkillEntry* extraEntry,
+                     const void* abilityRow)
 {
-    (void)extraInfo, (void)areaRecords;
+    (void)abilityRow;
     const auto convert = [](const SkillEntry& e) { return SkillInfo{Text(e.key.begin(), e.key.end()), e.level}; };
     std::vector<SkillInfo> basicInfos, slotInfos;
     if (basicEntries != nullptr)
         std::transform(basicEntries->begin(), basicEntries->end(), std::back_inserter(basicInfos), convert);
     if (slotEntries != nullptr)
         std::transform(slotEntries->begin(), slotEntries->end(), std::back_inserter(slotInfos), convert);
-    SkillInfo mainInfo, otherInfo;
+    SkillInfo mainInfo, otherInfo, extraInfo;
     if (main != nullptr)
         mainInfo = convert(*main);
     if (other != nullptr)
         otherInfo = convert(*other);
+    if (extraEntry != nullptr)
+        extraInfo = convert(*extraEntry);
+    const std::vector<const PassiveRecord*> areaRecords = SkillSetWorld::Current().AreaRecords(owner);
     SetUp(&basicInfos, &slotInfos, main != nullptr ? &mainInfo : nullptr, other != nullptr ? &otherInfo : nullptr,
-          nullptr, nullptr);
+          extraEntry != nullptr ? &extraInfo : nullptr, &areaRecords);
 }
 
 std::unique_ptr<HitTemplate> SkillSet::MakeHit(const SkillRecord& row, int32_t level) const
@@ -271,7 +437,7 @@ int32_t SkillSet::GetSkillState(const Text& key)
 
 int32_t SkillSet::StateOf(const Skill& skill) const
 {
-    return cooldownsDisabled || skill.remaining < 1 ? kReady : kCoolingDown;
+    return cooldownsDisabled || skill.Remaining() < 1 ? kReady : kCoolingDown;
 }
 
 bool SkillSet::UseSkill(const Text& key)
@@ -289,7 +455,7 @@ bool SkillSet::UseSkill(const Text& key)
         const int32_t after = world.TeamEnergy(owner);
         world.RecordEnergySpent(owner, before - after);
     }
-    skill->remaining = skill->cooldownTicks + 1;
+    skill->StartCooldown();
     if ((skill->tagMask & 1) != 0)
         world.CountTaggedUse(owner);
     return true;
@@ -315,19 +481,39 @@ Skill* SkillSet::GetSlot(int32_t index) const
     return slots[static_cast<size_t>(index)];
 }
 
+const SlotSkill* SkillSet::GetSlotSkill(int32_t index) const
+{
+    const Skill* skill = GetSlot(index);
+    return skill != nullptr ? &skill->button : nullptr;
+}
+
 void SkillSet::RegisterSkills()
 {
     for (const auto& skill : skills)
+    {
         skill->cooldownTicks = skill->remaining = 0;
+        // A new entry takes its slot when made; a kept one takes a fresh slot.
+        if (skill->entry == nullptr)
+            skill->entry = std::make_unique<SkillCooldown>();
+        else
+            skill->entry->Register();
+        skill->entry->name = ToUtf8(skill->name);
+        skill->SetCooldownTicks(0);
+        skill->entry->Clear();
+    }
 }
 
-void SkillSet::UnregisterSkills() {}
+void SkillSet::UnregisterSkills()
+{
+    for (const auto& skill : skills)
+        if (skill->entry != nullptr)
+            skill->entry->Unregister();
+}
 
 void SkillSet::TickCooldowns()
 {
     for (const auto& skill : skills)
-        if (skill->remaining >= 1)
-            --skill->remaining;
+        skill->StepCooldown();
     // Once per tick, however many skills the set holds.
     areaEffects->TickCooldowns();
 }
@@ -335,7 +521,38 @@ void SkillSet::TickCooldowns()
 void SkillSet::ResetCooldowns()
 {
     for (const auto& skill : skills)
-        skill->remaining = 0;
+        skill->ClearCooldown();
+    areaEffects->EndAll();
+}
+
+void SkillSet::ResetSkills()
+{
+    const bool wasStarted = started;
+    ResetCooldowns();
+    if (wasStarted)
+        StartBattle();
+}
+
+void SkillSet::StartBattle()
+{
+    areaEffects->SetOwner(owner);
+    areaEffects->OnStart();
+    const std::vector<IPassiveParty*> units = PartiesOf(SkillSetWorld::Current().TeamUnits(owner));
+    areaEffects->OnUnitsChanged(&units);
+    areaEffects->OnSharedLinkedKey(&units);
+    started = true;
+}
+
+void SkillSet::ForwardHitEvent(int32_t kind, const HitRecord* hit)
+{
+    PassiveBattleEvent event;
+    if (hit != nullptr)
+    {
+        event.first = PartyOf(hit->sourceUnit);
+        event.second = PartyOf(hit->targetUnit);
+        event.key = hit->GetFirstName();
+    }
+    areaEffects->OnBattleEvent(kind, event);
 }
 
 void SkillSet::Dump(std::string& text, int32_t depth) const

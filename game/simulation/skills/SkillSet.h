@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/combat/skills/SkillSlot.h"
 #include "game/scene/PassiveEffectSet.h"
+#include "game/scene/SkillCooldown.h"
 #include "game/simulation/effects/HitTemplate.h"
 #include "game/simulation/units/UnitCompanions.h"
 
@@ -20,6 +22,7 @@ namespace zz::game
 {
 
 class LinkedRecord;
+class PassiveRecord;
 class SkillRecord;
 
 struct SkillInfo
@@ -37,8 +40,21 @@ struct Skill
     int32_t cost = 0;
     Text name;
     int32_t tagMask = 0;
+    // Until the skill is registered its cooldown lives here; afterwards in
+    // its slot of the cooldown table, which the battle snapshot saves.
     int32_t cooldownTicks = 0;
     int32_t remaining = 0;
+    std::unique_ptr<SkillCooldown> entry;
+    // The skill as the team's skill buttons read it.
+    SlotSkill button;
+    SlotSkillRecord buttonRecord;
+
+    int32_t Remaining() const;
+    int32_t CooldownTicks() const;
+    void SetCooldownTicks(int32_t ticks);
+    void StartCooldown();
+    void StepCooldown();
+    void ClearCooldown();
 };
 
 // The owner's numbers and its team's gauges as the set reads them.
@@ -54,6 +70,16 @@ public:
     virtual void RecordEnergySpent(Unit* owner, int32_t amount);
     virtual void CountTaggedUse(Unit* owner);
     virtual void EmptyThirdGauge(Unit* owner);
+    // The clip ids the skill of that key plays (for preloading): the states
+    // the owner's actor runs for the key, each as its stable name hash. The
+    // first state is the key's own entry and is left out, except for the
+    // main skill, whose default clip comes first.
+    virtual std::vector<int32_t> ClipIds(Unit* owner, const Text& key, bool mainSkill) const;
+    // The area-effect rules the owner brings: the passives of the groups its
+    // character has unlocked at its level, in group order.
+    virtual std::vector<const PassiveRecord*> AreaRecords(Unit* owner) const;
+    // The owner's side: its units, in team order.
+    virtual std::vector<Unit*> TeamUnits(Unit* owner) const;
 
     static SkillSetWorld& Current();
     static void Set(SkillSetWorld* world) { current = world; }
@@ -86,10 +112,13 @@ public:
     void SetOwner(Unit* unit);
     void Bind(Unit* unit) override { SetOwner(unit); }
     void SetUp(const std::vector<SkillInfo>* basics, const std::vector<SkillInfo>* slotInfos, const SkillInfo* main,
-               const SkillInfo* other, const SkillInfo* extraInfo, const std::vector<PassiveEffect*>* areaRecords);
-    // The unit's form: its slot entries become descriptors.
+               const SkillInfo* other, const SkillInfo* extraInfo,
+               const std::vector<const PassiveRecord*>* areaRecords);
+    // The unit's form: its slot entries become descriptors. The unit hands
+    // its ability row last; the area-effect rules come from the owner's
+    // character (SkillSetWorld::AreaRecords).
     void SetUp(const std::vector<SkillEntry>* basics, const std::vector<SkillEntry>* slotInfos, const SkillEntry* main,
-               const SkillEntry* other, const void* extraInfo, const void* areaRecords) override;
+               const SkillEntry* other, const SkillEntry* extraInfo, const void* abilityRow) override;
 
     Skill* FindSkill(const Text& key);
     int32_t GetSkillLevel(const Text& key);
@@ -104,12 +133,31 @@ public:
     void SetAreaEffectHolder(std::unique_ptr<PassiveEffectSet> holder) { areaEffects = std::move(holder); }
     const std::vector<std::unique_ptr<Skill>>& GetSkills() const { return skills; }
     const std::vector<Skill*>& GetBasics() const { return basics_; }
+    // Every skill takes an entry of the cooldown table (both counts 0).
     void RegisterSkills();
+    // Every skill's entry leaves the object table (its id becomes -1).
     void UnregisterSkills();
+    // The state tracking's registration is the start of the battle.
+    void Register() override
+    {
+        RegisterSkills();
+        StartBattle();
+    }
+    void Release() override { UnregisterSkills(); }
     void TickCooldowns();
     void Tick() override { TickCooldowns(); }
     void ResetCooldowns();
-    void ResetSkills() override { ResetCooldowns(); }
+    // The reset before the fight ends every rule; the started rules come
+    // on again, or the always-on ones would stay off all battle.
+    void ResetSkills() override;
+    // The holder starts: kind 0 holds, and kinds 1 and 2 judge the team.
+    void StartBattle();
+    bool IsStarted() const { return started; }
+    // A combat event of the owner (its code and the hit) to the holder.
+    void ForwardHitEvent(int32_t kind, const HitRecord* hit);
+    void OnHitEvent(int32_t code, const HitRecord& hit) override { ForwardHitEvent(code, &hit); }
+    // The button view of the slot's skill; null for an empty slot.
+    const SlotSkill* GetSlotSkill(int32_t index) const;
     void RebuildHit(const SkillRecord* row);
     void Dump(std::string& text, int32_t depth) const;
 
@@ -118,6 +166,7 @@ public:
 
 private:
     Skill* MakeSkill(const SkillInfo* info);
+    void CollectClips(Skill& skill, bool mainSkill);
     void BuildHits();
     std::unique_ptr<HitTemplate> MakeHit(const SkillRecord& row, int32_t level) const;
 
@@ -128,6 +177,8 @@ private:
     std::array<const LinkedRecord*, kSlotCount> slotRows{};
     std::unordered_map<Text, std::unique_ptr<HitTemplate>> hits;
     std::unique_ptr<PassiveEffectSet> areaEffects;
+    std::vector<std::unique_ptr<PassiveEffect>> areaEntries;
+    bool started = false;
 };
 
 // A record's (threshold, value) entries in ascending threshold order.

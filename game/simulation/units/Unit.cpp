@@ -266,6 +266,28 @@ void Unit::SetUpSkills()
                  row);
 }
 
+namespace
+{
+const UnitRecord* CharacterRecordOf(const IUnitCharacterData* data)
+{
+    return data != nullptr ? CharacterTable::get_Instance()->Get(data->GetCharacterId()) : nullptr;
+}
+} // namespace
+
+bool Unit::HasCharacterRecord() const { return CharacterRecordOf(characterData) != nullptr; }
+
+int32_t Unit::GetCategoryValue() const
+{
+    const UnitRecord* record = CharacterRecordOf(characterData);
+    return record != nullptr ? record->get_Category() : 0;
+}
+
+const Text* Unit::GetLinkedKey() const
+{
+    const UnitRecord* record = CharacterRecordOf(characterData);
+    return record != nullptr ? &record->get_LinkedKey() : nullptr;
+}
+
 std::vector<const ActorState*> Unit::GetStateChains() const
 {
     IUnitCharacterData& data = Need(characterData, "Unit.GetStateChains: no character data");

@@ -13,6 +13,7 @@
 
 #include "engine-api/Color.h"
 #include "game/scene/FixedTransform.h"
+#include "game/scene/PassiveEffect.h"
 #include "game/simulation/collision/UnitBodyLink.h"
 #include "game/simulation/units/AttachmentSet.h"
 #include "game/simulation/units/CharacterStats.h"
@@ -24,7 +25,7 @@ namespace zz::game
 
 class CollisionBody;
 
-class Unit : public FixedTransform, public IStatSource, public IUnit, public AnimationEventListener
+class Unit : public FixedTransform, public IStatSource, public IUnit, public AnimationEventListener, public IPassiveParty
 {
 public:
     static constexpr int32_t kLayer = 16;
@@ -146,6 +147,10 @@ public:
     int32_t GetActionKind() const override { return actor != nullptr ? actor->GetKind() : -1; }
     ZazavEngine::Component* GetInputComponent() override { return inputComponent; }
     Unit* AsUnit() override { return this; }
+    // IPassiveParty: the character record the area-effect rules compare.
+    bool HasCharacterRecord() const override;
+    int32_t GetCategoryValue() const override;
+    const Text* GetLinkedKey() const override;
     ZazavEngine::Component* inputComponent = nullptr;
     CharacterStats* GetStats() const { return stats; }
     UnitMotor* GetMotor() const { return motor.get(); }

@@ -102,11 +102,17 @@ const Text& UnitHitReceiver::GetUnitKey() const
     return keyText;
 }
 
-void UnitHitReceiver::FireTrigger(int32_t code, const HitRecord&)
+void UnitHitReceiver::FireTrigger(int32_t code, const HitRecord& hit)
 {
-    // Hit records are not script objects: the code travels alone.
+    // Hit records are not script objects: the unit's notice carries the
+    // code alone.
     if (owner != nullptr && owner->IsActive() && owner->GetActor() != nullptr && owner->GetSkills() != nullptr)
+    {
         owner->OnHit(code, nullptr);
+        // The hit itself goes to the skill set's area-effect rules.
+        if (owner->IsActive() && owner->GetSkills() != nullptr)
+            owner->GetSkills()->OnHitEvent(code, hit);
+    }
 }
 
 void UnitHitReceiver::Flash(float seconds, ZazavEngine::Color colour)

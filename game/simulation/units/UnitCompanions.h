@@ -345,10 +345,13 @@ public:
         (void)kind, (void)raw;
         return false;
     }
+    // (list 1, list 2, main entry, other entry, extra entry, ability row).
     virtual void SetUp(const std::vector<SkillEntry>*, const std::vector<SkillEntry>*, const SkillEntry*,
-                       const SkillEntry*, const void*, const void*)
+                       const SkillEntry*, const SkillEntry*, const void*)
     {
     }
+    // A combat event of the unit with the hit that caused it.
+    virtual void OnHitEvent(int32_t code, const HitRecord& hit) { (void)code, (void)hit; }
 
     Unit* owner = nullptr;
 };

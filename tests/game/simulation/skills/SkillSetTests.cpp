@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "game/data/records/TableRecords.h"
+#include "game/flow/kernel/StableHash.h"
+#include "game/scene/HitRecord.h"
+#include "game/network/encoding/GameBinary.h"
 #include "game/scene/Gauge.h"
 #include "game/simulation/skills/SkillSet.h"
 #include "tests/game/data/tables/TableRowsFixture.h"
@@ -26,6 +29,15 @@ struct OwnerWorld : SkillSetWorld
     void RecordEnergySpent(Unit*, int32_t amount) override { spent.push_back(amount); }
     void CountTaggedUse(Unit*) override { ++taggedUses; }
     void EmptyThirdGauge(Unit*) override { ++thirdEmptied; }
+    std::vector<int32_t> ClipIds(Unit*, const Text& key, bool mainSkill) const override
+    {
+        clipAsks.emplace_back(key, mainSkill);
+        return {static_cast<int32_t>(key.size()), mainSkill ? 1 : 0};
+    }
+    std::vector<const PassiveRecord*> AreaRecords(Unit*) const override { return areaRecords; }
+    std::vector<Unit*> TeamUnits(Unit*) const override { return {}; }
+    mutable std::vector<std::pair<Text, bool>> clipAsks;
+    std::vector<const PassiveRecord*> areaRecords;
     Gauge energy;
     std::vector<int32_t> spent;
     int taggedUses = 0, thirdEmptied = 0;
@@ -185,6 +197,163 @@ TEST_F(SkillSetTest, UnknownKeysAnswerNeutrally)
     EXPECT_TRUE(set.UseSkill(u"Nope"));
     EXPECT_EQ(world.energy.GetValue(), 30);
     EXPECT_TRUE(world.spent.empty());
+}
+
+// Registered skills count in the cooldown table, which the snapshot saves.
+TEST_F(SkillSetTest, RegisteredCooldownsLiveInTheSavedTable)
+{
+    StandardSetUp();
+    SkillCooldown::ResetSlots();
+    Skill* rush = set.FindSkill(u"Rush");
+    rush->SetCooldownTicks(7);
+    set.UseSkill(u"Rush");
+    set.RegisterSkills();
+    // Registration gives every skill a fresh entry with both counts 0.
+    ASSERT_NE(rush->entry, nullptr);
+    EXPECT_EQ(SkillCooldown::NextSlot(), static_cast<int16_t>(set.GetSkills().size()));
+    EXPECT_EQ(rush->CooldownTicks(), 0);
+    EXPECT_EQ(set.StateOf(*rush), SkillSet::kReady);
+
+    rush->SetCooldownTicks(2);
+    set.UseSkill(u"Rush");
+    const CooldownSlot& slot = SkillCooldown::Slots()[static_cast<size_t>(rush->entry->GetSlotIndex())];
+    EXPECT_EQ(slot.duration, 2);
+    EXPECT_EQ(slot.counter, 3);
+
+    // The table's image brings the cooldown back.
+    MemoryStream stream(1024);
+    GameBinaryWriter writer(stream);
+    SkillCooldown::WriteSlots(writer);
+    set.ResetCooldowns();
+    EXPECT_EQ(set.StateOf(*rush), SkillSet::kReady);
+    stream.SetPosition(0);
+    GameBinaryReader reader(stream);
+    SkillCooldown::ReadSlots(reader);
+    EXPECT_EQ(set.StateOf(*rush), SkillSet::kCoolingDown);
+    for (int i = 0; i < 3; ++i)
+        set.TickCooldowns();
+    EXPECT_EQ(set.StateOf(*rush), SkillSet::kReady);
+
+    set.UnregisterSkills();
+    for (const auto& skill : set.GetSkills())
+        EXPECT_EQ(skill->entry->GetTrackId(), -1);
+}
+
+TEST_F(SkillSetTest, SlotSkillsCollectTheirClipsAndAnswerTheButtons)
+{
+    StandardSetUp();
+    // Slots 0-3, then the main (5) and the other (4) skill; basics and the
+    // fifth slot descriptor collect nothing.
+    const std::vector<std::pair<Text, bool>> asked{
+        {u"Kick", false}, {u"", false}, {u"Unknown", false}, {u"Jab", false}, {u"Rush", true}, {u"Kick", false}};
+    EXPECT_EQ(world.clipAsks, asked);
+    EXPECT_EQ(set.GetSlot(5)->clipIds, (std::vector<int32_t>{4, 1}));
+    EXPECT_TRUE(set.FindSkill(u"Jab")->clipIds.empty()); // the basic Jab comes first
+
+    const SlotSkill* button = set.GetSlotSkill(0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->id, u"Kick");
+    EXPECT_EQ(button->cost, 20);
+    EXPECT_EQ(button->stateHashes, (std::vector<int32_t>{StableHash(TextView(u"Kick")), 4, 0}));
+    ASSERT_NE(button->record, nullptr);
+    EXPECT_EQ(button->record->text, "Kick");
+    EXPECT_EQ(set.GetSlotSkill(2)->record, nullptr); // a key without a row
+    EXPECT_THROW(set.GetSlotSkill(6), IndexOutOfRangeError);
+}
+
+// A rule kept on for the battle and one fired by a combat event.
+class SkillSetAreaTest : public SkillSetTest
+{
+protected:
+    void SetUp() override
+    {
+        SkillSetTest::SetUp();
+        always.set_Key(u"Aura");
+        always.set_TriggerKind(0);
+        always.set_EffectKey(u"Guard");
+        onEvent.set_Key(u"Spark");
+        onEvent.set_TriggerKind(3);
+        onEvent.set_TriggerValue(4);
+        onEvent.set_Chance(100);
+        onEvent.set_Duration(150);
+        onEvent.set_EffectKey(u"Burn");
+        AreaEffectHooks::selectTargets = [](IPassiveParty*, IPassiveParty*, int32_t, int32_t, int32_t)
+        {
+            static struct : IPassiveParty
+            {
+            } target;
+            return std::vector<IPassiveParty*>{&target};
+        };
+        AreaEffectHooks::applyEffect = [](IPassiveParty*, const Text& key, IPassiveParty*, const Text&)
+        { Log().push_back(u"+" + key); };
+        AreaEffectHooks::removeEffect = [](IPassiveParty*, const Text& key) { Log().push_back(u"-" + key); };
+        Log().clear();
+    }
+    void TearDown() override
+    {
+        AreaEffectHooks::selectTargets = nullptr;
+        AreaEffectHooks::applyEffect = nullptr;
+        AreaEffectHooks::removeEffect = nullptr;
+        SkillSetTest::TearDown();
+    }
+    static std::vector<Text>& Log()
+    {
+        static std::vector<Text> log;
+        return log;
+    }
+    PassiveRecord always, onEvent;
+};
+
+TEST_F(SkillSetAreaTest, RulesStartWithTheBattleAndSurviveTheReset)
+{
+    std::vector<const PassiveRecord*> records{&always, nullptr, &onEvent};
+    std::vector<SkillInfo> none;
+    set.SetUp(&none, &none, nullptr, nullptr, nullptr, &records);
+    ASSERT_EQ(set.GetAreaEffects()->GetEffects().size(), 2u);
+    EXPECT_EQ(set.GetAreaEffects()->GetBucket(3)->size(), 1u);
+    EXPECT_TRUE(Log().empty());
+
+    set.Register(); // the battle's registration starts the rules
+    EXPECT_TRUE(set.IsStarted());
+    EXPECT_EQ(Log(), (std::vector<Text>{u"+Guard"}));
+
+    // A hit event of the rule's kind fires it, then it cools down 90 ticks.
+    HitRecord hit;
+    hit.SetFirstName(u"Other");
+    set.ForwardHitEvent(4, &hit);
+    set.ForwardHitEvent(4, &hit);
+    set.ForwardHitEvent(5, &hit);
+    EXPECT_EQ(Log(), (std::vector<Text>{u"+Guard", u"+Burn"}));
+    const PassiveEffect* spark = set.GetAreaEffects()->GetBucket(3)->front();
+    EXPECT_EQ(spark->cooldown, 90);
+    set.TickCooldowns();
+    EXPECT_EQ(spark->cooldown, 89);
+
+    // The reset before the fight ends every rule and makes it ready; the
+    // always-on rule comes on again.
+    Log().clear();
+    set.ResetSkills();
+    EXPECT_EQ(spark->cooldown, 0);
+    EXPECT_EQ(Log(), (std::vector<Text>{u"-Guard", u"+Guard"}));
+
+    // A plain cooldown reset leaves the rules off.
+    Log().clear();
+    set.ResetCooldowns();
+    EXPECT_EQ(Log(), (std::vector<Text>{u"-Guard"}));
+}
+
+TEST_F(SkillSetAreaTest, TheUnitFormTakesTheExtraSkillAndTheCharactersRules)
+{
+    world.areaRecords = {&always};
+    std::vector<SkillEntry> basics{{"Jab", 1}}, none;
+    SkillEntry extra{"Burst", 2};
+    UnitSkillSet& asUnit = set;
+    asUnit.SetUp(&basics, &none, nullptr, nullptr, &extra, nullptr);
+    ASSERT_NE(set.GetExtraSkill(), nullptr);
+    EXPECT_EQ(set.GetExtraSkill()->key, u"Burst");
+    EXPECT_EQ(set.GetAreaEffects()->GetEffects().size(), 1u);
+    asUnit.SetUp(&basics, &none, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(set.GetExtraSkill(), nullptr);
 }
 
 TEST(ThresholdLookupTest, FindsTheGreatestThresholdNotAboveTheQuery)

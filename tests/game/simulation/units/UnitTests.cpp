@@ -544,7 +544,7 @@ class CapturingSkills : public UnitSkillSet
 {
 public:
     void SetUp(const std::vector<SkillEntry>* a, const std::vector<SkillEntry>* b, const SkillEntry* c,
-               const SkillEntry* d, const void* e, const void* r) override
+               const SkillEntry* d, const SkillEntry* e, const void* r) override
     {
         fifth = e;
         row = static_cast<const zz::game::LinkedRecord*>(r);
