@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "game/data/tables/TableFileLoader.h"
+#include "game/combat/abilities/AbilityWorld.h"
+#include "game/scene/PassiveEffect.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
+#include "game/simulation/skills/SkillSet.h"
 #include "tests/game/simulation/effects/EffectsTestWorld.h"
 #include "tests/game/simulation/units/UnitTestWorld.h"
 #include "tools/tablegen/TableGen.h"
@@ -225,6 +228,33 @@ TEST_F(UnitStatusEffectsTest, SelectionZeroTakesTheCasterAndTheGivenTarget)
     };
     for (const Case& c : std::vector<Case>{{0, {unit}}, {1, {other}}, {2, {unit, other}}, {3, {}}})
         EXPECT_EQ(UnitStatusEffects::SelectTargets(unit, other, c.side, 0, 0), c.expected) << c.side;
+}
+
+// The skill feature's hooks carry an area rule's effect to real fighters.
+TEST_F(UnitStatusEffectsTest, AnAreaRuleHoldsItsEffectOnTheSelectedFighters)
+{
+    Unit* other = MakeUnit("Foe");
+    InPlay(other, true);
+    SkillSet::Install();
+    PassiveRecord record;
+    record.set_TriggerKind(0);
+    record.set_TargetSearchA(2); // the caster and the given unit
+    record.set_EffectKey(u"Guard");
+    PassiveEffect rule(&record);
+    rule.Fire(unit, other);
+    EXPECT_TRUE(UnitStatusEffects::HasEffect(*unit, u"Guard"));
+    EXPECT_TRUE(UnitStatusEffects::HasEffect(*other, u"Guard"));
+    EXPECT_EQ(UnitStatusEffects::FindEffect(*other, u"Guard")->GetSlot(), 0);
+    rule.RemoveTarget(other);
+    EXPECT_FALSE(UnitStatusEffects::HasEffect(*other, u"Guard"));
+    rule.End();
+    EXPECT_FALSE(UnitStatusEffects::HasEffect(*unit, u"Guard"));
+    UnitSkillSet::factory = nullptr;
+    AbilityWorld::Reset();
+    SkillSlotLookup::Reset();
+    AreaEffectHooks::selectTargets = nullptr;
+    AreaEffectHooks::applyEffect = nullptr;
+    AreaEffectHooks::removeEffect = nullptr;
 }
 
 } // namespace

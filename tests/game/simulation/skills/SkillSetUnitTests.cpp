@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/combat/abilities/AbilityWorld.h"
+#include "game/flow/kernel/StableHash.h"
 #include "game/simulation/skills/SkillSet.h"
 #include "tests/game/simulation/units/UnitTestWorld.h"
 
@@ -12,10 +13,15 @@ using namespace units_test;
 class SkillSetUnitTest : public UnitWorld
 {
 protected:
+
     void TearDown() override
     {
         UnitSkillSet::factory = nullptr;
         AbilityWorld::Reset();
+        SkillSlotLookup::Reset();
+        AreaEffectHooks::selectTargets = nullptr;
+        AreaEffectHooks::applyEffect = nullptr;
+        AreaEffectHooks::removeEffect = nullptr;
         UnitWorld::TearDown();
     }
 };
@@ -42,6 +48,28 @@ TEST_F(SkillSetUnitTest, InstalledFightersCarryASkillSetTheAbilityTestsAsk)
     // The unit's tick steps the cooldowns.
     unit->GetSkills()->Tick();
     EXPECT_EQ(world.skillState(*unit, u"Jab"), SkillSet::kReady);
+}
+
+TEST_F(SkillSetUnitTest, TheTeamsButtonsReadTheSixSlots)
+{
+    SkillSet::Install();
+    Unit* unit = MakeUnit("Hero");
+    std::vector<SkillEntry> none, slotEntries{{"Jab", 2}};
+    SkillEntry main{"Nova", 1};
+    unit->GetSkills()->SetUp(&none, &slotEntries, &main, nullptr, nullptr, nullptr);
+    SkillSlotLookup& lookup = SkillSlotLookup::Get();
+    EXPECT_EQ(lookup.count(*unit), SkillSet::kSlotCount);
+    ASSERT_NE(lookup.at(*unit, 0), nullptr);
+    EXPECT_EQ(lookup.at(*unit, 0)->id, u"Jab");
+    EXPECT_EQ(lookup.at(*unit, 5)->id, u"Nova");
+    // The actor's chain for the key: all of it for the main skill, without
+    // its first state for the others.
+    EXPECT_EQ(lookup.at(*unit, 5)->stateHashes,
+              (std::vector<int32_t>{StableHash(TextView(u"Nova")), StableHash(TextView(u"ChainA")),
+                                    StableHash(TextView(u"ChainB"))}));
+    EXPECT_EQ(SkillSet::Of(*unit)->GetSlot(0)->clipIds, (std::vector<int32_t>{StableHash(TextView(u"ChainB"))}));
+    EXPECT_EQ(lookup.at(*unit, 1), nullptr);
+    EXPECT_EQ(lookup.at(*unit, 6), nullptr);
 }
 
 } // namespace

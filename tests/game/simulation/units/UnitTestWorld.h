@@ -3,9 +3,11 @@
 // table, a game root view and recording companions that trace their calls.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/data/actions/ActionSet.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
 #include "game/simulation/SimObjectTable.h"
@@ -37,9 +39,11 @@ public:
     // Two states per chain, told apart by address.
     std::vector<const ActorState*> GetStateChain(const std::string& name) override
     {
-        static const char cells[2] = {};
+        // Two states the chain's readers may look into.
+        static const auto first = std::make_shared<ActionDef>(u"ChainA");
+        static const auto second = std::make_shared<ActionDef>(u"ChainB");
         Trace().push_back("actor.Chain " + name);
-        return {reinterpret_cast<const ActorState*>(&cells[0]), reinterpret_cast<const ActorState*>(&cells[1])};
+        return {first.get(), second.get()};
     }
 };
 
