@@ -67,6 +67,11 @@ public:
     bool flag = false;
 };
 
+// The skill-ready test: with the flag set it passes while the unit's skill
+// of that key is ready (state 5, which an unknown key answers too),
+// otherwise while it is not.
+using SkillReadyTest = SkillStateCondition;
+
 // 1: stops the actor's animation on enter.
 class PlainHandlerA : public AbilityKind<PlainHandlerA>
 {
@@ -313,6 +318,11 @@ public:
     Text skillId;
     std::vector<Range> ranges;
 };
+
+// The skill-level clip: the first entry whose [minimum, maximum] holds the
+// unit's level of the skill names the clip played; its preload pass names
+// every entry's clip.
+using SkillLevelClipAction = SkillLevelActionTest;
 
 // 14: plays the action named after the opposing unit's character.
 class OpponentActionTest : public AbilityKind<OpponentActionTest>
