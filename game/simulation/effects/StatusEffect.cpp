@@ -10,6 +10,7 @@
 #include "game/network/encoding/GameBinary.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/scene/Gauge.h"
+#include "game/scene/HitResolver.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/effects/HitTemplate.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
@@ -111,9 +112,9 @@ void StatusEffectWorld::Heal(Unit* unit, int32_t amount)
 }
 void StatusEffectWorld::AddEnergy(Unit* unit, int32_t amount)
 {
-    // The team's energy is its mode controller's; until it takes amounts
-    // the change is dropped.
-    (void)unit, (void)amount;
+    // The team's energy is its mode controller's meter.
+    if (Team* team = TeamOf(unit))
+        team->AddEnergy(amount);
 }
 void StatusEffectWorld::AddThirdGauge(Unit* unit, int32_t amount)
 {
@@ -123,7 +124,25 @@ void StatusEffectWorld::AddThirdGauge(Unit* unit, int32_t amount)
 void StatusEffectWorld::SetCategoryValue(Unit* unit, int32_t value) { (void)unit, (void)value; }
 void StatusEffectWorld::ApplyHit(Unit* target, const HitTemplate& hit, void* context)
 {
-    (void)target, (void)hit, (void)context;
+    (void)context;
+    if (target == nullptr || target->GetHitReceiver() == nullptr)
+        return;
+    const AttackInfo attack = EffectAttack(hit);
+    HitResolver::ResolveHit(&attack, target->GetHitReceiver());
+}
+
+AttackInfo StatusEffectWorld::EffectAttack(const HitTemplate& hit)
+{
+    AttackInfo attack;
+    attack.attackKind = hit.rowValue0;
+    attack.damage = hit.damage;
+    attack.hitType = hit.rowValue3;
+    attack.attackType = hit.rowValue7;
+    attack.effectName = hit.name;
+    attack.procChance = hit.statusChance;
+    attack.hitPoint = hit.hitPosition;
+    attack.owner = hit.sourceUnit != nullptr ? hit.sourceUnit->GetHitReceiver() : nullptr;
+    return attack;
 }
 bool StatusEffectWorld::RemoveEffectByNameA(Unit* unit, const Text& name)
 {

@@ -15,6 +15,7 @@
 
 #include "game/network/encoding/KernelText.h"
 #include "game/network/encoding/SharedList.h"
+#include "game/scene/AttackInfo.h"
 #include "game/simulation/units/UnitCompanions.h"
 
 namespace ZazavEngine
@@ -106,7 +107,11 @@ public:
     virtual void AddEnergy(Unit* unit, int32_t amount);
     virtual void AddThirdGauge(Unit* unit, int32_t amount);
     virtual void SetCategoryValue(Unit* unit, int32_t value);
+    // The damage hit goes through the combat exchange against the target's
+    // hurtbox, with the caster's as the attacker.
     virtual void ApplyHit(Unit* target, const HitTemplate& hit, void* context);
+    // The exchange's form of a hit template.
+    static AttackInfo EffectAttack(const HitTemplate& hit);
     // The target's first and second effect lists.
     virtual bool RemoveEffectByNameA(Unit* unit, const Text& name);
     virtual bool RemoveEffectByNameB(Unit* unit, const Text& name);

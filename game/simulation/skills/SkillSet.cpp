@@ -71,7 +71,7 @@ int32_t SkillSetWorld::TeamEnergy(Unit* owner) const
 void SkillSetWorld::AddTeamEnergy(Unit* owner, int32_t amount)
 {
     if (Team* team = TeamOf(owner))
-        team->GetModeController().Add(amount);
+        team->AddEnergy(amount);
 }
 void SkillSetWorld::RecordEnergySpent(Unit* owner, int32_t amount)
 {

@@ -115,6 +115,12 @@ public:
     void AddSpecial(int32_t delta);
     void AddThirdGauge(int32_t delta) { AddSpecial(delta); }
     void EmptySpecialGauge() { specialGauge.SetValueRaw(0); }
+    // The team's energy is its mode controller's meter; nothing before Init.
+    void AddEnergy(int32_t amount)
+    {
+        if (modeController)
+            modeController->Add(amount);
+    }
     void SetHealthFloor(int32_t percent) { state.SetHealthFloor(percent > 0 ? percent : 0); }
     bool HasFlag(int32_t k) const { return (flags & (1 << (k & 31))) != 0; }
     void SetFlag(int32_t k) { flags |= 1 << (k & 31); }
