@@ -127,19 +127,21 @@ SkillSetWorld& SkillSetWorld::Current()
     return current != nullptr ? *current : fallback;
 }
 
-int32_t Skill::Remaining() const { return entry != nullptr ? entry->GetCounter() : remaining; }
-int32_t Skill::CooldownTicks() const { return entry != nullptr ? entry->GetDuration() : cooldownTicks; }
+// A skill whose registration found the table full keeps counting here.
+bool Skill::InTable() const { return entry != nullptr && entry->GetSlotIndex() >= 0; }
+int32_t Skill::Remaining() const { return InTable() ? entry->GetCounter() : remaining; }
+int32_t Skill::CooldownTicks() const { return InTable() ? entry->GetDuration() : cooldownTicks; }
 
 void Skill::SetCooldownTicks(int32_t ticks)
 {
     cooldownTicks = ticks;
-    if (entry != nullptr && entry->GetSlotIndex() >= 0)
+    if (InTable())
         SkillCooldown::Slots()[static_cast<size_t>(entry->GetSlotIndex())].duration = ticks;
 }
 
 void Skill::StartCooldown()
 {
-    if (entry != nullptr)
+    if (InTable())
         entry->Trigger();
     else
         remaining = cooldownTicks + 1;
@@ -147,7 +149,7 @@ void Skill::StartCooldown()
 
 void Skill::StepCooldown()
 {
-    if (entry != nullptr)
+    if (InTable())
         entry->Tick();
     else if (remaining >= 1)
         --remaining;
@@ -155,7 +157,7 @@ void Skill::StepCooldown()
 
 void Skill::ClearCooldown()
 {
-    if (entry != nullptr)
+    if (InTable())
         entry->Clear();
     remaining = 0;
 }

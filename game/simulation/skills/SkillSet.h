@@ -49,6 +49,7 @@ struct Skill
     SlotSkill button;
     SlotSkillRecord buttonRecord;
 
+    bool InTable() const;
     int32_t Remaining() const;
     int32_t CooldownTicks() const;
     void SetCooldownTicks(int32_t ticks);

@@ -237,6 +237,7 @@ TEST_F(SkillSetTest, RegisteredCooldownsLiveInTheSavedTable)
     set.UnregisterSkills();
     for (const auto& skill : set.GetSkills())
         EXPECT_EQ(skill->entry->GetTrackId(), -1);
+
 }
 
 TEST_F(SkillSetTest, SlotSkillsCollectTheirClipsAndAnswerTheButtons)

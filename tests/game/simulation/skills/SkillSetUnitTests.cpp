@@ -72,4 +72,28 @@ TEST_F(SkillSetUnitTest, TheTeamsButtonsReadTheSixSlots)
     EXPECT_EQ(lookup.at(*unit, 6), nullptr);
 }
 
+// With the cooldown table full (it warns) a skill still cools down, on its
+// own count.
+TEST_F(SkillSetUnitTest, ASkillWithoutATableSlotStillCoolsDown)
+{
+    SkillSet::Install();
+    Unit* unit = MakeUnit("Hero");
+    SkillSet* set = SkillSet::Of(*unit);
+    std::vector<SkillInfo> basics{{u"Jab", 1}}, none;
+    set->SetUp(&basics, &none, nullptr, nullptr, nullptr, nullptr);
+    SkillCooldown::ResetSlots();
+    while (SkillCooldown::NextSlot() < SkillCooldown::kSlotCount)
+        SkillCooldown filler;
+    set->RegisterSkills();
+    Skill* jab = set->FindSkill(u"Jab");
+    EXPECT_FALSE(jab->InTable());
+    jab->SetCooldownTicks(1);
+    set->UseSkill(u"Jab");
+    set->TickCooldowns();
+    EXPECT_EQ(set->StateOf(*jab), SkillSet::kCoolingDown);
+    set->TickCooldowns();
+    EXPECT_EQ(set->StateOf(*jab), SkillSet::kReady);
+    SkillCooldown::ResetSlots();
+}
+
 } // namespace
