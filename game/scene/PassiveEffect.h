@@ -15,6 +15,8 @@ namespace zz::game
 {
 
 class PassiveRecord;
+// The rule's record; its trigger values are TriggerValue and Threshold.
+using AreaEffectRecord = PassiveRecord;
 
 // A unit as the passive rules see it. The units answer it; suites fake it.
 class IPassiveParty
@@ -66,6 +68,8 @@ public:
     int32_t GetKind() const;
     int32_t GetEventSubtype() const;
     int32_t GetParameter() const;
+    int32_t triggerParamA() const { return GetEventSubtype(); }
+    int32_t triggerParamB() const { return GetParameter(); }
     const Text& GetKeyText() const;
     int32_t GetChance() const;
 

@@ -8,10 +8,13 @@
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "bench/support/PairedRatio.h"
 #include "engine-api/EngineApi.h"
+#include "game/data/records/TableRecords.h"
+#include "game/data/tables/StatusEffectCache.h"
 #include "game/flow/DataTableManager.h"
 #include "game/image/GameImage.h"
 #include "game/simulation/SimObjectTable.h"
 #include "game/simulation/collision/BoxCollisionBody.h"
+#include "game/simulation/effects/StatusEffect.h"
 #include "game/simulation/units/Unit.h"
 #include "game/simulation/units/UnitRegistry.h"
 #include "tests/support/game/FakeUnitScene.h"
@@ -165,6 +168,60 @@ void BM_CachedStatsGet18Baseline(benchmark::State& state)
         benchmark::DoNotOptimize(ReadCachedStats(*f.unit->GetStats()));
 }
 BENCHMARK(BM_CachedStatsGet18Baseline);
+
+// The same stat evaluation over effects of the effect system, made from
+// table records whose modifier pairs the effects take from the cache.
+struct RecordEffectFixture
+{
+    std::vector<std::unique_ptr<Data>> data;
+    std::vector<StatusEffectRecord> rows;
+    Unit* unit = nullptr;
+    RecordEffectFixture()
+    {
+        StartRuntime();
+        unit = MakeUnit(data);
+        rows.resize(11);
+        StatusEffectList* lists[3] = {&unit->GetEffectsA(), &unit->GetEffectsB(), &unit->GetEffectsC()};
+        for (int i = 0; i < 11; ++i)
+        {
+            rows[i].set_Key(u"E" + Text(1, char16_t(u'A' + i)));
+            rows[i].set_Duration(-1);
+            rows[i].set_MaxStacks(3);
+            rows[i].set_PairCodes(SharedList<int32_t>{i % 18, 13});
+            rows[i].set_PairValues(SharedList<int32_t>{5 + i, 3});
+            StatusEffectCache::Prepare(&rows[i]);
+        }
+        for (int i = 0; i < 11; ++i)
+        {
+            effects::StatusEffect* effect = effects::StatusEffect::Create(&rows[i]);
+            effect->stackCount = 1 + i % 3;
+            lists[i % 3]->Add(effect);
+        }
+        unit->RefreshStats();
+    }
+};
+
+void BM_UnitGetStat18With11RecordEffects(benchmark::State& state)
+{
+    static RecordEffectFixture f;
+    int64_t before = LiveAllocations();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EvaluateStats(f.unit));
+    state.counters["allocs"] = double(LiveAllocations() - before) / double(state.iterations());
+    state.counters["ratio"] = PairedRatio(
+        [&]
+        {
+            for (int i = 0; i < 1000; ++i)
+                benchmark::DoNotOptimize(EvaluateStats(f.unit));
+        },
+        [&]
+        {
+            for (int i = 0; i < 1000; ++i)
+                benchmark::DoNotOptimize(ReadCachedStats(*f.unit->GetStats()));
+        },
+        41);
+}
+BENCHMARK(BM_UnitGetStat18With11RecordEffects);
 
 struct TickFixture
 {
