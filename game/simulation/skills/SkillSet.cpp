@@ -14,6 +14,7 @@
 #include "game/scene/HitRecord.h"
 #include "game/network/encoding/KernelErrors.h"
 #include "game/simulation/teams/Team.h"
+#include "game/simulation/SimObjectTable.h"
 #include "game/simulation/effects/UnitStatusEffects.h"
 #include "game/simulation/units/Unit.h"
 
@@ -503,6 +504,10 @@ void SkillSet::RegisterSkills()
         skill->SetCooldownTicks(0);
         skill->entry->Clear();
     }
+    if (ruleState == nullptr)
+        ruleState = std::make_unique<AreaRuleState>(*this);
+    else
+        ruleState->Register();
 }
 
 void SkillSet::UnregisterSkills()
@@ -510,6 +515,47 @@ void SkillSet::UnregisterSkills()
     for (const auto& skill : skills)
         if (skill->entry != nullptr)
             skill->entry->Unregister();
+    if (ruleState != nullptr)
+        ruleState->Unregister();
+}
+
+void AreaRuleState::WriteState(GameBinaryWriter& writer)
+{
+    const auto& rules = set.GetAreaEffects()->GetEffects();
+    writer.WriteInt16(static_cast<int16_t>(rules.size()));
+    for (const PassiveEffect* rule : rules)
+    {
+        writer.WriteInt32(rule->cooldown);
+        writer.WriteBoolean(rule->applied);
+        writer.WriteInt16(Unit::GetObjectId(dynamic_cast<Unit*>(rule->source)));
+        writer.WriteInt16(static_cast<int16_t>(rule->targets.size()));
+        for (IPassiveParty* target : rule->targets)
+            writer.WriteInt16(Unit::GetObjectId(dynamic_cast<Unit*>(target)));
+    }
+}
+
+void AreaRuleState::ReadState(GameBinaryReader& reader)
+{
+    const auto unitOf = [](int16_t id) -> IPassiveParty*
+    { return id >= 0 ? dynamic_cast<Unit*>(SimObjectTable::Get(id)) : nullptr; };
+    const auto& rules = set.GetAreaEffects()->GetEffects();
+    const int16_t count = reader.ReadInt16();
+    if (count != static_cast<int16_t>(rules.size()))
+        throw FormatError("AreaRuleState: " + std::to_string(count) + " rules saved, the set has " +
+                          std::to_string(rules.size()));
+    for (PassiveEffect* rule : rules)
+    {
+        rule->cooldown = reader.ReadInt32();
+        rule->applied = reader.ReadBoolean();
+        rule->source = unitOf(reader.ReadInt16());
+        const int16_t targets = reader.ReadInt16();
+        if (targets < 0)
+            throw FormatError("AreaRuleState: a negative target count");
+        rule->targets.clear();
+        for (int16_t i = 0; i < targets; ++i)
+            if (IPassiveParty* unit = unitOf(reader.ReadInt16()))
+                rule->targets.push_back(unit);
+    }
 }
 
 void SkillSet::TickCooldowns()

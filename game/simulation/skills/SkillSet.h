@@ -89,6 +89,23 @@ private:
     static inline SkillSetWorld* current = nullptr;
 };
 
+class SkillSet;
+
+// The area-effect rules' state in the battle snapshot: per rule its
+// cooldown, whether it holds its effect, its source and the units holding
+// the effect (object ids). The skills' cooldowns are in the cooldown table.
+class AreaRuleState : public TrackedObject
+{
+public:
+    explicit AreaRuleState(SkillSet& set) : set(set) {}
+    void WriteState(GameBinaryWriter& writer) override;
+    // A count other than the set's rules is a format error.
+    void ReadState(GameBinaryReader& reader) override;
+
+private:
+    SkillSet& set;
+};
+
 class SkillSet : public UnitSkillSet
 {
 public:
@@ -157,6 +174,7 @@ public:
     // A combat event of the owner (its code and the hit) to the holder.
     void ForwardHitEvent(int32_t kind, const HitRecord* hit);
     void OnHitEvent(int32_t code, const HitRecord& hit) override { ForwardHitEvent(code, &hit); }
+    AreaRuleState* GetRuleState() const { return ruleState.get(); }
     // The button view of the slot's skill; null for an empty slot.
     const SlotSkill* GetSlotSkill(int32_t index) const;
     void RebuildHit(const SkillRecord* row);
@@ -179,6 +197,7 @@ private:
     std::unordered_map<Text, std::unique_ptr<HitTemplate>> hits;
     std::unique_ptr<PassiveEffectSet> areaEffects;
     std::vector<std::unique_ptr<PassiveEffect>> areaEntries;
+    std::unique_ptr<AreaRuleState> ruleState;
     bool started = false;
 };
 

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "game/combat/abilities/AbilityWorld.h"
+#include "game/data/records/TableRecords.h"
 #include "game/flow/kernel/StableHash.h"
+#include "game/network/encoding/GameBinary.h"
+#include "game/network/encoding/KernelErrors.h"
+#include "game/scene/HitRecord.h"
 #include "game/simulation/skills/SkillSet.h"
 #include "tests/game/simulation/units/UnitTestWorld.h"
 
@@ -94,6 +98,51 @@ TEST_F(SkillSetUnitTest, ASkillWithoutATableSlotStillCoolsDown)
     set->TickCooldowns();
     EXPECT_EQ(set->StateOf(*jab), SkillSet::kReady);
     SkillCooldown::ResetSlots();
+}
+
+// The rules' state goes into the snapshot and comes back: a restored
+// battle neither fires a cooling rule again nor loses a held effect.
+TEST_F(SkillSetUnitTest, TheAreaRulesStateRoundTrips)
+{
+    SkillSet::Install();
+    Unit* unit = MakeUnit("Hero");
+    SkillSet* set = SkillSet::Of(*unit);
+    PassiveRecord always, spark;
+    always.set_TriggerKind(0);
+    spark.set_Key(u"Spark");
+    spark.set_TriggerKind(3);
+    spark.set_TriggerValue(4);
+    spark.set_Chance(100);
+    spark.set_Duration(150);
+    std::vector<const PassiveRecord*> records{&always, &spark};
+    std::vector<SkillInfo> none;
+    set->SetUp(&none, &none, nullptr, nullptr, nullptr, &records);
+    set->RegisterSkills();
+    set->StartBattle();
+    HitRecord hit;
+    set->ForwardHitEvent(4, &hit);
+    const PassiveEffect* held = set->GetAreaEffects()->GetEffects()[0];
+    const PassiveEffect* cooling = set->GetAreaEffects()->GetEffects()[1];
+    ASSERT_TRUE(held->IsActive());
+    ASSERT_EQ(cooling->cooldown, 90);
+
+    MemoryStream stream(256);
+    GameBinaryWriter writer(stream);
+    set->GetRuleState()->WriteState(writer);
+    set->ResetCooldowns();
+    EXPECT_FALSE(held->IsActive());
+    stream.SetPosition(0);
+    GameBinaryReader reader(stream);
+    set->GetRuleState()->ReadState(reader);
+    EXPECT_TRUE(held->IsActive());
+    EXPECT_EQ(cooling->cooldown, 90);
+
+    // A snapshot of another rule count is refused.
+    std::vector<const PassiveRecord*> one{&always};
+    set->SetUp(&none, &none, nullptr, nullptr, nullptr, &one);
+    stream.SetPosition(0);
+    GameBinaryReader again(stream);
+    EXPECT_THROW(set->GetRuleState()->ReadState(again), FormatError);
 }
 
 } // namespace
