@@ -145,4 +145,22 @@ TEST_F(SkillSetUnitTest, TheAreaRulesStateRoundTrips)
     EXPECT_THROW(set->GetRuleState()->ReadState(again), FormatError);
 }
 
+// The fighter's state tracking registers its skills and starts the rules;
+// leaving it releases them.
+TEST_F(SkillSetUnitTest, TheFightersTrackingRegistersAndReleasesItsSkills)
+{
+    SkillSet::Install();
+    Unit* unit = MakeUnit("Hero");
+    SkillSet* set = SkillSet::Of(*unit);
+    std::vector<SkillInfo> basics{{u"Jab", 1}}, none;
+    set->SetUp(&basics, &none, nullptr, nullptr, nullptr, nullptr);
+    unit->AttachStateTracking();
+    EXPECT_TRUE(set->IsStarted());
+    ASSERT_NE(set->FindSkill(u"Jab")->entry, nullptr);
+    ASSERT_NE(set->GetRuleState(), nullptr);
+    unit->DetachStateTracking();
+    EXPECT_EQ(set->FindSkill(u"Jab")->entry->GetTrackId(), -1);
+    EXPECT_EQ(set->GetRuleState()->GetTrackId(), -1);
+}
+
 } // namespace
