@@ -14,8 +14,7 @@ namespace
 {
 XorshiftRandom g_AnimatorRandom(2);
 
-// ColorRGBA version 2: the four bytes as they lie in memory, whatever the
-// file's byte order (a swapped read must not turn the word).
+// ColorRGBA version 2: one packed word, red in the low byte.
 struct AnimatorColor
 {
     ColorRGBA32& color;
@@ -25,8 +24,6 @@ struct AnimatorColor
         transfer.SetVersion(2);
         uint32_t rgba = color.GetUInt32();
         transfer.Transfer(rgba, "rgba");
-        if constexpr (std::is_same_v<TransferFunction, SwappedStreamReadTransfer>)
-            rgba = __builtin_bswap32(rgba);
         color.SetUInt32(rgba);
     }
 };
