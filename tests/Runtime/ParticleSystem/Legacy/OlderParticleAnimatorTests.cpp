@@ -403,7 +403,9 @@ void RecordCollision(Object* receiver, int, MessageData& data)
     Messages().push_back({static_cast<Transform*>(receiver)->GetGameObjectPtr(), data.GetPointer<GameObject>()});
     // A script destroying the emitter at once while its particles are walked.
     if (g_DestroyInMessage != nullptr)
+    {
         EXPECT_FALSE(DestroyObjectChecked(g_DestroyInMessage, false));
+    }
 }
 } // namespace
 
