@@ -124,18 +124,25 @@ void ParticleAnimator::Integrate(EmitterParticleList& particles, EmitterSharedSt
     for (int i = 0; i < 5; ++i)
         keys[i] = colorAnimation[4 - i].GetUInt32();
     const Vector3f turn = axis * dt;
-    XorshiftRandom& random = Random();
-    for (size_t i = 0; i < particles.size();)
+    // A local copy: the colour's byte stores could alias the shared state
+    // and force it through memory on every draw.
+    XorshiftRandom random = Random();
+    // The list's size and data in locals for the same reason.
+    EmitterParticle* data = particles.data();
+    size_t count = particles.size();
+    const bool animateColor = doesAnimateColor;
+    const Vector3f f3 = force * dt, r3 = rndForce * dt;
+    Vector3f lo = state.boundsMin, hi = state.boundsMax;
+    for (size_t i = 0; i < count;)
     {
-        EmitterParticle& p = particles[i];
+        EmitterParticle& p = data[i];
         p.energy -= dt;
         if (!(p.energy > 0.0f))
         {
-            p = particles.back();
-            particles.pop_back();
+            p = data[--count];
             continue;
         }
-        if (doesAnimateColor)
+        if (animateColor)
         {
             const float t4 = std::fmin(p.energy * 4.0f / p.startEnergy, 3.99999f);
             // A NaN ratio (0 / 0 is impossible here, energy > 0) or a
@@ -146,15 +153,20 @@ void ParticleAnimator::Integrate(EmitterParticleList& particles, EmitterSharedSt
             p.color.SetUInt32(LerpPackedColor(keys[k], keys[k + 1], f));
         }
         Vector3f v = p.velocity;
-        v.x = d * v.x + force.x * dt + rndForce.x * dt * random.SignedUnit();
-        v.y = d * v.y + force.y * dt + rndForce.y * dt * random.SignedUnit();
-        v.z = d * v.z + force.z * dt + rndForce.z * dt * random.SignedUnit();
+        v.x = d * v.x + f3.x + r3.x * random.SignedUnit();
+        v.y = d * v.y + f3.y + r3.y * random.SignedUnit();
+        v.z = d * v.z + f3.z + r3.z * random.SignedUnit();
         v = v + Cross(turn, v);
         p.velocity = v;
         p.position = p.position + v * dt;
         p.size *= g;
-        state.GrowBounds(p.position);
+        lo = Min(lo, p.position);
+        hi = Max(hi, p.position);
         p.rotation += p.angularVelocity * dt;
         ++i;
     }
+    particles.resize_uninitialized(count);
+    state.boundsMin = lo;
+    state.boundsMax = hi;
+    Random() = random;
 }
