@@ -387,9 +387,9 @@ uint32_t ParticleRenderer::WriteQuads(const ParticleRenderData& data, OlderParti
         const Vector3f axis(P.Get(0, 2), P.Get(1, 2), P.Get(2, 2));
         SortKey* keys = static_cast<SortKey*>(AllocateAligned(sizeof(SortKey) * size_t(count), 16, kMemTempAlloc,
                                                               kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
-        sorted = static_cast<EmitterParticle*>(AllocateAligned(sizeof(EmitterParticle) * size_t(count), 16,
-                                                               kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory,
-                                                               "", __LINE__));
+        sorted =
+            static_cast<EmitterParticle*>(AllocateAligned(sizeof(EmitterParticle) * size_t(count), 16, kMemTempAlloc,
+                                                          kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
         if (keys != nullptr && sorted != nullptr)
         {
             for (int i = 0; i < count; ++i)
@@ -500,10 +500,8 @@ uint32_t ParticleRenderer::WriteQuads(const ParticleRenderData& data, OlderParti
             const uint32_t frame =
                 (framePos > 0.0f && framePos < 4294967040.0f ? uint32_t(framePos) : 0u) % uint32_t(data.uvFrameCount);
             const UVFrame& f = data.uvFrames[frame];
-            const float t[4][2] = {{f.u, f.v + f.height},
-                                   {f.u + f.width, f.v + f.height},
-                                   {f.u + f.width, f.v},
-                                   {f.u, f.v}};
+            const float t[4][2] = {
+                {f.u, f.v + f.height}, {f.u + f.width, f.v + f.height}, {f.u + f.width, f.v}, {f.u, f.v}};
             std::memcpy(uv, t, sizeof(uv));
         }
         for (int c = 0; c < 4; ++c)

@@ -150,7 +150,6 @@ private:
 
 // The renderer-type callback of kind 4: records the camera each visible
 // older particle renderer is about to be drawn for.
-void PrepareOlderParticleRenderers(BaseRenderer** renderers, int count, void* camera,
-                                   const Matrix4x4f& worldToCamera);
+void PrepareOlderParticleRenderers(BaseRenderer** renderers, int count, void* camera, const Matrix4x4f& worldToCamera);
 void RegisterOlderParticleRendererCallbacks();
 void UnregisterOlderParticleRendererCallbacks();

@@ -2,10 +2,10 @@
 #include <cstring>
 
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/ParticleSystem/Legacy/EllipsoidParticleEmitter.h"
-#include "Runtime/ParticleSystem/Legacy/OlderParticlesModule.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/ParticleSystem/Legacy/EllipsoidParticleEmitter.h"
+#include "Runtime/ParticleSystem/Legacy/OlderParticlesModule.h"
 #include "Runtime/Player/ComponentRequirement.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"

@@ -78,8 +78,8 @@ void ParticleAnimator::RegisterClass()
 void EllipsoidParticleEmitter::RegisterClass()
 {
     RegisterObjectClass<EllipsoidParticleEmitter, ParticleEmitter>("EllipsoidParticleEmitter", "", 15, false, false,
-                                                                    &SubscribeReseed<&ReseedEllipsoid>, nullptr,
-                                                                    &UnsubscribeReseed<&ReseedEllipsoid>);
+                                                                   &SubscribeReseed<&ReseedEllipsoid>, nullptr,
+                                                                   &UnsubscribeReseed<&ReseedEllipsoid>);
 }
 
 void MeshParticleEmitter::RegisterClass()

@@ -122,10 +122,10 @@ TEST_F(OlderAnimatorTest, ColourRunsThroughTheKeysFromBirthToDeath)
 TEST_F(OlderAnimatorTest, EnergyAtZeroDiesAndTheMovedParticleIsAgedToo)
 {
     EllipsoidParticleEmitter* e = nullptr;
-    ParticleAnimator* a =
-        Animated({Particle(Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.5f), Particle(Vector3f(1, 0, 0), Vector3f(0, 0, 0), 0.75f),
-                  Particle(Vector3f(2, 0, 0), Vector3f(0, 0, 0), 0.5f)},
-                 &e);
+    ParticleAnimator* a = Animated({Particle(Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.5f),
+                                    Particle(Vector3f(1, 0, 0), Vector3f(0, 0, 0), 0.75f),
+                                    Particle(Vector3f(2, 0, 0), Vector3f(0, 0, 0), 0.5f)},
+                                   &e);
     a->StepParticles(e->GetParticles(), e->GetSharedState(), 0.5f);
     ASSERT_EQ(e->GetParticles().size(), 1u);
     EXPECT_FLOAT_EQ(e->GetParticles()[0].energy, 0.25f);
@@ -380,8 +380,8 @@ TEST_F(OlderColliderTest, VersionOneLayerMaskWidensBitFive)
     // Current data keeps the word as it is.
     WorldParticleCollider* current = NewTestObject<WorldParticleCollider>();
     current->m_CollidesWith.m_Bits = 0x20u;
-    ExpectObjectRoundTrips<WorldParticleCollider>(
-        *current, [](WorldParticleCollider& copy, RoundTripReader) { EXPECT_EQ(copy.m_CollidesWith.m_Bits, 0x20u); });
+    ExpectObjectRoundTrips<WorldParticleCollider>(*current, [](WorldParticleCollider& copy, RoundTripReader)
+                                                  { EXPECT_EQ(copy.m_CollidesWith.m_Bits, 0x20u); });
 }
 
 namespace
@@ -418,8 +418,7 @@ TEST_F(OlderColliderTest, CollisionMessagesGoToThisObjectThenTheHitOneUnderTheDe
     GameObject* floor = MakeTestGameObject("Floor");
     raycast.floor = floor;
     EllipsoidParticleEmitter* e = nullptr;
-    WorldParticleCollider* collider =
-        Colliding(Particle(Vector3f(0, 0.05f, 0), Vector3f(0, -10, 0), 4.0f, 0.2f), &e);
+    WorldParticleCollider* collider = Colliding(Particle(Vector3f(0, 0.05f, 0), Vector3f(0, -10, 0), 4.0f, 0.2f), &e);
     e->GetParticles().push_back(Particle(Vector3f(1, 0.05f, 0), Vector3f(0, -10, 0), 4.0f, 0.2f));
     collider->m_SendCollisionMessage = true;
     g_DestroyInMessage = e->GetGameObjectPtr();

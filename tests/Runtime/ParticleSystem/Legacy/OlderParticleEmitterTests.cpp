@@ -4,12 +4,12 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeBuildTransfer.h"
-#include "Runtime/Renderers/MeshRenderer.h"
 #include "tests/Runtime/ParticleSystem/Legacy/OlderParticleTestWorld.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
 
@@ -81,9 +81,9 @@ TEST_F(OlderEmitterTest, CapacityFollowsTheSettingsAndNeverWraps)
         bool oneShot;
         uint32_t capacity;
     } cases[] = {
-        {6, 3, false, 19},      {50, 3, false, 151},   {10, 3, true, 10},   {20000, 3, false, 16251},
-        {20000, 3, true, 16250}, {-5, 3, false, 0},    {50, -1, false, 0},  {nan, 3, false, 0},
-        {50, nan, false, 0},     {-1, 3, true, 0},     {0.4f, 1, false, 1},
+        {6, 3, false, 19},       {50, 3, false, 151}, {10, 3, true, 10},   {20000, 3, false, 16251},
+        {20000, 3, true, 16250}, {-5, 3, false, 0},   {50, -1, false, 0},  {nan, 3, false, 0},
+        {50, nan, false, 0},     {-1, 3, true, 0},    {0.4f, 1, false, 1},
     };
     EllipsoidParticleEmitter* e = Emitter<EllipsoidParticleEmitter>();
     for (const Case& c : cases)

@@ -22,8 +22,8 @@
 class FloorRaycast : public IRaycast
 {
 public:
-    void BatchedSphereSweep(const SweepSegmentPacket*, int, dynamic_array<SphereSweepContact>&, int32_t, bool, int,
-                            int, bool) override
+    void BatchedSphereSweep(const SweepSegmentPacket*, int, dynamic_array<SphereSweepContact>&, int32_t, bool, int, int,
+                            bool) override
     {
     }
     void BatchedSweepTest(SweepTestPacket*, int, Collider* const*, int) override {}
@@ -100,8 +100,7 @@ protected:
         emitter.GetGameObject().AddComponentInternal(c);
         return c;
     }
-    static EmitterParticle Particle(const Vector3f& position, const Vector3f& velocity, float energy,
-                                    float size = 1.0f)
+    static EmitterParticle Particle(const Vector3f& position, const Vector3f& velocity, float energy, float size = 1.0f)
     {
         EmitterParticle p = {};
         p.position = position;
