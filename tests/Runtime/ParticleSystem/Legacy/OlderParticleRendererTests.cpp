@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/StreamTransfers.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeBuildTransfer.h"
 #include "tests/Runtime/ParticleSystem/Legacy/OlderParticleTestWorld.h"
 #include "tests/Runtime/Serialize/ObjectRoundTrip.h"
 
@@ -110,6 +115,43 @@ TEST_F(OlderRendererTest, LoadedTilesAreCheckedAndASingleTileUsesTheWholeTexture
                                                  EXPECT_EQ(copy.m_UVAnimation.xTile, 3);
                                                  EXPECT_FLOAT_EQ(copy.m_UVAnimation.cycles, 2.5f);
                                              });
+}
+
+namespace
+{
+// Version 1 had a single frame count instead of the sheet.
+struct StoredRenderer
+{
+    template <class TF> void Transfer(TF& t)
+    {
+        t.SetVersion(1);
+        int32_t mode = 3, frames = 4;
+        t.Transfer(mode, "m_StretchParticles");
+        t.Transfer(frames, "m_AnimatedTextureCount");
+    }
+};
+} // namespace
+
+TEST_F(OlderRendererTest, VersionOneFrameCountBecomesTheColumns)
+{
+    StoredRenderer old;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    writer.TransferRoot(old, "ParticleRenderer");
+    writer.GetCachedWriter().CompleteWriting();
+    TypeTree tree;
+    BuildTypeTreeOf(old, "ParticleRenderer", tree, 0);
+    MemoryCacheReader source(bytes);
+    ConvertingReadTransfer transfer(source, 0, bytes.size(), tree.Root(), 0);
+    ParticleRenderer* r = NewTestObject<ParticleRenderer>();
+    r->VirtualRedirectTransfer(transfer);
+    EXPECT_EQ(r->m_StretchParticles, 3);
+    EXPECT_EQ(r->m_UVAnimation.xTile, 4);
+    EXPECT_EQ(r->m_UVAnimation.yTile, 1);
+    r->BuildUVFrames();
+    EXPECT_EQ(r->GetUVFrameCount(), 4);
 }
 
 TEST_F(OlderRendererTest, PerspectiveSizeLimitCapsAQuarterOfTheViewWidth)
@@ -256,4 +298,29 @@ TEST_F(OlderRendererTest, NodeDrawsACopyOfTheParticlesAsQuads)
     ASSERT_NE(node.cleanupFunction, nullptr);
     node.cleanupFunction(queue, uint32_t(index));
     node.cleanupFunction = nullptr;
+}
+
+TEST_F(OlderRendererTest, QuadsFaceATurnedCameraAndFollowALocalEmitter)
+{
+    // The camera turned a quarter about y: its right axis is world −z.
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTR(Vector3f(0, 0, 0), Quaternionf(0, 0.70710677f, 0, 0.70710677f));
+    Matrix4x4f worldToCamera;
+    ASSERT_TRUE(InvertMatrix4x4Full(cameraToWorld, worldToCamera));
+    std::vector<EmitterParticle> p = {Particle(Vector3f(1, 0, 0), Vector3f(0, 0, 0), 1.0f, 2.0f)};
+    ParticleRenderData d = Data(p);
+    d.viewMatrix = worldToCamera;
+    d.worldSpace = 0;
+    d.emitterMatrix.SetTranslate(Vector3f(5, 0, 0));
+    const std::vector<OlderParticleVertex> v = Quads(d);
+    const Vector3f centre = (v[0].position + v[2].position) * 0.5f;
+    EXPECT_NEAR(Magnitude(centre - Vector3f(6, 0, 0)), 0.0f, 1e-5f);
+    const Vector3f back = cameraToWorld.GetAxisZ();
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(Dot(v[size_t(c)].position - centre, back), 0.0f, 1e-5f);
+        EXPECT_NEAR(Dot(v[size_t(c)].normal, back), 1.0f, 1e-5f);
+    }
+    // K1 − K0 runs along the camera's right axis.
+    EXPECT_NEAR(Dot(Normalize(v[1].position - v[0].position), cameraToWorld.GetAxisX()), 1.0f, 1e-5f);
 }
