@@ -57,13 +57,14 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "tools/sample-data/SampleAnimation.h"
 #include "tools/sample-data/SampleAudio.h"
+#include "tools/sample-data/SampleOlderParticles.h"
 #include "tools/sample-data/SampleParticles.h"
 #include "tools/sample-data/SamplePhysics.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 const char* const kSampleSceneObjectNames[] = {"World", "Ground", "Player", "Camera",
-                                               "Weapon", "Crate", "Mover", "Sparks"};
-const int kSampleSceneObjectCount = 8;
+                                               "Weapon", "Crate", "Mover", "Sparks", "Embers"};
+const int kSampleSceneObjectCount = 9;
 const char kSampleShaderName[] = "Zazav/UnlitColor";
 const float kSampleCubeColor[4] = {1.0f, 0.5f, 0.0f, 1.0f};
 const ColorRGBAf kSampleBackgroundColor(0.2f, 0.3f, 0.4f, 1.0f);
@@ -80,7 +81,7 @@ const char kSampleResourcePath[] = "materials/sample cube";
 namespace
 {
 // Parent index of each scene object (-1 for the root).
-const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 0, 0, 0};
+const int kSampleSceneParents[] = {-1, 0, 0, 2, 2, 0, 0, 0, 0};
 // "Player" (game object 2 at local id 5) carries the sample's script component.
 const int kSamplePlayerIndex = 2;
 const int64_t kSamplePlayerLocalID = 2 * kSamplePlayerIndex + 1;
@@ -91,9 +92,14 @@ const int64_t kSampleBehaviourLocalID = 2 * kSampleFirstObjectsCount + 1;
 const int kSampleMoverIndex = 6;
 // "Sparks" (object 7, at 96 and 97) carries the particle emitter.
 const int kSampleSparksIndex = 7;
+// "Embers" (object 8, at 98 and 99) carries the older particle emitter.
+const int kSampleEmbersIndex = 8;
 int64_t SceneObjectLocalID(int index)
 {
-    return index == kSampleMoverIndex ? 70 : index == kSampleSparksIndex ? 96 : 2 * index + 1;
+    return index == kSampleMoverIndex    ? 70
+           : index == kSampleSparksIndex ? 96
+           : index == kSampleEmbersIndex ? 98
+                                         : 2 * index + 1;
 }
 const int64_t kSampleScriptLocalID = 2;
 // "Camera" (game object 3) carries the scene's camera, "Ground" (game
@@ -670,6 +676,8 @@ bool WriteSharedAssets(const std::string& path)
         return false;
     if (g_Options.particles)
         AddSampleParticleAssets(w, *shader);
+    if (g_Options.olderParticles)
+        AddSampleOlderParticleAssets(w, *shader);
     return w.WriteToFile(path);
 }
 
@@ -869,6 +877,8 @@ bool WriteScene(const std::string& path)
     WriteLightmappedQuad(w, quad);
     if (g_Options.particles)
         AddSampleParticleObjects(w, *transforms[kSampleSparksIndex]->GetGameObjectPtr(), sharedAssets);
+    if (g_Options.olderParticles)
+        AddSampleOlderParticleObjects(w, *transforms[kSampleEmbersIndex]->GetGameObjectPtr(), sharedAssets);
     return w.WriteToFile(path);
 }
 
@@ -969,6 +979,8 @@ bool WriteSampleDataFolder(const std::string& folder, std::string& error, const 
     RegisterAnimationModuleClasses();
     if (options.particles)
         RegisterSampleParticleClasses();
+    if (options.olderParticles)
+        RegisterSampleOlderParticleClasses();
     TypeRegistry::Initialize();
     MessageList::StaticInitialize();
     GetMessageHandler().Initialize(TypeOf<Object>());

@@ -64,6 +64,9 @@ struct SampleDataOptions
     // The seeded particle emitter on "Sparks" (SampleParticles.h); off
     // leaves "Sparks" an empty game object.
     bool particles = true;
+    // The older emitter on "Embers" (SampleOlderParticles.h); off leaves
+    // "Embers" an empty game object.
+    bool olderParticles = true;
 };
 
 // False (with the reason in error) when a file could not be written.

@@ -52,6 +52,7 @@
 #include "Runtime/Player/UnloadUnusedAssets.h"
 #include "Runtime/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Lighting/LightingModule.h"
+#include "Runtime/ParticleSystem/Legacy/OlderParticlesModule.h"
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -117,6 +118,7 @@ GPUSupportCheck g_GPUSupportCheck = &CheckShaderGpuSupport;
 const ModuleRegistrationRoutine kStaticModules[] = {&RegisterBindingFrameModuleCallbacks, &RegisterVRModuleCallbacks,
                                                      &RegisterJSONSerializeModuleCallbacks,
                                                      &RegisterParticleSystemModuleCallbacks,
+                                                     &OlderParticlesModule::Register,
                                                      &RegisterAudioModuleCallbacks};
 // The first scene goes through a scene load operation, completed at once, as
 // every later scene load does.
@@ -318,6 +320,7 @@ void RegisterModuleClasses()
     RegisterLightingModuleClasses();
     RegisterPhysicsModuleClasses();
     RegisterParticleSystemModuleClasses();
+    RegisterOlderParticleClasses();
     SetParticleGravitySource(&PhysicsGravityForParticles);
     RegisterAudioClasses();
     BaseVideoTexture::RegisterClass();

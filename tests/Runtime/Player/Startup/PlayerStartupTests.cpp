@@ -203,9 +203,9 @@ TEST_F(PlayerStartupTest, SampleFolderBootsRunsFramesAndShutsDownClean)
             {
                 ++roots;
                 CHILD_CHECK(std::string(go->GetName()) == kSampleSceneObjectNames[0]);
-                // Ground, Player, the crate, the animated cube and the
-                // particle emitter.
-                CHILD_CHECK(t->GetChildCount() == 5);
+                // Ground, Player, the crate, the animated cube, the
+                // particle emitter and the older emitter.
+                CHILD_CHECK(t->GetChildCount() == 6);
             }
             else
             {
