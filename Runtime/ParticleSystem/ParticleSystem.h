@@ -125,6 +125,12 @@ struct ParticlePlaybackState
     bool needsRestart = true;
     bool emissionStopped = false;
     uint64_t raycastBudgetThisUpdate = 0;
+    // The first particle of the next world-collision window.
+    uint64_t raycastCursor = 0;
+    // The collision planes of one update, from its preparation to its
+    // completion, in simulation space once the job has started.
+    dynamic_array<CollisionPlane> collisionPlanes{kMemTempJobAlloc};
+    int32_t collisionPlaneCount = 0;
     bool isSubEmitter = false;
     bool procedural = true;
     bool proceduralInvalid = false;
