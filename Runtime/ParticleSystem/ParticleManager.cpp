@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/ParticleManager.h"
+#include "Runtime/ParticleSystem/ParticleLights.h"
 
 #include <ctime>
 
@@ -113,5 +114,6 @@ void CleanupParticleSystemModule()
 {
     RemoveParticleFrameHooks();
     CompleteParticleJobs(true);
+    UnregisterParticleLightCulling();
     DestroyParticleManager();
 }

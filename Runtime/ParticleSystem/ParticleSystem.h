@@ -18,6 +18,8 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
+class SharedLightData;
+
 struct ParticleMainSettings
 {
     MinMaxCurve startDelay = ConstantCurve(0.0f);
@@ -131,6 +133,8 @@ struct ParticlePlaybackState
     // completion, in simulation space once the job has started.
     dynamic_array<CollisionPlane> collisionPlanes{kMemTempJobAlloc};
     int32_t collisionPlaneCount = 0;
+    // The lights' template data, held from the preparation to the completion.
+    SharedLightData* lightTemplate = nullptr;
     bool isSubEmitter = false;
     bool procedural = true;
     bool proceduralInvalid = false;

@@ -8,6 +8,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
 #include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
+#include "Runtime/ParticleSystem/ParticleLights.h"
+#include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleTrails.h"
@@ -51,12 +53,21 @@ void ParticleSystem::PrepareSystemUpdate(bool fixedStep, float dt)
     }
     if (modules->collision.enabled)
         modules->collision.PreparePlanes(mainSettings, state);
+    if (modules->lights.enabled)
+        modules->lights.PrepareStep(state);
 }
 
 void ParticleSystem::CompleteSystemUpdate()
 {
     ExternalForcesModule::ReleaseWindZones(state);
     CollisionModule::ReleasePlanes(state);
+    LightsModule::ReleaseStep(state);
+    if (modules->lights.enabled)
+        if (ParticleManager* manager = GetParticleManager(); manager != nullptr && !manager->lightCullingRegistered)
+        {
+            RegisterParticleLightCulling();
+            manager->lightCullingRegistered = true;
+        }
     if (state.requestCount >= 1)
         DispatchSubEmitterRequests();
     FreeSubEmitterData();
@@ -238,6 +249,8 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
         modules->collision.Update(mainSettings, state, p, first, dt4, this);
     if (modules->trigger.enabled)
         modules->trigger.Update(mainSettings, state.emitterMatrix, p, first, dt4);
+    if (modules->lights.enabled)
+        modules->lights.Update(mainSettings, state, p, *this);
     if (r.trail.enabled)
         UpdateTrailModule(renderModules->trail, p, first, dt4[0],
                           r.trail.worldSpace && mainSettings.moveWithTransform != 1, state.emitterMatrix);
