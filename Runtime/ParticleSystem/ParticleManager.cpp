@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleLights.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 
 #include <ctime>
 
@@ -108,6 +109,7 @@ void InitializeParticleSystemModule()
     CreateParticleManager();
     RegisterParticleSystemMessages();
     InstallParticleFrameHooks();
+    CreateParticleSystemPropertyBinding();
 }
 
 void CleanupParticleSystemModule()
@@ -115,5 +117,6 @@ void CleanupParticleSystemModule()
     RemoveParticleFrameHooks();
     CompleteParticleJobs(true);
     UnregisterParticleLightCulling();
+    DestroyParticleSystemPropertyBinding();
     DestroyParticleManager();
 }
