@@ -253,6 +253,18 @@ void ApplyCollisionResponse(CollisionModule& module, const CollisionParameters& 
     p.resize(startCount);
 }
 
+void CollectCollisions(dynamic_array<CollisionHit>& hits, const CollisionModule& m, const ParticleMainSettings& settings,
+                       ParticlePlaybackState& state, const ParticleArrays& p, const CollisionParameters& params,
+                       size_t first, const float dt4[4])
+{
+    if (m.type == CollisionModule::kPlanes)
+        CollideWithPlanes(hits, state, p, first, params.halfRadiusScale);
+    else if (params.raycast != nullptr)
+        CollideWithWorld(hits, settings, state, p, params, first, m.collidesWith.m_Bits,
+                         m.quality < 1 ? m.collidesWithDynamic : false, m.maxCollisionShapes, m.interiorCollisions,
+                         dt4);
+}
+
 void CollisionModule::Update(const ParticleMainSettings& settings, ParticlePlaybackState& state, ParticleArrays& p,
                              size_t first, const float dt4[4], ParticleSystem* system)
 {
@@ -272,11 +284,7 @@ void CollisionModule::Update(const ParticleMainSettings& settings, ParticlePlayb
 
     dynamic_array<CollisionHit> hits(kMemTempAlloc);
     hits.reserve(std::min<size_t>(count, 32));
-    if (type == kPlanes)
-        CollideWithPlanes(hits, state, p, first, params.halfRadiusScale);
-    else if (params.raycast != nullptr)
-        CollideWithWorld(hits, settings, state, p, params, first, collidesWith.m_Bits,
-                         quality < 1 ? collidesWithDynamic : false, maxCollisionShapes, interiorCollisions, dt4);
+    CollectCollisions(hits, *this, settings, state, p, params, first, dt4);
     if (hits.empty())
         return;
     ApplyCollisionResponse(*this, params, settings, state, p, hits, dt4, system);

@@ -9,7 +9,12 @@
 #include "Runtime/Memory/DynamicArray.h"
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 
+#include "Runtime/Player/RaycastHit.h"
+
 class IRaycast;
+
+// Four rays side by side, one batch lane per particle.
+using RayBatchGroup = SweepSegmentPacket;
 
 // What one collision update hands its steps.
 struct CollisionParameters
@@ -26,6 +31,11 @@ struct CollisionParameters
 
 // size (the largest axis with 3D sizes) * radiusScale * 0.5.
 float ParticleCollisionRadius(const ParticleArrays& p, size_t i, float halfRadiusScale);
+
+// The hits of one step: planes, or the world through the query present.
+void CollectCollisions(dynamic_array<CollisionHit>& hits, const CollisionModule& module,
+                       const ParticleMainSettings& settings, ParticlePlaybackState& state, const ParticleArrays& p,
+                       const CollisionParameters& params, size_t first, const float dt4[4]);
 
 // One hit per particle of [first, count): the first plane its sphere
 // touches or lies behind while it moves toward or away from it.

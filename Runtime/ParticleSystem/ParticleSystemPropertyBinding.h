@@ -44,6 +44,11 @@ public:
     virtual void SetValue(ParticleSystem& system, uint32_t index, float value) const = 0;
 };
 
+// The animation interface's operations under its own names: GetFloatValue
+// and SetFloatValue read and write (ReadFloat, WriteFloat), the object
+// reference pair does nothing (WriteObjectReference, ReadObjectReference),
+// GenerateBinding resolves a name (ResolveAttribute) and BindValue binds it
+// (PrepareBinding).
 class ParticleSystemPropertyBinding final : public IAnimationBinding
 {
 public:

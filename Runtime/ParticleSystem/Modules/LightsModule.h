@@ -87,7 +87,10 @@ public:
     Xorshift128 selectionRandom = SeedXorshift128(0);
     float ratioAccumulator = 0.0f;
     int32_t templateLightId = 0;
-    // The nodes made this step in particle order, and the spare ones.
+    // The nodes made this step in particle order, and the spare ones (the
+    // spareLights of older notes; templateLightId is their lastLightId).
+    // Plain arrays stand in for intrusive ListElement links: order and the
+    // end pooled nodes are taken from are what matter.
     dynamic_array<ParticleLightNode*> activeLights{kMemParticles};
     dynamic_array<ParticleLightNode*> pooledLights{kMemParticles};
 };
