@@ -132,7 +132,7 @@ float MainModule_GetDuration(ScriptingObjectPtr system)
     ROW("ZazavEngine.ParticleSystem::Internal_Stop", ParticleSystem_Internal_Stop)                                     \
     ROW("ZazavEngine.ParticleSystem::Internal_Clear", ParticleSystem_Internal_Clear)                                   \
     ROW("ZazavEngine.ParticleSystem::Internal_Simulate", ParticleSystem_Internal_Simulate)                             \
-    ROW("ZazavEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor", Particle_INTERNAL_CALL_GetCurrentColor)  \
-    ROW("ZazavEngine.ParticleSystem/MainModule::GetDuration", MainModule_GetDuration)
+    ROW("ZazavEngine.ParticleSystem/MainModule::GetDuration", MainModule_GetDuration)                                 \
+    ROW("ZazavEngine.ParticleSystem/Particle::INTERNAL_CALL_GetCurrentColor", Particle_INTERNAL_CALL_GetCurrentColor)
 
 ZZ_DEFINE_BINDING_TABLE(GetParticleSystemBindings, ZZ_PARTICLESYSTEM_BINDINGS)
