@@ -223,6 +223,8 @@ void AddVisibleParticleLights(const LightCullingParameters& view, LightCullResul
     ParticleManager* manager = GetParticleManager();
     if (manager == nullptr)
         return;
+    // Update jobs still running would be rebuilding the node lists.
+    CompleteParticleJobs(false);
     for (ParticleSystem* system : manager->systems)
         if (system != nullptr && system->GetLightsModule().enabled)
             system->GetLightsModule().AddVisibleLights(view, lights, count, lightType);

@@ -496,3 +496,49 @@ TEST(ParticleWorldCollision, LocalSystemCastsInWorldAndHitsComeBackLocal)
     ExpectNear(hits[0].normal, Vector3f(1, 0, 0), "normal");
     ExpectNear(hits[0].point, Vector3f(0.5f, 0, 0), "point");
 }
+
+TEST_F(ParticleCollisionSystemTest, HitsQueueTheCollisionSubEmitters)
+{
+    ParticleSystem* child = NewTestObject<ParticleSystem>();
+    MakeTestGameObject("Splash", nullptr, child);
+    child->GetShapeModule().enabled = false;
+    SetCurveScalar(child->GetEmissionModule().rateOverTime, 0.0f);
+    SetCurveScalar(child->GetInitialModule().gravityModifier, 0.0f);
+    EmissionModule& burst = child->GetEmissionModule();
+    burst.m_BurstCount = 1;
+    burst.cnt[0] = burst.cntmax[0] = 3;
+
+    ParticleSystem* parent = NewTestObject<ParticleSystem>();
+    MakeTestGameObject("Drops", nullptr, parent);
+    GameObject* wall = MakeTestGameObject("Wall");
+    wall->QueryComponent<Transform>()->SetPositionAndRotation(Vector3f(0, 0, 1),
+                                                             Quaternionf(-0.70710678f, 0, 0, 0.70710678f));
+    parent->GetShapeModule().enabled = false;
+    parent->GetMainSettings().moveWithTransform = 1;
+    SetCurveScalar(parent->GetInitialModule().startSpeed, 5.0f);
+    SetCurveScalar(parent->GetInitialModule().gravityModifier, 0.0f);
+    CollisionModule& m = parent->GetCollisionModule();
+    m.enabled = true;
+    m.collisionMessages = true;
+    m.planes[0] = PPtr<Transform>(wall->QueryComponent<Transform>());
+    SubModule& sub = parent->GetSubModule();
+    sub.enabled = true;
+    sub.subEmitters.clear();
+    SubEmitterData data;
+    data.emitter = PPtr<ParticleSystem>(child);
+    data.type = kSubEmitterCollision;
+    sub.subEmitters.push_back(data);
+    parent->Play();
+    size_t hits = 0;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        parent->RunSystemUpdateNow(0, 0.02f);
+        hits += parent->GetParticles().collisionEvents.size();
+    }
+    ASSERT_GT(hits, 0u);
+    // Every hit asked for three: the last frame's may still wait for the child's update.
+    child->RunSystemUpdateNow(0, 0.0001f);
+    EXPECT_EQ(child->GetParticleCount() % 3, 0u);
+    EXPECT_GE(child->GetParticleCount(), 3u);
+    EXPECT_LE(child->GetParticleCount(), 3 * hits);
+}
