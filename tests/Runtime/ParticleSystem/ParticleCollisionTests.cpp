@@ -15,7 +15,7 @@
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
-namespace
+namespace particle_collision_tests
 {
 void Fill(ParticleArrays& p, size_t n)
 {
@@ -117,7 +117,6 @@ bool FloorAnswer(const Vector3f& s, const Vector3f& e, SphereSweepContact& c)
     c.bodyInstanceID = 12;
     return true;
 }
-} // namespace
 
 TEST(ParticleCollisionResponse, ReflectsAgesAndKillsByTheSettings)
 {
@@ -542,3 +541,4 @@ TEST_F(ParticleCollisionSystemTest, HitsQueueTheCollisionSubEmitters)
     EXPECT_GE(child->GetParticleCount(), 3u);
     EXPECT_LE(child->GetParticleCount(), 3 * hits);
 }
+} // namespace particle_collision_tests

@@ -16,7 +16,7 @@
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
-namespace
+namespace particle_lights_tests
 {
 class ParticleLightsTest : public ::testing::Test
 {
@@ -83,7 +83,6 @@ protected:
     SharedLightData* lightTemplate = nullptr;
     GameObject* effect = nullptr;
 };
-} // namespace
 
 TEST_F(ParticleLightsTest, EvenSelectionCarriesAcrossEmissions)
 {
@@ -304,3 +303,4 @@ TEST_F(ParticleLightsTest, PlayingSystemHandsItsLightsToTheLightCulling)
     CullLights(view, results);
     EXPECT_EQ(results.activeLights.numPointLights, 0);
 }
+} // namespace particle_lights_tests

@@ -15,7 +15,7 @@
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
-namespace
+namespace particle_property_binding_tests
 {
 // Stands in for the animation module: keeps what is registered.
 class RecordingAnimation : public IAnimation
@@ -85,7 +85,6 @@ protected:
     ParticleSystem* system = nullptr;
     ParticleSystemPropertyBinding* binding = nullptr;
 };
-} // namespace
 
 TEST_F(ParticlePropertyBindingTest, EveryNameHashesAsZlibDoesAndTheListIsSorted)
 {
@@ -255,3 +254,4 @@ TEST_F(ParticlePropertyBindingTest, UnknownNamesIndicesAndObjectCurvesDoNotBind)
     EXPECT_EQ(system->GetTriggerModule().radiusScale, 0.7f);
     EXPECT_EQ(trigger->table->GetValue(*system, 0), 0.7f);
 }
+} // namespace particle_property_binding_tests

@@ -13,7 +13,7 @@
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
-namespace
+namespace particle_script_access_tests
 {
 // The record's layout is the managed value type's, byte for byte.
 static_assert(offsetof(ScriptParticle, velocity) == 12);
@@ -64,7 +64,6 @@ protected:
     TimeManager time;
     ParticleSystem* system = nullptr;
 };
-} // namespace
 
 TEST_F(ParticleScriptAccessTest, GetParticlesCopiesUpToTheArrayLength)
 {
@@ -185,3 +184,4 @@ TEST_F(ParticleScriptAccessTest, CurrentColorGoesThroughTheColourModules)
     color.gradient.maxColor = ColorRGBA32(128, 255, 255, 255);
     EXPECT_NEAR(GetCurrentColor(*system, r).r, 100, 1);
 }
+} // namespace particle_script_access_tests

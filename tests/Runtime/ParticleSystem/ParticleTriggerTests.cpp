@@ -13,7 +13,7 @@
 #include "tests/support/objects/TestHierarchy.h"
 #include "tests/support/objects/TestObjectWorld.h"
 
-namespace
+namespace particle_trigger_tests
 {
 // Stands in for the physics module's collider: a sphere, registered under
 // the collider's type name.
@@ -128,7 +128,6 @@ protected:
     TriggerModule module;
     Matrix4x4f localToWorld = Matrix4x4f::identity;
 };
-} // namespace
 
 TEST_F(ParticleTriggerTest, DefaultKillsParticlesWhoseSphereOverlapsTheCollider)
 {
@@ -239,3 +238,4 @@ TEST_F(ParticleTriggerTest, ListsAreEmptyAgainAfterTheTriggerMessage)
     for (int k = 0; k < 4; ++k)
         EXPECT_TRUE(system->GetParticles().triggerParticleLists[k].empty()) << k;
 }
+} // namespace particle_trigger_tests
