@@ -1,4 +1,6 @@
 #include "Runtime/ParticleSystem/ParticleManager.h"
+#include "Runtime/ParticleSystem/ParticleLights.h"
+#include "Runtime/ParticleSystem/ParticleSystemPropertyBinding.h"
 
 #include <ctime>
 
@@ -107,11 +109,14 @@ void InitializeParticleSystemModule()
     CreateParticleManager();
     RegisterParticleSystemMessages();
     InstallParticleFrameHooks();
+    CreateParticleSystemPropertyBinding();
 }
 
 void CleanupParticleSystemModule()
 {
     RemoveParticleFrameHooks();
     CompleteParticleJobs(true);
+    UnregisterParticleLightCulling();
+    DestroyParticleSystemPropertyBinding();
     DestroyParticleManager();
 }

@@ -87,6 +87,7 @@ void ParticleSystem::Stop(int32_t behavior)
 void ParticleSystem::Clear()
 {
     particles->clear();
+    modules->lights.ClearLights();
     state.queuedEmissions.clear();
     state.cullTime = 0.0;
     state.stopTime = 0.0;

@@ -73,6 +73,8 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
 ParticleSystem::~ParticleSystem()
 {
     LeaveUpdateList();
+    LightsModule::ReleaseStep(state);
+    modules->lights.DestroyLights();
     DeleteObjectWithLabel(modules, kMemParticles);
     modules = nullptr;
     // Geometry jobs may still hold the store and the render-side modules.

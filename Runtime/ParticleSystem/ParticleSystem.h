@@ -18,6 +18,8 @@
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 
+class SharedLightData;
+
 struct ParticleMainSettings
 {
     MinMaxCurve startDelay = ConstantCurve(0.0f);
@@ -125,6 +127,14 @@ struct ParticlePlaybackState
     bool needsRestart = true;
     bool emissionStopped = false;
     uint64_t raycastBudgetThisUpdate = 0;
+    // The first particle of the next world-collision window.
+    uint64_t raycastCursor = 0;
+    // The collision planes of one update, from its preparation to its
+    // completion, in simulation space once the job has started.
+    dynamic_array<CollisionPlane> collisionPlanes{kMemTempJobAlloc};
+    int32_t collisionPlaneCount = 0;
+    // The lights' template data, held from the preparation to the completion.
+    SharedLightData* lightTemplate = nullptr;
     bool isSubEmitter = false;
     bool procedural = true;
     bool proceduralInvalid = false;

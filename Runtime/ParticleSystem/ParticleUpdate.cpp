@@ -8,6 +8,8 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/ParticleSystem/Modules/ParticleEvaluation.h"
 #include "Runtime/ParticleSystem/Modules/PolynomialCurve.h"
+#include "Runtime/ParticleSystem/ParticleLights.h"
+#include "Runtime/ParticleSystem/ParticleManager.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleTrails.h"
@@ -49,11 +51,23 @@ void ParticleSystem::PrepareSystemUpdate(bool fixedStep, float dt)
         wind.CollectWindZones(mainSettings, state);
         wind.SampleWindZones(mainSettings, state);
     }
+    if (modules->collision.enabled)
+        modules->collision.PreparePlanes(mainSettings, state);
+    if (modules->lights.enabled)
+        modules->lights.PrepareStep(state);
 }
 
 void ParticleSystem::CompleteSystemUpdate()
 {
     ExternalForcesModule::ReleaseWindZones(state);
+    CollisionModule::ReleasePlanes(state);
+    LightsModule::ReleaseStep(state);
+    if (modules->lights.enabled)
+        if (ParticleManager* manager = GetParticleManager(); manager != nullptr && !manager->lightCullingRegistered)
+        {
+            RegisterParticleLightCulling();
+            manager->lightCullingRegistered = true;
+        }
     if (state.requestCount >= 1)
         DispatchSubEmitterRequests();
     FreeSubEmitterData();
@@ -112,6 +126,8 @@ void ParticleSystem::UpdateSystem(int flags, int32_t raycastBudget, float dt)
     }
     particles->collisionEvents.clear();
     UpdateOptionalGroups();
+    if (modules->collision.enabled)
+        modules->collision.PlanesToLocal(mainSettings, state);
     const float step = std::fmax(mainSettings.simulationSpeed, 0.0f) * dt;
     const float q = QuantizeStep((flags & kUpdateFixedTimeStep) != 0, step);
     if (!(q >= 0.00001f))
@@ -229,6 +245,12 @@ void ParticleSystem::ParticleStep(size_t first, const float dt4[4], size_t* pend
     VelocityPhase(first, p.count(), dt4);
     Integrate(first, dt4, pending);
     EmitBirth(first, p.count(), dt4);
+    if (modules->collision.enabled)
+        modules->collision.Update(mainSettings, state, p, first, dt4, this);
+    if (modules->trigger.enabled)
+        modules->trigger.Update(mainSettings, state.emitterMatrix, p, first, dt4);
+    if (modules->lights.enabled)
+        modules->lights.Update(mainSettings, state, p, *this);
     if (r.trail.enabled)
         UpdateTrailModule(renderModules->trail, p, first, dt4[0],
                           r.trail.worldSpace && mainSettings.moveWithTransform != 1, state.emitterMatrix);

@@ -5,11 +5,61 @@
 
 #include <cstdint>
 
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/ParticleRandom.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Utilities/CollisionPlaneCache.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 
 class Transform;
+class ParticleSystem;
+struct ParticleArrays;
+struct ParticleMainSettings;
+struct ParticlePlaybackState;
+
+// One plane of a planes-type collision: a point p lies on it when
+// normal . p + distance = 0 and in front when the sum is positive.
+struct CollisionPlane
+{
+    Vector3f normal;
+    float distance;
+    int32_t instanceId;
+};
+
+// One collision found in a step. Planes: start is the position and delta
+// the total velocity; world: the ray's start and end - start in world space.
+// Normal and point are in simulation space.
+struct CollisionHit
+{
+    int32_t index;
+    Vector3f start;
+    Vector3f delta;
+    Vector3f normal;
+    Vector3f point;
+    int32_t colliderId;
+    int32_t bodyId;
+};
+
+// Cached world hits of medium and low quality, keyed by the start's cell
+// (four times taller than wide) and the direction class of the motion.
+// Entries are only added or overwritten for the module's whole life.
+class CollisionVoxelCache
+{
+public:
+    // Sizes below this (0, negative, not a number) would divide by zero.
+    static constexpr float kMinVoxelSize = 0.001f;
+    static float UsableVoxelSize(float voxelSize) { return voxelSize >= kMinVoxelSize ? voxelSize : kMinVoxelSize; }
+
+    // A start that is not a finite number is neither stored nor found.
+    void Insert(const Vector3f& start, const Vector3f& delta, const Vector3f& normal, const Vector3f& point,
+                int32_t colliderId, int32_t bodyId, float voxelSize);
+    bool Lookup(const Vector3f& start, const Vector3f& delta, Vector3f& normal, Vector3f& point, int32_t& colliderId,
+                int32_t& bodyId, float voxelSize) const;
+    size_t GetCount() const { return m_Cache.GetCount(); }
+
+private:
+    CollisionPlaneCache m_Cache;
+};
 
 // A serialized 32-bit layer mask ("BitField", version 2).
 struct ParticleLayerMask
@@ -47,6 +97,16 @@ public:
     void Reset();
     void CheckConsistency();
     void ReseedRandom(uint32_t seed) { collisionRandom = SeedXorshift4(seed); }
+
+    // Run-time steps of one update (ParticleCollision.cpp): planes from the
+    // transforms on the main thread, into simulation space in the job, the
+    // collisions of [first, count) after the move, released at completion.
+    void PreparePlanes(const ParticleMainSettings& settings, ParticlePlaybackState& state) const;
+    void PlanesToLocal(const ParticleMainSettings& settings, ParticlePlaybackState& state) const;
+    static void ReleasePlanes(ParticlePlaybackState& state);
+    // `system` receives the collision sub-emitter requests (may be null).
+    void Update(const ParticleMainSettings& settings, ParticlePlaybackState& state,
+                ParticleArrays& particles, size_t first, const float dt4[4], ParticleSystem* system);
 
     static const char* GetTypeString() { return "CollisionModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -103,6 +163,7 @@ public:
     bool interiorCollisions = true;
 
     Xorshift128x4 collisionRandom;
+    CollisionVoxelCache voxelCache;
 
 private:
     // Older data kept only the scalar; the mode and keys stay.

@@ -14,6 +14,14 @@ void LightsModule::Reset()
     maxLights = 20;
     ratioAccumulator = 0.0f;
     templateLightId = 0;
+    ClearLights();
+}
+
+void LightsModule::ClearLights()
+{
+    for (ParticleLightNode* node : activeLights)
+        pooledLights.push_back(node);
+    activeLights.clear();
 }
 
 void LightsModule::CheckConsistency()

@@ -12,6 +12,9 @@ namespace Zazav
 {
 class Component;
 }
+class Matrix4x4f;
+struct ParticleArrays;
+struct ParticleMainSettings;
 
 class TriggerModule : public ParticleSystemModule
 {
@@ -39,6 +42,11 @@ public:
         radiusScale = 1.0f;
     }
     void CheckConsistency() { radiusScale = AtLeast(radiusScale, 0.01f); }
+
+    // One test of the particles from `first` against the colliders, and the
+    // four actions (ParticleTriggers.cpp). Runs in the update job.
+    void Update(const ParticleMainSettings& settings, const Matrix4x4f& localToWorld, ParticleArrays& particles,
+                size_t first, const float dt4[4]);
 
     static const char* GetTypeString() { return "TriggerModule"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

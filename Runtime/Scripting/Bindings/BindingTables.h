@@ -44,4 +44,5 @@
     TABLE(GetWWWBindings)            /* WWWBindings.cpp */                                                             \
     TABLE(GetiOSDeviceBindings)      /* iOSDeviceBindings.cpp */                                                       \
     TABLE(GetGameCenterBindings)     /* GameCenterBindings.cpp */                                                      \
-    TABLE(GetAndroidJNIBindings)     /* AndroidJNIBindings.cpp */
+    TABLE(GetAndroidJNIBindings)     /* AndroidJNIBindings.cpp */                                                      \
+    TABLE(GetParticleSystemBindings) /* ParticleSystemBindings.cpp */
