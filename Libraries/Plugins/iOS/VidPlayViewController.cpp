@@ -1,6 +1,7 @@
 #include "Libraries/Plugins/iOS/VidPlayViewController.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Runtime/iOSPlatform/PlayerEntryPoints.h"
 #include "platform/avfoundation/AVKitMediaPlayer.h"
@@ -36,7 +37,7 @@ bool VidPlayViewController::playVideo(const std::shared_ptr<NSURL>& contentURL,
                                       const std::shared_ptr<UIViewController>& controller)
 {
     g_Pause(1);
-    NSLog("DEBUG: videoPath url = %s", contentURL ? contentURL->absoluteString().c_str() : "(null)");
+    NSLog("DEBUG: videoPath url = %@", contentURL ? contentURL->absoluteString().c_str() : "(null)");
     moviePlayerController = MPMoviePlayerController::initWithContentURL(contentURL);
     if (!moviePlayerController)
     {
@@ -55,7 +56,9 @@ bool VidPlayViewController::playVideo(const std::shared_ptr<NSURL>& contentURL,
     const std::shared_ptr<UIView>& movieView = moviePlayerController->view;
     movieView->frameSize = frame;
     const CGSize shown = parent ? parent->frameSize : CGSize{};
-    NSLog("Parent view frame = {{0, 0}, {%g, %g}}", shown.width, shown.height);
+    char frameText[96];
+    std::snprintf(frameText, sizeof frameText, "{{0, 0}, {%g, %g}}", shown.width, shown.height);
+    NSLog("Parent view frame = %@", frameText);
 
     std::weak_ptr<VidPlayViewController> weak = std::static_pointer_cast<VidPlayViewController>(shared_from_this());
     auto tap = std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer& recognizer) {
@@ -79,7 +82,7 @@ bool VidPlayViewController::playVideo(const std::shared_ptr<NSURL>& contentURL,
 void VidPlayViewController::endPlayback()
 {
     removeMovieNotificationHandlers();
-    NSLog("Hello endPlayback: %s", moviePlayerController ? moviePlayerController->ClassName() : "(null)");
+    NSLog("Hello endPlayback: %@", moviePlayerController ? moviePlayerController->ClassName() : "(null)");
     if (moviePlayerController)
     {
         moviePlayerController->stop();
