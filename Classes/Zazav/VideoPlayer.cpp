@@ -242,14 +242,26 @@ void VideoPlayer::rewind()
 
 void VideoPlayer::seekTo(float seconds)
 {
-    seekToTimestamp(CMTimeMakeWithSecondsTruncated(seconds, 1));
+    seekToTimestamp(CMTimeMakeWithSecondsTruncated(seconds, seekTimescale()));
 }
 
 void VideoPlayer::seekToTimestamp(CMTime time)
 {
     if (_player)
         _player->seekToTime(time);
+    didSeek(time);
     _lastFrameTimestamp = _curFrameTimestamp = time;
+}
+
+bool VideoPlayer::isFileAsset() const
+{
+    return _playerItem && _playerItem->asset() && IsFileURL(*_playerItem->asset()->URL());
+}
+
+bool VideoPlayer::prepareRemoteOutput()
+{
+    reportErrorWithString("non-file url. no video to texture.", "prepareReader");
+    return false;
 }
 
 bool VideoPlayer::prepareReader()
@@ -257,17 +269,26 @@ bool VideoPlayer::prepareReader()
     if (!_playerReady)
         return false;
     cleanupAssetReader();
-    const std::shared_ptr<AVURLAsset>& asset = _playerItem->asset();
-    if (!IsFileURL(*asset->URL()))
+    if (!isFileAsset())
     {
-        reportErrorWithString("non-file url. no video to texture.", "prepareReader");
-        return false;
+        if (!prepareRemoteOutput())
+            return false;
     }
+    else if (!prepareReaderFrom(kCMTimeZero))
+        return false;
+    cleanupCVTextureCache();
+    VideoSamplingInit(&_videoSampling);
+    return true;
+}
+
+bool VideoPlayer::prepareReaderFrom(CMTime start)
+{
+    const std::shared_ptr<AVURLAsset>& asset = _playerItem->asset();
     std::shared_ptr<NSError> error;
     _reader = AVAssetReader::assetReaderWithAsset(asset, &error);
     if (error)
         reportError(error, "prepareReader");
-    _reader->timeRangeStart = kCMTimeZero;
+    _reader->timeRangeStart = start;
     _reader->timeRangeDuration = _duration;
 
     const std::vector<AVAssetTrack> video = asset->tracksWithMediaType(AVMediaTypeVideo);
@@ -287,13 +308,13 @@ bool VideoPlayer::prepareReader()
         reportError(_reader->error(), "prepareReader");
         return false;
     }
-    cleanupCVTextureCache();
-    VideoSamplingInit(&_videoSampling);
     return true;
 }
 
 intptr_t VideoPlayer::curFrameTexture()
 {
+    if (_playerItem && !isFileAsset())
+        return remoteFrameTexture();
     if (!_reader)
         return 0;
     const intptr_t current = VideoSamplingCurrentTexture(&_videoSampling);
@@ -301,7 +322,7 @@ intptr_t VideoPlayer::curFrameTexture()
 
     // After a route change playback is kept going; once the player runs
     // again the flag has done its job, so a later pause by a script holds.
-    if (g_AudioRouteChanged && _player)
+    if (g_AudioRouteChanged && _player && resumesAfterRouteChange())
     {
         if (_player->rate() == 0.0f)
             _player->setRate(1.0f);
@@ -358,6 +379,7 @@ void VideoPlayer::unloadPlayer()
     cleanupCVTextureCache();
     cleanupAssetReader();
     cleanupPlayer();
+    unloadOutputs();
     _videoSize = CGSize{};
     _duration = _curTime = _curFrameTimestamp = _lastFrameTimestamp = kCMTimeZero;
     _itemReady = _assetReady = _playerReady = false;

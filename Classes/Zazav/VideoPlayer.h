@@ -44,7 +44,7 @@ public:
     void setPlayer(const std::shared_ptr<AVPlayer>& player);
 };
 
-class VideoPlayer final : public NSObject
+class VideoPlayer : public NSObject
 {
 public:
     VideoPlayer();
@@ -82,18 +82,30 @@ public:
     // The reader of texture playback (tests and benchmarks).
     const std::shared_ptr<AVAssetReader>& Reader() const { return _reader; }
 
-private:
+protected:
+    // What players built on this one change: texture playback of remote
+    // movies (none here), the route-change resume, seeking by seconds and
+    // after a seek, and what unloading also drops.
+    virtual bool prepareRemoteOutput();
+    virtual intptr_t remoteFrameTexture() { return 0; }
+    virtual void audioRouteChanged();
+    virtual bool resumesAfterRouteChange() const { return true; }
+    virtual int32_t seekTimescale() const { return 1; }
+    virtual void didSeek(CMTime) {}
+    virtual void unloadOutputs() {}
+    bool isFileAsset() const;
+    bool prepareReaderFrom(CMTime start);
+    void reportError(const std::shared_ptr<NSError>& error, const char* category);
+    void reportErrorWithString(const char* text, const char* category);
+    void cleanupCVTextureCache();
+    void cleanupAssetReader();
+
     void prepareAsset(const std::shared_ptr<AVURLAsset>& asset, const std::vector<std::string>& keys);
     bool _playWithPrepareBlock(const std::function<bool()>& prepare);
     bool prepareReader();
     void becomeReady();
     void onItemStatus(int status);
     void playerItemDidReachEnd();
-    void audioRouteChanged();
-    void reportError(const std::shared_ptr<NSError>& error, const char* category);
-    void reportErrorWithString(const char* text, const char* category);
-    void cleanupCVTextureCache();
-    void cleanupAssetReader();
     void cleanupPlayer();
     void StopObservingItem();
 

@@ -25,6 +25,7 @@
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
 #include "game/services/audio/AudioImage.h"
+#include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
 #include "game/tools/ToolsImage.h"
@@ -82,6 +83,7 @@ void Register(script::ImageBuilder& image)
     RegisterWebClasses(image);
     RegisterAssetClasses(image);
     RegisterAudioClasses(image);
+    RegisterVideoClasses(image);
     IGameMainServices::startServices = &StartGameAudio;
     RegisterLinkClasses(image);
     RegisterActionClasses(image);

@@ -227,6 +227,34 @@ void AVPlayerItem::SetStatus(int status)
         entry.second(status);
 }
 
+void AVPlayerItem::addOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output)
+{
+    if (!output)
+        return;
+    for (const auto& existing : m_Outputs)
+        if (existing == output)
+            return;
+    if (auto previous = output->m_Item.lock())
+        previous->removeOutput(output);
+    output->m_Item = std::static_pointer_cast<AVPlayerItem>(shared_from_this());
+    output->m_Reader.reset();
+    m_Outputs.push_back(output);
+}
+
+void AVPlayerItem::removeOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output)
+{
+    for (auto it = m_Outputs.begin(); it != m_Outputs.end(); ++it)
+        if (*it == output)
+        {
+            output->m_Item.reset();
+            output->m_Reader.reset();
+            output->m_Current.reset();
+            output->m_Next.reset();
+            m_Outputs.erase(it);
+            return;
+        }
+}
+
 // --------------------------------------------------------------- player
 
 std::shared_ptr<AVPlayer> AVPlayer::playerWithPlayerItem(const std::shared_ptr<AVPlayerItem>& item)
@@ -424,7 +452,7 @@ bool AVAssetReader::startReading()
         return false;
     }
     auto d = std::make_unique<Decoder>();
-    int rc = avformat_open_input(&d->format, FileURLPath(*m_Asset->URL()).c_str(), nullptr, nullptr);
+    int rc = avformat_open_input(&d->format, MediaLocation(*m_Asset->URL()).c_str(), nullptr, nullptr);
     if (rc < 0 || (rc = avformat_find_stream_info(d->format, nullptr)) < 0)
     {
         Fail("The file could not be opened: " + AvErrorText(rc));
@@ -569,6 +597,75 @@ CMSampleBufferRef AVAssetReader::NextSample()
 CMSampleBufferRef AVAssetReaderTrackOutput::copyNextSampleBuffer()
 {
     return m_Reader != nullptr ? m_Reader->NextSample() : nullptr;
+}
+
+// --------------------------------------------------------- video output
+
+std::shared_ptr<AVPlayerItemVideoOutput> AVPlayerItemVideoOutput::initWithPixelBufferAttributes(uint32_t pixelFormat)
+{
+    if (pixelFormat != kCVPixelFormatType_32BGRA)
+        return nullptr;
+    return std::make_shared<AVPlayerItemVideoOutput>();
+}
+
+int AVPlayerItemVideoOutput::FramesDecoded() const
+{
+    return m_Decoded;
+}
+
+bool AVPlayerItemVideoOutput::Restart()
+{
+    m_Reader.reset();
+    m_Track.reset();
+    m_Current.reset();
+    m_Next.reset();
+    auto item = m_Item.lock();
+    if (!item || !item->asset())
+        return false;
+    const std::vector<AVAssetTrack> video = item->asset()->tracksWithMediaType(AVMediaTypeVideo);
+    if (video.empty())
+        return false;
+    // The public reader refuses remote URLs; this one reads whatever the
+    // asset opened.
+    auto reader = std::make_shared<AVAssetReader>();
+    reader->m_Asset = item->asset();
+    reader->timeRangeStart = kCMTimeZero;
+    auto track = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(video[0], kCVPixelFormatType_32BGRA);
+    reader->addOutput(track);
+    if (!reader->startReading())
+        return false;
+    m_Reader = std::move(reader);
+    m_Track = std::move(track);
+    return true;
+}
+
+CVPixelBufferRef AVPlayerItemVideoOutput::copyPixelBufferForItemTime(CMTime itemTime, CMTime* displayTime)
+{
+    if (m_Item.expired())
+        return nullptr;
+    const bool earlier = m_Current && CMTimeCompare(itemTime, m_Current->presentationTime) < 0;
+    if ((!m_Reader || earlier) && !Restart())
+        return nullptr;
+    while (true)
+    {
+        if (!m_Next)
+        {
+            if (m_Reader->status() != AVAssetReaderStatusReading)
+                break;
+            m_Next = m_Track->copyNextSampleBuffer();
+            if (!m_Next)
+                break;
+            ++m_Decoded;
+        }
+        if (CMTimeCompare(m_Next->presentationTime, itemTime) > 0)
+            break;
+        m_Current = std::move(m_Next);
+    }
+    if (!m_Current)
+        return nullptr;
+    if (displayTime != nullptr)
+        *displayTime = m_Current->presentationTime;
+    return m_Current->imageBuffer;
 }
 
 AVAudioSession& AVAudioSession::sharedInstance()

@@ -97,6 +97,8 @@ enum AVPlayerItemStatus
     AVPlayerItemStatusFailed = 2,
 };
 
+class AVPlayerItemVideoOutput;
+
 class AVPlayerItem final : public NSObject
 {
 public:
@@ -115,6 +117,11 @@ public:
     void removeStatusObserver(int token);
     size_t StatusObserverCount() const { return m_StatusObservers.size(); }
 
+    // Video outputs pulling frames of this item (remote movies).
+    void addOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output);
+    void removeOutput(const std::shared_ptr<AVPlayerItemVideoOutput>& output);
+    const std::vector<std::shared_ptr<AVPlayerItemVideoOutput>>& outputs() const { return m_Outputs; }
+
 private:
     friend class AVPlayer;
     // Attached to a player: the status settles on the next main-queue pass.
@@ -125,6 +132,7 @@ private:
     int m_Status = AVPlayerItemStatusUnknown;
     std::shared_ptr<NSError> m_Error;
     std::vector<std::pair<int, std::function<void(int)>>> m_StatusObservers;
+    std::vector<std::shared_ptr<AVPlayerItemVideoOutput>> m_Outputs;
     int m_NextToken = 1;
     bool m_Scheduled = false;
 };
@@ -220,6 +228,7 @@ public:
 
 private:
     friend class AVAssetReaderTrackOutput;
+    friend class AVPlayerItemVideoOutput;
     CMSampleBufferRef NextSample();
     void Fail(const std::string& text);
 
@@ -230,6 +239,34 @@ private:
     int m_Status = AVAssetReaderStatusUnknown;
     std::shared_ptr<NSError> m_Error;
     int m_FramesRead = 0;
+};
+
+// Pixel buffers of an item's video at an item time, for any URL the item's
+// asset opens (remote movies included). Frames are decoded forward from
+// the start; asking for an earlier time than the last answer starts over.
+class AVPlayerItemVideoOutput final : public NSObject
+{
+public:
+    const char* ClassName() const override { return "AVPlayerItemVideoOutput"; }
+    // Only kCVPixelFormatType_32BGRA is served; other formats give no output.
+    static std::shared_ptr<AVPlayerItemVideoOutput> initWithPixelBufferAttributes(uint32_t pixelFormat);
+    // The frame shown at `itemTime` (the last one at or before it), or none
+    // when the output is on no item, the item has no video or decoding
+    // fails. `displayTime`, when given, gets the frame's presentation time.
+    CVPixelBufferRef copyPixelBufferForItemTime(CMTime itemTime, CMTime* displayTime);
+    // Frames decoded so far (tests and benchmarks).
+    int FramesDecoded() const;
+
+private:
+    friend class AVPlayerItem;
+    bool Restart();
+
+    std::weak_ptr<AVPlayerItem> m_Item;
+    std::shared_ptr<AVAssetReader> m_Reader;
+    std::shared_ptr<AVAssetReaderTrackOutput> m_Track;
+    CMSampleBufferRef m_Current; // the last frame answered
+    CMSampleBufferRef m_Next;    // decoded, not yet due
+    int m_Decoded = 0;
 };
 
 // The shared audio session: activations counted (tests).

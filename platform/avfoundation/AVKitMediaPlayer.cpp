@@ -11,6 +11,11 @@ const char* const MPMoviePlayerDidExitFullscreenNotification = "MPMoviePlayerDid
 const char* const MPMovieSourceTypeAvailableNotification = "MPMovieSourceTypeAvailableNotification";
 const char* const MPMovieMediaTypesAvailableNotification = "MPMovieMediaTypesAvailableNotification";
 const char* const MPMovieNaturalSizeAvailableNotification = "MPMovieNaturalSizeAvailableNotification";
+const char* const MPMoviePlayerLoadStateDidChangeNotification = "MPMoviePlayerLoadStateDidChangeNotification";
+const char* const MPMediaPlaybackIsPreparedToPlayDidChangeNotification =
+    "MPMediaPlaybackIsPreparedToPlayDidChangeNotification";
+const char* const MPMoviePlayerPlaybackStateDidChangeNotification = "MPMoviePlayerPlaybackStateDidChangeNotification";
+const char* const MPMoviePlayerPlaybackDidFinishReasonUserInfoKey = "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey";
 
 namespace
 {

@@ -65,6 +65,12 @@ extern const char* const MPMoviePlayerDidExitFullscreenNotification;
 extern const char* const MPMovieSourceTypeAvailableNotification;
 extern const char* const MPMovieMediaTypesAvailableNotification;
 extern const char* const MPMovieNaturalSizeAvailableNotification;
+extern const char* const MPMoviePlayerLoadStateDidChangeNotification;
+extern const char* const MPMediaPlaybackIsPreparedToPlayDidChangeNotification;
+extern const char* const MPMoviePlayerPlaybackStateDidChangeNotification;
+// The finish notification's user-info key: an NSNumber, 0 playback ended,
+// 1 playback error, 2 user exited.
+extern const char* const MPMoviePlayerPlaybackDidFinishReasonUserInfoKey;
 
 class MPMoviePlayerController final : public NSObject
 {
@@ -83,6 +89,7 @@ public:
     int movieMediaTypes = 0; // 0 none, bit 0 video, bit 2 audio
     CGSize naturalSize;
     bool prepared = false;
+    bool fullscreen = false;
     int playCalls = 0, pauseCalls = 0, stopCalls = 0;
     void prepareToPlay() { prepared = true; }
     void play() { ++playCalls; }

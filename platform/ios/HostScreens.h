@@ -118,6 +118,7 @@ int EAGLPresentCount();
 std::string PresentPNGPathFromEnvironment(int present);
 
 class UIViewController;
+class UIGestureRecognizer;
 
 class UIView : public NSObject
 {
@@ -130,6 +131,7 @@ public:
     double contentScaleFactor = 1.0;
     std::shared_ptr<CALayer> layer;
     std::vector<std::shared_ptr<UIView>> subviews;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers;
     bool multipleTouchEnabled = false;
     bool exclusiveTouch = false;
 

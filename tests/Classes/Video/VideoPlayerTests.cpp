@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -29,58 +23,6 @@ struct RecordingDelegate : VideoPlayerDelegate
     void onPlayerReady() override { ++ready; }
     void onPlayerDidFinishPlayingVideo() override { ++finished; }
     void onPlayerError(const std::shared_ptr<NSError>&) override { ++errors; }
-};
-
-// Python's HTTP server over a folder, on a free port of 127.0.0.1.
-class HttpServer
-{
-public:
-    explicit HttpServer(const std::string& folder)
-    {
-        const int probe = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        close(probe);
-        m_Pid = fork();
-        if (m_Pid == 0)
-        {
-            const std::string text = std::to_string(port);
-            execlp("python3", "python3", "-m", "http.server", text.c_str(), "--bind", "127.0.0.1", "--directory",
-                   folder.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Python may take seconds to start on a loaded machine: wait up to 60 s.
-        for (int i = 0; i < 3000 && !Connectable(); ++i)
-            usleep(20000);
-    }
-    ~HttpServer()
-    {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGTERM);
-            waitpid(m_Pid, nullptr, 0);
-        }
-    }
-    bool Connectable() const
-    {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(s);
-        return ok;
-    }
-    int port = 0;
-
-private:
-    pid_t m_Pid = -1;
 };
 
 class VideoPlayerTest : public VideoDisplayTest

@@ -3,6 +3,13 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +39,51 @@ int SelectedAPI()
 }
 
 } // namespace
+
+HttpServer::HttpServer(const std::string& folder)
+{
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    close(probe);
+    m_Pid = fork();
+    if (m_Pid == 0)
+    {
+        const std::string text = std::to_string(port);
+        execlp("python3", "python3", "-m", "http.server", text.c_str(), "--bind", "127.0.0.1", "--directory",
+               folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Python may take seconds to start on a loaded machine: wait up to 60 s.
+    for (int i = 0; i < 3000 && !Connectable(); ++i)
+        usleep(20000);
+}
+
+HttpServer::~HttpServer()
+{
+    if (m_Pid > 0)
+    {
+        kill(m_Pid, SIGTERM);
+        waitpid(m_Pid, nullptr, 0);
+    }
+}
+
+bool HttpServer::Connectable() const
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(s);
+    return ok;
+}
 
 std::vector<std::string>& VideoDisplayTest::Assertions()
 {

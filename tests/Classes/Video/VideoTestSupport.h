@@ -24,6 +24,21 @@ std::vector<uint8_t> DecodeWithFfmpeg(const std::string& clip);
 // Reads a GL texture of the main display's context back as BGRA rows.
 std::vector<uint8_t> ReadTextureBGRA(uint32_t texture, int width, int height);
 
+// Python's HTTP server over a folder, on a free port of 127.0.0.1.
+class HttpServer
+{
+public:
+    explicit HttpServer(const std::string& folder);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+    bool Connectable() const;
+    int port = 0;
+
+private:
+    int m_Pid = -1;
+};
+
 class VideoDisplayTest : public ::testing::Test
 {
 protected:
