@@ -43,7 +43,7 @@ def profile(step):
         "currentEntry": 0,
         "profile": {
             "valueA": 3, "level": 1, "baseAmount": 100, "valueB": 7,
-            "walletA1": 10, "walletA2": 0, "walletB1": 20, "walletB2": 0,
+            "walletFirstA": 10, "walletFirstB": 0, "walletSecondA": 20, "walletSecondB": 0,
             "bonus": {"primary": {"marker": 0, "amount": 0}, "secondary": {"marker": 0, "amount": 0}},
         },
         "characters": {"0": {"count": 1, "pieces": 1}, "3": {"count": 1, "pieces": 1},
@@ -57,9 +57,9 @@ def profile(step):
 def result_answer(n):
     """A report-result answer: what the match gave the player."""
     return {"code": 0, "token": "tok-%d-zz" % n, "serverTime": 1700000000,
-            "data": {"level": 5, "walletA1": 15, "walletA2": 0, "walletB1": 25, "walletB2": 0,
-                     "gainA": 5, "baseAmount": 110, "rewardValue": 40, "outcome": 1,
-                     "completedEntries": 1}}
+            "data": {"profile": {"level": 2, "valueA": 4, "baseAmount": 110,
+                                 "walletFirstA": 15, "walletFirstB": 0, "walletSecondA": 25, "walletSecondB": 0},
+                     "gained": 5, "rewardValue": 40, "outcome": 1}}
 inflight = 0
 max_inflight = 0
 
