@@ -1,6 +1,7 @@
 #include "game/flow/match/NetTickPacer.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine-api/TimeScreen.h"
 #include "game/flow/DataTableManager.h"
@@ -18,9 +19,15 @@ int32_t IntSetting(const char* key, int32_t fallback)
     return DataTableManager::get_Instance()->GetIntConstant(key, fallback);
 }
 
+// Saturates: a clock far from the start must not overflow the tick count.
 int32_t MsToTicks(int64_t ms)
 {
-    return static_cast<int32_t>(static_cast<float>(ms) / (GameTime::TickSeconds * 1000.0f));
+    float ticks = static_cast<float>(ms) / (GameTime::TickSeconds * 1000.0f);
+    if (ticks >= 2147483520.0f)
+        return INT32_MAX;
+    if (ticks <= -2147483520.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(ticks);
 }
 
 std::string Line(const char* label, int64_t value)
