@@ -205,6 +205,8 @@ protected:
     virtual void Unused10() {}
     virtual void Unused11() {}
     virtual void OnEnded() {}
+    // Every frame before the due ticks (the match sessions watch their link).
+    virtual void OnFrameUpdate() {}
 
     void CreateTickDriver();
     // The battle's objects take their track ids: the object table registers
