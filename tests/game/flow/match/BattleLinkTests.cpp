@@ -55,6 +55,7 @@ protected:
         return *link;
     }
 
+    ComputerInputSource computer{1};
     TickDriver driver;
     std::shared_ptr<PlayerController> targets[2];
     std::unique_ptr<BattleLink> link;
@@ -63,7 +64,6 @@ protected:
 
 TEST_F(BattleLinkTest, AgainstTheComputerInputLandsADelayLaterAndStepsRunAtOnce)
 {
-    ComputerInputSource computer(1);
     BattleLink& l = MakeLink(nullptr, &computer);
     EXPECT_FALSE(l.IsNetworked());
     EXPECT_EQ(l.GetLocalIndex(), 0);
