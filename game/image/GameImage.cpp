@@ -12,6 +12,7 @@
 #include "game/effects/SceneCameraManager.h"
 #include "game/effects/VfxPool.h"
 #include "game/flow/main/GameMain.h"
+#include "game/flow/match/MatchSession.h"
 #include "game/scene/SceneImage.h"
 #include "game/shared/SharedImage.h"
 #include "game/shared/AutoInputActions.h"
@@ -85,6 +86,8 @@ void Register(script::ImageBuilder& image)
     IGameMainServices::startServices = &StartGameAudio;
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
+    // Battles of kind 1 are match sessions: local against the computer or networked.
+    InstallMatchSessions();
 }
 } // namespace
 

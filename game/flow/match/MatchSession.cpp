@@ -381,9 +381,8 @@ float LiveMatchSession::Now()
 void LiveMatchSession::SetUpLink()
 {
     int32_t players = std::max<int32_t>(2, static_cast<int32_t>(setup.participants.size()));
-    int32_t local = BattleFlowHooks::Road().GetLocalSide();
-    if (local < 0)
-        local = 0;
+    // Init has set the local player's slot before the driver is made.
+    int32_t local = playerIndex;
     int32_t lastRemote = -1;
     for (int32_t i = 0; i < players; ++i)
     {
