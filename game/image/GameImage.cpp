@@ -5,6 +5,7 @@
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
+#include "game/combat/autoplay/AutoPlayHost.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/small/GameplayRecords.h"
@@ -85,6 +86,7 @@ void Register(script::ImageBuilder& image)
     IGameMainServices::startServices = &StartGameAudio;
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
+    combat::RegisterAutoPlayClasses(image);
 }
 } // namespace
 
