@@ -5,6 +5,7 @@
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
+#include "game/combat/autoinput/OpponentSkillTaskHost.h"
 #include "game/combat/autoplay/AutoPlayHost.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
@@ -87,6 +88,7 @@ void Register(script::ImageBuilder& image)
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
     combat::RegisterAutoPlayClasses(image);
+    combat::RegisterOpponentSkillClasses(image);
 }
 } // namespace
 
