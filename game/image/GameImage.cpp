@@ -5,6 +5,7 @@
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
+#include "game/combat/autoinput/AutoInputTaskHost.h"
 #include "game/combat/autoinput/OpponentSkillTaskHost.h"
 #include "game/combat/autoplay/AutoPlayHost.h"
 #include "game/combat/skills/TeamSkillSlots.h"
@@ -89,6 +90,7 @@ void Register(script::ImageBuilder& image)
     RegisterActionClasses(image);
     combat::RegisterAutoPlayClasses(image);
     combat::RegisterOpponentSkillClasses(image);
+    combat::RegisterAutoInputTaskClasses(image);
 }
 } // namespace
 
