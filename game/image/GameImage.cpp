@@ -5,6 +5,9 @@
 #include "game/combat/abilities/AbilityBranchingTestRegistry.h"
 #include "game/combat/actor/ActorImage.h"
 #include "game/combat/animation/AnimationImage.h"
+#include "game/combat/autoinput/AutoInputTaskHost.h"
+#include "game/combat/autoinput/OpponentSkillTaskHost.h"
+#include "game/combat/autoplay/AutoPlayHost.h"
 #include "game/combat/skills/TeamSkillSlots.h"
 #include "game/data/actions/ActionSetCache.h"
 #include "game/data/small/GameplayRecords.h"
@@ -86,6 +89,9 @@ void Register(script::ImageBuilder& image)
     IGameMainServices::startServices = &StartGameAudio;
     RegisterLinkClasses(image);
     RegisterActionClasses(image);
+    combat::RegisterAutoPlayClasses(image);
+    combat::RegisterOpponentSkillClasses(image);
+    combat::RegisterAutoInputTaskClasses(image);
     // Battles of kind 1 are match sessions: local against the computer or networked.
     InstallMatchSessions();
 }

@@ -14,6 +14,7 @@
 #include "game/data/json/JsonText.h"
 #include "platform/ios/SandboxFolders.h"
 #include "platform/ios/UserDefaults.h"
+#include "game/combat/autoplay/AutoPlayDriver.h"
 #include "game/flow/DataTableManager.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/match/MatchContext.h"
@@ -47,6 +48,16 @@ public:
     std::vector<bool> waiting;
     std::vector<MatchResult> results;
     int32_t computerIndex = -1;
+};
+
+// The autoplay driver's view of the test battle: fighting in the round.
+class AutoPlayOnSession : public combat::IAutoPlayWorld
+{
+public:
+    int32_t GetAppState() override { return 13; }
+    bool IsFighting() override { return BattleSession::current != nullptr && BattleSession::current->GetMode() == 2; }
+    bool IsHeld() override { return false; }
+    int32_t GetLocalSide() override { return 0; }
 };
 
 class MatchSessionTest : public battle_test::BattleWorld
@@ -160,8 +171,10 @@ protected:
         return n;
     }
 
-    // One whole local match against the brain with random local input; the
-    // per-tick hash lines and the trace of the end.
+    // One whole local match: the brain plays the computer's team, the
+    // autoplay driver the player's (its random inputs every 0.1 s of
+    // fight, as its host steps it); the per-tick hash lines up to the
+    // frozen tick and the trace of the end.
     std::vector<std::string> PlayLocalMatch(int32_t seed, std::vector<std::string>& trace)
     {
         services.randoms = {seed};
@@ -176,12 +189,14 @@ protected:
         brain = BrainInputController::ForKind(*m.ownedTeams[1], TeamBrain::kBaseKind, 0);
         brain->Seed(seed);
         brain->Start();
-        std::minstd_rand random(static_cast<uint32_t>(seed));
+        combat::AutoPlayDriver::Reset();
+        combat::AutoPlayDriver::Seed(static_cast<uint32_t>(seed));
+        combat::AutoPlayDriver::SetWorld(&autoplay);
         runner.perTick = [&]
         {
             brain->Tick();
-            if (random() % 5 == 0)
-                PlayerInputList::Get(0).AddInput(1u << (random() % 6));
+            if (runner.ticks % 6 == 0)
+                combat::AutoPlayDriver::PressRandomInputs();
         };
         m.Start();
         std::string path = "/tmp/zz-match-hash-" + std::to_string(getpid()) + ".txt";
@@ -197,11 +212,13 @@ protected:
             lines.push_back(line);
         std::remove(path.c_str());
         runner.perTick = nullptr;
+        combat::AutoPlayDriver::SetWorld(nullptr);
         DropMatch();
         return lines;
     }
 
     game_test::RunningMainHooks runner;
+    AutoPlayOnSession autoplay;
     game_test::RecordingMatchServices services;
     RecordingMatchPresentation presentation;
     Events events;
