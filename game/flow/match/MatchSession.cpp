@@ -664,6 +664,31 @@ script::IEnumerator LiveMatchSession::EmptyRoutine()
     co_return;
 }
 
+int32_t MatchRoad::GetProgressStep()
+{
+    return GetSessionManager()->GetProgressStep();
+}
+
+int32_t MatchRoad::GetLocalSide()
+{
+    return GetMatchContext()->GetLocalSide();
+}
+
+int32_t MatchRoad::GetRemoteSide()
+{
+    return GetMatchContext()->GetRemoteSide();
+}
+
+int32_t MatchRoad::GetSetupKind()
+{
+    return GetMatchContext()->GetKind();
+}
+
+void MatchRoad::SetBattleSetUpFlag()
+{
+    GetSessionManager()->SetBattleSetUpFlag();
+}
+
 void InstallMatchSessions()
 {
     SetBattleSessionFactory([](const BattleStartRecord& record) -> BattleSession* { return new LiveMatchSession(record); });

@@ -219,6 +219,18 @@ protected:
     int32_t lastOutcome = -1;
 };
 
+// The battle's view of the match road from the session manager and the
+// match context (the application state stays the hook's own).
+class MatchRoad : public IMatchRoad
+{
+public:
+    int32_t GetProgressStep() override;
+    int32_t GetLocalSide() override;
+    int32_t GetRemoteSide() override;
+    int32_t GetSetupKind() override;
+    void SetBattleSetUpFlag() override;
+};
+
 // The match sessions become the battle sessions of kind 1 (variants 0, 1).
 void InstallMatchSessions();
 

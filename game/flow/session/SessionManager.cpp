@@ -94,6 +94,18 @@ void PlayerSummary::Parse(const JsonObject* response)
     bonusB = second ? JsonDict::GetInt(second, K::kAmountKey, 0) : 0;
 }
 
+PlayerSummary ProfileReader::Read(const SessionManager& model, const JsonObject* response)
+{
+    PlayerSummary summary;
+    summary.playerId = model.GetPlayerId();
+    summary.playerName = model.GetPlayerName();
+    summary.valueA = model.GetValueA();
+    summary.level = model.GetLevel();
+    summary.baseAmount = model.GetEffectiveAmount();
+    summary.Parse(response);
+    return summary;
+}
+
 SessionManager::SessionManager()
 {
     Construct();
@@ -248,13 +260,7 @@ void SessionManager::ParseProfile(const JsonObject* response)
 {
     if (response == nullptr)
         throw NullReferenceError("SessionManager.ParseProfile: no response");
-    PlayerSummary summary;
-    summary.playerId = playerId;
-    summary.playerName = playerName;
-    summary.valueA = valueA;
-    summary.level = level;
-    summary.baseAmount = GetEffectiveAmount();
-    summary.Parse(response);
+    PlayerSummary summary = ProfileReader::Read(*this, response);
     playerId = summary.playerId;
     playerName = summary.playerName;
     level = summary.level;

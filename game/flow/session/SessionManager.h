@@ -107,6 +107,13 @@ public:
     std::string altId;
 };
 
+// A profile answer read into a summary pre-filled from a model (player id,
+// name, valueA, level and the effective amount as base amount).
+struct ProfileReader
+{
+    static PlayerSummary Read(const class SessionManager& model, const JsonObject* response);
+};
+
 // What the model reaches outside itself: the context's two ids (the game
 // main behaviour's context information), analytics and the clock.
 class SessionManagerServices
@@ -122,6 +129,8 @@ public:
 class SessionManager
 {
 public:
+    // Counters by type index; index 0 is never read.
+    using IndexedCounters = std::vector<int32_t>;
     static constexpr int32_t kCharacterCount = 256;
     // The answer keys of the profile reads.
     static constexpr const char16_t* kPlayerIdKey = u"playerId";
@@ -258,7 +267,7 @@ public:
     ServerModel account;
     int32_t currentEntryIndex = 0;
     std::vector<SessionEntry> entries;
-    std::optional<std::vector<int32_t>> indexedCounters;
+    std::optional<IndexedCounters> indexedCounters;
     int64_t syncTime = 0;
     std::string playerName;
     std::string playerId;

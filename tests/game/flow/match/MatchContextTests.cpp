@@ -6,6 +6,7 @@
 #include "game/data/models/CharacterData.h"
 #include "game/flow/EventBus.h"
 #include "game/flow/match/MatchContext.h"
+#include "game/flow/match/MatchSession.h"
 #include "game/flow/session/SessionManager.h"
 #include "tests/game/flow/FlowWorld.h"
 #include "tests/support/game/MatchRoadFixture.h"
@@ -207,4 +208,24 @@ TEST_F(MatchContextTest, AtMaxRankTheComputerDrawsItsLineupAndValue)
     EXPECT_EQ(Ids(r.participants[1]), (std::vector<int32_t>{0, 5, 3}));
 }
 
+} // namespace
+
+namespace
+{
+TEST_F(MatchContextTest, TheMatchRoadShowsTheBattleTheContextAndTheProgress)
+{
+    MatchRoad road;
+    MatchContext::Create();
+    EXPECT_EQ(road.GetLocalSide(), -1);
+    EXPECT_EQ(road.GetSetupKind(), 99);
+    GetSessionManager()->SetProgressStep(7);
+    GetSessionManager()->ClearBattleSetUpFlag();
+    GetMatchContext()->StartLocalMatch();
+    EXPECT_EQ(road.GetLocalSide(), 0);
+    EXPECT_EQ(road.GetRemoteSide(), 1);
+    EXPECT_EQ(road.GetSetupKind(), kMatchLocal);
+    EXPECT_EQ(road.GetProgressStep(), 7);
+    road.SetBattleSetUpFlag();
+    EXPECT_TRUE(GetSessionManager()->GetBattleSetUpFlag());
+}
 } // namespace
