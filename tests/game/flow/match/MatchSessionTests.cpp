@@ -410,3 +410,44 @@ TEST_F(MatchSessionTest, TheHeartbeatGoesAtMostOncePerSecondAndALostConnectionEr
 }
 
 } // namespace
+
+namespace
+{
+TEST_F(MatchSessionTest, TheOpponentWaitPlaysLocallyWhenItsBudgetRunsOutOrTheConnectionGoes)
+{
+    DataTableManager::get_Instance()->overrides->emplace(LiveMatchSession::kWaitBudgetKey, 10);
+    auto runFor = [&](float seconds)
+    {
+        for (float t = 0; t < seconds - 1e-4f; t += 0.05f)
+            runner.Frame(0.05f);
+    };
+    {
+        auto conn = std::make_shared<game_test::RecordingMatchConnection>();
+        LiveMatchSession& m = MakeMatch(conn);
+        m.Start();
+        runFor(0.05f);
+        EXPECT_EQ(conn->sent, std::vector<std::string>{"ready 100"});
+        EXPECT_TRUE(events.Has(2618));
+        EXPECT_EQ(m.GetPhase(), 0);
+        runFor(9.0f);
+        EXPECT_EQ(m.GetPhase(), 0);
+        runFor(6.5f);
+        EXPECT_EQ(m.GetPhase(), 1);
+        EXPECT_EQ(conn->closes, 1);
+        ASSERT_EQ(services.sessionErrors.size(), 1u);
+        EXPECT_EQ(services.sessionErrors[0], std::string("11 L:") + LiveMatchSession::kConnectionFailedKey);
+        EXPECT_EQ(Warnings(LiveMatchSession::kPlayedLocallyWarning), 1);
+        DropMatch();
+    }
+    // The connection lost while waiting: the round starts at once, no error.
+    services.sessionErrors.clear();
+    auto conn = std::make_shared<game_test::RecordingMatchConnection>();
+    LiveMatchSession& m = MakeMatch(conn);
+    m.Start();
+    runFor(0.05f);
+    conn->state = 0;
+    runFor(5.1f);
+    EXPECT_EQ(m.GetPhase(), 1);
+    EXPECT_TRUE(services.sessionErrors.empty());
+}
+} // namespace
