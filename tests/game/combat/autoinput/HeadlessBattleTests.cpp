@@ -5,6 +5,7 @@
 // opponent skill tasks. Every tick's state hash is the same on a second
 // run with the same seeds; another seed changes them.
 #include "tests/game/flow/battle/BattleWorld.h"
+#include "tests/game/combat/autoinput/AutoInputTestWorld.h"
 
 #include "game/combat/autoinput/AutoInputTaskHost.h"
 #include "game/combat/autoinput/OpponentSkillTaskHost.h"
@@ -16,28 +17,6 @@ namespace
 {
 using namespace battle_test;
 using namespace zz::game::combat;
-
-// The engine's generator as a seeded sequence, so a run can be replayed.
-struct EngineRandom
-{
-    static inline uint32_t state = 1;
-    static uint32_t Next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    static float Range(float min, float max) { return min + (max - min) * static_cast<float>(Next() % 10000u) / 10000.0f; }
-    static int32_t RangeInt(int32_t min, int32_t max)
-    {
-        return max <= min ? min : min + static_cast<int32_t>(Next() % static_cast<uint32_t>(max - min));
-    }
-    static void Install(uint32_t seed)
-    {
-        state = seed;
-        script::AddInternalCall("ZazavEngine.Random::Range(System.Single,System.Single)", &Range);
-        script::AddInternalCall("ZazavEngine.Random::RandomRangeInt(System.Int32,System.Int32)", &RangeInt);
-    }
-};
 
 // The battle as the automatic input sees it: kind 1 (the opponent is the
 // other side's active fighter), fighting while the session's round runs.
@@ -126,7 +105,7 @@ protected:
     // the hash after every frame (one tick each).
     std::vector<uint64_t> RunBattle(Local local, int32_t seed, uint32_t engineSeed)
     {
-        EngineRandom::Install(engineSeed);
+        autoinput_test::Draws::Seed(engineSeed);
         seenWords = 0;
         AutoPlayDriver::Reset();
         AutoPlayDriver::Seed(engineSeed);
