@@ -95,6 +95,7 @@ protected:
     void TearDown() override
     {
         BrainInputController::SetActionSink(nullptr);
+        AutoInputButtons::Install(nullptr); // the opponent host installed the team's extra buttons
         AutoPlayDriver::SetWorld(nullptr);
         IAutoInputWorld::Install(nullptr);
         current = nullptr;
