@@ -53,7 +53,9 @@ public:
     // Bound to a live unit and enabled (InputState's own IsActive).
     bool IsBoundAndEnabled() const { return InputState::IsActive(); }
 
-    // The level parameters by their use.
+    // The level parameters by their use: attackChance and skillChance are
+    // the base's tuningA and tuningB, maxDelay its tuningTicks; the base's
+    // changed flag is enabledChanged and its word the inputWord.
     float GetAttackChance() const { return tuningA; }
     float GetSkillChance() const { return tuningB; }
     int32_t GetMaxDelay() const { return tuningTicks; }

@@ -18,14 +18,15 @@ int32_t ActorKind(Unit* u)
     return actor != nullptr ? actor->GetKind() : -1;
 }
 
-// The health view's state query: the team's health gauge is empty.
+// The health view's state query: the team's health gauge, once filled, is
+// empty (a gauge without a maximum is not in play).
 bool TeamFinished(Unit* u)
 {
     auto* team = dynamic_cast<Team*>(u->GetTeam());
     if (team == nullptr)
         return false;
     GaugeView health = team->GetStateA();
-    return health.gauge != nullptr && health.GetValue() <= 0;
+    return health.gauge != nullptr && health.GetMax() > 0 && health.GetValue() <= 0;
 }
 } // namespace
 

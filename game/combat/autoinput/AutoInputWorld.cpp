@@ -89,7 +89,8 @@ bool IAutoInputWorld::IsFighting()
 
 bool IAutoInputWorld::IsHeld()
 {
-    return GameTime::GetSimTime().IsPaused();
+    IGameRootView* root = GameRootAccess::root;
+    return (root != nullptr && root->IsHeld()) || GameTime::GetSimTime().IsPaused();
 }
 
 int32_t IAutoInputWorld::GetTick()
@@ -110,7 +111,8 @@ Float3 IAutoInputWorld::GetLevelDirection()
 
 int32_t IAutoInputWorld::GetBattleMode()
 {
-    return BattleServices::Get().GetBattleKind() == 99 ? 0 : 2;
+    IGameRootView* root = GameRootAccess::root;
+    return root != nullptr ? root->GetBattleMode() : 0;
 }
 
 BoxCollisionBody* IAutoInputWorld::FindReachBody(Unit* unit, BoxCollisionBody* ownBody)

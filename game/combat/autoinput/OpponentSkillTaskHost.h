@@ -121,7 +121,7 @@ public:
     std::unique_ptr<CpuTeamAgent> agent;
     std::string timingKey;
     OpponentSkillTiming timing;
-    AiIntent request;
+    AiIntent request; // skillKind, slot and phase are its kind, slot and state
     std::array<std::array<float, 3>, 3> cooldowns{};
     bool stageFlag = false, triggered = false, opponentSkillSeen = false;
     Fixed storedDistance;

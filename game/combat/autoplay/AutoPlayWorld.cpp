@@ -7,6 +7,7 @@
 #include "game/flow/battle/BattleFlowHooks.h"
 #include "game/scene/SceneQuery.h"
 #include "game/simulation/teams/Team.h"
+#include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitRegistry.h"
 #include "game/tools/PlayerInput.h"
 
@@ -31,7 +32,8 @@ bool IAutoPlayWorld::IsFighting()
 
 bool IAutoPlayWorld::IsHeld()
 {
-    return GameTime::GetSimTime().IsPaused();
+    IGameRootView* root = GameRootAccess::root;
+    return (root != nullptr && root->IsHeld()) || GameTime::GetSimTime().IsPaused();
 }
 
 bool IAutoPlayWorld::IsLocked(int32_t kind)

@@ -62,7 +62,8 @@ public:
     virtual int32_t GetCounter(int32_t) { return 0; }
 
     // State 0 in application state 8: the current entry's three ids become
-    // the selected ids and the battle starts; false when nothing started.
+    // the selected ids (SetSelectedIds) and the match context starts the
+    // battle; false when nothing started.
     virtual bool StartBattleFromCurrentEntry() { return false; }
     // State 4: the first available character whose next upgrade the wallet
     // affords, as (progress value, packed high); false when none.

@@ -50,16 +50,33 @@ public:
     int32_t chaseLimitRaw = 0;
 };
 
-// The engine's random draws, scripted: queued answers, else the minimum.
+// The engine's random draws, scripted: queued answers, else the minimum;
+// or, once seeded, a fixed sequence of the seed. One pair of functions for
+// every suite of the binary: the runtime binds an internal call once.
 struct Draws
 {
+    static inline bool seeded = false;
+    static inline uint32_t state = 1;
+    static uint32_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    static void Seed(uint32_t seed)
+    {
+        Install();
+        seeded = true;
+        state = seed;
+    }
     static inline std::deque<float> floats;
     static inline std::deque<int32_t> ints;
     static inline int32_t floatCalls = 0, intCalls = 0;
     static inline std::vector<std::pair<int32_t, int32_t>> intRanges;
-    static float Range(float min, float)
+    static float Range(float min, float max)
     {
         ++floatCalls;
+        if (seeded)
+            return min + (max - min) * static_cast<float>(Next() % 10000u) / 10000.0f;
         if (floats.empty())
             return min;
         float v = floats.front();
@@ -69,6 +86,8 @@ struct Draws
     static int32_t RangeInt(int32_t min, int32_t max)
     {
         ++intCalls;
+        if (seeded)
+            return max <= min ? min : min + static_cast<int32_t>(Next() % static_cast<uint32_t>(max - min));
         intRanges.emplace_back(min, max);
         if (ints.empty())
             return min;
@@ -78,6 +97,7 @@ struct Draws
     }
     static void Install()
     {
+        seeded = false;
         floats.clear();
         ints.clear();
         intRanges.clear();
