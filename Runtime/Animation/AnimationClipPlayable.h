@@ -78,6 +78,8 @@ public:
     bool m_Contributes = true;
     bool m_DeltaFlag = false;
     int32_t m_LastUpdateID = -1;
+    // The state machine's event code for this node (128: none).
+    uint32_t m_EventCode = 128;
 
 private:
     float Length() const;
