@@ -112,8 +112,11 @@ void AnimationClipPlayable::AllocateMemory(const AnimatorEvaluationContext& cont
             continue;
         m_Memory.binding = &record;
         m_Memory.muscle = muscle;
-        const uint32_t count = context.clipValueCounts != nullptr ? context.clipValueCounts[i]
-                                                                   : GetClipCurveCount(*muscle);
+        // The per-clip counts leave out trailing constant curves: enough only
+        // when every constant binding was trimmed.
+        const uint32_t count = context.clipValueCounts != nullptr && context.allConstantsTrimmed
+                                   ? context.clipValueCounts[i]
+                                   : GetClipCurveCount(*muscle);
         m_Memory.clipMemory = CreateClipMemory(*muscle->m_Clip, count, m_Allocator);
         break;
     }

@@ -10,7 +10,375 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(Animator)
 
+
+// ---------------------------------------------------------------------------
+// The component at run time.
+
+#include <cstring>
+
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/AnimationData/ValueArrayOps.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Crc32.h"
+
+namespace
+{
+void OnModified(Object* receiver, int, MessageData&) { static_cast<Animator*>(receiver)->ClearBindings(); }
+
+void InitializeAnimatorClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const bool resolved = handler.GetClassCount() != 0;
+    for (MessageRecord* m : {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion,
+                             &kOnDidModifyAvatar})
+        handler.RegisterMessageCallback(TypeOf<Animator>(), *m, &OnModified, nullptr);
+    if (resolved)
+        handler.ResolveCallbacks();
+    // Index 1 of the global lists, where the binding cache drops its script
+    // tables too.
+    GetGlobalCallbacks().afterSceneLoad.Unregister(&Animator::OnSceneDataChanged);
+    GetGlobalCallbacks().afterSceneLoad.Register(&Animator::OnSceneDataChanged);
+}
+
+void CleanupAnimatorClass() { GetGlobalCallbacks().afterSceneLoad.Unregister(&Animator::OnSceneDataChanged); }
+} // namespace
+
+Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+
+bool Animator::IsActiveAndEnabled() const
+{
+    const GameObject* go = GetGameObjectPtr();
+    return GetEnabled() && go != nullptr && go->IsActive();
+}
+
+Animator::~Animator()
+{
+    DestroyBlendBuffer(m_Output, m_Allocator);
+}
+
 void Animator::RegisterClass()
 {
-    RegisterObjectClass<Animator, DirectorPlayer>("Animator", "", 95, false);
+    RegisterObjectClass<Animator, DirectorPlayer>("Animator", "", 95, false, false, [] { InitializeAnimatorClass(); },
+                                                  nullptr, [] { CleanupAnimatorClass(); });
+}
+
+uint32_t Animator::StringToHash(const char* name)
+{
+    if (name == nullptr || name[0] == 0)
+        return 0;
+    return ComputeCRC32(name, std::strlen(name));
+}
+
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    Object* o = DereferenceInstanceID(m_Controller.GetInstanceID());
+    return o != nullptr && o->Is<RuntimeAnimatorController>() ? static_cast<RuntimeAnimatorController*>(o) : nullptr;
+}
+
+void Animator::Reset()
+{
+    DirectorPlayer::Reset();
+    m_CullingMode = 0;
+    m_UpdateMode = 0;
+    m_ApplyRootMotion = false;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::RequestStageCallbacks(std::vector<StageCallbackRequest>& list)
+{
+    const bool fixed = m_UpdateMode == 1;
+    list.push_back({&Animator::EvaluatePass, fixed ? 0 : 3});
+    list.push_back({&Animator::WritePass, fixed ? 1 : 4});
+}
+
+void Animator::ApplyStage()
+{
+    if (GetGraph() != nullptr && !GetGraph()->registered)
+        GetGraph()->stage = m_UpdateMode == 1 ? 0 : 3;
+}
+
+void Animator::AfterLoad(int mode)
+{
+    DirectorPlayer::AfterLoad(mode);
+    if (m_GuardBits & kAnimatorGuardFinish)
+        return;
+    ClearBindings();
+    m_BoundPlayable = nullptr;
+    CreateBindings();
+    m_Visible = true; // culling by renderers is not built: always visible
+}
+
+void Animator::CleanupOnDestroy()
+{
+    ClearBindings();
+    DestroyOwnControllerPlayable();
+    DirectorPlayer::CleanupOnDestroy();
+}
+
+void Animator::Deactivate(int mode)
+{
+    DirectorPlayer::Deactivate(mode);
+    ClearBindings();
+}
+
+void Animator::PlayOwn()
+{
+    if (m_OwnControllerPlayable == nullptr || GetDirectorManagerPtr() == nullptr)
+        return;
+    const PlayableHandle handle = m_OwnControllerPlayable->GetHandle();
+    Play(handle.handle, handle.version, nullptr);
+}
+
+void Animator::AddToManager()
+{
+    if (m_OwnControllerPlayable == nullptr)
+        CreateBindings();
+    if (IsActiveAndEnabled())
+        PlayOwn();
+}
+
+void Animator::RemoveFromManager()
+{
+    if (!IsActiveAndEnabled())
+        Stop();
+}
+
+void Animator::RefreshContext()
+{
+    m_Context = AnimatorEvaluationContext{};
+    ControllerBindings* b = m_Data.controllerBindings;
+    if (b == nullptr || b->valueBindings == nullptr)
+        return;
+    m_Context.valueConstant = b->valueBindings->valueArrayConstant;
+    m_Context.defaultValues = b->valueBindings->values;
+    m_Context.skeletonSlots = b->valueBindings->skeletonSlots;
+    m_Context.avatar = m_Data.avatarConstant;
+    m_Context.clipBindings = m_Data.clipBindings != nullptr ? m_Data.clipBindings->clipBindingRecord : nullptr;
+    m_Context.clipValueCounts = m_Data.clipBindings != nullptr ? m_Data.clipBindings->clipValueCounts : nullptr;
+    m_Context.gravityWeightIndex = -1;
+    m_Context.secondIndex = -1;
+    m_Context.allConstantsTrimmed = b->allConstantsTrimmed;
+    m_Context.human = m_Data.avatarConstant != nullptr && !m_Data.avatarConstant->m_Human.IsNull();
+}
+
+void Animator::CreateBindings()
+{
+    if (m_GuardBits & kAnimatorGuardFinish)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return;
+    ClearBindings();
+    Transform* root = go->GetTransform();
+    if (root == nullptr)
+        return;
+
+    // The avatar, or a default one without a skeleton.
+    Object* avatarObject = DereferenceInstanceID(m_Avatar.GetInstanceID());
+    Avatar* avatar = avatarObject != nullptr && avatarObject->Is<Avatar>() ? static_cast<Avatar*>(avatarObject) : nullptr;
+    if (avatar != nullptr && avatar->GetAsset() != nullptr)
+    {
+        avatar->GetUsers().AddUser(m_AvatarUser);
+        m_Data.avatarConstant = avatar->GetAsset();
+    }
+    if (m_Data.avatarConstant == nullptr)
+    {
+        if (!m_HasTransformHierarchy)
+            return;
+        void* p = m_DataAllocator.Allocate(sizeof(zuzuvoz::AvatarConstant), alignof(zuzuvoz::AvatarConstant));
+        m_Data.avatarConstant = new (p) zuzuvoz::AvatarConstant();
+        m_Data.ownsAvatarConstant = true;
+    }
+    m_Data.avatarBindings = m_HasTransformHierarchy
+                                ? CreateAvatarBindings(*root, m_Data.avatarConstant, m_DataAllocator)
+                                : CreateFlattenedAvatarBindings(*root, m_Data.avatarConstant, m_DataAllocator);
+    m_Data.valid = true;
+
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    const zuzuvoz::ControllerConstant* constant =
+        controller != nullptr ? static_cast<const zuzuvoz::ControllerConstant*>(controller->GetAsset(true)) : nullptr;
+    ClipBindings* clips = controller != nullptr ? static_cast<ClipBindings*>(controller->GetClipBindings()) : nullptr;
+    if (constant == nullptr || clips == nullptr)
+        return;
+    controller->GetUsers().AddUser(m_ControllerUsers);
+    m_Data.clipBindings = clips;
+    m_Data.controllerBindings =
+        m_HasTransformHierarchy
+            ? CreateControllerBindings(*clips, *root, m_Data.avatarConstant, constant,
+                                       m_AllowConstantClipSamplingOptimization, m_DataAllocator)
+            : CreateFlattenedControllerBindings(*clips, *root, m_Data.avatarConstant, constant, m_Data.avatarBindings,
+                                                m_AllowConstantClipSamplingOptimization, m_DataAllocator);
+    RefreshContext();
+    DestroyBlendBuffer(m_Output, m_Allocator);
+    m_Output = CreateBlendBuffer(m_Context, m_Allocator);
+    if (m_Output != nullptr && m_Output->values != nullptr && m_Context.defaultValues != nullptr)
+        zuzuvoz::CopyValueArray(*m_Context.defaultValues, *m_Output->values);
+
+    // The own controller playable.
+    if (m_OwnControllerPlayable == nullptr)
+    {
+        void* p = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 8);
+        m_OwnControllerPlayable = new (p) AnimatorControllerPlayable();
+        m_OwnControllerPlayable->SetAnimator(this);
+    }
+    m_OwnControllerPlayable->SetController(controller);
+    m_BoundPlayable = m_OwnControllerPlayable;
+    m_MemoryAllocated = false;
+    if (IsActiveAndEnabled() && GetGraph() == nullptr)
+        PlayOwn();
+    CollectControllerPlayables();
+}
+
+void Animator::CollectControllerPlayables()
+{
+    m_ControllerPlayables.clear();
+    if (m_OwnControllerPlayable != nullptr)
+        m_ControllerPlayables.push_back(m_OwnControllerPlayable);
+}
+
+void Animator::ClearBindings()
+{
+    if (m_GuardBits & kAnimatorGuardFinish)
+        return;
+    if (m_OwnControllerPlayable != nullptr)
+    {
+        ReleaseMemoryTree(m_OwnControllerPlayable->GetLayerMixer());
+        m_MemoryAllocated = false;
+    }
+    DestroyControllerBindings(m_Data.controllerBindings, m_DataAllocator);
+    DestroyAvatarBindings(m_Data.avatarBindings, m_DataAllocator);
+    if (m_Data.ownsAvatarConstant && m_Data.avatarConstant != nullptr)
+        m_DataAllocator.Deallocate(m_Data.avatarConstant);
+    m_Data = AnimatorDataSet();
+    m_Context = AnimatorEvaluationContext{};
+    DestroyBlendBuffer(m_Output, m_Allocator);
+    m_Output = nullptr;
+    m_ControllerPlayables.clear();
+    m_ControllerUsers.Clear();
+    m_AvatarUser.Clear();
+}
+
+bool Animator::EnsureBindings()
+{
+    if (!m_Data.valid || m_Data.controllerBindings == nullptr)
+        CreateBindings();
+    if (m_OwnControllerPlayable != nullptr && m_OwnControllerPlayable->GetMemory().layerData != nullptr)
+        m_OwnControllerPlayable->GetMemory().layerData->m_Speed = m_Speed;
+    return IsBindingsValid();
+}
+
+void Animator::DestroyOwnControllerPlayable()
+{
+    if (m_OwnControllerPlayable == nullptr)
+        return;
+    if (m_BoundPlayable == m_OwnControllerPlayable)
+        m_BoundPlayable = nullptr;
+    Stop();
+    m_OwnControllerPlayable->DestroySelf(m_Allocator);
+    m_OwnControllerPlayable = nullptr;
+    m_ControllerPlayables.clear();
+}
+
+int32_t Animator::SetTrigger(uint32_t id)
+{
+    if (m_BoundPlayable == nullptr)
+        return kAnimatorNoGraph;
+    if (m_ControllerPlayables.empty())
+        CollectControllerPlayables();
+    int32_t result = 0;
+    for (AnimatorControllerPlayable* p : m_ControllerPlayables)
+        result |= p->SetTrigger(id);
+    return result;
+}
+
+int32_t Animator::ResetTrigger(uint32_t id)
+{
+    if (m_BoundPlayable == nullptr)
+        return kAnimatorNoGraph;
+    if (m_ControllerPlayables.empty())
+        CollectControllerPlayables();
+    int32_t result = 0;
+    for (AnimatorControllerPlayable* p : m_ControllerPlayables)
+        result |= p->ResetTrigger(id);
+    return result;
+}
+
+void Animator::OnSceneDataChanged()
+{
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Animator>(), animators, false);
+    for (Object* o : animators)
+    {
+        Animator* a = static_cast<Animator*>(o);
+        if (a->m_GuardBits & kAnimatorGuardFinish)
+            continue;
+        DestroyControllerBindings(a->m_Data.controllerBindings, a->m_DataAllocator);
+        a->m_Data.controllerBindings = nullptr;
+        a->m_Context = AnimatorEvaluationContext{};
+    }
+}
+
+// --- frame passes ------------------------------------------------------------
+
+void Animator::EvaluateStep()
+{
+    if (!EnsureBindings() || m_BoundPlayable == nullptr || m_Output == nullptr)
+        return;
+    if (!m_MemoryAllocated || m_BoundPlayable->m_NeedsMemory)
+    {
+        AllocateMemoryTree(m_BoundPlayable, m_Context);
+        m_MemoryAllocated = true;
+        m_BoundPlayable->m_NeedsMemory = false;
+    }
+    if (m_BoundPlayable->m_NeedsPrepare)
+        m_BoundPlayable->PrepareWithContext(m_Context, m_Output);
+    const float dt = GetGraph() != nullptr ? float(GetGraph()->frameInfo.time - GetGraph()->frameInfo.lastTime) : 0.0f;
+    AvatarStepInput input{dt, m_LinearVelocityBlending};
+    AnimationEvaluationSettings settings{&input, false, nullptr, nullptr};
+    AnimationEvaluationOutput output{m_Output, 0};
+    ClearOutput(m_Context, output);
+    m_BoundPlayable->Evaluate(m_Context, settings, output);
+    FinishOutput(m_Context, settings, output);
+}
+
+void Animator::WriteStep()
+{
+    ControllerBindings* b = m_Data.controllerBindings;
+    GameObject* go = GetGameObjectPtr();
+    if (b == nullptr || m_Output == nullptr || m_Output->values == nullptr || go == nullptr)
+        return;
+    if (m_CullingMode == 1 && !m_Visible)
+        return;
+    Transform* root = go->GetTransform();
+    const zuzuvoz::ValueArray& values = *m_Output->values;
+    m_GuardBits |= kAnimatorGuardFinish;
+    WriteBoundTransforms(*b, values, root);
+    WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
+    WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
+                               std::min(b->objectReferenceCurveCount, values.m_IntCount));
+    if (root != nullptr)
+    {
+        WriteRootTransform(*b, values, *root, false);
+        FlushTransformChanges(*root);
+    }
+    m_GuardBits &= ~kAnimatorGuardFinish;
+}
+
+void Animator::EvaluatePass(dynamic_array<StageEntry>& entries)
+{
+    for (StageEntry& e : entries)
+        if (e.player != nullptr && e.player->Is<Animator>())
+            static_cast<Animator*>(e.player)->EvaluateStep();
+}
+
+void Animator::WritePass(dynamic_array<StageEntry>& entries)
+{
+    for (StageEntry& e : entries)
+        if (e.player != nullptr && e.player->Is<Animator>())
+            static_cast<Animator*>(e.player)->WriteStep();
 }

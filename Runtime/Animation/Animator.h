@@ -1,29 +1,98 @@
 #pragma once
 
-// Animator (persistent type id 95): plays controller graphs over an avatar
-// through the director. Here: its serialized fields and their layout, so
-// that scenes and bundles holding Animators load, clone and save; the
-// evaluation joins it later.
+// Animator (persistent type id 95): plays a controller over an avatar
+// through the director. It binds its hierarchy to the avatar and to the
+// controller's curves, plays its own controller playable, evaluates the
+// graph in the director's stage 3 (0 in fixed steps) and writes the pose in
+// stage 4 (1), and answers trigger calls.
 
+#include <vector>
+
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Director/Director.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Utilities/UserList.h"
 
 class Avatar;
+class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
+
+// Guard bits of the passes: while one is set the matching re-entry is refused.
+enum AnimatorGuard : uint32_t
+{
+    kAnimatorGuardRootMotion = 0x2,
+    kAnimatorGuardIK = 0x4,
+    kAnimatorGuardEvents = 0x8,
+    kAnimatorGuardFinish = 0x10,
+};
+
+enum : int32_t
+{
+    kAnimatorNoGraph = 64,
+};
+
+struct AnimatorDataSet
+{
+    zuzuvoz::AvatarConstant* avatarConstant = nullptr;
+    AvatarBindings* avatarBindings = nullptr;
+    bool ownsAvatarConstant = false;
+    bool valid = false;
+    ControllerBindings* controllerBindings = nullptr;
+    ClipBindings* clipBindings = nullptr;
+    bool ownsClipBindings = false;
+};
 
 class Animator : public DirectorPlayer
 {
     DECLARE_OBJECT_CLASS(Animator)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    explicit Animator(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
-        : DirectorPlayer(label, mode)
-    {
-    }
+    explicit Animator(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~Animator() override;
     static void RegisterClass();
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
-    int32_t GetUpdateMode() const override { return m_UpdateMode; }
+    // The director's time step kind: 2 unscaled, else 1 (scaled).
+    int32_t GetUpdateMode() const override { return m_UpdateMode == 2 ? 2 : 1; }
+    void RequestStageCallbacks(std::vector<StageCallbackRequest>& list) override;
+    void ApplyStage() override;
+    void Reset() override;
+    void AfterLoad(int mode) override;
+    void CleanupOnDestroy() override;
+    void Deactivate(int mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    void CreateBindings();
+    void ClearBindings();
+    // Before each evaluation: rebuilds what was cleared; whether the
+    // bindings are valid.
+    bool EnsureBindings();
+    bool IsBindingsValid() const { return m_Data.valid && m_Data.controllerBindings != nullptr; }
+
+    // Parameter status bits (1 done, 2 type, 4 unknown, 16 curve, 64 no
+    // graph) or'ed over the graph's controller playables.
+    int32_t SetTrigger(uint32_t id);
+    int32_t ResetTrigger(uint32_t id);
+    static uint32_t StringToHash(const char* name);
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+
+    // The frame passes (stage entries of the director).
+    void EvaluateStep();
+    void WriteStep();
+    static void EvaluatePass(dynamic_array<StageEntry>& entries);
+    static void WritePass(dynamic_array<StageEntry>& entries);
+
+    const AnimatorEvaluationContext& GetEvaluationContext() const { return m_Context; }
+    const AnimatorDataSet& GetDataSet() const { return m_Data; }
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_OwnControllerPlayable; }
+    const BlendBuffer* GetOutput() const { return m_Output; }
+    uint32_t GetGuardBits() const { return m_GuardBits; }
+
+    // The second global callback list: every Animator drops its clip list
+    // and controller bindings, rebuilt at the next evaluation.
+    static void OnSceneDataChanged();
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -34,6 +103,28 @@ public:
     // Declared in this order; streamed the other way round.
     bool m_AllowConstantClipSamplingOptimization = true;
     bool m_HasTransformHierarchy = true;
+
+private:
+    bool IsActiveAndEnabled() const;
+    void RefreshContext();
+    void DestroyOwnControllerPlayable();
+    void CollectControllerPlayables();
+    void PlayOwn();
+
+    AnimatorEvaluationContext m_Context{};
+    bool m_Visible = false;
+    uint32_t m_GuardBits = 0;
+    zuzuvoz::memory::ZuzuvozAllocator m_Allocator{kMemAnimation};
+    AnimatorDataSet m_Data;
+    zuzuvoz::memory::ZuzuvozAllocator m_DataAllocator{kMemAnimation};
+    float m_Speed = 1.0f;
+    UserListNode m_AvatarUser{this};
+    UserList m_ControllerUsers{this};
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+    AnimatorControllerPlayable* m_OwnControllerPlayable = nullptr;
+    AnimationPlayable* m_BoundPlayable = nullptr;
+    BlendBuffer* m_Output = nullptr;
+    bool m_MemoryAllocated = false;
 };
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)

@@ -1,0 +1,200 @@
+// The Animator over a one-state controller whose clip holds the cube at a
+// constant position: bindings made and rebuilt after modification messages
+// and the scene-data callback, the evaluate and write steps putting the
+// clip's value on the cube, trigger results, name hashes and the stages the
+// update modes ask for.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/ClipBindingSets.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/AnimationData/BlendTree.h"
+#include "Runtime/AnimationData/ControllerSetup.h"
+#include "Runtime/AnimationData/MuscleClip.h"
+#include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/Animation/RecordRoundTrip.h"
+#include "tests/Runtime/AnimationData/CountingAllocator.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/objects/TestHierarchy.h"
+#include "tests/support/objects/TestObjectWorld.h"
+
+using namespace zuzuvoz;
+
+namespace
+{
+constexpr uint32_t kGo = 21;
+
+class OneStateController : public RuntimeAnimatorController
+{
+    DECLARE_OBJECT_CLASS(OneStateController)
+public:
+    using RuntimeAnimatorController::RuntimeAnimatorController;
+    const void* GetAsset(bool) override { return constant; }
+    void* GetClipBindings() override { return bindings; }
+    const ControllerConstant* constant = nullptr;
+    ClipBindings* bindings = nullptr;
+};
+
+class AnimatorComponentTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BeginTestObjectWorld();
+        Transform::RegisterClass();
+        NamedObject::RegisterClass();
+        Behaviour::RegisterClass();
+        RegisterAnimationModuleClasses();
+        RegisterObjectClass<OneStateController, RuntimeAnimatorController>("OneStateController", "", 442, false);
+        FinishTestObjectWorld();
+        StartAnimationModule();
+
+        // A clip holding "Cube" at (1, 2, 3).
+        m_Clip = NewTestObject<AnimationClip>();
+        cliptest::WriteRecord(m_Clip->GetMuscle(), "ClipMuscle");
+        m_Clip->GetMuscle().SetStoredSize(1);
+        m_Constants[0] = 1, m_Constants[1] = 2, m_Constants[2] = 3;
+        m_Data.m_ConstantClip.curveCount = 3;
+        m_Data.m_ConstantClip.data = m_Constants;
+        m_Clip->GetMuscleClip()->m_Clip = &m_Data;
+        GenericBinding position;
+        position.classID = 4;
+        position.path = AnimatorPathHash("Cube");
+        position.attribute = kBindTransformPosition;
+        m_Clip->GetBindingConstant().genericBindings.push_back(position);
+        m_Clip->AfterLoad(0);
+
+        BlendTreeConstant* tree = CreateSingleClipBlendTree(0, m_Heap);
+        StateConstant* state =
+            CreateStateConstant(nullptr, 0, 0, false, true, false, 0, 0, 1.0f, 0.0f, &tree, 1, 5, 5, 5, 0, true, m_Heap);
+        StateMachineConstant* sm = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, m_Heap);
+        LayerConstant* layer = CreateLayerConstant(0, 0, m_Heap);
+        ValueArrayConstant* values = CreateValueArrayConstant(kTriggerType, 1, m_Heap);
+        values->m_ValueArray[0] = {kGo, kTriggerType, 0};
+        ValueArray* defaults = CreateValueArray(values, m_Heap);
+        m_Constant = CreateControllerConstant(1, &layer, 1, &sm, values, defaults, m_Heap);
+        const AnimationClip* clips[] = {m_Clip};
+        m_ClipBindings = BuildClipBindings(clips, 1, 1, values, m_Heap);
+
+        m_Controller = NewTestObject<OneStateController>();
+        m_Controller->constant = m_Constant;
+        m_Controller->bindings = m_ClipBindings;
+
+        m_Animator = NewTestObject<Animator>();
+        m_Root = MakeTestGameObject("Root", nullptr, m_Animator);
+        m_Cube = MakeTestGameObject("Cube", m_Root);
+    }
+    void TearDown() override
+    {
+        StopAnimationModule();
+        DestroyRootHierarchies();
+        DestroyAllTestObjects();
+        DestroyClipBindings(m_ClipBindings, m_Heap);
+        for (void* p : m_Heap.live)
+            std::free(p);
+        m_Heap.live.clear();
+        EndTestObjectWorld();
+        FreePlayableDestroyQueue();
+        FreePlayableHandleRecords();
+        GetPlayableConnectionPool().Shutdown();
+    }
+    void UseController()
+    {
+        m_Animator->m_Controller = PPtr<RuntimeAnimatorController>(m_Controller);
+        m_Animator->AfterLoad(0);
+    }
+    void Frame(int id, double last, double now)
+    {
+        ASSERT_TRUE(m_Animator->EnsureBindings());
+        m_Animator->GetControllerPlayable()->PrepareFrame(FrameInfo{id, 0, now, last, 1.0f, 0});
+        m_Animator->EvaluateStep();
+        m_Animator->WriteStep();
+    }
+
+    CountingAllocator m_Heap;
+    AnimationClip* m_Clip = nullptr;
+    Clip m_Data;
+    float m_Constants[4] = {};
+    ControllerConstant* m_Constant = nullptr;
+    ClipBindings* m_ClipBindings = nullptr;
+    OneStateController* m_Controller = nullptr;
+    Animator* m_Animator = nullptr;
+    GameObject* m_Root = nullptr;
+    GameObject* m_Cube = nullptr;
+};
+} // namespace
+
+TEST_F(AnimatorComponentTest, TheStepsPutTheClipsValueOnTheBoundTransform)
+{
+    UseController();
+    ASSERT_TRUE(m_Animator->IsBindingsValid());
+    ASSERT_NE(m_Animator->GetControllerPlayable(), nullptr);
+    Frame(1, 0.0, 0.1);
+    const Vector3f p = m_Cube->GetTransform()->GetLocalPosition();
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, 3.0f);
+    EXPECT_EQ(m_Animator->GetGuardBits(), 0u);
+}
+
+TEST_F(AnimatorComponentTest, ModificationsClearTheBindingsAndTheNextEvaluationRebuildsThem)
+{
+    UseController();
+    ASSERT_TRUE(m_Animator->IsBindingsValid());
+    m_Controller->SendToUsers(kOnDidModifyAnimatorController);
+    EXPECT_FALSE(m_Animator->IsBindingsValid());
+    EXPECT_TRUE(m_Animator->EnsureBindings());
+
+    GetGlobalCallbacks().afterSceneLoad.Invoke();
+    EXPECT_FALSE(m_Animator->IsBindingsValid()) << "the scene-data callback drops the controller bindings";
+    Frame(1, 0.0, 0.1);
+    EXPECT_FLOAT_EQ(m_Cube->GetTransform()->GetLocalPosition().y, 2.0f);
+}
+
+TEST_F(AnimatorComponentTest, TriggersAnswerWithTheControllersStatus)
+{
+    LogCapture log;
+    EXPECT_EQ(m_Animator->SetTrigger(kGo), int32_t(kAnimatorNoGraph));
+    EXPECT_EQ(m_Animator->ResetTrigger(kGo), int32_t(kAnimatorNoGraph));
+    EXPECT_TRUE(log.Entries().empty());
+    UseController();
+    EXPECT_EQ(m_Animator->SetTrigger(kGo), int32_t(kParameterDone));
+    EXPECT_EQ(m_Animator->SetTrigger(Animator::StringToHash("Nope")), int32_t(kParameterUnknown));
+    EXPECT_EQ(m_Animator->GetRuntimeAnimatorController(), m_Controller);
+}
+
+TEST(AnimatorNames, StringToHashIsTheCrcOfTheName)
+{
+    EXPECT_EQ(Animator::StringToHash("abc"), 0x352441C2u);
+    EXPECT_EQ(Animator::StringToHash(""), 0u);
+    EXPECT_EQ(Animator::StringToHash(nullptr), 0u);
+}
+
+TEST_F(AnimatorComponentTest, UpdateModesAskForTheirStages)
+{
+    const struct
+    {
+        int32_t mode, evaluate, write, director;
+    } cases[] = {{0, 3, 4, 1}, {1, 0, 1, 1}, {2, 3, 4, 2}};
+    for (const auto& c : cases)
+    {
+        m_Animator->m_UpdateMode = c.mode;
+        std::vector<StageCallbackRequest> list;
+        m_Animator->RequestStageCallbacks(list);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0].stage, c.evaluate) << c.mode;
+        EXPECT_EQ(list[1].stage, c.write) << c.mode;
+        EXPECT_EQ(m_Animator->GetUpdateMode(), c.director) << c.mode;
+    }
+}
