@@ -25,9 +25,14 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 #include "Runtime/Objects/MessageRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Objects/EventManager.h"
 
 namespace
 {
+const int kAnimatorBindingsCleared = 3;
+
 void OnModified(Object* receiver, int, MessageData&) { static_cast<Animator*>(receiver)->ClearBindings(); }
 
 void InitializeAnimatorClass()
@@ -245,6 +250,10 @@ void Animator::ClearBindings()
 {
     if (m_GuardBits & kAnimatorGuardFinish)
         return;
+    // Whoever derived something from the bindings drops it first.
+    EventManager::Invoke(this, kAnimatorBindingsCleared);
+    SyncJobFence(m_JobFence);
+    m_PendingEvents.clear();
     if (m_OwnControllerPlayable != nullptr)
     {
         ReleaseMemoryTree(m_OwnControllerPlayable->GetLayerMixer());
@@ -325,9 +334,24 @@ void Animator::OnSceneDataChanged()
 
 // --- frame passes ------------------------------------------------------------
 
+namespace
+{
+float GraphDelta(const dynamic_array<StageEntry>& entries)
+{
+    if (entries.empty() || entries[0].graph == nullptr)
+        return 0.0f;
+    return float(entries[0].graph->frameInfo.time - entries[0].graph->frameInfo.lastTime);
+}
+
+void EvaluateJob(void* data, unsigned index)
+{
+    static_cast<Animator**>(data)[index]->EvaluateStep();
+}
+} // namespace
+
 void Animator::EvaluateStep()
 {
-    if (!EnsureBindings() || m_BoundPlayable == nullptr || m_Output == nullptr)
+    if (!IsBindingsValid() || m_BoundPlayable == nullptr || m_Output == nullptr)
         return;
     if (!m_MemoryAllocated || m_BoundPlayable->m_NeedsMemory)
     {
@@ -337,48 +361,102 @@ void Animator::EvaluateStep()
     }
     if (m_BoundPlayable->m_NeedsPrepare)
         m_BoundPlayable->PrepareWithContext(m_Context, m_Output);
-    const float dt = GetGraph() != nullptr ? float(GetGraph()->frameInfo.time - GetGraph()->frameInfo.lastTime) : 0.0f;
-    AvatarStepInput input{dt, m_LinearVelocityBlending};
-    AnimationEvaluationSettings settings{&input, false, nullptr, nullptr};
+    AnimationEvaluationSettings settings{&m_StepInput, false, nullptr, nullptr};
     AnimationEvaluationOutput output{m_Output, 0};
     ClearOutput(m_Context, output);
     m_BoundPlayable->Evaluate(m_Context, settings, output);
     FinishOutput(m_Context, settings, output);
+    if ((m_GuardBits & kAnimatorGuardEvents) == 0)
+        m_BoundPlayable->CollectEvents(m_PendingEvents, 1.0f);
+}
+
+void Animator::FirePendingEvents()
+{
+    m_GuardBits |= kAnimatorGuardEvents;
+    for (size_t i = 0; i < m_PendingEvents.size() && IsBindingsValid(); ++i)
+    {
+        const AnimationEventRange& r = m_PendingEvents[i];
+        if (r.clip != nullptr)
+            FireAnimatorClipEvents(*r.clip, *this, &r.stateInfo, &r.clipInfo, r.direction < 0, r.startTime,
+                                   r.endTime);
+    }
+    m_PendingEvents.clear();
+    m_GuardBits &= ~kAnimatorGuardEvents;
 }
 
 void Animator::WriteStep()
 {
     ControllerBindings* b = m_Data.controllerBindings;
     GameObject* go = GetGameObjectPtr();
-    if (b == nullptr || m_Output == nullptr || m_Output->values == nullptr || go == nullptr)
-        return;
-    if (m_CullingMode == 1 && !m_Visible)
+    if (b == nullptr || m_Output == nullptr || m_Output->values == nullptr || go == nullptr || !go->IsActive())
         return;
     Transform* root = go->GetTransform();
     const zuzuvoz::ValueArray& values = *m_Output->values;
     m_GuardBits |= kAnimatorGuardFinish;
-    WriteBoundTransforms(*b, values, root);
+    if (m_HasTransformHierarchy)
+        WriteBoundTransforms(*b, values, root);
     WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
     WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
                                std::min(b->objectReferenceCurveCount, values.m_IntCount));
     if (root != nullptr)
-    {
-        WriteRootTransform(*b, values, *root, false);
         FlushTransformChanges(*root);
-    }
     m_GuardBits &= ~kAnimatorGuardFinish;
 }
 
-void Animator::EvaluatePass(dynamic_array<StageEntry>& entries)
+void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool write, bool forced)
 {
+    const float delta = GraphDelta(entries);
+    dynamic_array<Animator*> included(kMemTempAlloc);
     for (StageEntry& e : entries)
-        if (e.player != nullptr && e.player->Is<Animator>())
-            static_cast<Animator*>(e.player)->EvaluateStep();
+    {
+        if (e.player == nullptr || !e.player->Is<Animator>())
+            continue;
+        Animator* a = static_cast<Animator*>(e.player);
+        if (a->m_BoundPlayable == nullptr || !(a->GetEnabled() || forced) || !a->EnsureBindings())
+            continue;
+        // Invisible ones of mode 2 cost nothing; mode 1 ones still advance.
+        if (evaluate && !a->m_Visible && a->m_CullingMode == 2)
+            continue;
+        if (!evaluate && !a->m_Visible)
+            continue;
+        included.push_back(a);
+    }
+    if (evaluate)
+    {
+        for (Animator* a : included)
+        {
+            a->m_StepInput = AvatarStepInput{delta, a->m_LinearVelocityBlending};
+            SyncJobFence(a->m_JobFence);
+        }
+        JobFence fence;
+        if (!included.empty())
+            ScheduleJobForEach(fence, &EvaluateJob, included.data(), int(included.size()));
+        SyncJobFence(fence);
+        const int previous = SetDisableImmediateDestroy(1);
+        for (Animator* a : included)
+            if (a->IsBindingsValid())
+                a->FirePendingEvents();
+        SetDisableImmediateDestroy(previous);
+        for (Animator* a : included)
+        {
+            ControllerBindings* b = a->m_Data.controllerBindings;
+            GameObject* go = a->GetGameObjectPtr();
+            if (b != nullptr && a->m_Output != nullptr && a->m_Output->values != nullptr && go != nullptr &&
+                HasRootTransformCurves(*b, a->m_ApplyRootMotion))
+                WriteRootTransform(*b, *a->m_Output->values, *go->GetTransform(), a->m_ApplyRootMotion);
+        }
+    }
+    if (write)
+    {
+        // Writes stay on the main thread: Animators may share a transform
+        // hierarchy's storage.
+        const int previous = SetDisableImmediateDestroy(1);
+        for (Animator* a : included)
+            a->WriteStep();
+        SetDisableImmediateDestroy(previous);
+    }
 }
 
-void Animator::WritePass(dynamic_array<StageEntry>& entries)
-{
-    for (StageEntry& e : entries)
-        if (e.player != nullptr && e.player->Is<Animator>())
-            static_cast<Animator*>(e.player)->WriteStep();
-}
+void Animator::EvaluatePass(dynamic_array<StageEntry>& entries) { RunPasses(entries, true, false, false); }
+
+void Animator::WritePass(dynamic_array<StageEntry>& entries) { RunPasses(entries, false, true, false); }

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Director/Director.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/UserList.h"
 
 class Avatar;
@@ -78,9 +79,12 @@ public:
     static uint32_t StringToHash(const char* name);
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
 
-    // The frame passes (stage entries of the director).
+    // The frame passes (stage entries of the director); the steps are one
+    // Animator's share, EvaluateStep safe on a job worker.
     void EvaluateStep();
     void WriteStep();
+    void FirePendingEvents();
+    static void RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool write, bool forced);
     static void EvaluatePass(dynamic_array<StageEntry>& entries);
     static void WritePass(dynamic_array<StageEntry>& entries);
 
@@ -89,6 +93,9 @@ public:
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_OwnControllerPlayable; }
     const BlendBuffer* GetOutput() const { return m_Output; }
     uint32_t GetGuardBits() const { return m_GuardBits; }
+    // Culling mode 0 is always visible.
+    void SetVisible(bool visible) { m_Visible = visible || m_CullingMode == 0; }
+    bool IsVisible() const { return m_Visible; }
 
     // The second global callback list: every Animator drops its clip list
     // and controller bindings, rebuilt at the next evaluation.
@@ -125,6 +132,11 @@ private:
     AnimationPlayable* m_BoundPlayable = nullptr;
     BlendBuffer* m_Output = nullptr;
     bool m_MemoryAllocated = false;
+    AvatarStepInput m_StepInput{0.0f, false};
+    dynamic_array<AnimationEventRange> m_PendingEvents{kMemTempJobAlloc};
+    // Jobs of other modules that read the pose wait on it; so does the
+    // evaluation before the pose changes.
+    JobFence m_JobFence;
 };
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
@@ -34,6 +37,14 @@ using namespace zuzuvoz;
 namespace
 {
 constexpr uint32_t kGo = 21;
+
+std::vector<std::string> g_Events;
+bool RecordEvent(AnimationEvent& event, Zazav::Component&, AnimationState*, const AnimatorStateInfo* info,
+                 const AnimatorClipInfo* clip)
+{
+    g_Events.push_back(std::string(event.functionName.c_str()) + (info != nullptr && clip != nullptr ? "+info" : ""));
+    return true;
+}
 
 class OneStateController : public RuntimeAnimatorController
 {
@@ -197,4 +208,40 @@ TEST_F(AnimatorComponentTest, UpdateModesAskForTheirStages)
         EXPECT_EQ(list[1].stage, c.write) << c.mode;
         EXPECT_EQ(m_Animator->GetUpdateMode(), c.director) << c.mode;
     }
+}
+
+TEST_F(AnimatorComponentTest, AnInvisibleAnimatorOfCullingModeOneAdvancesAndFiresButWritesNothing)
+{
+    AnimationEvent hit;
+    hit.time = 0.05f;
+    hit.functionName = "Hit";
+    m_Clip->GetEvents().push_back(hit);
+    m_Clip->AfterLoad(0);
+    SetAnimationEventDelivery(&RecordEvent);
+    g_Events.clear();
+    m_Animator->m_CullingMode = 1;
+    UseController();
+    m_Animator->SetVisible(false);
+    EXPECT_FALSE(m_Animator->IsVisible());
+    DirectorGraph graph;
+    graph.frameInfo.time = 0.1;
+    graph.frameInfo.lastTime = 0.0;
+    dynamic_array<StageEntry> entries(kMemTempAlloc);
+    entries.push_back({&graph, m_Animator, 0, m_Animator->GetControllerPlayable(), 0});
+    m_Animator->GetControllerPlayable()->PrepareFrame(FrameInfo{1, 0, 0.1, 0.0, 1.0f, 0});
+    Animator::EvaluatePass(entries);
+    Animator::WritePass(entries);
+    EXPECT_EQ(g_Events, std::vector<std::string>{"Hit+info"});
+    EXPECT_FLOAT_EQ(m_Cube->GetTransform()->GetLocalPosition().y, 0.0f) << "invisible: nothing written";
+    m_Animator->SetVisible(true);
+    Animator::WritePass(entries);
+    EXPECT_FLOAT_EQ(m_Cube->GetTransform()->GetLocalPosition().y, 2.0f);
+    // Mode 2 skips the evaluation while invisible.
+    m_Animator->m_CullingMode = 2;
+    m_Animator->SetVisible(false);
+    g_Events.clear();
+    m_Animator->GetControllerPlayable()->PrepareFrame(FrameInfo{2, 0, 1.05, 0.1, 1.0f, 0});
+    Animator::EvaluatePass(entries);
+    EXPECT_TRUE(g_Events.empty());
+    SetAnimationEventDelivery(nullptr);
 }
