@@ -343,9 +343,22 @@ float GraphDelta(const dynamic_array<StageEntry>& entries)
     return float(entries[0].graph->frameInfo.time - entries[0].graph->frameInfo.lastTime);
 }
 
+// Consecutive ranges of the included Animators, one per job.
+struct EvaluateJobData
+{
+    Animator** animators;
+    int count;
+    int jobs;
+};
+
 void EvaluateJob(void* data, unsigned index)
 {
-    static_cast<Animator**>(data)[index]->EvaluateStep();
+    const EvaluateJobData& d = *static_cast<EvaluateJobData*>(data);
+    const int per = d.count / d.jobs;
+    const int first = int(index) * per;
+    const int last = int(index) + 1 == unsigned(d.jobs) ? d.count : first + per;
+    for (int i = first; i < last; ++i)
+        d.animators[i]->EvaluateStep();
 }
 } // namespace
 
@@ -429,8 +442,12 @@ void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool
             SyncJobFence(a->m_JobFence);
         }
         JobFence fence;
+        EvaluateJobData data{included.data(), int(included.size()), 0};
         if (!included.empty())
-            ScheduleJobForEach(fence, &EvaluateJob, included.data(), int(included.size()));
+        {
+            data.jobs = CalculateJobCount(data.count, 1);
+            ScheduleJobForEach(fence, &EvaluateJob, &data, data.jobs);
+        }
         SyncJobFence(fence);
         const int previous = SetDisableImmediateDestroy(1);
         for (Animator* a : included)
