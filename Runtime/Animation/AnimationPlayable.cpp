@@ -157,6 +157,45 @@ void AnimationPlayable::CollectEvents(dynamic_array<AnimationEventRange>& ranges
             input->CollectEvents(ranges, weight * GetInputWeight(i));
 }
 
+void AnimationPlayable::CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& list)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = ResolveInput(i))
+            input->CollectControllerPlayables(list);
+}
+
+void AnimationPlayable::ReleaseBehaviours()
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = ResolveInput(i))
+            input->ReleaseBehaviours();
+}
+
+void AnimationPlayable::AddControllerUsers(UserList& users)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = ResolveInput(i))
+            input->AddControllerUsers(users);
+}
+
+bool AnimationPlayable::QueryFlag() const
+{
+    bool any = false;
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = ResolveInput(i))
+            any = input->QueryFlag() || any;
+    return any;
+}
+
+bool AnimationPlayable::CreateBehaviours(Animator* animator)
+{
+    bool any = false;
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* input = ResolveInput(i))
+            any = input->CreateBehaviours(animator) || any;
+    return any;
+}
+
 void AnimationPlayable::ReleaseMemory()
 {
     for (int i = 0; i < GetInputCount(); ++i)

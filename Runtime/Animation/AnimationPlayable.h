@@ -94,6 +94,9 @@ struct AnimatorClipInfo
 };
 
 class AnimationClip;
+class Animator;
+class AnimatorControllerPlayable;
+class UserList;
 
 // The time range a clip node covered, from which the Animator fires events.
 struct AnimationEventRange
@@ -124,8 +127,13 @@ public:
     virtual void CollectClips(dynamic_array<AnimationClip*>& clips);
     virtual void PrepareWithContext(const AnimatorEvaluationContext& context, const BlendBuffer* buffer);
     virtual void CollectEvents(dynamic_array<AnimationEventRange>& ranges, float weight);
+    virtual void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& list);
+    virtual void ReleaseBehaviours();
     virtual void ReleaseMemory();
+    virtual void AddControllerUsers(UserList& users);
     virtual bool HasChanges() const;
+    virtual bool QueryFlag() const;
+    virtual bool CreateBehaviours(Animator* animator);
     virtual void* GetAsset() const { return nullptr; }
     virtual void SetStepFlags(uint32_t) {}
     virtual void DestroyTree(zuzuvoz::memory::Allocator& allocator);

@@ -14,6 +14,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 // ---------------------------------------------------------------------------
 // The component at run time.
 
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -242,8 +243,27 @@ void Animator::CreateBindings()
 void Animator::CollectControllerPlayables()
 {
     m_ControllerPlayables.clear();
-    if (m_OwnControllerPlayable != nullptr)
-        m_ControllerPlayables.push_back(m_OwnControllerPlayable);
+    if (m_BoundPlayable != nullptr)
+        m_BoundPlayable->CollectControllerPlayables(m_ControllerPlayables);
+}
+
+std::string Animator::ParameterStatusText(int32_t status, const char* name)
+{
+    const char* format = status == kParameterTypeMismatch   ? "Parameter type '%s' does not match."
+                         : status == kParameterUnknown      ? "Parameter '%s' does not exist."
+                         : status == kParameterDrivenByCurve ? "Parameter '%s' is controlled by a curve."
+                                                            : nullptr;
+    if (format == nullptr)
+        return std::string();
+    char text[512];
+    std::snprintf(text, sizeof text, format, name != nullptr ? name : "");
+    return text;
+}
+
+void Animator::ReportParameterError(int32_t status, const char* name)
+{
+    // Composed and dropped: trigger calls never report a bad name.
+    (void)ParameterStatusText(status, name);
 }
 
 void Animator::ClearBindings()

@@ -6,6 +6,7 @@
 // graph in the director's stage 3 (0 in fixed steps) and writes the pose in
 // stage 4 (1), and answers trigger calls.
 
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationPlayable.h"
@@ -28,7 +29,8 @@ enum AnimatorGuard : uint32_t
     kAnimatorGuardFinish = 0x10,
 };
 
-enum : int32_t
+// ParameterStatus bits beyond the controller playable's: no graph bound.
+enum ParameterStatus : int32_t
 {
     kAnimatorNoGraph = 64,
 };
@@ -77,6 +79,9 @@ public:
     int32_t SetTrigger(uint32_t id);
     int32_t ResetTrigger(uint32_t id);
     static uint32_t StringToHash(const char* name);
+    // The text of a failing ParameterStatus (empty for other results).
+    static std::string ParameterStatusText(int32_t status, const char* name);
+    static void ReportParameterError(int32_t status, const char* name);
     RuntimeAnimatorController* GetRuntimeAnimatorController() const;
 
     // The frame passes (stage entries of the director); the steps are one

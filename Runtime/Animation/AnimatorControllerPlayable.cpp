@@ -618,6 +618,19 @@ void AnimatorControllerPlayable::ReleaseMemory()
     AnimationPlayable::ReleaseMemory();
 }
 
+void AnimatorControllerPlayable::CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& list)
+{
+    list.push_back(this);
+    AnimationPlayable::CollectControllerPlayables(list);
+}
+
+void AnimatorControllerPlayable::AddControllerUsers(UserList& users)
+{
+    if (m_Controller != nullptr)
+        m_Controller->GetUsers().AddUser(users);
+    AnimationPlayable::AddControllerUsers(users);
+}
+
 void AnimatorControllerPlayable::OnDestroyNode()
 {
     if (m_MemoryReady && m_Controller != nullptr)

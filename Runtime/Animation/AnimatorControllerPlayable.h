@@ -91,6 +91,8 @@ public:
     void CollectClips(dynamic_array<AnimationClip*>& clips) override;
     void* GetAsset() const override { return m_Controller; }
     void ReleaseMemory() override;
+    void CollectControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& list) override;
+    void AddControllerUsers(UserList& users) override;
     void OnDestroyNode() override;
     void DestroySelf(zuzuvoz::memory::Allocator& allocator) override;
 

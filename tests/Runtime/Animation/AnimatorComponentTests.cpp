@@ -192,6 +192,24 @@ TEST(AnimatorNames, StringToHashIsTheCrcOfTheName)
     EXPECT_EQ(Animator::StringToHash(nullptr), 0u);
 }
 
+TEST(AnimatorNames, FailingStatusesNameTheParameter)
+{
+    const struct
+    {
+        int32_t status;
+        const char* text;
+    } cases[] = {
+        {kParameterTypeMismatch, "Parameter type 'Jump' does not match."},
+        {kParameterUnknown, "Parameter 'Jump' does not exist."},
+        {kParameterDrivenByCurve, "Parameter 'Jump' is controlled by a curve."},
+        {kParameterDone, ""},
+        {kAnimatorNoGraph, ""},
+        {kParameterUnknown | kParameterTypeMismatch, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Animator::ParameterStatusText(c.status, "Jump"), c.text) << c.status;
+}
+
 TEST_F(AnimatorComponentTest, UpdateModesAskForTheirStages)
 {
     const struct
