@@ -234,6 +234,8 @@ void Animator::CreateBindings()
     }
     m_OwnControllerPlayable->SetController(controller);
     m_BoundPlayable = m_OwnControllerPlayable;
+    m_HasStateMachineBehaviours = m_OwnControllerPlayable->CreateBehaviours(this) &&
+                                  !m_OwnControllerPlayable->GetBehaviourIds().empty();
     m_MemoryAllocated = false;
     if (IsActiveAndEnabled() && GetGraph() == nullptr)
         PlayOwn();
@@ -288,6 +290,9 @@ void Animator::ClearBindings()
     DestroyBlendBuffer(m_Output, m_Allocator);
     m_Output = nullptr;
     m_ControllerPlayables.clear();
+    m_HasStateMachineBehaviours = false;
+    if (m_BoundPlayable != nullptr)
+        m_BoundPlayable->ReleaseBehaviours();
     m_ControllerUsers.Clear();
     m_AvatarUser.Clear();
 }

@@ -137,6 +137,7 @@ private:
     AnimationPlayable* m_BoundPlayable = nullptr;
     BlendBuffer* m_Output = nullptr;
     bool m_MemoryAllocated = false;
+    bool m_HasStateMachineBehaviours = false;
     AvatarStepInput m_StepInput{0.0f, false};
     dynamic_array<AnimationEventRange> m_PendingEvents{kMemTempJobAlloc};
     // Jobs of other modules that read the pose wait on it; so does the

@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/ClipBindingSets.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/AnimationData/StateMachine.h"
@@ -650,7 +651,44 @@ void AnimatorControllerPlayable::DestroySelf(zuzuvoz::memory::Allocator& allocat
     allocator.Deallocate(this);
 }
 
-void AnimatorControllerPlayable::SendStateMachineMessage(uint32_t, int32_t, uint32_t) {}
+void AnimatorControllerPlayable::SendStateMachineMessage(uint32_t pathID, int32_t layerIndex, uint32_t message)
+{
+    // The step's enter and exit codes are the message kinds' bits.
+    ::SendStateMachineMessage(m_Sender, int32_t(pathID), layerIndex, message);
+}
+
+const StateMachineBehaviourVectorDescription* AnimatorControllerPlayable::GetBehaviourDescription() const
+{
+    return m_Controller != nullptr ? static_cast<const StateMachineBehaviourVectorDescription*>(
+                                         m_Controller->GetStateMachineBehaviourVectorDescription())
+                                   : nullptr;
+}
+
+bool AnimatorControllerPlayable::CreateBehaviours(Animator* animator)
+{
+    if (m_Memory.controllerMemory == nullptr || !m_BehaviourIDs.empty())
+        return true;
+    const auto* behaviours = m_Controller != nullptr ? static_cast<const dynamic_array<MonoBehaviourReference>*>(
+                                                           m_Controller->GetStateMachineBehaviours())
+                                                     : nullptr;
+    m_Sender.animator = animator;
+    m_Sender.playable = this;
+    IStateMachineBehaviourInvoker* invoker = GetStateMachineBehaviourInvoker();
+    for (size_t i = 0; behaviours != nullptr && i < behaviours->size(); ++i)
+    {
+        const int32_t id = (*behaviours)[i].instanceID;
+        m_BehaviourIDs.push_back(invoker != nullptr ? invoker->InstantiateForAnimator(id) : id);
+    }
+    return !m_BehaviourIDs.empty() ? true : AnimationPlayable::CreateBehaviours(animator);
+}
+
+void AnimatorControllerPlayable::ReleaseBehaviours()
+{
+    if (IStateMachineBehaviourInvoker* invoker = GetStateMachineBehaviourInvoker())
+        for (int32_t id : m_BehaviourIDs)
+            invoker->ReleaseForAnimator(id);
+    m_BehaviourIDs.clear();
+}
 
 // --- the state machine's view of the internal tree ---------------------------
 

@@ -10,6 +10,7 @@
 
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/AnimationData/ControllerSetup.h"
+#include "Runtime/Animation/StateMachineBehaviourMessages.h"
 #include "Runtime/AnimationData/StateMachineStep.h"
 
 class Animator;
@@ -26,7 +27,7 @@ enum AnimatorParameterStatus : int32_t
 };
 
 class AnimatorControllerPlayable : public AnimationPlayable,
-                                   public zuzuvoz::IStateMachineBehaviourSender,
+                                   public IStateMachineBehaviourSource,
                                    public zuzuvoz::MotionPlayableGraph
 {
 public:
@@ -42,12 +43,6 @@ public:
     {
         ::Playable** mixers;
         uint32_t count;
-    };
-    struct SenderRecord
-    {
-        Animator* animator;
-        AnimatorControllerPlayable* node;
-        zuzuvoz::IStateMachineBehaviourSender* sender;
     };
 
     AnimatorControllerPlayable();
@@ -99,12 +94,16 @@ public:
     AnimationLayerMixerPlayable* GetLayerMixer() const;
     const Memory& GetMemory() const { return m_Memory; }
     void SetAnimator(Animator* animator) { m_Sender.animator = animator; }
+    const BehaviourSenderRecord& GetSenderRecord() const { return m_Sender; }
+    bool CreateBehaviours(Animator* animator) override;
+    void ReleaseBehaviours() override;
 
     // IStateMachineBehaviourSender
     bool IsValid() override { return m_Memory.controllerMemory != nullptr; }
     bool HasBehaviours() override { return !m_BehaviourIDs.empty(); }
     void SendStateMachineMessage(uint32_t pathID, int32_t layerIndex, uint32_t message) override;
-    dynamic_array<int32_t>& GetBehaviourIds() { return m_BehaviourIDs; }
+    const dynamic_array<int32_t>& GetBehaviourIds() const override { return m_BehaviourIDs; }
+    const StateMachineBehaviourVectorDescription* GetBehaviourDescription() const override;
 
     // MotionPlayableGraph over this node's internal tree.
     uint32_t GetInputCount(zuzuvoz::Playable* playable) override;
@@ -140,7 +139,7 @@ private:
     RuntimeAnimatorController* m_Controller = nullptr;
     Memory m_Memory;
     dynamic_array<int32_t> m_BehaviourIDs{kMemDynamicArray};
-    SenderRecord m_Sender{nullptr, nullptr, nullptr};
+    BehaviourSenderRecord m_Sender{nullptr, nullptr, nullptr};
     MotionSetMixers* m_MotionSetMixers = nullptr;
     uint32_t m_MotionSetMixerCount = 0;
     bool m_CanRunInJob = true;
