@@ -381,7 +381,7 @@ void EvaluateJob(void* data, unsigned index)
     const EvaluateJobData& d = *static_cast<EvaluateJobData*>(data);
     const int per = d.count / d.jobs;
     const int first = int(index) * per;
-    const int last = int(index) + 1 == unsigned(d.jobs) ? d.count : first + per;
+    const int last = int(index) + 1 == d.jobs ? d.count : first + per;
     for (int i = first; i < last; ++i)
         d.animators[i]->EvaluateStep();
 }

@@ -184,7 +184,7 @@ struct ManyGraphs
     {
         ManyGraphs& m = *static_cast<ManyGraphs*>(data);
         const int n = int(m.pointers.size()), per = n / m.jobs;
-        const int first = int(index) * per, last = int(index) + 1 == unsigned(m.jobs) ? n : first + per;
+        const int first = int(index) * per, last = int(index) + 1 == m.jobs ? n : first + per;
         for (int i = first; i < last; ++i)
             m.pointers[size_t(i)]->Evaluate();
     }
