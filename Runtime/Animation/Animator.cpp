@@ -19,6 +19,10 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/AnimationData/ValueArrayOps.h"
+#include "Runtime/AnimationData/ClipCurves.h"
+#include "Runtime/AnimationData/ClipValues.h"
+#include "Runtime/AnimationData/MuscleClip.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
@@ -65,6 +69,92 @@ bool Animator::IsActiveAndEnabled() const
 Animator::~Animator()
 {
     DestroyBlendBuffer(m_Output, m_Allocator);
+    ReleaseSampling();
+}
+
+void Animator::ReleaseSampling()
+{
+    DestroyControllerBindings(m_Sampling.controllerBindings, m_DataAllocator);
+    DestroyClipBindings(m_Sampling.clipBindings, m_DataAllocator);
+    DestroySingleClipControllerConstant(m_Sampling.controller, m_DataAllocator);
+    m_Sampling = SamplingSet();
+}
+
+bool Animator::SampleClip(AnimationClip& clip, float time)
+{
+    Object* avatarObject = DereferenceInstanceID(m_Avatar.GetInstanceID());
+    const Avatar* avatar =
+        avatarObject != nullptr && avatarObject->Is<Avatar>() ? static_cast<const Avatar*>(avatarObject) : nullptr;
+    GameObject* go = GetGameObjectPtr();
+    if (clip.IsLegacy() || avatar == nullptr || avatar->GetAsset() == nullptr || go == nullptr ||
+        go->GetTransform() == nullptr)
+        return false;
+    Transform& root = *go->GetTransform();
+    ClearBindings();
+    ReleaseSampling();
+    if (!CreateAvatarData(root))
+        return false;
+
+    // A one-clip controller over the Animator controller's parameters.
+    static const zuzuvoz::ControllerConstant kNoController;
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    const zuzuvoz::ControllerConstant* parameters =
+        controller != nullptr ? static_cast<const zuzuvoz::ControllerConstant*>(controller->GetAsset(true)) : nullptr;
+    m_Sampling.controller =
+        CreateSingleClipControllerConstant(clip, parameters != nullptr ? *parameters : kNoController, m_DataAllocator);
+    const AnimationClip* clips[] = {&clip};
+    m_Sampling.clipBindings = BuildClipBindings(clips, 1, 1, m_Sampling.controller->m_Values.Get(), m_DataAllocator);
+    if (m_Sampling.clipBindings == nullptr)
+        return false;
+    m_Sampling.controllerBindings =
+        m_HasTransformHierarchy
+            ? CreateControllerBindings(*m_Sampling.clipBindings, root, m_Data.avatarConstant, m_Sampling.controller,
+                                       m_AllowConstantClipSamplingOptimization, m_DataAllocator)
+            : CreateFlattenedControllerBindings(*m_Sampling.clipBindings, root, m_Data.avatarConstant,
+                                                m_Sampling.controller, m_Data.avatarBindings,
+                                                m_AllowConstantClipSamplingOptimization, m_DataAllocator);
+    const zuzuvoz::ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    ControllerBindings* b = m_Sampling.controllerBindings;
+    if (muscle == nullptr || muscle->m_Clip.IsNull() || b == nullptr || b->valueBindings == nullptr ||
+        b->valueBindings->values == nullptr)
+        return false;
+
+    zuzuvoz::memory::ZuzuvozAllocator temp(kMemTempAlloc);
+    const zuzuvoz::Clip& data = *muscle->m_Clip;
+    zuzuvoz::ClipMemory* memory = zuzuvoz::CreateClipMemory(data, zuzuvoz::GetClipCurveCount(*muscle), temp);
+    zuzuvoz::ClipOutput* output = zuzuvoz::CreateClipOutput(data, temp);
+    zuzuvoz::ValueArrayMask* mask = zuzuvoz::CreateValueArrayMask(b->valueBindings->valueArrayConstant, temp);
+    if (memory != nullptr && output != nullptr && mask != nullptr)
+    {
+        zuzuvoz::EvaluateClip(data, time, *memory, *output);
+        zuzuvoz::ValueArray& values = *b->valueBindings->values;
+        const zuzuvoz::ClipBindingRecord* record =
+            m_Sampling.clipBindings->clipBindingRecord != nullptr && m_Sampling.clipBindings->clipBindingRecord->clipCount != 0
+                ? &m_Sampling.clipBindings->clipBindingRecord->clips[0]
+                : nullptr;
+        zuzuvoz::ClipValueBinding binding;
+        if (record != nullptr)
+        {
+            binding.m_PositionCurves = static_cast<const int16_t*>(record->arrays[kClipPositionIndices]);
+            binding.m_RotationCurves = static_cast<const int16_t*>(record->arrays[kClipQuaternionIndices]);
+            binding.m_EulerCurves = static_cast<const int16_t*>(record->arrays[kClipEulerIndices]);
+            binding.m_RotationOrders = static_cast<const int16_t*>(record->arrays[kClipRotationOrders]);
+            binding.m_ScaleCurves = static_cast<const int16_t*>(record->arrays[kClipScaleIndices]);
+            binding.m_FloatCurves = static_cast<const int16_t*>(record->arrays[kClipFloatIndices]);
+            binding.m_IntCurves = static_cast<const int16_t*>(record->arrays[kClipObjectReferenceIndices]);
+        }
+        // Values the clip leaves alone keep what the scene holds (read as defaults).
+        zuzuvoz::ValuesFromClipOutput(values, muscle, *output, binding, 0, values, *mask, false);
+        WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
+        WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
+                                   std::min(b->objectReferenceCurveCount, values.m_IntCount));
+        WriteBoundTransforms(*b, values, nullptr);
+        FlushTransformChanges(root);
+    }
+    zuzuvoz::DestroyValueArrayMask(mask, temp);
+    zuzuvoz::DestroyClipOutput(output, temp);
+    zuzuvoz::DestroyClipMemory(memory, temp);
+    return true;
 }
 
 void Animator::RegisterClass()
@@ -172,6 +262,31 @@ void Animator::RefreshContext()
     m_Context.human = m_Data.avatarConstant != nullptr && !m_Data.avatarConstant->m_Human.IsNull();
 }
 
+bool Animator::CreateAvatarData(Transform& root)
+{
+    // The avatar, or a default one without a skeleton.
+    Object* avatarObject = DereferenceInstanceID(m_Avatar.GetInstanceID());
+    Avatar* avatar = avatarObject != nullptr && avatarObject->Is<Avatar>() ? static_cast<Avatar*>(avatarObject) : nullptr;
+    if (avatar != nullptr && avatar->GetAsset() != nullptr)
+    {
+        avatar->GetUsers().AddUser(m_AvatarUser);
+        m_Data.avatarConstant = avatar->GetAsset();
+    }
+    if (m_Data.avatarConstant == nullptr)
+    {
+        if (!m_HasTransformHierarchy)
+            return false;
+        void* p = m_DataAllocator.Allocate(sizeof(zuzuvoz::AvatarConstant), alignof(zuzuvoz::AvatarConstant));
+        m_Data.avatarConstant = new (p) zuzuvoz::AvatarConstant();
+        m_Data.ownsAvatarConstant = true;
+    }
+    m_Data.avatarBindings = m_HasTransformHierarchy
+                                ? CreateAvatarBindings(root, m_Data.avatarConstant, m_DataAllocator)
+                                : CreateFlattenedAvatarBindings(root, m_Data.avatarConstant, m_DataAllocator);
+    m_Data.valid = true;
+    return true;
+}
+
 void Animator::CreateBindings()
 {
     if (m_GuardBits & kAnimatorGuardFinish)
@@ -184,26 +299,8 @@ void Animator::CreateBindings()
     if (root == nullptr)
         return;
 
-    // The avatar, or a default one without a skeleton.
-    Object* avatarObject = DereferenceInstanceID(m_Avatar.GetInstanceID());
-    Avatar* avatar = avatarObject != nullptr && avatarObject->Is<Avatar>() ? static_cast<Avatar*>(avatarObject) : nullptr;
-    if (avatar != nullptr && avatar->GetAsset() != nullptr)
-    {
-        avatar->GetUsers().AddUser(m_AvatarUser);
-        m_Data.avatarConstant = avatar->GetAsset();
-    }
-    if (m_Data.avatarConstant == nullptr)
-    {
-        if (!m_HasTransformHierarchy)
-            return;
-        void* p = m_DataAllocator.Allocate(sizeof(zuzuvoz::AvatarConstant), alignof(zuzuvoz::AvatarConstant));
-        m_Data.avatarConstant = new (p) zuzuvoz::AvatarConstant();
-        m_Data.ownsAvatarConstant = true;
-    }
-    m_Data.avatarBindings = m_HasTransformHierarchy
-                                ? CreateAvatarBindings(*root, m_Data.avatarConstant, m_DataAllocator)
-                                : CreateFlattenedAvatarBindings(*root, m_Data.avatarConstant, m_DataAllocator);
-    m_Data.valid = true;
+    if (!CreateAvatarData(*root))
+        return;
 
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     const zuzuvoz::ControllerConstant* constant =

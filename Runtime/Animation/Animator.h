@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/UserList.h"
 
 class Avatar;
+class AnimationClip;
 class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
 
@@ -102,6 +103,11 @@ public:
     void SetVisible(bool visible) { m_Visible = visible || m_CullingMode == 0; }
     bool IsVisible() const { return m_Visible; }
 
+    // SampleAnimation through this Animator: false (nothing done) for a
+    // Legacy clip or without a valid avatar; the caller then samples the
+    // curves itself.
+    bool SampleClip(AnimationClip& clip, float time);
+
     // The second global callback list: every Animator drops its clip list
     // and controller bindings, rebuilt at the next evaluation.
     static void OnSceneDataChanged();
@@ -118,6 +124,8 @@ public:
 
 private:
     bool IsActiveAndEnabled() const;
+    bool CreateAvatarData(Transform& root);
+    void ReleaseSampling();
     void RefreshContext();
     void DestroyOwnControllerPlayable();
     void CollectControllerPlayables();
@@ -143,6 +151,13 @@ private:
     // Jobs of other modules that read the pose wait on it; so does the
     // evaluation before the pose changes.
     JobFence m_JobFence;
+    // What clip sampling builds; kept until the next sampling.
+    struct SamplingSet
+    {
+        zuzuvoz::ControllerConstant* controller = nullptr;
+        ClipBindings* clipBindings = nullptr;
+        ControllerBindings* controllerBindings = nullptr;
+    } m_Sampling;
 };
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)

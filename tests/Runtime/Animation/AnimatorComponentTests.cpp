@@ -12,6 +12,10 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationPose.h"
+#include "Runtime/Animation/AvatarAsset.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/StreamTransfers.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -262,4 +266,31 @@ TEST_F(AnimatorComponentTest, AnInvisibleAnimatorOfCullingModeOneAdvancesAndFire
     Animator::EvaluatePass(entries);
     EXPECT_TRUE(g_Events.empty());
     SetAnimationEventDelivery(nullptr);
+}
+
+TEST_F(AnimatorComponentTest, SamplingGoesThroughTheAnimatorForNonLegacyClipsWithAnAvatar)
+{
+    UseController();
+    ASSERT_TRUE(m_Animator->IsBindingsValid());
+    EXPECT_FALSE(m_Animator->SampleClip(*m_Clip, 0.0f)) << "no avatar";
+    EXPECT_TRUE(m_Animator->IsBindingsValid()) << "the data set is left alone";
+
+    // A written avatar holds an (empty) constant.
+    Avatar* avatar = NewTestObject<Avatar>();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    avatar->VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    ASSERT_NE(avatar->GetAsset(), nullptr);
+    m_Animator->m_Avatar = PPtr<Avatar>(avatar);
+
+    m_Clip->SetLegacy(true);
+    EXPECT_FALSE(m_Animator->SampleClip(*m_Clip, 0.0f));
+    m_Clip->SetLegacy(false);
+    SampleAnimation(*m_Root, *m_Clip, 0.0f);
+    const Vector3f p = m_Cube->GetTransform()->GetLocalPosition();
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.z, 3.0f);
 }
