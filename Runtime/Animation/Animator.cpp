@@ -32,6 +32,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/EventManager.h"
 
 namespace
@@ -70,6 +71,36 @@ Animator::~Animator()
 {
     DestroyBlendBuffer(m_Output, m_Allocator);
     ReleaseSampling();
+}
+
+bool Animator::MapBonesToAvatar(const uint32_t* hashes, int count, int16_t* nodes)
+{
+    if (m_HasTransformHierarchy)
+        return false;
+    GameObject* go = GetGameObjectPtr();
+    if (!m_Data.valid && go != nullptr && go->GetTransform() != nullptr)
+        CreateAvatarData(*go->GetTransform());
+    const zuzuvoz::AvatarConstant* avatar = m_Data.avatarConstant;
+    const zuzuvoz::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton == nullptr)
+        return false;
+    if (count == 0)
+        return true;
+    for (int i = 0; i < count; ++i)
+    {
+        const int32_t node = zuzuvoz::FindSkeletonNode(*skeleton, hashes[i]);
+        nodes[i] = int16_t(node);
+        if (node >= 0)
+            continue;
+        Object* o = DereferenceInstanceID(m_Avatar.GetInstanceID());
+        const Avatar* asset = o != nullptr && o->Is<Avatar>() ? static_cast<const Avatar*>(o) : nullptr;
+        LogErrorObjectF(asset != nullptr ? asset->GetInstanceID() : 0,
+                        "The input bones do not match the skeleton of the Avatar(%s).\nPlease check if the Avatar is "
+                        "generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.",
+                        asset != nullptr ? asset->GetName() : "NULL");
+        return false;
+    }
+    return true;
 }
 
 void Animator::ReleaseSampling()

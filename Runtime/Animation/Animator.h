@@ -103,6 +103,13 @@ public:
     void SetVisible(bool visible) { m_Visible = visible || m_CullingMode == 0; }
     bool IsVisible() const { return m_Visible; }
 
+    // Bone path hashes to skeleton node indices, for skinned meshes over a
+    // flattened Animator (false with a transform hierarchy: the bones are
+    // real transforms); an unknown hash is logged and ends the mapping.
+    bool MapBonesToAvatar(const uint32_t* hashes, int count, int16_t* nodes);
+    // Jobs that read the pose chain on it.
+    JobFence* GetAnimatorFence() { return &m_JobFence; }
+
     // SampleAnimation through this Animator: false (nothing done) for a
     // Legacy clip or without a valid avatar; the caller then samples the
     // curves itself.

@@ -294,3 +294,39 @@ TEST_F(AnimatorComponentTest, SamplingGoesThroughTheAnimatorForNonLegacyClipsWit
     EXPECT_FLOAT_EQ(p.x, 1.0f);
     EXPECT_FLOAT_EQ(p.z, 3.0f);
 }
+
+TEST_F(AnimatorComponentTest, BonesMapToTheSkeletonOfAFlattenedAnimatorOnly)
+{
+    Avatar* avatar = NewTestObject<Avatar>();
+    avatar->SetName("Knight");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    avatar->VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    ASSERT_NE(avatar->GetAsset(), nullptr);
+    Skeleton* skeleton = CreateSkeleton(2, 0, m_Heap);
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = AnimatorPathHash("Cube");
+    skeleton->m_Node[1].m_ParentId = 0;
+    avatar->GetAsset()->m_AvatarSkeleton.Set(skeleton);
+    m_Animator->m_Avatar = PPtr<Avatar>(avatar);
+    m_Animator->ClearBindings(); // as the avatar's modification message would
+
+    int16_t nodes[2] = {5, 5};
+    EXPECT_FALSE(m_Animator->MapBonesToAvatar(nullptr, 0, nodes)) << "a hierarchy has real bones";
+    m_Animator->m_HasTransformHierarchy = false;
+    EXPECT_TRUE(m_Animator->MapBonesToAvatar(nullptr, 0, nodes));
+    const uint32_t bones[2] = {AnimatorPathHash("Cube"), 0};
+    EXPECT_TRUE(m_Animator->MapBonesToAvatar(bones, 2, nodes));
+    EXPECT_EQ(nodes[0], 1);
+    EXPECT_EQ(nodes[1], 0);
+    LogCapture log;
+    const uint32_t unknown[2] = {0, 1234};
+    EXPECT_FALSE(m_Animator->MapBonesToAvatar(unknown, 2, nodes));
+    EXPECT_EQ(nodes[1], -1);
+    EXPECT_TRUE(log.Contains("The input bones do not match the skeleton of the Avatar(Knight)."));
+    avatar->GetAsset()->m_AvatarSkeleton.Set(nullptr);
+    m_Animator->ClearBindings();
+}
