@@ -16,6 +16,7 @@
 #include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Player/AnimationBindingInterface.h"
@@ -193,7 +194,8 @@ void InitializeAnimationModule()
     g_InstalledHook = &UpdateAnimations;
     if (g_Interface == nullptr)
     {
-        g_Interface = new AnimationModuleInterface();
+        // Made and freed once, both under the module's label.
+        g_Interface = NewWithLabel<AnimationModuleInterface>(kMemAnimation);
         SetIAnimation(g_Interface);
     }
     if (g_NetworkProvider == nullptr)
@@ -232,7 +234,7 @@ void CleanupAnimationModule()
     {
         if (GetIAnimation() == g_Interface)
             SetIAnimation(nullptr);
-        delete g_Interface;
+        DeleteObjectWithLabel(g_Interface, kMemAnimation);
         g_Interface = nullptr;
     }
 }
