@@ -33,6 +33,9 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/EventManager.h"
 
 namespace
@@ -41,6 +44,13 @@ const int kAnimatorBindingsCleared = 3;
 
 void OnModified(Object* receiver, int, MessageData&) { static_cast<Animator*>(receiver)->ClearBindings(); }
 
+void OnAddedComponent(Object* receiver, int, MessageData& data)
+{
+    Object* added = data.GetPointer<Object>();
+    if (added != nullptr && added->Is<Renderer>())
+        static_cast<Animator*>(receiver)->RebuildCullingRenderers();
+}
+
 void InitializeAnimatorClass()
 {
     MessageHandler& handler = GetMessageHandler();
@@ -48,6 +58,8 @@ void InitializeAnimatorClass()
     for (MessageRecord* m : {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion,
                              &kOnDidModifyAvatar})
         handler.RegisterMessageCallback(TypeOf<Animator>(), *m, &OnModified, nullptr);
+    handler.RegisterMessageCallback(TypeOf<Animator>(), kOnDidAddComponent, &OnAddedComponent,
+                                    TypeOf<Zazav::Component>());
     if (resolved)
         handler.ResolveCallbacks();
     // Index 1 of the global lists, where the binding cache drops its script
@@ -237,11 +249,133 @@ void Animator::AfterLoad(int mode)
     ClearBindings();
     m_BoundPlayable = nullptr;
     CreateBindings();
-    m_Visible = true; // culling by renderers is not built: always visible
+    RebuildCullingRenderers();
+}
+
+namespace
+{
+bool (*g_PlayingSource)() = nullptr;
+float (*g_DeltaSource)() = nullptr;
+
+bool WorldPlaying() { return g_PlayingSource != nullptr ? g_PlayingSource() : GetLoopPlayModeFlag(); }
+
+float FrameDelta()
+{
+    if (g_DeltaSource != nullptr)
+        return g_DeltaSource();
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+void CollectRenderers(Transform& t, dynamic_array<Renderer*>& out)
+{
+    if (GameObject* go = t.GetGameObjectPtr())
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Zazav::Component* c = go->GetComponentAtIndex(i);
+            if (c != nullptr && c->Is<Renderer>())
+                out.push_back(static_cast<Renderer*>(c));
+        }
+    for (Transform* child : t.GetChildren())
+        if (child != nullptr)
+            CollectRenderers(*child, out);
+}
+} // namespace
+
+void Animator::SetVisibilityClock(bool (*playing)(), float (*delta)())
+{
+    g_PlayingSource = playing;
+    g_DeltaSource = delta;
+}
+
+void Animator::UnregisterCullingRenderers()
+{
+    for (int32_t id : m_CullingRenderers)
+        if (Object* o = DereferenceInstanceID(id))
+            EventManager::RemoveListener(o, &Animator::OnRendererEvent, this);
+    m_CullingRenderers.clear();
+}
+
+bool Animator::ComputeVisible() const
+{
+    for (int32_t id : m_CullingRenderers)
+    {
+        Object* o = DereferenceInstanceID(id);
+        const Renderer* r = o != nullptr && o->Is<Renderer>() ? static_cast<const Renderer*>(o) : nullptr;
+        if (r != nullptr && r->IsInScene() && r->IsVisible())
+            return true;
+    }
+    return false;
+}
+
+void Animator::RebuildCullingRenderers()
+{
+    UnregisterCullingRenderers();
+    GameObject* go = GetGameObjectPtr();
+    if (m_CullingMode == 0 || go == nullptr || go->GetTransform() == nullptr)
+    {
+        m_Visible = true;
+        return;
+    }
+    dynamic_array<Renderer*> renderers(kMemTempAlloc);
+    CollectRenderers(*go->GetTransform(), renderers);
+    for (Renderer* r : renderers)
+    {
+        m_CullingRenderers.push_back(r->GetInstanceID());
+        if (!EventManager::HasListener(r, &Animator::OnRendererEvent, this))
+            EventManager::AddListener(r, &Animator::OnRendererEvent, this);
+    }
+    m_Visible = ComputeVisible();
+}
+
+void Animator::OnRendererEvent(void* userData, Object* sender, int kind)
+{
+    Animator* a = static_cast<Animator*>(userData);
+    if (kind == 0)
+        a->SetVisible(true);
+    else if (kind == 1)
+        a->SetVisible(a->ComputeVisible());
+    else if (kind == 2)
+    {
+        const int32_t id = sender != nullptr ? sender->GetInstanceID() : 0;
+        for (size_t i = 0; i < a->m_CullingRenderers.size(); ++i)
+            if (a->m_CullingRenderers[i] == id)
+            {
+                a->m_CullingRenderers[i] = a->m_CullingRenderers.back();
+                a->m_CullingRenderers.pop_back();
+                break;
+            }
+        a->SetVisible(a->ComputeVisible());
+    }
+}
+
+void Animator::SetVisible(bool visible)
+{
+    visible = visible || m_CullingMode == 0;
+    const bool turnsVisible = !m_Visible && visible;
+    m_Visible = visible;
+    if (!WorldPlaying())
+        return;
+    if (turnsVisible)
+    {
+        const float delta = FrameDelta();
+        DirectorGraph* graph = GetGraph();
+        if (delta != 0.0f && graph != nullptr && EnsureBindings() && m_OwnControllerPlayable != nullptr)
+        {
+            StepGraphTime(*graph, delta);
+            m_OwnControllerPlayable->PrepareFrameForced(graph->frameInfo, true);
+            dynamic_array<StageEntry> entries(kMemTempAlloc);
+            entries.push_back({graph, this, 0, m_OwnControllerPlayable, 0});
+            RunPasses(entries, m_CullingMode == 2, true, true);
+        }
+    }
+    if (m_BoundPlayable != nullptr)
+        m_BoundPlayable->SetPlayState(!m_Visible && m_CullingMode == 2 ? 0 : 1);
 }
 
 void Animator::CleanupOnDestroy()
 {
+    UnregisterCullingRenderers();
     ClearBindings();
     DestroyOwnControllerPlayable();
     DirectorPlayer::CleanupOnDestroy();
@@ -251,6 +385,7 @@ void Animator::Deactivate(int mode)
 {
     DirectorPlayer::Deactivate(mode);
     ClearBindings();
+    UnregisterCullingRenderers();
 }
 
 void Animator::PlayOwn()

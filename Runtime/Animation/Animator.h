@@ -99,9 +99,16 @@ public:
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_OwnControllerPlayable; }
     const BlendBuffer* GetOutput() const { return m_Output; }
     uint32_t GetGuardBits() const { return m_GuardBits; }
-    // Culling mode 0 is always visible.
-    void SetVisible(bool visible) { m_Visible = visible || m_CullingMode == 0; }
+    // Visibility from the renderers below the Animator (culling mode 0 is
+    // always visible). Turning visible while the world plays runs one forced
+    // update with the frame's delta time.
+    void SetVisible(bool visible);
     bool IsVisible() const { return m_Visible; }
+    void RebuildCullingRenderers();
+    size_t GetCullingRendererCount() const { return m_CullingRenderers.size(); }
+    // The world's play state and delta time as the forced update sees them
+    // (tests replace them; null restores the engine's).
+    static void SetVisibilityClock(bool (*playing)(), float (*delta)());
 
     // Bone path hashes to skeleton node indices, for skinned meshes over a
     // flattened Animator (false with a transform hierarchy: the bones are
@@ -133,6 +140,9 @@ private:
     bool IsActiveAndEnabled() const;
     bool CreateAvatarData(Transform& root);
     void ReleaseSampling();
+    void UnregisterCullingRenderers();
+    bool ComputeVisible() const;
+    static void OnRendererEvent(void* userData, Object* sender, int kind);
     void RefreshContext();
     void DestroyOwnControllerPlayable();
     void CollectControllerPlayables();
@@ -158,6 +168,7 @@ private:
     // Jobs of other modules that read the pose wait on it; so does the
     // evaluation before the pose changes.
     JobFence m_JobFence;
+    dynamic_array<int32_t> m_CullingRenderers{kMemDynamicArray};
     // What clip sampling builds; kept until the next sampling.
     struct SamplingSet
     {

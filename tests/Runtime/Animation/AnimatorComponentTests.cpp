@@ -25,6 +25,8 @@
 #include "Runtime/AnimationData/ControllerSetup.h"
 #include "Runtime/AnimationData/MuscleClip.h"
 #include "Runtime/Behaviours/Behaviour.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageRegistry.h"
@@ -50,6 +52,17 @@ bool RecordEvent(AnimationEvent& event, Zazav::Component&, AnimationState*, cons
     return true;
 }
 
+class CullingRenderer : public Renderer
+{
+    DECLARE_OBJECT_CLASS(CullingRenderer)
+public:
+    using Renderer::Renderer;
+};
+
+bool Playing() { return true; }
+float g_Delta = 0.1f;
+float Delta() { return g_Delta; }
+
 class OneStateController : public RuntimeAnimatorController
 {
     DECLARE_OBJECT_CLASS(OneStateController)
@@ -72,6 +85,8 @@ protected:
         Behaviour::RegisterClass();
         RegisterAnimationModuleClasses();
         RegisterObjectClass<OneStateController, RuntimeAnimatorController>("OneStateController", "", 442, false);
+        Renderer::RegisterClass();
+        RegisterObjectClass<CullingRenderer, Renderer>("CullingRenderer", "", 443, false);
         FinishTestObjectWorld();
         StartAnimationModule();
 
@@ -329,4 +344,41 @@ TEST_F(AnimatorComponentTest, BonesMapToTheSkeletonOfAFlattenedAnimatorOnly)
     EXPECT_TRUE(log.Contains("The input bones do not match the skeleton of the Avatar(Knight)."));
     avatar->GetAsset()->m_AvatarSkeleton.Set(nullptr);
     m_Animator->ClearBindings();
+}
+
+TEST_F(AnimatorComponentTest, RenderersDecideVisibilityAndBecomingVisibleRunsOneForcedUpdate)
+{
+    // Mode 0: nothing registered, always visible.
+    UseController();
+    EXPECT_EQ(m_Animator->GetCullingRendererCount(), 0u);
+    EXPECT_TRUE(m_Animator->IsVisible());
+
+    CreateDirectorManager();
+    Animator::SetVisibilityClock(&Playing, &Delta);
+    CullingRenderer* renderer = NewTestObject<CullingRenderer>();
+    m_Cube->AddComponentInternal(renderer);
+    m_Animator->m_CullingMode = 2;
+    m_Animator->RebuildCullingRenderers();
+    EXPECT_EQ(m_Animator->GetCullingRendererCount(), 1u);
+    EXPECT_FALSE(m_Animator->IsVisible()) << "its renderer is not in the scene";
+    m_Animator->AddToManager(); // plays the controller: a graph exists
+    ASSERT_NE(m_Animator->GetGraph(), nullptr);
+
+    g_Delta = 0.0f;
+    EventManager::Invoke(renderer, 0);
+    EXPECT_TRUE(m_Animator->IsVisible());
+    EXPECT_FLOAT_EQ(m_Cube->GetTransform()->GetLocalPosition().y, 0.0f) << "a zero delta runs no update";
+    EventManager::Invoke(renderer, 1);
+    EXPECT_FALSE(m_Animator->IsVisible());
+    g_Delta = 0.1f;
+    EventManager::Invoke(renderer, 0);
+    EXPECT_FLOAT_EQ(m_Cube->GetTransform()->GetLocalPosition().y, 2.0f) << "the forced update wrote the pose";
+
+    EventManager::Invoke(renderer, 2);
+    EXPECT_EQ(m_Animator->GetCullingRendererCount(), 0u);
+    EXPECT_FALSE(m_Animator->IsVisible());
+    Animator::SetVisibilityClock(nullptr, nullptr);
+    m_Animator->Stop();
+    DestroyRootHierarchies();
+    DestroyDirectorManager();
 }
