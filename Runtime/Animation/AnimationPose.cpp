@@ -879,7 +879,7 @@ void SampleAnimation(GameObject& go, AnimationClip& clip, float time)
 {
     // Non-Legacy clips go through an Animator with a valid avatar first.
     if (Animator* animator = go.QueryComponent<Animator>())
-        if (animator->SampleClip(clip, time))
+        if (SampleClipWithAnimator(*animator, clip, time))
             return;
     Transform* root = go.QueryComponent<Transform>();
     if (root == nullptr)

@@ -106,13 +106,66 @@ bool Animator::MapBonesToAvatar(const uint32_t* hashes, int count, int16_t* node
             continue;
         Object* o = DereferenceInstanceID(m_Avatar.GetInstanceID());
         const Avatar* asset = o != nullptr && o->Is<Avatar>() ? static_cast<const Avatar*>(o) : nullptr;
-        LogErrorObjectF(asset != nullptr ? asset->GetInstanceID() : 0,
-                        "The input bones do not match the skeleton of the Avatar(%s).\nPlease check if the Avatar is "
-                        "generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.",
-                        asset != nullptr ? asset->GetName() : "NULL");
+        static const char kMismatch[] = "The input bones do not match the skeleton of the Avatar(%s).";
+        static const char kAdvice[] =
+            "Please check if the Avatar is generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.";
+        char first[512];
+        std::snprintf(first, sizeof first, kMismatch, asset != nullptr ? asset->GetName() : "NULL");
+        LogErrorObjectF(asset != nullptr ? asset->GetInstanceID() : 0, "%s\n%s", first, kAdvice);
         return false;
     }
     return true;
+}
+
+const zuzuvoz::SkeletonPose* Animator::GetSkinningPose(zuzuvoz::SkeletonPose*& release)
+{
+    release = nullptr;
+    const zuzuvoz::AvatarConstant* avatar = m_Data.avatarConstant;
+    const zuzuvoz::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    GameObject* go = GetGameObjectPtr();
+    if (skeleton == nullptr || skeleton->m_Count == 0 || go == nullptr || go->GetTransform() == nullptr)
+        return nullptr;
+    const zuzuvoz::SkeletonPose* defaults =
+        !avatar->m_DefaultPose.IsNull() ? avatar->m_DefaultPose.Get() : avatar->m_AvatarSkeletonPose.Get();
+    zuzuvoz::memory::ZuzuvozAllocator temp(kMemTempAlloc);
+    zuzuvoz::SkeletonPose* local = zuzuvoz::CreateSkeletonPose(skeleton, temp);
+    zuzuvoz::SkeletonPose* global = zuzuvoz::CreateSkeletonPose(skeleton, temp);
+    if (local == nullptr || global == nullptr)
+    {
+        zuzuvoz::DestroySkeletonPose(local, temp);
+        zuzuvoz::DestroySkeletonPose(global, temp);
+        return nullptr;
+    }
+    if (defaults != nullptr && defaults->m_Count == local->m_Count)
+        zuzuvoz::CopySkeletonPose(*defaults, *local);
+    const ControllerBindings* b = m_Data.controllerBindings;
+    if (b != nullptr && b->valueBindings != nullptr && b->valueBindings->skeletonSlots != nullptr && m_Output != nullptr &&
+        m_Output->values != nullptr && defaults != nullptr && defaults->m_Count == local->m_Count)
+        zuzuvoz::SkeletonPoseFromValues(*skeleton, *defaults, *m_Output->values, b->valueBindings->skeletonSlots, *local,
+                                        nullptr, 1);
+    Vector3f position;
+    Quaternionf rotation;
+    Transform& root = *go->GetTransform();
+    root.GetPositionAndRotation(position, rotation);
+    const Vector3f scale = root.GetWorldScaleLossy();
+    local->m_X[0].t = zuzuvoz::float3(position.x, position.y, position.z);
+    local->m_X[0].q = zuzuvoz::float4(rotation.x, rotation.y, rotation.z, rotation.w);
+    local->m_X[0].s = zuzuvoz::float3(scale.x, scale.y, scale.z);
+    zuzuvoz::LocalToGlobalPose(*skeleton, *local, *global);
+    zuzuvoz::DestroySkeletonPose(local, temp);
+    release = global;
+    return global;
+}
+
+void Animator::ReleaseSkinningPose(zuzuvoz::SkeletonPose* pose)
+{
+    zuzuvoz::memory::ZuzuvozAllocator temp(kMemTempAlloc);
+    zuzuvoz::DestroySkeletonPose(pose, temp);
+}
+
+bool SampleClipWithAnimator(Animator& animator, AnimationClip& clip, float time)
+{
+    return animator.SampleClip(clip, time);
 }
 
 void Animator::ReleaseSampling()

@@ -114,6 +114,12 @@ public:
     // flattened Animator (false with a transform hierarchy: the bones are
     // real transforms); an unknown hash is logged and ends the mapping.
     bool MapBonesToAvatar(const uint32_t* hashes, int count, int16_t* nodes);
+    // The global skeleton pose for skinning (job-safe): the avatar's default
+    // pose under the values of the last evaluation, the root at the
+    // Animator's transform; null without a skeleton. `release` receives
+    // what ReleaseSkinningPose must free.
+    const zuzuvoz::SkeletonPose* GetSkinningPose(zuzuvoz::SkeletonPose*& release);
+    static void ReleaseSkinningPose(zuzuvoz::SkeletonPose* pose);
     // Jobs that read the pose chain on it.
     JobFence* GetAnimatorFence() { return &m_JobFence; }
 
@@ -202,3 +208,6 @@ template <class TransferFunction> void Animator::Transfer(TransferFunction& tran
         }
     }
 }
+
+// The Animator side of SampleAnimation: whether the Animator sampled the clip.
+bool SampleClipWithAnimator(Animator& animator, AnimationClip& clip, float time);

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <string>
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationPose.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/StreamTransfers.h"
@@ -381,4 +386,70 @@ TEST_F(AnimatorComponentTest, RenderersDecideVisibilityAndBecomingVisibleRunsOne
     m_Animator->Stop();
     DestroyRootHierarchies();
     DestroyDirectorManager();
+}
+
+TEST_F(AnimatorComponentTest, SkinMatricesOfAFlattenedSkeletonMatchGlm)
+{
+    Avatar* avatar = NewTestObject<Avatar>();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamWriteTransfer writer(0);
+    writer.GetCachedWriter().InitWrite(sink);
+    avatar->VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    Skeleton* skeleton = CreateSkeleton(2, 0, m_Heap);
+    skeleton->m_ID[0] = 0;
+    skeleton->m_ID[1] = AnimatorPathHash("Arm");
+    skeleton->m_Node[1].m_ParentId = 0;
+    SkeletonPose* pose = CreateSkeletonPose(skeleton, m_Heap);
+    const float a = 0.5235988f; // 30 degrees about z
+    pose->m_X[1].t = float3(0, 1, 0);
+    pose->m_X[1].q = float4(0, 0, std::sin(a / 2), std::cos(a / 2));
+    avatar->GetAsset()->m_AvatarSkeleton.Set(skeleton);
+    avatar->GetAsset()->m_DefaultPose.Set(pose);
+    m_Animator->m_Avatar = PPtr<Avatar>(avatar);
+    m_Animator->m_HasTransformHierarchy = false;
+    m_Animator->ClearBindings();
+    Transform& root = *m_Root->GetTransform();
+    const float b = 0.7853982f; // 45 degrees about y
+    root.SetLocalPosition(Vector3f(1, 2, 3));
+    root.SetLocalRotation(Quaternionf(0, std::sin(b / 2), 0, std::cos(b / 2)));
+    m_Animator->EnsureBindings();
+
+    const glm::mat4 g0 = glm::rotate(glm::translate(glm::mat4(1), glm::vec3(1, 2, 3)), b, glm::vec3(0, 1, 0));
+    const glm::mat4 l1 = glm::rotate(glm::translate(glm::mat4(1), glm::vec3(0, 1, 0)), a, glm::vec3(0, 0, 1));
+    const glm::mat4 g1 = g0 * l1;
+    const glm::mat4 bind = glm::translate(glm::mat4(1), glm::vec3(0, -1, 0));
+    const int16_t nodes[2] = {1, 0};
+    Matrix4x4f bindposes[2];
+    std::memcpy(bindposes[0].m_Data, glm::value_ptr(bind), sizeof(bindposes[0].m_Data));
+    std::memcpy(bindposes[1].m_Data, glm::value_ptr(glm::mat4(1)), sizeof(bindposes[1].m_Data));
+    const struct
+    {
+        bool raw;
+        glm::mat4 expected[2];
+    } cases[] = {{false, {glm::inverse(g0) * g1 * bind, glm::mat4(1)}}, {true, {g1, g0}}};
+    for (const auto& c : cases)
+    {
+        Matrix4x4f out[2];
+        SkinMatricesJobData data{m_Animator, nodes, 2, 0, bindposes, c.raw, out};
+        SkinMatricesJob(&data);
+        for (int m = 0; m < 2; ++m)
+        {
+            const float* e = glm::value_ptr(c.expected[m]);
+            for (int k = 0; k < 16; ++k)
+                EXPECT_NEAR(out[m].m_Data[k], e[k], 1e-5f) << (c.raw ? "raw " : "") << m << " " << k;
+        }
+    }
+    avatar->GetAsset()->m_AvatarSkeleton.Set(nullptr);
+    avatar->GetAsset()->m_DefaultPose.Set(nullptr);
+    m_Animator->ClearBindings();
+    m_Animator->EnsureBindings();
+    LogCapture log;
+    Matrix4x4f out[1];
+    SkinMatricesJobData none{m_Animator, nodes, 1, 0, nullptr, false, out};
+    SkinMatricesJob(&none);
+    EXPECT_EQ(log.Count("no animated pose. thread failure."), 1u);
+    EXPECT_EQ(out[0].m_Data[0], 1.0f);
+    EXPECT_EQ(out[0].m_Data[12], 0.0f);
 }
