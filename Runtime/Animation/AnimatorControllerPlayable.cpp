@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -223,6 +224,42 @@ AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
     return dynamic_cast<AnimationLayerMixerPlayable*>(::Playable::GetInput(0));
 }
 
+void AnimatorControllerPlayable::CompactMemory()
+{
+    if (m_Memory.controllerMemory == nullptr || m_Memory.compactedSize != 0)
+        return;
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    zz::BlobWrite(*m_Memory.controllerMemory, image);
+    void* block = m_NodeAllocator.Allocate(image.size(), 16);
+    if (block == nullptr)
+        return;
+    std::memcpy(block, image.data(), image.size());
+    zz::DestroyControllerMemory(m_Memory.controllerMemory, m_NodeAllocator);
+    m_Memory.controllerMemory = static_cast<zz::ControllerMemory*>(block);
+    m_Memory.compactedSize = image.size();
+}
+
+void AnimatorControllerPlayable::RestoreMemory(const zz::ControllerMemory& saved)
+{
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    zz::BlobWrite(saved, image);
+    const uint64_t size = (uint64_t(image.size()) + 15) & ~uint64_t(15);
+    if (m_Memory.controllerMemory == nullptr || m_Memory.compactedSize == 0 || size > m_Memory.compactedSize)
+    {
+        void* block = m_NodeAllocator.Allocate(size_t(size), 16);
+        if (block == nullptr)
+            return;
+        if (m_Memory.compactedSize != 0)
+            m_NodeAllocator.Deallocate(m_Memory.controllerMemory);
+        else
+            zz::DestroyControllerMemory(m_Memory.controllerMemory, m_NodeAllocator);
+        m_Memory.controllerMemory = static_cast<zz::ControllerMemory*>(block);
+        m_Memory.compactedSize = size;
+    }
+    std::memcpy(m_Memory.controllerMemory, image.data(), image.size());
+    m_Memory.controllerMemory->m_InPlayback = true;
+}
+
 // --- parameters -------------------------------------------------------------
 
 int32_t AnimatorControllerPlayable::ParameterIndex(uint32_t id) const
@@ -444,7 +481,8 @@ void AnimatorControllerPlayable::PrepareFrameForced(const FrameInfo& info, bool 
         if (m_Memory.controllerMemory == nullptr)
             return;
     }
-    (void)forced;
+    if (!forced && m_Memory.controllerMemory->m_InPlayback)
+        return;
     const float dt = float(info.time - info.lastTime);
     if (m_Memory.controllerMemory->m_FirstEval == 0 && dt != 0.0f)
         m_Memory.controllerMemory->m_FirstEval = 1;

@@ -69,6 +69,12 @@ public:
     float GetLayerWeight(int32_t layer) const;
     void SetLayerWeight(int32_t layer, float weight);
 
+    // The controller memory as one block (a blob image), and the state of a
+    // saved memory copied in; a restored memory holds still until a forced
+    // prepare.
+    void CompactMemory();
+    void RestoreMemory(const zuzuvoz::ControllerMemory& saved);
+
     static void ConnectInternal(::Playable* source, ::Playable* target, int sourceOutput, int targetInput);
     static void DisconnectInternal(::Playable* node, int input);
 

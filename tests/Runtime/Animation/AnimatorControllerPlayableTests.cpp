@@ -234,3 +234,28 @@ TEST_F(AnimatorControllerPlayableTest, AControllerWithoutConstantIsReportedAndLe
     EXPECT_EQ(m_Node->SetTrigger(kGo), int32_t(kParameterNotValid));
     EXPECT_EQ(m_Node->GetLayerMixer(), nullptr);
 }
+
+TEST_F(AnimatorControllerPlayableTest, CompactedMemoryKeepsItsStateAndARestoredOneHoldsStill)
+{
+    m_Node->SetController(m_Controller);
+    ASSERT_EQ(m_Node->SetFloat(kSpeed, 2.5f), int32_t(kParameterDone));
+    m_Node->CompactMemory();
+    EXPECT_NE(m_Node->GetMemory().compactedSize, 0u);
+    float f = 0;
+    EXPECT_EQ(m_Node->GetFloat(kSpeed, f), int32_t(kParameterDone));
+    EXPECT_EQ(f, 2.5f);
+    m_Node->PrepareFrame(FrameInfo{1, 0, 0.1, 0.0, 1.0f, 0});
+    EXPECT_EQ(m_Node->GetMemory().controllerMemory->m_FirstEval, 1u);
+
+    // A saved state: another speed, never evaluated.
+    ControllerMemory* saved = CreateControllerMemory(*m_Data.constant, m_Data.heap);
+    saved->m_Values->m_FloatValues[0] = 7.0f;
+    m_Node->RestoreMemory(*saved);
+    EXPECT_EQ(m_Node->GetFloat(kSpeed, f), int32_t(kParameterDone));
+    EXPECT_EQ(f, 7.0f);
+    m_Node->PrepareFrame(FrameInfo{2, 0, 0.2, 0.1, 1.0f, 0});
+    EXPECT_EQ(m_Node->GetMemory().controllerMemory->m_FirstEval, 0u) << "held: no step";
+    m_Node->PrepareFrameForced(FrameInfo{3, 0, 0.3, 0.2, 1.0f, 0}, true);
+    EXPECT_EQ(m_Node->GetMemory().controllerMemory->m_FirstEval, 1u);
+    DestroyControllerMemory(saved, m_Data.heap);
+}
