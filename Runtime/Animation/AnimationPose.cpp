@@ -5,6 +5,7 @@
 // properties. Main thread only; a pose allocates nothing once bound.
 
 #include "Runtime/Animation/AnimationPose.h"
+#include "Runtime/Animation/Animator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -876,6 +877,10 @@ void Animation::ApplyPose()
 
 void SampleAnimation(GameObject& go, AnimationClip& clip, float time)
 {
+    // Non-Legacy clips go through an Animator with a valid avatar first.
+    if (Animator* animator = go.QueryComponent<Animator>())
+        if (SampleClipWithAnimator(*animator, clip, time))
+            return;
     Transform* root = go.QueryComponent<Transform>();
     if (root == nullptr)
         return;

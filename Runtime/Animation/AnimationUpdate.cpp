@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimationPose.h"
 #include "Runtime/Animation/AvatarAsset.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ModuleInterfaces.h"
 #include "Runtime/Player/AnimationBindingInterface.h"
@@ -64,7 +67,18 @@ PlayerLoopHook g_InstalledHook = nullptr;
 class AnimationModuleInterface : public IAnimation
 {
 public:
-    bool BoneHashesToSkeletonIndices(void*, const uint32_t*, int, int32_t*) override { return false; }
+    // The renderers hand an Animator; its mapping gives 16-bit node indices.
+    bool BoneHashesToSkeletonIndices(void* animator, const uint32_t* hashes, int count, int32_t* out) override
+    {
+        Object* object = static_cast<Object*>(animator);
+        if (object == nullptr || !object->Is<Animator>() || count < 0)
+            return false;
+        std::vector<int16_t> nodes(size_t(count), -1);
+        const bool ok = static_cast<Animator*>(object)->MapBonesToAvatar(hashes, count, nodes.data());
+        for (int i = 0; i < count; ++i)
+            out[i] = nodes[size_t(i)];
+        return ok;
+    }
     void RegisterBinding(int32_t classID, int32_t bindingKind, IAnimationBinding* binding) override
     {
         RegisterAnimationBinding(classID, bindingKind, binding);
@@ -180,7 +194,8 @@ void InitializeAnimationModule()
     g_InstalledHook = &UpdateAnimations;
     if (g_Interface == nullptr)
     {
-        g_Interface = new AnimationModuleInterface();
+        // Made and freed once, both under the module's label.
+        g_Interface = NewWithLabel<AnimationModuleInterface>(kMemAnimation);
         SetIAnimation(g_Interface);
     }
     if (g_NetworkProvider == nullptr)
@@ -219,7 +234,7 @@ void CleanupAnimationModule()
     {
         if (GetIAnimation() == g_Interface)
             SetIAnimation(nullptr);
-        delete g_Interface;
+        DeleteObjectWithLabel(g_Interface, kMemAnimation);
         g_Interface = nullptr;
     }
 }

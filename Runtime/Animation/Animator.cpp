@@ -10,7 +10,811 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(Animator)
 
+
+// ---------------------------------------------------------------------------
+// The component at run time.
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/AnimationData/ValueArrayOps.h"
+#include "Runtime/AnimationData/ClipCurves.h"
+#include "Runtime/AnimationData/ClipValues.h"
+#include "Runtime/AnimationData/MuscleClip.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/GenericBindingCache.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageRegistry.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Crc32.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Objects/EventManager.h"
+
+namespace
+{
+const int kAnimatorBindingsCleared = 3;
+
+void OnModified(Object* receiver, int, MessageData&) { static_cast<Animator*>(receiver)->ClearBindings(); }
+
+void OnAddedComponent(Object* receiver, int, MessageData& data)
+{
+    Object* added = data.GetPointer<Object>();
+    if (added != nullptr && added->Is<Renderer>())
+        static_cast<Animator*>(receiver)->RebuildCullingRenderers();
+}
+
+void InitializeAnimatorClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    const bool resolved = handler.GetClassCount() != 0;
+    for (MessageRecord* m : {&kOnDidModifyAnimatorController, &kOnDidModifyMotion, &kOnDidDeleteMotion,
+                             &kOnDidModifyAvatar})
+        handler.RegisterMessageCallback(TypeOf<Animator>(), *m, &OnModified, nullptr);
+    handler.RegisterMessageCallback(TypeOf<Animator>(), kOnDidAddComponent, &OnAddedComponent,
+                                    TypeOf<Zazav::Component>());
+    if (resolved)
+        handler.ResolveCallbacks();
+    // Index 1 of the global lists, where the binding cache drops its script
+    // tables too.
+    GetGlobalCallbacks().afterSceneLoad.Unregister(&Animator::OnSceneDataChanged);
+    GetGlobalCallbacks().afterSceneLoad.Register(&Animator::OnSceneDataChanged);
+}
+
+void CleanupAnimatorClass() { GetGlobalCallbacks().afterSceneLoad.Unregister(&Animator::OnSceneDataChanged); }
+} // namespace
+
+Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+
+bool Animator::IsActiveAndEnabled() const
+{
+    const GameObject* go = GetGameObjectPtr();
+    return GetEnabled() && go != nullptr && go->IsActive();
+}
+
+Animator::~Animator()
+{
+    DestroyBlendBuffer(m_Output, m_Allocator);
+    ReleaseSampling();
+}
+
+bool Animator::MapBonesToAvatar(const uint32_t* hashes, int count, int16_t* nodes)
+{
+    if (m_HasTransformHierarchy)
+        return false;
+    GameObject* go = GetGameObjectPtr();
+    if (!m_Data.valid && go != nullptr && go->GetTransform() != nullptr)
+        CreateAvatarData(*go->GetTransform());
+    const zuzuvoz::AvatarConstant* avatar = m_Data.avatarConstant;
+    const zuzuvoz::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton == nullptr)
+        return false;
+    if (count == 0)
+        return true;
+    for (int i = 0; i < count; ++i)
+    {
+        const int32_t node = zuzuvoz::FindSkeletonNode(*skeleton, hashes[i]);
+        nodes[i] = int16_t(node);
+        if (node >= 0)
+            continue;
+        Object* o = DereferenceInstanceID(m_Avatar.GetInstanceID());
+        const Avatar* asset = o != nullptr && o->Is<Avatar>() ? static_cast<const Avatar*>(o) : nullptr;
+        static const char kMismatch[] = "The input bones do not match the skeleton of the Avatar(%s).";
+        static const char kAdvice[] =
+            "Please check if the Avatar is generated in optimized mode, or if the Avatar is valid for the attached SkinnedMeshRenderer.";
+        char first[512];
+        std::snprintf(first, sizeof first, kMismatch, asset != nullptr ? asset->GetName() : "NULL");
+        LogErrorObjectF(asset != nullptr ? asset->GetInstanceID() : 0, "%s\n%s", first, kAdvice);
+        return false;
+    }
+    return true;
+}
+
+const zuzuvoz::SkeletonPose* Animator::GetSkinningPose(zuzuvoz::SkeletonPose*& release)
+{
+    release = nullptr;
+    const zuzuvoz::AvatarConstant* avatar = m_Data.avatarConstant;
+    const zuzuvoz::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    GameObject* go = GetGameObjectPtr();
+    if (skeleton == nullptr || skeleton->m_Count == 0 || go == nullptr || go->GetTransform() == nullptr)
+        return nullptr;
+    const zuzuvoz::SkeletonPose* defaults =
+        !avatar->m_DefaultPose.IsNull() ? avatar->m_DefaultPose.Get() : avatar->m_AvatarSkeletonPose.Get();
+    zuzuvoz::memory::ZuzuvozAllocator temp(kMemTempAlloc);
+    zuzuvoz::SkeletonPose* local = zuzuvoz::CreateSkeletonPose(skeleton, temp);
+    zuzuvoz::SkeletonPose* global = zuzuvoz::CreateSkeletonPose(skeleton, temp);
+    if (local == nullptr || global == nullptr)
+    {
+        zuzuvoz::DestroySkeletonPose(local, temp);
+        zuzuvoz::DestroySkeletonPose(global, temp);
+        return nullptr;
+    }
+    if (defaults != nullptr && defaults->m_Count == local->m_Count)
+        zuzuvoz::CopySkeletonPose(*defaults, *local);
+    const ControllerBindings* b = m_Data.controllerBindings;
+    if (b != nullptr && b->valueBindings != nullptr && b->valueBindings->skeletonSlots != nullptr && m_Output != nullptr &&
+        m_Output->values != nullptr && defaults != nullptr && defaults->m_Count == local->m_Count)
+        zuzuvoz::SkeletonPoseFromValues(*skeleton, *defaults, *m_Output->values, b->valueBindings->skeletonSlots, *local,
+                                        nullptr, 1);
+    Vector3f position;
+    Quaternionf rotation;
+    Transform& root = *go->GetTransform();
+    root.GetPositionAndRotation(position, rotation);
+    const Vector3f scale = root.GetWorldScaleLossy();
+    local->m_X[0].t = zuzuvoz::float3(position.x, position.y, position.z);
+    local->m_X[0].q = zuzuvoz::float4(rotation.x, rotation.y, rotation.z, rotation.w);
+    local->m_X[0].s = zuzuvoz::float3(scale.x, scale.y, scale.z);
+    zuzuvoz::LocalToGlobalPose(*skeleton, *local, *global);
+    zuzuvoz::DestroySkeletonPose(local, temp);
+    release = global;
+    return global;
+}
+
+void Animator::ReleaseSkinningPose(zuzuvoz::SkeletonPose* pose)
+{
+    zuzuvoz::memory::ZuzuvozAllocator temp(kMemTempAlloc);
+    zuzuvoz::DestroySkeletonPose(pose, temp);
+}
+
+bool SampleClipWithAnimator(Animator& animator, AnimationClip& clip, float time)
+{
+    return animator.SampleClip(clip, time);
+}
+
+void Animator::ReleaseSampling()
+{
+    DestroyControllerBindings(m_Sampling.controllerBindings, m_DataAllocator);
+    DestroyClipBindings(m_Sampling.clipBindings, m_DataAllocator);
+    DestroySingleClipControllerConstant(m_Sampling.controller, m_DataAllocator);
+    m_Sampling = SamplingSet();
+}
+
+bool Animator::SampleClip(AnimationClip& clip, float time)
+{
+    Object* avatarObject = DereferenceInstanceID(m_Avatar.GetInstanceID());
+    const Avatar* avatar =
+        avatarObject != nullptr && avatarObject->Is<Avatar>() ? static_cast<const Avatar*>(avatarObject) : nullptr;
+    GameObject* go = GetGameObjectPtr();
+    if (clip.IsLegacy() || avatar == nullptr || avatar->GetAsset() == nullptr || go == nullptr ||
+        go->GetTransform() == nullptr)
+        return false;
+    Transform& root = *go->GetTransform();
+    ClearBindings();
+    ReleaseSampling();
+    if (!CreateAvatarData(root))
+        return false;
+
+    // A one-clip controller over the Animator controller's parameters.
+    static const zuzuvoz::ControllerConstant kNoController;
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    const zuzuvoz::ControllerConstant* parameters =
+        controller != nullptr ? static_cast<const zuzuvoz::ControllerConstant*>(controller->GetAsset(true)) : nullptr;
+    m_Sampling.controller =
+        CreateSingleClipControllerConstant(clip, parameters != nullptr ? *parameters : kNoController, m_DataAllocator);
+    const AnimationClip* clips[] = {&clip};
+    m_Sampling.clipBindings = BuildClipBindings(clips, 1, 1, m_Sampling.controller->m_Values.Get(), m_DataAllocator);
+    if (m_Sampling.clipBindings == nullptr)
+        return false;
+    m_Sampling.controllerBindings =
+        m_HasTransformHierarchy
+            ? CreateControllerBindings(*m_Sampling.clipBindings, root, m_Data.avatarConstant, m_Sampling.controller,
+                                       m_AllowConstantClipSamplingOptimization, m_DataAllocator)
+            : CreateFlattenedControllerBindings(*m_Sampling.clipBindings, root, m_Data.avatarConstant,
+                                                m_Sampling.controller, m_Data.avatarBindings,
+                                                m_AllowConstantClipSamplingOptimization, m_DataAllocator);
+    const zuzuvoz::ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    ControllerBindings* b = m_Sampling.controllerBindings;
+    if (muscle == nullptr || muscle->m_Clip.IsNull() || b == nullptr || b->valueBindings == nullptr ||
+        b->valueBindings->values == nullptr)
+        return false;
+
+    zuzuvoz::memory::ZuzuvozAllocator temp(kMemTempAlloc);
+    const zuzuvoz::Clip& data = *muscle->m_Clip;
+    zuzuvoz::ClipMemory* memory = zuzuvoz::CreateClipMemory(data, zuzuvoz::GetClipCurveCount(*muscle), temp);
+    zuzuvoz::ClipOutput* output = zuzuvoz::CreateClipOutput(data, temp);
+    zuzuvoz::ValueArrayMask* mask = zuzuvoz::CreateValueArrayMask(b->valueBindings->valueArrayConstant, temp);
+    if (memory != nullptr && output != nullptr && mask != nullptr)
+    {
+        zuzuvoz::EvaluateClip(data, time, *memory, *output);
+        zuzuvoz::ValueArray& values = *b->valueBindings->values;
+        const zuzuvoz::ClipBindingRecord* record =
+            m_Sampling.clipBindings->clipBindingRecord != nullptr && m_Sampling.clipBindings->clipBindingRecord->clipCount != 0
+                ? &m_Sampling.clipBindings->clipBindingRecord->clips[0]
+                : nullptr;
+        zuzuvoz::ClipValueBinding binding;
+        if (record != nullptr)
+        {
+            binding.m_PositionCurves = static_cast<const int16_t*>(record->arrays[kClipPositionIndices]);
+            binding.m_RotationCurves = static_cast<const int16_t*>(record->arrays[kClipQuaternionIndices]);
+            binding.m_EulerCurves = static_cast<const int16_t*>(record->arrays[kClipEulerIndices]);
+            binding.m_RotationOrders = static_cast<const int16_t*>(record->arrays[kClipRotationOrders]);
+            binding.m_ScaleCurves = static_cast<const int16_t*>(record->arrays[kClipScaleIndices]);
+            binding.m_FloatCurves = static_cast<const int16_t*>(record->arrays[kClipFloatIndices]);
+            binding.m_IntCurves = static_cast<const int16_t*>(record->arrays[kClipObjectReferenceIndices]);
+        }
+        // Values the clip leaves alone keep what the scene holds (read as defaults).
+        zuzuvoz::ValuesFromClipOutput(values, muscle, *output, binding, 0, values, *mask, false);
+        WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
+        WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
+                                   std::min(b->objectReferenceCurveCount, values.m_IntCount));
+        WriteBoundTransforms(*b, values, nullptr);
+        FlushTransformChanges(root);
+    }
+    zuzuvoz::DestroyValueArrayMask(mask, temp);
+    zuzuvoz::DestroyClipOutput(output, temp);
+    zuzuvoz::DestroyClipMemory(memory, temp);
+    return true;
+}
+
 void Animator::RegisterClass()
 {
-    RegisterObjectClass<Animator, DirectorPlayer>("Animator", "", 95, false);
+    RegisterObjectClass<Animator, DirectorPlayer>("Animator", "", 95, false, false, [] { InitializeAnimatorClass(); },
+                                                  nullptr, [] { CleanupAnimatorClass(); });
 }
+
+uint32_t Animator::StringToHash(const char* name)
+{
+    if (name == nullptr || name[0] == 0)
+        return 0;
+    return ComputeCRC32(name, std::strlen(name));
+}
+
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    Object* o = DereferenceInstanceID(m_Controller.GetInstanceID());
+    return o != nullptr && o->Is<RuntimeAnimatorController>() ? static_cast<RuntimeAnimatorController*>(o) : nullptr;
+}
+
+void Animator::Reset()
+{
+    DirectorPlayer::Reset();
+    m_CullingMode = 0;
+    m_UpdateMode = 0;
+    m_ApplyRootMotion = false;
+    m_HasTransformHierarchy = true;
+}
+
+void Animator::RequestStageCallbacks(std::vector<StageCallbackRequest>& list)
+{
+    const bool fixed = m_UpdateMode == 1;
+    list.push_back({&Animator::EvaluatePass, fixed ? 0 : 3});
+    list.push_back({&Animator::WritePass, fixed ? 1 : 4});
+}
+
+void Animator::ApplyStage()
+{
+    if (GetGraph() != nullptr && !GetGraph()->registered)
+        GetGraph()->stage = m_UpdateMode == 1 ? 0 : 3;
+}
+
+void Animator::AfterLoad(int mode)
+{
+    DirectorPlayer::AfterLoad(mode);
+    if (m_GuardBits & kAnimatorGuardFinish)
+        return;
+    ClearBindings();
+    m_BoundPlayable = nullptr;
+    CreateBindings();
+    RebuildCullingRenderers();
+}
+
+namespace
+{
+bool (*g_PlayingSource)() = nullptr;
+float (*g_DeltaSource)() = nullptr;
+
+bool WorldPlaying() { return g_PlayingSource != nullptr ? g_PlayingSource() : GetLoopPlayModeFlag(); }
+
+float FrameDelta()
+{
+    if (g_DeltaSource != nullptr)
+        return g_DeltaSource();
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+void CollectRenderers(Transform& t, dynamic_array<Renderer*>& out)
+{
+    if (GameObject* go = t.GetGameObjectPtr())
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Zazav::Component* c = go->GetComponentAtIndex(i);
+            if (c != nullptr && c->Is<Renderer>())
+                out.push_back(static_cast<Renderer*>(c));
+        }
+    for (Transform* child : t.GetChildren())
+        if (child != nullptr)
+            CollectRenderers(*child, out);
+}
+} // namespace
+
+void Animator::SetVisibilityClock(bool (*playing)(), float (*delta)())
+{
+    g_PlayingSource = playing;
+    g_DeltaSource = delta;
+}
+
+void Animator::UnregisterCullingRenderers()
+{
+    for (int32_t id : m_CullingRenderers)
+        if (Object* o = DereferenceInstanceID(id))
+            EventManager::RemoveListener(o, &Animator::OnRendererEvent, this);
+    m_CullingRenderers.clear();
+}
+
+bool Animator::ComputeVisible() const
+{
+    for (int32_t id : m_CullingRenderers)
+    {
+        Object* o = DereferenceInstanceID(id);
+        const Renderer* r = o != nullptr && o->Is<Renderer>() ? static_cast<const Renderer*>(o) : nullptr;
+        if (r != nullptr && r->IsInScene() && r->IsVisible())
+            return true;
+    }
+    return false;
+}
+
+void Animator::RebuildCullingRenderers()
+{
+    UnregisterCullingRenderers();
+    GameObject* go = GetGameObjectPtr();
+    if (m_CullingMode == 0 || go == nullptr || go->GetTransform() == nullptr)
+    {
+        m_Visible = true;
+        return;
+    }
+    dynamic_array<Renderer*> renderers(kMemTempAlloc);
+    CollectRenderers(*go->GetTransform(), renderers);
+    for (Renderer* r : renderers)
+    {
+        m_CullingRenderers.push_back(r->GetInstanceID());
+        if (!EventManager::HasListener(r, &Animator::OnRendererEvent, this))
+            EventManager::AddListener(r, &Animator::OnRendererEvent, this);
+    }
+    m_Visible = ComputeVisible();
+}
+
+void Animator::OnRendererEvent(void* userData, Object* sender, int kind)
+{
+    Animator* a = static_cast<Animator*>(userData);
+    if (kind == 0)
+        a->SetVisible(true);
+    else if (kind == 1)
+        a->SetVisible(a->ComputeVisible());
+    else if (kind == 2)
+    {
+        const int32_t id = sender != nullptr ? sender->GetInstanceID() : 0;
+        for (size_t i = 0; i < a->m_CullingRenderers.size(); ++i)
+            if (a->m_CullingRenderers[i] == id)
+            {
+                a->m_CullingRenderers[i] = a->m_CullingRenderers.back();
+                a->m_CullingRenderers.pop_back();
+                break;
+            }
+        a->SetVisible(a->ComputeVisible());
+    }
+}
+
+void Animator::SetVisible(bool visible)
+{
+    visible = visible || m_CullingMode == 0;
+    const bool turnsVisible = !m_Visible && visible;
+    m_Visible = visible;
+    if (!WorldPlaying())
+        return;
+    if (turnsVisible)
+    {
+        const float delta = FrameDelta();
+        DirectorGraph* graph = GetGraph();
+        if (delta != 0.0f && graph != nullptr && EnsureBindings() && m_OwnControllerPlayable != nullptr)
+        {
+            StepGraphTime(*graph, delta);
+            m_OwnControllerPlayable->PrepareFrameForced(graph->frameInfo, true);
+            dynamic_array<StageEntry> entries(kMemTempAlloc);
+            entries.push_back({graph, this, 0, m_OwnControllerPlayable, 0});
+            RunPasses(entries, m_CullingMode == 2, true, true);
+        }
+    }
+    if (m_BoundPlayable != nullptr)
+        m_BoundPlayable->SetPlayState(!m_Visible && m_CullingMode == 2 ? 0 : 1);
+}
+
+void Animator::CleanupOnDestroy()
+{
+    UnregisterCullingRenderers();
+    ClearBindings();
+    DestroyOwnControllerPlayable();
+    DirectorPlayer::CleanupOnDestroy();
+}
+
+void Animator::Deactivate(int mode)
+{
+    DirectorPlayer::Deactivate(mode);
+    ClearBindings();
+    UnregisterCullingRenderers();
+}
+
+void Animator::PlayOwn()
+{
+    if (m_OwnControllerPlayable == nullptr || GetDirectorManagerPtr() == nullptr)
+        return;
+    const PlayableHandle handle = m_OwnControllerPlayable->GetHandle();
+    Play(handle.handle, handle.version, nullptr);
+}
+
+void Animator::AddToManager()
+{
+    if (m_OwnControllerPlayable == nullptr)
+        CreateBindings();
+    if (IsActiveAndEnabled())
+        PlayOwn();
+}
+
+void Animator::RemoveFromManager()
+{
+    if (!IsActiveAndEnabled())
+        Stop();
+}
+
+void Animator::RefreshContext()
+{
+    m_Context = AnimatorEvaluationContext{};
+    ControllerBindings* b = m_Data.controllerBindings;
+    if (b == nullptr || b->valueBindings == nullptr)
+        return;
+    m_Context.valueConstant = b->valueBindings->valueArrayConstant;
+    m_Context.defaultValues = b->valueBindings->values;
+    m_Context.skeletonSlots = b->valueBindings->skeletonSlots;
+    m_Context.avatar = m_Data.avatarConstant;
+    m_Context.clipBindings = m_Data.clipBindings != nullptr ? m_Data.clipBindings->clipBindingRecord : nullptr;
+    m_Context.clipValueCounts = m_Data.clipBindings != nullptr ? m_Data.clipBindings->clipValueCounts : nullptr;
+    m_Context.gravityWeightIndex = -1;
+    m_Context.secondIndex = -1;
+    m_Context.allConstantsTrimmed = b->allConstantsTrimmed;
+    m_Context.human = m_Data.avatarConstant != nullptr && !m_Data.avatarConstant->m_Human.IsNull();
+}
+
+bool Animator::CreateAvatarData(Transform& root)
+{
+    // The avatar, or a default one without a skeleton.
+    Object* avatarObject = DereferenceInstanceID(m_Avatar.GetInstanceID());
+    Avatar* avatar = avatarObject != nullptr && avatarObject->Is<Avatar>() ? static_cast<Avatar*>(avatarObject) : nullptr;
+    if (avatar != nullptr && avatar->GetAsset() != nullptr)
+    {
+        avatar->GetUsers().AddUser(m_AvatarUser);
+        m_Data.avatarConstant = avatar->GetAsset();
+    }
+    if (m_Data.avatarConstant == nullptr)
+    {
+        if (!m_HasTransformHierarchy)
+            return false;
+        void* p = m_DataAllocator.Allocate(sizeof(zuzuvoz::AvatarConstant), alignof(zuzuvoz::AvatarConstant));
+        m_Data.avatarConstant = new (p) zuzuvoz::AvatarConstant();
+        m_Data.ownsAvatarConstant = true;
+    }
+    m_Data.avatarBindings = m_HasTransformHierarchy
+                                ? CreateAvatarBindings(root, m_Data.avatarConstant, m_DataAllocator)
+                                : CreateFlattenedAvatarBindings(root, m_Data.avatarConstant, m_DataAllocator);
+    m_Data.valid = true;
+    return true;
+}
+
+void Animator::CreateBindings()
+{
+    if (m_GuardBits & kAnimatorGuardFinish)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (go == nullptr || !go->IsActive())
+        return;
+    ClearBindings();
+    Transform* root = go->GetTransform();
+    if (root == nullptr)
+        return;
+
+    if (!CreateAvatarData(*root))
+        return;
+
+    RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
+    const zuzuvoz::ControllerConstant* constant =
+        controller != nullptr ? static_cast<const zuzuvoz::ControllerConstant*>(controller->GetAsset(true)) : nullptr;
+    ClipBindings* clips = controller != nullptr ? static_cast<ClipBindings*>(controller->GetClipBindings()) : nullptr;
+    if (constant == nullptr || clips == nullptr)
+        return;
+    controller->GetUsers().AddUser(m_ControllerUsers);
+    m_Data.clipBindings = clips;
+    m_Data.controllerBindings =
+        m_HasTransformHierarchy
+            ? CreateControllerBindings(*clips, *root, m_Data.avatarConstant, constant,
+                                       m_AllowConstantClipSamplingOptimization, m_DataAllocator)
+            : CreateFlattenedControllerBindings(*clips, *root, m_Data.avatarConstant, constant, m_Data.avatarBindings,
+                                                m_AllowConstantClipSamplingOptimization, m_DataAllocator);
+    RefreshContext();
+    DestroyBlendBuffer(m_Output, m_Allocator);
+    m_Output = CreateBlendBuffer(m_Context, m_Allocator);
+    if (m_Output != nullptr && m_Output->values != nullptr && m_Context.defaultValues != nullptr)
+        zuzuvoz::CopyValueArray(*m_Context.defaultValues, *m_Output->values);
+
+    // The own controller playable.
+    if (m_OwnControllerPlayable == nullptr)
+    {
+        void* p = m_Allocator.Allocate(sizeof(AnimatorControllerPlayable), 8);
+        m_OwnControllerPlayable = new (p) AnimatorControllerPlayable();
+        m_OwnControllerPlayable->SetAnimator(this);
+    }
+    m_OwnControllerPlayable->SetController(controller);
+    m_BoundPlayable = m_OwnControllerPlayable;
+    m_HasStateMachineBehaviours = m_OwnControllerPlayable->CreateBehaviours(this) &&
+                                  !m_OwnControllerPlayable->GetBehaviourIds().empty();
+    m_MemoryAllocated = false;
+    if (IsActiveAndEnabled() && GetGraph() == nullptr)
+        PlayOwn();
+    CollectControllerPlayables();
+}
+
+void Animator::CollectControllerPlayables()
+{
+    m_ControllerPlayables.clear();
+    if (m_BoundPlayable != nullptr)
+        m_BoundPlayable->CollectControllerPlayables(m_ControllerPlayables);
+}
+
+std::string Animator::ParameterStatusText(int32_t status, const char* name)
+{
+    const char* format = status == kParameterTypeMismatch   ? "Parameter type '%s' does not match."
+                         : status == kParameterUnknown      ? "Parameter '%s' does not exist."
+                         : status == kParameterDrivenByCurve ? "Parameter '%s' is controlled by a curve."
+                                                            : nullptr;
+    if (format == nullptr)
+        return std::string();
+    char text[512];
+    std::snprintf(text, sizeof text, format, name != nullptr ? name : "");
+    return text;
+}
+
+void Animator::ReportParameterError(int32_t status, const char* name)
+{
+    // Composed and dropped: trigger calls never report a bad name.
+    (void)ParameterStatusText(status, name);
+}
+
+void Animator::ClearBindings()
+{
+    if (m_GuardBits & kAnimatorGuardFinish)
+        return;
+    // Whoever derived something from the bindings drops it first.
+    EventManager::Invoke(this, kAnimatorBindingsCleared);
+    SyncJobFence(m_JobFence);
+    m_PendingEvents.clear();
+    if (m_OwnControllerPlayable != nullptr)
+    {
+        ReleaseMemoryTree(m_OwnControllerPlayable->GetLayerMixer());
+        m_MemoryAllocated = false;
+    }
+    DestroyControllerBindings(m_Data.controllerBindings, m_DataAllocator);
+    DestroyAvatarBindings(m_Data.avatarBindings, m_DataAllocator);
+    if (m_Data.ownsAvatarConstant && m_Data.avatarConstant != nullptr)
+        m_DataAllocator.Deallocate(m_Data.avatarConstant);
+    m_Data = AnimatorDataSet();
+    m_Context = AnimatorEvaluationContext{};
+    DestroyBlendBuffer(m_Output, m_Allocator);
+    m_Output = nullptr;
+    m_ControllerPlayables.clear();
+    m_HasStateMachineBehaviours = false;
+    if (m_BoundPlayable != nullptr)
+        m_BoundPlayable->ReleaseBehaviours();
+    m_ControllerUsers.Clear();
+    m_AvatarUser.Clear();
+}
+
+bool Animator::EnsureBindings()
+{
+    if (!m_Data.valid || m_Data.controllerBindings == nullptr)
+        CreateBindings();
+    if (m_OwnControllerPlayable != nullptr && m_OwnControllerPlayable->GetMemory().layerData != nullptr)
+        m_OwnControllerPlayable->GetMemory().layerData->m_Speed = m_Speed;
+    return IsBindingsValid();
+}
+
+void Animator::DestroyOwnControllerPlayable()
+{
+    if (m_OwnControllerPlayable == nullptr)
+        return;
+    if (m_BoundPlayable == m_OwnControllerPlayable)
+        m_BoundPlayable = nullptr;
+    Stop();
+    m_OwnControllerPlayable->DestroySelf(m_Allocator);
+    m_OwnControllerPlayable = nullptr;
+    m_ControllerPlayables.clear();
+}
+
+int32_t Animator::SetTrigger(uint32_t id)
+{
+    if (m_BoundPlayable == nullptr)
+        return kAnimatorNoGraph;
+    if (m_ControllerPlayables.empty())
+        CollectControllerPlayables();
+    int32_t result = 0;
+    for (AnimatorControllerPlayable* p : m_ControllerPlayables)
+        result |= p->SetTrigger(id);
+    return result;
+}
+
+int32_t Animator::ResetTrigger(uint32_t id)
+{
+    if (m_BoundPlayable == nullptr)
+        return kAnimatorNoGraph;
+    if (m_ControllerPlayables.empty())
+        CollectControllerPlayables();
+    int32_t result = 0;
+    for (AnimatorControllerPlayable* p : m_ControllerPlayables)
+        result |= p->ResetTrigger(id);
+    return result;
+}
+
+void Animator::OnSceneDataChanged()
+{
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindAllDerivedObjects(TypeOf<Animator>(), animators, false);
+    for (Object* o : animators)
+    {
+        Animator* a = static_cast<Animator*>(o);
+        if (a->m_GuardBits & kAnimatorGuardFinish)
+            continue;
+        DestroyControllerBindings(a->m_Data.controllerBindings, a->m_DataAllocator);
+        a->m_Data.controllerBindings = nullptr;
+        a->m_Context = AnimatorEvaluationContext{};
+    }
+}
+
+// --- frame passes ------------------------------------------------------------
+
+namespace
+{
+float GraphDelta(const dynamic_array<StageEntry>& entries)
+{
+    if (entries.empty() || entries[0].graph == nullptr)
+        return 0.0f;
+    return float(entries[0].graph->frameInfo.time - entries[0].graph->frameInfo.lastTime);
+}
+
+// Consecutive ranges of the included Animators, one per job.
+struct EvaluateJobData
+{
+    Animator** animators;
+    int count;
+    int jobs;
+};
+
+void EvaluateJob(void* data, unsigned index)
+{
+    const EvaluateJobData& d = *static_cast<EvaluateJobData*>(data);
+    const int per = d.count / d.jobs;
+    const int first = int(index) * per;
+    const int last = int(index) + 1 == d.jobs ? d.count : first + per;
+    for (int i = first; i < last; ++i)
+        d.animators[i]->EvaluateStep();
+}
+} // namespace
+
+void Animator::EvaluateStep()
+{
+    if (!IsBindingsValid() || m_BoundPlayable == nullptr || m_Output == nullptr)
+        return;
+    if (!m_MemoryAllocated || m_BoundPlayable->m_NeedsMemory)
+    {
+        AllocateMemoryTree(m_BoundPlayable, m_Context);
+        m_MemoryAllocated = true;
+        m_BoundPlayable->m_NeedsMemory = false;
+    }
+    if (m_BoundPlayable->m_NeedsPrepare)
+        m_BoundPlayable->PrepareWithContext(m_Context, m_Output);
+    AnimationEvaluationSettings settings{&m_StepInput, false, nullptr, nullptr};
+    AnimationEvaluationOutput output{m_Output, 0};
+    ClearOutput(m_Context, output);
+    m_BoundPlayable->Evaluate(m_Context, settings, output);
+    FinishOutput(m_Context, settings, output);
+    if ((m_GuardBits & kAnimatorGuardEvents) == 0)
+        m_BoundPlayable->CollectEvents(m_PendingEvents, 1.0f);
+}
+
+void Animator::FirePendingEvents()
+{
+    m_GuardBits |= kAnimatorGuardEvents;
+    for (size_t i = 0; i < m_PendingEvents.size() && IsBindingsValid(); ++i)
+    {
+        const AnimationEventRange& r = m_PendingEvents[i];
+        if (r.clip != nullptr)
+            FireAnimatorClipEvents(*r.clip, *this, &r.stateInfo, &r.clipInfo, r.direction < 0, r.startTime,
+                                   r.endTime);
+    }
+    m_PendingEvents.clear();
+    m_GuardBits &= ~kAnimatorGuardEvents;
+}
+
+void Animator::WriteStep()
+{
+    ControllerBindings* b = m_Data.controllerBindings;
+    GameObject* go = GetGameObjectPtr();
+    if (b == nullptr || m_Output == nullptr || m_Output->values == nullptr || go == nullptr || !go->IsActive())
+        return;
+    Transform* root = go->GetTransform();
+    const zuzuvoz::ValueArray& values = *m_Output->values;
+    m_GuardBits |= kAnimatorGuardFinish;
+    if (m_HasTransformHierarchy)
+        WriteBoundTransforms(*b, values, root);
+    WriteBoundFloats(b->floatCurves, values.m_FloatValues.Get(), std::min(b->floatCurveCount, values.m_FloatCount));
+    WriteBoundObjectReferences(b->objectReferenceCurves, values.m_IntValues.Get(),
+                               std::min(b->objectReferenceCurveCount, values.m_IntCount));
+    if (root != nullptr)
+        FlushTransformChanges(*root);
+    m_GuardBits &= ~kAnimatorGuardFinish;
+}
+
+void Animator::RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool write, bool forced)
+{
+    const float delta = GraphDelta(entries);
+    dynamic_array<Animator*> included(kMemTempAlloc);
+    for (StageEntry& e : entries)
+    {
+        if (e.player == nullptr || !e.player->Is<Animator>())
+            continue;
+        Animator* a = static_cast<Animator*>(e.player);
+        if (a->m_BoundPlayable == nullptr || !(a->GetEnabled() || forced) || !a->EnsureBindings())
+            continue;
+        // Invisible ones of mode 2 cost nothing; mode 1 ones still advance.
+        if (evaluate && !a->m_Visible && a->m_CullingMode == 2)
+            continue;
+        if (!evaluate && !a->m_Visible)
+            continue;
+        included.push_back(a);
+    }
+    if (evaluate)
+    {
+        for (Animator* a : included)
+        {
+            a->m_StepInput = AvatarStepInput{delta, a->m_LinearVelocityBlending};
+            SyncJobFence(a->m_JobFence);
+        }
+        JobFence fence;
+        EvaluateJobData data{included.data(), int(included.size()), 0};
+        if (!included.empty())
+        {
+            data.jobs = CalculateJobCount(data.count, 1);
+            ScheduleJobForEach(fence, &EvaluateJob, &data, data.jobs);
+        }
+        SyncJobFence(fence);
+        const int previous = SetDisableImmediateDestroy(1);
+        for (Animator* a : included)
+            if (a->IsBindingsValid())
+                a->FirePendingEvents();
+        SetDisableImmediateDestroy(previous);
+        for (Animator* a : included)
+        {
+            ControllerBindings* b = a->m_Data.controllerBindings;
+            GameObject* go = a->GetGameObjectPtr();
+            if (b != nullptr && a->m_Output != nullptr && a->m_Output->values != nullptr && go != nullptr &&
+                HasRootTransformCurves(*b, a->m_ApplyRootMotion))
+                WriteRootTransform(*b, *a->m_Output->values, *go->GetTransform(), a->m_ApplyRootMotion);
+        }
+    }
+    if (write)
+    {
+        // Writes stay on the main thread: Animators may share a transform
+        // hierarchy's storage.
+        const int previous = SetDisableImmediateDestroy(1);
+        for (Animator* a : included)
+            a->WriteStep();
+        SetDisableImmediateDestroy(previous);
+    }
+}
+
+void Animator::EvaluatePass(dynamic_array<StageEntry>& entries) { RunPasses(entries, true, false, false); }
+
+void Animator::WritePass(dynamic_array<StageEntry>& entries) { RunPasses(entries, false, true, false); }

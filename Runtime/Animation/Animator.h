@@ -1,29 +1,136 @@
 #pragma once
 
-// Animator (persistent type id 95): plays controller graphs over an avatar
-// through the director. Here: its serialized fields and their layout, so
-// that scenes and bundles holding Animators load, clone and save; the
-// evaluation joins it later.
+// Animator (persistent type id 95): plays a controller over an avatar
+// through the director. It binds its hierarchy to the avatar and to the
+// controller's curves, plays its own controller playable, evaluates the
+// graph in the director's stage 3 (0 in fixed steps) and writes the pose in
+// stage 4 (1), and answers trigger calls.
 
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Director/Director.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Utilities/UserList.h"
 
 class Avatar;
+class AnimationClip;
+class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
+
+// Guard bits of the passes: while one is set the matching re-entry is refused.
+enum AnimatorGuard : uint32_t
+{
+    kAnimatorGuardRootMotion = 0x2,
+    kAnimatorGuardIK = 0x4,
+    kAnimatorGuardEvents = 0x8,
+    kAnimatorGuardFinish = 0x10,
+};
+
+// ParameterStatus bits beyond the controller playable's: no graph bound.
+enum ParameterStatus : int32_t
+{
+    kAnimatorNoGraph = 64,
+};
+
+struct AnimatorDataSet
+{
+    zuzuvoz::AvatarConstant* avatarConstant = nullptr;
+    AvatarBindings* avatarBindings = nullptr;
+    bool ownsAvatarConstant = false;
+    bool valid = false;
+    ControllerBindings* controllerBindings = nullptr;
+    ClipBindings* clipBindings = nullptr;
+    bool ownsClipBindings = false;
+};
 
 class Animator : public DirectorPlayer
 {
     DECLARE_OBJECT_CLASS(Animator)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    explicit Animator(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault)
-        : DirectorPlayer(label, mode)
-    {
-    }
+    explicit Animator(MemLabelIdentifier label, ObjectCreationMode mode = kCreateObjectDefault);
+    ~Animator() override;
     static void RegisterClass();
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
-    int32_t GetUpdateMode() const override { return m_UpdateMode; }
+    // The director's time step kind: 2 unscaled, else 1 (scaled).
+    int32_t GetUpdateMode() const override { return m_UpdateMode == 2 ? 2 : 1; }
+    void RequestStageCallbacks(std::vector<StageCallbackRequest>& list) override;
+    void ApplyStage() override;
+    void Reset() override;
+    void AfterLoad(int mode) override;
+    void CleanupOnDestroy() override;
+    void Deactivate(int mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    void CreateBindings();
+    void ClearBindings();
+    // Before each evaluation: rebuilds what was cleared; whether the
+    // bindings are valid.
+    bool EnsureBindings();
+    bool IsBindingsValid() const { return m_Data.valid && m_Data.controllerBindings != nullptr; }
+
+    // Parameter status bits (1 done, 2 type, 4 unknown, 16 curve, 64 no
+    // graph) or'ed over the graph's controller playables.
+    int32_t SetTrigger(uint32_t id);
+    int32_t ResetTrigger(uint32_t id);
+    static uint32_t StringToHash(const char* name);
+    // The text of a failing ParameterStatus (empty for other results).
+    static std::string ParameterStatusText(int32_t status, const char* name);
+    static void ReportParameterError(int32_t status, const char* name);
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+
+    // The frame passes (stage entries of the director); the steps are one
+    // Animator's share, EvaluateStep safe on a job worker.
+    void EvaluateStep();
+    void WriteStep();
+    void FirePendingEvents();
+    static void RunPasses(dynamic_array<StageEntry>& entries, bool evaluate, bool write, bool forced);
+    static void EvaluatePass(dynamic_array<StageEntry>& entries);
+    static void WritePass(dynamic_array<StageEntry>& entries);
+
+    const AnimatorEvaluationContext& GetEvaluationContext() const { return m_Context; }
+    const AnimatorDataSet& GetDataSet() const { return m_Data; }
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_OwnControllerPlayable; }
+    const BlendBuffer* GetOutput() const { return m_Output; }
+    uint32_t GetGuardBits() const { return m_GuardBits; }
+    // Visibility from the renderers below the Animator (culling mode 0 is
+    // always visible). Turning visible while the world plays runs one forced
+    // update with the frame's delta time.
+    void SetVisible(bool visible);
+    bool IsVisible() const { return m_Visible; }
+    void RebuildCullingRenderers();
+    size_t GetCullingRendererCount() const { return m_CullingRenderers.size(); }
+    // The world's play state and delta time as the forced update sees them
+    // (tests replace them; null restores the engine's).
+    static void SetVisibilityClock(bool (*playing)(), float (*delta)());
+
+    // Bone path hashes to skeleton node indices, for skinned meshes over a
+    // flattened Animator (false with a transform hierarchy: the bones are
+    // real transforms); an unknown hash is logged and ends the mapping.
+    bool MapBonesToAvatar(const uint32_t* hashes, int count, int16_t* nodes);
+    // The global skeleton pose for skinning (job-safe): the avatar's default
+    // pose under the values of the last evaluation, the root at the
+    // Animator's transform; null without a skeleton. `release` receives
+    // what ReleaseSkinningPose must free.
+    const zuzuvoz::SkeletonPose* GetSkinningPose(zuzuvoz::SkeletonPose*& release);
+    static void ReleaseSkinningPose(zuzuvoz::SkeletonPose* pose);
+    // Jobs that read the pose chain on it.
+    JobFence* GetAnimatorFence() { return &m_JobFence; }
+
+    // SampleAnimation through this Animator: false (nothing done) for a
+    // Legacy clip or without a valid avatar; the caller then samples the
+    // curves itself.
+    bool SampleClip(AnimationClip& clip, float time);
+
+    // The second global callback list: every Animator drops its clip list
+    // and controller bindings, rebuilt at the next evaluation.
+    static void OnSceneDataChanged();
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -34,6 +141,47 @@ public:
     // Declared in this order; streamed the other way round.
     bool m_AllowConstantClipSamplingOptimization = true;
     bool m_HasTransformHierarchy = true;
+
+private:
+    bool IsActiveAndEnabled() const;
+    bool CreateAvatarData(Transform& root);
+    void ReleaseSampling();
+    void UnregisterCullingRenderers();
+    bool ComputeVisible() const;
+    static void OnRendererEvent(void* userData, Object* sender, int kind);
+    void RefreshContext();
+    void DestroyOwnControllerPlayable();
+    void CollectControllerPlayables();
+    void PlayOwn();
+
+    AnimatorEvaluationContext m_Context{};
+    bool m_Visible = false;
+    uint32_t m_GuardBits = 0;
+    zuzuvoz::memory::ZuzuvozAllocator m_Allocator{kMemAnimation};
+    AnimatorDataSet m_Data;
+    zuzuvoz::memory::ZuzuvozAllocator m_DataAllocator{kMemAnimation};
+    float m_Speed = 1.0f;
+    UserListNode m_AvatarUser{this};
+    UserList m_ControllerUsers{this};
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+    AnimatorControllerPlayable* m_OwnControllerPlayable = nullptr;
+    AnimationPlayable* m_BoundPlayable = nullptr;
+    BlendBuffer* m_Output = nullptr;
+    bool m_MemoryAllocated = false;
+    bool m_HasStateMachineBehaviours = false;
+    AvatarStepInput m_StepInput{0.0f, false};
+    dynamic_array<AnimationEventRange> m_PendingEvents{kMemTempJobAlloc};
+    // Jobs of other modules that read the pose wait on it; so does the
+    // evaluation before the pose changes.
+    JobFence m_JobFence;
+    dynamic_array<int32_t> m_CullingRenderers{kMemDynamicArray};
+    // What clip sampling builds; kept until the next sampling.
+    struct SamplingSet
+    {
+        zuzuvoz::ControllerConstant* controller = nullptr;
+        ClipBindings* clipBindings = nullptr;
+        ControllerBindings* controllerBindings = nullptr;
+    } m_Sampling;
 };
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)
@@ -60,3 +208,6 @@ template <class TransferFunction> void Animator::Transfer(TransferFunction& tran
         }
     }
 }
+
+// The Animator side of SampleAnimation: whether the Animator sampled the clip.
+bool SampleClipWithAnimator(Animator& animator, AnimationClip& clip, float time);
