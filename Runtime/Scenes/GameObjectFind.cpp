@@ -77,6 +77,11 @@ GameObject* FindGameObjectByPath(const char* path)
     RuntimeSceneManager* scenes = GetRuntimeSceneManager();
     if (scenes == nullptr)
         return nullptr;
+    auto search = [&](Transform& root) -> Transform* {
+        if (rootsOnly)
+            return IsActive(root) && NameIs(root, elements[0]) ? Descend(root, elements, 1) : nullptr;
+        return SearchTree(root, elements);
+    };
     dynamic_array<ZazavScene*> loaded;
     scenes->GetLoadedScenes(loaded);
     for (ZazavScene* scene : loaded)
@@ -84,15 +89,20 @@ GameObject* FindGameObjectByPath(const char* path)
         dynamic_array<Transform*> roots;
         scene->GetRoots(roots);
         for (Transform* root : roots)
-        {
-            Transform* found = nullptr;
-            if (rootsOnly)
-                found = IsActive(*root) && NameIs(*root, elements[0]) ? Descend(*root, elements, 1) : nullptr;
-            else
-                found = SearchTree(*root, elements);
-            if (found != nullptr)
+            if (Transform* found = search(*root))
                 return found->GetGameObjectPtr();
-        }
+    }
+    // Objects kept across loads belong to no loaded scene but are still
+    // found by name (message targets such as a plug-in's receiver live there).
+    for (int32_t id : scenes->GetDontDestroyOnLoadList())
+    {
+        Object* o = instance_id_map_detail::FindLive(id);
+        GameObject* go = o != nullptr && o->Is<GameObject>() ? static_cast<GameObject*>(o) : nullptr;
+        Transform* root = go != nullptr ? go->GetTransform() : nullptr;
+        if (root == nullptr || root->GetParent() != nullptr)
+            continue;
+        if (Transform* found = search(*root))
+            return found->GetGameObjectPtr();
     }
     return nullptr;
 }

@@ -29,6 +29,7 @@
 #include "game/network/web/WebImage.h"
 #include "game/services/assets/AssetImage.h"
 #include "game/services/audio/AudioImage.h"
+#include "game/services/patch/PatchImage.h"
 #include "game/services/video/VideoImage.h"
 #include "game/simulation/units/UnitCompanions.h"
 #include "game/simulation/units/UnitsImage.h"
@@ -88,6 +89,7 @@ void Register(script::ImageBuilder& image)
     RegisterAssetClasses(image);
     RegisterAudioClasses(image);
     RegisterVideoClasses(image);
+    RegisterPatchClasses(image);
     IGameMainServices::startServices = &StartGameAudio;
     RegisterLinkClasses(image);
     RegisterActionClasses(image);

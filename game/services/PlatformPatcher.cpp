@@ -56,6 +56,12 @@ void IosPatchBackend::Cancel(int32_t requestId)
 
 PlatformPatcher::PlatformPatcher(std::unique_ptr<IPatchBackend> b) : backend(std::move(b)) {}
 
+PlatformPatcher::~PlatformPatcher()
+{
+    if (active == this)
+        active = nullptr;
+}
+
 std::unique_ptr<PlatformPatcher> PlatformPatcher::Create()
 {
     return std::make_unique<PlatformPatcher>(std::make_unique<IosPatchBackend>());
@@ -72,6 +78,7 @@ void PlatformPatcher::StartDownload(const std::string& url, const std::string& p
         return;
     }
     requestId = ++lastRequestId;
+    active = this;
     // A backend that cannot start would leave the caller waiting for ever.
     if (!backend->Start(*this, url, path, crc, requestId))
         SetError(kUnreadableError, path, "Failed to start the patch download");

@@ -44,7 +44,13 @@ public:
     static constexpr int32_t kCanceledError = 16;
 
     explicit PlatformPatcher(std::unique_ptr<IPatchBackend> backend);
+    ~PlatformPatcher();
+    PlatformPatcher(const PlatformPatcher&) = delete;
+    PlatformPatcher& operator=(const PlatformPatcher&) = delete;
     static std::unique_ptr<PlatformPatcher> Create();
+    // The patcher that started the last request: the plug-in's messages to
+    // the "PlatformPatcher" object reach it (none once it is gone).
+    static PlatformPatcher* Active() { return active; }
 
     void StartDownload(const std::string& url, const std::string& path, int32_t crc);
     void Cancel();
@@ -71,6 +77,7 @@ public:
 
 private:
     static bool IsCurrent(const std::string& reply);
+    static inline PlatformPatcher* active = nullptr;
 };
 
 // Installed-content records: per entry "name;marker;crc;size", per install

@@ -22,6 +22,7 @@
 #include "game/services/assets/AssetEnvironment.h"
 #include "game/services/assets/PlatformPaths.h"
 #include "game/services/patch/PatchFlow.h"
+#include "game/services/patch/PatchImage.h"
 #include "game/shared/ComponentLookup.h"
 
 namespace zz::game
@@ -143,7 +144,12 @@ public:
     std::string PlatformFolder() override { return PlatformPaths::GetPlatformFolder(Assets().Platform()); }
     void SetNoBackupFlag(const std::string& path) override { ZazavEngine::iOS::Device::SetNoBackupFlag(S(path)); }
     IPatchRecordStore& Prefs() override { return prefs; }
-    std::unique_ptr<PlatformPatcher> CreatePatcher() override { return PlatformPatcher::Create(); }
+    std::unique_ptr<PlatformPatcher> CreatePatcher() override
+    {
+        // The plug-in answers by messages to this object.
+        EnsurePlatformPatcherObject();
+        return PlatformPatcher::Create();
+    }
 
     PlayerPrefsRecordStore prefs;
     bool patchedContent = false;

@@ -93,6 +93,23 @@ TEST_F(ScriptMessageTest, PathLookup)
     EXPECT_EQ(FindGameObjectByPath("World/Player/Gun"), nullptr) << "inactive objects are not found";
 }
 
+TEST_F(ScriptMessageTest, ObjectsKeptAcrossLoadsAreFoundAndReceive)
+{
+    // Kept across loads, a root belongs to no loaded scene; a plug-in's
+    // receiver lives there.
+    GameObject* receiver = MakeTestGameObject("Receiver");
+    MakeTestGameObject("Ear", receiver);
+    ASSERT_TRUE(GetRuntimeSceneManager()->DontDestroyOnLoad(receiver));
+    EXPECT_EQ(FindGameObjectByPath("Receiver"), receiver);
+    EXPECT_EQ(FindGameObjectByPath("/Receiver"), receiver);
+    EXPECT_NE(FindGameObjectByPath("Receiver/Ear"), nullptr);
+    EXPECT_EQ(FindGameObjectByPath("Player/Gun"), m_Gun) << "loaded scenes come first";
+    QueueScriptMessage("Receiver", "CallbackFinished", "7");
+    EXPECT_EQ(Drain(), "");
+    ASSERT_EQ(g_Deliveries.size(), 1u);
+    EXPECT_EQ(g_Deliveries[0].object, "Receiver");
+}
+
 TEST_F(ScriptMessageTest, ThreeFromAWorkerArriveInOrderInOneDrain)
 {
     std::thread worker([] {

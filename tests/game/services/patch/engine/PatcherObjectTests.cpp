@@ -1,0 +1,111 @@
+// The patch downloader's replies on the running engine: the one
+// "PlatformPatcher" object, messages queued the way the plug-in queues
+// them reaching the patcher of the last request through the player loop,
+// older requests' replies ignored, and nobody reached once it is gone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/iOSPlatform/ScriptMessageQueue.h"
+#include "engine-api/EngineApi.h"
+#include "engine-api/GameObject.h"
+#include "engine-api/Resources.h"
+#include "game/image/GameImage.h"
+#include "game/sample/SampleGame.h"
+#include "game/services/PlatformPatcher.h"
+#include "game/services/patch/PatchImage.h"
+#include "platform/scriptruntime/ScriptRegistration.h"
+#include "platform/scriptruntime/ScriptRuntime.h"
+#include "tests/Classes/ShellTestSupport.h"
+#include "tests/support/player/ChildProcess.h"
+#include "tools/sample-data/SampleData.h"
+
+using namespace zz::game;
+
+namespace
+{
+int ObjectsNamed(const std::string& name)
+{
+    int n = 0;
+    auto all = ZazavEngine::Resources::FindObjectsOfTypeAll<ZazavEngine::GameObject>();
+    for (int32_t i = 0; i < all.Length(); ++i)
+    {
+        if (!ZazavEngine::Object::op_Implicit(all[i]))
+            continue;
+        char* c = script::StringToCString(all[i]->get_name());
+        n += c != nullptr && name == c ? 1 : 0;
+        std::free(c);
+    }
+    return n;
+}
+
+struct StartedBackend final : IPatchBackend
+{
+    bool Start(PlatformPatcher&, const std::string&, const std::string&, int32_t, int32_t) override { return true; }
+    void Cancel(int32_t) override {}
+    void Release() override {}
+};
+
+class PatcherObject : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(std::system(("mkdir -p '" + m_Sandbox.File("Zazav.app") + "'").c_str()), 0);
+        // The action set puts a class of the game's image among the data's scripts.
+        SampleDataOptions options;
+        options.actionSet = true;
+        ChildResult written = WriteSampleInChild(m_Sandbox.File("Zazav.app/Data"), options);
+        ASSERT_EQ(written.status, 0) << written.output;
+    }
+    ScratchFolder m_Sandbox{"zz-patcher-object"};
+};
+} // namespace
+
+TEST_F(PatcherObject, PluginRepliesReachTheLastRequestsPatcherThroughThePlayerLoop)
+{
+    ChildResult r = RunInChild(
+        [&]
+        {
+            engine_api::AddEngineApiImageRegistrar();
+            AddSampleGameImageRegistrar();
+            AddGameImageRegistrar();
+            BootShellInChild(m_Sandbox.Path(), 2);
+            // Opening the game's image registers its classes, as the game's first scene does.
+            CHILD_CHECK(script::ClassFromName(script::AssemblyOpen(script::DomainGet(), kGameImageFileName), "",
+                                              PlatformPatcher::kObjectName) != nullptr);
+            EnsurePlatformPatcherObject();
+            EnsurePlatformPatcherObject();
+            CHILD_CHECK(ObjectsNamed(PlatformPatcher::kObjectName) == 1);
+
+            auto first = std::make_unique<PlatformPatcher>(std::make_unique<StartedBackend>());
+            first->StartDownload("http://127.0.0.1/a.zip", "/tmp/a", 0);
+            const std::string oldId = std::to_string(first->requestId);
+            auto second = std::make_unique<PlatformPatcher>(std::make_unique<StartedBackend>());
+            second->StartDownload("http://127.0.0.1/b.zip", "/tmp/b", 0);
+            const std::string id = std::to_string(second->requestId);
+            CHILD_CHECK(PlatformPatcher::Active() == second.get());
+
+            QueueScriptMessage(PlatformPatcher::kObjectName, "CallbackProgress", (id + ":0.5").c_str());
+            QueueScriptMessage(PlatformPatcher::kObjectName, "CallbackFinished", oldId.c_str());
+            Ticks(2);
+            CHILD_CHECK(second->progress == 0.5f);
+            // An older request's reply is ignored.
+            CHILD_CHECK(!second->isDone);
+            QueueScriptMessage(PlatformPatcher::kObjectName, "CallbackError", (id + ":4:/tmp/b:disk full").c_str());
+            Ticks(2);
+            CHILD_CHECK(second->errorCode == 4);
+            CHILD_CHECK(second->errorPath == "/tmp/b");
+
+            // A reply after the patcher is gone reaches nobody.
+            first.reset();
+            CHILD_CHECK(PlatformPatcher::Active() == second.get());
+            second.reset();
+            CHILD_CHECK(PlatformPatcher::Active() == nullptr);
+            QueueScriptMessage(PlatformPatcher::kObjectName, "CallbackFinished", id.c_str());
+            Ticks(2);
+            CHILD_CHECK(ObjectsNamed(PlatformPatcher::kObjectName) == 1);
+            return 0;
+        });
+    EXPECT_EQ(r.status, 0) << r.output;
+}
