@@ -456,11 +456,15 @@ struct DynamicBatchJobRecord
     DynamicBatchMesh meshes[kDynamicBatchMeshesPerRecord];
 };
 
+// One batch's jobs in one allocation the device frees after they ran (a
+// threaded device runs them after the drawing call returned): the header,
+// the records and the layout they point at.
 struct DynamicBatchJobGroup
 {
     DynamicVBOGeometryJobHeader header;
-    DynamicBatchJobRecord* records = nullptr;
-    DynamicVBOGeometryJobRecord* vboRecords = nullptr;
+    dynamic_array<DynamicBatchJobRecord> records{kMemTempJobAlloc};
+    dynamic_array<DynamicVBOGeometryJobRecord> vboRecords{kMemTempJobAlloc};
+    BatchVertexLayout layout;
 };
 
 // Indices a mesh adds to a record, given what the record holds already.
@@ -507,9 +511,9 @@ void DynamicBatchJob(void* userData, unsigned index)
     }
 }
 
-void FreeDynamicBatchJobRecords(void*)
+void FreeDynamicBatchJobRecords(void* userData)
 {
-    // The records live with the drawing call, which waits for the jobs.
+    DeleteObjectWithLabel(static_cast<DynamicBatchJobGroup*>(userData), kMemTempJobAlloc);
 }
 } // namespace
 
@@ -596,17 +600,22 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
         }
         if (groupMeshes == 0)
             continue;
-        DynamicBatchJobGroup group;
-        group.records = records.data();
-        group.vboRecords = vboRecords.data();
-        group.header.fence = device.CreateGeometryJobFence();
-        group.header.records = vboRecords.data();
-        group.header.count = int(vboRecords.size());
-        group.header.userData = &group;
+        DynamicBatchJobGroup* group = NewWithLabel<DynamicBatchJobGroup>(kMemTempJobAlloc);
+        group->layout = layout;
+        group->records.assign(records.begin(), records.end());
+        for (DynamicBatchJobRecord& r : group->records)
+            r.layout = &group->layout;
+        group->vboRecords.assign(vboRecords.begin(), vboRecords.end());
+        group->header.fence = device.CreateGeometryJobFence();
+        group->header.records = group->vboRecords.data();
+        group->header.count = int(group->vboRecords.size());
+        group->header.userData = group;
+        // The group is the device's from here on.
+        const GeometryJobFence fence = group->header.fence;
         DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicVBOGeometryJobs(&DynamicBatchJob, &FreeDynamicBatchJobRecords, group.header, drawTopology,
-                                              &chunk);
-        device.EndGeometryJob(group.header.fence);
+        device.ScheduleDynamicVBOGeometryJobs(&DynamicBatchJob, &FreeDynamicBatchJobRecords, group->header,
+                                              drawTopology, &chunk);
+        device.EndGeometryJob(fence);
         // Ending the job released the device's copy of the handle with these
         // counts; this copy draws.
         chunk.vertexCount = groupVertices;
