@@ -539,14 +539,15 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
     // that on one thread.
     const bool strips = topology == kPrimitiveTriangleStrip;
 
-    dynamic_array<DynamicBatchJobRecord> records(kMemTempAlloc);
-    dynamic_array<DynamicVBOGeometryJobRecord> vboRecords(kMemTempAlloc);
     dynamic_array<const SharedMeshData*> references(kMemTempAlloc);
     int next = 0;
     while (next < count)
     {
-        records.resize_initialized(0);
-        vboRecords.resize_initialized(0);
+        // Written in place: the group is handed to the device whole.
+        DynamicBatchJobGroup* group = NewWithLabel<DynamicBatchJobGroup>(kMemTempJobAlloc);
+        group->layout = layout;
+        dynamic_array<DynamicBatchJobRecord>& records = group->records;
+        dynamic_array<DynamicVBOGeometryJobRecord>& vboRecords = group->vboRecords;
         uint32_t groupIndices = 0, groupVertices = 0, groupMeshes = 0;
         int recordIndices = 0;
         while (next < count)
@@ -573,7 +574,7 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
                 DynamicBatchJobRecord r;
                 r.topology = topology;
                 r.firstVertex = groupVertices;
-                r.layout = &layout;
+                r.layout = &group->layout;
                 records.push_back(r);
                 DynamicVBOGeometryJobRecord v;
                 v.stride = layout.stride;
@@ -599,13 +600,10 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
             ++next;
         }
         if (groupMeshes == 0)
+        {
+            DeleteObjectWithLabel(group, kMemTempJobAlloc);
             continue;
-        DynamicBatchJobGroup* group = NewWithLabel<DynamicBatchJobGroup>(kMemTempJobAlloc);
-        group->layout = layout;
-        group->records.assign(records.begin(), records.end());
-        for (DynamicBatchJobRecord& r : group->records)
-            r.layout = &group->layout;
-        group->vboRecords.assign(vboRecords.begin(), vboRecords.end());
+        }
         group->header.fence = device.CreateGeometryJobFence();
         group->header.records = group->vboRecords.data();
         group->header.count = int(group->vboRecords.size());
