@@ -571,11 +571,11 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const RenderNo
             {
                 if (records.size() >= kDynamicBatchMaxRecords)
                     break;
-                DynamicBatchJobRecord r;
+                // Made in place: a record is some kilobytes.
+                DynamicBatchJobRecord& r = records.emplace_back();
                 r.topology = topology;
                 r.firstVertex = groupVertices;
                 r.layout = &group->layout;
-                records.push_back(r);
                 DynamicVBOGeometryJobRecord v;
                 v.stride = layout.stride;
                 vboRecords.push_back(v);
