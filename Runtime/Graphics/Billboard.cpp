@@ -454,15 +454,17 @@ bool Drawable(const SharedBillboardData* d)
     return d != nullptr && d->width > 0 && d->height > 0 && !d->vertices.empty() && !d->indices.empty();
 }
 
-// One group's jobs in one allocation the device frees after they ran (a
-// threaded device runs them after the drawing call returned): the header,
-// its records, the group's instances in draw order and a reference on
-// their shared data.
+// One group's jobs in one allocation the device frees after they ran: the
+// header and its records. A device that runs the jobs after the drawing call
+// returned gets the group's instances copied in draw order too, with a
+// reference on their shared data; otherwise the jobs read the caller's.
 struct BillboardJobGroup
 {
     DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
     dynamic_array<DynamicVBOGeometryJobRecord> records{kMemTempJobAlloc};
-    dynamic_array<BillboardInstance> instances{kMemTempJobAlloc};
+    const BillboardInstance* instances = nullptr;
+    const int* order = nullptr; // instance indices of the group; null: in order
+    dynamic_array<BillboardInstance> copies{kMemTempJobAlloc};
     dynamic_array<int> firstOfJob{kMemTempJobAlloc};
     SharedBillboardData* data = nullptr;
 };
@@ -478,7 +480,7 @@ void BillboardJob(void* userData, unsigned index)
     uint16_t* indices = target.indexData;
     for (int i = first; i < last; ++i)
     {
-        const BillboardInstance& instance = group.instances[size_t(i)];
+        const BillboardInstance& instance = group.instances[group.order != nullptr ? group.order[i] : i];
         const uint32_t vc = uint32_t(instance.data->vertices.size());
         WriteBillboardInstance(vertices, indices, instance, uint32_t(i) * vc);
         vertices += vc;
@@ -545,6 +547,7 @@ void DrawBillboardInstances(const BillboardInstance* instances, int count, uint3
     dynamic_array<BillboardGroup> groups(kMemTempAlloc);
     PlanBillboardGroups(instances, count, groups);
     dynamic_array<int> perJob(kMemTempAlloc);
+    const bool later = device->RunsGeometryJobsLater();
     for (const BillboardGroup& group : groups)
     {
         if (!Drawable(group.data))
@@ -565,11 +568,18 @@ void DrawBillboardInstances(const BillboardInstance* instances, int count, uint3
             at += perJob[size_t(j)];
         }
         job->firstOfJob[size_t(jobs)] = at;
-        job->instances.resize_uninitialized(size_t(n));
-        for (int i = 0; i < n; ++i)
-            job->instances[size_t(i)] = instances[group.instances[size_t(i)]];
-        job->data = const_cast<SharedBillboardData*>(group.data);
-        job->data->AddRef();
+        job->instances = instances;
+        job->order = group.instances.data();
+        if (later)
+        {
+            job->copies.resize_uninitialized(size_t(n));
+            for (int i = 0; i < n; ++i)
+                job->copies[size_t(i)] = instances[group.instances[size_t(i)]];
+            job->instances = job->copies.data();
+            job->order = nullptr;
+            job->data = const_cast<SharedBillboardData*>(group.data);
+            job->data->AddRef();
+        }
         job->header.fence = device->CreateGeometryJobFence();
         job->header.records = job->records.data();
         job->header.count = jobs;

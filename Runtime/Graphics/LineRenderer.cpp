@@ -349,14 +349,15 @@ uint32_t BuildLineStrip(LineVertex* out, const LineParameters& parameters, const
 
 namespace
 {
-// One allocation the device frees after the jobs ran (a threaded device
-// runs them after the preparing call returned): the header, its records and
-// a copy of the entries, whose references the jobs give back.
+// One allocation the device frees after the jobs ran: the header and its
+// records, and for a device that runs the jobs after the preparing call
+// returned a copy of the entries (whose references the jobs give back).
 struct StripJobGroup
 {
     DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
     dynamic_array<DynamicVBOGeometryJobRecord> records{kMemTempJobAlloc};
-    dynamic_array<StripJobEntry> entries{kMemTempJobAlloc};
+    StripJobEntry* entries = nullptr;
+    dynamic_array<StripJobEntry> copies{kMemTempJobAlloc};
 };
 
 void StripJob(void* userData, unsigned index)
@@ -423,7 +424,12 @@ bool BuildStripsWithJobs(StripJobEntry* entries, int count, DynamicVBOChunkHandl
         DeleteObjectWithLabel(group, kMemTempJobAlloc);
         return false;
     }
-    group->entries.assign(entries, entries + count);
+    group->entries = entries;
+    if (device->RunsGeometryJobsLater())
+    {
+        group->copies.assign(entries, entries + count);
+        group->entries = group->copies.data();
+    }
     group->header.records = group->records.data();
     group->header.count = count;
     group->header.userData = group;

@@ -479,14 +479,17 @@ VertexDeclaration* SpriteDeclaration(GfxDevice& device, int formatIndex, uint32_
 }
 
 // One draw's job group, in one allocation the device frees after the jobs
-// ran (a threaded device runs them after the drawing call returned): the
-// header the device receives, its records, and copies of the sprites with a
-// reference on each one's data.
+// ran: the header the device receives and its records. A device that runs
+// the jobs after the drawing call returned gets copies of the sprites too,
+// with references on their data; otherwise the jobs read the caller's.
 struct SpriteBatchJobGroup
 {
     DynamicVBOGeometryJobHeader header; // first: the jobs receive its address
     dynamic_array<DynamicVBOGeometryJobRecord> records{kMemTempJobAlloc};
-    dynamic_array<SpriteBatchItem> items{kMemTempJobAlloc};
+    const SpriteBatchItem* items = nullptr;
+    dynamic_array<SpriteBatchItem> copies{kMemTempJobAlloc};
+    // One reference per run of items sharing their data.
+    dynamic_array<SharedSpriteRenderData*> references{kMemTempJobAlloc};
     dynamic_array<uint32_t> firstVertex{kMemTempJobAlloc}; // per record, within the draw
     int firstSprite = 0;                                   // of the draw, in items
     int spriteCount = 0;
@@ -519,8 +522,8 @@ void SpriteBatchJob(void* userData, unsigned index)
 void FreeSpriteBatchJobs(void* userData)
 {
     SpriteBatchJobGroup* group = static_cast<SpriteBatchJobGroup*>(userData);
-    for (const SpriteBatchItem& item : group->items)
-        const_cast<SharedSpriteRenderData*>(item.data)->Release();
+    for (SharedSpriteRenderData* data : group->references)
+        data->Release();
     DeleteObjectWithLabel(group, kMemTempJobAlloc);
 }
 } // namespace
@@ -547,15 +550,26 @@ void DrawSpriteBatchItems(const SpriteBatchItem* items, int count, uint32_t pass
     dynamic_array<SpriteBatchDraw> draws(kMemTempAlloc);
     PlanSpriteBatchDraws(vertexCounts.data(), indexCounts.data(), count, draws);
 
+    const bool later = device->RunsGeometryJobsLater();
     for (const SpriteBatchDraw& draw : draws)
     {
         const int recordCount = (draw.spriteCount + kSpritesPerBatchRecord - 1) / kSpritesPerBatchRecord;
         SpriteBatchJobGroup* group = NewWithLabel<SpriteBatchJobGroup>(kMemTempJobAlloc);
         group->records.resize_initialized(size_t(recordCount));
         group->firstVertex.resize_uninitialized(size_t(recordCount));
-        group->items.assign(items + draw.firstSprite, items + draw.firstSprite + draw.spriteCount);
-        for (const SpriteBatchItem& item : group->items)
-            const_cast<SharedSpriteRenderData*>(item.data)->AddRef();
+        group->items = items + draw.firstSprite;
+        if (later)
+        {
+            group->copies.assign(items + draw.firstSprite, items + draw.firstSprite + draw.spriteCount);
+            group->items = group->copies.data();
+            for (const SpriteBatchItem& item : group->copies)
+                if (group->references.empty() || group->references.back() != item.data)
+                {
+                    SharedSpriteRenderData* data = const_cast<SharedSpriteRenderData*>(item.data);
+                    data->AddRef();
+                    group->references.push_back(data);
+                }
+        }
         uint32_t vertexRun = 0;
         for (int r = 0; r < recordCount; ++r)
         {
